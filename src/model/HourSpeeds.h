@@ -24,7 +24,9 @@ struct CHourSpeeds
         int minute = departureMinute % 1440;
         if (minute < 0)
             minute += 1440;
-        return factors[static_cast<std::size_t>(minute / 60)];
+        // A factor of 0 would make every leg of that hour endless: it reads as no traffic.
+        const float factor = factors[static_cast<std::size_t>(minute / 60)];
+        return factor == 0.0f ? 1.0f : factor;
     }
 
     std::array<float, Hours> factors;

@@ -101,8 +101,9 @@ TEST_F(HourSpeedsTest, DeparturesFoldIntoTheDaysHours)
         {-30, 23},   {1500, 1},    {0, 0},        {1439, 23},
         {-14400, 0}, {-14401, 23}, {-100000, 13}, {2147483647, 2147483647 % 1440 / 60},
     };
+    // Hour 0 holds factor 0, which reads as 1: a leg is never divided by zero.
     for (const auto& [minute, hour] : cases)
-        EXPECT_EQ(HourSpeedFactor(minute), static_cast<float>(hour)) << minute;
+        EXPECT_EQ(HourSpeedFactor(minute), hour == 0 ? 1.0f : static_cast<float>(hour)) << minute;
 }
 
 TEST_F(HourSpeedsTest, IncompatibilityRulesSizeAndFillTheTable)

@@ -1,0 +1,52 @@
+#include "OptimiserFixture.h"
+#include "optimiser/TrevantorGen.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace {
+// A gene of every pair and order item, in a random order from seed (0: in item order).
+void FillGene(CTrevantorGen& gene, int itemCount, unsigned seed)
+{
+    std::vector<unsigned short> items(static_cast<std::size_t>(itemCount));
+    for (int i = 0; i < itemCount; ++i)
+        items[static_cast<std::size_t>(i)] = static_cast<unsigned short>(i);
+    if (seed != 0) {
+        std::mt19937 random(seed);
+        std::shuffle(items.begin(), items.end(), random);
+    }
+    gene.SetItems(items.data(), itemCount);
+}
+} // namespace
+
+// One cost-only evaluation of a random gene of n orders and n / 4 pairs.
+static void BM_EvaluateCostOnly(benchmark::State& state)
+{
+    const int orders = static_cast<int>(state.range(0));
+    COptimiserFixture fixture;
+    fixture.BuildRandom(orders, 1);
+    const int itemCount = fixture.PairCount() + orders;
+    CTrevantorGen gene;
+    FillGene(gene, itemCount, 2);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gene.Evaluate(1));
+    state.SetItemsProcessed(state.iterations() * itemCount);
+}
+BENCHMARK(BM_EvaluateCostOnly)->Arg(100)->Arg(2000);
+
+// The detail evaluation the views read: trips and stops built.
+static void BM_EvaluateDetail(benchmark::State& state)
+{
+    const int orders = static_cast<int>(state.range(0));
+    COptimiserFixture fixture;
+    fixture.BuildRandom(orders, 1);
+    const int itemCount = fixture.PairCount() + orders;
+    CTrevantorGen gene;
+    FillGene(gene, itemCount, 0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gene.Evaluate(0));
+}
+BENCHMARK(BM_EvaluateDetail)->Arg(100);

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+// The 37 cost totals of an evaluation, each 32 bits, some floats and some integers; the
+// decoding adds to them and the cost weighs them. Positions are fixed: the plan state copies
+// them as one block.
+enum CostTotal : int
+{
+    COST_MONEY = 0,                   // float: every money cost
+    COST_TIME_RATIO_WORK = 1,         // int
+    COST_BUDGET_PREMIUM = 2,          // float
+    COST_EXTRA_DRIVING_MINUTES = 3,   // int, reported
+    COST_EXTRA_DRIVING_PENALTY = 4,   // float
+    COST_WORKING_MINUTES = 5,         // int
+    COST_EXTRA_WORKING_MINUTES = 6,   // int, reported
+    COST_EXTRA_WORKING_END = 7,       // int, reported
+    COST_EXTRA_WORKING_PENALTY = 8,   // float
+    COST_UNUSED_10 = 9,               //
+    COST_MINUTES_OUT_OF_WINDOWS = 10, // int, reported
+    COST_LATENESS_PENALTY = 11,       // float
+    COST_ASAP_PENALTY = 12,           // float
+    COST_EXTRA_PENALTIES = 13,        // float
+    COST_DETOUR_PENALTY = 14,         // float, also added to the extra penalties
+    COST_BROKEN_RULES = 15,           // float
+    COST_GROUP_LATE_MINUTES = 16,     // int, reported
+    COST_OWN_RETURN_TRIPS = 17,       // float
+    COST_TIME_RATIO_CORRECTION = 18,  // int
+    COST_KM = 19,                     // float
+    COST_UNUSED_21 = 20,              //
+    COST_QUANTITY1 = 21,              // float
+    COST_QUANTITY2 = 22,              // float
+    COST_QUANTITY3 = 23,              // float
+    COST_SAME_NODE = 24,              // int
+    COST_SAME_LOCATION = 25,          // int
+    COST_SAME_POSTCODE = 26,          // int
+    COST_EQUALISATION = 27,           // float
+    COST_LOAD_BONUS = 28,             // float
+    COST_CUSTOMERS1 = 29,             // int
+    COST_CUSTOMERS2 = 30,             // int
+    COST_SAME_VEHICLE_PREMIUM = 31,   // float
+    COST_PREASSIGNED_CHANGES = 32,    // int
+    COST_CHECK_COUNTER = 33,          // int
+    COST_END_MINUTES = 34,            // int
+    COST_FICTITIOUS_SERVICES = 35,    // int
+    COST_INDIVISIBLE_COUNTER = 36,    // int
+    COST_TOTAL_COUNT = 37,
+};
+
+// The totals as raw words, read and added to through their type.
+struct TCostTotals
+{
+    std::array<uint32_t, COST_TOTAL_COUNT> words{};
+
+    float Float(int total) const { return std::bit_cast<float>(words[Slot(total)]); }
+    int32_t Int(int total) const { return static_cast<int32_t>(words[Slot(total)]); }
+    void SetFloat(int total, float value) { words[Slot(total)] = std::bit_cast<uint32_t>(value); }
+    void SetInt(int total, int32_t value) { words[Slot(total)] = static_cast<uint32_t>(value); }
+    void AddFloat(int total, float value) { SetFloat(total, Float(total) + value); }
+    void AddInt(int total, int32_t value) { SetInt(total, Int(total) + value); }
+    void Clear() { words.fill(0); }
+
+    bool operator==(const TCostTotals&) const = default;
+
+  private:
+    static std::size_t Slot(int total) { return static_cast<std::size_t>(total); }
+};
+
+class CUserParameters;
+
+// The two halves of a cost.
+struct TCost
+{
+    float gross = 0;
+    float bonus = 0;
+    float Value() const { return gross - bonus; }
+};
+
+// The totals weighed by the planning parameters. With "CostPerQuantity" or "TimeRatio" on and
+// nothing served the per-quantity factor is 1, so no division by zero reaches a cost.
+TCost WeighCostTotals(const TCostTotals& totals, const CUserParameters& parameters);

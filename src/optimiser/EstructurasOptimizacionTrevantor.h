@@ -1,0 +1,62 @@
+#pragma once
+
+#include "KLV/GenEngineInterface.h"
+#include "containers/SmartArray.h"
+#include "model/Orders.h"
+#include "model/StopPoint.h"
+#include "model/TruckTrips.h"
+#include "model/WareHousesData.h"
+#include "optimiser/CostTotals.h"
+#include "optimiser/OptimiserRecords.h"
+
+#include <cstdint>
+#include <vector>
+
+// The evaluation workspace of the planning problem: a private copy of every piece of plan
+// state a decoding changes, so that genes are evaluated at once on several threads while the
+// program-wide fleet and orders are only read. One thread uses it at a time.
+class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion, public CAdditionalOrders
+{
+  public:
+    TEstructurasOptimizacionTrevantor();
+
+    // Sizes every table to the current fleet and orders and empties it.
+    void Prepare();
+    // Empties every table, keeping the sizes.
+    void Reset();
+    // Copies the program-wide plan state in at the start of an evaluation. A detail evaluation
+    // (mode 0) also starts every pair's trips over from its depot stop.
+    void LoadPlanState(int mode);
+    // Copies the workspace into the program-wide plan state (the baseline preparation only).
+    void StorePlanState() const;
+
+    // The split pieces made during the evaluation, as trips and stops address them.
+    int GetCount() const override { return splitPieces.GetSize(); }
+    COrder* Get(int position) const override;
+
+    // The decoding's vehicle of the driver whose home pair is at row.
+    CTruckTrips& Trips(int row) const { return *trips.GetPairPlan(row); }
+    // The state of the truck of the pair at row; null for no pair (-1) or a pair without a truck.
+    CTruckGen* TruckStateOf(int row)
+    {
+        if (row < 0 || row >= static_cast<int>(pairTrucks.size()))
+            return nullptr;
+        const int truck = pairTrucks[static_cast<std::size_t>(row)];
+        return truck < 0 ? nullptr : &trucks[static_cast<std::size_t>(truck)];
+    }
+
+    CWorkspaceTrips trips;
+    TCostTotals costTotals;
+    std::vector<CTruckGen> trucks;
+    CWareHousesData wareHouses;
+    // One byte per order: its relation group was already handled in this evaluation.
+    std::vector<uint8_t> relatedOrdersHandled;
+    CSmartPtrArray<COrder> splitPieces;
+    // Per pair row: the truck's position in the fleet (-1 none), resolved once by Prepare.
+    std::vector<int> pairTrucks;
+    // Per pair row: the towed trailer's pair row behind the vehicle in this trip; -1 none.
+    std::vector<int> towedTrailerRows;
+
+  private:
+    void RestartDetailTrips();
+};

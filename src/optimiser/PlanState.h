@@ -1,0 +1,19 @@
+#pragma once
+
+#include "optimiser/CostTotals.h"
+#include "optimiser/OptimiserRecords.h"
+
+#include <vector>
+
+// The program-wide baseline every evaluation starts from (work already fixed), beside the pair
+// plans of PlanTripsCopy(), and the lists a detail evaluation rebuilds for the views.
+struct COptimiserPlanState
+{
+    TCostTotals costTotals;
+    std::vector<CTruckGen> trucks; // one per truck of the fleet
+    // Orders a detail evaluation could not serve (not deactivated), in decoding order.
+    std::vector<int> unassignedOrders;
+};
+
+COptimiserPlanState& OptimiserPlanState();
+void ResetOptimiserPlanState();

@@ -1,0 +1,14 @@
+#pragma once
+
+// One leg between two planning nodes: driving minutes and kilometres.
+struct TTravel
+{
+    int minutes = 0;
+    float km = 0;
+};
+
+// The leg from one node to another leaving at departureMinute, with the truck's speed ratio
+// (0 counts as 1): the matrix cell, adjusted by the hour speeds, the fly-distance rule and the
+// fixed and minimum leg times when any is configured. Without matrices, or for a node without a
+// place in them, the leg is 0 minutes and 0 km before the adjustments.
+TTravel GetTravelMinutes(int fromNode, int toNode, int departureMinute, float speedRatio);

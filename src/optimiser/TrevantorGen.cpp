@@ -1,0 +1,572 @@
+#include "optimiser/TrevantorGen.h"
+
+#include "KLV/GenEngine.h"
+#include "model/ModelContext.h"
+#include "model/Resources.h"
+#include "optimiser/PlanState.h"
+#include "optimiser/TravelMinutes.h"
+#include "params/Parameters.h"
+
+#include <algorithm>
+#include <cassert>
+#include <mutex>
+
+namespace {
+// Items are 16 bits: separators, orders and split pieces must all fit below this bound.
+constexpr int kItemLimit = 65536;
+
+const CLorryDriver& Pair(int row)
+{
+    return *Resources().pairs[row];
+}
+
+bool HasDriver(int row)
+{
+    return Pair(row).driver != nullptr;
+}
+
+bool HasLorry(int row)
+{
+    return Pair(row).lorry != nullptr;
+}
+
+const CTruck* TruckOf(int row)
+{
+    return Pair(row).GetTruck();
+}
+
+int BaseNodeOf(int row)
+{
+    const CTruck* truck = TruckOf(row);
+    return truck ? truck->base.nodeIndex : -1;
+}
+
+bool MayDrive(int driverRow, int lorryRow)
+{
+    const CDriverVehicleMatrix* matrix = Resources().driverVehicleMatrix;
+    return matrix == nullptr || matrix->MayDrive(driverRow, lorryRow);
+}
+
+// The rejection tables address (order column, pair row); without them every pair may serve.
+bool RowRejected(const CBoolTable& table, int order, int row)
+{
+    const CRejections& rejections = ModelContext().rejectionModel;
+    if (!rejections.MatricesExist() || order < 0 || order >= rejections.GetOrderCount() ||
+        row < 0 || row >= rejections.GetRowCount())
+        return false;
+    return table.GetBit(order, row) != 0;
+}
+
+bool PairRejected(int order, int row)
+{
+    return RowRejected(ModelContext().rejectionModel.GetAllRejections(), order, row);
+}
+
+bool DriverRejected(int order, int row)
+{
+    return RowRejected(ModelContext().rejectionModel.GetDriverRejections(), order, row);
+}
+
+int32_t& Index(CTruckTrips& trips, int which)
+{
+    return trips.loadState.indexes[which];
+}
+
+bool IsSweeper(int row)
+{
+    const CTrailer* trailer = Pair(row).GetTrailer();
+    return trailer && trailer->sweeper != 0;
+}
+} // namespace
+
+int OptimiserOrderCount()
+{
+    return ModelContext().orders.GetSize();
+}
+
+CTrevantorGen::CTrevantorGen()
+    : TGen(nullptr, 0, std::make_shared<TEstructurasOptimizacionTrevantor>())
+{
+}
+
+CTrevantorGen::CTrevantorGen(IGenEngine* engine, int length,
+                             std::shared_ptr<TEstructurasOptimizacion> workspace)
+    : TGen(engine, length,
+           workspace || (engine && engine->GetThreadCount() > 0)
+               ? std::move(workspace)
+               : std::make_shared<TEstructurasOptimizacionTrevantor>())
+{
+}
+
+std::shared_ptr<TEstructurasOptimizacion> CTrevantorGen::NuevaEstructura()
+{
+    return std::make_shared<TEstructurasOptimizacionTrevantor>();
+}
+
+TEstructurasOptimizacionTrevantor& CTrevantorGen::Workspace() const
+{
+    return *static_cast<TEstructurasOptimizacionTrevantor*>(GetWorkspaceInUse());
+}
+
+const COrder* CTrevantorGen::OrderOfItem(int item) const
+{
+    const int index = item - Resources().pairs.GetSize();
+    const COrders& orders = ModelContext().orders;
+    if (index < 0)
+        return nullptr;
+    if (index < orders.GetSize())
+        return orders[index];
+    return Workspace().Get(index - orders.GetSize());
+}
+
+int CTrevantorGen::HomeRowOf(int pairRow) const
+{
+    const CDriver* driver = Pair(pairRow).driver;
+    if (driver && driver->pairRow >= 0 && driver->pairRow < Workspace().trips.GetPairCount())
+        return driver->pairRow;
+    return pairRow;
+}
+
+// ---- Evaluation -------------------------------------------------------------------------------
+
+float CTrevantorGen::Evaluate(int mode)
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    const int pairs = Resources().pairs.GetSize();
+    assert(pairs + OptimiserOrderCount() + workspace.GetCount() <= kItemLimit &&
+           "the engine start refuses problems whose items do not fit in 16 bits");
+
+    std::unique_lock<std::recursive_mutex> detailLock;
+    if (mode == 0)
+        if (auto* engine = dynamic_cast<TGenEngine*>(GetEngine()))
+            detailLock = std::unique_lock(engine->GetFullEvaluationLock());
+
+    evaluationMode = mode;
+    if (mode == 0) {
+        Repara();
+        PrepareBaseline(false);
+    }
+    workspace.LoadPlanState(mode);
+
+    const unsigned short* items = GetItems();
+    const int length = GetLength();
+    for (position = 0; position < length; ++position) {
+        const int item = items[position];
+        if (item >= pairs) {
+            HandleLooseOrder(item, -1);
+            continue;
+        }
+        if (!HasDriver(item))
+            continue;
+        if (HasLorry(item)) {
+            ProcessVehicleBlock();
+            continue;
+        }
+        // A driver waiting for a vehicle takes the lorry-only pair that follows, when allowed.
+        const int next = position + 1 < length ? items[position + 1] : -1;
+        if (next >= 0 && next < pairs && HasLorry(next) && !HasDriver(next) && MayDrive(item, next))
+            ProcessVehicleBlock();
+    }
+    CloseAllVehicles();
+    const float cost = ComputeCost();
+    SetCoste(cost);
+    if (mode == 0)
+        FinishPlanState();
+    evaluated = 1;
+    return cost;
+}
+
+float CTrevantorGen::ComputeCost()
+{
+    const TCost cost = WeighCostTotals(Workspace().costTotals, UserParameters());
+    grossCost = cost.gross;
+    bonus = cost.bonus;
+    return cost.Value();
+}
+
+void CTrevantorGen::ProcessVehicleBlock()
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    const CUserParameters& parameters = UserParameters();
+    const unsigned short* items = GetItems();
+    const int length = GetLength();
+    const int pairs = Resources().pairs.GetSize();
+
+    const int blockRow = items[position];
+    const int driverRow = HomeRowOf(blockRow);
+    CTruckTrips& trips = workspace.Trips(driverRow);
+    const int lastPair = Index(trips, VEHICLE_LAST_PAIR);
+    if (lastPair >= 0 && lastPair != blockRow)
+        CloseTrip(trips, blockRow, lastPair, 0, 0, 1, 0);
+
+    int vehicle = blockRow;
+    if (!HasLorry(blockRow)) {
+        vehicle = items[++position];
+        Index(trips, VEHICLE_PREVIOUS_NODE) = Index(trips, VEHICLE_NODE);
+        Index(trips, VEHICLE_NODE) = BaseNodeOf(vehicle);
+    }
+    workspace.towedTrailerRows[static_cast<std::size_t>(vehicle)] = -1;
+    const int homeRow = Pair(driverRow).flags == 0 ? driverRow : blockRow;
+    const CLorryDriver& home = Pair(homeRow);
+
+    const int32_t startClock = trips.loadState.currentTime;
+    const int32_t startNode = Index(trips, VEHICLE_NODE);
+    StartVehicle(trips, homeRow, vehicle, -1, 0);
+    Index(trips, VEHICLE_LAST_PAIR) = vehicle;
+    const int32_t vehicleClock = trips.loadState.currentTime;
+
+    // A truck still busy with another driver's work makes this one wait for it.
+    if (const CTruckGen* truckState = workspace.TruckStateOf(vehicle)) {
+        const CTruckGen& state = *truckState;
+        const bool waits =
+            state.freeFrom != -1 && (state.lastUserRow < 0 || !HasDriver(state.lastUserRow) ||
+                                     Pair(state.lastUserRow).driver->workingWindow.start !=
+                                         Pair(state.lastUserRow).lorry->lastStart);
+        if (waits) {
+            trips.loadState.currentTime = std::max(state.freeFrom, vehicleClock);
+            if (evaluationMode == 0)
+                if (CTrip* trip = trips.GetLastTrip())
+                    if (CStopPoint* stop = trip->GetLastStopPoint();
+                        stop && stop->type == STOP_DEPOT)
+                        stop->start = stop->end = trips.loadState.currentTime;
+        }
+    }
+
+    const int firstVehicle = vehicle;
+    int count = 0;
+    auto restoreStartIfIdle = [&] {
+        if (count == 0 && Index(trips, VEHICLE_NODE) == startNode)
+            trips.loadState.currentTime = startClock;
+    };
+    while (position + 1 < length) {
+        const int item = items[position + 1];
+        if (item < pairs) {
+            if (home.fictitious || home.flags != 0 || HasDriver(item) || !MayDrive(homeRow, item))
+                break;
+            ++position;
+            const CTrailer* trailer = Pair(item).GetTrailer();
+            if (trailer && trailer->towedClass != 0) {
+                const CTruck* truck = TruckOf(vehicle);
+                if (truck && truck->trailerHitch == trailer->towedClass)
+                    workspace.towedTrailerRows[static_cast<std::size_t>(vehicle)] = item;
+                continue;
+            }
+            restoreStartIfIdle();
+            StartVehicle(trips, homeRow, item, -1, count);
+            vehicle = item;
+            continue;
+        }
+        if (home.fictitious &&
+            workspace.costTotals.Int(COST_FICTITIOUS_SERVICES) >= parameters.MaximoServiciosVirtual)
+            break;
+        ++position;
+        const COrder* order = OrderOfItem(item);
+        if (!order)
+            continue;
+        const int orderIndex = order->plan.index;
+
+        int servingRow = vehicle;
+        int served = 0;
+        bool loose = false;
+        bool preassignmentStep = false;
+        if (DriverRejected(orderIndex, driverRow)) {
+            loose = true;
+        } else {
+            served = 1;
+            // Only the stored masks are read: computing one here would cost every decoding.
+            CRejections& rejections = ModelContext().rejectionModel;
+            const uint32_t mask =
+                rejections.MatricesExist()
+                    ? rejections.GetRejectionMask(orderIndex, homeRow, false, false)
+                    : 0;
+            const bool sweeperFits = IsSweeper(vehicle) && (mask & REJECT_NO_FIT) != 0;
+            if (!PairRejected(orderIndex, servingRow)) {
+                const float allowedChanges = static_cast<float>(OptimiserOrderCount()) *
+                                             parameters.MaxPercentajeToChangePreasignedDriver;
+                const int changes = workspace.costTotals.Int(COST_PREASSIGNED_CHANGES);
+                if ((mask & REJECT_PREFIXED_RESOURCE) == 0 ||
+                    static_cast<float>(changes + 1) <= allowedChanges || sweeperFits)
+                    preassignmentStep = true;
+                else
+                    loose = true;
+            } else if (sweeperFits) {
+                preassignmentStep = true;
+            } else if (!PairRejected(orderIndex, driverRow)) {
+                servingRow = driverRow;
+            } else if (!PairRejected(orderIndex, firstVehicle)) {
+                servingRow = firstVehicle;
+            } else {
+                loose = true;
+            }
+        }
+        if (preassignmentStep && order->plan.assignedPairRow >= 0 &&
+            order->plan.assignedPairRow < pairs && order->plan.assignedPairRow != servingRow)
+            servingRow = order->plan.assignedPairRow;
+        if (!loose && servingRow != vehicle) {
+            restoreStartIfIdle();
+            StartVehicle(trips, homeRow, servingRow, orderIndex, count);
+            vehicle = servingRow;
+        }
+        if (loose) {
+            HandleLooseOrder(item, vehicle);
+            StartVehicle(trips, homeRow, vehicle, orderIndex, count + served);
+            count += served;
+            continue;
+        }
+        ServeOrder(orderIndex, homeRow, trips, vehicle, 0, 0);
+        ++count;
+    }
+
+    if (trips.loadState.totalKm == 0.0f && trips.loadState.numberOfCustomers == 0)
+        trips.loadState.currentTime = vehicleClock;
+    restoreStartIfIdle();
+    CloseTrip(trips, homeRow, vehicle, 0, 1, count, 1);
+}
+
+void CTrevantorGen::StartVehicle(CTruckTrips& trips, int homeRow, int vehicle, int order, int count)
+{
+    (void)order;
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    const CLorryDriver& pair = Pair(vehicle);
+    if (const CTrailer* trailer = pair.GetTrailer(); trailer && trailer->towedClass != 0)
+        return;
+
+    TVehicleLoadState& state = trips.loadState;
+    const int lastPair = Index(trips, VEHICLE_LAST_PAIR);
+    if (state.numberOfCustomers == Index(trips, VEHICLE_CUSTOMERS_AT_CHANGE)) {
+        // Nothing served since the last change: the change never happened.
+        state.currentTime = Index(trips, VEHICLE_CHANGE_MINUTE);
+        if (CTruckGen* truckState = workspace.TruckStateOf(lastPair))
+            truckState->freeFrom = truckState->savedFreeFrom;
+    } else {
+        Index(trips, VEHICLE_CHANGE_MINUTE) = state.currentTime;
+    }
+
+    const CUserParameters& parameters = UserParameters();
+    if (lastPair >= 0 && lastPair != vehicle &&
+        state.numberOfCustomers > Index(trips, VEHICLE_CUSTOMERS_AT_CHANGE)) {
+        workspace.towedTrailerRows[static_cast<std::size_t>(vehicle)] = -1;
+        CloseTrip(trips, homeRow, lastPair, 0, 1, count, 0);
+        if (CTruckGen* truckState = workspace.TruckStateOf(vehicle))
+            truckState->savedFreeFrom = truckState->freeFrom;
+        trips.SetLorryCapacities(pair.lorry, workspace.trips.GetSizes());
+        Index(trips, VEHICLE_PREVIOUS_NODE) = Index(trips, VEHICLE_NODE);
+        Index(trips, VEHICLE_NODE) = BaseNodeOf(vehicle);
+        workspace.costTotals.AddFloat(COST_MONEY, parameters.CostForChangeVehicle);
+        trips.totals.vehicleCost += parameters.CostForChangeVehicle;
+        state.currentTime += parameters.TimeForChangeVehicle;
+        Index(trips, VEHICLE_CUSTOMERS_AT_CHANGE) = state.numberOfCustomers;
+        if (evaluationMode == 0)
+            if (CTrip* trip = trips.GetLastTrip())
+                if (CStopPoint* stop = trip->GetLastStopPoint())
+                    stop->end = stop->start + parameters.TimeForChangeVehicle;
+    }
+
+    // The truck's last user closes its trip before another driver takes it.
+    CTruckGen* truckPointer = workspace.TruckStateOf(vehicle);
+    if (!truckPointer)
+        return;
+    CTruckGen& truckState = *truckPointer;
+    const int lastUser = truckState.lastUserRow;
+    if (lastUser >= 0 && lastUser != vehicle && HasDriver(lastUser)) {
+        CTruckTrips& userTrips = workspace.Trips(HomeRowOf(lastUser));
+        if (&userTrips != &trips && Index(userTrips, VEHICLE_TRIP_OPEN) == 1)
+            CloseTrip(userTrips, HomeRowOf(lastUser), lastUser, 0, 1, 1, 0);
+    }
+    Index(trips, VEHICLE_LAST_PAIR) = vehicle;
+    const bool sameStart =
+        lastUser >= 0 && HasDriver(lastUser) && HasLorry(lastUser) &&
+        Pair(lastUser).driver->workingWindow.start == Pair(lastUser).lorry->lastStart;
+    if (truckState.freeFrom != -1 && !sameStart)
+        state.currentTime = std::max(state.currentTime, truckState.freeFrom);
+}
+
+void CTrevantorGen::HandleLooseOrder(int item, int vehicle)
+{
+    const COrder* order = OrderOfItem(item);
+    if (!order)
+        return;
+    const int orderIndex = order->plan.index;
+    if (order->CanBeLeftUnserved() && DeferRelatedOrder(orderIndex) == 1)
+        return;
+    ServeOnDefaultPair(orderIndex, vehicle);
+}
+
+void CTrevantorGen::ServeOnDefaultPair(int orderIndex, int vehicle)
+{
+    const COrder& order = *ModelContext().orders[orderIndex];
+    const int pairs = Resources().pairs.GetSize();
+    const int defaultRow = order.plan.possibleRow;
+    const int defaultDriverRow = order.plan.possibleDriverRow;
+    if (defaultRow < 0 || defaultRow >= pairs || defaultDriverRow < 0 ||
+        defaultDriverRow >= pairs) {
+        if (evaluationMode == 0 && !order.plan.deactivated)
+            OptimiserPlanState().unassignedOrders.push_back(orderIndex);
+        return;
+    }
+    const int driverPair = HasDriver(defaultRow) ? defaultRow : defaultDriverRow;
+    if (!HasDriver(driverPair))
+        return;
+    const int homeRow = HomeRowOf(driverPair);
+    CTruckTrips& trips = Workspace().Trips(homeRow);
+    if (vehicle >= 0 && vehicle == defaultRow)
+        CloseTrip(trips, homeRow, vehicle, 0, 1, 1, 0);
+    StartVehicle(trips, homeRow, defaultRow, orderIndex, 0);
+    int serving = defaultRow;
+    ServeOrder(orderIndex, homeRow, trips, serving, 0, 1);
+    if (vehicle < 0)
+        CloseTrip(trips, homeRow, serving, 0, 1, 1, 1);
+}
+
+int CTrevantorGen::DeferRelatedOrder(int orderIndex)
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    const COrder& order = *ModelContext().orders[orderIndex];
+    if (order.relatedOrders.GetSize() > 0 &&
+        static_cast<std::size_t>(orderIndex) < workspace.relatedOrdersHandled.size()) {
+        uint8_t& handled = workspace.relatedOrdersHandled[static_cast<std::size_t>(orderIndex)];
+        if (handled)
+            return 0;
+        handled = 1;
+    }
+    if (order.plan.deactivated)
+        return 1;
+    if (evaluationMode == 0)
+        OptimiserPlanState().unassignedOrders.push_back(orderIndex);
+    return 1;
+}
+
+void CTrevantorGen::Travel(CTruckTrips& trips, int vehicle, int toNode)
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    TVehicleLoadState& state = trips.loadState;
+    const TTravel leg =
+        GetTravelMinutes(Index(trips, VEHICLE_NODE), toNode, state.currentTime, 1.0f);
+    state.currentTime += leg.minutes;
+    state.totalKm += leg.km;
+    workspace.costTotals.AddFloat(COST_KM, leg.km);
+    const CTruck* truck = TruckOf(vehicle);
+    const CTrailer* trailer = Pair(vehicle).GetTrailer();
+    const float kmCost = (truck ? truck->kmCost : 0.0f) + (trailer ? trailer->kmCost : 0.0f);
+    workspace.costTotals.AddFloat(COST_MONEY, leg.km * kmCost);
+    trips.totals.vehicleCost += leg.km * kmCost;
+    Index(trips, VEHICLE_PREVIOUS_NODE) = Index(trips, VEHICLE_NODE);
+    Index(trips, VEHICLE_NODE) = toNode;
+}
+
+int CTrevantorGen::ServeOrder(int orderIndex, int homeRow, CTruckTrips& trips, int& vehicle,
+                              int /*force*/, int newTrip)
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    const COrder& order = *ModelContext().orders[orderIndex];
+    TVehicleLoadState& state = trips.loadState;
+    const bool opens = newTrip != 0 || Index(trips, VEHICLE_TRIP_OPEN) != 1;
+    if (opens) {
+        if (Index(trips, VEHICLE_TRIP_OPEN) == 1)
+            CloseTrip(trips, homeRow, vehicle, 0, 1, 1, 0);
+        Index(trips, VEHICLE_TRIP_OPEN) = 1;
+        Index(trips, VEHICLE_TRIP_START) = state.currentTime;
+        Index(trips, VEHICLE_TRIP_FIRST_ORDER) = orderIndex;
+        if (evaluationMode == 0) {
+            CTrip* trip = trips.GetLastTrip();
+            if (!trip || trip->GetStopCount() > 1) {
+                trip = &trips.AddTrip();
+                CStopPoint& depot = trip->AddStop();
+                depot.type = depot.createdType = STOP_DEPOT;
+                const CTruck* truck = TruckOf(vehicle);
+                depot.place = truck ? &truck->base : nullptr;
+                depot.start = depot.end = state.currentTime;
+                ++state.numberOfTrips;
+            }
+        }
+    }
+    if (CTruckGen* truckState = workspace.TruckStateOf(vehicle))
+        truckState->lastUserRow = vehicle;
+
+    Travel(trips, vehicle, order.GetNode());
+    const int32_t arrival = state.currentTime;
+    state.currentTime += order.customer.location.serviceMinutes;
+    ++state.numberOfCustomers;
+    workspace.costTotals.AddInt(COST_CUSTOMERS1, 1);
+    if (Pair(homeRow).fictitious)
+        workspace.costTotals.AddInt(COST_FICTITIOUS_SERVICES, 1);
+    Index(trips, VEHICLE_LAST_ORDER) = orderIndex;
+    if (evaluationMode == 0) {
+        CStopPoint& stop = trips.GetLastTrip()->AddStop();
+        stop.type = stop.createdType = order.IsDelivery() ? STOP_DELIVERY : STOP_COLLECTION;
+        stop.place = &order.customer.location;
+        stop.order = orderIndex;
+        stop.start = arrival;
+        stop.end = state.currentTime;
+        stop.tripNumber = trips.GetTripCount();
+    }
+    return opens ? 1 : 0;
+}
+
+void CTrevantorGen::CloseTrip(CTruckTrips& trips, int /*homeRow*/, int vehicle, int /*final*/,
+                              int /*noRules*/, int updateTruck, int toEndBase)
+{
+    if (Index(trips, VEHICLE_TRIP_OPEN) != 1)
+        return;
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    const CTruck* truck = TruckOf(vehicle);
+    int baseNode = truck ? truck->base.nodeIndex : -1;
+    if (truck && toEndBase && truck->endBase.nodeIndex >= 0)
+        baseNode = truck->endBase.nodeIndex;
+    Travel(trips, vehicle, baseNode);
+    Index(trips, VEHICLE_TRIP_OPEN) = 0;
+    if (evaluationMode == 0) {
+        CStopPoint& stop = trips.GetLastTrip()->AddStop();
+        stop.type = stop.createdType = STOP_DEPOT;
+        stop.place = truck ? (toEndBase ? &truck->endBase : &truck->base) : nullptr;
+        stop.start = stop.end = trips.loadState.currentTime;
+    }
+    if (CTruckGen* truckState = workspace.TruckStateOf(vehicle); truckState && updateTruck != 0) {
+        truckState->freeFrom = trips.loadState.currentTime;
+        truckState->savedFreeFrom = truckState->freeFrom;
+    }
+}
+
+void CTrevantorGen::CloseAllVehicles()
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    const CLorriesDrivers& pairs = Resources().pairs;
+    for (int row = 0; row < pairs.GetSize(); ++row) {
+        const CLorryDriver& pair = *pairs[row];
+        if (!pair.lorry || !pair.driver || pair.flags != 0 || BaseNodeOf(row) < 0)
+            continue;
+        CTruckTrips& trips = workspace.Trips(HomeRowOf(row));
+        const int last = Index(trips, VEHICLE_LAST_PAIR);
+        CloseTrip(trips, row, last >= 0 ? last : row, 1, 1, 1, 0);
+    }
+}
+
+void CTrevantorGen::PrepareBaseline(bool store)
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    workspace.Reset();
+    for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
+        CTruckTrips& trips = workspace.Trips(row);
+        TVehicleLoadState& state = trips.loadState;
+        if (state.currentTime == kLoadStateUnsetTime)
+            state.currentTime = 0;
+        std::fill(std::begin(state.indexes), std::end(state.indexes), -1);
+        Index(trips, VEHICLE_NODE) = state.baseNode;
+        Index(trips, VEHICLE_CHANGE_MINUTE) = state.currentTime;
+        Index(trips, VEHICLE_CUSTOMERS_AT_CHANGE) = 0;
+        Index(trips, VEHICLE_TRIP_OPEN) = 0;
+    }
+    if (evaluationMode == 0)
+        OptimiserPlanState().unassignedOrders.clear();
+    if (store)
+        workspace.StorePlanState();
+}
+
+void CTrevantorGen::FinishPlanState()
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
+        CTruckTrips& trips = workspace.Trips(row);
+        trips.totals.endTime = trips.loadState.currentTime;
+    }
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+// A planning problem built in the model for the optimiser's tests and benchmarks: planning
+// nodes on a plane with a straight-line matrix, orders at nodes, pairs at one depot.
+
+#include "model/Distances.h"
+#include "model/ModelContext.h"
+#include "model/Resources.h"
+#include "model/TruckTrips.h"
+#include "optimiser/PlanState.h"
+#include "optimiser/TrevantorGen.h"
+#include "params/Parameters.h"
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+// Kilometres are the straight-line distance; minutes the kilometres rounded (60 km/h).
+class CPlaneDistances : public CModelDistances
+{
+  public:
+    int AddNode(double x, double y)
+    {
+        nodes.push_back({x, y});
+        return static_cast<int>(nodes.size()) - 1;
+    }
+    bool MatricesExist() const override { return true; }
+    bool GetKmAndMinutes(int fromNode, int toNode, float& km, int& minutes) const override
+    {
+        const int count = static_cast<int>(nodes.size());
+        if (fromNode < 0 || toNode < 0 || fromNode >= count || toNode >= count)
+            return false;
+        const auto& [x0, y0] = nodes[static_cast<std::size_t>(fromNode)];
+        const auto& [x1, y1] = nodes[static_cast<std::size_t>(toNode)];
+        km = static_cast<float>(std::hypot(x1 - x0, y1 - y0));
+        minutes = static_cast<int>(std::lround(km));
+        return true;
+    }
+    int FindSpeedLevel(int) const override { return -1; }
+    int GetFirstMatrixNodeCount() const override { return static_cast<int>(nodes.size()); }
+
+    std::vector<std::pair<double, double>> nodes;
+};
+
+class COptimiserFixture
+{
+  public:
+    COptimiserFixture() { Clear(); }
+    ~COptimiserFixture() { Clear(); }
+    COptimiserFixture(const COptimiserFixture&) = delete;
+    COptimiserFixture& operator=(const COptimiserFixture&) = delete;
+
+    // Program-wide state back to empty; the depot is node 0 at the origin.
+    void Clear()
+    {
+        ResetUserParameters();
+        ResetModelContext();
+        ResetResources();
+        ResetPlanTripsCopy();
+        ResetOptimiserPlanState();
+        distances.nodes.clear();
+        depot = distances.AddNode(0, 0);
+    }
+
+    // A pair at the depot; without a lorry it is a driver waiting for one, without a driver a
+    // lorry waiting for one. Returns its row.
+    int AddPair(bool withDriver = true, bool withLorry = true)
+    {
+        CResources& fleet = Resources();
+        const std::string name = "P" + std::to_string(fleet.pairs.GetSize());
+        CLorry* lorry = nullptr;
+        if (withLorry) {
+            CTruck* truck = fleet.trucks.GetOrAdd(name);
+            CTrailer* trailer = fleet.trailers.GetOrAdd("R" + name);
+            trailer->code = "R" + name;
+            for (TLocationData* place : {&truck->base, &truck->endBase, &trailer->base})
+                place->nodeIndex = depot;
+            truck->kmCost = 0;
+            for (float& value : trailer->overloadedCapacity)
+                value = 1e6f;
+            lorry = fleet.lorries.Add(truck, trailer);
+        }
+        CDriver* driver = nullptr;
+        if (withDriver) {
+            driver = fleet.drivers.AddNew();
+            driver->code = "D" + name;
+            driver->base.nodeIndex = depot;
+            driver->workingWindow = CTimeWindow(480, 1200);
+        }
+        int existed = 0;
+        CLorryDriver* pair = fleet.pairs.Add(lorry, driver, existed);
+        if (driver)
+            driver->pairRow = pair->row;
+        return pair->row;
+    }
+
+    // An order at a new node; it may be served by defaultRow (-1: by no pair).
+    int AddOrder(double x, double y, int defaultRow, float quantity = 10)
+    {
+        COrders& orders = ModelContext().orders;
+        COrder& order = *orders.AddOrder();
+        order.plan.index = orders.GetSize() - 1;
+        order.Text(ORDER_CODE) = "O" + std::to_string(order.plan.index);
+        order.lines.header.totalQuantity = quantity;
+        order.customer.location.nodeIndex = distances.AddNode(x, y);
+        order.customer.location.serviceMinutes = 10;
+        order.plan.possibleRow = defaultRow;
+        order.plan.possibleDriverRow = defaultRow;
+        return order.plan.index;
+    }
+
+    // n orders in a 100 km square and n / 4 pairs (at least one), drawn from seed.
+    void BuildRandom(int orders, unsigned seed)
+    {
+        Clear();
+        const int pairs = std::max(1, orders / 4);
+        for (int row = 0; row < pairs; ++row)
+            AddPair();
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> coordinate(-50.0, 50.0);
+        std::uniform_real_distribution<float> quantity(1.0f, 20.0f);
+        for (int i = 0; i < orders; ++i) {
+            const double x = coordinate(random);
+            const double y = coordinate(random);
+            AddOrder(x, y, i % pairs, quantity(random));
+        }
+        Finish();
+    }
+
+    // Installs the matrix and the compatibilities and stores the empty plan as the baseline
+    // every evaluation starts from.
+    void Finish()
+    {
+        ModelContext().distances = &distances;
+        Resources().compatibilities.Build(Resources().pairs.GetSize());
+        UserParameters().KmFactor = 1;
+        UserParameters().KmFactorCorrection = 1.0f;
+        PlanTripsCopy().CreateTruckTripsArray();
+        CTrevantorGen baseline;
+        baseline.PrepareBaseline(true);
+    }
+
+    int PairCount() const { return Resources().pairs.GetSize(); }
+    // The gene item of an order.
+    unsigned short OrderItem(int order) const
+    {
+        return static_cast<unsigned short>(PairCount() + order);
+    }
+
+    CPlaneDistances distances;
+    int depot = 0;
+};
