@@ -542,21 +542,29 @@ void COrder::ReordenaLineasPedidoConGenetico()
     ApplyLineOrder(ordering->OrderLines(plan.index, GetLineOrderingStart(), nodes));
 }
 
-double COrder::MeasureLineOrder(int loadingNode, std::span<const int> customerNodes)
+double COrder::MeasureLineChain(int loadingNode, std::span<const int> customerNodes)
 {
     const CModelDistances* distances = ModelContext().distances;
-    if (loadingNode < 0 || !distances)
-        return kNoLoadingNodeCost;
+    if (!distances)
+        return 0;
     double total = 0;
     int from = loadingNode;
     for (const int to : customerNodes) {
         float km = 0;
         int minutes = 0;
-        if (distances->GetKmAndMinutes(from, to, km, minutes))
+        // Checked here rather than left to the matrices: a point without a node breaks the
+        // chain whatever the distance source answers for -1.
+        if (from >= 0 && to >= 0 && distances->GetKmAndMinutes(from, to, km, minutes))
             total += km;
         from = to;
     }
     return total;
+}
+
+double COrder::MeasureLineOrder(int loadingNode, std::span<const int> customerNodes)
+{
+    const double chain = MeasureLineChain(loadingNode, customerNodes);
+    return loadingNode < 0 ? kNoLoadingNodeCost + chain : chain;
 }
 
 // ---- Merging --------------------------------------------------------------------------------

@@ -290,7 +290,10 @@ class COrder : public CPermissionListsVariable
     void InvertLines();
     // Lets the line-ordering search order the delivery points once.
     void ReordenaLineasPedidoConGenetico();
-    // The search's cost of a line order: km from the loading node through the delivery points.
+    // Km from the loading node (-1: none) through the delivery points in the given order; a
+    // point without a node, or a pair without a matrix cell, adds nothing.
+    static double MeasureLineChain(int loadingNode, std::span<const int> customerNodes);
+    // The cost of a line order: the chain's km, plus 2^31 without a loading node.
     static double MeasureLineOrder(int loadingNode, std::span<const int> customerNodes);
     int GetLineOrderingStart() const;
 

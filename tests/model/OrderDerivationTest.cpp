@@ -384,14 +384,39 @@ TEST_F(OrderDerivationTest, TheLineSearchRunsOncePerOrderWithLines)
     EXPECT_EQ(ordering.calls[0].first, 9);
     EXPECT_EQ(ordering.calls[0].second, (std::vector<int>{4, 5}));
     EXPECT_EQ(Products(order), (std::vector<std::string>{"P2", "P1"}));
+}
 
+TEST_F(OrderDerivationTest, ALineOrderCostsTheKmFromTheLoadingNodeThroughTheLines)
+{
     CFakeDistances distances;
     distances.cells[{9, 5}] = {10, 0};
     distances.cells[{5, 4}] = {2.5f, 0};
+    distances.cells[{4, 6}] = {1, 0};
+    // A source that answers for -1 must not bridge a line without a node.
+    distances.cells[{-1, 4}] = {100, 0};
+    distances.cells[{5, -1}] = {100, 0};
     ModelContext().distances = &distances;
-    const int nodes[] = {5, 4};
-    EXPECT_DOUBLE_EQ(COrder::MeasureLineOrder(9, nodes), 12.5);
-    EXPECT_DOUBLE_EQ(COrder::MeasureLineOrder(-1, nodes), 2147483648.0);
+    const struct
+    {
+        int loadingNode;
+        std::vector<int> nodes;
+        double cost;
+    } cases[] = {
+        {9, {5, 4}, 12.5},
+        {9, {5, 4, 6}, 13.5},
+        // Without a loading node the constant carries the line-to-line km.
+        {-1, {5, 4}, 2147483648.0 + 2.5},
+        // A line without a node adds nothing and breaks the chain on both its sides.
+        {9, {5, -1, 4, 6}, 11},
+        {-1, {-1, 4, 6}, 2147483648.0 + 1},
+        // A pair the matrices do not hold adds nothing.
+        {9, {4, 5}, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(COrder::MeasureLineOrder(c.loadingNode, c.nodes), c.cost)
+            << "from " << c.loadingNode << " through " << c.nodes.size() << " lines";
+    }
+    EXPECT_DOUBLE_EQ(COrder::MeasureLineChain(-1, std::vector<int>{5, 4, 6}), 3.5);
 }
 
 TEST_F(OrderDerivationTest, MergingOrdersAndLines)
