@@ -8,6 +8,7 @@
 #include "model/WareHousesData.h"
 #include "optimiser/CostTotals.h"
 #include "optimiser/OptimiserRecords.h"
+#include "optimiser/VehicleDay.h"
 
 #include <cstdint>
 #include <vector>
@@ -56,6 +57,8 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion, publi
     std::vector<int> pairTrucks;
     // Per pair row: the towed trailer's pair row behind the vehicle in this trip; -1 none.
     std::vector<int> towedTrailerRows;
+    // Per home pair row: the vehicle's day and journey; reset by every evaluation.
+    std::vector<TVehicleDay> vehicleDays;
 
   private:
     void RestartDetailTrips();

@@ -147,6 +147,8 @@ float CTrevantorGen::Evaluate(int mode)
         PrepareBaseline(false);
     }
     workspace.LoadPlanState(mode);
+    workspace.vehicleDays.assign(static_cast<std::size_t>(workspace.trips.GetPairCount()),
+                                 TVehicleDay{});
 
     const unsigned short* items = GetItems();
     const int length = GetLength();
@@ -436,24 +438,6 @@ int CTrevantorGen::DeferRelatedOrder(int orderIndex)
     return 1;
 }
 
-void CTrevantorGen::Travel(CTruckTrips& trips, int vehicle, int toNode)
-{
-    TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    TVehicleLoadState& state = trips.loadState;
-    const TTravel leg =
-        GetTravelMinutes(Index(trips, VEHICLE_NODE), toNode, state.currentTime, 1.0f);
-    state.currentTime += leg.minutes;
-    state.totalKm += leg.km;
-    workspace.costTotals.AddFloat(COST_KM, leg.km);
-    const CTruck* truck = TruckOf(vehicle);
-    const CTrailer* trailer = Pair(vehicle).GetTrailer();
-    const float kmCost = (truck ? truck->kmCost : 0.0f) + (trailer ? trailer->kmCost : 0.0f);
-    workspace.costTotals.AddFloat(COST_MONEY, leg.km * kmCost);
-    trips.totals.vehicleCost += leg.km * kmCost;
-    Index(trips, VEHICLE_PREVIOUS_NODE) = Index(trips, VEHICLE_NODE);
-    Index(trips, VEHICLE_NODE) = toNode;
-}
-
 int CTrevantorGen::ServeOrder(int orderIndex, int homeRow, CTruckTrips& trips, int& vehicle,
                               int /*force*/, int newTrip)
 {
@@ -483,7 +467,10 @@ int CTrevantorGen::ServeOrder(int orderIndex, int homeRow, CTruckTrips& trips, i
     if (CTruckGen* truckState = workspace.TruckStateOf(vehicle))
         truckState->lastUserRow = vehicle;
 
-    Travel(trips, vehicle, order.GetNode());
+    float km = 0;
+    int minutes = 0;
+    TravelTo(km, minutes, order.customer.location, trips, vehicle, false, -1, false, &order,
+             &order.customer.location);
     const int32_t arrival = state.currentTime;
     state.currentTime += order.customer.location.serviceMinutes;
     ++state.numberOfCustomers;
@@ -492,13 +479,13 @@ int CTrevantorGen::ServeOrder(int orderIndex, int homeRow, CTruckTrips& trips, i
         workspace.costTotals.AddInt(COST_FICTITIOUS_SERVICES, 1);
     Index(trips, VEHICLE_LAST_ORDER) = orderIndex;
     if (evaluationMode == 0) {
-        CStopPoint& stop = trips.GetLastTrip()->AddStop();
-        stop.type = stop.createdType = order.IsDelivery() ? STOP_DELIVERY : STOP_COLLECTION;
-        stop.place = &order.customer.location;
+        CStopPoint& stop = *trips.GetLastTrip()->GetLastStopPoint();
+        stop.type = order.IsDelivery() ? STOP_DELIVERY : STOP_COLLECTION;
+        if (stop.createdType == STOP_NONE)
+            stop.createdType = stop.type;
         stop.order = orderIndex;
         stop.start = arrival;
         stop.end = state.currentTime;
-        stop.tripNumber = trips.GetTripCount();
     }
     return opens ? 1 : 0;
 }
@@ -510,16 +497,17 @@ void CTrevantorGen::CloseTrip(CTruckTrips& trips, int /*homeRow*/, int vehicle, 
         return;
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     const CTruck* truck = TruckOf(vehicle);
-    int baseNode = truck ? truck->base.nodeIndex : -1;
+    static const TLocationData nowhere;
+    const TLocationData* base = truck ? &truck->base : &nowhere;
     if (truck && toEndBase && truck->endBase.nodeIndex >= 0)
-        baseNode = truck->endBase.nodeIndex;
-    Travel(trips, vehicle, baseNode);
+        base = &truck->endBase;
+    float km = 0;
+    int minutes = 0;
+    TravelTo(km, minutes, *base, trips, vehicle, false, -1, true, nullptr, nullptr);
     Index(trips, VEHICLE_TRIP_OPEN) = 0;
     if (evaluationMode == 0) {
-        CStopPoint& stop = trips.GetLastTrip()->AddStop();
+        CStopPoint& stop = *trips.GetLastTrip()->GetLastStopPoint();
         stop.type = stop.createdType = STOP_DEPOT;
-        stop.place = truck ? (toEndBase ? &truck->endBase : &truck->base) : nullptr;
-        stop.start = stop.end = trips.loadState.currentTime;
     }
     if (CTruckGen* truckState = workspace.TruckStateOf(vehicle); truckState && updateTruck != 0) {
         truckState->freeFrom = trips.loadState.currentTime;

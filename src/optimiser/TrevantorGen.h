@@ -3,11 +3,14 @@
 #include "KLV/Gen.h"
 #include "optimiser/CostTotals.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/VehicleDay.h"
 
 #include <memory>
 
 class COrder;
+class CTimeTable;
 class CTruckTrips;
+struct TLocationData;
 
 // The planning gene. An item below the pair count L names a pair row (a vehicle separator);
 // an item from L on names order item - L, an index from the order count N on naming a split
@@ -52,6 +55,35 @@ class CTrevantorGen : public TGen
 
     TEstructurasOptimizacionTrevantor& Workspace() const;
 
+    // ---- Travel, days and driving rules (Travel.cpp) ------------------------------------------
+    // The vehicle of trips is driven by the pair at row vehicle. Times are minutes from the
+    // planning day's 00:00.
+    TVehicleDay& Day(const CTruckTrips& trips) const;
+    // Appends a stop of that type at the clock (or at time when set) to the last trip, in a
+    // detail evaluation; its index, -1 in cost-only mode.
+    int AddStopPoint(CTruckTrips& trips, int vehicle, int order, int type, int32_t time);
+    // One leg to destination: walks or parks, applies the driving rules, charges km and money.
+    void TravelTo(float& km, int& minutes, const TLocationData& destination, CTruckTrips& trips,
+                  int vehicle, bool untimed, int fixedMinutes, bool noRules, const COrder* order,
+                  const TLocationData* serviceLocation);
+    void StartDay(CTruckTrips& trips, int vehicle);
+    // Sleeps until the driver's start on day (from the planning day); the minutes slept.
+    int SleepUntilDay(CTruckTrips& trips, int vehicle, int day, bool beforeLastStop, bool charge);
+    // Cuts a leg that does not fit in today's driving and working limits over several days;
+    // legMinutes keeps what is driven on the day of arrival.
+    void ApplyDrivingRules(CTruckTrips& trips, int vehicle, int& legMinutes, const COrder* order);
+    void CountDrivingRest(CTruckTrips& trips, int minutes);
+    void ReturnToDepot(CTruckTrips& trips, int vehicle);
+
+    // ---- Steps of later evaluation stages, as with their features off ----------------------
+    // The compulsory rest of a leg: the minutes only count as driving since the last rest.
+    void InsertRest(CTruckTrips& trips, int vehicle, int minutes);
+    // No lunch is taken on the way.
+    void TakeLunch(CTruckTrips&, int, int&) {}
+    // No day changes for an order's days or the driver's days off: false.
+    bool DayChangeForOrder(CTruckTrips&, int, const COrder*) { return false; }
+    bool DriverDayOff(CTruckTrips&, int) { return false; }
+
     int evaluated = 0;
     int position = 0;
     float grossCost = 0;
@@ -62,7 +94,6 @@ class CTrevantorGen : public TGen
     // The order an item names (an order of the list or a split piece); null for none.
     const COrder* OrderOfItem(int item) const;
     int HomeRowOf(int pairRow) const;
-    void Travel(CTruckTrips& trips, int vehicle, int toNode);
 };
 
 // The program-wide order list: the items' first N orders.

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "model/Resources.h"
+#include "model/TruckTrips.h"
+#include "optimiser/OptimiserRecords.h"
+
+// Short reads of the fleet and of a vehicle's decoding slots for the evaluation steps.
+namespace pair_access {
+inline const CLorryDriver& PairAt(int row)
+{
+    return *Resources().pairs[row];
+}
+
+// The kilometre cost of the pair's truck and trailer together; 0 for what is absent.
+inline float KmCostOf(int row)
+{
+    const CLorryDriver& pair = PairAt(row);
+    const CTruck* truck = pair.GetTruck();
+    const CTrailer* trailer = pair.GetTrailer();
+    return (truck ? truck->kmCost : 0.0f) + (trailer ? trailer->kmCost : 0.0f);
+}
+
+inline int32_t& Slot(CTruckTrips& trips, int which)
+{
+    return trips.loadState.indexes[which];
+}
+} // namespace pair_access

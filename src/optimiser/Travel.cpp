@@ -1,0 +1,411 @@
+// Every movement of a vehicle in an evaluation: legs, walking and parking, the day's start,
+// nights and the driving limits.
+
+#include "model/ModelContext.h"
+#include "optimiser/PairAccess.h"
+#include "optimiser/TravelMinutes.h"
+#include "optimiser/TrevantorGen.h"
+#include "params/Parameters.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace pair_access;
+
+namespace {
+constexpr int32_t kMinutesPerDay = 1440;
+
+int32_t DayOf(int32_t minute)
+{
+    return minute >= 0 ? minute / kMinutesPerDay
+                       : -((-minute + kMinutesPerDay - 1) / kMinutesPerDay);
+}
+
+// The shorter of the two directions between two nodes, in km.
+float ShorterKm(int a, int b)
+{
+    if (a == b)
+        return 0.0f;
+    const float there = GetTravelMinutes(a, b, 0, 1.0f).km;
+    const float back = GetTravelMinutes(b, a, 0, 1.0f).km;
+    return std::min(there, back);
+}
+
+// Minutes a walk of km takes at the parameters' walking speed (km/h); -1 when nobody walks.
+int WalkMinutes(float km)
+{
+    const float speed = UserParameters().WalkSpeed;
+    if (speed <= 0.0f)
+        return -1;
+    return static_cast<int>(static_cast<double>(km) * 60.0 / speed);
+}
+
+float SpeedRatioOf(int row)
+{
+    const CTruck* truck = PairAt(row).GetTruck();
+    return truck ? truck->ability : 1.0f;
+}
+
+// A limit of 0 (or less) is no limit.
+int32_t Limit(int32_t value)
+{
+    return value > 0 ? value : TVehicleDay::kUnbounded;
+}
+
+void ResetDayState(TVehicleDay& day, int32_t clock)
+{
+    day.drivingMinutes = 0;
+    day.drivingSinceRest = 0;
+    day.restTaken = 0;
+    day.servedInDay = 0;
+    if (UserParameters().PuedeRetrasarSalida) {
+        day.mayDelayDeparture = day.mayDelayWithinTrip = 1;
+        day.departureSlack = day.withinTripSlack = TVehicleDay::kUnbounded;
+    }
+    day.departureMinute = day.earliestDeparture = clock;
+    day.lunchTaken = 0;
+}
+} // namespace
+
+TVehicleDay& CTrevantorGen::Day(const CTruckTrips& trips) const
+{
+    std::vector<TVehicleDay>& days = Workspace().vehicleDays;
+    const auto row = static_cast<std::size_t>(std::max(trips.loadState.pairRow, 0));
+    if (row >= days.size())
+        days.resize(row + 1);
+    return days[row];
+}
+
+int CTrevantorGen::AddStopPoint(CTruckTrips& trips, int /*vehicle*/, int order, int type,
+                                int32_t time)
+{
+    if (evaluationMode != 0)
+        return -1;
+    CTrip* trip = trips.GetLastTrip();
+    if (!trip) {
+        trip = &trips.AddTrip();
+        ++trips.loadState.numberOfTrips;
+    }
+    CStopPoint& stop = trip->AddStop();
+    stop.start = stop.end = time == kUnsetTime ? trips.loadState.currentTime : time;
+    stop.order = order;
+    stop.type = stop.createdType = type;
+    stop.tripNumber = trips.GetTripCount();
+    return trip->GetStopCount() - 1;
+}
+
+void CTrevantorGen::TravelTo(float& km, int& minutes, const TLocationData& destination,
+                             CTruckTrips& trips, int vehicle, bool untimed, int fixedMinutes,
+                             bool noRules, const COrder* order,
+                             const TLocationData* serviceLocation)
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    const CUserParameters& p = UserParameters();
+    const CLorryDriver& pair = PairAt(vehicle);
+    TVehicleDay& day = Day(trips);
+    TVehicleLoadState& state = trips.loadState;
+    const int fromNode = Slot(trips, VEHICLE_NODE);
+    const int toNode = destination.nodeIndex;
+    const float speedRatio = SpeedRatioOf(vehicle);
+
+    TTravel leg = GetTravelMinutes(fromNode, toNode, state.currentTime, speedRatio);
+    int t = leg.minutes;
+    float k = leg.km;
+    const bool delivery = order && order->IsDelivery();
+    const int lines = std::max(order ? order->plan.numberOfLines : 1, 1);
+    const bool perLine = p.CustomerInOrderLines && serviceLocation;
+
+    if (order) {
+        if (!day.lastServed || !serviceLocation || day.lastServed->city != serviceLocation->city) {
+            t += order->plan.minutesToChangeCity;
+            workspace.costTotals.AddFloat(COST_EXTRA_PENALTIES, p.PenaltyToChangeCity);
+        }
+        if (order->plan.extraKm > 0 && (delivery == (serviceLocation != nullptr)))
+            k += perLine ? order->plan.extraKm / static_cast<float>(lines) : order->plan.extraKm;
+    }
+
+    bool walked = false;
+    int stopSubType = -1;
+    const float noDriveKm = pair.maximumDistanceWithoutDriving;
+    if (noDriveKm > 0.0f) {
+        const float reference = day.parkedNode >= 0 ? ShorterKm(day.parkedNode, toNode) : k;
+        const int walk =
+            reference < noDriveKm
+                ? WalkMinutes(std::min(reference, GetTravelMinutes(toNode, fromNode, 0, 1.0f).km))
+                : -1;
+        if (walk >= 0) {
+            walked = true;
+            t = p.MinimoTiempoTrayecto > walk ? p.MinimoTiempoTrayecto : walk;
+            k = 0.0f;
+        } else {
+            if (day.parkedNode >= 0 && day.parkedNode != fromNode) {
+                const int back = WalkMinutes(ShorterKm(fromNode, day.parkedNode));
+                leg = GetTravelMinutes(day.parkedNode, toNode, state.currentTime, speedRatio);
+                t = leg.minutes + std::max(back, 0);
+                k = leg.km;
+            }
+            day.parkedNode = toNode;
+            stopSubType = STOP_PARKING;
+        }
+    }
+    if (!walked && destination.parkingMinutes > 0)
+        t += destination.parkingMinutes;
+
+    if (t != 0 && order && serviceLocation && day.lastServed) {
+        const int lastOrder = Slot(trips, VEHICLE_LAST_ORDER);
+        const COrders& orders = ModelContext().orders;
+        if (order->plan.tollZoneIndex >= 0 && lastOrder >= 0 && lastOrder < orders.GetSize() &&
+            orders[lastOrder]->plan.tollZoneIndex == order->plan.tollZoneIndex) {
+            const float factor =
+                order->plan.zoneSpeedFactor > 0.0f ? order->plan.zoneSpeedFactor : 1.0f;
+            t = std::max(static_cast<int>(static_cast<float>(t) / factor), p.MinimoTiempoTrayecto);
+        }
+    }
+
+    bool flies = !walked && p.DistanceToFly != -1.0f && p.TimeForDistanceToFly != -1 &&
+                 leg.km > p.DistanceToFly;
+    if (fixedMinutes >= 0 && !p.CustomerInOrderLines) {
+        t = fixedMinutes;
+        if (order && order->plan.assigned)
+            flies = true;
+    }
+    if (!flies)
+        TakeLunch(trips, vehicle, t);
+    if (p.SchedulingTime == 1 && !noRules && !untimed)
+        ApplyDrivingRules(trips, vehicle, t, order);
+
+    const bool fictitious = pair.fictitious != 0;
+    const float countedKm = fictitious && !p.ContarKmEnVacioDeVirtual ? 2.0f * k : k;
+    const bool firstKm = state.totalKm == 0.0f;
+    workspace.costTotals.AddFloat(COST_KM, countedKm);
+    state.totalKm += k;
+    state.tripKm += k;
+
+    int m = untimed && serviceLocation ? 0 : t;
+    if (order && order->plan.extraDrivingMinutes > 0 && (delivery == (serviceLocation != nullptr)))
+        m = perLine ? order->plan.extraDrivingMinutes / lines : order->plan.extraDrivingMinutes;
+    if (!fictitious) {
+        day.drivingMinutes += m;
+        day.workingMinutes += m;
+    }
+    const bool laterLine = p.CustomerInOrderLines && order && serviceLocation &&
+                           serviceLocation != &order->customer.location;
+    if (!flies) {
+        if (untimed && serviceLocation)
+            day.drivingSinceRest += m;
+        else if (laterLine)
+            day.drivingSinceRest += m;
+        else if (!fictitious)
+            InsertRest(trips, vehicle, m);
+    }
+
+    state.currentTime += t;
+    if (laterLine && day.lastServed) {
+        const int32_t gap = serviceLocation->openingHours.GetFirstStart() -
+                            day.lastServed->openingHours.GetFirstStart();
+        if (gap > t) {
+            state.currentTime += gap - t;
+            if (!fictitious && !flies) {
+                day.drivingMinutes += gap - t;
+                day.drivingSinceRest += gap - t;
+                day.workingMinutes += gap - t;
+            }
+        }
+    }
+
+    Slot(trips, VEHICLE_PREVIOUS_NODE) = fromNode;
+    Slot(trips, VEHICLE_NODE) = toNode;
+    if (evaluationMode == 0) {
+        const int index = AddStopPoint(trips, vehicle, -1, STOP_NONE, kUnsetTime);
+        CStopPoint& stop = trips.GetLastTrip()->stops[static_cast<std::size_t>(index)];
+        stop.place = &destination;
+        stop.km = p.NoContarKmBaseFactoria && state.numberOfLoads == 0 ? 0.0f : k;
+        if (stopSubType >= 0)
+            stop.createdType = stopSubType;
+    }
+
+    if (k != 0.0f) {
+        float cost = k * KmCostOf(vehicle);
+        if (firstKm)
+            cost *= p.FactorPrimerDesplazamiento;
+        workspace.costTotals.AddFloat(
+            COST_MONEY, fictitious && !p.ContarKmEnVacioDeVirtual ? 2.0f * cost : cost);
+        trips.totals.vehicleCost += cost;
+        if (state.numberOfCustomers == 0 && state.totalKm == k) {
+            const CTruck* truck = pair.GetTruck();
+            const CTrailer* trailer = pair.GetTrailer();
+            const float firstLast = k * ((truck ? truck->firstAndLastKmCost : 0.0f) +
+                                         (trailer ? trailer->firstAndLastKmCost : 0.0f));
+            workspace.costTotals.AddFloat(COST_MONEY, firstLast);
+            trips.totals.vehicleCost += firstLast;
+        }
+    }
+    if (flies && PairAt(vehicle).driver &&
+        state.currentTime > PairAt(vehicle).driver->lunchWindow.end &&
+        !PairAt(vehicle).driver->lunchWindow.IsUnset())
+        day.lunchTaken = 1;
+    km = k;
+    minutes = t;
+}
+
+void CTrevantorGen::InsertRest(CTruckTrips& trips, int /*vehicle*/, int minutes)
+{
+    Day(trips).drivingSinceRest += minutes;
+}
+
+void CTrevantorGen::StartDay(CTruckTrips& trips, int vehicle)
+{
+    TVehicleDay& day = Day(trips);
+    const CDriver* driver = PairAt(vehicle).driver;
+    const int32_t start = driver ? driver->workingWindow.start : 0;
+    trips.loadState.currentTime = start + day.dayOffset * kMinutesPerDay;
+    if (CTruckGen* truck = Workspace().TruckStateOf(vehicle))
+        truck->lastUserRow = -1;
+    ResetDayState(day, trips.loadState.currentTime);
+}
+
+int CTrevantorGen::SleepUntilDay(CTruckTrips& trips, int vehicle, int dayNumber,
+                                 bool beforeLastStop, bool charge)
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    const CUserParameters& p = UserParameters();
+    TVehicleDay& day = Day(trips);
+    TVehicleLoadState& state = trips.loadState;
+    const CDriver* driver = PairAt(vehicle).driver;
+
+    const bool hasStart =
+        driver && driver->workingWindow.start >= 0 && !driver->workingWindow.IsUnset();
+    const int32_t target = hasStart ? driver->workingWindow.start + dayNumber * kMinutesPerDay
+                                    : std::max(dayNumber, 0) * kMinutesPerDay;
+    const int32_t nights = DayOf(target) - DayOf(state.currentTime);
+
+    if (charge && driver && driver->nightCost != 0.0f) {
+        const float cost = static_cast<float>(nights) * driver->nightCost;
+        workspace.costTotals.AddFloat(COST_MONEY, cost);
+        day.sleptOut = 1;
+        trips.totals.vehicleCost += cost;
+        if (!p.IgualarCostesConductorSoloServicios)
+            state.driverCost += cost;
+    }
+    if (p.SchedulingTime == 1 && !charge && state.numberOfCustomers > 0) {
+        ++state.numberOfTrips;
+        if (evaluationMode == 0)
+            trips.AddTrip();
+    }
+
+    CStopPoint* sleeping = nullptr;
+    CStopPoint* moved = nullptr;
+    if (evaluationMode == 0) {
+        const int index = AddStopPoint(trips, vehicle, -1, STOP_SLEEPING, kUnsetTime);
+        std::vector<CStopPoint>& stops = trips.GetLastTrip()->stops;
+        if (beforeLastStop && index > 0) {
+            std::swap(stops[static_cast<std::size_t>(index)],
+                      stops[static_cast<std::size_t>(index - 1)]);
+            sleeping = &stops[static_cast<std::size_t>(index - 1)];
+            moved = &stops[static_cast<std::size_t>(index)];
+        } else {
+            sleeping = &stops[static_cast<std::size_t>(index)];
+        }
+    }
+    day.nights += nights;
+    trips.totals.numberOfNights += nights;
+    if (charge) {
+        day.nightsOutOfHome += nights;
+        trips.totals.numberOfNightsOutHome += nights;
+    }
+
+    const int32_t before = state.currentTime;
+    state.currentTime = std::max(target, state.currentTime + p.MinimumSleep);
+    const int32_t slept = state.currentTime - before;
+    if (sleeping) {
+        sleeping->end = state.currentTime;
+        if (charge)
+            sleeping->type = sleeping->createdType = STOP_SLEEP_OUT_HOME;
+    }
+    if (moved) {
+        moved->start += slept;
+        moved->end += slept;
+    }
+    ResetDayState(day, state.currentTime);
+    return slept;
+}
+
+void CTrevantorGen::ApplyDrivingRules(CTruckTrips& trips, int vehicle, int& legMinutes,
+                                      const COrder* order)
+{
+    const CDriver* driver = PairAt(vehicle).driver;
+    if (!driver)
+        return;
+    TVehicleDay& day = Day(trips);
+    const int32_t clock = trips.loadState.currentTime;
+    const int32_t maxWork = Limit(driver->maximumWorkingMinutes);
+    const int32_t maxDrive = Limit(driver->maximumDrivingMinutes);
+    const CTimeWindow& window = driver->workingWindow;
+
+    const int32_t minuteOfDay = clock - DayOf(clock) * kMinutesPerDay;
+    int64_t allowance = static_cast<int64_t>(window.end) - minuteOfDay;
+    if (minuteOfDay > window.end)
+        allowance += kMinutesPerDay;
+    if (maxWork != TVehicleDay::kUnbounded)
+        allowance = std::min<int64_t>(allowance, int64_t{maxWork} - (clock - day.departureMinute));
+    if (maxDrive != TVehicleDay::kUnbounded)
+        allowance = day.drivingMinutes >= maxDrive
+                        ? 0
+                        : std::min<int64_t>(allowance, int64_t{maxDrive} - day.drivingMinutes);
+
+    if (legMinutes <= allowance) {
+        if (legMinutes == 0 && maxDrive != TVehicleDay::kUnbounded && day.drivingMinutes > maxDrive)
+            SleepUntilDay(trips, vehicle, DayOf(clock) + 1, false, true);
+    } else if ((order && DayChangeForOrder(trips, vehicle, order)) ||
+               DriverDayOff(trips, vehicle)) {
+        legMinutes = GetTravelMinutes(Slot(trips, VEHICLE_NODE), Slot(trips, VEHICLE_NODE),
+                                      trips.loadState.currentTime, SpeedRatioOf(vehicle))
+                         .minutes;
+    } else {
+        const int32_t windowLength = window.end - window.start;
+        const int32_t fullDay = maxWork < maxDrive ? std::min(windowLength, maxWork) : maxDrive;
+        const int32_t rest = legMinutes - static_cast<int32_t>(std::max<int64_t>(allowance, 0));
+        const int32_t fullDays = fullDay < 1 ? 0 : rest / fullDay;
+        SleepUntilDay(trips, vehicle, DayOf(clock) + 1 + fullDays, false, true);
+        legMinutes = rest - fullDays * fullDay;
+    }
+    day.drivingSinceRest = 0;
+    day.restTaken = 0;
+}
+
+void CTrevantorGen::CountDrivingRest(CTruckTrips& trips, int minutes)
+{
+    const CUserParameters& p = UserParameters();
+    TVehicleDay& day = Day(trips);
+    const int b = p.MinMinutesToBeRest;
+    const int c = p.MinutesToRest;
+    const int r = day.restTaken;
+    const bool rest = minutes >= b || (minutes > c - b && (r == 0 || r >= b));
+    if (!rest) {
+        if (p.CustomerInOrderLines && p.LoadingProblem != 0) {
+            day.drivingMinutes += minutes;
+            day.drivingSinceRest += minutes;
+        }
+        return;
+    }
+    if (minutes + r < c) {
+        day.restTaken = r == 0 ? b : minutes + r;
+    } else {
+        day.restTaken = 0;
+        day.drivingSinceRest = 0;
+    }
+}
+
+void CTrevantorGen::ReturnToDepot(CTruckTrips& trips, int vehicle)
+{
+    const CTruck* truck = PairAt(vehicle).GetTruck();
+    if (!truck)
+        return;
+    float km = 0;
+    int minutes = 0;
+    TravelTo(km, minutes, truck->base, trips, vehicle, false, -1, true, nullptr, nullptr);
+    if (evaluationMode == 0)
+        if (CStopPoint* stop = trips.GetLastTrip()->GetLastStopPoint())
+            stop->type = stop->createdType = STOP_DEPOT;
+    StartDay(trips, vehicle);
+}

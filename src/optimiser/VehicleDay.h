@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+struct TLocationData;
+
+// What a vehicle's day and journey have used so far in an evaluation, beside its load state:
+// the driving rules, the nights and the scoring read it. One per home pair row, reset at the
+// start of every evaluation.
+struct TVehicleDay
+{
+    int32_t dayOffset = 0;          // days after the planning day the driver works on
+    int32_t parkedNode = -1;        // where the vehicle waits while the driver walks; -1 none
+    int32_t drivingMinutes = 0;     // today's, against the driver's driving limit
+    int32_t workingMinutes = 0;     //
+    int32_t drivingSinceRest = 0;   // since the last full rest
+    int32_t restTaken = 0;          // towards the next full rest
+    int32_t departureMinute = 0;    //
+    int32_t earliestDeparture = 0;  //
+    int32_t departureSlack = 0;     // minutes the departure may still move; -1 frozen
+    int32_t withinTripSlack = 0;    //
+    int32_t mayDelayDeparture = 0;  //
+    int32_t mayDelayWithinTrip = 0; //
+    int32_t servedInDay = 0;        //
+    int32_t lunchTaken = 0;         //
+    int32_t sleptOut = 0;           // the last night was charged away from home
+    int32_t nights = 0;             //
+    int32_t nightsOutOfHome = 0;    //
+    int32_t lateMinutes = 0;        //
+    int32_t tripCustomers = 0;      // customers of the current trip
+    int32_t lastStopKind = -1;      // the order kind served last; -1 none
+    uint32_t flags = 0;             // the vehicle's problem bits (stop flag values)
+    const TLocationData* lastServed = nullptr; // the last served customer's place
+    int32_t lastServedNode = -1;               //
+    int32_t distinctSpecialCodes = 0;          //
+
+    static constexpr int32_t kUnbounded = std::numeric_limits<int32_t>::max();
+};
