@@ -688,16 +688,99 @@ int COrderLines::GetStockByProduct(const std::string& name) const
 
 // ---- CTruckOrderLines -------------------------------------------------------------------------
 
+void CTruckOrderLines::Clear()
+{
+    // RemoveAt keeps the storage, where SetSize(0) would free it.
+    auto empty = [](auto& list) {
+        if (list.GetSize() > 0)
+            list.RemoveAt(0, list.GetSize());
+    };
+    empty(lines);
+    empty(volumes);
+    empty(compartmentPriorities);
+    empty(flags);
+    empty(bytes);
+    totalVolume = 0;
+    totalLength = 0;
+    totalUnits = 0;
+}
+
 void CTruckOrderLines::AddLine(const COrderLine* line, float volume)
 {
     lines.Add(line);
     volumes.Add(volume);
     compartmentPriorities.Add(line ? line->compartmentPriority : 0);
-    flags.Add(0);
+    flags.Add(1);
     bytes.Add(0);
     totalVolume += volume;
 }
 
+int CTruckOrderLines::PlaceLineInTanks(const COrderLine* line, bool merge, float volume,
+                                       int priority)
+{
+    totalVolume += volume;
+    if (merge && line && line->mixBulk) {
+        for (int i = 0; i < lines.GetSize(); ++i) {
+            const COrderLine* held = lines[i];
+            if (!held || !held->mixBulk || held->productIndex != line->productIndex)
+                continue;
+            // The entry keeps the first line as its representative; a removal of either order
+            // later takes only that order's volume off it.
+            volume += volumes[i];
+            priority = compartmentPriorities[i];
+            line = held;
+            lines.RemoveAt(i);
+            volumes.RemoveAt(i);
+            compartmentPriorities.RemoveAt(i);
+            flags.RemoveAt(i);
+            bytes.RemoveAt(i);
+            break;
+        }
+    }
+    int at = 0;
+    while (at < volumes.GetSize() && volumes[at] >= volume)
+        ++at;
+    lines.InsertAt(at, line);
+    volumes.InsertAt(at, volume);
+    compartmentPriorities.InsertAt(at, priority);
+    flags.InsertAt(at, 1);
+    bytes.InsertAt(at, 0);
+    return at;
+}
+
+void CTruckOrderLines::LoadOrderLinesIntoTanks(const COrderLines& orderLines, bool merge)
+{
+    for (const COrderLine* line : orderLines) {
+        if (line->volume == 0)
+            continue;
+        PlaceLineInTanks(line, merge, line->volume, line->compartmentPriority);
+        totalLength += static_cast<float>(line->length);
+        totalUnits += line->items;
+    }
+}
+
+void CTruckOrderLines::LoadVehicleLinesIntoTanks(const CTruckOrderLines& other, bool merge)
+{
+    for (int i = 0; i < other.GetSize(); ++i) {
+        const COrderLine* line = other.lines[i];
+        PlaceLineInTanks(line, merge, other.volumes[i], other.compartmentPriorities[i]);
+        if (line) {
+            totalLength += static_cast<float>(line->length);
+            totalUnits += line->items;
+        }
+    }
+}
+
+void CTruckOrderLines::RemoveOrderLines(const COrderLines& orderLines, bool mixedBulk)
+{
+    for (const COrderLine* line : orderLines) {
+        if (line->volume == 0)
+            continue;
+        RemoveLine(*line, mixedBulk);
+        totalLength -= static_cast<float>(line->length);
+        totalUnits -= line->items;
+    }
+}
 int CTruckOrderLines::RemoveLine(const COrderLine& line, bool mixedBulk)
 {
     for (int i = 0; i < lines.GetSize(); ++i) {

@@ -264,23 +264,38 @@ class COrderLines : public CSmartPtrArray<COrderLine>
     std::string productQuantitiesText; // "PRODUCT_QUANTITIES_STRING"
 };
 
-// The lines a vehicle has on board, with each entry's volume and companion values.
+// The lines a vehicle has on board, kept in descending order of volume, with each entry's
+// volume and companion values: its compartment priority, a lead-eligible flag and a pending mark
+// the compartment loading uses.
 class CTruckOrderLines
 {
   public:
+    // Empties every list and total; the storage is kept for the next load.
+    void Clear();
     // Removes the line's volume from the first entries of its product that match (mixed bulk
     // when asked, else an entry of exactly its volume); an entry left with at most 1e-6 is
     // dropped and the scan ends. The position of the entry dropped, or -1.
     int RemoveLine(const COrderLine& line, bool mixedBulk);
+    // Appends without ordering or merging (trial loads that order nothing).
     void AddLine(const COrderLine* line, float volume);
+    // Inserts the line before the first entry of smaller volume. With merge, a mixed-bulk line
+    // joins the entry of its product already on board and the sum is placed again by the same
+    // rule. The entry's position.
+    int PlaceLineInTanks(const COrderLine* line, bool merge, float volume, int priority);
+    // Every line of the order with a volume, placed as above, with its length and units added.
+    void LoadOrderLinesIntoTanks(const COrderLines& orderLines, bool merge);
+    // The same from another vehicle's on-board lines.
+    void LoadVehicleLinesIntoTanks(const CTruckOrderLines& other, bool merge);
+    // Takes the order's lines off board (RemoveLine), with their length and units.
+    void RemoveOrderLines(const COrderLines& orderLines, bool mixedBulk);
     int GetSize() const { return lines.GetSize(); }
 
     CSmartArray<const COrderLine*, const COrderLine*> lines; // not owned
     CSmartFloatArray volumes;
     CSmartIntArray compartmentPriorities;
-    CSmartIntArray flags;
-    CSmartByteArray bytes;
+    CSmartIntArray flags;  // non-zero: the line may take the lead compartment
+    CSmartByteArray bytes; // non-zero: the line still waits for a compartment
     float totalVolume = 0;
-    float secondTotal = 0;
-    float thirdTotal = 0;
+    float totalLength = 0; // "PRODUCT_LENGTH" of the lines on board
+    float totalUnits = 0;  // "PRODUCT_NUMBER_OF_ITEMS" of the lines on board
 };

@@ -15,24 +15,6 @@ template <class Value> void ZeroSized(std::vector<Value>& values, int count)
     values.assign(static_cast<size_t>(std::max(count, 0)), Value{});
 }
 
-void EmptyLines(CTruckOrderLines& lines)
-{
-    // RemoveAt keeps the storage, where SetSize(0) would free it.
-    if (lines.lines.GetSize() > 0)
-        lines.lines.RemoveAt(0, lines.lines.GetSize());
-    if (lines.volumes.GetSize() > 0)
-        lines.volumes.RemoveAt(0, lines.volumes.GetSize());
-    if (lines.compartmentPriorities.GetSize() > 0)
-        lines.compartmentPriorities.RemoveAt(0, lines.compartmentPriorities.GetSize());
-    if (lines.flags.GetSize() > 0)
-        lines.flags.RemoveAt(0, lines.flags.GetSize());
-    if (lines.bytes.GetSize() > 0)
-        lines.bytes.RemoveAt(0, lines.bytes.GetSize());
-    lines.totalVolume = 0;
-    lines.secondTotal = 0;
-    lines.thirdTotal = 0;
-}
-
 } // namespace
 
 int LargestSpecialFareCount(const CListaFares& fares)
@@ -70,8 +52,8 @@ void TVehicleLoadState::Reset(const TLoadStateSizes& sizes)
     ZeroSized(customerFlags, sizes.customerCodes);
     ZeroSized(driverCounters, sizes.drivers);
     ZeroSized(orderGroupCounters, sizes.productGroups + 1);
-    EmptyLines(onBoardLines);
-    EmptyLines(secondOnBoardLines);
+    onBoardLines.Clear();
+    secondOnBoardLines.Clear();
     ZeroSized(perDayList, sizes.perDayIncompatibilities ? 100 : 0);
     unsignedValues.clear();
     intValues.clear();
@@ -91,8 +73,8 @@ void TVehicleLoadState::StartTrip(const CLorry* lorry, const TLoadStateSizes& si
     }
     tripUnloads = 0;
     std::fill(std::begin(tripCounters), std::end(tripCounters), 0);
-    EmptyLines(onBoardLines);
-    EmptyLines(secondOnBoardLines);
+    onBoardLines.Clear();
+    secondOnBoardLines.Clear();
     if (sizes.perDayIncompatibilities)
         std::fill(perDayList.begin(), perDayList.end(), 0);
     const CTrailer* trailer = lorry ? lorry->trailer : nullptr;

@@ -321,3 +321,86 @@ TEST_F(OrderLinesTest, OnBoardLinesLoseVolumeAndDropNearlyEmptyEntries)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<float> Volumes(const CTruckOrderLines& onBoard)
+{
+    return std::vector<float>(onBoard.volumes.begin(), onBoard.volumes.end());
+}
+
+// Placing keeps the largest volume first; equal volumes keep their arrival order.
+TEST_F(OrderLinesTest, PlacedLinesKeepDescendingVolume)
+{
+    struct Case
+    {
+        std::vector<float> placed;
+        std::vector<float> expected;
+        std::vector<int> positions;
+    };
+    const Case cases[] = {
+        {{5, 9, 1}, {9, 5, 1}, {0, 0, 2}},
+        {{3, 3, 7}, {7, 3, 3}, {0, 1, 0}},
+        {{}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<COrderLine> lines(c.placed.size());
+        CTruckOrderLines onBoard;
+        std::vector<int> positions;
+        for (std::size_t i = 0; i < c.placed.size(); ++i) {
+            lines[i].productIndex = static_cast<int>(i);
+            positions.push_back(onBoard.PlaceLineInTanks(&lines[i], true, c.placed[i], 0));
+        }
+        EXPECT_EQ(Volumes(onBoard), c.expected);
+        EXPECT_EQ(positions, c.positions);
+        EXPECT_EQ(onBoard.bytes.GetSize(), onBoard.GetSize());
+    }
+}
+
+TEST_F(OrderLinesTest, MixedBulkLinesMergeAndOrdersComeOffSeparately)
+{
+    COrderLines first;
+    first.InsertLine(Line("A", 0, 4));
+    first.InsertLine(Line("B", 0, 6));
+    COrderLines second;
+    second.InsertLine(Line("A", 0, 5));
+    for (COrderLines* lines : {&first, &second})
+        for (COrderLine* line : *lines) {
+            line->productIndex = line->productName == "A" ? 1 : 2;
+            line->mixBulk = 1;
+            line->length = 10;
+            line->items = 2;
+        }
+
+    CTruckOrderLines onBoard;
+    onBoard.LoadOrderLinesIntoTanks(first, true);
+    onBoard.LoadOrderLinesIntoTanks(second, true);
+    EXPECT_EQ(Volumes(onBoard), (std::vector<float>{9, 6})); // A merged: 4 + 5
+    EXPECT_FLOAT_EQ(onBoard.totalVolume, 15);
+    EXPECT_FLOAT_EQ(onBoard.totalLength, 30);
+    EXPECT_FLOAT_EQ(onBoard.totalUnits, 6);
+
+    // Taking the first order off leaves the second order's part of the merged entry on board.
+    onBoard.RemoveOrderLines(first, true);
+    ASSERT_EQ(onBoard.GetSize(), 1);
+    EXPECT_FLOAT_EQ(onBoard.volumes[0], 5);
+    EXPECT_EQ(onBoard.lines[0]->productIndex, 1);
+    EXPECT_FLOAT_EQ(onBoard.totalVolume, 5);
+    EXPECT_FLOAT_EQ(onBoard.totalUnits, 2);
+
+    // Without merging the same product stays two entries.
+    CTruckOrderLines apart;
+    apart.LoadOrderLinesIntoTanks(first, false);
+    apart.LoadOrderLinesIntoTanks(second, false);
+    EXPECT_EQ(Volumes(apart), (std::vector<float>{6, 5, 4}));
+
+    CTruckOrderLines copy;
+    copy.LoadVehicleLinesIntoTanks(apart, true);
+    EXPECT_EQ(Volumes(copy), (std::vector<float>{9, 6}));
+    copy.Clear();
+    EXPECT_EQ(copy.GetSize(), 0);
+    EXPECT_EQ(copy.totalVolume, 0);
+    EXPECT_EQ(copy.totalLength, 0);
+}
+
+} // namespace
