@@ -1,9 +1,13 @@
 #include "OptimiserFixture.h"
+#include "model/ModelContext.h"
+#include "optimiser/TrevantorEngine.h"
 #include "optimiser/TrevantorGen.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <random>
 #include <thread>
 #include <vector>
@@ -50,4 +54,118 @@ TEST(EvaluationThreadsTest, ThreadsGiveTheSequentialCosts)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(threaded, sequential);
+}
+
+namespace {
+// What the instrumented genes and the writer share.
+struct TGateWatch
+{
+    std::atomic<int> evaluating{0};
+    std::atomic<bool> writing{false};
+    std::atomic<int> overlaps{0};
+    std::atomic<int> evaluations{0};
+};
+
+class CWatchedGen : public CTrevantorGen
+{
+  public:
+    CWatchedGen(IGenEngine* engine, int length, std::shared_ptr<TEstructurasOptimizacion> space,
+                TGateWatch& watch)
+        : CTrevantorGen(engine, length, std::move(space)), m_watch(watch)
+    {
+    }
+    float Evaluate(int mode) override
+    {
+        m_watch.evaluating.fetch_add(1);
+        m_watch.overlaps += m_watch.writing.load() ? 1 : 0;
+        const float cost = CTrevantorGen::Evaluate(mode);
+        m_watch.overlaps += m_watch.writing.load() ? 1 : 0;
+        m_watch.evaluating.fetch_sub(1);
+        m_watch.evaluations.fetch_add(1);
+        return cost;
+    }
+
+  private:
+    TGateWatch& m_watch;
+};
+
+class CWatchedPob : public CTrevantorPob
+{
+  public:
+    CWatchedPob(const TParametrosPoblacion& block, TGateWatch& watch)
+        : CTrevantorPob(block), m_watch(watch)
+    {
+    }
+    TGen* NuevoGen(std::shared_ptr<TEstructurasOptimizacion> workspace) override
+    {
+        return new CWatchedGen(GetEngine(), Parametros().geneLength, std::move(workspace), m_watch);
+    }
+
+  private:
+    TGateWatch& m_watch;
+};
+
+class CWatchedEngine : public CTrevantorEngine
+{
+  public:
+    CWatchedEngine(int threads, TGateWatch& watch) : CTrevantorEngine(threads), m_watch(watch) {}
+    std::unique_ptr<TPoblacion> CreaPoblacion(const TParametrosPoblacion& block) override
+    {
+        return std::make_unique<CWatchedPob>(block, m_watch);
+    }
+
+  private:
+    TGateWatch& m_watch;
+};
+} // namespace
+
+// A thread that changes what evaluations read does it inside the engine's evaluation gate:
+// while it holds the gate no evaluation of the running search is in flight, and none starts.
+TEST(EvaluationThreadsTest, AWriterPausingThroughTheGateNeverOverlapsAnEvaluation)
+{
+    using namespace std::chrono_literals;
+    COptimiserFixture fixture;
+    fixture.BuildRandom(40, 9);
+    const int itemCount = fixture.PairCount() + 40;
+    TGateWatch watch;
+    CWatchedEngine engine(4, watch);
+    TParametrosPoblacion block;
+    block.populationSize = 20;
+    block.survivors = 10;
+    block.randomFirstGene = 1;
+    block.workerThreadPriority = 0;
+    engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block), itemCount,
+                      itemCount, false, nullptr);
+
+    std::atomic<int> running{1};
+    std::thread worker([&] { engine.Ejecuta(running); });
+    int& serviceMinutes = ModelContext().orders[0]->customer.location.serviceMinutes;
+    int heldWhileEvaluating = 0;
+    const int before = watch.evaluations.load();
+    for (int change = 0; change < 200; ++change) {
+        const bool taken = engine.EntraPausa();
+        ASSERT_TRUE(taken);
+        watch.writing = true;
+        heldWhileEvaluating += watch.evaluating.load() != 0 ? 1 : 0;
+        serviceMinutes += 5;
+        std::this_thread::sleep_for(100us);
+        serviceMinutes -= 5;
+        watch.writing = false;
+        engine.SalePausa(taken);
+        std::this_thread::sleep_for(200us);
+    }
+    // The search went on between the changes.
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (watch.evaluations.load() == before && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    engine.SetPopulationStopFlags(1);
+    running = 0;
+    engine.Wake();
+    worker.join();
+    engine.SetPopulationStopFlags(0);
+
+    EXPECT_EQ(heldWhileEvaluating, 0);
+    EXPECT_EQ(watch.overlaps.load(), 0);
+    EXPECT_GT(watch.evaluations.load(), before);
+    EXPECT_EQ(engine.GetPauseCounter(), 0);
 }
