@@ -16,7 +16,9 @@
 // The evaluation workspace of the planning problem: a private copy of every piece of plan
 // state a decoding changes, so that genes are evaluated at once on several threads while the
 // program-wide fleet and orders are only read. One thread uses it at a time.
-class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion, public CAdditionalOrders
+class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
+                                          public CAdditionalOrders,
+                                          public TPlanStateTables<COrderData>
 {
   public:
     TEstructurasOptimizacionTrevantor();
@@ -50,9 +52,6 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion, publi
     TCostTotals costTotals;
     std::vector<CTruckGen> trucks;
     CWareHousesData wareHouses;
-    // One byte per order: its relation group was already handled in this evaluation.
-    std::vector<uint8_t> relatedOrdersHandled;
-    CSmartPtrArray<COrder> splitPieces;
     // Per pair row: the truck's position in the fleet (-1 none), resolved once by Prepare.
     std::vector<int> pairTrucks;
     // Per pair row: the towed trailer's pair row behind the vehicle in this trip; -1 none.

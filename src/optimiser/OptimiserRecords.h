@@ -1,8 +1,16 @@
 #pragma once
 
+#include "containers/SmartArray.h"
+#include "model/Orders.h"
+#include "model/Resources.h"
+
+#include <bitset>
 #include <cstdint>
 #include <limits>
 #include <vector>
+
+// A minute no step has recorded yet.
+inline constexpr int32_t kUnsetMinute = std::numeric_limits<int32_t>::min();
 
 // The evaluation's state of one truck.
 struct CTruckGen
@@ -29,4 +37,57 @@ enum VehicleIndex : int
     VEHICLE_TRIP_OPEN,      // 1 while a trip has served orders and is not closed
     VEHICLE_TRIP_START,     // the clock when the current trip opened
     VEHICLE_TRIP_WAREHOUSE, // -1 none
+};
+
+// The evaluation's state of one relation group.
+struct TRelationGroupState
+{
+    const COrder* head = nullptr;                       // null when unset
+    int32_t referenceMinute = -1;                       // -1 unset
+    int32_t nextMember = 0;                             // the cursor of the next member to serve
+    int32_t memberCount = 0;                            //
+    int32_t value = 0;                                  //
+    int32_t trip = std::numeric_limits<int32_t>::max(); // the trip serving the group; max unset
+    int32_t tripValue = -1;                             // -1 unset
+    std::bitset<288> slots; // five-minute slots of a day taken by the group
+    std::vector<int32_t> list;
+
+    bool operator==(const TRelationGroupState&) const = default;
+};
+
+// A relation group's record in a workspace, and its program-wide counterpart in the baseline.
+struct COrderData : TRelationGroupState
+{
+};
+struct TPlanStateEntry : TRelationGroupState
+{
+};
+
+// The evaluation's state of one indivisible group: the window its members are served in.
+struct COrderIndivisibleData
+{
+    int32_t earliestStart = kUnsetMinute;
+    int32_t latestStart = kUnsetMinute;
+    int32_t earliestEnd = kUnsetMinute;
+    int32_t latestEnd = kUnsetMinute;
+    std::vector<int32_t> members; // order indexes
+
+    bool operator==(const COrderIndivisibleData&) const = default;
+};
+
+// The group, driver and split tables of a plan state: a workspace's (Group = COrderData) and
+// the program-wide baseline's (Group = TPlanStateEntry) hold the same.
+template <class Group> struct TPlanStateTables
+{
+    // One record per relation group (per order heading one).
+    std::vector<Group> relationGroups;
+    // With "MismoPedidoMismaHora", the minute recorded per order's group; kUnsetMinute none.
+    std::vector<int32_t> recordedMinutes;
+    // One byte per order: its relation group was already handled in this evaluation.
+    std::vector<uint8_t> relatedOrdersHandled;
+    // Per order: its indivisible group, 0 none; group g's record at g - 1.
+    std::vector<int32_t> indivisibleIndex;
+    std::vector<COrderIndivisibleData> indivisibleGroups;
+    CDriversData drivers;
+    CSmartPtrArray<COrder> splitPieces;
 };

@@ -6,8 +6,10 @@
 #include <vector>
 
 // The program-wide baseline every evaluation starts from (work already fixed), beside the pair
-// plans of PlanTripsCopy(), and the lists a detail evaluation rebuilds for the views.
-struct COptimiserPlanState
+// plans of PlanTripsCopy(), and the lists a detail evaluation rebuilds for the views. A group
+// table shorter than a workspace's leaves the rest of the workspace's records at their start
+// values.
+struct COptimiserPlanState : TPlanStateTables<TPlanStateEntry>
 {
     TCostTotals costTotals;
     std::vector<CTruckGen> trucks; // one per truck of the fleet

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -274,6 +275,7 @@ TEST_F(TrevantorGenTest, LoadingThePlanStateCopiesTheBaseline)
     fixture.BuildRandom(8, 3);
     OptimiserPlanState().costTotals.SetFloat(COST_MONEY, 12.5f);
     OptimiserPlanState().trucks[0].freeFrom = 600;
+    OptimiserPlanState().trucks[0].busyUntil = 900; // a truck is never busy at the start
     PlanTripsCopy().GetPairPlan(1)->loadState.currentTime = 700;
     // A lorry change since the last load: the baseline's lists have another size.
     PlanTripsCopy().GetPairPlan(1)->loadState.fareCounters.assign(5, 1);
@@ -283,6 +285,7 @@ TEST_F(TrevantorGenTest, LoadingThePlanStateCopiesTheBaseline)
     workspace.LoadPlanState(1);
     EXPECT_FLOAT_EQ(workspace.costTotals.Float(COST_MONEY), 12.5f);
     EXPECT_EQ(workspace.trucks[0].freeFrom, 600);
+    EXPECT_EQ(workspace.trucks[0].busyUntil, std::numeric_limits<int32_t>::max());
     EXPECT_EQ(workspace.Trips(1).loadState.currentTime, 700);
     EXPECT_EQ(workspace.Trips(1).loadState.fareCounters, std::vector<int32_t>(5, 1));
     EXPECT_EQ(workspace.GetCount(), 0);
