@@ -42,14 +42,14 @@ enum VehicleIndex : int
 // The evaluation's state of one relation group.
 struct TRelationGroupState
 {
-    const COrder* head = nullptr;                       // null when unset
-    int32_t referenceMinute = -1;                       // -1 unset
-    int32_t nextMember = 0;                             // the cursor of the next member to serve
-    int32_t memberCount = 0;                            //
-    int32_t value = 0;                                  //
+    const CLorryDriver* pair = nullptr; // the pair that served the group's first order; null none
+    int32_t referenceMinute = -1;       // the group's first day or minute; -1 unset
+    int32_t nextMember = 0;             // the cursor of the next member to serve
+    int32_t memberCount = 0;            //
+    int32_t servedCount = 0;            // members served so far
     int32_t trip = std::numeric_limits<int32_t>::max(); // the trip serving the group; max unset
-    int32_t tripValue = -1;                             // -1 unset
-    std::bitset<288> slots; // five-minute slots of a day taken by the group
+    int32_t stillToServe = -1; // members bound to the same trip not yet served; -1 unset
+    std::bitset<288> slots;    // five-minute slots of a day taken by the group
     std::vector<int32_t> list;
 
     bool operator==(const TRelationGroupState&) const = default;
