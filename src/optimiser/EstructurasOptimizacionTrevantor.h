@@ -58,6 +58,9 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
     std::vector<int> towedTrailerRows;
     // Per home pair row: the vehicle's day and journey; reset by every evaluation.
     std::vector<TVehicleDay> vehicleDays;
+    // Per home pair row, specialCodeCount counters: orders served of each special code.
+    std::vector<int32_t> specialCodeCounts;
+    std::size_t specialCodeCount = 0;
 
   private:
     void RestartDetailTrips();

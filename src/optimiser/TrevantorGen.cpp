@@ -149,6 +149,7 @@ float CTrevantorGen::Evaluate(int mode)
     workspace.LoadPlanState(mode);
     workspace.vehicleDays.assign(static_cast<std::size_t>(workspace.trips.GetPairCount()),
                                  TVehicleDay{});
+    ResetSpecialCodeCounts();
 
     const unsigned short* items = GetItems();
     const int length = GetLength();
@@ -467,26 +468,17 @@ int CTrevantorGen::ServeOrder(int orderIndex, int homeRow, CTruckTrips& trips, i
     if (CTruckGen* truckState = workspace.TruckStateOf(vehicle))
         truckState->lastUserRow = vehicle;
 
-    float km = 0;
-    int minutes = 0;
-    TravelTo(km, minutes, order.customer.location, trips, vehicle, false, -1, false, &order,
-             &order.customer.location);
-    const int32_t arrival = state.currentTime;
-    state.currentTime += order.customer.location.serviceMinutes;
-    ++state.numberOfCustomers;
-    workspace.costTotals.AddInt(COST_CUSTOMERS1, 1);
+    if (opens)
+        Day(trips).tripCustomers = 0;
+    int reference = -1;
+    if (!ServeAtCustomer(trips, vehicle, order, reference, false))
+        return 0;
+    if (order.IsDelivery() && order.plan.roundTrip) {
+        reference = -1;
+        ServeAtCustomer(trips, vehicle, order, reference, true);
+    }
     if (Pair(homeRow).fictitious)
         workspace.costTotals.AddInt(COST_FICTITIOUS_SERVICES, 1);
-    Index(trips, VEHICLE_LAST_ORDER) = orderIndex;
-    if (evaluationMode == 0) {
-        CStopPoint& stop = *trips.GetLastTrip()->GetLastStopPoint();
-        stop.type = order.IsDelivery() ? STOP_DELIVERY : STOP_COLLECTION;
-        if (stop.createdType == STOP_NONE)
-            stop.createdType = stop.type;
-        stop.order = orderIndex;
-        stop.start = arrival;
-        stop.end = state.currentTime;
-    }
     return opens ? 1 : 0;
 }
 

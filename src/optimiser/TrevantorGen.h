@@ -75,6 +75,32 @@ class CTrevantorGen : public TGen
     void CountDrivingRest(CTruckTrips& trips, int minutes);
     void ReturnToDepot(CTruckTrips& trips, int vehicle);
 
+    // ---- Serving at the customer and scoring (ServeAtCustomer.cpp) ---------------------------
+    // The order's stop: the leg, the wait, the service and its scores; with returning, the
+    // leg back to where the goods came from. reference is the minute a fixed leg is timed from
+    // (-1 none) and becomes the stop's last window end. 1 when served.
+    int ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder& order, int& reference,
+                        bool returning);
+    int ServiceMinutes(const CTruckTrips& trips, int vehicle, const COrder& order,
+                       const TLocationData& location);
+    void ServeQuantities(CTruckTrips& trips, int vehicle, const COrder& order,
+                         const TLocationData& location, bool returning);
+    // status is a ServiceStartResult, lateMinutes the lateness it found.
+    void ScoreLateness(CTruckTrips& trips, int status, int lateMinutes, const CTimeTable& table,
+                       bool atWarehouse, const COrder& order);
+    void ScoreService(const COrder& order, CTruckTrips& trips, int vehicle);
+    void ScoreCloseness(const COrder& order, CTruckTrips& trips, int sign);
+    void ScoreFactoryDistance(const COrder& order, CTruckTrips& trips, int vehicle);
+    void ScoreAfterLoad(const COrder& order, CTruckTrips& trips, int vehicle);
+    // A leg driven empty: a fictitious pair's km are taken back unless they count, any other's
+    // count as empty km.
+    void AccountEmptyLeg(CTruckTrips& trips, int vehicle, float km);
+    // Sizes and zeroes the special-code counters when their penalty is on.
+    void ResetSpecialCodeCounts();
+    // The wait the time table itself asks for, and the lateness it finds.
+    void WaitForWindowDays(CTruckTrips& trips, int vehicle, const COrder& order,
+                           const CTimeTable& table);
+
     // ---- Steps of later evaluation stages, as with their features off ----------------------
     // The compulsory rest of a leg: the minutes only count as driving since the last rest.
     void InsertRest(CTruckTrips& trips, int vehicle, int minutes);

@@ -34,6 +34,7 @@ struct TVehicleDay
     const TLocationData* lastServed = nullptr; // the last served customer's place
     int32_t lastServedNode = -1;               //
     int32_t distinctSpecialCodes = 0;          //
+    float tonneKm = 0; // loading site to customer and back, times the volume
 
     static constexpr int32_t kUnbounded = std::numeric_limits<int32_t>::max();
 };

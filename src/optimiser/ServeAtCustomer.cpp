@@ -1,0 +1,439 @@
+// The stop at a customer: the leg there, the wait for its window, the service and what the
+// service scores.
+
+#include "model/ModelContext.h"
+#include "optimiser/PairAccess.h"
+#include "optimiser/TravelMinutes.h"
+#include "optimiser/TrevantorGen.h"
+#include "params/Parameters.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace pair_access;
+
+namespace {
+constexpr int32_t kNoWindowsStart = -1440;
+constexpr int32_t kNoWindowsEnd = 14400;
+
+int32_t FirstStartOrNone(const CTimeTable& table)
+{
+    return table.GetSize() > 0 ? table.GetFirstStart() : kNoWindowsStart;
+}
+
+int32_t LastEndOrNone(const CTimeTable& table)
+{
+    return table.GetSize() > 0 ? table.GetLastEnd() : kNoWindowsEnd;
+}
+
+bool SameCustomer(const TLocationData* a, const TLocationData& b)
+{
+    // Places of other nodes are other customers even when neither names itself.
+    return a && (a == &b || (a->nodeIndex == b.nodeIndex && a->id == b.id && a->name == b.name));
+}
+
+bool SameTimeTable(const CTimeTable& a, const CTimeTable& b)
+{
+    return a.GetSize() == b.GetSize() && a.GetFirstStart() == b.GetFirstStart() &&
+           a.GetLastEnd() == b.GetLastEnd();
+}
+
+float OrderPenalty(int table, int minutes, const COrder& order)
+{
+    return UserParameters().PenaltyTable.GetPenalty(table, minutes) *
+           static_cast<float>(order.plan.priority + 1);
+}
+
+void FlagLastStop(CTruckTrips& trips, uint32_t flag)
+{
+    if (CTrip* trip = trips.GetLastTrip())
+        if (CStopPoint* stop = trip->GetLastStopPoint())
+            stop->validFlags |= static_cast<int32_t>(flag);
+}
+} // namespace
+
+int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder& order,
+                                   int& reference, bool returning)
+{
+    const CUserParameters& p = UserParameters();
+    TVehicleDay& day = Day(trips);
+    TVehicleLoadState& state = trips.loadState;
+    const TLocationData& service = order.customer.location;
+    const CTimeTable& table = service.openingHours;
+    const int32_t start = state.currentTime;
+    const bool firstOfTrip = day.tripCustomers == 0;
+    const bool collection = !order.IsDelivery();
+
+    float km = 0;
+    int minutes = 0;
+    if (returning) {
+        const CTruck* truck = PairAt(vehicle).GetTruck();
+        static const TLocationData nowhere;
+        const TLocationData* origin = &service;
+        if (!collection) {
+            int node = -1;
+            origin = order.GetLoadingLocation(vehicle, nullptr, Slot(trips, VEHICLE_NODE), &node,
+                                              truck ? &truck->base : &nowhere, nullptr, false);
+            if (!origin)
+                origin = truck ? &truck->base : &nowhere;
+        }
+        TravelTo(km, minutes, *origin, trips, vehicle, p.Teletransporting != 0, -1,
+                 p.Teletransporting != 0, &order, nullptr);
+        if (evaluationMode == 0) {
+            CStopPoint& stop = *trips.GetLastTrip()->GetLastStopPoint();
+            stop.type = stop.createdType = STOP_RETURN;
+            stop.order = order.plan.index;
+        }
+    } else {
+        int fixedMinutes = -1;
+        if (reference != -1)
+            fixedMinutes = FirstStartOrNone(table) - reference;
+        reference = LastEndOrNone(table);
+        const bool fictitious = PairAt(vehicle).fictitious != 0;
+        const bool untimed =
+            p.Teletransporting != 0 ||
+            (fictitious && !p.ContarKmEnVacioDeVirtual && collection && firstOfTrip);
+        const bool noRules = p.Teletransporting != 0 || order.plan.loadUnloadSameDay != 0;
+        TravelTo(km, minutes, service, trips, vehicle, untimed, fixedMinutes, noRules, &order,
+                 &service);
+        if (collection && firstOfTrip)
+            AccountEmptyLeg(trips, vehicle, km);
+        if (evaluationMode == 0) {
+            CStopPoint& stop = *trips.GetLastTrip()->GetLastStopPoint();
+            stop.type = collection ? STOP_COLLECTION : STOP_DELIVERY;
+            if (stop.createdType == STOP_NONE)
+                stop.createdType = stop.type;
+            stop.order = order.plan.index;
+        }
+        WaitForWindowDays(trips, vehicle, order, table);
+    }
+    (void)start;
+
+    day.servedInDay = 1;
+    ServeQuantities(trips, vehicle, order, service, returning);
+    // The way back is no new service: nothing more is scored or counted for it.
+    if (returning)
+        return 1;
+    ScoreService(order, trips, vehicle);
+
+    if (p.UnPedidoUnCliente || !SameCustomer(day.lastServed, service)) {
+        ++day.tripCustomers;
+        ++state.numberOfCustomers;
+        TCostTotals& totals = Workspace().costTotals;
+        totals.AddInt(COST_CUSTOMERS1, 1);
+        totals.AddInt(COST_CUSTOMERS2, order.plan.servedFactor * order.plan.priority);
+    }
+
+    const int code = order.plan.specialCodeIndex;
+    std::vector<int32_t>& codes = Workspace().specialCodeCounts;
+    const std::size_t codeCount = Workspace().specialCodeCount;
+    if (code >= 0 && static_cast<std::size_t>(code) < codeCount) {
+        const std::size_t row = static_cast<std::size_t>(std::max(state.pairRow, 0));
+        if ((row + 1) * codeCount <= codes.size()) {
+            int32_t& counter = codes[row * codeCount + static_cast<std::size_t>(code)];
+            if (counter++ == 0)
+                ++day.distinctSpecialCodes;
+            Workspace().costTotals.AddFloat(COST_EXTRA_PENALTIES,
+                                            static_cast<float>(counter * p.SameSpecialCodeFactor));
+        }
+    }
+
+    day.lastServed = &service;
+    day.lastServedNode = service.nodeIndex;
+    Slot(trips, VEHICLE_LAST_ORDER) = order.plan.index;
+    return 1;
+}
+
+void CTrevantorGen::ResetSpecialCodeCounts()
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    workspace.specialCodeCount = 0;
+    if (UserParameters().SameSpecialCodeFactor == 0)
+        return;
+    const COrders& orders = ModelContext().orders;
+    int largest = -1;
+    for (int i = 0; i < orders.GetSize(); ++i)
+        largest = std::max(largest, orders[i]->plan.specialCodeIndex);
+    workspace.specialCodeCount = static_cast<std::size_t>(largest + 1);
+    workspace.specialCodeCounts.assign(
+        workspace.specialCodeCount * static_cast<std::size_t>(workspace.trips.GetPairCount()), 0);
+}
+
+void CTrevantorGen::WaitForWindowDays(CTruckTrips& trips, int vehicle, const COrder& order,
+                                      const CTimeTable& table)
+{
+    (void)vehicle;
+    TVehicleLoadState& state = trips.loadState;
+    int32_t wait = 0;
+    int32_t slack = 0;
+    const int status = table.ComputeServiceStart(
+        state.currentTime, wait, slack, -1, -1, UserParameters().SchedulingTime == 1,
+        std::max(state.dayOfWeek, 1), UnsetDay, UnsetDay, -1);
+    int late = 0;
+    if (status == ServiceStartsAfterWait || status == ServiceOnLaterDay)
+        state.currentTime += std::max(wait, 0);
+    else if (status == ServiceImpossible)
+        late = wait;
+    if (evaluationMode == 0)
+        if (CStopPoint* stop = trips.GetLastTrip()->GetLastStopPoint())
+            stop->start = state.currentTime;
+    ScoreLateness(trips, status, late, table, false, order);
+}
+
+void CTrevantorGen::ScoreLateness(CTruckTrips& trips, int status, int lateMinutes,
+                                  const CTimeTable& table, bool atWarehouse, const COrder& order)
+{
+    const CUserParameters& p = UserParameters();
+    TVehicleDay& day = Day(trips);
+    TCostTotals& totals = Workspace().costTotals;
+    const int32_t clock = trips.loadState.currentTime;
+
+    if (!atWarehouse && p.SchedulingTime != 1 && day.lastServed &&
+        SameCustomer(day.lastServed, order.customer.location) &&
+        SameTimeTable(day.lastServed->openingHours, table))
+        status = ServiceStartsAtArrival;
+
+    const bool arrivalAndLeave = order.plan.windowIsArrivalAndLeave != 0;
+    bool charged = status == ServiceImpossible ||
+                   (arrivalAndLeave && table.GetSize() > 0 && table.GetFirstStart() < clock);
+    if (charged && p.Teletransporting) {
+        const bool typeCounts = p.CustomerInOrderLines ? order.plan.kind != ORDER_COLLECTION
+                                                       : order.plan.kind != ORDER_DELIVERY;
+        charged = atWarehouse || typeCounts || !day.lastServed;
+    }
+    if (charged) {
+        float extra = 0;
+        if (arrivalAndLeave) {
+            if (clock - table.GetFirstStart() > 0)
+                lateMinutes = clock - table.GetFirstStart();
+            const int32_t lastEnd = LastEndOrNone(table);
+            if (clock > lastEnd)
+                extra = OrderPenalty(order.plan.penaltyLateService, clock - lastEnd, order);
+        }
+        day.lateMinutes += lateMinutes;
+        totals.AddFloat(COST_LATENESS_PENALTY,
+                        OrderPenalty(order.plan.penaltyLateService, lateMinutes, order) + extra);
+        day.flags |= STOP_LATE;
+        if (evaluationMode == 0)
+            FlagLastStop(trips, STOP_LATE);
+    }
+
+    if (p.PntASAP != 0 && table.GetSize() > 0) {
+        const int32_t first = table.GetFirstStart();
+        const int32_t last = table.GetLastEnd();
+        if (last - first > 1) {
+            const int32_t c = std::min(clock, last - 1);
+            const int32_t percent = (c - last) * 100 / (last - first);
+            if (percent > -100)
+                totals.AddFloat(COST_ASAP_PENALTY, p.PenaltyTable.GetPenalty(4, percent + 100));
+        }
+    }
+
+    if (!atWarehouse && !p.Teletransporting && table.GetSize() > 0 &&
+        (p.ApuraHorarioFactoriaHastaElFinal == 3 || p.NoEsperarNunca)) {
+        const int32_t m = p.SchedulingTime == 1 ? clock % 1440 : clock;
+        const CTimeWindow& window = table[0];
+        float penalty = 0;
+        if (m < window.start)
+            penalty = OrderPenalty(order.plan.penaltyEarlyService, window.start - m, order);
+        else if (m > window.end)
+            penalty = OrderPenalty(order.plan.penaltyLateService, m - window.end, order);
+        totals.AddFloat(COST_LATENESS_PENALTY, penalty);
+        return;
+    }
+    if (evaluationMode == 0 && table.GetSize() > 0) {
+        const int32_t early = std::max(table.GetFirstStart() - clock, 0);
+        const int32_t after = std::max(clock - table.GetClosingTime(clock), 0);
+        trips.loadState.minutesOutOfWindows += early + after;
+    }
+}
+
+int CTrevantorGen::ServiceMinutes(const CTruckTrips& trips, int vehicle, const COrder& order,
+                                  const TLocationData& location)
+{
+    const CUserParameters& p = UserParameters();
+    if (!p.QuantitiesControl)
+        return location.serviceMinutes;
+    const CTrailer* trailer = PairAt(vehicle).GetTrailer();
+    const int index = order.plan.unloadSpeedIndex;
+    float speed = trailer ? trailer->unloadSpeed : 0.0f;
+    int fixed = location.serviceMinutes;
+    if (trailer && index >= 0 && index < trailer->unloadSpeeds.GetSize()) {
+        speed = trailer->unloadSpeeds[index];
+        if (index < trailer->unloadFixedTimes.GetSize())
+            fixed = trailer->unloadFixedTimes[index];
+    }
+    if (speed <= 0.0f)
+        return location.serviceMinutes;
+    // Another order at the stop just served continues its unloading.
+    const TVehicleDay& day = Day(trips);
+    if (SameCustomer(day.lastServed, location) && day.lastStopKind == order.plan.kind)
+        fixed = 0;
+    const float quantity = order.lines.header.totalQuantity;
+    return fixed + static_cast<int>(std::floor(quantity / speed + 0.5f));
+}
+
+void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrder& order,
+                                    const TLocationData& location, bool returning)
+{
+    const CUserParameters& p = UserParameters();
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    TVehicleDay& day = Day(trips);
+    TVehicleLoadState& state = trips.loadState;
+    const CLorryDriver& pair = PairAt(vehicle);
+
+    int s = ServiceMinutes(trips, vehicle, order, location);
+    int e = s;
+
+    if (!pair.fictitious) {
+        const int lastIndex = Slot(trips, VEHICLE_LAST_ORDER);
+        const COrders& orders = ModelContext().orders;
+        const COrder* last =
+            lastIndex >= 0 && lastIndex < orders.GetSize() ? orders[lastIndex] : nullptr;
+        const int zone = order.plan.tollZoneIndex;
+        bool due = false;
+        if (last) {
+            const int lastZone = last->plan.tollZoneIndex;
+            due = zone != lastZone ||
+                  (zone >= 0 && lastZone >= 0 && !(last->IsDelivery() && !order.IsDelivery()));
+        } else {
+            due = zone >= 0;
+        }
+        if (due) {
+            const float toll = zone >= 0 ? order.plan.tollPrice : (last ? last->plan.tollPrice : 0);
+            workspace.costTotals.AddFloat(COST_MONEY, toll);
+            trips.totals.vehicleCost += toll;
+        }
+    }
+
+    const CTimeTable& table = location.openingHours;
+    if (order.plan.windowIsArrivalAndLeave && table.GetSize() > 0 &&
+        state.currentTime < table.GetLastEnd()) {
+        e = table.GetLastEnd() - state.currentTime + s;
+        const int before = std::max(table.GetFirstStart() - state.currentTime, 0) *
+                           p.PorcentajeConduccionDisposicion / 100;
+        day.drivingMinutes += before;
+        day.drivingSinceRest += before;
+    }
+
+    const float quantities[3] = {order.lines.header.totalQuantity, order.lines.header.totalVolume,
+                                 order.lines.header.totalSurface};
+    if (p.QuantitiesControl) {
+        if (order.plan.kind != ORDER_DELIVERY_LOOSE)
+            for (int i = 0; i < 3; ++i)
+                workspace.costTotals.AddFloat(COST_QUANTITY1 + i, quantities[i]);
+    } else {
+        workspace.costTotals.AddFloat(COST_QUANTITY1, 1000.0f);
+    }
+
+    if (p.UseHabilityForLoadAndUnload) {
+        const CTruck* truck = pair.GetTruck();
+        const int cut =
+            static_cast<int>(((truck ? truck->ability : 1.0f) - 1.0f) * static_cast<float>(e));
+        e -= cut;
+        s -= cut;
+    }
+
+    const int32_t serviceStart = state.currentTime;
+    if (evaluationMode == 0)
+        if (CStopPoint* stop = trips.GetLastTrip()->GetLastStopPoint()) {
+            stop->end = stop->start + e;
+            if (p.QuantitiesControl) {
+                stop->quantity = quantities[0];
+                stop->volume = quantities[1];
+                stop->surface = quantities[2];
+            }
+        }
+    state.currentTime += e;
+    if (p.CustomerInOrderLines && p.LoadingProblem != 0) {
+        day.drivingMinutes += s;
+        day.drivingSinceRest += s;
+    }
+
+    if (p.LateTimeAtCustomerExit && table.GetSize() > 0 && !returning) {
+        // The window that holds the arrival, or the next one.
+        int window = 0;
+        while (window + 1 < table.GetSize() && table[window].end < serviceStart)
+            ++window;
+        const int32_t end = state.currentTime;
+        const int32_t excess = end - table[window].end;
+        if (excess > 0) {
+            day.lateMinutes += excess;
+            workspace.costTotals.AddFloat(COST_LATENESS_PENALTY,
+                                          p.PenaltyTable.GetPenalty(1, excess));
+            day.flags |= STOP_LATE;
+            if (evaluationMode == 0)
+                FlagLastStop(trips, STOP_LATE);
+            day.mayDelayDeparture = day.mayDelayWithinTrip = 0;
+            day.departureSlack = -1;
+        }
+    }
+    if (p.RestAtCustomer)
+        CountDrivingRest(trips, e);
+    day.lastStopKind = order.plan.kind;
+}
+
+void CTrevantorGen::ScoreService(const COrder& order, CTruckTrips& trips, int vehicle)
+{
+    ScoreAfterLoad(order, trips, vehicle);
+}
+
+void CTrevantorGen::ScoreAfterLoad(const COrder& order, CTruckTrips& trips, int vehicle)
+{
+    ScoreCloseness(order, trips, +1);
+    ScoreFactoryDistance(order, trips, vehicle);
+}
+
+void CTrevantorGen::ScoreCloseness(const COrder& order, CTruckTrips& trips, int sign)
+{
+    const TVehicleDay& day = Day(trips);
+    if (!day.lastServed)
+        return;
+    TCostTotals& totals = Workspace().costTotals;
+    const TLocationData& place = order.customer.location;
+    if (day.lastServedNode >= 0 && day.lastServedNode == place.nodeIndex)
+        totals.AddInt(COST_SAME_NODE, sign);
+    if (!place.id.empty() && day.lastServed->id == place.id)
+        totals.AddInt(COST_SAME_POSTCODE, sign);
+    if (SameCustomer(day.lastServed, place)) {
+        totals.AddInt(COST_SAME_LOCATION, sign);
+        const int lastIndex = Slot(trips, VEHICLE_LAST_ORDER);
+        const COrders& orders = ModelContext().orders;
+        const bool marked =
+            order.plan.penaltyByLocation != 0 || (lastIndex >= 0 && lastIndex < orders.GetSize() &&
+                                                  orders[lastIndex]->plan.penaltyByLocation != 0);
+        if (marked)
+            totals.AddInt(COST_SAME_LOCATION, -sign * UserParameters().RompeCompletoFactor);
+    }
+}
+
+void CTrevantorGen::ScoreFactoryDistance(const COrder& order, CTruckTrips& trips, int /*vehicle*/)
+{
+    const int factory = order.GetLoadingNode();
+    const int node = order.customer.location.nodeIndex;
+    if (factory < 0 || node < 0)
+        return;
+    const float km =
+        GetTravelMinutes(factory, node, 0, 1.0f).km + GetTravelMinutes(node, factory, 0, 1.0f).km;
+    Day(trips).tonneKm += km * order.lines.header.totalVolume;
+}
+
+void CTrevantorGen::AccountEmptyLeg(CTruckTrips& trips, int vehicle, float km)
+{
+    const CUserParameters& p = UserParameters();
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    TVehicleLoadState& state = trips.loadState;
+    if (PairAt(vehicle).fictitious && !p.ContarKmEnVacioDeVirtual) {
+        const float cost = km * KmCostOf(vehicle);
+        workspace.costTotals.AddFloat(COST_KM, -2.0f * km);
+        workspace.costTotals.AddFloat(COST_MONEY, -2.0f * cost);
+        state.totalKm -= km;
+        state.tripKm -= km;
+        trips.totals.vehicleCost -= cost;
+        if (evaluationMode == 0)
+            if (CStopPoint* stop = trips.GetLastTrip()->GetLastStopPoint())
+                stop->km = 0;
+        return;
+    }
+    state.emptyKm += km;
+}

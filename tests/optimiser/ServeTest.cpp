@@ -1,0 +1,210 @@
+#include "OptimiserFixture.h"
+#include "optimiser/TrevantorGen.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+// Row 1 of the penalty table: rate per minute `rate`, 60-minute periods.
+void PenaltyRow(float rate)
+{
+    TPenaltyRow row;
+    row.period = 60;
+    for (int k = 0; k < kPenaltyPeriods; ++k) {
+        row.rates[static_cast<std::size_t>(k)] = rate;
+        row.cumulative[static_cast<std::size_t>(k)] = rate * 60.0f * static_cast<float>(k);
+    }
+    UserParameters().PenaltyTable.rows.assign(1, row);
+}
+
+COrder& OrderAt(int index)
+{
+    return *ModelContext().orders[index];
+}
+
+// The pair followed by its orders, in that order.
+void SetItems(CTrevantorGen& gene, const COptimiserFixture& fixture, int row,
+              const std::vector<int>& orders)
+{
+    std::vector<unsigned short> items{static_cast<unsigned short>(row)};
+    for (int order : orders)
+        items.push_back(fixture.OrderItem(order));
+    gene.SetItems(items.data(), static_cast<int>(items.size()));
+}
+
+float Total(const CTrevantorGen& gene, int total)
+{
+    return gene.Workspace().costTotals.Float(total);
+}
+} // namespace
+
+class ServeTest : public ::testing::Test
+{
+  protected:
+    COptimiserFixture fixture;
+};
+
+TEST_F(ServeTest, LatenessIsChargedByPriority)
+{
+    struct Case
+    {
+        int priority;
+        int windowEnd; // the day starts at 480, the leg arrives at 530
+        float expectPenalty;
+    };
+    const Case cases[] = {{2, 500, 3 * 60.0f}, {0, 500, 60.0f}, {2, 530, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.priority * 1000 + c.windowEnd);
+        fixture.Clear();
+        PenaltyRow(2.0f);
+        const int row = fixture.AddPair();
+        const int order = fixture.AddOrder(30, 40, row);
+        OrderAt(order).plan.priority = c.priority;
+        OrderAt(order).customer.location.openingHours.InsertWindow(0, c.windowEnd);
+        fixture.Finish();
+        CTrevantorGen gene;
+        SetItems(gene, fixture, row, {order});
+        gene.Evaluate(1);
+        EXPECT_FLOAT_EQ(Total(gene, COST_LATENESS_PENALTY), c.expectPenalty);
+    }
+}
+
+TEST_F(ServeTest, OrdersOfOneSpecialCodeAddRisingPenalties)
+{
+    const int row = fixture.AddPair();
+    std::vector<int> orders;
+    for (int code : {0, 0, 1, 0}) {
+        orders.push_back(fixture.AddOrder(static_cast<double>(orders.size() + 1), 0, row));
+        OrderAt(orders.back()).plan.specialCodeIndex = code;
+    }
+    fixture.Finish();
+    UserParameters().SameSpecialCodeFactor = 10;
+    CTrevantorGen gene;
+    SetItems(gene, fixture, row, orders);
+    gene.Evaluate(1);
+    // Code 0: 1, 2, 3 times the factor; code 1: once.
+    EXPECT_FLOAT_EQ(Total(gene, COST_EXTRA_PENALTIES), (1 + 2 + 1 + 3) * 10.0f);
+    EXPECT_EQ(gene.Day(gene.Workspace().Trips(row)).distinctSpecialCodes, 2);
+}
+
+TEST_F(ServeTest, ConsecutiveOrdersAtOnePlaceCountOneCustomer)
+{
+    struct Case
+    {
+        const char* name;
+        int oneOrderOneCustomer;
+        bool sameId;
+        int expectCustomers;
+    };
+    const Case cases[] = {
+        {"one customer", 0, true, 1},
+        {"each order counts", 1, true, 2},
+        {"another location", 0, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.Clear();
+        const int row = fixture.AddPair();
+        const int first = fixture.AddOrder(3, 4, row);
+        const int second = fixture.AddOrder(3, 4, row);
+        TLocationData& a = OrderAt(first).customer.location;
+        TLocationData& b = OrderAt(second).customer.location;
+        b.nodeIndex = a.nodeIndex;
+        a.id = "L1";
+        b.id = c.sameId ? "L1" : "L2";
+        a.name = b.name = "SHOP";
+        fixture.Finish();
+        UserParameters().UnPedidoUnCliente = c.oneOrderOneCustomer;
+        CTrevantorGen gene;
+        SetItems(gene, fixture, row, {first, second});
+        gene.Evaluate(1);
+        EXPECT_EQ(gene.Workspace().costTotals.Int(COST_CUSTOMERS1), c.expectCustomers);
+    }
+}
+
+TEST_F(ServeTest, ClosePointsLowerTheCostOfStopsAtOnePlace)
+{
+    const int row = fixture.AddPair();
+    const int first = fixture.AddOrder(3, 4, row);
+    const int second = fixture.AddOrder(3, 4, row);
+    OrderAt(second).customer.location.nodeIndex = OrderAt(first).customer.location.nodeIndex;
+    fixture.Finish();
+    UserParameters().SameNodeFactor = 5;
+    CTrevantorGen gene;
+    SetItems(gene, fixture, row, {first, second});
+    std::vector<float> costs;
+    for (int factor : {0, 1, 2}) {
+        UserParameters().ClosePointsFactor = factor;
+        costs.push_back(gene.Evaluate(1));
+    }
+    EXPECT_EQ(gene.Workspace().costTotals.Int(COST_SAME_NODE), 1);
+    EXPECT_FLOAT_EQ(costs[0] - costs[1], 5.0f);
+    EXPECT_FLOAT_EQ(costs[1] - costs[2], 5.0f);
+}
+
+TEST_F(ServeTest, ServiceEndingAfterClosingIsLateWithLateExit)
+{
+    for (int lateExit : {0, 1}) {
+        SCOPED_TRACE(lateExit);
+        fixture.Clear();
+        PenaltyRow(1.0f);
+        const int row = fixture.AddPair();
+        const int order = fixture.AddOrder(30, 40, row); // arrives at 530
+        OrderAt(order).customer.location.serviceMinutes = 25;
+        OrderAt(order).customer.location.openingHours.InsertWindow(0, 540);
+        fixture.Finish();
+        UserParameters().LateTimeAtCustomerExit = lateExit;
+        UserParameters().PuedeRetrasarSalida = 1;
+        CTrevantorGen gene;
+        SetItems(gene, fixture, row, {order});
+        gene.Evaluate(1);
+        const TVehicleDay& day = gene.Day(gene.Workspace().Trips(row));
+        EXPECT_FLOAT_EQ(Total(gene, COST_LATENESS_PENALTY), lateExit ? 15.0f : 0.0f);
+        EXPECT_EQ(day.lateMinutes, lateExit ? 15 : 0);
+        EXPECT_EQ(day.departureSlack, lateExit ? -1 : 0);
+    }
+}
+
+TEST_F(ServeTest, RoundTripDeliveryReturnsToWhereItLoaded)
+{
+    const int row = fixture.AddPair();
+    const int order = fixture.AddOrder(30, 40, row);
+    OrderAt(order).plan.roundTrip = 1;
+    fixture.Finish();
+    CTrevantorGen gene;
+    SetItems(gene, fixture, row, {order});
+    const float cost = gene.Evaluate(0);
+    const CTrip& trip = *gene.Workspace().Trips(row).GetTrip(0);
+    std::vector<int> types;
+    for (const CStopPoint& stop : trip.stops)
+        types.push_back(stop.type);
+    EXPECT_EQ(types, (std::vector<int>{STOP_DEPOT, STOP_DELIVERY, STOP_RETURN, STOP_DEPOT}));
+    EXPECT_EQ(trip.stops[2].start, trip.stops[1].end + 50);
+    EXPECT_EQ(gene.Workspace().costTotals.Int(COST_CUSTOMERS1), 1);
+    EXPECT_FLOAT_EQ(cost, 100.0f);
+}
+
+TEST_F(ServeTest, KmWeightsAloneCostTheMatrixKmOfEveryLeg)
+{
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        fixture.BuildRandom(40, seed);
+        std::vector<unsigned short> items;
+        for (int i = 0; i < fixture.PairCount() + 40; ++i)
+            items.push_back(static_cast<unsigned short>(i));
+        CTrevantorGen gene;
+        gene.SetItems(items.data(), static_cast<int>(items.size()));
+        const float costOnly = gene.Evaluate(1);
+        const float detail = gene.Evaluate(0);
+        double km = 0;
+        for (int row = 0; row < fixture.PairCount(); ++row) {
+            CTruckTrips& trips = gene.Workspace().Trips(row);
+            for (int t = 0; t < trips.GetTripCount(); ++t)
+                for (const CStopPoint& stop : trips.GetTrip(t)->stops)
+                    km += stop.km;
+        }
+        EXPECT_FLOAT_EQ(costOnly, detail);
+        EXPECT_NEAR(detail, km, 1e-3 * km);
+    }
+}
