@@ -88,6 +88,8 @@ struct CModelContext
 
     // The plan's orders; an order's position is its index everywhere.
     COrders orders;
+    // The optimiser's partition copies of the orders; its saved states hold their own.
+    COrdersParticionesData partitionCopies;
 
     // The planner's non-combinable rules and their matrices.
     CNoCombinable noCombinable;

@@ -593,6 +593,66 @@ void COrdersParticionesData::Build(std::span<const COrder* const> orders)
     m_values.SetSize(m_partitions, 1);
 }
 
+int COrdersParticionesData::Reset()
+{
+    for (int k = 0; k < m_partitions && k < m_orders.GetSize(); ++k) {
+        m_orders[k]->plan.index = -1;
+        m_orders[k]->plan.derivationIndex = -1;
+    }
+    for (int& value : m_values)
+        value = -1;
+    return m_values.GetSize();
+}
+
+int COrdersParticionesData::Rebuild()
+{
+    const COrders& orders = ModelContext().orders;
+    Build(std::span<const COrder* const>(orders.begin(), static_cast<size_t>(orders.GetSize())));
+    Reset();
+    return 1;
+}
+
+void COrdersParticionesData::CopyFromCurrent()
+{
+    CopyPlan(ModelContext().partitionCopies, *this);
+}
+
+void COrdersParticionesData::CopyToCurrent()
+{
+    CopyPlan(*this, ModelContext().partitionCopies);
+}
+
+void COrdersParticionesData::CopyPlan(const COrdersParticionesData& from,
+                                      COrdersParticionesData& to)
+{
+    if (&from == &to)
+        return;
+    // Both sides normally hold the same copies; one built for another order count is brought to
+    // the source's size rather than read or written past its end.
+    while (to.m_orders.GetSize() > from.m_orders.GetSize())
+        to.m_orders.RemoveAt(to.m_orders.GetSize() - 1);
+    while (to.m_orders.GetSize() < from.m_orders.GetSize())
+        to.m_orders.Add(new COrder);
+    for (int k = 0; k < from.m_orders.GetSize(); ++k) {
+        const COrder& source = *from.m_orders[k];
+        COrder& target = *to.m_orders[k];
+        target.CopyPlanFields(source);
+        // The target's line records are reused: a saved state is put back at every restart.
+        COrderLines& lines = target.lines;
+        const int count = source.lines.GetSize();
+        while (lines.GetSize() > count)
+            lines.RemoveAt(lines.GetSize() - 1);
+        for (int i = 0; i < lines.GetSize(); ++i)
+            *lines[i] = *source.lines[i];
+        for (int i = lines.GetSize(); i < count; ++i)
+            lines.Add(new COrderLine(*source.lines[i]));
+    }
+    to.m_values.SetSize(from.m_values.GetSize());
+    for (int i = 0; i < from.m_values.GetSize(); ++i)
+        to.m_values[i] = from.m_values[i];
+    to.m_partitions = from.m_partitions;
+}
+
 // ---- Exchange -----------------------------------------------------------------------------------
 
 void COrder::SumLineTotals(int orderIndex, bool* hasBulk, bool* hasPacked)

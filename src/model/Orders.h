@@ -367,10 +367,23 @@ class COrdersParticionesData
     void Build(std::span<const COrder* const> orders);
     int GetSize() const { return m_orders.GetSize(); }
     const COrder& operator[](int index) const { return *m_orders[index]; }
-    // The number of partitions of the last build: the order count, or 0.
+    // The number of partitions of the last build: the order count, or 0. The optimiser's item
+    // set holds these copies beside the pairs and the orders.
     int GetPartitionCount() const { return m_partitions; }
+    int GetValue(int index) const { return m_values[index]; }
+    void SetValue(int index, int value) { m_values[index] = value; }
+    // The first P copies lose their positions and every value becomes -1; the value count.
+    int Reset();
+    // Empties the copies, builds them over the program-wide orders and resets them; 1.
+    int Rebuild();
+    // This instance takes the program-wide instance's copies and values (a saved state of the
+    // optimiser is taken), or gives them back to it (a saved state is put back).
+    void CopyFromCurrent();
+    void CopyToCurrent();
 
   private:
+    static void CopyPlan(const COrdersParticionesData& from, COrdersParticionesData& to);
+
     CSmartPtrArray<COrder> m_orders;
     CSmartIntArray m_values;
     int m_partitions = 0;

@@ -373,6 +373,52 @@ TEST_F(OrdersTest, PartitionCopiesDoubleTheOrdersAndLeaveTheParameter)
     EXPECT_EQ(copies[9].lines.GetSize(), 1);
 }
 
+TEST_F(OrdersTest, PartitionCopiesFollowTheOrderCountAndRoundTripThroughASavedState)
+{
+    UserParameters().Particiones = 1;
+    COrders& orders = ModelContext().orders;
+    auto addOrders = [&](int count) {
+        while (orders.GetSize() < count) {
+            COrder* order = orders.AddOrder();
+            order->plan.index = orders.GetSize() - 1;
+            order->plan.derivationIndex = order->plan.index;
+            AddLine(*order, 0, static_cast<float>(order->plan.index + 1));
+        }
+    };
+    COrdersParticionesData& current = ModelContext().partitionCopies;
+    addOrders(7);
+    EXPECT_EQ(current.Rebuild(), 1);
+    EXPECT_EQ(current.GetSize(), 14);
+    addOrders(9);
+    current.Rebuild();
+    ASSERT_EQ(current.GetSize(), 18);
+    EXPECT_EQ(current.GetPartitionCount(), 9);
+    EXPECT_EQ(UserParameters().Particiones, 1);
+    // The reset clears the positions of the first P copies only.
+    EXPECT_EQ(current[8].plan.index, -1);
+    EXPECT_EQ(current[8].plan.derivationIndex, -1);
+    EXPECT_EQ(current[17].plan.index, 8);
+    EXPECT_EQ(current.GetValue(0), -1);
+
+    // A saved state built for another count is brought to the current one.
+    COrdersParticionesData saved;
+    saved.CopyFromCurrent();
+    ASSERT_EQ(saved.GetSize(), 18);
+    EXPECT_EQ(saved.GetPartitionCount(), 9);
+    EXPECT_EQ(saved[17].plan.index, 8);
+    ASSERT_EQ(saved[17].lines.GetSize(), 1);
+    EXPECT_FLOAT_EQ(saved[17].lines[0]->volume, 9);
+
+    current.SetValue(3, 12);
+    current.Rebuild();
+    saved.SetValue(4, 7);
+    saved.CopyToCurrent();
+    EXPECT_EQ(current.GetValue(4), 7);
+    EXPECT_EQ(current.GetValue(3), -1);
+    EXPECT_EQ(current[17].lines.GetSize(), 1);
+    EXPECT_FLOAT_EQ(current[10].lines[0]->volume, 2);
+}
+
 } // namespace
 
 namespace {
