@@ -446,6 +446,16 @@ class COrders : public CSmartPtrArray<COrder>
     // The warehouse and platform indexes of every order again; true when any changed.
     bool ResolveWarehouseIndexes();
 
+    // ---- Cutting orders to fit a vehicle (OrdersSplit.cpp) --------------------------------------
+    // Cuts one line of the order so that the order keeps within the two capacities as far as that
+    // line allows; the excess becomes a new piece of the same code at the end of the list.
+    void SplitQuantity(COrder* order, float capacityQuantity, float capacityVolume);
+    // Cuts the order at the index for the largest trailer that rejects it only for not fitting;
+    // false when a pair takes it or none rejects it for that reason alone.
+    bool SplitForLargestTrailer(int index);
+    // Cuts every order present at the start that only fails to fit; 1 when any was cut.
+    int PartirPedidosQuePuedenCaberSolos();
+
     // ---- Companion tables (OrderCompanions.cpp) -------------------------------------------------
     // Whether the additives definition of the source opens; each order then reads its own.
     bool HasAdditivesTable(const TOrdersSource& source) const;

@@ -378,6 +378,8 @@ class CFleetEngine
     virtual bool RemovePairItem(int row) = 0;
     // The workspace of the current population's first gene recreates its trips, one per pair.
     virtual void RecreateFirstWorkspaceTrips() = 0;
+    // Items appended at the end of the item set (new orders), counted among the added orders.
+    virtual void InsertItems(int count) = 0;
 };
 
 // What one resource import reads.

@@ -59,6 +59,7 @@ class RecordingEngine : public CFleetEngine
         return true;
     }
     void RecreateFirstWorkspaceTrips() override { ++recreated; }
+    void InsertItems(int) override {}
 
     std::vector<int> removed;
     int recreated = 0;
