@@ -2,6 +2,7 @@
 
 #include "model/Condicionantes.h"
 #include "model/ConditionedIncompatibilities.h"
+#include "model/ConditioningZones.h"
 #include "model/Distances.h"
 #include "model/Fares.h"
 #include "model/HourSpeeds.h"
@@ -93,6 +94,8 @@ struct CModelContext
 
     // The planner's non-combinable rules and their matrices.
     CNoCombinable noCombinable;
+    // The company's conditioning zones, loaded at start-up.
+    CZonaCondicionante zones;
 
     // The fare tables; their registry and table names only grow until the context is reset.
     CListaFares fares;

@@ -5,6 +5,7 @@
 #include "KLV/FetchFilter.h"
 #include "KLV/Trace.h"
 #include "KLV/Utils.h"
+#include "model/CompanyTable.h"
 #include "model/ModelContext.h"
 #include "params/FetchFieldRecord.h"
 #include "platform/Text.h"
@@ -19,8 +20,13 @@
 
 namespace {
 
-// Coordinates of one rule and of a stored row are the same place within this many degrees.
-constexpr double kSameDegrees = 1e-6;
+using company_table::CompanyFilter;
+using company_table::Near;
+
+std::string Degrees(double value)
+{
+    return trv::FormatDouble(value, 12);
+}
 
 bool AppliesBits(const TNoCombinableRule& rule)
 {
@@ -35,18 +41,6 @@ TMapPoint Point1(const TNoCombinableRule& rule)
 TMapPoint Point2(const TNoCombinableRule& rule)
 {
     return {rule.longitude2, rule.latitude2};
-}
-
-std::string Degrees(double value)
-{
-    return trv::FormatDouble(value, 12);
-}
-
-// "COLUMN>=low AND COLUMN<=high": a stored double compared within the tolerance, never as text.
-std::string Near(const char* column, double value)
-{
-    return std::string(column) + ">=" + Degrees(value - kSameDegrees) + " AND " + column +
-           "<=" + Degrees(value + kSameDegrees);
 }
 
 } // namespace
@@ -228,11 +222,6 @@ namespace {
 constexpr const char* kReadDefinition = "NOCOMBINABLESCOORDS_READ";
 constexpr const char* kWriteDefinition = "NOCOMBINABLESCOORDS_WRITE";
 
-std::string CompanyFilter()
-{
-    return "CLIENTE=" + QuoteFilterValue(trv::GetCompanyInUse());
-}
-
 void WriteRuleFields(CFieldRecord& record, const TNoCombinableRule& rule)
 {
     const TFieldWrite write;
@@ -284,28 +273,16 @@ void CNoCombinable::LoadRules()
 
 namespace {
 
-// Writes one row of the rule (with its identifier when `withId` and it has one); false, traced,
-// when the definition did not open or the row was not written.
+// Writes one row of the rule (with its identifier when `withId` and it has one).
 bool WriteRuleRow(const std::string& definitionFile, const TNoCombinableRule& rule, bool withId,
                   const char* method)
 {
-    CFetchRecordSource source(definitionFile);
-    std::unique_ptr<CFieldRecord> record =
-        source.Open(kWriteDefinition, {.mode = TFieldRecordMode::write});
-    if (!record) {
-        TRV_TRACE(1, method, "%s cannot be opened", kWriteDefinition);
-        return false;
-    }
-    record->ClearRecord();
-    if (withId && rule.id > 0)
-        record->SetFieldDouble("ID", rule.id, {});
-    WriteRuleFields(*record, rule);
-    const bool written = record->WriteRecord();
-    const bool closed = record->Close();
-    if (!written || !closed)
-        TRV_TRACE(1, method, "the rule could not be written to %s (%s)", kWriteDefinition,
-                  written ? "closing" : "writing");
-    return written && closed;
+    return company_table::WriteRow(definitionFile, kWriteDefinition, method,
+                                   [&](CFieldRecord& record) {
+                                       if (withId && rule.id > 0)
+                                           record.SetFieldDouble("ID", rule.id, {});
+                                       WriteRuleFields(record, rule);
+                                   });
 }
 
 } // namespace
@@ -336,50 +313,22 @@ int CNoCombinable::GetLastRuleId(const TNoCombinableRule& rule)
         Near("COORD1LAT", rule.latitude1) + " AND " + Near("COORD2LON", rule.longitude2) + " AND " +
         Near("COORD2LAT", rule.latitude2) + " AND " + Near("RADIX1", rule.radius1Km) + " AND " +
         Near("RADIX2", rule.radius2Km) + " AND TIPO_RECHAZO=" + trv::FormatInt(rule.rejectionType);
-    CFetchRecordSource source(m_definitionFile);
-    std::unique_ptr<CFieldRecord> record =
-        source.Open(kReadDefinition, {.mode = TFieldRecordMode::read, .filter = filter});
-    if (!record)
-        return -1;
-    int highest = -1;
-    while (!record->IsEOF())
-        if (record->MoveNext())
-            highest = std::max(highest, record->GetFieldInt("ID", -1, -1, -1, {}));
-    return highest;
+    return company_table::HighestId(m_definitionFile, kReadDefinition, filter);
 }
 
 int CNoCombinable::BorrarBDD(const TNoCombinableRule& rule)
 {
-    constexpr const char* kMethod = "CNoCombinable::BorrarBDD";
-    CFetch fetch;
-    if (!fetch.Init(kWriteDefinition, "", "", FETCH_MODE_WRITE, "", "", "", 1, nullptr, "",
-                    m_definitionFile)) {
-        TRV_TRACE(1, kMethod, "%s cannot be opened", kWriteDefinition);
-        return 0;
-    }
-    // Only literals of our own making reach the statement: the company as a quoted text, the
-    // numbers in the C locale.
-    const trv::CSqlDialect& dialect = fetch.m_sqlDialect;
-    std::string sql = "DELETE FROM " + fetch.m_strTableName + " WHERE " +
-                      dialect.ConditionColumn("CLIENTE") + "=" +
-                      dialect.TextLiteral(trv::GetCompanyInUse());
-    auto between = [&](const char* column, double value) {
-        sql += " AND " + dialect.ConditionColumn(column) + " BETWEEN " +
-               Degrees(value - kSameDegrees) + " AND " + Degrees(value + kSameDegrees);
-    };
+    company_table::CDeleteStatement statement(m_definitionFile, kWriteDefinition,
+                                              "CNoCombinable::BorrarBDD");
     if (rule.id > 0) {
-        sql += " AND " + dialect.ConditionColumn("ID") + "=" + trv::FormatInt(rule.id);
+        statement.Equals("ID", rule.id);
     } else {
-        between("COORD1LON", rule.longitude1);
-        between("COORD1LAT", rule.latitude1);
-        between("COORD2LON", rule.longitude2);
-        between("COORD2LAT", rule.latitude2);
+        statement.Near("COORD1LON", rule.longitude1);
+        statement.Near("COORD1LAT", rule.latitude1);
+        statement.Near("COORD2LON", rule.longitude2);
+        statement.Near("COORD2LAT", rule.latitude2);
     }
-    const bool deleted = fetch.ExecuteSQLSentence(sql);
-    if (!deleted)
-        TRV_TRACE(1, kMethod, "%s failed: %s", sql.c_str(), fetch.m_strLastError.c_str());
-    fetch.Close();
-    return deleted ? 1 : 0;
+    return statement.Execute() ? 1 : 0;
 }
 
 // ---- The plan's files ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "DatabaseTableTest.h"
 #include "KLV/AppGlobals.h"
 #include "KLV/Fetch.h"
+#include "SampleDatabase.h"
 #include "TempFolder.h"
 #include "model/ModelContext.h"
 #include "model/NoCombinable.h"
@@ -142,23 +143,16 @@ INSTANTIATE_TEST_SUITE_P(Databases, NoCombinableDatabaseTest,
 TEST(NoCombinableSampleDatabase, TheScriptsTableTakesRules)
 {
     trv::test::TempFolder folder("trv_sample_database");
-    const std::string database = folder.File("Demo.db");
-    const std::string make =
-        "sqlite3 " + database + " < " + std::string(TRV_SAMPLES_DIR) + "/Demo/Database.sql";
-    ASSERT_EQ(std::system(make.c_str()), 0) << "sqlite3 is installed by tools/install-deps.sh";
-    std::string definitions = trv::test::ReadFileBytes(std::string(TRV_PROGRAM_DIR) + "/Data.ini");
-    definitions.replace(definitions.find("[DEFAULT]\n"), 10,
-                        "[DEFAULT]\nCONNECTION_STRING=Driver=" + NetPeers::Get("SQLITE_DRIVER") +
-                            ";Database=" + database + "\n");
+    const std::string definitions = MakeSampleDatabase(folder);
     CNoCombinable rules;
-    rules.SetDefinitionFile(folder.Write("Data.ini", definitions));
+    rules.SetDefinitionFile(definitions);
     trv::SetCompanyName("Demo");
     rules.InitMatrices(1, 1);
     rules.AddRule(kMadrid, kBarcelona, 0, 0, 0);
     EXPECT_EQ(rules.ExportarBDD(), 1);
     EXPECT_EQ(rules.GetLastRule()->id, 1);
     CNoCombinable loaded;
-    loaded.SetDefinitionFile(folder.File("Data.ini"));
+    loaded.SetDefinitionFile(definitions);
     loaded.LoadRules();
     ASSERT_EQ(loaded.GetRules().size(), 1u);
     EXPECT_EQ(loaded.BorrarBDD(loaded.GetRules().front()), 1);
