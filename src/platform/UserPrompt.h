@@ -40,12 +40,29 @@ struct FileChoiceRequest
     bool multiple = false;        // several existing files may be chosen (reading only)
 };
 
+// A message list as one text: the heading, then each line after a line break.
+inline std::string MessageListText(std::string_view heading, const std::vector<std::string>& lines)
+{
+    std::string text(heading);
+    for (const std::string& line : lines)
+        text.append(1, '\n').append(line);
+    return text;
+}
+
 class UserPrompt
 {
   public:
     virtual ~UserPrompt() = default;
 
     virtual void ShowMessage(std::string_view key, std::string_view text, MessageKind kind) = 0;
+
+    // Lines to put right, under a heading, in a list captioned by `key`. Without a form of its
+    // own a prompt shows them as one message.
+    virtual void ShowMessageList(std::string_view key, std::string_view heading,
+                                 const std::vector<std::string>& lines)
+    {
+        ShowMessage(key, MessageListText(heading, lines), MessageKind::Warning);
+    }
 
     // A yes/no question, with a Cancel button when `withCancel` is set.
     virtual PromptAnswer AskQuestion(std::string_view key, std::string_view text, bool withCancel,
@@ -104,7 +121,7 @@ class RecordingUserPrompt : public UserPrompt
   public:
     struct Call
     {
-        std::string kind; // "message", "question", "text" or "file"
+        std::string kind; // "message", "list", "question", "text" or "file"
         std::string key;
         std::string text;
     };
@@ -125,6 +142,13 @@ class RecordingUserPrompt : public UserPrompt
     void ShowMessage(std::string_view key, std::string_view text, MessageKind) override
     {
         calls.push_back({"message", std::string(key), std::string(text)});
+    }
+
+    // Recorded as "list": the heading and the lines, one a line.
+    void ShowMessageList(std::string_view key, std::string_view heading,
+                         const std::vector<std::string>& lines) override
+    {
+        calls.push_back({"list", std::string(key), MessageListText(heading, lines)});
     }
 
     PromptAnswer AskQuestion(std::string_view key, std::string_view text, bool,

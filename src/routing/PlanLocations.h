@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct TLocationData;
@@ -15,6 +16,11 @@ struct TPairLocations
     TLocationData* driverBase = nullptr;
     TLocationData* truckWarehouse = nullptr;
     TLocationData* trailerWarehouse = nullptr;
+    // The location of the pair's transport card when its card type is 2.
+    TLocationData* transportCard = nullptr;
+    // Named in the node collection's messages.
+    std::string truckCode;
+    std::string driverCode;
 };
 
 // What the node assignment and the matrix partition read of the plan: its orders, lorry-driver
@@ -26,6 +32,8 @@ class CPlanLocations
     virtual ~CPlanLocations() = default;
 
     virtual int GetOrderCount() const = 0;
+    // Named in the node collection's messages.
+    virtual std::string GetOrderCode(int /*order*/) const { return {}; }
     // Where the order is delivered: every line's location in line mode, else the order's.
     virtual void GetOrderDeliveries(int order, std::vector<TLocationData*>& locations) = 0;
     // The warehouse the order is loaded at; null when none.

@@ -4,8 +4,10 @@
 #include "model/Locations.h"
 #include "params/Parameters.h"
 #include "platform/Text.h"
+#include "routing/NodesCheck.h"
 #include "routing/PlanLocations.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -67,10 +69,16 @@ bool CNode::IsSamePoint(double otherX, double otherY) const
     return dx * dx <= 1e-10 && dy * dy <= 1e-10;
 }
 
-CSchNodesList::CSchNodesList() = default;
+CSchNodesList::CSchNodesList() : m_collected(std::make_unique<TCollectedLocations>()) {}
 CSchNodesList::~CSchNodesList() = default;
 
 void CSchNodesList::RemoveAll()
+{
+    ClearNodes();
+    m_collected->Clear();
+}
+
+void CSchNodesList::ClearNodes()
 {
     m_nodes.clear();
     m_maxIndex = -1;
@@ -96,7 +104,8 @@ bool CSchNodesList::SameNodes(const CSchNodesList& other) const
 
 void CSchNodesList::CopyNodes(const CSchNodesList& other)
 {
-    RemoveAll();
+    // The collected locations are not the nodes': they stay until the next collection.
+    ClearNodes();
     m_nodes.reserve(other.m_nodes.size());
     for (const std::unique_ptr<CNode>& node : other.m_nodes)
         m_nodes.push_back(node ? std::make_unique<CNode>(*node) : nullptr);
@@ -130,7 +139,9 @@ void CSchNodesList::IndexNode(int index) const
             m_outsideGrid.emplace(node->x, index);
         return;
     }
-    m_grid[GridKey(CellOf(node->x), CellOf(node->y))].push_back(index);
+    // A cell lists its nodes by rising index, whatever order they were put in.
+    std::vector<int>& cell = m_grid[GridKey(CellOf(node->x), CellOf(node->y))];
+    cell.insert(std::upper_bound(cell.begin(), cell.end(), index), index);
 }
 
 void CSchNodesList::RefreshIndex() const
@@ -195,6 +206,32 @@ void CSchNodesList::SetSlot(int index, std::unique_ptr<CNode> node)
         m_nodes.resize(static_cast<std::size_t>(index) + 1);
     m_nodes[static_cast<std::size_t>(index)] = std::move(node);
     m_maxIndex = std::max(m_maxIndex, index);
+}
+
+CNode* CSchNodesList::PutNode(int index, std::unique_ptr<CNode> node)
+{
+    const CSchNodesList& self = *this;
+    if (self.GetNode(index) != nullptr)
+        InvalidateIndex();
+    CNode* placed = node.get();
+    SetSlot(index, std::move(node));
+    // Slots from the indexed count on are filed at the next search.
+    if (m_indexedCount >= 0 && index < m_indexedCount)
+        IndexNode(index);
+    return placed;
+}
+
+CNode* CSchNodesList::PutNode(int index, const TLocationData& location)
+{
+    const CSchNodesList& self = *this;
+    if (self.GetNode(index) != nullptr) {
+        CNode* node = GetOrCreateNode(index);
+        node->SetFromLocation(location);
+        return node;
+    }
+    auto node = std::make_unique<CNode>();
+    node->SetFromLocation(location);
+    return PutNode(index, std::move(node));
 }
 
 CNode* CSchNodesList::AddNewNode()
@@ -384,6 +421,16 @@ void CCheckedNodesList::AppendChecked(const CNode* source, bool checked)
     m_checked.push_back(checked ? 1 : 0);
     m_texts.emplace_back();
     m_candidates.emplace_back();
+}
+
+int CCheckedNodesList::CountUnresolved(const CSchNodesList& nodes) const
+{
+    const int count = std::min(nodes.GetSize(), static_cast<int>(m_checked.size()));
+    int unresolved = 0;
+    for (int index = 0; index < count; ++index)
+        if (m_checked[static_cast<std::size_t>(index)] == 0)
+            ++unresolved;
+    return unresolved;
 }
 
 bool CCheckedNodesList::IsChecked(int index) const

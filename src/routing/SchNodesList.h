@@ -5,12 +5,18 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CClasificacionNodos;
 class CDistancesArray;
+class CLocator;
 class CPlanLocations;
+struct TCollectedLocations;
 struct TLocationData;
+struct TNodeCheckHost;
+struct TNodeCheckOptions;
+struct TNodeCheckResult;
 
 // One planning node: a point a vehicle can drive to.
 class CNode
@@ -76,11 +82,12 @@ class CSchNodesList
     CSchNodesList(const CSchNodesList&) = delete;
     CSchNodesList& operator=(const CSchNodesList&) = delete;
 
-    // Deletes every node; maximum index -1.
+    // Deletes every node and the collected locations; maximum index -1.
     virtual void RemoveAll();
     // Same length and, slot by slot, both empty or both the same point.
     virtual bool SameNodes(const CSchNodesList& other) const;
-    // Deep copy of the nodes, empty slots kept, and of the maximum index.
+    // Deep copy of the nodes, empty slots kept, and of the maximum index; the collected
+    // locations are not copied and stay.
     void CopyNodes(const CSchNodesList& other);
 
     int GetSize() const { return static_cast<int>(m_nodes.size()); }
@@ -122,7 +129,53 @@ class CSchNodesList
                             std::vector<std::unique_ptr<CDistancesArray>>& matrices) const;
     TFeedbackTable& GetFeedbackTable() { return m_feedback; }
 
+    // Collects the plan's locations by kind and code (NodesCheck.h); false when the planner
+    // cancelled over two addresses with one code.
+    bool CollectLocations(CPlanLocations& plan);
+    // Files one location of the collection; false when the planner cancelled.
+    bool AddLocation(int kind, const std::string& owner, const TLocationData& location);
+    TCollectedLocations& Collected() { return *m_collected; }
+
+    // Builds `fresh` from the collected locations (this list holds the previous nodes) and
+    // gives the plan's locations their nodes. The number of nodes numbered after the previous
+    // ones.
+    int BuildNodes(TNodeCheckHost& host, const TNodeCheckOptions& options, CSchNodesList& fresh,
+                   TNodeCheckResult& result, bool firstLocateBuild = false);
+    // Translates every previous node in use to the first fresh node in use at its point; false
+    // when one has none.
+    bool UsedIn(const CSchNodesList& fresh, std::vector<int>& translation) const;
+    // Builds, collects, geocodes through the locator and builds again: 2 while located entries
+    // remain to be put right, 1 when none, -2 when cancelled.
+    int LocateAndBuildNodes(TNodeCheckHost& host, const TNodeCheckOptions& options,
+                            CSchNodesList& fresh, TNodeCheckResult& result);
+    // Rebuilds and checks the plan's nodes into this list: -2 cancelled, 0 refused, 2 when
+    // something is left to put right, else 1.
+    int CheckTodayNodes(TNodeCheckHost& host, const TNodeCheckOptions& options,
+                        TNodeCheckResult& result);
+    // Checks one location (kind as collected); `chosen` tells whether it was located or a
+    // candidate chosen.
+    int CheckOneNode(TNodeCheckHost& host, int kind, TLocationData& location, bool& chosen);
+    // Each fresh node to its translated index, then the result becomes this list.
+    void RenumberFrom(const CSchNodesList& fresh, const std::vector<int>& translation);
+
   private:
+    // Deletes every node; the collected locations stay.
+    void ClearNodes();
+    // Gives the location its node in this list: 1 when it is not located, else 0.
+    int AddOneNodeToList(CLocator* locator, TLocationData& location, int indexHint,
+                         bool locatorMode, bool mark);
+    bool AddNodesFromLocations(TCollectedLocations& collected, CLocator* locator, bool locatorMode,
+                               bool mark);
+    // Puts the node at the index (the list grown as needed); the spatial index stays current
+    // when the slot was empty.
+    CNode* PutNode(int index, std::unique_ptr<CNode> node);
+    // The location's node at the index: a new one, or the one there overwritten.
+    CNode* PutNode(int index, const TLocationData& location);
+    // The collected locations take the locator's data; `moved` gets those whose point changed.
+    void RefreshFromLocator(CLocator& locator, bool keepIndexes, bool firstLocateBuild,
+                            std::unordered_set<const TLocationData*>& moved);
+    void AddToLocator(CLocator& locator, bool keepIndexes);
+
     void SetSlot(int index, std::unique_ptr<CNode> node);
     // The spatial index answers FindPoint; any node handed out for change makes it stale.
     void InvalidateIndex() const { m_indexedCount = -1; }
@@ -132,6 +185,7 @@ class CSchNodesList
     std::vector<std::unique_ptr<CNode>> m_nodes;
     int m_maxIndex = -1;
     TFeedbackTable m_feedback;
+    std::unique_ptr<TCollectedLocations> m_collected;
 
     mutable std::unordered_map<uint64_t, std::vector<int>> m_grid;
     // Points too far out for the grid's keys, by longitude: damaged files can hold many.
@@ -148,6 +202,8 @@ class CCheckedNodesList : public CSchNodesList
     // Appends a copy of a node (an empty node for null) with its checked flag.
     void AppendChecked(const CNode* node, bool checked);
     bool IsChecked(int index) const;
+    // Nodes below both this list's and `nodes`' length that the check did not accept.
+    int CountUnresolved(const CSchNodesList& nodes) const;
 
   private:
     std::vector<uint8_t> m_checked;
