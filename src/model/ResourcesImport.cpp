@@ -158,11 +158,10 @@ bool CResources::GeneralImport(CFieldRecordSource& definitions, TResourcesImport
                 ++sources;
                 total = record->GetRecordCount();
                 read = 0;
-                if (source.total > 0)
-                    progress.SetCaption(
-                        Translate("LoadingResources") + " " +
-                        std::to_string(source.number > 0 ? source.number : sources) + "/" +
-                        std::to_string(source.total) + " " + source.name);
+                const std::string caption =
+                    SourceCaption(Translate("LoadingResources"), source, sources);
+                if (!caption.empty())
+                    progress.SetCaption(caption);
             }
             if (!record->MoveNext())
                 continue;

@@ -109,16 +109,6 @@ std::string CurrentFile(const CFetch& fetch)
     return fetch.m_strCurrentFile.empty() ? fetch.m_strFile : fetch.m_strCurrentFile;
 }
 
-// The wait caption while reading: which source out of how many.
-std::string WaitCaption(CFetch& fetch)
-{
-    std::string caption = Translate("LoadingWarehouses");
-    if (fetch.m_nKind == FETCH_KIND_FOLDER && fetch.m_arrFiles.GetSize() > 0)
-        return caption + " " + std::to_string(fetch.m_nNextFile) + "/" +
-               std::to_string(fetch.m_arrFiles.GetSize()) + " " + CurrentFile(fetch);
-    return caption + " " + fetch.m_strName;
-}
-
 } // namespace
 
 std::string WareHouseProductsFile(const std::string& wareHousesFile)
@@ -233,8 +223,7 @@ bool CWareHouses::GeneralImport(int sourceKind, const std::string& file,
         break;
     case 4: {
         definition = "INT_WAREHOUSESDB";
-        const std::string company = "EMPRESA=" + QuoteFilterValue(trv::GetCompanyAlias());
-        filter = filter.empty() ? company : filter + " FETCH_AND " + company;
+        filter = JoinConditions(filter, CompanyCondition());
         break;
     }
     default:
@@ -261,16 +250,19 @@ bool CWareHouses::GeneralImport(int sourceKind, const std::string& file,
     std::map<std::string, CProductRows> productFiles;
     CProducts& products = ModelContext().products;
     std::string currentSource;
+    int sources = 0;
     long long read = 0;
     long long total = 0;
     while (!record.IsEOF() && !progress.IsCancelled()) {
-        const std::string name =
-            fetch.m_nKind == FETCH_KIND_FOLDER ? CurrentFile(fetch) : fetch.m_strName;
-        if (name != currentSource) {
-            currentSource = name;
+        const TRecordSourcePosition source = record.GetSourcePosition();
+        if (sources == 0 || source.name != currentSource) {
+            currentSource = source.name;
+            ++sources;
             total = fetch.GetRecordCount();
-            if (total > 0)
-                progress.SetCaption(WaitCaption(fetch));
+            const std::string caption =
+                SourceCaption(Translate("LoadingWarehouses"), source, sources);
+            if (!caption.empty())
+                progress.SetCaption(caption);
         }
         if (!record.MoveNext())
             continue;

@@ -277,6 +277,15 @@ long long CFetchFieldRecord::GetRecordCount()
     return m_fetch.GetRecordCount();
 }
 
+std::string SourceCaption(const std::string& title, const TRecordSourcePosition& source,
+                          int sourcesSeen)
+{
+    if (source.total <= 0)
+        return {};
+    return title + " " + std::to_string(source.number > 0 ? source.number : sourcesSeen) + "/" +
+           std::to_string(source.total) + " " + source.name;
+}
+
 TRecordSourcePosition CFetchFieldRecord::GetSourcePosition()
 {
     TRecordSourcePosition position;

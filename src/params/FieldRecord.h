@@ -64,6 +64,12 @@ struct TRecordSourcePosition
     int total = 0;    // the files or definitions the source reads; 0: it reads no files
 };
 
+// The caption of a long read entering a new source: the title, which source of how many and its
+// name ("Loading resources 2/3 b.veh"); `sourcesSeen` numbers a source that has no position of
+// its own. Empty when the source reads no files.
+std::string SourceCaption(const std::string& title, const TRecordSourcePosition& source,
+                          int sourcesSeen);
+
 // The current record of an open data definition, as the model and the variable layer move
 // entities through it: the typed readers and writers of the data exchange engine. The engine's
 // definition object is adapted to it; tests use an in-memory record. Bounds of -1 are no

@@ -384,13 +384,14 @@ TEST_F(PlacesTest, WarehousesFromTheCompanysDatabase)
                         "[INT_WAREHOUSESDB_FORMAT]\nTYPE=MYSQL");
     Write("Data.ini", definitions);
     trv::ClearProfileCache();
-    trv::SetCompanyAlias("O'Brien");
+    // Without a company file the company in use is its name, not its alias.
+    trv::SetCompanyName("O'Brien");
+    trv::SetCompanyAlias("SUR");
 
     CWareHouses& list = ModelContext().wareHouses;
     CSmartStringArray messages;
     CRecordingFilterDialogFactory filters;
     const bool imported = list.GeneralImport(4, "", planningDate, messages, false, false);
-    trv::SetCompanyAlias("");
     ASSERT_TRUE(imported) << "the SQLite ODBC driver is installed by tools/install-deps.sh";
     ASSERT_EQ(filters.created.size(), 1u);
     EXPECT_EQ(filters.created[0].first, FILTER_WAREHOUSES);
@@ -400,6 +401,13 @@ TEST_F(PlacesTest, WarehousesFromTheCompanysDatabase)
     EXPECT_EQ(list[1]->location.serviceMinutes, 25);
     EXPECT_EQ(list[0]->availableDocks, 3);
     EXPECT_DOUBLE_EQ(list[1]->location.coordinates.latitude, 39.5);
+
+    // The planner's filter joins the company's condition.
+    filters.condition = "WAREHOUSE_CODE=\"VLC\"";
+    ASSERT_TRUE(list.GeneralImport(4, "", planningDate, messages, false, false));
+    trv::ResetAppGlobals();
+    ASSERT_EQ(list.GetSize(), 1);
+    EXPECT_EQ(list[0]->GetCode(), "VLC");
 }
 
 TEST_F(PlacesTest, ImportsThatReadNothingKeepTheList)
