@@ -738,6 +738,17 @@ TEST_F(FleetFilesTest, TheProgressNamesTheFileRead)
     EXPECT_GE(progress.position.second, progress.position.first);
 }
 
+// The sample company's fleet is what a new planner imports first: it must read whole.
+TEST_F(FleetFilesTest, TheSampleFleetImports)
+{
+    request.file = std::string(TRV_TEST_DATA_DIR) + "/../../samples/Demo/Fleet.veh";
+    request.messages = &messages;
+    ASSERT_TRUE(Fleet().GeneralImport(definitions, request));
+    EXPECT_EQ(messages.GetSize(), 0);
+    EXPECT_EQ(Fleet().pairs.GetSize(), 4);
+    EXPECT_EQ(Fleet().compatibilities.records.size(), 5u);
+}
+
 TEST_F(FleetFilesTest, ExportingNamesItsCompanionsAndFailsWhereItCannotWrite)
 {
     ASSERT_TRUE(Import({Resource("T1", "R1", "D1")}));
