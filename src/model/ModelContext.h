@@ -78,6 +78,7 @@ struct CModelContext
     // The order list's own tables unless a test installs others.
     const CConditionedIncompatibilities* conditionedIncompatibilities = &orders.conditionedTables;
     const CStopRejections* stopRejections = nullptr;
+    const COrderListEngineHooks* orderListEngine = nullptr;
 
     // The clock that real-time starts read; tests fix it.
     std::function<TClockReading()> clock = ReadLocalClock;

@@ -288,6 +288,9 @@ class CTruckOrderLines
     void LoadVehicleLinesIntoTanks(const CTruckOrderLines& other, bool merge);
     // Takes the order's lines off board (RemoveLine), with their length and units.
     void RemoveOrderLines(const COrderLines& orderLines, bool mixedBulk);
+    // The order's lines with a volume other than 0, each with its volume, compartment priority
+    // and flag 1; nothing changes when both hold no lines.
+    void FillFromOrderLines(const COrderLines& source);
     int GetSize() const { return lines.GetSize(); }
 
     CSmartArray<const COrderLine*, const COrderLine*> lines; // not owned
@@ -298,4 +301,6 @@ class CTruckOrderLines
     float totalVolume = 0;
     float totalLength = 0; // "PRODUCT_LENGTH" of the lines on board
     float totalUnits = 0;  // "PRODUCT_NUMBER_OF_ITEMS" of the lines on board
+    float totalQuantity = 0; // "TOTAL_QUANTITY" of a real-time pool's orders
+    int32_t maySplit = 0;    // the lines' "PUEDE_PARTIR"
 };

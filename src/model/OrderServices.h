@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class COrderLine;
 class COrderLines;
 struct TLineRouteFigures;
 struct TLocationData;
@@ -83,4 +84,17 @@ class COrderLineOrdering
     // A permutation of the line positions: new place i holds the line at result[i].
     virtual std::vector<int> OrderLines(int orderIndex, int loadingNode,
                                         std::span<const int> customerNodes) const = 0;
+};
+
+// What the order list's derivation asks of the optimiser; installed while an engine exists.
+class COrderListEngineHooks
+{
+  public:
+    virtual ~COrderListEngineHooks() = default;
+    // The optimiser's return setting: orders returning to the same place are marked only then.
+    virtual bool ReturnSetting() const = 0;
+    // Places a pool order's line (its volume, by compartment priority) in the tank-loading
+    // state of the trailer of the pair at that row.
+    virtual void PlaceLineInTanks(int pairRow, const COrderLine& line, float volume,
+                                  int compartmentPriority) const = 0;
 };

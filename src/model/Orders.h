@@ -1,5 +1,6 @@
 #pragma once
 
+#include "containers/BoolTable.h"
 #include "containers/SmartArray.h"
 #include "model/Condicionantes.h"
 #include "model/OrderCompanions.h"
@@ -389,6 +390,8 @@ class COrdersParticionesData
     int m_partitions = 0;
 };
 
+struct TReturnNodes;
+
 // Whether value (upper-cased and, with a length other than -1, cut to that many characters)
 // equals the text (exact) or holds it.
 bool MatchText(const std::string& value, const std::string& text, bool exact, int length);
@@ -481,6 +484,46 @@ class COrders : public CSmartPtrArray<COrder>
                                                      const std::string& defaultFile,
                                                      const std::string& extension);
 
+    // ---- Derived data of the whole list (OrdersDerivedData.cpp) ----------------------------------
+    // Everything the optimiser and the views read but no source gives, in a fixed order, while a
+    // running engine's evaluations are held back. `grouping` regroups by closing hours after the
+    // orders' own derivation; `calculatedFields` is passed on to every order.
+    void CalculateFields(const trv::OleDate& planningDate, bool append, bool grouping,
+                         CFetch* calculatedFields = nullptr);
+    // Each line's product index, adding products by name (exact) as they are first seen; the
+    // trailers' initial loads too.
+    void BuildProductList();
+    // The group matrix from the two index lists, both directions set.
+    void BuildOrderPairMatrix();
+    // Pairs of orders returning to the same place: the pair found last along the chain of ever
+    // closer partners gets n's index + 1. Returns the best distance sum found (or `best`).
+    double FindReturnPartner(double best, int order, std::vector<char>& visited);
+    // A chain of three orders returning to the same places gets n's index + 1.
+    void FindReturnChain(int order);
+    // Both return passes over all orders, when the optimiser's return setting is on.
+    void MarkReturns();
+    // "AGRUPACION" by the closing hours of the loading window, per "GROUPING_INDEX"; whether any
+    // changed. Only when "SchedulingTime" is not 1 and "ApuraHorarioFactoriaHastaElFinal" is set.
+    bool GroupByClosingHours();
+    bool GroupOneGroupingIndex(const std::string& text, int& counter);
+    void SumQuantitiesByZoneGroup();
+    // Related orders marked "AUTOFUSIONAR" merge into the first of their relation code.
+    void MergeRelatedOrders();
+    void PropagatePairToRelated();
+    // The real-time load still on board, and the pools of orders loaded with it.
+    void CalculaOrderLinesRestantesDespuesDeCargar();
+    // Every order of a pool shares one on-board record.
+    void CalculateOrderLinesRealTimeLoadPool();
+    void ApplyCustomerDaysOff(const trv::OleDate& date);
+    void SortOrderLines();
+
+    // Names of the product incompatibility groups, compared exactly; the index lists give each
+    // incompatible pair's two groups, and the matrix marks groups that may not share a vehicle.
+    std::vector<std::string> productGroups;
+    CSmartIntArray groupIndexes1;
+    CSmartIntArray groupIndexes2;
+    CBoolTable groupMatrix;
+
     CSmartStringArray incompatibleGroups1; // "GROUP1" of each pair
     CSmartStringArray incompatibleGroups2; // "GROUP2" of each pair
     COrderConditionedTables conditionedTables;
@@ -495,6 +538,9 @@ class COrders : public CSmartPtrArray<COrder>
     float totalSurface = 0;
 
   private:
+    double FindReturnPartner(const TReturnNodes& nodes, double best, int order,
+                             std::vector<char>& visited);
+    void FindReturnChain(const TReturnNodes& nodes, int order);
     // The index when the order's customer, or with customers in the lines any line's, passes.
     int MatchCustomer(int index, const std::function<bool(const TLocationData&)>& test) const;
     // Positions of the orders of each code, ascending, and of each code and partition.

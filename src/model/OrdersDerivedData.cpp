@@ -1,0 +1,764 @@
+// What the whole order list derives after every import, edit or re-read: the product list,
+// returns to the same place, closing-hour groups, automatic merges, real-time pools, heavy
+// locations, zone incompatibilities and the automatic order of lines.
+
+#include "KLV/Trace.h"
+#include "KLV/Translate.h"
+#include "model/EnginePause.h"
+#include "model/ModelContext.h"
+#include "model/Orders.h"
+#include "model/Resources.h"
+#include "params/Parameters.h"
+#include "platform/Progress.h"
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+constexpr const char* kCaller = "COrders::CalculateFields";
+constexpr double kClose = 0.5;
+constexpr double kCloseShare = 0.05;
+constexpr float kHeavyLocation = 24000.0f;
+constexpr int kPoolTripBase = 1000000000;
+constexpr int kNoPoolKey = 999999999;
+constexpr int kNoLimit = std::numeric_limits<int32_t>::max();
+// Closing-hour slots: five minutes each from -25000 up to, not including, 25000.
+constexpr int kFirstSlotMinute = -25000;
+constexpr int kSlotMinutes = 5;
+constexpr int kSlotCount = 10000;
+constexpr int32_t kNoWindowEnd = 14400;
+
+// The place an order loads at for return marking and merging; null for none.
+const CWareHouse* ServicePoint(const COrder& order)
+{
+    if (IsLooseKind(order.plan.kind))
+        return nullptr;
+    return order.GetProblemLoadingWarehouse();
+}
+
+int ServiceNode(const COrder& order)
+{
+    const CWareHouse* point = ServicePoint(order);
+    return point ? point->location.nodeIndex : -1;
+}
+
+} // namespace
+
+// Nodes and eligibility of every order, resolved once per marking pass.
+struct TReturnNodes
+{
+    std::vector<int> customer;
+    std::vector<int> service;
+    std::vector<char> eligible; // everything but "not yet marked"
+
+    explicit TReturnNodes(const COrders& orders)
+    {
+        const int count = orders.GetSize();
+        customer.assign(count, -1);
+        service.assign(count, -1);
+        eligible.assign(count, 0);
+        for (int i = 0; i < count; ++i) {
+            const COrder& order = *orders[i];
+            customer[i] = order.customer.location.nodeIndex;
+            service[i] = ServiceNode(order);
+            eligible[i] = !order.plan.deactivated && customer[i] >= 0 && service[i] >= 0 &&
+                          !order.plan.roundTrip && !IsLooseKind(order.plan.kind);
+        }
+    }
+};
+
+namespace {
+
+// Km from one node to another; unreachable pairs are never close.
+double Km(int from, int to)
+{
+    const CModelDistances* distances = ModelContext().distances;
+    float km = 0;
+    int minutes = 0;
+    if (!distances || !distances->GetKmAndMinutes(from, to, km, minutes))
+        return std::numeric_limits<double>::max();
+    return km;
+}
+
+bool Close(int from, int to)
+{
+    return Km(from, to) <= kClose;
+}
+
+bool TakesPart(const COrders& orders, const TReturnNodes& nodes, int i)
+{
+    return nodes.eligible[static_cast<size_t>(i)] && orders[i]->lines.header.hasReturnOrder == 0;
+}
+
+// The position of a name in a list compared exactly, appended when absent.
+int FindOrAppend(std::vector<std::string>& names, const std::string& name)
+{
+    const auto found = std::find(names.begin(), names.end(), name);
+    if (found != names.end())
+        return static_cast<int>(found - names.begin());
+    names.push_back(name);
+    return static_cast<int>(names.size()) - 1;
+}
+
+bool GroupingActive()
+{
+    const CUserParameters& parameters = UserParameters();
+    return parameters.SchedulingTime != 1 && parameters.ApuraHorarioFactoriaHastaElFinal;
+}
+
+// The customer's position in the program-wide customer code list.
+int CustomerIndex(const COrder& order)
+{
+    return order.customer.location.codeIndex;
+}
+
+} // namespace
+
+// ---- The whole derivation
+// ------------------------------------------------------------------------
+
+void COrders::CalculateFields(const trv::OleDate& planningDate, bool append, bool grouping,
+                              CFetch* calculatedFields)
+{
+    CModelContext& context = ModelContext();
+    const CUserParameters& parameters = UserParameters();
+    trv::Progress& progress = trv::GetProgress();
+    progress.SetCaption(Translate("CalculateFieldsOrders"));
+    CEnginePause pause(kCaller);
+
+    context.partitionedCodes.RemoveAll();
+    TRV_TRACE(2, kCaller, "Entro en la función CalculateFields");
+    TRV_TRACE(2, kCaller, "CalculateProductsNumbers");
+    BuildProductList();
+
+    for (CDistinctTexts* list :
+         {&context.postcodes, &context.typeGroups, &context.specialCodes, &context.tollZones,
+          &context.groupingIndexes, &context.indivisibleGroupings, &context.groupOrders})
+        list->RemoveAll();
+    GroupByClosingHours();
+    SumQuantitiesByZoneGroup();
+    // An empty text keeps position 0 where an index of 0 stands for "none".
+    for (CDistinctTexts* list : {&context.specialCodes, &context.tollZones,
+                                 &context.groupingIndexes, &context.groupOrders})
+        if (list->GetSize() == 0)
+            list->FindOrAdd("");
+    sameVehicleRelation = 0;
+
+    TRV_TRACE(2, kCaller, "Mirar Si tiene retornos");
+    MarkReturns();
+
+    TRV_TRACE(2, kCaller, "Inicio bucle MisRelacionados/CalculateFields.");
+    const long long total =
+        static_cast<long long>(GetSize()) * (parameters.ApuraHorarioFactoriaHastaElFinal ? 2 : 1);
+    long long done = 0;
+    auto deriveAll = [&] {
+        totalQuantity = totalVolume = totalSurface = 0;
+        for (COrder* order : *this) {
+            order->relatedOrders.SetSize(0);
+            order->CalculateFields(planningDate, true, append, externalSource != 0,
+                                   calculatedFields);
+            totalQuantity += order->lines.header.totalQuantity;
+            totalVolume += order->lines.header.totalVolume;
+            totalSurface += order->lines.header.totalSurface;
+            progress.SetPosition(++done, total);
+        }
+    };
+    deriveAll();
+    if (grouping) {
+        const bool changed = GroupByClosingHours();
+        SumQuantitiesByZoneGroup();
+        grouping = changed;
+    }
+    if (parameters.ApuraHorarioFactoriaHastaElFinal && grouping) {
+        MergeRelatedOrders();
+        deriveAll();
+    }
+    TRV_TRACE(2, kCaller, "Fin bucle MisRelacionados");
+    PropagatePairToRelated();
+
+    TRV_TRACE(2, kCaller, "Antes del CombinarClientes.Inicializa");
+    const int customers = context.customerCodes.GetSize();
+    const int matrices = std::max(1, context.wareHouses.GetSize());
+    CNoCombinable& noCombinable = context.noCombinable;
+    if (noCombinable.GetMatrixCount() != matrices ||
+        noCombinable.GetMatrix(0, 0).GetColumns() != customers)
+        noCombinable.InitMatrices(customers, matrices);
+
+    TRV_TRACE(2, kCaller, "Antes Poner no Combinables.");
+    // Customers of each compatibility zone at each warehouse, each customer once.
+    std::unordered_map<std::string, std::unordered_map<int, std::vector<int>>> zoneCustomers;
+    for (const COrder* order : *this) {
+        const std::string& zone = order->Text(ZONA_COMPATIBILIDAD);
+        if (zone.empty())
+            continue;
+        std::vector<int>& list = zoneCustomers[zone][order->plan.warehouseIndex];
+        if (std::find(list.begin(), list.end(), CustomerIndex(*order)) == list.end())
+            list.push_back(CustomerIndex(*order));
+    }
+    for (int j = 0; j < GetSize() && !zoneCustomers.empty(); ++j) {
+        const COrder& order = *(*this)[j];
+        for (const std::string& zone : order.incompatibleZones) {
+            const auto byZone = zoneCustomers.find(zone);
+            if (byZone == zoneCustomers.end())
+                continue;
+            const auto atWarehouse = byZone->second.find(order.plan.warehouseIndex);
+            if (atWarehouse == byZone->second.end())
+                continue;
+            for (const int customer : atWarehouse->second) {
+                // Another order of the same customer in the zone is still a different order.
+                noCombinable.SetPairBit(customer, CustomerIndex(order), 0,
+                                        order.plan.warehouseIndex);
+                noCombinable.SetPairBit(CustomerIndex(order), customer, 0,
+                                        order.plan.warehouseIndex);
+            }
+        }
+    }
+
+    TRV_TRACE(2, kCaller, "Inicio bucle ProductIncompatibilityGroups");
+    const int pairs = std::min(incompatibleGroups1.GetSize(), incompatibleGroups2.GetSize());
+    groupIndexes1.SetSize(pairs);
+    groupIndexes2.SetSize(pairs);
+    for (int k = 0; k < pairs; ++k) {
+        groupIndexes1[k] = FindOrAppend(productGroups, incompatibleGroups1[k]);
+        groupIndexes2[k] = FindOrAppend(productGroups, incompatibleGroups2[k]);
+    }
+    TRV_TRACE(2, kCaller, "Fin bucle ProductIncompatibilityGroups");
+
+    TRV_TRACE(2, kCaller, "Antes de CalculaOrderLinesRestantesDespuesDeCargar");
+    CalculaOrderLinesRestantesDespuesDeCargar();
+    TRV_TRACE(2, kCaller, "Antes de CalculateOrderLinesRealTimeLoadPool");
+    CalculateOrderLinesRealTimeLoadPool();
+
+    TRV_TRACE(2, kCaller, "Antes de CalculaKilosTotalesLocation");
+    std::unordered_map<int, float> quantityByCustomer;
+    for (const COrder* order : *this)
+        quantityByCustomer[CustomerIndex(*order)] += order->lines.header.totalQuantity;
+    for (COrder* order : *this)
+        order->plan.heavyLocationMark =
+            quantityByCustomer[CustomerIndex(*order)] >= kHeavyLocation ? 1 : 0;
+    TRV_TRACE(2, kCaller, "Saliendo Critical Section ValoraWrite");
+    TRV_TRACE(2, kCaller, "Fin de la función");
+
+    TRV_TRACE(2, kCaller, "Antes ZonasCondicionantes.CalculaNoCombinables");
+    context.zones.CompruebaZonaCondicionante();
+}
+
+// ---- Products and groups ------------------------------------------------------------------------
+
+void COrders::BuildProductList()
+{
+    CProducts& products = ModelContext().products;
+    std::unordered_map<std::string, int> byName;
+    for (int i = 0; i < products.GetSize(); ++i)
+        byName.emplace(products[i]->name, i);
+    auto indexOf = [&](const COrderLine& line) {
+        const auto found = byName.find(line.productName);
+        if (found != byName.end())
+            return found->second;
+        CProduct* product = products.AddProduct();
+        product->code = line.productCode;
+        product->name = line.productName;
+        product->info = line.productInfo;
+        const int index = products.GetSize() - 1;
+        byName.emplace(line.productName, index);
+        return index;
+    };
+    for (COrder* order : *this)
+        for (COrderLine* line : order->lines)
+            line->productIndex = indexOf(*line);
+    for (CTrailer* trailer : Resources().trailers)
+        for (COrderLine* line : trailer->tanks.GetInitialLines())
+            line->productIndex = indexOf(*line);
+}
+
+void COrders::BuildOrderPairMatrix()
+{
+    const int groups = static_cast<int>(productGroups.size());
+    groupMatrix.Create(groups, groups);
+    for (int k = 0; k < groupIndexes1.GetSize() && k < groupIndexes2.GetSize(); ++k) {
+        const int a = groupIndexes1[k];
+        const int b = groupIndexes2[k];
+        if (a < 0 || b < 0 || a >= groups || b >= groups)
+            continue;
+        groupMatrix.SetBit(a, b);
+        groupMatrix.SetBit(b, a);
+    }
+}
+
+// ---- Returns to the same place ------------------------------------------------------------------
+
+double COrders::FindReturnPartner(double best, int order, std::vector<char>& visited)
+{
+    return FindReturnPartner(TReturnNodes(*this), best, order, visited);
+}
+
+double COrders::FindReturnPartner(const TReturnNodes& nodes, double best, int order,
+                                  std::vector<char>& visited)
+{
+    const int count = GetSize();
+    if (order < 0 || order >= count || !TakesPart(*this, nodes, order))
+        return best;
+    visited.resize(static_cast<size_t>(count), 0);
+    // Each partner taken searches on for a closer one; only the last two of that walk are a
+    // pair. A loop, not recursion: long walks must not exhaust the stack.
+    const double given = best;
+    int n = order;
+    int previous = -1;
+    double first = -1;
+    for (;;) {
+        const int c = nodes.customer[n];
+        const int w = nodes.service[n];
+        const double g = Km(w, c);
+        const bool nDelivers = (*this)[n]->plan.kind == ORDER_DELIVERY;
+        int taken = -1;
+        double takenSum = best;
+        for (int l = 0; l < count; ++l) {
+            if (l == n || visited[l] || !TakesPart(*this, nodes, l))
+                continue;
+            const bool opposite = nDelivers != (*this)[l]->IsDelivery();
+            const double m = opposite ? Km(c, nodes.customer[l]) : Km(c, nodes.service[l]);
+            const double e = opposite ? Km(w, nodes.service[l]) : Km(w, nodes.customer[l]);
+            if (!((m <= kClose || m <= kCloseShare * g) && (e <= kClose || e <= kCloseShare * g)))
+                continue;
+            if (e + m < takenSum) {
+                takenSum = e + m;
+                taken = l;
+            }
+        }
+        if (taken < 0)
+            break;
+        if (first < 0)
+            first = takenSum;
+        visited[n] = 1;
+        previous = n;
+        n = taken;
+        best = takenSum;
+    }
+    if (previous >= 0) {
+        (*this)[previous]->lines.header.hasReturnOrder = previous + 1;
+        (*this)[n]->lines.header.hasReturnOrder = previous + 1;
+    }
+    return first < 0 ? given : first;
+}
+
+void COrders::FindReturnChain(int n)
+{
+    FindReturnChain(TReturnNodes(*this), n);
+}
+
+void COrders::FindReturnChain(const TReturnNodes& nodes, int n)
+{
+    const int count = GetSize();
+    if (n < 0 || n >= count || !TakesPart(*this, nodes, n))
+        return;
+    auto C = [&](int x) { return nodes.customer[static_cast<size_t>(x)]; };
+    auto W = [&](int x) { return nodes.service[static_cast<size_t>(x)]; };
+    auto isDelivery = [&](int x) { return (*this)[x]->IsDelivery(); };
+    const bool nDelivers = (*this)[n]->plan.kind == ORDER_DELIVERY;
+    // The first j that closes the chain with n and i, -1 when none; `test` says whether j fits.
+    auto findThird = [&](int i, auto test) {
+        for (int j = 0; j < count; ++j) {
+            if (j == n || j == i || !TakesPart(*this, nodes, j))
+                continue;
+            if (test(j, (*this)[j]->plan.kind == ORDER_DELIVERY))
+                return j;
+        }
+        return -1;
+    };
+    for (int i = 0; i < count; ++i) {
+        if (i == n || !TakesPart(*this, nodes, i))
+            continue;
+        int j = -1;
+        if (nDelivers && !isDelivery(i)) {
+            if (Close(C(n), C(i)))
+                j = findThird(i, [&](int x, bool delivery) {
+                    return delivery ? Close(C(x), W(n)) && Close(W(i), W(x))
+                                    : Close(W(x), C(n)) && Close(W(i), C(x));
+                });
+            if (j < 0 && Close(W(n), W(i)))
+                j = findThird(i, [&](int x, bool delivery) {
+                    return delivery ? Close(C(n), W(x)) && Close(C(x), C(i))
+                                    : Close(C(n), C(x)) && Close(W(x), C(i));
+                });
+        } else if (isDelivery(n) == isDelivery(i)) {
+            if (Close(C(n), W(i)))
+                j = findThird(i, [&](int x, bool delivery) {
+                    return delivery ? Close(C(x), W(n)) && Close(C(i), W(x))
+                                    : Close(W(x), W(n)) && Close(C(i), C(x));
+                });
+            if (j < 0 && Close(W(n), C(i)))
+                j = findThird(i, [&](int x, bool delivery) {
+                    return delivery ? Close(C(n), W(x)) && Close(C(x), W(i))
+                                    : Close(C(n), C(x)) && Close(W(x), W(i));
+                });
+        }
+        if (j >= 0) {
+            for (const int marked : {n, i, j})
+                (*this)[marked]->lines.header.hasReturnOrder = n + 1;
+            return;
+        }
+    }
+}
+
+void COrders::MarkReturns()
+{
+    const COrderListEngineHooks* engine = ModelContext().orderListEngine;
+    if (!engine || !engine->ReturnSetting())
+        return;
+    const TReturnNodes nodes(*this);
+    std::vector<char> visited;
+    for (int n = 0; n < GetSize(); ++n) {
+        visited.assign(static_cast<size_t>(GetSize()), 0);
+        FindReturnPartner(nodes, std::numeric_limits<double>::max(), n, visited);
+        FindReturnChain(nodes, n);
+    }
+}
+
+// ---- Closing-hour groups ------------------------------------------------------------------------
+
+bool COrders::GroupByClosingHours()
+{
+    if (!GroupingActive())
+        return false;
+    std::vector<std::string> texts;
+    std::unordered_set<std::string> seen;
+    for (const COrder* order : *this)
+        if (seen.insert(order->Text(GROUPING_INDEX)).second)
+            texts.push_back(order->Text(GROUPING_INDEX));
+    int counter = 0;
+    bool changed = false;
+    for (const std::string& text : texts)
+        changed = GroupOneGroupingIndex(text, counter) || changed;
+    return changed;
+}
+
+bool COrders::GroupOneGroupingIndex(const std::string& text, int& counter)
+{
+    std::vector<int> durations(kSlotCount, -1);
+    std::vector<int> groups(kSlotCount, 0);
+    std::vector<std::pair<int, int>> members; // order, slot
+    for (int i = 0; i < GetSize(); ++i) {
+        const COrder& order = *(*this)[i];
+        if (order.Text(GROUPING_INDEX) != text)
+            continue;
+        const CTimeTable& hours = order.wareHouse.location.openingHours;
+        const int end = hours.GetSize() > 0 ? hours.GetLastEnd() : kNoWindowEnd;
+        const int duration = hours.GetSize() > 0 ? end - hours.GetFirstStart() : end + 1440;
+        // Ends beyond the slots fall into the first or the last one.
+        const int slot = std::clamp((end - kFirstSlotMinute) / kSlotMinutes, 0, kSlotCount - 1);
+        int& held = durations[static_cast<size_t>(slot)];
+        held = held < 0 ? duration : std::min(held, duration);
+        members.emplace_back(i, slot);
+    }
+    int opening = -1;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const int duration = durations[static_cast<size_t>(slot)];
+        if (duration < 0)
+            continue;
+        if (opening < 0 || duration < (slot - opening) * kSlotMinutes) {
+            ++counter;
+            opening = slot;
+        }
+        groups[static_cast<size_t>(slot)] = counter;
+    }
+    bool changed = false;
+    for (const auto& [index, slot] : members) {
+        int32_t& grouping = (*this)[index]->plan.grouping;
+        changed = changed || grouping != groups[static_cast<size_t>(slot)];
+        grouping = groups[static_cast<size_t>(slot)];
+    }
+    return changed;
+}
+
+void COrders::SumQuantitiesByZoneGroup()
+{
+    if (!GroupingActive())
+        return;
+    auto key = [](int grouping, const std::string& zone) {
+        return trv::FormatC("%d,%s", grouping, zone.c_str());
+    };
+    std::unordered_map<std::string, float> sums;
+    for (COrder* order : *this) {
+        float quantity = 0;
+        for (const COrderLine* line : order->lines)
+            quantity += line->quantity;
+        order->lines.header.totalQuantity = quantity;
+        sums[key(order->plan.grouping, order->Text(ZONA_COMPATIBILIDAD))] += quantity;
+    }
+    for (COrder* order : *this) {
+        const auto first = sums.find(key(order->plan.grouping, order->Text(ZONA_COMPATIBILIDAD)));
+        if (first != sums.end())
+            order->plan.zoneGroupingQuantity = first->second;
+        const auto second = sums.find(key(order->plan.grouping, order->Text(ZONA2)));
+        if (second != sums.end())
+            order->plan.secondZoneGroupingQuantity = second->second;
+    }
+}
+
+// ---- Merging and relation groups ----------------------------------------------------------------
+
+void COrders::MergeRelatedOrders()
+{
+    auto mergeable = [](const COrder& a, const COrder& b) {
+        const CWareHouse* pa = ServicePoint(a);
+        const CWareHouse* pb = ServicePoint(b);
+        return a.plan.mergeAutomatically && b.plan.mergeAutomatically &&
+               a.customer.location.code == b.customer.location.code && pa && pb &&
+               pa->location.code == pb->location.code &&
+               a.Text(GROUPING_INDEX) == b.Text(GROUPING_INDEX) &&
+               a.lines.header.commonTypeGroup == b.lines.header.commonTypeGroup &&
+               a.plan.kind == b.plan.kind &&
+               ((a.plan.maximumSpecialCodes == kNoLimit &&
+                 b.plan.maximumSpecialCodes == kNoLimit) ||
+                a.Text(SPECIAL_CODE) == b.Text(SPECIAL_CODE));
+    };
+    for (int p = 0; p < GetSize(); ++p) {
+        COrder& head = *(*this)[p];
+        const std::string code = head.Text(RELATION_CODE);
+        if (code.empty())
+            continue;
+        float gathered = head.lines.header.totalQuantity;
+        for (int k = FindOrderByRelationCode(code, p + 1); k >= 0;
+             k = FindOrderByRelationCode(code, k + 1)) {
+            const COrder& other = *(*this)[k];
+            if (mergeable(head, other) && gathered <= head.lines.header.maximumQuantity &&
+                gathered <= other.lines.header.maximumQuantity)
+                gathered += other.lines.header.totalQuantity;
+        }
+        if (head.lines.header.minimumQuantityToGroup > gathered) {
+            if (head.lines.GetSize() > 0)
+                head.lines[0]->typeGroup = head.Text(ORDER_CODE);
+            continue;
+        }
+        for (int k = FindOrderByRelationCode(code, p + 1); k >= 0;) {
+            COrder& other = *(*this)[k];
+            const float together =
+                head.lines.header.totalQuantity + other.lines.header.totalQuantity;
+            if (mergeable(head, other) && together <= head.lines.header.maximumQuantity &&
+                together <= other.lines.header.maximumQuantity) {
+                head.MergeOrder(other);
+                RemoveOrderLines(k);
+                k = FindOrderByRelationCode(code, k);
+            } else {
+                k = FindOrderByRelationCode(code, k + 1);
+            }
+        }
+    }
+    for (int i = 0; i < GetSize(); ++i)
+        (*this)[i]->plan.index = i;
+}
+
+void COrders::PropagatePairToRelated()
+{
+    const COrderRejections* rejections = ModelContext().rejections;
+    std::vector<char> visited(static_cast<size_t>(GetSize()), 0);
+    for (int p = 0; p < GetSize(); ++p) {
+        const COrder& head = *(*this)[p];
+        const int related = head.plan.relatedOrderIndex;
+        const int kind = head.plan.sameVehicleType;
+        if (visited[p] || head.plan.assignedPairRow == -1 || related < 0 ||
+            (kind != 1 && kind != 3 && kind != 5))
+            continue;
+        for (int i = p; i < GetSize(); ++i) {
+            COrder& order = *(*this)[i];
+            if (i != p && order.plan.relatedOrderIndex != related)
+                continue;
+            visited[i] = 1;
+            const bool accepted =
+                !rejections || rejections->GetMask(i, head.plan.assignedPairRow) == 0;
+            if (accepted && order.plan.assignedPairRow < 0) {
+                order.plan.assignedPairRow = head.plan.assignedPairRow;
+                order.plan.assignedDriverRow = head.plan.assignedDriverRow;
+            }
+        }
+    }
+}
+
+// ---- Real-time loads and pools ------------------------------------------------------------------
+
+void COrders::CalculaOrderLinesRestantesDespuesDeCargar()
+{
+    CResources& fleet = Resources();
+    auto tanksOf = [&](int row) -> CTanks* {
+        if (row < 0 || row >= fleet.pairs.GetSize())
+            return nullptr;
+        CTrailer* trailer = fleet.pairs[row]->GetTrailer();
+        return trailer ? &trailer->tanks : nullptr;
+    };
+    for (CTrailer* trailer : fleet.trailers)
+        trailer->tanks.CopyInitialLines();
+
+    std::map<std::string, int> keys;
+    for (int i = 0; i < GetSize(); ++i) {
+        COrder& order = *(*this)[i];
+        order.onBoardLines.reset();
+        const TOrderPlanFields& plan = order.plan;
+        if (!(plan.realTimeLoaded || plan.assignedTrip != 0) || plan.assignedPairRow < 0 ||
+            plan.assignedDriverRow < 0)
+            continue;
+        keys.emplace(trv::FormatC("%010d%01d%010d%010d%010d%010d", plan.assignedPairRow,
+                                  plan.realTimeServed ? 0 : 1,
+                                  plan.realTimeLoadPool == 0 ? kNoPoolKey : plan.realTimeLoadPool,
+                                  plan.assignedTrip == 0 ? kNoPoolKey : plan.assignedTrip,
+                                  plan.assignedSubtrip, i),
+                     i);
+    }
+    bool running = false;
+    int lastPool = -1;
+    int previousRow = -1;
+    for (const auto& [key, index] : keys) {
+        TOrderPlanFields& plan = (*this)[index]->plan;
+        const int row = plan.assignedPairRow;
+        if (plan.realTimeLoaded) {
+            running = true;
+            CTanks* tanks = tanksOf(row);
+            if (tanks) {
+                if (plan.realTimeLoadPool != lastPool)
+                    tanks->CopyInitialLines();
+                CSmartPtrArray<COrderLine>& working = tanks->GetWorkingLines();
+                for (const COrderLine* line : (*this)[index]->lines) {
+                    for (int w = 0; w < working.GetSize(); ++w) {
+                        if (working[w]->productIndex != line->productIndex)
+                            continue;
+                        working[w]->volume -= line->volume;
+                        if (working[w]->volume <= 0)
+                            working.RemoveAt(w);
+                        break;
+                    }
+                }
+            }
+            lastPool = plan.realTimeLoadPool;
+        } else if (running && row == previousRow && plan.assignedTrip >= 1) {
+            plan.assigned = 0;
+            plan.realTimeLoadPool = plan.assignedTrip + kPoolTripBase;
+            plan.assignedTrip = 0;
+            plan.assignedSubtrip = 0;
+        } else {
+            running = false;
+            plan.realTimeLoadPool = -1;
+        }
+        previousRow = row;
+    }
+}
+
+void COrders::CalculateOrderLinesRealTimeLoadPool()
+{
+    const COrderListEngineHooks* engine = ModelContext().orderListEngine;
+    std::map<std::string, int> keys;
+    for (int i = 0; i < GetSize(); ++i)
+        if ((*this)[i]->plan.realTimeLoadPool > 0)
+            keys.emplace(trv::FormatC("%010d%010d", (*this)[i]->plan.realTimeLoadPool, i), i);
+    int pool = -1;
+    std::shared_ptr<CTruckOrderLines> shared;
+    for (const auto& [key, index] : keys) {
+        COrder& order = *(*this)[index];
+        if (order.plan.assignedPairRow < 0)
+            continue;
+        if (order.plan.realTimeLoadPool != pool || !shared) {
+            shared = std::make_shared<CTruckOrderLines>();
+            shared->FillFromOrderLines(order.lines);
+            shared->totalQuantity = order.lines.header.totalQuantity;
+            pool = order.plan.realTimeLoadPool;
+        } else {
+            shared->maySplit = order.lines.header.maySplit;
+            for (int32_t& flag : shared->flags)
+                flag = 0;
+            for (const COrderLine* line : order.lines) {
+                if (line->volume == 0)
+                    continue;
+                if (engine)
+                    engine->PlaceLineInTanks(order.plan.assignedPairRow, *line, line->volume,
+                                             line->compartmentPriority);
+                shared->totalVolume += line->volume;
+                shared->totalLength += static_cast<float>(line->length);
+            }
+            shared->totalQuantity += order.lines.header.totalQuantity;
+        }
+        order.onBoardLines = shared;
+    }
+}
+
+void CTruckOrderLines::FillFromOrderLines(const COrderLines& source)
+{
+    if (source.GetSize() == 0 && lines.GetSize() == 0)
+        return;
+    lines.SetSize(0);
+    volumes.SetSize(0);
+    compartmentPriorities.SetSize(0);
+    flags.SetSize(0);
+    for (const COrderLine* line : source) {
+        if (line->volume == 0)
+            continue;
+        lines.Add(line);
+        volumes.Add(line->volume);
+        compartmentPriorities.Add(line->compartmentPriority);
+        flags.Add(1);
+    }
+    bytes.SetSize(lines.GetSize());
+    maySplit = source.header.maySplit;
+    totalVolume = source.header.bulkVolume;
+    totalLength = static_cast<float>(source.header.bulkLength);
+}
+
+// ---- Customers' days off and the order of lines -------------------------------------------------
+
+void COrders::ApplyCustomerDaysOff(const trv::OleDate& date)
+{
+    const CUserParameters& parameters = UserParameters();
+    if (parameters.SchedulingTime != 1 || parameters.DayOff == 0)
+        return;
+    for (COrder* order : *this) {
+        const TLocationData& place = order->customer.location;
+        CDateTable& daysOff = order->customer.daysOff;
+        if (daysOff.GetSize() > 0)
+            daysOff.RemoveAll();
+        customerDaysOff.CopyMatchingWindows(daysOff, place.code, place.city, place.postcode, date);
+    }
+}
+
+void COrders::SortOrderLines()
+{
+    const CUserParameters& parameters = UserParameters();
+    if (!parameters.CustomerInOrderLines)
+        return;
+    trv::Progress& progress = trv::GetProgress();
+    progress.SetCaption(Translate("SortingCustomers"));
+    int sorted = 0;
+    for (int i = 0; i < GetSize(); ++i) {
+        COrder& order = *(*this)[i];
+        if (!order.IsLocated() || order.lines.GetSize() <= 1)
+            continue;
+        const int mode = parameters.SortingOrderLines;
+        const bool wanted = order.plan.sortDestinations || mode == 1 ||
+                            (mode == 2 && order.IsDelivery()) || (mode == 3 && !order.IsDelivery());
+        if (!wanted)
+            continue;
+        order.ReordenaLineasPedidoConGenetico();
+        // Lines with opening hours go first, by the start of their first window.
+        std::vector<int> positions(static_cast<size_t>(order.lines.GetSize()));
+        for (int k = 0; k < order.lines.GetSize(); ++k)
+            positions[static_cast<size_t>(k)] = k;
+        auto windowed = [&](int k) {
+            return order.lines[k]->customer.location.openingHours.GetSize() > 0;
+        };
+        std::stable_sort(positions.begin(), positions.end(), [&](int a, int b) {
+            if (windowed(a) != windowed(b))
+                return windowed(a);
+            if (!windowed(a))
+                return false;
+            return order.lines[a]->customer.location.openingHours[0].start <
+                   order.lines[b]->customer.location.openingHours[0].start;
+        });
+        order.ApplyLineOrder(positions);
+        order.CalculateFields(trv::OleDate(), true, false, false, nullptr);
+        if (++sorted % 10 == 0)
+            progress.SetPosition(i + 1, GetSize());
+    }
+}
