@@ -220,6 +220,8 @@ void CTanks::Clear()
     m_refused = 0;
     m_initialGroups.clear();
     m_initialGroup.SetSize(0);
+    compartmentGroups.SetSize(0);
+    dedicatedLoadGroups.SetSize(0);
     m_initialLines.SetSize(0);
     m_workingLines.SetSize(0);
     m_perTankFirst.SetSize(0);

@@ -98,6 +98,11 @@ class CTanks : public CSmartPtrArray<CTank>, public CTankSetVariable
     const CSmartStringArray& GetTankProducts() const { return m_tankProducts; }
     const CSmartUIntArray& GetTankProductGroups() const { return m_tankProductGroups; }
 
+    // The compartment group of each tank and, per group, the load group it is dedicated to
+    // (-1: any). Both empty when the trailer dedicates nothing.
+    CSmartIntArray compartmentGroups;
+    CSmartIntArray dedicatedLoadGroups;
+
     // ---- CTankSetVariable -----------------------------------------------------------------
     int InsertSortedCapacity(float capacity, int compartmentRule) override;
     // The catalogue names the tank it has just inserted.

@@ -89,7 +89,18 @@ void TEstructurasOptimizacionTrevantor::Prepare()
     indivisibleGroups.assign(static_cast<std::size_t>(indivisible), COrderIndivisibleData{});
     drivers.ResetPlanningData(Resources().drivers.GetSize());
     wareHouses.Reset();
+    BuildTrailerGens(*this);
     Reset();
+}
+
+CTrailerGen* TEstructurasOptimizacionTrevantor::TrailerStateOf(const CTrailer* trailer)
+{
+    const CTrailers& fleet = Resources().trailers;
+    const auto found = std::find(fleet.begin(), fleet.end(), trailer);
+    if (!trailer || found == fleet.end())
+        return nullptr;
+    const auto index = static_cast<int>(found - fleet.begin());
+    return index < trailerGens.GetSize() ? trailerGens[index] : nullptr;
 }
 
 void TEstructurasOptimizacionTrevantor::Reset()
@@ -130,6 +141,7 @@ void TEstructurasOptimizacionTrevantor::LoadPlanState(int mode)
     }
     if (mode == 0)
         RestartDetailTrips();
+    RestoreAllTrailerGens(*this, mode == 0);
     wareHouses.FillCapacities();
     // The group tables are touched only by orders of a group: without groups they stay as they
     // are and cost no copy.

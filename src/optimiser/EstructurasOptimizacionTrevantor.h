@@ -8,6 +8,7 @@
 #include "model/WareHousesData.h"
 #include "optimiser/CostTotals.h"
 #include "optimiser/OptimiserRecords.h"
+#include "optimiser/TankLoading.h"
 #include "optimiser/VehicleDay.h"
 
 #include <cstdint>
@@ -56,6 +57,10 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
     std::vector<int> pairTrucks;
     // Per pair row: the towed trailer's pair row behind the vehicle in this trip; -1 none.
     std::vector<int> towedTrailerRows;
+    // One loading state per trailer of the fleet, by the trailer's position.
+    CSmartPtrArray<CTrailerGen> trailerGens;
+    // The loading state of a fleet trailer; null for one outside the fleet.
+    CTrailerGen* TrailerStateOf(const CTrailer* trailer);
     // Per home pair row: the vehicle's day and journey; reset by every evaluation.
     std::vector<TVehicleDay> vehicleDays;
     // Per home pair row, specialCodeCount counters: orders served of each special code.
