@@ -57,12 +57,14 @@ TEST(PlanStateTest, LoadingCopiesGroupTablesOnlyWhenTheProblemHasGroups)
         workspace.LoadPlanState(1);
         ASSERT_EQ(workspace.relationGroups.size(), c.related ? 1u : 0u);
         EXPECT_EQ(workspace.relatedOrdersHandled[1], c.related ? 1 : 0);
-        if (c.related)
+        if (c.related) {
             EXPECT_EQ(workspace.relationGroups[0].referenceMinute, 300);
+        }
         ASSERT_EQ(workspace.indivisibleGroups.size(), c.indivisible ? 2u : 0u);
         EXPECT_EQ(workspace.indivisibleIndex[1], c.indivisible ? 2 : 0);
-        if (c.indivisible)
+        if (c.indivisible) {
             EXPECT_EQ(workspace.indivisibleGroups[1].earliestStart, 100);
+        }
         ASSERT_EQ(workspace.GetCount(), c.pieces ? 1 : 0);
         if (c.pieces) {
             EXPECT_EQ(workspace.Get(0)->plan.priority, 4);
