@@ -482,27 +482,19 @@ int CTrevantorGen::ServeOrder(int orderIndex, int homeRow, CTruckTrips& trips, i
     return opens ? 1 : 0;
 }
 
-void CTrevantorGen::CloseTrip(CTruckTrips& trips, int /*homeRow*/, int vehicle, int /*final*/,
-                              int /*noRules*/, int updateTruck, int toEndBase)
+void CTrevantorGen::CloseTrip(CTruckTrips& trips, int /*homeRow*/, int vehicle, int final,
+                              int noRules, int updateTruck, int toEndBase)
 {
     if (Index(trips, VEHICLE_TRIP_OPEN) != 1)
         return;
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    const CTruck* truck = TruckOf(vehicle);
-    static const TLocationData nowhere;
-    const TLocationData* base = truck ? &truck->base : &nowhere;
-    if (truck && toEndBase && truck->endBase.nodeIndex >= 0)
-        base = &truck->endBase;
-    float km = 0;
-    int minutes = 0;
-    TravelTo(km, minutes, *base, trips, vehicle, false, -1, true, nullptr, nullptr);
+    DriveHome(trips, vehicle, noRules, toEndBase);
     Index(trips, VEHICLE_TRIP_OPEN) = 0;
-    if (evaluationMode == 0) {
-        CStopPoint& stop = *trips.GetLastTrip()->GetLastStopPoint();
-        stop.type = stop.createdType = STOP_DEPOT;
-    }
+    CountNightsOut(trips);
+    if (final != 0 && UserParameters().SchedulingTime == 1 && trips.loadState.numberOfCustomers > 0)
+        workspace.costTotals.AddInt(COST_END_MINUTES, trips.loadState.currentTime);
     if (CTruckGen* truckState = workspace.TruckStateOf(vehicle); truckState && updateTruck != 0) {
-        truckState->freeFrom = trips.loadState.currentTime;
+        truckState->freeFrom = trips.loadState.currentTime + UserParameters().TimeForChangeDriver;
         truckState->savedFreeFrom = truckState->freeFrom;
     }
 }
@@ -517,7 +509,12 @@ void CTrevantorGen::CloseAllVehicles()
             continue;
         CTruckTrips& trips = workspace.Trips(HomeRowOf(row));
         const int last = Index(trips, VEHICLE_LAST_PAIR);
-        CloseTrip(trips, row, last >= 0 ? last : row, 1, 1, 1, 0);
+        // The way home keeps the driving rules unless the last order must unload the same day.
+        const int lastOrder = Index(trips, VEHICLE_LAST_ORDER);
+        const int noRules = lastOrder >= 0 && lastOrder < OptimiserOrderCount()
+                                ? ModelContext().orders[lastOrder]->plan.loadUnloadSameDay
+                                : 1;
+        CloseTrip(trips, row, last >= 0 ? last : row, 1, noRules, 1, 0);
     }
 }
 

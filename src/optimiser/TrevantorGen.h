@@ -101,6 +101,13 @@ class CTrevantorGen : public TGen
     void WaitForWindowDays(CTruckTrips& trips, int vehicle, const COrder& order,
                            const CTimeTable& table);
 
+    // ---- Closing a trip (TripClosing.cpp) -----------------------------------------------------
+    // The leg home of a vehicle that served customers, when vehicles return to their base: to
+    // the end base with toEndBase, driven empty.
+    void DriveHome(CTruckTrips& trips, int vehicle, int noRules, int toEndBase);
+    // Two nights out in a row are penalised; the night's mark moves to the previous night.
+    void CountNightsOut(CTruckTrips& trips);
+
     // ---- Steps of later evaluation stages, as with their features off ----------------------
     // The compulsory rest of a leg: the minutes only count as driving since the last rest.
     void InsertRest(CTruckTrips& trips, int vehicle, int minutes);

@@ -24,6 +24,7 @@ struct TVehicleDay
     int32_t mayDelayWithinTrip = 0; //
     int32_t servedInDay = 0;        //
     int32_t lunchTaken = 0;         //
+    int32_t previousNightOut = 0;   // the night before the last trip's close was out too
     int32_t sleptOut = 0;           // the last night was charged away from home
     int32_t nights = 0;             //
     int32_t nightsOutOfHome = 0;    //

@@ -1,0 +1,47 @@
+// The end of a trip: the way home and the nights it leaves behind.
+
+#include "optimiser/PairAccess.h"
+#include "optimiser/TrevantorGen.h"
+#include "params/Parameters.h"
+
+using namespace pair_access;
+
+void CTrevantorGen::DriveHome(CTruckTrips& trips, int vehicle, int noRules, int toEndBase)
+{
+    const CUserParameters& p = UserParameters();
+    if (!p.ResourcesReturnToBase || trips.loadState.numberOfCustomers == 0)
+        return;
+    const CLorryDriver& pair = PairAt(vehicle);
+    const CTruck* truck = pair.GetTruck();
+    static const TLocationData nowhere;
+    const TLocationData* base = truck ? &truck->base : &nowhere;
+    if (truck && toEndBase && truck->endBase.nodeIndex >= 0)
+        base = &truck->endBase;
+    float km = 0;
+    int minutes = 0;
+    TravelTo(km, minutes, *base, trips, vehicle, false, -1, noRules != 0, nullptr, nullptr);
+    if (evaluationMode == 0) {
+        CStopPoint& stop = *trips.GetLastTrip()->GetLastStopPoint();
+        stop.type = stop.createdType = STOP_DEPOT;
+    }
+    AccountEmptyLeg(trips, vehicle, km);
+    const CTrailer* trailer = pair.GetTrailer();
+    if (trailer && trailer->publicTransportWhenEmpty &&
+        !(pair.fictitious && !p.ContarKmEnVacioDeVirtual)) {
+        // The driver comes back by public transport: dearer, and the way takes its time again.
+        const float cost = km * KmCostOf(vehicle) * 10.0f;
+        Workspace().costTotals.AddFloat(COST_MONEY, cost);
+        trips.totals.vehicleCost += cost;
+        trips.loadState.currentTime += minutes;
+    }
+}
+
+void CTrevantorGen::CountNightsOut(CTruckTrips& trips)
+{
+    TVehicleDay& day = Day(trips);
+    if (day.previousNightOut && day.sleptOut)
+        Workspace().costTotals.AddFloat(COST_EXTRA_PENALTIES,
+                                        UserParameters().TwoMuchNigthsOutPenalty);
+    day.previousNightOut = day.sleptOut;
+    day.sleptOut = 0;
+}
