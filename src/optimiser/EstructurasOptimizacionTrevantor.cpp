@@ -9,19 +9,6 @@
 #include <limits>
 
 namespace {
-// Record by record, so that a steady-state copy reuses every list's storage; records the source
-// lacks go back to their start values.
-template <class Base, class To, class From>
-void CopyRecords(std::vector<To>& to, const std::vector<From>& from)
-{
-    for (std::size_t i = 0; i < to.size(); ++i) {
-        if (i < from.size())
-            static_cast<Base&>(to[i]) = static_cast<const Base&>(from[i]);
-        else
-            static_cast<Base&>(to[i]) = Base{};
-    }
-}
-
 void CopyDrivers(CDriversData& to, const CDriversData& from)
 {
     if (to.GetSize() != from.GetSize())
@@ -72,21 +59,10 @@ void TEstructurasOptimizacionTrevantor::Prepare()
                 static_cast<int>(found - fleet.trucks.begin());
     }
     towedTrailerRows.assign(static_cast<std::size_t>(fleet.pairs.GetSize()), -1);
-    const COrders& orders = ModelContext().orders;
-    const auto orderCount = static_cast<std::size_t>(orders.GetSize());
-    relatedOrdersHandled.assign(orderCount, 0);
-    indivisibleIndex.assign(orderCount, 0);
-    std::size_t groups = 0;
-    int indivisible = 0;
-    for (std::size_t i = 0; i < orderCount; ++i) {
-        const COrder& order = *orders[static_cast<int>(i)];
-        groups += order.relatedOrders.GetSize() > 0 ? 1 : 0;
-        indivisibleIndex[i] = std::max(order.plan.indivisibleGroupingIndex, 0);
-        indivisible = std::max(indivisible, order.plan.indivisibleGroupingIndex);
-    }
-    relationGroups.assign(groups, COrderData{});
-    recordedMinutes.assign(UserParameters().MismoPedidoMismaHora ? orderCount : 0, kUnsetMinute);
-    indivisibleGroups.assign(static_cast<std::size_t>(indivisible), COrderIndivisibleData{});
+    // Reset() below resets what is built here.
+    ordersData.Build();
+    indexIndivisible.Build();
+    indivisibleData.Build();
     drivers.ResetPlanningData(Resources().drivers.GetSize());
     wareHouses.Reset();
     BuildTrailerGens(*this);
@@ -110,10 +86,9 @@ void TEstructurasOptimizacionTrevantor::Reset()
     costTotals.Clear();
     trips.InitTruckTrips(-1);
     wareHouses.FillCapacities();
-    std::fill(relatedOrdersHandled.begin(), relatedOrdersHandled.end(), 0);
-    CopyRecords<TRelationGroupState>(relationGroups, std::vector<TRelationGroupState>{});
-    std::fill(recordedMinutes.begin(), recordedMinutes.end(), kUnsetMinute);
-    CopyRecords<COrderIndivisibleData>(indivisibleGroups, std::vector<COrderIndivisibleData>{});
+    ordersData.Reset();
+    std::fill(indexIndivisible.numbers.begin(), indexIndivisible.numbers.end(), 0);
+    indivisibleData.Reset();
     drivers.ResetRecords();
     if (splitPieces.GetSize() > 0)
         splitPieces.RemoveAt(0, splitPieces.GetSize());
@@ -145,22 +120,15 @@ void TEstructurasOptimizacionTrevantor::LoadPlanState(int mode)
     wareHouses.FillCapacities();
     // The group tables are touched only by orders of a group: without groups they stay as they
     // are and cost no copy.
-    if (!relationGroups.empty()) {
-        CopyRecords<TRelationGroupState>(relationGroups, plan.relationGroups);
-        if (plan.recordedMinutes.size() == recordedMinutes.size())
-            recordedMinutes = plan.recordedMinutes;
+    if (!ordersData.relationGroups.empty() || !ordersData.recordedMinutes.empty())
+        ordersData.RestoreFromGlobal();
+    if (!indivisibleData.groups.empty()) {
+        if (plan.indexIndivisible.numbers.size() == indexIndivisible.numbers.size())
+            indexIndivisible = plan.indexIndivisible;
+        if (plan.indivisibleData.groups.size() == indivisibleData.groups.size())
+            indivisibleData = plan.indivisibleData;
         else
-            std::fill(recordedMinutes.begin(), recordedMinutes.end(), kUnsetMinute);
-        if (plan.relatedOrdersHandled.size() == relatedOrdersHandled.size())
-            relatedOrdersHandled = plan.relatedOrdersHandled;
-        else
-            std::fill(relatedOrdersHandled.begin(), relatedOrdersHandled.end(), 0);
-    }
-    if (!indivisibleGroups.empty()) {
-        // The index is the orders' own until a baseline records one (pieces join groups).
-        if (plan.indivisibleIndex.size() == indivisibleIndex.size())
-            indivisibleIndex = plan.indivisibleIndex;
-        CopyRecords<COrderIndivisibleData>(indivisibleGroups, plan.indivisibleGroups);
+            indivisibleData.Reset();
     }
     CopyDrivers(drivers, plan.drivers);
     // The baseline's pieces, and no piece an earlier evaluation made.
@@ -191,12 +159,9 @@ void TEstructurasOptimizacionTrevantor::StorePlanState() const
     COptimiserPlanState& plan = OptimiserPlanState();
     plan.costTotals = costTotals;
     plan.trucks = trucks;
-    plan.relationGroups.resize(std::max(plan.relationGroups.size(), relationGroups.size()));
-    CopyRecords<TRelationGroupState>(plan.relationGroups, relationGroups);
-    plan.recordedMinutes = recordedMinutes;
-    plan.relatedOrdersHandled = relatedOrdersHandled;
-    plan.indivisibleIndex = indivisibleIndex;
-    plan.indivisibleGroups = indivisibleGroups;
+    ordersData.SaveToGlobal();
+    plan.indexIndivisible = indexIndivisible;
+    plan.indivisibleData = indivisibleData;
     CopyDrivers(plan.drivers, drivers);
     CopyPieces(plan.splitPieces, splitPieces);
     CPlanTripsCopy& baseline = PlanTripsCopy();

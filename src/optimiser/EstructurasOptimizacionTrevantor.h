@@ -10,6 +10,7 @@
 #include "optimiser/OptimiserRecords.h"
 #include "optimiser/TankLoading.h"
 #include "optimiser/VehicleDay.h"
+#include "optimiser/WorkingTables.h"
 
 #include <cstdint>
 #include <vector>
@@ -19,7 +20,7 @@
 // program-wide fleet and orders are only read. One thread uses it at a time.
 class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
                                           public CAdditionalOrders,
-                                          public TPlanStateTables<COrderData>
+                                          public TPlanStateTables<COrdersData>
 {
   public:
     TEstructurasOptimizacionTrevantor();

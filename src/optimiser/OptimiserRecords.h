@@ -1,10 +1,10 @@
 #pragma once
 
+#include "containers/BoolTable.h"
 #include "containers/SmartArray.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
 
-#include <bitset>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -49,8 +49,8 @@ struct TRelationGroupState
     int32_t servedCount = 0;            // members served so far
     int32_t trip = std::numeric_limits<int32_t>::max(); // the trip serving the group; max unset
     int32_t stillToServe = -1; // members bound to the same trip not yet served; -1 unset
-    std::bitset<288> slots;    // five-minute slots of a day taken by the group
-    std::vector<int32_t> list;
+    CBoolTable slots;          // five-minute slots taken by the group, slots x 1
+    std::vector<int32_t> list; // per slot, the minute recorded in it; kUnsetMinute none
 
     bool operator==(const TRelationGroupState&) const = default;
 };
@@ -70,24 +70,8 @@ struct COrderIndivisibleData
     int32_t latestStart = kUnsetMinute;
     int32_t earliestEnd = kUnsetMinute;
     int32_t latestEnd = kUnsetMinute;
-    std::vector<int32_t> members; // order indexes
+    int32_t counter = 0;
+    std::vector<int32_t> members; // one entry per order
 
     bool operator==(const COrderIndivisibleData&) const = default;
-};
-
-// The group, driver and split tables of a plan state: a workspace's (Group = COrderData) and
-// the program-wide baseline's (Group = TPlanStateEntry) hold the same.
-template <class Group> struct TPlanStateTables
-{
-    // One record per relation group (per order heading one).
-    std::vector<Group> relationGroups;
-    // With "MismoPedidoMismaHora", the minute recorded per order's group; kUnsetMinute none.
-    std::vector<int32_t> recordedMinutes;
-    // One byte per order: its relation group was already handled in this evaluation.
-    std::vector<uint8_t> relatedOrdersHandled;
-    // Per order: its indivisible group, 0 none; group g's record at g - 1.
-    std::vector<int32_t> indivisibleIndex;
-    std::vector<COrderIndivisibleData> indivisibleGroups;
-    CDriversData drivers;
-    CSmartPtrArray<COrder> splitPieces;
 };

@@ -426,8 +426,9 @@ int CTrevantorGen::DeferRelatedOrder(int orderIndex)
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     const COrder& order = *ModelContext().orders[orderIndex];
     if (order.relatedOrders.GetSize() > 0 &&
-        static_cast<std::size_t>(orderIndex) < workspace.relatedOrdersHandled.size()) {
-        uint8_t& handled = workspace.relatedOrdersHandled[static_cast<std::size_t>(orderIndex)];
+        static_cast<std::size_t>(orderIndex) < workspace.ordersData.relatedOrdersHandled.size()) {
+        uint8_t& handled =
+            workspace.ordersData.relatedOrdersHandled[static_cast<std::size_t>(orderIndex)];
         if (handled)
             return 0;
         handled = 1;

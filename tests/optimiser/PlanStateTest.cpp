@@ -30,8 +30,12 @@ TEST(PlanStateTest, LoadingCopiesGroupTablesOnlyWhenTheProblemHasGroups)
         fixture.BuildRandom(8, 3);
         const int orderCount = ModelContext().orders.GetSize();
         COrder& first = *ModelContext().orders[0];
-        if (c.related)
+        if (c.related) {
+            first.plan.relatedOrderIndex = 0;
+            ModelContext().orders[1]->plan.relatedOrderIndex = 0;
             first.relatedOrders.Add(1);
+        }
+        InicializaRelacionadosEnElGen();
         if (c.indivisible)
             first.plan.indivisibleGroupingIndex = 2;
         CTrevantorGen gene;
@@ -41,12 +45,12 @@ TEST(PlanStateTest, LoadingCopiesGroupTablesOnlyWhenTheProblemHasGroups)
 
         // The baseline holds state in every table, whatever the problem.
         COptimiserPlanState& plan = OptimiserPlanState();
-        plan.relationGroups.assign(1, TPlanStateEntry{});
-        plan.relationGroups[0].referenceMinute = 300;
-        plan.relatedOrdersHandled.assign(static_cast<std::size_t>(orderCount), 1);
-        plan.indivisibleIndex.assign(static_cast<std::size_t>(orderCount), 2);
-        plan.indivisibleGroups.assign(2, COrderIndivisibleData{});
-        plan.indivisibleGroups[1].earliestStart = 100;
+        plan.ordersData.relationGroups.assign(1, TPlanStateEntry{});
+        plan.ordersData.relationGroups[0].referenceMinute = 300;
+        plan.ordersData.relatedOrdersHandled.assign(static_cast<std::size_t>(orderCount), 1);
+        plan.indexIndivisible.numbers.assign(3, 2);
+        plan.indivisibleData.groups.assign(2, COrderIndivisibleData{});
+        plan.indivisibleData.groups[1].earliestStart = 100;
         plan.drivers.ResetPlanningData(Resources().drivers.GetSize());
         plan.drivers.value = 7;
         if (c.pieces) {
@@ -55,15 +59,17 @@ TEST(PlanStateTest, LoadingCopiesGroupTablesOnlyWhenTheProblemHasGroups)
         }
 
         workspace.LoadPlanState(1);
-        ASSERT_EQ(workspace.relationGroups.size(), c.related ? 1u : 0u);
-        EXPECT_EQ(workspace.relatedOrdersHandled[1], c.related ? 1 : 0);
+        const COrdersData& orders = workspace.ordersData;
+        ASSERT_EQ(orders.relationGroups.size(), c.related ? 1u : 0u);
+        EXPECT_EQ(orders.relatedOrdersHandled[1], c.related ? 1 : 0);
         if (c.related) {
-            EXPECT_EQ(workspace.relationGroups[0].referenceMinute, 300);
+            EXPECT_EQ(orders.relationGroups[0].referenceMinute, 300);
         }
-        ASSERT_EQ(workspace.indivisibleGroups.size(), c.indivisible ? 2u : 0u);
-        EXPECT_EQ(workspace.indivisibleIndex[1], c.indivisible ? 2 : 0);
+        ASSERT_EQ(workspace.indivisibleData.groups.size(), c.indivisible ? 2u : 0u);
+        ASSERT_EQ(workspace.indexIndivisible.numbers.size(), c.indivisible ? 3u : 1u);
+        EXPECT_EQ(workspace.indexIndivisible.numbers[0], c.indivisible ? 2 : 0);
         if (c.indivisible) {
-            EXPECT_EQ(workspace.indivisibleGroups[1].earliestStart, 100);
+            EXPECT_EQ(workspace.indivisibleData.groups[1].earliestStart, 100);
         }
         ASSERT_EQ(workspace.GetCount(), c.pieces ? 1 : 0);
         if (c.pieces) {
@@ -80,25 +86,27 @@ TEST(PlanStateTest, StoringCreatesMissingBaselineRecords)
 {
     COptimiserFixture fixture;
     fixture.BuildRandom(8, 3);
-    ModelContext().orders[0]->relatedOrders.Add(1);
-    ModelContext().orders[2]->relatedOrders.Add(3);
+    COrders& orders = ModelContext().orders;
+    for (const auto& [member, head] : {std::pair{0, 0}, {1, 0}, {2, 1}, {3, 1}})
+        orders[member]->plan.relatedOrderIndex = head;
     CTrevantorGen gene;
     TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
-    ASSERT_EQ(workspace.relationGroups.size(), 2u);
-    workspace.relationGroups[1].trip = 3;
-    workspace.relationGroups[1].list = {5, 6};
-    COptimiserPlanState& plan = OptimiserPlanState();
-    plan.relationGroups.assign(3, TPlanStateEntry{});
-    plan.relationGroups[2].memberCount = 9;
+    std::vector<COrderData>& groups = workspace.ordersData.relationGroups;
+    ASSERT_EQ(groups.size(), 2u);
+    groups[1].trip = 3;
+    groups[1].list = {5, 6};
+    std::vector<TPlanStateEntry>& baseline = OptimiserPlanState().ordersData.relationGroups;
+    baseline.assign(3, TPlanStateEntry{});
+    baseline[2].memberCount = 9;
 
     workspace.StorePlanState();
-    ASSERT_EQ(plan.relationGroups.size(), 3u);
-    EXPECT_EQ(plan.relationGroups[1].trip, 3);
-    EXPECT_EQ(plan.relationGroups[1].list, (std::vector<int32_t>{5, 6}));
-    EXPECT_EQ(plan.relationGroups[2], TPlanStateEntry{});
+    ASSERT_EQ(baseline.size(), 3u);
+    EXPECT_EQ(baseline[1].trip, 3);
+    EXPECT_EQ(baseline[1].list, (std::vector<int32_t>{5, 6}));
+    EXPECT_EQ(baseline[2], TPlanStateEntry{});
 
-    plan.relationGroups.clear();
+    baseline.clear();
     workspace.StorePlanState();
-    EXPECT_EQ(plan.relationGroups.size(), 2u);
-    EXPECT_EQ(plan.relationGroups[0].trip, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(baseline.size(), 2u);
+    EXPECT_EQ(baseline[0].trip, std::numeric_limits<int32_t>::max());
 }

@@ -1,0 +1,272 @@
+#include "optimiser/WorkingTables.h"
+
+#include "model/ModelContext.h"
+#include "optimiser/PlanState.h"
+#include "params/Parameters.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+// A line's value for a day: its per-day entry at the day or the nearest non-zero one before it,
+// else the first non-zero one after day 0. A line without per-day values has its own.
+float DayValue(const CSmartFloatArray& perDay, float own, int day)
+{
+    const int count = perDay.GetSize();
+    if (count == 0)
+        return own;
+    for (int k = std::min(day, count - 1); k >= 0; --k)
+        if (perDay[k] != 0.0f)
+            return perDay[k];
+    for (int k = 1; k < count; ++k)
+        if (perDay[k] != 0.0f)
+            return perDay[k];
+    return 0.0f;
+}
+
+// Sized to columns x 1 and cleared; the storage is kept when the size already fits.
+void ClearSlots(CBoolTable& slots, int columns)
+{
+    if (slots.GetColumns() == columns && slots.GetRows() == 1)
+        slots.ClearAll();
+    else
+        slots.Create(columns, 1);
+}
+
+bool BoundToSameTrip(const COrder& order)
+{
+    const int type = order.plan.sameVehicleType;
+    return (type == 3 || type == 5) && !order.plan.mayStayUnserved;
+}
+} // namespace
+
+// ---- Amounts --------------------------------------------------------------------------------
+
+void COrderQuantity::Fill(const COrder& order, int unitIndex)
+{
+    quantity = volume = surface = 0;
+    lineQuantities.clear();
+    lineVolumes.clear();
+    lineSurfaces.clear();
+    lineProducts.clear();
+    const bool perLine = UserParameters().CustomerInOrderLines != 0;
+    for (const COrderLine* line : order.lines) {
+        if (!perLine) {
+            quantity += line->quantity;
+            volume += line->volume;
+            surface += line->surface;
+            continue;
+        }
+        const float lineQuantity = DayValue(line->quantitiesPerDay, line->quantity, unitIndex);
+        const float lineVolume = DayValue(line->volumesPerDay, line->volume, unitIndex);
+        const float lineSurface = DayValue(line->surfacesPerDay, line->surface, unitIndex);
+        lineQuantities.push_back(lineQuantity);
+        lineVolumes.push_back(lineVolume);
+        lineSurfaces.push_back(lineSurface);
+        lineProducts.push_back(line->productIndex);
+        quantity += lineQuantity;
+        volume += lineVolume;
+        surface += lineSurface;
+    }
+}
+
+// ---- Relation-group records -----------------------------------------------------------------
+
+int IndivisibleSlotCount()
+{
+    return std::max(UserParameters().AvailableDays, 1) * 288;
+}
+
+template <class Group> void ResetRelationGroup(Group& record, const COrder* order, int obliged)
+{
+    record.pair = nullptr;
+    record.referenceMinute = -1;
+    record.nextMember = record.memberCount = record.servedCount = 0;
+    record.trip = std::numeric_limits<int32_t>::max();
+    record.stillToServe = obliged;
+    const CUserParameters& parameters = UserParameters();
+    const int rule = parameters.RelacionadosNoCoincidentesEnCliente;
+    if (rule != 0 && parameters.SchedulingTime != 1) {
+        const int slots = order && order->plan.indivisibleGroupingIndex > 0 ? IndivisibleSlotCount()
+                                                                            : kRelationGroupSlots;
+        ClearSlots(record.slots, slots);
+        if (rule >= 2 && rule <= 5)
+            record.list.assign(static_cast<std::size_t>(slots), kUnsetMinute);
+        else
+            record.list.clear();
+        return;
+    }
+    ClearSlots(record.slots, std::max(parameters.AvailableDays, 0));
+    record.list.clear();
+}
+
+template void ResetRelationGroup<COrderData>(COrderData&, const COrder*, int);
+template void ResetRelationGroup<TPlanStateEntry>(TPlanStateEntry&, const COrder*, int);
+
+// ---- Order tables ---------------------------------------------------------------------------
+
+template <class Group> void TOrdersData<Group>::Clear()
+{
+    relationGroups.clear();
+    quantities.clear();
+    recordedMinutes.clear();
+    relatedOrdersHandled.clear();
+}
+
+template <class Group> void TOrdersData<Group>::Build()
+{
+    Clear();
+    const COrders& orders = ModelContext().orders;
+    const int orderCount = orders.GetSize();
+    // Two slots per partition copy: the copies the optimiser holds, not the switch.
+    const int slotCount = orderCount + 2 * ModelContext().partitionCopies.GetPartitionCount();
+    int highestHead = -1;
+    int highestCode = -1;
+    quantities.resize(static_cast<std::size_t>(slotCount));
+    for (int i = 0; i < orderCount; ++i) {
+        const COrder& order = *orders[i];
+        highestHead = std::max(highestHead, order.plan.relatedOrderIndex);
+        highestCode = std::max(highestCode, order.plan.partitionCodeIndex);
+        quantities[static_cast<std::size_t>(i)].Fill(order, 0);
+    }
+    recordedMinutes.assign(static_cast<std::size_t>(highestCode + 1), 0);
+    for (int i = 0; i < orderCount; ++i)
+        if (const int code = orders[i]->plan.partitionCodeIndex; code >= 0)
+            recordedMinutes[static_cast<std::size_t>(code)] = kUnsetMinute;
+    relatedOrdersHandled.assign(static_cast<std::size_t>(orderCount), 0);
+    relationGroups.resize(static_cast<std::size_t>(highestHead + 1));
+}
+
+template <class Group> void TOrdersData<Group>::Reset()
+{
+    const COrders& orders = ModelContext().orders;
+    const int orderCount = orders.GetSize();
+    const auto recordCount = static_cast<int>(relationGroups.size());
+    // Members bound to one trip, counted per head in one pass.
+    std::vector<int> obliged(relationGroups.size(), 0);
+    for (int i = 0; i < orderCount; ++i) {
+        const COrder& order = *orders[i];
+        const int head = order.plan.relatedOrderIndex;
+        if (head >= 0 && head < recordCount && BoundToSameTrip(order))
+            ++obliged[static_cast<std::size_t>(head)];
+    }
+    for (int i = 0; i < recordCount; ++i) {
+        const COrder* order = i < orderCount ? orders[i] : nullptr;
+        const int head = order ? order->plan.relatedOrderIndex : -1;
+        const int count =
+            head >= 0 && head < recordCount ? obliged[static_cast<std::size_t>(head)] : 0;
+        ResetRelationGroup(relationGroups[static_cast<std::size_t>(i)], order, count);
+    }
+    std::fill(relatedOrdersHandled.begin(), relatedOrdersHandled.end(), 0);
+    std::fill(recordedMinutes.begin(), recordedMinutes.end(), kUnsetMinute);
+}
+
+template struct TOrdersData<COrderData>;
+template struct TOrdersData<TPlanStateEntry>;
+
+void COrdersData::SaveToGlobal() const
+{
+    TOrdersData<TPlanStateEntry>& global = OptimiserPlanState().ordersData;
+    global.relationGroups.resize(std::max(global.relationGroups.size(), relationGroups.size()));
+    for (std::size_t i = 0; i < global.relationGroups.size(); ++i) {
+        TRelationGroupState& to = global.relationGroups[i];
+        // A record this workspace no longer has goes back to its start values.
+        to = i < relationGroups.size() ? static_cast<const TRelationGroupState&>(relationGroups[i])
+                                       : TRelationGroupState{};
+    }
+    global.recordedMinutes = recordedMinutes;
+    global.relatedOrdersHandled = relatedOrdersHandled;
+}
+
+void COrdersData::RestoreFromGlobal()
+{
+    const COptimiserPlanState& plan = OptimiserPlanState();
+    const TOrdersData<TPlanStateEntry>& global = plan.ordersData;
+    // A workspace cleared without a rebuild has no records yet: the listed ones are created
+    // rather than written past the end.
+    if (relationGroups.size() < global.relationGroups.size())
+        relationGroups.resize(global.relationGroups.size());
+    for (const int head : plan.relationGroupList) {
+        if (head < 0 || static_cast<std::size_t>(head) >= global.relationGroups.size())
+            continue;
+        const auto at = static_cast<std::size_t>(head);
+        static_cast<TRelationGroupState&>(relationGroups[at]) = global.relationGroups[at];
+    }
+    // Vector assignment reuses the storage: a steady-state restore allocates nothing.
+    if (global.recordedMinutes.size() == recordedMinutes.size())
+        recordedMinutes = global.recordedMinutes;
+    else
+        std::fill(recordedMinutes.begin(), recordedMinutes.end(), kUnsetMinute);
+    if (global.relatedOrdersHandled.size() == relatedOrdersHandled.size())
+        relatedOrdersHandled = global.relatedOrdersHandled;
+    else
+        std::fill(relatedOrdersHandled.begin(), relatedOrdersHandled.end(), 0);
+}
+
+// ---- Indivisible groups ---------------------------------------------------------------------
+
+namespace {
+int HighestIndivisibleIndex()
+{
+    int highest = 0;
+    for (const COrder* order : ModelContext().orders)
+        highest = std::max(highest, order->plan.indivisibleGroupingIndex);
+    return highest;
+}
+} // namespace
+
+void COrdersIndexIndivisible::Build()
+{
+    numbers.assign(static_cast<std::size_t>(HighestIndivisibleIndex() + 1), 0);
+}
+
+void COrdersIndivisibleData::Build()
+{
+    const auto orderCount = static_cast<std::size_t>(ModelContext().orders.GetSize());
+    groups.assign(static_cast<std::size_t>(HighestIndivisibleIndex()), COrderIndivisibleData{});
+    for (COrderIndivisibleData& group : groups)
+        group.members.assign(orderCount, 0);
+    Reset();
+}
+
+void COrdersIndivisibleData::Reset()
+{
+    for (COrderIndivisibleData& group : groups) {
+        group.earliestStart = group.latestStart = kUnsetMinute;
+        group.earliestEnd = group.latestEnd = kUnsetMinute;
+        group.counter = 0;
+    }
+}
+
+// ---- Relation-group list --------------------------------------------------------------------
+
+void InicializaRelacionadosEnElGen()
+{
+    CSmartNoRepeatIntArray& list = OptimiserPlanState().relationGroupList;
+    list.SetSize(0);
+    const COrders& orders = ModelContext().orders;
+    std::vector<uint8_t> listed(static_cast<std::size_t>(orders.GetSize()), 0);
+    for (const COrder* order : orders) {
+        const int head = order->plan.relatedOrderIndex;
+        if (head < 0)
+            continue;
+        if (static_cast<std::size_t>(head) < listed.size()) {
+            if (listed[static_cast<std::size_t>(head)])
+                continue;
+            listed[static_cast<std::size_t>(head)] = 1;
+            list.Add(head);
+        } else {
+            list.AddUnique(head);
+        }
+    }
+}
+
+void AddRelationGroup(int order)
+{
+    const COrders& orders = ModelContext().orders;
+    if (order < 0 || order >= orders.GetSize())
+        return;
+    const int head = orders[order]->plan.relatedOrderIndex;
+    if (head >= 0)
+        OptimiserPlanState().relationGroupList.AddUnique(head);
+}
