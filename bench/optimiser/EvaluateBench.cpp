@@ -50,3 +50,20 @@ static void BM_EvaluateDetail(benchmark::State& state)
         benchmark::DoNotOptimize(gene.Evaluate(0));
 }
 BENCHMARK(BM_EvaluateDetail)->Arg(100);
+
+// Cost-only evaluation with every driver rule on, planned by days: orders a few hundred km
+// apart keep the vehicles out over several days.
+static void BM_EvaluateDriverRules(benchmark::State& state)
+{
+    const int orders = static_cast<int>(state.range(0));
+    COptimiserFixture fixture;
+    fixture.BuildRandom(orders, 1, 300.0);
+    fixture.EnableDriverRules();
+    const int itemCount = fixture.PairCount() + orders;
+    CTrevantorGen gene;
+    FillGene(gene, itemCount, 2);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gene.Evaluate(1));
+    state.SetItemsProcessed(state.iterations() * itemCount);
+}
+BENCHMARK(BM_EvaluateDriverRules)->Arg(100)->Arg(2000);

@@ -13,13 +13,6 @@
 using namespace pair_access;
 
 namespace {
-constexpr int32_t kMinutesPerDay = 1440;
-
-int32_t DayOf(int32_t minute)
-{
-    return minute >= 0 ? minute / kMinutesPerDay
-                       : -((-minute + kMinutesPerDay - 1) / kMinutesPerDay);
-}
 
 // The shorter of the two directions between two nodes, in km.
 float ShorterKm(int a, int b)
@@ -63,7 +56,9 @@ void ResetDayState(TVehicleDay& day, int32_t clock)
         day.departureSlack = day.withinTripSlack = TVehicleDay::kUnbounded;
     }
     day.departureMinute = day.earliestDeparture = clock;
-    day.lunchTaken = 0;
+    day.lunchTaken = day.lunchStop = 0;
+    day.breakMinutes = day.restInCut = 0;
+    day.breakStart = day.breakEnd = TVehicleDay::kNoMinute;
 }
 } // namespace
 
@@ -195,8 +190,10 @@ void CTrevantorGen::TravelTo(float& km, int& minutes, const TLocationData& desti
             day.drivingSinceRest += m;
         else if (laterLine)
             day.drivingSinceRest += m;
-        else if (!fictitious)
-            InsertRest(trips, vehicle, m);
+        else if (!fictitious) {
+            int driven = m;
+            t += InsertRest(trips, vehicle, driven, false);
+        }
     }
 
     state.currentTime += t;
@@ -248,11 +245,6 @@ void CTrevantorGen::TravelTo(float& km, int& minutes, const TLocationData& desti
     minutes = t;
 }
 
-void CTrevantorGen::InsertRest(CTruckTrips& trips, int /*vehicle*/, int minutes)
-{
-    Day(trips).drivingSinceRest += minutes;
-}
-
 void CTrevantorGen::StartDay(CTruckTrips& trips, int vehicle)
 {
     TVehicleDay& day = Day(trips);
@@ -262,6 +254,8 @@ void CTrevantorGen::StartDay(CTruckTrips& trips, int vehicle)
     if (CTruckGen* truck = Workspace().TruckStateOf(vehicle))
         truck->lastUserRow = -1;
     ResetDayState(day, trips.loadState.currentTime);
+    // The day begins with its first trip.
+    day.dayStart = TVehicleDay::kNoMinute;
 }
 
 int CTrevantorGen::SleepUntilDay(CTruckTrips& trips, int vehicle, int dayNumber,
@@ -287,6 +281,7 @@ int CTrevantorGen::SleepUntilDay(CTruckTrips& trips, int vehicle, int dayNumber,
         if (!p.IgualarCostesConductorSoloServicios)
             state.driverCost += cost;
     }
+    DriverDayCosts(trips, vehicle, false);
     if (p.SchedulingTime == 1 && !charge && state.numberOfCustomers > 0) {
         ++state.numberOfTrips;
         if (evaluationMode == 0)
@@ -327,6 +322,9 @@ int CTrevantorGen::SleepUntilDay(CTruckTrips& trips, int vehicle, int dayNumber,
         moved->end += slept;
     }
     ResetDayState(day, state.currentTime);
+    // The journey goes on the next morning: the new day starts at the wake-up.
+    day.dayStart = state.currentTime;
+    day.kmAtDayStart = state.totalKm;
     return slept;
 }
 

@@ -469,8 +469,14 @@ int CTrevantorGen::ServeOrder(int orderIndex, int homeRow, CTruckTrips& trips, i
     if (CTruckGen* truckState = workspace.TruckStateOf(vehicle))
         truckState->lastUserRow = vehicle;
 
-    if (opens)
-        Day(trips).tripCustomers = 0;
+    if (opens) {
+        TVehicleDay& day = Day(trips);
+        day.tripCustomers = 0;
+        if (day.dayStart == TVehicleDay::kNoMinute) {
+            day.dayStart = state.currentTime;
+            day.kmAtDayStart = state.totalKm;
+        }
+    }
     int reference = -1;
     if (!ServeAtCustomer(trips, vehicle, order, reference, false))
         return 0;
@@ -516,6 +522,7 @@ void CTrevantorGen::CloseAllVehicles()
                                 ? ModelContext().orders[lastOrder]->plan.loadUnloadSameDay
                                 : 1;
         CloseTrip(trips, row, last >= 0 ? last : row, 1, noRules, 1, 0);
+        CloseVehicleDay(trips, last >= 0 ? last : row);
     }
 }
 

@@ -16,6 +16,17 @@ struct TLocationData;
 // an item from L on names order item - L, an index from the order count N on naming a split
 // piece of the workspace. Evaluate decodes the items into vehicles and trips in the gene's
 // workspace and weighs the totals into the cost.
+// The minutes of a driver's day the costs weigh; negative extras are none.
+struct TWorkingTimes
+{
+    int32_t work = 0;
+    int32_t breaks = 0;
+    int32_t pastEnd = 0; // beyond the end of the driver's working window
+    int32_t extraWork = 0;
+    int32_t extraDriving = 0;
+    int32_t extraWorkWithBreaks = 0;
+};
+
 class CTrevantorGen : public TGen
 {
   public:
@@ -108,9 +119,26 @@ class CTrevantorGen : public TGen
     // Two nights out in a row are penalised; the night's mark moves to the previous night.
     void CountNightsOut(CTruckTrips& trips);
 
+    // ---- Driver working time and day costs (DriverDay.cpp) -----------------------------------
+    // The working, break and extra minutes of the vehicle's day as it stands at the clock.
+    TWorkingTimes ComputeWorkingTimes(const CTruckTrips& trips, int vehicle) const;
+    // Pay, penalties and equalisation of the day being closed; final marks the vehicle's last
+    // close, which also weighs its trip count and its whole plan.
+    void DriverDayCosts(CTruckTrips& trips, int vehicle, bool final);
+    // Resource use, breakfast, lunch, dinner and nights of the vehicle's last day.
+    void MealAndNightCosts(CTruckTrips& trips, int vehicle);
+    // Charges cost for a meal gap gapStart..gapEnd (minutes of day) the day spanned without a
+    // break inside it; true when charged.
+    bool ChargeMeal(CTruckTrips& trips, int vehicle, int gapStart, int gapEnd, float cost);
+    // The compulsory rest of a leg of minutes: the leg grows by the rest, which is returned.
+    // minimumRest asks at least "MinMinutesToBeRest".
+    int InsertRest(CTruckTrips& trips, int vehicle, int& minutes, bool minimumRest);
+    // Before an order whose lines name their own customers: the rest the legs to them need.
+    void RestBeforeLineCustomers(CTruckTrips& trips, int vehicle, const COrder& order);
+    // The vehicle's day closed for good: its day costs, then meals, nights and resource use.
+    void CloseVehicleDay(CTruckTrips& trips, int vehicle);
+
     // ---- Steps of later evaluation stages, as with their features off ----------------------
-    // The compulsory rest of a leg: the minutes only count as driving since the last rest.
-    void InsertRest(CTruckTrips& trips, int vehicle, int minutes);
     // No lunch is taken on the way.
     void TakeLunch(CTruckTrips&, int, int&) {}
     // No day changes for an order's days or the driver's days off: false.

@@ -5,11 +5,23 @@
 
 struct TLocationData;
 
+inline constexpr int32_t kMinutesPerDay = 1440;
+
+// The day of a minute from the planning day's 00:00, rounding down before it.
+inline int32_t DayOf(int32_t minute)
+{
+    return minute >= 0 ? minute / kMinutesPerDay
+                       : -((-minute + kMinutesPerDay - 1) / kMinutesPerDay);
+}
+
 // What a vehicle's day and journey have used so far in an evaluation, beside its load state:
 // the driving rules, the nights and the scoring read it. One per home pair row, reset at the
 // start of every evaluation.
 struct TVehicleDay
 {
+    static constexpr int32_t kUnbounded = std::numeric_limits<int32_t>::max();
+    static constexpr int32_t kNoMinute = std::numeric_limits<int32_t>::min();
+
     int32_t dayOffset = 0;          // days after the planning day the driver works on
     int32_t parkedNode = -1;        // where the vehicle waits while the driver walks; -1 none
     int32_t drivingMinutes = 0;     // today's, against the driver's driving limit
@@ -35,7 +47,14 @@ struct TVehicleDay
     const TLocationData* lastServed = nullptr; // the last served customer's place
     int32_t lastServedNode = -1;               //
     int32_t distinctSpecialCodes = 0;          //
-    float tonneKm = 0; // loading site to customer and back, times the volume
-
-    static constexpr int32_t kUnbounded = std::numeric_limits<int32_t>::max();
+    float tonneKm = 0;              // loading site to customer and back, times the volume
+    int32_t dayStart = kNoMinute;   // the start of the day's first trip; kNoMinute none yet
+    int32_t breakMinutes = 0;       // the day's compulsory rests
+    float kmAtDayStart = 0;         // the vehicle's km when the day began
+    int32_t breakfastTaken = 0;     // once per vehicle and evaluation, whatever the day
+    int32_t lunchStop = 0;          // the lunch was placed as a stop
+    int32_t breakStart = kNoMinute; // the lunch break taken today; kNoMinute none
+    int32_t breakEnd = kNoMinute;   //
+    int32_t restInCut = 0;          // rest counted in the cut of a wait
+    int32_t dayClosed = 0;          // the final close costed this vehicle's day
 };

@@ -62,6 +62,7 @@ TEST(TravelTest, WalkingParkingAndFlyingLegs)
         UserParameters().WalkSpeed = c.walkSpeed;
         UserParameters().DistanceToFly = c.distanceToFly;
         UserParameters().TimeForDistanceToFly = c.distanceToFly > 0 ? 90 : -1;
+        UserParameters().MaxDrivingNoStops = 0; // the legs' own minutes, without rests
         plan.Trips().loadState.currentTime = 600;
 
         float km = -1;

@@ -110,15 +110,15 @@ class COptimiserFixture
         return order.plan.index;
     }
 
-    // n orders in a 100 km square and n / 4 pairs (at least one), drawn from seed.
-    void BuildRandom(int orders, unsigned seed)
+    // n orders in a square of twice halfSpanKm and n / 4 pairs (at least one), drawn from seed.
+    void BuildRandom(int orders, unsigned seed, double halfSpanKm = 50.0)
     {
         Clear();
         const int pairs = std::max(1, orders / 4);
         for (int row = 0; row < pairs; ++row)
             AddPair();
         std::mt19937 random(seed);
-        std::uniform_real_distribution<double> coordinate(-50.0, 50.0);
+        std::uniform_real_distribution<double> coordinate(-halfSpanKm, halfSpanKm);
         std::uniform_real_distribution<float> quantity(1.0f, 20.0f);
         for (int i = 0; i < orders; ++i) {
             const double x = coordinate(random);
@@ -139,6 +139,66 @@ class COptimiserFixture
         PlanTripsCopy().CreateTruckTripsArray();
         CTrevantorGen baseline;
         baseline.PrepareBaseline(true);
+    }
+
+    // Penalty rows 1 .. rows growing by rate per minute.
+    static void SetLinearPenaltyRows(int rows, float rate)
+    {
+        TPenaltyTable& table = UserParameters().PenaltyTable;
+        table.rows.assign(static_cast<std::size_t>(rows), TPenaltyRow{});
+        for (TPenaltyRow& row : table.rows) {
+            row.period = 60;
+            for (int k = 0; k < kPenaltyPeriods; ++k) {
+                row.rates[static_cast<std::size_t>(k)] = rate;
+                row.cumulative[static_cast<std::size_t>(k)] = static_cast<float>(k * 60) * rate;
+            }
+        }
+    }
+
+    // Every driver rule on, planned by days: limits, rests, pay, meals, nights, equalisation,
+    // trip limits and resource use. Orders spread over a few hundred km take several days.
+    void EnableDriverRules()
+    {
+        CUserParameters& p = UserParameters();
+        p.SchedulingTime = 1;
+        p.MaxDrivingNoStops = 270;
+        p.MinutesToRest = 45;
+        p.BreakfastGapStart = 420;
+        p.BreakfastGapEnd = 540;
+        p.LunchGapStart = 780;
+        p.LunchGapEnd = 900;
+        p.DinnerGapStart = 1260;
+        p.DinnerGapEnd = 1320;
+        p.NightGapStart = 1320;
+        p.NightGapEnd = 360;
+        p.MaxWorkingTimeNoLunchCost = 600;
+        p.EqualizeAcumulatedHours = p.EqualizeKm = p.EqualizeAcumulatedCost = 1;
+        p.CastigoHoraCorte = 10;
+        p.CastigoMaxViajes = 100;
+        p.WorkingFactor = 1;
+        SetLinearPenaltyRows(9, 0.5f);
+        for (CLorryDriver* pair : Resources().pairs) {
+            pair->costForResourceUsed = 50.0f;
+            pair->availableDays = 3;
+            CDriver* driver = pair->driver;
+            if (!driver)
+                continue;
+            driver->hourlyCost = 20.0f;
+            driver->extraHourlyCost = 30.0f;
+            driver->nightCost = 40.0f;
+            driver->lunchCost = 12.0f;
+            driver->breakfastCost = 4.0f;
+            driver->maximumDrivingMinutes = 540;
+            driver->maximumWorkingMinutes = 480;
+            driver->maximumWorkingMinutesWithCuts = 600;
+            driver->maximumMinutesToConsiderRest = 90;
+            driver->maximumTrips = 2;
+            driver->lunchMinutes = 45;
+            driver->lunchWindow = CTimeWindow(720, 900);
+            driver->equalGroupCount = 1;
+            driver->equalGroupWorkingMinutesPerDay = 420.0f;
+            driver->equalGroupCostPerDay = 150.0f;
+        }
     }
 
     int PairCount() const { return Resources().pairs.GetSize(); }

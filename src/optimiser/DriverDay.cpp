@@ -1,0 +1,400 @@
+// A driver's day turned into money, penalties and equalisation terms, and the compulsory rests
+// of the driving.
+
+#include "model/ModelContext.h"
+#include "optimiser/PairAccess.h"
+#include "optimiser/TravelMinutes.h"
+#include "optimiser/TrevantorGen.h"
+#include "params/Parameters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+using namespace pair_access;
+
+namespace {
+// Pair-state colour bits of the vehicle's totals.
+constexpr uint32_t kExtraWorkState = 0x2;
+constexpr uint32_t kExtraDrivingState = 0x4;
+// The penalty row of extra driving and of the accumulated-hours equalisation.
+constexpr int kExtraDrivingRow = 3;
+constexpr int kAccumulatedHoursRow = 6;
+
+// A limit of 0 (or less) is no limit.
+bool Limited(int32_t value)
+{
+    return value > 0;
+}
+
+// The driver of the vehicle, else the person whose trips these are (a lorry-only pair).
+const CDriver* DriverOf(const CTruckTrips& trips, int vehicle)
+{
+    if (const CDriver* driver = PairAt(vehicle).driver)
+        return driver;
+    const int home = trips.loadState.pairRow;
+    return home >= 0 && home < Resources().pairs.GetSize() ? PairAt(home).driver : nullptr;
+}
+
+float Penalty(int row, int minutes)
+{
+    return UserParameters().PenaltyTable.GetPenalty(row, minutes);
+}
+
+// a / b, and 0 for a zero divisor.
+float Ratio(float a, float b)
+{
+    return b != 0.0f ? a / b : 0.0f;
+}
+
+bool MinuteSet(int minute)
+{
+    return minute >= 0;
+}
+
+// A meal or a night: money, the vehicle's cost and the driver's, and the allowances the views
+// show.
+void ChargeDriverAllowance(TCostTotals& totals, CTruckTrips& trips, float cost, bool detail)
+{
+    totals.AddFloat(COST_MONEY, cost);
+    trips.totals.vehicleCost += cost;
+    if (!UserParameters().IgualarCostesConductorSoloServicios)
+        trips.loadState.driverCost += cost;
+    if (detail)
+        trips.totals.totalAllowances += cost;
+}
+} // namespace
+
+TWorkingTimes CTrevantorGen::ComputeWorkingTimes(const CTruckTrips& trips, int vehicle) const
+{
+    TWorkingTimes times;
+    const CDriver* driver = DriverOf(trips, vehicle);
+    const TVehicleDay& day = Day(trips);
+    if (!driver || day.dayStart == TVehicleDay::kNoMinute)
+        return times;
+    const int32_t c = trips.loadState.currentTime;
+    const int32_t s = day.dayStart;
+
+    int32_t r = day.breakMinutes;
+    if (day.lunchTaken)
+        r += driver->lunchMinutes;
+    // A cap of 0 is none, as with the working limits.
+    if (driver->maximumMinutesToConsiderRest > 0 && r > driver->maximumMinutesToConsiderRest) {
+        r = driver->maximumMinutesToConsiderRest;
+        if (day.lunchTaken)
+            r = std::max(r, driver->lunchMinutes);
+    }
+    times.work = c - r - s;
+    times.breaks = r;
+    if (PairAt(vehicle).fictitious)
+        return times;
+
+    // The day is measured against the window of the day it started on; a day beyond the pair's
+    // available days ends, for the limit, where it began.
+    const CTimeWindow& window = driver->workingWindow;
+    int32_t end = window.end;
+    if (UserParameters().SchedulingTime == 1) {
+        const int32_t startDay = DayOf(s);
+        const int32_t lastDay = PairAt(vehicle).availableDays;
+        end = lastDay > 0 && startDay >= lastDay ? s : startDay * kMinutesPerDay + window.end;
+    }
+    times.pastEnd = c - end;
+    if (Limited(driver->maximumDrivingMinutes))
+        times.extraDriving = day.drivingMinutes - driver->maximumDrivingMinutes;
+    if (Limited(driver->maximumWorkingMinutes))
+        times.extraWork = times.work - driver->maximumWorkingMinutes;
+    if (Limited(driver->maximumWorkingMinutesWithCuts))
+        times.extraWorkWithBreaks = times.work + r - driver->maximumWorkingMinutesWithCuts;
+    return times;
+}
+
+void CTrevantorGen::DriverDayCosts(CTruckTrips& trips, int vehicle, bool final)
+{
+    const CDriver* driver = DriverOf(trips, vehicle);
+    TVehicleDay& day = Day(trips);
+    if (!driver || day.dayStart == TVehicleDay::kNoMinute)
+        return;
+    const CUserParameters& p = UserParameters();
+    TCostTotals& totals = Workspace().costTotals;
+    TVehicleLoadState& state = trips.loadState;
+    const bool detail = evaluationMode == 0;
+    const TWorkingTimes t = ComputeWorkingTimes(trips, vehicle);
+    const float hourly = driver->hourlyCost;
+    if (detail)
+        trips.totals.drivingMinutes += day.drivingMinutes;
+
+    totals.AddInt(COST_WORKING_MINUTES, t.work);
+    trips.totals.workingMinutes += t.work;
+    auto addPay = [&](float money) {
+        totals.AddFloat(COST_MONEY, money);
+        trips.totals.vehicleCost += money;
+        if (!p.IgualarCostesConductorSoloServicios)
+            state.driverCost += money;
+    };
+
+    if (PairAt(vehicle).fictitious) {
+        totals.AddFloat(COST_EQUALISATION,
+                        Penalty(driver->equalWorkTable, trips.totals.workingMinutes));
+        totals.AddFloat(COST_MONEY, static_cast<float>(t.work) / 60.0f * hourly);
+        if (!p.IgualarCostesConductorSoloServicios)
+            state.driverCost += static_cast<float>(t.work) / 60.0f * hourly;
+        return;
+    }
+
+    if (t.extraWork > 0 || t.pastEnd > 0 || t.extraWorkWithBreaks > 0) {
+        if (t.extraWork > 0) {
+            totals.AddFloat(COST_EXTRA_WORKING_PENALTY,
+                            Penalty(driver->extraWorkTable, t.extraWork));
+            totals.AddInt(COST_EXTRA_WORKING_MINUTES, t.extraWork);
+            state.extraWorkingMinutes += t.extraWork;
+        }
+        if (t.pastEnd > 0) {
+            totals.AddFloat(COST_EXTRA_WORKING_PENALTY, Penalty(driver->workLimitTable, t.pastEnd));
+            totals.AddInt(COST_EXTRA_WORKING_END, t.pastEnd);
+            state.extraWorkingEndMinutes += t.pastEnd;
+        }
+        if (t.extraWorkWithBreaks > 0)
+            totals.AddFloat(COST_EXTRA_WORKING_PENALTY,
+                            Penalty(driver->workLimitTable, t.extraWorkWithBreaks));
+        if (t.breaks > 0)
+            totals.AddFloat(COST_EXTRA_PENALTIES,
+                            static_cast<float>(t.breaks * p.CastigoHoraCorte) / 60.0f);
+        if (detail)
+            trips.totals.stateFlags |= kExtraWorkState;
+    }
+    if (t.extraDriving > 0) {
+        totals.AddFloat(COST_EXTRA_DRIVING_PENALTY, Penalty(kExtraDrivingRow, t.extraDriving));
+        totals.AddInt(COST_EXTRA_DRIVING_MINUTES, t.extraDriving);
+        state.extraDrivingMinutes += t.extraDriving;
+        if (detail)
+            trips.totals.stateFlags |= kExtraDrivingState;
+    }
+    const int32_t maxWork = driver->maximumWorkingMinutes;
+    if (final && p.SchedulingTime == 1 && p.WorkingFactor > 0 && p.WorkingFactorCorrection > 0)
+        totals.AddFloat(COST_EXTRA_PENALTIES,
+                        static_cast<float>((kMinutesPerDay - std::max(maxWork, 0)) *
+                                           (DayOf(state.currentTime) - 1) * p.WorkingFactor) *
+                            p.WorkingFactorCorrection);
+
+    if (!Limited(maxWork) || t.work <= maxWork)
+        addPay(static_cast<float>(t.work) / 60.0f * hourly);
+    else
+        addPay(static_cast<float>(t.work - maxWork) / 60.0f * driver->extraHourlyCost +
+               static_cast<float>(maxWork) / 60.0f * hourly);
+
+    float equalisation =
+        Penalty(driver->equalWorkTable, t.work + t.breaks * p.ContarDescansosComoTrabajo);
+    // Without the group's reference averages there is nothing to equalise against.
+    const bool references = driver->equalGroupCount > 0;
+    const auto days = static_cast<float>(driver->accumulatedDays + 1);
+    if (p.EqualizeAcumulatedHours && references) {
+        const float average =
+            static_cast<float>(driver->accumulatedWorkingMinutes + trips.totals.workingMinutes) /
+            days;
+        equalisation +=
+            Penalty(kAccumulatedHoursRow,
+                    static_cast<int>(std::fabs(driver->equalGroupWorkingMinutesPerDay - average)));
+    }
+    if (p.EqualizeKm)
+        equalisation +=
+            Penalty(driver->kmTable, static_cast<int>(state.totalKm - day.kmAtDayStart));
+    if (p.EqualizeAcumulatedCost && references) {
+        const float average = (state.driverCost + driver->accumulatedCost) / days;
+        equalisation +=
+            Penalty(driver->equalAccumulatedCostTable,
+                    100 * static_cast<int>(std::fabs(driver->equalGroupCostPerDay - average)));
+    }
+    totals.AddFloat(COST_EQUALISATION, equalisation);
+
+    if (!final)
+        return;
+    const int32_t maxTrips = driver->maximumTrips;
+    if (Limited(maxTrips) && state.numberOfTrips > maxTrips)
+        totals.AddFloat(COST_EXTRA_PENALTIES,
+                        static_cast<float>((state.numberOfTrips - maxTrips) * p.CastigoMaxViajes));
+    const CLorry* lorry = PairAt(vehicle).lorry;
+    const CTruckGen* truck = Workspace().TruckStateOf(vehicle);
+    if (lorry && truck && lorry->lastStart != kUnsetTime &&
+        driver->workingWindow.start < lorry->lastStart && state.currentTime > truck->busyUntil)
+        totals.AddFloat(COST_BROKEN_RULES, 1.0f);
+}
+
+void CTrevantorGen::MealAndNightCosts(CTruckTrips& trips, int vehicle)
+{
+    const CUserParameters& p = UserParameters();
+    const CLorryDriver& pair = PairAt(vehicle);
+    const CDriver* driver = DriverOf(trips, vehicle);
+    TVehicleDay& day = Day(trips);
+    TVehicleLoadState& state = trips.loadState;
+    TCostTotals& totals = Workspace().costTotals;
+    const bool served = state.numberOfCustomers > 0;
+
+    if (served && pair.costForResourceUsed != 0.0f) {
+        const float cost = pair.costForResourceUsed;
+        if (p.UsarCosteForResourceUsedComoMinimo) {
+            if (trips.totals.vehicleCost < cost) {
+                totals.AddFloat(COST_MONEY, cost - trips.totals.vehicleCost);
+                trips.totals.vehicleCost = cost;
+            }
+        } else {
+            totals.AddFloat(COST_MONEY, cost);
+            trips.totals.vehicleCost += cost;
+        }
+    }
+    if (!driver || day.dayStart == TVehicleDay::kNoMinute)
+        return;
+
+    ChargeMeal(trips, vehicle, p.BreakfastGapStart, p.BreakfastGapEnd, driver->breakfastCost);
+    const bool lunch =
+        ChargeMeal(trips, vehicle, p.LunchGapStart, p.LunchGapEnd, driver->lunchCost);
+    const bool dinner =
+        ChargeMeal(trips, vehicle, p.DinnerGapStart, p.DinnerGapEnd, driver->lunchCost);
+    if (!lunch && !dinner && p.MaxWorkingTimeNoLunchCost != -1 &&
+        ComputeWorkingTimes(trips, vehicle).work > p.MaxWorkingTimeNoLunchCost)
+        ChargeDriverAllowance(totals, trips, driver->lunchCost, evaluationMode == 0);
+
+    if ((!MinuteSet(p.NightGapStart) && !MinuteSet(p.NightGapEnd)) || !served)
+        return;
+    const int32_t base = DayOf(day.dayStart) * kMinutesPerDay;
+    int nights = 0;
+    if (MinuteSet(p.NightGapEnd) && day.dayStart < base + p.NightGapEnd)
+        ++nights;
+    if (MinuteSet(p.NightGapStart)) {
+        const bool wraps = MinuteSet(p.NightGapEnd) && p.NightGapEnd < p.NightGapStart;
+        const int32_t nightStart = base + p.NightGapStart + (wraps ? 0 : kMinutesPerDay);
+        if (state.currentTime > nightStart)
+            ++nights;
+    }
+    for (int i = 0; i < nights; ++i)
+        ChargeDriverAllowance(totals, trips, driver->nightCost, evaluationMode == 0);
+}
+
+bool CTrevantorGen::ChargeMeal(CTruckTrips& trips, int /*vehicle*/, int gapStart, int gapEnd,
+                               float cost)
+{
+    const TVehicleDay& day = Day(trips);
+    if (!MinuteSet(gapStart) || !MinuteSet(gapEnd) || day.dayStart == TVehicleDay::kNoMinute)
+        return false;
+    const int32_t base = DayOf(day.dayStart) * kMinutesPerDay;
+    const int32_t a = base + gapStart;
+    const int32_t b = base + gapEnd;
+    if (day.dayStart >= a || trips.loadState.currentTime <= b)
+        return false;
+    // A break overlapping the gap was the meal.
+    if (day.breakStart != TVehicleDay::kNoMinute && day.breakStart < b && day.breakEnd > a)
+        return false;
+    ChargeDriverAllowance(Workspace().costTotals, trips, cost, evaluationMode == 0);
+    return true;
+}
+
+void CTrevantorGen::CloseVehicleDay(CTruckTrips& trips, int vehicle)
+{
+    TVehicleDay& day = Day(trips);
+    if (day.dayClosed)
+        return;
+    day.dayClosed = 1;
+    DriverDayCosts(trips, vehicle, true);
+    if (evaluationMode == 0) {
+        // The day summary the views read.
+        TTripTotals& summary = trips.totals;
+        const TVehicleLoadState& state = trips.loadState;
+        const auto driving = static_cast<float>(summary.drivingMinutes);
+        const auto working = static_cast<float>(summary.workingMinutes);
+        summary.averageSpeed = Ratio(state.totalKm * 60.0f, driving);
+        summary.kmPerDelivery = Ratio(state.totalKm, static_cast<float>(state.numberOfCustomers));
+        summary.customersPerTrip = Ratio(static_cast<float>(state.numberOfCustomers),
+                                         static_cast<float>(state.numberOfTrips));
+        summary.quantity1PerWorkingTime = Ratio(summary.quantity1Trips, working);
+        summary.quantity2PerWorkingTime = Ratio(summary.quantity2Trips, working);
+        summary.quantity1PerKm = Ratio(summary.quantity1Trips, state.totalKm);
+        summary.quantity2PerKm = Ratio(summary.quantity2Trips, state.totalKm);
+        summary.emptyKmPercent = Ratio(state.emptyKm * 100.0f, state.totalKm);
+        const CTrailer* trailer = PairAt(vehicle).GetTrailer();
+        const float capacity = trailer ? trailer->overloadedCapacity[0] : 0.0f;
+        summary.efficiencyPercent = Ratio(day.tonneKm * 100.0f, state.totalKm * capacity);
+        if (UserParameters().IncompatibilidadesPorDia)
+            std::fill(trips.loadState.perDayList.begin(), trips.loadState.perDayList.end(), 0);
+    }
+    MealAndNightCosts(trips, vehicle);
+}
+
+int CTrevantorGen::InsertRest(CTruckTrips& trips, int vehicle, int& minutes, bool minimumRest)
+{
+    const CUserParameters& p = UserParameters();
+    TVehicleDay& day = Day(trips);
+    const CTruck* truck = PairAt(vehicle).GetTruck();
+    const int limit = p.MaxDrivingNoStops;
+    if (limit <= 0 || !truck || !truck->mustRest) {
+        day.drivingSinceRest += minutes;
+        return 0;
+    }
+    if (day.restTaken >= p.MinutesToRest)
+        day.drivingSinceRest = day.restTaken = 0;
+    if (minutes + day.drivingSinceRest < limit) {
+        day.drivingSinceRest += minutes;
+        return 0;
+    }
+    const int rest =
+        std::max(p.MinutesToRest - day.restTaken, minimumRest ? p.MinMinutesToBeRest : 0);
+    const int before = std::max(limit - day.drivingSinceRest, 0);
+    if (evaluationMode == 0) {
+        const int32_t at = trips.loadState.currentTime + before;
+        const int index = AddStopPoint(trips, vehicle, -1, STOP_DRIVING_REST, at);
+        trips.GetLastTrip()->stops[static_cast<std::size_t>(index)].end = at + rest;
+    }
+    day.drivingSinceRest = std::max(minutes - before, 0);
+    day.restTaken = 0;
+    day.breakMinutes += rest;
+    trips.loadState.stopMinutes += rest;
+    minutes += rest;
+    return rest;
+}
+
+void CTrevantorGen::RestBeforeLineCustomers(CTruckTrips& trips, int vehicle, const COrder& order)
+{
+    const CUserParameters& p = UserParameters();
+    if (!p.CustomerInOrderLines || order.lines.GetSize() == 0 || p.MaxDrivingNoStops <= 0)
+        return;
+    TVehicleDay& day = Day(trips);
+    TVehicleLoadState& state = trips.loadState;
+    const CTruck* truck = PairAt(vehicle).GetTruck();
+    const float ratio = truck ? truck->ability : 1.0f;
+    auto leg = [&](int from, int to) {
+        return from >= 0 && to >= 0 ? GetTravelMinutes(from, to, state.currentTime, ratio).minutes
+                                    : 0;
+    };
+    const int node = Slot(trips, VEHICLE_NODE);
+    const int warehouse = order.GetLoadingNode();
+    const int first = order.lines[0]->customer.location.nodeIndex;
+    const int last = order.lines[order.lines.GetSize() - 1]->customer.location.nodeIndex;
+    const int toWarehouse = leg(node, warehouse);
+    const int legs = toWarehouse + leg(warehouse >= 0 ? warehouse : node, first) + leg(first, last);
+
+    int counted = 0;
+    if (p.RestAtWarehouse && warehouse >= 0 &&
+        day.drivingSinceRest + toWarehouse < p.MaxDrivingNoStops) {
+        static const TLocationData nowhere;
+        int loadingNode = -1;
+        const TLocationData* place = order.GetLoadingLocation(vehicle, nullptr, node, &loadingNode,
+                                                              &nowhere, nullptr, false);
+        if (place) {
+            const int32_t opens = place->openingHours.GetSize() > 0
+                                      ? place->openingHours.GetFirstStart()
+                                      : TVehicleDay::kNoMinute;
+            const int32_t arrival = state.currentTime + toWarehouse;
+            if (opens != TVehicleDay::kNoMinute && opens > arrival)
+                counted += opens - arrival;
+            counted += place->serviceMinutes;
+        }
+    }
+    const int needed = std::max(p.MinutesToRest - day.restTaken, p.MinMinutesToBeRest);
+    const CTimeTable& table = order.customer.location.openingHours;
+    const int32_t windowStart = table.GetSize() > 0 ? table.GetFirstStart() : -1440;
+    if (counted >= needed || day.drivingSinceRest + legs < p.MaxDrivingNoStops ||
+        windowStart >= state.currentTime + legs + needed)
+        return;
+    day.restTaken += counted;
+    int minutes = legs;
+    state.currentTime += InsertRest(trips, vehicle, minutes, true);
+    day.drivingSinceRest = 0;
+}

@@ -1,0 +1,283 @@
+#include "OptimiserFixture.h"
+#include "optimiser/TrevantorGen.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+// One pair whose driver earns 1 a minute (2 beyond 480 minutes), in a loaded workspace.
+struct TDriverPlan
+{
+    COptimiserFixture fixture;
+    int row = -1;
+    CTrevantorGen gene;
+
+    TDriverPlan()
+    {
+        row = fixture.AddPair();
+        fixture.Finish();
+        COptimiserFixture::SetLinearPenaltyRows(9, 1.0f);
+        CDriver& driver = Driver();
+        driver.hourlyCost = 60.0f;
+        driver.extraHourlyCost = 120.0f;
+        driver.maximumWorkingMinutes = 480;
+        driver.maximumWorkingMinutesWithCuts = 600;
+        gene.Workspace().Prepare();
+        gene.Workspace().LoadPlanState(1);
+    }
+    CDriver& Driver() { return *Resources().pairs[row]->driver; }
+    CTruckTrips& Trips() { return gene.Workspace().Trips(row); }
+    TVehicleDay& Day() { return gene.Day(Trips()); }
+    TCostTotals& Totals() { return gene.Workspace().costTotals; }
+    // A day worked from start to end.
+    void Work(int start, int end)
+    {
+        Day().dayStart = start;
+        Trips().loadState.currentTime = end;
+    }
+};
+} // namespace
+
+TEST(DriverDayTest, DayCosts)
+{
+    struct Case
+    {
+        const char* name;
+        int workMinutes;
+        int trips;           // of the vehicle; at most 2 allowed
+        int resourceAsFloor; // "UsarCosteForResourceUsedComoMinimo"
+        float expectMoney;   // pay, then the resource cost of 500
+        float expectWorkPenalty;
+        float expectExtraPenalties; // trips beyond the limit at 100 each
+    };
+    const Case cases[] = {
+        {"exactly the working limit", 480, 1, 0, 480.0f + 500.0f, 0.0f, 0.0f},
+        {"an hour beyond it", 540, 1, 0, 480.0f + 120.0f + 500.0f, 60.0f, 0.0f},
+        {"two trips beyond the limit", 300, 4, 0, 300.0f + 500.0f, 0.0f, 200.0f},
+        {"resource cost raises the vehicle cost", 300, 1, 1, 500.0f, 0.0f, 0.0f},
+        {"resource cost below the vehicle cost", 540, 1, 1, 600.0f, 60.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDriverPlan plan;
+        plan.Driver().maximumTrips = 2;
+        UserParameters().CastigoMaxViajes = 100;
+        UserParameters().UsarCosteForResourceUsedComoMinimo = c.resourceAsFloor;
+        Resources().pairs[plan.row]->costForResourceUsed = 500.0f;
+        plan.Trips().loadState.numberOfTrips = c.trips;
+        plan.Trips().loadState.numberOfCustomers = 1;
+        plan.Work(480, 480 + c.workMinutes);
+
+        plan.gene.CloseVehicleDay(plan.Trips(), plan.row);
+        EXPECT_FLOAT_EQ(plan.Totals().Float(COST_MONEY), c.expectMoney);
+        EXPECT_FLOAT_EQ(plan.Trips().totals.vehicleCost, c.expectMoney);
+        EXPECT_FLOAT_EQ(plan.Totals().Float(COST_EXTRA_WORKING_PENALTY), c.expectWorkPenalty);
+        EXPECT_EQ(plan.Totals().Int(COST_WORKING_MINUTES), c.workMinutes);
+        EXPECT_FLOAT_EQ(plan.Totals().Float(COST_EXTRA_PENALTIES), c.expectExtraPenalties);
+        // The driver's cost holds his pay only.
+        const float pay = c.workMinutes <= 480 ? c.workMinutes : 480.0f + 2 * (c.workMinutes - 480);
+        EXPECT_FLOAT_EQ(plan.Trips().loadState.driverCost, pay);
+    }
+}
+
+TEST(DriverDayTest, LimitsPastTheWindowAndBreaks)
+{
+    TDriverPlan plan;
+    CDriver& driver = plan.Driver();
+    driver.workingWindow = CTimeWindow(480, 900);
+    driver.maximumWorkingMinutes = 0; // no limit
+    driver.maximumDrivingMinutes = 300;
+    driver.maximumMinutesToConsiderRest = 40;
+    driver.lunchMinutes = 45;
+    plan.Day().drivingMinutes = 330;
+    plan.Day().breakMinutes = 30;
+    plan.Day().lunchTaken = 1;
+    plan.Work(480, 960);
+
+    const TWorkingTimes times = plan.gene.ComputeWorkingTimes(plan.Trips(), plan.row);
+    // Breaks 30 + 45 are capped at 40 but never below the lunch.
+    EXPECT_EQ(times.breaks, 45);
+    EXPECT_EQ(times.work, 480 - 45);
+    EXPECT_EQ(times.pastEnd, 60);
+    EXPECT_EQ(times.extraDriving, 30);
+    EXPECT_LE(times.extraWork, 0);
+
+    plan.gene.DriverDayCosts(plan.Trips(), plan.row, true);
+    EXPECT_EQ(plan.Totals().Int(COST_EXTRA_WORKING_END), 60);
+    EXPECT_EQ(plan.Totals().Int(COST_EXTRA_DRIVING_MINUTES), 30);
+    EXPECT_FLOAT_EQ(plan.Totals().Float(COST_EXTRA_DRIVING_PENALTY), 30.0f);
+    // Without a working limit every minute is paid at the hourly cost.
+    EXPECT_FLOAT_EQ(plan.Totals().Float(COST_MONEY), 435.0f);
+}
+
+TEST(DriverDayTest, EqualisationNeedsTheReferenceAverages)
+{
+    for (int references : {0, 1}) {
+        SCOPED_TRACE(references);
+        TDriverPlan plan;
+        UserParameters().EqualizeAcumulatedHours = 1;
+        UserParameters().EqualizeAcumulatedCost = 1;
+        CDriver& driver = plan.Driver();
+        driver.equalWorkTable = 5;
+        driver.equalGroupCount = references;
+        driver.equalGroupWorkingMinutesPerDay = 400.0f;
+        driver.equalGroupCostPerDay = 0.0f;
+        driver.accumulatedDays = 1;
+        driver.accumulatedWorkingMinutes = 400;
+        plan.Work(480, 780);
+        plan.gene.DriverDayCosts(plan.Trips(), plan.row, true);
+        // Row 5 of the 300 minutes worked, then |400 - (400 + 300) / 2| and 100 x |0 - 300 / 2|.
+        const float expect = references ? 300.0f + 50.0f + 15000.0f : 300.0f;
+        EXPECT_FLOAT_EQ(plan.Totals().Float(COST_EQUALISATION), expect);
+    }
+}
+
+TEST(DriverDayTest, MealsAndNights)
+{
+    struct Case
+    {
+        const char* name;
+        int start;
+        int end;
+        int breakStart; // -1 none
+        int breakEnd;
+        float expectMoney; // lunch 10, night 100
+    };
+    const Case cases[] = {
+        {"lunch gap spanned", 480, 1000, -1, -1, 10.0f},
+        {"lunch gap inside the break", 480, 1000, 770, 850, 0.0f},
+        {"day ends inside the gap", 480, 830, -1, -1, 0.0f},
+        {"two nights", 300, 1400, -1, -1, 10.0f + 200.0f},
+        {"one night at the end", 480, 1400, -1, -1, 10.0f + 100.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDriverPlan plan;
+        CUserParameters& p = UserParameters();
+        p.LunchGapStart = 780;
+        p.LunchGapEnd = 840;
+        p.NightGapStart = 1320;
+        p.NightGapEnd = 360;
+        plan.Driver().lunchCost = 10.0f;
+        plan.Driver().nightCost = 100.0f;
+        plan.Trips().loadState.numberOfCustomers = 1;
+        plan.Work(c.start, c.end);
+        if (c.breakStart >= 0) {
+            plan.Day().breakStart = c.breakStart;
+            plan.Day().breakEnd = c.breakEnd;
+        }
+        plan.gene.MealAndNightCosts(plan.Trips(), plan.row);
+        EXPECT_FLOAT_EQ(plan.Totals().Float(COST_MONEY), c.expectMoney);
+        EXPECT_FLOAT_EQ(plan.Trips().loadState.driverCost, c.expectMoney);
+    }
+}
+
+TEST(DriverDayTest, SummaryRatiosWithNothingDrivenAreZero)
+{
+    TDriverPlan plan;
+    plan.gene.evaluationMode = 0;
+    plan.Work(480, 480);
+    plan.gene.CloseVehicleDay(plan.Trips(), plan.row);
+    const TTripTotals& summary = plan.Trips().totals;
+    for (float ratio : {summary.averageSpeed, summary.kmPerDelivery, summary.customersPerTrip,
+                        summary.quantity1PerKm, summary.quantity1PerWorkingTime,
+                        summary.emptyKmPercent, summary.efficiencyPercent})
+        EXPECT_EQ(ratio, 0.0f);
+}
+
+TEST(DriverDayTest, LongLegGetsItsCompulsoryRest)
+{
+    struct Case
+    {
+        const char* name;
+        int drivenBefore;
+        int restTaken;
+        int expectRest;
+        int expectRestAt; // minutes into the leg
+    };
+    const Case cases[] = {
+        {"a fresh driver rests at 270", 0, 0, 45, 270},
+        {"part of the rest already taken", 100, 15, 30, 170},
+        {"a rest completed earlier restarts the count", 100, 45, 45, 270},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDriverPlan plan;
+        const int node = plan.fixture.distances.AddNode(300, 0);
+        UserParameters().MaxDrivingNoStops = 270;
+        UserParameters().MinutesToRest = 45;
+        plan.gene.evaluationMode = 0;
+        plan.Day().drivingSinceRest = c.drivenBefore;
+        plan.Day().restTaken = c.restTaken;
+        plan.Trips().loadState.currentTime = 600;
+        TLocationData place;
+        place.nodeIndex = node;
+
+        float km = 0;
+        int minutes = 0;
+        plan.gene.TravelTo(km, minutes, place, plan.Trips(), plan.row, false, -1, true, nullptr,
+                           nullptr);
+        EXPECT_EQ(minutes, 300 + c.expectRest);
+        EXPECT_EQ(plan.Trips().loadState.currentTime, 600 + 300 + c.expectRest);
+        // The rest stop comes before the arrival's.
+        const std::vector<CStopPoint>& stops = plan.Trips().GetLastTrip()->stops;
+        ASSERT_GE(stops.size(), 2u);
+        const CStopPoint& rest = stops[stops.size() - 2];
+        EXPECT_EQ(rest.type, STOP_DRIVING_REST);
+        EXPECT_EQ(rest.start, 600 + c.expectRestAt);
+        EXPECT_EQ(rest.end, 600 + c.expectRestAt + c.expectRest);
+        EXPECT_EQ(stops.back().start, 600 + 300 + c.expectRest);
+        EXPECT_EQ(plan.Day().drivingSinceRest, 300 - c.expectRestAt);
+    }
+}
+
+TEST(DriverDayTest, NoRestForATruckThatNeedsNone)
+{
+    TDriverPlan plan;
+    Resources().pairs[plan.row]->GetTruck()->mustRest = 0;
+    int minutes = 300;
+    EXPECT_EQ(plan.gene.InsertRest(plan.Trips(), plan.row, minutes, false), 0);
+    EXPECT_EQ(minutes, 300);
+    EXPECT_EQ(plan.Day().drivingSinceRest, 300);
+}
+
+TEST(DriverDayTest, UnlimitedDrivingByDaysEvaluates)
+{
+    COptimiserFixture fixture;
+    fixture.BuildRandom(12, 3, 400.0);
+    fixture.EnableDriverRules();
+    for (CLorryDriver* pair : Resources().pairs)
+        pair->driver->maximumDrivingMinutes = 0;
+    CTrevantorGen gene;
+    std::vector<unsigned short> items;
+    for (int i = 0; i < fixture.PairCount() + 12; ++i)
+        items.push_back(static_cast<unsigned short>(i));
+    gene.SetItems(items.data(), static_cast<int>(items.size()));
+    const float cost = gene.Evaluate(1);
+    EXPECT_TRUE(std::isfinite(cost));
+    EXPECT_EQ(gene.Workspace().costTotals.Int(COST_EXTRA_DRIVING_MINUTES), 0);
+}
+
+TEST(DriverDayTest, DetailAndCostOnlyAgreeOverSeveralDays)
+{
+    COptimiserFixture fixture;
+    fixture.BuildRandom(40, 5, 300.0);
+    fixture.EnableDriverRules();
+    CTrevantorGen gene;
+    std::vector<unsigned short> items;
+    for (int i = 0; i < fixture.PairCount() + 40; ++i)
+        items.push_back(static_cast<unsigned short>(i));
+    gene.SetItems(items.data(), static_cast<int>(items.size()));
+    const float costOnly = gene.Evaluate(1);
+    const TCostTotals costOnlyTotals = gene.Workspace().costTotals;
+    const float detail = gene.Evaluate(0);
+    EXPECT_FLOAT_EQ(detail, costOnly);
+    EXPECT_EQ(gene.Workspace().costTotals, costOnlyTotals);
+    // The plan runs over several days and the rules charged something.
+    int lastClock = 0;
+    for (int row = 0; row < fixture.PairCount(); ++row)
+        lastClock = std::max(lastClock, gene.Workspace().Trips(row).loadState.currentTime);
+    EXPECT_GE(lastClock, 2 * 1440);
+    EXPECT_GT(gene.Workspace().costTotals.Float(COST_EQUALISATION), 0.0f);
+}
