@@ -120,7 +120,7 @@ void TEstructurasOptimizacionTrevantor::LoadPlanState(int mode)
     wareHouses.FillCapacities();
     // The group tables are touched only by orders of a group: without groups they stay as they
     // are and cost no copy.
-    if (!ordersData.relationGroups.empty() || !ordersData.recordedMinutes.empty())
+    if (plan.relationGroupList.GetSize() > 0 || !plan.ordersData.recordedMinutes.empty())
         ordersData.RestoreFromGlobal();
     if (!indivisibleData.groups.empty()) {
         if (plan.indexIndivisible.numbers.size() == indexIndivisible.numbers.size())

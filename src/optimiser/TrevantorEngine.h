@@ -19,4 +19,7 @@ class CTrevantorEngine : public TGenEngine
   public:
     using TGenEngine::TGenEngine;
     std::unique_ptr<TPoblacion> CreaPoblacion(const TParametrosPoblacion& block) override;
+    // After the orders or the fleet changed: the program-wide derived tables rebuilt, every
+    // workspace sized and reset for them, the reference genes' workspaces loaded from them.
+    void RebuildWorkingTables();
 };

@@ -1,7 +1,12 @@
 #include "optimiser/WorkingTables.h"
 
+#include "KLV/Poblacion.h"
 #include "model/ModelContext.h"
+#include "model/TruckTrips.h"
+#include "model/WareHouseChoice.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PlanState.h"
+#include "optimiser/TrevantorEngine.h"
 #include "params/Parameters.h"
 
 #include <algorithm>
@@ -192,12 +197,13 @@ void COrdersData::RestoreFromGlobal()
         const auto at = static_cast<std::size_t>(head);
         static_cast<TRelationGroupState&>(relationGroups[at]) = global.relationGroups[at];
     }
-    // Vector assignment reuses the storage: a steady-state restore allocates nothing.
-    if (global.recordedMinutes.size() == recordedMinutes.size())
+    // Vector assignment reuses the storage: a steady-state restore allocates nothing. A baseline
+    // never stored leaves the start values.
+    if (!global.recordedMinutes.empty())
         recordedMinutes = global.recordedMinutes;
     else
         std::fill(recordedMinutes.begin(), recordedMinutes.end(), kUnsetMinute);
-    if (global.relatedOrdersHandled.size() == relatedOrdersHandled.size())
+    if (!global.relatedOrdersHandled.empty())
         relatedOrdersHandled = global.relatedOrdersHandled;
     else
         std::fill(relatedOrdersHandled.begin(), relatedOrdersHandled.end(), 0);
@@ -269,4 +275,63 @@ void AddRelationGroup(int order)
     const int head = orders[order]->plan.relatedOrderIndex;
     if (head >= 0)
         OptimiserPlanState().relationGroupList.AddUnique(head);
+}
+
+// ---- Engine-wide rebuild --------------------------------------------------------------------
+
+void CTrevantorEngine::RebuildWorkingTables()
+{
+    CModelContext& model = ModelContext();
+    CResources& fleet = Resources();
+    model.rejectionModel.InitRejections(model.orders.GetSize(), fleet.pairs.GetSize(),
+                                        model.wareHouses.GetSize(), false, false, true);
+    ResetWareHouseGlobals();
+    BuildOrderWarehouseMatrix();
+    model.orders.BuildOrderPairMatrix();
+    InicializaRelacionadosEnElGen();
+    PlanTripsCopy().CreateTruckTripsArray();
+    COptimiserPlanState& plan = OptimiserPlanState();
+    plan.indexIndivisible.Build();
+    plan.indivisibleData.Build();
+    // The partition copies first: the order tables give them slots by their count.
+    model.partitionCopies.Rebuild();
+    plan.ordersData.Rebuild();
+    model.wareHousesData.Build();
+    plan.drivers.ResetPlanningData(fleet.drivers.GetSize());
+
+    // Genes share the threads' workspaces: each workspace is prepared once.
+    std::vector<TEstructurasOptimizacion*> prepared;
+    auto prepare = [&prepared](TEstructurasOptimizacion* workspace) {
+        auto* tables = dynamic_cast<TEstructurasOptimizacionTrevantor*>(workspace);
+        if (!tables || std::find(prepared.begin(), prepared.end(), workspace) != prepared.end())
+            return;
+        prepared.push_back(workspace);
+        tables->Prepare();
+    };
+    for (TPoblacion* population : {GetCurrentPopulation(), GetNextPopulation(), GetBetters()}) {
+        if (!population)
+            continue;
+        for (int i = 0; i < population->GetGeneSlots(); ++i)
+            if (TGen* gene = population->GetGen(i))
+                prepare(gene->GetWorkspace().get());
+    }
+    // A thread's workspace keeps no amounts of its own: its records come from the program-wide
+    // tables at each evaluation.
+    for (int thread = 0; thread < GetThreadCount(); ++thread) {
+        TEstructurasOptimizacion* workspace = GetThreadWorkspace(thread).get();
+        prepare(workspace);
+        if (auto* tables = dynamic_cast<TEstructurasOptimizacionTrevantor*>(workspace)) {
+            tables->ordersData.Clear();
+            tables->ordersData.Reset();
+        }
+    }
+    for (TGen* gene : {Incumbente("CTrevantorEngine::RebuildWorkingTables", false, false),
+                       GetBestGene(), GetFirstGene()}) {
+        if (!gene)
+            continue;
+        prepare(gene->GetWorkspace().get());
+        if (auto* tables =
+                dynamic_cast<TEstructurasOptimizacionTrevantor*>(gene->GetWorkspace().get()))
+            tables->LoadPlanState(1);
+    }
 }

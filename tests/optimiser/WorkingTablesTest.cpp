@@ -2,6 +2,7 @@
 
 #include "OptimiserFixture.h"
 #include "optimiser/PlanState.h"
+#include "optimiser/TrevantorEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -271,4 +272,42 @@ TEST(WorkingTablesTest, IndivisibleTablesAreSizedByTheHighestGroup)
     data.Reset();
     EXPECT_EQ(data.groups[2].latestEnd, kUnsetMinute);
     EXPECT_EQ(data.groups[2].counter, 0);
+}
+
+// After the orders change, the engine's rebuild sizes the program-wide tables to them, lists
+// the new relation group, and leaves every workspace of the search ready to evaluate them.
+TEST(WorkingTablesTest, EngineRebuildFollowsChangedOrders)
+{
+    COptimiserFixture fixture;
+    fixture.BuildRandom(12, 4);
+    const int itemCount = fixture.PairCount() + 12;
+    CTrevantorEngine engine(2);
+    TParametrosPoblacion block;
+    block.populationSize = 6;
+    block.survivors = 3;
+    block.randomFirstGene = 1;
+    block.workerThreadPriority = 0;
+    engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block), itemCount,
+                      itemCount, false, nullptr);
+
+    fixture.AddOrder(10, 10, 0);
+    Relate({2, 5, 12}, 2);
+    engine.RebuildWorkingTables();
+
+    const COptimiserPlanState& plan = OptimiserPlanState();
+    EXPECT_EQ(plan.ordersData.quantities.size(), 13u);
+    EXPECT_EQ(plan.ordersData.relationGroups.size(), 3u);
+    EXPECT_EQ(plan.ordersData.relationGroups[2].stillToServe, 0);
+    EXPECT_EQ(std::vector<int>(plan.relationGroupList.begin(), plan.relationGroupList.end()),
+              std::vector<int>{2});
+    for (int thread = 0; thread < engine.GetThreadCount(); ++thread) {
+        auto& workspace =
+            static_cast<TEstructurasOptimizacionTrevantor&>(*engine.GetThreadWorkspace(thread));
+        workspace.LoadPlanState(1);
+        EXPECT_EQ(workspace.ordersData.relationGroups.size(), 3u);
+        EXPECT_EQ(workspace.ordersData.relatedOrdersHandled.size(), 13u);
+    }
+    auto& first = static_cast<CTrevantorGen&>(*engine.GetFirstGene());
+    EXPECT_EQ(first.Workspace().ordersData.relatedOrdersHandled.size(), 13u);
+    EXPECT_LT(first.Evaluate(1), TGen::kNotEvaluated);
 }
