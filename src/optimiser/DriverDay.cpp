@@ -27,15 +27,6 @@ bool Limited(int32_t value)
     return value > 0;
 }
 
-// The driver of the vehicle, else the person whose trips these are (a lorry-only pair).
-const CDriver* DriverOf(const CTruckTrips& trips, int vehicle)
-{
-    if (const CDriver* driver = PairAt(vehicle).driver)
-        return driver;
-    const int home = trips.loadState.pairRow;
-    return home >= 0 && home < Resources().pairs.GetSize() ? PairAt(home).driver : nullptr;
-}
-
 float Penalty(int row, int minutes)
 {
     return UserParameters().PenaltyTable.GetPenalty(row, minutes);

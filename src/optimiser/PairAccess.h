@@ -20,6 +20,15 @@ inline float KmCostOf(int row)
     return (truck ? truck->kmCost : 0.0f) + (trailer ? trailer->kmCost : 0.0f);
 }
 
+// The driver of the vehicle, else the person whose trips these are (a lorry-only pair).
+inline const CDriver* DriverOf(const CTruckTrips& trips, int vehicle)
+{
+    if (const CDriver* driver = PairAt(vehicle).driver)
+        return driver;
+    const int home = trips.loadState.pairRow;
+    return home >= 0 && home < Resources().pairs.GetSize() ? PairAt(home).driver : nullptr;
+}
+
 inline int32_t& Slot(CTruckTrips& trips, int which)
 {
     return trips.loadState.indexes[which];

@@ -165,7 +165,7 @@ void CTrevantorGen::TravelTo(float& km, int& minutes, const TLocationData& desti
             flies = true;
     }
     if (!flies)
-        TakeLunch(trips, vehicle, t);
+        TakeLunch(trips, vehicle, t, false, &destination, nullptr, false, order);
     if (p.SchedulingTime == 1 && !noRules && !untimed)
         ApplyDrivingRules(trips, vehicle, t, order);
 
@@ -354,7 +354,7 @@ void CTrevantorGen::ApplyDrivingRules(CTruckTrips& trips, int vehicle, int& legM
     if (legMinutes <= allowance) {
         if (legMinutes == 0 && maxDrive != TVehicleDay::kUnbounded && day.drivingMinutes > maxDrive)
             SleepUntilDay(trips, vehicle, DayOf(clock) + 1, false, true);
-    } else if ((order && DayChangeForOrder(trips, vehicle, order)) ||
+    } else if ((order && (DayChangeForOrder(trips, vehicle, order) & 1) != 0) ||
                DriverDayOff(trips, vehicle)) {
         legMinutes = GetTravelMinutes(Slot(trips, VEHICLE_NODE), Slot(trips, VEHICLE_NODE),
                                       trips.loadState.currentTime, SpeedRatioOf(vehicle))

@@ -138,12 +138,34 @@ class CTrevantorGen : public TGen
     // The vehicle's day closed for good: its day costs, then meals, nights and resource use.
     void CloseVehicleDay(CTruckTrips& trips, int vehicle);
 
+    // ---- Day changes, lunch and cleaning (DayChanges.cpp) ------------------------------------
+    // The order's customer closed on the clock's day: the clock moves to its next open day at
+    // the order's first window; true when it moved.
+    bool CustomerDayOff(CTruckTrips& trips, int vehicle, const COrder& order);
+    // The driver off on the clock's day: another driver of the lorry takes the day, else the
+    // vehicle sleeps until the driver's next working day; true when the day changed.
+    bool DriverDayOff(CTruckTrips& trips, int vehicle);
+    // Before an order is served, with planning by days: the day the customer and the rests
+    // allow. NextDayStart's result, with bit 1 set when the day changed.
+    int DayChangeForOrder(CTruckTrips& trips, int vehicle, const COrder* order);
+    // Breakfast, then lunch on the way of minutes ahead (a leg, or a wait with inWait) at place
+    // (null: where the vehicle is). kmOut, when given, takes the km a lunch at the base adds
+    // instead of charging them. 1 when the lunch was taken.
+    int TakeLunch(CTruckTrips& trips, int vehicle, int& minutes, bool forced = false,
+                  const TLocationData* place = nullptr, float* kmOut = nullptr, bool inWait = false,
+                  const COrder* order = nullptr);
+    bool LunchApplies(const CTruckTrips& trips, int vehicle, int minutes, bool forced) const;
+    // Where to eat: 1 on the way to place, 2 at the truck's base; stayAwayCost is what eating
+    // away costs beyond the legs (0 always eats at the base).
+    int LunchPlaceChoice(int currentNode, const TLocationData& place, int vehicle, int32_t clock,
+                         float stayAwayCost) const;
+    void ChargeCleaning(CTruckTrips& trips);
+    // The plan's fixed start minute; the lunch counts as taken when the driver has one.
+    void SetClockAndStop(CTruckTrips& trips, int vehicle, int32_t minute);
+
     // ---- Steps of later evaluation stages, as with their features off ----------------------
-    // No lunch is taken on the way.
-    void TakeLunch(CTruckTrips&, int, int&) {}
-    // No day changes for an order's days or the driver's days off: false.
-    bool DayChangeForOrder(CTruckTrips&, int, const COrder*) { return false; }
-    bool DriverDayOff(CTruckTrips&, int) { return false; }
+    // The multi-day start of the next service: nothing to move, 0.
+    int NextDayStart(CTruckTrips&, int, const COrder*) { return 0; }
 
     int evaluated = 0;
     int position = 0;

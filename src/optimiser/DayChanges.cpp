@@ -1,0 +1,317 @@
+// What moves a vehicle's clock besides legs and windows: days off of the customer and of the
+// driver, breakfast and lunch, the plan's fixed start and cleaning.
+
+#include "model/ModelContext.h"
+#include "optimiser/PairAccess.h"
+#include "optimiser/TravelMinutes.h"
+#include "optimiser/TrevantorGen.h"
+#include "params/Parameters.h"
+
+#include <algorithm>
+
+using namespace pair_access;
+
+namespace {
+// A calendar looked at for at most a year ahead: chained windows end there.
+constexpr int kMaxDaysAhead = 366;
+constexpr uint16_t kNoPair = 0xFFFF;
+
+// Whether the calendar closes the day of minute; delay then reaches the next open day.
+bool DayClosed(const CDateTable& calendar, int32_t minute, int32_t& delay)
+{
+    int window = -1;
+    int next = -1;
+    delay = 0;
+    return calendar.GetSize() > 0 && calendar.DelayToAvailable(minute, 0, delay, window, next) == 3;
+}
+
+// The first minute of the first day from minute's on that the calendar leaves open.
+int32_t NextOpenDay(const CDateTable& calendar, int32_t minute)
+{
+    int32_t clock = minute;
+    int32_t delay = 0;
+    for (int i = 0; i < kMaxDaysAhead && DayClosed(calendar, clock, delay) && delay > 0; ++i)
+        clock = DayOf(clock + delay) * kMinutesPerDay;
+    return clock;
+}
+
+bool DriverWorks(const CDriver& driver, int32_t minute)
+{
+    int32_t delay = 0;
+    return !DayClosed(driver.daysOff, minute, delay);
+}
+
+// The day's entry of the driver's day list: the pair driving him that day; null outside it.
+uint16_t* DayPairOf(CDriversData& drivers, const CDriver& driver, int32_t day)
+{
+    if (driver.index < 0 || driver.index >= drivers.GetSize() || day < 0)
+        return nullptr;
+    CSmartWordArray& days = drivers[driver.index]->dayPairs;
+    return day < days.GetSize() ? &days[day] : nullptr;
+}
+
+// Free that day for this pair: nobody else recorded, or this pair itself.
+bool FreeForPair(CDriversData& drivers, const CDriver& driver, int32_t day, int row)
+{
+    const uint16_t* entry = DayPairOf(drivers, driver, day);
+    return !entry || *entry == kNoPair || *entry == static_cast<uint16_t>(row);
+}
+} // namespace
+
+bool CTrevantorGen::CustomerDayOff(CTruckTrips& trips, int vehicle, const COrder& order)
+{
+    if (!UserParameters().DayOff)
+        return false;
+    TVehicleLoadState& state = trips.loadState;
+    const int32_t before = state.currentTime;
+    const int32_t open = NextOpenDay(order.customer.daysOff, before);
+    if (open == before)
+        return false;
+    const CTimeTable& table = order.customer.location.openingHours;
+    // Without windows the customer takes the vehicle from the start of the open day.
+    const int32_t moved = table.GetSize() > 0 ? std::max(open, open + table.GetFirstStart()) : open;
+    state.currentTime = moved;
+    TVehicleDay& day = Day(trips);
+    day.departureMinute = day.earliestDeparture = moved;
+    Slot(trips, VEHICLE_TRIP_START) = moved;
+    if (evaluationMode == 0) {
+        const int index =
+            AddStopPoint(trips, vehicle, order.plan.index, STOP_DAY_OFF_CUSTOMER, before);
+        trips.GetLastTrip()->stops[static_cast<std::size_t>(index)].end = moved;
+    }
+    return true;
+}
+
+bool CTrevantorGen::DriverDayOff(CTruckTrips& trips, int vehicle)
+{
+    const CUserParameters& p = UserParameters();
+    const CDriver* driver = DriverOf(trips, vehicle);
+    if (!p.DayOff || !driver)
+        return false;
+    TVehicleLoadState& state = trips.loadState;
+    CDriversData& drivers = Workspace().drivers;
+    const int32_t clock = state.currentTime;
+    const int32_t today = DayOf(clock);
+    if (DriverWorks(*driver, clock) && FreeForPair(drivers, *driver, today, vehicle))
+        return false;
+
+    // Another driver of the lorry who works today and is free takes the day.
+    const CLorry* lorry = PairAt(vehicle).lorry;
+    const CLorriesDrivers& pairs = Resources().pairs;
+    for (int row = 0; lorry && row < pairs.GetSize(); ++row) {
+        const CLorryDriver& other = *pairs[row];
+        if (other.lorry != lorry || !other.driver || other.driver == driver ||
+            !DriverWorks(*other.driver, clock) ||
+            !FreeForPair(drivers, *other.driver, today, vehicle))
+            continue;
+        if (uint16_t* entry = DayPairOf(drivers, *other.driver, today))
+            *entry = static_cast<uint16_t>(vehicle);
+        return false;
+    }
+
+    const int32_t back = NextOpenDay(driver->daysOff, clock);
+    const int32_t wakeDay = std::max(DayOf(back), today + 1);
+    SleepUntilDay(trips, vehicle, wakeDay, false, false);
+    if (evaluationMode == 0)
+        if (CTrip* trip = trips.GetLastTrip())
+            for (auto stop = trip->stops.rbegin(); stop != trip->stops.rend(); ++stop)
+                if (stop->type == STOP_SLEEPING) {
+                    stop->type = stop->createdType = STOP_DAY_OFF;
+                    break;
+                }
+    return true;
+}
+
+int CTrevantorGen::DayChangeForOrder(CTruckTrips& trips, int vehicle, const COrder* order)
+{
+    const CUserParameters& p = UserParameters();
+    if (!order || p.SchedulingTime != 1 ||
+        !(p.HorasDescansoSemanal || p.DiasDescansoIntraSemanal || p.DayOff))
+        return 0;
+    // An assigned order going on with the trip of the vehicle's last order keeps its day.
+    const int lastIndex = Slot(trips, VEHICLE_LAST_ORDER);
+    const COrders& orders = ModelContext().orders;
+    if (order->plan.assigned && lastIndex >= 0 && lastIndex < orders.GetSize() &&
+        orders[lastIndex]->plan.assigned &&
+        orders[lastIndex]->plan.assignedTrip == order->plan.assignedTrip)
+        return 0;
+
+    int result = NextDayStart(trips, vehicle, order);
+    if (!p.DayOff)
+        return result;
+    TVehicleLoadState& state = trips.loadState;
+    const int32_t before = state.currentTime;
+    if (!CustomerDayOff(trips, vehicle, *order))
+        return result;
+    const int32_t newDay = DayOf(state.currentTime);
+    state.currentTime = before;
+    if (newDay == DayOf(before))
+        return result;
+    CloseTrip(trips, state.pairRow, vehicle, 0, 1, 1, 0);
+    SleepUntilDay(trips, vehicle, newDay, false, false);
+    return result | 1;
+}
+
+bool CTrevantorGen::LunchApplies(const CTruckTrips& trips, int vehicle, int minutes,
+                                 bool forced) const
+{
+    const CDriver* driver = DriverOf(trips, vehicle);
+    const TVehicleDay& day = Day(trips);
+    if (day.lunchTaken || !driver || driver->lunchWindow.IsUnset() || driver->lunchMinutes <= 0)
+        return false;
+    if (forced)
+        return true;
+    const int32_t end = trips.loadState.currentTime + minutes;
+    return end - DayOf(end) * kMinutesPerDay >= driver->lunchWindow.end;
+}
+
+int CTrevantorGen::LunchPlaceChoice(int currentNode, const TLocationData& place, int vehicle,
+                                    int32_t clock, float stayAwayCost) const
+{
+    if (stayAwayCost == 0.0f)
+        return 2;
+    const CLorryDriver& pair = PairAt(vehicle);
+    const CTruck* truck = pair.GetTruck();
+    const float ratio = truck ? truck->ability : 1.0f;
+    const float hourly = pair.driver ? pair.driver->hourlyCost : 0.0f;
+    const float kmCost = KmCostOf(vehicle);
+    auto legCost = [&](int from, int to) {
+        const TTravel leg = GetTravelMinutes(from, to, clock, ratio);
+        return static_cast<float>(leg.minutes) / 60.0f * hourly + leg.km * kmCost;
+    };
+    const float away = legCost(currentNode, place.nodeIndex) + stayAwayCost;
+    const int base = truck ? truck->base.nodeIndex : currentNode;
+    const float atBase = legCost(currentNode, base) + legCost(base, place.nodeIndex);
+    return away < atBase ? 1 : 2;
+}
+
+int CTrevantorGen::TakeLunch(CTruckTrips& trips, int vehicle, int& minutes, bool forced,
+                             const TLocationData* place, float* kmOut, bool inWait,
+                             const COrder* order)
+{
+    const CUserParameters& p = UserParameters();
+    const CDriver* driver = DriverOf(trips, vehicle);
+    if (!driver)
+        return 0;
+    TVehicleDay& day = Day(trips);
+    TVehicleLoadState& state = trips.loadState;
+
+    if (!day.breakfastTaken && driver->breakfastMinutes > 0) {
+        const int32_t end = state.currentTime + minutes;
+        if (end > DayOf(state.currentTime) * kMinutesPerDay + driver->breakfastTime) {
+            day.breakfastTaken = 1;
+            state.currentTime += driver->breakfastMinutes;
+        }
+    }
+    // No lunch between two orders at one place.
+    if (order && day.lastServed && day.lastServedNode >= 0 &&
+        day.lastServedNode == order->customer.location.nodeIndex)
+        return 0;
+    if (!LunchApplies(trips, vehicle, minutes, forced))
+        return 0;
+    day.lunchTaken = 1;
+
+    const int32_t entryClock = state.currentTime;
+    int travelMinutes = 0; // from the current node to the place, part of the lunch
+    if (place && place->nodeIndex >= 0 && driver->lunchCost > 0.0f) {
+        const int node = Slot(trips, VEHICLE_NODE);
+        const TTravel direct = GetTravelMinutes(
+            node, place->nodeIndex, state.currentTime,
+            PairAt(vehicle).GetTruck() ? PairAt(vehicle).GetTruck()->ability : 1.0f);
+        travelMinutes = direct.minutes;
+        if (LunchPlaceChoice(node, *place, vehicle, state.currentTime, driver->lunchCost) == 1) {
+            TCostTotals& totals = Workspace().costTotals;
+            totals.AddFloat(COST_MONEY, driver->lunchCost);
+            trips.totals.vehicleCost += driver->lunchCost;
+            if (!p.IgualarCostesConductorSoloServicios)
+                state.driverCost += driver->lunchCost;
+        } else {
+            // Lunch at the base: the trip ends there and the leg starts again from it.
+            CloseTrip(trips, state.pairRow, vehicle, 0, 1, 1, 0);
+            if (order) {
+                Slot(trips, VEHICLE_TRIP_OPEN) = 1;
+                Slot(trips, VEHICLE_TRIP_START) = state.currentTime;
+            }
+            const CTruck* truck = PairAt(vehicle).GetTruck();
+            const TTravel fromBase =
+                GetTravelMinutes(Slot(trips, VEHICLE_NODE), place->nodeIndex, state.currentTime,
+                                 truck ? truck->ability : 1.0f);
+            const float extraKm = fromBase.km - direct.km;
+            if (kmOut) {
+                *kmOut = extraKm;
+            } else if (extraKm != 0.0f) {
+                const float cost = extraKm * KmCostOf(vehicle);
+                TCostTotals& totals = Workspace().costTotals;
+                totals.AddFloat(COST_KM, extraKm);
+                totals.AddFloat(COST_MONEY, cost);
+                state.totalKm += extraKm;
+                trips.totals.vehicleCost += cost;
+            }
+            minutes = fromBase.minutes;
+            travelMinutes = fromBase.minutes;
+        }
+    }
+
+    const int32_t k = driver->lunchMinutes;
+    const int32_t windowStart = DayOf(entryClock) * kMinutesPerDay + driver->lunchWindow.start;
+    int32_t lunchStart = std::max(state.currentTime, windowStart);
+    if (inWait) {
+        const int32_t waitEnd = entryClock + minutes;
+        if (lunchStart + k + travelMinutes < waitEnd) {
+            // The lunch ends with the wait; the time before it is rest.
+            lunchStart = waitEnd - k - travelMinutes;
+            const int32_t gap = lunchStart - state.currentTime;
+            if (state.currentTime - day.departureMinute <= p.MaxFirstTimeToApplyRest)
+                day.restInCut = std::max(day.restInCut, gap);
+            if (day.restInCut < p.MinTimeToConsiderRest)
+                day.restInCut = 0;
+            else if (driver->maximumMinutesToConsiderRest > 0)
+                day.restInCut = std::min(day.restInCut, driver->maximumMinutesToConsiderRest);
+        } else {
+            state.currentTime += k + travelMinutes;
+        }
+    } else {
+        state.currentTime += k;
+    }
+
+    day.restTaken += k;
+    day.lunchStop = 1;
+    day.breakStart = lunchStart;
+    day.breakEnd = lunchStart + k;
+    const int32_t windowLength = driver->lunchWindow.end - driver->lunchWindow.start;
+    if (day.departureSlack > windowLength)
+        day.departureSlack = windowLength;
+    if (evaluationMode == 0) {
+        const int index =
+            AddStopPoint(trips, vehicle, order ? order->plan.index : -1, STOP_LUNCHING, lunchStart);
+        trips.GetLastTrip()->stops[static_cast<std::size_t>(index)].end = lunchStart + k;
+    }
+    return 1;
+}
+
+void CTrevantorGen::ChargeCleaning(CTruckTrips& trips)
+{
+    const CUserParameters& p = UserParameters();
+    Workspace().costTotals.AddFloat(COST_EXTRA_PENALTIES, p.CostForCleaning);
+    trips.totals.vehicleCost += p.CostForCleaning;
+    trips.loadState.currentTime += p.TimeForCleaning;
+    if (evaluationMode == 0)
+        if (CTrip* trip = trips.GetLastTrip())
+            if (CStopPoint* stop = trip->GetLastStopPoint()) {
+                stop->type = stop->createdType = STOP_CLEANING;
+                stop->end += p.TimeForCleaning;
+            }
+}
+
+void CTrevantorGen::SetClockAndStop(CTruckTrips& trips, int vehicle, int32_t minute)
+{
+    trips.loadState.currentTime = minute;
+    TVehicleDay& day = Day(trips);
+    const CDriver* driver = DriverOf(trips, vehicle);
+    if (!day.lunchTaken && driver && !driver->lunchWindow.IsUnset() && driver->lunchMinutes > 0)
+        day.lunchTaken = 1;
+    if (evaluationMode == 0)
+        if (CTrip* trip = trips.GetLastTrip())
+            if (CStopPoint* stop = trip->GetLastStopPoint())
+                stop->start = minute;
+}

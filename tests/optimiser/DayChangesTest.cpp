@@ -1,0 +1,223 @@
+#include "OptimiserFixture.h"
+#include "optimiser/TrevantorGen.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+// Pairs at the depot, planned by days with days off, in a loaded workspace.
+struct TDayPlan
+{
+    COptimiserFixture fixture;
+    CTrevantorGen gene;
+
+    void Load(int mode = 1)
+    {
+        fixture.Finish();
+        UserParameters().SchedulingTime = 1;
+        UserParameters().DayOff = 1;
+        CDrivers& drivers = Resources().drivers;
+        for (int i = 0; i < drivers.GetSize(); ++i)
+            drivers[i]->index = i;
+        gene.evaluationMode = mode;
+        gene.Workspace().Prepare();
+        gene.Workspace().LoadPlanState(mode);
+    }
+    CTruckTrips& Trips(int row) { return gene.Workspace().Trips(row); }
+    TVehicleDay& Day(int row) { return gene.Day(Trips(row)); }
+    CDriver& Driver(int row) { return *Resources().pairs[row]->driver; }
+    uint16_t DayPair(const CDriver& driver, int day)
+    {
+        return gene.Workspace().drivers[driver.index]->dayPairs[day];
+    }
+};
+
+void AddDaysOff(CDateTable& calendar, int firstDay, int lastDay)
+{
+    CDateWindow& window = *calendar.NewWindow();
+    window.firstDay = firstDay;
+    window.lastDay = lastDay;
+}
+
+// A second driver for the lorry of row; the new pair's row.
+int AddSecondDriver(int row)
+{
+    CDriver* driver = Resources().drivers.AddNew();
+    driver->code = "second";
+    driver->workingWindow = CTimeWindow(480, 1200);
+    int existed = 0;
+    CLorryDriver* pair = Resources().pairs.Add(Resources().pairs[row]->lorry, driver, existed);
+    driver->pairRow = pair->row;
+    return pair->row;
+}
+
+const CStopPoint& LastStop(CTruckTrips& trips)
+{
+    return *trips.GetLastTrip()->GetLastStopPoint();
+}
+} // namespace
+
+TEST(DayChangesTest, ADriverOffHandsTheLorryToItsOtherDriver)
+{
+    constexpr int kSaturday = 5;
+    for (int otherWorks : {1, 0}) {
+        SCOPED_TRACE(otherWorks);
+        TDayPlan plan;
+        const int row = plan.fixture.AddPair();
+        const int other = AddSecondDriver(row);
+        plan.Load(0);
+        AddDaysOff(plan.Driver(row).daysOff, kSaturday, kSaturday);
+        if (!otherWorks)
+            AddDaysOff(plan.Driver(other).daysOff, kSaturday, kSaturday);
+        CTruckTrips& trips = plan.Trips(row);
+        trips.loadState.currentTime = kSaturday * 1440 + 600;
+
+        const bool changed = plan.gene.DriverDayOff(trips, row);
+        if (otherWorks) {
+            EXPECT_FALSE(changed);
+            EXPECT_EQ(plan.DayPair(plan.Driver(other), kSaturday), row);
+            EXPECT_EQ(trips.loadState.currentTime, kSaturday * 1440 + 600);
+        } else {
+            // Nobody drives on Saturday: the driver is back on Sunday morning.
+            EXPECT_TRUE(changed);
+            EXPECT_EQ(trips.loadState.currentTime, (kSaturday + 1) * 1440 + 480);
+            EXPECT_EQ(LastStop(trips).type, STOP_DAY_OFF);
+        }
+    }
+}
+
+TEST(DayChangesTest, CustomerDayOffMovesTheClockAndTheDay)
+{
+    TDayPlan plan;
+    const int row = plan.fixture.AddPair();
+    const int order = plan.fixture.AddOrder(3, 4, row);
+    plan.Load(0);
+    const COrder& served = *ModelContext().orders[order];
+    AddDaysOff(ModelContext().orders[order]->customer.daysOff, 0, 1);
+    CTruckTrips& trips = plan.Trips(row);
+    trips.loadState.currentTime = 600;
+
+    EXPECT_TRUE(plan.gene.CustomerDayOff(trips, row, served));
+    EXPECT_EQ(trips.loadState.currentTime, 2 * 1440);
+    EXPECT_EQ(LastStop(trips).type, STOP_DAY_OFF_CUSTOMER);
+    EXPECT_EQ(LastStop(trips).start, 600);
+    EXPECT_EQ(LastStop(trips).end, 2 * 1440);
+    EXPECT_FALSE(plan.gene.CustomerDayOff(trips, row, served));
+
+    // Before an order the day change sleeps the driver into the open day.
+    trips.loadState.currentTime = 600;
+    EXPECT_EQ(plan.gene.DayChangeForOrder(trips, row, &served) & 1, 1);
+    EXPECT_EQ(trips.loadState.currentTime, 2 * 1440 + 480);
+}
+
+TEST(DayChangesTest, BreakfastOncePerEvaluationOverDays)
+{
+    TDayPlan plan;
+    const int row = plan.fixture.AddPair();
+    plan.Load();
+    plan.Driver(row).breakfastTime = 420;
+    plan.Driver(row).breakfastMinutes = 20;
+    CTruckTrips& trips = plan.Trips(row);
+    trips.loadState.currentTime = 400;
+    int minutes = 60;
+    plan.gene.TakeLunch(trips, row, minutes);
+    EXPECT_EQ(trips.loadState.currentTime, 420);
+
+    plan.gene.SleepUntilDay(trips, row, 1, false, false);
+    trips.loadState.currentTime = 1440 + 400;
+    plan.gene.TakeLunch(trips, row, minutes);
+    EXPECT_EQ(trips.loadState.currentTime, 1440 + 400);
+}
+
+TEST(DayChangesTest, LunchOnTheWayButNotBetweenOrdersAtOnePlace)
+{
+    struct Case
+    {
+        const char* name;
+        bool samePlace;
+        int clock;
+        int expectTaken;
+    };
+    const Case cases[] = {
+        {"a leg past the lunch window", false, 800, 1},
+        {"the next order at the same place", true, 800, 0},
+        {"a leg that ends inside the window", false, 700, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDayPlan plan;
+        const int row = plan.fixture.AddPair();
+        const int first = plan.fixture.AddOrder(3, 4, row);
+        const int second = plan.fixture.AddOrder(6, 8, row);
+        plan.Load(0);
+        CDriver& driver = plan.Driver(row);
+        driver.lunchWindow = CTimeWindow(720, 840);
+        driver.lunchMinutes = 30;
+        const COrder& next = *ModelContext().orders[c.samePlace ? first : second];
+        CTruckTrips& trips = plan.Trips(row);
+        TVehicleDay& day = plan.Day(row);
+        day.lastServed = &ModelContext().orders[first]->customer.location;
+        day.lastServedNode = day.lastServed->nodeIndex;
+        trips.loadState.currentTime = c.clock;
+
+        int minutes = 60;
+        EXPECT_EQ(plan.gene.TakeLunch(trips, row, minutes, false, nullptr, nullptr, false, &next),
+                  c.expectTaken);
+        EXPECT_EQ(trips.loadState.currentTime, c.clock + 30 * c.expectTaken);
+        EXPECT_EQ(day.lunchTaken, c.expectTaken);
+        if (c.expectTaken) {
+            EXPECT_EQ(LastStop(trips).type, STOP_LUNCHING);
+            EXPECT_EQ(day.restTaken, 30);
+        }
+    }
+}
+
+TEST(DayChangesTest, LunchPlaceChoice)
+{
+    // The vehicle 100 km out, the place 10 km further; 1 a minute and 1 a km.
+    struct Case
+    {
+        float stayAwayCost;
+        int expect;
+    };
+    const Case cases[] = {{10.0f, 1}, {399.0f, 1}, {400.0f, 2}, {0.0f, 2}};
+    TDayPlan plan;
+    const int row = plan.fixture.AddPair();
+    const int here = plan.fixture.distances.AddNode(100, 0);
+    const int there = plan.fixture.distances.AddNode(110, 0);
+    plan.Load();
+    plan.Driver(row).hourlyCost = 60.0f;
+    Resources().pairs[row]->GetTruck()->kmCost = 1.0f;
+    TLocationData place;
+    place.nodeIndex = there;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stayAwayCost);
+        // Away: 10 + 10 + the cost; at the base: 210 + 210.
+        EXPECT_EQ(plan.gene.LunchPlaceChoice(here, place, row, 600, c.stayAwayCost), c.expect);
+    }
+}
+
+TEST(DayChangesTest, CleaningAndFixedStart)
+{
+    TDayPlan plan;
+    const int row = plan.fixture.AddPair();
+    plan.Load(0);
+    UserParameters().CostForCleaning = 30.0f;
+    UserParameters().TimeForCleaning = 15;
+    CTruckTrips& trips = plan.Trips(row);
+    trips.loadState.currentTime = 600;
+    plan.gene.AddStopPoint(trips, row, -1, STOP_LOAD, kUnsetTime);
+
+    plan.gene.ChargeCleaning(trips);
+    EXPECT_FLOAT_EQ(plan.gene.Workspace().costTotals.Float(COST_EXTRA_PENALTIES), 30.0f);
+    EXPECT_EQ(trips.loadState.currentTime, 615);
+    EXPECT_EQ(LastStop(trips).type, STOP_CLEANING);
+    EXPECT_EQ(LastStop(trips).end, 615);
+
+    CDriver& driver = plan.Driver(row);
+    driver.lunchWindow = CTimeWindow(720, 840);
+    driver.lunchMinutes = 30;
+    plan.gene.SetClockAndStop(trips, row, 700);
+    EXPECT_EQ(trips.loadState.currentTime, 700);
+    EXPECT_EQ(LastStop(trips).start, 700);
+    EXPECT_EQ(plan.Day(row).lunchTaken, 1);
+}
