@@ -2,6 +2,7 @@
 // driver, breakfast and lunch, the plan's fixed start and cleaning.
 
 #include "model/ModelContext.h"
+#include "optimiser/DriverSlots.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TrevantorGen.h"
@@ -10,11 +11,12 @@
 #include <algorithm>
 
 using namespace pair_access;
+using driver_slots::DayPairOf;
+using driver_slots::kNoDayPair;
 
 namespace {
 // A calendar looked at for at most a year ahead: chained windows end there.
 constexpr int kMaxDaysAhead = 366;
-constexpr uint16_t kNoPair = 0xFFFF;
 
 // Whether the calendar closes the day of minute; delay then reaches the next open day.
 bool DayClosed(const CDateTable& calendar, int32_t minute, int32_t& delay)
@@ -41,20 +43,11 @@ bool DriverWorks(const CDriver& driver, int32_t minute)
     return !DayClosed(driver.daysOff, minute, delay);
 }
 
-// The day's entry of the driver's day list: the pair driving him that day; null outside it.
-uint16_t* DayPairOf(CDriversData& drivers, const CDriver& driver, int32_t day)
-{
-    if (driver.index < 0 || driver.index >= drivers.GetSize() || day < 0)
-        return nullptr;
-    CSmartWordArray& days = drivers[driver.index]->dayPairs;
-    return day < days.GetSize() ? &days[day] : nullptr;
-}
-
 // Free that day for this pair: nobody else recorded, or this pair itself.
 bool FreeForPair(CDriversData& drivers, const CDriver& driver, int32_t day, int row)
 {
     const uint16_t* entry = DayPairOf(drivers, driver, day);
-    return !entry || *entry == kNoPair || *entry == static_cast<uint16_t>(row);
+    return !entry || *entry == kNoDayPair || *entry == static_cast<uint16_t>(row);
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "model/TruckTrips.h"
 #include "model/WareHousesData.h"
 #include "optimiser/CostTotals.h"
+#include "optimiser/DriverSlots.h"
 #include "optimiser/OptimiserRecords.h"
 #include "optimiser/TankLoading.h"
 #include "optimiser/VehicleDay.h"
@@ -67,6 +68,10 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
     // Per home pair row, specialCodeCount counters: orders served of each special code.
     std::vector<int32_t> specialCodeCounts;
     std::size_t specialCodeCount = 0;
+    // With sweepers: per home pair row, the crew its vehicle carries; and the drivers a
+    // sweeper may take as crew, by driver index.
+    std::vector<TSweeperCrew> sweeperCrews;
+    std::vector<int32_t> crewCandidates;
 
   private:
     void RestartDetailTrips();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ModelContext.h"
 #include "model/Resources.h"
 #include "model/TruckTrips.h"
 #include "optimiser/OptimiserRecords.h"
@@ -27,6 +28,26 @@ inline const CDriver* DriverOf(const CTruckTrips& trips, int vehicle)
         return driver;
     const int home = trips.loadState.pairRow;
     return home >= 0 && home < Resources().pairs.GetSize() ? PairAt(home).driver : nullptr;
+}
+
+// The rejection tables address (order column, pair row); without them every pair may serve.
+inline bool RowRejected(const CBoolTable& table, int order, int row)
+{
+    const CRejections& rejections = ModelContext().rejectionModel;
+    if (!rejections.MatricesExist() || order < 0 || order >= rejections.GetOrderCount() ||
+        row < 0 || row >= rejections.GetRowCount())
+        return false;
+    return table.GetBit(order, row) != 0;
+}
+
+inline bool PairRejected(int order, int row)
+{
+    return RowRejected(ModelContext().rejectionModel.GetAllRejections(), order, row);
+}
+
+inline bool DriverRejected(int order, int row)
+{
+    return RowRejected(ModelContext().rejectionModel.GetDriverRejections(), order, row);
 }
 
 inline int32_t& Slot(CTruckTrips& trips, int which)

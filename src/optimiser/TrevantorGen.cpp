@@ -3,6 +3,7 @@
 #include "KLV/GenEngine.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
+#include "optimiser/PairAccess.h"
 #include "optimiser/PlanState.h"
 #include "optimiser/TravelMinutes.h"
 #include "params/Parameters.h"
@@ -10,6 +11,9 @@
 #include <algorithm>
 #include <cassert>
 #include <mutex>
+
+using pair_access::DriverRejected;
+using pair_access::PairRejected;
 
 namespace {
 // Items are 16 bits: separators, orders and split pieces must all fit below this bound.
@@ -45,26 +49,6 @@ bool MayDrive(int driverRow, int lorryRow)
 {
     const CDriverVehicleMatrix* matrix = Resources().driverVehicleMatrix;
     return matrix == nullptr || matrix->MayDrive(driverRow, lorryRow);
-}
-
-// The rejection tables address (order column, pair row); without them every pair may serve.
-bool RowRejected(const CBoolTable& table, int order, int row)
-{
-    const CRejections& rejections = ModelContext().rejectionModel;
-    if (!rejections.MatricesExist() || order < 0 || order >= rejections.GetOrderCount() ||
-        row < 0 || row >= rejections.GetRowCount())
-        return false;
-    return table.GetBit(order, row) != 0;
-}
-
-bool PairRejected(int order, int row)
-{
-    return RowRejected(ModelContext().rejectionModel.GetAllRejections(), order, row);
-}
-
-bool DriverRejected(int order, int row)
-{
-    return RowRejected(ModelContext().rejectionModel.GetDriverRejections(), order, row);
 }
 
 int32_t& Index(CTruckTrips& trips, int which)
@@ -150,6 +134,8 @@ float CTrevantorGen::Evaluate(int mode)
     workspace.vehicleDays.assign(static_cast<std::size_t>(workspace.trips.GetPairCount()),
                                  TVehicleDay{});
     ResetSpecialCodeCounts();
+    if (UserParameters().HayEscobas)
+        ResetSweeperCrews();
 
     const unsigned short* items = GetItems();
     const int length = GetLength();
@@ -446,7 +432,10 @@ int CTrevantorGen::ServeOrder(int orderIndex, int homeRow, CTruckTrips& trips, i
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     const COrder& order = *ModelContext().orders[orderIndex];
     TVehicleLoadState& state = trips.loadState;
-    const bool opens = newTrip != 0 || Index(trips, VEHICLE_TRIP_OPEN) != 1;
+    int decision = newTrip != 0 || Index(trips, VEHICLE_TRIP_OPEN) != 1 ? 1 : 0;
+    if (UserParameters().HayEscobas)
+        SweeperCrewStep(order, homeRow, trips, vehicle, decision, 0);
+    const bool opens = decision != 0;
     if (opens) {
         if (Index(trips, VEHICLE_TRIP_OPEN) == 1)
             CloseTrip(trips, homeRow, vehicle, 0, 1, 1, 0);
@@ -486,6 +475,7 @@ int CTrevantorGen::ServeOrder(int orderIndex, int homeRow, CTruckTrips& trips, i
     }
     if (Pair(homeRow).fictitious)
         workspace.costTotals.AddInt(COST_FICTITIOUS_SERVICES, 1);
+    MarkDriverOccupancy(trips, vehicle, Index(trips, VEHICLE_TRIP_START));
     return opens ? 1 : 0;
 }
 
@@ -504,6 +494,7 @@ void CTrevantorGen::CloseTrip(CTruckTrips& trips, int /*homeRow*/, int vehicle, 
         truckState->freeFrom = trips.loadState.currentTime + UserParameters().TimeForChangeDriver;
         truckState->savedFreeFrom = truckState->freeFrom;
     }
+    MarkDriverOccupancy(trips, vehicle, Index(trips, VEHICLE_TRIP_START));
 }
 
 void CTrevantorGen::CloseAllVehicles()

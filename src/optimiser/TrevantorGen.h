@@ -163,6 +163,21 @@ class CTrevantorGen : public TGen
     // The plan's fixed start minute; the lunch counts as taken when the driver has one.
     void SetClockAndStop(CTruckTrips& trips, int vehicle, int32_t minute);
 
+    // ---- Driver time slots and sweeper crews (DriverSlots.cpp) -------------------------------
+    // After a served order or a trip's close: with sweepers the driver and the crew are busy
+    // from tripStart to the clock; planning by days with days off, the pair driving the driver
+    // on the clock's day is recorded.
+    void MarkDriverOccupancy(CTruckTrips& trips, int vehicle, int32_t tripStart);
+    // The crew of a sweeper trip before an order: it may send the driver back to his own
+    // vehicle, make the order open a trip (decision 1) and move the clock past busy slots.
+    void SweeperCrewStep(const COrder& order, int homeRow, CTruckTrips& trips, int& vehicle,
+                         int& decision, int decisionCode);
+    // A driver for the sweeper's crew from the candidates; -1 none.
+    int FindCrewDriver(CTruckTrips& trips, int vehicle);
+    // Empty crews and the candidate drivers, when the plan has sweepers.
+    void ResetSweeperCrews();
+    TSweeperCrew& CrewOf(const CTruckTrips& trips) const;
+
     // ---- Steps of later evaluation stages, as with their features off ----------------------
     // The multi-day start of the next service: nothing to move, 0.
     int NextDayStart(CTruckTrips&, int, const COrder*) { return 0; }

@@ -1,0 +1,275 @@
+// Where every driver is, in 15-minute slots, and the drivers a sweeper vehicle carries to the
+// vehicles they take over.
+
+#include "optimiser/DriverSlots.h"
+
+#include "model/ModelContext.h"
+#include "optimiser/PairAccess.h"
+#include "optimiser/TravelMinutes.h"
+#include "optimiser/TrevantorGen.h"
+#include "params/Parameters.h"
+
+#include <algorithm>
+
+using namespace pair_access;
+using namespace driver_slots;
+
+namespace driver_slots {
+int NextFreeSlot(const CBoolTable& slots, int slot)
+{
+    const int count = slots.GetColumns();
+    const int from = std::max(slot, 0);
+    if (count == 0 || from >= count)
+        return slot;
+    for (int s = from; s < count; ++s)
+        if (!slots.GetBit(s, 0))
+            return s;
+    return count - 1;
+}
+
+int FreeRunStart(const CBoolTable& slots, int slot)
+{
+    const int count = slots.GetColumns();
+    if (slot < 0 || count == 0)
+        return slot;
+    const int from = std::min(slot, count - 1);
+    for (int s = from - 1; s >= 0; --s)
+        if (slots.GetBit(s, 0))
+            return s + 1;
+    return 0;
+}
+
+bool AnyBusySlot(const CBoolTable& slots, int first, int last)
+{
+    const int count = slots.GetColumns();
+    if (first >= count || last < 0)
+        return false;
+    for (int s = std::max(first, 0); s <= std::min(last, count - 1); ++s)
+        if (slots.GetBit(s, 0))
+            return true;
+    return false;
+}
+
+void MarkBusy(CBoolTable& slots, int first, int last)
+{
+    const int count = slots.GetColumns();
+    const int from = std::max(first, 0);
+    const int to = std::min(last, count - 1);
+    if (count == 0 || from > to)
+        return;
+    slots.SetRange(from, to, 0);
+}
+} // namespace driver_slots
+
+namespace {
+constexpr int32_t kLeavingDriverZero = -9999;
+
+bool IsPlatform(const CTrailer* trailer)
+{
+    return trailer && trailer->lowerDeckLength > 0;
+}
+
+bool IsSweeperTrailer(const CTrailer* trailer)
+{
+    return trailer && trailer->sweeper != 0;
+}
+
+int BaseNodeOf(int row)
+{
+    const CTruck* truck = PairAt(row).GetTruck();
+    return truck ? truck->base.nodeIndex : -1;
+}
+} // namespace
+
+TSweeperCrew& CTrevantorGen::CrewOf(const CTruckTrips& trips) const
+{
+    std::vector<TSweeperCrew>& crews = Workspace().sweeperCrews;
+    const auto row = static_cast<std::size_t>(std::max(trips.loadState.pairRow, 0));
+    if (row >= crews.size())
+        crews.resize(row + 1);
+    return crews[row];
+}
+
+void CTrevantorGen::ResetSweeperCrews()
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    for (TSweeperCrew& crew : workspace.sweeperCrews)
+        crew.Clear();
+    workspace.crewCandidates.clear();
+    const CDrivers& drivers = Resources().drivers;
+    for (int i = 0; i < drivers.GetSize(); ++i) {
+        const int row = drivers[i]->pairRow;
+        if (row >= 0 && row < Resources().pairs.GetSize() &&
+            !IsSweeperTrailer(PairAt(row).GetTrailer()))
+            workspace.crewCandidates.push_back(i);
+    }
+}
+
+void CTrevantorGen::MarkDriverOccupancy(CTruckTrips& trips, int vehicle, int32_t tripStart)
+{
+    const CUserParameters& p = UserParameters();
+    const CDriver* driver = DriverOf(trips, vehicle);
+    if (!driver)
+        return;
+    CDriversData& drivers = Workspace().drivers;
+    const int32_t clock = trips.loadState.currentTime;
+    if (p.HayEscobas) {
+        if (CDriverData* data = DataOf(drivers, *driver))
+            MarkBusy(data->slots, SlotOf(tripStart), SlotOf(clock));
+        for (const int32_t member : CrewOf(trips).members) {
+            const int32_t index = TSweeperCrew::DriverOf(member);
+            if (index < drivers.GetSize())
+                MarkBusy(drivers[index]->slots, SlotOf(tripStart), SlotOf(clock));
+        }
+        return;
+    }
+    if (p.SchedulingTime == 1 && p.DayOff)
+        if (uint16_t* entry = DayPairOf(drivers, *driver, DayOf(clock));
+            entry && *entry == kNoDayPair)
+            *entry = static_cast<uint16_t>(vehicle);
+}
+
+int CTrevantorGen::FindCrewDriver(CTruckTrips& trips, int vehicle)
+{
+    const CDriver* driver = DriverOf(trips, vehicle);
+    if (!driver)
+        return -1;
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    CDriversData& drivers = workspace.drivers;
+    TSweeperCrew& crew = CrewOf(trips);
+    const int32_t own = driver->index;
+    auto record = [&](int32_t crewDriver) {
+        if (CDriverData* data = DataOf(drivers, *driver))
+            data->value = crewDriver;
+        if (crewDriver >= 0 && crewDriver < drivers.GetSize())
+            drivers[crewDriver]->value = own;
+    };
+    if (crew.currentStop < crew.members.size() &&
+        TSweeperCrew::DriverOf(crew.members[crew.currentStop]) == own) {
+        record(own);
+        return own;
+    }
+
+    const int firstSlot = SlotOf(Slot(trips, VEHICLE_TRIP_START));
+    const int lastSlot = SlotOf(crew.neededFrom);
+    const int sweeperBase = BaseNodeOf(vehicle);
+    for (; crew.cursor < workspace.crewCandidates.size(); ++crew.cursor) {
+        const int32_t candidate = workspace.crewCandidates[crew.cursor];
+        if (candidate >= drivers.GetSize())
+            continue;
+        const bool inCrew =
+            std::any_of(crew.members.begin(), crew.members.end(), [&](int32_t member) {
+                return TSweeperCrew::DriverOf(member) == candidate;
+            });
+        const CDriverData& data = *drivers[candidate];
+        if (inCrew || AnyBusySlot(data.slots, firstSlot, lastSlot))
+            continue;
+        if (UserParameters().HayEscobas == 2 && data.value != -1 && data.value != own)
+            continue;
+        const int candidateRow = Resources().drivers[candidate]->pairRow;
+        if (candidateRow < 0 || BaseNodeOf(candidateRow) != sweeperBase)
+            continue;
+        crew.members.push_back(candidate);
+        record(candidate);
+        ++crew.cursor;
+        return candidate;
+    }
+    return -1;
+}
+
+void CTrevantorGen::SweeperCrewStep(const COrder& order, int homeRow, CTruckTrips& trips,
+                                    int& vehicle, int& decision, int decisionCode)
+{
+    const CUserParameters& p = UserParameters();
+    TSweeperCrew& crew = CrewOf(trips);
+    const COrders& orders = ModelContext().orders;
+    const int lastIndex = Slot(trips, VEHICLE_LAST_ORDER);
+    const bool lastDelivery =
+        lastIndex >= 0 && lastIndex < orders.GetSize() && orders[lastIndex]->IsDelivery();
+    auto restart = [&] {
+        if ((p.DeliveryProblem == 2 || p.DeliveryProblem == 3) && !order.IsDelivery() &&
+            lastDelivery)
+            crew.currentStop = crew.members.size();
+        else if (decision == 1)
+            crew.Clear();
+    };
+    const CDriver* driver = DriverOf(trips, vehicle);
+    const int ownRow = driver && driver->pairRow >= 0 ? driver->pairRow : homeRow;
+    auto takeOwnVehicle = [&] {
+        if (vehicle == ownRow)
+            return;
+        StartVehicle(trips, homeRow, ownRow, order.plan.index, 0);
+        vehicle = ownRow;
+    };
+
+    restart();
+    const bool hasReturn = order.lines.header.hasReturnOrder != 0;
+    if (IsSweeperTrailer(PairAt(vehicle).GetTrailer()) &&
+        !IsPlatform(PairAt(vehicle).GetTrailer()) && hasReturn)
+        takeOwnVehicle();
+    const CTrailer* trailer = PairAt(vehicle).GetTrailer();
+    const bool sweeper = IsSweeperTrailer(trailer);
+    const bool platform = IsPlatform(trailer);
+
+    if ((!platform && !hasReturn) || decisionCode == 2 || decisionCode == 3) {
+        if (!sweeper) {
+            crew.Clear();
+        } else {
+            bool found = false;
+            bool gaveUp = false;
+            for (int attempt = 0; attempt < 2 && !found && !gaveUp; ++attempt) {
+                crew.neededFrom = trips.loadState.currentTime;
+                found = FindCrewDriver(trips, vehicle) >= 0;
+                if (found)
+                    break;
+                decision = 1;
+                restart();
+                gaveUp = platform && attempt == 0 && !PairRejected(order.plan.index, vehicle);
+            }
+            if (!found && !gaveUp) {
+                takeOwnVehicle();
+                if (PairRejected(order.plan.index, ownRow))
+                    Workspace().costTotals.AddFloat(COST_BROKEN_RULES, 1.0f);
+            }
+        }
+    } else if (!crew.members.empty()) {
+        const std::size_t at = crew.currentStop == 0
+                                   ? crew.members.size() - 1
+                                   : std::min(crew.currentStop, crew.members.size() - 1);
+        int32_t& member = crew.members[at];
+        if (member == 0)
+            member = kLeavingDriverZero;
+        else if (member > 0)
+            member = -member;
+    }
+
+    // The driver cannot be here while busy elsewhere: wait for his next free time.
+    const CDriver* now = DriverOf(trips, vehicle);
+    CDriversData& drivers = Workspace().drivers;
+    CDriverData* data = now ? DataOf(drivers, *now) : nullptr;
+    if (!data || data->slots.GetColumns() == 0)
+        return;
+    int32_t& clock = trips.loadState.currentTime;
+    const int node = order.customer.location.nodeIndex;
+    const CTruck* truck = PairAt(vehicle).GetTruck();
+    const int travel =
+        GetTravelMinutes(Slot(trips, VEHICLE_NODE), node, clock, truck ? truck->ability : 1.0f)
+            .minutes;
+    const int arrival = SlotOf(clock + travel);
+    const bool visitedLast = node >= 0 && Day(trips).lastServedNode == node;
+    if (!visitedLast && AnyBusySlot(data->slots, SlotOf(clock), arrival)) {
+        const int32_t free =
+            SlotStart(FreeRunStart(data->slots, NextFreeSlot(data->slots, arrival + 1)));
+        if (free >= clock)
+            clock = free;
+    }
+    if (sweeper && !crew.members.empty()) {
+        const int32_t last = TSweeperCrew::DriverOf(crew.members.back());
+        if (last < drivers.GetSize()) {
+            const CBoolTable& slots = drivers[last]->slots;
+            const int32_t free = SlotStart(NextFreeSlot(slots, SlotOf(clock)));
+            if (free >= clock + kSlotMinutes)
+                clock = free;
+        }
+    }
+}

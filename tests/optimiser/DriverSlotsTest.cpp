@@ -1,0 +1,177 @@
+#include "optimiser/DriverSlots.h"
+
+#include "OptimiserFixture.h"
+#include "optimiser/TrevantorGen.h"
+
+#include <gtest/gtest.h>
+
+using namespace driver_slots;
+
+namespace {
+CBoolTable BusyTable(std::initializer_list<int> busy)
+{
+    CBoolTable slots;
+    slots.Create(288, 1);
+    for (int slot : busy)
+        slots.SetBit(slot, 0);
+    return slots;
+}
+
+// Pairs at the depot with sweepers on; the workspace's driver slots in place.
+struct TSlotPlan
+{
+    COptimiserFixture fixture;
+    CTrevantorGen gene;
+
+    void Load(int sweepers)
+    {
+        CDrivers& drivers = Resources().drivers;
+        for (int i = 0; i < drivers.GetSize(); ++i)
+            drivers[i]->index = i;
+        UserParameters().HayEscobas = sweepers;
+        fixture.Finish();
+        gene.Workspace().Prepare();
+        gene.Workspace().LoadPlanState(1);
+        if (sweepers)
+            gene.ResetSweeperCrews();
+    }
+    CTruckTrips& Trips(int row) { return gene.Workspace().Trips(row); }
+    CBoolTable& Slots(int row)
+    {
+        return gene.Workspace().drivers[Resources().pairs[row]->driver->index]->slots;
+    }
+};
+} // namespace
+
+TEST(DriverSlotsTest, SlotsOfMinutes)
+{
+    EXPECT_EQ(SlotOf(0), 96);
+    EXPECT_EQ(SlotOf(-1440), 0);
+    EXPECT_EQ(SlotOf(-1441), -1);
+    EXPECT_EQ(SlotOf(14), 96);
+    EXPECT_EQ(SlotStart(96), 0);
+}
+
+TEST(DriverSlotsTest, Queries)
+{
+    const CBoolTable slots = BusyTable({10, 11, 20, 287});
+    struct Case
+    {
+        int slot;
+        int nextFree;
+        int freeRunStart;
+    };
+    const Case cases[] = {
+        {-5, 0, -5},    // below the table
+        {10, 12, 0},    // the run before the first busy slot
+        {12, 12, 12},   // just after a busy slot
+        {15, 15, 12},   //
+        {287, 287, 21}, // every later slot busy: the last one
+        {400, 400, 21}, // past the table: as its last slot
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        EXPECT_EQ(NextFreeSlot(slots, c.slot), c.nextFree);
+        EXPECT_EQ(FreeRunStart(slots, c.slot), c.freeRunStart);
+    }
+    EXPECT_EQ(FreeRunStart(slots, 25), 21);
+    EXPECT_FALSE(AnyBusySlot(slots, 0, 9));
+    EXPECT_TRUE(AnyBusySlot(slots, 9, 10));
+    EXPECT_TRUE(AnyBusySlot(slots, -50, 10));
+    EXPECT_FALSE(AnyBusySlot(slots, 21, 286));
+    EXPECT_TRUE(AnyBusySlot(slots, 280, 1000));
+    EXPECT_FALSE(AnyBusySlot(slots, 300, 400));
+    EXPECT_FALSE(AnyBusySlot(slots, 20, -1));
+}
+
+TEST(DriverSlotsTest, MarkingATripStaysInsideTheTable)
+{
+    struct Case
+    {
+        const char* name;
+        int start;
+        int end;
+        int firstBusy; // -1 none
+        int lastBusy;
+    };
+    const Case cases[] = {
+        {"a day", 480, 600, 128, 136},
+        {"from before the table", -2000, 0, 0, 96},
+        {"running past its end", 2800, 5000, 282, 287},
+        {"wholly after it", 4000, 5000, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSlotPlan plan;
+        const int row = plan.fixture.AddPair();
+        plan.Load(1);
+        plan.Trips(row).loadState.currentTime = c.end;
+        plan.gene.MarkDriverOccupancy(plan.Trips(row), row, c.start);
+        const CBoolTable& slots = plan.Slots(row);
+        for (int s = 0; s < slots.GetColumns(); ++s) {
+            const bool busy = c.firstBusy >= 0 && s >= c.firstBusy && s <= c.lastBusy;
+            ASSERT_EQ(slots.GetBit(s, 0), busy ? 1 : 0) << s;
+        }
+    }
+}
+
+TEST(DriverSlotsTest, ABusyDriverIsNoCrew)
+{
+    TSlotPlan plan;
+    const int sweeper = plan.fixture.AddPair();
+    const int busy = plan.fixture.AddPair();
+    const int free = plan.fixture.AddPair();
+    Resources().pairs[sweeper]->GetTrailer()->sweeper = 1;
+    plan.Load(1);
+    MarkBusy(plan.Slots(busy), SlotOf(480), SlotOf(600));
+    CTruckTrips& trips = plan.Trips(sweeper);
+    trips.loadState.indexes[VEHICLE_TRIP_START] = 500;
+    plan.gene.CrewOf(trips).neededFrom = 540;
+
+    const int freeDriver = Resources().pairs[free]->driver->index;
+    EXPECT_EQ(plan.gene.FindCrewDriver(trips, sweeper), freeDriver);
+    EXPECT_EQ(plan.gene.CrewOf(trips).members, std::vector<int32_t>{freeDriver});
+    // Nobody else is left.
+    EXPECT_EQ(plan.gene.FindCrewDriver(trips, sweeper), -1);
+}
+
+TEST(DriverSlotsTest, ADriverBusyElsewhereStartsAfterwards)
+{
+    TSlotPlan plan;
+    const int row = plan.fixture.AddPair();
+    const int order = plan.fixture.AddOrder(10, 0, row);
+    plan.Load(1);
+    MarkBusy(plan.Slots(row), SlotOf(600), SlotOf(700));
+    CTruckTrips& trips = plan.Trips(row);
+    trips.loadState.currentTime = 590;
+    int vehicle = row;
+    int decision = 0;
+    plan.gene.SweeperCrewStep(*ModelContext().orders[order], row, trips, vehicle, decision, 0);
+    // Arriving at 600 would be inside the busy time: the clock goes to its end, slot 143.
+    EXPECT_EQ(trips.loadState.currentTime, 705);
+}
+
+TEST(DriverSlotsTest, ByDaysTheFirstPairDrivingADriverIsRecorded)
+{
+    TSlotPlan plan;
+    const int row = plan.fixture.AddPair();
+    const int lorry = plan.fixture.AddPair(false, true);
+    UserParameters().SchedulingTime = 1;
+    UserParameters().DayOff = 1;
+    plan.Load(0);
+    CTruckTrips& trips = plan.Trips(row);
+    const CDriver& driver = *Resources().pairs[row]->driver;
+    auto dayPair = [&](int day) {
+        return plan.gene.Workspace().drivers[driver.index]->dayPairs[day];
+    };
+
+    trips.loadState.currentTime = 1440 + 600;
+    plan.gene.MarkDriverOccupancy(trips, row, 1440 + 480);
+    plan.gene.MarkDriverOccupancy(trips, lorry, 1440 + 480);
+    trips.loadState.currentTime = 2 * 1440 + 600;
+    plan.gene.MarkDriverOccupancy(trips, lorry, 2 * 1440 + 480);
+    plan.gene.MarkDriverOccupancy(trips, row, 2 * 1440 + 480);
+    EXPECT_EQ(dayPair(1), row);
+    EXPECT_EQ(dayPair(2), lorry);
+    EXPECT_EQ(dayPair(0), kNoDayPair);
+}
