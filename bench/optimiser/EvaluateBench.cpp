@@ -20,6 +20,17 @@ void FillGene(CTrevantorGen& gene, int itemCount, unsigned seed)
     }
     gene.SetItems(items.data(), itemCount);
 }
+
+// Cost-only evaluations of a random gene over the fixture's pairs and orders.
+void MeasureCostOnly(benchmark::State& state, const COptimiserFixture& fixture, int orders)
+{
+    const int itemCount = fixture.PairCount() + orders;
+    CTrevantorGen gene;
+    FillGene(gene, itemCount, 2);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gene.Evaluate(1));
+    state.SetItemsProcessed(state.iterations() * itemCount);
+}
 } // namespace
 
 // One cost-only evaluation of a random gene of n orders and n / 4 pairs.
@@ -28,14 +39,32 @@ static void BM_EvaluateCostOnly(benchmark::State& state)
     const int orders = static_cast<int>(state.range(0));
     COptimiserFixture fixture;
     fixture.BuildRandom(orders, 1);
-    const int itemCount = fixture.PairCount() + orders;
-    CTrevantorGen gene;
-    FillGene(gene, itemCount, 2);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(gene.Evaluate(1));
-    state.SetItemsProcessed(state.iterations() * itemCount);
+    MeasureCostOnly(state, fixture, orders);
 }
 BENCHMARK(BM_EvaluateCostOnly)->Arg(100)->Arg(2000);
+
+// The same with two windows a day per customer, so vehicles wait, move departures and lunch.
+static void BM_EvaluateCostOnlyWindowed(benchmark::State& state)
+{
+    const int orders = static_cast<int>(state.range(0));
+    COptimiserFixture fixture;
+    fixture.BuildRandom(orders, 1);
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> shift(0, 240);
+    for (int i = 0; i < orders; ++i) {
+        CTimeTable& table = OrderAt(i).customer.location.openingHours;
+        const int morning = 480 + shift(random);
+        table.InsertWindow(morning, morning + 120);
+        table.InsertWindow(morning + 360, morning + 480);
+    }
+    for (int row = 0; row < fixture.PairCount(); ++row) {
+        CDriver& driver = *Resources().pairs[row]->driver;
+        driver.lunchWindow = CTimeWindow(780, 900);
+        driver.lunchMinutes = 45;
+    }
+    MeasureCostOnly(state, fixture, orders);
+}
+BENCHMARK(BM_EvaluateCostOnlyWindowed)->Arg(100)->Arg(2000);
 
 // The detail evaluation the views read: trips and stops built.
 static void BM_EvaluateDetail(benchmark::State& state)

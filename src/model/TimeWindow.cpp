@@ -99,6 +99,27 @@ void CTimeTable::Normalize(int referenceMinute)
             RemoveAt(i);
 }
 
+int32_t CTimeTable::GetStartMinute(int32_t referenceDay, bool withDay, int32_t day,
+                                   int32_t lastAllowedDay, int weekDayOfDayZero) const
+{
+    if (!withDay)
+        return GetFirstStart();
+    if (day == UnsetDay || day < firstDay)
+        day = firstDay;
+    if (weekDayMask != 0) {
+        if (lastAllowedDay == UnsetDay)
+            lastAllowedDay = lastDay;
+        const int64_t midnight = int64_t{std::max(referenceDay, day)} * MinutesPerDay;
+        int32_t offset = 0;
+        DelayToAllowedDay(ClampToMinutes(midnight), weekDayOfDayZero, offset, lastAllowedDay);
+        return ClampToMinutes(midnight + offset);
+    }
+    if (day == UnsetDay)
+        return EmptyFirstStart;
+    const int32_t opening = m_count > 0 && m_items[0].start >= 0 ? m_items[0].start : 0;
+    return ClampToMinutes(int64_t{day} * MinutesPerDay + opening);
+}
+
 int32_t CTimeTable::GetLimitMinute(bool multiDay, int32_t day) const
 {
     if (!multiDay)

@@ -80,6 +80,13 @@ class CTimeTable : public CSmartArray<CTimeWindow, CTimeWindow, 0, 0>
 
     int32_t GetFirstStart() const { return m_count == 0 ? EmptyFirstStart : m_items[0].start; }
     int32_t GetLastEnd() const { return m_count == 0 ? EmptyLastEnd : m_items[m_count - 1].end; }
+    // The earliest minute service may start. Without withDay the first window's start (-1440
+    // without windows). With it, from the later of referenceDay and day (the table's first day
+    // when day is unset or earlier): with a week-day mask, midnight of the first open week day
+    // not after lastDay (the table's last day when unset); without one, day's first window
+    // start (midnight when that start is negative), -1440 when no day is known.
+    int32_t GetStartMinute(int32_t referenceDay, bool withDay, int32_t day, int32_t lastDay,
+                           int weekDayOfDayZero) const;
     // The latest minute service may end: the last window's end (14400 without windows), and in
     // multi-day form counted from day 0, an unset day taking the table's last day; with neither
     // day set there is no limit (INT32_MAX).

@@ -105,7 +105,8 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
                 stop.createdType = stop.type;
             stop.order = order.plan.index;
         }
-        WaitForWindowDays(trips, vehicle, order, table);
+        WaitForWindowDays(trips, vehicle, order, service, order.customer.assignedWindow, false,
+                          false, -1, -1);
     }
     (void)start;
 
@@ -157,27 +158,6 @@ void CTrevantorGen::ResetSpecialCodeCounts()
     workspace.specialCodeCount = static_cast<std::size_t>(largest + 1);
     workspace.specialCodeCounts.assign(
         workspace.specialCodeCount * static_cast<std::size_t>(workspace.trips.GetPairCount()), 0);
-}
-
-void CTrevantorGen::WaitForWindowDays(CTruckTrips& trips, int vehicle, const COrder& order,
-                                      const CTimeTable& table)
-{
-    (void)vehicle;
-    TVehicleLoadState& state = trips.loadState;
-    int32_t wait = 0;
-    int32_t slack = 0;
-    const int status = table.ComputeServiceStart(
-        state.currentTime, wait, slack, -1, -1, UserParameters().SchedulingTime == 1,
-        std::max(state.dayOfWeek, 1), UnsetDay, UnsetDay, -1);
-    int late = 0;
-    if (status == ServiceStartsAfterWait || status == ServiceOnLaterDay)
-        state.currentTime += std::max(wait, 0);
-    else if (status == ServiceImpossible)
-        late = wait;
-    if (evaluationMode == 0)
-        if (CStopPoint* stop = trips.GetLastTrip()->GetLastStopPoint())
-            stop->start = state.currentTime;
-    ScoreLateness(trips, status, late, table, false, order);
 }
 
 void CTrevantorGen::ScoreLateness(CTruckTrips& trips, int status, int lateMinutes,

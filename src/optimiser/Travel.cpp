@@ -47,18 +47,7 @@ int32_t Limit(int32_t value)
 
 void ResetDayState(TVehicleDay& day, int32_t clock)
 {
-    day.drivingMinutes = 0;
-    day.drivingSinceRest = 0;
-    day.restTaken = 0;
-    day.servedInDay = 0;
-    if (UserParameters().PuedeRetrasarSalida) {
-        day.mayDelayDeparture = day.mayDelayWithinTrip = 1;
-        day.departureSlack = day.withinTripSlack = TVehicleDay::kUnbounded;
-    }
-    day.departureMinute = day.earliestDeparture = clock;
-    day.lunchTaken = day.lunchStop = 0;
-    day.breakMinutes = day.restInCut = 0;
-    day.breakStart = day.breakEnd = TVehicleDay::kNoMinute;
+    day.Begin(clock, UserParameters().PuedeRetrasarSalida != 0);
 }
 } // namespace
 

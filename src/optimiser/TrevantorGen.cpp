@@ -133,6 +133,10 @@ float CTrevantorGen::Evaluate(int mode)
     workspace.LoadPlanState(mode);
     workspace.vehicleDays.assign(static_cast<std::size_t>(workspace.trips.GetPairCount()),
                                  TVehicleDay{});
+    const bool mayDelay = UserParameters().PuedeRetrasarSalida != 0;
+    for (int row = 0; row < workspace.trips.GetPairCount(); ++row)
+        workspace.vehicleDays[static_cast<std::size_t>(row)].Begin(
+            workspace.Trips(row).loadState.currentTime, mayDelay);
     ResetSpecialCodeCounts();
     if (UserParameters().HayEscobas)
         ResetSweeperCrews();

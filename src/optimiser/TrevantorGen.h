@@ -108,9 +108,30 @@ class CTrevantorGen : public TGen
     void AccountEmptyLeg(CTruckTrips& trips, int vehicle, float km);
     // Sizes and zeroes the special-code counters when their penalty is on.
     void ResetSpecialCodeCounts();
-    // The wait the time table itself asks for, and the lateness it finds.
+
+    // ---- Waiting for time windows (WaitForWindow.cpp) ----------------------------------------
+    // How the gap before place's window is spent: a later departure, a lunch, a later day or a
+    // plain wait; then the lateness. fixedTime is the order's fixed window there (unset: none);
+    // the bounds narrow the windows (-1 none); with dayChanged a night slept here is not
+    // charged.
+    void WaitForWindow(CTruckTrips& trips, int vehicle, const COrder& order,
+                       const TLocationData& place, const CTimeWindow& fixedTime, bool atWarehouse,
+                       bool dayChanged, int32_t lowerBound, int32_t upperBound);
     void WaitForWindowDays(CTruckTrips& trips, int vehicle, const COrder& order,
-                           const CTimeTable& table);
+                           const TLocationData& place, const CTimeWindow& fixedTime,
+                           bool atWarehouse, bool dayChanged, int32_t lowerBound,
+                           int32_t upperBound);
+    // The least time any order stop of trip from position may still move before its window
+    // closes, at most limit.
+    static int32_t MinimumSlack(const CTrip& trip, int from, int32_t limit);
+    // Shifts the stops of trip from position on by minutes, except lunches and the stop being
+    // served (the last).
+    static void DelayStops(CTrip& trip, int from, int32_t minutes);
+    // The same from after the trip's last night.
+    void DelayStopsFrom(CTruckTrips& trips, int32_t minutes);
+    // A WaitingForOpen stop at position from minute, or the night just before it lengthened; 1
+    // when either happened.
+    int AddWaitingStop(CTruckTrips& trips, int position, int32_t minute, int32_t minutes);
 
     // ---- Closing a trip (TripClosing.cpp) -----------------------------------------------------
     // The leg home of a vehicle that served customers, when vehicles return to their base: to

@@ -57,4 +57,22 @@ struct TVehicleDay
     int32_t breakEnd = kNoMinute;   //
     int32_t restInCut = 0;          // rest counted in the cut of a wait
     int32_t dayClosed = 0;          // the final close costed this vehicle's day
+    int32_t firstServiceMinute = 0; // moves with the departure's delays
+    int32_t loadingStart = 0;       //
+    float waitingPenalty = 0;       // waits at the start the driver is paid for; reported
+
+    // A new working day from clock: nothing driven or rested yet; with mayDelay the departure
+    // and the stops may move later without bound.
+    void Begin(int32_t clock, bool mayDelay)
+    {
+        drivingMinutes = drivingSinceRest = restTaken = servedInDay = 0;
+        if (mayDelay) {
+            mayDelayDeparture = mayDelayWithinTrip = 1;
+            departureSlack = withinTripSlack = kUnbounded;
+        }
+        departureMinute = earliestDeparture = firstServiceMinute = loadingStart = clock;
+        lunchTaken = lunchStop = 0;
+        breakMinutes = restInCut = 0;
+        breakStart = breakEnd = kNoMinute;
+    }
 };

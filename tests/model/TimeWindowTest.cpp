@@ -319,3 +319,59 @@ TEST(TimeTable, TextCopyAndReset)
 }
 
 } // namespace
+
+TEST(TimeTableStartAndLimit, StartMinuteByDaysAndWeekDays)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<CTimeWindow> windows;
+        int32_t firstDay;
+        int32_t mask;
+        int32_t referenceDay;
+        bool withDay;
+        int32_t day;
+        int32_t expect;
+    };
+    const int32_t wednesday = trv::WeekDayMaskBit(trv::DayOfWeek::Wednesday);
+    const Case cases[] = {
+        {"first start without days", {{480, 600}, {900, 1000}}, 3, 0, 5, false, 1, 480},
+        {"no windows without days", {}, UnsetDay, 0, 0, false, UnsetDay, -1440},
+        {"unset day takes the table's first",
+         {{480, 600}},
+         2,
+         0,
+         9,
+         true,
+         UnsetDay,
+         2 * 1440 + 480},
+        {"an earlier day takes the table's first", {{480, 600}}, 2, 0, 0, true, 1, 2 * 1440 + 480},
+        {"a later day stays", {{480, 600}}, 2, 0, 0, true, 4, 4 * 1440 + 480},
+        {"no day known at all", {{480, 600}}, UnsetDay, 0, 3, true, UnsetDay, -1440},
+        {"a negative start counts as midnight", {{-60, 600}}, 1, 0, 0, true, UnsetDay, 1440},
+        {"no windows: midnight of the day", {}, 1, 0, 0, true, UnsetDay, 1440},
+        // Day 0 is a Wednesday: the open reference day gives its midnight; a closed one the
+        // next Wednesday's opening.
+        {"open week day", {{480, 600}}, UnsetDay, wednesday, 7, true, UnsetDay, 7 * 1440},
+        {"closed week day", {{480, 600}}, UnsetDay, wednesday, 1, true, UnsetDay, 7 * 1440 + 480},
+        {"the later of day and reference", {{480, 600}}, UnsetDay, wednesday, 0, true, 7, 7 * 1440},
+        {"negative reference day",
+         {{480, 600}},
+         UnsetDay,
+         wednesday,
+         -7,
+         true,
+         UnsetDay,
+         -7 * 1440},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTimeTable table;
+        for (const CTimeWindow& window : c.windows)
+            table.InsertWindow(window.start, window.end);
+        table.firstDay = c.firstDay;
+        table.weekDayMask = c.mask;
+        EXPECT_EQ(table.GetStartMinute(c.referenceDay, c.withDay, c.day, UnsetDay, Wednesday),
+                  c.expect);
+    }
+}

@@ -6,33 +6,6 @@
 #include <vector>
 
 namespace {
-// Row 1 of the penalty table: rate per minute `rate`, 60-minute periods.
-void PenaltyRow(float rate)
-{
-    TPenaltyRow row;
-    row.period = 60;
-    for (int k = 0; k < kPenaltyPeriods; ++k) {
-        row.rates[static_cast<std::size_t>(k)] = rate;
-        row.cumulative[static_cast<std::size_t>(k)] = rate * 60.0f * static_cast<float>(k);
-    }
-    UserParameters().PenaltyTable.rows.assign(1, row);
-}
-
-COrder& OrderAt(int index)
-{
-    return *ModelContext().orders[index];
-}
-
-// The pair followed by its orders, in that order.
-void SetItems(CTrevantorGen& gene, const COptimiserFixture& fixture, int row,
-              const std::vector<int>& orders)
-{
-    std::vector<unsigned short> items{static_cast<unsigned short>(row)};
-    for (int order : orders)
-        items.push_back(fixture.OrderItem(order));
-    gene.SetItems(items.data(), static_cast<int>(items.size()));
-}
-
 float Total(const CTrevantorGen& gene, int total)
 {
     return gene.Workspace().costTotals.Float(total);
@@ -57,14 +30,14 @@ TEST_F(ServeTest, LatenessIsChargedByPriority)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.priority * 1000 + c.windowEnd);
         fixture.Clear();
-        PenaltyRow(2.0f);
+        COptimiserFixture::SetLinearPenaltyRows(1, 2.0f);
         const int row = fixture.AddPair();
         const int order = fixture.AddOrder(30, 40, row);
         OrderAt(order).plan.priority = c.priority;
         OrderAt(order).customer.location.openingHours.InsertWindow(0, c.windowEnd);
         fixture.Finish();
         CTrevantorGen gene;
-        SetItems(gene, fixture, row, {order});
+        fixture.SetBlock(gene, row, {order});
         gene.Evaluate(1);
         EXPECT_FLOAT_EQ(Total(gene, COST_LATENESS_PENALTY), c.expectPenalty);
     }
@@ -81,7 +54,7 @@ TEST_F(ServeTest, OrdersOfOneSpecialCodeAddRisingPenalties)
     fixture.Finish();
     UserParameters().SameSpecialCodeFactor = 10;
     CTrevantorGen gene;
-    SetItems(gene, fixture, row, orders);
+    fixture.SetBlock(gene, row, orders);
     gene.Evaluate(1);
     // Code 0: 1, 2, 3 times the factor; code 1: once.
     EXPECT_FLOAT_EQ(Total(gene, COST_EXTRA_PENALTIES), (1 + 2 + 1 + 3) * 10.0f);
@@ -117,7 +90,7 @@ TEST_F(ServeTest, ConsecutiveOrdersAtOnePlaceCountOneCustomer)
         fixture.Finish();
         UserParameters().UnPedidoUnCliente = c.oneOrderOneCustomer;
         CTrevantorGen gene;
-        SetItems(gene, fixture, row, {first, second});
+        fixture.SetBlock(gene, row, {first, second});
         gene.Evaluate(1);
         EXPECT_EQ(gene.Workspace().costTotals.Int(COST_CUSTOMERS1), c.expectCustomers);
     }
@@ -132,7 +105,7 @@ TEST_F(ServeTest, ClosePointsLowerTheCostOfStopsAtOnePlace)
     fixture.Finish();
     UserParameters().SameNodeFactor = 5;
     CTrevantorGen gene;
-    SetItems(gene, fixture, row, {first, second});
+    fixture.SetBlock(gene, row, {first, second});
     std::vector<float> costs;
     for (int factor : {0, 1, 2}) {
         UserParameters().ClosePointsFactor = factor;
@@ -148,7 +121,7 @@ TEST_F(ServeTest, ServiceEndingAfterClosingIsLateWithLateExit)
     for (int lateExit : {0, 1}) {
         SCOPED_TRACE(lateExit);
         fixture.Clear();
-        PenaltyRow(1.0f);
+        COptimiserFixture::SetLinearPenaltyRows(1, 1.0f);
         const int row = fixture.AddPair();
         const int order = fixture.AddOrder(30, 40, row); // arrives at 530
         OrderAt(order).customer.location.serviceMinutes = 25;
@@ -157,12 +130,13 @@ TEST_F(ServeTest, ServiceEndingAfterClosingIsLateWithLateExit)
         UserParameters().LateTimeAtCustomerExit = lateExit;
         UserParameters().PuedeRetrasarSalida = 1;
         CTrevantorGen gene;
-        SetItems(gene, fixture, row, {order});
+        fixture.SetBlock(gene, row, {order});
         gene.Evaluate(1);
         const TVehicleDay& day = gene.Day(gene.Workspace().Trips(row));
         EXPECT_FLOAT_EQ(Total(gene, COST_LATENESS_PENALTY), lateExit ? 15.0f : 0.0f);
         EXPECT_EQ(day.lateMinutes, lateExit ? 15 : 0);
-        EXPECT_EQ(day.departureSlack, lateExit ? -1 : 0);
+        // On time, the earlier stops may still move by the 10 minutes the window has left.
+        EXPECT_EQ(day.departureSlack, lateExit ? -1 : 10);
     }
 }
 
@@ -173,7 +147,7 @@ TEST_F(ServeTest, RoundTripDeliveryReturnsToWhereItLoaded)
     OrderAt(order).plan.roundTrip = 1;
     fixture.Finish();
     CTrevantorGen gene;
-    SetItems(gene, fixture, row, {order});
+    fixture.SetBlock(gene, row, {order});
     const float cost = gene.Evaluate(0);
     const CTrip& trip = *gene.Workspace().Trips(row).GetTrip(0);
     std::vector<int> types;

@@ -43,6 +43,11 @@ class CPlaneDistances : public CModelDistances
     std::vector<std::pair<double, double>> nodes;
 };
 
+inline COrder& OrderAt(int index)
+{
+    return *ModelContext().orders[index];
+}
+
 class COptimiserFixture
 {
   public:
@@ -199,6 +204,15 @@ class COptimiserFixture
             driver->equalGroupWorkingMinutesPerDay = 420.0f;
             driver->equalGroupCostPerDay = 150.0f;
         }
+    }
+
+    // The gene of one vehicle block: the pair followed by its orders, in that order.
+    void SetBlock(CTrevantorGen& gene, int row, const std::vector<int>& orders) const
+    {
+        std::vector<unsigned short> items{static_cast<unsigned short>(row)};
+        for (int order : orders)
+            items.push_back(OrderItem(order));
+        gene.SetItems(items.data(), static_cast<int>(items.size()));
     }
 
     int PairCount() const { return Resources().pairs.GetSize(); }

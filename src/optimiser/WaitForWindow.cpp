@@ -1,0 +1,297 @@
+// What a vehicle does when it reaches a place before its window opens: a later departure, a
+// lunch, a later day or a plain wait, and what the wait costs.
+
+#include "model/ModelContext.h"
+#include "optimiser/PairAccess.h"
+#include "optimiser/TrevantorGen.h"
+#include "params/Parameters.h"
+
+#include <algorithm>
+
+using namespace pair_access;
+
+namespace {
+// A later day is looked for a few times at most: a table that keeps moving the service (a
+// calendar without open days) must not hold the evaluation.
+constexpr int kMaxDayMoves = 8;
+
+int32_t MinuteOfDay(int32_t minute)
+{
+    return minute - DayOf(minute) * kMinutesPerDay;
+}
+
+bool HasFixedStart(const COrder& order, const CTimeWindow& fixedTime)
+{
+    if (!order.plan.assigned || fixedTime.start == kUnsetTime)
+        return false;
+    return fixedTime.start != 0 || fixedTime.end != kUnsetTime;
+}
+
+bool IsNight(int type)
+{
+    return type == STOP_SLEEPING || type == STOP_SLEEP_OUT_HOME;
+}
+
+CStopPoint* LastStop(CTruckTrips& trips)
+{
+    CTrip* trip = trips.GetLastTrip();
+    return trip ? trip->GetLastStopPoint() : nullptr;
+}
+} // namespace
+
+void CTrevantorGen::WaitForWindowDays(CTruckTrips& trips, int vehicle, const COrder& order,
+                                      const TLocationData& place, const CTimeWindow& fixedTime,
+                                      bool atWarehouse, bool dayChanged, int32_t lowerBound,
+                                      int32_t upperBound)
+{
+    WaitForWindow(trips, vehicle, order, place, fixedTime, atWarehouse, dayChanged, lowerBound,
+                  upperBound);
+}
+
+void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder& order,
+                                  const TLocationData& place, const CTimeWindow& fixedTime,
+                                  bool atWarehouse, bool dayChanged, int32_t lowerBound,
+                                  int32_t upperBound)
+{
+    const CUserParameters& p = UserParameters();
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    TVehicleDay& day = Day(trips);
+    TVehicleLoadState& state = trips.loadState;
+    const CLorryDriver& pair = PairAt(vehicle);
+    const CDriver* driver = pair.driver;
+    const CTimeTable& table = place.openingHours;
+    const bool multiDay = p.SchedulingTime == 1;
+    const int weekDay = std::max(state.dayOfWeek, 1);
+    const bool fixed = HasFixedStart(order, fixedTime);
+    const bool apura = p.ApuraHorarioFactoriaHastaElFinal != 0;
+
+    int32_t g = fixed ? fixedTime.start - state.currentTime : 0;
+
+    int32_t firstAllowedDay = UnsetDay;
+    if (multiDay && !p.ContinueWorkingNextDay) {
+        const CTimeTable& own = order.customer.location.openingHours;
+        const int32_t start =
+            own.GetStartMinute(DayOf(state.currentTime), true, UnsetDay, UnsetDay, weekDay);
+        if (start != CTimeTable::EmptyFirstStart && DayOf(start) > table.firstDay)
+            firstAllowedDay = DayOf(start);
+    }
+
+    const int32_t restart = driver ? driver->workingWindow.start : 0;
+    int32_t w = 0;
+    int32_t r = 0;
+    int status = ServiceStartsAtArrival;
+    for (int moves = 0;; ++moves) {
+        status = table.ComputeServiceStart(state.currentTime + std::max(g, 0), w, r, lowerBound,
+                                           upperBound, multiDay, weekDay, firstAllowedDay, UnsetDay,
+                                           restart);
+        if (status != ServiceOnLaterDay || moves == kMaxDayMoves)
+            break;
+        SleepUntilDay(trips, vehicle, DayOf(state.currentTime + std::max(g, 0) + w), true,
+                      !dayChanged);
+        g = 0;
+    }
+
+    if (order.plan.windowIsArrivalAndLeave) {
+        const int32_t span =
+            table.GetSize() > 0 ? table.GetLastEnd() - table.GetFirstStart() : 15840;
+        r = r < span ? 0 : r - span;
+    }
+    day.departureSlack = std::min(day.departureSlack, r);
+    day.withinTripSlack = std::min(day.withinTripSlack, r);
+    if (status != ServiceImpossible && !fixed &&
+        (status == ServiceStartsAfterWait || status == ServiceOnLaterDay))
+        g = w;
+    int32_t late = status == ServiceImpossible ? std::max(w, 0) : 0;
+
+    if (p.MismoPedidoMismaHora && atWarehouse && pair.fictitious && status != ServiceImpossible &&
+        !(apura ? day.mayDelayWithinTrip : day.mayDelayDeparture))
+        g = 0;
+    if (status == ServiceImpossible)
+        day.mayDelayDeparture = day.mayDelayWithinTrip = 0;
+
+    // A vehicle already past a fixed start cannot go back in time: it is that much late.
+    if (g < 0) {
+        late += -g;
+        status = ServiceImpossible;
+        g = 0;
+    }
+
+    const int32_t arrival = state.currentTime;
+    const bool waits = g != 0 && !p.NoEsperarNunca;
+    bool lunched = false;
+    int32_t used = 0;
+    if (waits) {
+        const bool absorbed = day.mayDelayDeparture && (!apura || day.mayDelayWithinTrip) &&
+                              g <= day.departureSlack && (!apura || g <= day.withinTripSlack);
+        if (!absorbed)
+            CountDrivingRest(trips, std::clamp(g - std::max(day.departureSlack, 0), 0, g));
+
+        // Lunch inside the wait.
+        const int32_t k = driver ? driver->lunchMinutes : 0;
+        bool lunch = driver && k > 0 && !driver->lunchWindow.IsUnset() &&
+                     driver->lunchWindow.start != kUnsetTime && !day.lunchTaken;
+        if (lunch) {
+            const CTimeWindow& window = driver->lunchWindow;
+            const int32_t open = MinuteOfDay(arrival + g);
+            if (!day.servedInDay && window.end < open)
+                lunch = false;
+            else
+                lunch = (window.start < MinuteOfDay(arrival + g - k) &&
+                         window.end > MinuteOfDay(arrival)) ||
+                        window.end < open;
+        }
+        // The lunch stop goes before the stop being served.
+        auto lunchInWait = [&] {
+            int minutes = g;
+            if (!TakeLunch(trips, vehicle, minutes, true, nullptr, nullptr, true, &order))
+                return false;
+            if (evaluationMode == 0) {
+                std::vector<CStopPoint>& stops = trips.GetLastTrip()->stops;
+                if (stops.size() >= 2)
+                    std::swap(stops[stops.size() - 1], stops[stops.size() - 2]);
+            }
+            return true;
+        };
+        if (lunch && lunchInWait()) {
+            lunched = true;
+            if (g > k) {
+                day.restTaken += g - k;
+                state.currentTime = arrival + g;
+                g -= k;
+            } else {
+                g = -k;
+            }
+        } else {
+            state.currentTime += g;
+        }
+
+        // The departure, or the stops within the trip, move later instead.
+        if (day.mayDelayDeparture || (apura && day.mayDelayWithinTrip)) {
+            const int32_t a = std::min(day.departureSlack, std::max(g, 0));
+            if (day.mayDelayDeparture) {
+                day.departureMinute += a;
+                day.departureSlack -= a;
+            }
+            const int32_t b = std::min(day.withinTripSlack, std::max(g, 0));
+            day.withinTripSlack -= b;
+            used = std::max(apura ? b : a, 0);
+            day.firstServiceMinute += used;
+            day.loadingStart += used;
+
+            if (day.mayDelayDeparture && !pair.fictitious && driver)
+                day.waitingPenalty += p.PenaltyTable.GetPenalty(driver->waitingStartTable, a);
+        }
+
+        if (p.ApuraHorarioFactoriaHastaElFinal == 3 && g - used > 0) {
+            const int32_t excess = g - used;
+            workspace.costTotals.AddFloat(
+                COST_LATENESS_PENALTY,
+                p.PenaltyTable.GetPenalty(order.plan.penaltyLateService, excess) *
+                    static_cast<float>(order.plan.priority + 1));
+            if (evaluationMode == 0)
+                day.lateMinutes += excess;
+        }
+
+        if (evaluationMode == 0) {
+            // The earlier stops moved with the departure; what is left is spent waiting.
+            DelayStopsFrom(trips, used);
+            const int32_t waited = std::max(g, 0) - used;
+            if (waited > 0) {
+                CTrip& trip = *trips.GetLastTrip();
+                int position = trip.GetStopCount() - 1;
+                // Behind a lunch the wait comes before it.
+                if (lunched && position > 0 &&
+                    trip.stops[static_cast<std::size_t>(position - 1)].type == STOP_LUNCHING)
+                    --position;
+                AddWaitingStop(trips, position, arrival + used, waited);
+            }
+        }
+    }
+
+    if (!pair.fictitious || p.ContarRetrasosEnElVirtual)
+        ScoreLateness(trips, status, late, table, atWarehouse, order);
+
+    if (evaluationMode == 0)
+        if (CStopPoint* stop = LastStop(trips))
+            stop->start = stop->end = state.currentTime;
+
+    if (fixed) {
+        day.mayDelayDeparture = day.mayDelayWithinTrip = 0;
+        day.departureSlack = day.withinTripSlack = 0;
+    }
+}
+
+int32_t CTrevantorGen::MinimumSlack(const CTrip& trip, int from, int32_t limit)
+{
+    int32_t slack = limit;
+    const int count = trip.GetStopCount();
+    for (int i = std::max(from, 0); i < count; ++i) {
+        const CStopPoint& stop = trip.stops[static_cast<std::size_t>(i)];
+        if (stop.order < 0 || !stop.place)
+            continue;
+        const CTimeTable& table = stop.place->openingHours;
+        if (table.GetSize() > 0)
+            slack = std::min(slack, table.GetClosingTime(MinuteOfDay(stop.start)) -
+                                        MinuteOfDay(stop.start));
+        // The stop after a load must also still find its warehouse open.
+        if (i > 0) {
+            const CStopPoint& previous = trip.stops[static_cast<std::size_t>(i - 1)];
+            if (previous.type == STOP_LOAD && previous.place &&
+                previous.place->openingHours.GetSize() > 0)
+                slack = std::min(slack, previous.place->openingHours.GetClosingTime(
+                                            MinuteOfDay(previous.start)) -
+                                            MinuteOfDay(previous.start));
+        }
+    }
+    return std::max(slack, 0);
+}
+
+void CTrevantorGen::DelayStops(CTrip& trip, int from, int32_t minutes)
+{
+    const int last = trip.GetStopCount() - 1;
+    for (int i = std::max(from, 0); i < last; ++i) {
+        CStopPoint& stop = trip.stops[static_cast<std::size_t>(i)];
+        if (stop.type == STOP_LUNCHING)
+            continue;
+        stop.start += minutes;
+        stop.end += minutes;
+    }
+}
+
+void CTrevantorGen::DelayStopsFrom(CTruckTrips& trips, int32_t minutes)
+{
+    CTrip* trip = trips.GetLastTrip();
+    if (!trip || minutes == 0)
+        return;
+    int from = 0;
+    for (int i = trip->GetStopCount() - 1; i >= 0; --i)
+        if (IsNight(trip->stops[static_cast<std::size_t>(i)].type)) {
+            from = i + 1;
+            break;
+        }
+    DelayStops(*trip, from, minutes);
+}
+
+int CTrevantorGen::AddWaitingStop(CTruckTrips& trips, int position, int32_t minute, int32_t minutes)
+{
+    CTrip* trip = trips.GetLastTrip();
+    if (!trip || minutes <= 0)
+        return 0;
+    position = std::clamp(position, 0, trip->GetStopCount());
+    if (position > 0) {
+        CStopPoint& before = trip->stops[static_cast<std::size_t>(position - 1)];
+        if (IsNight(before.type) && before.end == minute) {
+            before.end += minutes;
+            return 1;
+        }
+    }
+    CStopPoint waiting;
+    waiting.type = waiting.createdType = STOP_WAITING_FOR_OPEN;
+    waiting.start = minute;
+    waiting.end = minute + minutes;
+    waiting.tripNumber = trips.GetTripCount();
+    if (position < trip->GetStopCount())
+        waiting.place = trip->stops[static_cast<std::size_t>(position)].place;
+    trip->stops.insert(trip->stops.begin() + position, waiting);
+    return 1;
+}

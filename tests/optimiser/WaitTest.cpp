@@ -1,0 +1,233 @@
+#include "OptimiserFixture.h"
+#include "optimiser/TrevantorGen.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+std::vector<int> StopTypes(const CTrip& trip)
+{
+    std::vector<int> types;
+    for (const CStopPoint& stop : trip.stops)
+        types.push_back(stop.type);
+    return types;
+}
+
+const CStopPoint* FirstOfType(const CTrip& trip, int type)
+{
+    for (const CStopPoint& stop : trip.stops)
+        if (stop.type == type)
+            return &stop;
+    return nullptr;
+}
+} // namespace
+
+class WaitTest : public ::testing::Test
+{
+  protected:
+    COptimiserFixture fixture;
+};
+
+// The day starts at 480 and the customer is 50 minutes away: every case arrives at 530.
+TEST_F(WaitTest, HowAWaitBeforeTheWindowIsSpent)
+{
+    struct Case
+    {
+        const char* name;
+        int mayDelayDeparture;
+        int neverWait;
+        CTimeWindow lunch; // the driver's; 60 minutes
+        int opening;
+        int expectServiceStart;
+        int expectDeparture;
+        std::vector<int> expectTypes;
+        float expectLateness;
+    };
+    const CTimeWindow noLunch;
+    const Case cases[] = {
+        {"plain wait",
+         0,
+         0,
+         noLunch,
+         650,
+         650,
+         480,
+         {STOP_DEPOT, STOP_WAITING_FOR_OPEN, STOP_DELIVERY, STOP_DEPOT},
+         0},
+        {"lunch inside a 120-minute wait",
+         0,
+         0,
+         {560, 700},
+         650,
+         650,
+         480,
+         {STOP_DEPOT, STOP_WAITING_FOR_OPEN, STOP_LUNCHING, STOP_DELIVERY, STOP_DEPOT},
+         0},
+        {"a wait shorter than lunch is the lunch",
+         0,
+         0,
+         {500, 700},
+         570,
+         590,
+         480,
+         {STOP_DEPOT, STOP_LUNCHING, STOP_DELIVERY, STOP_DEPOT},
+         0},
+        {"the departure moves instead",
+         1,
+         0,
+         noLunch,
+         650,
+         650,
+         600,
+         {STOP_DEPOT, STOP_DELIVERY, STOP_DEPOT},
+         0},
+        // Early service is charged at the order's row times priority 1 + 1.
+        {"never waiting serves at once",
+         1,
+         1,
+         noLunch,
+         550,
+         530,
+         480,
+         {STOP_DEPOT, STOP_DELIVERY, STOP_DEPOT},
+         2 * 20.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.Clear();
+        COptimiserFixture::SetLinearPenaltyRows(1, 1.0f);
+        const int row = fixture.AddPair();
+        CDriver& driver = *Resources().pairs[row]->driver;
+        driver.lunchWindow = c.lunch;
+        driver.lunchMinutes = 60;
+        const int order = fixture.AddOrder(30, 40, row);
+        OrderAt(order).plan.priority = 1;
+        OrderAt(order).plan.penaltyEarlyService = 1;
+        OrderAt(order).customer.location.openingHours.InsertWindow(c.opening, 900);
+        fixture.Finish();
+        UserParameters().PuedeRetrasarSalida = c.mayDelayDeparture;
+        UserParameters().NoEsperarNunca = c.neverWait;
+        CTrevantorGen gene;
+        fixture.SetBlock(gene, row, {order});
+        const float costOnly = gene.Evaluate(1);
+        const float lateness = gene.Workspace().costTotals.Float(COST_LATENESS_PENALTY);
+        EXPECT_FLOAT_EQ(gene.Evaluate(0), costOnly);
+        CTruckTrips& trips = gene.Workspace().Trips(row);
+        const CTrip& trip = *trips.GetTrip(0);
+        EXPECT_EQ(StopTypes(trip), c.expectTypes);
+        ASSERT_NE(FirstOfType(trip, STOP_DELIVERY), nullptr);
+        EXPECT_EQ(FirstOfType(trip, STOP_DELIVERY)->start, c.expectServiceStart);
+        EXPECT_EQ(trip.stops.front().start, c.expectDeparture);
+        EXPECT_FLOAT_EQ(lateness, c.expectLateness);
+        if (const CStopPoint* lunch = FirstOfType(trip, STOP_LUNCHING)) {
+            EXPECT_EQ(lunch->end - lunch->start, 60);
+        }
+    }
+}
+
+TEST_F(WaitTest, TheDepartureMovesOnlyAsFarAsTheEarlierStopsAllow)
+{
+    const int row = fixture.AddPair();
+    // The first customer's window closes 30 minutes after the arrival at 530; the second
+    // (arrival 590) opens 100 minutes late.
+    const int first = fixture.AddOrder(30, 40, row);
+    const int second = fixture.AddOrder(60, 80, row);
+    OrderAt(first).customer.location.openingHours.InsertWindow(0, 560);
+    OrderAt(second).customer.location.openingHours.InsertWindow(690, 900);
+    fixture.Finish();
+    UserParameters().PuedeRetrasarSalida = 1;
+    CTrevantorGen gene;
+    fixture.SetBlock(gene, row, {first, second});
+    gene.Evaluate(0);
+    const CTrip& trip = *gene.Workspace().Trips(row).GetTrip(0);
+    EXPECT_EQ(StopTypes(trip), (std::vector<int>{STOP_DEPOT, STOP_DELIVERY, STOP_WAITING_FOR_OPEN,
+                                                 STOP_DELIVERY, STOP_DEPOT}));
+    EXPECT_EQ(trip.stops[0].start, 510);
+    EXPECT_EQ(trip.stops[1].start, 560);
+    EXPECT_EQ(trip.stops[2].start, 620);
+    EXPECT_EQ(trip.stops[2].end, 690);
+    EXPECT_EQ(trip.stops[3].start, 690);
+}
+
+TEST_F(WaitTest, ARefusedLunchLeavesAPlainWait)
+{
+    const int row = fixture.AddPair();
+    CDriver& driver = *Resources().pairs[row]->driver;
+    driver.lunchWindow = CTimeWindow(560, 700);
+    driver.lunchMinutes = 60;
+    // Two orders at one place: no lunch between them; the second opens 120 minutes after the
+    // first is served (530 + 10).
+    const int first = fixture.AddOrder(30, 40, row);
+    const int second = fixture.AddOrder(30, 40, row);
+    TLocationData& place = OrderAt(second).customer.location;
+    place = OrderAt(first).customer.location;
+    place.openingHours.InsertWindow(660, 900);
+    OrderAt(first).customer.location.openingHours.InsertWindow(0, 900);
+    place.id = OrderAt(first).customer.location.id = "SHOP";
+    fixture.Finish();
+    UserParameters().PuedeRetrasarSalida = 0;
+    CTrevantorGen gene;
+    fixture.SetBlock(gene, row, {first, second});
+    gene.Evaluate(0);
+    const CTrip& trip = *gene.Workspace().Trips(row).GetTrip(0);
+    // The driver may still eat on the way home; not inside this wait.
+    ASSERT_GE(trip.GetStopCount(), 4);
+    std::vector<int> types = StopTypes(trip);
+    types.resize(4);
+    EXPECT_EQ(types,
+              (std::vector<int>{STOP_DEPOT, STOP_DELIVERY, STOP_WAITING_FOR_OPEN, STOP_DELIVERY}));
+    EXPECT_EQ(trip.stops[3].start, 660);
+}
+
+TEST_F(WaitTest, AWindowOnALaterDaySleepsUntilItOpens)
+{
+    struct Case
+    {
+        bool dayChanged;
+        float expectNightCost;
+    };
+    for (const Case& c : {Case{false, 50.0f}, Case{true, 0.0f}}) {
+        SCOPED_TRACE(c.dayChanged);
+        fixture.Clear();
+        const int row = fixture.AddPair();
+        Resources().pairs[row]->driver->nightCost = 50;
+        const int order = fixture.AddOrder(30, 40, row);
+        CTimeTable& table = OrderAt(order).customer.location.openingHours;
+        table.InsertWindow(480, 600);
+        table.firstDay = 1;
+        fixture.Finish();
+        UserParameters().SchedulingTime = 1;
+        UserParameters().MinimumSleep = 0;
+        CTrevantorGen gene;
+        fixture.SetBlock(gene, row, {order});
+        gene.Evaluate(0);
+        CTruckTrips& trips = gene.Workspace().Trips(row);
+        trips.loadState.currentTime = 530;
+        const float money = gene.Workspace().costTotals.Float(COST_MONEY);
+        gene.WaitForWindow(trips, row, OrderAt(order), OrderAt(order).customer.location,
+                           CTimeWindow(), false, c.dayChanged, -1, -1);
+        EXPECT_EQ(trips.loadState.currentTime, 1440 + 480);
+        EXPECT_FLOAT_EQ(gene.Workspace().costTotals.Float(COST_MONEY) - money, c.expectNightCost);
+    }
+}
+
+TEST_F(WaitTest, UnabsorbedPartOfAWaitIsLateWhenTheFactoryHurries)
+{
+    COptimiserFixture::SetLinearPenaltyRows(1, 1.0f);
+    const int row = fixture.AddPair();
+    // The first window closes 10 minutes after the arrival at 530: the stops may move 10
+    // minutes. The second customer (arrival 590) opens 40 minutes later.
+    const int first = fixture.AddOrder(30, 40, row);
+    const int second = fixture.AddOrder(60, 80, row);
+    OrderAt(first).customer.location.openingHours.InsertWindow(0, 540);
+    OrderAt(second).customer.location.openingHours.InsertWindow(630, 900);
+    OrderAt(second).plan.priority = 1;
+    fixture.Finish();
+    UserParameters().PuedeRetrasarSalida = 1;
+    UserParameters().ApuraHorarioFactoriaHastaElFinal = 3;
+    CTrevantorGen gene;
+    fixture.SetBlock(gene, row, {first, second});
+    gene.Evaluate(1);
+    EXPECT_FLOAT_EQ(gene.Workspace().costTotals.Float(COST_LATENESS_PENALTY), 30.0f * 2);
+}
