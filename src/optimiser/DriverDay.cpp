@@ -161,10 +161,13 @@ void CTrevantorGen::DriverDayCosts(CTruckTrips& trips, int vehicle, bool final)
             trips.totals.stateFlags |= kExtraDrivingState;
     }
     const int32_t maxWork = driver->maximumWorkingMinutes;
+    // Vehicles still out after the second day pay for the days; one back sooner earns no
+    // bonus, which would favour using more vehicles.
+    const int32_t laterDays = std::max(DayOf(state.currentTime) - 1, 0);
     if (final && p.SchedulingTime == 1 && p.WorkingFactor > 0 && p.WorkingFactorCorrection > 0)
         totals.AddFloat(COST_EXTRA_PENALTIES,
-                        static_cast<float>((kMinutesPerDay - std::max(maxWork, 0)) *
-                                           (DayOf(state.currentTime) - 1) * p.WorkingFactor) *
+                        static_cast<float>((kMinutesPerDay - std::max(maxWork, 0)) * laterDays *
+                                           p.WorkingFactor) *
                             p.WorkingFactorCorrection);
 
     if (!Limited(maxWork) || t.work <= maxWork)

@@ -177,7 +177,7 @@ int CTrevantorGen::FindCrewDriver(CTruckTrips& trips, int vehicle)
     return -1;
 }
 
-void CTrevantorGen::SweeperCrewStep(const COrder& order, int homeRow, CTruckTrips& trips,
+bool CTrevantorGen::SweeperCrewStep(const COrder& order, int homeRow, CTruckTrips& trips,
                                     int& vehicle, int& decision, int decisionCode)
 {
     const CUserParameters& p = UserParameters();
@@ -211,11 +211,11 @@ void CTrevantorGen::SweeperCrewStep(const COrder& order, int homeRow, CTruckTrip
     const bool sweeper = IsSweeperTrailer(trailer);
     const bool platform = IsPlatform(trailer);
 
+    bool found = false;
     if ((!platform && !hasReturn) || decisionCode == 2 || decisionCode == 3) {
         if (!sweeper) {
             crew.Clear();
         } else {
-            bool found = false;
             bool gaveUp = false;
             for (int attempt = 0; attempt < 2 && !found && !gaveUp; ++attempt) {
                 crew.neededFrom = trips.loadState.currentTime;
@@ -248,7 +248,7 @@ void CTrevantorGen::SweeperCrewStep(const COrder& order, int homeRow, CTruckTrip
     CDriversData& drivers = Workspace().drivers;
     CDriverData* data = now ? DataOf(drivers, *now) : nullptr;
     if (!data || data->slots.GetColumns() == 0)
-        return;
+        return found;
     int32_t& clock = trips.loadState.currentTime;
     const int node = order.customer.location.nodeIndex;
     const CTruck* truck = PairAt(vehicle).GetTruck();
@@ -272,4 +272,5 @@ void CTrevantorGen::SweeperCrewStep(const COrder& order, int homeRow, CTruckTrip
                 clock = free;
         }
     }
+    return found;
 }

@@ -437,8 +437,11 @@ int CTrevantorGen::ServeOrder(int orderIndex, int homeRow, CTruckTrips& trips, i
     const COrder& order = *ModelContext().orders[orderIndex];
     TVehicleLoadState& state = trips.loadState;
     int decision = newTrip != 0 || Index(trips, VEHICLE_TRIP_OPEN) != 1 ? 1 : 0;
+    bool crewPlaced = false;
     if (UserParameters().HayEscobas)
-        SweeperCrewStep(order, homeRow, trips, vehicle, decision, 0);
+        crewPlaced = SweeperCrewStep(order, homeRow, trips, vehicle, decision, 0);
+    if (!crewPlaced)
+        RestBeforeLineCustomers(trips, vehicle, order);
     const bool opens = decision != 0;
     if (opens) {
         if (Index(trips, VEHICLE_TRIP_OPEN) == 1)

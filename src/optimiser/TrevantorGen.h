@@ -190,8 +190,9 @@ class CTrevantorGen : public TGen
     // on the clock's day is recorded.
     void MarkDriverOccupancy(CTruckTrips& trips, int vehicle, int32_t tripStart);
     // The crew of a sweeper trip before an order: it may send the driver back to his own
-    // vehicle, make the order open a trip (decision 1) and move the clock past busy slots.
-    void SweeperCrewStep(const COrder& order, int homeRow, CTruckTrips& trips, int& vehicle,
+    // vehicle, make the order open a trip (decision 1) and move the clock past busy slots. True
+    // when it placed a crew member.
+    bool SweeperCrewStep(const COrder& order, int homeRow, CTruckTrips& trips, int& vehicle,
                          int& decision, int decisionCode);
     // A driver for the sweeper's crew from the candidates; -1 none.
     int FindCrewDriver(CTruckTrips& trips, int vehicle);

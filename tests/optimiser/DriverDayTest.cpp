@@ -111,6 +111,26 @@ TEST(DriverDayTest, LimitsPastTheWindowAndBreaks)
     EXPECT_FLOAT_EQ(plan.Totals().Float(COST_MONEY), 435.0f);
 }
 
+TEST(DriverDayTest, LaterDaysAreChargedAndAnEarlyEndEarnsNothing)
+{
+    struct Case
+    {
+        int endDay;
+        float expect; // (1440 - 480) per day after the second
+    };
+    const Case cases[] = {{0, 0.0f}, {1, 0.0f}, {3, 2 * 960.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.endDay);
+        TDriverPlan plan;
+        UserParameters().SchedulingTime = 1;
+        UserParameters().WorkingFactor = 1;
+        Resources().pairs[plan.row]->availableDays = 7;
+        plan.Work(c.endDay * 1440 + 480, c.endDay * 1440 + 600);
+        plan.gene.DriverDayCosts(plan.Trips(), plan.row, true);
+        EXPECT_FLOAT_EQ(plan.Totals().Float(COST_EXTRA_PENALTIES), c.expect);
+    }
+}
+
 TEST(DriverDayTest, EqualisationNeedsTheReferenceAverages)
 {
     for (int references : {0, 1}) {
@@ -240,6 +260,46 @@ TEST(DriverDayTest, NoRestForATruckThatNeedsNone)
     EXPECT_EQ(plan.gene.InsertRest(plan.Trips(), plan.row, minutes, false), 0);
     EXPECT_EQ(minutes, 300);
     EXPECT_EQ(plan.Day().drivingSinceRest, 300);
+}
+
+TEST(DriverDayTest, RestBeforeAnOrderOfLineCustomers)
+{
+    struct Case
+    {
+        const char* name;
+        int drivenBefore;
+        int windowStart; // of the order's customer; -1 none
+        int expectRest;
+    };
+    // The lines' customers are 100 minutes away from the depot and 10 apart.
+    const Case cases[] = {
+        {"the legs reach the driving limit", 200, -1, 45},
+        {"they stay below it", 100, -1, 0},
+        {"the customer opens after the rest anyway", 200, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDriverPlan plan;
+        const int order = plan.fixture.AddOrder(100, 0, plan.row);
+        COrder& served = *ModelContext().orders[order];
+        for (double x : {100.0, 110.0}) {
+            auto line = std::make_unique<COrderLine>();
+            line->customer.location.nodeIndex = plan.fixture.distances.AddNode(x, 0);
+            served.lines.InsertLine(std::move(line));
+        }
+        if (c.windowStart >= 0)
+            served.customer.location.openingHours.InsertWindow(c.windowStart, c.windowStart + 60);
+        UserParameters().CustomerInOrderLines = 1;
+        UserParameters().MaxDrivingNoStops = 270;
+        UserParameters().MinutesToRest = 45;
+        plan.Day().drivingSinceRest = c.drivenBefore;
+        plan.Trips().loadState.currentTime = 600;
+
+        plan.gene.RestBeforeLineCustomers(plan.Trips(), plan.row, served);
+        EXPECT_EQ(plan.Trips().loadState.currentTime, 600 + c.expectRest);
+        if (c.expectRest)
+            EXPECT_EQ(plan.Day().drivingSinceRest, 0);
+    }
 }
 
 TEST(DriverDayTest, UnlimitedDrivingByDaysEvaluates)
