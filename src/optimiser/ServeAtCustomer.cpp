@@ -115,6 +115,7 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
     // The way back is no new service: nothing more is scored or counted for it.
     if (returning)
         return 1;
+    RecordSegmentService(trips, order, km);
     ScoreService(order, trips, vehicle);
 
     if (p.UnPedidoUnCliente || !SameCustomer(day.lastServed, service)) {

@@ -271,6 +271,8 @@ int CTrevantorGen::SleepUntilDay(CTruckTrips& trips, int vehicle, int dayNumber,
             state.driverCost += cost;
     }
     DriverDayCosts(trips, vehicle, false);
+    if (!charge && state.numberOfCustomers > 0)
+        CloseTripSegment(trips, vehicle, nullptr, false, -1);
     if (p.SchedulingTime == 1 && !charge && state.numberOfCustomers > 0) {
         ++state.numberOfTrips;
         if (evaluationMode == 0)

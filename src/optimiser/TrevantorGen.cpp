@@ -134,9 +134,12 @@ float CTrevantorGen::Evaluate(int mode)
     workspace.vehicleDays.assign(static_cast<std::size_t>(workspace.trips.GetPairCount()),
                                  TVehicleDay{});
     const bool mayDelay = UserParameters().PuedeRetrasarSalida != 0;
-    for (int row = 0; row < workspace.trips.GetPairCount(); ++row)
-        workspace.vehicleDays[static_cast<std::size_t>(row)].Begin(
-            workspace.Trips(row).loadState.currentTime, mayDelay);
+    for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
+        const TVehicleLoadState& state = workspace.Trips(row).loadState;
+        TVehicleDay& day = workspace.vehicleDays[static_cast<std::size_t>(row)];
+        day.Begin(state.currentTime, mayDelay);
+        day.segmentStartKm = day.kmAtLastService = state.tripKm;
+    }
     ResetSpecialCodeCounts();
     if (UserParameters().HayEscobas)
         ResetSweeperCrews();
@@ -468,6 +471,7 @@ int CTrevantorGen::ServeOrder(int orderIndex, int homeRow, CTruckTrips& trips, i
     if (opens) {
         TVehicleDay& day = Day(trips);
         day.tripCustomers = 0;
+        ++day.tripsOpened;
         if (day.dayStart == TVehicleDay::kNoMinute) {
             day.dayStart = state.currentTime;
             day.kmAtDayStart = state.totalKm;
@@ -480,6 +484,7 @@ int CTrevantorGen::ServeOrder(int orderIndex, int homeRow, CTruckTrips& trips, i
         reference = -1;
         ServeAtCustomer(trips, vehicle, order, reference, true);
     }
+    ChargeOrderFare(trips, order, vehicle);
     if (Pair(homeRow).fictitious)
         workspace.costTotals.AddInt(COST_FICTITIOUS_SERVICES, 1);
     MarkDriverOccupancy(trips, vehicle, Index(trips, VEHICLE_TRIP_START));
@@ -493,6 +498,7 @@ void CTrevantorGen::CloseTrip(CTruckTrips& trips, int /*homeRow*/, int vehicle, 
         return;
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     DriveHome(trips, vehicle, noRules, toEndBase);
+    CloseTripSegment(trips, vehicle, nullptr, false, Index(trips, VEHICLE_TRIP_WAREHOUSE));
     Index(trips, VEHICLE_TRIP_OPEN) = 0;
     CountNightsOut(trips);
     if (final != 0 && UserParameters().SchedulingTime == 1 && trips.loadState.numberOfCustomers > 0)

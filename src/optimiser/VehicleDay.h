@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+class COrder;
 struct TLocationData;
 
 inline constexpr int32_t kMinutesPerDay = 1440;
@@ -60,6 +61,18 @@ struct TVehicleDay
     int32_t firstServiceMinute = 0; // moves with the departure's delays
     int32_t loadingStart = 0;       //
     float waitingPenalty = 0;       // waits at the start the driver is paid for; reported
+    int32_t tripsOpened = 0;        // in either evaluation mode
+    // The segment a warehouse visit or the trip's close ends.
+    float segmentDelivered = 0;           // first quantity
+    float segmentCollected = 0;           //
+    float segmentStartKm = 0;             // the trip km when the segment began
+    float segmentStartTonneKm = 0;        //
+    float collectedFromKm = 0;            // the trip km at the segment's first collection
+    float firstLegKm = 0;                 // the trip's first leg
+    float kmAtLastService = 0;            // the trip km when the last order was reached
+    float segmentFare = 0;                //
+    int32_t fareCharged = 0;              // the segment's fare is charged
+    const COrder* lastDelivery = nullptr; // the segment's
 
     // A new working day from clock: nothing driven or rested yet; with mayDelay the departure
     // and the stops may move later without bound.

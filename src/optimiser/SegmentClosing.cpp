@@ -1,0 +1,293 @@
+// What a trip segment costs when it ends at a warehouse or with the trip: its fare, the weight
+// by tonne, the vehicle's efficiency and fill, and the different products on board.
+
+#include "model/ModelContext.h"
+#include "optimiser/PairAccess.h"
+#include "optimiser/TravelMinutes.h"
+#include "optimiser/TrevantorGen.h"
+#include "params/Parameters.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace pair_access;
+
+namespace {
+const COrder* LastOrderOf(CTruckTrips& trips)
+{
+    const int index = Slot(trips, VEHICLE_LAST_ORDER);
+    const COrders& orders = ModelContext().orders;
+    return index >= 0 && index < orders.GetSize() ? orders[index] : nullptr;
+}
+
+float KmBetween(int from, int to)
+{
+    if (from < 0 || to < 0 || from == to)
+        return 0.0f;
+    return GetTravelMinutes(from, to, 0, 1.0f).km;
+}
+
+// The fare the lorry's trailer has in the order's fare table; null for none.
+const CFare* FareOf(const CLorry* lorry, const COrder& order)
+{
+    const CTrailer* trailer = lorry ? lorry->trailer : nullptr;
+    const CFares* table = ModelContext().fares.GetTable(order.plan.fareTableIndex);
+    return trailer && table ? table->GetFare(trailer->fareIndex) : nullptr;
+}
+
+void FlagLastStop(CTruckTrips& trips, int32_t flag)
+{
+    if (CTrip* trip = trips.GetLastTrip())
+        if (CStopPoint* stop = trip->GetLastStopPoint())
+            stop->validFlags |= flag;
+}
+} // namespace
+
+void CTrevantorGen::RecordSegmentService(CTruckTrips& trips, const COrder& order, float legKm)
+{
+    TVehicleDay& day = Day(trips);
+    TTripFareInputs& fare = trips.loadState.fareInputs;
+    const float quantity = order.lines.header.totalQuantity;
+    if (day.tripCustomers == 0)
+        day.firstLegKm = legKm;
+    if (order.IsDelivery()) {
+        day.segmentDelivered += quantity;
+        fare.deliveredQuantity += quantity;
+        fare.lastDeliveryOrder = &order;
+        day.lastDelivery = &order;
+    } else {
+        if (day.segmentCollected == 0.0f)
+            day.collectedFromKm = trips.loadState.tripKm;
+        day.segmentCollected += quantity;
+        fare.collectedQuantity += quantity;
+    }
+    day.kmAtLastService = trips.loadState.tripKm;
+    fare.lastOrder = &order;
+    fare.lastCustomer = &order.customer;
+    fare.currentNode = order.customer.location.nodeIndex;
+}
+
+void CTrevantorGen::CloseTripSegment(CTruckTrips& trips, int vehicle, const COrder* order,
+                                     bool returning, int /*warehouse*/)
+{
+    const CUserParameters& p = UserParameters();
+    TCostTotals& totals = Workspace().costTotals;
+    TVehicleDay& day = Day(trips);
+    TVehicleLoadState& state = trips.loadState;
+    const CLorryDriver& pair = PairAt(vehicle);
+    const CTrailer* trailer = pair.GetTrailer();
+    const float capacity = trailer ? trailer->capacity[0] : 0.0f;
+    const float delivered = day.segmentDelivered;
+    const float collected = day.segmentCollected;
+    const float carried = delivered + collected;
+    const bool firstTrip = day.tripsOpened <= 1;
+    const COrder* last = LastOrderOf(trips);
+
+    if (p.PonderaCostePorTonelada != 0.0f && collected > 0.0f) {
+        const float cost =
+            p.PonderaCostePorTonelada * 0.001f * (state.tripKm - day.collectedFromKm) * collected;
+        totals.AddFloat(COST_MONEY, cost);
+        trips.totals.vehicleCost += cost;
+    }
+
+    const bool fareCharged = day.fareCharged != 0;
+    if (p.Fares) {
+        const float before = day.segmentFare;
+        const float fare = TripFare(trips, vehicle, order ? order : last);
+        if (carried > 0.0f && 1000.0f / carried * (fare - before) > 1.0f)
+            totals.AddInt(COST_SAME_LOCATION, -p.RompeCompletoFactor);
+    }
+    if (!fareCharged) {
+        // A full trailer for one customer is as good as several stops at one place.
+        if (day.tripCustomers == 1 && capacity > 0.0f && capacity * 0.1f >= capacity - delivered)
+            totals.AddInt(COST_SAME_LOCATION, p.SameLocationFullFactor);
+        if (day.lastDelivery && carried > 0.0f) {
+            const COrder& lastDelivery = *day.lastDelivery;
+            const int minutes = lastDelivery.GetLoadingNode() >= 0
+                                    ? GetTravelMinutes(lastDelivery.customer.location.nodeIndex,
+                                                       lastDelivery.GetLoadingNode(), 0, 1.0f)
+                                          .minutes
+                                    : 0;
+            totals.AddInt(COST_TIME_RATIO_WORK,
+                          static_cast<int32_t>(
+                              carried * static_cast<float>(minutes + day.workingMinutes) * 0.001f));
+        }
+    }
+
+    // A hurried factory: the departure waits for the segment's latest possible start.
+    const int hurry = p.ApuraHorarioFactoriaHastaElFinal;
+    if (hurry != 0 && day.lastDelivery && day.mayDelayDeparture &&
+        day.departureSlack != TVehicleDay::kUnbounded && day.departureSlack > 0) {
+        const int32_t shift = hurry == 2 ? day.departureSlack / 2 : day.departureSlack;
+        day.departureMinute += shift;
+        day.departureSlack -= shift;
+        if (day.withinTripSlack != TVehicleDay::kUnbounded)
+            day.withinTripSlack = std::max(day.withinTripSlack - shift, 0);
+        state.currentTime += shift;
+        if (evaluationMode == 0)
+            if (CTrip* trip = trips.GetLastTrip())
+                for (CStopPoint& stop : trip->stops)
+                    if (stop.type != STOP_LUNCHING) {
+                        stop.start += shift;
+                        stop.end += shift;
+                    }
+    }
+
+    if (p.SchedulingTime == 1 && carried == 0.0f && state.numberOfLoads > 0)
+        --state.numberOfLoads;
+
+    // Efficiency: the tonne-km the goods needed against what the vehicle drove with them.
+    const float segmentKm = day.kmAtLastService - day.segmentStartKm;
+    const float tonneKm = day.tonneKm - day.segmentStartTonneKm;
+    if (capacity > 0.0f && last && !returning && carried > 0.0f) {
+        const float km = segmentKm +
+                         KmBetween(last->customer.location.nodeIndex, last->GetLoadingNode()) -
+                         day.firstLegKm;
+        if (km > 0.0f) {
+            const float t = tonneKm / (km * carried);
+            if (evaluationMode == 0)
+                if (CTrip* trip = trips.GetLastTrip(); trip && !trip->stops.empty()) {
+                    CStopPoint* target = &trip->stops.front();
+                    for (CStopPoint& stop : trip->stops)
+                        if (stop.type == STOP_LOAD || stop.type == STOP_UNLOAD) {
+                            target = &stop;
+                            break;
+                        }
+                    target->efficiencyPercent = t * 100.0f;
+                }
+            if (t * 100.0f < static_cast<float>(p.MinimoPorcentajeEficiencia)) {
+                const int kind = p.TipoPenalizacionPorcentajeEficiencia;
+                const bool first =
+                    (kind == 2 && DayOf(state.currentTime) == 0) || (kind == 1 && firstTrip);
+                totals.AddFloat(COST_EXTRA_PENALTIES,
+                                (1.0f - t) *
+                                    static_cast<float>(first ? p.FactorPorcentajeEficienciaPrimero
+                                                             : p.FactorPorcentajeEficiencia));
+            }
+        }
+    }
+
+    // Fill: a trailer carrying less than the pair's minimum share, or more than its free margin
+    // allows.
+    if (capacity > 0.0f) {
+        const float minimum = capacity * static_cast<float>(pair.minimumFillPercent) / 100.0f;
+        auto chargeFill = [&](float quantity) {
+            const float held = std::min(quantity, capacity);
+            if (pair.minimumFillPercent > 0 && held < minimum) {
+                totals.AddFloat(COST_EXTRA_PENALTIES, (minimum - held + 10000.0f) *
+                                                          p.FactorLlenado *
+                                                          (firstTrip ? 2.0f : 1.0f));
+                day.flags |= STOP_UNDERLOAD;
+                if (evaluationMode == 0)
+                    FlagLastStop(trips, STOP_UNDERLOAD);
+            }
+            const float margin = capacity - static_cast<float>(p.MargenLibreLlenado);
+            if (order && order->plan.applyFillMargin && held > margin)
+                totals.AddFloat(COST_EXTRA_PENALTIES, (held - margin) * p.FactorLlenado);
+        };
+        if (collected > 0.0f || p.DeliveryProblem == 3)
+            chargeFill(collected);
+        if (delivered > 0.0f)
+            chargeFill(delivered);
+    }
+
+    if (p.QuantitiesControl && p.Tanks) {
+        totals.AddFloat(COST_EXTRA_PENALTIES, static_cast<float>(state.onBoardLines.GetSize()) *
+                                                  p.DiferentProductsInTruckFactor);
+    }
+
+    // The next segment starts from here.
+    day.segmentDelivered = day.segmentCollected = 0;
+    day.segmentFare = 0;
+    day.fareCharged = 0;
+    day.lastDelivery = nullptr;
+    day.segmentStartKm = day.kmAtLastService = state.tripKm;
+    day.segmentStartTonneKm = day.tonneKm;
+    state.fareInputs.deliveredQuantity = state.fareInputs.collectedQuantity = 0;
+}
+
+float CTrevantorGen::TripFare(CTruckTrips& trips, int vehicle, const COrder* order)
+{
+    TVehicleDay& day = Day(trips);
+    if (!UserParameters().Fares || !order || day.fareCharged)
+        return 0.0f;
+    const CLorryDriver& pair = PairAt(vehicle);
+    const CLorry* priced = CheapestFareLorry(trips, vehicle);
+    const CFare* fare = FareOf(priced, *order);
+    if (!fare)
+        return 0.0f;
+    TVehicleLoadState& state = trips.loadState;
+    float pure = 0.0f;
+    const float price = fare->TripFare(pair, state, priced, pure, order);
+    day.fareCharged = 1;
+    day.segmentFare += price;
+    Workspace().costTotals.AddFloat(COST_MONEY, price);
+    trips.totals.vehicleCost += price;
+    trips.totals.fareLorryCost += price;
+    trips.totals.pureFareLorryCost += pure;
+
+    const float carried = day.segmentDelivered + day.segmentCollected;
+    const float minimumLoad = fare->GetTerms().minimumLoadKg;
+    if (minimumLoad > day.segmentDelivered || minimumLoad > day.segmentCollected)
+        day.flags |= STOP_UNDERLOAD;
+    if (evaluationMode == 0 && carried > 0.0f)
+        if (CTrip* trip = trips.GetLastTrip())
+            for (CStopPoint& stop : trip->stops) {
+                // Spread per 1000 of what the trip carried.
+                stop.unitaryFareCost = price * 1000.0f / carried;
+                stop.unitaryPureFareCost = pure * 1000.0f / carried;
+                if (stop.order >= 0) {
+                    stop.fareCost = price * stop.quantity / carried;
+                    stop.pureFareCost = pure * stop.quantity / carried;
+                }
+            }
+    return price;
+}
+
+const CLorry* CTrevantorGen::CheapestFareLorry(const CTruckTrips& trips, int vehicle) const
+{
+    const CLorry* own = PairAt(vehicle).lorry;
+    if (!UserParameters().ApuraHorarioFactoriaHastaElFinal)
+        return own;
+    const TVehicleDay& day = Day(trips);
+    const float quantity = day.segmentDelivered + day.segmentCollected;
+    const CLorry* best = nullptr;
+    for (const CLorry* lorry : Resources().lorries) {
+        const CTrailer* trailer = lorry ? lorry->trailer : nullptr;
+        if (!trailer || trailer->capacity[0] < quantity)
+            continue;
+        if (!best || trailer->capacity[0] < best->trailer->capacity[0])
+            best = lorry;
+    }
+    return best ? best : own;
+}
+
+void CTrevantorGen::OrderFare(CTruckTrips& trips, const COrder& order, int vehicle)
+{
+    const CTrailer* trailer = PairAt(vehicle).GetTrailer();
+    TTripFareInputs& inputs = trips.loadState.fareInputs;
+    inputs.orderKmPrice = std::max(inputs.orderKmPrice, order.plan.fareKmCost);
+    const int index = trailer ? trailer->fareIndex : -1;
+    if (index < 0 || index >= order.fixedFares.GetSize())
+        return;
+    const float fixed = order.fixedFares[index];
+    Workspace().costTotals.AddFloat(COST_MONEY, fixed);
+    trips.totals.vehicleCost += fixed;
+    trips.totals.fareLorryCost += fixed;
+}
+
+void CTrevantorGen::ChargeOrderFare(CTruckTrips& trips, const COrder& order, int vehicle)
+{
+    const CUserParameters& p = UserParameters();
+    if (p.Fares) {
+        OrderFare(trips, order, vehicle);
+        return;
+    }
+    if (!p.CostPerQuantity)
+        return;
+    const float km = KmBetween(order.GetLoadingNode(), order.customer.location.nodeIndex);
+    float cost = km * 2.0f * KmCostOf(vehicle);
+    if (p.QuantitiesControl)
+        cost *= 0.002f * order.lines.header.totalQuantity;
+    Workspace().costTotals.AddFloat(COST_OWN_RETURN_TRIPS, cost);
+}
