@@ -58,6 +58,7 @@ void CTrevantorGen::RecordSegmentService(CTruckTrips& trips, const COrder& order
     } else {
         if (day.segmentCollected == 0.0f)
             day.collectedFromKm = trips.loadState.tripKm;
+        day.pendingCollection = &order;
         day.segmentCollected += quantity;
         fare.collectedQuantity += quantity;
     }

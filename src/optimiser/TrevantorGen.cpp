@@ -439,10 +439,20 @@ int CTrevantorGen::ServeOrder(int orderIndex, int homeRow, CTruckTrips& trips, i
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     const COrder& order = *ModelContext().orders[orderIndex];
     TVehicleLoadState& state = trips.loadState;
-    int decision = newTrip != 0 || Index(trips, VEHICLE_TRIP_OPEN) != 1 ? 1 : 0;
+    const CUserParameters& p = UserParameters();
+    if (!Day(trips).servedInDay)
+        AdvanceFirstDeparture(trips, vehicle, order);
+    if (p.PrimerViajePrecargado && order.plan.assigned && Day(trips).tripCustomers == 0 &&
+        order.customer.assignedWindow.start != kUnsetTime)
+        state.currentTime = order.customer.assignedWindow.start;
+
+    const int code = newTrip != 0 || Index(trips, VEHICLE_TRIP_OPEN) != 1
+                         ? 1
+                         : NeedsWarehouseVisit(trips, vehicle, order);
+    int decision = code == 1 || code == 3 ? 1 : 0;
     bool crewPlaced = false;
-    if (UserParameters().HayEscobas)
-        crewPlaced = SweeperCrewStep(order, homeRow, trips, vehicle, decision, 0);
+    if (p.HayEscobas)
+        crewPlaced = SweeperCrewStep(order, homeRow, trips, vehicle, decision, code);
     if (!crewPlaced)
         RestBeforeLineCustomers(trips, vehicle, order);
     const bool opens = decision != 0;
@@ -476,6 +486,12 @@ int CTrevantorGen::ServeOrder(int orderIndex, int homeRow, CTruckTrips& trips, i
             day.dayStart = state.currentTime;
             day.kmAtDayStart = state.totalKm;
         }
+        // With a loading problem every trip starts at a warehouse; without stock a delivery
+        // stays unserved.
+        if (p.LoadingProblem != 0 && p.LoadingProblem != 5 &&
+            !GoToWarehouseAndLoad(trips, vehicle, order) && order.plan.kind == ORDER_DELIVERY &&
+            p.ControlStocks)
+            return 0;
     }
     int reference = -1;
     if (!ServeAtCustomer(trips, vehicle, order, reference, false))
@@ -485,6 +501,7 @@ int CTrevantorGen::ServeOrder(int orderIndex, int homeRow, CTruckTrips& trips, i
         ServeAtCustomer(trips, vehicle, order, reference, true);
     }
     ChargeOrderFare(trips, order, vehicle);
+    MarkLeadCompartmentRule(trips, code == 4);
     if (Pair(homeRow).fictitious)
         workspace.costTotals.AddInt(COST_FICTITIOUS_SERVICES, 1);
     MarkDriverOccupancy(trips, vehicle, Index(trips, VEHICLE_TRIP_START));
@@ -557,5 +574,56 @@ void CTrevantorGen::FinishPlanState()
     for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
         CTruckTrips& trips = workspace.Trips(row);
         trips.totals.endTime = trips.loadState.currentTime;
+    }
+}
+
+void CTrevantorGen::AdvanceFirstDeparture(CTruckTrips& trips, int vehicle, const COrder& order)
+{
+    const int32_t advance = UserParameters().TiempoMaximoAnticiparSalidaEnCollections;
+    if (advance < 1)
+        return;
+    TVehicleLoadState& state = trips.loadState;
+    const int32_t dayStart = state.currentTime;
+    const CTimeTable& table = order.customer.location.openingHours;
+    const bool early = order.plan.kind == ORDER_COLLECTION ||
+                       (order.plan.assignedPairRow >= 0 &&
+                        (table.GetSize() > 0 ? table.GetFirstStart() : -1440) - advance < dayStart);
+    if (!early)
+        return;
+    state.currentTime = dayStart - advance;
+    Index(trips, VEHICLE_TRIP_START) = state.currentTime;
+    TVehicleDay& day = Day(trips);
+    day.departureMinute = day.earliestDeparture = state.currentTime;
+    if (const CTruckGen* truck = Workspace().TruckStateOf(vehicle); truck && truck->freeFrom != -1)
+        state.currentTime = std::max(state.currentTime, truck->freeFrom);
+    if (evaluationMode == 0)
+        if (CTrip* trip = trips.GetLastTrip(); trip && !trip->stops.empty()) {
+            trip->stops.front().start -= advance;
+            trip->stops.front().end -= advance;
+        }
+}
+
+void CTrevantorGen::MarkLeadCompartmentRule(CTruckTrips& trips, bool broken)
+{
+    TVehicleDay& day = Day(trips);
+    if (broken == (day.leadRuleBroken != 0))
+        return;
+    // The rule counts once per vehicle, however many orders break it.
+    Workspace().costTotals.AddFloat(COST_BROKEN_RULES, broken ? 1.0f : -1.0f);
+    day.leadRuleBroken = broken ? 1 : 0;
+    if (broken)
+        day.flags |= STOP_BAD_ASSIGNED_4;
+    else
+        day.flags &= ~static_cast<uint32_t>(STOP_BAD_ASSIGNED_4);
+    if (evaluationMode != 0)
+        return;
+    if (CTrip* trip = trips.GetLastTrip()) {
+        if (broken) {
+            if (CStopPoint* stop = trip->GetLastStopPoint())
+                stop->validFlags |= STOP_BAD_ASSIGNED_4;
+        } else {
+            for (CStopPoint& stop : trip->stops)
+                stop.validFlags &= ~STOP_BAD_ASSIGNED_4;
+        }
     }
 }

@@ -220,7 +220,40 @@ class CTrevantorGen : public TGen
     void ResetSweeperCrews();
     TSweeperCrew& CrewOf(const CTruckTrips& trips) const;
 
+    // ---- Warehouse visits and loading (WarehouseVisit.cpp) -----------------------------------
+    // The new-trip decision for order: 0 it joins the current trip, 1 a new trip with a
+    // warehouse visit, 3 the same on a sweeper platform that does not fit it, 2 and 4 from the
+    // capacity check.
+    int NeedsWarehouseVisit(CTruckTrips& trips, int vehicle, const COrder& order);
+    // Unloads a pending collection, then loads for order at its warehouse; the place visited,
+    // null when stocks leave the order unserved.
+    const TLocationData* GoToWarehouseAndLoad(CTruckTrips& trips, int vehicle, const COrder& order);
+    // The visit: a trip start, the leg, a Load or Unload stop, the wait and the loading time.
+    void VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocationData& place,
+                        const COrder& order, bool dayCheck, bool untimed, bool noRules, bool load,
+                        bool unloadOnly);
+    // The minutes of the load (or unload) at place, added to the clock.
+    int LoadingMinutes(CTruckTrips& trips, int vehicle, const TLocationData& place,
+                       const COrder& order, bool unload, bool skip);
+    // The first order of a day that is a collection, or a pre-assigned order opening early,
+    // lets the vehicle leave earlier by up to the parameter's minutes.
+    void AdvanceFirstDeparture(CTruckTrips& trips, int vehicle, const COrder& order);
+    // A load that fits only without the lead-compartment preference breaks a rule once per
+    // vehicle; the mark goes when the vehicle's next order does not.
+    void MarkLeadCompartmentRule(CTruckTrips& trips, bool broken);
+    // Closes the segment before a new trip; a fictitious vehicle restarts from its base.
+    void StartTrip(CTruckTrips& trips, int vehicle, const COrder* order);
+    // A collection loaded and carried on like a delivery, without an unload in between.
+    bool CarryCollection(CTruckTrips& trips, const COrder& order);
+    // The orders after the current item on this vehicle can all be served the order's day and
+    // load where it does.
+    bool CollectionLookAhead(CTruckTrips& trips, const COrder& order);
+
     // ---- Steps of later evaluation stages, as with their features off ----------------------
+    // Trip admission: every order may join.
+    int CanJoinTrip(CTruckTrips& trips, int vehicle, const COrder& order);
+    // The capacity check: the order fits (1).
+    int FitsInVehicle(CTruckTrips& trips, int vehicle, const COrder& order, float& freeCapacity);
     // The multi-day start of the next service: nothing to move, 0.
     int NextDayStart(CTruckTrips&, int, const COrder*) { return 0; }
 

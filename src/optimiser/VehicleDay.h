@@ -73,6 +73,16 @@ struct TVehicleDay
     float segmentFare = 0;                //
     int32_t fareCharged = 0;              // the segment's fare is charged
     const COrder* lastDelivery = nullptr; // the segment's
+    // Warehouse visits.
+    const COrder* pendingCollection = nullptr;      // collected, not unloaded yet
+    const TLocationData* currentLocation = nullptr; // the warehouse visited last
+    int32_t visits = 0;
+    int32_t returnFare = 0;          // the segment returns on a fare of its own
+    int32_t justLoaded = 0;          //
+    int32_t compartmentLoadings = 0; // loadings of the compartments made
+    int32_t idleMinutes = 0;         // a fictitious vehicle's, between trips
+    float reducePercent = 0;         // the loading warehouse's capacity reduction
+    int32_t leadRuleBroken = 0;      // a load fitted only without the lead compartment
 
     // A new working day from clock: nothing driven or rested yet; with mayDelay the departure
     // and the stops may move later without bound.

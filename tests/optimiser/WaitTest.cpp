@@ -6,14 +6,6 @@
 #include <vector>
 
 namespace {
-std::vector<int> StopTypes(const CTrip& trip)
-{
-    std::vector<int> types;
-    for (const CStopPoint& stop : trip.stops)
-        types.push_back(stop.type);
-    return types;
-}
-
 const CStopPoint* FirstOfType(const CTrip& trip, int type)
 {
     for (const CStopPoint& stop : trip.stops)

@@ -43,6 +43,15 @@ class CPlaneDistances : public CModelDistances
     std::vector<std::pair<double, double>> nodes;
 };
 
+// The types of a trip's stops, in order.
+inline std::vector<int> StopTypes(const CTrip& trip)
+{
+    std::vector<int> types;
+    for (const CStopPoint& stop : trip.stops)
+        types.push_back(stop.type);
+    return types;
+}
+
 inline COrder& OrderAt(int index)
 {
     return *ModelContext().orders[index];

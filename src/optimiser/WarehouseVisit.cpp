@@ -1,0 +1,367 @@
+// Between customers a vehicle goes to warehouses: the decision whether an order needs a visit,
+// the visit itself with its wait and loading time, and the start of a trip.
+
+#include "model/ModelContext.h"
+#include "optimiser/PairAccess.h"
+#include "optimiser/PlanState.h"
+#include "optimiser/TankLoading.h"
+#include "optimiser/TravelMinutes.h"
+#include "optimiser/TrevantorGen.h"
+#include "params/Parameters.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace pair_access;
+
+namespace {
+const COrder* OrderAtIndex(int index)
+{
+    const COrders& orders = ModelContext().orders;
+    return index >= 0 && index < orders.GetSize() ? orders[index] : nullptr;
+}
+
+bool HasFixedWarehouse(const COrder& order)
+{
+    return order.plan.warehouseIndex >= 0;
+}
+
+bool IsCollection(const COrder& order)
+{
+    return order.plan.kind == ORDER_COLLECTION || order.plan.kind == ORDER_COLLECTION_LOOSE;
+}
+
+bool HasLoadPair(const COrder& order)
+{
+    const CTimeWindow& pair = order.plan.assignedLoadingWindow;
+    return order.plan.assigned && pair.start != kUnsetTime && pair.end != kUnsetTime;
+}
+} // namespace
+
+int CTrevantorGen::CanJoinTrip(CTruckTrips&, int, const COrder&)
+{
+    return 1;
+}
+
+int CTrevantorGen::FitsInVehicle(CTruckTrips&, int, const COrder&, float& freeCapacity)
+{
+    freeCapacity = 0;
+    return 1;
+}
+
+int CTrevantorGen::NeedsWarehouseVisit(CTruckTrips& trips, int vehicle, const COrder& order)
+{
+    const CUserParameters& p = UserParameters();
+    const TVehicleDay& day = Day(trips);
+    const COrder* last = OrderAtIndex(Slot(trips, VEHICLE_LAST_ORDER));
+    // An order refused for the current trip opens one; one bound to an earlier trip than the
+    // vehicle's last order costs the same-vehicle bonus.
+    auto refused = [&] {
+        if (CanJoinTrip(trips, vehicle, order))
+            return false;
+        if (last && last->plan.assignedTrip > 0 && order.plan.assignedTrip > 0 &&
+            order.plan.assignedTrip < last->plan.assignedTrip)
+            Workspace().costTotals.AddFloat(COST_SAME_VEHICLE_PREMIUM, -1.0f);
+        return true;
+    };
+    if (p.LoadingProblem == 0 || p.LoadingProblem == 5)
+        return refused() ? 1 : 0;
+    if (p.LoadingProblem == 4 && !HasFixedWarehouse(order))
+        return 0;
+
+    int r = 1;
+    const CTrailer* trailer = PairAt(vehicle).GetTrailer();
+    if (trailer && trailer->sweeper && trailer->lowerDeckLength > 0) {
+        CRejections& rejections = ModelContext().rejectionModel;
+        if (rejections.MatricesExist() &&
+            (rejections.GetRejectionMask(order.plan.index, vehicle, false, false) &
+             REJECT_NO_FIT) != 0)
+            r = 3;
+    }
+    const bool delivery = order.IsDelivery();
+    const bool needs = (delivery && !day.lastDelivery && day.tripCustomers == 0 &&
+                        !(p.PrimerViajePrecargado && day.servedInDay)) ||
+                       (last && last->plan.roundTrip) ||
+                       (p.DeliveryProblem == 2 &&
+                        ((delivery && day.pendingCollection) || (!delivery && day.lastDelivery))) ||
+                       order.plan.kind == ORDER_COLLECTION_EXCLUSIVE ||
+                       (last && last->plan.kind == ORDER_COLLECTION_EXCLUSIVE);
+    if (needs)
+        return r;
+    if (p.QuantitiesControl) {
+        if (refused())
+            return r;
+        float freeCapacity = 0;
+        switch (FitsInVehicle(trips, vehicle, order, freeCapacity)) {
+        case 1:
+            return 0;
+        case 2:
+            return 2;
+        case 3:
+            return 4;
+        default:
+            return r;
+        }
+    }
+    return refused() ? 1 : 0;
+}
+
+bool CTrevantorGen::CarryCollection(CTruckTrips& trips, const COrder& order)
+{
+    const CUserParameters& p = UserParameters();
+    if (!IsCollection(order))
+        return false;
+    if (p.SalirSiempreCargado)
+        return true;
+    if ((p.LoadingProblem == 4 && !HasFixedWarehouse(order)) || p.DeliveryProblem == 3)
+        return CollectionLookAhead(trips, order);
+    return false;
+}
+
+bool CTrevantorGen::CollectionLookAhead(CTruckTrips& trips, const COrder& order)
+{
+    const int pairs = Resources().pairs.GetSize();
+    const unsigned short* items = GetItems();
+    const int weekDay = std::max(trips.loadState.dayOfWeek, 1);
+    const CTimeTable& own = order.customer.location.openingHours;
+    const int32_t day = DayOf(
+        own.GetStartMinute(DayOf(trips.loadState.currentTime), true, UnsetDay, UnsetDay, weekDay));
+    // The orders that follow on this vehicle, up to the next separator: the first that opens
+    // on a later day, or loads elsewhere, refuses.
+    for (int i = position + 1; i < GetLength() && items[i] >= pairs; ++i) {
+        const COrder* next = OrderOfItem(items[i]);
+        if (!next)
+            continue;
+        const CTimeTable& table = next->customer.location.openingHours;
+        if (DayOf(table.GetStartMinute(DayOf(trips.loadState.currentTime), true, UnsetDay, UnsetDay,
+                                       weekDay)) > day)
+            return false;
+        if (next->GetLoadingNode() != order.GetLoadingNode())
+            return false;
+    }
+    return true;
+}
+
+const TLocationData* CTrevantorGen::GoToWarehouseAndLoad(CTruckTrips& trips, int vehicle,
+                                                         const COrder& order)
+{
+    const CUserParameters& p = UserParameters();
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    TVehicleDay& day = Day(trips);
+    TVehicleLoadState& state = trips.loadState;
+    const CLorryDriver& pair = PairAt(vehicle);
+    const CTruck* truck = pair.GetTruck();
+    static const TLocationData nowhere;
+    const TLocationData& base = truck ? truck->base : nowhere;
+    const bool carried = CarryCollection(trips, order);
+
+    // A collection still on board is unloaded first.
+    // A collection carried on takes what is on board along: no unload in between.
+    if (const COrder* pending = carried ? nullptr : day.pendingCollection) {
+        const int32_t start = state.currentTime;
+        int node = -1;
+        const TLocationData* unloadAt = pending->GetLoadingLocation(
+            vehicle, nullptr, Slot(trips, VEHICLE_NODE), &node, &base, nullptr, false);
+        VisitWarehouse(trips, vehicle, unloadAt ? *unloadAt : base, *pending, false,
+                       p.Teletransporting != 0, true, false, true);
+        if (pending->plan.roundTrip) {
+            int reference = -1;
+            ServeAtCustomer(trips, vehicle, *pending, reference, true);
+        }
+        MarkDriverOccupancy(trips, vehicle, start);
+    }
+    day.pendingCollection = nullptr;
+    RestBeforeLineCustomers(trips, vehicle, order);
+    day.returnFare = 0;
+
+    const TLocationData* warehouse = nullptr;
+    if (!order.IsDelivery() && !carried) {
+        if (day.lastDelivery || order.plan.kind == ORDER_COLLECTION_EXCLUSIVE)
+            StartTrip(trips, vehicle, &order);
+        warehouse = day.currentLocation ? day.currentLocation : &base;
+    } else {
+        if (order.IsDelivery()) {
+            int node = -1;
+            bool stockOk = true;
+            warehouse = order.GetLoadingLocation(vehicle, nullptr, Slot(trips, VEHICLE_NODE), &node,
+                                                 nullptr, &stockOk, false);
+            if (p.ControlStocks && !stockOk && !order.plan.assigned) {
+                if (evaluationMode == 0)
+                    OptimiserPlanState().unassignedOrders.push_back(order.plan.index);
+                return nullptr;
+            }
+            if (!warehouse)
+                warehouse = day.currentLocation ? day.currentLocation : &base;
+        } else {
+            warehouse = day.currentLocation && CollectionLookAhead(trips, order)
+                            ? day.currentLocation
+                            : (truck ? &truck->endBase : &base);
+        }
+        VisitWarehouse(trips, vehicle, *warehouse, order, true, false, false, true, false);
+
+        // The lines on board are the order's, distributed over the compartments when the
+        // trip's incompatibilities need them or the views do.
+        CTrailerGen* trailerState = workspace.TrailerStateOf(pair.GetTrailer());
+        if (p.QuantitiesControl && p.Tanks && trailerState && !order.plan.realTimeLoaded) {
+            state.onBoardLines.Clear();
+            state.onBoardLines.LoadOrderLinesIntoTanks(order.lines,
+                                                       pair.GetTrailer()->mixBulk != 0);
+        }
+        if (trailerState && p.QuantitiesControl && p.Tanks &&
+            (evaluationMode == 0 || ModelContext().tripsIncompatibilities.IsLoaded())) {
+            float excess = 0;
+            float freeCapacity = 0;
+            const bool detail = evaluationMode == 0;
+            int fits = LoadOrderInTanks(*trailerState, day.reducePercent, state.onBoardLines,
+                                        detail, excess, freeCapacity);
+            bool clean = false;
+            if (fits == TANKS_NO_FIT) {
+                ClearUnfixedTankLoads(*trailerState);
+                fits = LoadOrderInTanks(*trailerState, day.reducePercent, state.onBoardLines,
+                                        detail, excess, freeCapacity);
+                clean = true;
+            }
+            ++day.compartmentLoadings;
+            TTripLoadTotals loads;
+            loads.delivered[0] = day.segmentDelivered;
+            loads.collected[0] = day.segmentCollected;
+            ChargeOverloadAndCopyTanks(workspace, *trailerState, excess, loads,
+                                       detail ? &trips : nullptr);
+            if (clean)
+                ChargeCleaning(trips);
+        }
+    }
+    ++state.numberOfLoads;
+    return warehouse;
+}
+
+void CTrevantorGen::VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocationData& place,
+                                   const COrder& order, bool dayCheck, bool untimed, bool noRules,
+                                   bool load, bool unloadOnly)
+{
+    const CUserParameters& p = UserParameters();
+    TVehicleDay& day = Day(trips);
+    TVehicleLoadState& state = trips.loadState;
+    ++day.visits;
+    day.currentLocation = &place;
+    bool dayChanged = DriverDayOff(trips, vehicle);
+    if (dayCheck && !noRules)
+        dayChanged = DayChangeForOrder(trips, vehicle, &order) != 0 || dayChanged;
+    if ((order.IsDelivery() || load) && !dayChanged)
+        StartTrip(trips, vehicle, &order);
+    if (!unloadOnly)
+        day.reducePercent = order.wareHouse.capacityReducePercent;
+
+    // The first load of a preloaded vehicle is already on board.
+    const bool preloaded = p.PrimerViajePrecargado == 1 && state.numberOfLoads == 0 &&
+                           order.plan.kind != ORDER_COLLECTION_LOOSE && !unloadOnly;
+    if (!preloaded) {
+        float km = 0;
+        int minutes = 0;
+        TravelTo(km, minutes, place, trips, vehicle, untimed, -1, noRules, nullptr, nullptr);
+        if (evaluationMode == 0) {
+            CStopPoint& stop = *trips.GetLastTrip()->GetLastStopPoint();
+            stop.type = stop.createdType = !order.IsDelivery() && !load ? STOP_UNLOAD : STOP_LOAD;
+            stop.order = order.plan.index;
+        }
+        if (load)
+            AccountEmptyLeg(trips, vehicle, km);
+        day.justLoaded = 1;
+
+        if (p.LoadingProblem != 1) {
+            int32_t lower = -1;
+            int32_t upper = -1;
+            if (!order.IsDelivery() && HasLoadPair(order)) {
+                lower = order.plan.assignedLoadingWindow.start;
+                upper = order.plan.assignedLoadingWindow.end;
+            }
+            WaitForWindowDays(trips, vehicle, order, place, order.plan.assignedLoadingWindow, true,
+                              dayChanged, lower, upper);
+        }
+        if (!unloadOnly)
+            LoadingMinutes(trips, vehicle, place, order, p.PrimerViajePrecargado == 2, false);
+    }
+    int none = 0;
+    TakeLunch(trips, vehicle, none, false, &place, nullptr, false, &order);
+}
+
+int CTrevantorGen::LoadingMinutes(CTruckTrips& trips, int vehicle, const TLocationData& place,
+                                  const COrder& order, bool unload, bool skip)
+{
+    const CUserParameters& p = UserParameters();
+    TVehicleDay& day = Day(trips);
+    TVehicleLoadState& state = trips.loadState;
+    const CLorryDriver& pair = PairAt(vehicle);
+    const CTrailer* trailer = pair.GetTrailer();
+    const CTimeTable& table = place.openingHours;
+
+    int e = 0;
+    int32_t untilLastEnd = 0;
+    int32_t beforeOpening = 0;
+    if (skip) {
+        e = 0;
+    } else if (HasLoadPair(order)) {
+        e = order.plan.assignedLoadingWindow.end - order.plan.assignedLoadingWindow.start;
+    } else {
+        if (order.plan.windowIsArrivalAndLeave && table.GetSize() > 0 &&
+            state.currentTime < table.GetLastEnd()) {
+            untilLastEnd = table.GetLastEnd() - state.currentTime;
+            // A window opening within half an hour is waited for at the wheel.
+            if (table.GetFirstStart() > state.currentTime &&
+                table.GetFirstStart() - state.currentTime <= 30) {
+                beforeOpening = table.GetFirstStart() - state.currentTime;
+                day.drivingMinutes += beforeOpening;
+                day.drivingSinceRest += beforeOpening;
+            }
+        }
+        e = place.serviceMinutes + untilLastEnd;
+        const float quantity = order.lines.header.totalQuantity;
+        if (unload && IsCollection(order) && trailer && trailer->unloadSpeed > 0.0f)
+            e += static_cast<int>(std::lround(quantity / trailer->unloadSpeed));
+        else if (trailer && trailer->loadSpeed > 0.0f)
+            e += static_cast<int>(std::lround(quantity / trailer->loadSpeed));
+        if (!(p.SalirSiempreCargado && state.numberOfLoads == 0) && trailer) {
+            const int group = order.plan.unloadSpeedIndex;
+            if (group >= 0 && group < trailer->minimumLoadingTimes.GetSize())
+                e = std::max(e, static_cast<int>(trailer->minimumLoadingTimes[group]));
+        }
+    }
+    if (p.UseHabilityForLoadAndUnload) {
+        const CTruck* truck = pair.GetTruck();
+        e -= static_cast<int>(((truck ? truck->ability : 1.0f) - 1.0f) * static_cast<float>(e));
+    }
+    if (evaluationMode == 0)
+        if (CTrip* trip = trips.GetLastTrip())
+            if (CStopPoint* stop = trip->GetLastStopPoint())
+                stop->end = stop->start + e;
+    day.loadingStart = state.currentTime;
+    state.currentTime += e;
+    if (p.RestAtWarehouse)
+        CountDrivingRest(trips, e - beforeOpening);
+    return e;
+}
+
+void CTrevantorGen::StartTrip(CTruckTrips& trips, int vehicle, const COrder* order)
+{
+    const CLorryDriver& pair = PairAt(vehicle);
+    TVehicleDay& day = Day(trips);
+    if (pair.fictitious) {
+        CloseTrip(trips, trips.loadState.pairRow, vehicle, 0, 1, 1, 0);
+        const int32_t idle = trips.loadState.currentTime - day.departureMinute;
+        day.idleMinutes += std::max(idle, 0);
+        StartDay(trips, vehicle);
+    } else if (day.tripCustomers > 0) {
+        CloseTripSegment(trips, vehicle, order, day.returnFare != 0, -1);
+    }
+    if (evaluationMode == 0) {
+        CTrip* trip = trips.GetLastTrip();
+        const bool used =
+            trip && (trip->GetStopCount() > 1 ||
+                     (trip->GetStopCount() == 1 && trip->stops.front().type != STOP_SLEEPING));
+        if (!trip || (used && day.tripCustomers > 0))
+            trips.AddTrip();
+    }
+    if (pair.fictitious)
+        ReturnToDepot(trips, vehicle);
+    day.tripCustomers = 0;
+}

@@ -1,0 +1,231 @@
+#include "OptimiserFixture.h"
+#include "optimiser/TrevantorGen.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+// The depot is at the origin, the warehouse 30 km north and the customers 80 km north. Orders
+// load at their own warehouse (loading problem 2).
+class WarehouseTest : public ::testing::Test
+{
+  protected:
+    int AddOrder(int kind)
+    {
+        const int order = fixture.AddOrder(0, 80, row);
+        COrder& o = OrderAt(order);
+        o.plan.kind = kind;
+        o.wareHouse.location.nodeIndex = warehouseNode;
+        o.wareHouse.location.serviceMinutes = 20;
+        return order;
+    }
+    void Start()
+    {
+        row = fixture.AddPair();
+        warehouseNode = fixture.distances.AddNode(0, 30);
+    }
+    void Finish(const std::vector<int>& orders)
+    {
+        fixture.Finish();
+        UserParameters().LoadingProblem = 2;
+        gene = std::make_unique<CTrevantorGen>();
+        fixture.SetBlock(*gene, row, orders);
+    }
+    CTruckTrips& Trips() const { return gene->Workspace().Trips(row); }
+
+    COptimiserFixture fixture;
+    std::unique_ptr<CTrevantorGen> gene;
+    int row = 0;
+    int warehouseNode = -1;
+};
+
+TEST_F(WarehouseTest, ADeliveryLoadsFirstUnlessTheFirstTripIsPreloaded)
+{
+    struct Case
+    {
+        int preloaded;
+        std::vector<int> expectTypes;
+        int expectDeliveryStart;
+    };
+    // Loading opens at 540: a vehicle arriving at 510 leaves 30 minutes later instead, loads
+    // 20 minutes and drives 50. Preloaded it drives the 80 km to the customer at once.
+    const Case cases[] = {
+        {0, {STOP_DEPOT, STOP_LOAD, STOP_DELIVERY, STOP_DEPOT}, 610},
+        {1, {STOP_DEPOT, STOP_DELIVERY, STOP_DEPOT}, 560},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preloaded);
+        fixture.Clear();
+        Start();
+        const int order = AddOrder(ORDER_DELIVERY);
+        OrderAt(order).wareHouse.location.openingHours.InsertWindow(540, 900);
+        Finish({order});
+        UserParameters().PrimerViajePrecargado = c.preloaded;
+        const float costOnly = gene->Evaluate(1);
+        EXPECT_FLOAT_EQ(gene->Evaluate(0), costOnly);
+        const CTrip& trip = *Trips().GetTrip(0);
+        EXPECT_EQ(StopTypes(trip), c.expectTypes);
+        EXPECT_EQ(trip.stops[c.expectTypes.size() - 2].start, c.expectDeliveryStart);
+    }
+}
+
+TEST_F(WarehouseTest, APendingCollectionIsUnloadedUnlessTheNextIsCarriedOn)
+{
+    struct Case
+    {
+        const char* name;
+        int alwaysLoaded;
+        int nextKind;
+        std::vector<int> expectTail;
+    };
+    const Case cases[] = {
+        {"unloaded and back to the round trip's customer",
+         0,
+         ORDER_DELIVERY,
+         {STOP_UNLOAD, STOP_RETURN, STOP_LOAD}},
+        {"a carried collection takes it along", 1, ORDER_COLLECTION, {STOP_LOAD}},
+        {"a collection not carried starts at the depot",
+         0,
+         ORDER_COLLECTION,
+         {STOP_UNLOAD, STOP_RETURN}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.Clear();
+        Start();
+        const int collected = AddOrder(ORDER_COLLECTION);
+        OrderAt(collected).plan.roundTrip = 1;
+        const int next = AddOrder(c.nextKind);
+        Finish({collected});
+        UserParameters().SalirSiempreCargado = c.alwaysLoaded;
+        gene->Evaluate(0);
+        CTruckTrips& trips = Trips();
+        ASSERT_EQ(gene->Day(trips).pendingCollection, &OrderAt(collected));
+        const int before = trips.GetTripCount();
+        const std::size_t stopsBefore = trips.GetTrip(before - 1)->stops.size();
+        ASSERT_NE(gene->GoToWarehouseAndLoad(trips, row, OrderAt(next)), nullptr);
+        std::vector<int> tail;
+        for (int t = before - 1; t < trips.GetTripCount(); ++t) {
+            const std::vector<int> types = StopTypes(*trips.GetTrip(t));
+            tail.insert(tail.end(),
+                        types.begin() + static_cast<long>(t == before - 1 ? stopsBefore : 0),
+                        types.end());
+        }
+        // Compulsory rests on the way are the driving rules' business.
+        std::erase(tail, STOP_DRIVING_REST);
+        EXPECT_EQ(tail, c.expectTail);
+        EXPECT_EQ(gene->Day(trips).pendingCollection, nullptr);
+        if (c.expectTail.size() > 1) {
+            const CTrip& trip = *trips.GetTrip(before - 1);
+            EXPECT_EQ(trip.stops[stopsBefore + 1].place, &OrderAt(collected).customer.location);
+        }
+    }
+}
+
+TEST_F(WarehouseTest, CompartmentsAreLoadedWhenTheTripsIncompatibilitiesOrTheViewsNeedThem)
+{
+    struct Case
+    {
+        const char* name;
+        int mode;
+        bool table;
+        int expectLoadings;
+    };
+    const Case cases[] = {
+        {"cost-only without the table", 1, false, 0},
+        {"detail", 0, false, 1},
+        {"cost-only with the table", 1, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.Clear();
+        Start();
+        const int order = AddOrder(ORDER_DELIVERY);
+        Finish({order});
+        UserParameters().QuantitiesControl = 1;
+        UserParameters().Tanks = 1;
+        if (c.table)
+            ModelContext().tripsIncompatibilities.table.Create(1, 1);
+        gene->Evaluate(c.mode);
+        EXPECT_EQ(gene->Day(Trips()).compartmentLoadings, c.expectLoadings);
+    }
+}
+
+TEST_F(WarehouseTest, TheNewTripDecision)
+{
+    struct Case
+    {
+        const char* name;
+        int loadingProblem;
+        int kind;
+        bool delivered; // the trip already delivered to a customer
+        int preloaded;
+        int expectCode;
+    };
+    const Case cases[] = {
+        {"no loading problem: joins", 0, ORDER_DELIVERY, false, 0, 0},
+        {"the first delivery loads", 2, ORDER_DELIVERY, false, 0, 1},
+        {"a later delivery joins", 2, ORDER_DELIVERY, true, 0, 0},
+        {"an exclusive collection opens", 2, ORDER_COLLECTION_EXCLUSIVE, true, 0, 1},
+        {"without a fixed warehouse it joins", 4, ORDER_DELIVERY, false, 0, 0},
+        {"a preloaded vehicle that served today joins", 2, ORDER_DELIVERY, false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.Clear();
+        Start();
+        const int first = AddOrder(ORDER_DELIVERY);
+        const int order = AddOrder(c.kind);
+        Finish({first});
+        gene->Evaluate(1);
+        UserParameters().LoadingProblem = c.loadingProblem;
+        UserParameters().PrimerViajePrecargado = c.preloaded;
+        CTruckTrips& trips = Trips();
+        TVehicleDay& day = gene->Day(trips);
+        day.lastDelivery = c.delivered ? &OrderAt(first) : nullptr;
+        day.tripCustomers = c.delivered ? 1 : 0;
+        day.servedInDay = 1;
+        EXPECT_EQ(gene->NeedsWarehouseVisit(trips, row, OrderAt(order)), c.expectCode);
+    }
+}
+
+TEST_F(WarehouseTest, ALeadCompartmentBreakCountsOncePerVehicle)
+{
+    Start();
+    const int order = AddOrder(ORDER_DELIVERY);
+    Finish({order});
+    gene->Evaluate(0);
+    CTruckTrips& trips = Trips();
+    const TCostTotals& totals = gene->Workspace().costTotals;
+    const float before = totals.Float(COST_BROKEN_RULES);
+    for (bool broken : {true, true}) {
+        gene->MarkLeadCompartmentRule(trips, broken);
+        EXPECT_FLOAT_EQ(totals.Float(COST_BROKEN_RULES) - before, 1.0f);
+    }
+    EXPECT_NE(trips.GetLastTrip()->GetLastStopPoint()->validFlags & STOP_BAD_ASSIGNED_4, 0);
+    gene->MarkLeadCompartmentRule(trips, false);
+    EXPECT_FLOAT_EQ(totals.Float(COST_BROKEN_RULES), before);
+    EXPECT_EQ(gene->Day(trips).flags & STOP_BAD_ASSIGNED_4, 0u);
+    EXPECT_EQ(trips.GetLastTrip()->GetLastStopPoint()->validFlags & STOP_BAD_ASSIGNED_4, 0);
+}
+
+TEST_F(WarehouseTest, AFirstCollectionMayLeaveEarlier)
+{
+    struct Case
+    {
+        int kind;
+        int expectDeparture;
+    };
+    for (const Case& c : {Case{ORDER_COLLECTION, 450}, Case{ORDER_DELIVERY, 480}}) {
+        SCOPED_TRACE(c.kind);
+        fixture.Clear();
+        Start();
+        const int order = AddOrder(c.kind);
+        Finish({order});
+        UserParameters().LoadingProblem = 0;
+        UserParameters().TiempoMaximoAnticiparSalidaEnCollections = 30;
+        gene->Evaluate(0);
+        EXPECT_EQ(Trips().GetTrip(0)->stops.front().start, c.expectDeparture);
+    }
+}
