@@ -13,6 +13,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <map>
 #include <string>
@@ -49,33 +50,6 @@ int ServiceNode(const COrder& order)
     return point ? point->location.nodeIndex : -1;
 }
 
-} // namespace
-
-// Nodes and eligibility of every order, resolved once per marking pass.
-struct TReturnNodes
-{
-    std::vector<int> customer;
-    std::vector<int> service;
-    std::vector<char> eligible; // everything but "not yet marked"
-
-    explicit TReturnNodes(const COrders& orders)
-    {
-        const int count = orders.GetSize();
-        customer.assign(count, -1);
-        service.assign(count, -1);
-        eligible.assign(count, 0);
-        for (int i = 0; i < count; ++i) {
-            const COrder& order = *orders[i];
-            customer[i] = order.customer.location.nodeIndex;
-            service[i] = ServiceNode(order);
-            eligible[i] = !order.plan.deactivated && customer[i] >= 0 && service[i] >= 0 &&
-                          !order.plan.roundTrip && !IsLooseKind(order.plan.kind);
-        }
-    }
-};
-
-namespace {
-
 // Km from one node to another; unreachable pairs are never close.
 double Km(int from, int to)
 {
@@ -91,6 +65,95 @@ bool Close(int from, int to)
 {
     return Km(from, to) <= kClose;
 }
+
+} // namespace
+
+// Nodes and eligibility of every order, resolved once per marking pass, with the orders at each
+// node so that a search visits the orders at near nodes instead of all of them.
+struct TReturnNodes
+{
+    enum End
+    {
+        kCustomer,
+        kService
+    };
+
+    std::vector<int> customer;
+    std::vector<int> service;
+    std::vector<char> eligible; // everything but "not yet marked"
+    std::vector<char> delivers;
+    // Dense slots of the eligible orders' nodes; per slot, end and delivery flag the orders
+    // there, ascending.
+    std::vector<int> slotNode;
+    std::vector<int> customerSlot;
+    std::vector<int> serviceSlot;
+    std::vector<std::array<std::array<std::vector<int>, 2>, 2>> atSlot;
+    // Orders a partner walk marked visited, so that only those are cleared for the next.
+    mutable std::vector<int> walked;
+
+    explicit TReturnNodes(const COrders& orders)
+    {
+        const int count = orders.GetSize();
+        customer.assign(count, -1);
+        service.assign(count, -1);
+        eligible.assign(count, 0);
+        delivers.assign(count, 0);
+        customerSlot.assign(count, -1);
+        serviceSlot.assign(count, -1);
+        std::unordered_map<int, int> slots;
+        auto slotOf = [&](int node) {
+            const auto [found, added] = slots.emplace(node, static_cast<int>(slotNode.size()));
+            if (added) {
+                slotNode.push_back(node);
+                atSlot.emplace_back();
+            }
+            return found->second;
+        };
+        for (int i = 0; i < count; ++i) {
+            const COrder& order = *orders[i];
+            customer[i] = order.customer.location.nodeIndex;
+            service[i] = ServiceNode(order);
+            eligible[i] = !order.plan.deactivated && customer[i] >= 0 && service[i] >= 0 &&
+                          !order.plan.roundTrip && !IsLooseKind(order.plan.kind);
+            if (!eligible[i])
+                continue;
+            delivers[i] = order.plan.kind == ORDER_DELIVERY;
+            customerSlot[i] = slotOf(customer[i]);
+            serviceSlot[i] = slotOf(service[i]);
+            atSlot[customerSlot[i]][kCustomer][delivers[i]].push_back(i);
+            atSlot[serviceSlot[i]][kService][delivers[i]].push_back(i);
+        }
+        near[0].resize(slotNode.size());
+        near[1].resize(slotNode.size());
+        nearDone[0].assign(slotNode.size(), 0);
+        nearDone[1].assign(slotNode.size(), 0);
+    }
+
+    int Slot(int order, End end) const
+    {
+        return end == kCustomer ? customerSlot[order] : serviceSlot[order];
+    }
+
+    // Slots y whose node is close after the slot's (Close(s, y)) or before it (Close(y, s)).
+    const std::vector<int>& Near(int slot, bool after) const
+    {
+        std::vector<int>& slots = near[after ? 1 : 0][slot];
+        if (nearDone[after ? 1 : 0][slot])
+            return slots;
+        nearDone[after ? 1 : 0][slot] = 1;
+        const int node = slotNode[slot];
+        for (int y = 0; y < static_cast<int>(slotNode.size()); ++y)
+            if (after ? Close(node, slotNode[y]) : Close(slotNode[y], node))
+                slots.push_back(y);
+        return slots;
+    }
+
+  private:
+    mutable std::array<std::vector<std::vector<int>>, 2> near;
+    mutable std::array<std::vector<char>, 2> nearDone;
+};
+
+namespace {
 
 bool TakesPart(const COrders& orders, const TReturnNodes& nodes, int i)
 {
@@ -316,27 +379,42 @@ double COrders::FindReturnPartner(const TReturnNodes& nodes, double best, int or
         const int c = nodes.customer[n];
         const int w = nodes.service[n];
         const double g = Km(w, c);
-        const bool nDelivers = (*this)[n]->plan.kind == ORDER_DELIVERY;
+        const bool nDelivers = nodes.delivers[n];
+        auto near = [&](double km) { return km <= kClose || km <= kCloseShare * g; };
+        // The smallest sum below the best so far; on a tie the lowest position.
         int taken = -1;
         double takenSum = best;
-        for (int l = 0; l < count; ++l) {
-            if (l == n || visited[l] || !TakesPart(*this, nodes, l))
-                continue;
-            const bool opposite = nDelivers != (*this)[l]->IsDelivery();
-            const double m = opposite ? Km(c, nodes.customer[l]) : Km(c, nodes.service[l]);
-            const double e = opposite ? Km(w, nodes.service[l]) : Km(w, nodes.customer[l]);
-            if (!((m <= kClose || m <= kCloseShare * g) && (e <= kClose || e <= kCloseShare * g)))
-                continue;
-            if (e + m < takenSum) {
-                takenSum = e + m;
+        auto consider = [&](int l, double m, double e) {
+            if (l == n || visited[l] || !TakesPart(*this, nodes, l) || !near(e))
+                return;
+            const double sum = e + m;
+            if (sum < takenSum || (taken >= 0 && sum == takenSum && l < taken)) {
+                takenSum = sum;
                 taken = l;
             }
+        };
+        // A partner of the other kind is near by its customer, one of the same kind by its
+        // service point; both are the slot's node, so its km is asked once.
+        for (int y = 0; y < static_cast<int>(nodes.slotNode.size()); ++y) {
+            const auto& at = nodes.atSlot[y];
+            const auto& opposite = at[TReturnNodes::kCustomer][nDelivers ? 0 : 1];
+            const auto& same = at[TReturnNodes::kService][nDelivers ? 1 : 0];
+            if (opposite.empty() && same.empty())
+                continue;
+            const double m = Km(c, nodes.slotNode[y]);
+            if (!near(m))
+                continue;
+            for (const int l : opposite)
+                consider(l, m, Km(w, nodes.service[l]));
+            for (const int l : same)
+                consider(l, m, Km(w, nodes.customer[l]));
         }
         if (taken < 0)
             break;
         if (first < 0)
             first = takenSum;
         visited[n] = 1;
+        nodes.walked.push_back(n);
         previous = n;
         n = taken;
         best = takenSum;
@@ -353,6 +431,62 @@ void COrders::FindReturnChain(int n)
     FindReturnChain(TReturnNodes(*this), n);
 }
 
+namespace {
+
+using End = TReturnNodes::End;
+constexpr End kC = TReturnNodes::kCustomer;
+constexpr End kW = TReturnNodes::kService;
+
+// Orders whose `to` end is close to the `from` end of a given order: after it (Close(from,
+// to)) or before it (Close(to, from)); per delivery flag of the order found.
+struct TNearRule
+{
+    End from;
+    bool after;
+    End to;
+};
+
+// The four ways a chain n, i, j closes. An i is tried only when the gate holds for n and i;
+// a j only when its rule from n holds (per j's delivery flag) and its rule towards i.
+struct TChainWay
+{
+    TNearRule gate;        // from n to i
+    TNearRule third[2];    // from n to j; [0] j collects, [1] j delivers
+    TNearRule thirdToI[2]; // from j to i
+    bool bothDeliver;      // i of the same kind as n; else n delivers and i does not
+};
+
+constexpr TChainWay kChainWays[4] = {
+    {{kC, true, kC}, {{kC, false, kW}, {kW, false, kC}}, {{kC, false, kW}, {kW, false, kW}}, false},
+    {{kW, true, kW}, {{kC, true, kC}, {kC, true, kW}}, {{kW, true, kC}, {kC, true, kC}}, false},
+    {{kC, true, kW}, {{kW, false, kW}, {kW, false, kC}}, {{kC, false, kC}, {kW, false, kC}}, true},
+    {{kW, true, kC}, {{kC, true, kC}, {kC, true, kW}}, {{kW, true, kW}, {kC, true, kW}}, true},
+};
+
+// Calls visit for every order of the delivery flag (-1 either) near the order by the rule.
+template <typename Visit>
+void ForEachNear(const TReturnNodes& nodes, int order, const TNearRule& rule, int delivers,
+                 Visit&& visit)
+{
+    for (const int y : nodes.Near(nodes.Slot(order, rule.from), rule.after))
+        for (int d = 0; d < 2; ++d)
+            if (delivers < 0 || delivers == d)
+                for (const int x : nodes.atSlot[y][rule.to][d])
+                    visit(x);
+}
+
+size_t CountNear(const TReturnNodes& nodes, int order, const TNearRule& rule, int delivers)
+{
+    size_t total = 0;
+    for (const int y : nodes.Near(nodes.Slot(order, rule.from), rule.after))
+        for (int d = 0; d < 2; ++d)
+            if (delivers < 0 || delivers == d)
+                total += nodes.atSlot[y][rule.to][d].size();
+    return total;
+}
+
+} // namespace
+
 void COrders::FindReturnChain(const TReturnNodes& nodes, int n)
 {
     const int count = GetSize();
@@ -360,41 +494,83 @@ void COrders::FindReturnChain(const TReturnNodes& nodes, int n)
         return;
     auto C = [&](int x) { return nodes.customer[static_cast<size_t>(x)]; };
     auto W = [&](int x) { return nodes.service[static_cast<size_t>(x)]; };
-    auto isDelivery = [&](int x) { return (*this)[x]->IsDelivery(); };
-    const bool nDelivers = (*this)[n]->plan.kind == ORDER_DELIVERY;
-    // The first j that closes the chain with n and i, -1 when none; `test` says whether j fits.
-    auto findThird = [&](int i, auto test) {
-        for (int j = 0; j < count; ++j) {
-            if (j == n || j == i || !TakesPart(*this, nodes, j))
-                continue;
-            if (test(j, (*this)[j]->plan.kind == ORDER_DELIVERY))
-                return j;
+    const bool nDelivers = nodes.delivers[n];
+    // Per way, the orders that may close the chain as its third, ascending: those near n by
+    // the way's rule. Every j the tests below accept is among them.
+    std::array<std::vector<int>, 4> thirds;
+    std::array<bool, 4> thirdsBuilt{};
+    auto thirdsOf = [&](int way) -> const std::vector<int>& {
+        std::vector<int>& list = thirds[way];
+        if (thirdsBuilt[way])
+            return list;
+        thirdsBuilt[way] = true;
+        for (int d = 0; d < 2; ++d)
+            ForEachNear(nodes, n, kChainWays[way].third[d], d, [&](int j) {
+                if (j != n && TakesPart(*this, nodes, j))
+                    list.push_back(j);
+            });
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    // The i worth trying: per way, those the gate lets through, or those near one of the
+    // way's thirds when fewer.
+    std::vector<int> tried;
+    for (int way = 0; way < 4; ++way) {
+        const TChainWay& chain = kChainWays[way];
+        if (!chain.bothDeliver && !nDelivers)
+            continue;
+        const int iDelivers = chain.bothDeliver ? (nDelivers ? 1 : 0) : 0;
+        const size_t gated = CountNear(nodes, n, chain.gate, iDelivers);
+        if (gated == 0 || thirdsOf(way).empty())
+            continue;
+        size_t viaThirds = 0;
+        for (const int j : thirdsOf(way)) {
+            viaThirds += CountNear(nodes, j, chain.thirdToI[nodes.delivers[j] ? 1 : 0], iDelivers);
+            if (viaThirds >= gated)
+                break;
         }
+        if (viaThirds < gated) {
+            for (const int j : thirdsOf(way))
+                ForEachNear(nodes, j, chain.thirdToI[nodes.delivers[j] ? 1 : 0], iDelivers,
+                            [&](int i) { tried.push_back(i); });
+        } else {
+            ForEachNear(nodes, n, chain.gate, iDelivers, [&](int i) { tried.push_back(i); });
+        }
+    }
+    std::sort(tried.begin(), tried.end());
+    tried.erase(std::unique(tried.begin(), tried.end()), tried.end());
+
+    // The first j of the way's thirds that closes the chain with n and i, -1 when none.
+    auto findThird = [&](int way, int i, auto test) {
+        for (const int j : thirdsOf(way))
+            if (j != i && test(j, nodes.delivers[j] != 0))
+                return j;
         return -1;
     };
-    for (int i = 0; i < count; ++i) {
+    for (const int i : tried) {
         if (i == n || !TakesPart(*this, nodes, i))
             continue;
+        const bool iDelivers = nodes.delivers[i];
         int j = -1;
-        if (nDelivers && !isDelivery(i)) {
+        if (nDelivers && !iDelivers) {
             if (Close(C(n), C(i)))
-                j = findThird(i, [&](int x, bool delivery) {
+                j = findThird(0, i, [&](int x, bool delivery) {
                     return delivery ? Close(C(x), W(n)) && Close(W(i), W(x))
                                     : Close(W(x), C(n)) && Close(W(i), C(x));
                 });
             if (j < 0 && Close(W(n), W(i)))
-                j = findThird(i, [&](int x, bool delivery) {
+                j = findThird(1, i, [&](int x, bool delivery) {
                     return delivery ? Close(C(n), W(x)) && Close(C(x), C(i))
                                     : Close(C(n), C(x)) && Close(W(x), C(i));
                 });
-        } else if (isDelivery(n) == isDelivery(i)) {
+        } else if (nDelivers == iDelivers) {
             if (Close(C(n), W(i)))
-                j = findThird(i, [&](int x, bool delivery) {
+                j = findThird(2, i, [&](int x, bool delivery) {
                     return delivery ? Close(C(x), W(n)) && Close(C(i), W(x))
                                     : Close(W(x), W(n)) && Close(C(i), C(x));
                 });
             if (j < 0 && Close(W(n), C(i)))
-                j = findThird(i, [&](int x, bool delivery) {
+                j = findThird(3, i, [&](int x, bool delivery) {
                     return delivery ? Close(C(n), W(x)) && Close(C(x), W(i))
                                     : Close(C(n), C(x)) && Close(W(x), W(i));
                 });
@@ -413,10 +589,12 @@ void COrders::MarkReturns()
     if (!engine || !engine->ReturnSetting())
         return;
     const TReturnNodes nodes(*this);
-    std::vector<char> visited;
+    std::vector<char> visited(static_cast<size_t>(GetSize()), 0);
     for (int n = 0; n < GetSize(); ++n) {
-        visited.assign(static_cast<size_t>(GetSize()), 0);
         FindReturnPartner(nodes, std::numeric_limits<double>::max(), n, visited);
+        for (const int walked : nodes.walked)
+            visited[static_cast<size_t>(walked)] = 0;
+        nodes.walked.clear();
         FindReturnChain(nodes, n);
     }
 }

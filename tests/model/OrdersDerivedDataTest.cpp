@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -255,6 +257,205 @@ TEST_F(OrdersDerivedDataTest, ALongChainOfCloserPartnersIsWalkedToItsEnd)
     EXPECT_EQ(Mark(kCount - 2), kCount - 1);
     EXPECT_EQ(Mark(kCount - 1), kCount - 1);
     EXPECT_EQ(Mark(0), 0);
+}
+
+// The return marking as a plain scan of every order against every other, to compare the
+// indexed search with.
+struct TReferenceOrder
+{
+    int customer = -1;
+    int service = -1;
+    bool eligible = false;
+    bool delivers = false;
+    int mark = 0;
+};
+
+class CReferenceReturns
+{
+  public:
+    CReferenceReturns(std::vector<TReferenceOrder> orders, std::function<float(int, int)> km)
+        : o(std::move(orders)), m_km(std::move(km))
+    {
+    }
+
+    void MarkAll()
+    {
+        for (int n = 0; n < static_cast<int>(o.size()); ++n) {
+            Partner(n);
+            Chain(n);
+        }
+    }
+
+    void Partner(int order)
+    {
+        if (!Takes(order))
+            return;
+        std::vector<char> visited(o.size(), 0);
+        double best = std::numeric_limits<double>::max();
+        int n = order;
+        int previous = -1;
+        for (;;) {
+            const int c = o[n].customer;
+            const int w = o[n].service;
+            const double g = m_km(w, c);
+            int taken = -1;
+            double takenSum = best;
+            for (int l = 0; l < static_cast<int>(o.size()); ++l) {
+                if (l == n || visited[l] || !Takes(l))
+                    continue;
+                const bool opposite = o[n].delivers != o[l].delivers;
+                const double m = m_km(c, opposite ? o[l].customer : o[l].service);
+                const double e = m_km(w, opposite ? o[l].service : o[l].customer);
+                if ((m <= 0.5 || m <= 0.05 * g) && (e <= 0.5 || e <= 0.05 * g) &&
+                    e + m < takenSum) {
+                    takenSum = e + m;
+                    taken = l;
+                }
+            }
+            if (taken < 0)
+                break;
+            visited[n] = 1;
+            previous = n;
+            n = taken;
+            best = takenSum;
+        }
+        if (previous >= 0)
+            o[previous].mark = o[n].mark = previous + 1;
+    }
+
+    void Chain(int n)
+    {
+        if (!Takes(n))
+            return;
+        auto close = [&](int a, int b) { return m_km(a, b) <= 0.5; };
+        auto C = [&](int x) { return o[x].customer; };
+        auto W = [&](int x) { return o[x].service; };
+        auto third = [&](int i, auto test) {
+            for (int j = 0; j < static_cast<int>(o.size()); ++j)
+                if (j != n && j != i && Takes(j) && test(j, o[j].delivers))
+                    return j;
+            return -1;
+        };
+        for (int i = 0; i < static_cast<int>(o.size()); ++i) {
+            if (i == n || !Takes(i))
+                continue;
+            int j = -1;
+            if (o[n].delivers && !o[i].delivers) {
+                if (close(C(n), C(i)))
+                    j = third(i, [&](int x, bool d) {
+                        return d ? close(C(x), W(n)) && close(W(i), W(x))
+                                 : close(W(x), C(n)) && close(W(i), C(x));
+                    });
+                if (j < 0 && close(W(n), W(i)))
+                    j = third(i, [&](int x, bool d) {
+                        return d ? close(C(n), W(x)) && close(C(x), C(i))
+                                 : close(C(n), C(x)) && close(W(x), C(i));
+                    });
+            } else if (o[n].delivers == o[i].delivers) {
+                if (close(C(n), W(i)))
+                    j = third(i, [&](int x, bool d) {
+                        return d ? close(C(x), W(n)) && close(C(i), W(x))
+                                 : close(W(x), W(n)) && close(C(i), C(x));
+                    });
+                if (j < 0 && close(W(n), C(i)))
+                    j = third(i, [&](int x, bool d) {
+                        return d ? close(C(n), W(x)) && close(C(x), W(i))
+                                 : close(C(n), C(x)) && close(W(x), W(i));
+                    });
+            }
+            if (j >= 0) {
+                o[n].mark = o[i].mark = o[j].mark = n + 1;
+                return;
+            }
+        }
+    }
+
+    std::vector<TReferenceOrder> o;
+
+  private:
+    bool Takes(int i) const { return o[i].eligible && o[i].mark == 0; }
+    std::function<float(int, int)> m_km;
+};
+
+TEST_F(OrdersDerivedDataTest, IndexedReturnSearchMarksWhatAFullScanMarks)
+{
+    UserParameters().LoadingProblem = 2;
+    CFakeListEngine engine;
+    ModelContext().orderListEngine = &engine;
+    const int kinds[] = {ORDER_DELIVERY, ORDER_DELIVERY, ORDER_COLLECTION,
+                         ORDER_COLLECTION_EXCLUSIVE, ORDER_DELIVERY_LOOSE};
+    int pairs = 0;
+    int chains = 0;
+    // Per seed: node count, order count, spread. Few nodes crowd many orders at near places; more
+    // nodes spread them so that long legs widen the partner threshold.
+    const struct
+    {
+        unsigned seed;
+        int nodes;
+        int orders;
+        int spread; // tenths of a km the near places spread over
+    } fixtures[] = {{1, 6, 60, 16},  {2, 12, 120, 16}, {3, 30, 150, 16}, {4, 60, 200, 16},
+                    {5, 8, 200, 16}, {6, 40, 300, 40}, {7, 80, 300, 60}, {8, 20, 300, 30}};
+    for (const auto& fixture : fixtures) {
+        std::minstd_rand random(fixture.seed);
+        // Places within a km or two of each other, some far; one way often longer than the
+        // other, so closeness depends on the direction, and some pairs have no road at all.
+        std::vector<float> km(static_cast<size_t>(fixture.nodes * fixture.nodes));
+        std::vector<float> place(static_cast<size_t>(fixture.nodes));
+        for (float& p : place)
+            p = static_cast<float>(random() % 8 == 0 ? 50 + random() % 400
+                                                     : random() % fixture.spread) /
+                10.0f;
+        for (int a = 0; a < fixture.nodes; ++a)
+            for (int b = 0; b < fixture.nodes; ++b) {
+                const float detour = a != b && random() % 2 == 0 ? 0.4f : 0.0f;
+                km[a * fixture.nodes + b] =
+                    random() % 20 == 0 ? 1.0e7f : std::abs(place[a] - place[b]) + detour;
+            }
+        auto distance = [&km, size = fixture.nodes](int a, int b) { return km[a * size + b]; };
+        CFunctionDistances distances(distance);
+        ModelContext().distances = &distances;
+
+        orders().RemoveAllOrders();
+        std::vector<TReferenceOrder> reference;
+        for (int k = 0; k < fixture.orders; ++k) {
+            const int kind = kinds[random() % 5];
+            const int customer =
+                random() % 15 == 0 ? -1 : static_cast<int>(random() % fixture.nodes);
+            COrder& order = AddAt(kind, customer, static_cast<int>(random() % fixture.nodes));
+            order.plan.roundTrip = random() % 20 == 0;
+            order.plan.deactivated = random() % 20 == 0;
+            reference.push_back({customer, order.wareHouse.location.nodeIndex,
+                                 !order.plan.roundTrip && !order.plan.deactivated &&
+                                     customer >= 0 && !IsLooseKind(kind),
+                                 kind == ORDER_DELIVERY});
+        }
+        // The whole pass, then the chain search alone from every order.
+        CReferenceReturns scan(reference, distance);
+        scan.MarkAll();
+        orders().MarkReturns();
+        for (int k = 0; k < fixture.orders; ++k)
+            EXPECT_EQ(Mark(k), scan.o[k].mark) << "seed " << fixture.seed << " order " << k;
+        CReferenceReturns chainsOnly(reference, distance);
+        for (COrder* order : orders())
+            order->lines.header.hasReturnOrder = 0;
+        for (int k = 0; k < fixture.orders; ++k) {
+            chainsOnly.Chain(k);
+            orders().FindReturnChain(k);
+        }
+        for (int k = 0; k < fixture.orders; ++k) {
+            EXPECT_EQ(Mark(k), chainsOnly.o[k].mark) << "seed " << fixture.seed << " order " << k;
+            const auto marked = [&](const CReferenceReturns& r) {
+                return std::count_if(r.o.begin(), r.o.end(),
+                                     [&](const TReferenceOrder& x) { return x.mark == k + 1; });
+            };
+            pairs += marked(scan) == 2 ? 1 : 0;
+            chains += marked(chainsOnly) == 3 ? 1 : 0;
+        }
+    }
+    // The fixtures reach both kinds of marking.
+    EXPECT_GT(pairs, 10);
+    EXPECT_GT(chains, 10);
 }
 
 TEST_F(OrdersDerivedDataTest, PoolOrdersShareOneOnBoardRecord)
