@@ -27,16 +27,6 @@ bool DayClosed(const CDateTable& calendar, int32_t minute, int32_t& delay)
     return calendar.GetSize() > 0 && calendar.DelayToAvailable(minute, 0, delay, window, next) == 3;
 }
 
-// The first minute of the first day from minute's on that the calendar leaves open.
-int32_t NextOpenDay(const CDateTable& calendar, int32_t minute)
-{
-    int32_t clock = minute;
-    int32_t delay = 0;
-    for (int i = 0; i < kMaxDaysAhead && DayClosed(calendar, clock, delay) && delay > 0; ++i)
-        clock = DayOf(clock + delay) * kMinutesPerDay;
-    return clock;
-}
-
 bool DriverWorks(const CDriver& driver, int32_t minute)
 {
     int32_t delay = 0;
@@ -50,6 +40,16 @@ bool FreeForPair(CDriversData& drivers, const CDriver& driver, int32_t day, int 
     return !entry || *entry == kNoDayPair || *entry == static_cast<uint16_t>(row);
 }
 } // namespace
+
+// The first minute of the first day from minute's on that the calendar leaves open.
+int32_t NextOpenDay(const CDateTable& calendar, int32_t minute)
+{
+    int32_t clock = minute;
+    int32_t delay = 0;
+    for (int i = 0; i < kMaxDaysAhead && DayClosed(calendar, clock, delay) && delay > 0; ++i)
+        clock = DayOf(clock + delay) * kMinutesPerDay;
+    return clock;
+}
 
 bool CTrevantorGen::CustomerDayOff(CTruckTrips& trips, int vehicle, const COrder& order)
 {

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class CDateTable;
 class COrder;
 class CTimeTable;
 class CTruckTrips;
@@ -249,13 +250,28 @@ class CTrevantorGen : public TGen
     // load where it does.
     bool CollectionLookAhead(CTruckTrips& trips, const COrder& order);
 
+    // ---- The end of a working day before an order (DayEnd.cpp) -------------------------------
+    // What serving order from the vehicle's present state would take.
+    struct TDayEstimate
+    {
+        int32_t toWarehouse = 0;
+        int32_t toCustomer = 0;
+        int32_t loading = 0;
+        int32_t serviceStart = 0;
+        int32_t end = 0;
+    };
+    TDayEstimate EstimateDayStart(CTruckTrips& trips, int vehicle, const COrder& order) const;
+    // Planning by days: ends the day first (the trip closed, the night slept until the next day
+    // the driver and the customer both allow) when serving order today would pass the driver's
+    // window, his working or driving maximum, the week's rest, the order's last day or its
+    // customer's closing. 1 when the day ended.
+    int NextDayStart(CTruckTrips& trips, int vehicle, const COrder* order);
+
     // ---- Steps of later evaluation stages, as with their features off ----------------------
     // Trip admission: every order may join.
     int CanJoinTrip(CTruckTrips& trips, int vehicle, const COrder& order);
     // The capacity check: the order fits (1).
     int FitsInVehicle(CTruckTrips& trips, int vehicle, const COrder& order, float& freeCapacity);
-    // The multi-day start of the next service: nothing to move, 0.
-    int NextDayStart(CTruckTrips&, int, const COrder*) { return 0; }
 
     int evaluated = 0;
     int position = 0;
@@ -268,6 +284,9 @@ class CTrevantorGen : public TGen
     const COrder* OrderOfItem(int item) const;
     int HomeRowOf(int pairRow) const;
 };
+
+// The first minute of the first day from minute's on that the calendar leaves open.
+int32_t NextOpenDay(const CDateTable& calendar, int32_t minute);
 
 // The program-wide order list: the items' first N orders.
 int OptimiserOrderCount();

@@ -1,0 +1,118 @@
+// Planning by days: whether the vehicle should end its day before serving the next order.
+
+#include "model/ModelContext.h"
+#include "optimiser/PairAccess.h"
+#include "optimiser/TravelMinutes.h"
+#include "optimiser/TrevantorGen.h"
+#include "params/Parameters.h"
+
+#include <algorithm>
+
+using namespace pair_access;
+
+namespace {
+// Days a day end looks ahead for one both calendars leave open.
+constexpr int kMaxDaysAhead = 366;
+
+int32_t MinutesBetween(int from, int to, int32_t departure, float ratio)
+{
+    if (from < 0 || to < 0 || from == to)
+        return 0;
+    return GetTravelMinutes(from, to, departure, ratio).minutes;
+}
+
+// Why serving now would end the day; each reason stands on its own.
+enum DayEndReason : int
+{
+    DAY_GOES_ON = 0,
+    DAY_END_DRIVER_WINDOW,
+    DAY_END_WORK_LIMIT,
+    DAY_END_DRIVE_LIMIT,
+    DAY_END_WEEKLY_REST,
+    DAY_END_LAST_DAY,
+    DAY_END_CUSTOMER_CLOSED,
+};
+} // namespace
+
+CTrevantorGen::TDayEstimate CTrevantorGen::EstimateDayStart(CTruckTrips& trips, int vehicle,
+                                                            const COrder& order) const
+{
+    const CUserParameters& p = UserParameters();
+    const TVehicleLoadState& state = trips.loadState;
+    const CTruck* truck = PairAt(vehicle).GetTruck();
+    const float ratio = truck ? truck->ability : 1.0f;
+    const int node = trips.loadState.indexes[VEHICLE_NODE];
+    const int warehouse =
+        p.LoadingProblem != 0 && p.LoadingProblem != 5 ? order.GetLoadingNode() : -1;
+
+    TDayEstimate estimate;
+    int32_t clock = state.currentTime;
+    if (warehouse >= 0) {
+        estimate.toWarehouse = MinutesBetween(node, warehouse, clock, ratio);
+        estimate.loading = order.wareHouse.location.serviceMinutes;
+        clock += estimate.toWarehouse + estimate.loading;
+    }
+    const TLocationData& place = order.customer.location;
+    estimate.toCustomer =
+        MinutesBetween(warehouse >= 0 ? warehouse : node, place.nodeIndex, clock, ratio);
+    clock += estimate.toCustomer;
+    const CTimeTable& table = place.openingHours;
+    if (table.GetSize() > 0)
+        clock = std::max(clock, DayOf(clock) * kMinutesPerDay + table.GetFirstStart());
+    estimate.serviceStart = clock;
+    estimate.end = clock + place.serviceMinutes;
+    return estimate;
+}
+
+int CTrevantorGen::NextDayStart(CTruckTrips& trips, int vehicle, const COrder* order)
+{
+    if (!order)
+        return 0;
+    const CUserParameters& p = UserParameters();
+    TVehicleDay& day = Day(trips);
+    TVehicleLoadState& state = trips.loadState;
+    const CDriver* driver = PairAt(vehicle).driver;
+    const TDayEstimate estimate = EstimateDayStart(trips, vehicle, *order);
+    const int32_t today = DayOf(state.currentTime);
+    const CTimeTable& table = order->customer.location.openingHours;
+
+    int reason = DAY_GOES_ON;
+    const int32_t weekDay = ((std::max(state.dayOfWeek, 1) - 1) + today % 7 + 7) % 7;
+    const int32_t weekEnd = (today - weekDay + 7) * kMinutesPerDay;
+    if (driver && driver->workingWindow.end > driver->workingWindow.start &&
+        estimate.end > today * kMinutesPerDay + driver->workingWindow.end)
+        reason = DAY_END_DRIVER_WINDOW;
+    else if (driver && driver->maximumWorkingMinutes > 0 &&
+             estimate.end - day.departureMinute > driver->maximumWorkingMinutes)
+        reason = DAY_END_WORK_LIMIT;
+    else if (driver && driver->maximumDrivingMinutes > 0 &&
+             day.drivingMinutes + estimate.toWarehouse + estimate.toCustomer >
+                 driver->maximumDrivingMinutes)
+        reason = DAY_END_DRIVE_LIMIT;
+    else if (p.HorasDescansoSemanal > 0 && estimate.end > weekEnd - p.HorasDescansoSemanal)
+        reason = DAY_END_WEEKLY_REST;
+    else if (table.lastDay != UnsetDay && DayOf(estimate.end) > table.lastDay && day.servedInDay)
+        reason = DAY_END_LAST_DAY;
+    else if (table.GetSize() > 0 && estimate.serviceStart - today * kMinutesPerDay >
+                                        table.GetLastEnd() + p.MargenTiempoMultidia)
+        reason = DAY_END_CUSTOMER_CLOSED;
+    if (reason == DAY_GOES_ON)
+        return 0;
+
+    // The next day both the driver and the customer allow.
+    int32_t next = today + 1;
+    if (p.DayOff) {
+        for (int i = 0; i < kMaxDaysAhead; ++i) {
+            int32_t open = next * kMinutesPerDay;
+            if (driver)
+                open = NextOpenDay(driver->daysOff, open);
+            const int32_t customerOpen = NextOpenDay(order->customer.daysOff, open);
+            next = DayOf(customerOpen);
+            if (customerOpen == open)
+                break;
+        }
+    }
+    CloseTrip(trips, state.pairRow, vehicle, 0, 1, 1, 0);
+    SleepUntilDay(trips, vehicle, next, false, false);
+    return 1;
+}

@@ -1,0 +1,101 @@
+#include "OptimiserFixture.h"
+#include "optimiser/TrevantorGen.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Planned by days, a vehicle at the depot at 600 (left at 480, driven 60 minutes) is about to
+// serve a customer 50 minutes away for 10 minutes: the service would end at 660.
+class DayEndTest : public ::testing::Test
+{
+  protected:
+    CTruckTrips& Prepare()
+    {
+        fixture.Clear();
+        row = fixture.AddPair();
+        order = fixture.AddOrder(30, 40, row);
+        fixture.Finish();
+        UserParameters().SchedulingTime = 1;
+        gene = std::make_unique<CTrevantorGen>();
+        fixture.SetBlock(*gene, row, {order});
+        gene->Evaluate(1);
+        CTruckTrips& trips = gene->Workspace().Trips(row);
+        trips.loadState.currentTime = 600;
+        trips.loadState.dayOfWeek = 1; // day 0 is a Monday
+        TVehicleDay& day = gene->Day(trips);
+        day.departureMinute = 480;
+        day.drivingMinutes = 60;
+        day.servedInDay = 1;
+        return trips;
+    }
+    CDriver& Driver() const { return *Resources().pairs[row]->driver; }
+
+    static void AddDaysOff(CDateTable& calendar, int day)
+    {
+        CDateWindow& window = *calendar.NewWindow();
+        window.firstDay = window.lastDay = day;
+    }
+
+    COptimiserFixture fixture;
+    std::unique_ptr<CTrevantorGen> gene;
+    int row = 0;
+    int order = 0;
+};
+
+TEST_F(DayEndTest, EachReasonEndsTheDayOnItsOwn)
+{
+    struct Case
+    {
+        const char* name;
+        void (*set)(CTruckTrips&, CDriver&, COrder&);
+        int expectEnded;
+    };
+    const Case cases[] = {
+        {"the day goes on", [](CTruckTrips&, CDriver&, COrder&) {}, 0},
+        {"past the driver's window",
+         [](CTruckTrips& trips, CDriver&, COrder&) { trips.loadState.currentTime = 1150; }, 1},
+        {"past the working maximum",
+         [](CTruckTrips&, CDriver& driver, COrder&) { driver.maximumWorkingMinutes = 150; }, 1},
+        {"past the driving maximum",
+         [](CTruckTrips&, CDriver& driver, COrder&) { driver.maximumDrivingMinutes = 100; }, 1},
+        {"into the week's rest",
+         [](CTruckTrips&, CDriver&, COrder&) {
+             UserParameters().HorasDescansoSemanal = 7 * 1440 - 600;
+         },
+         1},
+        {"past the order's last day",
+         [](CTruckTrips&, CDriver&, COrder& o) { o.customer.location.openingHours.lastDay = -1; },
+         1},
+        {"the customer closed for the day",
+         [](CTruckTrips&, CDriver&, COrder& o) {
+             o.customer.location.openingHours.InsertWindow(480, 600);
+         },
+         1},
+        {"closed within the day's margin",
+         [](CTruckTrips&, CDriver&, COrder& o) {
+             o.customer.location.openingHours.InsertWindow(480, 600);
+             UserParameters().MargenTiempoMultidia = 60;
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTruckTrips& trips = Prepare();
+        c.set(trips, Driver(), OrderAt(order));
+        const int32_t before = trips.loadState.currentTime;
+        EXPECT_EQ(gene->NextDayStart(trips, row, &OrderAt(order)), c.expectEnded);
+        EXPECT_EQ(trips.loadState.currentTime, c.expectEnded ? 1440 + 480 : before);
+    }
+}
+
+TEST_F(DayEndTest, WithDaysOffTheNextDayIsOneBothCalendarsAllow)
+{
+    CTruckTrips& trips = Prepare();
+    UserParameters().DayOff = 1;
+    trips.loadState.currentTime = 1150;
+    AddDaysOff(Driver().daysOff, 1);
+    AddDaysOff(OrderAt(order).customer.daysOff, 2);
+    EXPECT_EQ(gene->NextDayStart(trips, row, &OrderAt(order)), 1);
+    EXPECT_EQ(trips.loadState.currentTime, 3 * 1440 + 480);
+}
