@@ -59,6 +59,7 @@ void TEstructurasOptimizacionTrevantor::Prepare()
                 static_cast<int>(found - fleet.trucks.begin());
     }
     towedTrailerRows.assign(static_cast<std::size_t>(fleet.pairs.GetSize()), -1);
+    realTimeMarks.assign(static_cast<std::size_t>(fleet.pairs.GetSize()), 0);
     // Reset() below resets what is built here.
     ordersData.Build();
     indexIndivisible.Build();
@@ -84,6 +85,7 @@ void TEstructurasOptimizacionTrevantor::Reset()
     for (CTruckGen& truck : trucks)
         truck = CTruckGen{};
     costTotals.Clear();
+    std::fill(realTimeMarks.begin(), realTimeMarks.end(), 0);
     trips.InitTruckTrips(-1);
     wareHouses.FillCapacities();
     ordersData.Reset();

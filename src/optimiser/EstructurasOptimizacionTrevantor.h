@@ -67,6 +67,8 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
     std::vector<TVehicleDay> vehicleDays;
     // Per home pair row, specialCodeCount counters: orders served of each special code.
     std::vector<int32_t> specialCodeCounts;
+    // Per pair row: the vehicle carries a load put on board in real time (non-zero).
+    std::vector<int32_t> realTimeMarks;
     std::size_t specialCodeCount = 0;
     // With sweepers: per home pair row, the crew its vehicle carries; and the drivers a
     // sweeper may take as crew, by driver index.

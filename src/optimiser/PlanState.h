@@ -18,6 +18,13 @@ struct COptimiserPlanState : TPlanStateTables<TOrdersData<TPlanStateEntry>>
     std::vector<CTruckGen> trucks; // one per truck of the fleet
     // Orders a detail evaluation could not serve (not deactivated), in decoding order.
     std::vector<int> unassignedOrders;
+    // Written by the baseline: the deactivated orders, and those no pair can carry or whose
+    // pre-assigned stop cannot be placed.
+    std::vector<int> deactivatedOrders;
+    std::vector<int> unplaceableOrders;
+    // On, every pre-assigned order opens a trip unless it shares the load pool of the order
+    // before it; no setting turns it on yet.
+    int newTripForAssignedOrders = 0;
 };
 
 COptimiserPlanState& OptimiserPlanState();

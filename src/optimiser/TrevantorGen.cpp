@@ -128,7 +128,7 @@ float CTrevantorGen::Evaluate(int mode)
     evaluationMode = mode;
     if (mode == 0) {
         Repara();
-        PrepareBaseline(false);
+        CalculateAssigned(false);
     }
     workspace.LoadPlanState(mode);
     workspace.vehicleDays.assign(static_cast<std::size_t>(workspace.trips.GetPairCount()),
@@ -547,7 +547,7 @@ void CTrevantorGen::CloseAllVehicles()
     }
 }
 
-void CTrevantorGen::PrepareBaseline(bool store)
+void CTrevantorGen::ResetWorkspaceForBaseline()
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     workspace.Reset();
@@ -564,8 +564,6 @@ void CTrevantorGen::PrepareBaseline(bool store)
     }
     if (evaluationMode == 0)
         OptimiserPlanState().unassignedOrders.clear();
-    if (store)
-        workspace.StorePlanState();
 }
 
 void CTrevantorGen::FinishPlanState()

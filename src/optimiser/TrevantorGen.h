@@ -6,6 +6,7 @@
 #include "optimiser/VehicleDay.h"
 
 #include <memory>
+#include <vector>
 
 class CDateTable;
 class COrder;
@@ -58,8 +59,15 @@ class CTrevantorGen : public TGen
     void CloseTrip(CTruckTrips& trips, int homeRow, int vehicle, int final, int noRules,
                    int updateTruck, int toEndBase);
     void CloseAllVehicles();
-    // Resets the workspace's plan state and, with store, makes it the program-wide baseline.
-    void PrepareBaseline(bool store);
+    // The baseline of every evaluation: the workspace reset, the pre-assigned orders served as
+    // fixed trips on their pairs (their places renumbered 1, 2, 3 ... per trip), real-time
+    // loaded pools fixed and taken out of the search; with store the workspace becomes the
+    // program-wide plan state, with resetWorkspace it is emptied afterwards.
+    void CalculateAssigned(bool store, bool resetWorkspace = false);
+    // The real-time pass over the loaded orders, by vehicle and load pool: before the assigned
+    // orders are served it gives unassigned pools their trip and places; after, it recomputes
+    // the vehicles' real-time marks.
+    void SortRealTimeLoads(bool before);
     // What a detail evaluation leaves for the views once decoded.
     void FinishPlanState();
     // The workspace's totals weighed into grossCost and bonus; the cost.
@@ -280,6 +288,10 @@ class CTrevantorGen : public TGen
     int evaluationMode = 1;
 
   private:
+    void ResetWorkspaceForBaseline();
+    // A pool whose last order has no trip: its members without trip or place take the pool as
+    // their trip and places from the last one backwards, and leave the search.
+    void FixRealTimePool(const std::vector<int>& pool);
     // The order an item names (an order of the list or a split piece); null for none.
     const COrder* OrderOfItem(int item) const;
     int HomeRowOf(int pairRow) const;

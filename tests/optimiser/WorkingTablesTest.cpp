@@ -282,13 +282,7 @@ TEST(WorkingTablesTest, EngineRebuildFollowsChangedOrders)
     fixture.BuildRandom(12, 4);
     const int itemCount = fixture.PairCount() + 12;
     CTrevantorEngine engine(2);
-    TParametrosPoblacion block;
-    block.populationSize = 6;
-    block.survivors = 3;
-    block.randomFirstGene = 1;
-    block.workerThreadPriority = 0;
-    engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block), itemCount,
-                      itemCount, false, nullptr);
+    InitialiseEngine(engine, itemCount);
 
     fixture.AddOrder(10, 10, 0);
     Relate({2, 5, 12}, 2);

@@ -8,6 +8,7 @@
 #include "model/Resources.h"
 #include "model/TruckTrips.h"
 #include "optimiser/PlanState.h"
+#include "optimiser/TrevantorEngine.h"
 #include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
 
@@ -152,7 +153,7 @@ class COptimiserFixture
         UserParameters().KmFactorCorrection = 1.0f;
         PlanTripsCopy().CreateTruckTripsArray();
         CTrevantorGen baseline;
-        baseline.PrepareBaseline(true);
+        baseline.CalculateAssigned(true);
     }
 
     // Penalty rows 1 .. rows growing by rate per minute.
@@ -234,3 +235,16 @@ class COptimiserFixture
     CPlaneDistances distances;
     int depot = 0;
 };
+
+// Populations of random first genes over itemCount items, for tests that need a running search's
+// engine.
+inline void InitialiseEngine(CTrevantorEngine& engine, int itemCount, int populationSize = 6)
+{
+    TParametrosPoblacion block;
+    block.populationSize = populationSize;
+    block.survivors = populationSize / 2;
+    block.randomFirstGene = 1;
+    block.workerThreadPriority = 0;
+    engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block), itemCount,
+                      itemCount, false, nullptr);
+}

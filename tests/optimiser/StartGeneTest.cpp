@@ -1,0 +1,168 @@
+#include "OptimiserFixture.h"
+#include "optimiser/PlanState.h"
+#include "optimiser/TrevantorEngine.h"
+#include "optimiser/TrevantorGen.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+void Locate(TLocationData& place)
+{
+    place.coordinates.latitude = 40.0;
+    place.coordinates.longitude = -3.0;
+}
+
+// Every truck and order placed on the map, so that assigned orders can be served.
+void LocateAll()
+{
+    for (CTruck* truck : Resources().trucks) {
+        Locate(truck->base);
+        Locate(truck->endBase);
+    }
+    for (COrder* order : ModelContext().orders)
+        order->customer.location.reference = 0;
+}
+
+void Assign(int order, int row, int trip, int subtrip)
+{
+    TOrderPlanFields& plan = ModelContext().orders[order]->plan;
+    plan.assigned = 1;
+    plan.assignedPairRow = row;
+    plan.assignedTrip = trip;
+    plan.assignedSubtrip = subtrip;
+}
+
+int Subtrip(int order)
+{
+    return ModelContext().orders[order]->plan.assignedSubtrip;
+}
+} // namespace
+
+// Places are renumbered 1, 2, 3 ... in their order within each pair's trip, and the orders are
+// served on their pairs.
+TEST(StartGeneTest, AssignedPlacesAreRenumberedPerTrip)
+{
+    COptimiserFixture fixture;
+    fixture.BuildRandom(8, 2);
+    LocateAll();
+    Assign(1, 0, 2, 7);
+    Assign(4, 0, 2, 3);
+    Assign(6, 0, 2, 9);
+    Assign(0, 0, 5, 4); // another trip of the same pair
+    Assign(3, 1, 2, 8); // another pair
+    CTrevantorGen gene;
+    gene.CalculateAssigned(false);
+    EXPECT_EQ(Subtrip(4), 1);
+    EXPECT_EQ(Subtrip(1), 2);
+    EXPECT_EQ(Subtrip(6), 3);
+    EXPECT_EQ(Subtrip(0), 1);
+    EXPECT_EQ(Subtrip(3), 1);
+    EXPECT_EQ(gene.Workspace().Trips(0).loadState.numberOfCustomers, 4);
+    EXPECT_EQ(gene.Workspace().Trips(1).loadState.numberOfCustomers, 1);
+    EXPECT_TRUE(OptimiserPlanState().unplaceableOrders.empty());
+}
+
+// An order assigned to a pair without a driver is deactivated only when wrong assignments are to
+// be; it is never served.
+TEST(StartGeneTest, AnAssignmentToADriverlessPairDeactivatesOnlyWhenAsked)
+{
+    for (const int deactivate : {1, 0}) {
+        SCOPED_TRACE(deactivate);
+        COptimiserFixture fixture;
+        fixture.AddPair();
+        const int driverless = fixture.AddPair(false, true);
+        fixture.AddOrder(10, 0, 0);
+        fixture.AddOrder(20, 0, 0);
+        fixture.Finish();
+        LocateAll();
+        UserParameters().DesactivarAsignacionesErroneas = deactivate;
+        Assign(1, driverless, 1, 1);
+        CTrevantorGen gene;
+        gene.CalculateAssigned(false);
+        const TOrderPlanFields& plan = ModelContext().orders[1]->plan;
+        EXPECT_EQ(plan.deactivated, deactivate);
+        EXPECT_EQ(plan.assignedSubtrip, 1);
+        EXPECT_EQ(gene.Workspace().Trips(driverless).loadState.numberOfCustomers, 0);
+    }
+}
+
+// Orders no pair can carry, and assigned orders whose customer is not on the map, cannot be
+// placed; the deactivated ones are listed as such.
+TEST(StartGeneTest, BaselineListsDeactivatedAndUnplaceableOrders)
+{
+    COptimiserFixture fixture;
+    fixture.BuildRandom(6, 3);
+    LocateAll();
+    COrders& orders = ModelContext().orders;
+    orders[1]->plan.possibleRow = -1;
+    orders[2]->plan.deactivated = 1;
+    orders[2]->plan.possibleRow = -1; // deactivated: not listed as unplaceable
+    Assign(4, 0, 1, 1);
+    orders[4]->customer.location.reference = -1;
+    CTrevantorGen gene;
+    gene.CalculateAssigned(false);
+    const COptimiserPlanState& plan = OptimiserPlanState();
+    EXPECT_EQ(plan.deactivatedOrders, std::vector<int>{2});
+    EXPECT_EQ(plan.unplaceableOrders, (std::vector<int>{1, 4}));
+}
+
+// Two orders loaded in real time in one pool take the pool as their trip, consecutive places
+// from the last one backwards, and leave the search; the vehicle keeps its real-time mark.
+TEST(StartGeneTest, ARealTimePoolBecomesOneTripAndLeavesTheSearch)
+{
+    COptimiserFixture fixture;
+    fixture.BuildRandom(12, 6);
+    LocateAll();
+    const int length = fixture.PairCount() + 12;
+    CTrevantorEngine engine(2);
+    InitialiseEngine(engine, length);
+    for (const int order : {2, 5}) {
+        TOrderPlanFields& plan = ModelContext().orders[order]->plan;
+        plan.realTimeLoaded = 1;
+        plan.realTimeLoadPool = 3;
+        plan.assignedPairRow = plan.assignedDriverRow = 1;
+        plan.assignedTrip = plan.assignedSubtrip = 0;
+    }
+
+    CTrevantorGen start(&engine, length, std::make_shared<TEstructurasOptimizacionTrevantor>());
+    start.CalculateAssigned(false);
+    const COrders& orders = ModelContext().orders;
+    for (const int order : {2, 5}) {
+        SCOPED_TRACE(order);
+        EXPECT_EQ(orders[order]->plan.assignedTrip, 3);
+        EXPECT_FALSE(engine.GetCurrentPopulation()->GetGen(0)->Contiene(fixture.OrderItem(order)));
+    }
+    EXPECT_EQ(Subtrip(5), 1);
+    EXPECT_EQ(Subtrip(2), 2);
+    EXPECT_EQ(orders[2]->plan.assigned, 2) << "the pool's last place carries the pool";
+    EXPECT_EQ(orders[5]->plan.assigned, 1);
+    EXPECT_EQ(start.Workspace().Trips(1).loadState.numberOfCustomers, 2);
+    EXPECT_EQ(start.Workspace().realTimeMarks[1], 1);
+    EXPECT_EQ(start.Workspace().realTimeMarks[0], 0);
+}
+
+// With store the baseline every evaluation starts from is the workspace's; the workspace can
+// then be emptied.
+TEST(StartGeneTest, StoringMakesTheWorkspaceTheBaseline)
+{
+    COptimiserFixture fixture;
+    fixture.BuildRandom(8, 5);
+    LocateAll();
+    Assign(3, 1, 1, 1);
+    Assign(6, 1, 1, 2);
+    CTrevantorGen gene;
+    TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
+    gene.CalculateAssigned(true);
+    const COptimiserPlanState& plan = OptimiserPlanState();
+    EXPECT_EQ(plan.costTotals, workspace.costTotals);
+    EXPECT_EQ(plan.trucks, workspace.trucks);
+    const CTruckTrips& stored = *PlanTripsCopy().GetPairPlan(1);
+    EXPECT_EQ(stored.loadState.numberOfCustomers, 2);
+    EXPECT_EQ(stored.loadState.currentTime, workspace.Trips(1).loadState.currentTime);
+
+    gene.CalculateAssigned(false, true);
+    EXPECT_EQ(workspace.Trips(1).loadState.numberOfCustomers, 0);
+}
