@@ -63,6 +63,9 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
     const int32_t start = state.currentTime;
     const bool firstOfTrip = day.tripCustomers == 0;
     const bool collection = !order.IsDelivery();
+    // The customer's or the driver's day off may move the service to another day.
+    const bool dayChanged =
+        (DayChangeForOrder(trips, vehicle, &order) & 1) != 0 || DriverDayOff(trips, vehicle);
 
     float km = 0;
     int minutes = 0;
@@ -106,7 +109,7 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
             stop.order = order.plan.index;
         }
         WaitForWindowDays(trips, vehicle, order, service, order.customer.assignedWindow, false,
-                          false, -1, -1);
+                          dayChanged, -1, -1);
     }
     (void)start;
 

@@ -275,6 +275,7 @@ int CTrevantorGen::SleepUntilDay(CTruckTrips& trips, int vehicle, int dayNumber,
         CloseTripSegment(trips, vehicle, nullptr, false, -1);
     if (p.SchedulingTime == 1 && !charge && state.numberOfCustomers > 0) {
         ++state.numberOfTrips;
+        day.freshTrip = 1;
         if (evaluationMode == 0)
             trips.AddTrip();
     }

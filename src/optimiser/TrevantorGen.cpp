@@ -462,6 +462,12 @@ int CTrevantorGen::ServeOrder(int orderIndex, int homeRow, CTruckTrips& trips, i
         Index(trips, VEHICLE_TRIP_OPEN) = 1;
         Index(trips, VEHICLE_TRIP_START) = state.currentTime;
         Index(trips, VEHICLE_TRIP_FIRST_ORDER) = orderIndex;
+        // Counted alike in both modes: a trip already counted and still unused is taken.
+        TVehicleDay& day = Day(trips);
+        if (day.freshTrip)
+            day.freshTrip = 0;
+        else
+            ++state.numberOfTrips;
         if (evaluationMode == 0) {
             CTrip* trip = trips.GetLastTrip();
             if (!trip || trip->GetStopCount() > 1) {
@@ -471,7 +477,6 @@ int CTrevantorGen::ServeOrder(int orderIndex, int homeRow, CTruckTrips& trips, i
                 const CTruck* truck = TruckOf(vehicle);
                 depot.place = truck ? &truck->base : nullptr;
                 depot.start = depot.end = state.currentTime;
-                ++state.numberOfTrips;
             }
         }
     }
@@ -496,6 +501,7 @@ int CTrevantorGen::ServeOrder(int orderIndex, int homeRow, CTruckTrips& trips, i
     int reference = -1;
     if (!ServeAtCustomer(trips, vehicle, order, reference, false))
         return 0;
+    Day(trips).freshTrip = 0;
     if (order.IsDelivery() && order.plan.roundTrip) {
         reference = -1;
         ServeAtCustomer(trips, vehicle, order, reference, true);

@@ -58,6 +58,7 @@ struct TVehicleDay
     int32_t breakEnd = kNoMinute;   //
     int32_t restInCut = 0;          // rest counted in the cut of a wait
     int32_t dayClosed = 0;          // the final close costed this vehicle's day
+    int32_t freshTrip = 1;          // the last trip is counted and has served nobody yet
     int32_t firstServiceMinute = 0; // moves with the departure's delays
     int32_t loadingStart = 0;       //
     float waitingPenalty = 0;       // waits at the start the driver is paid for; reported

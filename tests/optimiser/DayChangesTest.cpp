@@ -31,13 +31,6 @@ struct TDayPlan
     }
 };
 
-void AddDaysOff(CDateTable& calendar, int firstDay, int lastDay)
-{
-    CDateWindow& window = *calendar.NewWindow();
-    window.firstDay = firstDay;
-    window.lastDay = lastDay;
-}
-
 // A second driver for the lorry of row; the new pair's row.
 int AddSecondDriver(int row)
 {
@@ -65,9 +58,9 @@ TEST(DayChangesTest, ADriverOffHandsTheLorryToItsOtherDriver)
         const int row = plan.fixture.AddPair();
         const int other = AddSecondDriver(row);
         plan.Load(0);
-        AddDaysOff(plan.Driver(row).daysOff, kSaturday, kSaturday);
+        COptimiserFixture::AddDaysOff(plan.Driver(row).daysOff, kSaturday, kSaturday);
         if (!otherWorks)
-            AddDaysOff(plan.Driver(other).daysOff, kSaturday, kSaturday);
+            COptimiserFixture::AddDaysOff(plan.Driver(other).daysOff, kSaturday, kSaturday);
         CTruckTrips& trips = plan.Trips(row);
         trips.loadState.currentTime = kSaturday * 1440 + 600;
 
@@ -92,7 +85,7 @@ TEST(DayChangesTest, CustomerDayOffMovesTheClockAndTheDay)
     const int order = plan.fixture.AddOrder(3, 4, row);
     plan.Load(0);
     const COrder& served = *ModelContext().orders[order];
-    AddDaysOff(ModelContext().orders[order]->customer.daysOff, 0, 1);
+    COptimiserFixture::AddDaysOff(ModelContext().orders[order]->customer.daysOff, 0, 1);
     CTruckTrips& trips = plan.Trips(row);
     trips.loadState.currentTime = 600;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace {
 // One pair whose driver earns 1 a minute (2 beyond 480 minutes), in a loaded workspace.
@@ -340,4 +341,37 @@ TEST(DriverDayTest, DetailAndCostOnlyAgreeOverSeveralDays)
         lastClock = std::max(lastClock, gene.Workspace().Trips(row).loadState.currentTime);
     EXPECT_GE(lastClock, 2 * 1440);
     EXPECT_GT(gene.Workspace().costTotals.Float(COST_EQUALISATION), 0.0f);
+    // Rests, lunches and a customer's day off took place (the day ends before the driver's).
+    std::map<int, int> stopTypes;
+    for (int row = 0; row < fixture.PairCount(); ++row) {
+        const CTruckTrips& trips = gene.Workspace().Trips(row);
+        for (int t = 0; t < trips.GetTripCount(); ++t)
+            for (const CStopPoint& stop : trips.GetTrip(t)->stops)
+                ++stopTypes[stop.type];
+    }
+    for (int type : {STOP_DRIVING_REST, STOP_LUNCHING, STOP_DAY_OFF_CUSTOMER})
+        EXPECT_GT(stopTypes[type], 0) << type;
+}
+
+TEST(DriverDayTest, TripsAreCountedAlikeInBothModes)
+{
+    // Three blocks of one driver: three trips, one beyond the limit of two.
+    COptimiserFixture fixture;
+    const int row = fixture.AddPair();
+    std::vector<unsigned short> items;
+    for (int i = 0; i < 3; ++i) {
+        items.push_back(static_cast<unsigned short>(row));
+        items.push_back(fixture.OrderItem(fixture.AddOrder(10.0 * (i + 1), 0, row)));
+    }
+    fixture.Finish();
+    Resources().pairs[row]->driver->maximumTrips = 2;
+    UserParameters().CastigoMaxViajes = 100;
+    for (int mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        CTrevantorGen gene;
+        gene.SetItems(items.data(), static_cast<int>(items.size()));
+        gene.Evaluate(mode);
+        EXPECT_EQ(gene.Workspace().Trips(row).loadState.numberOfTrips, 3);
+        EXPECT_FLOAT_EQ(gene.Workspace().costTotals.Float(COST_EXTRA_PENALTIES), 100.0f);
+    }
 }

@@ -191,7 +191,13 @@ class COptimiserFixture
         p.CastigoHoraCorte = 10;
         p.CastigoMaxViajes = 100;
         p.WorkingFactor = 1;
+        p.DayOff = 1;
         SetLinearPenaltyRows(9, 0.5f);
+        // Every third driver is off on the second day; every fifth customer closed on the first.
+        COrders& orders = ModelContext().orders;
+        for (int i = 0; i < orders.GetSize(); i += 5)
+            AddDaysOff(orders[i]->customer.daysOff, 0, 0);
+        int pairNumber = 0;
         for (CLorryDriver* pair : Resources().pairs) {
             pair->costForResourceUsed = 50.0f;
             pair->availableDays = 3;
@@ -213,7 +219,18 @@ class COptimiserFixture
             driver->equalGroupCount = 1;
             driver->equalGroupWorkingMinutesPerDay = 420.0f;
             driver->equalGroupCostPerDay = 150.0f;
+            driver->breakfastTime = 450;
+            driver->breakfastMinutes = 15;
+            if (pairNumber++ % 3 == 0)
+                AddDaysOff(driver->daysOff, 1, 1);
         }
+    }
+
+    static void AddDaysOff(CDateTable& calendar, int firstDay, int lastDay)
+    {
+        CDateWindow& window = *calendar.NewWindow();
+        window.firstDay = firstDay;
+        window.lastDay = lastDay;
     }
 
     // The gene of one vehicle block: the pair followed by its orders, in that order.
