@@ -96,3 +96,21 @@ static void BM_EvaluateDriverRules(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * itemCount);
 }
 BENCHMARK(BM_EvaluateDriverRules)->Arg(100)->Arg(2000);
+
+// Cost-only evaluation when the orders come in relation groups of four whose records keep a
+// minute per slot: every evaluation restores the listed groups' records from the baseline.
+static void BM_EvaluateCostOnlyRelated(benchmark::State& state)
+{
+    const int orders = static_cast<int>(state.range(0));
+    COptimiserFixture fixture;
+    fixture.BuildRandom(orders, 1);
+    UserParameters().RelacionadosNoCoincidentesEnCliente = 3;
+    for (int i = 0; i < orders; ++i)
+        OrderAt(i).plan.relatedOrderIndex = i - i % 4;
+    InicializaRelacionadosEnElGen();
+    OptimiserPlanState().ordersData.Rebuild();
+    CTrevantorGen baseline;
+    baseline.CalculateAssigned(true);
+    MeasureCostOnly(state, fixture, orders);
+}
+BENCHMARK(BM_EvaluateCostOnlyRelated)->Arg(100)->Arg(2000);
