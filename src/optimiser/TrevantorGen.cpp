@@ -456,6 +456,10 @@ int CTrevantorGen::ServeOrder(int orderIndex, int homeRow, CTruckTrips& trips, i
     if (!crewPlaced)
         RestBeforeLineCustomers(trips, vehicle, order);
     const bool opens = decision != 0;
+    // Loading the evening before: a vehicle that already served today loads its next trip the
+    // next day.
+    if (opens && p.LoadingProblem == 5 && Day(trips).servedInDay)
+        SleepThenLoad(trips, vehicle, order, DayOf(state.currentTime) + 1);
     if (opens) {
         if (Index(trips, VEHICLE_TRIP_OPEN) == 1)
             CloseTrip(trips, homeRow, vehicle, 0, 1, 1, 0);

@@ -252,6 +252,8 @@ class CTrevantorGen : public TGen
     void MarkLeadCompartmentRule(CTruckTrips& trips, bool broken);
     // Closes the segment before a new trip; a fictitious vehicle restarts from its base.
     void StartTrip(CTruckTrips& trips, int vehicle, const COrder* order);
+    // Closes the trip, sleeps until day and loads for order then.
+    void SleepThenLoad(CTruckTrips& trips, int vehicle, const COrder& order, int dayNumber);
     // A collection loaded and carried on like a delivery, without an unload in between.
     bool CarryCollection(CTruckTrips& trips, const COrder& order);
     // The orders after the current item on this vehicle can all be served the order's day and

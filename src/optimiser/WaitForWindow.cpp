@@ -208,8 +208,19 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
         }
     }
 
-    if (!pair.fictitious || p.ContarRetrasosEnElVirtual)
+    if (!pair.fictitious || p.ContarRetrasosEnElVirtual) {
         ScoreLateness(trips, status, late, table, atWarehouse, order);
+        // A delivery loaded after its warehouse closed is late for it too.
+        const CTimeTable& loading = order.wareHouse.location.openingHours;
+        if (!atWarehouse && order.plan.kind == ORDER_DELIVERY && !p.TimeWindowsIsArrivalAndLeave &&
+            !multiDay && p.LoadingProblem != 0 && p.LoadingProblem != 5 && day.justLoaded &&
+            loading.GetSize() > 0) {
+            const int32_t closing = loading.GetClosingTime(day.loadingStart);
+            if (day.loadingStart > closing)
+                ScoreLateness(trips, ServiceImpossible, day.loadingStart - closing, loading, true,
+                              order);
+        }
+    }
 
     if (evaluationMode == 0)
         if (CStopPoint* stop = LastStop(trips))

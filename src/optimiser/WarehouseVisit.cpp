@@ -365,3 +365,17 @@ void CTrevantorGen::StartTrip(CTruckTrips& trips, int vehicle, const COrder* ord
         ReturnToDepot(trips, vehicle);
     day.tripCustomers = 0;
 }
+
+void CTrevantorGen::SleepThenLoad(CTruckTrips& trips, int vehicle, const COrder& order,
+                                  int dayNumber)
+{
+    const CUserParameters& p = UserParameters();
+    CloseTrip(trips, trips.loadState.pairRow, vehicle, 0, 1, 1, 0);
+    SleepUntilDay(trips, vehicle, dayNumber, false, false);
+    if (p.LoadingProblem == 0 || Slot(trips, VEHICLE_NODE) < 0)
+        return;
+    if ((!HasFixedWarehouse(order) || p.LoadingProblem == 5) &&
+        NeedsWarehouseVisit(trips, vehicle, order) == 0)
+        return;
+    GoToWarehouseAndLoad(trips, vehicle, order);
+}

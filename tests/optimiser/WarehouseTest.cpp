@@ -229,3 +229,48 @@ TEST_F(WarehouseTest, AFirstCollectionMayLeaveEarlier)
         EXPECT_EQ(Trips().GetTrip(0)->stops.front().start, c.expectDeparture);
     }
 }
+
+TEST_F(WarehouseTest, ADeliveryLoadedAfterItsWarehouseClosedIsLate)
+{
+    struct Case
+    {
+        int warehouseClosing; // the vehicle reaches the warehouse at 510
+        float expectLateness;
+    };
+    // Late at the warehouse, and the delivery late by the same loading start.
+    for (const Case& c : {Case{500, 2 * 10.0f}, Case{600, 0}}) {
+        SCOPED_TRACE(c.warehouseClosing);
+        fixture.Clear();
+        COptimiserFixture::SetLinearPenaltyRows(1, 1.0f);
+        Start();
+        const int order = AddOrder(ORDER_DELIVERY);
+        OrderAt(order).wareHouse.location.openingHours.InsertWindow(0, c.warehouseClosing);
+        Finish({order});
+        gene->Evaluate(1);
+        EXPECT_FLOAT_EQ(gene->Workspace().costTotals.Float(COST_LATENESS_PENALTY),
+                        c.expectLateness);
+    }
+}
+
+TEST_F(WarehouseTest, LoadingTheEveningBeforeMovesANewTripToTheNextDay)
+{
+    struct Case
+    {
+        int loadingProblem;
+        int expectDay;
+    };
+    for (const Case& c : {Case{5, 1}, Case{2, 0}}) {
+        SCOPED_TRACE(c.loadingProblem);
+        fixture.Clear();
+        Start();
+        const int first = AddOrder(ORDER_DELIVERY);
+        const int second = AddOrder(ORDER_DELIVERY);
+        Finish({first});
+        UserParameters().LoadingProblem = c.loadingProblem;
+        gene->Evaluate(1);
+        CTruckTrips& trips = Trips();
+        int vehicle = row;
+        EXPECT_EQ(gene->ServeOrder(second, row, trips, vehicle, 0, 1), 1);
+        EXPECT_EQ(DayOf(trips.loadState.currentTime), c.expectDay);
+    }
+}
