@@ -3,6 +3,7 @@
 #include "model/ModelContext.h"
 #include "model/Resources.h"
 #include "optimiser/PlanState.h"
+#include "optimiser/TripChecks.h"
 #include "params/Parameters.h"
 
 #include <algorithm>
@@ -67,6 +68,7 @@ void TEstructurasOptimizacionTrevantor::Prepare()
     drivers.ResetPlanningData(Resources().drivers.GetSize());
     wareHouses.Reset();
     BuildTrailerGens(*this);
+    productGroupColumns = ProductGroupColumns();
     Reset();
 }
 

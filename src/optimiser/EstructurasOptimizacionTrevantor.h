@@ -10,6 +10,7 @@
 #include "optimiser/DriverSlots.h"
 #include "optimiser/OptimiserRecords.h"
 #include "optimiser/TankLoading.h"
+#include "optimiser/TripAdmission.h"
 #include "optimiser/VehicleDay.h"
 #include "optimiser/WorkingTables.h"
 
@@ -74,6 +75,10 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
     // sweeper may take as crew, by driver index.
     std::vector<TSweeperCrew> sweeperCrews;
     std::vector<int32_t> crewCandidates;
+    // Per home pair row: what the admission checks know of the vehicle's trip.
+    std::vector<TTripAdmission> tripAdmissions;
+    // Per line incompatibility group: its place in the orders' incompatibility table, -1 none.
+    std::vector<int32_t> productGroupColumns;
 
   private:
     void RestartDetailTrips();

@@ -50,6 +50,13 @@ inline bool DriverRejected(int order, int row)
     return RowRejected(ModelContext().rejectionModel.GetDriverRejections(), order, row);
 }
 
+// The truck's speed ratio for travel times; 1 without a truck.
+inline float SpeedRatioOf(int row)
+{
+    const CTruck* truck = PairAt(row).GetTruck();
+    return truck ? truck->ability : 1.0f;
+}
+
 inline int32_t& Slot(CTruckTrips& trips, int which)
 {
     return trips.loadState.indexes[which];

@@ -33,12 +33,6 @@ int WalkMinutes(float km)
     return static_cast<int>(static_cast<double>(km) * 60.0 / speed);
 }
 
-float SpeedRatioOf(int row)
-{
-    const CTruck* truck = PairAt(row).GetTruck();
-    return truck ? truck->ability : 1.0f;
-}
-
 // A limit of 0 (or less) is no limit.
 int32_t Limit(int32_t value)
 {

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "model/OrderLine.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+struct TLocationData;
+
+// Warning bits of a vehicle and of its stops.
+inline constexpr uint32_t kWarningBadAssignment = 0x20;
+inline constexpr uint32_t kWarningRule = 0x40;
+
+// What a check found against an order, held on the vehicle until the order's stop is recorded:
+// its kind bits, its reason code and its text (built only in a detail evaluation).
+struct TPendingWarning
+{
+    uint32_t flags = 0;
+    int32_t reason = 0;
+    std::string text;
+
+    void Clear()
+    {
+        flags = 0;
+        reason = 0;
+        text.clear();
+    }
+};
+
+// The plain values of a trip's admission record, set back in one assignment.
+struct TTripAdmissionFigures
+{
+    static constexpr int32_t kNoLimit = std::numeric_limits<int32_t>::max();
+    static constexpr int32_t kUnsetMinute = std::numeric_limits<int32_t>::min();
+
+    int32_t tripGroup = 0;       // the group of the orders served, 0 none
+    int32_t groupIndex = 0;      // their "GROUPING_INDEX", 0 none
+    int32_t groupingNumber = -1; // "AGRUPACION" of the trip, when positive
+    int32_t classMark = 0;       // 1 after a last-order-of-trip order, 2 after a fixed one
+    int32_t warehouse = -1;      // the warehouse the trip loads at; -1 none
+    const TLocationData* startLocation = nullptr;
+    int32_t deliveryEarliest = -1440; // the trip's delivery and collection windows
+    int32_t deliveryLatest = 14400;   //
+    int32_t collectionEarliest = -1440;
+    int32_t collectionLatest = 14400;
+    int32_t endLimits[2] = {14400, 14400};
+    int32_t lastOrder = -1; // order indexes; -1 none
+    int32_t lastDelivery = -1;
+    int32_t lastCollection = -1;
+    int32_t firstCollection = -1;
+    int32_t platformDelivery = -1; // the delivery of the distribution-platform segment
+    int32_t segmentReference = -1; // the order the current segment is measured from
+    const TLocationData* lastCustomer = nullptr; // null while the trip has served no customer
+    int32_t indivisibleNumber = 0;               //
+    int32_t customers = 0;                       // customers served in the trip
+    int32_t customerLimit = kNoLimit;            // the smallest limit of its orders
+    int32_t productsOnBoard = 0;                 // lines of the orders on board
+    int32_t specialCodesOnBoard = 0;             //
+    int32_t firstSequence = 0;                   // "PREDETERMINATED_SEQ" of largest magnitude
+    int32_t firstServiceMinute = kUnsetMinute;   //
+    int32_t smallestMaxFirstLast = kNoLimit;     // the orders' smallest "MAX_TIME_FIRST_LAST"
+};
+
+// What the admission checks know of a vehicle's current trip. One per home pair row in the
+// workspace; a new trip starts it over without freeing its lists, so steady decoding allocates
+// nothing. The vehicle's warnings and its day's lines outlive the trip.
+struct TTripAdmission : TTripAdmissionFigures
+{
+    std::vector<uint8_t> specialCodeOnBoard; // by special code index
+    std::vector<int32_t> sequenceValues;     // per sequence group: the largest magnitude served
+    std::vector<int32_t> orders;             // served in the trip, in order
+    CTruckOrderLines dayLines;               // the lines served in the vehicle's day
+    uint32_t vehicleFlags = 0;
+    int32_t vehicleState = 0;
+    std::string vehicleText; // the vehicle's warning text, detail only
+    TPendingWarning pending;
+
+    // Back to an empty trip; the lists keep their storage and take the given sizes.
+    void StartTrip(std::size_t specialCodes, std::size_t sequenceGroups)
+    {
+        static_cast<TTripAdmissionFigures&>(*this) = TTripAdmissionFigures{};
+        specialCodeOnBoard.assign(specialCodes, 0);
+        sequenceValues.assign(sequenceGroups, 0);
+        orders.clear();
+    }
+    // Back to an empty trip of a vehicle without warnings (the start of an evaluation).
+    void Reset(std::size_t specialCodes, std::size_t sequenceGroups)
+    {
+        StartTrip(specialCodes, sequenceGroups);
+        dayLines.Clear();
+        vehicleFlags = 0;
+        vehicleState = 0;
+        vehicleText.clear();
+        pending.Clear();
+    }
+};
+
+// A sequence value's magnitude.
+inline int32_t Magnitude(int32_t value)
+{
+    return value < 0 ? -value : value;
+}

@@ -1,0 +1,484 @@
+// The questions asked before an order joins the trip a vehicle is running: sequence groups,
+// detours, travelling backwards, the trip's span and incompatible products.
+
+#include "optimiser/TripChecks.h"
+
+#include "KLV/Translate.h"
+#include "model/ModelContext.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/PairAccess.h"
+#include "optimiser/TravelMinutes.h"
+#include "params/Parameters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+using namespace pair_access;
+
+namespace {
+constexpr int kReasonProducts = 6;
+constexpr int kReasonDayOrder = 7;
+
+const COrder* OrderAt(int index)
+{
+    const COrders& orders = ModelContext().orders;
+    return index >= 0 && index < orders.GetSize() ? orders[index] : nullptr;
+}
+
+bool SequenceGroupsExist()
+{
+    return ModelContext().groupOrders.GetSize() > 1;
+}
+
+int32_t GroupValue(const TTripAdmission& trip, int group)
+{
+    if (group <= 0 || static_cast<std::size_t>(group) >= trip.sequenceValues.size())
+        return 0;
+    return trip.sequenceValues[static_cast<std::size_t>(group)];
+}
+
+enum class SequenceBreak
+{
+    None,
+    Group, // the order's group value falls behind
+    First, // its own sequence falls behind the trip's first value
+};
+
+// c is the value reached in the order's sequence group, f the first sequence value reached.
+SequenceBreak FindSequenceBreak(int32_t c, int32_t f, const COrder* previous, const COrder& order)
+{
+    const int32_t d = order.plan.predeterminedSequenceGroup;
+    const int group = order.plan.groupOrderIndex;
+    if (group > 0 && c != 0 && d != 0 &&
+        (Magnitude(d) < Magnitude(c) ||
+         (d < 0 && d == c && previous && order.GetNode() != previous->GetNode())))
+        return SequenceBreak::Group;
+    const int32_t s = order.plan.predeterminedSequence;
+    if (previous && s != 0 &&
+        ((f != 0 && Magnitude(s) < Magnitude(f)) ||
+         (s < 0 && s == f &&
+          order.customer.location.codeIndex != previous->customer.location.codeIndex)))
+        return SequenceBreak::First;
+    return SequenceBreak::None;
+}
+
+int VehicleNode(CTruckTrips& trips)
+{
+    return Slot(trips, VEHICLE_NODE);
+}
+
+// The node the order loads at: the warehouse that would serve it, else the truck's base.
+int LoadingSiteNode(const TCheckScope& scope, const COrder& order)
+{
+    const CTruck* truck = PairAt(scope.pairRow).GetTruck();
+    static const TLocationData nowhere;
+    int node = -1;
+    const TLocationData* site =
+        order.GetLoadingLocation(scope.pairRow, nullptr, VehicleNode(scope.trips), &node,
+                                 truck ? &truck->base : &nowhere, nullptr, false);
+    return site ? site->nodeIndex : -1;
+}
+
+int TravelMinutes(const TCheckScope& scope, int from, int to)
+{
+    return GetTravelMinutes(from, to, scope.trips.loadState.currentTime,
+                            SpeedRatioOf(scope.pairRow))
+        .minutes;
+}
+
+float TravelKm(const TCheckScope& scope, int from, int to)
+{
+    return GetTravelMinutes(from, to, scope.trips.loadState.currentTime,
+                            SpeedRatioOf(scope.pairRow))
+        .km;
+}
+
+float MatrixKm(int from, int to)
+{
+    return GetTravelMinutes(from, to, 0, 1.0f).km;
+}
+
+void AddDetour(TCheckScope& scope, float km)
+{
+    scope.workspace.costTotals.AddFloat(COST_DETOUR_PENALTY, km);
+}
+
+std::string LocationName(const COrder* order)
+{
+    return order ? order->customer.location.name : std::string();
+}
+} // namespace
+
+void CountBrokenRule(TCheckScope& scope)
+{
+    scope.workspace.costTotals.AddFloat(COST_BROKEN_RULES, 1.0f);
+}
+
+void AddPendingWarning(TCheckScope& scope, const std::string& text, uint32_t flags, int reason)
+{
+    TPendingWarning& pending = scope.trip.pending;
+    pending.flags |= flags;
+    if (reason != 0)
+        pending.reason = reason;
+    if (scope.detail) {
+        pending.text += text;
+        pending.text += "\r\n";
+    }
+}
+
+// ---- Sequence groups ----------------------------------------------------------------------------
+
+bool SequenceAllows(const COrder& earlier, const COrder& later)
+{
+    if (!SequenceGroupsExist())
+        return true;
+    const int32_t c = earlier.plan.groupOrderIndex == later.plan.groupOrderIndex
+                          ? earlier.plan.predeterminedSequenceGroup
+                          : 0;
+    return FindSequenceBreak(c, earlier.plan.predeterminedSequence, &earlier, later) ==
+           SequenceBreak::None;
+}
+
+bool CheckOrdenDia(TCheckScope& scope, const COrder* previous, const COrder& order)
+{
+    if (!SequenceGroupsExist())
+        return false;
+    const int32_t c = GroupValue(scope.trip, order.plan.groupOrderIndex);
+    const int32_t f = scope.trip.firstSequence;
+    const bool applies = order.plan.applyOrderPerDay != 0;
+    switch (FindSequenceBreak(c, f, previous, order)) {
+    case SequenceBreak::None:
+        return false;
+    case SequenceBreak::Group: {
+        const int32_t d = order.plan.predeterminedSequenceGroup;
+        if (applies)
+            CountBrokenRule(scope);
+        std::string text;
+        if (scope.detail)
+            text = applies ? TranslateFormat("IncompatOrdenDiaGruposOrdenados",
+                                             order.Text(GROUP_ORDER), c, d)
+                           : TranslateFormat("IncompatOrdenDia", c, d);
+        AddPendingWarning(scope, text, kWarningRule, kReasonDayOrder);
+        return true;
+    }
+    case SequenceBreak::First:
+        if (applies)
+            CountBrokenRule(scope);
+        AddPendingWarning(
+            scope,
+            scope.detail ? TranslateFormat("IncompatOrdenDia", f, order.plan.predeterminedSequence)
+                         : std::string(),
+            kWarningRule, kReasonDayOrder);
+        return true;
+    }
+    return false;
+}
+
+bool CheckOrdenDiaLast(TCheckScope& scope, const COrder& order)
+{
+    return CheckOrdenDia(scope, OrderAt(scope.trip.lastOrder), order);
+}
+
+// ---- Detours ------------------------------------------------------------------------------------
+
+bool CheckRodeoTime(TCheckScope& scope, const COrder& order)
+{
+    const CUserParameters& p = UserParameters();
+    if (p.TiempoRodeoFactor >= 1000000 || p.RodeoTiempoMinimo == 0)
+        return false;
+    const int site = LoadingSiteNode(scope, order);
+    const int node = order.GetNode();
+    int direct = 0;
+    int detour = 0;
+    if (const COrder* delivery = OrderAt(scope.trip.lastDelivery)) {
+        const int p0 = delivery->GetNode();
+        direct = TravelMinutes(scope, site, node);
+        detour = TravelMinutes(scope, p0, node) + TravelMinutes(scope, site, p0);
+    }
+    if (const COrder* collection = OrderAt(scope.trip.lastCollection)) {
+        const int q = collection->GetNode();
+        direct = TravelMinutes(scope, q, site);
+        detour = TravelMinutes(scope, q, node) + TravelMinutes(scope, node, site);
+    }
+    const long long factor = p.TiempoRodeoFactor;
+    if (direct + direct * factor / 100 >= detour || direct + p.RodeoTiempoMinimo >= detour)
+        return false;
+    AddPendingWarning(scope,
+                      scope.detail
+                          ? TranslateFormat("WarningIncompatCheckRodeoTime", detour, direct,
+                                            p.TiempoRodeoFactor, p.RodeoTiempoMinimo)
+                          : std::string(),
+                      kWarningRule, 0);
+    return true;
+}
+
+bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
+{
+    const CUserParameters& p = UserParameters();
+    const int factor = PairAt(scope.pairRow).detourFactor;
+    const int minimum = p.RodeoDistanciaMinima;
+    if (factor >= 100000 || minimum >= 100000)
+        return false;
+    const int site = LoadingSiteNode(scope, order);
+    const int node = order.GetNode();
+    const CTruck* truck = PairAt(scope.pairRow).GetTruck();
+    const int endBase = truck ? truck->endBase.nodeIndex : -1;
+    float e = 0, c = 100000, g = 0, d = 100000, l = 0, f = 100000;
+    if (const COrder* delivery = OrderAt(scope.trip.lastDelivery)) {
+        const int p0 = delivery->GetNode();
+        const float between = MatrixKm(p0, node);
+        e = TravelKm(scope, site, node);
+        c = TravelKm(scope, site, p0) + TravelKm(scope, p0, node);
+        g = MatrixKm(p0, site);
+        d = MatrixKm(node, site) + between;
+        l = MatrixKm(p0, endBase);
+        f = MatrixKm(node, endBase) + between;
+    }
+    if (const COrder* collection = OrderAt(scope.trip.lastCollection)) {
+        const int q = collection->GetNode();
+        e = TravelKm(scope, q, site);
+        c = TravelKm(scope, q, node) + TravelKm(scope, node, site);
+    }
+    const float share = static_cast<float>(factor) / 100.0f;
+    const float margin = static_cast<float>(minimum);
+    auto beyond = [&](float planned, float direct) {
+        return planned > direct + direct * share && planned > direct + margin;
+    };
+    if (beyond(c, e) && beyond(d, g) && beyond(f, l)) {
+        AddPendingWarning(scope,
+                          scope.detail ? TranslateFormat("WarningIncompatCheckRodeoDst",
+                                                         static_cast<double>(c),
+                                                         static_cast<double>(e), factor, minimum)
+                                       : std::string(),
+                          kWarningRule, 0);
+        return true;
+    }
+    const float least = std::min({std::fabs(f - l), std::fabs(d - g), std::fabs(c - e)});
+    AddDetour(scope, least * p.PenaKmRodeo);
+    return false;
+}
+
+bool CheckRodeo(TCheckScope& scope, const COrder& order, const COrder* /*previous*/)
+{
+    return CheckRodeoTime(scope, order) || CheckRodeoDistance(scope, order);
+}
+
+// ---- Travelling backwards -----------------------------------------------------------------------
+
+bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order)
+{
+    const CUserParameters& p = UserParameters();
+    if (p.PatrasFactor > 99999 || !previous)
+        return false;
+    const COrder& a = *previous;
+    const COrder& o = order;
+    if (SequenceGroupsExist()) {
+        if (a.customer.location.codeIndex == o.customer.location.codeIndex)
+            return false;
+        const int32_t reached = GroupValue(scope.trip, o.plan.groupOrderIndex);
+        const int32_t own = o.plan.predeterminedSequenceGroup;
+        if (reached != 0 && own != 0 && Magnitude(reached) < Magnitude(own))
+            return false;
+    }
+    const bool collection = !o.IsDelivery();
+    // The warehouse that serves a, or the truck's base.
+    const int w = LoadingSiteNode(scope, a);
+    const COrder* r = OrderAt(scope.trip.segmentReference);
+    const std::vector<int32_t>& served = scope.trip.orders;
+    const COrder* x = served.size() >= 2 ? OrderAt(served[served.size() - 2]) : nullptr;
+    if (x == r || x == &a)
+        x = nullptr;
+    auto leg = [](const COrder* from, const COrder* to) {
+        return from && to ? MatrixKm(from->GetNode(), to->GetNode()) : 0.0f;
+    };
+    auto legTo = [](const COrder* from, int node) {
+        return from ? MatrixKm(from->GetNode(), node) : 0.0f;
+    };
+    auto legFrom = [](int node, const COrder* to) {
+        return to ? MatrixKm(node, to->GetNode()) : 0.0f;
+    };
+    float F = 0, E = 0, H = 0;
+    if (r) {
+        if (x) {
+            F = leg(r, x) + leg(x, &a);
+            E = leg(r, x) + leg(x, &o);
+            H = collection ? leg(&a, r) + leg(r, x) : leg(&a, r);
+        } else {
+            F = std::min(leg(r, &a), scope.trips.loadState.tripKm);
+            E = leg(r, &o);
+            H = leg(&a, r);
+        }
+    }
+    float u, wAlt, t, oAlt, m;
+    if (collection) {
+        u = F + leg(&a, &o) + legTo(&o, w);
+        wAlt = leg(&o, &a) + E + legTo(&a, w);
+        t = leg(&o, r) + F + legTo(&a, w);
+        oAlt = H + E + legTo(&o, w);
+        m = leg(&o, &a) + H + legTo(r, w);
+    } else {
+        u = legFrom(w, r) + F + leg(&a, &o);
+        wAlt = legFrom(w, r) + E + leg(&o, &a);
+        t = legFrom(w, &o) + leg(&o, r) + F;
+        oAlt = legFrom(w, &a) + H + E;
+        m = legFrom(w, &o) + leg(&o, &a) + H;
+    }
+    const float threshold = static_cast<float>(p.PatrasFactor) * 0.1f;
+    struct Alternative
+    {
+        float km;
+        bool allowed;
+        const COrder* stops[4];
+    };
+    const bool excess =
+        u - wAlt > threshold || u - t > threshold || u - oAlt > threshold || u - m > threshold;
+    if (excess) {
+        // The orderings each alternative needs: o after r (A), a after o (B), r after o (C),
+        // r after a (D).
+        auto follows = [](const COrder* earlier, const COrder* later) {
+            return !earlier || !later || SequenceAllows(*earlier, *later);
+        };
+        const bool A = follows(r, &o), B = follows(&o, &a), C = follows(&o, r), D = follows(&a, r);
+        const Alternative alternatives[] = {{wAlt, A && B, {r, &o, &a, nullptr}},
+                                            {t, C, {&o, r, x, &a}},
+                                            {oAlt, D && A, {&a, r, x, &o}},
+                                            {m, B && D, {&o, &a, r, x}}};
+        for (const Alternative& alternative : alternatives) {
+            if (u - alternative.km <= threshold || !alternative.allowed)
+                continue;
+            if (scope.detail) {
+                std::string text =
+                    TranslateFormat("WarningIncompatCheckPatras", static_cast<double>(threshold),
+                                    p.PatrasFactor, static_cast<double>(u - alternative.km));
+                text += "\r\n";
+                char sequences[512];
+                const COrder* planned[4] = {r, x, &a, &o};
+                std::snprintf(sequences, sizeof sequences,
+                              "%s+%s+%s+%s: %.02f\r\n%s+%s+%s+%s: %.02f",
+                              LocationName(planned[0]).c_str(), LocationName(planned[1]).c_str(),
+                              LocationName(planned[2]).c_str(), LocationName(planned[3]).c_str(),
+                              static_cast<double>(u), LocationName(alternative.stops[0]).c_str(),
+                              LocationName(alternative.stops[1]).c_str(),
+                              LocationName(alternative.stops[2]).c_str(),
+                              LocationName(alternative.stops[3]).c_str(),
+                              static_cast<double>(alternative.km));
+                text += sequences;
+                AddPendingWarning(scope, text, kWarningRule, 0);
+            } else {
+                AddPendingWarning(scope, std::string(), kWarningRule, 0);
+            }
+            return true;
+        }
+    }
+    float detour = 0;
+    for (float alternative : {wAlt, t, oAlt, m})
+        if (u > alternative)
+            detour += u - alternative;
+    if (!collection && F > E)
+        detour += F - E;
+    if (collection && legTo(&o, w) > legTo(&a, w))
+        detour += legTo(&o, w) - legTo(&a, w);
+    AddDetour(scope, detour * p.PenaKmPatras);
+    return false;
+}
+
+// ---- The trip's span ----------------------------------------------------------------------------
+
+bool CheckTiempoViaje(TCheckScope& scope, const COrder& order)
+{
+    TTripAdmission& trip = scope.trip;
+    if (trip.smallestMaxFirstLast <= 0 ||
+        trip.smallestMaxFirstLast == TTripAdmissionFigures::kNoLimit ||
+        trip.firstServiceMinute == TTripAdmissionFigures::kUnsetMinute)
+        return false;
+    const int32_t clock = scope.trips.loadState.currentTime;
+    const int32_t reach = clock + TravelMinutes(scope, VehicleNode(scope.trips), order.GetNode());
+    int32_t arrival = reach;
+    const CTimeTable& table = order.customer.location.openingHours;
+    if (table.GetSize() > 0) {
+        const int32_t day = clock >= 0 ? clock / 1440 * 1440 : 0;
+        arrival = std::max(arrival, day + table.GetFirstStart());
+    }
+    const int32_t span = arrival - trip.firstServiceMinute;
+    const int32_t limit = order.plan.maximumMinutesFirstToLast;
+    int32_t slack = 0;
+    if (limit < span) {
+        const int32_t allowance = std::max(scope.day.departureSlack, 0);
+        slack = std::min(arrival - reach, allowance);
+    }
+    if (trip.smallestMaxFirstLast >= span - slack && limit >= span - slack)
+        return false;
+    AddPendingWarning(scope,
+                      scope.detail ? TranslateFormat("WarningIncompatTiempoViaje", limit, span)
+                                   : std::string(),
+                      kWarningRule, 0);
+    return true;
+}
+
+// ---- Products -----------------------------------------------------------------------------------
+
+int ProductIncompatibilityGroupCount()
+{
+    return static_cast<int>(ModelContext().orders.productGroups.size());
+}
+
+std::vector<int32_t> ProductGroupColumns()
+{
+    const CModelContext& context = ModelContext();
+    const std::vector<std::string>& groups = context.orders.productGroups;
+    std::vector<int32_t> columns(static_cast<std::size_t>(context.incompatibilityGroups.GetSize()),
+                                 -1);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const auto found = std::find(groups.begin(), groups.end(),
+                                     context.incompatibilityGroups[static_cast<int>(i)]);
+        if (found != groups.end())
+            columns[i] = static_cast<int32_t>(found - groups.begin());
+    }
+    return columns;
+}
+
+bool LinesShareIncompatibleGroup(const CTruckOrderLines& lines, const COrder& order,
+                                 const std::vector<int32_t>& columns)
+{
+    const CBoolTable& table = ModelContext().orders.groupMatrix;
+    auto column = [&](const COrderLine* line) {
+        const int index = line ? line->incompatibilityGroupIndex : -1;
+        return index >= 0 && static_cast<std::size_t>(index) < columns.size()
+                   ? columns[static_cast<std::size_t>(index)]
+                   : -1;
+    };
+    for (const COrderLine* own : order.lines) {
+        const int row = column(own);
+        if (row < 0 || row >= table.GetRows())
+            continue;
+        for (const COrderLine* onBoard : lines.lines) {
+            const int col = column(onBoard);
+            if (col >= 0 && col < table.GetColumns() && table.GetBit(col, row))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool CheckProductos(TCheckScope& scope, const COrder& order)
+{
+    if (ProductIncompatibilityGroupCount() < 2)
+        return false;
+    const CUserParameters& p = UserParameters();
+    const TVehicleLoadState& state = scope.trips.loadState;
+    bool found = false;
+    const std::vector<int32_t>& columns = scope.workspace.productGroupColumns;
+    if (p.IncompatibilidadesPorDia)
+        found = LinesShareIncompatibleGroup(scope.trip.dayLines, order, columns);
+    else
+        found = LinesShareIncompatibleGroup(state.onBoardLines, order, columns) ||
+                (p.DeliveryProblem == 3 &&
+                 LinesShareIncompatibleGroup(state.secondOnBoardLines, order, columns));
+    if (!found)
+        return false;
+    CountBrokenRule(scope);
+    AddPendingWarning(scope, scope.detail ? Translate("IncompatProductos") : std::string(),
+                      kWarningRule, kReasonProducts);
+    return true;
+}

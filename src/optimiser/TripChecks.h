@@ -1,0 +1,61 @@
+#pragma once
+
+#include "optimiser/TripAdmission.h"
+
+class COrder;
+class CTruckOrderLines;
+class CTruckTrips;
+class TEstructurasOptimizacionTrevantor;
+struct TVehicleDay;
+
+// What every trip check reads: the workspace whose totals it adds to, the vehicle being
+// decoded (its clock, node and lines), what is known of its trip, and the pair serving it.
+// Texts are built only in a detail evaluation.
+struct TCheckScope
+{
+    TEstructurasOptimizacionTrevantor& workspace;
+    CTruckTrips& trips;
+    TTripAdmission& trip;
+    const TVehicleDay& day;
+    int pairRow;
+    bool detail;
+};
+
+// Each check answers true when the order must not join the vehicle's trip; a true answer leaves
+// its warning pending on the trip (text only in detail), and some checks count a broken rule or
+// add to the detour total even when they answer false.
+
+// The day's sequence groups: an order whose sequence value falls behind what the trip has
+// served breaks the order. previous may be null.
+bool CheckOrdenDia(TCheckScope& scope, const COrder* previous, const COrder& order);
+// The same with the trip's last order as the previous one.
+bool CheckOrdenDiaLast(TCheckScope& scope, const COrder& order);
+// Whether `later` may follow `earlier` by their own sequence values; nothing is counted or
+// written.
+bool SequenceAllows(const COrder& earlier, const COrder& later);
+
+// Detours in minutes and then in kilometres, against the loading site of the order.
+bool CheckRodeo(TCheckScope& scope, const COrder& order, const COrder* previous);
+bool CheckRodeoTime(TCheckScope& scope, const COrder& order);
+bool CheckRodeoDistance(TCheckScope& scope, const COrder& order);
+// Travelling backwards: the planned tail of the trip against its alternative orderings.
+bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order);
+// The span from the trip's first service to this order's arrival against the orders' limits.
+bool CheckTiempoViaje(TCheckScope& scope, const COrder& order);
+// Incompatible product groups among the lines on board and the order's lines.
+bool CheckProductos(TCheckScope& scope, const COrder& order);
+// columns turns a line's incompatibility group into its place in the incompatibility table.
+bool LinesShareIncompatibleGroup(const CTruckOrderLines& lines, const COrder& order,
+                                 const std::vector<int32_t>& columns);
+// The number of product-incompatibility groups; product checks need at least two.
+int ProductIncompatibilityGroupCount();
+// The lines name their incompatibility group in the list of every group the lines use, while
+// the incompatibility table is laid out by the groups of the incompatible pairs: per line group,
+// its place in the table (-1 for a group no pair names).
+std::vector<int32_t> ProductGroupColumns();
+
+// A broken rule counts in every evaluation; its text only in detail.
+void CountBrokenRule(TCheckScope& scope);
+// Appends the text and "\r\n" to the pending warning with the kind bits and, when not 0, the
+// reason code. Callers build the text only in detail.
+void AddPendingWarning(TCheckScope& scope, const std::string& text, uint32_t flags, int reason);

@@ -1,0 +1,320 @@
+#include "optimiser/TripChecks.h"
+
+#include "OptimiserFixture.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "platform/Profile.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+COrder& OrderAt(int index)
+{
+    return *ModelContext().orders[index];
+}
+
+// One vehicle of a gene's workspace standing at the depot, with a trip record of its own.
+struct TCheckBench
+{
+    explicit TCheckBench(int row)
+        : workspace(gene.Workspace()),
+          trips(workspace.Trips(row)), scope{workspace, trips, trip, day, row, true}
+    {
+        workspace.costTotals.Clear();
+        trips.loadState.indexes[VEHICLE_NODE] = 0;
+        trips.loadState.currentTime = 480;
+        trip.Reset(0, static_cast<std::size_t>(ModelContext().groupOrders.GetSize()));
+    }
+    float Total(int total) const { return workspace.costTotals.Float(total); }
+
+    CTrevantorGen gene;
+    TEstructurasOptimizacionTrevantor& workspace;
+    CTruckTrips& trips;
+    TTripAdmission trip;
+    TVehicleDay day;
+    TCheckScope scope;
+};
+
+// Orders on the x axis; every order its own customer and no fixed position in the day.
+int OrderOnAxis(COptimiserFixture& fixture, double x, int row)
+{
+    const int index = fixture.AddOrder(x, 0, row);
+    OrderAt(index).customer.location.codeIndex = index;
+    OrderAt(index).plan.predeterminedSequence = 0;
+    return index;
+}
+
+void AddSequenceGroup()
+{
+    ModelContext().groupOrders.FindOrAdd("");
+    ModelContext().groupOrders.FindOrAdd("G");
+}
+} // namespace
+
+// Each check's switch turns it off in a layout where it would otherwise refuse the order: the
+// last delivery at 10 km east, the order 10 km west, both loading at the depot.
+TEST(TripChecksTest, SwitchesTurnTheChecksOff)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(CLorryDriver&)> set;
+        std::function<bool(TCheckScope&, const COrder&, const COrder&)> check;
+        bool refused;
+    };
+    auto rodeoTime = [](TCheckScope& s, const COrder& o, const COrder&) {
+        return CheckRodeoTime(s, o);
+    };
+    auto rodeoDistance = [](TCheckScope& s, const COrder& o, const COrder&) {
+        return CheckRodeoDistance(s, o);
+    };
+    auto patras = [](TCheckScope& s, const COrder& o, const COrder& a) {
+        return CheckPatras(s, &a, o);
+    };
+    const Case cases[] = {
+        {"detour minutes", [](CLorryDriver&) {}, rodeoTime, true},
+        {"detour factor 1000000",
+         [](CLorryDriver&) { UserParameters().TiempoRodeoFactor = 1000000; }, rodeoTime, false},
+        {"detour minimum 0", [](CLorryDriver&) { UserParameters().RodeoTiempoMinimo = 0; },
+         rodeoTime, false},
+        {"detour km", [](CLorryDriver&) {}, rodeoDistance, true},
+        {"pair's detour factor 100000", [](CLorryDriver& pair) { pair.detourFactor = 100000; },
+         rodeoDistance, false},
+        {"backwards", [](CLorryDriver&) {}, patras, true},
+        {"backwards factor 100000", [](CLorryDriver&) { UserParameters().PatrasFactor = 100000; },
+         patras, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COptimiserFixture fixture;
+        const int row = fixture.AddPair();
+        const int last = OrderOnAxis(fixture, 10, row);
+        const int order = OrderOnAxis(fixture, -10, row);
+        fixture.Finish();
+        CUserParameters& p = UserParameters();
+        p.TiempoRodeoFactor = 50;
+        p.RodeoTiempoMinimo = 5;
+        p.RodeoDistanciaMinima = 5;
+        p.PatrasFactor = 50;
+        Resources().pairs[row]->detourFactor = 50;
+        c.set(*Resources().pairs[row]);
+
+        TCheckBench bench(row);
+        bench.trip.lastDelivery = bench.trip.lastOrder = last;
+        bench.trip.orders = {last};
+        const bool refused = c.check(bench.scope, OrderAt(order), OrderAt(last));
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(bench.trip.pending.flags != 0, c.refused);
+        EXPECT_EQ(!bench.trip.pending.text.empty(), c.refused);
+        if (!c.refused) {
+            EXPECT_EQ(bench.Total(COST_DETOUR_PENALTY), 0.0f);
+        }
+    }
+}
+
+// With a 5 km threshold the planned tail is weighed against the alternatives: within it only
+// the detour total grows, beyond it the order is refused unless the shorter alternative would
+// break the sequence groups.
+TEST(TripChecksTest, BackwardsTravelAgainstItsThreshold)
+{
+    struct Case
+    {
+        const char* name;
+        double orderX; // the last order is at 10 km, the loading site at the depot
+        bool withReference;
+        bool sequenceForbidsAlternative;
+        bool refused;
+        float detour; // with "PenaKmPatras" 2
+    };
+    const Case cases[] = {
+        // The tail depot..10..x against depot..x..10: 10 - 2x longer.
+        {"4.9 km longer", 2.55, false, false, false, 2 * 4.9f},
+        {"5.1 km longer", 2.45, false, false, true, 0.0f},
+        // From a reference at 1 km the tail 1..10..x is 10 - x longer than 1..x..10.
+        {"5.1 km longer, alternative out of sequence", 4.9, true, true, false, -1.0f},
+        {"5.1 km longer, alternative in sequence", 4.9, true, false, true, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COptimiserFixture fixture;
+        const int row = fixture.AddPair();
+        const int reference = OrderOnAxis(fixture, 1, row);
+        const int last = OrderOnAxis(fixture, 10, row);
+        const int order = OrderOnAxis(fixture, c.orderX, row);
+        if (c.sequenceForbidsAlternative) {
+            AddSequenceGroup();
+            // The order is later in the group than the last one: the last may not follow it.
+            OrderAt(order).plan.groupOrderIndex = OrderAt(last).plan.groupOrderIndex = 1;
+            OrderAt(order).plan.predeterminedSequenceGroup = 5;
+            OrderAt(last).plan.predeterminedSequenceGroup = 3;
+        }
+        fixture.Finish();
+        UserParameters().PatrasFactor = 50;
+        UserParameters().PenaKmPatras = 2;
+
+        TCheckBench bench(row);
+        bench.trips.loadState.tripKm = 1000;
+        bench.trip.lastDelivery = bench.trip.lastOrder = last;
+        bench.trip.orders = {last};
+        if (c.withReference) {
+            bench.trip.segmentReference = reference;
+            bench.trip.orders = {reference, last};
+        }
+        EXPECT_EQ(CheckPatras(bench.scope, &OrderAt(last), OrderAt(order)), c.refused);
+        if (c.detour >= 0) {
+            EXPECT_NEAR(bench.Total(COST_DETOUR_PENALTY), c.detour, 1e-3f);
+        }
+        EXPECT_EQ(bench.trip.pending.text.find("\r\n") != std::string::npos, c.refused);
+    }
+}
+
+// A sequence group that has reached 5 refuses an order at 3; only a day-order order counts the
+// broken rule. The text is built only in a detail evaluation.
+TEST(TripChecksTest, SequenceGroupsKeepTheDaysOrder)
+{
+    struct Case
+    {
+        int reached;
+        int position;
+        int applyPerDay;
+        bool detail;
+        bool refused;
+        float broken;
+    };
+    const Case cases[] = {
+        {5, 3, 0, true, true, 0.0f},  {5, 3, 1, true, true, 1.0f},  {5, 3, 1, false, true, 1.0f},
+        {3, 5, 1, true, false, 0.0f}, {0, 3, 1, true, false, 0.0f}, {5, -5, 1, true, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.reached << " then " << c.position << " apply "
+                                        << c.applyPerDay << " detail " << c.detail);
+        COptimiserFixture fixture;
+        const int row = fixture.AddPair();
+        const int last = OrderOnAxis(fixture, 10, row);
+        const int order = OrderOnAxis(fixture, 10, row);
+        AddSequenceGroup();
+        OrderAt(order).plan.groupOrderIndex = 1;
+        OrderAt(order).plan.predeterminedSequenceGroup = c.position;
+        OrderAt(order).plan.applyOrderPerDay = c.applyPerDay;
+        OrderAt(order).Text(GROUP_ORDER) = "G";
+        fixture.Finish();
+
+        TCheckBench bench(row);
+        bench.scope.detail = c.detail;
+        bench.trip.lastOrder = last;
+        bench.trip.sequenceValues[1] = c.reached;
+        EXPECT_EQ(CheckOrdenDiaLast(bench.scope, OrderAt(order)), c.refused);
+        EXPECT_FLOAT_EQ(bench.Total(COST_BROKEN_RULES), c.broken);
+        EXPECT_EQ(bench.trip.pending.reason, c.refused ? 7 : 0);
+        EXPECT_EQ(!bench.trip.pending.text.empty(), c.refused && c.detail);
+    }
+}
+
+// Lines name their group in the list of every group the lines use; the incompatible pairs lay
+// the table out in their own order. A line on board of another order refuses the new one.
+TEST(TripChecksTest, IncompatibleProductsOnBoard)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> tableGroups; // the pairs' groups, in the table's order
+        const char* onBoardGroup;             // the order's own line is of group "A"
+        bool dayRecord;                       // with "IncompatibilidadesPorDia"
+        bool refused;
+    };
+    const Case cases[] = {
+        {"A and B", {"C", "B", "A"}, "B", false, true},
+        {"A and C are compatible", {"C", "B", "A"}, "C", false, false},
+        {"the day's lines", {"C", "B", "A"}, "B", true, true},
+        {"one group is never tested", {"A"}, "A", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COptimiserFixture fixture;
+        const int row = fixture.AddPair();
+        const int other = OrderOnAxis(fixture, 10, row);
+        const int order = OrderOnAxis(fixture, 20, row);
+        CModelContext& context = ModelContext();
+        for (const char* group : {"A", "B", "C"})
+            context.incompatibilityGroups.FindOrAdd(group);
+        auto line = [&](const char* group) {
+            auto made = std::make_unique<COrderLine>();
+            made->incompatibilityGroupIndex = context.incompatibilityGroups.Find(group);
+            made->volume = 1;
+            return made;
+        };
+        COrderLines& otherLines = OrderAt(other).lines;
+        otherLines.InsertLine(line(c.onBoardGroup));
+        const COrderLine* onBoard = otherLines[0];
+        OrderAt(order).lines.InsertLine(line("A"));
+        // Only A and B are incompatible (and a lone group with itself).
+        COrders& orders = context.orders;
+        orders.productGroups = c.tableGroups;
+        const int size = static_cast<int>(c.tableGroups.size());
+        orders.groupMatrix.Create(size, size);
+        for (int a = 0; a < size; ++a)
+            for (int b = 0; b < size; ++b) {
+                const std::string pair = c.tableGroups[static_cast<std::size_t>(a)] +
+                                         c.tableGroups[static_cast<std::size_t>(b)];
+                if (pair == "AB" || pair == "BA" || size == 1)
+                    orders.groupMatrix.SetBit(a, b);
+            }
+        fixture.Finish();
+        UserParameters().IncompatibilidadesPorDia = c.dayRecord ? 1 : 0;
+
+        TCheckBench bench(row);
+        bench.workspace.productGroupColumns = ProductGroupColumns();
+        if (c.dayRecord)
+            bench.trip.dayLines.AddLine(onBoard, 1);
+        else
+            bench.trips.loadState.onBoardLines.AddLine(onBoard, 1);
+        EXPECT_EQ(CheckProductos(bench.scope, OrderAt(order)), c.refused);
+        EXPECT_FLOAT_EQ(bench.Total(COST_BROKEN_RULES), c.refused ? 1.0f : 0.0f);
+        EXPECT_EQ(bench.trip.pending.reason, c.refused ? 6 : 0);
+    }
+}
+
+// The trip may last as long as its orders' smallest limit from its first service.
+TEST(TripChecksTest, TheTripsSpanAgainstItsOrdersLimits)
+{
+    struct Case
+    {
+        int tripLimit;
+        int orderLimit;
+        bool refused;
+    };
+    // First service at 400, the clock at 480 and the order 30 minutes away: a span of 110.
+    const Case cases[] = {{120, 120, false}, {100, 120, true}, {120, 100, true}, {0, 10, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tripLimit << " " << c.orderLimit);
+        COptimiserFixture fixture;
+        const int row = fixture.AddPair();
+        const int order = OrderOnAxis(fixture, 30, row);
+        OrderAt(order).plan.maximumMinutesFirstToLast = c.orderLimit;
+        fixture.Finish();
+
+        TCheckBench bench(row);
+        bench.trip.firstServiceMinute = 400;
+        bench.trip.smallestMaxFirstLast = c.tripLimit;
+        EXPECT_EQ(CheckTiempoViaje(bench.scope, OrderAt(order)), c.refused);
+    }
+}
+
+// Every warning text of the checks is in both languages.
+TEST(TripChecksTest, WarningTextsAreInBothLanguages)
+{
+    for (const char* file : {"English/Trevantor.eng", "Español/Trevantor.esp"}) {
+        SCOPED_TRACE(file);
+        const std::string path = std::string(TRV_PROGRAM_DIR) + "/Languages/" + file;
+        for (const char* key :
+             {"IncompatOrdenDia", "IncompatOrdenDiaGruposOrdenados",
+              "WarningIncompatCheckRodeoTime", "WarningIncompatCheckRodeoDst",
+              "WarningIncompatCheckPatras", "WarningIncompatTiempoViaje", "IncompatProductos"}) {
+            SCOPED_TRACE(key);
+            EXPECT_FALSE(trv::GetProfileString("Strings", key, "", path).empty());
+        }
+    }
+}
