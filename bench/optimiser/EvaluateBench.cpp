@@ -114,3 +114,34 @@ static void BM_EvaluateCostOnlyRelated(benchmark::State& state)
     MeasureCostOnly(state, fixture, orders);
 }
 BENCHMARK(BM_EvaluateCostOnlyRelated)->Arg(100)->Arg(2000);
+
+// The cost-only evaluation with every trip admission check switched on but never refusing:
+// detours in minutes and km, travelling backwards, the trip's span, the day's sequence groups
+// and product groups. Against BM_EvaluateCostOnly it shows what the checks cost.
+static void BM_EvaluateAllChecksOn(benchmark::State& state)
+{
+    const int orders = static_cast<int>(state.range(0));
+    COptimiserFixture fixture;
+    fixture.BuildRandom(orders, 1);
+    CModelContext& context = ModelContext();
+    context.groupOrders.FindOrAdd("");
+    context.groupOrders.FindOrAdd("G");
+    context.orders.productGroups = {"A", "B"};
+    context.orders.groupMatrix.Create(2, 2);
+    for (COrder* order : context.orders) {
+        order->plan.groupOrderIndex = 1;
+        order->plan.predeterminedSequence = 0;
+        order->plan.predeterminedSequenceGroup = 0;
+        order->plan.maximumMinutesFirstToLast = 100000;
+        order->customer.location.codeIndex = order->plan.index;
+    }
+    for (CLorryDriver* pair : Resources().pairs)
+        pair->detourFactor = 99999;
+    CUserParameters& p = UserParameters();
+    p.TiempoRodeoFactor = 999999;
+    p.RodeoTiempoMinimo = 100000;
+    p.RodeoDistanciaMinima = 99999;
+    p.PatrasFactor = 99999;
+    MeasureCostOnly(state, fixture, orders);
+}
+BENCHMARK(BM_EvaluateAllChecksOn)->Arg(100)->Arg(2000);

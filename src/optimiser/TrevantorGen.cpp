@@ -143,6 +143,7 @@ float CTrevantorGen::Evaluate(int mode)
     ResetSpecialCodeCounts();
     if (UserParameters().HayEscobas)
         ResetSweeperCrews();
+    ResetAdmissions();
 
     const unsigned short* items = GetItems();
     const int length = GetLength();
@@ -506,6 +507,7 @@ int CTrevantorGen::ServeOrder(int orderIndex, int homeRow, CTruckTrips& trips, i
     if (!ServeAtCustomer(trips, vehicle, order, reference, false))
         return 0;
     Day(trips).freshTrip = 0;
+    RecordAdmission(trips, vehicle, order, opens);
     if (order.IsDelivery() && order.plan.roundTrip) {
         reference = -1;
         ServeAtCustomer(trips, vehicle, order, reference, true);

@@ -277,9 +277,17 @@ class CTrevantorGen : public TGen
     // customer's closing. 1 when the day ended.
     int NextDayStart(CTruckTrips& trips, int vehicle, const COrder* order);
 
-    // ---- Steps of later evaluation stages, as with their features off ----------------------
-    // Trip admission: every order may join.
+    // ---- Admission to the trip (TripAdmissionChecks.cpp) ---------------------------------------
+    // 1 when the order must close the vehicle's open trip and start a new one, 0 when it may
+    // join it; an accepted order's detour penalty joins the extra penalties.
     int CanJoinTrip(CTruckTrips& trips, int vehicle, const COrder& order);
+    // After the order was served: the trip's admission record learns from it (started over
+    // when the order opened the trip) and, in detail, the pending warning goes on its stop.
+    void RecordAdmission(CTruckTrips& trips, int vehicle, const COrder& order, bool opened);
+    TTripAdmission& Admission(const CTruckTrips& trips) const;
+    void ResetAdmissions();
+
+    // ---- Steps of later evaluation stages, as with their features off ----------------------
     // The capacity check: the order fits (1).
     int FitsInVehicle(CTruckTrips& trips, int vehicle, const COrder& order, float& freeCapacity);
 

@@ -54,6 +54,20 @@ int ProductIncompatibilityGroupCount();
 // its place in the table (-1 for a group no pair names).
 std::vector<int32_t> ProductGroupColumns();
 
+// ---- Admission to the trip -------------------------------------------------------------------
+// 1 when the order must start a new trip, 0 when it may join the vehicle's current one. The
+// checks run in a fixed order and the first that fails decides.
+int CanJoinTrip(TCheckScope& scope, const COrder& order);
+// False when the non-combinable customers forbid second in a trip holding first (or any order
+// on board); first may be null.
+bool CanCombine(TCheckScope& scope, const COrder* first, const COrder& second);
+// The trip's delivery and collection windows take the span of the place that serves the order:
+// set at the trip's first customer (or with one order per customer), narrowed afterwards.
+void SetTripWarehouseWindow(TCheckScope& scope, const COrder& order);
+// What the trip learns from an order just served: its groups, class, last orders, customers,
+// products, special codes, sequence values, windows and the day's lines.
+void RecordAdmissionService(TCheckScope& scope, const COrder& order);
+
 // A broken rule counts in every evaluation; its text only in detail.
 void CountBrokenRule(TCheckScope& scope);
 // Appends the text and "\r\n" to the pending warning with the kind bits and, when not 0, the

@@ -38,11 +38,6 @@ bool HasLoadPair(const COrder& order)
 }
 } // namespace
 
-int CTrevantorGen::CanJoinTrip(CTruckTrips&, int, const COrder&)
-{
-    return 1;
-}
-
 int CTrevantorGen::FitsInVehicle(CTruckTrips&, int, const COrder&, float& freeCapacity)
 {
     freeCapacity = 0;
@@ -57,7 +52,7 @@ int CTrevantorGen::NeedsWarehouseVisit(CTruckTrips& trips, int vehicle, const CO
     // An order refused for the current trip opens one; one bound to an earlier trip than the
     // vehicle's last order costs the same-vehicle bonus.
     auto refused = [&] {
-        if (CanJoinTrip(trips, vehicle, order))
+        if (CanJoinTrip(trips, vehicle, order) == 0)
             return false;
         if (last && last->plan.assignedTrip > 0 && order.plan.assignedTrip > 0 &&
             order.plan.assignedTrip < last->plan.assignedTrip)

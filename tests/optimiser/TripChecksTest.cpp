@@ -11,10 +11,6 @@
 #include <string>
 
 namespace {
-COrder& OrderAt(int index)
-{
-    return *ModelContext().orders[index];
-}
 
 // One vehicle of a gene's workspace standing at the depot, with a trip record of its own.
 struct TCheckBench

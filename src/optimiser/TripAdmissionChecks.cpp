@@ -1,0 +1,460 @@
+// Whether an order may join the trip a vehicle is running, and what the trip learns from each
+// order it serves.
+
+#include "KLV/Translate.h"
+#include "model/ModelContext.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/PairAccess.h"
+#include "optimiser/TravelMinutes.h"
+#include "optimiser/TrevantorGen.h"
+#include "optimiser/TripChecks.h"
+#include "params/Parameters.h"
+
+#include <algorithm>
+
+using namespace pair_access;
+
+namespace {
+const COrder* OrderAt(int index)
+{
+    const COrders& orders = ModelContext().orders;
+    return index >= 0 && index < orders.GetSize() ? orders[index] : nullptr;
+}
+
+const CWareHouse* WarehouseAt(int index)
+{
+    const CWareHouses& list = ModelContext().wareHouses;
+    return index >= 0 && index < list.GetSize() ? list[index] : nullptr;
+}
+
+// The group an order binds its trip to: "ORDER_AGRUPATION_CODE", whose unset value -1 binds
+// nothing.
+int32_t TripGroupOf(const COrder& order)
+{
+    return order.plan.groupingCode == -1 ? 0 : order.plan.groupingCode;
+}
+
+struct TSpan
+{
+    int32_t first = -1440;
+    int32_t last = 14400;
+};
+
+// From a place's first window start to its last window end (-1440 and 14400 without windows).
+TSpan SpanOf(const TLocationData* place)
+{
+    if (!place)
+        return {};
+    return {place->openingHours.GetFirstStart(), place->openingHours.GetLastEnd()};
+}
+
+bool Overlap(const TSpan& a, int32_t earliest, int32_t latest)
+{
+    return a.first <= latest && earliest <= a.last;
+}
+
+const TLocationData* TruckBase(int pairRow)
+{
+    const CTruck* truck = PairAt(pairRow).GetTruck();
+    return truck ? &truck->base : nullptr;
+}
+
+// The place the warehouse serving the order loads at; null when none serves it.
+const TLocationData* ServiceLocation(const COrder& order, int pairRow, int node)
+{
+    int found = -1;
+    const CWareHouse* warehouse =
+        order.GetLoadingWarehouse(pairRow, nullptr, node, &found, -1, nullptr, false);
+    return warehouse ? &warehouse->location : nullptr;
+}
+
+void WarnVehicle(TCheckScope& scope, const std::string& text, int state)
+{
+    scope.trip.vehicleFlags |= kWarningRule;
+    if (state != 0)
+        scope.trip.vehicleState = state;
+    AddPendingWarning(scope, text, kWarningRule, 0);
+    if (scope.detail) {
+        scope.trip.vehicleText += text;
+        scope.trip.vehicleText += "\r\n";
+    }
+}
+
+bool SameCustomerNode(const TLocationData* a, const TLocationData& b)
+{
+    return a && (a == &b || (a->nodeIndex >= 0 && a->nodeIndex == b.nodeIndex));
+}
+} // namespace
+
+bool CanCombine(TCheckScope& scope, const COrder* first, const COrder& second)
+{
+    if (!first)
+        return true;
+    const CUserParameters& p = UserParameters();
+    const CNoCombinable& rules = ModelContext().noCombinable;
+    if (p.CustomerInOrderLines || rules.GetMatrixCount() == 0)
+        return true;
+    const int customer = second.customer.location.codeIndex;
+    auto marked = [&](const COrder& onBoard) {
+        const int matrix = std::clamp(onBoard.plan.warehouseIndex, 0, rules.GetMatrixCount() - 1);
+        const CBoolTable& table = rules.GetMatrix(0, matrix);
+        const int own = onBoard.customer.location.codeIndex;
+        return own >= 0 && customer >= 0 && own < table.GetColumns() &&
+               customer < table.GetRows() && table.GetBit(own, customer) != 0;
+    };
+    bool refused = marked(*first);
+    for (std::size_t i = 0; !refused && i < scope.trip.orders.size(); ++i)
+        if (const COrder* onBoard = OrderAt(scope.trip.orders[i]))
+            refused = marked(*onBoard);
+    if (!refused)
+        return true;
+    WarnVehicle(scope, scope.detail ? Translate("WarningIncompatCombinables") : std::string(), 0);
+    return false;
+}
+
+int CanJoinTrip(TCheckScope& scope, const COrder& order)
+{
+    const CUserParameters& p = UserParameters();
+    TTripAdmission& trip = scope.trip;
+    const CLorryDriver& pair = PairAt(scope.pairRow);
+    const CTrailer* trailer = pair.GetTrailer();
+    const COrder* last = OrderAt(trip.lastOrder);
+    const bool dayOrderBroken = CheckOrdenDia(scope, last, order);
+
+    // 1-2. Trip groups and grouping indexes, unless the trailer is left out of them.
+    if (!trailer || trailer->excludedSameTrip == 0) {
+        const int32_t t = trip.tripGroup;
+        const int32_t g = TripGroupOf(order);
+        if (t < 0 || (g != 0 && (g < 0 || (t != 0 && t != g)))) {
+            WarnVehicle(scope, scope.detail ? Translate("WarningIncompatGruposViaje") : "", 0);
+            return 1;
+        }
+        const int32_t own = order.plan.groupingIndex;
+        if (own > 0 && trip.groupIndex > 0 && own != trip.groupIndex) {
+            std::string text;
+            if (scope.detail) {
+                const CDistinctTexts& names = ModelContext().groupingIndexes;
+                text = TranslateFormat("WarningIncompatGroupingIndex", trip.groupIndex,
+                                       trip.groupIndex < names.GetSize() ? names[trip.groupIndex]
+                                                                         : std::string(),
+                                       order.Text(ORDER_CODE));
+            }
+            WarnVehicle(scope, text, 0);
+            return 1;
+        }
+    }
+    // 3. Grouping numbers.
+    if (order.plan.grouping > 0 && trip.groupingNumber > 0 &&
+        order.plan.grouping != trip.groupingNumber)
+        return 1;
+    // 4. The trip's class.
+    if ((trip.classMark == 1 && order.plan.lastOrderOfTrip == 0) ||
+        (trip.classMark == 2 && order.plan.assigned != 2))
+        return 1;
+
+    // 5. The reference order of the order's family and the two places.
+    const bool delivery = order.IsDelivery();
+    const COrder* reference = OrderAt(delivery ? trip.lastDelivery : trip.lastCollection);
+    if (!reference) {
+        if (order.plan.kind == ORDER_DELIVERY_LOOSE)
+            reference = &order;
+        else if (p.SalirSiempreCargado) {
+            reference = OrderAt(trip.lastCollection);
+            if (!reference)
+                reference = &order;
+        }
+    }
+    const int node = Slot(scope.trips, VEHICLE_NODE);
+    auto withFallbacks = [&](const TLocationData* place) {
+        if (!place)
+            place = trip.startLocation;
+        if (!place)
+            place = TruckBase(scope.pairRow);
+        return place;
+    };
+    const TLocationData* tripPlace = nullptr;
+    if (reference) {
+        const CWareHouse* own = WarehouseAt(trip.warehouse);
+        tripPlace =
+            own ? &own->location : withFallbacks(ServiceLocation(*reference, scope.pairRow, node));
+    }
+    const TLocationData* orderPlace = nullptr;
+    const CBoolTable& allowed = ModelContext().orderWarehouseMatrix;
+    const int index = order.plan.index;
+    if (p.LoadingProblem == 3 && tripPlace && order.plan.warehouseIndex < 0 &&
+        trip.warehouse >= 0 && index >= 0 && index < allowed.GetRows() &&
+        trip.warehouse < allowed.GetColumns() && allowed.GetBit(trip.warehouse, index) != 0) {
+        orderPlace = tripPlace;
+    } else if (trip.customers == 0 && ((p.LoadingProblem == 4 && order.plan.warehouseIndex < 0) ||
+                                       p.DeliveryProblem == 3)) {
+        orderPlace = &order.wareHouse.location;
+    } else {
+        orderPlace = withFallbacks(ServiceLocation(order, scope.pairRow, node));
+    }
+
+    // 6. One customer served from two warehouses.
+    if (reference && reference != &order && !IsLooseKind(order.plan.kind) &&
+        !IsLooseKind(reference->plan.kind) &&
+        SameCustomerNode(&reference->customer.location, order.customer.location) &&
+        order.plan.warehouseIndex >= 0 && reference->plan.warehouseIndex >= 0 &&
+        order.plan.warehouseIndex != reference->plan.warehouseIndex)
+        return 1;
+
+    // 7-8. The family's window and the indivisible groups.
+    const int32_t earliest = delivery ? trip.deliveryEarliest : trip.collectionEarliest;
+    const int32_t latest = delivery ? trip.deliveryLatest : trip.collectionLatest;
+    const TSpan orderSpan = SpanOf(orderPlace);
+    // The group number an evaluation gave the order's indivisible group; 0 none.
+    const std::vector<int32_t>& numbers = scope.workspace.indexIndivisible.numbers;
+    const int indivisible = order.plan.indivisibleGroupingIndex;
+    const int32_t own = indivisible > 0 && static_cast<std::size_t>(indivisible) < numbers.size()
+                            ? numbers[static_cast<std::size_t>(indivisible)]
+                            : 0;
+    const std::vector<COrderIndivisibleData>& groups = scope.workspace.indivisibleData.groups;
+    auto groupWindow = [&](int32_t number, TSpan& window) {
+        if (number <= 0 || static_cast<std::size_t>(number) > groups.size())
+            return false;
+        const COrderIndivisibleData& record = groups[static_cast<std::size_t>(number) - 1];
+        if (record.earliestStart == kUnsetMinute || record.latestStart == kUnsetMinute)
+            return false;
+        window = {record.earliestStart, record.latestStart};
+        return true;
+    };
+    TSpan window;
+    if (own != 0) {
+        if (trip.indivisibleNumber != 0 && trip.indivisibleNumber != own)
+            return 1;
+        if (groupWindow(own, window) && (!Overlap(orderSpan, window.first, window.last) ||
+                                         !(window.first <= latest && earliest <= window.last)))
+            return 1;
+    }
+    if (trip.indivisibleNumber != 0 && groupWindow(trip.indivisibleNumber, window) &&
+        !Overlap(orderSpan, window.first, window.last))
+        return 1;
+
+    // 9. Point to point: every order is a trip of its own.
+    if (p.PointToPoint)
+        return 1;
+
+    // 10. Problems with warehouses: one loading place per trip, inside the trip's window.
+    if (p.LoadingProblem >= 2 && p.LoadingProblem <= 4 && orderPlace) {
+        if (tripPlace && orderPlace->nodeIndex >= 0 && tripPlace != TruckBase(scope.pairRow) &&
+            (tripPlace->nodeIndex < 0 || tripPlace->nodeIndex != orderPlace->nodeIndex))
+            return 1;
+        const int32_t sameFamily = delivery ? trip.lastDelivery : trip.lastCollection;
+        if (sameFamily >= 0 && !Overlap(orderSpan, earliest, latest))
+            return 1;
+        if (delivery && !tripPlace)
+            return 1;
+    }
+
+    // 11. Distance between customers.
+    if (trip.lastCustomer) {
+        const int from = trip.lastCustomer->nodeIndex;
+        const float d = GetTravelMinutes(from, order.customer.location.nodeIndex, 0, 1.0f).km;
+        const float e = trip.startLocation
+                            ? GetTravelMinutes(trip.startLocation->nodeIndex, from, 0, 1.0f).km
+                            : 1000000.0f;
+        if (d > p.MaxDstBetweenCustomers && d > e * p.PorcentajeDistanceBetweenCustomers * 0.01f)
+            return 1;
+    }
+
+    // 12. Detours, travelling backwards, the trip's span and the day's order.
+    if (CheckRodeo(scope, order, last) || CheckPatras(scope, last, order) ||
+        CheckTiempoViaje(scope, order) || dayOrderBroken)
+        return 1;
+
+    // 13. Customers.
+    const int32_t c = trip.customers;
+    const int32_t l = trip.customerLimit;
+    if (trip.lastCustomer && c >= l &&
+        !(c - l < 2 && SameCustomerNode(trip.lastCustomer, order.customer.location))) {
+        WarnVehicle(scope,
+                    scope.detail ? TranslateFormat("WarningIncompatNumMaxClientes", l, c + 1) : "",
+                    0);
+        return 1;
+    }
+    // 14. Products.
+    if (pair.driver && static_cast<long long>(trip.productsOnBoard) + order.lines.GetSize() >
+                           pair.driver->maximumProducts)
+        return 1;
+    // 15. Special codes.
+    const int code = order.plan.specialCodeIndex;
+    const bool codeOnBoard = code >= 0 &&
+                             static_cast<std::size_t>(code) < trip.specialCodeOnBoard.size() &&
+                             trip.specialCodeOnBoard[static_cast<std::size_t>(code)] != 0;
+    if (code >= 0 && !codeOnBoard && trip.specialCodesOnBoard >= order.plan.maximumSpecialCodes) {
+        WarnVehicle(scope,
+                    scope.detail ? TranslateFormat("WarningIncompatNumMaxSpecialCodes",
+                                                   order.plan.maximumSpecialCodes,
+                                                   trip.specialCodesOnBoard + 1)
+                                 : "",
+                    0);
+        return 1;
+    }
+    // 16. Trip numbers given by the planner.
+    if (last && last->plan.assignedTrip >= 1 && order.plan.assignedTrip >= 1 &&
+        last->plan.assignedTrip != order.plan.assignedTrip)
+        return 1;
+    // 17. Customers that may not share the trip.
+    const COrder* first = OrderAt(trip.firstCollection);
+    if (!first)
+        first = OrderAt(trip.platformDelivery);
+    if (!CanCombine(scope, first, order) || !CanCombine(scope, last, order))
+        return 1;
+    // 18. Products that may not share the vehicle.
+    if (CheckProductos(scope, order)) {
+        scope.trip.vehicleFlags |= kWarningRule;
+        scope.trip.vehicleState = 6;
+        return 1;
+    }
+    return 0;
+}
+
+void SetTripWarehouseWindow(TCheckScope& scope, const COrder& order)
+{
+    TTripAdmission& trip = scope.trip;
+    const TLocationData* place =
+        ServiceLocation(order, scope.pairRow, Slot(scope.trips, VEHICLE_NODE));
+    if (!place)
+        place = TruckBase(scope.pairRow);
+    const TSpan span = SpanOf(place);
+    if (UserParameters().UnPedidoUnCliente || !trip.lastCustomer) {
+        trip.collectionEarliest = trip.deliveryEarliest = span.first;
+        trip.collectionLatest = trip.deliveryLatest = span.last;
+        trip.endLimits[0] = trip.endLimits[1] = span.last;
+        return;
+    }
+    for (int32_t* earliest : {&trip.collectionEarliest, &trip.deliveryEarliest})
+        *earliest = std::max(*earliest, span.first);
+    for (int32_t* latest :
+         {&trip.collectionLatest, &trip.deliveryLatest, &trip.endLimits[0], &trip.endLimits[1]})
+        *latest = std::min(*latest, span.last);
+}
+
+void RecordAdmissionService(TCheckScope& scope, const COrder& order)
+{
+    TTripAdmission& trip = scope.trip;
+    SetTripWarehouseWindow(scope, order);
+    const int32_t group = TripGroupOf(order);
+    if (group != 0)
+        trip.tripGroup = group;
+    if (order.plan.groupingIndex > 0)
+        trip.groupIndex = order.plan.groupingIndex;
+    if (order.plan.grouping > 0)
+        trip.groupingNumber = order.plan.grouping;
+    if (order.plan.lastOrderOfTrip)
+        trip.classMark = 1;
+    else if (order.plan.assigned == 2)
+        trip.classMark = 2;
+
+    const int index = order.plan.index;
+    if (order.IsDelivery()) {
+        trip.lastDelivery = index;
+    } else if (order.plan.kind != ORDER_COLLECTION_LOOSE) {
+        trip.lastCollection = index;
+        if (trip.firstCollection < 0)
+            trip.firstCollection = index;
+    }
+    if (trip.segmentReference < 0)
+        trip.segmentReference = index;
+    trip.lastOrder = index;
+    trip.orders.push_back(index);
+
+    const TLocationData& customer = order.customer.location;
+    if (UserParameters().UnPedidoUnCliente || !SameCustomerNode(trip.lastCustomer, customer))
+        ++trip.customers;
+    trip.lastCustomer = &customer;
+    trip.customerLimit = std::min(trip.customerLimit, order.plan.maximumCustomers);
+    trip.productsOnBoard += order.lines.GetSize();
+
+    const int code = order.plan.specialCodeIndex;
+    if (code >= 0) {
+        if (static_cast<std::size_t>(code) >= trip.specialCodeOnBoard.size())
+            trip.specialCodeOnBoard.resize(static_cast<std::size_t>(code) + 1, 0);
+        uint8_t& mark = trip.specialCodeOnBoard[static_cast<std::size_t>(code)];
+        if (!mark) {
+            mark = 1;
+            ++trip.specialCodesOnBoard;
+        }
+    }
+
+    // The largest magnitude reached in the order's sequence group and overall.
+    const int sequenceGroup = order.plan.groupOrderIndex;
+    if (sequenceGroup > 0 && static_cast<std::size_t>(sequenceGroup) < trip.sequenceValues.size()) {
+        int32_t& value = trip.sequenceValues[static_cast<std::size_t>(sequenceGroup)];
+        if (value == 0 || Magnitude(value) < Magnitude(order.plan.predeterminedSequenceGroup))
+            value = order.plan.predeterminedSequenceGroup;
+    }
+    if (trip.firstSequence == 0 ||
+        Magnitude(trip.firstSequence) < Magnitude(order.plan.predeterminedSequence))
+        trip.firstSequence = order.plan.predeterminedSequence;
+
+    if (trip.firstServiceMinute == TTripAdmissionFigures::kUnsetMinute)
+        trip.firstServiceMinute = scope.trips.loadState.currentTime;
+    trip.smallestMaxFirstLast =
+        std::min(trip.smallestMaxFirstLast, order.plan.maximumMinutesFirstToLast);
+    for (const COrderLine* line : order.lines)
+        trip.dayLines.AddLine(line, line->volume);
+}
+
+// ---- The decoding's side ------------------------------------------------------------------------
+
+TTripAdmission& CTrevantorGen::Admission(const CTruckTrips& trips) const
+{
+    std::vector<TTripAdmission>& admissions = Workspace().tripAdmissions;
+    const auto row = static_cast<std::size_t>(std::max(trips.loadState.pairRow, 0));
+    if (row >= admissions.size())
+        admissions.resize(row + 1);
+    return admissions[row];
+}
+
+void CTrevantorGen::ResetAdmissions()
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    const CModelContext& context = ModelContext();
+    const auto codes = static_cast<std::size_t>(context.specialCodes.GetSize());
+    const auto groups = static_cast<std::size_t>(context.groupOrders.GetSize());
+    workspace.tripAdmissions.resize(static_cast<std::size_t>(workspace.trips.GetPairCount()));
+    for (TTripAdmission& admission : workspace.tripAdmissions)
+        admission.Reset(codes, groups);
+}
+
+int CTrevantorGen::CanJoinTrip(CTruckTrips& trips, int vehicle, const COrder& order)
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    TCheckScope scope{workspace, trips, Admission(trips), Day(trips), vehicle, evaluationMode == 0};
+    TCostTotals& totals = workspace.costTotals;
+    totals.SetFloat(COST_DETOUR_PENALTY, 0.0f);
+    if (::CanJoinTrip(scope, order) == 0) {
+        totals.AddFloat(COST_EXTRA_PENALTIES, totals.Float(COST_DETOUR_PENALTY));
+        return 0;
+    }
+    // A refused order opens a trip of its own: what the checks found no longer stands.
+    scope.trip.pending.Clear();
+    return 1;
+}
+
+void CTrevantorGen::RecordAdmission(CTruckTrips& trips, int vehicle, const COrder& order,
+                                    bool opened)
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    TTripAdmission& admission = Admission(trips);
+    if (opened) {
+        const CModelContext& context = ModelContext();
+        admission.StartTrip(static_cast<std::size_t>(context.specialCodes.GetSize()),
+                            static_cast<std::size_t>(context.groupOrders.GetSize()));
+        admission.startLocation = TruckBase(vehicle);
+    }
+    TCheckScope scope{workspace, trips, admission, Day(trips), vehicle, evaluationMode == 0};
+    RecordAdmissionService(scope, order);
+    if (admission.pending.flags == 0 && admission.pending.text.empty())
+        return;
+    if (evaluationMode == 0)
+        if (CTrip* trip = trips.GetLastTrip())
+            if (CStopPoint* stop = trip->GetLastStopPoint()) {
+                stop->validFlags |= static_cast<int32_t>(admission.pending.flags);
+                stop->messages += admission.pending.text;
+            }
+    admission.pending.Clear();
+}

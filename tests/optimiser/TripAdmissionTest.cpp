@@ -1,0 +1,163 @@
+#include "OptimiserFixture.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/TripChecks.h"
+#include "platform/Profile.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Orders served one after another on one trip, then the question for the next one.
+TEST(TripAdmissionTest, WhenAnOrderMustStartANewTrip)
+{
+    struct Case
+    {
+        const char* name;
+        int served; // orders served before the candidate, at customers 1..served km east
+        std::function<void(std::vector<int>& orders)> set; // orders[served] is the candidate
+        int expected;
+    };
+    auto both = [](std::vector<int>& o, const std::function<void(COrder&, bool)>& set) {
+        for (std::size_t i = 0; i < o.size(); ++i)
+            set(OrderAt(o[i]), i + 1 == o.size());
+    };
+    const Case cases[] = {
+        {"nothing against it", 1, [](std::vector<int>&) {}, 0},
+        {"other grouping numbers", 1,
+         [&](std::vector<int>& o) {
+             both(o,
+                  [](COrder& order, bool candidate) { order.plan.grouping = candidate ? 2 : 1; });
+         },
+         1},
+        {"the same grouping number", 1,
+         [&](std::vector<int>& o) {
+             both(o, [](COrder& order, bool) { order.plan.grouping = 1; });
+         },
+         0},
+        {"other trip groups", 1,
+         [&](std::vector<int>& o) {
+             both(o, [](COrder& order, bool candidate) {
+                 order.plan.groupingCode = candidate ? 6 : 5;
+             });
+         },
+         1},
+        {"a trip group joins a trip of none", 1,
+         [&](std::vector<int>& o) { OrderAt(o[1]).plan.groupingCode = 5; }, 0},
+        {"after a last order of trip", 1,
+         [&](std::vector<int>& o) { OrderAt(o[0]).plan.lastOrderOfTrip = 1; }, 1},
+        {"other planned trips", 1,
+         [&](std::vector<int>& o) {
+             both(o, [](COrder& order, bool candidate) {
+                 order.plan.assignedTrip = candidate ? 2 : 1;
+             });
+         },
+         1},
+        {"point to point", 1, [](std::vector<int>&) { UserParameters().PointToPoint = 1; }, 1},
+        {"three customers of limit 3, a fourth", 3,
+         [&](std::vector<int>& o) {
+             both(o, [](COrder& order, bool) { order.plan.maximumCustomers = 3; });
+         },
+         1},
+        {"three customers of limit 3, the last again", 3,
+         [&](std::vector<int>& o) {
+             both(o, [](COrder& order, bool) { order.plan.maximumCustomers = 3; });
+             OrderAt(o[3]).customer.location.nodeIndex = OrderAt(o[2]).customer.location.nodeIndex;
+         },
+         0},
+        {"a special code on board at the limit", 1,
+         [&](std::vector<int>& o) {
+             both(o, [](COrder& order, bool) {
+                 order.plan.specialCodeIndex = 0;
+                 order.plan.maximumSpecialCodes = 1;
+             });
+         },
+         0},
+        {"a new special code at the limit", 1,
+         [&](std::vector<int>& o) {
+             both(o, [](COrder& order, bool candidate) {
+                 order.plan.specialCodeIndex = candidate ? 1 : 0;
+                 order.plan.maximumSpecialCodes = 1;
+             });
+         },
+         1},
+        // Customers 1 km apart against a limit of 0.5 km.
+        {"a customer too far", 1,
+         [](std::vector<int>&) { UserParameters().MaxDstBetweenCustomers = 0.5f; }, 1},
+        {"a customer far, but near against the trip's reach", 1,
+         [](std::vector<int>&) {
+             UserParameters().MaxDstBetweenCustomers = 0.5f;
+             UserParameters().PorcentajeDistanceBetweenCustomers = 200;
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COptimiserFixture fixture;
+        const int row = fixture.AddPair();
+        std::vector<int> orders;
+        for (int i = 0; i <= c.served; ++i)
+            orders.push_back(fixture.AddOrder(i + 1, 0, row));
+        fixture.Finish();
+        ModelContext().specialCodes.FindOrAdd("S0");
+        ModelContext().specialCodes.FindOrAdd("S1");
+        c.set(orders);
+
+        CTrevantorGen gene;
+        TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
+        CTruckTrips& trips = workspace.Trips(row);
+        TTripAdmission trip;
+        trip.Reset(2, 0);
+        TVehicleDay day;
+        TCheckScope scope{workspace, trips, trip, day, row, false};
+        for (int i = 0; i < c.served; ++i)
+            RecordAdmissionService(scope, OrderAt(orders[static_cast<std::size_t>(i)]));
+        EXPECT_EQ(CanJoinTrip(scope, OrderAt(orders.back())), c.expected);
+    }
+}
+
+// The check is the decoding's: orders of two grouping numbers are served in two trips, and the
+// cost-only and detail evaluations agree.
+TEST(TripAdmissionTest, TheDecodingOpensATripForARefusedOrder)
+{
+    for (int second : {1, 2}) {
+        SCOPED_TRACE(second);
+        COptimiserFixture fixture;
+        const int row = fixture.AddPair();
+        const int a = fixture.AddOrder(10, 0, row);
+        const int b = fixture.AddOrder(20, 0, row);
+        OrderAt(a).plan.grouping = 1;
+        OrderAt(b).plan.grouping = second;
+        fixture.Finish();
+        CTrevantorGen gene;
+        const unsigned short items[] = {static_cast<unsigned short>(row), fixture.OrderItem(a),
+                                        fixture.OrderItem(b)};
+        gene.SetItems(items, 3);
+        const float costOnly = gene.Evaluate(1);
+        const float detail = gene.Evaluate(0);
+        EXPECT_FLOAT_EQ(costOnly, detail);
+        int served = 0;
+        const CTruckTrips& trips = gene.Workspace().Trips(row);
+        for (int t = 0; t < trips.GetTripCount(); ++t)
+            served += trips.GetTrip(t)->GetStopCount() > 1 ? 1 : 0;
+        EXPECT_EQ(served, second == 1 ? 1 : 2);
+    }
+}
+
+// Detail evaluations put the refusing checks' texts on the stops; the texts are in both
+// languages.
+TEST(TripAdmissionTest, WarningTextsAreInBothLanguages)
+{
+    for (const char* file : {"English/Trevantor.eng", "Español/Trevantor.esp"}) {
+        SCOPED_TRACE(file);
+        const std::string path = std::string(TRV_PROGRAM_DIR) + "/Languages/" + file;
+        for (const char* key :
+             {"WarningIncompatGruposViaje", "WarningIncompatGroupingIndex",
+              "WarningIncompatNumMaxClientes", "WarningIncompatNumMaxSpecialCodes",
+              "WarningIncompatCombinables"}) {
+            SCOPED_TRACE(key);
+            EXPECT_FALSE(trv::GetProfileString("Strings", key, "", path).empty());
+        }
+    }
+}
