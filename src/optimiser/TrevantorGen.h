@@ -252,6 +252,9 @@ class CTrevantorGen : public TGen
     void MarkLeadCompartmentRule(CTruckTrips& trips, bool broken);
     // Closes the segment before a new trip; a fictitious vehicle restarts from its base.
     void StartTrip(CTruckTrips& trips, int vehicle, const COrder* order);
+    // Books a dock of the order's warehouse for a loading of duration from start plus wait;
+    // wait grows by the delay until one is free, which is returned.
+    int BookDock(int32_t start, int32_t& wait, const COrder& order, float quantity, int duration);
     // Closes the trip, sleeps until day and loads for order then.
     void SleepThenLoad(CTruckTrips& trips, int vehicle, const COrder& order, int dayNumber);
     // A collection loaded and carried on like a delivery, without an unload in between.

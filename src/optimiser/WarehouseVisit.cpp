@@ -273,8 +273,23 @@ void CTrevantorGen::VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocat
             WaitForWindowDays(trips, vehicle, order, place, order.plan.assignedLoadingWindow, true,
                               dayChanged, lower, upper);
         }
-        if (!unloadOnly)
-            LoadingMinutes(trips, vehicle, place, order, p.PrimerViajePrecargado == 2, false);
+        if (!unloadOnly) {
+            const int minutes =
+                LoadingMinutes(trips, vehicle, place, order, p.PrimerViajePrecargado == 2, false);
+            // A loading that finds every dock busy starts when one is free.
+            if (p.ControlDocks && order.plan.considerDocks && p.LoadingProblem != 5) {
+                int32_t wait = 0;
+                const int shift = BookDock(day.loadingStart, wait, order,
+                                           order.lines.header.totalQuantity, minutes);
+                if (shift > 0) {
+                    day.loadingStart += shift;
+                    state.currentTime += shift;
+                    if (evaluationMode == 0)
+                        if (CStopPoint* stop = trips.GetLastTrip()->GetLastStopPoint())
+                            stop->end += shift;
+                }
+            }
+        }
     }
     int none = 0;
     TakeLunch(trips, vehicle, none, false, &place, nullptr, false, &order);
@@ -373,4 +388,22 @@ void CTrevantorGen::SleepThenLoad(CTruckTrips& trips, int vehicle, const COrder&
         NeedsWarehouseVisit(trips, vehicle, order) == 0)
         return;
     GoToWarehouseAndLoad(trips, vehicle, order);
+}
+
+int CTrevantorGen::BookDock(int32_t start, int32_t& wait, const COrder& order, float quantity,
+                            int duration)
+{
+    const int loadingProblem = UserParameters().LoadingProblem;
+    if (loadingProblem < 2 || order.plan.kind == ORDER_COLLECTION_LOOSE ||
+        order.plan.kind == ORDER_DELIVERY_LOOSE)
+        return 0;
+    CWareHousesData& docks = Workspace().wareHouses;
+    const int entry =
+        loadingProblem == 3 ? order.plan.warehouseIndex : order.wareHouse.dockDataIndex;
+    if (entry < 0 || entry >= docks.GetSize() || docks[entry]->GetSlotCount() == 0)
+        return 0;
+    const int32_t before = wait;
+    docks[entry]->FindAndTakeSlots(start + wait, duration, wait,
+                                   static_cast<int>(std::lround(quantity)));
+    return wait - before;
 }

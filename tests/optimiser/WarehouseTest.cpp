@@ -274,3 +274,39 @@ TEST_F(WarehouseTest, LoadingTheEveningBeforeMovesANewTripToTheNextDay)
         EXPECT_EQ(DayOf(trips.loadState.currentTime), c.expectDay);
     }
 }
+
+TEST_F(WarehouseTest, ASecondLoadingWaitsForTheOnlyDock)
+{
+    for (int docks : {0, 1}) {
+        SCOPED_TRACE(docks);
+        fixture.Clear();
+        UserParameters().LoadingProblem = 2;
+        UserParameters().ControlDocks = docks;
+        Start();
+        const int other = fixture.AddPair();
+        const int first = AddOrder(ORDER_DELIVERY);
+        const int second = AddOrder(ORDER_DELIVERY);
+        for (int order : {first, second}) {
+            COrder& o = OrderAt(order);
+            o.plan.considerDocks = 1;
+            o.wareHouse.location.code = "W1";
+            o.wareHouse.docksPerSlot.Add(1);
+        }
+        OrderAt(second).plan.possibleRow = OrderAt(second).plan.possibleDriverRow = other;
+        fixture.Finish();
+        UserParameters().LoadingProblem = 2;
+        UserParameters().ControlDocks = docks;
+        gene = std::make_unique<CTrevantorGen>();
+        const std::vector<unsigned short> items{
+            static_cast<unsigned short>(row), fixture.OrderItem(first),
+            static_cast<unsigned short>(other), fixture.OrderItem(second)};
+        gene->SetItems(items.data(), static_cast<int>(items.size()));
+        gene->Evaluate(0);
+        // Both reach the warehouse at 510 and load 20 minutes; in 15-minute dock slots the first
+        // holds the dock until 540.
+        const CTrip& trip = *gene->Workspace().Trips(other).GetTrip(0);
+        ASSERT_GE(trip.GetStopCount(), 2);
+        EXPECT_EQ(trip.stops[1].type, STOP_LOAD);
+        EXPECT_EQ(trip.stops[1].end, docks ? 560 : 530);
+    }
+}
