@@ -131,16 +131,7 @@ float CTrevantorGen::Evaluate(int mode)
         CalculateAssigned(false);
     }
     workspace.LoadPlanState(mode);
-    workspace.vehicleDays.assign(static_cast<std::size_t>(workspace.trips.GetPairCount()),
-                                 TVehicleDay{});
-    const bool mayDelay = UserParameters().PuedeRetrasarSalida != 0;
-    for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
-        const TVehicleLoadState& state = workspace.Trips(row).loadState;
-        TVehicleDay& day = workspace.vehicleDays[static_cast<std::size_t>(row)];
-        day.Begin(state.currentTime, mayDelay);
-        day.segmentStartKm = day.kmAtLastService = state.tripKm;
-    }
-    ResetSpecialCodeCounts();
+    BeginVehicleDays();
     if (UserParameters().HayEscobas)
         ResetSweeperCrews();
     ResetAdmissions();
@@ -559,6 +550,21 @@ void CTrevantorGen::CloseAllVehicles()
     }
 }
 
+void CTrevantorGen::BeginVehicleDays()
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    workspace.vehicleDays.assign(static_cast<std::size_t>(workspace.trips.GetPairCount()),
+                                 TVehicleDay{});
+    const bool mayDelay = UserParameters().PuedeRetrasarSalida != 0;
+    for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
+        const TVehicleLoadState& state = workspace.Trips(row).loadState;
+        TVehicleDay& day = workspace.vehicleDays[static_cast<std::size_t>(row)];
+        day.Begin(state.currentTime, mayDelay);
+        day.segmentStartKm = day.kmAtLastService = state.tripKm;
+    }
+    ResetSpecialCodeCounts();
+}
+
 void CTrevantorGen::ResetWorkspaceForBaseline()
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
@@ -574,6 +580,9 @@ void CTrevantorGen::ResetWorkspaceForBaseline()
         Index(trips, VEHICLE_CUSTOMERS_AT_CHANGE) = 0;
         Index(trips, VEHICLE_TRIP_OPEN) = 0;
     }
+    // The pre-assigned orders are served from each vehicle's start, not from the days an
+    // earlier evaluation of this workspace left.
+    BeginVehicleDays();
     if (evaluationMode == 0)
         OptimiserPlanState().unassignedOrders.clear();
 }

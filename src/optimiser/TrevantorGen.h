@@ -302,6 +302,8 @@ class CTrevantorGen : public TGen
 
   private:
     void ResetWorkspaceForBaseline();
+    // Each vehicle's day begins at its clock, and the special-code counters are zeroed.
+    void BeginVehicleDays();
     // A pool whose last order has no trip: its members without trip or place take the pool as
     // their trip and places from the last one backwards, and leave the search.
     void FixRealTimePool(const std::vector<int>& pool);

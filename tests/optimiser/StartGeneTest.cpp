@@ -166,3 +166,30 @@ TEST(StartGeneTest, StoringMakesTheWorkspaceTheBaseline)
     gene.CalculateAssigned(false, true);
     EXPECT_EQ(workspace.Trips(1).loadState.numberOfCustomers, 0);
 }
+
+// The baseline serves the pre-assigned orders from each vehicle's start: a workspace that has
+// just decoded a whole gene gives the same fixed trips as a fresh one.
+TEST(StartGeneTest, TheBaselineIgnoresWhatAnEarlierEvaluationLeft)
+{
+    COptimiserFixture fixture;
+    fixture.BuildRandom(16, 7, 300.0);
+    fixture.EnableDriverRules();
+    LocateAll();
+    Assign(3, 1, 1, 1);
+    Assign(9, 1, 1, 2);
+    CTrevantorGen fresh;
+    fresh.CalculateAssigned(false);
+
+    CTrevantorGen used;
+    std::vector<unsigned short> items(static_cast<std::size_t>(fixture.PairCount() + 16));
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i] = static_cast<unsigned short>(i);
+    used.SetItems(items.data(), static_cast<int>(items.size()));
+    used.Evaluate(1);
+    used.CalculateAssigned(false);
+    const TVehicleLoadState& expected = fresh.Workspace().Trips(1).loadState;
+    const TVehicleLoadState& state = used.Workspace().Trips(1).loadState;
+    EXPECT_EQ(state.currentTime, expected.currentTime);
+    EXPECT_EQ(state.totalKm, expected.totalKm);
+    EXPECT_EQ(used.Workspace().costTotals, fresh.Workspace().costTotals);
+}
