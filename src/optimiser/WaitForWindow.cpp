@@ -3,6 +3,7 @@
 
 #include "model/ModelContext.h"
 #include "optimiser/PairAccess.h"
+#include "optimiser/TravelMinutes.h"
 #include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
 
@@ -44,7 +45,50 @@ void CTrevantorGen::WaitForWindowDays(CTruckTrips& trips, int vehicle, const COr
                                       bool atWarehouse, bool dayChanged, int32_t lowerBound,
                                       int32_t upperBound)
 {
-    WaitForWindow(trips, vehicle, order, place, fixedTime, atWarehouse, dayChanged, lowerBound,
+    const CUserParameters& p = UserParameters();
+    if (!p.DayOff) {
+        WaitForWindow(trips, vehicle, order, place, fixedTime, atWarehouse, dayChanged, lowerBound,
+                      upperBound);
+        return;
+    }
+    // A window on a later day is slept to; the leg there is driven again that day, and a
+    // driver off on it hands the day to another driver of the lorry or sleeps on.
+    TVehicleLoadState& state = trips.loadState;
+    const CTimeTable& table = place.openingHours;
+    const CDriver* driver = PairAt(vehicle).driver;
+    const int weekDay = std::max(state.dayOfWeek, 1);
+    const CTruck* truck = PairAt(vehicle).GetTruck();
+    const auto legMinutes = [&] {
+        return GetTravelMinutes(Slot(trips, VEHICLE_PREVIOUS_NODE), Slot(trips, VEHICLE_NODE),
+                                state.currentTime, truck ? truck->ability : 1.0f)
+            .minutes;
+    };
+    for (int moves = 0; moves < kMaxDayMoves; ++moves) {
+        int32_t wait = 0;
+        int32_t slack = 0;
+        if (table.ComputeServiceStart(state.currentTime, wait, slack, lowerBound, upperBound,
+                                      p.SchedulingTime == 1, weekDay, UnsetDay, UnsetDay,
+                                      driver ? driver->workingWindow.start : 0) !=
+            ServiceOnLaterDay)
+            break;
+        SleepUntilDay(trips, vehicle, DayOf(state.currentTime + wait), true, !dayChanged);
+        state.currentTime += legMinutes();
+        if (!driver || driver->daysOff.GetSize() == 0)
+            break;
+        if (!DriverDayOff(trips, vehicle))
+            break;
+        // The day off comes before the arrival it delays.
+        if (evaluationMode == 0) {
+            std::vector<CStopPoint>& stops = trips.GetLastTrip()->stops;
+            if (stops.size() >= 2)
+                std::swap(stops[stops.size() - 1], stops[stops.size() - 2]);
+        }
+        state.currentTime += legMinutes();
+    }
+    if (evaluationMode == 0)
+        if (CStopPoint* stop = LastStop(trips))
+            stop->start = stop->end = state.currentTime;
+    WaitForWindow(trips, vehicle, order, place, fixedTime, atWarehouse, false, lowerBound,
                   upperBound);
 }
 

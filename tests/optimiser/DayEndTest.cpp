@@ -31,12 +31,6 @@ class DayEndTest : public ::testing::Test
     }
     CDriver& Driver() const { return *Resources().pairs[row]->driver; }
 
-    static void AddDaysOff(CDateTable& calendar, int day)
-    {
-        CDateWindow& window = *calendar.NewWindow();
-        window.firstDay = window.lastDay = day;
-    }
-
     COptimiserFixture fixture;
     std::unique_ptr<CTrevantorGen> gene;
     int row = 0;
@@ -94,8 +88,8 @@ TEST_F(DayEndTest, WithDaysOffTheNextDayIsOneBothCalendarsAllow)
     CTruckTrips& trips = Prepare();
     UserParameters().DayOff = 1;
     trips.loadState.currentTime = 1150;
-    AddDaysOff(Driver().daysOff, 1);
-    AddDaysOff(OrderAt(order).customer.daysOff, 2);
+    COptimiserFixture::AddDaysOff(Driver().daysOff, 1, 1);
+    COptimiserFixture::AddDaysOff(OrderAt(order).customer.daysOff, 2, 2);
     EXPECT_EQ(gene->NextDayStart(trips, row, &OrderAt(order)), 1);
     EXPECT_EQ(trips.loadState.currentTime, 3 * 1440 + 480);
 }

@@ -223,3 +223,38 @@ TEST_F(WaitTest, UnabsorbedPartOfAWaitIsLateWhenTheFactoryHurries)
     gene.Evaluate(1);
     EXPECT_FLOAT_EQ(gene.Workspace().costTotals.Float(COST_LATENESS_PENALTY), 30.0f * 2);
 }
+
+TEST_F(WaitTest, AWindowOnTheDriversDayOffIsServedOnHisNextWorkingDay)
+{
+    struct Case
+    {
+        int dayOff;
+        int expectServiceDay;
+    };
+    for (const Case& c : {Case{1, 2}, Case{3, 1}}) {
+        SCOPED_TRACE(c.dayOff);
+        fixture.Clear();
+        const int row = fixture.AddPair();
+        COptimiserFixture::AddDaysOff(Resources().pairs[row]->driver->daysOff, c.dayOff, c.dayOff);
+        const int order = fixture.AddOrder(30, 40, row);
+        CTimeTable& table = OrderAt(order).customer.location.openingHours;
+        table.InsertWindow(480, 600);
+        table.firstDay = 1;
+        fixture.Finish();
+        UserParameters().SchedulingTime = 1;
+        UserParameters().DayOff = 1;
+        UserParameters().MinimumSleep = 0;
+        CTrevantorGen gene;
+        fixture.SetBlock(gene, row, {order});
+        gene.Evaluate(0);
+        const CTrip* trip = gene.Workspace().Trips(row).GetTrip(0);
+        const CStopPoint* delivery = nullptr;
+        for (int t = 0; t < gene.Workspace().Trips(row).GetTripCount(); ++t)
+            for (const CStopPoint& stop : gene.Workspace().Trips(row).GetTrip(t)->stops)
+                if (stop.type == STOP_DELIVERY)
+                    delivery = &stop;
+        ASSERT_NE(trip, nullptr);
+        ASSERT_NE(delivery, nullptr);
+        EXPECT_EQ(DayOf(delivery->start), c.expectServiceDay);
+    }
+}
