@@ -18,6 +18,18 @@ const CStopPoint* FirstOfType(const CTrip& trip, int type)
 class WaitTest : public ::testing::Test
 {
   protected:
+    // Planned by days, an order 50 minutes away whose customer opens 480-600 from day 1 on.
+    int AddOrderOpeningTomorrow(int row)
+    {
+        const int order = fixture.AddOrder(30, 40, row);
+        CTimeTable& table = OrderAt(order).customer.location.openingHours;
+        table.InsertWindow(480, 600);
+        table.firstDay = 1;
+        fixture.Finish();
+        UserParameters().SchedulingTime = 1;
+        return order;
+    }
+
     COptimiserFixture fixture;
 };
 
@@ -184,12 +196,7 @@ TEST_F(WaitTest, AWindowOnALaterDaySleepsUntilItOpens)
         fixture.Clear();
         const int row = fixture.AddPair();
         Resources().pairs[row]->driver->nightCost = 50;
-        const int order = fixture.AddOrder(30, 40, row);
-        CTimeTable& table = OrderAt(order).customer.location.openingHours;
-        table.InsertWindow(480, 600);
-        table.firstDay = 1;
-        fixture.Finish();
-        UserParameters().SchedulingTime = 1;
+        const int order = AddOrderOpeningTomorrow(row);
         UserParameters().MinimumSleep = 0;
         CTrevantorGen gene;
         fixture.SetBlock(gene, row, {order});
@@ -236,12 +243,7 @@ TEST_F(WaitTest, AWindowOnTheDriversDayOffIsServedOnHisNextWorkingDay)
         fixture.Clear();
         const int row = fixture.AddPair();
         COptimiserFixture::AddDaysOff(Resources().pairs[row]->driver->daysOff, c.dayOff, c.dayOff);
-        const int order = fixture.AddOrder(30, 40, row);
-        CTimeTable& table = OrderAt(order).customer.location.openingHours;
-        table.InsertWindow(480, 600);
-        table.firstDay = 1;
-        fixture.Finish();
-        UserParameters().SchedulingTime = 1;
+        const int order = AddOrderOpeningTomorrow(row);
         UserParameters().DayOff = 1;
         UserParameters().MinimumSleep = 0;
         CTrevantorGen gene;
