@@ -39,6 +39,15 @@ bool FreeForPair(CDriversData& drivers, const CDriver& driver, int32_t day, int 
     const uint16_t* entry = DayPairOf(drivers, driver, day);
     return !entry || *entry == kNoDayPair || *entry == static_cast<uint16_t>(row);
 }
+
+// The lunch is due on the way to minute end: not yet taken, the driver has a lunch, and the
+// way ends past its window (or it is forced).
+bool LunchDue(const TVehicleDay& day, const CDriver* driver, int32_t end, bool forced)
+{
+    if (day.lunchTaken || !driver || driver->lunchWindow.IsUnset() || driver->lunchMinutes <= 0)
+        return false;
+    return forced || end - DayOf(end) * kMinutesPerDay >= driver->lunchWindow.end;
+}
 } // namespace
 
 // The first minute of the first day from minute's on that the calendar leaves open.
@@ -77,9 +86,10 @@ bool CTrevantorGen::CustomerDayOff(CTruckTrips& trips, int vehicle, const COrder
 
 bool CTrevantorGen::DriverDayOff(CTruckTrips& trips, int vehicle)
 {
-    const CUserParameters& p = UserParameters();
+    if (!UserParameters().DayOff)
+        return false;
     const CDriver* driver = DriverOf(trips, vehicle);
-    if (!p.DayOff || !driver)
+    if (!driver)
         return false;
     TVehicleLoadState& state = trips.loadState;
     CDriversData& drivers = Workspace().drivers;
@@ -148,14 +158,8 @@ int CTrevantorGen::DayChangeForOrder(CTruckTrips& trips, int vehicle, const COrd
 bool CTrevantorGen::LunchApplies(const CTruckTrips& trips, int vehicle, int minutes,
                                  bool forced) const
 {
-    const CDriver* driver = DriverOf(trips, vehicle);
-    const TVehicleDay& day = Day(trips);
-    if (day.lunchTaken || !driver || driver->lunchWindow.IsUnset() || driver->lunchMinutes <= 0)
-        return false;
-    if (forced)
-        return true;
-    const int32_t end = trips.loadState.currentTime + minutes;
-    return end - DayOf(end) * kMinutesPerDay >= driver->lunchWindow.end;
+    return LunchDue(Day(trips), DriverOf(trips, vehicle), trips.loadState.currentTime + minutes,
+                    forced);
 }
 
 int CTrevantorGen::LunchPlaceChoice(int currentNode, const TLocationData& place, int vehicle,
@@ -200,7 +204,7 @@ int CTrevantorGen::TakeLunch(CTruckTrips& trips, int vehicle, int& minutes, bool
     if (order && day.lastServed && day.lastServedNode >= 0 &&
         day.lastServedNode == order->customer.location.nodeIndex)
         return 0;
-    if (!LunchApplies(trips, vehicle, minutes, forced))
+    if (!LunchDue(day, driver, state.currentTime + minutes, forced))
         return 0;
     day.lunchTaken = 1;
 

@@ -108,6 +108,9 @@ void CTrevantorGen::ResetSweeperCrews()
 void CTrevantorGen::MarkDriverOccupancy(CTruckTrips& trips, int vehicle, int32_t tripStart)
 {
     const CUserParameters& p = UserParameters();
+    const bool byDays = p.SchedulingTime == 1 && p.DayOff;
+    if (!p.HayEscobas && !byDays)
+        return;
     const CDriver* driver = DriverOf(trips, vehicle);
     if (!driver)
         return;
@@ -123,7 +126,7 @@ void CTrevantorGen::MarkDriverOccupancy(CTruckTrips& trips, int vehicle, int32_t
         }
         return;
     }
-    if (p.SchedulingTime == 1 && p.DayOff)
+    if (byDays)
         if (uint16_t* entry = DayPairOf(drivers, *driver, DayOf(clock));
             entry && *entry == kNoDayPair)
             *entry = static_cast<uint16_t>(vehicle);

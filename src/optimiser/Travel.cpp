@@ -45,15 +45,6 @@ void ResetDayState(TVehicleDay& day, int32_t clock)
 }
 } // namespace
 
-TVehicleDay& CTrevantorGen::Day(const CTruckTrips& trips) const
-{
-    std::vector<TVehicleDay>& days = Workspace().vehicleDays;
-    const auto row = static_cast<std::size_t>(std::max(trips.loadState.pairRow, 0));
-    if (row >= days.size())
-        days.resize(row + 1);
-    return days[row];
-}
-
 int CTrevantorGen::AddStopPoint(CTruckTrips& trips, int /*vehicle*/, int order, int type,
                                 int32_t time)
 {

@@ -87,11 +87,6 @@ std::shared_ptr<TEstructurasOptimizacion> CTrevantorGen::NuevaEstructura()
     return std::make_shared<TEstructurasOptimizacionTrevantor>();
 }
 
-TEstructurasOptimizacionTrevantor& CTrevantorGen::Workspace() const
-{
-    return *static_cast<TEstructurasOptimizacionTrevantor*>(GetWorkspaceInUse());
-}
-
 const COrder* CTrevantorGen::OrderOfItem(int item) const
 {
     const int index = item - Resources().pairs.GetSize();

@@ -5,6 +5,7 @@
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/VehicleDay.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -73,12 +74,23 @@ class CTrevantorGen : public TGen
     // The workspace's totals weighed into grossCost and bonus; the cost.
     float ComputeCost();
 
-    TEstructurasOptimizacionTrevantor& Workspace() const;
+    TEstructurasOptimizacionTrevantor& Workspace() const
+    {
+        return *static_cast<TEstructurasOptimizacionTrevantor*>(GetWorkspaceInUse());
+    }
 
     // ---- Travel, days and driving rules (Travel.cpp) ------------------------------------------
     // The vehicle of trips is driven by the pair at row vehicle. Times are minutes from the
     // planning day's 00:00.
-    TVehicleDay& Day(const CTruckTrips& trips) const;
+    // Inline: every step of a leg asks for it.
+    TVehicleDay& Day(const CTruckTrips& trips) const
+    {
+        std::vector<TVehicleDay>& days = Workspace().vehicleDays;
+        const auto row = static_cast<std::size_t>(std::max(trips.loadState.pairRow, 0));
+        if (row >= days.size()) [[unlikely]]
+            days.resize(row + 1);
+        return days[row];
+    }
     // Appends a stop of that type at the clock (or at time when set) to the last trip, in a
     // detail evaluation; its index, -1 in cost-only mode.
     int AddStopPoint(CTruckTrips& trips, int vehicle, int order, int type, int32_t time);
