@@ -5,6 +5,7 @@
 #include "model/ModelContext.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PairAccess.h"
+#include "optimiser/ServedOrderChecks.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TrevantorGen.h"
 #include "optimiser/TripChecks.h"
@@ -448,9 +449,11 @@ void CTrevantorGen::RecordAdmission(CTruckTrips& trips, int vehicle, const COrde
     }
     TCheckScope scope{workspace, trips, admission, Day(trips), vehicle, evaluationMode == 0};
     RecordAdmissionService(scope, order);
-    if (admission.pending.flags == 0 && admission.pending.text.empty())
-        return;
-    if (evaluationMode == 0)
+    RecordServedRelation(scope, order);
+    ScoreServiceNeighbours(scope, order, true, 0.0f);
+    if (opened)
+        CheckWarehouseMinimumLoad(scope, order.plan.warehouseIndex);
+    if (evaluationMode == 0 && (admission.pending.flags != 0 || !admission.pending.text.empty()))
         if (CTrip* trip = trips.GetLastTrip())
             if (CStopPoint* stop = trip->GetLastStopPoint()) {
                 stop->validFlags |= static_cast<int32_t>(admission.pending.flags);
