@@ -260,3 +260,30 @@ TEST_F(WaitTest, AWindowOnTheDriversDayOffIsServedOnHisNextWorkingDay)
         EXPECT_EQ(DayOf(delivery->start), c.expectServiceDay);
     }
 }
+
+TEST_F(WaitTest, AFixedStartAlreadyPassedIsLateNotAStepBack)
+{
+    struct Case
+    {
+        int fixedStart; // the vehicle arrives at 530
+        int expectServiceStart;
+        float expectLateness;
+    };
+    for (const Case& c : {Case{500, 530, 30}, Case{560, 560, 0}}) {
+        SCOPED_TRACE(c.fixedStart);
+        fixture.Clear();
+        COptimiserFixture::SetLinearPenaltyRows(1, 1.0f);
+        const int row = fixture.AddPair();
+        const int order = fixture.AddOrder(30, 40, row);
+        OrderAt(order).plan.assigned = 1;
+        OrderAt(order).customer.assignedWindow = CTimeWindow(c.fixedStart, c.fixedStart + 60);
+        fixture.Finish();
+        UserParameters().PuedeRetrasarSalida = 0;
+        CTrevantorGen gene;
+        fixture.SetBlock(gene, row, {order});
+        gene.Evaluate(0);
+        const CTrip& trip = *gene.Workspace().Trips(row).GetTrip(0);
+        EXPECT_EQ(FirstOfType(trip, STOP_DELIVERY)->start, c.expectServiceStart);
+        EXPECT_FLOAT_EQ(gene.Workspace().costTotals.Float(COST_LATENESS_PENALTY), c.expectLateness);
+    }
+}
