@@ -121,6 +121,10 @@ struct CModelContext
     CNonPossibleDialog* nonPossibleDialog = nullptr;
     // Re-derives the order list after relation codes changed; null: each order re-derives.
     std::function<void()> rederiveOrderList;
+    // The document's planning date set from the orders; null: nothing is set.
+    std::function<void(const trv::OleDate&)> setPlanningDate;
+    // The open products list keeps its load groups after an import; null while it is closed.
+    std::function<void()> storeLoadGroups;
 };
 
 // The one program-wide model context.

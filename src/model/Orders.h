@@ -391,6 +391,8 @@ class COrdersParticionesData
 };
 
 struct TReturnNodes;
+struct TOrdersImport;
+struct TPieceRecord;
 
 // Whether value (upper-cased and, with a length other than -1, cut to that many characters)
 // equals the text (exact) or holds it.
@@ -448,6 +450,23 @@ class COrders : public CSmartPtrArray<COrder>
                               int trip, int subtrip, bool fixed, const std::string& planText);
     // The warehouse and platform indexes of every order again; true when any changed.
     bool ResolveWarehouseIndexes();
+
+    // ---- Import (OrdersImport.cpp) --------------------------------------------------------------
+    // Reads the orders of the request's source: one record per line, cut into pieces within the
+    // limits, repeated per period, merged into the present orders when appending; then the
+    // companion tables and the derived data. 0 when a filter was cancelled, the source did not
+    // open or required fields came empty; the present orders stay when the import ends before
+    // its source opened.
+    int GeneralImport(CFieldRecordSource& definitions, TOrdersImport& request);
+    // The partition of the piece of the record's code that the record joins; -1 keeps the
+    // record's own partition (no limits anywhere).
+    int GetPartitionBase(const TPieceRecord& record, int partition);
+    // Completes the order's places from the locations table.
+    void LocateOrderPoints(COrder& order);
+    // False when the planner does not want the present orders replaced.
+    bool ConfirmImportOverExisting(bool ask) const;
+    // A new empty order in place of the one at the index (deleted); null beyond the list.
+    COrder* ReplaceOrderAt(int index);
 
     // ---- Cutting orders to fit a vehicle (OrdersSplit.cpp) --------------------------------------
     // Cuts one line of the order so that the order keeps within the two capacities as far as that

@@ -380,6 +380,11 @@ class CFleetEngine
     virtual void RecreateFirstWorkspaceTrips() = 0;
     // Items appended at the end of the item set (new orders), counted among the added orders.
     virtual void InsertItems(int count) = 0;
+    // Takes an item out of every gene and re-evaluates; whether it was there. An order's item
+    // is the pair count plus its index.
+    virtual bool RemoveItem(int item) = 0;
+    // The per-thread evaluation workspaces are built again (orders were removed).
+    virtual void RebuildWorkspaces() = 0;
 };
 
 // What one resource import reads.

@@ -87,6 +87,7 @@ bool CUserParameters::Load(const std::string& file)
     LoadVersions(path);
     LoadInfo(path);
     LoadMainParameters(path);
+    straightLineRescalingHeld = false;
 
     HasCustomerOrdersDefinition = ProbeDefinition("CUSTOMER_ORDERS");
     HasCustomerResourcesDefinition = ProbeDefinition("CUSTOMER_RESOURCES");

@@ -340,6 +340,9 @@ class CUserParameters
     int DesactivarAsignacionesErroneas = 1;
     int SegundosVirtualesDesactivados = 180;
     float FactorDistanciasEuclideas = 1.0f;
+    // Not a key, never saved: an append that put lines back in their order holds the rescaling
+    // of stored distances by that factor back until the parameters are read again.
+    bool straightLineRescalingHeld = false;
     float TiempoNodoMatriz = 1.0f;
     int ControlDocks = 0;
     int CargaRealAlAñadirPedidos = 0;

@@ -19,6 +19,8 @@ class CountingEngine : public CFleetEngine
     bool RemovePairItem(int) override { return true; }
     void RecreateFirstWorkspaceTrips() override {}
     void InsertItems(int count) override { inserted += count; }
+    bool RemoveItem(int) override { return true; }
+    void RebuildWorkspaces() override {}
     int inserted = 0;
 };
 

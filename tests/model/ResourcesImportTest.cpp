@@ -60,6 +60,8 @@ class RecordingEngine : public CFleetEngine
     }
     void RecreateFirstWorkspaceTrips() override { ++recreated; }
     void InsertItems(int) override {}
+    bool RemoveItem(int) override { return true; }
+    void RebuildWorkspaces() override {}
 
     std::vector<int> removed;
     int recreated = 0;
