@@ -30,6 +30,9 @@
 namespace {
 
 constexpr const char* kImportMethod = "COrders::GeneralImport";
+// Pieces one record may become: a huge quantity under a tiny limit (or a huge frequency) would
+// otherwise fill the memory, and a remainder too large for a float to shrink never ends.
+constexpr int kMaxPiecesPerRecord = 1000;
 
 const char* OrdersDefinition(int sourceKind)
 {
@@ -477,8 +480,12 @@ COrder* COrdersReader::ReadOrderRecord(bool continuation, int partitionArgument,
     if (found >= 0 && merging) {
         order = m_orders[found];
         if (parameters.IgnorarPedidosYaCargadosAlAgregar &&
-            (!byProduct || (foundByProduct && !IsTouched(found))))
+            (!byProduct || (foundByProduct && !IsTouched(found)))) {
+            // Left as it is, but listed: the removal of the orders the source no longer has
+            // must not take it.
+            m_touched.insert(found);
             return order;
+        }
         const bool wasTouched = IsTouched(found);
         m_touched.insert(found);
         if (customerName.empty()) {
@@ -582,12 +589,23 @@ void COrdersReader::Expand(COrder* order, int frequency, float maximumQuantity, 
     if (frequency == 1 && !IsProtected(*order))
         SetPeriodDates(*order, 1, 1, planningDate, period);
 
+    int pieces = 1;
+    auto tooMany = [&]() {
+        if (++pieces <= kMaxPiecesPerRecord)
+            return false;
+        TRV_TRACE(1, "COrders::GeneralImport", "Pedido %s: mas de %d trozos, el resto no se parte",
+                  order->Text(ORDER_CODE).c_str(), kMaxPiecesPerRecord);
+        return true;
+    };
     COrder* current = order;
     while (current) {
         if (n <= 1 && !exceeds(Q, V))
             break;
         int LP = P - 1;
         while (current && (exceeds(Q, V) || (n > 1 && !bothLimitsBelow()))) {
+            // Checked before the cut, so that the last piece keeps what is left.
+            if (tooMany())
+                return;
             COrderLine& line = *current->lines[current->lines.GetSize() - 1];
             const float m = line.factor;
             float R = std::max(Q - maxQ, 0.0f);
@@ -667,6 +685,8 @@ void COrdersReader::Expand(COrder* order, int frequency, float maximumQuantity, 
                 SetPeriodDates(*piece, frequency, n - 1, planningDate, period);
             current = piece;
             if (firstExceeded && n > 2) {
+                if (tooMany())
+                    return;
                 current = ReadOrderRecord(true, P, pieceCounter);
                 ++P;
                 ++LP;

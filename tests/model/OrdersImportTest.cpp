@@ -4,12 +4,16 @@
 #include "model/OrdersImport.h"
 
 #include "CatalogueModelTest.h"
+#include "KLV/Fetch.h"
 #include "MemoryFieldRecord.h"
+#include "TempFolder.h"
 #include "model/ModelContext.h"
 #include "model/ModelDialogs.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
+#include "params/FetchFieldRecord.h"
 #include "params/Parameters.h"
+#include "platform/Profile.h"
 #include "platform/UserPrompt.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +209,18 @@ TEST_F(OrdersImportTest, ItemsAreNeverCutAndEveryPieceHoldsSome)
     }
 }
 
+TEST_F(OrdersImportTest, ARecordBecomesAtMostAThousandPieces)
+{
+    // The last piece keeps the rest, so nothing of the line is lost.
+    ASSERT_EQ(Import({Line("A1", "P1", 5000, {{"ORDER_MAX_QUANTITY", "1"}})}), 1);
+    ASSERT_EQ(Orders().GetSize(), 1000);
+    float total = 0;
+    for (int i = 0; i < Orders().GetSize(); ++i)
+        total += LastLine(i).quantity;
+    EXPECT_FLOAT_EQ(total, 5000);
+    EXPECT_FLOAT_EQ(LastLine(999).quantity, 4001);
+}
+
 TEST_F(OrdersImportTest, APeriodicRecordIsCopiedOncePerPeriod)
 {
     UserParameters().AvailableDays = 7;
@@ -332,6 +348,15 @@ TEST_F(OrdersAppendTest, OrdersTheSourceNoLongerHasGoWhenAsked)
     EXPECT_EQ(engine.removed, (std::vector<int>{1, 0})); // from the last, no pairs before them
     EXPECT_EQ(engine.rebuilt, 1);
 
+    // Orders left as they are still count as listed.
+    UserParameters().IgnorarPedidosYaCargadosAlAgregar = 1;
+    At(0).plan.priority = 7;
+    ASSERT_EQ(Import({Line("C1", "P1", 9), Line("D1", "P1", 4)}, true), 1);
+    ASSERT_EQ(Orders().GetSize(), 2);
+    EXPECT_EQ(At(0).plan.priority, 7);
+    EXPECT_FLOAT_EQ(LastLine(0).quantity, 3);
+    UserParameters().IgnorarPedidosYaCargadosAlAgregar = 0;
+
     // Without deleting, an append only adds.
     UserParameters().SiempreAñadirPedidosBorrando = 0;
     ASSERT_EQ(Import({Line("E1", "P1", 1)}, true), 1);
@@ -423,6 +448,48 @@ TEST_F(OrdersAppendTest, LinesKeepThePlannersOrderAndDistancesAreNotRescaled)
     EXPECT_EQ(At(0).lines[0]->productCode, second);
     EXPECT_FLOAT_EQ(UserParameters().FactorDistanciasEuclideas, 1.3f);
     EXPECT_TRUE(UserParameters().straightLineRescalingHeld);
+}
+
+} // namespace
+
+namespace {
+
+// The sample company's orders and their companions, read through the program's definitions.
+class OrdersFilesTest : public OrdersImportTest
+{
+  protected:
+    void SetUp() override
+    {
+        OrdersImportTest::SetUp();
+        trv::ClearProfileCache();
+        CFetch::ResetDefinitionFiles();
+        program.Write("Data.ini",
+                      trv::test::ReadFileBytes(std::string(TRV_PROGRAM_DIR) + "/Data.ini"));
+    }
+    void TearDown() override
+    {
+        CFetch::ResetDefinitionFiles();
+        trv::ClearProfileCache();
+        OrdersImportTest::TearDown();
+    }
+
+    trv::test::ProgramFolder program{"trv_orders_files"};
+    CFetchRecordSource definitions;
+};
+
+TEST_F(OrdersFilesTest, TheSampleOrdersImportWithTheirCompanions)
+{
+    request.file = std::string(TRV_TEST_DATA_DIR) + "/../../samples/Demo/Orders.ord";
+    ASSERT_EQ(Orders().GeneralImport(definitions, request), 1);
+    EXPECT_EQ(messages.GetSize(), 0);
+    // The definition's key joins an order's consecutive lines into one record.
+    EXPECT_EQ(request.recordsRead, 7);
+    ASSERT_EQ(Orders().GetSize(), 7);
+    EXPECT_EQ(At(0).Text(ORDER_CODE), "ORD-1001");
+    EXPECT_EQ(At(0).lines.GetSize(), 2);
+    EXPECT_EQ(At(6).lines.GetSize(), 2);
+    EXPECT_EQ(Orders().incompatibleGroups1.GetSize(), 1);
+    EXPECT_TRUE(Orders().conditionedTables.HasLastUnloadRules());
 }
 
 } // namespace
