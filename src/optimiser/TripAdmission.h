@@ -72,6 +72,9 @@ struct TTripAdmission : TTripAdmissionFigures
     std::vector<int32_t> sequenceValues;     // per sequence group: the largest magnitude served
     std::vector<int32_t> orders;             // served in the trip, in order
     CTruckOrderLines dayLines;               // the lines served in the vehicle's day
+    // By last-trip group: loaded in an earlier trip (or in the tanks before the first one).
+    std::vector<uint8_t> lastTripLoaded;
+    bool lastTripLoadedKnown = false; // filled from the trailer's tanks once per evaluation
     uint32_t vehicleFlags = 0;
     int32_t vehicleState = 0;
     std::string vehicleText; // the vehicle's warning text, detail only
@@ -90,6 +93,7 @@ struct TTripAdmission : TTripAdmissionFigures
     {
         StartTrip(specialCodes, sequenceGroups);
         dayLines.Clear();
+        lastTripLoadedKnown = false;
         vehicleFlags = 0;
         vehicleState = 0;
         vehicleText.clear();

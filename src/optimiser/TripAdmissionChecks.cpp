@@ -312,6 +312,64 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
     return 0;
 }
 
+int CheckLastTripIncompatibility(TCheckScope& scope, const CTruckOrderLines& lines,
+                                 bool warningPass, bool markLoaded)
+{
+    const CIncompatiblesTipoVeh& rules = ModelContext().orders.conditionedTables.LastTrip();
+    const CTrailer* trailer = PairAt(scope.pairRow).GetTrailer();
+    if (rules.IsEmpty() || (trailer && trailer->excludedBetweenTrips))
+        return 0;
+    TTripAdmission& trip = scope.trip;
+    const auto groups = static_cast<std::size_t>(std::max(rules.GetGroupCount(), 0));
+    if (!trip.lastTripLoadedKnown) {
+        trip.lastTripLoaded.assign(groups, 0);
+        if (trailer)
+            for (int group : trailer->tankLastTripGroups)
+                if (group >= 0 && static_cast<std::size_t>(group) < groups)
+                    trip.lastTripLoaded[static_cast<std::size_t>(group)] = 1;
+        trip.lastTripLoadedKnown = true;
+    }
+    const CDistinctTexts& names = ModelContext().lastTripGroups;
+    auto name = [&](int group) {
+        return group >= 0 && group < names.GetSize() ? names[group] : std::string();
+    };
+    int hits = 0;
+    for (const COrderLine* line : lines.lines) {
+        const int after = line ? line->lastTripGroupIndex : -1;
+        if (after < 0)
+            continue;
+        for (std::size_t before = 0; before < trip.lastTripLoaded.size(); ++before) {
+            if (!trip.lastTripLoaded[before])
+                continue;
+            const TIncompatibility* rule = rules.Find(static_cast<int>(before), after);
+            if (!rule)
+                continue;
+            const bool belowMinimum = rule->minimumQuantity > 0.0 &&
+                                      static_cast<double>(line->quantity) < rule->minimumQuantity;
+            if (rule->minimumQuantity > 0.0 && !belowMinimum)
+                continue;
+            std::string text;
+            if (scope.detail)
+                text = belowMinimum ? TranslateFormat("IncompatUltimoViajeMinCarga",
+                                                      name(static_cast<int>(before)), name(after),
+                                                      rule->minimumQuantity,
+                                                      static_cast<double>(line->quantity))
+                                    : TranslateFormat("IncompatUltimoViaje",
+                                                      name(static_cast<int>(before)), name(after));
+            WarnVehicle(scope, text, 3);
+            if (!warningPass)
+                CountBrokenRule(scope);
+            ++hits;
+        }
+    }
+    if (markLoaded)
+        for (const COrderLine* line : lines.lines)
+            if (line && line->lastTripGroupIndex >= 0 &&
+                static_cast<std::size_t>(line->lastTripGroupIndex) < trip.lastTripLoaded.size())
+                trip.lastTripLoaded[static_cast<std::size_t>(line->lastTripGroupIndex)] = 1;
+    return hits;
+}
+
 void SetTripWarehouseWindow(TCheckScope& scope, const COrder& order)
 {
     TTripAdmission& trip = scope.trip;

@@ -68,6 +68,12 @@ void SetTripWarehouseWindow(TCheckScope& scope, const COrder& order);
 // products, special codes, sequence values, windows and the day's lines.
 void RecordAdmissionService(TCheckScope& scope, const COrder& order);
 
+// Groups of the last trip that may not be followed by the lines (below the rule's minimum
+// quantity, or at all): each hit marks the vehicle and, unless warningPass, counts a broken
+// rule. With markLoaded the lines' groups count as loaded for the next trip. The hits.
+int CheckLastTripIncompatibility(TCheckScope& scope, const CTruckOrderLines& lines,
+                                 bool warningPass, bool markLoaded);
+
 // A broken rule counts in every evaluation; its text only in detail.
 void CountBrokenRule(TCheckScope& scope);
 // Appends the text and "\r\n" to the pending warning with the kind bits and, when not 0, the

@@ -1,3 +1,4 @@
+#include "KLV/Translate.h"
 #include "OptimiserFixture.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/TripChecks.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -155,9 +157,69 @@ TEST(TripAdmissionTest, WarningTextsAreInBothLanguages)
         for (const char* key :
              {"WarningIncompatGruposViaje", "WarningIncompatGroupingIndex",
               "WarningIncompatNumMaxClientes", "WarningIncompatNumMaxSpecialCodes",
-              "WarningIncompatCombinables"}) {
+              "WarningIncompatCombinables", "IncompatUltimoViajeMinCarga", "IncompatUltimoViaje"}) {
             SCOPED_TRACE(key);
             EXPECT_FALSE(trv::GetProfileString("Strings", key, "", path).empty());
+        }
+    }
+}
+
+// A group in the tanks before the first trip allows another group only from a minimum
+// quantity: a line of 400 against 500 is warned of and counts, one of 600 passes; a rule of
+// minimum 0 forbids the group at any quantity.
+TEST(TripAdmissionTest, LastTripIncompatibilities)
+{
+    struct Case
+    {
+        double minimum;
+        float quantity;
+        const char* key; // expected in the vehicle's text; null for no hit
+    };
+    const Case cases[] = {{500, 400, "IncompatUltimoViajeMinCarga"},
+                          {500, 600, nullptr},
+                          {0, 600, "IncompatUltimoViaje"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.minimum << " " << c.quantity);
+        COptimiserFixture fixture;
+        const int row = fixture.AddPair();
+        const int order = fixture.AddOrder(10, 0, row);
+        CModelContext& context = ModelContext();
+        const int before = context.lastTripGroups.FindOrAdd("OIL");
+        const int after = context.lastTripGroups.FindOrAdd("MILK");
+        CIncompatiblesTipoVeh& rules = context.orders.conditionedTables.LastTrip();
+        rules.Resize(2);
+        rules.Cell(before, after).minimumQuantity = c.minimum;
+        Resources().pairs[row]->GetTrailer()->tankLastTripGroups.Add(before);
+        auto line = std::make_unique<COrderLine>();
+        line->lastTripGroupIndex = after;
+        line->quantity = c.quantity;
+        line->volume = c.quantity;
+        OrderAt(order).lines.InsertLine(std::move(line));
+        fixture.Finish();
+
+        CTrevantorGen gene;
+        TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
+        workspace.costTotals.Clear();
+        CTruckTrips& trips = workspace.Trips(row);
+        TTripAdmission trip;
+        trip.Reset(0, 0);
+        TVehicleDay day;
+        TCheckScope scope{workspace, trips, trip, day, row, true};
+        CTruckOrderLines lines;
+        lines.AddLine(OrderAt(order).lines[0], c.quantity);
+        const int hits = CheckLastTripIncompatibility(scope, lines, false, false);
+        EXPECT_EQ(hits, c.key ? 1 : 0);
+        EXPECT_FLOAT_EQ(workspace.costTotals.Float(COST_BROKEN_RULES), c.key ? 1.0f : 0.0f);
+        if (c.key) {
+            const std::string expected = c.minimum > 0
+                                             ? TranslateFormat(c.key, "OIL", "MILK", c.minimum,
+                                                               static_cast<double>(c.quantity))
+                                             : TranslateFormat(c.key, "OIL", "MILK");
+            EXPECT_FALSE(expected.empty());
+            EXPECT_EQ(trip.vehicleText, expected + "\r\n");
+            EXPECT_EQ(trip.vehicleState, 3);
+        } else {
+            EXPECT_TRUE(trip.vehicleText.empty());
         }
     }
 }
