@@ -3,6 +3,8 @@
 #include "KLV/Fetch.h"
 #include "platform/Path.h"
 
+#include <atomic>
+
 namespace {
 
 // The variable layer writes -1 for a time bound it does not set; the engine's time readers
@@ -30,10 +32,20 @@ CSmartIntArray ToSmart(const CAutoArray<int>& values)
 
 } // namespace
 
-CFetchFieldRecord::CFetchFieldRecord(CFetch& fetch) : m_fetch(fetch) {}
+namespace {
+
+unsigned long long NewFieldsId()
+{
+    static std::atomic<unsigned long long> last{0};
+    return ++last;
+}
+
+} // namespace
+
+CFetchFieldRecord::CFetchFieldRecord(CFetch& fetch) : m_fetch(fetch), m_fieldsId(NewFieldsId()) {}
 
 CFetchFieldRecord::CFetchFieldRecord(std::unique_ptr<CFetch> fetch)
-    : m_owned(std::move(fetch)), m_fetch(*m_owned)
+    : m_owned(std::move(fetch)), m_fetch(*m_owned), m_fieldsId(NewFieldsId())
 {
 }
 
@@ -307,6 +319,24 @@ TRecordSourcePosition CFetchFieldRecord::GetSourcePosition()
     return position;
 }
 
+unsigned long long CFetchFieldRecord::GetFieldsId()
+{
+    // A list reads its member definitions in turn, in place: its fields change as it goes.
+    return m_fetch.m_bIsListReader || m_fetch.m_nKind == FETCH_KIND_LIST ? 0 : m_fieldsId;
+}
+
+bool CFetchFieldRecord::CanHoldField(const std::string& name)
+{
+    // Outputs give back what was set, lists read other definitions in turn and a database
+    // read by column names finds a column of any name: only a plain read has fields it lacks.
+    if (m_fetch.m_nMode != FETCH_MODE_READ || m_fetch.m_nKind == FETCH_KIND_LIST ||
+        m_fetch.m_bIsListReader || m_fetch.m_bSameFieldName)
+        return true;
+    std::string argument;
+    int ok = 0;
+    return m_fetch.GetLineFormat(name, argument, ok, 0) != LINE_UNDEFINED;
+}
+
 void CFetchFieldRecord::TakeReadMessages(CSmartStringArray& messages)
 {
     for (const std::string& message : m_fetch.m_arrRequiredMessages)
@@ -324,13 +354,15 @@ CFieldRecord& CFetchFieldRecord::ResetLines(const std::string& field)
     int namesLink = 0;
     m_lineSource = m_fetch.FindLinkedFetchForField(field, &namesLink);
     m_noLines = namesLink != 0 && m_lineSource < 0;
-    m_lineRecord.reset();
     if (m_lineSource < 0) {
+        m_lineRecord.reset();
         m_lineSource = -1;
         return *this;
     }
-    m_lineRecord = std::make_unique<CFetchFieldRecord>(
-        *m_fetch.m_arrChildren[static_cast<size_t>(m_lineSource)]);
+    // The same linked definition keeps its record (and what readers learnt of its fields).
+    CFetch& lines = *m_fetch.m_arrChildren[static_cast<size_t>(m_lineSource)];
+    if (!m_lineRecord || &m_lineRecord->m_fetch != &lines)
+        m_lineRecord = std::make_unique<CFetchFieldRecord>(lines);
     return *m_lineRecord;
 }
 

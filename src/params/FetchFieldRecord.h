@@ -84,6 +84,8 @@ class CFetchFieldRecord : public CFieldRecord
     long long GetRecordCount() override;
     TRecordSourcePosition GetSourcePosition() override;
     void TakeReadMessages(CSmartStringArray& messages) override;
+    unsigned long long GetFieldsId() override;
+    bool CanHoldField(const std::string& name) override;
 
   private:
     std::unique_ptr<CFetch> m_owned;
@@ -93,6 +95,8 @@ class CFetchFieldRecord : public CFieldRecord
     int m_lineSource = -1;
     bool m_noLines = false;
     std::unique_ptr<CFetchFieldRecord> m_lineRecord;
+    // Unique to this record: the definition it reads stays the same while it lives.
+    unsigned long long m_fieldsId;
 };
 
 // Opens the engine's definitions by name from the process-wide definition files, or from one

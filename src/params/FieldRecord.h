@@ -166,6 +166,13 @@ class CFieldRecord
     virtual TRecordSourcePosition GetSourcePosition() { return {}; }
     // Moves the messages the reads produced (required fields left empty) into `messages`.
     virtual void TakeReadMessages(CSmartStringArray& /*messages*/) {}
+    // ---- What the definition holds -------------------------------------------------------------
+    // An id of the definition's fields as they stand, unchanged for as long as they are; 0 when
+    // the record cannot tell, and every field is asked for on every record.
+    virtual unsigned long long GetFieldsId() { return 0; }
+    // False only when no record of the definition gives the field a value, so that reading it
+    // (without direct values or a field map) always gives the reader's default.
+    virtual bool CanHoldField(const std::string& /*name*/) { return true; }
     // ---- The lines of the current record -------------------------------------------------------
     // Starts a walk over the lines of the current record (an order's products): the rows of the
     // linked definition that `field`'s line names, else the record's own line rows (just one

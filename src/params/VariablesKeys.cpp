@@ -416,6 +416,15 @@ int CVariablesKeys::FindVariable(const std::string& name, TVarKeyStruct* copy,
 {
     for (int i = 0; i < m_variables.GetSize(); ++i) {
         const TVarKeyStruct& variable = *m_variables[i];
+        // A named variable's key is its name: compared without building the key's text, as
+        // imports look names up on every record.
+        if (!filter && !IsListKind(variable.kind) && !variable.name.empty()) {
+            if (variable.name != name)
+                continue;
+            if (copy)
+                *copy = variable;
+            return i;
+        }
         const std::string key = variable.GetKeyName();
         if (filter && filter->FindByName(key) < 0)
             continue;

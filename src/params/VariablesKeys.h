@@ -7,7 +7,10 @@
 #include "platform/OleDate.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CVariables;
 struct TVarsShowed;
@@ -193,7 +196,11 @@ class CVariablesKeys
     // ---- Lookups --------------------------------------------------------------------------
     int GetSize() const { return m_variables.GetSize(); }
     // Deletes every variable; the owner's name map is left as it is.
-    void RemoveAllVariables() { m_variables.SetSize(0); }
+    void RemoveAllVariables()
+    {
+        m_variables.SetSize(0);
+        m_absentFields.clear();
+    }
     TVarKeyStruct* GetVariable(int index) const;
     // Index of the first variable matching the name, or -1; list kinds match "KEY[n]" with n a
     // definition of their list. `copy` receives the variable (list kinds with the definition
@@ -264,11 +271,19 @@ class CVariablesKeys
     const TVarKeyStruct* FindByKeyName(const std::string& key) const;
     int ReadByKind(const TVarKeyStruct& variable, const TEntityRef& entity, CFieldRecord& record,
                    int direct, const TFieldMap* fields);
+    // Per definition, the variables whose fields it lacks (set to their defaults without asking
+    // the record); null when the record cannot tell.
+    std::shared_ptr<const std::vector<char>> AbsentFields(CFieldRecord& record);
+    // A variable the definition lacks: its default, as a read of an empty field gives it.
+    int ReadAbsent(const TVarKeyStruct& variable, const TEntityRef& entity);
     int WriteByKind(const TVarKeyStruct& variable, const TEntityRef& entity, CFieldRecord& record,
                     int outputIndex, const std::string& tag, int outputFlag,
                     const TFieldMap* fields);
 
     CSmartPtrArray<TVarKeyStruct> m_variables;
+    // The last few definitions read, by their fields' id.
+    std::vector<std::pair<unsigned long long, std::shared_ptr<const std::vector<char>>>>
+        m_absentFields;
     const CVariableDefinitionList* m_requirementList = nullptr;
     const CVariableDefinitionList* m_orderInfoList = nullptr;
     const CVariableDefinitionList* m_resourceInfoList = nullptr;

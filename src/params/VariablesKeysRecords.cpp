@@ -42,6 +42,14 @@ trv::OleDate DefaultDate(const TVariableValue& value)
     return trv::OleDate(DefaultNumber(value));
 }
 
+// What a date variable takes when its field gives nothing.
+trv::OleDate DateFallback(const TVariableValue& value)
+{
+    trv::OleDate fallback = DefaultDate(value);
+    fallback.SetStatus(trv::OleDate::valid);
+    return fallback;
+}
+
 bool MapHolds(const TFieldMap& fields, const std::string& name)
 {
     return fields.find(name) != fields.end();
@@ -150,8 +158,14 @@ void MergeCoordinates(TGeoCoordinate& target, const TGeoCoordinate& read)
 int CVariablesKeys::ReadFromFetch(const TEntityRef& entity, CFieldRecord& record, int direct,
                                   const TFieldMap* fields)
 {
+    // Direct reads and field maps may give any name a value.
+    const std::shared_ptr<const std::vector<char>> absent =
+        direct == 0 && !fields ? AbsentFields(record) : nullptr;
     for (int i = 0; i < m_variables.GetSize(); ++i) {
-        int result = ReadVariable(i, entity, record, direct, fields);
+        // A required field is still asked for: the record reports it missing.
+        int result = absent && (*absent)[static_cast<size_t>(i)] && !m_variables[i]->required
+                         ? ReadAbsent(*m_variables[i], entity)
+                         : ReadVariable(i, entity, record, direct, fields);
         if (result == 2)
             result = ReadCustom(i, entity, record, direct, fields);
         if (result == 0)
@@ -231,12 +245,10 @@ int CVariablesKeys::ReadByKind(const TVarKeyStruct& v, const TEntityRef& entity,
         *static_cast<double*>(storage) =
             record.GetFieldDouble(name, DefaultNumber(v.defaultValue), how);
         break;
-    case VAR_DATE: {
-        trv::OleDate fallback = DefaultDate(v.defaultValue);
-        fallback.SetStatus(trv::OleDate::valid);
-        *static_cast<trv::OleDate*>(storage) = record.GetFieldDate(name, fallback, how);
+    case VAR_DATE:
+        *static_cast<trv::OleDate*>(storage) =
+            record.GetFieldDate(name, DateFallback(v.defaultValue), how);
         break;
-    }
     case VAR_DURATION:
     case VAR_TIME_OF_DAY:
         *static_cast<int32_t*>(storage) =
@@ -304,6 +316,128 @@ int CVariablesKeys::ReadByKind(const TVarKeyStruct& v, const TEntityRef& entity,
         MergeCoordinates(*static_cast<TGeoCoordinate*>(storage), read);
         break;
     }
+    default:
+        return 2;
+    }
+    return 1;
+}
+
+namespace {
+
+// Kinds read as their default when the definition lacks their fields; the others (coordinates,
+// requirements, informative values, the catalogue's own) are always asked for.
+bool ReadsDefaultWhenAbsent(const TVarKeyStruct& v)
+{
+    switch (v.kind) {
+    case VAR_BOOL:
+    case VAR_INT:
+    case VAR_INT_AS_MINUTES:
+    case VAR_ENUM:
+    case VAR_FLOAT:
+    case VAR_FLOAT_ALT_FORMAT:
+    case VAR_STRING:
+    case VAR_DOUBLE:
+    case VAR_DATE:
+    case VAR_DURATION:
+    case VAR_TIME_OF_DAY:
+    case VAR_FLOAT_LIST:
+    case VAR_STRING_LIST:
+    case VAR_WORD_LIST:
+        return true;
+    case VAR_TIMETABLE:
+    case VAR_TIMEWINDOW:
+        return v.itemNames.GetSize() == 2;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::shared_ptr<const std::vector<char>> CVariablesKeys::AbsentFields(CFieldRecord& record)
+{
+    const unsigned long long id = record.GetFieldsId();
+    if (id == 0)
+        return nullptr;
+    const size_t count = static_cast<size_t>(m_variables.GetSize());
+    for (const auto& [known, absent] : m_absentFields)
+        if (known == id && absent->size() == count)
+            return absent;
+    auto absent = std::make_shared<std::vector<char>>(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const TVarKeyStruct& v = *m_variables[static_cast<int>(i)];
+        if (!ReadsDefaultWhenAbsent(v))
+            continue;
+        bool held = false;
+        if (v.kind == VAR_TIMETABLE || v.kind == VAR_TIMEWINDOW)
+            for (const std::string& item : v.itemNames)
+                held = held || record.CanHoldField(item);
+        else
+            held = record.CanHoldField(v.name);
+        (*absent)[i] = held ? 0 : 1;
+    }
+    // An import reads a few definitions (orders, their lines): the last few are kept.
+    constexpr size_t kKept = 4;
+    if (m_absentFields.size() >= kKept)
+        m_absentFields.erase(m_absentFields.begin());
+    m_absentFields.emplace_back(id, absent);
+    return absent;
+}
+
+int CVariablesKeys::ReadAbsent(const TVarKeyStruct& v, const TEntityRef& entity)
+{
+    if (!(v.usageMask & VAR_USE_READ))
+        return 1;
+    void* storage = v.member ? v.member->Locate(entity) : nullptr;
+    if (!storage) {
+        TRV_TRACE(1, "CVariablesKeys::ReadVariable", "%s: entity without this field",
+                  v.name.c_str());
+        return 0;
+    }
+    switch (v.kind) {
+    case VAR_BOOL:
+        *static_cast<int32_t*>(storage) = DefaultInt(v.defaultValue);
+        break;
+    case VAR_INT:
+    case VAR_INT_AS_MINUTES:
+    case VAR_ENUM:
+        *static_cast<int32_t*>(storage) =
+            ClampToBounds(DefaultInt(v.defaultValue), v.minimum, v.maximum);
+        break;
+    case VAR_FLOAT:
+    case VAR_FLOAT_ALT_FORMAT:
+        *static_cast<float*>(storage) = static_cast<float>(DefaultNumber(v.defaultValue));
+        break;
+    case VAR_STRING:
+        *static_cast<std::string*>(storage) = DefaultText(v.defaultValue);
+        break;
+    case VAR_DOUBLE:
+        *static_cast<double*>(storage) = DefaultNumber(v.defaultValue);
+        break;
+    case VAR_DATE:
+        *static_cast<trv::OleDate*>(storage) = DateFallback(v.defaultValue);
+        break;
+    case VAR_DURATION:
+    case VAR_TIME_OF_DAY:
+        *static_cast<int32_t*>(storage) = DefaultInt(v.defaultValue);
+        break;
+    case VAR_TIMETABLE:
+        v.member->ResetWindows(storage);
+        break;
+    case VAR_TIMEWINDOW: {
+        const int fallback = DefaultInt(v.defaultValue);
+        v.member->AddWindow(storage, fallback, fallback);
+        break;
+    }
+    case VAR_FLOAT_LIST:
+        static_cast<CSmartFloatArray*>(storage)->SetSize(0);
+        break;
+    case VAR_STRING_LIST:
+        static_cast<CSmartStringArray*>(storage)->SetSize(0);
+        break;
+    case VAR_WORD_LIST:
+        static_cast<CSmartWordArray*>(storage)->SetSize(0);
+        break;
     default:
         return 2;
     }

@@ -4,10 +4,12 @@
 #include "KeySetFileTest.h"
 #include "model/Locations.h"
 #include "model/Orders.h"
+#include "model/Resources.h"
 #include "model/WareHouses.h"
 #include "params/Parameters.h"
 
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -294,4 +296,74 @@ TEST_F(DemandKeySetsTest, WarehouseAndLocationFilesReadBackGiveTheSameFields)
     EXPECT_EQ(readEntry.data.deliveryWindow, CTimeWindow(540, 600));
 }
 
+// Fields a definition has no line for read as fields left empty: the same entities come out of
+// a definition of a few fields and of one with every field, the others empty.
+TEST_F(DemandKeySetsTest, FieldsADefinitionLacksReadAsEmptyOnes)
+{
+    struct Case
+    {
+        const char* definition;
+        std::initializer_list<int> slots;
+        const char* settings; // of the few fields' definition
+        std::vector<std::string> fields;
+        std::vector<std::vector<std::string>> rows;
+    };
+    const Case cases[] = {
+        {"ORDERS",
+         {KEYS_ORDER, KEYS_CUSTOMER, KEYS_ORDER_LINE},
+         "KEY=ORDER_CODE\nLISTS_IN_SAMELINE=CUSTOMER_START_TIME,CUSTOMER_END_TIME\n",
+         {"ORDER_CODE", "CUSTOMER_CODE", "PRODUCT_CODE", "PRODUCT_QUANTITY", "CUSTOMER_START_TIME",
+          "CUSTOMER_END_TIME"},
+         {{"A7", "C1", "P1", "2", "08:00", "14:00"}, {"A7", "C1", "P2", "3", "08:00", "14:00"}}},
+        {"TRUCKS", {KEYS_TRUCK}, "", {"TRUCK_PLATE", "TRUCK_BASE_CODE"}, {{"1234ABC", "B1"}}},
+    };
+    for (const Case& c : cases) {
+        DefineColumns(c.definition, c.slots);
+        std::string few = std::string("[") + c.definition +
+                          "_FEW_FORMAT]\nTYPE=ASCII\nSEPARATOR=;\n" + c.settings + "[" +
+                          c.definition + "_FEW]\n";
+        for (size_t i = 0; i < c.fields.size(); ++i)
+            few += c.fields[i] + "=" + std::to_string(i + 1) + "\n";
+        definitions += few;
+    }
+    Build("");
+
+    auto read = [&](const std::string& definition, const std::string& text, auto& entity,
+                    int kind) {
+        program.Write("in.txt", text);
+        CFetchRecordSource source(program.File("Data.ini"), program.File("in.txt"));
+        std::unique_ptr<CFieldRecord> input = source.Open(definition, {});
+        ASSERT_NE(input, nullptr) << definition;
+        ASSERT_TRUE(input->MoveNext()) << definition;
+        EXPECT_TRUE(TrevantorVariables().ReadEntity(kind, entity, *input, 0, nullptr));
+    };
+    auto compare = [&](const Case& c, auto few, auto all, int kind) {
+        SCOPED_TRACE(c.definition);
+        const std::vector<std::string>& names = columns[c.definition];
+        std::string fewText;
+        std::string allText;
+        for (const std::vector<std::string>& row : c.rows) {
+            for (size_t i = 0; i < row.size(); ++i)
+                fewText += (i ? ";" : "") + row[i];
+            for (size_t i = 0; i < names.size(); ++i) {
+                const auto at = std::find(c.fields.begin(), c.fields.end(), names[i]);
+                allText +=
+                    (i ? ";" : "") +
+                    (at == c.fields.end() ? "" : row[static_cast<size_t>(at - c.fields.begin())]);
+            }
+            fewText += "\n";
+            allText += "\n";
+        }
+        read(std::string(c.definition) + "_FEW", fewText, few, kind);
+        read(c.definition, allText, all, kind);
+        const auto write = [&](auto& entity, const char* file) {
+            return Write(c.definition, file, [&](CFieldRecord& record) {
+                return TrevantorVariables().WriteEntity(kind, entity, record, 0);
+            });
+        };
+        EXPECT_EQ(write(few, "few.txt"), write(all, "all.txt"));
+    };
+    compare(cases[0], COrder(), COrder(), ENTITY_ORDER);
+    compare(cases[1], CTruck(), CTruck(), ENTITY_TRUCK);
+}
 } // namespace
