@@ -211,7 +211,10 @@ int CFetch::OpenTextFile(int mode, const std::string& explicitFile)
     if (name.empty() || name == kAskFileName)
         name = explicitFile;
     if (name.find('|') != std::string::npos) {
-        if (!explicitFile.empty() || m_nKind == FETCH_KIND_FOLDER) {
+        // The next file of a list being read comes by name; a caller's single file stands
+        // for the definition's list. Else the list starts, whoever gave it.
+        if (m_nKind == FETCH_KIND_FOLDER ||
+            (!explicitFile.empty() && explicitFile.find('|') == std::string::npos)) {
             name = explicitFile;
         } else {
             m_arrLineTypes.SetSize(0);

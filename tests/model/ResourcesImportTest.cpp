@@ -728,16 +728,35 @@ class CaptionRecorder : public trv::Progress
 
 TEST_F(FleetFilesTest, TheProgressNamesTheFileRead)
 {
-    CaptionRecorder progress;
-    request.file = program.Write("a.veh", kVeh);
-    request.messages = &messages;
-    ASSERT_TRUE(Fleet().GeneralImport(definitions, request));
-    EXPECT_EQ(Fleet().pairs.GetSize(), 3);
-    EXPECT_EQ(progress.captions,
-              (std::vector<std::string>{Translate("LoadingResources..."),
-                                        Translate("LoadingResources") + " 1/1 a.veh"}));
-    EXPECT_GT(progress.position.first, 0);
-    EXPECT_GE(progress.position.second, progress.position.first);
+    // A second file with one more pair.
+    const std::string more = "T3;TC3;BASE2;Base two;Sevilla;-5.9;37.3;1.2;1;R3;RC3;20000;D4;Eva;"
+                             "07:00;15:00;BASE2;11;0;0;0;0;0;0;;\n";
+    const std::string a = program.Write("a.veh", kVeh);
+    const std::string b = program.Write("b.veh", more);
+    const std::string loading = Translate("LoadingResources");
+    const struct
+    {
+        std::string file;
+        int pairs;
+        std::vector<std::string> captions; // after the first, "LoadingResources..."
+    } cases[] = {
+        {a, 3, {loading + " 1/1 a.veh"}},
+        // Files joined by "|" read one after the other, each numbered.
+        {a + "|" + b, 4, {loading + " 1/2 a.veh", loading + " 2/2 b.veh"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        CaptionRecorder progress;
+        request.file = c.file;
+        request.messages = &messages;
+        ASSERT_TRUE(Fleet().GeneralImport(definitions, request)) << messages.GetSize();
+        EXPECT_EQ(Fleet().pairs.GetSize(), c.pairs);
+        std::vector<std::string> captions{Translate("LoadingResources...")};
+        captions.insert(captions.end(), c.captions.begin(), c.captions.end());
+        EXPECT_EQ(progress.captions, captions);
+        EXPECT_GT(progress.position.first, 0);
+        EXPECT_GE(progress.position.second, progress.position.first);
+    }
 }
 
 // The sample company's fleet is what a new planner imports first: it must read whole.
