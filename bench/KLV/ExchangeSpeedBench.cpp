@@ -3,7 +3,8 @@
 //   BM_ReadEveryFieldAsText   engine/awk   reading every field of every record as text
 //   BM_ReadTypedFields        engine/awk   every field through its typed getter
 //   BM_WriteThroughDefinition engine/ofstream  the same rows written through a definition (and
-//                                              the allocations per value it made)
+//                                              the allocations per value it made), fields
+//                                              resolved once or named on every value
 //   BM_XmlRepeatedRecords     40k/20k      an XML source of 40,000 records against 20,000
 //   BM_DateTimeAllocations    allocations/value  dates and times read and written
 // The peer of the reads is awk summing the length of every field. The source is a generated
@@ -239,9 +240,11 @@ void BM_ReadTypedFields(benchmark::State& state)
 BENCHMARK(BM_ReadTypedFields)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same rows written through a definition and by a buffered std::ofstream loop joining the
-// same texts.
+// same texts; the definition's fields resolved once (argument 1, as exporters do) or looked up
+// by name on every value (0).
 void BM_WriteThroughDefinition(benchmark::State& state)
 {
+    const bool resolved = state.range(0) != 0;
     const ExchangeSource& source = Source();
     // Texts of mixed lengths, some numeric, as an export of orders would hold.
     std::vector<std::string> values;
@@ -262,10 +265,17 @@ void BM_WriteThroughDefinition(benchmark::State& state)
                 state.SkipWithError("the target could not be opened");
                 return;
             }
+            std::vector<FetchOutputField> fields;
+            for (const std::string& name : names)
+                fields.push_back(fetch.ResolveOutputField(name));
             for (int row = 0; row < rows; ++row) {
-                for (int column = 0; column < kColumns; ++column)
-                    fetch.SetFieldString(names[static_cast<std::size_t>(column)],
-                                         values[static_cast<std::size_t>(row + column) % 97]);
+                for (int column = 0; column < kColumns; ++column) {
+                    const std::string& value = values[static_cast<std::size_t>(row + column) % 97];
+                    if (resolved)
+                        fetch.SetFieldString(fields[static_cast<std::size_t>(column)], value);
+                    else
+                        fetch.SetFieldString(names[static_cast<std::size_t>(column)], value);
+                }
                 fetch.WriteRecord();
                 fetch.ClearRecord();
             }
@@ -304,7 +314,13 @@ void BM_WriteThroughDefinition(benchmark::State& state)
         (static_cast<double>(state.iterations()) * rows * kColumns);
     state.SetItemsProcessed(state.iterations() * rows);
 }
-BENCHMARK(BM_WriteThroughDefinition)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteThroughDefinition)
+    ->ArgName("resolved")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // An XML source of `records` repeated Order elements read through a definition; its time, or
 // none when not every record was read.

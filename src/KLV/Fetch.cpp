@@ -431,7 +431,7 @@ void CFetch::ReadMaximumCharacters()
     ++m_nMaxCharsStamp;
 }
 
-int CFetch::LineMaxChars(FetchFieldLine& line)
+int CFetch::ReloadLineMaxChars(FetchFieldLine& line)
 {
     if (!m_bMaxCharsLoaded)
         ReadMaximumCharacters();

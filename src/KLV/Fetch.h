@@ -173,6 +173,36 @@ struct FetchWorkbookDeleter
     void operator()(CFetchWorkbook* workbook) const;
 };
 
+// A field of the output record resolved once (CFetch::ResolveOutputField): a writer that sets
+// many records passes it instead of the name and skips the lookup by name on every value. It
+// belongs to the definition that resolved it and stays valid across Init and records.
+struct FetchOutputField
+{
+    int index = -1;
+};
+
+// The field a typed writer sets: its name, or a handle the same definition resolved.
+class FetchFieldRef
+{
+  public:
+    FetchFieldRef(const std::string& name) : m_name(&name) {}
+    FetchFieldRef(const char* name) : m_owned(name), m_name(&m_owned) {}
+    FetchFieldRef(FetchOutputField field) : m_field(field.index) {}
+    // Only bound to a parameter: it may point into itself.
+    FetchFieldRef(const FetchFieldRef&) = delete;
+    FetchFieldRef& operator=(const FetchFieldRef&) = delete;
+
+    bool IsResolved() const { return m_name == nullptr; }
+    // Resolved: the handle's index; by name: the name.
+    int Index() const { return m_field; }
+    const std::string& Name() const { return *m_name; }
+
+  private:
+    std::string m_owned;
+    const std::string* m_name = nullptr;
+    int m_field = -1;
+};
+
 class CFetch
 {
   public:
@@ -603,7 +633,13 @@ class CFetch
     bool IsStructuredRead() const;
     void ResolveDocumentPlace(FetchFieldLine& line);
     // GetMaxChars(name, 1) of the line, looked up once per loading of the widths.
-    int LineMaxChars(FetchFieldLine& line);
+    int LineMaxChars(FetchFieldLine& line)
+    {
+        if (m_bMaxCharsLoaded && line.maxCharsStamp == m_nMaxCharsStamp)
+            return line.maxChars;
+        return ReloadLineMaxChars(line);
+    }
+    int ReloadLineMaxChars(FetchFieldLine& line);
     // The value set for the field in the current output record, "" when none.
     std::string GetOutputValue(const std::string& name);
     int GetIntOperand(const std::string& text, const FetchTextMap* variables);
@@ -615,7 +651,17 @@ class CFetch
     // Classifies the field lines again when the definition changed since the last time.
     void EnsureFieldsClassified();
     // The same for the writers, cheaper within one output record.
-    void EnsureWriteLinesClassified();
+    void EnsureWriteLinesClassified()
+    {
+        // The texts the lines were classified for change only with Init: they are compared
+        // once per output record, the counters on every value.
+        if (m_bFieldsClassified && m_nWriteCheckStamp == m_nSetStamp &&
+            m_nClassifiedKind == m_nKind && m_nClassifiedMode == m_nMode &&
+            m_nClassifiedLines == m_mapFields.size())
+            return;
+        RecheckWriteLines();
+    }
+    void RecheckWriteLines();
     // EvaluateLine on a compiled line (null: a field without a line).
     std::string EvaluateCompiledLine(FetchFieldLine* line, const std::string& name,
                                      int& needsSource, int& computed,
@@ -701,6 +747,8 @@ class CFetch
     std::string m_strClassifiedSeparator;
     std::size_t m_nClassifiedLines = 0;
     int m_bFieldsClassified = 0;
+    // Counts the classifications: lines found by index before one are found again after.
+    unsigned m_nClassifyStamp = 0;
     // The output record (its set stamp) for which the classification was last checked.
     unsigned m_nWriteCheckStamp = 0;
     // Values of compiled lines are cached in the lines, valid while their stamp is this one.
@@ -730,46 +778,67 @@ class CFetch
     bool StorePlainTextValue(const FetchFieldLine& line, const std::string& name,
                              const std::string& text, int append,
                              const TFetchColumnType* columnType);
+    void StorePlainPlace(const FetchFieldPlace& place, const std::string& name,
+                         const std::string& text, int append, bool isText);
     int SplitSumField(std::string& line, const std::string& name, const std::string& value,
                       int append, const TFetchColumnType* columnType);
     void ReadSumFieldSeparator();
     // The value set for the field in the current output record; null when none.
     const std::string* FindSetValue(const std::string& name) const;
 
+    // Resolves a field of the output once; the typed writers take the handle in place of the
+    // name.
+    FetchOutputField ResolveOutputField(const std::string& name);
+    // The name of the field a writer sets, and its line (null: none, or a LIST definition,
+    // whose children find their own).
+    const std::string& OutputFieldName(const FetchFieldRef& field) const;
+    FetchFieldLine* OutputFieldLine(const FetchFieldRef& field);
+    // The line of a resolved field, found again after each classification.
+    struct OutputFieldEntry;
+    FetchFieldLine* ResolvedFieldLine(OutputFieldEntry& entry);
+    // A line whose value is stored at its place of a text target as it is set.
+    bool IsPlainTextPlace(const FetchFieldLine& line) const;
+    // SetFieldString's short way for a resolved field of such a line and a text it stores
+    // unchanged; false (nothing done) when it does not apply.
+    bool SetResolvedPlainText(int field, const std::string& text);
+    // SetField on the field a typed writer sets.
+    int SetFieldOnRef(const FetchFieldRef& field, const std::string& value, int append,
+                      const TFetchColumnType* columnType, int storeOnly);
+
     // Typed writers.
-    void SetFieldString(const std::string& name, const std::string& text, int maxChars = -1,
+    void SetFieldString(const FetchFieldRef& field, const std::string& text, int maxChars = -1,
                         int append = 0, int storeOnly = 0);
-    void SetFieldInt(const std::string& name, int value, int minimum = -1, int maximum = -1,
+    void SetFieldInt(const FetchFieldRef& field, int value, int minimum = -1, int maximum = -1,
                      int isSet = 1, int append = 0, int storeOnly = 0);
-    int SetFieldDouble(const std::string& name, double value, int append = 0, int storeOnly = 0);
-    void SetFieldFloat(const std::string& name, int raw, float value, int append = 0,
+    int SetFieldDouble(const FetchFieldRef& field, double value, int append = 0, int storeOnly = 0);
+    void SetFieldFloat(const FetchFieldRef& field, int raw, float value, int append = 0,
                        int storeOnly = 0);
-    void SetFieldBool(const std::string& name, bool value, int isSet = 1, int append = 0,
+    void SetFieldBool(const FetchFieldRef& field, bool value, int isSet = 1, int append = 0,
                       int storeOnly = 0);
-    void SetFieldTime(const std::string& name, int minutes, int minimum = kUnsetTime,
+    void SetFieldTime(const FetchFieldRef& field, int minutes, int minimum = kUnsetTime,
                       int maximum = kUnsetTime, int append = 0, int storeOnly = 0);
-    void SetFieldTimeOfDay(const std::string& name, int minutes, int minimum = kUnsetTime,
+    void SetFieldTimeOfDay(const FetchFieldRef& field, int minutes, int minimum = kUnsetTime,
                            int maximum = kUnsetTime, int append = 0, int storeOnly = 0);
-    void SetFieldDate(const std::string& name, const trv::OleDate& date, int append = 0,
+    void SetFieldDate(const FetchFieldRef& field, const trv::OleDate& date, int append = 0,
                       int storeOnly = 0);
-    void SetFieldDateText(const std::string& name, const std::string& date, int append = 0,
+    void SetFieldDateText(const FetchFieldRef& field, const std::string& date, int append = 0,
                           int storeOnly = 0);
-    void SetFieldDateTime(const std::string& name, const trv::OleDate& date, int seconds = 0,
+    void SetFieldDateTime(const FetchFieldRef& field, const trv::OleDate& date, int seconds = 0,
                           int append = 0, int storeOnly = 0);
     // names[0] gets the x (longitude), names[1] the y (latitude).
     void SetFieldCoordinates(const FetchTextArray& names, const CDoublePoint& location,
                              int append = 0, int storeOnly = 0);
-    void SetFieldListFloat(const std::string& name, int raw, const CAutoArray<float>& values,
+    void SetFieldListFloat(const FetchFieldRef& field, int raw, const CAutoArray<float>& values,
                            int append = 0, int storeOnly = 0);
-    void SetFieldListInt(const std::string& name, const CAutoArray<int>& values, int append = 0,
+    void SetFieldListInt(const FetchFieldRef& field, const CAutoArray<int>& values, int append = 0,
                          int storeOnly = 0);
-    void SetFieldListString(const std::string& name, const FetchTextArray& values, int isSet = 1,
+    void SetFieldListString(const FetchFieldRef& field, const FetchTextArray& values, int isSet = 1,
                             int append = 0, int storeOnly = 0);
-    void SetFieldListText(const std::string& name, const FetchTextArray& values, int append = 0,
+    void SetFieldListText(const FetchFieldRef& field, const FetchTextArray& values, int append = 0,
                           int storeOnly = 0);
     // Minutes clamped to [minimum, maximum] (-1 = no bound); isSet 0 writes the empty text.
-    void SetFieldListTime(const std::string& name, int minimum, int maximum, int append, int isSet,
-                          int storeOnly, int count, const int* minutes);
+    void SetFieldListTime(const FetchFieldRef& field, int minimum, int maximum, int append,
+                          int isSet, int storeOnly, int count, const int* minutes);
 
     // Record operations.
     void ClearRecord();
@@ -813,7 +882,16 @@ class CFetch
     // The field's slot in the set values (the line, when given, remembers its index entry).
     int SetSlot(const std::string& name, FetchFieldLine* line = nullptr);
     void EnsureWriteIfParsed();
-    void ResolveWriteIf(const std::string& name, const std::string& value);
+    void ResolveWriteIf(const std::string& name, const std::string& value)
+    {
+        // Most targets have no write condition: nothing to parse again, nothing to resolve.
+        if (m_bWriteIfParsed && m_strWriteIf.empty() && m_strParsedWriteIf.empty() &&
+            m_writeIfFilter.IsEmpty())
+            return;
+        EnsureWriteIfParsed();
+        if (!m_writeIfFilter.IsEmpty())
+            m_writeIfFilter.ResolveWriteIf(name, value);
+    }
     std::string_view CleanOutputView(int place, std::string& scratch) const;
     void AppendSeparatedValue(std::string& line, std::string_view value, bool isText) const;
     void AppendFixedValue(std::string& line, std::string_view value, int width, char pad,
@@ -825,8 +903,7 @@ class CFetch
     bool WriteDatabaseRow(int line);
 
     // The output record.
-    FetchTextSlots m_arrSetNames;  // every field set, in order of first setting
-    FetchTextSlots m_arrSetValues; // its current text
+    FetchTextSlots m_arrSetValues; // every field set, in order of first setting: its text
     // Database targets: the descriptor of each column of m_arrOutColumns (none when the writer
     // gave none).
     std::vector<std::optional<TFetchColumnType>> m_arrSetTypes;
@@ -836,8 +913,19 @@ class CFetch
     std::vector<char> m_arrOutPadChars; // fixed width: pad character at its start
     std::vector<char> m_arrOutIsText;   // the place holds a text value (qualified)
     std::string m_strSumFieldSeparator;
-    // Field name -> slot of m_arrSetNames, valid while its stamp is m_nSetStamp.
+    // Field name -> slot of m_arrSetValues, valid while its stamp is m_nSetStamp.
     std::unordered_map<std::string, std::pair<int, unsigned>, FetchNameHash> m_mapSetIndex;
+    // The fields resolved for the writers: name, and the index of its line (-1: none) as of
+    // the classification `classifyStamp`.
+    struct OutputFieldEntry
+    {
+        std::string name;
+        int line = -1;
+        unsigned classifyStamp = 0;
+        bool plain = false; // IsPlainTextPlace of the line
+    };
+    std::vector<OutputFieldEntry> m_arrOutputFields;
+    std::unordered_map<std::string, int, FetchNameHash> m_mapOutputFields;
     unsigned m_nSetStamp = 1;
     // JSON targets: one object per written line, written out by Close.
     std::unique_ptr<Json::Value, FetchJsonDeleter> m_jsonDocument;

@@ -93,6 +93,7 @@ void CFetch::ClassifyFields()
     m_strClassifiedSeparator = m_strSeparator;
     m_nClassifiedLines = m_mapFields.size();
     m_bFieldsClassified = 1;
+    ++m_nClassifyStamp;
     ++m_nFieldCacheStamp;
 }
 
@@ -130,13 +131,8 @@ void CFetch::EnsureFieldsClassified()
         ClassifyFields();
 }
 
-void CFetch::EnsureWriteLinesClassified()
+void CFetch::RecheckWriteLines()
 {
-    // The texts the lines were classified for change only with Init: they are compared once
-    // per output record, the counters on every value.
-    if (m_bFieldsClassified && m_nWriteCheckStamp == m_nSetStamp && m_nClassifiedKind == m_nKind &&
-        m_nClassifiedMode == m_nMode && m_nClassifiedLines == m_mapFields.size())
-        return;
     EnsureFieldsClassified();
     m_nWriteCheckStamp = m_nSetStamp;
 }

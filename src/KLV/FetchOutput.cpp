@@ -3,6 +3,7 @@
 // field's line, and stored at the field's place for WriteRecord.
 
 #include "KLV/Fetch.h"
+#include "KLV/TextScan.h"
 #include "KLV/Trace.h"
 #include "KLV/Utils.h"
 #include "platform/Text.h"
@@ -36,10 +37,7 @@ int CFetch::SetSlot(const std::string& name, FetchFieldLine* line)
     }
     if (entry->second == m_nSetStamp)
         return entry->first;
-    const int slot = static_cast<int>(m_arrSetNames.size());
-    // Records set their fields in the same order: the name is usually in its slot already.
-    if (!m_arrSetNames.ReuseNext(name))
-        m_arrSetNames.push_back(name);
+    const int slot = static_cast<int>(m_arrSetValues.size());
     m_arrSetValues.emplace_back();
     *entry = {slot, m_nSetStamp};
     return slot;
@@ -64,11 +62,61 @@ void CFetch::EnsureWriteIfParsed()
             ReportInvalidFilter(m_strName, "WRITE_IF", m_strWriteIf, m_writeIfFilter.GetError());
 }
 
-void CFetch::ResolveWriteIf(const std::string& name, const std::string& value)
+// ---- Resolved fields ---------------------------------------------------------------------
+
+FetchOutputField CFetch::ResolveOutputField(const std::string& name)
 {
-    EnsureWriteIfParsed();
-    if (!m_writeIfFilter.IsEmpty())
-        m_writeIfFilter.ResolveWriteIf(name, value);
+    const auto [entry, added] =
+        m_mapOutputFields.try_emplace(name, static_cast<int>(m_arrOutputFields.size()));
+    if (added)
+        m_arrOutputFields.push_back({name, -1, 0, false});
+    return {entry->second};
+}
+
+const std::string& CFetch::OutputFieldName(const FetchFieldRef& field) const
+{
+    static const std::string kNone;
+    if (!field.IsResolved())
+        return field.Name();
+    const std::size_t index = static_cast<std::size_t>(field.Index());
+    return index < m_arrOutputFields.size() ? m_arrOutputFields[index].name : kNone;
+}
+
+FetchFieldLine* CFetch::OutputFieldLine(const FetchFieldRef& field)
+{
+    if (m_nKind == FETCH_KIND_LIST)
+        return nullptr;
+    if (!field.IsResolved()) {
+        EnsureWriteLinesClassified();
+        return LookupFieldLine(field.Name());
+    }
+    const std::size_t index = static_cast<std::size_t>(field.Index());
+    return index < m_arrOutputFields.size() ? ResolvedFieldLine(m_arrOutputFields[index]) : nullptr;
+}
+
+FetchFieldLine* CFetch::ResolvedFieldLine(OutputFieldEntry& entry)
+{
+    EnsureWriteLinesClassified();
+    if (entry.classifyStamp != m_nClassifyStamp) {
+        // Classified again since (Init, another definition): the lines were rebuilt.
+        const auto found = m_mapFieldLineIndex.find(entry.name);
+        entry.line = found == m_mapFieldLineIndex.end() ? -1 : found->second;
+        entry.classifyStamp = m_nClassifyStamp;
+        entry.plain = entry.line >= 0 && m_nKind != FETCH_KIND_LIST &&
+                      IsPlainTextPlace(m_arrFieldLines[static_cast<std::size_t>(entry.line)]);
+    }
+    return entry.line < 0 ? nullptr : &m_arrFieldLines[static_cast<std::size_t>(entry.line)];
+}
+
+int CFetch::SetFieldOnRef(const FetchFieldRef& field, const std::string& value, int append,
+                          const TFetchColumnType* columnType, int storeOnly)
+{
+    if (!field.IsResolved())
+        return SetField(field.Name(), value, append, columnType, storeOnly);
+    if (static_cast<std::size_t>(field.Index()) >= m_arrOutputFields.size())
+        return 0; // not a handle of this definition
+    FetchFieldLine* line = storeOnly ? nullptr : OutputFieldLine(field);
+    return SetFieldOnLine(line, OutputFieldName(field), value, append, columnType, storeOnly);
 }
 
 // ---- SetField ----------------------------------------------------------------------------
@@ -96,7 +144,7 @@ int CFetch::SetFieldOnLine(FetchFieldLine* line, const std::string& name, const 
     // The caller's text may live in the slots this call grows: then it is copied first.
     std::string computedText;
     const std::string* current = &value;
-    if (m_arrSetValues.Holds(value) || m_arrOutValues.Holds(value) || m_arrSetNames.Holds(value) ||
+    if (m_arrSetValues.Holds(value) || m_arrOutValues.Holds(value) ||
         m_arrOutColumns.Holds(value)) {
         computedText = value;
         current = &computedText;
@@ -234,17 +282,50 @@ void CFetch::StoreOutputValue(const std::string& name, const std::string& text, 
     m_arrOutPadChars[index] = m_chPad;
 }
 
+bool CFetch::IsPlainTextPlace(const FetchFieldLine& line) const
+{
+    return IsTextTargetKind(m_nKind) && line.placeParsed && line.placeOk && line.ok &&
+           line.kind == LINE_POSITION && line.rest.empty() && !line.expression.starts_with('+');
+}
+
+bool CFetch::SetResolvedPlainText(int field, const std::string& text)
+{
+    const std::size_t index = static_cast<std::size_t>(field);
+    if (index >= m_arrOutputFields.size())
+        return false;
+    OutputFieldEntry& entry = m_arrOutputFields[index];
+    FetchFieldLine* line = ResolvedFieldLine(entry);
+    if (!entry.plain)
+        return false;
+    // Texts SetFieldString would change, or that live in the slots stored into, take the
+    // general path.
+    const int maxChars = LineMaxChars(*line);
+    if ((maxChars > 0 && text.size() > static_cast<std::size_t>(maxChars)) ||
+        trv::scan::ContainsAnyOf(text, '\n') || text.starts_with(kListStart) ||
+        m_arrSetValues.Holds(text) || m_arrOutValues.Holds(text) || m_arrOutColumns.Holds(text))
+        return false;
+    m_arrSetValues[static_cast<std::size_t>(SetSlot(entry.name, line))] = text;
+    StorePlainPlace(line->place, entry.name, text, 0, !m_strStringDelimiter.empty());
+    return true;
+}
+
 bool CFetch::StorePlainTextValue(const FetchFieldLine& line, const std::string& name,
                                  const std::string& text, int append,
                                  const TFetchColumnType* columnType)
 {
     // What the full path does for such a line, without its detours: no function, link, sum,
     // default or list.
-    if (!IsTextTargetKind(m_nKind) || !line.placeParsed || !line.placeOk || !line.ok ||
-        line.kind != LINE_POSITION || !line.rest.empty() || line.expression.starts_with('+') ||
-        text.starts_with(kListStart))
+    if (!IsPlainTextPlace(line) || text.starts_with(kListStart))
         return false;
-    const FetchFieldPlace& place = line.place;
+    StorePlainPlace(line.place, name, text, append,
+                    !m_strStringDelimiter.empty() && columnType &&
+                        columnType->nKind == FETCH_VALUE_TEXT);
+    return true;
+}
+
+void CFetch::StorePlainPlace(const FetchFieldPlace& place, const std::string& name,
+                             const std::string& text, int append, bool isText)
+{
     m_nPosition = place.position;
     m_nLength = place.length;
     m_nListWidth = place.listWidth;
@@ -253,7 +334,7 @@ bool CFetch::StorePlainTextValue(const FetchFieldLine& line, const std::string& 
         m_strColumn = place.column;
     ResolveWriteIf(name, text);
     if (m_nPosition < 1)
-        return true;
+        return;
     const std::size_t index = static_cast<std::size_t>(m_nPosition - 1);
     // Places set in order find their names from the record before still in their slots.
     if (m_arrOutColumns.size() != index || !m_arrOutColumns.ReuseNext(name)) {
@@ -262,24 +343,23 @@ bool CFetch::StorePlainTextValue(const FetchFieldLine& line, const std::string& 
         if (m_arrOutColumns[index] != name)
             m_arrOutColumns[index] = name;
     }
-    if (append || index >= m_arrOutValues.size())
+    if (!append && index == m_arrOutValues.size())
+        m_arrOutValues.emplace_back().assign(text);
+    else if (append || index > m_arrOutValues.size())
         StoreLineValue(static_cast<int>(index), text, append);
     else
         m_arrOutValues[index] = text;
     if (m_arrOutIsText.size() <= index)
         m_arrOutIsText.resize(index + 1, 0);
-    m_arrOutIsText[index] =
-        !m_strStringDelimiter.empty() && columnType && columnType->nKind == FETCH_VALUE_TEXT ? 1
-                                                                                             : 0;
+    m_arrOutIsText[index] = isText ? 1 : 0;
     if (!m_strSeparator.empty())
-        return true;
+        return;
     if (m_arrOutWidths.size() <= index) {
         m_arrOutWidths.resize(index + 1, 0);
         m_arrOutPadChars.resize(index + 1, ' ');
     }
     m_arrOutWidths[index] = m_nLength;
     m_arrOutPadChars[index] = m_chPad;
-    return true;
 }
 
 void CFetch::StoreLineValue(int place, const std::string& text, int append)
@@ -351,13 +431,13 @@ int CFetch::SplitSumField(std::string& line, const std::string& name, const std:
 
 // ---- Writers that build their text here --------------------------------------------------
 
-void CFetch::SetFieldListTime(const std::string& name, int minimum, int maximum, int append,
+void CFetch::SetFieldListTime(const FetchFieldRef& field, int minimum, int maximum, int append,
                               int isSet, int storeOnly, int count, const int* minutes)
 {
     if (m_nKind == FETCH_KIND_LIST) {
         for (auto& child : m_arrChildren)
-            child->SetFieldListTime(name, minimum, maximum, append, isSet, storeOnly, count,
-                                    minutes);
+            child->SetFieldListTime(OutputFieldName(field), minimum, maximum, append, isSet,
+                                    storeOnly, count, minutes);
         return;
     }
     std::string text;
@@ -376,17 +456,17 @@ void CFetch::SetFieldListTime(const std::string& name, int minimum, int maximum,
         text += ')';
     }
     const TFetchColumnType type{202, FETCH_VALUE_LIST, static_cast<int>(text.size())};
-    SetField(name, text, append, &type, storeOnly);
+    SetFieldOnRef(field, text, append, &type, storeOnly);
 }
 
-void CFetch::SetFieldDateText(const std::string& name, const std::string& date, int append,
+void CFetch::SetFieldDateText(const FetchFieldRef& field, const std::string& date, int append,
                               int storeOnly)
 {
     if (m_nKind == FETCH_KIND_LIST) {
         for (auto& child : m_arrChildren)
-            child->SetFieldDateText(name, date, append, storeOnly);
+            child->SetFieldDateText(OutputFieldName(field), date, append, storeOnly);
         return;
     }
     static constexpr TFetchColumnType kDateType{7, FETCH_VALUE_DATE, 0};
-    SetField(name, ToDateFormat(date), append, &kDateType, storeOnly);
+    SetFieldOnRef(field, ToDateFormat(date), append, &kDateType, storeOnly);
 }

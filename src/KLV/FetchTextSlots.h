@@ -33,7 +33,7 @@ class FetchTextSlots
     // slot is not written again.
     bool ReuseNext(const std::string& text)
     {
-        if (m_size >= m_items.size() || m_items[m_size] != text)
+        if (m_size >= m_items.size() || !SameText(m_items[m_size], text))
             return false;
         ++m_size;
         return true;
@@ -66,6 +66,17 @@ class FetchTextSlots
     }
 
   private:
+    // Names are a few characters: compared here rather than through a call to memcmp.
+    static bool SameText(const std::string& first, const std::string& second)
+    {
+        if (first.size() != second.size())
+            return false;
+        for (std::size_t at = 0; at < first.size(); ++at)
+            if (first[at] != second[at])
+                return false;
+        return true;
+    }
+
     std::vector<std::string> m_items;
     std::size_t m_size = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "KLV/Fetch.h"
 #include "KLV/Geodesy.h"
+#include "KLV/TextScan.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
 #include "KLV/Utils.h"
@@ -22,44 +23,15 @@
 
 namespace {
 
-constexpr const char* kListStart = "LIST(";
+constexpr std::string_view kListStart = "LIST(";
 constexpr std::string_view kSameLineMarker = "#LIST#";
 constexpr std::size_t kOutputBufferBytes = 1 << 18;
-
-// Whether any of the four characters occurs in the text, eight bytes at a time: most values
-// of an export hold none of them.
-bool ContainsAnyOf(std::string_view text, char first, char second, char third, char fourth)
-{
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-    const auto spread = [](char character) {
-        return kOnes * static_cast<unsigned char>(character);
-    };
-    const std::uint64_t masks[4] = {spread(first), spread(second), spread(third), spread(fourth)};
-    const auto hasZeroByte = [](std::uint64_t word) {
-        return ((word - kOnes) & ~word & kHighs) != 0;
-    };
-    std::size_t at = 0;
-    for (; at + 8 <= text.size(); at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + at, sizeof word);
-        if (hasZeroByte(word ^ masks[0]) || hasZeroByte(word ^ masks[1]) ||
-            hasZeroByte(word ^ masks[2]) || hasZeroByte(word ^ masks[3]))
-            return true;
-    }
-    for (; at < text.size(); ++at) {
-        const char character = text[at];
-        if (character == first || character == second || character == third || character == fourth)
-            return true;
-    }
-    return false;
-}
 
 template <typename Value>
 std::string JoinList(const Value* values, int count, const std::string& separator,
                      const char* format)
 {
-    std::string text = kListStart;
+    std::string text(kListStart);
     for (int index = 0; index < count; ++index) {
         if (index > 0)
             text += separator;
@@ -71,7 +43,7 @@ std::string JoinList(const Value* values, int count, const std::string& separato
 
 std::string JoinTexts(const FetchTextArray& values, const std::string& separator)
 {
-    std::string text = kListStart;
+    std::string text(kListStart);
     for (int index = 0; index < values.GetSize(); ++index) {
         if (index > 0)
             text += separator;
@@ -129,14 +101,17 @@ std::string CannotWriteText(const std::string& path, const std::string& reason)
 
 // ---- Typed writers -----------------------------------------------------------------------
 
-void CFetch::SetFieldString(const std::string& name, const std::string& text, int maxChars,
+void CFetch::SetFieldString(const FetchFieldRef& field, const std::string& text, int maxChars,
                             int append, int storeOnly)
 {
-    FetchFieldLine* line = nullptr;
-    if (m_nKind != FETCH_KIND_LIST) {
-        EnsureWriteLinesClassified();
-        line = LookupFieldLine(name);
+    if (field.IsResolved()) {
+        if (maxChars == -1 && !append && !storeOnly && SetResolvedPlainText(field.Index(), text))
+            return;
+        if (static_cast<std::size_t>(field.Index()) >= m_arrOutputFields.size())
+            return; // not a handle of this definition
     }
+    const std::string& name = OutputFieldName(field);
+    FetchFieldLine* line = OutputFieldLine(field);
     if (maxChars == -1)
         maxChars = line ? LineMaxChars(*line) : GetMaxChars(name, 1);
     // The text as it is unless a line break or the width changes it.
@@ -154,22 +129,23 @@ void CFetch::SetFieldString(const std::string& name, const std::string& text, in
     SetFieldOnLine(line, name, value, append, &type, storeOnly);
 }
 
-void CFetch::SetFieldInt(const std::string& name, int value, int minimum, int maximum, int isSet,
+void CFetch::SetFieldInt(const FetchFieldRef& field, int value, int minimum, int maximum, int isSet,
                          int append, int storeOnly)
 {
     static constexpr TFetchColumnType kType{3, FETCH_VALUE_INTEGER, 0};
     const std::string text = isSet ? trv::FormatInt(ClampToBounds(value, minimum, maximum)) : "";
-    SetField(name, text, append, &kType, storeOnly);
+    SetFieldOnRef(field, text, append, &kType, storeOnly);
 }
 
-int CFetch::SetFieldDouble(const std::string& name, double value, int append, int storeOnly)
+int CFetch::SetFieldDouble(const FetchFieldRef& field, double value, int append, int storeOnly)
 {
     static constexpr TFetchColumnType kType{5, FETCH_VALUE_NUMBER, 8};
-    SetField(name, trv::FormatC("%.20f", value), append, &kType, storeOnly);
+    SetFieldOnRef(field, trv::FormatC("%.20f", value), append, &kType, storeOnly);
     return 0;
 }
 
-void CFetch::SetFieldFloat(const std::string& name, int raw, float value, int append, int storeOnly)
+void CFetch::SetFieldFloat(const FetchFieldRef& field, int raw, float value, int append,
+                           int storeOnly)
 {
     static constexpr TFetchColumnType kType{4, FETCH_VALUE_NUMBER, 4};
     std::string text;
@@ -179,36 +155,38 @@ void CFetch::SetFieldFloat(const std::string& name, int raw, float value, int ap
         text = trv::FormatDouble(value, m_nDecimals);
         trv::ReplaceAllInPlace(text, ".", m_strDecimalSeparator);
     }
-    SetField(name, text, append, &kType, storeOnly);
+    SetFieldOnRef(field, text, append, &kType, storeOnly);
 }
 
-void CFetch::SetFieldBool(const std::string& name, bool value, int isSet, int append, int storeOnly)
+void CFetch::SetFieldBool(const FetchFieldRef& field, bool value, int isSet, int append,
+                          int storeOnly)
 {
     if (m_nKind == FETCH_KIND_LIST) {
         for (auto& child : m_arrChildren)
-            child->SetFieldBool(name, value, isSet, append, storeOnly);
+            child->SetFieldBool(OutputFieldName(field), value, isSet, append, storeOnly);
         return;
     }
     static constexpr TFetchColumnType kType{11, FETCH_VALUE_BOOL, 4};
     const std::string text = !isSet ? std::string() : value ? m_strBoolTrue : m_strBoolFalse;
-    SetField(name, text, append, &kType, storeOnly);
+    SetFieldOnRef(field, text, append, &kType, storeOnly);
 }
 
-void CFetch::SetFieldTime(const std::string& name, int minutes, int minimum, int maximum,
+void CFetch::SetFieldTime(const FetchFieldRef& field, int minutes, int minimum, int maximum,
                           int append, int storeOnly)
 {
     if (m_nKind == FETCH_KIND_LIST) {
         for (auto& child : m_arrChildren)
-            child->SetFieldTime(name, minutes, minimum, maximum, append, storeOnly);
+            child->SetFieldTime(OutputFieldName(field), minutes, minimum, maximum, append,
+                                storeOnly);
         return;
     }
     static constexpr TFetchColumnType kType{202, FETCH_VALUE_TIME, 0};
     if (minutes != kUnsetTime)
         minutes = ClampToBounds(minutes, minimum, maximum, kUnsetTime);
-    SetField(name, FormatMinutes(minutes), append, &kType, storeOnly);
+    SetFieldOnRef(field, FormatMinutes(minutes), append, &kType, storeOnly);
 }
 
-void CFetch::SetFieldTimeOfDay(const std::string& name, int minutes, int minimum, int maximum,
+void CFetch::SetFieldTimeOfDay(const FetchFieldRef& field, int minutes, int minimum, int maximum,
                                int append, int storeOnly)
 {
     if (minutes != kUnsetTime) {
@@ -216,18 +194,18 @@ void CFetch::SetFieldTimeOfDay(const std::string& name, int minutes, int minimum
         if (minutes < 0)
             minutes += 1440;
     }
-    SetFieldTime(name, minutes, minimum, maximum, append, storeOnly);
+    SetFieldTime(field, minutes, minimum, maximum, append, storeOnly);
 }
 
-void CFetch::SetFieldDate(const std::string& name, const trv::OleDate& date, int append,
+void CFetch::SetFieldDate(const FetchFieldRef& field, const trv::OleDate& date, int append,
                           int storeOnly)
 {
     const std::string text =
         trv::FormatC("%02d%02d%04d", date.GetDay(), date.GetMonth(), date.GetYear());
-    SetFieldDateText(name, text, append, storeOnly);
+    SetFieldDateText(field, text, append, storeOnly);
 }
 
-void CFetch::SetFieldDateTime(const std::string& name, const trv::OleDate& date, int seconds,
+void CFetch::SetFieldDateTime(const FetchFieldRef& field, const trv::OleDate& date, int seconds,
                               int append, int storeOnly)
 {
     static constexpr TFetchColumnType kType{7, FETCH_VALUE_DATE, 0};
@@ -245,7 +223,7 @@ void CFetch::SetFieldDateTime(const std::string& name, const trv::OleDate& date,
                     : m_strTimeFormat.substr(hours + 1, minutes - hours - 1);
         text += trv::FormatC("%02d", date.GetSecond());
     }
-    SetField(name, text, append, &kType, storeOnly);
+    SetFieldOnRef(field, text, append, &kType, storeOnly);
 }
 
 void CFetch::SetFieldCoordinates(const FetchTextArray& names, const CDoublePoint& location,
@@ -258,10 +236,10 @@ void CFetch::SetFieldCoordinates(const FetchTextArray& names, const CDoublePoint
     SetField(names[1], trv::FormatC("%.20f", location.y), append, &kType, storeOnly);
 }
 
-void CFetch::SetFieldListFloat(const std::string& name, int raw, const CAutoArray<float>& values,
+void CFetch::SetFieldListFloat(const FetchFieldRef& field, int raw, const CAutoArray<float>& values,
                                int append, int storeOnly)
 {
-    std::string text = kListStart;
+    std::string text(kListStart);
     for (int index = 0; index < values.GetSize(); ++index) {
         if (index > 0)
             text += m_strListSeparator;
@@ -269,29 +247,29 @@ void CFetch::SetFieldListFloat(const std::string& name, int raw, const CAutoArra
     }
     text += ')';
     const TFetchColumnType type{202, FETCH_VALUE_LIST, static_cast<int>(text.size())};
-    SetField(name, text, append, &type, storeOnly);
+    SetFieldOnRef(field, text, append, &type, storeOnly);
 }
 
-void CFetch::SetFieldListInt(const std::string& name, const CAutoArray<int>& values, int append,
+void CFetch::SetFieldListInt(const FetchFieldRef& field, const CAutoArray<int>& values, int append,
                              int storeOnly)
 {
     const std::string text = JoinList(values.GetData(), values.GetSize(), m_strListSeparator, "%d");
     const TFetchColumnType type{202, FETCH_VALUE_LIST, static_cast<int>(text.size())};
-    SetField(name, text, append, &type, storeOnly);
+    SetFieldOnRef(field, text, append, &type, storeOnly);
 }
 
-void CFetch::SetFieldListString(const std::string& name, const FetchTextArray& values, int isSet,
+void CFetch::SetFieldListString(const FetchFieldRef& field, const FetchTextArray& values, int isSet,
                                 int append, int storeOnly)
 {
     const std::string text = isSet ? JoinTexts(values, m_strListSeparator) : std::string();
     const TFetchColumnType type{202, FETCH_VALUE_LIST, static_cast<int>(text.size())};
-    SetField(name, text, append, &type, storeOnly);
+    SetFieldOnRef(field, text, append, &type, storeOnly);
 }
 
-void CFetch::SetFieldListText(const std::string& name, const FetchTextArray& values, int append,
+void CFetch::SetFieldListText(const FetchFieldRef& field, const FetchTextArray& values, int append,
                               int storeOnly)
 {
-    SetFieldString(name, JoinTexts(values, m_strListSeparator), -1, append, storeOnly);
+    SetFieldString(field, JoinTexts(values, m_strListSeparator), -1, append, storeOnly);
 }
 
 // ---- Record operations -------------------------------------------------------------------
@@ -299,7 +277,6 @@ void CFetch::SetFieldListText(const std::string& name, const FetchTextArray& val
 void CFetch::ClearRecord()
 {
     m_arrSetTypes.clear();
-    m_arrSetNames.clear();
     m_arrSetValues.clear();
     ++m_nSetStamp;
     m_arrOutValues.clear();
@@ -323,7 +300,8 @@ std::string_view CFetch::CleanOutputView(int place, std::string& scratch) const
     if (place < 0 || static_cast<std::size_t>(place) >= m_arrOutValues.size())
         return {};
     const std::string& value = m_arrOutValues[static_cast<std::size_t>(place)];
-    if (value.find(kSameLineMarker) == std::string::npos)
+    if (!trv::scan::ContainsAnyOf(value, kSameLineMarker.front()) ||
+        value.find(kSameLineMarker) == std::string::npos)
         return trv::Trim(value);
     scratch = value;
     trv::ReplaceAllInPlace(scratch, kSameLineMarker, "");
@@ -411,7 +389,8 @@ void CFetch::AppendSeparatedValue(std::string& line, std::string_view value, boo
     bool enclose = isText;
     if (!enclose && m_strSeparator.size() == 1 && qualifier.size() == 1) {
         // One pass for the usual one-character separator and qualifier.
-        enclose = ContainsAnyOf(value, m_strSeparator.front(), qualifier.front(), '\r', '\n');
+        enclose =
+            trv::scan::ContainsAnyOf(value, m_strSeparator.front(), qualifier.front(), '\r', '\n');
     } else if (!enclose) {
         enclose = value.find(m_strSeparator) != std::string_view::npos ||
                   value.find(qualifier) != std::string_view::npos ||

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <json/json.h>
+#include <map>
 #include <sstream>
 #include <unistd.h>
 
@@ -122,6 +123,91 @@ TEST_F(FetchWriteTest, SeparatedAndQualifiedLinesAreValidForTheirSeparator)
     }
 }
 
+TEST_F(FetchWriteTest, AResolvedFieldWritesWhatItsNameWrites)
+{
+    using Records = std::vector<std::vector<std::pair<std::string, std::string>>>;
+    struct Case
+    {
+        const char* definition;
+        Records records;
+        const char* file;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"SEPARATED",
+         {{{"A", "a"}, {"B", "x;y"}, {"C", "two\nlines"}}, {{"C", "3"}, {"A", "1"}}},
+         "separated.txt",
+         "a;\"x;y\";two lines\n1;;3\n"},
+        {"QUOTED",
+         {{{"TEXT", "say \"hi\""}, {"LAST", "plain"}}},
+         "quoted.txt",
+         "\"say \"\"hi\"\"\";;\"plain\"\n"},
+        {"FIXED", {{{"B", "xy"}, {"A", "abcdef"}}}, "fixed.txt", "abc   xy   \n"},
+        // The width of MAXIMUM_CHARACTERS cuts the text.
+        {"CUT", {{{"SHORT", "abcdef"}, {"LONG", "abcdef"}}}, "cut.txt", "abcd;abcdef\n"},
+        // A field without a line is not written, but the write condition tests it.
+        {"CONDITIONAL",
+         {{{"A", "1"}, {"KIND", "KEEP"}}, {{"A", "2"}, {"KIND", "DROP"}}},
+         "conditional.txt",
+         "1\n"},
+        {"SUMS", {{{"BOTH", "a|b"}}}, "sums.txt", "a;b\n"},
+        // A LIST definition hands the values to its children by name.
+        {"BOTH", {{{"A", "a1"}, {"B", "b1"}}}, "one.txt", "a1;b1\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.definition);
+        std::string files[2];
+        for (const bool resolved : {false, true}) {
+            CFetch fetch;
+            ASSERT_TRUE(Open(fetch, test.definition));
+            std::map<std::string, FetchOutputField> fields;
+            for (const auto& record : test.records)
+                for (const auto& [name, value] : record)
+                    fields[name] = fetch.ResolveOutputField(name);
+            for (const auto& record : test.records) {
+                for (const auto& [name, value] : record) {
+                    if (resolved)
+                        fetch.SetFieldString(fields[name], value);
+                    else
+                        fetch.SetFieldString(name, value);
+                }
+                EXPECT_TRUE(fetch.WriteRecord());
+                fetch.ClearRecord();
+            }
+            ASSERT_TRUE(fetch.Close());
+            files[resolved ? 1 : 0] = ReadFileBytes(Path(test.file));
+        }
+        EXPECT_EQ(files[0], test.expected);
+        EXPECT_EQ(files[1], test.expected);
+    }
+}
+
+TEST_F(FetchWriteTest, AResolvedFieldFollowsTheDefinitionItsWriterOpens)
+{
+    CFetch fetch;
+    ASSERT_TRUE(Open(fetch, "SEPARATED"));
+    const FetchOutputField a = fetch.ResolveOutputField("A");
+    const FetchOutputField text = fetch.ResolveOutputField("TEXT");
+    EXPECT_EQ(fetch.ResolveOutputField("A").index, a.index);
+    fetch.SetFieldString(a, "first");
+    fetch.SetFieldString(text, "nowhere");
+    // Handles of no definition, or of another one, set nothing.
+    fetch.SetFieldString(FetchOutputField{}, "none");
+    fetch.SetFieldInt(FetchOutputField{text.index + 1}, 7);
+    EXPECT_TRUE(fetch.WriteRecord());
+    ASSERT_TRUE(fetch.Close());
+    EXPECT_EQ(ReadFileBytes(Path("separated.txt")), "first\n");
+
+    // Opened on another definition, the same handles find that definition's lines.
+    ASSERT_TRUE(Open(fetch, "QUOTED"));
+    fetch.SetFieldString(text, "second");
+    fetch.SetFieldString(a, "nowhere");
+    fetch.SetFieldInt(fetch.ResolveOutputField("NUMBER"), 7);
+    EXPECT_TRUE(fetch.WriteRecord());
+    ASSERT_TRUE(fetch.Close());
+    EXPECT_EQ(ReadFileBytes(Path("quoted.txt")), "\"second\";7\n");
+}
+
 TEST_F(FetchWriteTest, EachRecordStartsEmptyWhateverTheRecordBeforeSet)
 {
     CFetch fetch;
@@ -138,8 +224,8 @@ TEST_F(FetchWriteTest, EachRecordStartsEmptyWhateverTheRecordBeforeSet)
     EXPECT_TRUE(fetch.Close());
     const std::string copied = "a copied value longer than a short string";
     EXPECT_EQ(ReadFileBytes(Path("separated.txt")),
-              "a first value longer than most;b;c\n1;;3\n;only b\na;b;c\n" + copied + ";" +
-                  copied + ";" + copied + "\n");
+              "a first value longer than most;b;c\n1;;3\n;only b\na;b;c\n" + copied + ";" + copied +
+                  ";" + copied + "\n");
 }
 
 TEST_F(FetchWriteTest, QuotedValueReadsBackWhole)
