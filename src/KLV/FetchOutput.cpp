@@ -20,6 +20,18 @@ bool KeepsSetValue(int kind)
 }
 
 constexpr std::string_view kListStart = "LIST(";
+
+// Stores the flag of a place, growing the flags to it; places come in order as a rule.
+void SetAt(std::vector<char>& flags, std::size_t index, char flag)
+{
+    if (flags.size() == index) {
+        flags.push_back(flag);
+        return;
+    }
+    if (flags.size() < index)
+        flags.resize(index + 1, 0);
+    flags[index] = flag;
+}
 constexpr std::string_view kSameLineMarker = "#LIST#";
 
 } // namespace
@@ -269,9 +281,7 @@ void CFetch::StoreOutputValue(const std::string& name, const std::string& text, 
     if (!IsTextTargetKind(m_nKind))
         return;
     const std::size_t index = static_cast<std::size_t>(place);
-    if (m_arrOutIsText.size() <= index)
-        m_arrOutIsText.resize(index + 1, 0);
-    m_arrOutIsText[index] = isText ? 1 : 0;
+    SetAt(m_arrOutIsText, index, static_cast<char>(isText ? 1 : 0));
     if (!m_strSeparator.empty())
         return;
     if (m_arrOutWidths.size() <= index) {
@@ -349,9 +359,7 @@ void CFetch::StorePlainPlace(const FetchFieldPlace& place, const std::string& na
         StoreLineValue(static_cast<int>(index), text, append);
     else
         m_arrOutValues[index] = text;
-    if (m_arrOutIsText.size() <= index)
-        m_arrOutIsText.resize(index + 1, 0);
-    m_arrOutIsText[index] = isText ? 1 : 0;
+    SetAt(m_arrOutIsText, index, static_cast<char>(isText ? 1 : 0));
     if (!m_strSeparator.empty())
         return;
     if (m_arrOutWidths.size() <= index) {

@@ -80,9 +80,12 @@ void AppendFixedPlaces(CFetch& fetch, std::string& line, int places, ValueAt val
 template <typename ValueAt>
 void AppendSeparatedPlaces(const CFetch& fetch, std::string& line, int places, ValueAt valueAt)
 {
+    const std::string& separator = fetch.m_strSeparator;
     for (int place = 0; place < places; ++place) {
-        if (place > 0)
-            line += fetch.m_strSeparator;
+        if (place > 0 && separator.size() == 1)
+            line.push_back(separator.front());
+        else if (place > 0)
+            line += separator;
         const std::size_t index = static_cast<std::size_t>(place);
         const bool isText = index < fetch.m_arrOutIsText.size() && fetch.m_arrOutIsText[index];
         fetch.AppendSeparatedValue(line, valueAt(place), isText);
@@ -287,8 +290,10 @@ void CFetch::ClearRecord()
     // Parsed by the first value set; a definition that never writes never parses it.
     if (m_bWriteIfParsed)
         m_writeIfFilter.ClearWriteIf();
-    // The values computed for the record before go with it.
-    m_mapFieldCache.clear();
+    // The values computed for the record before go with it (clearing an empty table would
+    // still wipe all its buckets).
+    if (!m_mapFieldCache.empty())
+        m_mapFieldCache.clear();
     // The next record's linked children receive its linking values again.
     m_bLinkSearched = 0;
     for (auto& child : m_arrChildren)
