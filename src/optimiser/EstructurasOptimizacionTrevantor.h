@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KLV/GenEngineInterface.h"
+#include "containers/LinkedIndexList.h"
 #include "containers/SmartArray.h"
 #include "model/Orders.h"
 #include "model/StopPoint.h"
@@ -79,6 +80,11 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
     std::vector<TTripAdmission> tripAdmissions;
     // Per line incompatibility group: its place in the orders' incompatibility table, -1 none.
     std::vector<int32_t> productGroupColumns;
+    // The repair's scratch: the sequence as a list of positions, the shift mark of every truck
+    // and the distinct drivers of the blocks.
+    CLinkedIndexList positions;
+    std::vector<int32_t> truckShiftMarks;
+    std::vector<int> distinctDrivers;
 
   private:
     void RestartDetailTrips();

@@ -40,6 +40,39 @@ class CTrevantorGen : public TGen
                   std::shared_ptr<TEstructurasOptimizacion> workspace);
 
     std::shared_ptr<TEstructurasOptimizacion> NuevaEstructura() override;
+
+    // ---- The framework's operations (GeneFramework.cpp) ------------------------------------
+    // The usable separators, the plannable orders and their split pieces in a random order
+    // drawn from the stream in use, then repaired and costed.
+    void Azar() override;
+    // Separators and plannable orders, none twice; a split piece makes the gene invalid.
+    bool EsValido() const override;
+    void Repara() override { RecolocaPedidos(3); }
+    // The decoding tables again, sized to the current orders and pairs.
+    void Reinicia() override;
+    // The local search's move filters: with "ApuraHorarioFactoriaHastaElFinal" an order only
+    // lands beside an order whose time table overlaps its own; over several days ("SchedulingTime"
+    // 1) an interchange must keep the dates in order.
+    bool AceptaInsercion(int from, int to) const override;
+    bool AceptaIntercambio(int i, int j) const override;
+    // Makes the sequence admissible: orders a block may not serve go to the block of their
+    // pair, groups bound to one truck are kept together, and with shifts blocks move to the
+    // front or the back. passes more passes are run while a group's pair rejects a member.
+    void RecolocaPedidos(int passes);
+    // The items a random gene is drawn from, in the order they are collected.
+    static void FillRandomPool(std::vector<unsigned short>& pool);
+
+    // ---- Decoding tables, rebuilt by Reinicia and filled by RecolocaPedidos ----------------
+    struct TMovedOrder
+    {
+        int order = -1;    // order index
+        int position = -1; // its position in the sequence
+    };
+    std::vector<TMovedOrder> movedOrders;
+    std::vector<int> groupRows;   // per group head order: the pair row holding it, -1 none
+    std::vector<int> blockStarts; // per pair row: its separator's position, -1 absent
+    std::vector<int> blockEnds;   // per pair row: its block's last position, then its follower
+    std::vector<int> rowsInOrder; // pair rows in the order their separators appear
     // Mode 0 is the detail evaluation that leaves trips, stops and the unassigned list for the
     // views; any other mode only costs.
     float Evaluate(int mode) override;
@@ -319,6 +352,16 @@ class CTrevantorGen : public TGen
     // A pool whose last order has no trip: its members without trip or place take the pool as
     // their trip and places from the last one backwards, and leave the search.
     void FixRealTimePool(const std::vector<int>& pool);
+    // Sizes the decoding tables to the current orders and pairs when they differ.
+    void EnsureDecodingTables();
+    // Whether the pair at row (with the driver's own row driverRow, -1 none) rejects the order.
+    bool RepairRejects(int order, int row, int driverRow) const;
+    // The order of the list at that position of the sequence; null for a separator, a split
+    // piece or a position outside the sequence.
+    const COrder* ListedOrderAt(int position) const;
+    std::vector<unsigned short> m_pool;
+    std::vector<int> m_followerRows;
+
     // The order an item names (an order of the list or a split piece); null for none.
     const COrder* OrderOfItem(int item) const;
     int HomeRowOf(int pairRow) const;

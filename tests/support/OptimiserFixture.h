@@ -119,6 +119,8 @@ class COptimiserFixture
         order.Text(ORDER_CODE) = "O" + std::to_string(order.plan.index);
         order.lines.header.totalQuantity = quantity;
         order.customer.location.nodeIndex = distances.AddNode(x, y);
+        // Found in the locations table, so the order counts as located.
+        order.customer.location.reference = order.plan.index;
         order.customer.location.serviceMinutes = 10;
         order.plan.possibleRow = defaultRow;
         order.plan.possibleDriverRow = defaultRow;
@@ -240,6 +242,22 @@ class COptimiserFixture
         for (int order : orders)
             items.push_back(OrderItem(order));
         gene.SetItems(items.data(), static_cast<int>(items.size()));
+    }
+
+    // Coordinates for every order and truck base, so that the rejection passes find them
+    // located (evaluations read the nodes only).
+    void LocateAll()
+    {
+        auto locate = [](TLocationData& place) {
+            place.coordinates.longitude = 1.0;
+            place.coordinates.latitude = 1.0;
+        };
+        for (COrder* order : ModelContext().orders)
+            locate(order->customer.location);
+        for (CTruck* truck : Resources().trucks) {
+            locate(truck->base);
+            locate(truck->endBase);
+        }
     }
 
     int PairCount() const { return Resources().pairs.GetSize(); }

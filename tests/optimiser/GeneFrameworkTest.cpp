@@ -1,0 +1,382 @@
+#include "KLV/GenRandom.h"
+#include "OptimiserFixture.h"
+#include "optimiser/TrevantorGen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+using Items = std::vector<unsigned short>;
+
+Items ItemsOf(const CTrevantorGen& gene)
+{
+    return Items(gene.GetItems(), gene.GetItems() + gene.GetLength());
+}
+
+void SetItems(CTrevantorGen& gene, const Items& items)
+{
+    gene.SetItems(items.data(), static_cast<int>(items.size()));
+}
+
+COrder& Order(int index)
+{
+    return *ModelContext().orders[index];
+}
+
+// A second driver for the lorry of the pair at row: a pair sharing its truck.
+int AddDriverToLorryOf(int row)
+{
+    CResources& fleet = Resources();
+    CDriver* driver = fleet.drivers.AddNew();
+    driver->code = "D" + std::to_string(fleet.pairs.GetSize());
+    driver->workingWindow = CTimeWindow(480, 1200);
+    int existed = 0;
+    CLorryDriver* pair = fleet.pairs.Add(fleet.pairs[row]->lorry, driver, existed);
+    driver->pairRow = pair->row;
+    return pair->row;
+}
+
+// Rejects the order for the pair at row in the program-wide tables; the other cells stay open.
+void Reject(COptimiserFixture& fixture, int order, int row)
+{
+    fixture.LocateAll();
+    CRejections& rejections = ModelContext().rejectionModel;
+    const int orders = ModelContext().orders.GetSize();
+    // The rejection pass chooses default pairs of its own; the cases name theirs.
+    std::vector<int> defaults;
+    for (int i = 0; i < orders; ++i)
+        defaults.push_back(Order(i).plan.possibleRow);
+    rejections.InitRejections(orders, Resources().pairs.GetSize(), 0, true, false, false);
+    rejections.SetUserRejection(order, row, true);
+    rejections.SetRejections(false, -1, -1, false);
+    for (int i = 0; i < orders; ++i)
+        Order(i).plan.possibleRow = defaults[static_cast<std::size_t>(i)];
+    for (int i = 0; i < orders; ++i)
+        for (int r = 0; r < Resources().pairs.GetSize(); ++r)
+            ASSERT_EQ(rejections.GetAllRejections().GetBit(i, r), i == order && r == row)
+                << "order " << i << " pair " << r;
+}
+} // namespace
+
+class GeneFrameworkTest : public ::testing::Test
+{
+  protected:
+    unsigned short Sep(int row) const { return static_cast<unsigned short>(row); }
+    unsigned short Item(int order) const { return fixture.OrderItem(order); }
+
+    COptimiserFixture fixture;
+};
+
+// ---- Random genes and validity --------------------------------------------------------------
+
+TEST_F(GeneFrameworkTest, TheRandomPoolHoldsUsableSeparatorsAndEveryActiveOrderOnce)
+{
+    const int a = fixture.AddPair();
+    const int frozen = fixture.AddPair();
+    const int b = fixture.AddPair();
+    Resources().pairs[frozen]->flags = PAIR_FROZEN;
+    fixture.AddOrder(1, 0, a);
+    const int off = fixture.AddOrder(2, 0, b);
+    fixture.AddOrder(3, 0, b);
+    const int fixedTrip = fixture.AddOrder(4, 0, a);
+    fixture.AddOrder(5, 0, -1); // no pair may serve it
+    fixture.Finish();
+    Order(off).plan.deactivated = 1;
+    Order(fixedTrip).plan.assigned = 1;
+    Order(fixedTrip).plan.assignedSubtrip = 2;
+
+    Items pool;
+    CTrevantorGen::FillRandomPool(pool);
+    EXPECT_EQ(pool, (Items{Sep(a), Sep(b), Item(0), Item(2)}));
+}
+
+TEST_F(GeneFrameworkTest, RandomGenesAreRepairedDrawsOfThePool)
+{
+    fixture.BuildRandom(12, 3);
+    Items pool;
+    CTrevantorGen::FillRandomPool(pool);
+    ASSERT_EQ(static_cast<int>(pool.size()), fixture.PairCount() + 12);
+    std::sort(pool.begin(), pool.end());
+
+    TGenRandom stream(7);
+    CTrevantorGen gene;
+    SetItems(gene, Items(pool.size(), 0));
+    gene.SetRandomStream(&stream);
+    std::vector<Items> drawn;
+    for (int draw = 0; draw < 20; ++draw) {
+        gene.Azar();
+        EXPECT_TRUE(gene.EsValido()) << "draw " << draw;
+        Items sorted = ItemsOf(gene);
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, pool) << "draw " << draw;
+        EXPECT_NE(gene.GetCoste(), TGen::kNotEvaluated);
+        // Repaired: no order is left before the first separator.
+        EXPECT_LT(gene.GetItems()[0], fixture.PairCount()) << "draw " << draw;
+        drawn.push_back(ItemsOf(gene));
+    }
+    // The draws come from the stream: the genes differ.
+    EXPECT_LT(std::count(drawn.begin(), drawn.end(), drawn.front()), 20);
+}
+
+TEST_F(GeneFrameworkTest, APairOfPriorityTwoStandsRightBehindTheFirstOrderItServes)
+{
+    const int a = fixture.AddPair();
+    const int reserve = fixture.AddPair();
+    const int unused = fixture.AddPair();
+    Resources().pairs[reserve]->driverPriority = 2;
+    Resources().pairs[unused]->driverPriority = 2;
+    fixture.AddOrder(1, 0, a);
+    fixture.AddOrder(2, 0, reserve);
+    fixture.AddOrder(3, 0, reserve);
+    fixture.Finish();
+
+    Items pool;
+    CTrevantorGen::FillRandomPool(pool);
+    EXPECT_EQ(pool, (Items{Sep(a), Item(0), Item(1), Sep(reserve), Item(2)}));
+}
+
+TEST_F(GeneFrameworkTest, SplitPiecesOfThePartitionCopiesJoinThePool)
+{
+    const int a = fixture.AddPair();
+    fixture.AddOrder(1, 0, a);
+    fixture.AddOrder(2, 0, a);
+    fixture.Finish();
+    Order(1).lines.header.maySplit = 1;
+    UserParameters().Particiones = 1;
+    ModelContext().partitionCopies.Rebuild();
+    ASSERT_EQ(ModelContext().partitionCopies.GetPartitionCount(), 2);
+
+    Items pool;
+    CTrevantorGen::FillRandomPool(pool);
+    EXPECT_EQ(pool, (Items{Sep(a), Item(0), Item(1), static_cast<unsigned short>(1 + 2 + 1)}));
+}
+
+TEST_F(GeneFrameworkTest, ValidityOfSequences)
+{
+    const int a = fixture.AddPair();
+    fixture.AddOrder(1, 0, a);
+    fixture.AddOrder(2, 0, a);
+    fixture.Finish();
+    const unsigned short piece = static_cast<unsigned short>(1 + 2);
+
+    struct Case
+    {
+        const char* name;
+        Items items;
+        int deactivated; // order index, -1 none
+        int fixedTrip;   // order assigned with a sub-trip, -1 none
+        bool valid;
+    };
+    const std::vector<Case> cases{
+        {"empty", {}, -1, -1, true},
+        {"separator and orders", {Sep(a), Item(0), Item(1)}, -1, -1, true},
+        {"repeated item", {Sep(a), Item(0), Item(0)}, -1, -1, false},
+        {"split piece", {Sep(a), Item(0), Item(1), piece}, -1, -1, false},
+        {"deactivated order", {Sep(a), Item(0), Item(1)}, 1, -1, false},
+        {"order on a fixed trip", {Sep(a), Item(0), Item(1)}, -1, 0, false},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 2; ++i) {
+            Order(i).plan.deactivated = i == c.deactivated;
+            Order(i).plan.assigned = i == c.fixedTrip ? 1 : 0;
+            Order(i).plan.assignedSubtrip = i == c.fixedTrip ? 1 : 0;
+        }
+        CTrevantorGen gene;
+        SetItems(gene, c.items);
+        EXPECT_EQ(gene.EsValido(), c.valid) << c.name;
+    }
+}
+
+TEST_F(GeneFrameworkTest, GenesAreEqualByItemsAndCostWhateverTheirWorkspaces)
+{
+    const int a = fixture.AddPair();
+    fixture.AddOrder(1, 0, a);
+    fixture.Finish();
+    CTrevantorGen first;
+    CTrevantorGen second;
+    ASSERT_NE(first.GetWorkspace(), second.GetWorkspace());
+    SetItems(first, {Sep(a), Item(0)});
+    SetItems(second, {Sep(a), Item(0)});
+    first.SetCoste(12.5f);
+    second.SetCoste(12.5f);
+    EXPECT_TRUE(first.Iguales(second));
+    second.SetCoste(13.0f);
+    EXPECT_FALSE(first.Iguales(second));
+    second.SetCoste(12.5f);
+    SetItems(second, {Item(0), Sep(a)});
+    EXPECT_FALSE(first.Iguales(second));
+}
+
+// ---- Repair ---------------------------------------------------------------------------------
+
+TEST_F(GeneFrameworkTest, RepairMovesWhatABlockMayNotServe)
+{
+    // Pairs A and B; orders 0 and 2 belong to A, order 1 to B. Items: separators are the rows,
+    // order i is 2 + i.
+    constexpr unsigned short A = 0, B = 1, O0 = 2, O1 = 3, O2 = 4;
+    struct Case
+    {
+        const char* name;
+        int stayUnplanned; // order with the stay-unplanned flag, -1 none
+        int rejectOrder;   // order rejected by pair B, -1 none
+        bool groupOfOneTruck;
+        Items sequence;
+        Items expected;
+    };
+    const std::vector<Case> cases{
+        {"admissible", -1, -1, false, {A, O0, O2, B, O1}, {A, O0, O2, B, O1}},
+        {"unplanned order may stay", 1, -1, false, {O1, A, O0, O2, B}, {O1, A, O0, O2, B}},
+        {"unplanned order goes to its pair", -1, -1, false, {O1, A, O0, O2, B}, {A, O0, O2, B, O1}},
+        {"rejected order goes to the end of its pair's block",
+         -1,
+         0,
+         false,
+         {A, O2, B, O0, O1},
+         {A, O2, O0, B, O1}},
+        {"group of one truck joins its head", -1, -1, true, {A, O0, B, O1, O2}, {A, O0, O1, B, O2}},
+    };
+    for (const Case& c : cases) {
+        fixture.Clear();
+        const int a = fixture.AddPair();
+        const int b = fixture.AddPair();
+        fixture.AddOrder(1, 0, a);
+        fixture.AddOrder(2, 0, b);
+        fixture.AddOrder(3, 0, a);
+        fixture.Finish();
+        if (c.stayUnplanned >= 0)
+            Order(c.stayUnplanned).plan.mayStayUnserved = 1;
+        if (c.rejectOrder >= 0)
+            Reject(fixture, c.rejectOrder, b);
+        if (c.groupOfOneTruck) {
+            // Orders 0 and 1 are one group headed by order 0, kept on one truck.
+            for (int i : {0, 1}) {
+                Order(i).plan.relatedOrderIndex = 0;
+                Order(i).plan.sameVehicleType = 1;
+            }
+            ModelContext().orders.sameVehicleRelation = 1;
+        }
+        CTrevantorGen gene;
+        SetItems(gene, c.sequence);
+        gene.Repara();
+        EXPECT_EQ(ItemsOf(gene), c.expected) << c.name;
+    }
+}
+
+TEST_F(GeneFrameworkTest, AnEarlierShiftAfterALaterOneMovesToTheFront)
+{
+    struct Case
+    {
+        const char* name;
+        int firstShift;  // the driver of the first block
+        int secondShift; // the driver of the second block, on the same truck
+        bool moved;
+    };
+    const std::vector<Case> cases{
+        {"shifts in order", 360, 480, false},
+        {"an earlier shift after a later one", 480, 360, true},
+        {"the same shift twice", 480, 480, false},
+    };
+    for (const Case& c : cases) {
+        fixture.Clear();
+        const int a = fixture.AddPair();
+        const int b = AddDriverToLorryOf(a);
+        fixture.AddOrder(1, 0, a);
+        fixture.AddOrder(2, 0, b);
+        fixture.Finish();
+        UserParameters().PermitirTurnos = 1;
+        CLorry& lorry = *Resources().pairs[a]->lorry;
+        lorry.firstStart = std::min(c.firstShift, c.secondShift);
+        lorry.lastStart = std::max(c.firstShift, c.secondShift);
+        Resources().pairs[a]->driver->workingWindow.start = c.firstShift;
+        Resources().pairs[b]->driver->workingWindow.start = c.secondShift;
+
+        CTrevantorGen gene;
+        const Items sequence{Sep(a), Item(0), Sep(b), Item(1)};
+        SetItems(gene, sequence);
+        gene.Repara();
+        const Items expected = c.moved ? Items{Sep(b), Item(1), Sep(a), Item(0)} : sequence;
+        EXPECT_EQ(ItemsOf(gene), expected) << c.name;
+    }
+}
+
+// ---- Move filters ---------------------------------------------------------------------------
+
+TEST_F(GeneFrameworkTest, WithoutTheirSwitchesTheMoveFiltersAcceptEveryMove)
+{
+    const int a = fixture.AddPair();
+    for (int i = 0; i < 4; ++i)
+        fixture.AddOrder(i, 1, a);
+    fixture.Finish();
+    for (int i = 0; i < 4; ++i)
+        Order(i).wareHouse.location.openingHours.Add(CTimeWindow(100 * i, 100 * i + 50));
+    CTrevantorGen gene;
+    SetItems(gene, {Sep(a), Item(0), Item(1), Item(2), Item(3)});
+    for (int from = 0; from < gene.GetLength(); ++from)
+        for (int to = 0; to < gene.GetLength(); ++to) {
+            EXPECT_TRUE(gene.AceptaInsercion(from, to)) << from << " to " << to;
+            if (from < to) {
+                EXPECT_TRUE(gene.AceptaIntercambio(from, to)) << from << " with " << to;
+            }
+        }
+}
+
+TEST_F(GeneFrameworkTest, OverlappingTimeTablesDecideTheMoveFilters)
+{
+    // The moved order loads 600-700; its new neighbours keep their own customer tables.
+    struct Case
+    {
+        const char* name;
+        CTimeWindow previous;
+        CTimeWindow next;
+        bool accepted;
+    };
+    const std::vector<Case> cases{
+        {"overlaps the previous", {650, 800}, {100, 200}, true},
+        {"overlaps the next", {100, 200}, {690, 900}, true},
+        {"overlaps neither", {100, 200}, {800, 900}, false},
+    };
+    for (const Case& c : cases) {
+        fixture.Clear();
+        const int a = fixture.AddPair();
+        for (int i = 0; i < 5; ++i)
+            fixture.AddOrder(i, 1, a);
+        fixture.Finish();
+        UserParameters().ApuraHorarioFactoriaHastaElFinal = 1;
+        Order(0).customer.location.openingHours.Add(c.previous);
+        Order(1).customer.location.openingHours.Add(c.next);
+        Order(3).wareHouse.location.openingHours.Add(CTimeWindow(600, 700));
+        CTrevantorGen gene;
+        SetItems(gene, {Sep(a), Item(0), Item(1), Item(2), Item(3), Item(4)});
+        // Order 3 (position 4) between orders 0 and 1 (positions 1 and 2).
+        EXPECT_EQ(gene.AceptaInsercion(4, 2), c.accepted) << c.name;
+        // A separator beside the destination lets any order in.
+        EXPECT_TRUE(gene.AceptaInsercion(4, 1)) << c.name;
+    }
+}
+
+TEST_F(GeneFrameworkTest, OverSeveralDaysAnInterchangeKeepsTheDatesInOrder)
+{
+    const int a = fixture.AddPair();
+    for (int i = 0; i < 4; ++i)
+        fixture.AddOrder(i, 1, a);
+    fixture.Finish();
+    UserParameters().SchedulingTime = 1;
+    // Each order's days: order i from day 10i to day 10i + 5.
+    for (int i = 0; i < 4; ++i) {
+        Order(i).plan.fromDay = trv::OleDate(10.0 * i);
+        Order(i).plan.toDay = trv::OleDate(10.0 * i + 5);
+    }
+    CTrevantorGen gene;
+    SetItems(gene, {Sep(a), Item(0), Item(1), Item(2), Item(3)});
+    // Orders 0 and 2 swapped: order 1 (from day 10) would follow order 2 (to day 25).
+    EXPECT_TRUE(gene.AceptaIntercambio(1, 3));
+    // Each follower starting after the order arriving before it ends refuses the interchange,
+    // unless one of the four orders ignores dates.
+    Order(2).plan.toDay = trv::OleDate(1.0);
+    EXPECT_FALSE(gene.AceptaIntercambio(1, 3));
+    Order(3).plan.allowPastDates = 1;
+    EXPECT_TRUE(gene.AceptaIntercambio(1, 3));
+}
