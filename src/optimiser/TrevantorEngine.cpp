@@ -1,13 +1,243 @@
 #include "optimiser/TrevantorEngine.h"
 
+#include "KLV/CriticalSection.h"
+#include "KLV/Trace.h"
+#include "model/ModelContext.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/TrevantorGen.h"
+
+#include <algorithm>
+#include <mutex>
+
+#define ENGINE_TRACE(level, method, ...)                                                           \
+    WriteTrace("TrevantorEngine.cpp", __LINE__, (method), (level), false, __VA_ARGS__)
+
+namespace {
+TEstructurasOptimizacionTrevantor* PlanningWorkspace(const TGen& gene)
+{
+    return static_cast<TEstructurasOptimizacionTrevantor*>(gene.GetWorkspace().get());
+}
+
+// A pair the genes carry as a separator: no state flags, a lorry with a truck (or none), and
+// a priority the optimiser uses.
+bool UsablePair(const CLorryDriver& pair)
+{
+    return pair.flags == 0 && (!pair.lorry || pair.GetTruck()) && pair.driverPriority <= 1;
+}
+
+// An order the genes leave out: off, on a fixed trip, without a place, or with no pair.
+bool ExcludedOrder(const COrder& order)
+{
+    return order.plan.deactivated || (order.plan.assigned != 0 && order.plan.assignedSubtrip > 0) ||
+           !order.IsLocated() || order.plan.possibleRow < 0;
+}
+} // namespace
 
 TGen* CTrevantorPob::NuevoGen(std::shared_ptr<TEstructurasOptimizacion> workspace)
 {
     return new CTrevantorGen(GetEngine(), Parametros().geneLength, std::move(workspace));
 }
 
+// ---- Construction -------------------------------------------------------------------------------
+
+CTrevantorEngine::CTrevantorEngine(int threadCount) : TGenEngine(threadCount) {}
+
+CTrevantorEngine::CTrevantorEngine(int threadCount, std::unique_ptr<TPoblacion> populationA,
+                                   std::unique_ptr<TPoblacion> populationB, int geneLength,
+                                   int itemBound, bool firstGiven,
+                                   const unsigned short* firstSequence)
+    : TGenEngine(threadCount)
+{
+    constexpr const char* kMethod = "CTrevantorEngine::CTrevantorEngine";
+    ENGINE_TRACE(2, kMethod, "Inicio constructor TrevantorEngine");
+    Inicializa(std::move(populationA), std::move(populationB), geneLength, itemBound, firstGiven,
+               firstSequence);
+    ENGINE_TRACE(2, kMethod, "Después de inicializa");
+    TGen& gene0 = *GetCurrentPopulation()->GetGen(0);
+    for (int thread = 0; thread < GetThreadCount(); ++thread) {
+        auto& workspace =
+            static_cast<TEstructurasOptimizacionTrevantor&>(*GetThreadWorkspace(thread));
+        gene0.SetWorkspaceInUse(&workspace);
+        workspace.Reset();
+        workspace.Prepare();
+        gene0.Reinicia();
+        ENGINE_TRACE(2, kMethod, "Creando Estructura Optimización %d", thread);
+    }
+    gene0.SetWorkspaceInUse(nullptr);
+}
+
+CTrevantorEngine::~CTrevantorEngine()
+{
+    if (m_installed && Resources().engine == this)
+        Resources().engine = nullptr;
+}
+
 std::unique_ptr<TPoblacion> CTrevantorEngine::CreaPoblacion(const TParametrosPoblacion& block)
 {
     return std::make_unique<CTrevantorPob>(block);
+}
+
+void CTrevantorEngine::Install()
+{
+    Resources().engine = this;
+    m_installed = true;
+}
+
+// ---- Re-evaluation ------------------------------------------------------------------------------
+
+void CTrevantorEngine::CalculateAssignedOnGene0()
+{
+    auto& gene0 = static_cast<CTrevantorGen&>(*GetCurrentPopulation()->GetGen(0));
+    gene0.CalculateAssigned(false);
+}
+
+void CTrevantorEngine::Revalora()
+{
+    TCriticalSection& section = trv::GetStepCriticalSection();
+    section.EnterStepFunc(this, "CTrevantorEngine::Revalora");
+    CalculateAssignedOnGene0();
+    TGenEngine::Revalora();
+    section.LeaveStepFunc("CTrevantorEngine::Revalora");
+}
+
+// ---- Keeping the genes in step with the plan ----------------------------------------------------
+
+std::vector<TEstructurasOptimizacionTrevantor*> CTrevantorEngine::Workspaces()
+{
+    std::vector<TEstructurasOptimizacionTrevantor*> workspaces;
+    auto add = [&](TEstructurasOptimizacionTrevantor* workspace) {
+        if (workspace &&
+            std::find(workspaces.begin(), workspaces.end(), workspace) == workspaces.end())
+            workspaces.push_back(workspace);
+    };
+    for (int thread = 0; thread < GetThreadCount(); ++thread)
+        add(static_cast<TEstructurasOptimizacionTrevantor*>(GetThreadWorkspace(thread).get()));
+    for (TPoblacion* population : {GetCurrentPopulation(), GetNextPopulation(), GetBetters()})
+        if (population)
+            for (int i = 0; i < population->GetGeneSlots(); ++i)
+                add(PlanningWorkspace(*population->GetGen(i)));
+    for (TGen* gene :
+         {Incumbente("CTrevantorEngine::Workspaces", false, false), GetBestGene(), GetFirstGene()})
+        if (gene)
+            add(PlanningWorkspace(*gene));
+    return workspaces;
+}
+
+void CTrevantorEngine::ReconstruyeElementos()
+{
+    RebuildWorkingTables();
+    CalculateAssignedOnGene0();
+
+    const CLorriesDrivers& pairs = Resources().pairs;
+    const COrders& orders = ModelContext().orders;
+    const int pairCount = pairs.GetSize();
+    const int orderCount = orders.GetSize();
+    const int partitions = ModelContext().partitionCopies.GetPartitionCount();
+    const TGen& incumbent = *Incumbente("CTrevantorEngine::ReconstruyeElementos", false, false);
+    std::vector<char> present(
+        static_cast<std::size_t>(std::max(GetItemBound(), pairCount + orderCount + partitions)), 0);
+    for (int k = 0; k < incumbent.GetLength(); ++k)
+        present[incumbent.GetItems()[k]] = 1;
+    auto isPresent = [&](int item) { return present[static_cast<std::size_t>(item)] != 0; };
+
+    std::vector<unsigned short> removals;
+    std::vector<unsigned short> additions;
+    // A pair serving a kept order stays (or joins) whether usable or not.
+    std::vector<char> kept(static_cast<std::size_t>(pairCount), 0);
+    for (int index = 0; index < orderCount; ++index) {
+        const COrder& order = *orders[index];
+        const int row = order.plan.possibleRow;
+        if (!ExcludedOrder(order) && row < pairCount)
+            kept[static_cast<std::size_t>(row)] = 1;
+    }
+    for (int row = 0; row < pairCount; ++row) {
+        const bool wanted = UsablePair(*pairs[row]) || kept[static_cast<std::size_t>(row)];
+        if (wanted && !isPresent(row))
+            additions.push_back(static_cast<unsigned short>(row));
+        else if (!wanted && isPresent(row))
+            removals.push_back(static_cast<unsigned short>(row));
+    }
+    for (int index = 0; index < orderCount; ++index) {
+        const COrder& order = *orders[index];
+        const int item = pairCount + index;
+        const bool excluded = ExcludedOrder(order);
+        if (excluded && isPresent(item))
+            removals.push_back(static_cast<unsigned short>(item));
+        else if (!excluded && !isPresent(item))
+            additions.push_back(static_cast<unsigned short>(item));
+        if (index >= partitions)
+            continue;
+        const int piece = pairCount + orderCount + index;
+        if (order.lines.header.maySplit && !isPresent(piece))
+            additions.push_back(static_cast<unsigned short>(piece));
+        else if (!order.lines.header.maySplit && isPresent(piece))
+            removals.push_back(static_cast<unsigned short>(piece));
+    }
+
+    QuitaElementos(static_cast<int>(removals.size()), removals.data());
+    AnadeElementos(static_cast<int>(additions.size()), additions.data());
+    CalculateAssignedOnGene0();
+    Revalora();
+}
+
+void CTrevantorEngine::AnadeViajesRecurso()
+{
+    const CLorriesDrivers& pairs = Resources().pairs;
+    const int row = pairs.GetSize() - 1;
+    if (row < 0)
+        return;
+    const CTruck* truck = pairs[row]->GetTruck();
+    for (TEstructurasOptimizacionTrevantor* workspace : Workspaces()) {
+        workspace->trips.AddPairPlan();
+        // The decoding's per-pair tables grow with the trips, so the new row is never read
+        // outside them.
+        const CTrucks& trucks = Resources().trucks;
+        const auto found = std::find(trucks.begin(), trucks.end(), truck);
+        workspace->pairTrucks.push_back(
+            truck && found != trucks.end() ? static_cast<int>(found - trucks.begin()) : -1);
+        workspace->towedTrailerRows.push_back(-1);
+    }
+}
+
+void CTrevantorEngine::QuitaViajesRecurso(int row)
+{
+    for (TEstructurasOptimizacionTrevantor* workspace : Workspaces()) {
+        if (row < 0 || row >= workspace->trips.GetPairCount())
+            continue;
+        workspace->trips.RemovePairPlan(row);
+        if (row < static_cast<int>(workspace->pairTrucks.size()))
+            workspace->pairTrucks.erase(workspace->pairTrucks.begin() + row);
+        if (row < static_cast<int>(workspace->towedTrailerRows.size()))
+            workspace->towedTrailerRows.erase(workspace->towedTrailerRows.begin() + row);
+    }
+}
+
+// ---- The fleet's calls --------------------------------------------------------------------------
+
+bool CTrevantorEngine::RemovePairItem(int row)
+{
+    return RemoveItem(row);
+}
+
+bool CTrevantorEngine::RemoveItem(int item)
+{
+    if (item < 0 || item > 0xFFFF)
+        return false;
+    const bool found = QuitaElementoRenumera(static_cast<unsigned short>(item), true);
+    Revalora();
+    return found;
+}
+
+void CTrevantorEngine::RecreateFirstWorkspaceTrips()
+{
+    PlanningWorkspace(*GetCurrentPopulation()->GetGen(0))->trips.ResetTruckTrips();
+}
+
+void CTrevantorEngine::InsertItems(int count)
+{
+    if (count <= 0)
+        return;
+    // The new orders are the list's last: their values follow the orders already there.
+    const int at = Resources().pairs.GetSize() + ModelContext().orders.GetSize() - count;
+    InsertaElementos(count, at);
 }

@@ -2,8 +2,13 @@
 
 #include "KLV/GenEngine.h"
 #include "KLV/Poblacion.h"
+#include "model/Resources.h"
 
 #include <memory>
+#include <vector>
+
+class CTrevantorGen;
+class TEstructurasOptimizacionTrevantor;
 
 // The planning problem's population: its genes are planning genes of the block's length.
 class CTrevantorPob : public TPoblacion
@@ -13,13 +18,62 @@ class CTrevantorPob : public TPoblacion
     TGen* NuevoGen(std::shared_ptr<TEstructurasOptimizacion> workspace) override;
 };
 
-// The planning problem's search engine.
-class CTrevantorEngine : public TGenEngine
+// The planning problem's search engine. Besides the search it keeps the genes in step with the
+// plan's orders and pairs, and it is the engine the fleet's changes reach.
+class CTrevantorEngine : public TGenEngine, public CFleetEngine
 {
   public:
-    using TGenEngine::TGenEngine;
+    // The framework's engine alone; Inicializa builds the populations.
+    explicit CTrevantorEngine(int threadCount);
+    // An engine with its populations built from both (Inicializa), every thread's workspace
+    // prepared for the current plan and gene 0's decoding tables made in each.
+    CTrevantorEngine(int threadCount, std::unique_ptr<TPoblacion> populationA,
+                     std::unique_ptr<TPoblacion> populationB, int geneLength, int itemBound,
+                     bool firstGiven, const unsigned short* firstSequence);
+    ~CTrevantorEngine() override;
+
     std::unique_ptr<TPoblacion> CreaPoblacion(const TParametrosPoblacion& block) override;
     // After the orders or the fleet changed: the program-wide derived tables rebuilt, every
     // workspace sized and reset for them, the reference genes' workspaces loaded from them.
     void RebuildWorkingTables();
+    // Under the step lock: gene 0's baseline again, then every gene re-evaluated.
+    void Revalora() override;
+
+    // ---- Keeping the genes in step with the plan (the caller holds the step lock) ----------
+    // Every gene's items brought in line with the current orders and pairs: excluded orders
+    // and unusable pairs leave, new ones join; a pair that serves a kept order stays.
+    void ReconstruyeElementos();
+    // Every workspace gets the trips of the pair appended last.
+    void AnadeViajesRecurso();
+    // Every workspace loses the trips of the pair at row.
+    void QuitaViajesRecurso(int row);
+
+    // ---- The fleet's and the order list's calls ---------------------------------------------
+    // Makes this the engine the fleet's changes reach; the destructor takes it back.
+    void Install();
+    // The pair row's item out of every gene (the items above it renumbered), then everything
+    // re-evaluated; whether some gene held it.
+    bool RemovePairItem(int row) override;
+    // The item out of every gene (the items above it renumbered), then everything re-evaluated;
+    // whether some gene held it.
+    bool RemoveItem(int item) override;
+    // The working tables rebuilt for the changed orders.
+    void RebuildWorkspaces() override { RebuildWorkingTables(); }
+    // The workspace of the current population's first gene starts its trips over.
+    void RecreateFirstWorkspaceTrips() override;
+    // New orders appended to the list: their items join every gene, before any partition item.
+    void InsertItems(int count) override;
+    // Whether orders returning to the same place are marked: no part of the search sets it.
+    bool ReturnSetting() const { return m_returnSetting; }
+
+    // ---- Run preparation --------------------------------------------------------------------
+    // Every distinct workspace of the engine's genes and threads, each once.
+    std::vector<TEstructurasOptimizacionTrevantor*> Workspaces();
+
+  private:
+    // The baseline every evaluation starts from, prepared in gene 0's workspace.
+    void CalculateAssignedOnGene0();
+
+    bool m_returnSetting = false;
+    bool m_installed = false;
 };

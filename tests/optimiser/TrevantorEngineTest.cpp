@@ -1,0 +1,194 @@
+#include "optimiser/TrevantorEngine.h"
+
+#include "OptimiserFixture.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/TrevantorGen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+using Items = std::vector<unsigned short>;
+
+Items ItemsOf(const TGen& gene)
+{
+    return Items(gene.GetItems(), gene.GetItems() + gene.GetLength());
+}
+
+TParametrosPoblacion SearchBlock()
+{
+    TParametrosPoblacion block;
+    block.populationSize = 20;
+    block.survivors = 10;
+    block.randomFirstGene = 1;
+    block.workerThreadPriority = 0;
+    return block;
+}
+
+// An engine over the plan in the program-wide collections, its genes drawn at random.
+std::unique_ptr<CTrevantorEngine> MakeEngine(int threads)
+{
+    std::vector<unsigned short> pool;
+    CTrevantorGen::FillRandomPool(pool);
+    const int length = static_cast<int>(pool.size());
+    const int bound = length == 0 ? 0 : *std::max_element(pool.begin(), pool.end()) + 1;
+    const TParametrosPoblacion block = SearchBlock();
+    return std::make_unique<CTrevantorEngine>(threads, std::make_unique<CTrevantorPob>(block),
+                                              std::make_unique<CTrevantorPob>(block), length, bound,
+                                              false, nullptr);
+}
+
+// Every gene the engine keeps, with what each must hold.
+template <class Check> void ForEachGene(CTrevantorEngine& engine, Check check)
+{
+    for (TPoblacion* population :
+         {engine.GetCurrentPopulation(), engine.GetNextPopulation(), engine.GetBetters()})
+        for (int i = 0; i < population->GetGeneSlots(); ++i)
+            check(*population->GetGen(i));
+    for (TGen* gene :
+         {engine.Incumbente("test", false, false), engine.GetBestGene(), engine.GetFirstGene()})
+        check(*gene);
+}
+} // namespace
+
+class TrevantorEngineTest : public ::testing::Test
+{
+  protected:
+    COptimiserFixture fixture;
+};
+
+TEST_F(TrevantorEngineTest, TheSearchRunsGenerationsOnThePlanWithValidGenes)
+{
+    fixture.BuildRandom(100, 11);
+    auto engine = MakeEngine(2);
+    const float first = engine->GetCurrentPopulation()->GetGen(0)->GetCoste();
+    ASSERT_NE(first, TGen::kNotEvaluated);
+    for (int generation = 0; generation < 30; ++generation)
+        engine->Generacion();
+    const TGen& best = *engine->GetCurrentPopulation()->GetGen(0);
+    EXPECT_LE(best.GetCoste(), first);
+    EXPECT_EQ(engine->GetGeneration(), 30);
+    ForEachGene(*engine, [](TGen& gene) { EXPECT_TRUE(gene.EsValido()); });
+}
+
+// Same seed and eight threads: the same best gene, whatever the threads' timing.
+TEST_F(TrevantorEngineTest, TheSameSeedGivesTheSameBestGeneOnEightThreads)
+{
+    fixture.BuildRandom(100, 5);
+    std::vector<Items> bests;
+    std::vector<float> costs;
+    for (int run = 0; run < 2; ++run) {
+        auto engine = MakeEngine(8);
+        for (int generation = 0; generation < 100; ++generation)
+            engine->Generacion();
+        const TGen& best = *engine->GetCurrentPopulation()->GetGen(0);
+        bests.push_back(ItemsOf(best));
+        costs.push_back(best.GetCoste());
+    }
+    EXPECT_EQ(bests[0], bests[1]);
+    EXPECT_EQ(costs[0], costs[1]);
+}
+
+TEST_F(TrevantorEngineTest, RebuildingTheItemsFollowsTheOrdersAndPairs)
+{
+    fixture.BuildRandom(12, 4); // three pairs
+    fixture.LocateAll();
+    auto engine = MakeEngine(2);
+    const int pairs = fixture.PairCount();
+    COrders& orders = ModelContext().orders;
+    // Order 0 is switched off; pair 2 is frozen and pair 1 is kept for reinforcement, but
+    // order 1 is prefixed to pair 1, which therefore stays; every other order goes to pair 0.
+    orders[0]->plan.deactivated = 1;
+    Resources().pairs[1]->driverPriority = 2;
+    Resources().pairs[2]->flags = PAIR_FROZEN;
+    Resources().pairs[1]->GetTrailer()->plate = "PLATE1";
+    orders[1]->Text(PREFIXED_RESOURCE) = "PLATE1";
+
+    engine->ReconstruyeElementos();
+    ASSERT_EQ(orders[1]->plan.possibleRow, 1);
+    ForEachGene(*engine, [&](TGen& gene) {
+        EXPECT_FALSE(gene.Contiene(static_cast<unsigned short>(pairs + 0)));
+        EXPECT_TRUE(gene.Contiene(static_cast<unsigned short>(pairs + 1)));
+        EXPECT_TRUE(gene.Contiene(1));
+        EXPECT_FALSE(gene.Contiene(2));
+        EXPECT_EQ(gene.GetLength(), pairs + 12 - 2);
+    });
+
+    // Switched on again, the order comes back; the cost is evaluated again.
+    orders[0]->plan.deactivated = 0;
+    engine->ReconstruyeElementos();
+    ForEachGene(*engine, [&](TGen& gene) {
+        EXPECT_TRUE(gene.Contiene(static_cast<unsigned short>(pairs + 0)));
+        EXPECT_NE(gene.GetCoste(), TGen::kNotEvaluated);
+    });
+}
+
+TEST_F(TrevantorEngineTest, APairLeavingTheFleetLeavesEveryGene)
+{
+    fixture.BuildRandom(12, 4);
+    auto engine = MakeEngine(2);
+    engine->Install();
+    CFleetEngine* fleetEngine = Resources().engine;
+    ASSERT_EQ(fleetEngine, engine.get());
+    const int pairs = fixture.PairCount();
+
+    // The resource import's removal: the item first, then the pair, then the trips.
+    EXPECT_TRUE(fleetEngine->RemovePairItem(pairs - 1));
+    EXPECT_EQ(engine->GetBestValue(), TGen::kNotEvaluated);
+    Resources().RemoveLorryDriver(*Resources().pairs[pairs - 1]);
+    auto& first = static_cast<CTrevantorGen&>(*engine->GetCurrentPopulation()->GetGen(0));
+    EXPECT_EQ(first.Workspace().trips.GetPairCount(), pairs - 1);
+    ForEachGene(*engine, [&](TGen& gene) {
+        EXPECT_EQ(gene.GetLength(), pairs - 1 + 12);
+        EXPECT_TRUE(gene.EsValido());
+    });
+    // An item the genes never held.
+    EXPECT_FALSE(fleetEngine->RemovePairItem(engine->GetItemBound() + 5));
+    EXPECT_FALSE(engine->ReturnSetting());
+
+    engine.reset();
+    EXPECT_EQ(Resources().engine, nullptr);
+}
+
+TEST_F(TrevantorEngineTest, AnOrderCutForTheLargestTrailerJoinsEveryGene)
+{
+    fixture.BuildRandom(8, 2);
+    auto engine = MakeEngine(2);
+    engine->Install();
+    const int before = engine->GetCurrentPopulation()->GetGen(0)->GetLength();
+    COrders& orders = ModelContext().orders;
+    COrder& order = *orders[3];
+    auto* line = new COrderLine;
+    line->productCode = "P";
+    line->productName = "PRODUCT";
+    line->quantity = 30;
+    line->volume = 30;
+    order.lines.Add(line);
+    orders.SplitQuantity(&order, 10, 10);
+    ASSERT_EQ(orders.GetSize(), 9);
+
+    const auto piece = static_cast<unsigned short>(fixture.PairCount() + 8);
+    ForEachGene(*engine, [&](TGen& gene) {
+        EXPECT_EQ(gene.GetLength(), before + 1);
+        EXPECT_TRUE(gene.Contiene(piece));
+    });
+}
+
+TEST_F(TrevantorEngineTest, PairTripsFollowThePairsInEveryWorkspace)
+{
+    fixture.BuildRandom(8, 2);
+    auto engine = MakeEngine(3);
+    const int pairs = fixture.PairCount();
+    fixture.AddPair();
+    engine->AnadeViajesRecurso();
+    for (TEstructurasOptimizacionTrevantor* workspace : engine->Workspaces()) {
+        EXPECT_EQ(workspace->trips.GetPairCount(), pairs + 1);
+        EXPECT_EQ(workspace->pairTrucks.size(), static_cast<std::size_t>(pairs + 1));
+    }
+    engine->QuitaViajesRecurso(0);
+    for (TEstructurasOptimizacionTrevantor* workspace : engine->Workspaces())
+        EXPECT_EQ(workspace->trips.GetPairCount(), pairs);
+}
