@@ -359,8 +359,9 @@ TEST(FetchLinkedFormats, ALinkedValueReadTwiceKeepsTheLinkedDefinitionsMasks)
             const int hits = orders.m_nCacheHits;
             const trv::OleDate since = orders.GetFieldDate("SINCE", trv::OleDate());
             const int opens = orders.GetFieldTime("OPENS");
-            if (pass == 1)
+            if (pass == 1) {
                 EXPECT_EQ(orders.m_nCacheHits - hits, 2); // both from the record's cache
+            }
             read.push_back(std::to_string(since.GetYear()) + "-" +
                            std::to_string(since.GetMonth()) + "-" + std::to_string(since.GetDay()) +
                            " " + std::to_string(opens));

@@ -298,8 +298,9 @@ TEST(DriverDayTest, RestBeforeAnOrderOfLineCustomers)
 
         plan.gene.RestBeforeLineCustomers(plan.Trips(), plan.row, served);
         EXPECT_EQ(plan.Trips().loadState.currentTime, 600 + c.expectRest);
-        if (c.expectRest)
+        if (c.expectRest) {
             EXPECT_EQ(plan.Day().drivingSinceRest, 0);
+        }
     }
 }
 
