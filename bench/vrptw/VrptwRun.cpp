@@ -1,0 +1,163 @@
+#include "VrptwRun.h"
+
+#include "VrptwReport.h"
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace vrptw {
+
+namespace fs = std::filesystem;
+
+bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& options,
+                     std::string& error)
+{
+    bool timeGiven = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
+            options.paths.push_back(argument);
+            continue;
+        }
+        if (argument == "--routes") {
+            options.printRoutes = true;
+            continue;
+        }
+        if (argument != "--threads" && argument != "--time" && argument != "--generations" &&
+            argument != "--seed" && argument != "--csv") {
+            error = "unknown option " + argument;
+            return false;
+        }
+        if (i + 1 >= arguments.size()) {
+            error = argument + " needs a value";
+            return false;
+        }
+        const std::string& value = arguments[++i];
+        int number = 0;
+        double seconds = 0;
+        if (argument == "--csv") {
+            options.csvPath = value;
+        } else if (argument == "--time") {
+            if (!trv::TryParseDouble(value, seconds) || !std::isfinite(seconds) || seconds <= 0) {
+                error = "--time wants positive seconds, not \"" + value + "\"";
+                return false;
+            }
+            options.seconds = seconds;
+            timeGiven = true;
+        } else if (!trv::TryParseInt(value, number) || number < (argument == "--seed" ? 0 : 1)) {
+            error = argument + " wants a " + (argument == "--seed" ? "non-negative" : "positive") +
+                    " whole number, not \"" + value + "\"";
+            return false;
+        } else if (argument == "--threads") {
+            options.threads = number;
+        } else if (argument == "--generations") {
+            options.generations = number;
+        } else {
+            options.seed = static_cast<unsigned>(number);
+        }
+    }
+    if (timeGiven && options.generations > 0) {
+        error = "--time and --generations exclude each other";
+        return false;
+    }
+    if (options.paths.empty()) {
+        error = "no instance file or folder given";
+        return false;
+    }
+    return true;
+}
+
+std::string UsageText()
+{
+    return "usage: vrptw_runner [--threads N] [--time S | --generations G] [--seed K] "
+           "[--csv FILE] [--routes] PATH...\n";
+}
+
+std::vector<std::string> InstanceFiles(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> files;
+    for (const std::string& path : paths) {
+        std::error_code error;
+        if (!fs::is_directory(path, error)) {
+            files.push_back(path);
+            continue;
+        }
+        std::vector<std::string> inFolder;
+        for (const fs::directory_entry& entry : fs::directory_iterator(path, error))
+            if (entry.is_regular_file(error) && entry.path().extension() == ".txt")
+                inFolder.push_back(entry.path().string());
+        std::sort(inFolder.begin(), inFolder.end());
+        files.insert(files.end(), inFolder.begin(), inFolder.end());
+    }
+    return files;
+}
+
+namespace {
+
+// The best-known table beside a file, read once per folder; a bad table is reported once and
+// leaves its instances without best-known values.
+const BestKnown& BestKnownFor(const std::string& file, std::ostream& out)
+{
+    static std::map<std::string, std::map<std::string, BestKnown>> tables;
+    static const BestKnown none;
+    const std::string folder = fs::path(file).parent_path().string();
+    auto found = tables.find(folder);
+    if (found == tables.end()) {
+        std::map<std::string, BestKnown> table;
+        try {
+            table = ReadBestKnown(folder.empty() ? "." : folder);
+        } catch (const VrptwFormatError& error) {
+            out << "warning: " << error.what() << "\n";
+        }
+        found = tables.emplace(folder, std::move(table)).first;
+    }
+    const auto row = found->second.find(fs::path(file).stem().string());
+    return row == found->second.end() ? none : row->second;
+}
+
+} // namespace
+
+int RunInstances(const RunOptions& options, const PlanFunction& plan, std::ostream& out)
+{
+    std::vector<InstanceResult> results;
+    for (const std::string& file : InstanceFiles(options.paths)) {
+        const std::string name = fs::path(file).stem().string();
+        const auto start = std::chrono::steady_clock::now();
+        InstanceResult result;
+        try {
+            const VrptwInstance instance = ReadVrptwInstance(file);
+            std::vector<Route> routes = plan(instance, options);
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const CheckResult check = CheckRoutes(instance, routes);
+            result = MakeResult(name, check, BestKnownFor(file, out), seconds, std::move(routes));
+        } catch (const std::exception& error) {
+            result.instance = name;
+            result.error = error.what();
+        }
+        out << InstanceLine(result) << "\n";
+        if (options.printRoutes)
+            WriteRoutes(out, result);
+        out.flush();
+        results.push_back(std::move(result));
+    }
+    WriteSummaries(out, results);
+    if (!options.csvPath.empty()) {
+        std::ofstream csv(options.csvPath, std::ios::trunc);
+        WriteCsv(csv, results);
+        if (!csv)
+            out << "warning: " << options.csvPath << ": cannot be written\n";
+    }
+    const bool allGood = !results.empty() && std::all_of(results.begin(), results.end(),
+                                                         [](const InstanceResult& result) {
+                                                             return result.Succeeded();
+                                                         });
+    return allGood ? 0 : 1;
+}
+
+} // namespace vrptw

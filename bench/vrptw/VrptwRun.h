@@ -1,0 +1,42 @@
+#pragma once
+
+// The runner's command line and its loop over the instances.
+
+#include "VrptwChecker.h"
+#include "VrptwInstance.h"
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vrptw {
+
+struct RunOptions
+{
+    int threads = 0;      // search threads; 0: every core
+    double seconds = 1.0; // wall time per instance, construction included
+    int generations = 0;  // when positive, this many generations instead of a time limit
+    unsigned seed = 314;  // the search's random seed
+    std::string csvPath;  // where the per-instance rows go; empty: nowhere
+    bool printRoutes = false;
+    std::vector<std::string> paths; // instance files and folders
+};
+
+// The options of the command line (without the program name); false with the reason in error
+// on a bad one.
+bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& options,
+                     std::string& error);
+std::string UsageText();
+
+// The instance files the paths name: a file as given, a folder's ".txt" files in name order.
+std::vector<std::string> InstanceFiles(const std::vector<std::string>& paths);
+
+// Plans an instance; may throw std::exception, which fails that instance alone.
+using PlanFunction = std::function<std::vector<Route>(const VrptwInstance&, const RunOptions&)>;
+
+// Every instance read, planned, checked and reported on out; the exit code: 0 when every
+// instance was planned feasible and fully served, 1 otherwise.
+int RunInstances(const RunOptions& options, const PlanFunction& plan, std::ostream& out);
+
+} // namespace vrptw

@@ -1,0 +1,153 @@
+#include "vrptw/VrptwRun.h"
+
+#include "TempFolder.h"
+#include "VrptwSample.h"
+#include "vrptw/VrptwReport.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace vrptw;
+
+TEST(VrptwRunTest, CommandLines)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string error; // empty: accepted
+    };
+    const Case cases[] = {
+        {{"C101.txt"}, ""},
+        {{"--threads", "2", "--generations", "20", "--seed", "7", "--csv", "out.csv", "--routes",
+          "a", "b"},
+         ""},
+        {{"--time", "2.5", "folder"}, ""},
+        {{"--fast", "C101.txt"}, "unknown option --fast"},
+        {{"C101.txt", "--threads"}, "--threads needs a value"},
+        {{"--threads", "0", "C101.txt"}, "--threads wants a positive whole number, not \"0\""},
+        {{"--time", "-1", "C101.txt"}, "--time wants positive seconds, not \"-1\""},
+        {{"--seed", "x", "C101.txt"}, "--seed wants a non-negative whole number, not \"x\""},
+        {{"--time", "1", "--generations", "5", "C101.txt"},
+         "--time and --generations exclude each other"},
+        {{"--routes"}, "no instance file or folder given"},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.arguments.front());
+        RunOptions options;
+        std::string error;
+        EXPECT_EQ(ParseRunOptions(testCase.arguments, options, error), testCase.error.empty());
+        EXPECT_EQ(error, testCase.error);
+    }
+
+    RunOptions defaults;
+    std::string error;
+    ASSERT_TRUE(ParseRunOptions({"x"}, defaults, error));
+    EXPECT_EQ(defaults.threads, 0);
+    EXPECT_EQ(defaults.seconds, 1.0);
+    EXPECT_EQ(defaults.generations, 0);
+    EXPECT_EQ(defaults.seed, 314u);
+
+    RunOptions given;
+    ASSERT_TRUE(ParseRunOptions(cases[1].arguments, given, error));
+    EXPECT_EQ(given.threads, 2);
+    EXPECT_EQ(given.generations, 20);
+    EXPECT_EQ(given.seed, 7u);
+    EXPECT_EQ(given.csvPath, "out.csv");
+    EXPECT_TRUE(given.printRoutes);
+    EXPECT_EQ(given.paths, (std::vector<std::string>{"a", "b"}));
+}
+
+// A folder's files run in name order; a truncated one fails alone, naming its file and line,
+// and makes the exit code 1.
+TEST(VrptwRunTest, AFolderRunsEveryFileAndABrokenOneFailsAlone)
+{
+    trv::test::TempFolder folder;
+    const std::string text = TinyInstanceText();
+    folder.Write("A1.txt", text);
+    const std::string broken =
+        folder.Write("B1.txt", text.substr(0, text.find("    2      6") + 20));
+    folder.Write("C1.txt", text);
+    folder.Write("notes.md", "not an instance");
+    folder.Write("BKS.csv", "instance,bks_dist_vehicles,bks_dist_distance\nA1,2,50\nC1,2,60\n");
+
+    RunOptions options;
+    options.paths = {folder.Path().string()};
+    options.csvPath = folder.File("out.csv");
+    options.printRoutes = true;
+    int calls = 0;
+    const PlanFunction plan = [&](const VrptwInstance&, const RunOptions&) {
+        return std::vector<Route>{{1, 2}, {3, 4}, {}};
+    };
+    std::ostringstream out;
+    EXPECT_EQ(RunInstances(options, plan, out), 1);
+    const std::string printed = out.str();
+    EXPECT_NE(printed.find("A1 2 60.00 20.00% yes 0 "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("  route 1: 1 2\n  route 2: 3 4\n"), std::string::npos);
+    EXPECT_NE(printed.find("B1 failed: " + broken + ": line 12: expected 7 values"),
+              std::string::npos)
+        << printed;
+    EXPECT_LT(printed.find("A1 "), printed.find("B1 "));
+    EXPECT_LT(printed.find("B1 "), printed.find("C1 "));
+    EXPECT_NE(printed.find("C1 2 60.00 0.00% yes 0 "), std::string::npos);
+    EXPECT_NE(printed.find("all: 3 instances, mean gap 10.00%, median 10.00%, worst 20.00% (A1), "
+                           "at or below best known 1/2, vehicles 4"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("all feasible no (1 not)"), std::string::npos);
+    const std::string csv = trv::test::ReadFileBytes(options.csvPath);
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+              "instance,vehicles,distance,gap_percent,feasible,unassigned,seconds");
+    EXPECT_NE(csv.find("\nA1,2,60.00,20.00,yes,0,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\nB1,,,,\"failed: "), std::string::npos) << csv;
+
+    // Every instance good: exit 0; an unserved customer: exit 1.
+    options.paths = {folder.File("C1.txt")};
+    options.csvPath.clear();
+    EXPECT_EQ(RunInstances(options, plan, out), 0);
+    const PlanFunction partial = [&](const VrptwInstance&, const RunOptions&) {
+        ++calls;
+        return std::vector<Route>{{1, 2}};
+    };
+    EXPECT_EQ(RunInstances(options, partial, out), 1);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(VrptwRunTest, SummariesPerClassAndTheVehiclesFirstSets)
+{
+    EXPECT_EQ(ClassOf("R101"), "R1");
+    EXPECT_EQ(ClassOf("RC208"), "RC2");
+    EXPECT_EQ(ClassOf("rc1_10_1"), "RC1");
+
+    std::vector<InstanceResult> results;
+    for (const auto& [name, gap] : std::vector<std::pair<std::string, double>>{
+             {"R101", 1}, {"R102", 4}, {"R103", 2}, {"C101", 0}}) {
+        InstanceResult result;
+        result.instance = name;
+        result.feasible = "yes";
+        result.gapPercent = gap;
+        result.best.distance = 100;
+        result.distance = 100 + gap;
+        results.push_back(result);
+    }
+    InstanceResult large;
+    large.instance = "r1_2_1";
+    large.feasible = "yes";
+    large.vehicles = 20;
+    large.distance = 4800;
+    large.best.hierarchicalVehicles = 18;
+    large.best.hierarchicalDistance = 4784.11;
+    results.push_back(large);
+    EXPECT_EQ(InstanceLine(large), "r1_2_1 20 4800.00 - yes 0 0.00 (best known vehicles first: 18 "
+                                   "4784.11)");
+
+    std::ostringstream out;
+    WriteSummaries(out, results);
+    EXPECT_EQ(out.str(),
+              "all: 5 instances, mean gap 1.75%, median 1.50%, worst 4.00% (R102), at or below "
+              "best known 1/4, vehicles 20, time 0.0 s, all feasible yes\n"
+              "C1: 1 instances, mean gap 0.00%, median 0.00%, worst 0.00% (C101), at or below "
+              "best known 1/1, vehicles 0, time 0.0 s, all feasible yes\n"
+              "R1: 4 instances, mean gap 2.33%, median 2.00%, worst 4.00% (R102), at or below "
+              "best known 0/3, vehicles 20, time 0.0 s, all feasible yes\n");
+}
