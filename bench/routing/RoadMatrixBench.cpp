@@ -1,7 +1,7 @@
 // The road matrix of a street grid: in process and over N worker processes, next to the
 // road-network library's command-line router on the same pairs in the same run. The router is
 // given chained waypoints o, d1, o, d2, ... so each call gives both directions of up to 49
-// pairs. Every pair is compared with the router's (km to 0.01, minutes to 1).
+// pairs. The first leg of each call is compared with the matrix (km to 0.01, minutes to 1).
 // TRV_BENCH_MATRIX_POINTS sets the number of points (500 by default).
 
 #include "ClassNodes.h"
@@ -156,6 +156,12 @@ void BM_RoadMatrix(benchmark::State& state)
         benchmark::Counter(pairs * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+// A coordinate as the provider routes it (1/100000 degree), so both place a point alike.
+double AsRouted(double degrees)
+{
+    return std::round(degrees * 100000.0) / 100000.0;
+}
+
 // The router through chained waypoints: both directions of up to 49 pairs a call. Compares every
 // leg with the last matrix.
 void BM_CommandLineRouter(benchmark::State& state)
@@ -178,7 +184,7 @@ void BM_CommandLineRouter(benchmark::State& state)
          << "/profiles.xml --translations=" << RoutinoEngine::DataFolder()
          << "/translations.xml --profile=" << profile.vehicle
          << (profile.quickest ? " --quickest" : " --shortest")
-         << " --oneway=1 --turns=1 --output-text --output-stdout";
+         << " --oneway=1 --turns=1 --output-text-all --output-stdout";
     for (int road = 0; road < ROAD_CLASS_COUNT; ++road)
         base << " --speed-" << classes[road] << "=" << profile.speeds[road];
     const int count = static_cast<int>(roads.points.size());
@@ -200,20 +206,21 @@ void BM_CommandLineRouter(benchmark::State& state)
                 std::vector<int> order;
                 for (int destination = first; destination < end; ++destination) {
                     for (const int node : {origin, destination}) {
-                        command << " --lon" << waypoint << "=" << roads.points[node].first
-                                << " --lat" << waypoint << "=" << roads.points[node].second;
+                        command << " --lon" << waypoint << "=" << AsRouted(roads.points[node].first)
+                                << " --lat" << waypoint << "="
+                                << AsRouted(roads.points[node].second);
                         order.push_back(node);
                         ++waypoint;
                     }
                 }
-                command << " --lon" << waypoint << "=" << roads.points[origin].first << " --lat"
-                        << waypoint << "=" << roads.points[origin].second;
+                command << " --lon" << waypoint << "=" << AsRouted(roads.points[origin].first)
+                        << " --lat" << waypoint << "=" << AsRouted(roads.points[origin].second);
                 order.push_back(origin);
                 command << " 2>/dev/null";
                 FILE* pipe = ::popen(command.str().c_str(), "r");
                 if (pipe == nullptr)
                     continue;
-                // Waypoint lines carry the running totals: km and minutes of each leg.
+                // Waypoint lines carry the running totals (km to 0.01, minutes to 0.1).
                 std::vector<std::pair<double, double>> totals;
                 char line[512];
                 while (std::fgets(line, sizeof line, pipe) != nullptr) {
@@ -229,7 +236,9 @@ void BM_CommandLineRouter(benchmark::State& state)
                 ::pclose(pipe);
                 for (std::size_t leg = 1; leg < totals.size() && leg < order.size(); ++leg) {
                     ++legs;
-                    if (!comparable)
+                    // Only a call's first leg starts free: the router avoids turning back at a
+                    // waypoint, so later legs are not the independent pairs the matrix holds.
+                    if (!comparable || leg != 1)
                         continue;
                     const double km = totals[leg].first - totals[leg - 1].first;
                     const double minutes = totals[leg].second - totals[leg - 1].second;

@@ -162,11 +162,15 @@ class RecordingProgress : public trv::Progress
         threads.push_back(std::this_thread::get_id());
         positions.push_back(position);
     }
-    bool IsCancelled() const override { return cancelAfterFirst && !positions.empty(); }
+    bool IsCancelled() const override
+    {
+        return cancelAtOnce || (cancelAfterFirst && !positions.empty());
+    }
 
     std::vector<std::thread::id> threads;
     std::vector<long long> positions;
     bool cancelAfterFirst = false;
+    bool cancelAtOnce = false;
 };
 
 class MatrixComputationTest : public ::testing::Test
@@ -394,6 +398,30 @@ TEST_F(MatrixComputationTest, CancelEndsEveryWorkerAndProgressStaysOnTheMainThre
     ASSERT_FALSE(progress.threads.empty());
     for (const std::thread::id thread : progress.threads)
         EXPECT_EQ(thread, std::this_thread::get_id());
+}
+
+// The engine's answer to a cancel ends that computation only: the next one on the same provider
+// completes.
+TEST_F(MatrixComputationTest, CancelledEngineMatrixLeavesTheNextOneWhole)
+{
+    ASSERT_FALSE(RoadFixture::Folder().empty());
+    const std::vector<int> nodes = Nodes({{2.001, 41.0002},
+                                          {2.099, 41.0002},
+                                          {2.0505, 41.0275},
+                                          {2.03, 41.0202},
+                                          {2.075, 40.9805},
+                                          {2.068, 41.038}});
+    CRoutingMapAndGuide provider;
+    ASSERT_TRUE(provider.EspabilaMatriz(RoadFixture::Folder()));
+    provider.SetMatrixWorkerPath("/nowhere/worker");
+    progress.cancelAtOnce = true;
+    CDistancesArray cancelled;
+    EXPECT_FALSE(provider.CalculateMatrix(5, nodes, cancelled, date, 0, 0));
+    progress.cancelAtOnce = false;
+    CDistancesArray matrix;
+    ASSERT_TRUE(provider.CalculateMatrix(5, nodes, matrix, date, 0, 0));
+    EXPECT_GT(matrix.Cell(0, 1).km, 0.0f);
+    EXPECT_GT(matrix.Cell(5, 4).minutes, 0);
 }
 
 // On the road fixture: the engine's matrix, the workers' matrix (one of them killed half-way
