@@ -1,0 +1,113 @@
+#include "optimiser/EngineStart.h"
+
+#include "TempFolder.h"
+#include "platform/Profile.h"
+#include "platform/UserPrompt.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+using trv::test::TempFolder;
+using trv::test::WriteFileBytes;
+
+// The block's fields that the configuration sets, in the block's order.
+std::vector<int> ConfiguredFields(const TParametrosPoblacion& block)
+{
+    return {block.survivors,
+            block.populationSize,
+            block.fullReseedCount,
+            block.stagnationForReseed,
+            block.watchedRankOffset,
+            block.reseedStart,
+            block.badTribesReseedCount,
+            block.goodTribesReseedCount,
+            block.localSearchStart,
+            block.localSearchStep,
+            block.mostKeptGoodGenes,
+            block.workerThreadPriority,
+            block.randomFirstGene};
+}
+} // namespace
+
+TEST(EngineStartTest, TheSearchBlockComesFromTheGeneticSection)
+{
+    const std::vector<int> defaults{76,    100,  25000, 12500, 15, 10, 7500,
+                                    10000, 7000, 7000,  5,     -2, 0};
+    TempFolder folder;
+    const std::string file = (folder.Path() / "Config.ini").string();
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        std::vector<int> fields;
+    };
+    const Case cases[] = {
+        {"no file", nullptr, defaults},
+        {"other values",
+         "[Algoritmo Genetico]\nPoblacion=60\nCalculosPorGeneracion=20\nNueva Poblacion=1\n"
+         "Bombeo=2\nPosicion Bombeo=3\nDesde donde bombeo=4\nIncorporacionTribusMalas=5\n"
+         "IncorporacionTribusBuenas=6\nInicio intercambios=7\nStep intercambios=8\n"
+         "Buenos Maximos=9\nPrioridad=0\nAzar=1\n",
+         {40, 60, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1}},
+        {"survivors follow the population alone",
+         "[algoritmo genetico]\nPoblacion=30\n",
+         {6, 30, 25000, 12500, 15, 10, 7500, 10000, 7000, 7000, 5, -2, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        if (c.text)
+            WriteFileBytes(file, c.text);
+        trv::ClearProfileCache();
+        const TParametrosPoblacion block = ReadGeneticParameters(file);
+        EXPECT_EQ(ConfiguredFields(block), c.fields);
+        // Fields the configuration never sets keep the block's own values.
+        EXPECT_EQ(block.geneLength, 20);
+        EXPECT_EQ(block.breedingRetries, 60);
+        EXPECT_EQ(block.longestMovedSegment, 10);
+        EXPECT_EQ(block.reseedBest, 0);
+    }
+
+    // The shipped configuration gives the defaults, and the program folder's file is the one read.
+    trv::ClearProfileCache();
+    EXPECT_EQ(ConfiguredFields(ReadGeneticParameters(std::string(TRV_PROGRAM_DIR) + "/Config.ini")),
+              defaults);
+    EXPECT_EQ(ConfiguredFields(ReadGeneticParameters()), defaults);
+}
+
+TEST(EngineStartTest, PlansBeyondSixteenBitItemsAreRefused)
+{
+    struct Case
+    {
+        int pairs, orders, copies;
+        bool fits;
+    };
+    const Case cases[] = {
+        {10, 65526, 0, true},
+        {10, 65526, 1, false},
+        {2, 30000, 35535, false},
+        {0, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orders + c.copies);
+        trv::RecordingUserPrompt prompt;
+        EXPECT_EQ(PlanningItemBound(c.pairs, c.orders, c.copies), c.pairs + c.orders + c.copies);
+        EXPECT_EQ(CheckPlanningItemBound(c.pairs, c.orders, c.copies), c.fits);
+        ASSERT_EQ(prompt.calls.size(), c.fits ? 0u : 1u);
+        if (!c.fits) {
+            EXPECT_EQ(prompt.calls[0].key, "TooManyPlanningItems");
+            EXPECT_NE(prompt.calls[0].text.find("65536"), std::string::npos);
+        }
+    }
+    for (const char* file : {"English/Trevantor.eng", "Español/Trevantor.esp"}) {
+        SCOPED_TRACE(file);
+        const std::string path = std::string(TRV_PROGRAM_DIR) + "/Languages/" + file;
+        for (const char* key : {"TooManyPlanningItems", "NoDatsAvaliable", "DataIntegrityErrors",
+                                "NextOrdersWillBeDeactivated", "ServiceDetails",
+                                "ShowRejectedOrders", "ThereIsntAnyNodeLocated",
+                                "ThereAreNodesNotLocated", "ThereAreNodesNotLocated-Append"})
+            EXPECT_FALSE(trv::GetProfileString("Strings", key, "", path).empty()) << key;
+    }
+}
