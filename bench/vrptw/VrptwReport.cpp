@@ -84,7 +84,7 @@ void WriteSummary(std::ostream& out, const std::string& title,
         if (gaps.empty() || *result->gapPercent > *std::max_element(gaps.begin(), gaps.end()))
             worstInstance = result->instance;
         gaps.push_back(*result->gapPercent);
-        if (Printed(result->distance) <= *result->best.distance)
+        if (result->Succeeded() && Printed(result->distance) <= *result->best.distance)
             ++atOrBelow;
     }
     out << title << ": " << results.size() << " instances";

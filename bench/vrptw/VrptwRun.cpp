@@ -122,6 +122,23 @@ const BestKnown& BestKnownFor(const std::string& file, std::ostream& out)
 
 } // namespace
 
+std::string EngineDisagreement(const PlannedRoutes& plan, const CheckResult& check)
+{
+    if (!plan.hasEngineFigures)
+        return {};
+    if (plan.engineLateness == 0 && check.violation.find(" late") != std::string::npos)
+        return "engine finds it on time: " + check.violation;
+    const double km = plan.engineKm;
+    if (std::fabs(km - check.distance) > 1e-4 * check.distance)
+        return "engine km " + trv::FormatDouble(km, 2) + " for a distance of " +
+               trv::FormatDouble(check.distance, 2);
+    const double cost = plan.engineCost;
+    if (plan.engineLateness == 0 && std::fabs(cost - km) > 1e-6 * std::max(1.0, km))
+        return "engine cost " + trv::FormatDouble(cost, 2) + " for " + trv::FormatDouble(km, 2) +
+               " km";
+    return {};
+}
+
 int RunInstances(const RunOptions& options, const PlanFunction& plan, std::ostream& out)
 {
     std::vector<InstanceResult> results;
@@ -131,11 +148,15 @@ int RunInstances(const RunOptions& options, const PlanFunction& plan, std::ostre
         InstanceResult result;
         try {
             const VrptwInstance instance = ReadVrptwInstance(file);
-            std::vector<Route> routes = plan(instance, options);
+            PlannedRoutes planned = plan(instance, options);
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            const CheckResult check = CheckRoutes(instance, routes);
-            result = MakeResult(name, check, BestKnownFor(file, out), seconds, std::move(routes));
+            CheckResult check = CheckRoutes(instance, planned.routes);
+            if (std::string disagreement = EngineDisagreement(planned, check);
+                !disagreement.empty())
+                check.violation = std::move(disagreement);
+            result = MakeResult(name, check, BestKnownFor(file, out), seconds,
+                                std::move(planned.routes));
         } catch (const std::exception& error) {
             result.instance = name;
             result.error = error.what();

@@ -32,8 +32,23 @@ std::string UsageText();
 // The instance files the paths name: a file as given, a folder's ".txt" files in name order.
 std::vector<std::string> InstanceFiles(const std::vector<std::string>& paths);
 
+// A plan and, when it comes from the engine, what the engine says of it.
+struct PlannedRoutes
+{
+    std::vector<Route> routes;
+    bool hasEngineFigures = false;
+    float engineCost = 0;
+    float engineKm = 0;
+    float engineLateness = 0;
+};
+
+// Where the engine's figures disagree with the checker's on a plan: its km more than 0.01 %
+// off the exact distance, a cost other than its km on a plan it finds on time, or no lateness
+// where the checker finds some. Empty when they agree.
+std::string EngineDisagreement(const PlannedRoutes& plan, const CheckResult& check);
+
 // Plans an instance; may throw std::exception, which fails that instance alone.
-using PlanFunction = std::function<std::vector<Route>(const VrptwInstance&, const RunOptions&)>;
+using PlanFunction = std::function<PlannedRoutes(const VrptwInstance&, const RunOptions&)>;
 
 // Every instance read, planned, checked and reported on out; the exit code: 0 when every
 // instance was planned feasible and fully served, 1 otherwise.

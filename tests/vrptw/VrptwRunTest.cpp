@@ -77,7 +77,7 @@ TEST(VrptwRunTest, AFolderRunsEveryFileAndABrokenOneFailsAlone)
     options.printRoutes = true;
     int calls = 0;
     const PlanFunction plan = [&](const VrptwInstance&, const RunOptions&) {
-        return std::vector<Route>{{1, 2}, {3, 4}, {}};
+        return PlannedRoutes{{{1, 2}, {3, 4}, {}}};
     };
     std::ostringstream out;
     EXPECT_EQ(RunInstances(options, plan, out), 1);
@@ -107,10 +107,45 @@ TEST(VrptwRunTest, AFolderRunsEveryFileAndABrokenOneFailsAlone)
     EXPECT_EQ(RunInstances(options, plan, out), 0);
     const PlanFunction partial = [&](const VrptwInstance&, const RunOptions&) {
         ++calls;
-        return std::vector<Route>{{1, 2}};
+        return PlannedRoutes{{{1, 2}}};
     };
     EXPECT_EQ(RunInstances(options, partial, out), 1);
     EXPECT_EQ(calls, 1);
+}
+
+// The engine's own figures must agree with the checker's: its km with the exact distance, its
+// cost with its km on a plan on time, its lateness with the checker's.
+TEST(VrptwRunTest, EngineFiguresThatDisagreeWithTheCheckerFailThePlan)
+{
+    const VrptwInstance instance = ParseVrptwInstance(TinyInstanceText(), "tiny.txt");
+    struct Case
+    {
+        std::vector<Route> routes;
+        float cost;
+        float km;
+        float lateness;
+        std::string disagreement;
+    };
+    const Case cases[] = {
+        {{{1, 2}, {3, 4}}, 60.0f, 60.0f, 0, ""},
+        {{{1, 2}, {3, 4}}, 60.005f, 60.005f, 0, ""},
+        {{{1, 2}, {3, 4}}, 60.1f, 60.1f, 0, "engine km 60.10 for a distance of 60.00"},
+        {{{1, 2}, {3, 4}}, 61.0f, 60.0f, 0, "engine cost 61.00 for 60.00 km"},
+        {{{2, 1}, {3, 4}}, 1e6f, 60.0f, 5e5f, ""},
+        {{{2, 1}, {3, 4}},
+         60.0f,
+         60.0f,
+         0,
+         "engine finds it on time: customer 1 late: starts 26.00, due 10.00"},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.disagreement);
+        PlannedRoutes plan{testCase.routes, true, testCase.cost, testCase.km, testCase.lateness};
+        const CheckResult check = CheckRoutes(instance, plan.routes);
+        EXPECT_EQ(EngineDisagreement(plan, check), testCase.disagreement);
+    }
+    // Plans of no engine have nothing to disagree with.
+    EXPECT_EQ(EngineDisagreement(PlannedRoutes{{{2, 1}}}, CheckRoutes(instance, {{2, 1}})), "");
 }
 
 TEST(VrptwRunTest, SummariesPerClassAndTheVehiclesFirstSets)

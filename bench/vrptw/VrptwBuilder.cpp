@@ -1,0 +1,281 @@
+#include "VrptwBuilder.h"
+
+#include "model/ModelContext.h"
+#include "model/Resources.h"
+#include "model/TruckTrips.h"
+#include "optimiser/CostTotals.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/PlanState.h"
+#include "optimiser/TrevantorEngine.h"
+#include "optimiser/TrevantorGen.h"
+#include "params/ParameterFiles.h"
+#include "params/Parameters.h"
+#include "routing/RoutingContext.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace vrptw {
+
+namespace {
+
+// Node coordinates are the instance's in thousandths of a degree: the node list wants points.
+constexpr double kDegreesPerUnit = 0.001;
+
+int ScaledDown(double value)
+{
+    return static_cast<int>(std::floor(value * kMinutesPerTimeUnit + 1e-9));
+}
+
+int ScaledUp(double value)
+{
+    return static_cast<int>(std::ceil(value * kMinutesPerTimeUnit - 1e-9));
+}
+
+void LoadParameters()
+{
+    const std::string folder = ConfigurationFolder();
+    ResetParameterFilePaths();
+    ParamsFilePath = folder + "Params.ini";
+    PntTableFilePath = folder + "TablaPen.txt";
+    SystemProfilesDir = folder;
+    UserProfilesDir = folder;
+    if (!UserParameters().Load())
+        throw std::runtime_error("the parameters in " + folder + " cannot be read");
+}
+
+void BuildNodesAndMatrix(const VrptwInstance& instance)
+{
+    CRoutingContext& routing = RoutingContext();
+    const int count = static_cast<int>(instance.nodes.size());
+    for (int i = 0; i < count; ++i) {
+        CNode* node = routing.nodes.GetOrCreateNode(i);
+        node->x = instance.nodes[static_cast<std::size_t>(i)].x * kDegreesPerUnit;
+        node->y = instance.nodes[static_cast<std::size_t>(i)].y * kDegreesPerUnit;
+        node->nodeCode = std::to_string(i);
+        node->state = CNode::STATE_IN_USE;
+    }
+    // One class holds every node, each at its own row.
+    for (int i = 0; i < count; ++i)
+        routing.partition.GetEntry(i) = {0, i};
+    CDistancesArray& matrix = *routing.AddMatrix();
+    matrix.Allocate(count);
+    matrix.SetStraightLineFlag(1);
+    for (int from = 0; from < count; ++from)
+        for (int to = 0; to < count; ++to) {
+            const double distance = instance.Distance(from, to);
+            matrix.SetCell(from, to, {static_cast<float>(distance), LegMinutes(distance)});
+        }
+    routing.matricesBuilt = true;
+    InstallRoutingDistances();
+}
+
+void BuildFleet(const VrptwInstance& instance, int horizonMinutes)
+{
+    CResources& fleet = Resources();
+    for (int vehicle = 0; vehicle < instance.vehicles; ++vehicle) {
+        const std::string name = "V" + std::to_string(vehicle + 1);
+        CTruck* truck = fleet.trucks.GetOrAdd(name);
+        truck->code = name;
+        CTrailer* trailer = fleet.trailers.GetOrAdd("T" + name);
+        trailer->code = "T" + name;
+        for (TLocationData* place : {&truck->base, &truck->endBase, &trailer->base})
+            place->nodeIndex = 0;
+        const auto capacity = static_cast<float>(instance.capacity);
+        for (int k = 0; k < 3; ++k) {
+            trailer->capacity[k] = capacity;
+            trailer->overloadedCapacity[k] = capacity;
+        }
+        CLorry* lorry = fleet.lorries.Add(truck, trailer);
+        CDriver* driver = fleet.drivers.AddNew();
+        driver->code = "D" + name;
+        driver->base.nodeIndex = 0;
+        driver->workingWindow = CTimeWindow(0, horizonMinutes);
+        // A second trip is penalised, not refused: the depot horizon is one working day.
+        driver->maximumTrips = 1;
+        int existed = 0;
+        CLorryDriver* pair = fleet.pairs.Add(lorry, driver, existed);
+        driver->pairRow = pair->row;
+    }
+    fleet.compatibilities.Build(fleet.pairs.GetSize());
+}
+
+void BuildOrders(const VrptwInstance& instance)
+{
+    CModelContext& model = ModelContext();
+    CWareHouse& warehouse = *model.wareHouses.AddWareHouse();
+    warehouse.location.nodeIndex = 0;
+    warehouse.location.code = "DEPOT";
+    warehouse.location.serviceMinutes = 0;
+
+    COrders& orders = model.orders;
+    for (int customer = 1; customer <= instance.CustomerCount(); ++customer) {
+        const VrptwNode& node = instance.nodes[static_cast<std::size_t>(customer)];
+        COrder& order = *orders.AddOrder();
+        order.plan.index = orders.GetSize() - 1;
+        order.Text(ORDER_CODE) = std::to_string(customer);
+        auto* line = new COrderLine;
+        line->productCode = "P";
+        line->productName = "DEMAND";
+        line->quantity = static_cast<float>(node.demand);
+        order.lines.Add(line);
+        order.lines.header.totalQuantity = static_cast<float>(node.demand);
+        TLocationData& place = order.customer.location;
+        place.nodeIndex = customer;
+        place.code = std::to_string(customer);
+        // Found in the locations table, so the order counts as located.
+        place.reference = customer;
+        place.coordinates.longitude = node.x * kDegreesPerUnit;
+        place.coordinates.latitude = node.y * kDegreesPerUnit;
+        place.serviceMinutes = ScaledUp(node.service);
+        place.openingHours.InsertWindow(ScaledUp(node.ready),
+                                        LatestStartMinutes(instance, customer));
+        order.wareHouse = warehouse;
+        order.plan.warehouseIndex = 0;
+        order.plan.mayStayUnserved = 0;
+        order.plan.penaltyLateService = 1;
+        // Every pair may serve every order; the default pairs are spread over the fleet.
+        order.plan.possibleRow = (customer - 1) % instance.vehicles;
+        order.plan.possibleDriverRow = order.plan.possibleRow;
+    }
+}
+
+// Every customer the trips of the gene's workspace serve, trip by trip.
+std::vector<Route> RoutesOf(const CTrevantorGen& gene)
+{
+    std::vector<Route> routes;
+    const COrders& orders = ModelContext().orders;
+    TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
+    for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
+        const CTruckTrips& trips = workspace.Trips(row);
+        for (int t = 0; t < trips.GetTripCount(); ++t) {
+            Route route;
+            for (const CStopPoint& stop : trips.GetTrip(t)->stops)
+                if (stop.type == STOP_DELIVERY && stop.HasOrder())
+                    route.push_back(std::stoi(orders[stop.order]->Text(ORDER_CODE)));
+            if (!route.empty())
+                routes.push_back(std::move(route));
+        }
+    }
+    return routes;
+}
+
+} // namespace
+
+int LegMinutes(double distance)
+{
+    return ScaledUp(distance);
+}
+
+int LatestStartMinutes(const VrptwInstance& instance, int customer)
+{
+    const VrptwNode& node = instance.nodes[static_cast<std::size_t>(customer)];
+    const int back = ScaledDown(instance.Depot().due) - ScaledUp(node.service) -
+                     LegMinutes(instance.Distance(customer, 0));
+    return std::min(ScaledDown(node.due), back);
+}
+
+std::string ConfigurationFolder()
+{
+    return VRPTW_CONFIGURATION_FOLDER "/";
+}
+
+void BuildModel(const VrptwInstance& instance)
+{
+    ResetUserParameters();
+    ResetModelContext();
+    ResetResources();
+    ResetPlanTripsCopy();
+    ResetOptimiserPlanState();
+    ResetRoutingContext();
+    LoadParameters();
+    BuildNodesAndMatrix(instance);
+    BuildFleet(instance, ScaledDown(instance.Depot().due));
+    BuildOrders(instance);
+    PlanTripsCopy().CreateTruckTripsArray();
+    CTrevantorGen baseline;
+    baseline.CalculateAssigned(true);
+}
+
+bool MatrixCellsKept(const VrptwInstance& instance)
+{
+    const CRoutingContext& routing = RoutingContext();
+    const int count = static_cast<int>(instance.nodes.size());
+    for (int from = 0; from < count; ++from)
+        for (int to = 0; to < count; ++to) {
+            float km = 0;
+            int minutes = 0;
+            const double distance = instance.Distance(from, to);
+            if (!routing.GetKmAndMinutes(from, to, km, minutes) ||
+                km != static_cast<float>(distance) || minutes != LegMinutes(distance))
+                return false;
+        }
+    return true;
+}
+
+PlannedRoutes PlanWithEngine(const VrptwInstance& instance, const RunOptions& options)
+{
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(options.seconds));
+    BuildModel(instance);
+
+    const int threads = options.threads > 0
+                            ? options.threads
+                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<unsigned short> pool;
+    CTrevantorGen::FillRandomPool(pool);
+    const int length = static_cast<int>(pool.size());
+    const int bound = length == 0 ? 0 : *std::max_element(pool.begin(), pool.end()) + 1;
+    CTrevantorEngine engine(threads);
+    engine.SetSeed(options.seed);
+    TParametrosPoblacion block;
+    engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block), length, bound,
+                      false, nullptr);
+    if (!MatrixCellsKept(instance))
+        throw std::runtime_error("the engine's start changed the distance matrix");
+
+    std::atomic<int> running{1};
+    if (options.generations > 0) {
+        engine.SetGenerationLimit(options.generations);
+        engine.Ejecuta(running);
+    } else {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        std::thread worker([&] {
+            engine.Ejecuta(running);
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+            finished.notify_all();
+        });
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            finished.wait_until(lock, deadline, [&] { return done; });
+        }
+        running = 0;
+        engine.SetPopulationStopFlags(1);
+        engine.Wake();
+        worker.join();
+        engine.SetPopulationStopFlags(0);
+    }
+
+    // The incumbent in detail, as the views would see it.
+    auto& best = static_cast<CTrevantorGen&>(*engine.Incumbente("vrptw_runner", true, true));
+    PlannedRoutes plan;
+    plan.hasEngineFigures = true;
+    plan.engineCost = best.Evaluate(0);
+    const TCostTotals& totals = best.Workspace().costTotals;
+    plan.engineKm = totals.Float(COST_KM);
+    plan.engineLateness = totals.Float(COST_LATENESS_PENALTY);
+    plan.routes = RoutesOf(best);
+    return plan;
+}
+
+} // namespace vrptw

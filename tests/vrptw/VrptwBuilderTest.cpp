@@ -1,0 +1,46 @@
+#include "vrptw/VrptwBuilder.h"
+
+#include "VrptwSample.h"
+#include "model/ModelContext.h"
+#include "model/Resources.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vrptw;
+
+// Engine minutes are hundredths rounded so that on time in the engine is on time exactly: legs
+// up, latest starts down, and early enough to be back at the depot by its due date.
+TEST(VrptwBuilderTest, LegsAndLatestStartsInEngineMinutes)
+{
+    const VrptwInstance instance = ParseVrptwInstance(TinyInstanceText(), "tiny.txt");
+    EXPECT_EQ(LegMinutes(5.0), 500);
+    EXPECT_EQ(LegMinutes(std::hypot(3.0, 6.0)), 671);
+    EXPECT_EQ(LegMinutes(0.0), 0);
+    EXPECT_EQ(LatestStartMinutes(instance, 1), 1000); // its own due date
+    EXPECT_EQ(LatestStartMinutes(instance, 4), 4000); // 100 - 50 service - 10 back
+}
+
+// The tiny instance through the model and the engine: every customer served once and on time,
+// and the engine's km and cost agree with the exact distance. The capacity is made loose: the
+// engine admits every order to a trip whatever its load (its capacity check is still to come).
+TEST(VrptwBuilderTest, TheEnginePlansTheModelBuiltFromAnInstance)
+{
+    std::string text = TinyInstanceText();
+    text.replace(text.find("  2         30"), 14, "  2         60");
+    const VrptwInstance instance = ParseVrptwInstance(text, "tiny.txt");
+    RunOptions options;
+    options.threads = 1;
+    options.generations = 5;
+    const PlannedRoutes plan = PlanWithEngine(instance, options);
+    EXPECT_EQ(ModelContext().orders.GetSize(), 4);
+    EXPECT_EQ(Resources().pairs.GetSize(), 2);
+    EXPECT_TRUE(MatrixCellsKept(instance));
+
+    const CheckResult check = CheckRoutes(instance, plan.routes);
+    EXPECT_EQ(check.violation, "");
+    EXPECT_TRUE(check.unassigned.empty());
+    EXPECT_EQ(EngineDisagreement(plan, check), "");
+    EXPECT_EQ(plan.engineLateness, 0.0f);
+}
