@@ -5,8 +5,11 @@ TSAN_DIR ?= build/tsan
 JOBS ?= $(shell nproc)
 FUZZ_DIR ?= $(BUILD_DIR)/fuzz
 FUZZ_SECONDS ?= 60
+# The time-window benchmark files; VRPTW_TIME, when set, is every instance's wall time.
+EVAL_DIR ?= ../shared/eval
+VRPTW_DIR ?= $(BUILD_DIR)/vrptw
 
-.PHONY: all deps configure build test tsan demo bench fuzz fuzz-large format clean
+.PHONY: all deps configure build test tsan demo bench vrptw fuzz fuzz-large format clean
 
 all: build
 
@@ -37,6 +40,21 @@ demo: deps
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*/bench_*; do echo "== $$b"; $$b; done
+
+# Plan quality on the benchmarks (Release): the 100-customer files at 1 s each on 8 threads, the
+# 200 to 1,000-customer ones at 60 s, every instance's line, the summaries and a CSV per set in
+# $(VRPTW_DIR). Fails when some plan is infeasible or leaves a customer out.
+vrptw: deps
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRV_BUILD_TESTS=OFF \
+		-DTRV_BUILD_BENCH=ON
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target vrptw_runner
+	mkdir -p $(VRPTW_DIR)
+	status=0; \
+	$(RELEASE_DIR)/bench/vrptw/vrptw_runner --time $(or $(VRPTW_TIME),1) --threads 8 \
+		--csv $(VRPTW_DIR)/solomon.csv $(EVAL_DIR)/solomon || status=1; \
+	$(RELEASE_DIR)/bench/vrptw/vrptw_runner --time $(or $(VRPTW_TIME),60) \
+		--csv $(VRPTW_DIR)/homberger.csv $(EVAL_DIR)/homberger || status=1; \
+	exit $$status
 
 # Every fuzz target for FUZZ_SECONDS each, JOBS at a time, from a clang build of its own; new
 # crashes, the grown corpora and the logs stay under $(FUZZ_DIR).

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The runner's entry in the test suite: C101, R101 and RC101 at 20 generations on 2 threads must
+# be planned feasible and fully served, and a second run with the same seed must print the same
+# routes and distances. Without the benchmark folder the test is skipped (77), under CI=true it
+# fails. Usage: smoke.sh <vrptw_runner> <benchmark folder>; EVAL_DIR overrides the folder.
+set -u
+runner=$1
+eval_dir=${EVAL_DIR:-$2}
+files=()
+for name in C101 R101 RC101; do
+  files+=("$eval_dir/solomon/$name.txt")
+done
+for file in "${files[@]}"; do
+  if [[ ! -f "$file" ]]; then
+    echo "no benchmark file $file"
+    [[ "${CI:-}" == true ]] && exit 1
+    exit 77
+  fi
+done
+
+# The seconds column and the summaries' times change from run to run; nothing else may.
+without_times() {
+  sed -E -e 's/ [0-9.]+$//' -e 's/, time [0-9.]+ s//'
+}
+
+first=$("$runner" --generations 20 --threads 2 --routes "${files[@]}") || {
+  echo "$first"
+  exit 1
+}
+echo "$first"
+second=$("$runner" --generations 20 --threads 2 --routes "${files[@]}")
+if ! diff <(without_times <<<"$first") <(without_times <<<"$second"); then
+  echo "a second run with the same seed planned otherwise"
+  exit 1
+fi
