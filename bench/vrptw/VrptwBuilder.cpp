@@ -4,6 +4,7 @@
 #include "model/Resources.h"
 #include "model/TruckTrips.h"
 #include "optimiser/CostTotals.h"
+#include "optimiser/EngineStart.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PlanState.h"
 #include "optimiser/TrevantorEngine.h"
@@ -235,7 +236,8 @@ PlannedRoutes PlanWithEngine(const VrptwInstance& instance, const RunOptions& op
     const int bound = length == 0 ? 0 : *std::max_element(pool.begin(), pool.end()) + 1;
     CTrevantorEngine engine(threads);
     engine.SetSeed(options.seed);
-    TParametrosPoblacion block;
+    // The search's settings as every start reads them: no tuning of the runner's own.
+    const TParametrosPoblacion block = ReadGeneticParameters();
     engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block), length, bound,
                       false, nullptr);
     if (!MatrixCellsKept(instance))
