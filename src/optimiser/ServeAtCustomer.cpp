@@ -2,6 +2,7 @@
 // service scores.
 
 #include "model/ModelContext.h"
+#include "optimiser/CapacityCheck.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TrevantorGen.h"
@@ -300,8 +301,8 @@ void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrde
         day.drivingSinceRest += before;
     }
 
-    const float quantities[3] = {order.lines.header.totalQuantity, order.lines.header.totalVolume,
-                                 order.lines.header.totalSurface};
+    float quantities[3];
+    ServedAmounts(day, order, quantities);
     if (p.QuantitiesControl) {
         if (order.plan.kind != ORDER_DELIVERY_LOOSE)
             for (int i = 0; i < 3; ++i)

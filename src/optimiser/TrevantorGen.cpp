@@ -427,6 +427,7 @@ int CTrevantorGen::ServeOrder(int orderIndex, int homeRow, CTruckTrips& trips, i
     const COrder& order = *ModelContext().orders[orderIndex];
     TVehicleLoadState& state = trips.loadState;
     const CUserParameters& p = UserParameters();
+    Day(trips).splitOrder = -1;
     if (!Day(trips).servedInDay)
         AdvanceFirstDeparture(trips, vehicle, order);
     if (p.PrimerViajePrecargado && order.plan.assigned && Day(trips).tripCustomers == 0 &&

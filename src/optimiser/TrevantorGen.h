@@ -335,8 +335,10 @@ class CTrevantorGen : public TGen
     TTripAdmission& Admission(const CTruckTrips& trips) const;
     void ResetAdmissions();
 
-    // ---- Steps of later evaluation stages, as with their features off ----------------------
-    // The capacity check: the order fits (1).
+    // ---- Capacity (CapacityCheck.cpp) ---------------------------------------------------------
+    // Whether order, admitted to the vehicle's trip, fits it: 0 no (a new trip), 1 yes, 2 on
+    // the platform's upper level, 3 only without the lead-compartment preference. A fitting
+    // order's lines stay on board; freeCapacity is what the vehicle has left.
     int FitsInVehicle(CTruckTrips& trips, int vehicle, const COrder& order, float& freeCapacity);
 
     int evaluated = 0;

@@ -61,6 +61,7 @@ struct TTripAdmissionFigures
     int32_t firstSequence = 0;                   // "PREDETERMINATED_SEQ" of largest magnitude
     int32_t firstServiceMinute = kUnsetMinute;   //
     int32_t smallestMaxFirstLast = kNoLimit;     // the orders' smallest "MAX_TIME_FIRST_LAST"
+    float carried[3] = {0, 0, 0}; // quantity, volume and surface of the orders served
 };
 
 // What the admission checks know of a vehicle's current trip. One per home pair row in the

@@ -3,6 +3,7 @@
 
 #include "KLV/Translate.h"
 #include "model/ModelContext.h"
+#include "optimiser/CapacityCheck.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/ServedOrderChecks.h"
@@ -426,6 +427,12 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
     trip.lastCustomer = &customer;
     trip.customerLimit = std::min(trip.customerLimit, order.plan.maximumCustomers);
     trip.productsOnBoard += order.lines.GetSize();
+    if (UserParameters().QuantitiesControl && !order.plan.roundTrip) {
+        float amounts[3];
+        ServedAmounts(scope.day, order, amounts);
+        for (int i = 0; i < 3; ++i)
+            trip.carried[i] += amounts[i];
+    }
 
     const int code = order.plan.specialCodeIndex;
     if (code >= 0) {

@@ -84,6 +84,10 @@ struct TVehicleDay
     int32_t idleMinutes = 0;         // a fictitious vehicle's, between trips
     float reducePercent = 0;         // the loading warehouse's capacity reduction
     int32_t leadRuleBroken = 0;      // a load fitted only without the lead compartment
+    // The order the capacity check split (-1 none) and the quantity, volume and surface of the
+    // part that went on board; its stop serves that part only.
+    int32_t splitOrder = -1;
+    float splitAmounts[3] = {0, 0, 0};
 
     // A new working day from clock: nothing driven or rested yet; with mayDelay the departure
     // and the stops may move later without bound.

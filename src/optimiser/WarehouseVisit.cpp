@@ -38,12 +38,6 @@ bool HasLoadPair(const COrder& order)
 }
 } // namespace
 
-int CTrevantorGen::FitsInVehicle(CTruckTrips&, int, const COrder&, float& freeCapacity)
-{
-    freeCapacity = 0;
-    return 1;
-}
-
 int CTrevantorGen::NeedsWarehouseVisit(CTruckTrips& trips, int vehicle, const COrder& order)
 {
     const CUserParameters& p = UserParameters();
@@ -197,7 +191,9 @@ const TLocationData* CTrevantorGen::GoToWarehouseAndLoad(CTruckTrips& trips, int
         // The lines on board are the order's, distributed over the compartments when the
         // trip's incompatibilities need them or the views do.
         CTrailerGen* trailerState = workspace.TrailerStateOf(pair.GetTrailer());
-        if (p.QuantitiesControl && p.Tanks && trailerState && !order.plan.realTimeLoaded) {
+        const bool platform = pair.GetTrailer() && pair.GetTrailer()->lowerDeckLength > 0;
+        if (((p.QuantitiesControl && p.Tanks) || platform) && trailerState &&
+            !order.plan.realTimeLoaded) {
             state.onBoardLines.Clear();
             state.onBoardLines.LoadOrderLinesIntoTanks(order.lines,
                                                        pair.GetTrailer()->mixBulk != 0);

@@ -1,0 +1,229 @@
+#include "OptimiserFixture.h"
+#include "model/Trailer.h"
+#include "optimiser/TrevantorGen.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct LineSpec
+{
+    float volume;
+    int loadGroup = -1;
+    int length = 0;
+};
+
+struct OrderSpec
+{
+    float quantity;
+    float volume;
+    int kind = ORDER_DELIVERY;
+    int grouping = -1;
+    std::vector<LineSpec> lines = {};
+};
+
+} // namespace
+
+// One pair loading at a warehouse 30 km north of the depot for customers 80 km north, with
+// quantities controlled: the first order opens the trip, the next ones ask whether they fit.
+class CapacityCheckTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        row = fixture.AddPair();
+        warehouseNode = fixture.distances.AddNode(0, 30);
+    }
+
+    CTrailer& Trailer() const { return *Resources().pairs[row]->GetTrailer(); }
+
+    void Capacities(float quantity, float volume) const
+    {
+        Trailer().overloadedCapacity[0] = Trailer().capacity[0] = quantity;
+        Trailer().overloadedCapacity[1] = Trailer().capacity[1] = volume;
+    }
+
+    // Bulk compartments of these capacities; lead marks the lead compartment (-1 none) and
+    // dedicated, when given, the load group each compartment is kept for (-1 any).
+    void Compartments(const std::vector<float>& capacities, int lead = -1,
+                      const std::vector<int>& dedicated = {}) const
+    {
+        CTrailer& trailer = Trailer();
+        trailer.tanks.Clear();
+        for (std::size_t i = 0; i < capacities.size(); ++i)
+            trailer.tanks.AddTank(capacities[i], static_cast<int>(i) == lead ? kBigTankValue : 0);
+        trailer.tanks.Prepare(0);
+        for (std::size_t i = 0; i < dedicated.size(); ++i) {
+            trailer.tanks.compartmentGroups.Add(static_cast<int>(i));
+            trailer.tanks.dedicatedLoadGroups.Add(dedicated[i]);
+        }
+        trailer.inBulk = 1;
+        trailer.overloadedCapacity[1] = trailer.capacity[1] = trailer.tanks.GetCapacitySum();
+        UserParameters().Tanks = 1;
+    }
+
+    int AddOrder(const OrderSpec& spec)
+    {
+        const int index = fixture.AddOrder(0, 80, row, spec.quantity);
+        COrder& order = OrderAt(index);
+        order.plan.kind = spec.kind;
+        order.plan.grouping = spec.grouping;
+        order.lines.header.totalVolume = spec.volume;
+        order.wareHouse.location.nodeIndex = warehouseNode;
+        for (const LineSpec& line : spec.lines) {
+            auto* added = new COrderLine;
+            added->volume = line.volume;
+            added->quantity = line.volume;
+            added->loadGroupIndex = line.loadGroup;
+            added->length = line.length;
+            added->productIndex = order.lines.GetSize();
+            order.lines.Add(added);
+        }
+        return index;
+    }
+
+    void Finish(const std::vector<int>& orders)
+    {
+        fixture.Finish();
+        UserParameters().LoadingProblem = 2;
+        UserParameters().QuantitiesControl = 1;
+        gene = std::make_unique<CTrevantorGen>();
+        fixture.SetBlock(*gene, row, orders);
+    }
+
+    CTruckTrips& Trips() const { return gene->Workspace().Trips(row); }
+
+    COptimiserFixture fixture;
+    std::unique_ptr<CTrevantorGen> gene;
+    int row = 0;
+    int warehouseNode = -1;
+};
+
+TEST_F(CapacityCheckTest, TheQuantitiesOnBoardDecideWithoutCompartments)
+{
+    struct Case
+    {
+        const char* name;
+        OrderSpec first; // opens the trip
+        OrderSpec next;
+        int expected;
+    };
+    // The vehicle takes 1,000 of the first quantity and 1,000 of the second.
+    const Case cases[] = {
+        {"the rest of the capacity fits", {600, 0}, {400, 0}, 1},
+        {"half a unit over still fits", {600, 0}, {400.4f, 0}, 1},
+        {"one unit over does not", {600, 0}, {401, 0}, 0},
+        {"the trip's grouping always fits",
+         {600, 0, ORDER_DELIVERY, 7},
+         {900, 900, ORDER_DELIVERY, 7},
+         1},
+        {"another grouping does not", {600, 0, ORDER_DELIVERY, 7}, {900, 0, ORDER_DELIVERY, 8}, 0},
+        {"the second quantity counts too", {100, 600}, {100, 401}, 0},
+        {"a collection is held against the whole capacity",
+         {600, 0},
+         {900, 0, ORDER_COLLECTION},
+         1},
+        {"a collection larger than the vehicle", {600, 0}, {1001, 0, ORDER_COLLECTION}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.Clear();
+        SetUp();
+        Capacities(1000, 1000);
+        const int first = AddOrder(c.first);
+        const int next = AddOrder(c.next);
+        Finish({first});
+        gene->Evaluate(1);
+        float free = -1;
+        EXPECT_EQ(gene->FitsInVehicle(Trips(), row, OrderAt(next), free), c.expected);
+    }
+}
+
+TEST_F(CapacityCheckTest, CompartmentsAndPlatformsDecideAndARefusedLoadLeavesTheLinesAsTheyWere)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<LineSpec> first;
+        std::vector<LineSpec> next;
+        bool platform; // else two compartments of 1,000
+        int expected;
+        int expectedCode; // of the new-trip decision
+    };
+    const Case cases[] = {
+        {"a line of its own compartment", {{900}}, {{800}}, false, 1, 0},
+        {"more lines than compartments", {{900}}, {{500}, {400}}, false, 0, 1},
+        {"too large for the compartment left", {{900}}, {{1100}}, false, 0, 1},
+        // A sweeper transporter with a lower platform of 6: the two vehicles need a pass more.
+        {"the upper level", {{1, -1, 6}}, {{1, -1, 5}}, true, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.Clear();
+        SetUp();
+        Capacities(1e6f, 1e6f);
+        if (c.platform) {
+            Trailer().lowerDeckLength = 6;
+            Trailer().sweeper = 1;
+        } else {
+            Compartments({1000, 1000});
+        }
+        const int first = AddOrder({1, 1, ORDER_DELIVERY, -1, c.first});
+        const int next = AddOrder({1, 1, ORDER_DELIVERY, -1, c.next});
+        Finish({first});
+        gene->Evaluate(1);
+        EXPECT_EQ(gene->NeedsWarehouseVisit(Trips(), row, OrderAt(next)), c.expectedCode);
+
+        gene->Evaluate(1);
+        const CTruckOrderLines& onBoard = Trips().loadState.onBoardLines;
+        ASSERT_EQ(onBoard.GetSize(), static_cast<int>(c.first.size()));
+        float free = -1;
+        EXPECT_EQ(gene->FitsInVehicle(Trips(), row, OrderAt(next), free), c.expected);
+        const std::size_t kept = c.first.size() + (c.expected != 0 ? c.next.size() : 0);
+        EXPECT_EQ(onBoard.GetSize(), static_cast<int>(kept));
+    }
+}
+
+TEST_F(CapacityCheckTest, ALoadThatGivesUpTheLeadCompartmentBreaksARuleUntilOneTakesItAgain)
+{
+    // The lead compartment is kept for load group 5: lines of group 1 never enter it.
+    struct Case
+    {
+        const char* name;
+        int orders;
+        float expectedBreaks;
+    };
+    const Case cases[] = {
+        {"the first load alone", 1, 0},
+        {"a second order fits only without the lead", 2, 1},
+        {"a third of group 5 takes the lead again", 3, 0},
+    };
+    for (const int mode : {1, 0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(mode);
+            fixture.Clear();
+            SetUp();
+            Capacities(1e6f, 1e6f);
+            Compartments({1000, 2000, 3000}, 1, {-1, 5, -1});
+            const std::vector<int> all = {
+                AddOrder({1, 1, ORDER_DELIVERY, -1, {{900, 1}}}),
+                AddOrder({1, 1, ORDER_DELIVERY, -1, {{800, 1}}}),
+                AddOrder({1, 1, ORDER_DELIVERY, -1, {{500, 5}}}),
+            };
+            Finish(std::vector<int>(all.begin(), all.begin() + c.orders));
+            gene->Evaluate(mode);
+            const float breaks = gene->Workspace().costTotals.Float(COST_BROKEN_RULES);
+            if (c.orders == 1) {
+                EXPECT_EQ(breaks, 0.0f);
+                continue;
+            }
+            EXPECT_FLOAT_EQ(breaks, c.expectedBreaks);
+            EXPECT_EQ(Trips().loadState.onBoardLines.GetSize(), c.orders) << "one trip";
+            EXPECT_EQ((gene->Day(Trips()).flags & STOP_BAD_ASSIGNED_4) != 0, c.expectedBreaks > 0);
+        }
+    }
+}
