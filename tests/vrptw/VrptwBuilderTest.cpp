@@ -22,14 +22,11 @@ TEST(VrptwBuilderTest, LegsAndLatestStartsInEngineMinutes)
     EXPECT_EQ(LatestStartMinutes(instance, 4), 4000); // 100 - 50 service - 10 back
 }
 
-// The tiny instance through the model and the engine: every customer served once and on time,
-// and the engine's km and cost agree with the exact distance. The capacity is made loose: the
-// engine admits every order to a trip whatever its load (its capacity check is still to come).
+// The tiny instance through the model and the engine: every customer served once, on time and
+// within capacity, and the engine's km and cost agree with the exact distance.
 TEST(VrptwBuilderTest, TheEnginePlansTheModelBuiltFromAnInstance)
 {
-    std::string text = TinyInstanceText();
-    text.replace(text.find("  2         30"), 14, "  2         60");
-    const VrptwInstance instance = ParseVrptwInstance(text, "tiny.txt");
+    const VrptwInstance instance = ParseVrptwInstance(TinyInstanceText(), "tiny.txt");
     RunOptions options;
     options.threads = 1;
     options.generations = 5;
