@@ -32,6 +32,16 @@ std::string WriteOrders(const BenchProgramFolder& folder, int records)
     return path;
 }
 
+bool ImportOnce(CFetchRecordSource& definitions, const std::string& ord)
+{
+    TOrdersImport request;
+    request.file = ord;
+    request.planningDate = trv::OleDate(2026, 2, 2);
+    CSmartStringArray messages;
+    request.messages = &messages;
+    return ModelContext().orders.GeneralImport(definitions, request) != 0;
+}
+
 // A replacing import of the plan's orders file; the companions are absent.
 void ImportOrders(benchmark::State& state)
 {
@@ -42,13 +52,11 @@ void ImportOrders(benchmark::State& state)
     const int records = static_cast<int>(state.range(0));
     const std::string ord = WriteOrders(folder, records);
     CFetchRecordSource definitions;
+    // One round before timing: the first touch of memory the process never had is the
+    // machine's cost, not the import's, and would fall on the large case's single round only.
+    ImportOnce(definitions, ord);
     for (auto _ : state) {
-        TOrdersImport request;
-        request.file = ord;
-        request.planningDate = trv::OleDate(2026, 2, 2);
-        CSmartStringArray messages;
-        request.messages = &messages;
-        if (!ModelContext().orders.GeneralImport(definitions, request) ||
+        if (!ImportOnce(definitions, ord) ||
             ModelContext().orders.GetSize() != records / kLinesPerOrder)
             state.SkipWithError("import failed");
     }
