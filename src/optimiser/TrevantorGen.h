@@ -62,6 +62,11 @@ class CTrevantorGen : public TGen
     // The items a random gene is drawn from, in the order they are collected.
     static void FillRandomPool(std::vector<unsigned short>& pool);
 
+    // ---- Construction helpers (OrderClustering.cpp, LateOrders.cpp) --------------------------
+    // Appends the plannable orders to list with near orders next to each other; in drip mode
+    // the listed orders are deactivated. The engine's threads share the distances.
+    void ClusterOrders(std::vector<int>& list, bool dripMode = false);
+
     // ---- Decoding tables, rebuilt by Reinicia and filled by RecolocaPedidos ----------------
     struct TMovedOrder
     {

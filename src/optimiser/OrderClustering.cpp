@@ -1,0 +1,443 @@
+#include "optimiser/OrderClustering.h"
+
+#include "KLV/GenTeam.h"
+#include "KLV/Poblacion.h"
+#include "KLV/Trace.h"
+#include "KLV/Translate.h"
+#include "model/Distances.h"
+#include "model/ModelContext.h"
+#include "model/Orders.h"
+#include "optimiser/TrevantorGen.h"
+#include "platform/Progress.h"
+#include "routing/RoutingContext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace {
+
+constexpr float kUnreachable = std::numeric_limits<float>::infinity();
+constexpr double kLeastDepotMean = 0.01;
+
+// The matrix class of a node: the translation table's when the plan has one, else the single
+// matrix's (0); -1 for a node without a cell.
+int NodeClass(int node)
+{
+    if (node < 0)
+        return -1;
+    const CClasificacionNodos& partition = RoutingContext().partition;
+    if (partition.Entries().empty())
+        return 0;
+    const TTranslationEntry entry = partition.FindEntry(node);
+    return entry.Exists() ? entry.matrixClass : -1;
+}
+
+// The km from one node to another; kUnreachable without a cell.
+float NodeKm(const CModelDistances& distances, int from, int to)
+{
+    float km = 0;
+    int minutes = 0;
+    if (from < 0 || to < 0 || !distances.GetKmAndMinutes(from, to, km, minutes))
+        return kUnreachable;
+    return km;
+}
+
+// What the depot mean adds for an order: the km from its loading place, none for the kinds that
+// load nowhere of their own.
+double DepotKm(const CModelDistances* distances, const COrder& order, int node)
+{
+    if (distances == nullptr || IsLooseKind(order.plan.kind))
+        return 0;
+    const float km = NodeKm(*distances, order.GetLoadingNode(), node);
+    return std::isinf(km) ? 0 : km;
+}
+
+} // namespace
+
+int ClusterNode(const COrder& order)
+{
+    return order.GetNode();
+}
+
+// Distance tables of a group, by cluster id (its first position). Ids keep the clusters' order,
+// so the clusters alive are ids in increasing order. sums holds, for ids i and j, the km from
+// every order of i to every order of j: a merge adds rows and columns, so no pair of orders is
+// measured twice.
+struct COrderClustering::TGroupTables
+{
+    int count = 0;
+    std::vector<float> sums; // count x count
+    std::vector<int> sizes;
+    std::vector<double> depotSums;
+    std::vector<int> alive;
+    std::vector<int> bestPartner; // per id: the closest later cluster, -1 none
+    std::vector<double> bestDistance;
+
+    float Sum(int from, int to) const
+    {
+        return sums[static_cast<std::size_t>(from) * static_cast<std::size_t>(count) +
+                    static_cast<std::size_t>(to)];
+    }
+    float& Sum(int from, int to)
+    {
+        return sums[static_cast<std::size_t>(from) * static_cast<std::size_t>(count) +
+                    static_cast<std::size_t>(to)];
+    }
+    double Distance(int first, int second, double& depotMean) const
+    {
+        const auto a = static_cast<std::size_t>(first);
+        const auto b = static_cast<std::size_t>(second);
+        const double members = static_cast<double>(sizes[a]) + sizes[b];
+        depotMean = std::max((depotSums[a] + depotSums[b]) / members, kLeastDepotMean);
+        const float sum = Sum(first, second);
+        if (std::isinf(sum))
+            return kNoDistance;
+        return sum / (static_cast<double>(sizes[a]) * sizes[b] * depotMean);
+    }
+    double Distance(int first, int second) const
+    {
+        double depotMean = 0;
+        return Distance(first, second, depotMean);
+    }
+    int PositionOf(int id) const
+    {
+        return static_cast<int>(std::lower_bound(alive.begin(), alive.end(), id) - alive.begin());
+    }
+};
+
+COrderClustering::COrderClustering(int threadCount, int threadPriority)
+    : m_threadCount(std::max(threadCount, 1)), m_threadPriority(threadPriority)
+{
+}
+
+COrderClustering::~COrderClustering() = default;
+
+void COrderClustering::Clear()
+{
+    m_groups.clear();
+    m_tables.clear();
+}
+
+void COrderClustering::BuildInitialClusters()
+{
+    Clear();
+    const COrders& orders = ModelContext().orders;
+    const CModelDistances* distances = ModelContext().distances;
+    std::vector<int> groupOfClass;
+    std::vector<std::vector<int>> nodes;
+    for (int index = 0; index < orders.GetSize(); ++index) {
+        const int node = ClusterNode(*orders[index]);
+        const int matrixClass = NodeClass(node);
+        if (matrixClass < 0)
+            continue;
+        if (static_cast<std::size_t>(matrixClass) >= groupOfClass.size())
+            groupOfClass.resize(static_cast<std::size_t>(matrixClass) + 1, -1);
+        int& group = groupOfClass[static_cast<std::size_t>(matrixClass)];
+        if (group < 0) {
+            group = static_cast<int>(m_groups.size());
+            m_groups.push_back({matrixClass, {}});
+            nodes.emplace_back();
+        }
+        m_groups[static_cast<std::size_t>(group)].clusters.push_back(
+            {static_cast<unsigned>(index)});
+        nodes[static_cast<std::size_t>(group)].push_back(node);
+    }
+    // Groups in class order, so the list does not depend on which class an early order had.
+    std::vector<std::size_t> byClass(m_groups.size());
+    for (std::size_t i = 0; i < byClass.size(); ++i)
+        byClass[i] = i;
+    std::sort(byClass.begin(), byClass.end(), [this](std::size_t a, std::size_t b) {
+        return m_groups[a].matrixClass < m_groups[b].matrixClass;
+    });
+    std::vector<TClusterGroup> sortedGroups;
+    std::vector<std::vector<int>> sortedNodes;
+    for (std::size_t i : byClass) {
+        sortedGroups.push_back(std::move(m_groups[i]));
+        sortedNodes.push_back(std::move(nodes[i]));
+    }
+    m_groups = std::move(sortedGroups);
+
+    const TThreadTeam team(m_threadCount);
+    const int priority = m_threadPriority;
+    m_tables.resize(m_groups.size());
+    for (std::size_t group = 0; group < m_groups.size(); ++group) {
+        TGroupTables& tables = m_tables[group];
+        const std::vector<int>& groupNodes = sortedNodes[group];
+        const int count = static_cast<int>(groupNodes.size());
+        tables.count = count;
+        tables.sums.assign(static_cast<std::size_t>(count) * static_cast<std::size_t>(count), 0);
+        tables.sizes.assign(static_cast<std::size_t>(count), 1);
+        tables.depotSums.resize(static_cast<std::size_t>(count));
+        tables.alive.resize(static_cast<std::size_t>(count));
+        tables.bestPartner.assign(static_cast<std::size_t>(count), -1);
+        tables.bestDistance.assign(static_cast<std::size_t>(count), kNoDistance);
+        for (int id = 0; id < count; ++id) {
+            const unsigned order = m_groups[group].clusters[static_cast<std::size_t>(id)].front();
+            tables.alive[static_cast<std::size_t>(id)] = id;
+            tables.depotSums[static_cast<std::size_t>(id)] =
+                DepotKm(distances, *orders[static_cast<int>(order)],
+                        groupNodes[static_cast<std::size_t>(id)]);
+        }
+        if (distances == nullptr) {
+            std::fill(tables.sums.begin(), tables.sums.end(), kUnreachable);
+            continue; // no pair has a distance: nothing merges
+        }
+        team.For(
+            TThreadTeam::ESchedule::Dynamic, count,
+            [priority](int) { SetWorkerThreadPriority(priority); },
+            [&](std::int64_t row, int) {
+                const int from = groupNodes[static_cast<std::size_t>(row)];
+                for (int column = 0; column < count; ++column)
+                    if (column != row)
+                        tables.Sum(static_cast<int>(row), column) =
+                            NodeKm(*distances, from, groupNodes[static_cast<std::size_t>(column)]);
+            });
+        ScanRows(tables, tables.alive);
+    }
+}
+
+double COrderClustering::ClusterDistance(int a, int b, int group, double& depotMean) const
+{
+    const TGroupTables& tables = m_tables[static_cast<std::size_t>(group)];
+    return tables.Distance(tables.alive[static_cast<std::size_t>(a)],
+                           tables.alive[static_cast<std::size_t>(b)], depotMean);
+}
+
+double COrderClustering::MeanClusterDistance(int group, double& depotMean) const
+{
+    const TGroupTables& tables = m_tables[static_cast<std::size_t>(group)];
+    const int count = static_cast<int>(tables.alive.size());
+    struct TRowSums
+    {
+        double distance = 0;
+        double depotMean = 0;
+        long long pairs = 0;
+    };
+    std::vector<TRowSums> rows(static_cast<std::size_t>(count));
+    const int priority = m_threadPriority;
+    TThreadTeam(m_threadCount)
+        .For(
+            TThreadTeam::ESchedule::Dynamic, count,
+            [priority](int) { SetWorkerThreadPriority(priority); },
+            [&](std::int64_t row, int) {
+                TRowSums& sums = rows[static_cast<std::size_t>(row)];
+                const int from = tables.alive[static_cast<std::size_t>(row)];
+                for (int column = 0; column < count; ++column) {
+                    if (column == row)
+                        continue;
+                    double mean = 0;
+                    const double distance =
+                        tables.Distance(from, tables.alive[static_cast<std::size_t>(column)], mean);
+                    // A pair without a distance would make every merge look close.
+                    if (distance >= kNoDistance)
+                        continue;
+                    sums.distance += distance;
+                    sums.depotMean += mean;
+                    ++sums.pairs;
+                }
+            });
+    // Summed in row order, so the mean does not depend on the threads.
+    TRowSums total;
+    for (const TRowSums& row : rows) {
+        total.distance += row.distance;
+        total.depotMean += row.depotMean;
+        total.pairs += row.pairs;
+    }
+    if (total.pairs == 0) {
+        depotMean = kLeastDepotMean;
+        return 0;
+    }
+    depotMean = total.depotMean / static_cast<double>(total.pairs);
+    return total.distance / static_cast<double>(total.pairs);
+}
+
+void COrderClustering::ScanRow(TGroupTables& tables, int id) const
+{
+    int best = -1;
+    double bestDistance = kNoDistance;
+    const auto start = std::upper_bound(tables.alive.begin(), tables.alive.end(), id);
+    for (auto other = start; other != tables.alive.end(); ++other) {
+        const double distance = tables.Distance(id, *other);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = *other;
+        }
+    }
+    tables.bestPartner[static_cast<std::size_t>(id)] = best;
+    tables.bestDistance[static_cast<std::size_t>(id)] = bestDistance;
+}
+
+bool COrderClustering::FindClosestClusters(int& a, int& b, int group) const
+{
+    const TGroupTables& tables = m_tables[static_cast<std::size_t>(group)];
+    int bestId = -1;
+    double bestDistance = kNoDistance;
+    for (const int id : tables.alive) {
+        const double distance = tables.bestDistance[static_cast<std::size_t>(id)];
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            bestId = id;
+        }
+    }
+    if (bestId < 0)
+        return false;
+    a = tables.PositionOf(bestId);
+    b = tables.PositionOf(tables.bestPartner[static_cast<std::size_t>(bestId)]);
+    return true;
+}
+
+void COrderClustering::MergeClusters(int a, int b, int group)
+{
+    TGroupTables& tables = m_tables[static_cast<std::size_t>(group)];
+    std::vector<TCluster>& clusters = m_groups[static_cast<std::size_t>(group)].clusters;
+    const int kept = tables.alive[static_cast<std::size_t>(a)];
+    const int gone = tables.alive[static_cast<std::size_t>(b)];
+    for (const int other : tables.alive) {
+        if (other == kept || other == gone)
+            continue;
+        tables.Sum(kept, other) += tables.Sum(gone, other);
+        tables.Sum(other, kept) += tables.Sum(other, gone);
+    }
+    tables.sizes[static_cast<std::size_t>(kept)] += tables.sizes[static_cast<std::size_t>(gone)];
+    tables.depotSums[static_cast<std::size_t>(kept)] +=
+        tables.depotSums[static_cast<std::size_t>(gone)];
+    TCluster& target = clusters[static_cast<std::size_t>(a)];
+    const TCluster& source = clusters[static_cast<std::size_t>(b)];
+    target.insert(target.end(), source.begin(), source.end());
+    clusters.erase(clusters.begin() + b);
+    tables.alive.erase(tables.alive.begin() + b);
+
+    // Only pairs with the merged cluster changed: rows whose best partner was one of the two
+    // are scanned again, the others only compare the merged cluster with their best.
+    std::vector<int> rescans{kept};
+    for (int position = 0; position < static_cast<int>(tables.alive.size()); ++position) {
+        const int id = tables.alive[static_cast<std::size_t>(position)];
+        if (id >= gone)
+            break;
+        if (id == kept)
+            continue;
+        int& partner = tables.bestPartner[static_cast<std::size_t>(id)];
+        if (partner == kept || partner == gone) {
+            rescans.push_back(id);
+            continue;
+        }
+        if (id > kept)
+            continue;
+        const double distance = tables.Distance(id, kept);
+        double& best = tables.bestDistance[static_cast<std::size_t>(id)];
+        if (distance < best || (distance == best && distance < kNoDistance && kept < partner)) {
+            best = distance;
+            partner = kept;
+        }
+    }
+    ScanRows(tables, rescans);
+}
+
+void COrderClustering::ScanRows(TGroupTables& tables, const std::vector<int>& ids) const
+{
+    // A team costs more than a few short rows: below this many distances one thread scans.
+    constexpr std::size_t kParallelWork = 1 << 16;
+    if (m_threadCount == 1 || ids.size() * tables.alive.size() < kParallelWork) {
+        for (const int id : ids)
+            ScanRow(tables, id);
+        return;
+    }
+    const int priority = m_threadPriority;
+    TThreadTeam(std::min(m_threadCount, static_cast<int>(ids.size())))
+        .For(
+            TThreadTeam::ESchedule::Dynamic, static_cast<std::int64_t>(ids.size()),
+            [priority](int) { SetWorkerThreadPriority(priority); },
+            [&](std::int64_t i, int) { ScanRow(tables, ids[static_cast<std::size_t>(i)]); });
+}
+
+void COrderClustering::StoreClusterNumbers() const
+{
+    COrders& orders = ModelContext().orders;
+    for (const TClusterGroup& group : m_groups)
+        for (std::size_t position = 0; position < group.clusters.size(); ++position)
+            for (const unsigned order : group.clusters[position])
+                orders[static_cast<int>(order)]->customer.location.cluster =
+                    static_cast<int32_t>(position);
+}
+
+void COrderClustering::CollectClusteredOrders(std::vector<int>& list, bool dripMode) const
+{
+    COrders& orders = ModelContext().orders;
+    for (const TClusterGroup& group : m_groups)
+        for (const TCluster& cluster : group.clusters)
+            for (const unsigned index : cluster) {
+                COrder& order = *orders[static_cast<int>(index)];
+                if (!order.IsPlannable())
+                    continue;
+                list.push_back(static_cast<int>(index));
+                if (dripMode)
+                    order.plan.deactivated = 1;
+            }
+}
+
+void COrderClustering::ClusterGroup(int group)
+{
+    TGroupTables& tables = m_tables[static_cast<std::size_t>(group)];
+    const int initial = static_cast<int>(tables.alive.size());
+    trv::Progress& progress = trv::GetProgress();
+    progress.SetPosition(0, initial);
+    double depotMean = 0;
+    const double mean = MeanClusterDistance(group, depotMean);
+    bool numbersStored = false;
+    bool halfTraced = false;
+    int merged = 0;
+    int a = 0;
+    int b = 0;
+    while (FindClosestClusters(a, b, group)) {
+        const double closest =
+            tables
+                .bestDistance[static_cast<std::size_t>(tables.alive[static_cast<std::size_t>(a)])];
+        // The numbers of an early stage of the merging, while clusters are still tight.
+        if (!numbersStored && closest > 0.1 * mean) {
+            numbersStored = true;
+            TRV_TRACE(3, "CTrevantorGen::ClusterOrders",
+                      "=================================================");
+            StoreClusterNumbers();
+        }
+        if (!halfTraced && closest > 0.5 * mean) {
+            halfTraced = true;
+            TRV_TRACE(3, "CTrevantorGen::ClusterOrders",
+                      "=================================================");
+        }
+        MergeClusters(a, b, group);
+        progress.SetPosition(++merged, initial);
+    }
+}
+
+void COrderClustering::ClusterOrders(std::vector<int>& list, bool dripMode)
+{
+    TRV_TRACE(2, "CTrevantorGen::ClusterOrders", "Inicio Clusters");
+    trv::Progress& progress = trv::GetProgress();
+    progress.SetCaption(Translate("Clustering Orders By Distance"));
+    BuildInitialClusters();
+    for (int group = 0; group < static_cast<int>(m_groups.size()); ++group)
+        ClusterGroup(group);
+    const std::size_t first = list.size();
+    CollectClusteredOrders(list, dripMode);
+    const COrders& orders = ModelContext().orders;
+    for (std::size_t i = first; i < list.size(); ++i) {
+        const TLocationData& place = orders[list[i]]->customer.location;
+        TRV_TRACE(3, "CTrevantorGen::ClusterOrders", "Pedido: %d Poblacion: %s CP: %s Cliente: %s",
+                  list[i], place.city.c_str(), place.postcode.c_str(), place.name.c_str());
+    }
+    Clear();
+    TRV_TRACE(2, "CTrevantorGen::ClusterOrders", "Fin Clusters");
+}
+
+void CTrevantorGen::ClusterOrders(std::vector<int>& list, bool dripMode)
+{
+    int threads = 1;
+    int priority = 0;
+    if (IGenEngine* engine = GetEngine()) {
+        threads = engine->GetThreadCount();
+        if (const TPoblacion* population = engine->GetCurrentPopulation())
+            priority = population->Parametros().workerThreadPriority;
+    }
+    COrderClustering(threads, priority).ClusterOrders(list, dripMode);
+}

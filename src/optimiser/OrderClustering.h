@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+class COrder;
+
+// A cluster: the indexes of its orders, in the order they joined.
+using TCluster = std::vector<unsigned>;
+
+// The orders of one matrix class and their clusters while they merge. Clusters keep their
+// relative order: a merge appends the later cluster's orders to the earlier one's.
+struct TClusterGroup
+{
+    int matrixClass = 0;
+    std::vector<TCluster> clusters;
+};
+
+// Agglomerative clustering of the orders on road km relative to their warehouse km: near orders
+// come out next to each other. Orders of different matrix classes never meet (one group per
+// class), and the closest pair is searched over the whole group with ties to the lowest indexes,
+// so the list is the same whatever the thread count.
+class COrderClustering
+{
+  public:
+    // No distance between two clusters.
+    static constexpr float kNoDistance = std::numeric_limits<float>::max();
+
+    // threadCount threads (at least 1) at the worker priority share the pair distances.
+    COrderClustering(int threadCount, int threadPriority);
+    ~COrderClustering();
+    COrderClustering(const COrderClustering&) = delete;
+    COrderClustering& operator=(const COrderClustering&) = delete;
+
+    // Clusters the program-wide orders and appends the plannable ones to list, cluster by
+    // cluster; in drip mode every listed order is deactivated (the drip feed brings it back).
+    void ClusterOrders(std::vector<int>& list, bool dripMode);
+
+    // ---- Steps ---------------------------------------------------------------------------------
+    // One group per matrix class, each order with a node a cluster of its own, by order index.
+    void BuildInitialClusters();
+    // The distance of the clusters at positions a and b (a before b) of the group; depotMean
+    // receives their mean warehouse km (at least 0.01). kNoDistance when some pair of their
+    // orders has none.
+    double ClusterDistance(int a, int b, int group, double& depotMean) const;
+    // The mean distance over every ordered pair of different clusters of the group (pairs without
+    // a distance left out); depotMean the mean of their depot means.
+    double MeanClusterDistance(int group, double& depotMean) const;
+    // The closest pair of the group, a before b, ties to the lowest a then b; false when no pair
+    // has a distance.
+    bool FindClosestClusters(int& a, int& b, int group) const;
+    // Merges the cluster at position b into the one at a (a before b) and updates the distances.
+    void MergeClusters(int a, int b, int group);
+    // Every plannable order, group by group, cluster by cluster.
+    void CollectClusteredOrders(std::vector<int>& list, bool dripMode) const;
+    // Every order of every group learns its cluster's position within its group.
+    void StoreClusterNumbers() const;
+
+    const std::vector<TClusterGroup>& Groups() const { return m_groups; }
+    // Empties the groups and their distance tables.
+    void Clear();
+
+  private:
+    struct TGroupTables;
+
+    void ClusterGroup(int group);
+    // The best later partner of the cluster with that id, by scanning its row.
+    void ScanRow(TGroupTables& tables, int id) const;
+    void ScanRows(TGroupTables& tables, const std::vector<int>& ids) const;
+
+    int m_threadCount = 1;
+    int m_threadPriority = 0;
+    std::vector<TClusterGroup> m_groups;
+    std::vector<TGroupTables> m_tables;
+};
+
+// The node an order is clustered by: its own, or in line mode the first line's when every line
+// has one; -1 none.
+int ClusterNode(const COrder& order);

@@ -1,0 +1,245 @@
+#include "optimiser/OrderClustering.h"
+
+#include "OptimiserFixture.h"
+#include "routing/RoutingContext.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <set>
+
+namespace {
+
+// Whole kilometres on a grid, one way longer than the other: sums of them are exact in a float,
+// so the merging can be compared with a recomputation from every pair of orders, ties included.
+class CGridDistances : public CModelDistances
+{
+  public:
+    bool MatricesExist() const override { return true; }
+    bool GetKmAndMinutes(int from, int to, float& km, int& minutes) const override
+    {
+        const int count = static_cast<int>(points.size());
+        if (from < 0 || to < 0 || from >= count || to >= count)
+            return false;
+        const auto [x0, y0] = points[static_cast<std::size_t>(from)];
+        const auto [x1, y1] = points[static_cast<std::size_t>(to)];
+        km = static_cast<float>(std::abs(x1 - x0) + std::abs(y1 - y0) + (from < to ? 1 : 0));
+        if (from == to)
+            km = 0;
+        minutes = static_cast<int>(km);
+        return true;
+    }
+    int FindSpeedLevel(int) const override { return -1; }
+    std::vector<std::pair<int, int>> points;
+};
+
+class OrderClusteringTest : public ::testing::Test
+{
+  protected:
+    OrderClusteringTest()
+    {
+        ResetRoutingContext();
+        InstallFleetLookups();
+        fixture.AddPair();
+    }
+    ~OrderClusteringTest() override { ResetRoutingContext(); }
+
+    std::vector<int> Cluster(int threads, bool drip = false)
+    {
+        std::vector<int> list;
+        COrderClustering(threads, 0).ClusterOrders(list, drip);
+        return list;
+    }
+
+    COptimiserFixture fixture;
+};
+
+// The merging done the slow way: every step measures every pair of clusters from its orders.
+std::vector<int> ReferenceClustering(const CModelDistances& distances, int depotNode)
+{
+    const COrders& orders = ModelContext().orders;
+    std::vector<std::vector<int>> clusters;
+    for (int i = 0; i < orders.GetSize(); ++i)
+        clusters.push_back({i});
+    auto km = [&](int from, int to) {
+        float value = 0;
+        int minutes = 0;
+        distances.GetKmAndMinutes(from, to, value, minutes);
+        return value;
+    };
+    auto distance = [&](const std::vector<int>& a, const std::vector<int>& b) {
+        double pairs = 0;
+        for (int x : a)
+            for (int y : b)
+                pairs += km(orders[x]->GetNode(), orders[y]->GetNode());
+        double depot = 0;
+        for (const auto* cluster : {&a, &b})
+            for (int x : *cluster)
+                if (!IsLooseKind(orders[x]->plan.kind))
+                    depot += km(depotNode, orders[x]->GetNode());
+        const double size = static_cast<double>(a.size() + b.size());
+        const double mean = std::max(depot / size, 0.01);
+        return pairs / (static_cast<double>(a.size() * b.size()) * mean);
+    };
+    while (clusters.size() > 1) {
+        std::size_t bestA = 0;
+        std::size_t bestB = 0;
+        double best = std::numeric_limits<double>::max();
+        for (std::size_t a = 0; a < clusters.size(); ++a)
+            for (std::size_t b = a + 1; b < clusters.size(); ++b) {
+                const double d = distance(clusters[a], clusters[b]);
+                if (d < best) {
+                    best = d;
+                    bestA = a;
+                    bestB = b;
+                }
+            }
+        clusters[bestA].insert(clusters[bestA].end(), clusters[bestB].begin(),
+                               clusters[bestB].end());
+        clusters.erase(clusters.begin() + static_cast<std::ptrdiff_t>(bestB));
+    }
+    return clusters.front();
+}
+
+} // namespace
+
+TEST_F(OrderClusteringTest, MergingFollowsARecomputationFromEveryPair)
+{
+    // Small grids give many equal distances, so the tie rule is exercised as well.
+    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE(seed);
+        fixture.Clear();
+        ResetRoutingContext();
+        InstallFleetLookups();
+        fixture.AddPair();
+        CGridDistances grid;
+        grid.points.push_back({0, 0}); // the depot, node 0
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> coordinate(-6, 6);
+        const int count = 12 + static_cast<int>(seed) * 3;
+        for (int i = 0; i < count; ++i) {
+            const int order = fixture.AddOrder(0, 0, 0);
+            OrderAt(order).customer.location.nodeIndex = static_cast<int>(grid.points.size());
+            grid.points.push_back({coordinate(random), coordinate(random)});
+            OrderAt(order).plan.kind = i % 5 == 0 ? ORDER_DELIVERY_LOOSE : ORDER_DELIVERY;
+        }
+        ModelContext().distances = &grid;
+        const std::vector<int> expected = ReferenceClustering(grid, 0);
+        EXPECT_EQ(Cluster(1), expected);
+        EXPECT_EQ(Cluster(8), expected);
+    }
+}
+
+TEST_F(OrderClusteringTest, TheListIsTheSameWithOneAndEightThreads)
+{
+    fixture.BuildRandom(300, 17);
+    InstallFleetLookups();
+    const std::vector<int> one = Cluster(1);
+    ASSERT_EQ(one.size(), 300u);
+    EXPECT_EQ(std::set<int>(one.begin(), one.end()).size(), 300u) << "each order listed once";
+    EXPECT_EQ(Cluster(8), one);
+}
+
+TEST_F(OrderClusteringTest, OrdersOfTwoClassesNeverShareAClusterAndOrdersWithoutNodeAreLeftOut)
+{
+    // Orders alternate between two matrix classes although the classes' points interleave;
+    // order 6 has no node and order 7 no cell in the matrices.
+    CClasificacionNodos& partition = RoutingContext().partition;
+    partition.GetEntry(fixture.depot) = {0, 0};
+    for (int i = 0; i < 6; ++i) {
+        const int order = fixture.AddOrder(i, 0, 0);
+        partition.GetEntry(OrderAt(order).customer.location.nodeIndex) = {i % 2, i};
+    }
+    fixture.AddOrder(10, 10, 0);
+    OrderAt(6).customer.location.nodeIndex = -1;
+    fixture.AddOrder(20, 20, 0);
+    fixture.Finish();
+
+    COrderClustering clustering(2, 0);
+    clustering.BuildInitialClusters();
+    ASSERT_EQ(clustering.Groups().size(), 2u);
+    for (int group = 0; group < 2; ++group) {
+        int a = 0;
+        int b = 0;
+        while (clustering.FindClosestClusters(a, b, group))
+            clustering.MergeClusters(a, b, group);
+        const TClusterGroup& merged = clustering.Groups()[static_cast<std::size_t>(group)];
+        EXPECT_EQ(merged.matrixClass, group);
+        ASSERT_EQ(merged.clusters.size(), 1u);
+        for (const unsigned order : merged.clusters.front())
+            EXPECT_EQ(static_cast<int>(order) % 2, group) << order;
+    }
+    std::vector<int> list = Cluster(2);
+    std::sort(list.begin(), list.end());
+    EXPECT_EQ(list, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(OrderClusteringTest, LooseOrdersAddNothingToTheDepotMean)
+{
+    // The depot is at the origin; order 0 is 5 km from it, order 1 10 km, and 5 km lie between.
+    struct TCase
+    {
+        int kindA;
+        int kindB;
+        double depotMean;
+    } const cases[] = {
+        {ORDER_DELIVERY, ORDER_DELIVERY, 7.5},
+        {ORDER_COLLECTION, ORDER_COLLECTION_EXCLUSIVE, 7.5},
+        {ORDER_COLLECTION_LOOSE, ORDER_DELIVERY, 5.0},
+        {ORDER_DELIVERY, ORDER_DELIVERY_LOOSE, 2.5},
+        {ORDER_COLLECTION_LOOSE, ORDER_DELIVERY_LOOSE, 0.01},
+    };
+    fixture.AddOrder(3, 4, 0);
+    fixture.AddOrder(6, 8, 0);
+    fixture.Finish();
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.kindA << "," << test.kindB);
+        OrderAt(0).plan.kind = test.kindA;
+        OrderAt(1).plan.kind = test.kindB;
+        COrderClustering clustering(1, 0);
+        clustering.BuildInitialClusters();
+        double depotMean = 0;
+        const double distance = clustering.ClusterDistance(0, 1, 0, depotMean);
+        EXPECT_NEAR(depotMean, test.depotMean, 1e-9);
+        EXPECT_NEAR(distance, 5.0 / test.depotMean, 1e-6);
+    }
+}
+
+TEST_F(OrderClusteringTest, OnlyPlannableOrdersAreListedAndDripModeDeactivatesThem)
+{
+    for (int i = 0; i < 5; ++i)
+        fixture.AddOrder(i, 0, 0);
+    OrderAt(1).plan.deactivated = 1;
+    OrderAt(2).plan.assigned = 1; // fixed: assigned with a sub-trip
+    OrderAt(2).plan.assignedSubtrip = 1;
+    OrderAt(3).plan.possibleRow = -1; // no pair can carry it
+    fixture.Finish();
+
+    std::vector<int> list = Cluster(1);
+    std::sort(list.begin(), list.end());
+    EXPECT_EQ(list, (std::vector<int>{0, 4}));
+    EXPECT_EQ(OrderAt(0).plan.deactivated, 0);
+
+    list = Cluster(1, true);
+    std::sort(list.begin(), list.end());
+    EXPECT_EQ(list, (std::vector<int>{0, 4}));
+    for (int order : {0, 1, 4})
+        EXPECT_EQ(OrderAt(order).plan.deactivated, 1) << order;
+    EXPECT_EQ(OrderAt(2).plan.deactivated, 0);
+}
+
+TEST_F(OrderClusteringTest, OrdersLearnTheirClusterOnceMergesGrowApart)
+{
+    // Two tight triples far apart: the triples form first, then the far merge passes a tenth of
+    // the mean distance and the orders learn the numbers of their triples.
+    for (const double x : {0.0, 1.0, 2.0, 100.0, 101.0, 102.0})
+        fixture.AddOrder(x, 50, 0);
+    fixture.Finish();
+    const std::vector<int> list = Cluster(1);
+    EXPECT_EQ(list, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    for (int order = 0; order < 6; ++order)
+        EXPECT_EQ(OrderAt(order).customer.location.cluster, order / 3) << order;
+}
