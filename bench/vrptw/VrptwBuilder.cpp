@@ -29,6 +29,18 @@ namespace {
 // Node coordinates are the instance's in thousandths of a degree: the node list wants points.
 constexpr double kDegreesPerUnit = 0.001;
 
+// A place of the model at an instance node: its planning node and its point.
+void PlaceAt(TLocationData& place, const VrptwInstance& instance, int node)
+{
+    const VrptwNode& at = instance.nodes[static_cast<std::size_t>(node)];
+    place.nodeIndex = node;
+    place.code = std::to_string(node);
+    // Found in the locations table, so the place counts as located.
+    place.reference = node;
+    place.coordinates.longitude = at.x * kDegreesPerUnit;
+    place.coordinates.latitude = at.y * kDegreesPerUnit;
+}
+
 int ScaledDown(double value)
 {
     return static_cast<int>(std::floor(value * kMinutesPerTimeUnit + 1e-9));
@@ -87,7 +99,7 @@ void BuildFleet(const VrptwInstance& instance, int horizonMinutes)
         CTrailer* trailer = fleet.trailers.GetOrAdd("T" + name);
         trailer->code = "T" + name;
         for (TLocationData* place : {&truck->base, &truck->endBase, &trailer->base})
-            place->nodeIndex = 0;
+            PlaceAt(*place, instance, 0);
         const auto capacity = static_cast<float>(instance.capacity);
         for (int k = 0; k < 3; ++k) {
             trailer->capacity[k] = capacity;
@@ -96,7 +108,7 @@ void BuildFleet(const VrptwInstance& instance, int horizonMinutes)
         CLorry* lorry = fleet.lorries.Add(truck, trailer);
         CDriver* driver = fleet.drivers.AddNew();
         driver->code = "D" + name;
-        driver->base.nodeIndex = 0;
+        PlaceAt(driver->base, instance, 0);
         driver->workingWindow = CTimeWindow(0, horizonMinutes);
         // A second trip is penalised, not refused: the depot horizon is one working day.
         driver->maximumTrips = 1;
@@ -111,8 +123,7 @@ void BuildOrders(const VrptwInstance& instance)
 {
     CModelContext& model = ModelContext();
     CWareHouse& warehouse = *model.wareHouses.AddWareHouse();
-    warehouse.location.nodeIndex = 0;
-    warehouse.location.code = "DEPOT";
+    PlaceAt(warehouse.location, instance, 0);
     warehouse.location.serviceMinutes = 0;
 
     COrders& orders = model.orders;
@@ -128,12 +139,7 @@ void BuildOrders(const VrptwInstance& instance)
         order.lines.Add(line);
         order.lines.header.totalQuantity = static_cast<float>(node.demand);
         TLocationData& place = order.customer.location;
-        place.nodeIndex = customer;
-        place.code = std::to_string(customer);
-        // Found in the locations table, so the order counts as located.
-        place.reference = customer;
-        place.coordinates.longitude = node.x * kDegreesPerUnit;
-        place.coordinates.latitude = node.y * kDegreesPerUnit;
+        PlaceAt(place, instance, customer);
         place.serviceMinutes = ScaledUp(node.service);
         place.openingHours.InsertWindow(ScaledUp(node.ready),
                                         LatestStartMinutes(instance, customer));
