@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # The runner's entry in the test suite: C101, R101 and RC101 at 20 generations on 2 threads must
 # be planned feasible and fully served, and a second run with the same seed must print the same
-# routes and distances. Without the benchmark folder the test is skipped (77), under CI=true it
-# fails. Usage: smoke.sh <vrptw_runner> <benchmark folder>; EVAL_DIR overrides the folder.
+# routes and distances; an unknown option exits 2. Without the benchmark folder the test is
+# skipped (77), under CI=true it fails. Usage: smoke.sh <vrptw_runner> <benchmark folder>;
+# EVAL_DIR overrides the folder.
 set -u
 runner=$1
 eval_dir=${EVAL_DIR:-$2}
+
+"$runner" --fastest C101.txt >/dev/null 2>&1
+status=$?
+if [[ $status != 2 ]]; then
+  echo "an unknown option exited $status, not 2"
+  exit 1
+fi
 files=()
 for name in C101 R101 RC101; do
   files+=("$eval_dir/solomon/$name.txt")
