@@ -10,15 +10,61 @@
 #include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace pair_access;
 
 namespace {
 // Quantities are compared with half a unit to spare, as the quantities read are rounded.
 constexpr float kQuantitySlack = 0.5f;
 
+// Both parts of a split line keep at least this much of the first quantity.
+constexpr float kMinimumSplitPiece = 2000.0f;
+
 bool DeliveryFamily(const COrder& order)
 {
     return order.plan.kind == ORDER_DELIVERY || order.plan.kind == ORDER_DELIVERY_LOOSE;
+}
+
+// Takes volume of line off board again: the entry it was placed in, merged or its own.
+void TakeOff(CTruckOrderLines& onBoard, const COrderLine& line, float volume, bool merge)
+{
+    const bool merged = merge && line.mixBulk;
+    for (int i = 0; i < onBoard.GetSize(); ++i) {
+        const COrderLine* held = onBoard.lines[i];
+        if (merged ? !(held && held->mixBulk && held->productIndex == line.productIndex)
+                   : !(held == &line && onBoard.volumes[i] == volume))
+            continue;
+        onBoard.volumes[i] -= volume;
+        onBoard.totalVolume -= volume;
+        onBoard.totalLength -= static_cast<float>(line.length);
+        onBoard.totalUnits -= line.items;
+        if (onBoard.volumes[i] <= 1e-6f) {
+            onBoard.lines.RemoveAt(i);
+            onBoard.volumes.RemoveAt(i);
+            onBoard.compartmentPriorities.RemoveAt(i);
+            onBoard.flags.RemoveAt(i);
+            onBoard.bytes.RemoveAt(i);
+        }
+        return;
+    }
+}
+
+void PutOn(CTruckOrderLines& onBoard, const COrderLine& line, float volume, bool merge)
+{
+    if (volume == 0)
+        return;
+    onBoard.PlaceLineInTanks(&line, merge, volume, line.compartmentPriority);
+    onBoard.totalLength += static_cast<float>(line.length);
+    onBoard.totalUnits += line.items;
+}
+
+// Rounds down to a multiple of the rounding step (none below 2).
+float RoundDown(float quantity, int step)
+{
+    return step > 1 ? std::floor(quantity / static_cast<float>(step)) * static_cast<float>(step)
+                    : std::floor(quantity);
 }
 } // namespace
 
@@ -56,31 +102,160 @@ int CTrevantorGen::FitsInVehicle(CTruckTrips& trips, int vehicle, const COrder& 
             quick =
                 header.bulkVolume <= capacity[1] - state.onBoardLines.totalVolume + kQuantitySlack;
     }
-    if (!quick)
+    // A piece is not split again: its slot in the split-order list is the order's.
+    const bool splittable = ((p.Particiones && header.maySplit) || state.onBoardLines.maySplit) &&
+                            order.plan.index >= 0 &&
+                            order.plan.index < ModelContext().orders.GetSize() &&
+                            ModelContext().orders[order.plan.index] == &order;
+    if (!quick && !splittable)
         return 0;
 
     const bool compartments = p.Tanks && trailer && trailer->inBulk && trailer->tanks.GetSize() > 0;
     const bool platform = trailer && trailer->lowerDeckLength > 0;
     CTrailerGen* tanks = compartments || platform ? Workspace().TrailerStateOf(trailer) : nullptr;
-    int result = 0;
     if (tanks) {
         // The order's lines go on board beside those already there; they come off again when
         // the load does not fit, so a refused order leaves the vehicle as it was.
         CTruckOrderLines& onBoard = state.onBoardLines;
         const bool merge = trailer->mixBulk != 0;
-        onBoard.LoadOrderLinesIntoTanks(order.lines, merge);
-        if (platform) {
-            result = FitsOnPlatformLevels(*tanks, trip.carried[0] + quantity, onBoard, 0);
-        } else {
+        if (quick) {
+            onBoard.LoadOrderLinesIntoTanks(order.lines, merge);
             float excess = 0;
-            result = LoadOrderInTanks(*tanks, Day(trips).reducePercent, onBoard, false, excess,
-                                      freeCapacity);
-        }
-        if (result == TANKS_NO_FIT)
+            const int result =
+                platform ? FitsOnPlatformLevels(*tanks, trip.carried[0] + quantity, onBoard, 0)
+                         : LoadOrderInTanks(*tanks, Day(trips).reducePercent, onBoard, false,
+                                            excess, freeCapacity);
+            if (result != TANKS_NO_FIT)
+                return result;
             onBoard.RemoveOrderLines(order.lines, merge);
-    } else {
-        result = delivery ? quantity <= free + kQuantitySlack : quantity <= capacity[0];
-        freeCapacity = free - quantity;
+        }
+        if (!compartments || !splittable)
+            return TANKS_NO_FIT;
+        const float room[2] = {delivery ? free : capacity[0],
+                               delivery ? capacity[1] - trip.carried[1] : capacity[1]};
+        return SplitToFit(trips, order, *tanks, room, freeCapacity);
     }
+    if (!quick)
+        return 0;
+    freeCapacity = free - quantity;
+    return delivery ? quantity <= free + kQuantitySlack : quantity <= capacity[0];
+}
+
+int CTrevantorGen::SplitToFit(CTruckTrips& trips, const COrder& order, CTrailerGen& tanks,
+                              const float (&room)[2], float& freeCapacity)
+{
+    const CUserParameters& p = UserParameters();
+    TVehicleDay& day = Day(trips);
+    CTruckOrderLines& onBoard = trips.loadState.onBoardLines;
+    const CTrailer& trailer = *tanks.trailer;
+    const bool merge = trailer.mixBulk != 0;
+    const float free = room[0];
+    const float secondFree = room[1];
+    float excess = 0;
+    auto load = [&] {
+        return LoadOrderInTanks(tanks, day.reducePercent, onBoard, false, excess, freeCapacity);
+    };
+
+    // Whole lines go on board in their order while the vehicle holds them.
+    float amounts[3] = {0, 0, 0};
+    int result = TANKS_NO_FIT;
+    int next = 0;
+    for (; next < order.lines.GetSize(); ++next) {
+        const COrderLine& line = *order.lines[next];
+        if (amounts[0] + line.quantity > free + kQuantitySlack ||
+            amounts[1] + line.volume > secondFree + kQuantitySlack)
+            break;
+        PutOn(onBoard, line, line.volume, merge);
+        const int fits = load();
+        if (fits == TANKS_NO_FIT) {
+            TakeOff(onBoard, line, line.volume, merge);
+            break;
+        }
+        result = fits;
+        amounts[0] += line.quantity;
+        amounts[1] += line.volume;
+        amounts[2] += line.surface;
+    }
+    if (next == order.lines.GetSize()) {
+        // Nothing needed splitting after all.
+        return result;
+    }
+
+    // The first line left over may go on board in part: as much as the room left takes,
+    // rounded down, with both parts at least the minimum piece. The compartments' room is
+    // what the last loading that fitted left unused, without the overload margin.
+    float part = 0;
+    const COrderLine& line = *order.lines[next];
+    if (line.quantity > 0) {
+        if (next == 0)
+            load();
+        const float density = line.volume / line.quantity;
+        const float margin = trailer.overloadedCapacity[1] - trailer.capacity[1];
+        float fits = std::min(free - amounts[0], line.quantity);
+        if (density > 0)
+            fits = std::min(
+                fits, std::min(freeCapacity - margin, secondFree - amounts[1]) / density + 0.1f);
+        part = RoundDown(fits, p.RedondeoReducir);
+        if (line.quantity - part < kMinimumSplitPiece)
+            part = RoundDown(line.quantity - kMinimumSplitPiece, p.RedondeoReducir);
+        if (part >= kMinimumSplitPiece && line.quantity - part >= kMinimumSplitPiece) {
+            const float volume = line.volume * part / line.quantity;
+            PutOn(onBoard, line, volume, merge);
+            const int fits = load();
+            if (fits == TANKS_NO_FIT) {
+                TakeOff(onBoard, line, volume, merge);
+                part = 0;
+            } else {
+                result = fits;
+                amounts[0] += part;
+                amounts[1] += volume;
+                amounts[2] += line.surface * part / line.quantity;
+            }
+        } else {
+            part = 0;
+        }
+    }
+    if (result == TANKS_NO_FIT)
+        return TANKS_NO_FIT;
+
+    day.splitOrder = order.plan.index;
+    std::copy(std::begin(amounts), std::end(amounts), std::begin(day.splitAmounts));
+    MakeRemainderPiece(order, next, part);
     return result;
+}
+
+void CTrevantorGen::MakeRemainderPiece(const COrder& order, int firstLine, float takenOfFirst)
+{
+    CSmartPtrArray<COrder>& pieces = Workspace().splitPieces;
+    const int slot = order.plan.index;
+    while (pieces.GetSize() <= slot)
+        pieces.Add(nullptr);
+    if (!pieces[slot])
+        pieces[slot] = new COrder;
+    COrder& piece = *pieces[slot];
+    piece = order;
+    piece.plan.assigned = 0;
+    piece.plan.assignedPairRow = -1;
+    piece.plan.assignedTrip = 0;
+    piece.plan.assignedSubtrip = 0;
+    piece.plan.partitionNumber = std::max(order.plan.partitionNumber + 1, 2);
+    // The lines on board stay with the order; the piece keeps the rest.
+    if (firstLine > 0)
+        piece.lines.RemoveAt(0, firstLine);
+    if (takenOfFirst > 0 && piece.lines.GetSize() > 0) {
+        COrderLine& rest = *piece.lines[0];
+        const float share = (rest.quantity - takenOfFirst) / rest.quantity;
+        rest.quantity -= takenOfFirst;
+        rest.volume *= share;
+        rest.surface *= share;
+        rest.items *= share;
+        rest.partition = std::max(rest.partition + 1, 1);
+    }
+    TOrderLinesHeader& header = piece.lines.header;
+    header.totalQuantity = header.totalVolume = header.totalSurface = 0;
+    for (const COrderLine* line : piece.lines) {
+        header.totalQuantity += line->quantity;
+        header.totalVolume += line->volume;
+        header.totalSurface += line->surface;
+    }
 }

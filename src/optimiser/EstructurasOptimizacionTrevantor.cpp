@@ -25,9 +25,17 @@ void CopyPieces(CSmartPtrArray<COrder>& to, const CSmartPtrArray<COrder>& from)
 {
     if (to.GetSize() > from.GetSize())
         to.RemoveAt(from.GetSize(), to.GetSize() - from.GetSize());
+    // A slot whose order was never split stays empty.
     for (int i = 0; i < from.GetSize(); ++i) {
         if (i == to.GetSize())
-            to.Add(new COrder);
+            to.Add(nullptr);
+        if (!from[i]) {
+            delete to[i];
+            to[i] = nullptr;
+            continue;
+        }
+        if (!to[i])
+            to[i] = new COrder;
         *to[i] = *from[i];
     }
 }

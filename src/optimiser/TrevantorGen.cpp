@@ -89,7 +89,11 @@ std::shared_ptr<TEstructurasOptimizacion> CTrevantorGen::NuevaEstructura()
 
 const COrder* CTrevantorGen::OrderOfItem(int item) const
 {
-    const int index = item - Resources().pairs.GetSize();
+    return OrderAtSlot(item - Resources().pairs.GetSize());
+}
+
+const COrder* CTrevantorGen::OrderAtSlot(int index) const
+{
     const COrders& orders = ModelContext().orders;
     if (index < 0)
         return nullptr;
@@ -296,7 +300,8 @@ void CTrevantorGen::ProcessVehicleBlock()
             count += served;
             continue;
         }
-        ServeOrder(orderIndex, homeRow, trips, vehicle, 0, 0);
+        // A split piece is served as itself: its slot, not its order's index.
+        ServeOrder(item - pairs, homeRow, trips, vehicle, 0, 0);
         ++count;
     }
 
@@ -369,15 +374,18 @@ void CTrevantorGen::HandleLooseOrder(int item, int vehicle)
     const COrder* order = OrderOfItem(item);
     if (!order)
         return;
-    const int orderIndex = order->plan.index;
-    if (order->CanBeLeftUnserved() && DeferRelatedOrder(orderIndex) == 1)
+    if (order->CanBeLeftUnserved() && DeferRelatedOrder(order->plan.index) == 1)
         return;
-    ServeOnDefaultPair(orderIndex, vehicle);
+    ServeOnDefaultPair(item - Resources().pairs.GetSize(), vehicle);
 }
 
-void CTrevantorGen::ServeOnDefaultPair(int orderIndex, int vehicle)
+void CTrevantorGen::ServeOnDefaultPair(int slot, int vehicle)
 {
-    const COrder& order = *ModelContext().orders[orderIndex];
+    const COrder* found = OrderAtSlot(slot);
+    if (!found)
+        return;
+    const COrder& order = *found;
+    const int orderIndex = order.plan.index;
     const int pairs = Resources().pairs.GetSize();
     const int defaultRow = order.plan.possibleRow;
     const int defaultDriverRow = order.plan.possibleDriverRow;
@@ -396,7 +404,7 @@ void CTrevantorGen::ServeOnDefaultPair(int orderIndex, int vehicle)
         CloseTrip(trips, homeRow, vehicle, 0, 1, 1, 0);
     StartVehicle(trips, homeRow, defaultRow, orderIndex, 0);
     int serving = defaultRow;
-    ServeOrder(orderIndex, homeRow, trips, serving, 0, 1);
+    ServeOrder(slot, homeRow, trips, serving, 0, 1);
     if (vehicle < 0)
         CloseTrip(trips, homeRow, serving, 0, 1, 1, 1);
 }
@@ -420,11 +428,15 @@ int CTrevantorGen::DeferRelatedOrder(int orderIndex)
     return 1;
 }
 
-int CTrevantorGen::ServeOrder(int orderIndex, int homeRow, CTruckTrips& trips, int& vehicle,
+int CTrevantorGen::ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& vehicle,
                               int /*force*/, int newTrip)
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    const COrder& order = *ModelContext().orders[orderIndex];
+    const COrder* served = OrderAtSlot(slot);
+    if (!served)
+        return 0;
+    const COrder& order = *served;
+    const int orderIndex = order.plan.index;
     TVehicleLoadState& state = trips.loadState;
     const CUserParameters& p = UserParameters();
     Day(trips).splitOrder = -1;

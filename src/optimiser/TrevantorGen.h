@@ -87,13 +87,13 @@ class CTrevantorGen : public TGen
     // The driver of trips takes (or resumes) the vehicle of pair row vehicle.
     void StartVehicle(CTruckTrips& trips, int homeRow, int vehicle, int order, int count);
     void HandleLooseOrder(int item, int vehicle);
-    void ServeOnDefaultPair(int order, int vehicle);
+    // Slots name an order, or from the order count on a split piece (OrderAtSlot).
+    void ServeOnDefaultPair(int slot, int vehicle);
     // 1 when the order is left unserved here.
     int DeferRelatedOrder(int order);
     // Serves the order on vehicle; 1 when it opened a new trip. A served order is one leg from
     // the vehicle's node and a stop there.
-    int ServeOrder(int order, int homeRow, CTruckTrips& trips, int& vehicle, int force,
-                   int newTrip);
+    int ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& vehicle, int force, int newTrip);
     // Closes the open trip with its return leg to the base.
     void CloseTrip(CTruckTrips& trips, int homeRow, int vehicle, int final, int noRules,
                    int updateTruck, int toEndBase);
@@ -345,6 +345,15 @@ class CTrevantorGen : public TGen
     // the platform's upper level, 3 only without the lead-compartment preference. A fitting
     // order's lines stay on board; freeCapacity is what the vehicle has left.
     int FitsInVehicle(CTruckTrips& trips, int vehicle, const COrder& order, float& freeCapacity);
+    // A splittable order that does not fit whole: its first lines, and part of the next, go
+    // on board as far as free quantity and compartments allow, and the rest becomes the
+    // order's piece in the workspace's split-order list. The loading's result, 0 when not even
+    // a piece fits (the lines on board are then as they were).
+    // room holds the free first and second quantities.
+    int SplitToFit(CTruckTrips& trips, const COrder& order, CTrailerGen& tanks,
+                   const float (&room)[2], float& freeCapacity);
+    // The order's piece from firstLine on, takenOfFirst of that line's quantity left out.
+    void MakeRemainderPiece(const COrder& order, int firstLine, float takenOfFirst);
 
     int evaluated = 0;
     int position = 0;
@@ -371,6 +380,8 @@ class CTrevantorGen : public TGen
 
     // The order an item names (an order of the list or a split piece); null for none.
     const COrder* OrderOfItem(int item) const;
+    // The order of a slot: an order of the list below its count, a split piece from there on.
+    const COrder* OrderAtSlot(int slot) const;
     int HomeRowOf(int pairRow) const;
 };
 

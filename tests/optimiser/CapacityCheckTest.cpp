@@ -227,3 +227,115 @@ TEST_F(CapacityCheckTest, ALoadThatGivesUpTheLeadCompartmentBreaksARuleUntilOneT
         }
     }
 }
+
+TEST_F(CapacityCheckTest, ASplittableOrderLeavesWhatDoesNotFitToItsPiece)
+{
+    // The first order fills a compartment of 6,000; the next is one of lines of density 1.
+    struct Case
+    {
+        const char* name;
+        std::vector<float> tanks;
+        std::vector<float> lines;
+        int rounding;
+        bool maySplit;
+        bool partitions;
+        float expectedOnBoard;            // of the order; 0 when it does not fit at all
+        std::vector<float> expectedPiece; // the piece's line quantities
+    };
+    const Case cases[] = {
+        {"what the other compartment holds", {6000, 9800}, {13000}, 1, true, true, 9800, {3200}},
+        {"rounded down to the step", {6000, 9800}, {13000}, 500, true, true, 9500, {3500}},
+        {"the rest kept at the minimum piece",
+         {6000, 9800},
+         {11000},
+         500,
+         true,
+         true,
+         9000,
+         {2000}},
+        {"a line under 4,000 is never split", {3000, 6000}, {3900}, 1, true, true, 0, {}},
+        {"whole lines first, then part of the next",
+         {5000, 6000, 9000},
+         {4000, 11000},
+         1,
+         true,
+         true,
+         13000,
+         {2000}},
+        {"an order that may not be split", {6000, 9800}, {13000}, 1, false, true, 0, {}},
+        {"partitions off", {6000, 9800}, {13000}, 1, true, false, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.Clear();
+        SetUp();
+        Capacities(1e6f, 1e6f);
+        Compartments(c.tanks);
+        float total = 0;
+        std::vector<LineSpec> lines;
+        for (const float volume : c.lines) {
+            lines.push_back({volume});
+            total += volume;
+        }
+        const int first = AddOrder({6000, 6000, ORDER_DELIVERY, -1, {{6000}}});
+        const int next = AddOrder({total, total, ORDER_DELIVERY, -1, lines});
+        OrderAt(next).lines.header.maySplit = c.maySplit ? 1 : 0;
+        Finish({first});
+        UserParameters().Particiones = c.partitions ? 1 : 0;
+        UserParameters().RedondeoReducir = c.rounding;
+        gene->Evaluate(1);
+
+        float free = -1;
+        const int fits = gene->FitsInVehicle(Trips(), row, OrderAt(next), free);
+        EXPECT_EQ(fits != 0, c.expectedOnBoard > 0);
+        const CTruckOrderLines& onBoard = Trips().loadState.onBoardLines;
+        EXPECT_FLOAT_EQ(onBoard.totalVolume, 6000 + c.expectedOnBoard);
+        const TVehicleDay& day = gene->Day(Trips());
+        EXPECT_EQ(day.splitOrder, c.expectedOnBoard > 0 ? next : -1);
+        if (c.expectedOnBoard > 0) {
+            EXPECT_FLOAT_EQ(day.splitAmounts[0], c.expectedOnBoard);
+        }
+
+        const COrder* piece = gene->Workspace().Get(next);
+        ASSERT_EQ(piece != nullptr, !c.expectedPiece.empty());
+        if (!piece)
+            continue;
+        std::vector<float> quantities;
+        for (const COrderLine* line : piece->lines)
+            quantities.push_back(line->quantity);
+        EXPECT_EQ(quantities, c.expectedPiece);
+        EXPECT_FLOAT_EQ(piece->lines.header.totalQuantity, total - c.expectedOnBoard);
+        EXPECT_FLOAT_EQ(piece->lines.header.totalVolume, total - c.expectedOnBoard);
+        EXPECT_EQ(piece->plan.index, next);
+        EXPECT_EQ(piece->plan.partitionNumber, 2);
+        EXPECT_EQ(OrderAt(next).lines.GetSize(), static_cast<int>(c.lines.size()))
+            << "the order itself is left whole";
+    }
+}
+
+TEST_F(CapacityCheckTest, ThePieceIsServedWhereTheGeneNamesItAndTheSplitOrderServesItsPart)
+{
+    Capacities(1e6f, 1e6f);
+    Compartments({6000, 9800});
+    const int first = AddOrder({6000, 6000, ORDER_DELIVERY, -1, {{6000}}});
+    const int split = AddOrder({13000, 13000, ORDER_DELIVERY, -1, {{13000}}});
+    OrderAt(split).lines.header.maySplit = 1;
+    const int pieceSlot = ModelContext().orders.GetSize() + split;
+    Finish({first, split, pieceSlot});
+    UserParameters().Particiones = 1;
+    for (const int mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        gene->Evaluate(mode);
+        EXPECT_FLOAT_EQ(gene->Workspace().costTotals.Float(COST_QUANTITY1), 19000);
+        EXPECT_FLOAT_EQ(Trips().loadState.onBoardLines.totalVolume, 3200)
+            << "the piece opened a trip of its own";
+        if (mode != 0)
+            continue;
+        std::vector<float> served;
+        for (int t = 0; t < Trips().GetTripCount(); ++t)
+            for (const CStopPoint& stop : Trips().GetTrip(t)->stops)
+                if (stop.order == split && stop.quantity > 0)
+                    served.push_back(stop.quantity);
+        EXPECT_EQ(served, (std::vector<float>{9800, 3200}));
+    }
+}
