@@ -145,3 +145,24 @@ static void BM_EvaluateAllChecksOn(benchmark::State& state)
     MeasureCostOnly(state, fixture, orders);
 }
 BENCHMARK(BM_EvaluateAllChecksOn)->Arg(100)->Arg(2000);
+
+// The cost-only evaluation loading at a warehouse before every trip (loading problem 1), with
+// quantities controlled (second argument 1) or not (0), no compartments: every order admitted
+// to a trip then asks whether it fits a vehicle of 60 (orders weigh 1 to 20). Against the same
+// loading without quantities it shows what the capacity check costs, against
+// BM_EvaluateCostOnly what loading at a warehouse adds besides.
+static void BM_EvaluateQuantitiesControlled(benchmark::State& state)
+{
+    const int orders = static_cast<int>(state.range(0));
+    COptimiserFixture fixture;
+    fixture.BuildRandom(orders, 1);
+    for (CTrailer* trailer : Resources().trailers)
+        for (int k = 0; k < 3; ++k)
+            trailer->capacity[k] = trailer->overloadedCapacity[k] = 60;
+    fixture.Finish(); // the vehicles take the capacities
+    CUserParameters& p = UserParameters();
+    p.LoadingProblem = 1;
+    p.QuantitiesControl = static_cast<int>(state.range(1));
+    MeasureCostOnly(state, fixture, orders);
+}
+BENCHMARK(BM_EvaluateQuantitiesControlled)->ArgsProduct({{100, 2000}, {0, 1}});
