@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <sys/mman.h>
 #include <thread>
@@ -29,7 +30,7 @@ constexpr char kMark[4] = {'D', 'S', 'T', '\0'};
 constexpr std::size_t kCellAlignment = 64;
 constexpr std::size_t kHugePage = 2 << 20;
 // Cells move between file and memory in blocks of this many bytes.
-constexpr std::size_t kBlockBytes = 256 << 10;
+constexpr std::size_t kBlockBytes = 64 << 10;
 constexpr std::size_t kCellsPerBlock = kBlockBytes / sizeof(TDistanceCell);
 // Threads reading a large matrix file at once.
 constexpr std::size_t kReaders = 4;
@@ -57,9 +58,8 @@ typedef uint32_t CellWord __attribute__((may_alias));
 
 // The position of the first cell read from a file that holds the no-way mark (the largest float
 // in its minutes or its km), or `count`.
-std::size_t FindNoWayCell(const TDistanceCell* cells, std::size_t count)
+std::size_t FindNoWayCell(const CellWord* words, std::size_t count)
 {
-    const CellWord* words = reinterpret_cast<const CellWord*>(cells);
     const uint32_t noWay = std::bit_cast<uint32_t>(FLT_MAX);
     uint32_t anyNoWay = 0;
 #pragma omp simd reduction(| : anyNoWay)
@@ -73,22 +73,21 @@ std::size_t FindNoWayCell(const TDistanceCell* cells, std::size_t count)
     return word / 2;
 }
 
-// Turns cells read from a file (float minutes, float km) into memory cells (km, minutes) in
-// place, minutes as the integer part of minutes + 0.5 held inside the int range (what
-// RoundMinutes gives). Worked out in single precision without branches, so the compiler converts
-// four cells at once: the fraction left by truncation is exact in a float.
-// True when a cell held the no-way mark (the largest float in its minutes or its km).
-bool ConvertFileCells(TDistanceCell* cells, std::size_t count)
+// Turns cells read from a file (float minutes, float km) at `from` into memory cells (km, minutes)
+// at `words`, which may be the same place; minutes as the integer part of minutes + 0.5 held inside
+// the int range (what RoundMinutes gives). Worked out in single precision without branches, so the
+// compiler converts four cells at once: the fraction left by truncation is exact in a float. True
+// when a cell held the no-way mark (the largest float in its minutes or its km).
+bool ConvertFileCellsExactly(const CellWord* from, CellWord* words, std::size_t count)
 {
-    CellWord* words = reinterpret_cast<CellWord*>(cells);
     const uint32_t noWay = std::bit_cast<uint32_t>(FLT_MAX);
     uint32_t anyNoWay = 0;
 #pragma omp simd reduction(| : anyNoWay)
     for (std::size_t index = 0; index < count; ++index) {
-        const uint32_t kmBits = words[2 * index + 1];
-        anyNoWay |= static_cast<uint32_t>(words[2 * index] == noWay) |
+        const uint32_t kmBits = from[2 * index + 1];
+        anyNoWay |= static_cast<uint32_t>(from[2 * index] == noWay) |
                     static_cast<uint32_t>(kmBits == noWay);
-        const float minutes = std::bit_cast<float>(words[2 * index]);
+        const float minutes = std::bit_cast<float>(from[2 * index]);
         float clamped = minutes < 2147483520.0f ? minutes : 2147483520.0f; // largest below 2^31
         clamped = clamped > -2147483648.0f ? clamped : -2147483648.0f;
         clamped = minutes == minutes ? clamped : 0.0f;
@@ -105,6 +104,44 @@ bool ConvertFileCells(TDistanceCell* cells, std::size_t count)
         words[2 * index + 1] = static_cast<uint32_t>(rounded);
     }
     return anyNoWay != 0;
+}
+
+// The same, quicker for the minutes a road can take: from 0 to below 2^23 the integer part and
+// the fraction are exact in a float and nothing needs clamping. A group of cells holding anything
+// else (negative, larger, the no-way mark, infinite or not a number) takes the exact conversion.
+// Groups are small enough to stay in the first-level cache between the check and the work.
+bool ConvertFileCells(const CellWord* from, TDistanceCell* cells, std::size_t count)
+{
+    constexpr std::size_t kGroup = 512;
+    // Bits of a float, compared as unsigned: every negative one lies above this.
+    const uint32_t small = std::bit_cast<uint32_t>(8388608.0f);
+    const uint32_t noWay = std::bit_cast<uint32_t>(FLT_MAX);
+    CellWord* words = reinterpret_cast<CellWord*>(cells);
+    bool anyNoWay = false;
+    for (std::size_t start = 0; start < count; start += kGroup) {
+        const CellWord* source = from + 2 * start;
+        CellWord* target = words + 2 * start;
+        const std::size_t size = std::min(kGroup, count - start);
+        uint32_t large = 0;
+#pragma omp simd reduction(| : large)
+        for (std::size_t index = 0; index < size; ++index)
+            large |= static_cast<uint32_t>(source[2 * index] >= small) |
+                     static_cast<uint32_t>(source[2 * index + 1] == noWay);
+        if (large != 0) {
+            anyNoWay |= ConvertFileCellsExactly(source, target, size);
+            continue;
+        }
+#pragma omp simd
+        for (std::size_t index = 0; index < size; ++index) {
+            const float minutes = std::bit_cast<float>(source[2 * index]);
+            const int32_t whole = static_cast<int32_t>(minutes);
+            // Not minutes + 0.5f: that sum rounds up to 1 from just under 0.5.
+            const int32_t up = static_cast<int32_t>(minutes - static_cast<float>(whole) >= 0.5f);
+            target[2 * index] = source[2 * index + 1];
+            target[2 * index + 1] = static_cast<uint32_t>(whole + up);
+        }
+    }
+    return anyNoWay;
 }
 
 // Reads `count` bytes at `offset` without moving any stream; false on an error or a short file.
@@ -423,26 +460,28 @@ bool CDistancesArray::ReadAndConvertCells(std::FILE* file, std::size_t& noWay)
     const long cellsOffset = std::ftell(file);
     const int descriptor = ::fileno(file);
     const std::size_t blocks = (m_cellCount + kCellsPerBlock - 1) / kCellsPerBlock;
-    const auto readBlock = [&](std::size_t start, std::size_t count) {
-        return ReadAt(descriptor, &m_cells[start], count * sizeof(TDistanceCell),
+    // Each reader reads a block into its own buffer, small enough to stay in its cache, and
+    // converts it from there into the cells: the cells are written once.
+    const auto readBlock = [&](std::size_t start, std::size_t count, CellWord* buffer) {
+        return ReadAt(descriptor, buffer, count * sizeof(TDistanceCell),
                       cellsOffset + static_cast<long long>(start * sizeof(TDistanceCell)));
     };
     std::atomic<std::size_t> nextBlock{0};
     // The first block holding a no-way cell; blocks after it are cleared anyway.
     std::atomic<std::size_t> flagged{blocks};
     std::atomic<bool> complete{true};
-    // Each reader converts a block right after reading it, while it is still in its cache.
     const auto readAndConvert = [&] {
+        std::unique_ptr<uint32_t[]> buffer(new uint32_t[2 * kCellsPerBlock]);
         for (std::size_t block; (block = nextBlock.fetch_add(1)) < blocks;) {
             if (block > flagged.load() || !complete.load())
                 return;
             const std::size_t start = block * kCellsPerBlock;
             const std::size_t count = std::min(m_cellCount - start, kCellsPerBlock);
-            if (!readBlock(start, count)) {
+            if (!readBlock(start, count, buffer.get())) {
                 complete.store(false);
                 return;
             }
-            if (ConvertFileCells(&m_cells[start], count)) {
+            if (ConvertFileCells(buffer.get(), &m_cells[start], count)) {
                 std::size_t known = flagged.load();
                 while (block < known && !flagged.compare_exchange_weak(known, block)) {
                 }
@@ -470,10 +509,11 @@ bool CDistancesArray::ReadAndConvertCells(std::FILE* file, std::size_t& noWay)
     // The conversion lost which cell held the mark: the block is read again to find it.
     const std::size_t start = flaggedBlock * kCellsPerBlock;
     const std::size_t count = std::min(m_cellCount - start, kCellsPerBlock);
-    if (!readBlock(start, count))
+    std::unique_ptr<uint32_t[]> buffer(new uint32_t[2 * kCellsPerBlock]);
+    if (!readBlock(start, count, buffer.get()))
         return false;
-    const std::size_t bad = FindNoWayCell(&m_cells[start], count);
-    ConvertFileCells(&m_cells[start], bad);
+    const std::size_t bad = FindNoWayCell(buffer.get(), count);
+    ConvertFileCells(buffer.get(), &m_cells[start], bad);
     noWay = start + bad;
     return true;
 }

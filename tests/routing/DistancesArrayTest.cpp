@@ -201,16 +201,26 @@ TEST_F(DistancesArrayTest, BadFilesAreRefusedWithoutLosingWhatWasRead)
     const int n = 300;
     CDistancesArray large;
     large.Allocate(n);
-    const float minutes[] = {12.5f, -12.4f, -12.5f, 0.49999997f, 3e9f, -3e9f, NAN, 2147483520.0f};
-    const int32_t rounded[] = {13, -11, -12, 0, INT32_MAX, INT32_MIN, 0, 2147483520};
+    const float minutes[] = {12.5f,    -12.4f,    -12.5f,        0.49999997f, 3e9f,
+                             -3e9f,    NAN,       -0.0f,         -0.5f,       -1.5f,
+                             INFINITY, -INFINITY, 2147483520.0f, 8388608.0f};
+    const int32_t rounded[] = {13, -11, -12, 0,         INT32_MAX, INT32_MIN,  0,
+                               0,  0,   -1,  INT32_MAX, INT32_MIN, 2147483520, 8388608};
+    // Cells far from those, among only ordinary minutes, which take a quicker way.
+    const float ordinary[] = {0.49999997f, 0.5f, 1.4999999f, 2.5f, 1e-30f, 4194303.75f, 8388607.5f};
+    const int32_t ordinaryRounded[] = {0, 1, 1, 3, 0, 4194304, 8388608};
     const std::string path = folder.File("large.dst");
     ASSERT_TRUE(large.Save(path));
     std::string bytes = trv::test::ReadFileBytes(path);
     for (std::size_t cell = 0; cell < std::size(minutes); ++cell)
         std::memcpy(&bytes[44 + 8 * (1000 + cell)], &minutes[cell], 4);
+    for (std::size_t cell = 0; cell < std::size(ordinary); ++cell)
+        std::memcpy(&bytes[44 + 8 * (3000 + cell)], &ordinary[cell], 4);
     ASSERT_TRUE(large.Load(folder.Write("large.dst", bytes)));
     for (std::size_t cell = 0; cell < std::size(minutes); ++cell)
         EXPECT_EQ(large.Cells()[1000 + cell].minutes, rounded[cell]) << minutes[cell];
+    for (std::size_t cell = 0; cell < std::size(ordinary); ++cell)
+        EXPECT_EQ(large.Cells()[3000 + cell].minutes, ordinaryRounded[cell]) << ordinary[cell];
     const float mark = FLT_MAX;
     const float seven = 7.0f;
     std::memcpy(&bytes[44 + 8 * 70001 + 4], &mark, 4);
