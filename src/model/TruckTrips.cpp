@@ -121,6 +121,25 @@ void CTruckTrips::ClearTrips()
     m_trips.clear();
 }
 
+bool CTruckTrips::ReorderTrips(const std::vector<int>& order)
+{
+    if (order.size() != m_trips.size())
+        return false;
+    std::vector<char> taken(m_trips.size(), 0);
+    for (const int trip : order) {
+        if (trip < 0 || static_cast<std::size_t>(trip) >= m_trips.size() ||
+            taken[static_cast<std::size_t>(trip)])
+            return false;
+        taken[static_cast<std::size_t>(trip)] = 1;
+    }
+    std::vector<std::unique_ptr<CTrip>> reordered;
+    reordered.reserve(m_trips.size());
+    for (const int trip : order)
+        reordered.push_back(std::move(m_trips[static_cast<std::size_t>(trip)]));
+    m_trips = std::move(reordered);
+    return true;
+}
+
 bool CTruckTrips::HasWork() const
 {
     return GetTripCount() > 1 || (GetTripCount() == 1 && m_trips[0]->GetStopCount() > 2);

@@ -14,6 +14,7 @@ class COrder;
 class CTimeTable;
 class CTruckTrips;
 struct TLocationData;
+struct TRetrasados;
 
 // The planning gene. An item below the pair count L names a pair row (a vehicle separator);
 // an item from L on names order item - L, an index from the order count N on naming a split
@@ -66,6 +67,13 @@ class CTrevantorGen : public TGen
     // Appends the plannable orders to list with near orders next to each other; in drip mode
     // the listed orders are deactivated. The engine's threads share the distances.
     void ClusterOrders(std::vector<int>& list, bool dripMode = false);
+    // Appends to list where the last detail evaluation serves order and which orders it serves
+    // late.
+    void FillLateOrders(int order, CSmartPtrArray<TRetrasados>& list);
+    // With tripsToSort set: each fictitious pair's trips in the order of their start minutes,
+    // permutations[row][old index] receiving the new position; the mark is cleared.
+    void SortTripsByStartTime(std::vector<std::vector<unsigned>>& permutations);
+    bool tripsToSort = false;
 
     // ---- Decoding tables, rebuilt by Reinicia and filled by RecolocaPedidos ----------------
     struct TMovedOrder
