@@ -17,14 +17,28 @@
 #include <string>
 #include <vector>
 
-// Kilometres are the straight-line distance; minutes the kilometres rounded (60 km/h).
+// Kilometres are the straight-line distance; minutes the kilometres rounded (60 km/h). A plan
+// reads its legs from a matrix, so BuildTable keeps every pair's figures in one table the
+// lookups read, as a plan's matrix does; a node added later drops the table until it is built
+// again, and without it each lookup works its figures out.
 class CPlaneDistances : public CModelDistances
 {
   public:
     int AddNode(double x, double y)
     {
         nodes.push_back({x, y});
+        m_table.clear();
+        m_tableNodes = 0;
         return static_cast<int>(nodes.size()) - 1;
+    }
+    void BuildTable()
+    {
+        const std::size_t count = nodes.size();
+        m_table.resize(count * count);
+        for (std::size_t from = 0; from < count; ++from)
+            for (std::size_t to = 0; to < count; ++to)
+                m_table[from * count + to] = Leg(nodes[from], nodes[to]);
+        m_tableNodes = count;
     }
     bool MatricesExist() const override { return true; }
     bool GetKmAndMinutes(int fromNode, int toNode, float& km, int& minutes) const override
@@ -32,16 +46,33 @@ class CPlaneDistances : public CModelDistances
         const int count = static_cast<int>(nodes.size());
         if (fromNode < 0 || toNode < 0 || fromNode >= count || toNode >= count)
             return false;
-        const auto& [x0, y0] = nodes[static_cast<std::size_t>(fromNode)];
-        const auto& [x1, y1] = nodes[static_cast<std::size_t>(toNode)];
-        km = static_cast<float>(std::hypot(x1 - x0, y1 - y0));
-        minutes = static_cast<int>(std::lround(km));
+        const auto from = static_cast<std::size_t>(fromNode);
+        const auto to = static_cast<std::size_t>(toNode);
+        const TCell cell = m_tableNodes == nodes.size() ? m_table[from * m_tableNodes + to]
+                                                        : Leg(nodes[from], nodes[to]);
+        km = cell.km;
+        minutes = cell.minutes;
         return true;
     }
     int FindSpeedLevel(int) const override { return -1; }
     int GetFirstMatrixNodeCount() const override { return static_cast<int>(nodes.size()); }
 
     std::vector<std::pair<double, double>> nodes;
+
+  private:
+    struct TCell
+    {
+        float km = 0;
+        int minutes = 0;
+    };
+    static TCell Leg(const std::pair<double, double>& from, const std::pair<double, double>& to)
+    {
+        const float km =
+            static_cast<float>(std::hypot(to.first - from.first, to.second - from.second));
+        return {km, static_cast<int>(std::lround(km))};
+    }
+    std::vector<TCell> m_table;
+    std::size_t m_tableNodes = 0;
 };
 
 // The types of a trip's stops, in order.
@@ -149,6 +180,7 @@ class COptimiserFixture
     // every evaluation starts from.
     void Finish()
     {
+        distances.BuildTable();
         ModelContext().distances = &distances;
         Resources().compatibilities.Build(Resources().pairs.GetSize());
         UserParameters().KmFactor = 1;
