@@ -4,23 +4,24 @@
 #include <memory>
 
 namespace {
-
-std::unique_ptr<CModelContext>& Instance()
+std::unique_ptr<CModelContext>& ModelContextHolder()
 {
     static std::unique_ptr<CModelContext> instance = std::make_unique<CModelContext>();
     return instance;
 }
-
 } // namespace
 
-CModelContext& ModelContext()
+CModelContext& FirstModelContext()
 {
-    return *Instance();
+    CModelContext* instance = ModelContextHolder().get();
+    g_modelContext.store(instance, std::memory_order_release);
+    return *instance;
 }
 
 void ResetModelContext()
 {
-    Instance() = std::make_unique<CModelContext>();
+    ModelContextHolder() = std::make_unique<CModelContext>();
+    g_modelContext.store(ModelContextHolder().get(), std::memory_order_release);
 }
 
 TClockReading ReadLocalClock()

@@ -9,13 +9,14 @@
 #include "model/NoCombinable.h"
 #include "model/OrderLine.h"
 #include "model/OrderServices.h"
-#include "model/StopPoint.h"
 #include "model/Orders.h"
 #include "model/Rejections.h"
+#include "model/StopPoint.h"
 #include "model/WareHouses.h"
 #include "model/WareHousesData.h"
 #include "platform/OleDate.h"
 
+#include <atomic>
 #include <functional>
 #include <random>
 
@@ -127,7 +128,14 @@ struct CModelContext
     std::function<void()> storeLoadGroups;
 };
 
-// The one program-wide model context.
-CModelContext& ModelContext();
+// The one program-wide model context. Inline, a load and a test: an evaluation reads it at every
+// step. The first call makes it.
+inline std::atomic<CModelContext*> g_modelContext{nullptr};
+CModelContext& FirstModelContext();
+inline CModelContext& ModelContext()
+{
+    CModelContext* instance = g_modelContext.load(std::memory_order_acquire);
+    return instance ? *instance : FirstModelContext();
+}
 // Replaces it by a newly constructed one (tests start clean).
 void ResetModelContext();

@@ -966,23 +966,24 @@ int CLorriesDrivers::BuildWarehouseMasks(CSmartStringArray& masks)
 // ---- The program-wide fleet ---------------------------------------------------------------------
 
 namespace {
-
-std::unique_ptr<CResources>& ResourcesInstance()
+std::unique_ptr<CResources>& ResourcesHolder()
 {
     static std::unique_ptr<CResources> instance = std::make_unique<CResources>();
     return instance;
 }
-
 } // namespace
 
-CResources& Resources()
+CResources& FirstResources()
 {
-    return *ResourcesInstance();
+    CResources* instance = ResourcesHolder().get();
+    g_resources.store(instance, std::memory_order_release);
+    return *instance;
 }
 
 void ResetResources()
 {
-    ResourcesInstance() = std::make_unique<CResources>();
+    ResourcesHolder() = std::make_unique<CResources>();
+    g_resources.store(ResourcesHolder().get(), std::memory_order_release);
 }
 
 // ---- CFleetLookups ------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "model/TimeWindow.h"
 #include "model/Trailer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -477,8 +478,15 @@ struct CResources
     std::function<void()> rebuildProductList;
 };
 
-// The one program-wide fleet.
-CResources& Resources();
+// The one program-wide fleet. Inline, a load and a test: an evaluation reads it at every
+// step. The first call makes it.
+inline std::atomic<CResources*> g_resources{nullptr};
+CResources& FirstResources();
+inline CResources& Resources()
+{
+    CResources* instance = g_resources.load(std::memory_order_acquire);
+    return instance ? *instance : FirstResources();
+}
 // Replaces it by an empty one (tests start clean).
 void ResetResources();
 

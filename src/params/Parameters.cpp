@@ -40,7 +40,7 @@ void ShowFileError(const char* key, const std::string& path)
                                      trv::MessageKind::Error);
 }
 
-std::unique_ptr<CUserParameters>& Instance()
+std::unique_ptr<CUserParameters>& UserParametersHolder()
 {
     static std::unique_ptr<CUserParameters> instance = std::make_unique<CUserParameters>();
     return instance;
@@ -48,14 +48,17 @@ std::unique_ptr<CUserParameters>& Instance()
 
 } // namespace
 
-CUserParameters& UserParameters()
+CUserParameters& FirstUserParameters()
 {
-    return *Instance();
+    CUserParameters* instance = UserParametersHolder().get();
+    g_userParameters.store(instance, std::memory_order_release);
+    return *instance;
 }
 
 void ResetUserParameters()
 {
-    Instance() = std::make_unique<CUserParameters>();
+    UserParametersHolder() = std::make_unique<CUserParameters>();
+    g_userParameters.store(UserParametersHolder().get(), std::memory_order_release);
 }
 
 bool CUserParameters::Load(const std::string& file)

@@ -4,6 +4,7 @@
 #include "containers/SmartArray.h"
 #include "params/PenaltyTable.h"
 
+#include <atomic>
 #include <string>
 
 // The planning parameters: one program-wide object read from the company's parameters file
@@ -388,8 +389,15 @@ class CUserParameters
     void ApplyProfileCaptions(const std::string& profileFile) const;
 };
 
-// The one program-wide parameters object.
-CUserParameters& UserParameters();
+// The one program-wide parameters object. Inline, a load and a test: an evaluation reads it at
+// every step. The first call makes it.
+inline std::atomic<CUserParameters*> g_userParameters{nullptr};
+CUserParameters& FirstUserParameters();
+inline CUserParameters& UserParameters()
+{
+    CUserParameters* instance = g_userParameters.load(std::memory_order_acquire);
+    return instance ? *instance : FirstUserParameters();
+}
 
 // Replaces it by a newly constructed one (tests start clean).
 void ResetUserParameters();
