@@ -24,7 +24,7 @@ float KmBetween(int from, int to)
 {
     if (from < 0 || to < 0 || from == to)
         return 0.0f;
-    return GetTravelMinutes(from, to, 0, 1.0f).km;
+    return GetMatrixKm(from, to);
 }
 
 // The fare the lorry's trailer has in the order's fare table; null for none.

@@ -398,8 +398,7 @@ void CTrevantorGen::ScoreFactoryDistance(const COrder& order, CTruckTrips& trips
     const int node = order.customer.location.nodeIndex;
     if (factory < 0 || node < 0)
         return;
-    const float km =
-        GetTravelMinutes(factory, node, 0, 1.0f).km + GetTravelMinutes(node, factory, 0, 1.0f).km;
+    const float km = GetMatrixKm(factory, node) + GetMatrixKm(node, factory);
     Day(trips).tonneKm += km * order.lines.header.totalVolume;
 }
 

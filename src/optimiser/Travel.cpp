@@ -19,8 +19,8 @@ float ShorterKm(int a, int b)
 {
     if (a == b)
         return 0.0f;
-    const float there = GetTravelMinutes(a, b, 0, 1.0f).km;
-    const float back = GetTravelMinutes(b, a, 0, 1.0f).km;
+    const float there = GetMatrixKm(a, b);
+    const float back = GetMatrixKm(b, a);
     return std::min(there, back);
 }
 
@@ -98,10 +98,9 @@ void CTrevantorGen::TravelTo(float& km, int& minutes, const TLocationData& desti
     const float noDriveKm = pair.maximumDistanceWithoutDriving;
     if (noDriveKm > 0.0f) {
         const float reference = day.parkedNode >= 0 ? ShorterKm(day.parkedNode, toNode) : k;
-        const int walk =
-            reference < noDriveKm
-                ? WalkMinutes(std::min(reference, GetTravelMinutes(toNode, fromNode, 0, 1.0f).km))
-                : -1;
+        const int walk = reference < noDriveKm
+                             ? WalkMinutes(std::min(reference, GetMatrixKm(toNode, fromNode)))
+                             : -1;
         if (walk >= 0) {
             walked = true;
             t = p.MinimoTiempoTrayecto > walk ? p.MinimoTiempoTrayecto : walk;

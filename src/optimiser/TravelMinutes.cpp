@@ -9,17 +9,27 @@ namespace {
 bool TimeAdjustmentConfigured(const CUserParameters& p)
 {
     const bool fly = p.DistanceToFly != -1.0f && p.TimeForDistanceToFly != -1;
-    return HourSpeedsLoaded() || fly || p.FixTimeStartStop != 0 ||
+    return ModelContext().hourSpeeds.loaded || fly || p.FixTimeStartStop != 0 ||
            p.FixTimeStartStopDistance0 != 0 || p.MinimoTiempoTrayecto != 0;
 }
 } // namespace
 
 TTravel GetTravelMinutes(int fromNode, int toNode, int departureMinute, float speedRatio)
 {
+    return AdjustTravel(GetMatrixLeg(fromNode, toNode), departureMinute, speedRatio);
+}
+
+TTravel GetMatrixLeg(int fromNode, int toNode)
+{
     TTravel travel;
     if (const CModelDistances* distances = ModelContext().distances)
         if (!distances->GetKmAndMinutes(fromNode, toNode, travel.km, travel.minutes))
             travel = {};
+    return travel;
+}
+
+TTravel AdjustTravel(TTravel travel, int departureMinute, float speedRatio)
+{
     const CUserParameters& p = UserParameters();
     if (!TimeAdjustmentConfigured(p) && (speedRatio == 1.0f || speedRatio == 0.0f))
         return travel;
@@ -36,4 +46,9 @@ TTravel GetTravelMinutes(int fromNode, int toNode, int departureMinute, float sp
         minutes = std::max(minutes, p.MinimoTiempoTrayecto);
     travel.minutes = minutes;
     return travel;
+}
+
+float GetMatrixKm(int fromNode, int toNode)
+{
+    return GetMatrixLeg(fromNode, toNode).km;
 }

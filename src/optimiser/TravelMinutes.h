@@ -12,3 +12,10 @@ struct TTravel
 // fixed and minimum leg times when any is configured. Without matrices, or for a node without a
 // place in them, the leg is 0 minutes and 0 km before the adjustments.
 TTravel GetTravelMinutes(int fromNode, int toNode, int departureMinute, float speedRatio);
+// GetTravelMinutes in its two steps: the matrix cell (0 minutes and 0 km where the matrices have
+// none), then the adjustments of its minutes.
+TTravel GetMatrixLeg(int fromNode, int toNode);
+TTravel AdjustTravel(TTravel leg, int departureMinute, float speedRatio);
+// The matrix kilometres from one node to another: GetTravelMinutes's km, which no time
+// adjustment changes, without the minutes' adjustments. 0 where the matrices have no cell.
+float GetMatrixKm(int fromNode, int toNode);

@@ -61,14 +61,24 @@ const TLocationData* TruckBase(int pairRow)
     return truck ? &truck->base : nullptr;
 }
 
-// The place the warehouse serving the order loads at; null when none serves it.
-const TLocationData* ServiceLocation(const COrder& order, int pairRow, int node)
+// Keeps what one decision works out in the scope's memo, and forgets it when it is taken.
+class CDecisionMemo
 {
-    int found = -1;
-    const CWareHouse* warehouse =
-        order.GetLoadingWarehouse(pairRow, nullptr, node, &found, -1, nullptr, false);
-    return warehouse ? &warehouse->location : nullptr;
-}
+  public:
+    explicit CDecisionMemo(TDecisionMemo& memo) : m_memo(memo) { Start(true); }
+    ~CDecisionMemo() { Start(false); }
+    CDecisionMemo(const CDecisionMemo&) = delete;
+    CDecisionMemo& operator=(const CDecisionMemo&) = delete;
+
+  private:
+    void Start(bool active)
+    {
+        m_memo.active = active;
+        m_memo.placeCount = 0;
+        m_memo.legCount = 0;
+    }
+    TDecisionMemo& m_memo;
+};
 
 void WarnVehicle(TCheckScope& scope, const std::string& text, int state)
 {
@@ -118,6 +128,7 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
 {
     const CUserParameters& p = UserParameters();
     TTripAdmission& trip = scope.trip;
+    const CDecisionMemo memo(scope.memo);
     const CLorryDriver& pair = PairAt(scope.pairRow);
     const CTrailer* trailer = pair.GetTrailer();
     const COrder* last = OrderAt(trip.lastOrder);
@@ -166,7 +177,6 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
                 reference = &order;
         }
     }
-    const int node = Slot(scope.trips, VEHICLE_NODE);
     auto withFallbacks = [&](const TLocationData* place) {
         if (!place)
             place = trip.startLocation;
@@ -177,8 +187,7 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
     const TLocationData* tripPlace = nullptr;
     if (reference) {
         const CWareHouse* own = WarehouseAt(trip.warehouse);
-        tripPlace =
-            own ? &own->location : withFallbacks(ServiceLocation(*reference, scope.pairRow, node));
+        tripPlace = own ? &own->location : withFallbacks(ServingPlace(scope, *reference));
     }
     const TLocationData* orderPlace = nullptr;
     const CBoolTable& allowed = ModelContext().orderWarehouseMatrix;
@@ -191,7 +200,7 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
                                        p.DeliveryProblem == 3)) {
         orderPlace = &order.wareHouse.location;
     } else {
-        orderPlace = withFallbacks(ServiceLocation(order, scope.pairRow, node));
+        orderPlace = withFallbacks(ServingPlace(scope, order));
     }
 
     // 6. One customer served from two warehouses.
@@ -253,12 +262,15 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
     // 11. Distance between customers.
     if (trip.lastCustomer) {
         const int from = trip.lastCustomer->nodeIndex;
-        const float d = GetTravelMinutes(from, order.customer.location.nodeIndex, 0, 1.0f).km;
-        const float e = trip.startLocation
-                            ? GetTravelMinutes(trip.startLocation->nodeIndex, from, 0, 1.0f).km
-                            : 1000000.0f;
-        if (d > p.MaxDstBetweenCustomers && d > e * p.PorcentajeDistanceBetweenCustomers * 0.01f)
-            return 1;
+        const float d = DecisionLeg(scope, from, order.customer.location.nodeIndex).km;
+        // The leg from the trip's start matters only past the distance limit.
+        if (d > p.MaxDstBetweenCustomers) {
+            const float e = trip.startLocation
+                                ? DecisionLeg(scope, trip.startLocation->nodeIndex, from).km
+                                : 1000000.0f;
+            if (d > e * p.PorcentajeDistanceBetweenCustomers * 0.01f)
+                return 1;
+        }
     }
 
     // 12. Detours, travelling backwards, the trip's span and the day's order.
@@ -374,8 +386,7 @@ int CheckLastTripIncompatibility(TCheckScope& scope, const CTruckOrderLines& lin
 void SetTripWarehouseWindow(TCheckScope& scope, const COrder& order)
 {
     TTripAdmission& trip = scope.trip;
-    const TLocationData* place =
-        ServiceLocation(order, scope.pairRow, Slot(scope.trips, VEHICLE_NODE));
+    const TLocationData* place = ServingPlace(scope, order);
     if (!place)
         place = TruckBase(scope.pairRow);
     const TSpan span = SpanOf(place);

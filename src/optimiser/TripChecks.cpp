@@ -69,34 +69,26 @@ int VehicleNode(CTruckTrips& trips)
 }
 
 // The node the order loads at: the warehouse that would serve it, else the truck's base.
-int LoadingSiteNode(const TCheckScope& scope, const COrder& order)
+int LoadingSiteNode(TCheckScope& scope, const COrder& order)
 {
-    const CTruck* truck = PairAt(scope.pairRow).GetTruck();
+    if (const TLocationData* site = ServingPlace(scope, order))
+        return site->nodeIndex;
     static const TLocationData nowhere;
-    int node = -1;
-    const TLocationData* site =
-        order.GetLoadingLocation(scope.pairRow, nullptr, VehicleNode(scope.trips), &node,
-                                 truck ? &truck->base : &nowhere, nullptr, false);
-    return site ? site->nodeIndex : -1;
+    const CTruck* truck = PairAt(scope.pairRow).GetTruck();
+    return truck ? truck->base.nodeIndex : nowhere.nodeIndex;
 }
 
-int TravelMinutes(const TCheckScope& scope, int from, int to)
+int TravelMinutes(TCheckScope& scope, int from, int to)
 {
-    return GetTravelMinutes(from, to, scope.trips.loadState.currentTime,
-                            SpeedRatioOf(scope.pairRow))
+    return AdjustTravel(DecisionLeg(scope, from, to), scope.trips.loadState.currentTime,
+                        SpeedRatioOf(scope.pairRow))
         .minutes;
 }
 
-float TravelKm(const TCheckScope& scope, int from, int to)
+// A leg's km: the time adjustments change only its minutes.
+float MatrixKm(TCheckScope& scope, int from, int to)
 {
-    return GetTravelMinutes(from, to, scope.trips.loadState.currentTime,
-                            SpeedRatioOf(scope.pairRow))
-        .km;
-}
-
-float MatrixKm(int from, int to)
-{
-    return GetTravelMinutes(from, to, 0, 1.0f).km;
+    return DecisionLeg(scope, from, to).km;
 }
 
 void AddDetour(TCheckScope& scope, float km)
@@ -109,6 +101,42 @@ std::string LocationName(const COrder* order)
     return order ? order->customer.location.name : std::string();
 }
 } // namespace
+
+const TLocationData* ServingPlace(TCheckScope& scope, const COrder& order)
+{
+    TDecisionMemo& memo = scope.memo;
+    if (memo.active)
+        for (int i = 0; i < memo.placeCount; ++i)
+            if (memo.placeOrders[i] == &order)
+                return memo.places[i];
+    int node = -1;
+    const CWareHouse* warehouse = order.GetLoadingWarehouse(
+        scope.pairRow, nullptr, VehicleNode(scope.trips), &node, -1, nullptr, false);
+    const TLocationData* place = warehouse ? &warehouse->location : nullptr;
+    if (memo.active && memo.placeCount < TDecisionMemo::kPlaces) {
+        memo.placeOrders[memo.placeCount] = &order;
+        memo.places[memo.placeCount++] = place;
+    }
+    return place;
+}
+
+TTravel DecisionLeg(TCheckScope& scope, int fromNode, int toNode)
+{
+    TDecisionMemo& memo = scope.memo;
+    if (!memo.active)
+        return GetMatrixLeg(fromNode, toNode);
+    const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(fromNode)) << 32 |
+                         static_cast<uint32_t>(toNode);
+    for (int i = 0; i < memo.legCount; ++i)
+        if (memo.legKeys[i] == key)
+            return memo.legs[i];
+    const TTravel leg = GetMatrixLeg(fromNode, toNode);
+    if (memo.legCount < TDecisionMemo::kLegs) {
+        memo.legKeys[memo.legCount] = key;
+        memo.legs[memo.legCount++] = leg;
+    }
+    return leg;
+}
 
 void CountBrokenRule(TCheckScope& scope)
 {
@@ -227,18 +255,18 @@ bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
     float e = 0, c = 100000, g = 0, d = 100000, l = 0, f = 100000;
     if (const COrder* delivery = OrderAt(scope.trip.lastDelivery)) {
         const int p0 = delivery->GetNode();
-        const float between = MatrixKm(p0, node);
-        e = TravelKm(scope, site, node);
-        c = TravelKm(scope, site, p0) + TravelKm(scope, p0, node);
-        g = MatrixKm(p0, site);
-        d = MatrixKm(node, site) + between;
-        l = MatrixKm(p0, endBase);
-        f = MatrixKm(node, endBase) + between;
+        const float between = MatrixKm(scope, p0, node);
+        e = MatrixKm(scope, site, node);
+        c = MatrixKm(scope, site, p0) + between;
+        g = MatrixKm(scope, p0, site);
+        d = MatrixKm(scope, node, site) + between;
+        l = MatrixKm(scope, p0, endBase);
+        f = MatrixKm(scope, node, endBase) + between;
     }
     if (const COrder* collection = OrderAt(scope.trip.lastCollection)) {
         const int q = collection->GetNode();
-        e = TravelKm(scope, q, site);
-        c = TravelKm(scope, q, node) + TravelKm(scope, node, site);
+        e = MatrixKm(scope, q, site);
+        c = MatrixKm(scope, q, node) + MatrixKm(scope, node, site);
     }
     const float share = static_cast<float>(factor) / 100.0f;
     const float margin = static_cast<float>(minimum);
@@ -289,40 +317,48 @@ bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order
     const COrder* x = served.size() >= 2 ? OrderAt(served[served.size() - 2]) : nullptr;
     if (x == r || x == &a)
         x = nullptr;
-    auto leg = [](const COrder* from, const COrder* to) {
-        return from && to ? MatrixKm(from->GetNode(), to->GetNode()) : 0.0f;
-    };
-    auto legTo = [](const COrder* from, int node) {
-        return from ? MatrixKm(from->GetNode(), node) : 0.0f;
-    };
-    auto legFrom = [](int node, const COrder* to) {
-        return to ? MatrixKm(node, to->GetNode()) : 0.0f;
-    };
+    // The orderings share their legs: each node and each leg is read once. A leg from or to
+    // an order that is not there is 0.
+    const int nodeA = a.GetNode();
+    const int nodeO = o.GetNode();
+    const int nodeR = r ? r->GetNode() : -1;
+    const int nodeX = x ? x->GetNode() : -1;
+    const float ao = MatrixKm(scope, nodeA, nodeO);
+    const float oa = MatrixKm(scope, nodeO, nodeA);
+    const float or_ = r ? MatrixKm(scope, nodeO, nodeR) : 0.0f;
     float F = 0, E = 0, H = 0;
     if (r) {
+        const float ar = MatrixKm(scope, nodeA, nodeR);
         if (x) {
-            F = leg(r, x) + leg(x, &a);
-            E = leg(r, x) + leg(x, &o);
-            H = collection ? leg(&a, r) + leg(r, x) : leg(&a, r);
+            const float rx = MatrixKm(scope, nodeR, nodeX);
+            F = rx + MatrixKm(scope, nodeX, nodeA);
+            E = rx + MatrixKm(scope, nodeX, nodeO);
+            H = collection ? ar + rx : ar;
         } else {
-            F = std::min(leg(r, &a), scope.trips.loadState.tripKm);
-            E = leg(r, &o);
-            H = leg(&a, r);
+            F = std::min(MatrixKm(scope, nodeR, nodeA), scope.trips.loadState.tripKm);
+            E = MatrixKm(scope, nodeR, nodeO);
+            H = ar;
         }
     }
     float u, wAlt, t, oAlt, m;
+    float ow = 0, aw = 0;
     if (collection) {
-        u = F + leg(&a, &o) + legTo(&o, w);
-        wAlt = leg(&o, &a) + E + legTo(&a, w);
-        t = leg(&o, r) + F + legTo(&a, w);
-        oAlt = H + E + legTo(&o, w);
-        m = leg(&o, &a) + H + legTo(r, w);
+        ow = MatrixKm(scope, nodeO, w);
+        aw = MatrixKm(scope, nodeA, w);
+        const float rw = r ? MatrixKm(scope, nodeR, w) : 0.0f;
+        u = F + ao + ow;
+        wAlt = oa + E + aw;
+        t = or_ + F + aw;
+        oAlt = H + E + ow;
+        m = oa + H + rw;
     } else {
-        u = legFrom(w, r) + F + leg(&a, &o);
-        wAlt = legFrom(w, r) + E + leg(&o, &a);
-        t = legFrom(w, &o) + leg(&o, r) + F;
-        oAlt = legFrom(w, &a) + H + E;
-        m = legFrom(w, &o) + leg(&o, &a) + H;
+        const float wr = r ? MatrixKm(scope, w, nodeR) : 0.0f;
+        const float wo = MatrixKm(scope, w, nodeO);
+        u = wr + F + ao;
+        wAlt = wr + E + oa;
+        t = wo + or_ + F;
+        oAlt = MatrixKm(scope, w, nodeA) + H + E;
+        m = wo + oa + H;
     }
     const float threshold = static_cast<float>(p.PatrasFactor) * 0.1f;
     struct Alternative
@@ -377,8 +413,8 @@ bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order
             detour += u - alternative;
     if (!collection && F > E)
         detour += F - E;
-    if (collection && legTo(&o, w) > legTo(&a, w))
-        detour += legTo(&o, w) - legTo(&a, w);
+    if (collection && ow > aw)
+        detour += ow - aw;
     AddDetour(scope, detour * p.PenaKmPatras);
     return false;
 }

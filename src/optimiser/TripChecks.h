@@ -1,12 +1,35 @@
 #pragma once
 
+#include "optimiser/TravelMinutes.h"
 #include "optimiser/TripAdmission.h"
+
+#include <cstdint>
 
 class COrder;
 class CTruckOrderLines;
 class CTruckTrips;
 class TEstructurasOptimizacionTrevantor;
+struct TLocationData;
 struct TVehicleDay;
+
+// What one admission decision works out more than once, kept for the decision: the places that
+// serve the orders it asks about (the order, the trip's last and reference orders) and the
+// matrix legs its checks read, several of them the same legs. The vehicle stays where it is
+// while the decision is taken; outside a decision nothing is kept.
+struct TDecisionMemo
+{
+    static constexpr int kPlaces = 3;
+    static constexpr int kLegs = 24;
+    // Only the counts are set: the entries past them are never read.
+    TDecisionMemo() noexcept {}
+    bool active = false;
+    int placeCount = 0;
+    int legCount = 0;
+    const COrder* placeOrders[kPlaces];
+    const TLocationData* places[kPlaces];
+    uint64_t legKeys[kLegs];
+    TTravel legs[kLegs];
+};
 
 // What every trip check reads: the workspace whose totals it adds to, the vehicle being
 // decoded (its clock, node and lines), what is known of its trip, and the pair serving it.
@@ -19,7 +42,13 @@ struct TCheckScope
     const TVehicleDay& day;
     int pairRow;
     bool detail;
+    TDecisionMemo memo;
 };
+
+// The place of the warehouse that serves the order from the vehicle's node; null when none does.
+const TLocationData* ServingPlace(TCheckScope& scope, const COrder& order);
+// The matrix leg between two nodes, before any time adjustment.
+TTravel DecisionLeg(TCheckScope& scope, int fromNode, int toNode);
 
 // Each check answers true when the order must not join the vehicle's trip; a true answer leaves
 // its warning pending on the trip (text only in detail), and some checks count a broken rule or
