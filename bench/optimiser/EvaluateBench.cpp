@@ -1,10 +1,13 @@
+#include "AllocationCounter.h"
 #include "OptimiserFixture.h"
 #include "optimiser/TrevantorGen.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -21,15 +24,21 @@ void FillGene(CTrevantorGen& gene, int itemCount, unsigned seed)
     gene.SetItems(items.data(), itemCount);
 }
 
-// Cost-only evaluations of a random gene over the fixture's pairs and orders.
+// Cost-only evaluations of a random gene over the fixture's pairs and orders, with the heap
+// allocations an evaluation makes once its workspace has grown (the first evaluation).
 void MeasureCostOnly(benchmark::State& state, const COptimiserFixture& fixture, int orders)
 {
     const int itemCount = fixture.PairCount() + orders;
     CTrevantorGen gene;
     FillGene(gene, itemCount, 2);
+    gene.Evaluate(1);
+    const long long allocationsBefore = AllocationCount();
     for (auto _ : state)
         benchmark::DoNotOptimize(gene.Evaluate(1));
     state.SetItemsProcessed(state.iterations() * itemCount);
+    state.counters["allocations/evaluation"] =
+        static_cast<double>(AllocationCount() - allocationsBefore) /
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 } // namespace
 
@@ -41,7 +50,39 @@ static void BM_EvaluateCostOnly(benchmark::State& state)
     fixture.BuildRandom(orders, 1);
     MeasureCostOnly(state, fixture, orders);
 }
-BENCHMARK(BM_EvaluateCostOnly)->Arg(100)->Arg(2000);
+BENCHMARK(BM_EvaluateCostOnly)->Arg(100)->Arg(1000)->Arg(2000)->Arg(5000);
+
+// Cost-only evaluations per second on the 1,000-order plan with the argument's threads, each
+// evaluating genes of its own in its own workspace, as the engine's threads do.
+static void BM_EvaluateThreads(benchmark::State& state)
+{
+    constexpr int kOrders = 1000;
+    constexpr int kEvaluationsPerThread = 20;
+    const int threadCount = static_cast<int>(state.range(0));
+    COptimiserFixture fixture;
+    fixture.BuildRandom(kOrders, 1);
+    const int itemCount = fixture.PairCount() + kOrders;
+    std::vector<std::unique_ptr<CTrevantorGen>> genes;
+    for (int t = 0; t < threadCount; ++t) {
+        genes.push_back(std::make_unique<CTrevantorGen>());
+        FillGene(*genes.back(), itemCount, static_cast<unsigned>(t + 2));
+        genes.back()->Evaluate(1);
+    }
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        for (const std::unique_ptr<CTrevantorGen>& gene : genes)
+            threads.emplace_back([&evaluated = *gene] {
+                for (int i = 0; i < kEvaluationsPerThread; ++i)
+                    benchmark::DoNotOptimize(evaluated.Evaluate(1));
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    state.counters["evaluations/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * threadCount * kEvaluationsPerThread),
+        benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EvaluateThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 
 // The same with two windows a day per customer, so vehicles wait, move departures and lunch.
 static void BM_EvaluateCostOnlyWindowed(benchmark::State& state)
