@@ -36,6 +36,13 @@ struct TDecisionMemo
 // Texts are built only in a detail evaluation.
 struct TCheckScope
 {
+    TCheckScope(TEstructurasOptimizacionTrevantor& workspaceInUse, CTruckTrips& vehicleTrips,
+                TTripAdmission& admission, const TVehicleDay& vehicleDay, int row, bool inDetail)
+        : workspace(workspaceInUse), trips(vehicleTrips), trip(admission), day(vehicleDay),
+          pairRow(row), detail(inDetail)
+    {
+    }
+
     TEstructurasOptimizacionTrevantor& workspace;
     CTruckTrips& trips;
     TTripAdmission& trip;

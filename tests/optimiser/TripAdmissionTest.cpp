@@ -119,6 +119,33 @@ TEST(TripAdmissionTest, WhenAnOrderMustStartANewTrip)
     }
 }
 
+// A decision keeps the legs and places it worked out only while it decides: the next decision on
+// the same scope reads the matrix as it is then.
+TEST(TripAdmissionTest, EachDecisionReadsTheMatrixAfresh)
+{
+    COptimiserFixture fixture;
+    const int row = fixture.AddPair();
+    const int served = fixture.AddOrder(1, 0, row);
+    const int candidate = fixture.AddOrder(2, 0, row);
+    fixture.Finish();
+    UserParameters().MaxDstBetweenCustomers = 5.0f;
+    CTrevantorGen gene;
+    TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
+    CTruckTrips& trips = workspace.Trips(row);
+    TTripAdmission trip;
+    trip.Reset(0, 0);
+    TVehicleDay day;
+    TCheckScope scope{workspace, trips, trip, day, row, false};
+    RecordAdmissionService(scope, OrderAt(served));
+    EXPECT_EQ(CanJoinTrip(scope, OrderAt(candidate)), 0) << "1 km from the last customer";
+
+    fixture.distances
+        .nodes[static_cast<std::size_t>(OrderAt(candidate).customer.location.nodeIndex)] = {40.0,
+                                                                                            0.0};
+    fixture.distances.BuildTable();
+    EXPECT_EQ(CanJoinTrip(scope, OrderAt(candidate)), 1) << "39 km from it now";
+}
+
 // The check is the decoding's: orders of two grouping numbers are served in two trips, and the
 // cost-only and detail evaluations agree.
 TEST(TripAdmissionTest, TheDecodingOpensATripForARefusedOrder)
