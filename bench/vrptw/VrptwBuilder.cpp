@@ -29,12 +29,21 @@ namespace {
 // Node coordinates are the instance's in thousandths of a degree: the node list wants points.
 constexpr double kDegreesPerUnit = 0.001;
 
+// The planning node of an instance node. The start's node check numbers the places in the order
+// it visits them, customers first and the bases after: the runner numbers them alike, so the
+// check keeps every node where it stands and the matrix's cells stay theirs.
+int PlanningNode(const VrptwInstance& instance, int id)
+{
+    return id == 0 ? instance.CustomerCount() : id - 1;
+}
+
 // A place of the model at an instance node: its planning node and its point.
 void PlaceAt(TLocationData& place, const VrptwInstance& instance, int node)
 {
     const VrptwNode& at = instance.nodes[static_cast<std::size_t>(node)];
-    place.nodeIndex = node;
+    place.nodeIndex = PlanningNode(instance, node);
     place.code = std::to_string(node);
+    place.city = "N" + std::to_string(node);
     // Found in the locations table, so the place counts as located.
     place.reference = node;
     place.coordinates.longitude = at.x * kDegreesPerUnit;
@@ -68,10 +77,10 @@ void BuildNodesAndMatrix(const VrptwInstance& instance)
     CRoutingContext& routing = RoutingContext();
     const int count = static_cast<int>(instance.nodes.size());
     for (int i = 0; i < count; ++i) {
-        CNode* node = routing.nodes.GetOrCreateNode(i);
+        CNode* node = routing.nodes.GetOrCreateNode(PlanningNode(instance, i));
         node->x = instance.nodes[static_cast<std::size_t>(i)].x * kDegreesPerUnit;
         node->y = instance.nodes[static_cast<std::size_t>(i)].y * kDegreesPerUnit;
-        node->nodeCode = std::to_string(i);
+        node->city = "N" + std::to_string(i);
         node->state = CNode::STATE_IN_USE;
     }
     // One class holds every node, each at its own row.
@@ -83,7 +92,8 @@ void BuildNodesAndMatrix(const VrptwInstance& instance)
     for (int from = 0; from < count; ++from)
         for (int to = 0; to < count; ++to) {
             const double distance = instance.Distance(from, to);
-            matrix.SetCell(from, to, {static_cast<float>(distance), LegMinutes(distance)});
+            matrix.SetCell(PlanningNode(instance, from), PlanningNode(instance, to),
+                           {static_cast<float>(distance), LegMinutes(distance)});
         }
     routing.matricesBuilt = true;
     InstallRoutingDistances();
@@ -98,7 +108,8 @@ void BuildFleet(const VrptwInstance& instance, int horizonMinutes)
         truck->code = name;
         CTrailer* trailer = fleet.trailers.GetOrAdd("T" + name);
         trailer->code = "T" + name;
-        for (TLocationData* place : {&truck->base, &truck->endBase, &trailer->base})
+        for (TLocationData* place :
+             {&truck->base, &truck->endBase, &truck->warehouse, &trailer->base})
             PlaceAt(*place, instance, 0);
         const auto capacity = static_cast<float>(instance.capacity);
         for (int k = 0; k < 3; ++k) {
@@ -210,6 +221,17 @@ void BuildModel(const VrptwInstance& instance)
     baseline.CalculateAssigned(true);
 }
 
+namespace {
+// The planning node the model's place of an instance node stands at: the depot's through the
+// first truck's base, a customer's through its order.
+int NodeOfPlace(int id)
+{
+    if (id == 0)
+        return Resources().trucks[0]->base.nodeIndex;
+    return ModelContext().orders[id - 1]->customer.location.nodeIndex;
+}
+} // namespace
+
 bool MatrixCellsKept(const VrptwInstance& instance)
 {
     const CRoutingContext& routing = RoutingContext();
@@ -219,7 +241,7 @@ bool MatrixCellsKept(const VrptwInstance& instance)
             float km = 0;
             int minutes = 0;
             const double distance = instance.Distance(from, to);
-            if (!routing.GetKmAndMinutes(from, to, km, minutes) ||
+            if (!routing.GetKmAndMinutes(NodeOfPlace(from), NodeOfPlace(to), km, minutes) ||
                 km != static_cast<float>(distance) || minutes != LegMinutes(distance))
                 return false;
         }
