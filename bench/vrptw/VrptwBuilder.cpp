@@ -270,6 +270,9 @@ PlannedRoutes PlanWithEngine(const VrptwInstance& instance, const RunOptions& op
                       false, nullptr);
     if (!MatrixCellsKept(instance))
         throw std::runtime_error("the engine's start changed the distance matrix");
+    // Without items the run loop would wait for some to come, past any generation limit.
+    if (engine.GetCurrentPopulation()->GetGen(0)->GetLength() == 0)
+        throw std::runtime_error("the engine has no order or pair to plan");
 
     std::atomic<int> running{1};
     if (options.generations > 0) {
