@@ -6,8 +6,17 @@
 #include <string>
 #include <vector>
 
+class CLocator;
+class CNodeCheckUi;
 class CRouting;
 class CTrevantorEngine;
+
+// A node the routing provider failed on, with how many of its routes failed.
+struct TRoutingFailure
+{
+    int node = -1;
+    int failures = 0;
+};
 
 // What starting, restarting and preparing a run need of the plan document, the shell and its
 // views. The document implements it for the program; HeadlessRunContext serves batch tools,
@@ -61,7 +70,17 @@ class IRunContext
     virtual bool RoutingProviderReady() const = 0;
     virtual int RoutingServerMode() const = 0;
     // Nodes the routing provider failed on.
-    virtual std::vector<int> RoutingFailures() const = 0;
+    virtual std::vector<TRoutingFailure> RoutingFailures() const = 0;
+    // The node's place in the address locator is set aside and taken for unlocated.
+    virtual void MarkUnroutableNode(int /*node*/) {}
+
+    // ---- The node check ----------------------------------------------------------------------
+    // The address locator the check geocodes through in locator mode; none by default.
+    virtual CLocator* Locator() { return nullptr; }
+    virtual bool LocatorMode() const { return false; }
+    // 3 and 4 are road routing.
+    virtual int RoutingMethod() const { return 3; }
+    virtual CNodeCheckUi* NodeCheckUi() { return nullptr; }
 
     // ---- The data check's warnings ---------------------------------------------------------
     // The warnings list with OK and Cancel, captioned by the key's translation; false when
@@ -119,7 +138,7 @@ class HeadlessRunContext : public IRunContext
     CRouting* RoutingProvider() override { return nullptr; }
     bool RoutingProviderReady() const override { return false; }
     int RoutingServerMode() const override { return 0; }
-    std::vector<int> RoutingFailures() const override { return {}; }
+    std::vector<TRoutingFailure> RoutingFailures() const override { return {}; }
 
     bool ConfirmWarnings(const std::string& titleKey, const std::string& heading,
                          const std::vector<std::string>& lines) override;

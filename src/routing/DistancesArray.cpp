@@ -215,6 +215,7 @@ void CDistancesArray::Reset()
     m_rowCount = -1;
     m_columnCount = -1;
     m_straightLine = 0;
+    m_valid = false;
 }
 
 void CDistancesArray::AllocateCells(std::size_t count, bool zeroFill)
@@ -367,6 +368,7 @@ bool CDistancesArray::Load(const std::string& path)
     if (!result && m_rowCount < 0)
         TRV_TRACE(1, "CDistancesArray::Load", "El fichero %s no es una matriz de distancias",
                   path.c_str());
+    m_valid = result;
     return result;
 }
 

@@ -90,6 +90,9 @@ class CDistancesArray
         m_routingValue1 = first;
         m_routingValue2 = second;
     }
+    // Whether the cells are a finished calculation or load; an emptied matrix is not.
+    bool IsValid() const { return m_valid; }
+    void SetValid(bool valid) { m_valid = valid; }
     int GetStraightLineFlag() const { return m_straightLine; }
     void SetStraightLineFlag(int flag) { m_straightLine = flag; }
 
@@ -142,6 +145,7 @@ class CDistancesArray
     int m_rowCount = -1;
     int m_columnCount = -1;
     int m_straightLine = 0;
+    bool m_valid = false;
 };
 
 // The start and stop correction of a computed cell with acceleration distance `accelerationKm`:

@@ -72,6 +72,11 @@ class CRouting
     virtual int GetRouteItinerary(int& route, TItinerary& itinerary) = 0;
     virtual bool CalcRouteAndWait(const std::vector<TRoutingPoint>& stations,
                                   const std::string& text) = 0;
+    // Sizes the class matrix (highest row + 1) and fills it with the cells between the nodes for
+    // the date, the routing-server mode and the vehicle type; false when it could not.
+    virtual bool CalculateMatrix(int highestRow, const std::vector<int>& nodes,
+                                 CDistancesArray& matrix, const trv::OleDate& date, int routeMode,
+                                 int vehicleType) = 0;
     // Writes one leg per pair of rows into `trips` from `first` on; the number of legs.
     virtual int GetRouteValues(const TItinerary& itinerary, std::vector<TRouteLeg>& trips,
                                std::size_t first) = 0;

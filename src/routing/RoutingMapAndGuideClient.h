@@ -135,7 +135,7 @@ class CRoutingMapAndGuide : public CRouting, private RoutingEngineEvents
     // fail it gets the straight-line fill and the call fails. Cells land at the nodes' rows of
     // the translation table.
     bool CalculateMatrix(int highestRow, const std::vector<int>& nodes, CDistancesArray& matrix,
-                         const trv::OleDate& date, int routeMode, int vehicleType);
+                         const trv::OleDate& date, int routeMode, int vehicleType) override;
     bool CalculateDistancesAndWriteDst(const std::vector<int>& nodes, CDistancesArray& matrix,
                                        const trv::OleDate& date);
     void CalcMatrixMonocore();

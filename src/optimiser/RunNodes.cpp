@@ -1,0 +1,510 @@
+#include "optimiser/RunNodes.h"
+
+#include "KLV/Folders.h"
+#include "KLV/Trace.h"
+#include "KLV/Translate.h"
+#include "model/HourSpeeds.h"
+#include "model/ModelContext.h"
+#include "model/Resources.h"
+#include "optimiser/RunContext.h"
+#include "params/Parameters.h"
+#include "platform/Progress.h"
+#include "platform/UserPrompt.h"
+#include "routing/DistancesArray.h"
+#include "routing/NodesCheck.h"
+#include "routing/ParticionMatrices.h"
+#include "routing/Routing.h"
+#include "routing/RoutingContext.h"
+#include "routing/SchNodesList.h"
+#include "routing/StraightLineDistances.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+#define NODES_TRACE(level, format, ...)                                                            \
+    TRV_TRACE(level, "NodesAndDistancesArray", format __VA_OPT__(, ) __VA_ARGS__)
+#define HAS_TO_TRACE(level, format, ...)                                                           \
+    TRV_TRACE(level, "HasToCalculateDistances", format __VA_OPT__(, ) __VA_ARGS__)
+
+// ---- The plan's places
+// ---------------------------------------------------------------------------
+
+int CModelPlanLocations::GetOrderCount() const
+{
+    return ModelContext().orders.GetSize();
+}
+
+std::string CModelPlanLocations::GetOrderCode(int order) const
+{
+    return ModelContext().orders[order]->Text(ORDER_CODE);
+}
+
+void CModelPlanLocations::GetOrderDeliveries(int order, std::vector<TLocationData*>& locations)
+{
+    COrder& planned = *ModelContext().orders[order];
+    if (!UserParameters().CustomerInOrderLines) {
+        locations.push_back(&planned.customer.location);
+        return;
+    }
+    for (COrderLine* line : planned.lines)
+        locations.push_back(&line->customer.location);
+}
+
+TLocationData* CModelPlanLocations::GetOrderOrigin(int order)
+{
+    return &ModelContext().orders[order]->wareHouse.location;
+}
+
+int CModelPlanLocations::GetPairCount() const
+{
+    return Resources().pairs.GetSize();
+}
+
+TPairLocations CModelPlanLocations::GetPairLocations(int pair)
+{
+    const CLorryDriver& held = *Resources().pairs[pair];
+    TPairLocations locations;
+    if (CTruck* truck = held.GetTruck()) {
+        locations.truckBase = &truck->base;
+        locations.truckEndBase = &truck->endBase;
+        locations.truckWarehouse = &truck->warehouse;
+        locations.truckCode = truck->code;
+    }
+    if (CTrailer* trailer = held.GetTrailer()) {
+        locations.trailerBase = &trailer->base;
+        locations.trailerEndBase = &trailer->endBase;
+        locations.trailerWarehouse = &trailer->warehouse;
+    }
+    if (held.driver) {
+        locations.driverBase = &held.driver->base;
+        locations.driverCode = held.driver->code;
+    }
+    return locations;
+}
+
+uint32_t CModelPlanLocations::GetRejectionMask(int order, int pair) const
+{
+    return ModelContext().rejectionModel.GetRejectionMask(order, pair, false, true);
+}
+
+int CModelPlanLocations::GetWarehouseCount() const
+{
+    return ModelContext().wareHouses.GetSize();
+}
+
+TLocationData* CModelPlanLocations::GetWarehouseLocation(int warehouse)
+{
+    return &ModelContext().wareHouses[warehouse]->location;
+}
+
+// ---- Node indexes -------------------------------------------------------------------------------
+
+void ResetNodeIndexes()
+{
+    for (COrder* order : ModelContext().orders) {
+        if (UserParameters().CustomerInOrderLines)
+            for (COrderLine* line : order->lines)
+                line->customer.location.nodeIndex = -1;
+        else
+            order->customer.location.nodeIndex = -1;
+        order->wareHouse.location.nodeIndex = -1;
+    }
+    if (UserParameters().LoadingProblem == 3)
+        for (CWareHouse* warehouse : ModelContext().wareHouses)
+            warehouse->location.nodeIndex = -1;
+    for (CLorryDriver* pair : Resources().pairs) {
+        if (CTruck* truck = pair->GetTruck())
+            truck->base.nodeIndex = -1;
+        if (CTrailer* trailer = pair->GetTrailer())
+            trailer->base.nodeIndex = -1;
+    }
+    for (CDriver* driver : Resources().drivers)
+        driver->base.nodeIndex = -1;
+}
+
+// ---- Whether a class's matrix is calculated -----------------------------------------------------
+
+namespace {
+bool StraightLineMode()
+{
+    return UserParameters().EuclideanInEffect == 1;
+}
+
+const CDistancesArray* ClassMatrix(int classNumber)
+{
+    const auto& matrices = RoutingContext().matrices;
+    if (classNumber < 0 || static_cast<std::size_t>(classNumber) >= matrices.size())
+        return nullptr;
+    return matrices[static_cast<std::size_t>(classNumber)].get();
+}
+} // namespace
+
+bool OnlyChangesToCalculate(bool askedForChanges, int newOrReplaced, int nodeCount)
+{
+    return askedForChanges && 2 * newOrReplaced < nodeCount;
+}
+
+bool HasToCalculateDistances(bool sameNodes, int classNumber, const trv::OleDate& /*date*/,
+                             bool& onlyChanges)
+{
+    const CDistancesArray* matrix = ClassMatrix(classNumber);
+    const bool kept = matrix != nullptr && matrix->GetNodeCount() > 0 &&
+                      (matrix->IsValid() || StraightLineMode());
+    bool calculate = true;
+    if (sameNodes && kept) {
+        calculate = false;
+        HAS_TO_TRACE(2, "HasToCalculateDistances, bCalculateDistances=0 por que bSameNodes=1");
+    } else {
+        HAS_TO_TRACE(2, "HasToCalculateDistances, bCalculateDistances=1 por que bSameNodes=0");
+        if (!onlyChanges)
+            return true;
+    }
+    // Vehicle types only matter to a matrix made for several of them.
+    if (matrix == nullptr || matrix->Slots().size() <= 1)
+        return calculate;
+    if (!calculate)
+        HAS_TO_TRACE(2, "HasToCalculateDistances, !bCalculateDistances No hay que calcular las "
+                        "distancias");
+    if (onlyChanges)
+        HAS_TO_TRACE(2, "HasToCalculateDistances, bOnlyChanges Solo hay que calcular los cambios");
+    HAS_TO_TRACE(2, "HasToCalculateDistances, nVehTypes>0 Hay tipos de vehiculos");
+    const std::vector<int32_t>& types = matrix->Slots();
+    for (const CLorryDriver* pair : Resources().pairs) {
+        const CTruck* truck = pair->GetTruck();
+        if (truck == nullptr || truck->speedLevel == -1)
+            continue;
+        if (std::find(types.begin(), types.end(), truck->speedLevel) == types.end()) {
+            HAS_TO_TRACE(1, "HasToCalculateDistances, No he encontrado el tipo de vehiculo");
+            onlyChanges = false;
+            return true;
+        }
+    }
+    return calculate;
+}
+
+// ---- Calculating the matrices -------------------------------------------------------------------
+
+namespace {
+// The wait dialog's text for a class.
+void ShowClassCaption(trv::Progress& progress, int classNumber, int classCount)
+{
+    progress.SetCaption(Translate("ActualizaDistanciasEuclideas...") + "\n" +
+                        TranslateFormat("DistanceArray", classNumber + 1, classCount));
+}
+
+// The speed levels of the plan's trucks, each once: the vehicle types a matrix is made for.
+std::vector<int32_t> PlanVehicleTypes()
+{
+    std::vector<int32_t> types;
+    for (const CLorryDriver* pair : Resources().pairs)
+        if (const CTruck* truck = pair->GetTruck())
+            if (truck->speedLevel != -1 &&
+                std::find(types.begin(), types.end(), truck->speedLevel) == types.end())
+                types.push_back(truck->speedLevel);
+    return types;
+}
+} // namespace
+
+bool CalculateClassMatrix(IRunContext& context, trv::Progress& progress,
+                          const CClasificacionNodos& partition, int classNumber,
+                          bool /*onlyChanges*/)
+{
+    CRoutingContext& routing = RoutingContext();
+    CDistancesArray& matrix = *routing.AddMatrix();
+    ShowClassCaption(progress, classNumber, partition.GetClassCount());
+    CRouting* provider = context.RoutingProvider();
+    const std::vector<int>* nodes = partition.GetClassNodes(classNumber);
+    if (provider == nullptr || nodes == nullptr)
+        return false;
+    const std::vector<int32_t> types = PlanVehicleTypes();
+    const bool calculated = provider->CalculateMatrix(
+        partition.GetClassLastRow(classNumber), *nodes, matrix, context.PlanningDate(),
+        context.RoutingServerMode(), types.empty() ? -1 : types.front());
+    // A failed calculation may have left cells behind: they are never taken for a valid matrix.
+    matrix.SetValid(calculated);
+    if (calculated)
+        matrix.Slots() = types;
+    return calculated;
+}
+
+namespace {
+// The point of every node slot, to tell afterwards which nodes are new or moved.
+std::vector<std::pair<double, double>> NodePoints(const CSchNodesList& nodes)
+{
+    std::vector<std::pair<double, double>> points;
+    for (int index = 0; index < nodes.GetSize(); ++index) {
+        const CNode* node = nodes.GetNode(index);
+        points.emplace_back(node ? node->x : 12345678.0, node ? node->y : 12345678.0);
+    }
+    return points;
+}
+
+int CountNewOrReplaced(const std::vector<std::pair<double, double>>& before,
+                       const CSchNodesList& nodes)
+{
+    int count = 0;
+    for (int index = 0; index < nodes.GetSize(); ++index) {
+        const CNode* node = nodes.GetNode(index);
+        if (node == nullptr || !node->HasPoint())
+            continue;
+        if (static_cast<std::size_t>(index) >= before.size() ||
+            !node->IsSamePoint(before[static_cast<std::size_t>(index)].first,
+                               before[static_cast<std::size_t>(index)].second))
+            ++count;
+    }
+    return count;
+}
+
+// The orders whose places have no node after the check, by code: what the person is told.
+std::vector<std::string> UnlocatedPlaces(CModelPlanLocations& plan)
+{
+    std::vector<std::string> codes;
+    std::vector<TLocationData*> deliveries;
+    for (int order = 0; order < plan.GetOrderCount(); ++order) {
+        deliveries.clear();
+        plan.GetOrderDeliveries(order, deliveries);
+        for (const TLocationData* delivery : deliveries)
+            if (delivery->nodeIndex < 0) {
+                codes.push_back(plan.GetOrderCode(order) + " " + delivery->code + " " +
+                                delivery->city);
+                break;
+            }
+    }
+    return codes;
+}
+
+// Node check, driver-vehicle table, rejections and partition: steps shared by both paths.
+bool CheckNodesAndPartition(IRunContext& context, CModelPlanLocations& plan, int& status,
+                            TNodeCheckResult& result)
+{
+    CRoutingContext& routing = RoutingContext();
+    TNodeCheckHost host;
+    host.plan = &plan;
+    host.locator = context.Locator();
+    host.locatorMode = context.LocatorMode();
+    host.routingMethod = context.RoutingMethod();
+    host.routing = context.RoutingProvider();
+    host.ui = context.NodeCheckUi();
+    status = routing.nodes.CheckTodayNodes(host, TNodeCheckOptions{}, result);
+    return status != -2;
+}
+
+bool RejectionsAndPartition(CModelPlanLocations& plan)
+{
+    CRoutingContext& routing = RoutingContext();
+    Resources().compatibilities.BuildDriverVehicleMatrix(Resources().pairs);
+    NODES_TRACE(2, "Antes del InitRejections");
+    if (!ModelContext().rejectionModel.InitRejections(
+            ModelContext().orders.GetSize(), Resources().pairs.GetSize(),
+            ModelContext().wareHouses.GetSize(), false, false, true)) {
+        NODES_TRACE(1, "Rejections.InitRejections ha devuelto FALSE");
+        return false;
+    }
+    NODES_TRACE(2, "Antes del SeparaEnEquivalentes");
+    routing.partition.SeparaEnEquivalentes(plan);
+    NODES_TRACE(2, "Antes del AsignaMatrizPedido");
+    routing.partition.AsignaMatrizPedido(plan);
+    NODES_TRACE(2, "Antes del RegeneraINodeNumber");
+    routing.partition.RegeneraINodeNumber(plan, routing.nodes, true);
+    return true;
+}
+} // namespace
+
+bool NodesAndDistancesArray(IRunContext& context, bool& nodesMissing, bool fromPrepare,
+                            bool onlyDistances, bool append, bool quiet)
+{
+    CRoutingContext& routing = RoutingContext();
+    trv::Progress& progress = trv::GetProgress();
+    CModelPlanLocations plan;
+    nodesMissing = false;
+    bool result = true;
+    bool calculate = routing.matrices.empty();
+    const int sizeBefore = routing.nodes.GetSize();
+    const auto pointsBefore = NodePoints(routing.nodes);
+    int status = 1;
+    TNodeCheckResult check;
+
+    if (onlyDistances) {
+        NODES_TRACE(2, "bOnlyDistances=1, solo calculamos las distancias");
+        calculate = true;
+        ResetNodeIndexes();
+        if (!CheckNodesAndPartition(context, plan, status, check))
+            return false;
+        NODES_TRACE(2, "Después del check todays nodes");
+    } else {
+        NODES_TRACE(2, "bOnlyDistances=0, calculamos las distancias y comprobamos nodos");
+        if (!CheckNodesAndPartition(context, plan, status, check))
+            return false;
+        NODES_TRACE(2, "Después del check todays nodes segundo");
+    }
+    if (!RejectionsAndPartition(plan))
+        return false;
+    // The partition is never split (the parameter is cleared on loading): one translation.
+    routing.partition.Clear();
+    routing.partition.SetSingleMatrixTranslation(routing.nodes);
+    if (!onlyDistances && routing.matrices.size() == 1 &&
+        routing.matrices.front()->GetNodeCount() < routing.nodes.GetSize())
+        calculate = true;
+
+    // Places without coordinates.
+    const bool noneLocated = check.noneLocated;
+    if (status == 0 || status == 2) {
+        nodesMissing = true;
+        if (!quiet) {
+            NODES_TRACE(2, status == 0 ? "CheckTodayNodes ha devuelto ERROR"
+                                       : "CheckTodayNodes ha devuelto CHECK_ERROR");
+            context.SetNodeCheckFailed(true);
+            std::string key = noneLocated ? "ThereIsntAnyNodeLocated"
+                              : append    ? "ThereAreNodesNotLocated-Append"
+                                          : "ThereAreNodesNotLocated";
+            if (append && !noneLocated)
+                context.SetNodeCheckFailed(false);
+            const std::string text = trv::MessageListText(Translate(key), UnlocatedPlaces(plan));
+            bool answeredYes = false;
+            if (context.UnattendedMail()) {
+                NODES_TRACE(2, "Hay error preparo el correo");
+                if (context.MayMailErrors()) {
+                    context.MailError(text);
+                    context.SetMayMailErrors(false);
+                    NODES_TRACE(2, "Despues de enviar el correo");
+                }
+                answeredYes = true;
+            } else {
+                NODES_TRACE(2, "Hay error preparo el dialogo de error");
+                if (noneLocated) {
+                    trv::GetUserPrompt().ShowMessage(key, text, trv::MessageKind::Warning);
+                    answeredYes = true;
+                } else if (append) {
+                    trv::GetUserPrompt().ShowMessage(key, text, trv::MessageKind::Warning);
+                    context.ShowLocatorPane(false);
+                    if (context.NodeCheckFailed() || !calculate)
+                        return true;
+                    answeredYes = true;
+                } else {
+                    answeredYes = trv::GetUserPrompt().AskQuestion(key, text, false,
+                                                                   trv::PromptAnswer::Yes) ==
+                                  trv::PromptAnswer::Yes;
+                }
+            }
+            if (fromPrepare && noneLocated)
+                return false;
+            if (!answeredYes && (!calculate || context.NodeCheckFailed()))
+                return false;
+        }
+    } else if (!quiet) {
+        context.SetMayMailErrors(true);
+    }
+
+    // Whether the matrices must be calculated.
+    NODES_TRACE(2, "Antes del bCalculateDistances");
+    bool onlyChanges = false;
+    if (!calculate) {
+        const int newOrReplaced = CountNewOrReplaced(pointsBefore, routing.nodes);
+        onlyChanges = OnlyChangesToCalculate(append, newOrReplaced, routing.nodes.GetSize());
+        if (append && !onlyChanges) {
+            NODES_TRACE(2, "NodesAndDistancesArray bOnlyChanges=1, ponemos bOnlyChanges a FALSE");
+            NODES_TRACE(2,
+                        "2*iNewOrReplaced>=SchNodesList.GetSize(), ponemos bOnlyChanges a FALSE");
+            calculate = true;
+        }
+        const bool sameNodes = routing.nodes.GetSize() == sizeBefore && newOrReplaced == 0;
+        for (int classNumber = 0; !calculate && classNumber < routing.partition.GetClassCount();
+             ++classNumber)
+            if (ClassMatrix(classNumber) == nullptr ||
+                HasToCalculateDistances(sameNodes, classNumber, context.PlanningDate(),
+                                        onlyChanges))
+                calculate = true;
+    }
+
+    NODES_TRACE(2, "Antes del OnSetLocatorDialogIn");
+    context.ShowLocatorPane(false);
+    NODES_TRACE(2, "DriverVehiclesCompatibilities, Antes del InitRejections");
+
+    const int classCount = routing.partition.GetClassCount();
+    const bool routed =
+        !StraightLineMode() || (context.RoutingProviderReady() && context.Engine() == nullptr &&
+                                UserParameters().PrimerCalculoSinEuclideas != 0);
+    if (routed) {
+        NODES_TRACE(2, "CALCULANDO LA MATRIZ COMO SIEMPRE SE HA HECHO");
+        if (calculate) {
+            routing.routedPairs.clear();
+            routing.ClearMatrices();
+            for (int classNumber = 0; classNumber < classCount; ++classNumber) {
+                CRouting* provider = context.RoutingProvider();
+                const std::vector<int>* nodes = routing.partition.GetClassNodes(classNumber);
+                if (provider != nullptr && nodes != nullptr)
+                    provider->PlaceNodes(*nodes, routing.nodes);
+                NODES_TRACE(2, "calculando matriz=%d", classNumber);
+                if (provider == nullptr ||
+                    !CalculateClassMatrix(context, progress, routing.partition, classNumber,
+                                          onlyChanges)) {
+                    context.ClearPendingRoutes();
+                    return false;
+                }
+                // Nodes the provider could not reach from most others are taken for unlocated.
+                for (const TRoutingFailure& failure : context.RoutingFailures())
+                    if (2 * failure.failures > routing.nodes.GetSize()) {
+                        context.MarkUnroutableNode(failure.node);
+                        context.ShowLocatorPane(true);
+                        result = false;
+                    }
+            }
+            routing.nodes.Save(GetTempFolder(1) + "Nodes.dat");
+        }
+    } else {
+        NODES_TRACE(2, "ESTAMOS EN EUCLIDEAS Y SE CALCULA LA MATRIZ COMO LO HACEN LAS EUCLIDEAS");
+        std::vector<std::unique_ptr<CDistancesArray>> previous = std::move(routing.matrices);
+        routing.matrices.clear();
+        for (int classNumber = 0; classNumber < classCount; ++classNumber) {
+            const std::vector<int>* nodes = routing.partition.GetClassNodes(classNumber);
+            CDistancesArray& matrix = *routing.AddMatrix();
+            ShowClassCaption(progress, classNumber, classCount);
+            ActualizaDistanciasEuclideas(
+                matrix, &progress, routing.partition.GetClassLastRow(classNumber) + 1,
+                nodes ? *nodes : std::vector<int>{}, context.PlanningDate(), classNumber + 1);
+            matrix.SetStraightLineFlag(1);
+            matrix.Slots() = PlanVehicleTypes();
+            // Cells measured before (a road cell, a planner's correction) are kept.
+            if (static_cast<std::size_t>(classNumber) < previous.size() &&
+                previous[static_cast<std::size_t>(classNumber)] &&
+                previous[static_cast<std::size_t>(classNumber)]->GetNodeCount() <=
+                    matrix.GetNodeCount())
+                previous[static_cast<std::size_t>(classNumber)]->CopyCells(matrix);
+            matrix.SetValid(true);
+        }
+    }
+    routing.matricesBuilt = result;
+    // The evaluation reads the run's matrices from here on.
+    if (result)
+        InstallRoutingDistances();
+    progress.SetCaption("");
+    return result;
+}
+
+bool PrepareNodesAndDistances(IRunContext& context, bool onlyDistances)
+{
+    context.PauseTimers(true);
+    bool nodesMissing = false;
+    const bool result =
+        NodesAndDistancesArray(context, nodesMissing, true, onlyDistances, false, false);
+    context.PauseTimers(false);
+    UpdateTravelTimeAdjustmentFlag(HourSpeedsLoaded());
+    return result;
+}
+
+void ReleaseDistanceMatrices()
+{
+    CRoutingContext& routing = RoutingContext();
+    for (auto& matrix : routing.matrices)
+        if (matrix)
+            matrix->Free();
+    routing.ClearMatrices();
+    const std::filesystem::path folder = GetTempFolder(1);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() >= 13 && name.starts_with("Distance_") && name.ends_with(".dat"))
+            std::filesystem::remove(entry.path(), error);
+    }
+}
