@@ -1,10 +1,27 @@
 #include "optimiser/EngineStart.h"
 
+#include "KLV/CriticalSection.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
+#include "model/ModelContext.h"
+#include "model/Resources.h"
+#include "model/TruckTrips.h"
+#include "model/WareHouseChoice.h"
+#include "optimiser/ConstraintChecks.h"
+#include "optimiser/EngineRestart.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/PlanState.h"
+#include "optimiser/RunContext.h"
+#include "optimiser/RunNodes.h"
+#include "optimiser/TrevantorEngine.h"
+#include "optimiser/TrevantorGen.h"
+#include "params/ParameterFiles.h"
+#include "params/Parameters.h"
 #include "platform/Profile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/UserPrompt.h"
+
+#include <algorithm>
 
 namespace {
 constexpr const char* kGeneticSection = "Algoritmo Genetico";
@@ -60,4 +77,242 @@ bool CheckPlanningItemBound(int pairs, int orders, int partitionCopies)
         "TooManyPlanningItems", TranslateFormat("TooManyPlanningItems", bound, kMostPlanningItems),
         trv::MessageKind::Error);
     return false;
+}
+
+// ---- Start-up -----------------------------------------------------------------------------------
+
+namespace {
+constexpr const char* kEnvironmentSection = "Enviroment options";
+constexpr const char* kShowRejected = "Show Rejected";
+
+#define START_TRACE(level, format, ...)                                                            \
+    TRV_TRACE(level, "StartEngine", format __VA_OPT__(, ) __VA_ARGS__)
+
+// A saved sequence the engine can take as its first gene: distinct items below the bound.
+bool UsableSequence(const unsigned short* items, int count, int itemBound)
+{
+    std::vector<char> seen(static_cast<std::size_t>(std::max(itemBound, 0)), 0);
+    for (int k = 0; k < count; ++k) {
+        const int item = items[k];
+        if (item >= itemBound || seen[static_cast<std::size_t>(item)])
+            return false;
+        seen[static_cast<std::size_t>(item)] = 1;
+    }
+    return true;
+}
+
+int CountUsablePairs()
+{
+    const CLorriesDrivers& pairs = Resources().pairs;
+    return static_cast<int>(std::count_if(pairs.begin(), pairs.end(), [](const CLorryDriver* pair) {
+        return pair->IsFreelyUsable();
+    }));
+}
+
+// Fictitious and reinforcement pairs wait until the planner brings them in.
+void DeactivateExtraLorries()
+{
+    for (CLorryDriver* pair : Resources().pairs)
+        if (pair->fictitious != 0 || pair->reinforcement != 0)
+            pair->SetDeactivated(true);
+}
+
+void BuildOrderTables()
+{
+    COptimiserPlanState& plan = OptimiserPlanState();
+    // The partition copies first: the order tables give them slots by their count.
+    ModelContext().partitionCopies.Rebuild();
+    plan.ordersData.Rebuild();
+    plan.indexIndivisible.Build();
+    plan.indivisibleData.Build();
+}
+} // namespace
+
+bool CheckDataIntegrity(IRunContext& context, std::vector<std::string>& warnings)
+{
+    CheckAssignedOrders(warnings);
+    const std::string show =
+        trv::GetProfileString(kEnvironmentSection, kShowRejected, "YES", ConfigurationFile());
+    if (show != "YES" || warnings.empty())
+        return true;
+    const std::string heading =
+        TranslateFormat("NextOrdersWillBeDeactivated", Translate("ServiceDetails"));
+    if (!context.ConfirmWarnings("DataIntegrityErrors", heading, warnings)) {
+        START_TRACE(1, "CheckDataIntegrity ha devuelto FALSE");
+        return false;
+    }
+    if (UserParameters().DesactivarAsignacionesErroneas)
+        for (COrder* order : ModelContext().orders)
+            if (order->plan.assignedPairRow == -1 && !order->Text(ASSIGNED_DRIVER).empty())
+                order->plan.deactivated = 1;
+    return true;
+}
+
+std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
+                                              const unsigned short* items)
+{
+    CModelContext& model = ModelContext();
+    CResources& fleet = Resources();
+    const CUserParameters& parameters = UserParameters();
+    if (items == nullptr)
+        count = 0;
+
+    // 1. The search block.
+    START_TRACE(2, "Se arranca el planificador StartEngine");
+    const TParametrosPoblacion block = ReadGeneticParameters();
+    // Items are 16-bit: a larger plan is refused before any step changes it.
+    const int partitionCopies = parameters.Particiones != 0 ? model.orders.GetSize() : 0;
+    if (!CheckPlanningItemBound(fleet.pairs.GetSize(), model.orders.GetSize(), partitionCopies))
+        return nullptr;
+
+    // 2. Every start shows the data check's warnings again.
+    trv::WriteProfileString(kEnvironmentSection, kShowRejected, "YES", ConfigurationFile());
+    // 3.
+    if (count == 0 && parameters.DesactivaVirtualesAlPrincipio)
+        DeactivateExtraLorries();
+    // 4.
+    if (fleet.pairs.GetSize() == 0) {
+        trv::GetUserPrompt().ShowMessage("NoDatsAvaliable", Translate("NoDatsAvaliable"),
+                                         trv::MessageKind::Warning);
+        START_TRACE(1, "No hay recursos o Pedidos disponibles");
+        return nullptr;
+    }
+    // 5.
+    std::vector<std::string> warnings;
+    if (!CheckDataIntegrity(context, warnings))
+        return nullptr;
+    // 6. The engine's stream is seeded below, at its construction.
+    // 7.
+    if (!PrepareNodesAndDistances(context, false)) {
+        if (!context.BatchMode()) {
+            START_TRACE(1, "NodesAndDistancesArray ha devuelto FALSE");
+            return nullptr;
+        }
+    }
+    // 8. A damaged plan file would hand the search repeated or unknown items, and deactivate
+    // what it seems to lack: such a sequence is not used at all.
+    const int itemBound =
+        PlanningItemBound(fleet.pairs.GetSize(), model.orders.GetSize(), partitionCopies);
+    if (!UsableSequence(items, count, itemBound)) {
+        START_TRACE(1, "The saved sequence repeats items or holds items beyond %d: not used",
+                    itemBound);
+        count = 0;
+    }
+    NormalizaGenCargadoSolucionCalculada(count, items);
+
+    // 9. Derived tables.
+    const trv::OleDate date = context.PlanningDate();
+    START_TRACE(2, "Antes WareHouses.RellenaTablaMejorFactoriaCarga");
+    ResetWareHouseGlobals();
+    START_TRACE(2, "Antes WareHouses.RellenaTablaFactoriasPedidos");
+    BuildOrderWarehouseMatrix();
+    START_TRACE(2, "Antes OrdersList.CalculateFields");
+    fleet.pairs.CalculateAll();
+    model.orders.CalculateFields(date, false, true);
+    model.orders.BuildOrderPairMatrix();
+    START_TRACE(2, "Antes Resources.CalculateFields");
+    fleet.pairs.CalculateAll();
+    START_TRACE(2, "Antes CombinarClientes.CalculaNoCombinables");
+    model.noCombinable.CalculaNoCombinables();
+    START_TRACE(2, "Antes InicializaRelacionadosEnElGen");
+    InicializaRelacionadosEnElGen();
+
+    // 10.
+    if (!model.rejectionModel.InitRejections(model.orders.GetSize(), fleet.pairs.GetSize(),
+                                             model.wareHouses.GetSize(), false, true, true) ||
+        context.RestartRequested()) {
+        START_TRACE(1, "Rejections.InitRejections ha devuelto FALSE");
+        return nullptr;
+    }
+
+    // 11.
+    START_TRACE(2, "Antes InitAssignedTruckTrips");
+    PlanTripsCopy().CreateTruckTripsArray();
+    START_TRACE(2, "Antes InitAssignedOrderData");
+    BuildOrderTables();
+    START_TRACE(2, "Antes InitAssignedWareHousesData");
+    model.wareHousesData.Build();
+    START_TRACE(2, "Antes InitAssignedDriverData");
+    OptimiserPlanState().drivers.ResetPlanningData(fleet.drivers.GetSize());
+
+    // 12. The start gene, with a workspace of its own.
+    {
+        CTrevantorGen startGene;
+        START_TRACE(2, "Antes OrdersList.FillUpWareHouseIndexs");
+        model.orders.ResolveWarehouseIndexes();
+        model.orders.SortOrderLines();
+        START_TRACE(2, "Antes del segundo OrdersList.CalculateFields");
+        model.orders.CalculateFields(date, false, false);
+        model.rejectionModel.InitRejections(model.orders.GetSize(), fleet.pairs.GetSize(),
+                                            model.wareHouses.GetSize(), false, false, true);
+        BuildOrderTables();
+        InicializaRelacionadosEnElGen();
+        START_TRACE(2, "Antes del Genito.CalculateAssigned");
+        startGene.CalculateAssigned(true, true);
+    }
+
+    // 13. Gene length.
+    const int usablePairs = CountUsablePairs();
+    int geneLength = usablePairs;
+    if (context.DripMode()) {
+        START_TRACE(2, "Estoy en modo GOTEO");
+        START_TRACE(2, "GenLength=%d Resources.LorriesDrivers.get_NActives=%d", geneLength,
+                    usablePairs);
+        CTrevantorGen temporary;
+        std::vector<int> pending = context.PendingElements();
+        temporary.ClusterOrders(pending, true);
+    } else {
+        START_TRACE(2, "Estoy en modo NO GOTEO");
+        geneLength += model.orders.CountSchedulableOrders();
+        if (parameters.Particiones != 0)
+            geneLength += model.orders.CountSplittableOrders();
+        START_TRACE(2, "GenLength=%d Resources.LorriesDrivers.get_NActives=%d", geneLength,
+                    usablePairs);
+    }
+
+    // 14. The item bound, worked out above.
+    START_TRACE(2, "GenLength=%d MaxNuc=%d FirstGenLong=%d", geneLength, itemBound, count);
+    for (int k = 0; k < count; ++k)
+        START_TRACE(3, "%d", items[k]);
+
+    // 15. A sequence saved for other data is dropped.
+    if (count != geneLength) {
+        START_TRACE(1, "Las longitudes no coindicen creo un FirstGen=nullptr");
+        count = 0;
+    }
+
+    // 16.
+    context.SetRestartInProgress(false);
+    START_TRACE(2, "GenLength=%d MaxNuc=%d FirstGenLong=%d", geneLength, itemBound, count);
+
+    // 17.
+    auto populationA = std::make_unique<CTrevantorPob>(block);
+    auto populationB = std::make_unique<CTrevantorPob>(block);
+    return std::make_unique<CTrevantorEngine>(
+        context.ThreadCount(), std::move(populationB), std::move(populationA), geneLength,
+        itemBound, count > 0, count > 0 ? items : nullptr, context.Seed());
+}
+
+// ---- Teardown -----------------------------------------------------------------------------------
+
+void DestroyEngine(std::unique_ptr<CTrevantorEngine>& holder)
+{
+    ResetPlanTripsCopy();
+    ModelContext().wareHousesData.RemoveAll();
+    COptimiserPlanState& plan = OptimiserPlanState();
+    plan.ordersData.Clear();
+    plan.indexIndivisible = COrdersIndexIndivisible();
+    plan.indivisibleData = COrdersIndivisibleData();
+    if (!holder)
+        return;
+    std::unique_ptr<CTrevantorEngine> engine = std::move(holder);
+    if (TPoblacion* population = engine->GetCurrentPopulation())
+        if (TGen* first = population->GetGen(0))
+            if (auto* workspace =
+                    dynamic_cast<TEstructurasOptimizacionTrevantor*>(first->GetWorkspace().get()))
+                workspace->Reset();
+    // The document's stop waits on the step lock's engine: it must never see a deleted one.
+    if (trv::GetCurrentStepEngine() == engine.get())
+        trv::SetCurrentStepEngine(nullptr);
+    engine.reset();
 }

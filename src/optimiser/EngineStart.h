@@ -2,7 +2,13 @@
 
 #include "KLV/Poblacion.h"
 
+#include <memory>
 #include <string>
+#include <vector>
+
+class CTrevantorEngine;
+class CTrevantorGen;
+class IRunContext;
 
 // The items of a plan's genes are 16-bit: pairs, then orders, then partition copies.
 inline constexpr int kMostPlanningItems = 65536;
@@ -18,3 +24,22 @@ TParametrosPoblacion ReadGeneticParameters();
 int PlanningItemBound(int pairs, int orders, int partitionCopies);
 // Whether the plan's items fit in 16 bits; when not, the person is told ("TooManyPlanningItems").
 bool CheckPlanningItemBound(int pairs, int orders, int partitionCopies);
+
+// ---- Start-up and teardown -----------------------------------------------------------------
+
+// Builds the run's engine from the plan: the search block, the data check, nodes and distances,
+// every derived table the evaluation reads, the gene length, and the two populations. `count`
+// and `items` are the sequence saved with the plan (0 and none for a new plan); a sequence of
+// another length than the genes', or not a set of distinct items below the item bound, is
+// dropped. No engine when the start cannot go on; a plan whose items do not fit in 16 bits is
+// refused before anything changes.
+std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
+                                              const unsigned short* items);
+
+// The data check: orders assigned to resources that do not exist are listed in `warnings` and
+// lose their assignment; with "Show Rejected" "YES" the person may cancel the start (false).
+bool CheckDataIntegrity(IRunContext& context, std::vector<std::string>& warnings);
+
+// After the run loop has ended: the run's tables freed, the engine taken from the step lock and
+// deleted, the holder emptied.
+void DestroyEngine(std::unique_ptr<CTrevantorEngine>& holder);

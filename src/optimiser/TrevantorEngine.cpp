@@ -45,13 +45,16 @@ CTrevantorEngine::CTrevantorEngine(int threadCount) : TGenEngine(threadCount) {}
 CTrevantorEngine::CTrevantorEngine(int threadCount, std::unique_ptr<TPoblacion> populationA,
                                    std::unique_ptr<TPoblacion> populationB, int geneLength,
                                    int itemBound, bool firstGiven,
-                                   const unsigned short* firstSequence)
+                                   const unsigned short* firstSequence, std::uint64_t seed)
     : TGenEngine(threadCount)
 {
     constexpr const char* kMethod = "CTrevantorEngine::CTrevantorEngine";
     ENGINE_TRACE(2, kMethod, "Inicio constructor TrevantorEngine");
-    Inicializa(std::move(populationA), std::move(populationB), geneLength, itemBound, firstGiven,
-               firstSequence);
+    SetSeed(seed);
+    if (firstGiven && firstSequence && geneLength > 0)
+        m_firstSequence.assign(firstSequence, firstSequence + geneLength);
+    Inicializa(std::move(populationA), std::move(populationB), geneLength, itemBound,
+               firstGiven && !m_firstSequence.empty(), m_firstSequence.data());
     ENGINE_TRACE(2, kMethod, "Después de inicializa");
     TGen& gene0 = *GetCurrentPopulation()->GetGen(0);
     for (int thread = 0; thread < GetThreadCount(); ++thread) {

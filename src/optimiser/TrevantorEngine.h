@@ -4,6 +4,7 @@
 #include "KLV/Poblacion.h"
 #include "model/Resources.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -26,10 +27,12 @@ class CTrevantorEngine : public TGenEngine, public CFleetEngine
     // The framework's engine alone; Inicializa builds the populations.
     explicit CTrevantorEngine(int threadCount);
     // An engine with its populations built from both (Inicializa), every thread's workspace
-    // prepared for the current plan and gene 0's decoding tables made in each.
+    // prepared for the current plan and gene 0's decoding tables made in each. The first
+    // sequence is copied; the run's stream starts from seed.
     CTrevantorEngine(int threadCount, std::unique_ptr<TPoblacion> populationA,
                      std::unique_ptr<TPoblacion> populationB, int geneLength, int itemBound,
-                     bool firstGiven, const unsigned short* firstSequence);
+                     bool firstGiven, const unsigned short* firstSequence,
+                     std::uint64_t seed = TGenRandom::kDefaultSeed);
     ~CTrevantorEngine() override;
 
     std::unique_ptr<TPoblacion> CreaPoblacion(const TParametrosPoblacion& block) override;
@@ -74,6 +77,8 @@ class CTrevantorEngine : public TGenEngine, public CFleetEngine
     // The baseline every evaluation starts from, prepared in gene 0's workspace.
     void CalculateAssignedOnGene0();
 
+    // The first sequence, read by the populations for as long as the run lasts.
+    std::vector<unsigned short> m_firstSequence;
     bool m_returnSetting = false;
     bool m_installed = false;
 };
