@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <utility>
 
 #define NODES_TRACE(level, format, ...)                                                            \
@@ -240,6 +241,53 @@ std::vector<std::pair<double, double>> NodePoints(const CSchNodesList& nodes)
     return points;
 }
 
+// A node's point with its matrix cell: the identity a cell is kept under.
+struct TMatrixPlace
+{
+    double x = 0;
+    double y = 0;
+    int matrixClass = -1;
+    int row = -1;
+};
+
+std::vector<TMatrixPlace> MatrixPlaces(const std::vector<std::pair<double, double>>& points)
+{
+    std::vector<TMatrixPlace> places;
+    const CClasificacionNodos& partition = RoutingContext().partition;
+    for (std::size_t node = 0; node < points.size(); ++node) {
+        const TTranslationEntry entry = partition.FindEntry(static_cast<int>(node));
+        if (entry.Exists())
+            places.push_back(
+                {points[node].first, points[node].second, entry.matrixClass, entry.row});
+    }
+    return places;
+}
+
+// Copies the previous matrix's cells into the new one between the same places, found by point.
+void CopyKnownCells(const CDistancesArray& previous, CDistancesArray& matrix,
+                    const std::vector<TMatrixPlace>& placesBefore, int matrixClass,
+                    const std::vector<int>& classNodes)
+{
+    std::map<std::pair<double, double>, int> oldRows;
+    for (const TMatrixPlace& place : placesBefore)
+        if (place.matrixClass == matrixClass && place.row < previous.GetNodeCount())
+            oldRows.emplace(std::make_pair(place.x, place.y), place.row);
+    const CRoutingContext& routing = RoutingContext();
+    std::vector<std::pair<int, int>> rows; // new row, old row
+    for (int node : classNodes) {
+        const CNode* point = routing.nodes.GetNode(node);
+        const TTranslationEntry entry = routing.partition.FindEntry(node);
+        if (point == nullptr || !entry.Exists() || entry.row >= matrix.GetNodeCount())
+            continue;
+        const auto found = oldRows.find({point->x, point->y});
+        if (found != oldRows.end())
+            rows.emplace_back(entry.row, found->second);
+    }
+    for (const auto& [newFrom, oldFrom] : rows)
+        for (const auto& [newTo, oldTo] : rows)
+            matrix.Cell(newFrom, newTo) = previous.Cell(oldFrom, oldTo);
+}
+
 int CountNewOrReplaced(const std::vector<std::pair<double, double>>& before,
                        const CSchNodesList& nodes)
 {
@@ -322,6 +370,7 @@ bool NodesAndDistancesArray(IRunContext& context, bool& nodesMissing, bool fromP
     bool calculate = routing.matrices.empty();
     const int sizeBefore = routing.nodes.GetSize();
     const auto pointsBefore = NodePoints(routing.nodes);
+    const std::vector<TMatrixPlace> placesBefore = MatrixPlaces(pointsBefore);
     int status = 1;
     TNodeCheckResult check;
 
@@ -465,12 +514,12 @@ bool NodesAndDistancesArray(IRunContext& context, bool& nodesMissing, bool fromP
                 nodes ? *nodes : std::vector<int>{}, context.PlanningDate(), classNumber + 1);
             matrix.SetStraightLineFlag(1);
             matrix.Slots() = PlanVehicleTypes();
-            // Cells measured before (a road cell, a planner's correction) are kept.
+            // Cells measured before (a road cell, a planner's correction) are kept, each with
+            // the places it was measured between: the check may have renumbered them.
             if (static_cast<std::size_t>(classNumber) < previous.size() &&
-                previous[static_cast<std::size_t>(classNumber)] &&
-                previous[static_cast<std::size_t>(classNumber)]->GetNodeCount() <=
-                    matrix.GetNodeCount())
-                previous[static_cast<std::size_t>(classNumber)]->CopyCells(matrix);
+                previous[static_cast<std::size_t>(classNumber)] && nodes)
+                CopyKnownCells(*previous[static_cast<std::size_t>(classNumber)], matrix,
+                               placesBefore, classNumber, *nodes);
             matrix.SetValid(true);
         }
     }

@@ -156,6 +156,19 @@ TEST_F(RunNodesTest, StraightLinesGiveEveryPlaceANodeAndKeepKnownCells)
     EXPECT_FLOAT_EQ(OnlyMatrix().Cell(first, second).km, 999.0f);
     EXPECT_EQ(OnlyMatrix().Cell(first, second).minutes, 77);
     EXPECT_FLOAT_EQ(OnlyMatrix().Cell(second, first).km, measured);
+
+    // Order 0 moves onto order 1's place: the check numbers every later place one lower, and
+    // the kept cell follows its two places, never their old numbers.
+    const int third = OrderAt(2).customer.location.nodeIndex;
+    OnlyMatrix().Cell(second, third) = {555.0f, 55};
+    OrderAt(0).customer.location = OrderAt(1).customer.location;
+    ASSERT_TRUE(Run(context));
+    const int secondNow = OrderAt(1).customer.location.nodeIndex;
+    const int thirdNow = OrderAt(2).customer.location.nodeIndex;
+    ASSERT_NE(secondNow, second);
+    EXPECT_FLOAT_EQ(OnlyMatrix().Cell(secondNow, thirdNow).km, 555.0f);
+    EXPECT_NE(OnlyMatrix().Cell(second, third).km, 555.0f);
+    EXPECT_EQ(OrderAt(0).customer.location.nodeIndex, secondNow);
 }
 
 TEST_F(RunNodesTest, ARoutedClassMatrixIsValidOnlyWhenItsCalculationSucceeded)
