@@ -1,5 +1,6 @@
 #include "VrptwBuilder.h"
 
+#include "KLV/Folders.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
 #include "model/TruckTrips.h"
@@ -7,6 +8,7 @@
 #include "optimiser/EngineStart.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PlanState.h"
+#include "optimiser/RunContext.h"
 #include "optimiser/TrevantorEngine.h"
 #include "optimiser/TrevantorGen.h"
 #include "params/ParameterFiles.h"
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -25,6 +28,12 @@
 namespace vrptw {
 
 namespace {
+
+// Every run plans the same day: the windows are minutes of it.
+trv::OleDate PlanningDate()
+{
+    return trv::OleDate(2026, 1, 5);
+}
 
 // Node coordinates are the instance's in thousandths of a degree: the node list wants points.
 constexpr double kDegreesPerUnit = 0.001;
@@ -64,6 +73,10 @@ void LoadParameters()
 {
     const std::string folder = ConfigurationFolder();
     ResetParameterFilePaths();
+    // What a start writes (the configuration's switches) goes to the per-process folder.
+    std::error_code ignored;
+    std::filesystem::create_directories(GetTempFolder(1), ignored);
+    SchedulerIniFilePath = GetTempFolder(1) + "Config.ini";
     ParamsFilePath = folder + "Params.ini";
     PntTableFilePath = folder + "TablaPen.txt";
     SystemProfilesDir = folder;
@@ -89,6 +102,7 @@ void BuildNodesAndMatrix(const VrptwInstance& instance)
     CDistancesArray& matrix = *routing.AddMatrix();
     matrix.Allocate(count);
     matrix.SetStraightLineFlag(1);
+    matrix.SetDate(PlanningDate());
     for (int from = 0; from < count; ++from)
         for (int to = 0; to < count; ++to) {
             const double distance = instance.Distance(from, to);
@@ -158,9 +172,6 @@ void BuildOrders(const VrptwInstance& instance)
         order.plan.warehouseIndex = 0;
         order.plan.mayStayUnserved = 0;
         order.plan.penaltyLateService = 1;
-        // Every pair may serve every order; the default pairs are spread over the fleet.
-        order.plan.possibleRow = (customer - 1) % instance.vehicles;
-        order.plan.possibleDriverRow = order.plan.possibleRow;
     }
 }
 
@@ -216,9 +227,6 @@ void BuildModel(const VrptwInstance& instance)
     BuildNodesAndMatrix(instance);
     BuildFleet(instance, ScaledDown(instance.Depot().due));
     BuildOrders(instance);
-    PlanTripsCopy().CreateTruckTripsArray();
-    CTrevantorGen baseline;
-    baseline.CalculateAssigned(true);
 }
 
 namespace {
@@ -255,19 +263,21 @@ PlannedRoutes PlanWithEngine(const VrptwInstance& instance, const RunOptions& op
                               std::chrono::duration<double>(options.seconds));
     BuildModel(instance);
 
-    const int threads = options.threads > 0
+    HeadlessRunContext context(
+        PlanningDate(), options.threads > 0
                             ? options.threads
-                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<unsigned short> pool;
-    CTrevantorGen::FillRandomPool(pool);
-    const int length = static_cast<int>(pool.size());
-    const int bound = length == 0 ? 0 : *std::max_element(pool.begin(), pool.end()) + 1;
-    CTrevantorEngine engine(threads);
-    engine.SetSeed(options.seed);
-    // The search's settings as every start reads them: no tuning of the runner's own.
-    const TParametrosPoblacion block = ReadGeneticParameters();
-    engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block), length, bound,
-                      false, nullptr);
+                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    context.seed = options.seed;
+    std::unique_ptr<CTrevantorEngine> holder = StartEngine(context, 0, nullptr);
+    if (!holder)
+        throw std::runtime_error("the engine did not start on the plan");
+    // The engine is torn down after its run loop, also when the instance fails below.
+    struct Teardown
+    {
+        std::unique_ptr<CTrevantorEngine>& holder;
+        ~Teardown() { DestroyEngine(holder); }
+    } teardown{holder};
+    CTrevantorEngine& engine = *holder;
     if (!MatrixCellsKept(instance))
         throw std::runtime_error("the engine's start changed the distance matrix");
     // Without items the run loop would wait for some to come, past any generation limit.

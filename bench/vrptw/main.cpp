@@ -1,9 +1,11 @@
 // vrptw_runner: the planning engine on the classic time-window benchmarks, its plans checked
 // apart from it and compared with the best known.
 
+#include "KLV/Folders.h"
 #include "VrptwBuilder.h"
 #include "VrptwRun.h"
 
+#include <filesystem>
 #include <iostream>
 
 int main(int argc, char** argv)
@@ -14,5 +16,9 @@ int main(int argc, char** argv)
         std::cerr << "vrptw_runner: " << error << "\n" << vrptw::UsageText();
         return 2;
     }
-    return vrptw::RunInstances(options, vrptw::PlanWithEngine, std::cout);
+    const int status = vrptw::RunInstances(options, vrptw::PlanWithEngine, std::cout);
+    // The per-process folder held only this run's files.
+    std::error_code ignored;
+    std::filesystem::remove_all(GetTempFolder(1), ignored);
+    return status;
 }

@@ -1,5 +1,6 @@
 #include "vrptw/VrptwBuilder.h"
 
+#include "KLV/Folders.h"
 #include "VrptwSample.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 using namespace vrptw;
 
@@ -40,4 +42,6 @@ TEST(VrptwBuilderTest, TheEnginePlansTheModelBuiltFromAnInstance)
     EXPECT_TRUE(check.unassigned.empty());
     EXPECT_EQ(EngineDisagreement(plan, check), "");
     EXPECT_EQ(plan.engineLateness, 0.0f);
+    std::error_code ignored;
+    std::filesystem::remove_all(GetTempFolder(1), ignored);
 }
