@@ -337,7 +337,7 @@ void COrderClustering::MergeClusters(int a, int b, int group)
 void COrderClustering::ScanRows(TGroupTables& tables, const std::vector<int>& ids) const
 {
     // A team costs more than a few short rows: below this many distances one thread scans.
-    constexpr std::size_t kParallelWork = 1 << 16;
+    constexpr std::size_t kParallelWork = 1 << 20;
     if (m_threadCount == 1 || ids.size() * tables.alive.size() < kParallelWork) {
         for (const int id : ids)
             ScanRow(tables, id);
