@@ -193,6 +193,20 @@ TEST_F(TruckTripsTest, AnEarlierTripTakesOverTheDepotStop)
     EXPECT_EQ(FirstStarts(alone), (std::vector<int>{500, 900}));
 }
 
+TEST_F(TruckTripsTest, TripsAreReorderedOnlyByAPermutation)
+{
+    CTruckTrips plan;
+    for (const int start : {100, 200, 300})
+        AddStop(plan.AddTrip(), STOP_LOAD, start);
+    const std::vector<std::vector<int>> refused = {{0, 1}, {0, 1, 1}, {0, 1, 3}, {2, -1, 0}};
+    for (const std::vector<int>& order : refused) {
+        EXPECT_FALSE(plan.ReorderTrips(order));
+        EXPECT_EQ(FirstStarts(plan), (std::vector<int>{100, 200, 300}));
+    }
+    EXPECT_TRUE(plan.ReorderTrips({2, 0, 1}));
+    EXPECT_EQ(FirstStarts(plan), (std::vector<int>{300, 100, 200}));
+}
+
 // ---- Copies ------------------------------------------------------------------------------------
 
 TEST_F(TruckTripsTest, EscobaStopsGoToTheNamedDriversPairOnly)
