@@ -1,6 +1,8 @@
 #include "optimiser/OrderClustering.h"
 
+#include "KLV/Translate.h"
 #include "OptimiserFixture.h"
+#include "platform/Progress.h"
 #include "routing/RoutingContext.h"
 
 #include <gtest/gtest.h>
@@ -242,4 +244,29 @@ TEST_F(OrderClusteringTest, OrdersLearnTheirClusterOnceMergesGrowApart)
     EXPECT_EQ(list, (std::vector<int>{0, 1, 2, 3, 4, 5}));
     for (int order = 0; order < 6; ++order)
         EXPECT_EQ(OrderAt(order).customer.location.cluster, order / 3) << order;
+}
+
+TEST_F(OrderClusteringTest, TheProgressShowsTheCaptionAndTheMergesOfEachGroup)
+{
+    class CRecording : public trv::Progress
+    {
+      public:
+        void SetCaption(std::string_view caption) override { captions.emplace_back(caption); }
+        void SetPosition(long long position, long long total) override
+        {
+            positions.emplace_back(position, total);
+        }
+        std::vector<std::string> captions;
+        std::vector<std::pair<long long, long long>> positions;
+    } recording;
+    for (int i = 0; i < 4; ++i)
+        fixture.AddOrder(i * 10, 0, 0);
+    fixture.Finish();
+    trv::Progress* previous = trv::InstallProgress(&recording);
+    Cluster(1);
+    trv::InstallProgress(previous);
+    EXPECT_EQ(recording.captions,
+              (std::vector<std::string>{Translate("Clustering Orders By Distance")}));
+    const std::vector<std::pair<long long, long long>> expected = {{0, 4}, {1, 4}, {2, 4}, {3, 4}};
+    EXPECT_EQ(recording.positions, expected);
 }
