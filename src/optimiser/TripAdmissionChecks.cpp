@@ -75,7 +75,7 @@ class CDecisionMemo
     {
         m_memo.active = active;
         m_memo.placeCount = 0;
-        m_memo.legCount = 0;
+        m_memo.legSlotsUsed = 0;
     }
     TDecisionMemo& m_memo;
 };

@@ -127,14 +127,15 @@ TTravel DecisionLeg(TCheckScope& scope, int fromNode, int toNode)
         return GetMatrixLeg(fromNode, toNode);
     const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(fromNode)) << 32 |
                          static_cast<uint32_t>(toNode);
-    for (int i = 0; i < memo.legCount; ++i)
-        if (memo.legKeys[i] == key)
-            return memo.legs[i];
+    static_assert(TDecisionMemo::kLegSlots == 32, "the slot is the hash's top 5 bits");
+    const auto slot = static_cast<unsigned>((key * 0x9E3779B97F4A7C15ull) >> 59);
+    const uint32_t used = 1u << slot;
+    if ((memo.legSlotsUsed & used) != 0 && memo.legKeys[slot] == key)
+        return memo.legs[slot];
     const TTravel leg = GetMatrixLeg(fromNode, toNode);
-    if (memo.legCount < TDecisionMemo::kLegs) {
-        memo.legKeys[memo.legCount] = key;
-        memo.legs[memo.legCount++] = leg;
-    }
+    memo.legSlotsUsed |= used;
+    memo.legKeys[slot] = key;
+    memo.legs[slot] = leg;
     return leg;
 }
 

@@ -19,16 +19,18 @@ struct TVehicleDay;
 struct TDecisionMemo
 {
     static constexpr int kPlaces = 3;
-    static constexpr int kLegs = 24;
-    // Only the counts are set: the entries past them are never read.
+    // Legs go to a slot by their nodes' hash, a later leg taking the slot of an earlier one:
+    // a lookup costs about what it saves, however many legs the decision reads.
+    static constexpr int kLegSlots = 32;
+    // Only the counts and the used slots are set: no other entry is read before it is written.
     TDecisionMemo() noexcept {}
     bool active = false;
     int placeCount = 0;
-    int legCount = 0;
+    uint32_t legSlotsUsed = 0;
     const COrder* placeOrders[kPlaces];
     const TLocationData* places[kPlaces];
-    uint64_t legKeys[kLegs];
-    TTravel legs[kLegs];
+    uint64_t legKeys[kLegSlots];
+    TTravel legs[kLegSlots];
 };
 
 // What every trip check reads: the workspace whose totals it adds to, the vehicle being
