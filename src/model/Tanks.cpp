@@ -442,11 +442,8 @@ int CountValues(const CSmartIntArray& values, int max, std::vector<int>& counts)
 
 // ---- CInfoGruposProductosDescargados ------------------------------------------------------------
 
-namespace {
-
-// 0 no constraint, 1 the quantity is below the cell's threshold, 2 a cell that always applies.
-int LookUp(const CConditionedIncompatibilities& matrices, int type, int group, int nextGroup,
-           float quantity, float& threshold)
+int ConditionedLookUp(const CConditionedIncompatibilities& matrices, int type, int group,
+                      int nextGroup, float quantity, float& threshold)
 {
     if (group < 0 || nextGroup < 0)
         return 0;
@@ -458,8 +455,6 @@ int LookUp(const CConditionedIncompatibilities& matrices, int type, int group, i
         return 2;
     return quantity < *cell ? 1 : 0;
 }
-
-} // namespace
 
 void CInfoGruposProductosDescargados::Init(const CTrailer& trailer)
 {
@@ -508,8 +503,10 @@ void CInfoGruposProductosDescargados::AssignHosesByMatrix(const CTrailer& traile
     if (tanks > 1) {
         float first = 0;
         float second = 0;
-        const int forward = LookUp(matrices, type, groups[0], groups[1], quantity(0), first);
-        const int backward = LookUp(matrices, type, groups[1], groups[0], quantity(1), second);
+        const int forward =
+            ConditionedLookUp(matrices, type, groups[0], groups[1], quantity(0), first);
+        const int backward =
+            ConditionedLookUp(matrices, type, groups[1], groups[0], quantity(1), second);
         const bool bothCells = groups[0] >= 0 && groups[1] >= 0 &&
                                matrices.GetThreshold(type, groups[0], groups[1]) &&
                                matrices.GetThreshold(type, groups[1], groups[0]);
@@ -538,8 +535,8 @@ void CInfoGruposProductosDescargados::AssignHose(const CTrailer& trailer, int gr
         if (held < 0)
             held = hose < 2 ? m_fixedHoseGroups[hose] : -1;
         float threshold = 0;
-        const int answer =
-            LookUp(matrices, trailer.alternativeResourceType, group, held, quantity, threshold);
+        const int answer = ConditionedLookUp(matrices, trailer.alternativeResourceType, group, held,
+                                             quantity, threshold);
         if (answer == 1 && threshold > best) {
             best = threshold;
             chosen = hose;

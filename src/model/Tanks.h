@@ -166,6 +166,13 @@ int CountValues(const CSmartIntArray& values, int max, std::vector<int>& counts)
 // The optimiser's view of a trailer's hoses and of the product groups its tanks start with.
 // Init runs before each evaluation with the trailer and allocates nothing once its lists have
 // grown to the trailer's size.
+class CConditionedIncompatibilities;
+
+// The conditioned rule of a load of group followed by nextGroup: 0 none, 1 the quantity is
+// below the cell's threshold (given back), 2 a cell that always applies.
+int ConditionedLookUp(const CConditionedIncompatibilities& matrices, int type, int group,
+                      int nextGroup, float quantity, float& threshold);
+
 class CInfoGruposProductosDescargados
 {
   public:

@@ -64,6 +64,8 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
     const int32_t start = state.currentTime;
     const bool firstOfTrip = day.tripCustomers == 0;
     const bool collection = !order.IsDelivery();
+    if (!returning && PastDateRange(trips, vehicle, order))
+        return 0;
     // The customer's or the driver's day off may move the service to another day.
     const bool dayChanged =
         (DayChangeForOrder(trips, vehicle, &order) & 1) != 0 || DriverDayOff(trips, vehicle);

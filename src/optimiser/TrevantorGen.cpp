@@ -502,6 +502,7 @@ int CTrevantorGen::ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& ve
             p.ControlStocks)
             return 0;
     }
+    CheckTripIncompatibilities(trips, vehicle, order);
     int reference = -1;
     if (!ServeAtCustomer(trips, vehicle, order, reference, false))
         return 0;
@@ -525,6 +526,8 @@ void CTrevantorGen::CloseTrip(CTruckTrips& trips, int /*homeRow*/, int vehicle, 
     if (Index(trips, VEHICLE_TRIP_OPEN) != 1)
         return;
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    if (trips.loadState.onBoardLines.GetSize() > 0)
+        CheckTripLoad(trips, vehicle);
     DriveHome(trips, vehicle, noRules, toEndBase);
     CloseTripSegment(trips, vehicle, nullptr, false, Index(trips, VEHICLE_TRIP_WAREHOUSE));
     Index(trips, VEHICLE_TRIP_OPEN) = 0;

@@ -346,6 +346,13 @@ class CTrevantorGen : public TGen
     // when the order opened the trip) and, in detail, the pending warning goes on its stop.
     void RecordAdmission(CTruckTrips& trips, int vehicle, const COrder& order, bool opened);
     TTripAdmission& Admission(const CTruckTrips& trips) const;
+    // The served order's lines against what the trailer last unloaded and the last trip
+    // carried; each hit counts a broken rule.
+    void CheckTripIncompatibilities(CTruckTrips& trips, int vehicle, const COrder& order);
+    // The load warnings of the lines on board (TripLoadWarnings).
+    void CheckTripLoad(CTruckTrips& trips, int vehicle);
+    // An order that may stay unserved and would reach its place only after its last day.
+    bool PastDateRange(CTruckTrips& trips, int vehicle, const COrder& order);
     void ResetAdmissions();
 
     // ---- Capacity (CapacityCheck.cpp) ---------------------------------------------------------

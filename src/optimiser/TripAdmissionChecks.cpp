@@ -325,8 +325,10 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
     return 0;
 }
 
-int CheckLastTripIncompatibility(TCheckScope& scope, const CTruckOrderLines& lines,
-                                 bool warningPass, bool markLoaded)
+namespace {
+// Lines are those on board (their entries) or an order's.
+template <class Lines>
+int LastTripHits(TCheckScope& scope, const Lines& lines, bool warningPass, bool markLoaded)
 {
     const CIncompatiblesTipoVeh& rules = ModelContext().orders.conditionedTables.LastTrip();
     const CTrailer* trailer = PairAt(scope.pairRow).GetTrailer();
@@ -347,7 +349,7 @@ int CheckLastTripIncompatibility(TCheckScope& scope, const CTruckOrderLines& lin
         return group >= 0 && group < names.GetSize() ? names[group] : std::string();
     };
     int hits = 0;
-    for (const COrderLine* line : lines.lines) {
+    for (const COrderLine* line : lines) {
         const int after = line ? line->lastTripGroupIndex : -1;
         if (after < 0)
             continue;
@@ -376,11 +378,109 @@ int CheckLastTripIncompatibility(TCheckScope& scope, const CTruckOrderLines& lin
         }
     }
     if (markLoaded)
-        for (const COrderLine* line : lines.lines)
+        for (const COrderLine* line : lines)
             if (line && line->lastTripGroupIndex >= 0 &&
                 static_cast<std::size_t>(line->lastTripGroupIndex) < trip.lastTripLoaded.size())
                 trip.lastTripLoaded[static_cast<std::size_t>(line->lastTripGroupIndex)] = 1;
     return hits;
+}
+
+template <class Lines> int LastUnloadHits(TCheckScope& scope, const Lines& lines)
+{
+    const CModelContext& context = ModelContext();
+    const CConditionedIncompatibilities* matrices = context.conditionedIncompatibilities;
+    const CTrailer* trailer = PairAt(scope.pairRow).GetTrailer();
+    if (!matrices || !trailer || !context.orders.conditionedTables.HasLastUnloadRules())
+        return 0;
+    const int type = matrices->HasMatrix(trailer->resourceType) ? trailer->resourceType
+                                                                : trailer->alternativeResourceType;
+    const CTrailerGen* tanks = scope.workspace.TrailerStateOf(trailer);
+    if (!tanks || !matrices->HasMatrix(type))
+        return 0;
+    const CInfoGruposProductosDescargados& unloaded = tanks->unloadedGroups;
+    const CDistinctTexts& names = context.lastUnloadGroups;
+    auto name = [&](int group) {
+        return group >= 0 && group < names.GetSize() ? names[group] : std::string();
+    };
+    int hits = 0;
+    for (const COrderLine* line : lines) {
+        const int group = line ? line->lastUnloadGroupIndex : -1;
+        int hose = 0;
+        if (group < 0 || unloaded.FindHose(group, hose))
+            continue;
+        // Every hose last unloaded another group: the one that allows the line best decides.
+        int result = 3;
+        int before = -1;
+        float minimum = 0;
+        for (const int held : unloaded.hoseAssignment) {
+            float threshold = 0;
+            const int answer =
+                ConditionedLookUp(*matrices, type, held, group, line->quantity, threshold);
+            if (answer < result) {
+                result = answer;
+                before = held;
+                minimum = threshold;
+            }
+        }
+        if (result != 1 && result != 2)
+            continue;
+        std::string text;
+        if (scope.detail)
+            text = result == 1
+                       ? TranslateFormat("IncompatUltimaDescargaMinCarga", name(before),
+                                         name(group), static_cast<double>(minimum),
+                                         static_cast<double>(line->quantity))
+                       : TranslateFormat("IncompatUltimaDescargaNoMin", name(before), name(group));
+        WarnVehicle(scope, text, 3);
+        CountBrokenRule(scope);
+        ++hits;
+    }
+    return hits;
+}
+} // namespace
+
+int CheckLastTripIncompatibility(TCheckScope& scope, const CTruckOrderLines& lines,
+                                 bool warningPass, bool markLoaded)
+{
+    return LastTripHits(scope, lines.lines, warningPass, markLoaded);
+}
+
+int CheckLastTripIncompatibility(TCheckScope& scope, const COrderLines& lines, bool warningPass,
+                                 bool markLoaded)
+{
+    return LastTripHits(scope, lines, warningPass, markLoaded);
+}
+
+int CheckLastUnloadIncompatibility(TCheckScope& scope, const CTruckOrderLines& lines)
+{
+    return LastUnloadHits(scope, lines.lines);
+}
+
+int CheckLastUnloadIncompatibility(TCheckScope& scope, const COrderLines& lines)
+{
+    return LastUnloadHits(scope, lines);
+}
+
+void TripLoadWarnings(TCheckScope& scope, const CTruckOrderLines& lines)
+{
+    if (lines.GetSize() == 0) {
+        CheckLastUnloadIncompatibility(scope, lines);
+        CheckLastTripIncompatibility(scope, lines, false, true);
+        return;
+    }
+    if (CheckLastTripIncompatibility(scope, lines, true, false) != 0 || !scope.detail)
+        return;
+    CTrip* trip = scope.trips.GetLastTrip();
+    if (!trip)
+        return;
+    const std::string text = Translate("AvisoCargaPedido") + "\r\n";
+    for (CStopPoint& stop : trip->stops) {
+        if (stop.type != STOP_LOAD || stop.order < 0)
+            continue;
+        stop.validFlags |= static_cast<int32_t>(kWarningRule);
+        stop.messages += text;
+        scope.trip.vehicleFlags |= kWarningRule;
+    }
 }
 
 void SetTripWarehouseWindow(TCheckScope& scope, const COrder& order)
@@ -495,6 +595,33 @@ void CTrevantorGen::ResetAdmissions()
     workspace.tripAdmissions.resize(static_cast<std::size_t>(workspace.trips.GetPairCount()));
     for (TTripAdmission& admission : workspace.tripAdmissions)
         admission.Reset(codes, groups);
+}
+
+void CTrevantorGen::CheckTripIncompatibilities(CTruckTrips& trips, int vehicle, const COrder& order)
+{
+    const COrderConditionedTables& tables = ModelContext().orders.conditionedTables;
+    if (!tables.HasLastUnloadRules() && !tables.HasLastTripRules())
+        return;
+    TCheckScope scope{Workspace(), trips,   Admission(trips),
+                      Day(trips),  vehicle, evaluationMode == 0};
+    CheckLastUnloadIncompatibility(scope, order.lines);
+    CheckLastTripIncompatibility(scope, order.lines, false, false);
+}
+
+void CTrevantorGen::CheckTripLoad(CTruckTrips& trips, int vehicle)
+{
+    TCheckScope scope{Workspace(), trips,   Admission(trips),
+                      Day(trips),  vehicle, evaluationMode == 0};
+    TripLoadWarnings(scope, trips.loadState.onBoardLines);
+}
+
+bool CTrevantorGen::PastDateRange(CTruckTrips& trips, int vehicle, const COrder& order)
+{
+    if (!order.CanBeLeftUnserved())
+        return false;
+    TCheckScope scope{Workspace(), trips,   Admission(trips),
+                      Day(trips),  vehicle, evaluationMode == 0};
+    return OrderPastDateRange(scope, order, order.customer.location);
 }
 
 int CTrevantorGen::CanJoinTrip(CTruckTrips& trips, int vehicle, const COrder& order)

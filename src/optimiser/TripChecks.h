@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class COrder;
+class COrderLines;
 class CTruckOrderLines;
 class CTruckTrips;
 class TEstructurasOptimizacionTrevantor;
@@ -111,6 +112,18 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order);
 // rule. With markLoaded the lines' groups count as loaded for the next trip. The hits.
 int CheckLastTripIncompatibility(TCheckScope& scope, const CTruckOrderLines& lines,
                                  bool warningPass, bool markLoaded);
+int CheckLastTripIncompatibility(TCheckScope& scope, const COrderLines& lines, bool warningPass,
+                                 bool markLoaded);
+// Lines whose last-unload group no hose of the trailer may take after the group it last
+// unloaded (below the rule's minimum quantity, or at all): each hit marks the vehicle and
+// counts a broken rule. The hits.
+int CheckLastUnloadIncompatibility(TCheckScope& scope, const CTruckOrderLines& lines);
+int CheckLastUnloadIncompatibility(TCheckScope& scope, const COrderLines& lines);
+// The load warnings of a trip closing or loading again: with lines on board the last-trip
+// rules are looked at without counting, and when they find nothing a detail evaluation notes
+// the trip's load stops; without lines the last-unload rules and the last-trip rules count,
+// and the last-trip groups on board become loaded.
+void TripLoadWarnings(TCheckScope& scope, const CTruckOrderLines& lines);
 
 // A broken rule counts in every evaluation; its text only in detail.
 void CountBrokenRule(TCheckScope& scope);

@@ -194,6 +194,8 @@ const TLocationData* CTrevantorGen::GoToWarehouseAndLoad(CTruckTrips& trips, int
         const bool platform = pair.GetTrailer() && pair.GetTrailer()->lowerDeckLength > 0;
         if (((p.QuantitiesControl && p.Tanks) || platform) && trailerState &&
             !order.plan.realTimeLoaded) {
+            if (state.numberOfLoads > 0)
+                CheckTripLoad(trips, vehicle);
             state.onBoardLines.Clear();
             state.onBoardLines.LoadOrderLinesIntoTanks(order.lines,
                                                        pair.GetTrailer()->mixBulk != 0);

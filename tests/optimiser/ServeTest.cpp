@@ -182,3 +182,32 @@ TEST_F(ServeTest, KmWeightsAloneCostTheMatrixKmOfEveryLeg)
         EXPECT_NEAR(detail, km, 1e-3 * km);
     }
 }
+
+// An order that may stay unserved is not served when the vehicle reaches its place after it
+// closed and the next day is past the order's last day; with a later last day it is.
+TEST_F(ServeTest, AnOrderPastItsDateRangeIsNotServed)
+{
+    struct Case
+    {
+        const char* name;
+        double toDayOffset; // days after the planning date
+        int expectedCustomers;
+    };
+    const Case cases[] = {{"last day the plan's", 0, 0}, {"last day the next", 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.Clear();
+        const int row = fixture.AddPair();
+        const int order = fixture.AddOrder(10, 0, row);
+        COrder& o = OrderAt(order);
+        o.plan.mayStayUnserved = 1;
+        o.customer.location.openingHours.InsertWindow(0, 100);
+        fixture.Finish();
+        ModelContext().planningDate = trv::OleDate(46000.0);
+        o.plan.toDay = trv::OleDate(46000.0 + c.toDayOffset);
+        CTrevantorGen gene;
+        fixture.SetBlock(gene, row, {order});
+        gene.Evaluate(1);
+        EXPECT_EQ(gene.Workspace().Trips(row).loadState.numberOfCustomers, c.expectedCustomers);
+    }
+}

@@ -184,7 +184,9 @@ TEST(TripAdmissionTest, WarningTextsAreInBothLanguages)
         for (const char* key :
              {"WarningIncompatGruposViaje", "WarningIncompatGroupingIndex",
               "WarningIncompatNumMaxClientes", "WarningIncompatNumMaxSpecialCodes",
-              "WarningIncompatCombinables", "IncompatUltimoViajeMinCarga", "IncompatUltimoViaje"}) {
+              "WarningIncompatCombinables", "IncompatUltimoViajeMinCarga", "IncompatUltimoViaje",
+              "IncompatUltimaDescargaMinCarga", "IncompatUltimaDescargaNoMin",
+              "AvisoCargaPedido"}) {
             SCOPED_TRACE(key);
             EXPECT_FALSE(trv::GetProfileString("Strings", key, "", path).empty());
         }
@@ -248,5 +250,102 @@ TEST(TripAdmissionTest, LastTripIncompatibilities)
         } else {
             EXPECT_TRUE(trip.vehicleText.empty());
         }
+    }
+}
+
+// The trailer's one hose last unloaded OIL; MILK after OIL needs 500. The served order's lines
+// are tested when it is served, each hit counting a broken rule; a free hose takes anything.
+TEST(TripAdmissionTest, LastUnloadIncompatibilities)
+{
+    struct Case
+    {
+        double minimum;
+        float quantity;
+        bool hoseFree;
+        const char* key; // expected in the vehicle's text; null for no hit
+    };
+    const Case cases[] = {{500, 400, false, "IncompatUltimaDescargaMinCarga"},
+                          {500, 600, false, nullptr},
+                          {0, 600, false, "IncompatUltimaDescargaNoMin"},
+                          {500, 400, true, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.minimum << " " << c.quantity << " " << c.hoseFree);
+        COptimiserFixture fixture;
+        const int row = fixture.AddPair();
+        const int order = fixture.AddOrder(10, 0, row);
+        CModelContext& context = ModelContext();
+        const int before = context.lastUnloadGroups.FindOrAdd("OIL");
+        const int after = context.lastUnloadGroups.FindOrAdd("MILK");
+        context.orders.conditionedTables.EnsureVehicleType(1, 2)
+            .Cell(before, after)
+            .minimumQuantity = c.minimum;
+        CTrailer& trailer = *Resources().pairs[row]->GetTrailer();
+        trailer.resourceType = 1;
+        trailer.hoseCount = 1;
+        auto line = std::make_unique<COrderLine>();
+        line->lastUnloadGroupIndex = after;
+        line->quantity = c.quantity;
+        OrderAt(order).lines.InsertLine(std::move(line));
+        fixture.Finish();
+
+        CTrevantorGen gene;
+        fixture.SetBlock(gene, row, {order});
+        gene.Evaluate(1);
+        TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
+        const float breaksBefore = workspace.costTotals.Float(COST_BROKEN_RULES);
+        workspace.TrailerStateOf(&trailer)->unloadedGroups.hoseAssignment = {c.hoseFree ? -1
+                                                                                        : before};
+        CTruckTrips& trips = workspace.Trips(row);
+        TCheckScope scope{workspace, trips, gene.Admission(trips), gene.Day(trips), row, true};
+        scope.trip.vehicleText.clear();
+        EXPECT_EQ(CheckLastUnloadIncompatibility(scope, OrderAt(order).lines), c.key ? 1 : 0);
+        EXPECT_FLOAT_EQ(workspace.costTotals.Float(COST_BROKEN_RULES) - breaksBefore,
+                        c.key ? 1.0f : 0.0f);
+        if (c.key) {
+            const std::string expected = c.minimum > 0
+                                             ? TranslateFormat(c.key, "OIL", "MILK", c.minimum,
+                                                               static_cast<double>(c.quantity))
+                                             : TranslateFormat(c.key, "OIL", "MILK");
+            EXPECT_EQ(scope.trip.vehicleText, expected + "\r\n");
+        }
+
+        // Served, the order meets the same rule: a broken rule in the evaluation's total.
+        workspace.TrailerStateOf(&trailer)->Save(true);
+        gene.Evaluate(1);
+        EXPECT_FLOAT_EQ(workspace.costTotals.Float(COST_BROKEN_RULES), c.key ? 1.0f : 0.0f);
+    }
+}
+
+// With lines on board and nothing against the last trip, a detail evaluation notes the trip's
+// load stops as it closes; a cost-only one writes nothing.
+TEST(TripAdmissionTest, AClosingTripNotesItsLoadStops)
+{
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        COptimiserFixture fixture;
+        const int row = fixture.AddPair();
+        const int order = fixture.AddOrder(10, 0, row);
+        auto line = std::make_unique<COrderLine>();
+        line->quantity = line->volume = 100;
+        OrderAt(order).lines.InsertLine(std::move(line));
+        fixture.Finish();
+        UserParameters().LoadingProblem = 2;
+        UserParameters().QuantitiesControl = 1;
+        UserParameters().Tanks = 1;
+        CTrevantorGen gene;
+        fixture.SetBlock(gene, row, {order});
+        gene.Evaluate(mode);
+        CTruckTrips& trips = gene.Workspace().Trips(row);
+        EXPECT_EQ((gene.Admission(trips).vehicleFlags & kWarningRule) != 0, mode == 0);
+        if (mode != 0)
+            continue;
+        int noted = 0;
+        for (int t = 0; t < trips.GetTripCount(); ++t)
+            for (const CStopPoint& stop : trips.GetTrip(t)->stops)
+                if (stop.type == STOP_LOAD) {
+                    EXPECT_NE(stop.messages.find(Translate("AvisoCargaPedido")), std::string::npos);
+                    ++noted;
+                }
+        EXPECT_EQ(noted, 1);
     }
 }
