@@ -778,8 +778,9 @@ class CFetch
     bool StorePlainTextValue(const FetchFieldLine& line, const std::string& name,
                              const std::string& text, int append,
                              const TFetchColumnType* columnType);
+    // `verbatim`: the text goes into a separated line as it stands (see m_arrOutVerbatim).
     void StorePlainPlace(const FetchFieldPlace& place, const std::string& name,
-                         const std::string& text, int append, bool isText);
+                         const std::string& text, int append, bool isText, bool verbatim = false);
     int SplitSumField(std::string& line, const std::string& name, const std::string& value,
                       int append, const TFetchColumnType* columnType);
     void ReadSumFieldSeparator();
@@ -881,6 +882,10 @@ class CFetch
     // Helpers of the writers.
     // The field's slot in the set values (the line, when given, remembers its index entry).
     int SetSlot(const std::string& name, FetchFieldLine* line = nullptr);
+    // The field's entry in m_mapSetIndex (the line, when given, remembers it).
+    std::pair<int, unsigned>* SetEntry(const std::string& name, FetchFieldLine* line);
+    // Before the place changes: a field whose value is kept there gets a slot of its own.
+    void DetachPlace(std::size_t index);
     void EnsureWriteIfParsed();
     void ResolveWriteIf(const std::string& name, const std::string& value)
     {
@@ -893,6 +898,11 @@ class CFetch
             m_writeIfFilter.ResolveWriteIf(name, value);
     }
     std::string_view CleanOutputView(int place, std::string& scratch) const;
+    bool IsOutputVerbatim(int place) const
+    {
+        const std::size_t index = static_cast<std::size_t>(place);
+        return index < m_arrOutVerbatim.size() && m_arrOutVerbatim[index] != 0;
+    }
     void AppendSeparatedValue(std::string& line, std::string_view value, bool isText) const;
     void AppendFixedValue(std::string& line, std::string_view value, int width, char pad,
                           int place);
@@ -912,9 +922,16 @@ class CFetch
     std::vector<int> m_arrOutWidths;    // fixed width: field width at its start, 0 none
     std::vector<char> m_arrOutPadChars; // fixed width: pad character at its start
     std::vector<char> m_arrOutIsText;   // the place holds a text value (qualified)
+    // The place's text is written into a separated line as it stands: not qualified, no list,
+    // nothing to trim, no list marker, separator, qualifier or line break. Found as the text is
+    // set, so writing the record need not look at it again; 0 when not known.
+    std::vector<char> m_arrOutVerbatim;
     std::string m_strSumFieldSeparator;
-    // Field name -> slot of m_arrSetValues, valid while its stamp is m_nSetStamp.
+    // Field name -> slot of m_arrSetValues, valid while its stamp is m_nSetStamp; a slot -p
+    // means the value is the text at place p - 1 of m_arrOutValues, stored there unchanged.
     std::unordered_map<std::string, std::pair<int, unsigned>, FetchNameHash> m_mapSetIndex;
+    // The field of each place whose value is kept that way (null: none).
+    std::vector<std::pair<int, unsigned>*> m_arrOutSetEntries;
     // The fields resolved for the writers: name, and the index of its line (-1: none) as of
     // the classification `classifyStamp`.
     struct OutputFieldEntry

@@ -22,15 +22,24 @@ bool KeepsSetValue(int kind)
 constexpr std::string_view kListStart = "LIST(";
 
 // Stores the flag of a place, growing the flags to it; places come in order as a rule.
-void SetAt(std::vector<char>& flags, std::size_t index, char flag)
+[[gnu::always_inline]] inline void SetAt(std::vector<char>& flags, std::size_t index, char flag)
 {
-    if (flags.size() == index) {
-        flags.push_back(flag);
+    if (index < flags.size()) {
+        flags[index] = flag;
         return;
     }
     if (flags.size() < index)
-        flags.resize(index + 1, 0);
-    flags[index] = flag;
+        flags.resize(index, 0);
+    flags.push_back(flag);
+}
+
+// Trimmed from a value's ends when its record is written (trv::Trim): a verbatim value has none.
+bool EndsTrimmed(const std::string& text)
+{
+    const auto trimmed = [](char character) {
+        return character == ' ' || character == '\t' || character == '\r' || character == '\n';
+    };
+    return !text.empty() && (trimmed(text.front()) || trimmed(text.back()));
 }
 constexpr std::string_view kSameLineMarker = "#LIST#";
 
@@ -38,7 +47,7 @@ constexpr std::string_view kSameLineMarker = "#LIST#";
 
 // ---- The set values ----------------------------------------------------------------------
 
-int CFetch::SetSlot(const std::string& name, FetchFieldLine* line)
+std::pair<int, unsigned>* CFetch::SetEntry(const std::string& name, FetchFieldLine* line)
 {
     std::pair<int, unsigned>* entry = line ? line->setEntry : nullptr;
     if (!entry) {
@@ -47,12 +56,35 @@ int CFetch::SetSlot(const std::string& name, FetchFieldLine* line)
         if (line)
             line->setEntry = entry;
     }
-    if (entry->second == m_nSetStamp)
+    return entry;
+}
+
+int CFetch::SetSlot(const std::string& name, FetchFieldLine* line)
+{
+    std::pair<int, unsigned>* entry = SetEntry(name, line);
+    if (entry->second == m_nSetStamp) {
+        if (entry->first < 0)
+            DetachPlace(static_cast<std::size_t>(-entry->first - 1));
         return entry->first;
+    }
     const int slot = static_cast<int>(m_arrSetValues.size());
     m_arrSetValues.emplace_back();
     *entry = {slot, m_nSetStamp};
     return slot;
+}
+
+void CFetch::DetachPlace(std::size_t index)
+{
+    if (index >= m_arrOutSetEntries.size() || !m_arrOutSetEntries[index])
+        return;
+    std::pair<int, unsigned>* entry = m_arrOutSetEntries[index];
+    m_arrOutSetEntries[index] = nullptr;
+    if (entry->second != m_nSetStamp || entry->first != -static_cast<int>(index) - 1)
+        return;
+    // The place is about to change: the field keeps the value it was set to in a slot of its own.
+    const int slot = static_cast<int>(m_arrSetValues.size());
+    m_arrSetValues.emplace_back() = m_arrOutValues[index];
+    entry->first = slot;
 }
 
 const std::string* CFetch::FindSetValue(const std::string& name) const
@@ -60,7 +92,10 @@ const std::string* CFetch::FindSetValue(const std::string& name) const
     const auto entry = m_mapSetIndex.find(name);
     if (entry == m_mapSetIndex.end() || entry->second.second != m_nSetStamp)
         return nullptr;
-    return &m_arrSetValues[static_cast<std::size_t>(entry->second.first)];
+    const int slot = entry->second.first;
+    if (slot < 0)
+        return &m_arrOutValues[static_cast<std::size_t>(-slot - 1)];
+    return &m_arrSetValues[static_cast<std::size_t>(slot)];
 }
 
 void CFetch::EnsureWriteIfParsed()
@@ -304,18 +339,50 @@ bool CFetch::SetResolvedPlainText(int field, const std::string& text)
     if (index >= m_arrOutputFields.size())
         return false;
     OutputFieldEntry& entry = m_arrOutputFields[index];
-    FetchFieldLine* line = ResolvedFieldLine(entry);
+    EnsureWriteLinesClassified();
+    FetchFieldLine* line = entry.classifyStamp == m_nClassifyStamp && entry.line >= 0
+                               ? &m_arrFieldLines[static_cast<std::size_t>(entry.line)]
+                               : ResolvedFieldLine(entry);
     if (!entry.plain)
         return false;
     // Texts SetFieldString would change, or that live in the slots stored into, take the
     // general path.
     const int maxChars = LineMaxChars(*line);
+    const bool qualified = !m_strStringDelimiter.empty();
+    // One look at the text tells both whether it stays as it is and whether it needs care in a
+    // separated line (the qualifier is '"' when none is set).
+    const bool separated = m_strSeparator.size() == 1 && !qualified;
+    const bool special = separated
+                             ? trv::scan::ContainsAnyOf(text, '\n', '\r', kSameLineMarker.front(),
+                                                        m_strSeparator.front(), '"')
+                             : trv::scan::ContainsAnyOf(text, '\n');
     if ((maxChars > 0 && text.size() > static_cast<std::size_t>(maxChars)) ||
-        trv::scan::ContainsAnyOf(text, '\n') || text.starts_with(kListStart) ||
+        (special && trv::scan::ContainsAnyOf(text, '\n')) || text.starts_with(kListStart) ||
         m_arrSetValues.Holds(text) || m_arrOutValues.Holds(text) || m_arrOutColumns.Holds(text))
         return false;
-    m_arrSetValues[static_cast<std::size_t>(SetSlot(entry.name, line))] = text;
-    StorePlainPlace(line->place, entry.name, text, 0, !m_strStringDelimiter.empty());
+    const bool verbatim = separated && !special && !EndsTrimmed(text);
+    std::pair<int, unsigned>* set = SetEntry(entry.name, line);
+    const int position = line->place.position;
+    if (position < 1 || (set->second == m_nSetStamp && set->first >= 0)) {
+        m_arrSetValues[static_cast<std::size_t>(SetSlot(entry.name, line))] = text;
+        StorePlainPlace(line->place, entry.name, text, 0, qualified, verbatim);
+        return true;
+    }
+    // The value is kept once, at its place; the field's entry points there until the place
+    // changes (DetachPlace).
+    const std::size_t place = static_cast<std::size_t>(position - 1);
+    if (set->second == m_nSetStamp && set->first != -position &&
+        static_cast<std::size_t>(-set->first - 1) < m_arrOutSetEntries.size())
+        m_arrOutSetEntries[static_cast<std::size_t>(-set->first - 1)] = nullptr;
+    if (place < m_arrOutSetEntries.size() && m_arrOutSetEntries[place] == set)
+        m_arrOutSetEntries[place] = nullptr;
+    StorePlainPlace(line->place, entry.name, text, 0, qualified, verbatim);
+    *set = {-position, m_nSetStamp};
+    // Kept from record to record: an entry counts only while it still points at its place.
+    if (place >= m_arrOutSetEntries.size())
+        m_arrOutSetEntries.resize(std::max<std::size_t>(place + 1, 2 * m_arrOutSetEntries.size()),
+                                  nullptr);
+    m_arrOutSetEntries[place] = set;
     return true;
 }
 
@@ -334,7 +401,7 @@ bool CFetch::StorePlainTextValue(const FetchFieldLine& line, const std::string& 
 }
 
 void CFetch::StorePlainPlace(const FetchFieldPlace& place, const std::string& name,
-                             const std::string& text, int append, bool isText)
+                             const std::string& text, int append, bool isText, bool verbatim)
 {
     m_nPosition = place.position;
     m_nLength = place.length;
@@ -346,6 +413,7 @@ void CFetch::StorePlainPlace(const FetchFieldPlace& place, const std::string& na
     if (m_nPosition < 1)
         return;
     const std::size_t index = static_cast<std::size_t>(m_nPosition - 1);
+    DetachPlace(index);
     // Places set in order find their names from the record before still in their slots.
     if (m_arrOutColumns.size() != index || !m_arrOutColumns.ReuseNext(name)) {
         if (m_arrOutColumns.size() <= index)
@@ -360,6 +428,7 @@ void CFetch::StorePlainPlace(const FetchFieldPlace& place, const std::string& na
     else
         m_arrOutValues[index] = text;
     SetAt(m_arrOutIsText, index, static_cast<char>(isText ? 1 : 0));
+    SetAt(m_arrOutVerbatim, index, static_cast<char>(verbatim && !append ? 1 : 0));
     if (!m_strSeparator.empty())
         return;
     if (m_arrOutWidths.size() <= index) {
@@ -375,6 +444,9 @@ void CFetch::StoreLineValue(int place, const std::string& text, int append)
     const std::size_t index = static_cast<std::size_t>(place);
     if (m_arrOutValues.size() <= index)
         m_arrOutValues.resize(index + 1);
+    DetachPlace(index);
+    if (index < m_arrOutVerbatim.size())
+        m_arrOutVerbatim[index] = 0;
     std::string& target = m_arrOutValues[index];
     if (!append) {
         target = text;

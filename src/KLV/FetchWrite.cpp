@@ -87,6 +87,10 @@ void AppendSeparatedPlaces(const CFetch& fetch, std::string& line, int places, V
         else if (place > 0)
             line += separator;
         const std::size_t index = static_cast<std::size_t>(place);
+        if (fetch.IsOutputVerbatim(place)) {
+            line.append(fetch.m_arrOutValues[index]);
+            continue;
+        }
         const bool isText = index < fetch.m_arrOutIsText.size() && fetch.m_arrOutIsText[index];
         fetch.AppendSeparatedValue(line, valueAt(place), isText);
     }
@@ -286,6 +290,7 @@ void CFetch::ClearRecord()
     m_arrOutWidths.clear();
     m_arrOutPadChars.clear();
     m_arrOutIsText.clear();
+    m_arrOutVerbatim.clear();
     m_arrOutColumns.clear();
     // Parsed by the first value set; a definition that never writes never parses it.
     if (m_bWriteIfParsed)
@@ -305,6 +310,8 @@ std::string_view CFetch::CleanOutputView(int place, std::string& scratch) const
     if (place < 0 || static_cast<std::size_t>(place) >= m_arrOutValues.size())
         return {};
     const std::string& value = m_arrOutValues[static_cast<std::size_t>(place)];
+    if (IsOutputVerbatim(place))
+        return value;
     if (!trv::scan::ContainsAnyOf(value, kSameLineMarker.front()) ||
         value.find(kSameLineMarker) == std::string::npos)
         return trv::Trim(value);
@@ -554,7 +561,11 @@ int CFetch::WriteListLines()
     if (places == 0)
         return 0;
     const auto isList = [](const std::string& value) { return value.starts_with(kListStart); };
-    if (std::none_of(m_arrOutValues.begin(), m_arrOutValues.end(), isList))
+    bool anyList = false;
+    for (int place = 0; place < places && !anyList; ++place)
+        anyList =
+            !IsOutputVerbatim(place) && isList(m_arrOutValues[static_cast<std::size_t>(place)]);
+    if (!anyList)
         return 0;
 
     std::vector<CSmartStringArray> items(static_cast<std::size_t>(places));

@@ -16,28 +16,35 @@ inline std::uint64_t Spread(char character)
     return kOnes * static_cast<unsigned char>(character);
 }
 
-inline bool HasZeroByte(std::uint64_t word)
-{
-    return ((word - kOnes) & ~word & kHighs) != 0;
-}
-
 // Whether any of the characters occurs in the text.
 template <typename... Characters>
 bool ContainsAnyOf(std::string_view text, Characters... characters)
 {
-    std::size_t at = 0;
-    for (; at + 8 <= text.size(); at += 8) {
-        std::uint64_t word = 0;
+    // Each character's zero bytes gathered before one test: no branch per character.
+    const auto anyIn = [&](std::uint64_t word) {
+        const auto zeros = [](std::uint64_t bytes) { return (bytes - kOnes) & ~bytes; };
+        return ((zeros(word ^ Spread(characters)) | ...) & kHighs) != 0;
+    };
+    const std::size_t size = text.size();
+    if (size < 8) {
+        if (size == 0)
+            return false;
+        // The bytes past the end repeat the first: they match only when it does.
+        std::uint64_t word = Spread(text[0]);
+        std::memcpy(&word, text.data(), size);
+        return anyIn(word);
+    }
+    std::uint64_t word = 0;
+    for (std::size_t at = 0; at + 8 <= size; at += 8) {
         std::memcpy(&word, text.data() + at, sizeof word);
-        if ((HasZeroByte(word ^ Spread(characters)) || ...))
+        if (anyIn(word))
             return true;
     }
-    for (; at < text.size(); ++at) {
-        const char found = text[at];
-        if (((found == characters) || ...))
-            return true;
-    }
-    return false;
+    if (size % 8 == 0)
+        return false;
+    // The last eight bytes, some of them seen already.
+    std::memcpy(&word, text.data() + size - 8, sizeof word);
+    return anyIn(word);
 }
 
 } // namespace trv::scan

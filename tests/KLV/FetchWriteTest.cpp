@@ -182,6 +182,68 @@ TEST_F(FetchWriteTest, AResolvedFieldWritesWhatItsNameWrites)
     }
 }
 
+// What each field was set to stays its own whatever later happens at its place (another field
+// there, a list appended, a value stored only), the same set by handle or by name.
+TEST_F(FetchWriteTest, AFieldKeepsItsValueWhateverHappensAtItsPlace)
+{
+    struct Step
+    {
+        const char* name;
+        const char* value;
+        int append;
+        int storeOnly;
+        bool byName; // always by name: another way of setting than the handle's
+    };
+    struct Case
+    {
+        std::vector<Step> steps;
+        std::map<std::string, std::string> values; // "-": not set in the record
+        const char* line;
+    };
+    const Case cases[] = {
+        {{{"A", "a", 0, 0, false}, {"B", "b", 0, 0, false}, {"C", "c", 0, 0, false}},
+         {{"A", "a"}, {"B", "b"}, {"C", "c"}},
+         "b;c\n"},
+        {{{"A", "a", 0, 0, false}, {"A", "a2", 0, 0, false}}, {{"A", "a2"}, {"B", "-"}}, "a2\n"},
+        {{{"A", "a", 0, 0, false}, {"A", "more", 1, 0, true}}, {{"A", "more"}}, "a\nmore\n"},
+        {{{"A", "a", 0, 0, false}, {"A", "kept", 0, 1, true}, {"C", "c", 0, 0, false}},
+         {{"A", "kept"}, {"C", "c"}},
+         "a;c\n"},
+        {{{"B", "b", 0, 0, false}, {"A", "a", 0, 0, false}, {"B", "b2", 0, 0, false}},
+         {{"A", "a"}, {"B", "b2"}},
+         "b2\n"},
+    };
+    for (std::size_t index = 0; index < std::size(cases); ++index) {
+        SCOPED_TRACE(index);
+        const Case& test = cases[index];
+        for (const bool resolved : {false, true}) {
+            SCOPED_TRACE(resolved);
+            CFetch fetch;
+            ASSERT_TRUE(Open(fetch, "SHARED"));
+            for (const Step& step : test.steps) {
+                if (resolved && !step.byName)
+                    fetch.SetFieldString(fetch.ResolveOutputField(step.name), step.value);
+                else
+                    fetch.SetField(step.name, step.value, step.append, nullptr, step.storeOnly);
+            }
+            for (const auto& [name, value] : test.values) {
+                const std::string* set = fetch.FindSetValue(name);
+                if (value == "-") {
+                    EXPECT_EQ(set, nullptr) << name;
+                } else {
+                    ASSERT_NE(set, nullptr) << name;
+                    EXPECT_EQ(*set, value) << name;
+                }
+            }
+            EXPECT_TRUE(fetch.WriteRecord());
+            fetch.ClearRecord();
+            EXPECT_EQ(fetch.FindSetValue("A"), nullptr);
+            ASSERT_TRUE(fetch.Close());
+            EXPECT_EQ(ReadFileBytes(Path("shared.txt")), test.line);
+        }
+    }
+}
+
 TEST_F(FetchWriteTest, AResolvedFieldFollowsTheDefinitionItsWriterOpens)
 {
     CFetch fetch;
