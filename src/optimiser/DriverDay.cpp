@@ -224,7 +224,11 @@ void CTrevantorGen::MealAndNightCosts(CTruckTrips& trips, int vehicle)
     const bool served = state.numberOfCustomers > 0;
 
     if (served && pair.costForResourceUsed != 0.0f) {
-        const float cost = pair.costForResourceUsed;
+        // A gene under construction weighs the fixed cost lightly, leaving the fleet's data as
+        // it is for the evaluations of other threads.
+        float cost = pair.costForResourceUsed;
+        if (constructionMark)
+            cost = p.UsarCosteForResourceUsedComoMinimo ? cost * 0.01f : 0.0f;
         if (p.UsarCosteForResourceUsedComoMinimo) {
             if (trips.totals.vehicleCost < cost) {
                 totals.AddFloat(COST_MONEY, cost - trips.totals.vehicleCost);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 
+using pair_access::DriverOwnRow;
 using pair_access::DriverRejected;
 using pair_access::PairAt;
 using pair_access::PairRejected;
@@ -46,15 +47,6 @@ int TruckGroupOf(const COrder& order)
         !KeepsOneTruck(order.plan.sameVehicleType))
         return -1;
     return head;
-}
-
-// The own pair row of the pair's driver; -1 for a pair without one.
-int DriverOwnRow(int row)
-{
-    const CDriver* driver = PairAt(row).driver;
-    if (!driver)
-        return -1;
-    return driver->pairRow >= 0 && driver->pairRow < PairCount() ? driver->pairRow : row;
 }
 
 // An order the repair leaves where it is rather than moving it into a block.

@@ -30,6 +30,16 @@ inline const CDriver* DriverOf(const CTruckTrips& trips, int vehicle)
     return home >= 0 && home < Resources().pairs.GetSize() ? PairAt(home).driver : nullptr;
 }
 
+// The own pair row of the pair's driver; -1 for a pair without one.
+inline int DriverOwnRow(int row)
+{
+    const CDriver* driver = PairAt(row).driver;
+    if (!driver)
+        return -1;
+    return driver->pairRow >= 0 && driver->pairRow < Resources().pairs.GetSize() ? driver->pairRow
+                                                                                 : row;
+}
+
 // The rejection tables address (order column, pair row); without them every pair may serve.
 inline bool RowRejected(const CBoolTable& table, int order, int row)
 {

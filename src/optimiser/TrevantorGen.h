@@ -6,14 +6,17 @@
 #include "optimiser/VehicleDay.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CDateTable;
+class CDlgCheapest;
 class COrder;
 class CTimeTable;
 class CTruckTrips;
 struct TLocationData;
+struct TInsertionGenes;
 struct TRetrasados;
 
 // The planning gene. An item below the pair count L names a pair row (a vehicle separator);
@@ -74,6 +77,32 @@ class CTrevantorGen : public TGen
     // permutations[row][old index] receiving the new position; the mark is cleared.
     void SortTripsByStartTime(std::vector<std::vector<unsigned>>& permutations);
     bool tripsToSort = false;
+
+    // ---- Construction by cheapest insertion (CheapestInsertion.cpp) ---------------------------
+    // Random in drip mode or when the population asks for random first genes, else by
+    // cheapest insertion.
+    void FabricaGenMejor() override;
+    void CheapestInsertion() override;
+    // The insertion over the schedulable orders, clusterOrder (order indexes) breaking ties of
+    // the service day.
+    void CheapestInsertionFromClusters(const std::vector<int>& clusterOrder);
+    // Separators first, then the orders of the list (order indexes) one by one at their
+    // cheapest place; the gene takes the result.
+    void CheapestInsertionWithSortList(const std::vector<int>& orders, CDlgCheapest& window);
+    // One pass over the list: the orders whose carrier pair is cheapest-inserted (firstPass)
+    // or not, each at its cheapest place, earlier ones placed again while that pays.
+    void InsertWithSortOrderList(TInsertionGenes& genes, const std::vector<int>& orders,
+                                 CDlgCheapest& window, bool firstPass);
+    // Item into genes.a at its cheapest position; the pair row of the block it joined (-1
+    // ahead of every separator).
+    int InsertaYPruebaNuevoNucleotido(TInsertionGenes& genes, unsigned short item,
+                                      const std::function<void(CTrevantorGen&, int)>& late = {});
+    // The work genes of an insertion, on this gene's engine team and workspaces.
+    TInsertionGenes MakeInsertionGenes();
+    // Set while the gene is built: the pairs' fixed cost weighs 0 (or a hundredth of itself
+    // with "UsarCosteForResourceUsedComoMinimo"), so that the first orders spread over the
+    // fleet.
+    int constructionMark = 0;
 
     // ---- Decoding tables, rebuilt by Reinicia and filled by RecolocaPedidos ----------------
     struct TMovedOrder

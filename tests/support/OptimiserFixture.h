@@ -12,7 +12,9 @@
 #include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -314,4 +316,18 @@ inline void InitialiseEngine(CTrevantorEngine& engine, int itemCount, int popula
     block.workerThreadPriority = 0;
     engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block), itemCount,
                       itemCount, false, nullptr);
+}
+
+// An engine over the plan in the program-wide collections, its genes holding a random gene's
+// items.
+inline std::unique_ptr<CTrevantorEngine> MakePlanningEngine(int threads,
+                                                            const TParametrosPoblacion& block)
+{
+    std::vector<unsigned short> pool;
+    CTrevantorGen::FillRandomPool(pool);
+    const int length = static_cast<int>(pool.size());
+    const int bound = pool.empty() ? 0 : *std::max_element(pool.begin(), pool.end()) + 1;
+    return std::make_unique<CTrevantorEngine>(threads, std::make_unique<CTrevantorPob>(block),
+                                              std::make_unique<CTrevantorPob>(block), length, bound,
+                                              false, nullptr);
 }

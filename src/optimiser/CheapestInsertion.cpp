@@ -1,0 +1,626 @@
+#include "optimiser/CheapestInsertion.h"
+
+#include "KLV/GenEngine.h"
+#include "KLV/Trace.h"
+#include "model/ModelContext.h"
+#include "model/Resources.h"
+#include "optimiser/PairAccess.h"
+#include "optimiser/PlanState.h"
+#include "optimiser/SortedLists.h"
+#include "optimiser/TrevantorGen.h"
+#include "optimiser/WorkingTables.h"
+#include "params/Parameters.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+using pair_access::DriverOwnRow;
+using pair_access::DriverRejected;
+using pair_access::PairAt;
+using pair_access::PairRejected;
+
+#define CHEAPEST_TRACE(level, method, ...)                                                         \
+    WriteTrace("CheapestInsertion.cpp", __LINE__, (method), (level), false, __VA_ARGS__)
+
+using Items = std::vector<unsigned short>;
+
+// ---- The window ---------------------------------------------------------------------------------
+
+CDlgCheapest::CDlgCheapest(trv::Progress& progress, TClock clock)
+    : m_progress(progress), m_clock(std::move(clock))
+{
+    m_start = m_clock();
+}
+
+void CDlgCheapest::InitProgress(int count, int seconds)
+{
+    m_count = count;
+    m_seconds = seconds;
+    m_start = m_clock();
+    m_progress.SetPosition(0, count);
+}
+
+void CDlgCheapest::UpdateProgress(int placed)
+{
+    m_progress.SetPosition(placed, m_count);
+}
+
+bool CDlgCheapest::ShouldStop() const
+{
+    if (IsStopRequested())
+        return true;
+    return ElapsedSeconds() > static_cast<double>(m_seconds) && !m_endProcess;
+}
+
+// ---- Hooks --------------------------------------------------------------------------------------
+
+TInsertionNeighbourChecks& InsertionNeighbourChecks()
+{
+    static TInsertionNeighbourChecks checks;
+    return checks;
+}
+
+namespace {
+std::function<bool()>& DripModeQuery()
+{
+    static std::function<bool()> query;
+    return query;
+}
+} // namespace
+
+void SetDripModeQuery(std::function<bool()> query)
+{
+    DripModeQuery() = std::move(query);
+}
+
+bool InDripMode()
+{
+    const std::function<bool()>& query = DripModeQuery();
+    return query && query();
+}
+
+namespace {
+int PairCount()
+{
+    return Resources().pairs.GetSize();
+}
+
+int OrderCount()
+{
+    return ModelContext().orders.GetSize();
+}
+
+// A pair the insertion places for itself: no state flags, its truck located, a priority the
+// optimiser uses.
+bool IsPlainPair(const CLorryDriver& pair)
+{
+    const CTruck* truck = pair.GetTruck();
+    return pair.flags == 0 && truck && truck->base.nodeIndex >= 0 && pair.driverPriority <= 1;
+}
+
+bool IsSchedulable(const COrder& order)
+{
+    return order.IsPlannable();
+}
+
+// Active and on the matrix, with a pair to carry it.
+bool IsPlaceableOrder(const COrder& order)
+{
+    return !order.plan.deactivated && order.IsLocated() && order.plan.possibleRow >= 0 &&
+           order.plan.possibleRow < PairCount();
+}
+
+bool CarrierSkipsCheapest(const COrder& order)
+{
+    const int row = order.plan.possibleRow;
+    return row >= 0 && row < PairCount() && PairAt(row).noCheapest != 0;
+}
+
+// The carrier pairs that are not plain, each once, in order of the orders that name them.
+std::vector<int> NonPlainCarriers(bool (*accepts)(const COrder&))
+{
+    std::vector<int> rows;
+    std::vector<char> seen(static_cast<std::size_t>(PairCount()), 0);
+    for (const COrder* order : ModelContext().orders) {
+        if (!accepts(*order))
+            continue;
+        const int row = order->plan.possibleRow;
+        if (row < 0 || row >= PairCount() || IsPlainPair(PairAt(row)) ||
+            seen[static_cast<std::size_t>(row)])
+            continue;
+        seen[static_cast<std::size_t>(row)] = 1;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The order an item names among the list's orders; null for a separator or a split piece.
+const COrder* ListedOrder(int item)
+{
+    const int index = item - PairCount();
+    if (index < 0 || index >= OrderCount())
+        return nullptr;
+    return ModelContext().orders[index];
+}
+
+// The pair row of the block that holds position in items: the last separator before it.
+int BlockRowAt(const Items& items, int position)
+{
+    const int pairs = PairCount();
+    for (int p = position; p >= 0; --p)
+        if (items[static_cast<std::size_t>(p)] < pairs)
+            return items[static_cast<std::size_t>(p)];
+    return -1;
+}
+
+bool ShouldRepair()
+{
+    return UserParameters().PermitirTurnos != 0 || ModelContext().orders.sameVehicleRelation ||
+           ModelContext().rejectionModel.MatricesExist();
+}
+
+// The one trial place a thread keeps: its cost and position (-1: the front).
+struct alignas(64) TShareBest
+{
+    float cost = 0;
+    int position = -1;
+    bool skippedByNeighbours = false;
+    Items items;
+};
+
+void SpreadRemaining(Items& items, int first, const std::vector<int>& list)
+{
+    const int pairs = PairCount();
+    const int orders = OrderCount();
+    const auto listLength = static_cast<int>(list.size());
+    int pairsLeft = 0;
+    for (const CLorryDriver* pair : Resources().pairs)
+        pairsLeft += IsPlainPair(*pair) ? 1 : 0;
+    pairsLeft += static_cast<int>(NonPlainCarriers(IsSchedulable).size());
+
+    std::vector<char> present(static_cast<std::size_t>(pairs + orders), 0);
+    for (unsigned short item : items)
+        if (item < present.size())
+            present[item] = 1;
+    auto isPresent = [&](int order) { return present[static_cast<std::size_t>(pairs + order)]; };
+
+    std::vector<Items> behind(items.size());
+    int next = first;
+    int placed = 0;
+    int counted = 0;
+    for (int p = static_cast<int>(items.size()) - 1; p >= 0 && next < listLength; --p) {
+        const int item = items[static_cast<std::size_t>(p)];
+        if (item >= pairs) {
+            ++counted;
+            continue;
+        }
+        const int left = std::max(pairsLeft, 1);
+        const int entriesLeft = listLength - next;
+        int quota = std::max(entriesLeft / left, (listLength - placed) / left) - counted;
+        quota = std::min(quota, entriesLeft);
+        Items& given = behind[static_cast<std::size_t>(p)];
+        while (quota > 0 && next < listLength) {
+            const int order = list[static_cast<std::size_t>(next++)];
+            if (isPresent(order))
+                continue;
+            given.push_back(static_cast<unsigned short>(pairs + order));
+            present[static_cast<std::size_t>(pairs + order)] = 1;
+            ++placed;
+            --quota;
+        }
+        counted = 0;
+        --pairsLeft;
+    }
+    Items spread;
+    spread.reserve(items.size() + list.size());
+    for (std::size_t p = 0; p < items.size(); ++p) {
+        spread.push_back(items[p]);
+        spread.insert(spread.end(), behind[p].begin(), behind[p].end());
+    }
+    // More orders than the separators took (or no separator at all): none is lost.
+    for (; next < listLength; ++next) {
+        const int order = list[static_cast<std::size_t>(next)];
+        if (!isPresent(order)) {
+            spread.push_back(static_cast<unsigned short>(pairs + order));
+            present[static_cast<std::size_t>(pairs + order)] = 1;
+        }
+    }
+    items = std::move(spread);
+}
+} // namespace
+
+void SpreadRemainingOrders(TGen& gene, int first, const std::vector<int>& list)
+{
+    Items items(gene.GetItems(), gene.GetItems() + gene.GetLength());
+    SpreadRemaining(items, first, list);
+    gene.SetItems(items.data(), static_cast<int>(items.size()));
+}
+
+// ---- The planning gene's construction -----------------------------------------------------------
+
+void CTrevantorGen::FabricaGenMejor()
+{
+    constexpr const char* kMethod = "CTrevantorGen::FabricaGenMejor";
+    if (InDripMode()) {
+        CHEAPEST_TRACE(2, kMethod, "FabricaGenMejor, Modo GOTEO, voy a hacer un Azar");
+        Azar();
+        return;
+    }
+    CHEAPEST_TRACE(2, kMethod, "FabricaGenMejor, Modo NO GOTEO, voy a hacer un CheapestInsertion");
+    TPoblacion* population = GetEngine() ? GetEngine()->GetCurrentPopulation() : nullptr;
+    if (population && population->Parametros().randomFirstGene != 0)
+        Azar();
+    else
+        CheapestInsertion();
+}
+
+void CTrevantorGen::CheapestInsertion()
+{
+    // Orders in index order until the clustering ranks them.
+    std::vector<int> clusterOrder(static_cast<std::size_t>(OrderCount()));
+    for (std::size_t i = 0; i < clusterOrder.size(); ++i)
+        clusterOrder[i] = static_cast<int>(i);
+    CheapestInsertionFromClusters(clusterOrder);
+}
+
+void CTrevantorGen::CheapestInsertionFromClusters(const std::vector<int>& clusterOrder)
+{
+    constexpr const char* kMethod = "CTrevantorGen::CheapestInsertion";
+    constructionMark = 1;
+    COrders& orders = ModelContext().orders;
+
+    CSortedOrdersByDate byDate;
+    for (std::size_t position = 0; position < clusterOrder.size(); ++position) {
+        const int index = clusterOrder[position];
+        if (index >= 0 && index < orders.GetSize())
+            byDate.ranks.Set(*orders[index], static_cast<int>(position));
+    }
+    for (COrder* order : orders)
+        if (IsSchedulable(*order))
+            byDate.Add(order);
+    byDate.Sort();
+    CHEAPEST_TRACE(3, kMethod, "Ordenado por fecha");
+
+    CSortedOrdersByCapacity byCapacity;
+    for (int position = 0; position < byDate.GetSize(); ++position) {
+        byCapacity.ranks.Set(*byDate[position], position);
+        byCapacity.Add(byDate[position]);
+    }
+    byCapacity.Sort();
+    CHEAPEST_TRACE(3, kMethod, "Ordenado por capacidad");
+
+    std::vector<int> list;
+    list.reserve(static_cast<std::size_t>(byCapacity.GetSize()));
+    for (int position = 0; position < byCapacity.GetSize(); ++position)
+        list.push_back(byCapacity[position]->plan.index);
+
+    const auto start = std::chrono::steady_clock::now();
+    CDlgCheapest window(trv::GetProgress(), [start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+    CheapestInsertionWithSortList(list, window);
+
+    constructionMark = 0;
+    EvaluateCost(1);
+    CHEAPEST_TRACE(2, kMethod, "Fin del cheapest");
+}
+
+TInsertionGenes CTrevantorGen::MakeInsertionGenes()
+{
+    TInsertionGenes genes;
+    IGenEngine* engine = GetEngine();
+    auto* searchEngine = dynamic_cast<TGenEngine*>(engine);
+    TPoblacion* population = engine ? engine->GetCurrentPopulation() : nullptr;
+    if (searchEngine) {
+        genes.team = &searchEngine->GetTeam();
+    } else {
+        genes.ownTeam = std::make_unique<TThreadTeam>(1);
+        genes.team = genes.ownTeam.get();
+    }
+    if (population)
+        genes.priority = population->Parametros().workerThreadPriority;
+    auto makeGene = [&](std::shared_ptr<TEstructurasOptimizacion> workspace) {
+        auto gene = std::make_unique<CTrevantorGen>(engine, 0, std::move(workspace));
+        gene->constructionMark = 1;
+        return gene;
+    };
+    genes.scratch = makeGene(GetWorkspace());
+    const int threads = genes.team->GetSize();
+    for (int t = 0; t < threads; ++t) {
+        std::shared_ptr<TEstructurasOptimizacion> workspace;
+        if (engine && t < engine->GetThreadCount())
+            workspace = engine->GetThreadWorkspace(t);
+        else
+            workspace = NuevaEstructura();
+        genes.trials.push_back(makeGene(std::move(workspace)));
+    }
+    genes.repair = ShouldRepair();
+    return genes;
+}
+
+void CTrevantorGen::CheapestInsertionWithSortList(const std::vector<int>& orders,
+                                                  CDlgCheapest& window)
+{
+    constexpr const char* kMethod = "CTrevantorGen::CheapestInsertionWithSortList";
+    TInsertionGenes genes = MakeInsertionGenes();
+    const CLorriesDrivers& pairs = Resources().pairs;
+    const COrders& list = ModelContext().orders;
+    const int pairCount = PairCount();
+    const int orderCount = OrderCount();
+
+    CSortedVehicles sorted;
+    for (CLorryDriver* pair : pairs)
+        if (IsPlainPair(*pair))
+            sorted.Add(pair);
+    sorted.Sort();
+
+    Items& a = genes.a;
+    std::vector<char> placed(static_cast<std::size_t>(pairCount), 0);
+    auto place = [&](int row, std::size_t at) {
+        a.insert(a.begin() + static_cast<std::ptrdiff_t>(at), static_cast<unsigned short>(row));
+        placed[static_cast<std::size_t>(row)] = 1;
+    };
+    for (int k = 0; k < sorted.GetSize(); ++k) {
+        const CLorryDriver& pair = *sorted[k];
+        if (pair.driver && !pair.noCheapest) {
+            CHEAPEST_TRACE(3, kMethod, "Insertando vehículo %d", pair.row);
+            place(pair.row, a.size());
+        }
+    }
+    for (int index = 0; index < orderCount; ++index) {
+        const COrder& order = *list[index];
+        const int row = order.plan.possibleRow;
+        if (!IsPlaceableOrder(order) || IsPlainPair(PairAt(row)) ||
+            placed[static_cast<std::size_t>(row)])
+            continue;
+        CHEAPEST_TRACE(3, kMethod,
+                       "Insertando vehículo que lo puede llevar (desactivado) %d por que es el "
+                       "que tiene que llevar el pedido %d",
+                       row, index);
+        place(row, a.size());
+    }
+    const CDriverVehicleMatrix* matrix = Resources().driverVehicleMatrix;
+    for (int k = 0; k < sorted.GetSize(); ++k) {
+        const CLorryDriver& pair = *sorted[k];
+        if (pair.driver || placed[static_cast<std::size_t>(pair.row)])
+            continue;
+        std::size_t at = a.size();
+        for (std::size_t p = 0; matrix && p < a.size(); ++p)
+            if (matrix->MayDrive(a[p], pair.row)) {
+                at = p + 1;
+                break;
+            }
+        place(pair.row, at);
+    }
+
+    genes.scratch->SetItems(a.data(), static_cast<int>(a.size()));
+    genes.aCost = genes.scratch->EvaluateCost(1);
+    InsertWithSortOrderList(genes, orders, window, true);
+
+    // Pairs kept out of the insertion stand at the front with the orders only they carry.
+    Items held;
+    for (int k = 0; k < sorted.GetSize(); ++k) {
+        const CLorryDriver& pair = *sorted[k];
+        if (pair.driver && pair.noCheapest && !placed[static_cast<std::size_t>(pair.row)]) {
+            held.push_back(static_cast<unsigned short>(pair.row));
+            placed[static_cast<std::size_t>(pair.row)] = 1;
+        }
+    }
+    if (!held.empty()) {
+        a.insert(a.begin(), held.begin(), held.end());
+        genes.scratch->SetItems(a.data(), static_cast<int>(a.size()));
+        genes.aCost = genes.scratch->EvaluateCost(1);
+        InsertWithSortOrderList(genes, orders, window, false);
+    }
+
+    // The split pieces of the first orders, as the engine numbers them.
+    const int partitions = std::min(ModelContext().partitionCopies.GetPartitionCount(), orderCount);
+    for (int index = 0; index < partitions; ++index) {
+        const COrder& order = *list[index];
+        const auto item = static_cast<unsigned short>(pairCount + orderCount + index);
+        if (IsPlaceableOrder(order) && order.lines.header.maySplit &&
+            std::find(a.begin(), a.end(), item) == a.end())
+            a.push_back(item);
+    }
+
+    // Every gene of an engine holds the items of a random gene, so that all keep one length:
+    // what the insertion did not place (a driver waiting for a lorry) goes to the end.
+    Items pool;
+    FillRandomPool(pool);
+    for (unsigned short item : pool)
+        if (std::find(a.begin(), a.end(), item) == a.end())
+            a.push_back(item);
+
+    SetItems(a.data(), static_cast<int>(a.size()));
+    Reinicia();
+    Repara();
+    EvaluateCost(1);
+}
+
+void CTrevantorGen::InsertWithSortOrderList(TInsertionGenes& genes, const std::vector<int>& orders,
+                                            CDlgCheapest& window, bool firstPass)
+{
+    constexpr const char* kMethod = "CTrevantorGen::InsertWithSortOrderList";
+    const int pairCount = PairCount();
+    const COrders& list = ModelContext().orders;
+    const CUserParameters& parameters = UserParameters();
+    const auto length = static_cast<int>(orders.size());
+    CHEAPEST_TRACE(3, kMethod, "Tamaño FinalList %d", length);
+    window.InitProgress(length, parameters.CheapestTime);
+    OptimiserPlanState().relationGroupList.SetSize(0);
+
+    auto inPass = [&](int index) { return CarrierSkipsCheapest(*list[index]) != firstPass; };
+    int processed = 0;
+    bool stopped = false;
+    for (int k = 0; k < length; ++k) {
+        const int index = orders[static_cast<std::size_t>(k)];
+        CHEAPEST_TRACE(3, kMethod, "Probando pedido %d", index);
+        if (inPass(index)) {
+            if (window.ShouldStop()) {
+                stopped = true;
+                break;
+            }
+            AddRelationGroup(index);
+            InsertaYPruebaNuevoNucleotido(genes, static_cast<unsigned short>(pairCount + index));
+            for (int back = k - 1; back >= 0 && !parameters.FastestCheapest; --back) {
+                const int earlier = orders[static_cast<std::size_t>(back)];
+                if (!inPass(earlier))
+                    continue;
+                const auto item = static_cast<unsigned short>(pairCount + earlier);
+                const auto found = std::find(genes.a.begin(), genes.a.end(), item);
+                if (found == genes.a.end())
+                    continue;
+                const float before = genes.aCost;
+                genes.a.erase(found);
+                InsertaYPruebaNuevoNucleotido(genes, item);
+                if (!(genes.aCost < before))
+                    break;
+            }
+        }
+        processed = k + 1;
+        window.UpdateProgress(processed);
+    }
+    if (stopped) {
+        CHEAPEST_TRACE(2, kMethod,
+                       "InsertWithSortOrderList, Se me ha acabado el tiempo, meto el resto");
+        SpreadRemaining(genes.a, processed, orders);
+        genes.scratch->SetItems(genes.a.data(), static_cast<int>(genes.a.size()));
+        genes.aCost = genes.scratch->EvaluateCost(1);
+    }
+    CHEAPEST_TRACE(3, kMethod, "Antes de Inicializar Relacionados en el Gen");
+    InicializaRelacionadosEnElGen();
+    CHEAPEST_TRACE(3, kMethod, "Después de Inicializar Relacionados en el Gen");
+}
+
+int CTrevantorGen::InsertaYPruebaNuevoNucleotido(
+    TInsertionGenes& genes, unsigned short item,
+    const std::function<void(CTrevantorGen&, int)>& late)
+{
+    constexpr const char* kMethod = "CTrevantorGen::InsertaYPruebaNuevoNucleotido";
+    CHEAPEST_TRACE(3, kMethod, "Elemento a colocar: %d", static_cast<int>(item));
+    const int pairCount = PairCount();
+    Items& a = genes.a;
+    // An item already placed (a spread order) is moved, never held twice.
+    if (const auto found = std::find(a.begin(), a.end(), item); found != a.end())
+        a.erase(found);
+    const Items base = a;
+    const auto n = static_cast<int>(base.size());
+
+    // The cost to beat: the item ahead of every separator.
+    Items front;
+    front.reserve(base.size() + 1);
+    front.push_back(item);
+    front.insert(front.end(), base.begin(), base.end());
+    CTrevantorGen& scratch = *genes.scratch;
+    scratch.SetItems(front.data(), static_cast<int>(front.size()));
+    scratch.Repara();
+    const float frontCost = scratch.EvaluateCost(1);
+
+    const COrder* order = ListedOrder(item);
+    const int orderIndex = order ? order->plan.index : -1;
+    const bool alwaysTried = order && order->plan.mayStayUnserved && order->plan.assigned == 0 &&
+                             order->plan.assignedPairRow < 0;
+    const TInsertionNeighbourChecks& checks = InsertionNeighbourChecks();
+    const TThreadTeam& team = *genes.team;
+    const int shares = team.GetSize();
+    std::vector<TShareBest> best(static_cast<std::size_t>(shares));
+
+    // Every position of one share: the item moves one place on at a time.
+    auto sweep = [&](bool neighbourChecks) {
+        for (TShareBest& share : best) {
+            share.cost = frontCost;
+            share.position = -1;
+            share.skippedByNeighbours = false;
+        }
+        team.For(
+            TThreadTeam::ESchedule::Static, shares,
+            [&](int) { SetWorkerThreadPriority(genes.priority); },
+            [&](std::int64_t shareIndex, int thread) {
+                const auto s = static_cast<int>(shareIndex);
+                const int size = n / shares + (s < n % shares ? 1 : 0);
+                const int first = s * (n / shares) + std::min(s, n % shares);
+                if (size == 0)
+                    return;
+                TShareBest& mine = best[static_cast<std::size_t>(s)];
+                CTrevantorGen& trial = *genes.trials[static_cast<std::size_t>(thread)];
+                Items work(base.begin(), base.end());
+                work.insert(work.begin() + first + 1, item);
+                int row = BlockRowAt(base, first);
+                int driverRow = row >= 0 && PairAt(row).driver ? DriverOwnRow(row) : -1;
+                for (int p = first; p < first + size; ++p) {
+                    if (p > first) {
+                        std::swap(work[static_cast<std::size_t>(p)],
+                                  work[static_cast<std::size_t>(p + 1)]);
+                        const int passed = base[static_cast<std::size_t>(p)];
+                        if (passed < pairCount) {
+                            row = passed;
+                            if (PairAt(row).driver)
+                                driverRow = DriverOwnRow(row);
+                        }
+                    }
+                    if (order && !alwaysTried && row >= 0) {
+                        if (PairRejected(orderIndex, row) ||
+                            (driverRow >= 0 && DriverRejected(orderIndex, driverRow)))
+                            continue;
+                        if (neighbourChecks) {
+                            const COrder* before = ListedOrder(base[static_cast<std::size_t>(p)]);
+                            const COrder* after =
+                                p + 1 < n ? ListedOrder(base[static_cast<std::size_t>(p + 1)])
+                                          : nullptr;
+                            const bool fictitious = PairAt(row).fictitious != 0;
+                            const auto& rule = fictitious ? checks.fictitiousRule : checks.mayShare;
+                            bool refused = false;
+                            if (rule) {
+                                const bool beforeOk = !before || rule(row, *order, *before);
+                                const bool afterOk = !after || rule(row, *order, *after);
+                                refused = fictitious ? (before || after) && !beforeOk && !afterOk
+                                                     : !beforeOk || !afterOk;
+                            }
+                            if (refused) {
+                                mine.skippedByNeighbours = true;
+                                continue;
+                            }
+                        }
+                    }
+                    trial.SetItems(work.data(), static_cast<int>(work.size()));
+                    if (genes.repair)
+                        trial.Repara();
+                    const float cost = trial.EvaluateCost(1);
+                    if (late) {
+                        trial.EvaluateCost(0);
+                        late(trial, orderIndex);
+                    }
+                    // Equal costs go to the position nearest the end.
+                    if (cost < mine.cost || (cost == mine.cost && p > mine.position)) {
+                        mine.cost = cost;
+                        mine.position = p;
+                        mine.items.assign(trial.GetItems(), trial.GetItems() + trial.GetLength());
+                    }
+                }
+            });
+        const TShareBest* winner = nullptr;
+        for (const TShareBest& share : best)
+            if (share.position >= 0 &&
+                (!winner || share.cost < winner->cost ||
+                 (share.cost == winner->cost && share.position > winner->position)))
+                winner = &share;
+        return winner;
+    };
+
+    const TShareBest* winner = sweep(true);
+    if (!winner && std::any_of(best.begin(), best.end(),
+                               [](const TShareBest& share) { return share.skippedByNeighbours; })) {
+        winner = sweep(false);
+    }
+    if (winner)
+        a = winner->items;
+    else
+        a.assign(scratch.GetItems(), scratch.GetItems() + scratch.GetLength());
+
+    scratch.SetItems(a.data(), static_cast<int>(a.size()));
+    genes.aCost = scratch.EvaluateCost(1);
+    CHEAPEST_TRACE(3, kMethod, "Valor=%f", static_cast<double>(genes.aCost));
+    const auto at = std::find(a.begin(), a.end(), item);
+    return BlockRowAt(a, static_cast<int>(at - a.begin()));
+}

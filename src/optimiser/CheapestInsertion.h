@@ -1,0 +1,83 @@
+#pragma once
+
+#include "KLV/GenTeam.h"
+#include "platform/Progress.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class COrder;
+class CTrevantorGen;
+class TGen;
+
+// The insertion's window without its widgets: the orders placed of the list on the installed
+// progress, its cancel as the stop request, the seconds elapsed against "CheapestTime" and
+// the "EndProcess" box that lets the insertion run past that time (headless: not ticked).
+// The clock is the caller's (seconds from any fixed point), so tests can move it.
+class CDlgCheapest
+{
+  public:
+    using TClock = std::function<double()>;
+
+    CDlgCheapest(trv::Progress& progress, TClock clock);
+
+    // A new list of count orders with a time limit of seconds; the elapsed time starts now.
+    void InitProgress(int count, int seconds);
+    // placed orders of the list done.
+    void UpdateProgress(int placed);
+    bool GetEndProcess() const { return m_endProcess; }
+    void SetEndProcess(bool on) { m_endProcess = on; }
+    bool IsStopRequested() const { return m_progress.IsCancelled(); }
+    double ElapsedSeconds() const { return m_clock() - m_start; }
+    // The stop request, or the time limit passed without "EndProcess".
+    bool ShouldStop() const;
+
+  private:
+    trv::Progress& m_progress;
+    TClock m_clock;
+    double m_start = 0;
+    int m_count = 0;
+    int m_seconds = 0;
+    bool m_endProcess = false;
+};
+
+// The tests of an order against its neighbours at a trial position, which the product and
+// compartment rules answer; both pass until those rules are installed. neighbour may be null.
+struct TInsertionNeighbourChecks
+{
+    // The two orders may share a vehicle of the pair.
+    std::function<bool(int pairRow, const COrder& order, const COrder& neighbour)> mayShare;
+    // A fictitious pair's rule between the order and a neighbour.
+    std::function<bool(int pairRow, const COrder& order, const COrder& neighbour)> fictitiousRule;
+};
+TInsertionNeighbourChecks& InsertionNeighbourChecks();
+
+// Whether the plan takes its orders one by one (drip mode): its first genes are then random.
+// The plan document installs the query; without one the plan is not in drip mode.
+void SetDripModeQuery(std::function<bool()> query);
+bool InDripMode();
+
+// The working genes of one insertion: the partial sequence (A) with its cost, the calling
+// thread's gene for the baseline and A's costs (C), one trial gene per team member on that
+// member's workspace, and the team.
+struct TInsertionGenes
+{
+    std::vector<unsigned short> a;
+    float aCost = 0;
+    std::unique_ptr<CTrevantorGen> scratch;
+    std::vector<std::unique_ptr<CTrevantorGen>> trials;
+    const TThreadTeam* team = nullptr;
+    std::unique_ptr<TThreadTeam> ownTeam;
+    int priority = 0;
+    // Trials go through the repair: shifts, same-truck groups or rejections exist.
+    bool repair = false;
+};
+
+// After a trial with a late-orders list: the trial gene (just evaluated in detail) and the
+// order placed.
+using TLateOrdersRefresh = std::function<void(CTrevantorGen& trial, int order)>;
+
+// The orders of list from first on that the gene lacks, spread behind the separators from the
+// end of the gene, about as many behind each as the pairs left share.
+void SpreadRemainingOrders(TGen& gene, int first, const std::vector<int>& list);

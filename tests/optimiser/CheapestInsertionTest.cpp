@@ -1,0 +1,382 @@
+#include "optimiser/CheapestInsertion.h"
+
+#include "OptimiserFixture.h"
+#include "optimiser/TrevantorEngine.h"
+#include "optimiser/TrevantorGen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+using Items = std::vector<unsigned short>;
+
+Items ItemsOf(const TGen& gene)
+{
+    return Items(gene.GetItems(), gene.GetItems() + gene.GetLength());
+}
+
+// An engine over the program-wide plan whose genes start random, so that a test builds the
+// gene it looks at itself.
+std::unique_ptr<CTrevantorEngine> MakeEngine(int threads)
+{
+    TParametrosPoblacion block;
+    block.populationSize = 6;
+    block.survivors = 3;
+    block.randomFirstGene = 1;
+    block.workerThreadPriority = 0;
+    return MakePlanningEngine(threads, block);
+}
+
+CTrevantorGen& Gene0(CTrevantorEngine& engine)
+{
+    return static_cast<CTrevantorGen&>(*engine.GetCurrentPopulation()->GetGen(0));
+}
+
+// A progress that records the positions it is told and may be cancelled.
+class CRecordingProgress : public trv::Progress
+{
+  public:
+    void SetPosition(long long position, long long total) override
+    {
+        positions.push_back(position);
+        totals.push_back(total);
+    }
+    bool IsCancelled() const override { return cancelled; }
+
+    std::vector<long long> positions;
+    std::vector<long long> totals;
+    bool cancelled = false;
+};
+
+// Every order rejected by each pair of rows; the orders keep the pairs that carry them.
+void Reject(COptimiserFixture& fixture, const std::vector<std::pair<int, int>>& cells)
+{
+    fixture.LocateAll();
+    CRejections& rejections = ModelContext().rejectionModel;
+    COrders& orders = ModelContext().orders;
+    std::vector<int> carriers;
+    for (const COrder* order : orders)
+        carriers.push_back(order->plan.possibleRow);
+    rejections.InitRejections(orders.GetSize(), Resources().pairs.GetSize(), 0, true, false, false);
+    for (const auto& [order, row] : cells)
+        rejections.SetUserRejection(order, row, true);
+    rejections.SetRejections(false, -1, -1, false);
+    for (int i = 0; i < orders.GetSize(); ++i)
+        orders[i]->plan.possibleRow = carriers[static_cast<std::size_t>(i)];
+}
+
+} // namespace
+
+class CheapestInsertionTest : public ::testing::Test
+{
+  protected:
+    void TearDown() override
+    {
+        InsertionNeighbourChecks() = {};
+        SetDripModeQuery(nullptr);
+    }
+
+    unsigned short Item(int order) const { return fixture.OrderItem(order); }
+
+    // The position every trial is measured against: one gene evaluating each position in turn.
+    // Ties go to the later position, and the front is beaten by any place as cheap.
+    Items BruteForce(const Items& base, unsigned short item)
+    {
+        CTrevantorGen gene;
+        Items front{item};
+        front.insert(front.end(), base.begin(), base.end());
+        gene.SetItems(front.data(), static_cast<int>(front.size()));
+        float best = gene.EvaluateCost(1);
+        Items winner = front;
+        for (std::size_t p = 0; p < base.size(); ++p) {
+            Items trial = base;
+            trial.insert(trial.begin() + static_cast<std::ptrdiff_t>(p) + 1, item);
+            gene.SetItems(trial.data(), static_cast<int>(trial.size()));
+            const float cost = gene.EvaluateCost(1);
+            if (cost <= best) {
+                best = cost;
+                winner = trial;
+            }
+        }
+        return winner;
+    }
+
+    COptimiserFixture fixture;
+};
+
+// Each order in turn at its cheapest place, against a sequential search of every position,
+// with one thread and with eight; with every cost equal the item goes to the last position.
+TEST_F(CheapestInsertionTest, EachOrderTakesTheCheapestPositionNearestTheEnd)
+{
+    struct TCase
+    {
+        const char* name;
+        int threads;
+        bool flat; // every place costs the same
+    };
+    for (const TCase& c : {TCase{"one thread", 1, false}, TCase{"eight threads", 8, false},
+                           TCase{"ties, one thread", 1, true}, TCase{"ties, eight", 8, true}}) {
+        SCOPED_TRACE(c.name);
+        fixture.BuildRandom(16, 3);
+        if (c.flat)
+            UserParameters().KmFactor = 0;
+        auto engine = MakeEngine(c.threads);
+        TInsertionGenes genes = Gene0(*engine).MakeInsertionGenes();
+        genes.a = {0, 1, 2, 3};
+        for (int order = 0; order < 16; ++order) {
+            const Items expected = BruteForce(genes.a, Item(order));
+            const int row = Gene0(*engine).InsertaYPruebaNuevoNucleotido(genes, Item(order));
+            ASSERT_EQ(genes.a, expected) << "order " << order;
+            if (c.flat) {
+                EXPECT_EQ(genes.a.back(), Item(order));
+            }
+            const auto at = std::find(genes.a.begin(), genes.a.end(), Item(order));
+            int separator = -1;
+            for (auto it = genes.a.begin(); it != at; ++it)
+                if (*it < 4)
+                    separator = *it;
+            EXPECT_EQ(row, separator);
+        }
+    }
+}
+
+// An order that may stay unserved costs nothing ahead of every separator: no place is as
+// cheap, so it stays there. An order whose only carrier is deactivated and which every other
+// pair rejects: that pair's separator is in the gene and the order goes behind it.
+TEST_F(CheapestInsertionTest, OrdersStayInFrontOrGoBehindTheirOnlyCarrier)
+{
+    fixture.Clear();
+    for (int row = 0; row < 3; ++row)
+        fixture.AddPair();
+    fixture.AddOrder(10, 0, 0);
+    fixture.AddOrder(-10, 0, 2);
+    fixture.AddOrder(0, 10, 1);
+    OrderAt(0).plan.mayStayUnserved = 1;
+    Resources().pairs[2]->SetDeactivated(true);
+    fixture.Finish();
+
+    CTrevantorGen gene;
+    TInsertionGenes genes = gene.MakeInsertionGenes();
+    genes.a = {0, 1};
+    EXPECT_EQ(gene.InsertaYPruebaNuevoNucleotido(genes, Item(0)), -1);
+    EXPECT_EQ(genes.a, (Items{Item(0), 0, 1}));
+
+    Reject(fixture, {{1, 0}, {1, 1}});
+    CRecordingProgress progress;
+    CDlgCheapest window(progress, [] { return 0.0; });
+    gene.CheapestInsertionWithSortList({0, 1, 2}, window);
+    const Items items = ItemsOf(gene);
+    const auto separator = std::find(items.begin(), items.end(), 2);
+    const auto order = std::find(items.begin(), items.end(), Item(1));
+    ASSERT_LT(separator, order) << ::testing::PrintToString(items);
+    EXPECT_TRUE(std::none_of(separator + 1, order, [](unsigned short item) { return item < 3; }))
+        << ::testing::PrintToString(items);
+}
+
+// A stop at the first order, by the person or by the clock, spreads the list over the
+// separators from the end of the gene; "EndProcess" lets the clock run past "CheapestTime".
+TEST_F(CheapestInsertionTest, AStoppedInsertionSpreadsTheListFromTheEnd)
+{
+    struct TCase
+    {
+        const char* name;
+        bool cancelled;
+        double step; // seconds the clock moves at every reading
+        bool endProcess;
+        bool spread;
+    };
+    for (const TCase& c :
+         {TCase{"cancelled", true, 0, false, true}, TCase{"past the time", false, 301, false, true},
+          TCase{"past the time, end process", false, 301, true, false},
+          TCase{"in time", false, 0, false, false}}) {
+        SCOPED_TRACE(c.name);
+        fixture.BuildRandom(8, 7); // 2 pairs
+        CRecordingProgress progress;
+        progress.cancelled = c.cancelled;
+        double now = 0;
+        CDlgCheapest window(progress, [&now, &c] {
+            const double reading = now;
+            now += c.step;
+            return reading;
+        });
+        window.SetEndProcess(c.endProcess);
+        CTrevantorGen gene;
+        gene.CheapestInsertionWithSortList({7, 6, 5, 4, 3, 2, 1, 0}, window);
+        const Items spread{0, Item(3), Item(2), Item(1), Item(0),
+                           1, Item(7), Item(6), Item(5), Item(4)};
+        const Items items = ItemsOf(gene);
+        if (c.spread)
+            EXPECT_EQ(items, spread);
+        else
+            EXPECT_NE(items, spread);
+        EXPECT_EQ(items.size(), spread.size());
+        EXPECT_TRUE(gene.EsValido());
+    }
+}
+
+// With "FastestCheapest" every order is placed once, in list order: the gene is what single
+// insertions give. Without it earlier orders are placed again while that pays, so the gene is
+// never dearer. The progress counts the list up to its length.
+TEST_F(CheapestInsertionTest, FastestCheapestPlacesEveryOrderOnce)
+{
+    fixture.BuildRandom(12, 9);
+    const std::vector<int> list{4, 9, 0, 11, 2, 7, 5, 1, 10, 3, 8, 6};
+
+    CTrevantorGen single;
+    TInsertionGenes genes = single.MakeInsertionGenes();
+    genes.a = {0, 1, 2};
+    for (int order : list)
+        single.InsertaYPruebaNuevoNucleotido(genes, Item(order));
+
+    float costs[2] = {};
+    for (int fastest : {1, 0}) {
+        SCOPED_TRACE(fastest);
+        UserParameters().FastestCheapest = fastest;
+        CRecordingProgress progress;
+        CDlgCheapest window(progress, [] { return 0.0; });
+        CTrevantorGen gene;
+        gene.CheapestInsertionWithSortList(list, window);
+        if (fastest) {
+            EXPECT_EQ(ItemsOf(gene), genes.a);
+        }
+        costs[fastest] = gene.GetCoste();
+        ASSERT_FALSE(progress.positions.empty());
+        EXPECT_TRUE(std::is_sorted(progress.positions.begin(), progress.positions.end()));
+        EXPECT_EQ(progress.positions.back(), 12);
+        EXPECT_EQ(progress.totals.back(), 12);
+    }
+    EXPECT_LE(costs[0], costs[1]);
+}
+
+// Construction weighs the pairs' fixed cost lightly through the gene's mark and leaves the
+// fleet and the parameters bit for bit as they were.
+TEST_F(CheapestInsertionTest, ConstructionChangesNoProgramWideData)
+{
+    for (int minimum : {0, 1}) {
+        SCOPED_TRACE(minimum);
+        fixture.BuildRandom(12, 4);
+        CUserParameters& p = UserParameters();
+        p.UsarCosteForResourceUsedComoMinimo = minimum;
+        p.CostPerQuantity = 1;
+        p.CostFactorCorrection = 0.7f;
+        for (CLorryDriver* pair : Resources().pairs)
+            pair->costForResourceUsed = 33.3f + static_cast<float>(pair->row);
+        std::vector<float> fixed;
+        for (const CLorryDriver* pair : Resources().pairs)
+            fixed.push_back(pair->costForResourceUsed);
+
+        CTrevantorGen gene;
+        gene.CheapestInsertion();
+        for (const CLorryDriver* pair : Resources().pairs)
+            EXPECT_EQ(std::memcmp(&pair->costForResourceUsed,
+                                  &fixed[static_cast<std::size_t>(pair->row)], sizeof(float)),
+                      0);
+        EXPECT_EQ(p.CostPerQuantity, 1);
+        const float correction = 0.7f;
+        EXPECT_EQ(std::memcmp(&p.CostFactorCorrection, &correction, sizeof(float)), 0);
+        EXPECT_EQ(gene.constructionMark, 0);
+
+        // One vehicle serving one order: the mark takes the fixed cost out, or all but a
+        // hundredth of it when it is a minimum.
+        p.CostPerQuantity = 0;
+        p.CostFactorCorrection = 1.0f;
+        CTrevantorGen one;
+        fixture.SetBlock(one, 0, {0});
+        const float full = one.EvaluateCost(1);
+        one.constructionMark = 1;
+        const float marked = one.EvaluateCost(1);
+        const float weight = minimum ? 0.99f : 1.0f;
+        EXPECT_NEAR(full - marked, fixed[0] * weight, 1e-3);
+    }
+}
+
+// The first gene of a run: the same on one thread and on eight, holding exactly the items of
+// a random gene, repaired and far cheaper than random genes of the same plan.
+TEST_F(CheapestInsertionTest, TheFirstGeneIsTheSameOnOneAndEightThreads)
+{
+    fixture.BuildRandom(40, 21);
+    UserParameters().FastestCheapest = 1;
+    Items pool;
+    CTrevantorGen::FillRandomPool(pool);
+    std::sort(pool.begin(), pool.end());
+    std::vector<Items> genes;
+    std::vector<float> costs;
+    float randomCost = 0;
+    for (int threads : {1, 8}) {
+        auto engine = MakeEngine(threads);
+        randomCost = engine->GetCurrentPopulation()->GetGen(0)->GetCoste();
+        CTrevantorGen& gene = Gene0(*engine);
+        engine->GetCurrentPopulation()->Parametros().randomFirstGene = 0;
+        gene.FabricaGenMejor();
+        genes.push_back(ItemsOf(gene));
+        costs.push_back(gene.GetCoste());
+        EXPECT_TRUE(gene.EsValido());
+        Items sorted = genes.back();
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, pool);
+    }
+    EXPECT_EQ(genes[0], genes[1]);
+    EXPECT_EQ(costs[0], costs[1]);
+    EXPECT_LT(costs[0], randomCost * 0.8f);
+}
+
+// In drip mode the first gene is random, whatever the population asks.
+TEST_F(CheapestInsertionTest, DripModeDrawsARandomGene)
+{
+    fixture.BuildRandom(12, 2);
+    std::vector<Items> genes;
+    for (bool drip : {false, true}) {
+        auto engine = MakeEngine(1);
+        CTrevantorGen& gene = Gene0(*engine);
+        if (drip) {
+            SetDripModeQuery([] { return true; });
+            engine->GetCurrentPopulation()->Parametros().randomFirstGene = 0;
+            gene.FabricaGenMejor();
+        } else {
+            gene.Azar();
+        }
+        genes.push_back(ItemsOf(gene));
+    }
+    EXPECT_EQ(genes[0], genes[1]);
+}
+
+// Neighbours that may not share the vehicle keep the order away from them in the first sweep;
+// when that leaves no place the second sweep tries every place again. Every place costs the
+// same here, so the place nearest the end among those tried wins.
+TEST_F(CheapestInsertionTest, NeighbourChecksSkipPlacesUnlessNoneIsLeft)
+{
+    fixture.Clear();
+    fixture.AddPair();
+    fixture.AddPair();
+    fixture.AddOrder(10, 0, 0);
+    fixture.AddOrder(11, 0, 0);
+    fixture.AddOrder(-10, 0, 1);
+    fixture.Finish();
+    UserParameters().KmFactor = 0;
+    const Items base{0, Item(1), 1, Item(2)};
+    std::vector<std::pair<int, int>> asked;
+    // Order 0 may not share with order 2; any other pair of orders may.
+    InsertionNeighbourChecks().mayShare = [&asked](int, const COrder& order,
+                                                   const COrder& neighbour) {
+        asked.emplace_back(order.plan.index, neighbour.plan.index);
+        return order.plan.index + neighbour.plan.index != 2;
+    };
+    CTrevantorGen gene;
+    TInsertionGenes genes = gene.MakeInsertionGenes();
+    genes.a = base;
+    gene.InsertaYPruebaNuevoNucleotido(genes, Item(0));
+    EXPECT_EQ(genes.a, (Items{0, Item(1), Item(0), 1, Item(2)}));
+    EXPECT_TRUE(std::find(asked.begin(), asked.end(), std::pair(0, 1)) != asked.end());
+    EXPECT_TRUE(std::find(asked.begin(), asked.end(), std::pair(0, 2)) != asked.end());
+
+    // Nowhere shareable: every place is tried again.
+    InsertionNeighbourChecks().mayShare = [](int, const COrder&, const COrder&) { return false; };
+    genes.a = base;
+    gene.InsertaYPruebaNuevoNucleotido(genes, Item(0));
+    EXPECT_EQ(genes.a, (Items{0, Item(1), 1, Item(2), Item(0)}));
+}
