@@ -642,6 +642,12 @@ void TGenEngine::Intercambios()
     });
 }
 
+void TGenEngine::LocalSearchRounds(std::int64_t count, TThreadTeam::ESchedule schedule,
+                                   const std::function<bool(TGen&, std::int64_t)>& move)
+{
+    LocalSearchPass(count, schedule, move);
+}
+
 // ---- The result ---------------------------------------------------------------------------------
 
 void TGenEngine::PublishBest()

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -88,6 +89,11 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // population's gene 0 (parallel, in rounds).
     void Inserciones();
     void Intercambios();
+    // A problem's own local search pass in the same rounds: candidate k (0 .. count - 1) is
+    // made by move on a copy of the pass's best sequence, move answering whether it made one;
+    // strict improvements reach gene 0 as the interchanges' do, whatever the thread count.
+    void LocalSearchRounds(std::int64_t count, TThreadTeam::ESchedule schedule,
+                           const std::function<bool(TGen&, std::int64_t)>& move);
 
     // ---- The result -----------------------------------------------------------------------
 

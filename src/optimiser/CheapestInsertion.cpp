@@ -257,10 +257,8 @@ void CTrevantorGen::FabricaGenMejor()
 
 void CTrevantorGen::CheapestInsertion()
 {
-    // Orders in index order until the clustering ranks them.
-    std::vector<int> clusterOrder(static_cast<std::size_t>(OrderCount()));
-    for (std::size_t i = 0; i < clusterOrder.size(); ++i)
-        clusterOrder[i] = static_cast<int>(i);
+    std::vector<int> clusterOrder;
+    ClusterOrders(clusterOrder);
     CheapestInsertionFromClusters(clusterOrder);
 }
 

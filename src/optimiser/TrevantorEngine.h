@@ -17,6 +17,12 @@ class CTrevantorPob : public TPoblacion
   public:
     using TPoblacion::TPoblacion;
     TGen* NuevoGen(std::shared_ptr<TEstructurasOptimizacion> workspace) override;
+    // The improvement pass after the local search is the refinement of the best gene.
+    void IntercambiosPersonalizados() override { Refine(); }
+    // With "ApuraHorarioFactoriaHastaElFinal": every trip of gene 0 is tried as one block of
+    // its orders at every other place of the gene, in its own order and reversed; strict
+    // improvements stay. The engine's rounds make the result the same on any thread count.
+    void Refine();
 };
 
 // The planning problem's search engine. Besides the search it keeps the genes in step with the
