@@ -505,16 +505,6 @@ int CTrevantorGen::InsertaYPruebaNuevoNucleotido(
     const Items base = a;
     const auto n = static_cast<int>(base.size());
 
-    // The cost to beat: the item ahead of every separator.
-    Items front;
-    front.reserve(base.size() + 1);
-    front.push_back(item);
-    front.insert(front.end(), base.begin(), base.end());
-    CTrevantorGen& scratch = *genes.scratch;
-    scratch.SetItems(front.data(), static_cast<int>(front.size()));
-    scratch.Repara();
-    const float frontCost = scratch.EvaluateCost(1);
-
     const COrder* order = ListedOrder(item);
     const int orderIndex = order ? order->plan.index : -1;
     const bool alwaysTried = order && order->plan.mayStayUnserved && order->plan.assigned == 0 &&
@@ -523,21 +513,25 @@ int CTrevantorGen::InsertaYPruebaNuevoNucleotido(
     const TThreadTeam& team = *genes.team;
     const int shares = team.GetSize();
     std::vector<TShareBest> best(static_cast<std::size_t>(shares));
+    // The cost to beat, the item ahead of every separator (position -1), costed by whichever
+    // member's share starts there, so that no evaluation runs outside the team.
+    TShareBest front;
 
     // Every position of one share: the item moves one place on at a time.
-    auto sweep = [&](bool neighbourChecks) {
+    auto sweep = [&](bool neighbourChecks, bool withFront) {
         for (TShareBest& share : best) {
-            share.cost = frontCost;
             share.position = -1;
             share.skippedByNeighbours = false;
         }
+        const int lowest = withFront ? -1 : 0;
+        const int count = n - lowest;
         team.For(
             TThreadTeam::ESchedule::Static, shares,
             [&](int) { SetWorkerThreadPriority(genes.priority); },
             [&](std::int64_t shareIndex, int thread) {
                 const auto s = static_cast<int>(shareIndex);
-                const int size = n / shares + (s < n % shares ? 1 : 0);
-                const int first = s * (n / shares) + std::min(s, n % shares);
+                const int size = count / shares + (s < count % shares ? 1 : 0);
+                const int first = lowest + s * (count / shares) + std::min(s, count % shares);
                 if (size == 0)
                     return;
                 TShareBest& mine = best[static_cast<std::size_t>(s)];
@@ -582,18 +576,20 @@ int CTrevantorGen::InsertaYPruebaNuevoNucleotido(
                         }
                     }
                     trial.SetItems(work.data(), static_cast<int>(work.size()));
-                    if (genes.repair)
+                    if (genes.repair || p < 0)
                         trial.Repara();
                     const float cost = trial.EvaluateCost(1);
                     if (late) {
                         trial.EvaluateCost(0);
                         late(trial, orderIndex);
                     }
+                    TShareBest& slot = p < 0 ? front : mine;
                     // Equal costs go to the position nearest the end.
-                    if (cost < mine.cost || (cost == mine.cost && p > mine.position)) {
-                        mine.cost = cost;
-                        mine.position = p;
-                        mine.items.assign(trial.GetItems(), trial.GetItems() + trial.GetLength());
+                    if (p < 0 || slot.position < 0 || cost < slot.cost ||
+                        (cost == slot.cost && p > slot.position)) {
+                        slot.cost = cost;
+                        slot.position = p;
+                        slot.items.assign(trial.GetItems(), trial.GetItems() + trial.GetLength());
                     }
                 }
             });
@@ -603,21 +599,19 @@ int CTrevantorGen::InsertaYPruebaNuevoNucleotido(
                 (!winner || share.cost < winner->cost ||
                  (share.cost == winner->cost && share.position > winner->position)))
                 winner = &share;
-        return winner;
+        // A place as cheap as the front takes the item from it.
+        return winner && winner->cost <= front.cost ? winner : nullptr;
     };
 
-    const TShareBest* winner = sweep(true);
-    if (!winner && std::any_of(best.begin(), best.end(),
-                               [](const TShareBest& share) { return share.skippedByNeighbours; })) {
-        winner = sweep(false);
+    const TShareBest* winner = sweep(true, true);
+    if (!winner && std::any_of(best.begin(), best.end(), [](const TShareBest& share) {
+            return share.skippedByNeighbours;
+        })) {
+        winner = sweep(false, false);
     }
-    if (winner)
-        a = winner->items;
-    else
-        a.assign(scratch.GetItems(), scratch.GetItems() + scratch.GetLength());
-
-    scratch.SetItems(a.data(), static_cast<int>(a.size()));
-    genes.aCost = scratch.EvaluateCost(1);
+    const TShareBest& taken = winner ? *winner : front;
+    a = taken.items;
+    genes.aCost = taken.cost;
     CHEAPEST_TRACE(3, kMethod, "Valor=%f", static_cast<double>(genes.aCost));
     const auto at = std::find(a.begin(), a.end(), item);
     return BlockRowAt(a, static_cast<int>(at - a.begin()));
