@@ -1,6 +1,29 @@
 #pragma once
 
+#include <vector>
+
+class CTrevantorGen;
+class IRunContext;
+
 // Before the first engine of an opened plan: the sequence saved with the plan and the data as
 // they are now agree. A plain pair whose separator the sequence lacks, and a schedulable order
 // whose item it lacks, were left out of the saved plan on purpose: they are deactivated.
 void NormalizaGenCargadoSolucionCalculada(int count, const unsigned short* items);
+
+// The running engine's data derived again after the plan changed (`append`: data added to a
+// running plan; `quiet`: no messages about places without coordinates). False on a cancelled
+// data check, failed nodes and distances or failed rejections; the restart mark then stays set.
+bool RestartEngine(IRunContext& context, bool append, bool quiet);
+
+// How one item is put at its cheapest position in the work genes A, B and C; the carrier row
+// receives the pair row of the vehicle before it. Without the cheapest insertion it is appended.
+using TInsertItemHook = void (*)(CTrevantorGen& a, CTrevantorGen& b, CTrevantorGen& c,
+                                 unsigned short item, int& carrierRow,
+                                 std::vector<int>* lateOrders);
+void SetInsertItemHook(TInsertItemHook hook);
+
+// Puts the schedulable orders `gene` lacks at their cheapest positions (only `start` when it is
+// not negative) and imposes the result on the context's engine. With `start`, `gene` gets that
+// item back at its end.
+void ProcesoCheapest(IRunContext& context, CTrevantorGen& gene, int count, int start,
+                     std::vector<int>* lateOrders);

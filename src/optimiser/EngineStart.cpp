@@ -116,8 +116,9 @@ void DeactivateExtraLorries()
         if (pair->fictitious != 0 || pair->reinforcement != 0)
             pair->SetDeactivated(true);
 }
+} // namespace
 
-void BuildOrderTables()
+void BuildRunOrderTables()
 {
     COptimiserPlanState& plan = OptimiserPlanState();
     // The partition copies first: the order tables give them slots by their count.
@@ -126,7 +127,6 @@ void BuildOrderTables()
     plan.indexIndivisible.Build();
     plan.indivisibleData.Build();
 }
-} // namespace
 
 bool CheckDataIntegrity(IRunContext& context, std::vector<std::string>& warnings)
 {
@@ -229,7 +229,7 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
     START_TRACE(2, "Antes InitAssignedTruckTrips");
     PlanTripsCopy().CreateTruckTripsArray();
     START_TRACE(2, "Antes InitAssignedOrderData");
-    BuildOrderTables();
+    BuildRunOrderTables();
     START_TRACE(2, "Antes InitAssignedWareHousesData");
     model.wareHousesData.Build();
     START_TRACE(2, "Antes InitAssignedDriverData");
@@ -245,7 +245,7 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
         model.orders.CalculateFields(date, false, false);
         model.rejectionModel.InitRejections(model.orders.GetSize(), fleet.pairs.GetSize(),
                                             model.wareHouses.GetSize(), false, false, true);
-        BuildOrderTables();
+        BuildRunOrderTables();
         InicializaRelacionadosEnElGen();
         START_TRACE(2, "Antes del Genito.CalculateAssigned");
         startGene.CalculateAssigned(true, true);

@@ -40,6 +40,9 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
 // lose their assignment; with "Show Rejected" "YES" the person may cancel the start (false).
 bool CheckDataIntegrity(IRunContext& context, std::vector<std::string>& warnings);
 
+// The program-wide order tables of a run: partition copies, orders, indivisible groups.
+void BuildRunOrderTables();
+
 // After the run loop has ended: the run's tables freed, the engine taken from the step lock and
 // deleted, the holder emptied.
 void DestroyEngine(std::unique_ptr<CTrevantorEngine>& holder);

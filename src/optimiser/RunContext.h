@@ -60,6 +60,8 @@ class IRunContext
     // The address locator's pane, created when missing.
     virtual void ShowLocatorPane(bool show) = 0;
     virtual void ShowInfoPane(bool show) = 0;
+    // Whether the address locator's list holds a usable location.
+    virtual bool LocatorHasUsableLocations() const { return true; }
     // The map view's routes waiting to be drawn.
     virtual void ClearPendingRoutes() = 0;
     virtual void PauseTimers(bool pause) = 0;

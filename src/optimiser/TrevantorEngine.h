@@ -57,6 +57,14 @@ class CTrevantorEngine : public TGenEngine, public CFleetEngine
     // Every workspace loses the trips of the pair at row.
     void QuitaViajesRecurso(int row);
 
+    // The listed orders right behind the vehicle item, in list order, in gene 0 of the current
+    // population, which is imposed; a listed order no longer schedulable leaves the genes. A
+    // listed order met before the vehicle is struck from `orders`. Nothing when no gene holds
+    // the vehicle item.
+    void PlaceOrdersAfterVehicle(unsigned short vehicleItem, std::vector<int>& orders);
+    // Every gene's workspace and decoding tables made again for changed data.
+    void ResetEvaluationState();
+
     // ---- The fleet's and the order list's calls ---------------------------------------------
     // Makes this the engine the fleet's changes reach; the destructor takes it back.
     void Install();

@@ -66,6 +66,13 @@ class CTrevantorGen : public TGen
     // The items a random gene is drawn from, in the order they are collected.
     static void FillRandomPool(std::vector<unsigned short>& pool);
 
+    // ---- Keeping the items in step with changed data (EngineRefresh.cpp) -----------------
+    // Every order item whose order is no longer schedulable leaves the gene.
+    void RemoveUnschedulableOrders();
+    // Separators of pairs no longer plain leave, missing ones of plain pairs are appended, and
+    // so are those of other pairs that carry a schedulable order.
+    void SyncVehicleSeparators();
+
     // ---- Construction helpers (OrderClustering.cpp, LateOrders.cpp) --------------------------
     // Appends the plannable orders to list with near orders next to each other; in drip mode
     // the listed orders are deactivated. The engine's threads share the distances.

@@ -1,5 +1,6 @@
 #include "optimiser/RunNodes.h"
 
+#include "KLV/Folders.h"
 #include "RunFixture.h"
 #include "optimiser/RunContext.h"
 #include "params/Parameters.h"
@@ -9,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -256,4 +260,22 @@ TEST_F(RunNodesTest, ResettingNodeIndexesClearsEveryPlaceTheCheckGives)
     EXPECT_EQ(Resources().trucks[0]->base.nodeIndex, -1);
     EXPECT_EQ(Resources().pairs[0]->GetTrailer()->base.nodeIndex, -1);
     EXPECT_EQ(Resources().drivers[0]->base.nodeIndex, -1);
+}
+
+TEST_F(RunNodesTest, ReleasingTheMatricesDeletesTheirCacheFilesOnly)
+{
+    Build(3);
+    HeadlessRunContext context(kPlanningDate, 1);
+    ASSERT_TRUE(Run(context));
+    const std::string folder = GetTempFolder(1);
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"Distance_0.dat", "Distance_12.dat", "Nodes.dat"})
+        std::ofstream(folder + name) << "x";
+    ReleaseDistanceMatrices();
+    EXPECT_TRUE(RoutingContext().matrices.empty());
+    EXPECT_FALSE(RoutingContext().matricesBuilt);
+    EXPECT_FALSE(std::filesystem::exists(folder + "Distance_0.dat"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "Distance_12.dat"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "Nodes.dat"));
+    std::filesystem::remove(folder + "Nodes.dat");
 }

@@ -1,0 +1,231 @@
+#include "KLV/Trace.h"
+#include "model/ModelContext.h"
+#include "model/Resources.h"
+#include "optimiser/EngineRestart.h"
+#include "optimiser/EngineStart.h"
+#include "optimiser/RunContext.h"
+#include "optimiser/RunNodes.h"
+#include "optimiser/TrevantorEngine.h"
+#include "optimiser/TrevantorGen.h"
+#include "optimiser/WorkingTables.h"
+#include "params/Parameters.h"
+#include "platform/Progress.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#define RESTART_TRACE(level, format, ...)                                                          \
+    TRV_TRACE(level, "RestartEngine", format __VA_OPT__(, ) __VA_ARGS__)
+
+// ---- Restart ------------------------------------------------------------------------------------
+
+bool RestartEngine(IRunContext& context, bool append, bool quiet)
+{
+    context.SetRestartInProgress(true);
+    CTrevantorEngine* engine = context.Engine();
+    CModelContext& model = ModelContext();
+    CResources& fleet = Resources();
+
+    std::vector<std::string> warnings;
+    if (!CheckDataIntegrity(context, warnings))
+        return false;
+    bool nodesMissing = false;
+    if (!NodesAndDistancesArray(context, nodesMissing, false, false, append, quiet))
+        return false;
+
+    model.orders.CalculateFields(context.PlanningDate(), false, true);
+    RESTART_TRACE(2, "Antes de calcular No Combinables.");
+    model.noCombinable.CalculaNoCombinables();
+    RESTART_TRACE(2, "Antes de Inicia Relacionados en Gen");
+    InicializaRelacionadosEnElGen();
+
+    if (!context.LocatorHasUsableLocations()) {
+        context.ShowLocatorPane(false);
+        context.ShowInfoPane(true);
+    } else if (append) {
+        context.ShowInfoPane(false);
+        context.ShowLocatorPane(true);
+    }
+
+    RESTART_TRACE(2, "Antes de Iniciar Assigned");
+    BuildRunOrderTables();
+    RESTART_TRACE(2, "Antes de Actualizar Listas Internas");
+    if (engine)
+        engine->RebuildWorkingTables();
+    RESTART_TRACE(2, "Antes de rellenar Warehouse Index");
+    model.orders.ResolveWarehouseIndexes();
+    model.orders.SortOrderLines();
+    if (!model.rejectionModel.InitRejections(model.orders.GetSize(), fleet.pairs.GetSize(),
+                                             model.wareHouses.GetSize(), false, true, true))
+        return false;
+
+    RESTART_TRACE(2, "Antes de Actualizar Reparación");
+    if (engine)
+        engine->ResetEvaluationState();
+    context.SetRestartInProgress(false);
+    RESTART_TRACE(2, "RestartEngine: Fin de la función");
+    return true;
+}
+
+void CTrevantorEngine::ResetEvaluationState()
+{
+    for (TPoblacion* population : {GetCurrentPopulation(), GetNextPopulation(), GetBetters()})
+        if (population)
+            population->AsignaEstructuras();
+    for (TGen* gene : {Incumbente("CTrevantorEngine::ResetEvaluationState", false, false),
+                       GetBestGene(), GetFirstGene()})
+        if (gene)
+            gene->Reinicia();
+}
+
+// ---- Re-insertion -------------------------------------------------------------------------------
+
+namespace {
+// Without the cheapest insertion the item goes to the end of every work gene.
+void AppendItem(CTrevantorGen& a, CTrevantorGen& b, CTrevantorGen& c, unsigned short item,
+                int& carrierRow, std::vector<int>*)
+{
+    for (CTrevantorGen* gene : {&a, &b, &c})
+        gene->AnadeElemento(item, true, false, true);
+    carrierRow = -1;
+}
+
+TInsertItemHook insertItemHook = AppendItem;
+
+bool Schedulable(int orderIndex)
+{
+    const COrders& orders = ModelContext().orders;
+    return orderIndex >= 0 && orderIndex < orders.GetSize() && orders[orderIndex]->IsPlannable();
+}
+} // namespace
+
+void SetInsertItemHook(TInsertItemHook hook)
+{
+    insertItemHook = hook ? hook : AppendItem;
+}
+
+void ProcesoCheapest(IRunContext& context, CTrevantorGen& gene, int count, int start,
+                     std::vector<int>* lateOrders)
+{
+    CTrevantorEngine* engine = context.Engine();
+    if (engine == nullptr)
+        return;
+    trv::Progress& progress = trv::GetProgress();
+    progress.SetPosition(0, count);
+    if (start >= 0)
+        gene.QuitaElemento(static_cast<unsigned short>(start), false);
+
+    const int length = gene.GetLength();
+    auto makeWorkGene = [&] {
+        auto work = std::make_unique<CTrevantorGen>(engine, length, nullptr);
+        work->SetItems(gene.GetItems(), length);
+        return work;
+    };
+    std::unique_ptr<CTrevantorGen> first = makeWorkGene();
+    std::unique_ptr<CTrevantorGen> second = makeWorkGene();
+    std::unique_ptr<CTrevantorGen> third = makeWorkGene();
+
+    const int pairCount = Resources().pairs.GetSize();
+    const int orderCount = ModelContext().orders.GetSize();
+    const int firstItem = start >= 0 ? start : 0;
+    const int lastItem = start >= 0 ? start : engine->GetItemBound() - 1;
+    int placed = 0;
+    for (int item = firstItem; item <= lastItem; ++item) {
+        const auto value = static_cast<unsigned short>(item);
+        if (item < pairCount || item >= pairCount + orderCount || !Schedulable(item - pairCount) ||
+            first->Contiene(value))
+            continue;
+        int carrierRow = -1;
+        insertItemHook(*first, *second, *third, value, carrierRow, lateOrders);
+        progress.SetPosition(++placed, count);
+    }
+
+    second->Repara();
+    if (start >= 0 && !gene.Contiene(static_cast<unsigned short>(start)))
+        gene.AnadeElemento(static_cast<unsigned short>(start), true, false, true);
+    engine->ImponeGen(second->GetItems(), second->GetLength());
+}
+
+void CTrevantorEngine::PlaceOrdersAfterVehicle(unsigned short vehicleItem, std::vector<int>& orders)
+{
+    const int pairCount = Resources().pairs.GetSize();
+    const std::vector<int> kept = orders;
+    // Listed orders no longer schedulable leave every gene; schedulable ones all genes lack join.
+    TGen& current = *GetCurrentPopulation()->GetGen(0);
+    if (!current.Contiene(vehicleItem))
+        return;
+    current.EsValido();
+    for (int order : kept) {
+        const auto item = static_cast<unsigned short>(pairCount + order);
+        if (!Schedulable(order) && current.Contiene(item))
+            QuitaElemento(item);
+        else if (Schedulable(order) && !current.Contiene(item))
+            AnadeElemento(item, false);
+    }
+
+    TGen& gene = *GetCurrentPopulation()->GetGen(0);
+    const unsigned short* items = gene.GetItems();
+    auto listed = [&](unsigned short item) {
+        return item >= pairCount &&
+               std::find(orders.begin(), orders.end(), item - pairCount) != orders.end();
+    };
+    std::vector<unsigned short> sequence;
+    sequence.reserve(static_cast<std::size_t>(gene.GetLength()));
+    int position = 0;
+    for (; position < gene.GetLength(); ++position) {
+        const unsigned short item = items[position];
+        if (listed(item)) {
+            orders.erase(std::find(orders.begin(), orders.end(), item - pairCount));
+            continue;
+        }
+        sequence.push_back(item);
+        if (item == vehicleItem)
+            break;
+    }
+    for (int order : kept)
+        if (Schedulable(order))
+            sequence.push_back(static_cast<unsigned short>(pairCount + order));
+    for (++position; position < gene.GetLength(); ++position) {
+        const unsigned short item = items[position];
+        if (!listed(item) || std::find(kept.begin(), kept.end(), item - pairCount) == kept.end())
+            sequence.push_back(item);
+    }
+    ImponeGen(sequence.data(), static_cast<int>(sequence.size()));
+}
+
+// ---- Items of a gene ----------------------------------------------------------------------------
+
+void CTrevantorGen::RemoveUnschedulableOrders()
+{
+    const int pairCount = Resources().pairs.GetSize();
+    const int orderCount = ModelContext().orders.GetSize();
+    std::vector<unsigned short> removals;
+    for (int k = 0; k < GetLength(); ++k) {
+        const int item = GetItems()[k];
+        if (item >= pairCount && item < pairCount + orderCount && !Schedulable(item - pairCount))
+            removals.push_back(static_cast<unsigned short>(item));
+    }
+    if (!removals.empty())
+        QuitaElementos(false, static_cast<int>(removals.size()), removals.data());
+}
+
+void CTrevantorGen::SyncVehicleSeparators()
+{
+    const CLorriesDrivers& pairs = Resources().pairs;
+    for (int row = 0; row < pairs.GetSize(); ++row) {
+        const auto item = static_cast<unsigned short>(row);
+        const bool plain = pairs[row]->IsFreelyUsable();
+        if (!plain)
+            QuitaElemento(item, false);
+        else if (!Contiene(item))
+            AnadeElemento(item, true, false, true);
+    }
+    for (const COrder* order : ModelContext().orders) {
+        const int row = order->plan.possibleRow;
+        if (order->IsPlannable() && row >= 0 && row < pairs.GetSize() &&
+            !pairs[row]->IsFreelyUsable())
+            AnadeElemento(static_cast<unsigned short>(row), true, false, true);
+    }
+}
