@@ -271,19 +271,41 @@ class CVariablesKeys
     const TVarKeyStruct* FindByKeyName(const std::string& key) const;
     int ReadByKind(const TVarKeyStruct& variable, const TEntityRef& entity, CFieldRecord& record,
                    int direct, const TFieldMap* fields);
-    // Per definition, the variables whose fields it lacks (set to their defaults without asking
-    // the record); null when the record cannot tell.
-    std::shared_ptr<const std::vector<char>> AbsentFields(CFieldRecord& record);
-    // A variable the definition lacks: its default, as a read of an empty field gives it.
-    int ReadAbsent(const TVarKeyStruct& variable, const TEntityRef& entity);
+    // One variable of a plain read: asked of the record, or, when the definition lacks its
+    // fields, given its default (converted for its kind once, as a read of an empty field
+    // gives it) without asking.
+    struct TReadStep
+    {
+        const TVarKeyStruct* variable = nullptr;
+        const CVarAccessor* member = nullptr;
+        int index = 0;
+        int kind = 0;
+        bool ask = true;
+        int32_t intValue = 0;
+        float floatValue = 0;
+        double doubleValue = 0;
+        trv::OleDate dateValue;
+        std::string textValue;
+    };
+    using TReadPlan = std::vector<TReadStep>;
+    // Per definition, the steps of a read in variable order, variables never read left out;
+    // null when the record cannot tell which fields it lacks.
+    std::shared_ptr<const TReadPlan> ReadPlan(CFieldRecord& record);
+    // A variable the definition lacks: its default.
+    static int ReadAbsent(const TReadStep& step, const TEntityRef& entity);
     int WriteByKind(const TVarKeyStruct& variable, const TEntityRef& entity, CFieldRecord& record,
                     int outputIndex, const std::string& tag, int outputFlag,
                     const TFieldMap* fields);
 
     CSmartPtrArray<TVarKeyStruct> m_variables;
     // The last few definitions read, by their fields' id.
-    std::vector<std::pair<unsigned long long, std::shared_ptr<const std::vector<char>>>>
-        m_absentFields;
+    struct TKnownPlan
+    {
+        unsigned long long fieldsId = 0;
+        int variableCount = 0;
+        std::shared_ptr<const TReadPlan> plan;
+    };
+    std::vector<TKnownPlan> m_absentFields;
     const CVariableDefinitionList* m_requirementList = nullptr;
     const CVariableDefinitionList* m_orderInfoList = nullptr;
     const CVariableDefinitionList* m_resourceInfoList = nullptr;

@@ -159,13 +159,21 @@ int CVariablesKeys::ReadFromFetch(const TEntityRef& entity, CFieldRecord& record
                                   const TFieldMap* fields)
 {
     // Direct reads and field maps may give any name a value.
-    const std::shared_ptr<const std::vector<char>> absent =
-        direct == 0 && !fields ? AbsentFields(record) : nullptr;
+    const std::shared_ptr<const TReadPlan> plan =
+        direct == 0 && !fields ? ReadPlan(record) : nullptr;
+    if (plan) {
+        for (const TReadStep& step : *plan) {
+            int result = step.ask ? ReadByKind(*step.variable, entity, record, direct, fields)
+                                  : ReadAbsent(step, entity);
+            if (result == 2)
+                result = ReadCustom(step.index, entity, record, direct, fields);
+            if (result == 0)
+                return 0;
+        }
+        return 1;
+    }
     for (int i = 0; i < m_variables.GetSize(); ++i) {
-        // A required field is still asked for: the record reports it missing.
-        int result = absent && (*absent)[static_cast<size_t>(i)] && !m_variables[i]->required
-                         ? ReadAbsent(*m_variables[i], entity)
-                         : ReadVariable(i, entity, record, direct, fields);
+        int result = ReadVariable(i, entity, record, direct, fields);
         if (result == 2)
             result = ReadCustom(i, entity, record, direct, fields);
         if (result == 0)
@@ -354,19 +362,27 @@ bool ReadsDefaultWhenAbsent(const TVarKeyStruct& v)
 
 } // namespace
 
-std::shared_ptr<const std::vector<char>> CVariablesKeys::AbsentFields(CFieldRecord& record)
+std::shared_ptr<const CVariablesKeys::TReadPlan> CVariablesKeys::ReadPlan(CFieldRecord& record)
 {
     const unsigned long long id = record.GetFieldsId();
     if (id == 0)
         return nullptr;
-    const size_t count = static_cast<size_t>(m_variables.GetSize());
-    for (const auto& [known, absent] : m_absentFields)
-        if (known == id && absent->size() == count)
-            return absent;
-    auto absent = std::make_shared<std::vector<char>>(count, 0);
-    for (size_t i = 0; i < count; ++i) {
-        const TVarKeyStruct& v = *m_variables[static_cast<int>(i)];
-        if (!ReadsDefaultWhenAbsent(v))
+    const int count = m_variables.GetSize();
+    for (const TKnownPlan& known : m_absentFields)
+        if (known.fieldsId == id && known.variableCount == count)
+            return known.plan;
+    auto plan = std::make_shared<TReadPlan>();
+    for (int i = 0; i < count; ++i) {
+        const TVarKeyStruct& v = *m_variables[i];
+        if (!(v.usageMask & VAR_USE_READ))
+            continue;
+        TReadStep& step = plan->emplace_back();
+        step.variable = &v;
+        step.member = v.member.get();
+        step.index = i;
+        step.kind = v.kind;
+        // A required field is still asked for: the record reports it missing.
+        if (v.required || !ReadsDefaultWhenAbsent(v))
             continue;
         bool held = false;
         if (v.kind == VAR_TIMETABLE || v.kind == VAR_TIMEWINDOW)
@@ -374,61 +390,77 @@ std::shared_ptr<const std::vector<char>> CVariablesKeys::AbsentFields(CFieldReco
                 held = held || record.CanHoldField(item);
         else
             held = record.CanHoldField(v.name);
-        (*absent)[i] = held ? 0 : 1;
+        if (held)
+            continue;
+        step.ask = false;
+        switch (v.kind) {
+        case VAR_INT:
+        case VAR_INT_AS_MINUTES:
+        case VAR_ENUM:
+            step.intValue = ClampToBounds(DefaultInt(v.defaultValue), v.minimum, v.maximum);
+            break;
+        case VAR_FLOAT:
+        case VAR_FLOAT_ALT_FORMAT:
+            step.floatValue = static_cast<float>(DefaultNumber(v.defaultValue));
+            break;
+        case VAR_STRING:
+            step.textValue = DefaultText(v.defaultValue);
+            break;
+        case VAR_DOUBLE:
+            step.doubleValue = DefaultNumber(v.defaultValue);
+            break;
+        case VAR_DATE:
+            step.dateValue = DateFallback(v.defaultValue);
+            break;
+        default:
+            step.intValue = DefaultInt(v.defaultValue);
+            break;
+        }
     }
     // An import reads a few definitions (orders, their lines): the last few are kept.
     constexpr size_t kKept = 4;
     if (m_absentFields.size() >= kKept)
         m_absentFields.erase(m_absentFields.begin());
-    m_absentFields.emplace_back(id, absent);
-    return absent;
+    m_absentFields.push_back({id, count, plan});
+    return plan;
 }
 
-int CVariablesKeys::ReadAbsent(const TVarKeyStruct& v, const TEntityRef& entity)
+int CVariablesKeys::ReadAbsent(const TReadStep& step, const TEntityRef& entity)
 {
-    if (!(v.usageMask & VAR_USE_READ))
-        return 1;
-    void* storage = v.member ? v.member->Locate(entity) : nullptr;
+    void* storage = step.member ? step.member->Locate(entity) : nullptr;
     if (!storage) {
         TRV_TRACE(1, "CVariablesKeys::ReadVariable", "%s: entity without this field",
-                  v.name.c_str());
+                  step.variable->name.c_str());
         return 0;
     }
-    switch (v.kind) {
+    switch (step.kind) {
     case VAR_BOOL:
-        *static_cast<int32_t*>(storage) = DefaultInt(v.defaultValue);
-        break;
     case VAR_INT:
     case VAR_INT_AS_MINUTES:
     case VAR_ENUM:
-        *static_cast<int32_t*>(storage) =
-            ClampToBounds(DefaultInt(v.defaultValue), v.minimum, v.maximum);
+    case VAR_DURATION:
+    case VAR_TIME_OF_DAY:
+        *static_cast<int32_t*>(storage) = step.intValue;
         break;
     case VAR_FLOAT:
     case VAR_FLOAT_ALT_FORMAT:
-        *static_cast<float*>(storage) = static_cast<float>(DefaultNumber(v.defaultValue));
+        *static_cast<float*>(storage) = step.floatValue;
         break;
     case VAR_STRING:
-        *static_cast<std::string*>(storage) = DefaultText(v.defaultValue);
+        *static_cast<std::string*>(storage) = step.textValue;
         break;
     case VAR_DOUBLE:
-        *static_cast<double*>(storage) = DefaultNumber(v.defaultValue);
+        *static_cast<double*>(storage) = step.doubleValue;
         break;
     case VAR_DATE:
-        *static_cast<trv::OleDate*>(storage) = DateFallback(v.defaultValue);
-        break;
-    case VAR_DURATION:
-    case VAR_TIME_OF_DAY:
-        *static_cast<int32_t*>(storage) = DefaultInt(v.defaultValue);
+        *static_cast<trv::OleDate*>(storage) = step.dateValue;
         break;
     case VAR_TIMETABLE:
-        v.member->ResetWindows(storage);
+        step.member->ResetWindows(storage);
         break;
-    case VAR_TIMEWINDOW: {
-        const int fallback = DefaultInt(v.defaultValue);
-        v.member->AddWindow(storage, fallback, fallback);
+    case VAR_TIMEWINDOW:
+        step.member->AddWindow(storage, step.intValue, step.intValue);
         break;
-    }
     case VAR_FLOAT_LIST:
         static_cast<CSmartFloatArray*>(storage)->SetSize(0);
         break;
