@@ -28,9 +28,21 @@ TEntityRef COrdersNavigation::GetOrderLine(const TEntityRef& order, int index) c
     return TEntityRef(*found->lines[index]);
 }
 
+namespace {
+
+// A new line the holder can give away whole.
+class COrderLineHolder : public CEntityHolder
+{
+  public:
+    TEntityRef Get() override { return m_line ? TEntityRef(*m_line) : TEntityRef(); }
+    std::unique_ptr<COrderLine> m_line = std::make_unique<COrderLine>();
+};
+
+} // namespace
+
 std::unique_ptr<CEntityHolder> COrdersNavigation::NewOrderLine() const
 {
-    return std::make_unique<TEntityHolder<COrderLine>>();
+    return std::make_unique<COrderLineHolder>();
 }
 
 int COrdersNavigation::FindOrderLine(const TEntityRef& order, const TEntityRef& line,
@@ -51,6 +63,20 @@ int COrdersNavigation::AddOrderLineCopy(const TEntityRef& order, const TEntityRe
     if (!found || !source)
         return -1;
     found->lines.pendingLine = std::make_unique<COrderLine>(*source);
+    return found->lines.AddPendingLine();
+}
+
+int COrdersNavigation::AddOrderLineFrom(const TEntityRef& order, CEntityHolder& holder)
+{
+    auto* own = dynamic_cast<COrderLineHolder*>(&holder);
+    COrder* found = order.Get<COrder>();
+    if (!own || !own->m_line || !found)
+        return AddOrderLineCopy(order, holder.Get());
+    found->lines.pendingLine = std::move(own->m_line);
+    // As a copy would: the line stands for itself.
+    COrderLine& line = *found->lines.pendingLine;
+    line.representedLines.SetSize(0);
+    line.representedLines.Add(&line);
     return found->lines.AddPendingLine();
 }
 

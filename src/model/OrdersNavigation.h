@@ -15,6 +15,8 @@ class COrdersNavigation : public CEntityNavigation
     int FindOrderLine(const TEntityRef& order, const TEntityRef& line,
                       bool byDeliveryPoint) const override;
     int AddOrderLineCopy(const TEntityRef& order, const TEntityRef& line) override;
+    // A line from NewOrderLine joins the order itself, without a copy.
+    int AddOrderLineFrom(const TEntityRef& order, CEntityHolder& holder) override;
     void AccumulateOrderLine(const TEntityRef& order, int index, const TEntityRef& line) override;
     TEntityRef GetLineDeliveryPoint(const TEntityRef& line) const override;
 

@@ -43,6 +43,12 @@ class CEntityNavigation
                               bool byDeliveryPoint) const = 0;
     // Adds a copy of `line` to the order (the order's line totals follow); its index.
     virtual int AddOrderLineCopy(const TEntityRef& order, const TEntityRef& line) = 0;
+    // Adds the line of a holder from NewOrderLine as AddOrderLineCopy does; the holder may give
+    // its line to the order instead of having it copied, and is not to be used again.
+    virtual int AddOrderLineFrom(const TEntityRef& order, CEntityHolder& holder)
+    {
+        return AddOrderLineCopy(order, holder.Get());
+    }
     // Adds the quantities of `line` to the order's line `index`.
     virtual void AccumulateOrderLine(const TEntityRef& order, int index,
                                      const TEntityRef& line) = 0;

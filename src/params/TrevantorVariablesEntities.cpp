@@ -206,7 +206,7 @@ bool CTrevantorVariables::ReadOrderLines(const TEntityRef& order, CFieldRecord& 
 
         int index = m_navigation->FindOrderLine(order, line, customerInLines);
         if (index < 0)
-            index = m_navigation->AddOrderLineCopy(order, line);
+            index = m_navigation->AddOrderLineFrom(order, *holder);
         else if (parameters.NuncaDuplicarLineas == 0)
             m_navigation->AccumulateOrderLine(order, index, line);
         const TEntityRef kept = m_navigation->GetOrderLine(order, index);

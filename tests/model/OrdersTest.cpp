@@ -463,4 +463,41 @@ TEST_F(OrdersTest, CatalogueReachesTheCustomerAndLinesOfAnOrder)
     EXPECT_TRUE(navigation.GetOrderDeliveryPoint(TEntityRef(*order.lines[0])).IsNull());
 }
 
+// A line handed over from its holder joins the order as a copy would: standing for itself, with
+// its values; a holder of another kind is copied.
+TEST_F(OrdersTest, ALineHandedOverJoinsAsACopyWould)
+{
+    COrdersNavigation navigation;
+    COrder order;
+    const TEntityRef orderRef(order);
+    const std::unique_ptr<CEntityHolder> holder = navigation.NewOrderLine();
+    COrderLine* read = holder->Get().Get<COrderLine>();
+    ASSERT_NE(read, nullptr);
+    read->productCode = "P1";
+    read->quantity = 5;
+    EXPECT_EQ(navigation.AddOrderLineFrom(orderRef, *holder), 0);
+    TEntityHolder<COrderLine> foreign;
+    foreign.m_entity.productCode = "P2";
+    foreign.m_entity.quantity = 7;
+    EXPECT_EQ(navigation.AddOrderLineFrom(orderRef, foreign), 1);
+
+    ASSERT_EQ(order.lines.GetSize(), 2);
+    const int taken = order.lines.FindLine("P1", 0, "");
+    ASSERT_GE(taken, 0);
+    EXPECT_EQ(order.lines[taken], read); // taken, not copied
+    EXPECT_TRUE(holder->Get().IsNull());
+    EXPECT_EQ(foreign.m_entity.productCode, "P2"); // copied, still there
+    for (int i = 0; i < 2; ++i) {
+        const COrderLine& line = *order.lines[i];
+        ASSERT_EQ(line.representedLines.GetSize(), 1);
+        EXPECT_EQ(line.representedLines[0], &line);
+    }
+    EXPECT_FLOAT_EQ(order.lines[0]->quantity + order.lines[1]->quantity, 12);
+    EXPECT_FLOAT_EQ(order.lines.header.totalQuantity, 12);
+    // Without an order nothing is added and the holder keeps its line.
+    const std::unique_ptr<CEntityHolder> kept = navigation.NewOrderLine();
+    EXPECT_EQ(navigation.AddOrderLineFrom(TEntityRef(foreign.m_entity), *kept), -1);
+    EXPECT_FALSE(kept->Get().IsNull());
+}
+
 } // namespace
