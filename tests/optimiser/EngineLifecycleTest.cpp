@@ -88,8 +88,9 @@ TEST_F(EngineLifecycleTest, AStraightLinePlanStartsWithItsGeneLengthBoundAndBloc
         TPoblacion& population = *engine->GetCurrentPopulation();
         EXPECT_EQ(population.GetGen(0)->GetLength(), pairs + 12 + c.splittable);
         EXPECT_EQ(engine->GetItemBound(), pairs + 12 + (c.partitions ? 12 : 0));
-        if (c.partitions == 0)
+        if (c.partitions == 0) {
             EXPECT_TRUE(population.GetGen(0)->EsValido());
+        }
         // The block from the program folder's configuration, gene 0 kept in partial re-seeds.
         EXPECT_EQ(population.Parametros().populationSize, 12);
         EXPECT_EQ(population.Parametros().survivors, 6);

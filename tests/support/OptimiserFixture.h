@@ -120,8 +120,10 @@ class COptimiserFixture
         CLorry* lorry = nullptr;
         if (withLorry) {
             CTruck* truck = fleet.trucks.GetOrAdd(name);
-            CTrailer* trailer = fleet.trailers.GetOrAdd("R" + name);
-            trailer->code = "R" + name;
+            // Appended rather than "R" + name, which GCC 12 misreads as overlapping copies.
+            const std::string trailerCode = std::string("R").append(name);
+            CTrailer* trailer = fleet.trailers.GetOrAdd(trailerCode);
+            trailer->code = trailerCode;
             for (TLocationData* place : {&truck->base, &truck->endBase, &trailer->base})
                 place->nodeIndex = depot;
             truck->kmCost = 0;
