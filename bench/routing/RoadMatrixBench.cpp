@@ -240,11 +240,16 @@ void BM_CommandLineRouter(benchmark::State& state)
                     // waypoint, so later legs are not the independent pairs the matrix holds.
                     if (!comparable || leg != 1)
                         continue;
-                    const double km = totals[leg].first - totals[leg - 1].first;
-                    const double minutes = totals[leg].second - totals[leg - 1].second;
+                    // The router's leg with the start-stop correction every matrix cell gets.
+                    TDistanceCell routed;
+                    routed.km = static_cast<float>(totals[leg].first - totals[leg - 1].first);
+                    routed.minutes =
+                        static_cast<int>(std::lround(totals[leg].second - totals[leg - 1].second));
+                    ApplyStartStopCorrection(routed);
                     const TDistanceCell& cell = matrix.Cell(order[leg - 1], order[leg]);
                     ++compared;
-                    if (std::fabs(cell.km - km) > 0.011 || std::fabs(cell.minutes - minutes) > 1.0)
+                    if (std::fabs(cell.km - routed.km) > 0.011 ||
+                        std::abs(cell.minutes - routed.minutes) > 1)
                         ++different;
                 }
             }
