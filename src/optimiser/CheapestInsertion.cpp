@@ -91,12 +91,11 @@ int OrderCount()
     return ModelContext().orders.GetSize();
 }
 
-// A pair the insertion places for itself: no state flags, its truck located, a priority the
-// optimiser uses.
+// A pair the insertion places for itself: freely usable and with a truck (a driver still
+// waiting for a lorry is not placed).
 bool IsPlainPair(const CLorryDriver& pair)
 {
-    const CTruck* truck = pair.GetTruck();
-    return pair.flags == 0 && truck && truck->base.nodeIndex >= 0 && pair.driverPriority <= 1;
+    return pair.IsFreelyUsable() && pair.GetTruck() != nullptr;
 }
 
 bool IsSchedulable(const COrder& order)
@@ -604,9 +603,8 @@ int CTrevantorGen::InsertaYPruebaNuevoNucleotido(
     };
 
     const TShareBest* winner = sweep(true, true);
-    if (!winner && std::any_of(best.begin(), best.end(), [](const TShareBest& share) {
-            return share.skippedByNeighbours;
-        })) {
+    if (!winner && std::any_of(best.begin(), best.end(),
+                               [](const TShareBest& share) { return share.skippedByNeighbours; })) {
         winner = sweep(false, false);
     }
     const TShareBest& taken = winner ? *winner : front;

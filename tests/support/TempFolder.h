@@ -30,6 +30,18 @@ inline void WriteFileBytes(const std::filesystem::path& path, const std::string&
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// `ini` with the body of its section `[name]` replaced by `body` (lines ending in "\n"); empty
+// when the section is missing.
+inline std::string WithIniSection(std::string ini, const std::string& name, const std::string& body)
+{
+    const std::string header = "[" + name + "]\n";
+    const std::size_t start = ini.find(header);
+    if (start == std::string::npos)
+        return std::string();
+    const std::size_t end = ini.find("\n[", start + header.size());
+    return ini.replace(start, end - start, header + body);
+}
+
 // A fresh, empty folder for the running test, removed with the object. Its name holds the
 // process id and the test's name: test cases run in parallel processes, and a folder left by a
 // crashed run is emptied first.

@@ -40,16 +40,12 @@ class OrdersDatabaseTest : public DatabaseTableTest
         columns += "\"PRODUCT_QUANTITY\" DOUBLE PRECISION, \"FECHA_PLANIFICACION\" DATE";
         CreateTable("ord_", columns);
 
-        std::string definitions =
-            trv::test::ReadFileBytes(std::string(TRV_PROGRAM_DIR) + "/Data.ini");
-        const std::string format = "[INT_ORDERSDB_FORMAT]\n";
-        const std::size_t start = definitions.find(format);
-        ASSERT_NE(start, std::string::npos);
-        const std::size_t end = definitions.find("\n[", start + format.size());
-        definitions.replace(start, end - start,
-                            format + "TYPE=DATABASE\nFILENAME=" + m_connection +
-                                "\nTABLENAME=" + m_table +
-                                "\nKEY=EMPRESA,FECHA_PLANIFICACION,ORDER_CODE,PRODUCT_CODE\n");
+        const std::string definitions = trv::test::WithIniSection(
+            trv::test::ReadFileBytes(std::string(TRV_PROGRAM_DIR) + "/Data.ini"),
+            "INT_ORDERSDB_FORMAT",
+            "TYPE=DATABASE\nFILENAME=" + m_connection + "\nTABLENAME=" + m_table +
+                "\nKEY=EMPRESA,FECHA_PLANIFICACION,ORDER_CODE,PRODUCT_CODE\n");
+        ASSERT_FALSE(definitions.empty());
         trv::test::WriteFileBytes(m_folder.File("Data.ini"), definitions);
     }
     void TearDown() override

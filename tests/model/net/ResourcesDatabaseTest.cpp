@@ -38,16 +38,12 @@ class ResourcesDatabaseTest : public DatabaseTableTest
         CreateTable("res_", columns);
 
         // The bundled fields; the format as a company on this database configures it.
-        std::string definitions =
-            trv::test::ReadFileBytes(std::string(TRV_PROGRAM_DIR) + "/Data.ini");
-        const std::string format = "[INT_RESOURCESDB_FORMAT]\n";
-        const std::size_t start = definitions.find(format);
-        ASSERT_NE(start, std::string::npos);
-        const std::size_t end = definitions.find("\n[", start + format.size());
-        definitions.replace(
-            start, end - start,
-            format + "TYPE=DATABASE\nFILENAME=" + m_connection + "\nTABLENAME=" + m_table +
+        const std::string definitions = trv::test::WithIniSection(
+            trv::test::ReadFileBytes(std::string(TRV_PROGRAM_DIR) + "/Data.ini"),
+            "INT_RESOURCESDB_FORMAT",
+            "TYPE=DATABASE\nFILENAME=" + m_connection + "\nTABLENAME=" + m_table +
                 "\nKEY=EMPRESA,FECHA_PLANIFICACION,TRUCK_PLATE,TRAILER_PLATE,DRIVER_CODE\n");
+        ASSERT_FALSE(definitions.empty());
         trv::test::WriteFileBytes(m_folder.File("Data.ini"), definitions);
     }
     void TearDown() override
