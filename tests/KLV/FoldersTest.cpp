@@ -31,8 +31,11 @@ TEST_F(FoldersTest, TempFolderPerProcess)
     const std::string common = GetTempFolder(0);
     ASSERT_FALSE(common.empty());
     EXPECT_EQ(common.back(), '/');
+    // A folder an earlier process of the same id left behind is not this call's doing.
+    const std::string expected = common + "Trevantor" + std::to_string(::getpid()) + "/";
+    fs::remove_all(expected);
     const std::string own = GetTempFolder(1);
-    EXPECT_EQ(own, common + "Trevantor" + std::to_string(::getpid()) + "/");
+    EXPECT_EQ(own, expected);
     EXPECT_FALSE(fs::exists(own)); // not created here
 }
 
