@@ -156,10 +156,10 @@ void BM_RoadMatrix(benchmark::State& state)
         benchmark::Counter(pairs * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-// A coordinate as the provider routes it (1/100000 degree), so both place a point alike.
+// A coordinate as the provider routes it (whole 1/100000 degrees), so both place a point alike.
 double AsRouted(double degrees)
 {
-    return std::round(degrees * 100000.0) / 100000.0;
+    return RoutingPointFromDegrees(degrees, 0.0).x / 100000.0;
 }
 
 // The router through chained waypoints: both directions of up to 49 pairs a call. Compares every
