@@ -49,6 +49,7 @@ struct TRelationGroupState
     int32_t servedCount = 0;            // members served so far
     int32_t trip = std::numeric_limits<int32_t>::max(); // the trip serving the group; max unset
     int32_t stillToServe = -1; // members bound to the same trip not yet served; -1 unset
+    int32_t consecutive = 0;   // set once a member that must follow its companions is served
     CBoolTable slots;          // five-minute slots taken by the group, slots x 1
     std::vector<int32_t> list; // per slot, the minute recorded in it; kUnsetMinute none
 

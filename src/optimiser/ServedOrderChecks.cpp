@@ -9,6 +9,7 @@
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanState.h"
 #include "optimiser/TravelMinutes.h"
+#include "optimiser/VehicleDay.h"
 #include "params/Parameters.h"
 
 #include <algorithm>
@@ -33,15 +34,6 @@ const char* RelationTypeKey(int type)
 bool Obligatory(int type)
 {
     return type == 1 || type == 3 || type == 5;
-}
-
-COrderData* RelationGroupOf(TEstructurasOptimizacionTrevantor& workspace, const COrder& order)
-{
-    std::vector<COrderData>& groups = workspace.ordersData.relationGroups;
-    const int head = order.plan.relatedOrderIndex;
-    return head >= 0 && static_cast<std::size_t>(head) < groups.size()
-               ? &groups[static_cast<std::size_t>(head)]
-               : nullptr;
 }
 
 CStopPoint* LastStop(CTruckTrips& trips)
@@ -71,6 +63,15 @@ const COrder* OrderAt(int index)
     return index >= 0 && index < orders.GetSize() ? orders[index] : nullptr;
 }
 } // namespace
+
+COrderData* RelationGroupOf(TEstructurasOptimizacionTrevantor& workspace, const COrder& order)
+{
+    std::vector<COrderData>& groups = workspace.ordersData.relationGroups;
+    const int head = order.plan.relatedOrderIndex;
+    return head >= 0 && static_cast<std::size_t>(head) < groups.size()
+               ? &groups[static_cast<std::size_t>(head)]
+               : nullptr;
+}
 
 int VehicleTripNumber(const TCheckScope& scope)
 {
@@ -241,4 +242,218 @@ bool OrderPastDateRange(TCheckScope& scope, const COrder& order, const TLocation
     if (scope.detail)
         OptimiserPlanState().unassignedOrders.push_back(order.plan.index);
     return true;
+}
+
+// ---- Timing of related and indivisible orders ---------------------------------------------------
+
+namespace {
+bool ForLastCustomer(const TCheckScope& scope, const COrder& order)
+{
+    const TLocationData& customer = order.customer.location;
+    return scope.day.lastServed == &customer ||
+           (customer.nodeIndex >= 0 && scope.day.lastServedNode == customer.nodeIndex);
+}
+
+bool SlotTaken(const CBoolTable& slots, int slot)
+{
+    return slot >= 0 && slot < slots.GetColumns() && slots.GetRows() > 0 &&
+           slots.GetBit(slot, 0) != 0;
+}
+
+// Another vehicle's member already holds the place at that time.
+void SameLocationTaken(TCheckScope& scope)
+{
+    scope.workspace.costTotals.AddFloat(COST_BROKEN_RULES, 1.0f);
+    if (!scope.detail)
+        return;
+    scope.trip.vehicleState = 14;
+    scope.trip.vehicleFlags |= kWarningBadAssignment;
+    NoteOnStop(LastStop(scope.trips), kWarningBadAssignment,
+               Translate("MoreThanOneVehicleSameLocation"));
+}
+
+// The first day from day on that the group's day table leaves free.
+int32_t FirstFreeDay(const CBoolTable& days, int32_t day)
+{
+    int32_t free = std::max(day, 0);
+    while (SlotTaken(days, free))
+        ++free;
+    return free;
+}
+} // namespace
+
+void RelationGroupTiming(TCheckScope& scope, const COrder& order, int32_t& clock,
+                         TRelationDays& days)
+{
+    days = {UnsetDay, UnsetDay};
+    COrderData* group = RelationGroupOf(scope.workspace, order);
+    if (!group) {
+        if (order.plan.indivisibleGroupingIndex > 0)
+            IndivisibleGroupNumber(scope, order);
+        return;
+    }
+    const CUserParameters& p = UserParameters();
+    const bool byDays = p.SchedulingTime == 1;
+    if (Obligatory(order.plan.sameVehicleType)) {
+        const int32_t f = group->referenceMinute;
+        if (f == -1)
+            return;
+        if (byDays)
+            days = {f + order.plan.minimumDaysBetweenRelated,
+                    f + order.plan.maximumDaysBetweenRelated};
+        else if (clock < f)
+            clock = f;
+        return;
+    }
+    if (byDays) {
+        const int32_t first = FirstFreeDay(group->slots, DayOf(clock));
+        days = {first, first + order.plan.maximumDaysBetweenRelated};
+        return;
+    }
+
+    const bool delivery = order.IsDelivery();
+    const bool lastCustomer = ForLastCustomer(scope, order);
+    // Pieces of one order that is not a delivery are served at the minute of the first.
+    const std::vector<int32_t>& minutes = scope.workspace.ordersData.recordedMinutes;
+    const int code = order.plan.partitionCodeIndex;
+    if (p.MismoPedidoMismaHora && code >= 0 && !delivery &&
+        static_cast<std::size_t>(code) < minutes.size() &&
+        minutes[static_cast<std::size_t>(code)] != kUnsetMinute &&
+        !(p.QuantitiesControl && lastCustomer)) {
+        clock = minutes[static_cast<std::size_t>(code)];
+        return;
+    }
+    const int rule = p.RelacionadosNoCoincidentesEnCliente;
+    const bool goesOn =
+        rule == 2 || rule == 5 || (rule == 3 && !delivery) || (rule == 4 && delivery);
+    if (!goesOn)
+        return;
+
+    if (order.plan.indivisibleGroupingIndex > 0) {
+        // Members of one indivisible group meet at the minute the group recorded.
+        const int32_t h = IndivisibleGroupNumber(scope, order);
+        if (h == 0 || !SlotTaken(group->slots, h - 1))
+            return;
+        const auto at = static_cast<std::size_t>(h - 1);
+        const int32_t m = at < group->list.size() ? group->list[at] : kUnsetMinute;
+        if (m == kUnsetMinute)
+            return;
+        if (m >= clock) {
+            clock = m;
+            return;
+        }
+        if (lastCustomer)
+            return;
+        const int32_t late = clock - m;
+        TCostTotals& totals = scope.workspace.costTotals;
+        totals.AddFloat(COST_LATENESS_PENALTY, p.PenaltyTable.GetPenalty(1, late));
+        totals.AddInt(COST_MINUTES_OUT_OF_WINDOWS, late);
+        totals.AddInt(COST_GROUP_LATE_MINUTES, late);
+        scope.day.lateMinutes += late;
+        scope.trips.loadState.minutesOutOfWindows += late;
+        scope.day.flags |= STOP_LATE;
+        if (scope.detail)
+            if (CStopPoint* stop = LastStop(scope.trips))
+                stop->validFlags |= STOP_LATE;
+        scope.day.mayDelayDeparture = scope.day.mayDelayWithinTrip = 0;
+        scope.day.departureSlack = -1;
+        return;
+    }
+
+    int32_t h = clock;
+    if (p.ApuraHorarioFactoriaHastaElFinal && !delivery) {
+        // As late as the goods can still reach the warehouse before it or the trip closes.
+        int32_t t = scope.trip.collectionLatest;
+        int travel = 0;
+        if (const TLocationData* site = ServingPlace(scope, order)) {
+            t = std::min(t, site->openingHours.GetLastEnd());
+            travel = GetTravelMinutes(order.customer.location.nodeIndex, site->nodeIndex, clock,
+                                      SpeedRatioOf(scope.pairRow))
+                         .minutes;
+        }
+        h = std::max(clock, t - travel);
+    }
+    if (rule != 2 && !lastCustomer && SlotTaken(group->slots, (h + 1440) / 5))
+        SameLocationTaken(scope);
+}
+
+int32_t IndivisibleGroupNumber(TCheckScope& scope, const COrder& order)
+{
+    TEstructurasOptimizacionTrevantor& workspace = scope.workspace;
+    std::vector<int32_t>& numbers = workspace.indexIndivisible.numbers;
+    std::vector<COrderIndivisibleData>& records = workspace.indivisibleData.groups;
+    const int index = order.plan.indivisibleGroupingIndex;
+    if (index <= 0 || static_cast<std::size_t>(index) >= numbers.size())
+        return 0;
+    TTripAdmission& trip = scope.trip;
+    const COrder* reference = OrderAt(order.IsDelivery() ? trip.lastDelivery : trip.lastCollection);
+    auto recordOf = [&](int32_t number) -> COrderIndivisibleData* {
+        return number > 0 && static_cast<std::size_t>(number) <= records.size()
+                   ? &records[static_cast<std::size_t>(number) - 1]
+                   : nullptr;
+    };
+    int32_t number = numbers[static_cast<std::size_t>(index)];
+    if (number == 0)
+        number = trip.indivisibleNumber;
+    if (number == 0) {
+        COrderIndivisibleData* own = recordOf(index);
+        if (!reference || reference->plan.indivisibleGroupingIndex == index) {
+            // The first member met: its window closes on the trip's.
+            if (own) {
+                own->earliestStart = own->earliestStart == kUnsetMinute
+                                         ? trip.deliveryEarliest
+                                         : std::max(own->earliestStart, trip.deliveryEarliest);
+                own->latestStart = own->latestStart == kUnsetMinute
+                                       ? trip.deliveryLatest
+                                       : std::min(own->latestStart, trip.deliveryLatest);
+            }
+            return 0;
+        }
+        // Two indivisible groups in one trip become one, in the trip's window.
+        number = workspace.costTotals.Int(COST_INDIVISIBLE_COUNTER) + 1;
+        workspace.costTotals.SetInt(COST_INDIVISIBLE_COUNTER, number);
+        if (COrderIndivisibleData* made = recordOf(number)) {
+            int32_t earliest = trip.deliveryEarliest;
+            int32_t latest = trip.deliveryLatest;
+            if (own && own->earliestStart != kUnsetMinute && own->earliestStart > earliest &&
+                own->earliestStart <= latest)
+                earliest = own->earliestStart;
+            if (own && own->latestStart != kUnsetMinute && own->latestStart < latest &&
+                own->latestStart >= earliest)
+                latest = own->latestStart;
+            made->earliestStart = earliest;
+            made->latestStart = latest;
+        }
+    }
+    numbers[static_cast<std::size_t>(index)] = number;
+    if (trip.indivisibleNumber == 0 && reference) {
+        // The relation groups of the joined orders learn the number.
+        auto mark = [&](const COrder& member) {
+            if (COrderData* group = RelationGroupOf(workspace, member))
+                if (number - 1 < group->slots.GetColumns() && group->slots.GetRows() > 0)
+                    group->slots.SetBit(number - 1, 0);
+        };
+        auto take = [&](const COrder& member) {
+            const int own = member.plan.indivisibleGroupingIndex;
+            if (own > 0 && static_cast<std::size_t>(own) < numbers.size())
+                numbers[static_cast<std::size_t>(own)] = number;
+            mark(member);
+        };
+        take(*reference);
+        if (COrderIndivisibleData* listed = recordOf(reference->plan.indivisibleGroupingIndex)) {
+            const COrders& orders = ModelContext().orders;
+            for (std::size_t k = 0; k < listed->members.size(); ++k) {
+                if (listed->members[k] == 0)
+                    continue;
+                if (static_cast<int>(k) < orders.GetSize())
+                    mark(*orders[static_cast<int>(k)]);
+                listed->members[k] = 0;
+            }
+        }
+        for (const int32_t onBoard : trip.orders)
+            if (const COrder* member = OrderAt(onBoard))
+                take(*member);
+    }
+    trip.indivisibleNumber = number;
+    return number;
 }

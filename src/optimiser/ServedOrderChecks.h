@@ -4,6 +4,7 @@
 
 class CLorryDriver;
 class TEstructurasOptimizacionTrevantor;
+struct COrderData;
 struct TLocationData;
 
 // The soft rules weighed once an order is served: relations between orders, the trip an order
@@ -15,6 +16,28 @@ struct TLocationData;
 inline constexpr int kReasonPlannedTrip = 11;
 inline constexpr int kReasonRelation = 12;
 inline constexpr int kReasonMinimumLoad = 13;
+
+// The workspace's record of the order's relation group; null when it has none.
+COrderData* RelationGroupOf(TEstructurasOptimizacionTrevantor& workspace, const COrder& order);
+
+// The days a relation lets an order be served on, when planning by days; UnsetDay both when it
+// sets none.
+struct TRelationDays
+{
+    int32_t first;
+    int32_t last;
+};
+
+// Before the order is served at clock: its relation group may hold it until the group's minute
+// (clock moved), give it days to be served on, or, when it shares a place and time with another
+// vehicle's member, count a broken rule or charge the minutes it comes late. An order of an
+// indivisible group takes its group number.
+void RelationGroupTiming(TCheckScope& scope, const COrder& order, int32_t& clock,
+                         TRelationDays& days);
+// The number of the order's indivisible group in this evaluation (0 none): found for its
+// index, taken from the trip, or made when the trip's last order of its family belongs to
+// another indivisible group, which the number then joins with the orders on board.
+int32_t IndivisibleGroupNumber(TCheckScope& scope, const COrder& order);
 
 // The relation group of the order served by pair (null: served by nobody) on vehicle (null: no
 // vehicle) learns who serves it; a broken obligation is counted, a kept preference rewarded.

@@ -488,6 +488,7 @@ int CTrevantorGen::ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& ve
         truckState->lastUserRow = vehicle;
 
     if (opens) {
+        StartAdmissionTrip(trips, vehicle);
         TVehicleDay& day = Day(trips);
         day.tripCustomers = 0;
         ++day.tripsOpened;

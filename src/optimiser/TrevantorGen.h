@@ -378,9 +378,15 @@ class CTrevantorGen : public TGen
     // 1 when the order must close the vehicle's open trip and start a new one, 0 when it may
     // join it; an accepted order's detour penalty joins the extra penalties.
     int CanJoinTrip(CTruckTrips& trips, int vehicle, const COrder& order);
-    // After the order was served: the trip's admission record learns from it (started over
-    // when the order opened the trip) and, in detail, the pending warning goes on its stop.
+    // After the order was served: the trip's admission record learns from it and, in detail,
+    // the pending warning goes on its stop.
     void RecordAdmission(CTruckTrips& trips, int vehicle, const COrder& order, bool opened);
+    // The admission record of a trip the vehicle opens, before its first order is served.
+    void StartAdmissionTrip(CTruckTrips& trips, int vehicle);
+    // RelationGroupTiming for the order about to be served at clock: the minutes the clock
+    // moved, and, planning by days, the days the relation allows (UnsetDay when none).
+    int32_t RelationTiming(CTruckTrips& trips, int vehicle, const COrder& order, int32_t& clock,
+                           int32_t& firstDay, int32_t& lastDay);
     TTripAdmission& Admission(const CTruckTrips& trips) const;
     // The served order's lines against what the trailer last unloaded and the last trip
     // carried; each hit counts a broken rule.

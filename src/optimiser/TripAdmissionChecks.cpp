@@ -639,17 +639,35 @@ int CTrevantorGen::CanJoinTrip(CTruckTrips& trips, int vehicle, const COrder& or
     return 1;
 }
 
+void CTrevantorGen::StartAdmissionTrip(CTruckTrips& trips, int vehicle)
+{
+    const CModelContext& context = ModelContext();
+    TTripAdmission& admission = Admission(trips);
+    admission.StartTrip(static_cast<std::size_t>(context.specialCodes.GetSize()),
+                        static_cast<std::size_t>(context.groupOrders.GetSize()));
+    admission.startLocation = TruckBase(vehicle);
+}
+
+int32_t CTrevantorGen::RelationTiming(CTruckTrips& trips, int vehicle, const COrder& order,
+                                      int32_t& clock, int32_t& firstDay, int32_t& lastDay)
+{
+    const int32_t before = clock;
+    TRelationDays days{UnsetDay, UnsetDay};
+    if (order.plan.relatedOrderIndex >= 0 || order.plan.indivisibleGroupingIndex > 0) {
+        TCheckScope scope{Workspace(), trips,   Admission(trips),
+                          Day(trips),  vehicle, evaluationMode == 0};
+        RelationGroupTiming(scope, order, clock, days);
+    }
+    firstDay = days.first;
+    lastDay = days.last;
+    return clock - before;
+}
+
 void CTrevantorGen::RecordAdmission(CTruckTrips& trips, int vehicle, const COrder& order,
                                     bool opened)
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     TTripAdmission& admission = Admission(trips);
-    if (opened) {
-        const CModelContext& context = ModelContext();
-        admission.StartTrip(static_cast<std::size_t>(context.specialCodes.GetSize()),
-                            static_cast<std::size_t>(context.groupOrders.GetSize()));
-        admission.startLocation = TruckBase(vehicle);
-    }
     TCheckScope scope{workspace, trips, admission, Day(trips), vehicle, evaluationMode == 0};
     RecordAdmissionService(scope, order);
     RecordServedRelation(scope, order);

@@ -40,7 +40,7 @@ struct TDecisionMemo
 struct TCheckScope
 {
     TCheckScope(TEstructurasOptimizacionTrevantor& workspaceInUse, CTruckTrips& vehicleTrips,
-                TTripAdmission& admission, const TVehicleDay& vehicleDay, int row, bool inDetail)
+                TTripAdmission& admission, TVehicleDay& vehicleDay, int row, bool inDetail)
         : workspace(workspaceInUse), trips(vehicleTrips), trip(admission), day(vehicleDay),
           pairRow(row), detail(inDetail)
     {
@@ -49,7 +49,7 @@ struct TCheckScope
     TEstructurasOptimizacionTrevantor& workspace;
     CTruckTrips& trips;
     TTripAdmission& trip;
-    const TVehicleDay& day;
+    TVehicleDay& day; // the relation rules charge lateness and freeze the delays
     int pairRow;
     bool detail;
     TDecisionMemo memo;

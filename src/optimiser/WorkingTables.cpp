@@ -89,6 +89,7 @@ template <class Group> void ResetRelationGroup(Group& record, const COrder* orde
     record.nextMember = record.memberCount = record.servedCount = 0;
     record.trip = std::numeric_limits<int32_t>::max();
     record.stillToServe = obliged;
+    record.consecutive = 0;
     const CUserParameters& parameters = UserParameters();
     const int rule = parameters.RelacionadosNoCoincidentesEnCliente;
     if (rule != 0 && parameters.SchedulingTime != 1) {
@@ -147,20 +148,26 @@ template <class Group> void TOrdersData<Group>::Reset()
     const COrders& orders = ModelContext().orders;
     const int orderCount = orders.GetSize();
     const auto recordCount = static_cast<int>(relationGroups.size());
-    // Members bound to one trip, counted per head in one pass.
+    // Members, and those bound to one trip, counted per head in one pass.
     std::vector<int> obliged(relationGroups.size(), 0);
+    std::vector<int> members(relationGroups.size(), 0);
     for (int i = 0; i < orderCount; ++i) {
         const COrder& order = *orders[i];
         const int head = order.plan.relatedOrderIndex;
-        if (head >= 0 && head < recordCount && BoundToSameTrip(order))
+        if (head < 0 || head >= recordCount)
+            continue;
+        ++members[static_cast<std::size_t>(head)];
+        if (BoundToSameTrip(order))
             ++obliged[static_cast<std::size_t>(head)];
     }
     for (int i = 0; i < recordCount; ++i) {
         const COrder* order = i < orderCount ? orders[i] : nullptr;
         const int head = order ? order->plan.relatedOrderIndex : -1;
-        const int count =
-            head >= 0 && head < recordCount ? obliged[static_cast<std::size_t>(head)] : 0;
-        ResetRelationGroup(relationGroups[static_cast<std::size_t>(i)], order, count);
+        const bool counted = head >= 0 && head < recordCount;
+        Group& record = relationGroups[static_cast<std::size_t>(i)];
+        ResetRelationGroup(record, order, counted ? obliged[static_cast<std::size_t>(head)] : 0);
+        if (counted)
+            record.memberCount = members[static_cast<std::size_t>(head)];
     }
     std::fill(relatedOrdersHandled.begin(), relatedOrdersHandled.end(), 0);
     std::fill(recordedMinutes.begin(), recordedMinutes.end(), kUnsetMinute);

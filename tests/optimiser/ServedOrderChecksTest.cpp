@@ -187,9 +187,236 @@ TEST(ServedOrderChecksTest, TextsAreInBothLanguages)
         for (const char* key :
              {"RotoLazoRelacion", "Nobody", "IncompatAssignedBadOrder", "MinimumLoadIncompatible",
               "Obligado", "Preferente", "ObligadoMismoViaje", "PreferenteMismoViaje",
-              "ObligadoMismoViajeYConsecutivo", "PreferenteMismoViajeYConsecutivo"}) {
+              "ObligadoMismoViajeYConsecutivo", "PreferenteMismoViajeYConsecutivo",
+              "MoreThanOneVehicleSameLocation"}) {
             SCOPED_TRACE(key);
             EXPECT_FALSE(trv::GetProfileString("Strings", key, "", path).empty());
+        }
+    }
+}
+
+namespace {
+// Two orders of one relation group, a at node 10 km out and b at 20 km, for a vehicle of the
+// pair at row.
+struct TRelatedPair
+{
+    explicit TRelatedPair(int type)
+    {
+        row = fixture.AddPair();
+        a = fixture.AddOrder(10, 0, row);
+        b = fixture.AddOrder(20, 0, row);
+        for (int order : {a, b}) {
+            OrderAt(order).plan.relatedOrderIndex = a;
+            OrderAt(order).plan.sameVehicleType = type;
+        }
+        OrderAt(a).relatedOrders.Add(static_cast<unsigned>(b));
+    }
+    // After the parameters are set: the workspace's tables follow them.
+    COrderData& Group(CTrevantorGen& gene)
+    {
+        gene.Workspace().ordersData.Rebuild();
+        gene.Workspace().costTotals.Clear();
+        return gene.Workspace().ordersData.relationGroups[static_cast<std::size_t>(a)];
+    }
+    COptimiserFixture fixture;
+    int row = -1;
+    int a = -1;
+    int b = -1;
+};
+} // namespace
+
+// Obligatory relations hold an order until the group's minute or, by days, give it the days
+// from the group's first; other relations by days start at the group's first free day.
+TEST(ServedOrderChecksTest, RelationTimingByTheGroupsMinuteOrDay)
+{
+    struct Case
+    {
+        const char* name;
+        int type;
+        int schedulingTime;
+        int32_t reference; // the group's minute or day; -1 unset
+        int32_t clock;
+        int32_t movedTo;
+        int32_t firstDay; // UnsetDay none
+        int32_t lastDay;
+    };
+    const Case cases[] = {
+        {"held until the group's minute", 1, 0, 600, 500, 600, UnsetDay, UnsetDay},
+        {"already past it", 3, 0, 600, 700, 700, UnsetDay, UnsetDay},
+        {"group not served yet", 5, 0, -1, 500, 500, UnsetDay, UnsetDay},
+        {"by days, from the group's day", 1, 1, 2, 500, 500, 3, 5},
+        {"by days, the first free day", 2, 1, 0, 1500, 1500, 3, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRelatedPair pair(c.type);
+        OrderAt(pair.b).plan.minimumDaysBetweenRelated = 1;
+        OrderAt(pair.b).plan.maximumDaysBetweenRelated = 3;
+        pair.fixture.Finish();
+        UserParameters().SchedulingTime = c.schedulingTime;
+        UserParameters().AvailableDays = 7;
+        CTrevantorGen gene;
+        COrderData& group = pair.Group(gene);
+        group.referenceMinute = c.reference;
+        if (c.schedulingTime == 1) {
+            group.slots.SetBit(1, 0); // days 1 and 2 are blocked
+            group.slots.SetBit(2, 0);
+        }
+        TVehicleBench vehicle(gene.Workspace(), pair.row);
+        int32_t clock = c.clock;
+        TRelationDays days{};
+        RelationGroupTiming(vehicle.scope, OrderAt(pair.b), clock, days);
+        EXPECT_EQ(clock, c.movedTo);
+        EXPECT_EQ(days.first, c.firstDay);
+        EXPECT_EQ(days.last, c.lastDay);
+        EXPECT_FLOAT_EQ(gene.Workspace().costTotals.Float(COST_BROKEN_RULES), 0);
+    }
+}
+
+// A preferred relation whose five-minute slot another member took: which orders the rule lets
+// on at all, and which count the taken slot, unless the order is for the customer the vehicle
+// visited last.
+TEST(ServedOrderChecksTest, RelationTimingOfATakenSlot)
+{
+    struct Case
+    {
+        int rule;
+        int kind;
+        bool lastCustomer;
+        float broken;
+    };
+    const Case cases[] = {
+        {1, ORDER_DELIVERY, false, 0},   {2, ORDER_DELIVERY, false, 0},
+        {2, ORDER_COLLECTION, false, 0}, {3, ORDER_COLLECTION, false, 1},
+        {3, ORDER_DELIVERY, false, 0},   {3, ORDER_COLLECTION, true, 0},
+        {4, ORDER_DELIVERY, false, 1},   {4, ORDER_COLLECTION, false, 0},
+        {5, ORDER_DELIVERY, false, 1},   {5, ORDER_COLLECTION, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rule " << c.rule << ", kind " << c.kind
+                                        << (c.lastCustomer ? ", last customer" : ""));
+        TRelatedPair pair(2);
+        OrderAt(pair.b).plan.kind = c.kind;
+        pair.fixture.Finish();
+        UserParameters().RelacionadosNoCoincidentesEnCliente = c.rule;
+        CTrevantorGen gene;
+        COrderData& group = pair.Group(gene);
+        const int32_t clock = 600;
+        group.slots.SetBit((clock + 1440) / 5, 0);
+        TVehicleBench vehicle(gene.Workspace(), pair.row);
+        if (c.lastCustomer)
+            vehicle.day.lastServed = &OrderAt(pair.b).customer.location;
+        CTrip& trip = vehicle.trips.AddTrip();
+        trip.AddStop();
+        int32_t moved = clock;
+        TRelationDays days{};
+        RelationGroupTiming(vehicle.scope, OrderAt(pair.b), moved, days);
+        EXPECT_EQ(moved, clock); // every order goes on at its own time
+        EXPECT_FLOAT_EQ(gene.Workspace().costTotals.Float(COST_BROKEN_RULES), c.broken);
+        EXPECT_EQ(vehicle.trip.vehicleState, c.broken > 0 ? 14 : 0);
+        EXPECT_EQ(trip.stops[0].messages.empty(), c.broken == 0);
+    }
+}
+
+// A member of an indivisible group meets the minute its group recorded: earlier it waits for
+// it, later it is charged the minutes it comes late.
+TEST(ServedOrderChecksTest, RelationTimingOfAnIndivisibleMember)
+{
+    struct Case
+    {
+        int32_t clock;
+        int32_t movedTo;
+        int lateMinutes;
+    };
+    const Case cases[] = {{500, 600, 0}, {640, 640, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clock);
+        TRelatedPair pair(2);
+        OrderAt(pair.b).plan.indivisibleGroupingIndex = 1;
+        pair.fixture.Finish();
+        UserParameters().RelacionadosNoCoincidentesEnCliente = 2;
+        UserParameters().AvailableDays = 2;
+        TPenaltyRow lateness; // a minute late costs 1
+        lateness.period = 60;
+        lateness.rates.fill(1.0f);
+        UserParameters().PenaltyTable.rows.assign(1, lateness);
+        CTrevantorGen gene;
+        TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
+        workspace.indexIndivisible.Build();
+        workspace.indivisibleData.Build();
+        COrderData& group = pair.Group(gene);
+        workspace.indexIndivisible.numbers[1] = 1;
+        group.slots.SetBit(0, 0);
+        group.list.assign(static_cast<std::size_t>(group.slots.GetColumns()), kUnsetMinute);
+        group.list[0] = 600;
+        TVehicleBench vehicle(workspace, pair.row);
+        vehicle.day.mayDelayDeparture = 1;
+        int32_t clock = c.clock;
+        TRelationDays days{};
+        RelationGroupTiming(vehicle.scope, OrderAt(pair.b), clock, days);
+        EXPECT_EQ(clock, c.movedTo);
+        EXPECT_EQ(vehicle.day.lateMinutes, c.lateMinutes);
+        EXPECT_EQ(workspace.costTotals.Int(COST_GROUP_LATE_MINUTES), c.lateMinutes);
+        EXPECT_FLOAT_EQ(workspace.costTotals.Float(COST_LATENESS_PENALTY),
+                        static_cast<float>(c.lateMinutes));
+        EXPECT_EQ(vehicle.day.mayDelayDeparture, c.lateMinutes > 0 ? 0 : 1);
+    }
+}
+
+// The number of an order's indivisible group: none for the first member a trip meets (whose
+// window closes on the trip's), the trip's own, or a new one joining the trip's last order of
+// the family when that order belongs to another group.
+TEST(ServedOrderChecksTest, IndivisibleGroupNumbers)
+{
+    struct Case
+    {
+        const char* name;
+        int referenceIndex; // the indivisible index of the trip's last delivery; -1 no delivery
+        int32_t tripNumber;
+        int32_t number;
+    };
+    const Case cases[] = {
+        {"first member of the trip", -1, 0, 0},
+        {"after a member of its own group", 1, 0, 0},
+        {"the trip's number", -1, 2, 2},
+        {"after another group's member", 2, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COptimiserFixture fixture;
+        const int row = fixture.AddPair();
+        const int onBoard = fixture.AddOrder(10, 0, row);
+        const int order = fixture.AddOrder(20, 0, row);
+        OrderAt(onBoard).plan.indivisibleGroupingIndex =
+            c.referenceIndex > 0 ? c.referenceIndex : 0;
+        OrderAt(order).plan.indivisibleGroupingIndex = 1;
+        fixture.Finish();
+        CTrevantorGen gene;
+        TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
+        workspace.indexIndivisible.Build();
+        workspace.indivisibleData.Build();
+        workspace.costTotals.Clear();
+        TVehicleBench vehicle(workspace, row);
+        vehicle.trip.deliveryEarliest = 480;
+        vehicle.trip.deliveryLatest = 900;
+        vehicle.trip.indivisibleNumber = c.tripNumber;
+        if (c.referenceIndex >= 0) {
+            vehicle.trip.lastDelivery = onBoard;
+            vehicle.trip.orders.push_back(onBoard);
+        }
+        EXPECT_EQ(IndivisibleGroupNumber(vehicle.scope, OrderAt(order)), c.number);
+        const std::vector<int32_t>& numbers = workspace.indexIndivisible.numbers;
+        EXPECT_EQ(numbers[1], c.number);
+        if (c.number == 0) {
+            const COrderIndivisibleData& own = workspace.indivisibleData.groups[0];
+            EXPECT_EQ(own.earliestStart, 480);
+            EXPECT_EQ(own.latestStart, 900);
+        } else {
+            EXPECT_EQ(vehicle.trip.indivisibleNumber, c.number);
+        }
+        if (c.referenceIndex == 2) {
+            EXPECT_EQ(numbers[2], 1); // the order on board joins the new number
+            EXPECT_EQ(workspace.costTotals.Int(COST_INDIVISIBLE_COUNTER), 1);
         }
     }
 }
