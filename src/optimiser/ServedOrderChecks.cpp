@@ -62,6 +62,59 @@ const COrder* OrderAt(int index)
     const COrders& orders = ModelContext().orders;
     return index >= 0 && index < orders.GetSize() ? orders[index] : nullptr;
 }
+
+// Whether the order served before this one in the vehicle's trip belongs to its relation group.
+bool FollowsGroupMember(const TCheckScope& scope, const COrder& order)
+{
+    const std::vector<int32_t>& orders = scope.trip.orders;
+    std::size_t count = orders.size();
+    if (count > 0 && orders[count - 1] == order.plan.index)
+        --count;
+    const COrder* previous = count > 0 ? OrderAt(orders[count - 1]) : nullptr;
+    return previous && previous->plan.relatedOrderIndex == order.plan.relatedOrderIndex;
+}
+
+// Marks blocked in the group's table the days, or the five-minute slots, around the service
+// that another member may not take; each slot keeps the minute it was taken at.
+void BlockAroundService(TCheckScope& scope, const COrder& order, COrderData& group)
+{
+    const CUserParameters& p = UserParameters();
+    CBoolTable& blocked = group.slots;
+    if (blocked.GetRows() == 0)
+        return;
+    const int32_t clock = scope.trips.loadState.currentTime;
+    const int32_t spread = order.plan.minimumDaysBetweenRelated;
+    auto mark = [&](int32_t centre, int32_t k, int32_t minute) {
+        const int32_t from = std::max(centre - k + 1, 0);
+        const int32_t to = std::min(centre + k - 1, blocked.GetColumns() - 1);
+        for (int32_t at = from; at <= to; ++at) {
+            blocked.SetBit(at, 0);
+            if (static_cast<std::size_t>(at) < group.list.size())
+                group.list[static_cast<std::size_t>(at)] = minute;
+        }
+    };
+    if (p.SchedulingTime == 1) {
+        mark(clock / 1440, spread, kUnsetMinute);
+        return;
+    }
+    const bool delivery = order.IsDelivery();
+    const int rule = p.RelacionadosNoCoincidentesEnCliente;
+    if (!(rule == 1 || rule == 5 || (rule == 3 && delivery) || (rule == 4 && !delivery)))
+        return;
+    // An order loaded at a fixed hour of the warehouse takes that hour's slot instead.
+    if (!order.plan.assignedLoadingWindow.IsUnset())
+        return;
+    int32_t t = clock;
+    if (p.ApuraHorarioFactoriaHastaElFinal && !delivery) {
+        const TLocationData* site = scope.day.currentLocation;
+        if (!site)
+            site = ServingPlace(scope, order);
+        const int loading = site ? site->nodeIndex : -1;
+        t = scope.trip.endLimits[0] -
+            GetTravelMinutes(loading, order.GetNode(), clock, SpeedRatioOf(scope.pairRow)).minutes;
+    }
+    mark((t + 1440) / 5, spread / 5, t);
+}
 } // namespace
 
 COrderData* RelationGroupOf(TEstructurasOptimizacionTrevantor& workspace, const COrder& order)
@@ -117,6 +170,16 @@ int RecordRelatedOrder(TEstructurasOptimizacionTrevantor& workspace, TCheckScope
             if ((type == 3 || type == 5) && group->servedCount > 0 &&
                 (!vehicle || trip != group->trip))
                 breakIt();
+            else if (vehicle && (type == 5 || type == 6)) {
+                // Served right after another member of the group, or not.
+                if (group->consecutive && FollowsGroupMember(*vehicle, order)) {
+                    if (type == 6)
+                        workspace.costTotals.AddFloat(COST_SAME_VEHICLE_PREMIUM,
+                                                      static_cast<float>(group->memberCount));
+                } else if (type == 5) {
+                    breakIt();
+                }
+            }
             if ((type == 2 && group->servedCount > 0) ||
                 (type == 4 && group->servedCount > 0 && trip == group->trip))
                 workspace.costTotals.AddFloat(COST_SAME_VEHICLE_PREMIUM, 1.0f);
@@ -140,8 +203,23 @@ void RecordServedRelation(TCheckScope& scope, const COrder& order)
     RecordRelatedOrder(scope.workspace, &scope, order, &PairAt(scope.pairRow));
     COrderData& group = *RelationGroupOf(scope.workspace, order);
     const int32_t clock = scope.trips.loadState.currentTime;
-    group.referenceMinute = UserParameters().SchedulingTime == 1 ? clock / 1440 : clock;
+    const bool byDays = UserParameters().SchedulingTime == 1;
+    group.referenceMinute = byDays ? clock / 1440 : clock;
     ++group.servedCount;
+    const int type = order.plan.sameVehicleType;
+    if (!Obligatory(type))
+        BlockAroundService(scope, order, group);
+    if (type == 5 || type == 6)
+        group.consecutive = 1;
+    // The minute an indivisible group's members meet at is its first member's.
+    const int index = order.plan.indivisibleGroupingIndex;
+    const std::vector<int32_t>& numbers = scope.workspace.indexIndivisible.numbers;
+    if (!byDays && index > 0 && static_cast<std::size_t>(index) < numbers.size()) {
+        const int32_t number = numbers[static_cast<std::size_t>(index)];
+        const auto at = static_cast<std::size_t>(number - 1);
+        if (number > 0 && at < group.list.size() && group.list[at] == kUnsetMinute)
+            group.list[at] = clock;
+    }
 }
 
 // ---- After a service ----------------------------------------------------------------------------

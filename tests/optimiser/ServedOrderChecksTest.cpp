@@ -420,3 +420,86 @@ TEST(ServedOrderChecksTest, IndivisibleGroupNumbers)
         }
     }
 }
+
+// Relations that want their members one after the other: right after a member nothing breaks
+// and the preferred kind earns the group's size; after another order the obligatory kind
+// breaks.
+TEST(ServedOrderChecksTest, ConsecutiveRelations)
+{
+    struct Case
+    {
+        int type;
+        bool between; // another order is served between the two members
+        float broken;
+        float bonus;
+    };
+    const Case cases[] = {{5, false, 0, 0}, {5, true, 1, 0}, {6, false, 0, 2}, {6, true, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << (c.between ? ", apart" : ""));
+        TRelatedPair pair(c.type);
+        const int other = pair.fixture.AddOrder(15, 0, pair.row);
+        pair.fixture.Finish();
+        CTrevantorGen gene;
+        pair.Group(gene);
+        TVehicleBench vehicle(gene.Workspace(), pair.row);
+        vehicle.day.tripsOpened = 1;
+        std::vector<int> served{pair.a, pair.b};
+        if (c.between)
+            served.insert(served.begin() + 1, other);
+        for (int order : served) {
+            vehicle.trip.orders.push_back(order);
+            RecordServedRelation(vehicle.scope, OrderAt(order));
+        }
+        EXPECT_FLOAT_EQ(gene.Workspace().costTotals.Float(COST_BROKEN_RULES), c.broken);
+        EXPECT_FLOAT_EQ(gene.Workspace().costTotals.Float(COST_SAME_VEHICLE_PREMIUM), c.bonus);
+    }
+}
+
+// A served member of a relation that is not obligatory blocks, for the others, the slots around
+// its service (the minimum spread in minutes, five to a slot) under the rule values that ask it,
+// or the days around it when planning by days.
+TEST(ServedOrderChecksTest, ServedMembersBlockTheirSlots)
+{
+    struct Case
+    {
+        const char* name;
+        int type;
+        int rule;
+        int kind;
+        int schedulingTime;
+        std::vector<int> blocked;
+    };
+    // Served at 600: slot (600 + 1440) / 5 = 408; on day 3 (clock 4920) by days.
+    const Case cases[] = {
+        {"every order", 2, 1, ORDER_DELIVERY, 0, {406, 407, 408, 409, 410}},
+        {"deliveries only, a delivery", 4, 3, ORDER_DELIVERY, 0, {406, 407, 408, 409, 410}},
+        {"deliveries only, a collection", 2, 3, ORDER_COLLECTION, 0, {}},
+        {"collections only, a collection", 6, 4, ORDER_COLLECTION, 0, {406, 407, 408, 409, 410}},
+        {"rule 2 blocks nothing", 2, 2, ORDER_DELIVERY, 0, {}},
+        {"obligatory relation", 1, 1, ORDER_DELIVERY, 0, {}},
+        {"by days", 2, 0, ORDER_DELIVERY, 1, {1, 2, 3, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRelatedPair pair(c.type);
+        OrderAt(pair.a).plan.kind = c.kind;
+        OrderAt(pair.a).plan.minimumDaysBetweenRelated = c.schedulingTime == 1 ? 3 : 15;
+        pair.fixture.Finish();
+        UserParameters().RelacionadosNoCoincidentesEnCliente = c.rule;
+        UserParameters().SchedulingTime = c.schedulingTime;
+        UserParameters().AvailableDays = 7;
+        CTrevantorGen gene;
+        COrderData& group = pair.Group(gene);
+        TVehicleBench vehicle(gene.Workspace(), pair.row);
+        vehicle.trips.loadState.currentTime = c.schedulingTime == 1 ? 4920 : 600;
+        RecordServedRelation(vehicle.scope, OrderAt(pair.a));
+        std::vector<int> blocked;
+        for (int at = 0; at < group.slots.GetColumns(); ++at)
+            if (group.slots.GetBit(at, 0))
+                blocked.push_back(at);
+        EXPECT_EQ(blocked, c.blocked);
+        if (!c.blocked.empty() && !group.list.empty()) {
+            EXPECT_EQ(group.list[408], 600); // the minute the slot was taken at
+        }
+    }
+}
