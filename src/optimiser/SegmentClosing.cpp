@@ -59,6 +59,8 @@ void CTrevantorGen::RecordSegmentService(CTruckTrips& trips, const COrder& order
         if (day.segmentCollected == 0.0f)
             day.collectedFromKm = trips.loadState.tripKm;
         day.pendingCollection = &order;
+        if (order.plan.loadUnloadSameDay && day.sameDayStart == TVehicleDay::kNoMinute)
+            day.sameDayStart = trips.loadState.currentTime;
         day.segmentCollected += quantity;
         fare.collectedQuantity += quantity;
     }

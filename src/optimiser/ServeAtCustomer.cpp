@@ -45,6 +45,21 @@ float OrderPenalty(int table, int minutes, const COrder& order)
            static_cast<float>(order.plan.priority + 1);
 }
 
+// A service that does not fit in the day's opening hours goes on when they open the next day:
+// the closed hours in between join the stop, and the driver starts a fresh day of driving.
+int32_t OvernightServiceGap(TVehicleDay& day, const CTimeTable& table, int32_t clock,
+                            int32_t minutes)
+{
+    const int32_t first = table.GetFirstStart();
+    const int32_t last = table.GetLastEnd();
+    const int32_t start = clock - DayOf(clock) * kMinutesPerDay;
+    const int32_t end = start + minutes;
+    if (end % kMinutesPerDay >= first && end <= last && start >= first)
+        return 0;
+    day.drivingMinutes = day.drivingSinceRest = day.restTaken = 0;
+    return std::max(first + kMinutesPerDay - last, 0);
+}
+
 void FlagLastStop(CTruckTrips& trips, uint32_t flag)
 {
     if (CTrip* trip = trips.GetLastTrip())
@@ -320,6 +335,9 @@ void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrde
         e -= cut;
         s -= cut;
     }
+
+    if (p.ContinueWorkingNextDay && p.SchedulingTime == 1 && table.GetSize() > 0)
+        e += OvernightServiceGap(day, table, state.currentTime, e);
 
     const int32_t serviceStart = state.currentTime;
     if (evaluationMode == 0)

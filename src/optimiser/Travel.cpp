@@ -301,6 +301,9 @@ int CTrevantorGen::SleepUntilDay(CTruckTrips& trips, int vehicle, int dayNumber,
     // The journey goes on the next morning: the new day starts at the wake-up.
     day.dayStart = state.currentTime;
     day.kmAtDayStart = state.totalKm;
+    // A night at home unloads what the last trip collected, the next morning.
+    if (!charge && !p.EvitarDescargasUltimoViaje)
+        UnloadLastCollection(trips, vehicle, true);
     return slept;
 }
 

@@ -527,6 +527,8 @@ void CTrevantorGen::CloseTrip(CTruckTrips& trips, int /*homeRow*/, int vehicle, 
     if (Index(trips, VEHICLE_TRIP_OPEN) != 1)
         return;
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    if (!UserParameters().EvitarDescargasUltimoViaje)
+        UnloadLastCollection(trips, vehicle, true);
     if (trips.loadState.onBoardLines.GetSize() > 0)
         CheckTripLoad(trips, vehicle);
     DriveHome(trips, vehicle, noRules, toEndBase);

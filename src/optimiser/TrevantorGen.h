@@ -141,6 +141,11 @@ class CTrevantorGen : public TGen
     // Closes the open trip with its return leg to the base.
     void CloseTrip(CTruckTrips& trips, int homeRow, int vehicle, int final, int noRules,
                    int updateTruck, int toEndBase);
+    // The collection still on board is unloaded at the warehouse that serves it (the truck's
+    // base without one), late when it had to be unloaded the day it was collected, and a round
+    // trip drives back to its customer. closing (a trip's close or a night's) makes the unload
+    // the point a later vehicle change starts from.
+    void UnloadLastCollection(CTruckTrips& trips, int vehicle, bool closing);
     void CloseAllVehicles();
     // The baseline of every evaluation: the workspace reset, the pre-assigned orders served as
     // fixed trips on their pairs (their places renumbered 1, 2, 3 ... per trip), real-time

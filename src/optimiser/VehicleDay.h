@@ -75,7 +75,9 @@ struct TVehicleDay
     int32_t fareCharged = 0;              // the segment's fare is charged
     const COrder* lastDelivery = nullptr; // the segment's
     // Warehouse visits.
-    const COrder* pendingCollection = nullptr;      // collected, not unloaded yet
+    const COrder* pendingCollection = nullptr; // collected, not unloaded yet
+    // The clock when a collection to be unloaded the same day was served; kNoMinute none.
+    int32_t sameDayStart = kNoMinute;
     const TLocationData* currentLocation = nullptr; // the warehouse visited last
     int32_t visits = 0;
     int32_t returnFare = 0;          // the segment returns on a fare of its own

@@ -146,19 +146,8 @@ const TLocationData* CTrevantorGen::GoToWarehouseAndLoad(CTruckTrips& trips, int
 
     // A collection still on board is unloaded first.
     // A collection carried on takes what is on board along: no unload in between.
-    if (const COrder* pending = carried ? nullptr : day.pendingCollection) {
-        const int32_t start = state.currentTime;
-        int node = -1;
-        const TLocationData* unloadAt = pending->GetLoadingLocation(
-            vehicle, nullptr, Slot(trips, VEHICLE_NODE), &node, &base, nullptr, false);
-        VisitWarehouse(trips, vehicle, unloadAt ? *unloadAt : base, *pending, false,
-                       p.Teletransporting != 0, true, false, true);
-        if (pending->plan.roundTrip) {
-            int reference = -1;
-            ServeAtCustomer(trips, vehicle, *pending, reference, true);
-        }
-        MarkDriverOccupancy(trips, vehicle, start);
-    }
+    if (!carried)
+        UnloadLastCollection(trips, vehicle, false);
     day.pendingCollection = nullptr;
     RestBeforeLineCustomers(trips, vehicle, order);
     day.returnFare = 0;
@@ -226,6 +215,49 @@ const TLocationData* CTrevantorGen::GoToWarehouseAndLoad(CTruckTrips& trips, int
     }
     ++state.numberOfLoads;
     return warehouse;
+}
+
+void CTrevantorGen::UnloadLastCollection(CTruckTrips& trips, int vehicle, bool closing)
+{
+    TVehicleDay& day = Day(trips);
+    const COrder* pending = day.pendingCollection;
+    if (!pending)
+        return;
+    // Taken off before the visit: a night slept on the way must not unload it again.
+    day.pendingCollection = nullptr;
+    TVehicleLoadState& state = trips.loadState;
+    const int32_t start = state.currentTime;
+    const CTruck* truck = PairAt(vehicle).GetTruck();
+    static const TLocationData nowhere;
+    const TLocationData& base = truck ? truck->base : nowhere;
+    int node = -1;
+    const TLocationData* unloadAt = pending->GetLoadingLocation(
+        vehicle, nullptr, Slot(trips, VEHICLE_NODE), &node, &base, nullptr, false);
+    // A warehouse off the network is no place to drive to.
+    const TLocationData& place = unloadAt && unloadAt->nodeIndex >= 0 ? *unloadAt : base;
+    VisitWarehouse(trips, vehicle, place, *pending, false, UserParameters().Teletransporting != 0,
+                   true, false, true);
+    MarkDriverOccupancy(trips, vehicle, start);
+    if (day.sameDayStart != TVehicleDay::kNoMinute) {
+        if (DayOf(day.sameDayStart) != DayOf(state.currentTime)) {
+            const int32_t late = state.currentTime - day.sameDayStart;
+            day.lateMinutes += late;
+            Workspace().costTotals.AddFloat(COST_LATENESS_PENALTY,
+                                            UserParameters().PenaltyTable.GetPenalty(1, late));
+            day.flags |= STOP_LATE;
+            if (evaluationMode == 0)
+                if (CStopPoint* stop = trips.GetLastTrip()->GetLastStopPoint();
+                    stop && (stop->type == STOP_LOAD || stop->type == STOP_UNLOAD))
+                    stop->validFlags |= STOP_LATE;
+        }
+        day.sameDayStart = TVehicleDay::kNoMinute;
+    }
+    if (pending->plan.roundTrip) {
+        int reference = -1;
+        ServeAtCustomer(trips, vehicle, *pending, reference, true);
+    }
+    if (closing)
+        Slot(trips, VEHICLE_CHANGE_MINUTE) = state.currentTime;
 }
 
 void CTrevantorGen::VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocationData& place,

@@ -211,3 +211,41 @@ TEST_F(ServeTest, AnOrderPastItsDateRangeIsNotServed)
         EXPECT_EQ(gene.Workspace().Trips(row).loadState.numberOfCustomers, c.expectedCustomers);
     }
 }
+
+// Over several days, a service that does not fit in its customer's opening hours may go on
+// when they open the next day.
+TEST_F(ServeTest, AServiceRunsOnToTheNextDaysWindow)
+{
+    struct Case
+    {
+        const char* name;
+        int continueNextDay;
+        int windowEnd; // opens at 500; the vehicle arrives at 530 and serves 60 minutes
+        int expectEnd;
+    };
+    const Case cases[] = {
+        {"fits in the window", 1, 700, 590},
+        {"runs on the next morning", 1, 560, 590 + (500 + 1440 - 560)},
+        {"ends late without the switch", 0, 560, 590},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.Clear();
+        const int row = fixture.AddPair();
+        const int order = fixture.AddOrder(30, 40, row);
+        OrderAt(order).customer.location.serviceMinutes = 60;
+        OrderAt(order).customer.location.openingHours.InsertWindow(500, c.windowEnd);
+        fixture.Finish();
+        UserParameters().SchedulingTime = 1;
+        UserParameters().ContinueWorkingNextDay = c.continueNextDay;
+        CTrevantorGen gene;
+        fixture.SetBlock(gene, row, {order});
+        const float costOnly = gene.Evaluate(1);
+        EXPECT_FLOAT_EQ(gene.Evaluate(0), costOnly);
+        const CTrip& trip = *gene.Workspace().Trips(row).GetTrip(0);
+        ASSERT_GE(trip.stops.size(), 2u);
+        EXPECT_EQ(trip.stops[1].type, STOP_DELIVERY);
+        EXPECT_EQ(trip.stops[1].start, 530);
+        EXPECT_EQ(trip.stops[1].end, c.expectEnd);
+    }
+}

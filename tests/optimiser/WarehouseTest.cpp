@@ -99,6 +99,8 @@ TEST_F(WarehouseTest, APendingCollectionIsUnloadedUnlessTheNextIsCarriedOn)
         const int next = AddOrder(c.nextKind);
         Finish({collected});
         UserParameters().SalirSiempreCargado = c.alwaysLoaded;
+        // The plan's close leaves the collection on board for the visit to unload.
+        UserParameters().EvitarDescargasUltimoViaje = 1;
         gene->Evaluate(0);
         CTruckTrips& trips = Trips();
         ASSERT_EQ(gene->Day(trips).pendingCollection, &OrderAt(collected));
