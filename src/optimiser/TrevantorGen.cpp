@@ -61,6 +61,29 @@ bool IsSweeper(int row)
     const CTrailer* trailer = Pair(row).GetTrailer();
     return trailer && trailer->sweeper != 0;
 }
+
+// The order's volume or third quantity beyond what the vehicle's trailers (the towed one too)
+// hold: a broken rule, whatever the trip carries.
+bool ExceedsSecondCapacities(const TEstructurasOptimizacionTrevantor& workspace, int vehicle,
+                             const COrder& order)
+{
+    const CTrailer* trailer = Pair(vehicle).GetTrailer();
+    if (!trailer)
+        return false;
+    float capacities[2] = {trailer->capacity[1], trailer->capacity[2]};
+    const std::vector<int>& towed = workspace.towedTrailerRows;
+    if (vehicle >= 0 && static_cast<std::size_t>(vehicle) < towed.size())
+        if (const int row = towed[static_cast<std::size_t>(vehicle)]; row >= 0)
+            if (const CTrailer* second = Pair(row).GetTrailer())
+                for (int i = 0; i < 2; ++i)
+                    capacities[i] += second->capacity[i + 1];
+    // A capacity of 0 is one the fleet does not give, not a trailer that holds nothing.
+    const float amounts[2] = {order.lines.header.totalVolume, order.lines.header.totalSurface};
+    for (int i = 0; i < 2; ++i)
+        if (capacities[i] > 0.0f && amounts[i] > capacities[i])
+            return true;
+    return false;
+}
 } // namespace
 
 int OptimiserOrderCount()
@@ -450,6 +473,8 @@ int CTrevantorGen::ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& ve
                          ? 1
                          : NeedsWarehouseVisit(trips, vehicle, order);
     int decision = code == 1 || code == 3 ? 1 : 0;
+    if (ExceedsSecondCapacities(workspace, vehicle, order))
+        workspace.costTotals.AddFloat(COST_BROKEN_RULES, 1.0f);
     bool crewPlaced = false;
     if (p.HayEscobas)
         crewPlaced = SweeperCrewStep(order, homeRow, trips, vehicle, decision, code);

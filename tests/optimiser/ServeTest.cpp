@@ -249,3 +249,42 @@ TEST_F(ServeTest, AServiceRunsOnToTheNextDaysWindow)
         EXPECT_EQ(trip.stops[1].end, c.expectEnd);
     }
 }
+
+// An order bigger than what the trailer takes of the second or third quantity breaks a rule;
+// a capacity the fleet leaves at 0 takes anything.
+TEST_F(ServeTest, AnOrderBeyondTheSecondCapacitiesBreaksARule)
+{
+    struct Case
+    {
+        const char* name;
+        float capacity2;
+        float capacity3;
+        float volume;
+        float surface;
+        float expectBroken;
+    };
+    const Case cases[] = {
+        {"capacities not given", 0, 0, 50, 50, 0},
+        {"volume beyond", 40, 0, 50, 0, 1},
+        {"volume within", 60, 0, 50, 0, 0},
+        {"third quantity beyond", 0, 10, 0, 20, 1},
+        {"both beyond count once", 40, 10, 50, 20, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.Clear();
+        const int row = fixture.AddPair();
+        const int order = fixture.AddOrder(3, 4, row);
+        OrderAt(order).lines.header.totalVolume = c.volume;
+        OrderAt(order).lines.header.totalSurface = c.surface;
+        fixture.Finish();
+        CTrailer& trailer = *Resources().pairs[row]->GetTrailer();
+        trailer.capacity[1] = c.capacity2;
+        trailer.capacity[2] = c.capacity3;
+        CTrevantorGen gene;
+        fixture.SetBlock(gene, row, {order});
+        const float costOnly = gene.Evaluate(1);
+        EXPECT_FLOAT_EQ(Total(gene, COST_BROKEN_RULES), c.expectBroken);
+        EXPECT_FLOAT_EQ(gene.Evaluate(0), costOnly);
+    }
+}
