@@ -1,6 +1,7 @@
 #include "KLV/Trace.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
+#include "optimiser/CheapestInsertion.h"
 #include "optimiser/EngineRestart.h"
 #include "optimiser/EngineStart.h"
 #include "optimiser/RunContext.h"
@@ -12,7 +13,9 @@
 #include "platform/Progress.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -83,17 +86,6 @@ void CTrevantorEngine::ResetEvaluationState()
 // ---- Re-insertion -------------------------------------------------------------------------------
 
 namespace {
-// Without the cheapest insertion the item goes to the end of every work gene.
-void AppendItem(CTrevantorGen& a, CTrevantorGen& b, CTrevantorGen& c, unsigned short item,
-                int& carrierRow, std::vector<int>*)
-{
-    for (CTrevantorGen* gene : {&a, &b, &c})
-        gene->AnadeElemento(item, true, false, true);
-    carrierRow = -1;
-}
-
-TInsertItemHook insertItemHook = AppendItem;
-
 bool Schedulable(int orderIndex)
 {
     const COrders& orders = ModelContext().orders;
@@ -101,13 +93,8 @@ bool Schedulable(int orderIndex)
 }
 } // namespace
 
-void SetInsertItemHook(TInsertItemHook hook)
-{
-    insertItemHook = hook ? hook : AppendItem;
-}
-
 void ProcesoCheapest(IRunContext& context, CTrevantorGen& gene, int count, int start,
-                     std::vector<int>* lateOrders)
+                     CLateOrdersList* lateOrders)
 {
     CTrevantorEngine* engine = context.Engine();
     if (engine == nullptr)
@@ -117,15 +104,24 @@ void ProcesoCheapest(IRunContext& context, CTrevantorGen& gene, int count, int s
     if (start >= 0)
         gene.QuitaElemento(static_cast<unsigned short>(start), false);
 
-    const int length = gene.GetLength();
-    auto makeWorkGene = [&] {
-        auto work = std::make_unique<CTrevantorGen>(engine, length, nullptr);
-        work->SetItems(gene.GetItems(), length);
-        return work;
-    };
-    std::unique_ptr<CTrevantorGen> first = makeWorkGene();
-    std::unique_ptr<CTrevantorGen> second = makeWorkGene();
-    std::unique_ptr<CTrevantorGen> third = makeWorkGene();
+    TInsertionGenes genes = gene.MakeInsertionGenes();
+    // The plan already runs: a vehicle put to use costs what it costs, unlike while a first
+    // gene is built.
+    genes.scratch->constructionMark = 0;
+    for (auto& trial : genes.trials)
+        trial->constructionMark = 0;
+    genes.a.assign(gene.GetItems(), gene.GetItems() + gene.GetLength());
+    genes.scratch->SetItems(genes.a.data(), static_cast<int>(genes.a.size()));
+    genes.aCost = genes.scratch->EvaluateCost(1);
+
+    // The team's members try positions side by side; the list takes one record at a time.
+    std::mutex lateLock;
+    std::function<void(CTrevantorGen&, int)> late;
+    if (lateOrders)
+        late = [&](CTrevantorGen& trial, int order) {
+            std::lock_guard<std::mutex> hold(lateLock);
+            trial.FillLateOrders(order, *lateOrders);
+        };
 
     const int pairCount = Resources().pairs.GetSize();
     const int orderCount = ModelContext().orders.GetSize();
@@ -135,17 +131,18 @@ void ProcesoCheapest(IRunContext& context, CTrevantorGen& gene, int count, int s
     for (int item = firstItem; item <= lastItem; ++item) {
         const auto value = static_cast<unsigned short>(item);
         if (item < pairCount || item >= pairCount + orderCount || !Schedulable(item - pairCount) ||
-            first->Contiene(value))
+            std::find(genes.a.begin(), genes.a.end(), value) != genes.a.end())
             continue;
-        int carrierRow = -1;
-        insertItemHook(*first, *second, *third, value, carrierRow, lateOrders);
+        gene.InsertaYPruebaNuevoNucleotido(genes, value, late);
         progress.SetPosition(++placed, count);
     }
 
-    second->Repara();
+    CTrevantorGen& result = *genes.scratch;
+    result.SetItems(genes.a.data(), static_cast<int>(genes.a.size()));
+    result.Repara();
     if (start >= 0 && !gene.Contiene(static_cast<unsigned short>(start)))
         gene.AnadeElemento(static_cast<unsigned short>(start), true, false, true);
-    engine->ImponeGen(second->GetItems(), second->GetLength());
+    engine->ImponeGen(result.GetItems(), result.GetLength());
 }
 
 void CTrevantorEngine::PlaceOrdersAfterVehicle(unsigned short vehicleItem, std::vector<int>& orders)

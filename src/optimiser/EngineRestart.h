@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vector>
+#include "optimiser/LateOrders.h"
 
 class CTrevantorGen;
 class IRunContext;
@@ -15,15 +15,8 @@ void NormalizaGenCargadoSolucionCalculada(int count, const unsigned short* items
 // data check, failed nodes and distances or failed rejections; the restart mark then stays set.
 bool RestartEngine(IRunContext& context, bool append, bool quiet);
 
-// How one item is put at its cheapest position in the work genes A, B and C; the carrier row
-// receives the pair row of the vehicle before it. Without the cheapest insertion it is appended.
-using TInsertItemHook = void (*)(CTrevantorGen& a, CTrevantorGen& b, CTrevantorGen& c,
-                                 unsigned short item, int& carrierRow,
-                                 std::vector<int>* lateOrders);
-void SetInsertItemHook(TInsertItemHook hook);
-
 // Puts the schedulable orders `gene` lacks at their cheapest positions (only `start` when it is
 // not negative) and imposes the result on the context's engine. With `start`, `gene` gets that
-// item back at its end.
+// item back at its end. With a late-orders list, every position tried adds its record to it.
 void ProcesoCheapest(IRunContext& context, CTrevantorGen& gene, int count, int start,
-                     std::vector<int>* lateOrders);
+                     CLateOrdersList* lateOrders);

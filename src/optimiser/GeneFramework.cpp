@@ -118,11 +118,20 @@ void CTrevantorGen::FillRandomPool(std::vector<unsigned short>& pool)
         }
     }
     const int partitions = std::min(ModelContext().partitionCopies.GetPartitionCount(), orderCount);
-    for (int index = 0; index < partitions; ++index) {
-        const COrder& order = *orders[index];
-        if (order.IsPlannable() && order.lines.header.maySplit)
+    for (int index = 0; index < partitions; ++index)
+        if (HasSplitPiece(index))
             pool.push_back(static_cast<unsigned short>(pairCount + orderCount + index));
-    }
+}
+
+bool CTrevantorGen::HasSplitPiece(int orderIndex)
+{
+    const COrders& orders = ModelContext().orders;
+    const int partitions =
+        std::min(ModelContext().partitionCopies.GetPartitionCount(), orders.GetSize());
+    if (orderIndex < 0 || orderIndex >= partitions)
+        return false;
+    const COrder& order = *orders[orderIndex];
+    return order.IsPlannable() && order.lines.header.maySplit;
 }
 
 void CTrevantorGen::Azar()
@@ -158,8 +167,12 @@ bool CTrevantorGen::EsValido() const
         const int item = items[k];
         if (item < pairCount)
             continue;
-        if (item >= pairCount + orderCount)
-            return false;
+        // A split piece belongs only while partitions are on and its order may be split.
+        if (item >= pairCount + orderCount) {
+            if (!HasSplitPiece(item - pairCount - orderCount))
+                return false;
+            continue;
+        }
         const COrder& order = OrderAt(item - pairCount);
         if (order.plan.deactivated || AssignedWithSubtrip(order))
             return false;

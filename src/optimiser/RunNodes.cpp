@@ -101,27 +101,51 @@ TLocationData* CModelPlanLocations::GetWarehouseLocation(int warehouse)
 
 // ---- Node indexes -------------------------------------------------------------------------------
 
-void ResetNodeIndexes()
+namespace {
+// Every place whose node index a node check gives: orders or their lines, their loading
+// warehouses, the warehouses in warehouse planning, trucks, trailers and drivers.
+template <typename Visit> void ForEachRunPlace(Visit&& visit)
 {
     for (COrder* order : ModelContext().orders) {
         if (UserParameters().CustomerInOrderLines)
             for (COrderLine* line : order->lines)
-                line->customer.location.nodeIndex = -1;
+                visit(line->customer.location);
         else
-            order->customer.location.nodeIndex = -1;
-        order->wareHouse.location.nodeIndex = -1;
+            visit(order->customer.location);
+        visit(order->wareHouse.location);
     }
     if (UserParameters().LoadingProblem == 3)
         for (CWareHouse* warehouse : ModelContext().wareHouses)
-            warehouse->location.nodeIndex = -1;
+            visit(warehouse->location);
     for (CLorryDriver* pair : Resources().pairs) {
         if (CTruck* truck = pair->GetTruck())
-            truck->base.nodeIndex = -1;
+            visit(truck->base);
         if (CTrailer* trailer = pair->GetTrailer())
-            trailer->base.nodeIndex = -1;
+            visit(trailer->base);
     }
     for (CDriver* driver : Resources().drivers)
-        driver->base.nodeIndex = -1;
+        visit(driver->base);
+}
+
+// The check numbers only the places it collects (no trailer base, no loading warehouse outside
+// the kinds that plan them): one it passed by may still hold the number of a node that now
+// stands elsewhere. Such a place takes the node at its own point, or none.
+void DropStaleNodeIndexes(const CSchNodesList& nodes)
+{
+    ForEachRunPlace([&nodes](TLocationData& place) {
+        if (place.nodeIndex < 0)
+            return;
+        const CNode* node = nodes.GetNode(place.nodeIndex);
+        if (node == nullptr ||
+            !node->IsSamePoint(place.coordinates.longitude, place.coordinates.latitude))
+            place.nodeIndex = place.IsLocated() ? nodes.FindNode(place) : -1;
+    });
+}
+} // namespace
+
+void ResetNodeIndexes()
+{
+    ForEachRunPlace([](TLocationData& place) { place.nodeIndex = -1; });
 }
 
 // ---- Whether a class's matrix is calculated -----------------------------------------------------
@@ -335,7 +359,10 @@ bool CheckNodesAndPartition(IRunContext& context, CModelPlanLocations& plan, int
     host.routing = context.RoutingProvider();
     host.ui = context.NodeCheckUi();
     status = routing.nodes.CheckTodayNodes(host, TNodeCheckOptions{}, result);
-    return status != -2;
+    if (status == -2)
+        return false;
+    DropStaleNodeIndexes(routing.nodes);
+    return true;
 }
 
 bool RejectionsAndPartition(CModelPlanLocations& plan)

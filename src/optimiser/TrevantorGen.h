@@ -49,7 +49,7 @@ class CTrevantorGen : public TGen
     // The usable separators, the plannable orders and their split pieces in a random order
     // drawn from the stream in use, then repaired and costed.
     void Azar() override;
-    // Separators and plannable orders, none twice; a split piece makes the gene invalid.
+    // Separators, plannable orders and the split pieces of the random pool, none twice.
     bool EsValido() const override;
     void Repara() override { RecolocaPedidos(3); }
     // The decoding tables again, sized to the current orders and pairs.
@@ -65,6 +65,9 @@ class CTrevantorGen : public TGen
     void RecolocaPedidos(int passes);
     // The items a random gene is drawn from, in the order they are collected.
     static void FillRandomPool(std::vector<unsigned short>& pool);
+    // Whether the order has a split piece among the items: partitions on, the order among the
+    // first partition count, plannable and allowed to split.
+    static bool HasSplitPiece(int orderIndex);
 
     // ---- Keeping the items in step with changed data (EngineRefresh.cpp) -----------------
     // Every order item whose order is no longer schedulable leaves the gene.

@@ -88,9 +88,13 @@ TEST_F(EngineLifecycleTest, AStraightLinePlanStartsWithItsGeneLengthBoundAndBloc
         TPoblacion& population = *engine->GetCurrentPopulation();
         EXPECT_EQ(population.GetGen(0)->GetLength(), pairs + 12 + c.splittable);
         EXPECT_EQ(engine->GetItemBound(), pairs + 12 + (c.partitions ? 12 : 0));
-        if (c.partitions == 0) {
-            EXPECT_TRUE(population.GetGen(0)->EsValido());
-        }
+        // Split pieces are items like any other: every gene is valid and gene 0's own
+        // sequence may be imposed again.
+        for (int gene = 0; gene < population.GetSize(); ++gene)
+            EXPECT_TRUE(population.GetGen(gene)->EsValido()) << "gene " << gene;
+        const TGen& first = *population.GetGen(0);
+        const Items items(first.GetItems(), first.GetItems() + first.GetLength());
+        EXPECT_TRUE(engine->ImponeGen(items.data(), static_cast<int>(items.size())));
         // The block from the program folder's configuration, gene 0 kept in partial re-seeds.
         EXPECT_EQ(population.Parametros().populationSize, 12);
         EXPECT_EQ(population.Parametros().survivors, 6);

@@ -117,6 +117,38 @@ TEST_F(EngineRefreshTest, TheCheapestProcessReplacesTheStartItemOnly)
     EXPECT_EQ(imposed.size(), 10u);
 }
 
+TEST_F(EngineRefreshTest, TheCheapestProcessPutsTheOrderWhereItCostsLeast)
+{
+    ImposeTwoBlocks();
+    const unsigned short moved = Order(2);
+    Items without = GeneZero();
+    without.erase(std::find(without.begin(), without.end(), moved));
+    // Every place the order could take, costed as the engine costs an imposed gene.
+    CTrevantorGen probe(engine.get(), 10, nullptr);
+    std::vector<float> costs;
+    for (std::size_t at = 0; at <= without.size(); ++at) {
+        Items items = without;
+        items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), moved);
+        probe.SetItems(items.data(), 10);
+        probe.Repara();
+        costs.push_back(probe.EvaluateCost(1));
+    }
+    const float cheapest = *std::min_element(costs.begin(), costs.end());
+    // Appending would not do: the end is not the cheapest place.
+    ASSERT_LT(cheapest, costs.back());
+
+    CTrevantorGen gene(engine.get(), 10, nullptr);
+    const Items items = GeneZero();
+    gene.SetItems(items.data(), 10);
+    CLateOrdersList late;
+    ProcesoCheapest(context, gene, 1, moved, &late);
+    EXPECT_FLOAT_EQ(engine->GetCurrentPopulation()->GetGen(0)->GetCoste(), cheapest);
+    // Each place tried left its record, all about the order placed.
+    ASSERT_GT(late.GetSize(), 0);
+    for (int k = 0; k < late.GetSize(); ++k)
+        EXPECT_EQ(late[k]->orderCode, OrderAt(2).Text(ORDER_CODE));
+}
+
 TEST_F(EngineRefreshTest, ARestartRebuildsTheDataOrKeepsItsMarkOnFailure)
 {
     EXPECT_TRUE(RestartEngine(context, false, true));

@@ -168,15 +168,24 @@ TEST_F(GeneFrameworkTest, ValidityOfSequences)
         Items items;
         int deactivated; // order index, -1 none
         int fixedTrip;   // order assigned with a sub-trip, -1 none
+        bool partitions; // "Particiones" on, order 0 may split
         bool valid;
     };
     const std::vector<Case> cases{
-        {"empty", {}, -1, -1, true},
-        {"separator and orders", {Sep(a), Item(0), Item(1)}, -1, -1, true},
-        {"repeated item", {Sep(a), Item(0), Item(0)}, -1, -1, false},
-        {"split piece", {Sep(a), Item(0), Item(1), piece}, -1, -1, false},
-        {"deactivated order", {Sep(a), Item(0), Item(1)}, 1, -1, false},
-        {"order on a fixed trip", {Sep(a), Item(0), Item(1)}, -1, 0, false},
+        {"empty", {}, -1, -1, false, true},
+        {"separator and orders", {Sep(a), Item(0), Item(1)}, -1, -1, false, true},
+        {"repeated item", {Sep(a), Item(0), Item(0)}, -1, -1, false, false},
+        {"split piece", {Sep(a), Item(0), Item(1), piece}, -1, -1, false, false},
+        {"deactivated order", {Sep(a), Item(0), Item(1)}, 1, -1, false, false},
+        {"order on a fixed trip", {Sep(a), Item(0), Item(1)}, -1, 0, false, false},
+        {"piece of a splittable order", {Sep(a), Item(0), Item(1), piece}, -1, -1, true, true},
+        {"piece of an order that may not split",
+         {Sep(a), Item(0), Item(1), static_cast<unsigned short>(piece + 1)},
+         -1,
+         -1,
+         true,
+         false},
+        {"piece of a deactivated order", {Sep(a), Item(1), piece}, 0, -1, true, false},
     };
     for (const Case& c : cases) {
         for (int i = 0; i < 2; ++i) {
@@ -184,6 +193,9 @@ TEST_F(GeneFrameworkTest, ValidityOfSequences)
             Order(i).plan.assigned = i == c.fixedTrip ? 1 : 0;
             Order(i).plan.assignedSubtrip = i == c.fixedTrip ? 1 : 0;
         }
+        Order(0).lines.header.maySplit = c.partitions ? 1 : 0;
+        UserParameters().Particiones = c.partitions ? 1 : 0;
+        ModelContext().partitionCopies.Rebuild();
         CTrevantorGen gene;
         SetItems(gene, c.items);
         EXPECT_EQ(gene.EsValido(), c.valid) << c.name;

@@ -262,6 +262,39 @@ TEST_F(RunNodesTest, ResettingNodeIndexesClearsEveryPlaceTheCheckGives)
     EXPECT_EQ(Resources().drivers[0]->base.nodeIndex, -1);
 }
 
+// Places the check does not collect never keep the number of a node that stands elsewhere.
+TEST_F(RunNodesTest, PlacesTheCheckPassesByTakeTheNodeAtTheirPoint)
+{
+    Build(4);
+    HeadlessRunContext context(kPlanningDate, 1);
+    ASSERT_TRUE(Run(context));
+    const int depot = Resources().trucks[0]->base.nodeIndex;
+    const int customer = OrderAt(0).customer.location.nodeIndex;
+    ASSERT_GE(depot, 0);
+    ASSERT_NE(customer, depot);
+
+    TLocationData& trailerBase = Resources().pairs[0]->GetTrailer()->base;
+    trailerBase.coordinates = Resources().trucks[0]->base.coordinates;
+    TLocationData& loadingCopy = OrderAt(1).wareHouse.location;
+    struct Case
+    {
+        const char* name;
+        TLocationData* place;
+        int expected;
+    };
+    const Case cases[] = {
+        {"trailer base at the depot", &trailerBase, depot},
+        {"loading warehouse without a point", &loadingCopy, -1},
+    };
+    for (const Case& c : cases)
+        c.place->nodeIndex = customer;
+    ASSERT_TRUE(Run(context));
+    for (const Case& c : cases)
+        EXPECT_EQ(c.place->nodeIndex, c.expected) << c.name;
+    // The places the check numbers keep theirs.
+    EXPECT_EQ(OrderAt(0).customer.location.nodeIndex, customer);
+}
+
 TEST_F(RunNodesTest, ReleasingTheMatricesDeletesTheirCacheFilesOnly)
 {
     Build(3);
