@@ -43,6 +43,13 @@ TMapPoint Point2(const TNoCombinableRule& rule)
     return {rule.longitude2, rule.latitude2};
 }
 
+// a near the rule's first point and b near its second.
+bool Joins(const TNoCombinableRule& rule, const TMapPoint& a, const TMapPoint& b)
+{
+    return CNoCombinable::IsInRadius(a, Point1(rule), rule.radius1Km) &&
+           CNoCombinable::IsInRadius(b, Point2(rule), rule.radius2Km);
+}
+
 } // namespace
 
 // ---- Rules --------------------------------------------------------------------------------------
@@ -136,13 +143,20 @@ void CNoCombinable::ApplyRules(int customerA, const TMapPoint& a, int customerB,
         const CBoolTable& table = Matrix(rule.rejectionType, matrix);
         if (customerA >= table.GetColumns() || customerB >= table.GetColumns())
             continue;
-        if (!table.GetBit(customerA, customerB) && IsInRadius(a, Point1(rule), rule.radius1Km) &&
-            IsInRadius(b, Point2(rule), rule.radius2Km))
+        if (!table.GetBit(customerA, customerB) && Joins(rule, a, b))
             SetPairBit(customerA, customerB, rule.rejectionType, matrix);
-        if (!table.GetBit(customerB, customerA) && IsInRadius(b, Point1(rule), rule.radius1Km) &&
-            IsInRadius(a, Point2(rule), rule.radius2Km))
+        if (!table.GetBit(customerB, customerA) && Joins(rule, b, a))
             SetPairBit(customerB, customerA, rule.rejectionType, matrix);
     }
+}
+
+bool CNoCombinable::RulesSeparate(const TMapPoint& a, const TMapPoint& b, int rejectionType) const
+{
+    for (const TNoCombinableRule& rule : m_rules)
+        if (AppliesBits(rule) && rule.rejectionType == rejectionType &&
+            (Joins(rule, a, b) || Joins(rule, b, a)))
+            return true;
+    return false;
 }
 
 void CNoCombinable::CalculaNoCombinables()

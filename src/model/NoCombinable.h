@@ -73,6 +73,8 @@ class CNoCombinable
     void SetPairBit(int column, int row, int rejectionType, int matrix);
     // Whether the point lies within the radius of the centre (the bound counts as inside).
     static bool IsInRadius(const TMapPoint& point, const TMapPoint& centre, double radiusKm);
+    // Whether an active rule of the rejection type puts the two places on its opposite sides.
+    bool RulesSeparate(const TMapPoint& a, const TMapPoint& b, int rejectionType) const;
 
     int GetMatrixCount() const { return m_matrixCount; }
     // The matrix of a rejection type (0 or 1) and warehouse index; the caller keeps in range.

@@ -254,7 +254,9 @@ void ScoreServiceNeighbours(TCheckScope& scope, const COrder& order, bool served
             if (penalised(other))
                 totals.AddFloat(COST_EXTRA_PENALTIES, p.PenalizacionNoCombinables);
     }
-    (void)served;
+    // The distribution platform's cost, for an order that goes through one.
+    if (served && order.plan.platformWarehouseIndex >= 0)
+        totals.AddFloat(COST_EXTRA_PENALTIES, order.plan.distributionPlatformCost);
 
     // An order planned for another trip of the vehicle.
     const int planned = order.plan.assignedTrip;

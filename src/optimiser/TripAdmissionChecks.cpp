@@ -104,7 +104,22 @@ bool CanCombine(TCheckScope& scope, const COrder* first, const COrder& second)
         return true;
     const CUserParameters& p = UserParameters();
     const CNoCombinable& rules = ModelContext().noCombinable;
-    if (p.CustomerInOrderLines || rules.GetMatrixCount() == 0)
+    if (p.CustomerInOrderLines) {
+        // Customers per line: the rules themselves, between where the first order's first line
+        // goes and where the second order loads.
+        if (first->lines.GetSize() == 0 || rules.GetRules().empty())
+            return true;
+        const TLocationData& a = first->lines[0]->customer.location;
+        const TLocationData& b = second.wareHouse.location;
+        if (!a.IsLocated() || !b.IsLocated() ||
+            !rules.RulesSeparate({a.coordinates.longitude, a.coordinates.latitude},
+                                 {b.coordinates.longitude, b.coordinates.latitude}, 0))
+            return true;
+        WarnVehicle(scope, scope.detail ? Translate("WarningIncompatCombinables") : std::string(),
+                    0);
+        return false;
+    }
+    if (rules.GetMatrixCount() == 0)
         return true;
     const int customer = second.customer.location.codeIndex;
     auto marked = [&](const COrder& onBoard) {

@@ -503,3 +503,30 @@ TEST(ServedOrderChecksTest, ServedMembersBlockTheirSlots)
         }
     }
 }
+
+// An order served through a distribution platform adds the platform's cost to the extra
+// penalties; one without a platform, or not served, adds nothing.
+TEST(ServedOrderChecksTest, DistributionPlatformCost)
+{
+    struct Case
+    {
+        int platform; // the order's distribution-platform warehouse; -1 none
+        bool served;
+        float extra;
+    };
+    const Case cases[] = {{0, true, 75}, {-1, true, 0}, {0, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.platform << " " << c.served);
+        COptimiserFixture fixture;
+        const int row = fixture.AddPair();
+        const int order = fixture.AddOrder(10, 0, row);
+        OrderAt(order).plan.platformWarehouseIndex = c.platform;
+        OrderAt(order).plan.distributionPlatformCost = 75;
+        fixture.Finish();
+        CTrevantorGen gene;
+        gene.Workspace().costTotals.Clear();
+        TVehicleBench vehicle(gene.Workspace(), row);
+        ScoreServiceNeighbours(vehicle.scope, OrderAt(order), c.served, 0);
+        EXPECT_FLOAT_EQ(gene.Workspace().costTotals.Float(COST_EXTRA_PENALTIES), c.extra);
+    }
+}

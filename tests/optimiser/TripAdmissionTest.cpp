@@ -12,6 +12,23 @@
 #include <vector>
 
 // Orders served one after another on one trip, then the question for the next one.
+namespace {
+// The first order's one line goes to a customer at (0, 40); the last order loads at (0.5, 40);
+// a rule of radius 1 km keeps customers at (0, 40) from those at (ruleLongitude, 40).
+void LineCustomerAndRule(std::vector<int>& orders, double ruleLongitude)
+{
+    UserParameters().CustomerInOrderLines = 1;
+    auto line = std::make_unique<COrderLine>();
+    line->customer.location.coordinates.longitude = 0;
+    line->customer.location.coordinates.latitude = 40;
+    OrderAt(orders.front()).lines.InsertLine(std::move(line));
+    TLocationData& warehouse = OrderAt(orders.back()).wareHouse.location;
+    warehouse.coordinates.longitude = 0.5;
+    warehouse.coordinates.latitude = 40;
+    ModelContext().noCombinable.AddRule({0, 40}, {ruleLongitude, 40}, 1, 1, 0);
+}
+} // namespace
+
 TEST(TripAdmissionTest, WhenAnOrderMustStartANewTrip)
 {
     struct Case
@@ -87,6 +104,12 @@ TEST(TripAdmissionTest, WhenAnOrderMustStartANewTrip)
         // Customers 1 km apart against a limit of 0.5 km.
         {"a customer too far", 1,
          [](std::vector<int>&) { UserParameters().MaxDstBetweenCustomers = 0.5f; }, 1},
+        // Customers per line: a rule between the first line's customer and where the candidate
+        // loads.
+        {"customers per line, a rule between them", 1,
+         [](std::vector<int>& o) { LineCustomerAndRule(o, 0.5); }, 1},
+        {"customers per line, the warehouse outside the rule", 1,
+         [](std::vector<int>& o) { LineCustomerAndRule(o, 1.0); }, 0},
         {"a customer far, but near against the trip's reach", 1,
          [](std::vector<int>&) {
              UserParameters().MaxDstBetweenCustomers = 0.5f;
