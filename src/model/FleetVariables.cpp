@@ -97,7 +97,7 @@ void AddTruckWarehouse(CTrevantorVariables& catalogue, CTrevantorVariablesKeys& 
 
 template <int Index> TVarAccessorPtr Capacity(float (CTrailer::*array)[3])
 {
-    return VarField<CTrailer>(
+    return VarNestedField<CTrailer>(
         [array](CTrailer& trailer) -> float& { return (trailer.*array)[Index]; });
 }
 

@@ -26,7 +26,7 @@ constexpr int kTimeEndMax = 14400000;
 template <class Part, class Storage, class Reach>
 TVarAccessorPtr Inside(Reach reach, Storage Part::*member)
 {
-    return VarField<COrder>(
+    return VarNestedField<COrder>(
         [reach, member](COrder& order) -> Storage& { return reach(order).*member; });
 }
 template <class Storage> TVarAccessorPtr Plan(Storage TOrderPlanFields::*member)
@@ -51,7 +51,7 @@ template <class Storage> TVarAccessorPtr WarehousePlace(Storage TLocationData::*
 }
 TVarAccessorPtr TextOfOrder(int which)
 {
-    return VarField<COrder>([which](COrder& o) -> std::string& { return o.Text(which); });
+    return VarNestedField<COrder>([which](COrder& o) -> std::string& { return o.Text(which); });
 }
 // The number of the order's lines, shown but never stored: the count lives in the list itself,
 // so a value given to the column lands in a scratch copy and changes nothing.
@@ -71,7 +71,8 @@ class CLineCountAccessor : public CVarAccessor
 };
 template <class Storage> TVarAccessorPtr Place(Storage TLocationData::*member)
 {
-    return VarField<CCustomer>([member](CCustomer& c) -> Storage& { return c.location.*member; });
+    return VarNestedField<CCustomer>(
+        [member](CCustomer& c) -> Storage& { return c.location.*member; });
 }
 
 } // namespace
@@ -474,7 +475,7 @@ void InitCustomerVariables(CTrevantorVariables& catalogue, CTrevantorVariablesKe
                       VarTimeTableField<CCustomer>(
                           [](CCustomer& c) -> CTimeTable& { return c.location.openingHours; }),
                       "OpeningTimesCustomer", "", 0, kShownSecond, -MinutesPerDay, -1, -1);
-    keys.AddInt("CUSTOMER_DIAS_APERTURA", VarField<CCustomer>([](CCustomer& c) -> int32_t& {
+    keys.AddInt("CUSTOMER_DIAS_APERTURA", VarNestedField<CCustomer>([](CCustomer& c) -> int32_t& {
                     return c.location.openingHours.weekDayMask;
                 }),
                 "DiasApertura", "", 0, 0, kShownSecond);

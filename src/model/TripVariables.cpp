@@ -45,7 +45,7 @@ void AddTimes(CTrevantorVariablesKeys& keys,
 // The load state's fields, reached through the plan that holds it.
 template <class Storage> TVarAccessorPtr LoadState(Storage TVehicleLoadCounters::*member)
 {
-    return VarField<CTruckTrips>(
+    return VarNestedField<CTruckTrips>(
         [member](CTruckTrips& plan) -> Storage& { return plan.loadState.*member; });
 }
 

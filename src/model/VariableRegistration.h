@@ -37,7 +37,7 @@ inline void ExplainByCaption(CVariablesKeys& keys)
 template <class Entity, class Storage>
 TVarAccessorPtr LocationMember(TLocationData Entity::*location, Storage TLocationData::*member)
 {
-    return VarField<Entity>(
+    return VarNestedField<Entity>(
         [location, member](Entity& entity) -> Storage& { return (entity.*location).*member; });
 }
 
@@ -46,7 +46,7 @@ TVarAccessorPtr LocationMember(TLocationData Entity::*location, Storage TLocatio
 template <class Entity, class Storage, class Owner>
 TVarAccessorPtr DerivedMember(Storage Owner::*member)
 {
-    return VarField<Entity>([member](Entity& entity) -> Storage& { return entity.*member; });
+    return VarNestedField<Entity>([member](Entity& entity) -> Storage& { return entity.*member; });
 }
 
 } // namespace model_variables

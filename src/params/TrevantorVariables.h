@@ -245,6 +245,21 @@ class CTrevantorVariables : public CVariables
     bool ReadOrder(const TEntityRef& order, CFieldRecord& record, int direct,
                    const TFieldMap* fields);
     bool ReadOrderLines(const TEntityRef& order, CFieldRecord& record, int direct);
+    // The variables every order line touches, found again only when a key set they come from
+    // has changed since.
+    struct TLineVariables
+    {
+        unsigned long long lineRevision = ~0ULL;
+        unsigned long long customerRevision = ~0ULL;
+        unsigned long long orderRevision = ~0ULL;
+        const TVarKeyStruct* originalItems = nullptr;
+        const TVarKeyStruct* items = nullptr;
+        const TVarKeyStruct* productCode = nullptr;
+        const TVarKeyStruct* productName = nullptr;
+        const TVarKeyStruct* serviceTime = nullptr;
+        std::vector<int> requirements; // the order's requirement variables
+    };
+    const TLineVariables& LineVariables(bool withRequirements);
     bool WriteOrder(int entityKind, const TEntityRef& order, CFieldRecord& record, int flag,
                     const TEntityRef& deliveryPoint);
     bool HasTripsIncompatibilities() const { return m_tripsIncompatibilityTest(); }
@@ -256,6 +271,7 @@ class CTrevantorVariables : public CVariables
     std::array<TVariablesBuilder, KEYS_BUILT_COUNT> m_builders;
     CEntityNavigation* m_navigation = nullptr;
     std::function<bool()> m_tripsIncompatibilityTest;
+    TLineVariables m_lineVariables;
 };
 
 // The one program-wide catalogue.

@@ -162,16 +162,13 @@ bool CTrevantorVariables::ReadOrderLines(const TEntityRef& order, CFieldRecord& 
     CTrevantorVariablesKeys& orderKeys = GetKeySet(KEYS_ORDER);
     CTrevantorVariablesKeys& lineKeys = GetKeySet(KEYS_ORDER_LINE);
     CTrevantorVariablesKeys& customerKeys = GetKeySet(KEYS_CUSTOMER);
-    // The variables every line touches, found once.
-    const TVarKeyStruct* originalItems = FindByName(lineKeys, "PRODUCT_ORIGINAL_NUMBER_OF_ITEMS");
-    const TVarKeyStruct* items = FindByName(lineKeys, "PRODUCT_NUMBER_OF_ITEMS");
-    const TVarKeyStruct* productCode = FindByName(lineKeys, "PRODUCT_CODE");
-    const TVarKeyStruct* productName = FindByName(lineKeys, "PRODUCT_NAME");
-    const TVarKeyStruct* serviceTime = FindByName(customerKeys, "CUSTOMER_TIME");
-    std::vector<int> requirements;
-    for (int i = 0; i < orderKeys.GetSize(); ++i)
-        if (orderKeys.GetVariable(i)->kind == VAR_REQUIREMENTS)
-            requirements.push_back(i);
+    const TLineVariables& found = LineVariables(customerInLines);
+    const TVarKeyStruct* originalItems = found.originalItems;
+    const TVarKeyStruct* items = found.items;
+    const TVarKeyStruct* productCode = found.productCode;
+    const TVarKeyStruct* productName = found.productName;
+    const TVarKeyStruct* serviceTime = found.serviceTime;
+    const std::vector<int>& requirements = found.requirements;
 
     CFieldRecord& lines = record.ResetLines("PRODUCT_CODE");
     bool result = true;
@@ -215,6 +212,34 @@ bool CTrevantorVariables::ReadOrderLines(const TEntityRef& order, CFieldRecord& 
             minutes.Set(parameters.UnloadTime);
     }
     return result;
+}
+
+const CTrevantorVariables::TLineVariables& CTrevantorVariables::LineVariables(bool withRequirements)
+{
+    TLineVariables& found = m_lineVariables;
+    const CTrevantorVariablesKeys& lineKeys = GetKeySet(KEYS_ORDER_LINE);
+    const CTrevantorVariablesKeys& customerKeys = GetKeySet(KEYS_CUSTOMER);
+    if (found.lineRevision != lineKeys.GetRevision()) {
+        found.originalItems = FindByName(lineKeys, "PRODUCT_ORIGINAL_NUMBER_OF_ITEMS");
+        found.items = FindByName(lineKeys, "PRODUCT_NUMBER_OF_ITEMS");
+        found.productCode = FindByName(lineKeys, "PRODUCT_CODE");
+        found.productName = FindByName(lineKeys, "PRODUCT_NAME");
+        found.lineRevision = lineKeys.GetRevision();
+    }
+    if (found.customerRevision != customerKeys.GetRevision()) {
+        found.serviceTime = FindByName(customerKeys, "CUSTOMER_TIME");
+        found.customerRevision = customerKeys.GetRevision();
+    }
+    // Only lines that carry their own customer add requirements to their order.
+    const CTrevantorVariablesKeys& orderKeys = GetKeySet(KEYS_ORDER);
+    if (withRequirements && found.orderRevision != orderKeys.GetRevision()) {
+        found.requirements.clear();
+        for (int i = 0; i < orderKeys.GetSize(); ++i)
+            if (orderKeys.GetVariable(i)->kind == VAR_REQUIREMENTS)
+                found.requirements.push_back(i);
+        found.orderRevision = orderKeys.GetRevision();
+    }
+    return found;
 }
 
 // ---- Writing -----------------------------------------------------------------------------------

@@ -76,19 +76,37 @@ int CTrevantorVariablesKeys::ReadCustom(int index, const TEntityRef& entity, CFi
         return ReadTankSet(*v, *tanks, record, direct, fields);
     }
     case VAR_RESOURCE_PERMISSIONS: {
-        if (v->itemNames.GetSize() != kPermissionItems)
-            return 0;
-        CPermissionListsVariable* order = Locate<CPermissionListsVariable>(*v, entity);
-        if (!order) {
-            TRV_TRACE(1, "CTrevantorVariablesKeys::ReadOtherKind",
-                      "%s: entity without permission lists", v->GetKeyName().c_str());
-            return 0;
-        }
-        return ReadPermissions(*v, *order, record, direct, fields);
+        CPermissionListsVariable* order = PermissionLists(*v, entity);
+        return order ? ReadPermissions(*v, *order, record, direct, fields) : 0;
     }
     default:
         return 2;
     }
+}
+
+int CTrevantorVariablesKeys::ReadCustomAbsent(int index, const TEntityRef& entity)
+{
+    const TVarKeyStruct* v = GetVariable(index);
+    if (!v || v->kind != VAR_RESOURCE_PERMISSIONS)
+        return 2;
+    CPermissionListsVariable* order = PermissionLists(*v, entity);
+    if (!order)
+        return 0;
+    const CSmartSortNoRepeatStringArray none;
+    order->AddOrderResourceCodes(none, none, none, none);
+    return 1;
+}
+
+CPermissionListsVariable* CTrevantorVariablesKeys::PermissionLists(const TVarKeyStruct& v,
+                                                                   const TEntityRef& entity)
+{
+    if (v.itemNames.GetSize() != kPermissionItems)
+        return nullptr;
+    CPermissionListsVariable* order = Locate<CPermissionListsVariable>(v, entity);
+    if (!order)
+        TRV_TRACE(1, "CTrevantorVariablesKeys::ReadOtherKind",
+                  "%s: entity without permission lists", v.GetKeyName().c_str());
+    return order;
 }
 
 int CTrevantorVariablesKeys::ReadTankSet(const TVarKeyStruct& v, CTankSetVariable& tanks,

@@ -110,8 +110,13 @@ class CTrevantorVariablesKeys : public CVariablesKeys
                    const TFieldMap* fields) override;
     int WriteCustom(int index, const TEntityRef& entity, CFieldRecord& record, int outputIndex,
                     int outputFlag, const TFieldMap* fields) override;
+    // Permission lists without fields are emptied, as reading four empty lists does.
+    int ReadCustomAbsent(int index, const TEntityRef& entity) override;
 
   private:
+    // The order's permission lists, when the variable and the entity have them.
+    static CPermissionListsVariable* PermissionLists(const TVarKeyStruct& v,
+                                                     const TEntityRef& entity);
     int ReadTankSet(const TVarKeyStruct& v, CTankSetVariable& tanks, CFieldRecord& record,
                     int direct, const TFieldMap* fields);
     int ReadPermissions(const TVarKeyStruct& v, CPermissionListsVariable& order,

@@ -5,6 +5,7 @@
 #include "params/FieldRecord.h"
 #include "platform/OleDate.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +44,10 @@ class TEntityRef
     }
 
     bool IsNull() const { return m_object == nullptr; }
+    // The entity's type; null for a null reference.
+    const std::type_info* Type() const { return m_type; }
+    // The entity's first byte, for places worked out once for every entity of its type.
+    char* Bytes() const { return static_cast<char*>(m_object); }
 
   private:
     void* m_object = nullptr;
@@ -59,6 +64,9 @@ class CVarAccessor
     // The field inside the entity, or null when the entity is not of the accessor's type.
     virtual void* Locate(const TEntityRef& entity) const = 0;
     virtual const std::type_info& StorageType() const = 0;
+    // The field's distance from the entity's first byte when the field lies at the same place
+    // in every entity of the accessor's type (a member, or a member of a member); else -1.
+    virtual std::ptrdiff_t FixedOffset(const TEntityRef& /*entity*/) const { return -1; }
 
     // Opening hours and time windows seen as a list of windows (kinds 8 and 9).
     virtual int GetWindowCount(const void*) const { return 0; }
@@ -80,7 +88,12 @@ using TVarAccessorPtr = std::shared_ptr<const CVarAccessor>;
 template <class Entity, class Storage, class Getter> class TMemberAccessor : public CVarAccessor
 {
   public:
-    explicit TMemberAccessor(Getter getter) : m_getter(std::move(getter)) {}
+    // `nested`: the getter reaches a member of the entity itself, through no pointer and
+    // choosing nothing by value, so the field's place is the same in every entity.
+    explicit TMemberAccessor(Getter getter, bool nested = false)
+        : m_getter(std::move(getter)), m_nested(nested)
+    {
+    }
 
     void* Locate(const TEntityRef& entity) const override
     {
@@ -93,14 +106,28 @@ template <class Entity, class Storage, class Getter> class TMemberAccessor : pub
 
     const std::type_info& StorageType() const override { return typeid(Storage); }
 
+    std::ptrdiff_t FixedOffset(const TEntityRef& entity) const override
+    {
+        Entity* object = entity.Get<Entity>();
+        if (!m_nested || !object)
+            return -1;
+        const auto start = reinterpret_cast<std::uintptr_t>(object);
+        const auto field = reinterpret_cast<std::uintptr_t>(&std::invoke(m_getter, *object));
+        // A getter that left the entity after all is not taken at its word.
+        if (field < start || field - start + sizeof(Storage) > sizeof(Entity))
+            return -1;
+        return static_cast<std::ptrdiff_t>(field - start);
+    }
+
   private:
     Getter m_getter;
+    bool m_nested = false;
 };
 
 // The accessor of a data member: VarMember(&COrder::weight).
 template <class Entity, class Storage> TVarAccessorPtr VarMember(Storage Entity::*member)
 {
-    return std::make_shared<TMemberAccessor<Entity, Storage, Storage Entity::*>>(member);
+    return std::make_shared<TMemberAccessor<Entity, Storage, Storage Entity::*>>(member, true);
 }
 
 // The accessor of a field reached through a callable: VarField<COrder>([](COrder& o) -> auto&
@@ -109,6 +136,15 @@ template <class Entity, class Getter> TVarAccessorPtr VarField(Getter getter)
 {
     using Storage = std::remove_reference_t<std::invoke_result_t<Getter, Entity&>>;
     return std::make_shared<TMemberAccessor<Entity, Storage, Getter>>(std::move(getter));
+}
+
+// The accessor of a field inside the entity reached through its members, with no pointer
+// followed and nothing chosen by value: VarNestedField<COrder>([](COrder& o) -> auto& { return
+// o.plan.priority; }). Its place is worked out once for all entities of the type.
+template <class Entity, class Getter> TVarAccessorPtr VarNestedField(Getter getter)
+{
+    using Storage = std::remove_reference_t<std::invoke_result_t<Getter, Entity&>>;
+    return std::make_shared<TMemberAccessor<Entity, Storage, Getter>>(std::move(getter), true);
 }
 
 // Opening hours: a table type with Reset, InsertWindow, GetSize, indexed windows (start, end)

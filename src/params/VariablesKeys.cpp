@@ -116,6 +116,7 @@ CVariablesKeys::AddVariable(const std::string& name, int kind, TVarAccessorPtr m
     variable->minimum = minimum;
     variable->secondMaximum = secondMaximum;
     m_variables.Add(variable);
+    ++m_revision;
     if (m_pOwner)
         m_pOwner->SetAt(name, this);
     return variable;

@@ -6,9 +6,11 @@
 #include "params/VariableAccess.h"
 #include "platform/OleDate.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -200,7 +202,11 @@ class CVariablesKeys
     {
         m_variables.SetSize(0);
         m_absentFields.clear();
+        ++m_revision;
     }
+    // Changes whenever a variable is added or removed: what was found in the set stays valid
+    // while it is the same.
+    unsigned long long GetRevision() const { return m_revision; }
     TVarKeyStruct* GetVariable(int index) const;
     // Index of the first variable matching the name, or -1; list kinds match "KEY[n]" with n a
     // definition of their list. `copy` receives the variable (list kinds with the definition
@@ -233,6 +239,9 @@ class CVariablesKeys
                            const TFieldMap* fields);
     virtual int WriteCustom(int index, const TEntityRef& entity, CFieldRecord& record,
                             int outputIndex, int outputFlag, const TFieldMap* fields);
+    // A catalogue kind whose fields the definition lacks, set as reading nothing would set it
+    // without asking the record; 2 when the kind must be read all the same.
+    virtual int ReadCustomAbsent(int index, const TEntityRef& entity);
 
     // ---- Value texts ------------------------------------------------------------------------
     std::string FormatValue(int index, const TEntityRef& entity, int& numeric) const;
@@ -281,6 +290,8 @@ class CVariablesKeys
         int index = 0;
         int kind = 0;
         bool ask = true;
+        // Where a default goes in the entity, when its place is the same in every entity.
+        std::ptrdiff_t offset = -1;
         int32_t intValue = 0;
         float floatValue = 0;
         double doubleValue = 0;
@@ -288,11 +299,13 @@ class CVariablesKeys
         std::string textValue;
     };
     using TReadPlan = std::vector<TReadStep>;
-    // Per definition, the steps of a read in variable order, variables never read left out;
-    // null when the record cannot tell which fields it lacks.
-    std::shared_ptr<const TReadPlan> ReadPlan(CFieldRecord& record);
+    // Per definition and entity type, the steps of a read in variable order, variables never
+    // read left out; null when the record cannot tell which fields it lacks.
+    std::shared_ptr<const TReadPlan> ReadPlan(CFieldRecord& record, const TEntityRef& entity);
     // A variable the definition lacks: its default.
     static int ReadAbsent(const TReadStep& step, const TEntityRef& entity);
+    // The same at a place known in advance.
+    static void StoreDefault(const TReadStep& step, char* field);
     int WriteByKind(const TVarKeyStruct& variable, const TEntityRef& entity, CFieldRecord& record,
                     int outputIndex, const std::string& tag, int outputFlag,
                     const TFieldMap* fields);
@@ -303,9 +316,11 @@ class CVariablesKeys
     {
         unsigned long long fieldsId = 0;
         int variableCount = 0;
+        const std::type_info* entityType = nullptr;
         std::shared_ptr<const TReadPlan> plan;
     };
     std::vector<TKnownPlan> m_absentFields;
+    unsigned long long m_revision = 0;
     const CVariableDefinitionList* m_requirementList = nullptr;
     const CVariableDefinitionList* m_orderInfoList = nullptr;
     const CVariableDefinitionList* m_resourceInfoList = nullptr;

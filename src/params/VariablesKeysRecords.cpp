@@ -160,11 +160,22 @@ int CVariablesKeys::ReadFromFetch(const TEntityRef& entity, CFieldRecord& record
 {
     // Direct reads and field maps may give any name a value.
     const std::shared_ptr<const TReadPlan> plan =
-        direct == 0 && !fields ? ReadPlan(record) : nullptr;
+        direct == 0 && !fields ? ReadPlan(record, entity) : nullptr;
     if (plan) {
+        // The plan's places were worked out for this entity's type.
+        char* const bytes = entity.Bytes();
         for (const TReadStep& step : *plan) {
-            int result = step.ask ? ReadByKind(*step.variable, entity, record, direct, fields)
-                                  : ReadAbsent(step, entity);
+            if (step.offset >= 0) {
+                StoreDefault(step, bytes + step.offset);
+                continue;
+            }
+            int result = 0;
+            if (step.ask) {
+                result = ReadByKind(*step.variable, entity, record, direct, fields);
+            } else {
+                result = step.kind >= 100 ? ReadCustomAbsent(step.index, entity)
+                                          : ReadAbsent(step, entity);
+            }
             if (result == 2)
                 result = ReadCustom(step.index, entity, record, direct, fields);
             if (result == 0)
@@ -360,16 +371,56 @@ bool ReadsDefaultWhenAbsent(const TVarKeyStruct& v)
     }
 }
 
+// Kinds whose default a plan stores straight at the field's place.
+bool StoresDefaultInPlace(int kind)
+{
+    switch (kind) {
+    case VAR_BOOL:
+    case VAR_INT:
+    case VAR_INT_AS_MINUTES:
+    case VAR_ENUM:
+    case VAR_DURATION:
+    case VAR_TIME_OF_DAY:
+    case VAR_FLOAT:
+    case VAR_FLOAT_ALT_FORMAT:
+    case VAR_STRING:
+    case VAR_DOUBLE:
+    case VAR_DATE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SameType(const std::type_info* first, const std::type_info* second)
+{
+    return first == second || (first && second && *first == *second);
+}
+
+// A catalogue kind of items (kind 100 and above) whose item fields no record of the definition
+// holds, and which the record need not report missing.
+bool LacksEveryItem(const TVarKeyStruct& v, CFieldRecord& record)
+{
+    if (v.kind < 100 || v.required || v.itemNames.GetSize() == 0)
+        return false;
+    for (const std::string& item : v.itemNames)
+        if (record.CanHoldField(item))
+            return false;
+    return true;
+}
+
 } // namespace
 
-std::shared_ptr<const CVariablesKeys::TReadPlan> CVariablesKeys::ReadPlan(CFieldRecord& record)
+std::shared_ptr<const CVariablesKeys::TReadPlan> CVariablesKeys::ReadPlan(CFieldRecord& record,
+                                                                          const TEntityRef& entity)
 {
     const unsigned long long id = record.GetFieldsId();
     if (id == 0)
         return nullptr;
     const int count = m_variables.GetSize();
     for (const TKnownPlan& known : m_absentFields)
-        if (known.fieldsId == id && known.variableCount == count)
+        if (known.fieldsId == id && known.variableCount == count &&
+            SameType(known.entityType, entity.Type()))
             return known.plan;
     auto plan = std::make_shared<TReadPlan>();
     for (int i = 0; i < count; ++i) {
@@ -382,6 +433,8 @@ std::shared_ptr<const CVariablesKeys::TReadPlan> CVariablesKeys::ReadPlan(CField
         step.index = i;
         step.kind = v.kind;
         // A required field is still asked for: the record reports it missing.
+        if (LacksEveryItem(v, record))
+            step.ask = false;
         if (v.required || !ReadsDefaultWhenAbsent(v))
             continue;
         bool held = false;
@@ -416,12 +469,14 @@ std::shared_ptr<const CVariablesKeys::TReadPlan> CVariablesKeys::ReadPlan(CField
             step.intValue = DefaultInt(v.defaultValue);
             break;
         }
+        if (step.member && StoresDefaultInPlace(v.kind))
+            step.offset = step.member->FixedOffset(entity);
     }
     // An import reads a few definitions (orders, their lines): the last few are kept.
     constexpr size_t kKept = 4;
     if (m_absentFields.size() >= kKept)
         m_absentFields.erase(m_absentFields.begin());
-    m_absentFields.push_back({id, count, plan});
+    m_absentFields.push_back({id, count, entity.Type(), plan});
     return plan;
 }
 
@@ -474,6 +529,28 @@ int CVariablesKeys::ReadAbsent(const TReadStep& step, const TEntityRef& entity)
         return 2;
     }
     return 1;
+}
+
+void CVariablesKeys::StoreDefault(const TReadStep& step, char* field)
+{
+    switch (step.kind) {
+    case VAR_FLOAT:
+    case VAR_FLOAT_ALT_FORMAT:
+        *reinterpret_cast<float*>(field) = step.floatValue;
+        break;
+    case VAR_STRING:
+        *reinterpret_cast<std::string*>(field) = step.textValue;
+        break;
+    case VAR_DOUBLE:
+        *reinterpret_cast<double*>(field) = step.doubleValue;
+        break;
+    case VAR_DATE:
+        *reinterpret_cast<trv::OleDate*>(field) = step.dateValue;
+        break;
+    default:
+        *reinterpret_cast<int32_t*>(field) = step.intValue;
+        break;
+    }
 }
 
 bool CVariablesKeys::WriteToFetch(const TEntityRef& entity, CFieldRecord& record, int outputIndex,
@@ -614,4 +691,9 @@ int CVariablesKeys::ReadCustom(int, const TEntityRef&, CFieldRecord&, int, const
 int CVariablesKeys::WriteCustom(int, const TEntityRef&, CFieldRecord&, int, int, const TFieldMap*)
 {
     return 1;
+}
+
+int CVariablesKeys::ReadCustomAbsent(int, const TEntityRef&)
+{
+    return 2;
 }

@@ -8,6 +8,7 @@
 #include "model/WareHouses.h"
 #include "params/Parameters.h"
 
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -297,7 +298,8 @@ TEST_F(DemandKeySetsTest, WarehouseAndLocationFilesReadBackGiveTheSameFields)
 }
 
 // Fields a definition has no line for read as fields left empty: the same entities come out of
-// a definition of a few fields and of one with every field, the others empty.
+// a definition of a few fields and of one with every field, the others empty, also over
+// entities that held other values (permission lists included) before the read.
 TEST_F(DemandKeySetsTest, FieldsADefinitionLacksReadAsEmptyOnes)
 {
     struct Case
@@ -337,7 +339,7 @@ TEST_F(DemandKeySetsTest, FieldsADefinitionLacksReadAsEmptyOnes)
         ASSERT_TRUE(input->MoveNext()) << definition;
         EXPECT_TRUE(TrevantorVariables().ReadEntity(kind, entity, *input, 0, nullptr));
     };
-    auto compare = [&](const Case& c, auto few, auto all, int kind) {
+    auto compare = [&](const Case& c, auto& few, auto& all, int kind) {
         SCOPED_TRACE(c.definition);
         const std::vector<std::string>& names = columns[c.definition];
         std::string fewText;
@@ -363,7 +365,25 @@ TEST_F(DemandKeySetsTest, FieldsADefinitionLacksReadAsEmptyOnes)
         };
         EXPECT_EQ(write(few, "few.txt"), write(all, "all.txt"));
     };
-    compare(cases[0], COrder(), COrder(), ENTITY_ORDER);
-    compare(cases[1], CTruck(), CTruck(), ENTITY_TRUCK);
+    COrder orders[4];
+    CTruck trucks[4];
+    compare(cases[0], orders[0], orders[1], ENTITY_ORDER);
+    compare(cases[1], trucks[0], trucks[1], ENTITY_TRUCK);
+
+    CSmartSortNoRepeatStringArray allowed;
+    allowed.AddSorted("T1");
+    for (COrder& used : {std::ref(orders[2]), std::ref(orders[3])}) {
+        used.plan.priority = 9;
+        used.Text(SERVICE_COLOR) = "red";
+        used.customer.location.name = "Old name";
+        used.fixedFares.Add(1.5f);
+        used.AddOrderResourceCodes({}, {}, allowed, {});
+    }
+    compare(cases[0], orders[2], orders[3], ENTITY_ORDER);
+    for (CTruck& used : {std::ref(trucks[2]), std::ref(trucks[3])}) {
+        used.base.city = "Old city";
+        used.endBase.name = "Old end";
+    }
+    compare(cases[1], trucks[2], trucks[3], ENTITY_TRUCK);
 }
 } // namespace

@@ -226,6 +226,140 @@ TEST_F(VariablesKeysTest, EntityOfAnotherTypeFailsTheRead)
     EXPECT_EQ(keys.FormatValue(Index("COUNT"), other, numeric), "");
 }
 
+// An entity whose fields lie at various depths, one of them behind a pointer.
+struct TNestedSample
+{
+    struct TInner
+    {
+        int32_t level = 0;
+        std::string name;
+    };
+    int32_t count = 0;
+    TInner inner;
+    std::string texts[2];
+    double distance = 0;
+    trv::OleDate day;
+    float* outside = nullptr;
+};
+
+// Fields the definition lacks take their defaults as a read of empty fields gives them, at
+// whatever depth they lie, also through a getter that says its field is nested and is not.
+TEST(VariablesKeysPlanTest, FieldsADefinitionLacksTakeTheirDefaultsWhereverTheyLie)
+{
+    using T = TNestedSample;
+    CVariablesKeys keys;
+    keys.AddInt("COUNT", VarMember(&T::count), "", "", 300, 0, 7, 1, 100);
+    keys.AddInt("LEVEL", VarNestedField<T>([](T& e) -> int32_t& { return e.inner.level; }), "", "",
+                5, 0, 7);
+    keys.AddString("NAME", VarNestedField<T>([](T& e) -> std::string& { return e.inner.name; }), -1,
+                   "", "", "none", 0, 7);
+    keys.AddString("TEXT", VarNestedField<T>([](T& e) -> std::string& { return e.texts[1]; }), -1,
+                   "", "", "", 0, 7);
+    keys.AddVariable("DISTANCE", VAR_DOUBLE,
+                     VarField<T>([](T& e) -> double& { return e.distance; }), 7.5, "", "", 0, 7, -1,
+                     -1, 1, -1);
+    keys.AddDate("DAY", VarMember(&T::day), "", "", trv::OleDate(2024, 5, 6), 0, 7);
+    keys.AddFloat("OUTSIDE", VarNestedField<T>([](T& e) -> float& { return *e.outside; }), "", "",
+                  2.5f, 0, 1, 7);
+
+    // Each entity's pointer reaches a number just past it, at another distance in each kind of
+    // block: a place worked out on one entity would be wrong for the other.
+    auto fill = [](T& e, float& outside) {
+        e.count = 42;
+        e.inner = {8, "kept"};
+        e.texts[0] = "first";
+        e.texts[1] = "second";
+        e.distance = 1.25;
+        e.day = trv::OleDate(2020, 1, 1);
+        outside = 9.0f;
+        e.outside = &outside;
+    };
+    struct TNear
+    {
+        T entity;
+        float outside = 0;
+    };
+    struct TFar
+    {
+        T entity;
+        char gap[64] = {};
+        float outside = 0;
+    };
+    struct Case
+    {
+        const char* label;
+        std::vector<std::string> held; // the fields the definition has
+        CMemoryFieldRecord::Row row;
+    };
+    const Case cases[] = {
+        {"no field", {}, {}},
+        {"one field", {"LEVEL"}, {{"LEVEL", "3"}}},
+        {"every field but one",
+         {"COUNT", "NAME", "TEXT", "DISTANCE", "DAY", "OUTSIDE"},
+         {{"COUNT", "9"}, {"TEXT", "t"}}},
+    };
+    unsigned long long definition = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // Twice through the definition that tells its fields, so the second read uses what
+        // the first worked out; once through one that tells nothing, every field asked for.
+        CMemoryFieldRecord lacking;
+        lacking.fieldsId = ++definition; // each case is another definition
+        lacking.heldFields = c.held;
+        lacking.Current() = c.row;
+        CMemoryFieldRecord asking;
+        asking.Current() = c.row;
+        TNear first;
+        TFar second;
+        TNear asked;
+        fill(first.entity, first.outside);
+        fill(second.entity, second.outside);
+        fill(asked.entity, asked.outside);
+        ASSERT_EQ(keys.ReadFromFetch(first.entity, lacking, 0, nullptr), 1);
+        ASSERT_EQ(keys.ReadFromFetch(second.entity, lacking, 0, nullptr), 1);
+        ASSERT_EQ(keys.ReadFromFetch(asked.entity, asking, 0, nullptr), 1);
+        const T& expected = asked.entity;
+        for (const T* e : {&first.entity, &second.entity}) {
+            EXPECT_EQ(e->count, expected.count);
+            EXPECT_EQ(e->inner.level, expected.inner.level);
+            EXPECT_EQ(e->inner.name, expected.inner.name);
+            EXPECT_EQ(e->texts[0], "first");
+            EXPECT_EQ(e->texts[1], expected.texts[1]);
+            EXPECT_EQ(e->distance, expected.distance);
+            EXPECT_EQ(e->day, expected.day);
+            EXPECT_EQ(*e->outside, asked.outside);
+        }
+    }
+    // What empty fields give, as the asking read found it.
+    TNear block;
+    fill(block.entity, block.outside);
+    const T& e = block.entity;
+    CMemoryFieldRecord none;
+    none.fieldsId = 2;
+    ASSERT_EQ(keys.ReadFromFetch(block.entity, none, 0, nullptr), 1);
+    EXPECT_EQ(e.count, 100);
+    EXPECT_EQ(e.inner.level, 5);
+    EXPECT_EQ(e.inner.name, "none");
+    EXPECT_EQ(e.texts[1], "");
+    EXPECT_EQ(e.distance, 7.5);
+    EXPECT_EQ(e.day, trv::OleDate(2024, 5, 6));
+    EXPECT_EQ(block.outside, 2.5f);
+}
+
+// What a read worked out for one entity type is never used for another.
+TEST_F(VariablesKeysTest, EntityOfAnotherTypeFailsAfterADefinitionWasRead)
+{
+    CMemoryFieldRecord record;
+    record.fieldsId = 1;
+    ASSERT_EQ(keys.ReadFromFetch(sample, record, 0, nullptr), 1);
+    EXPECT_EQ(sample.count, 3);
+    TOther other;
+    other.count = 17;
+    EXPECT_EQ(keys.ReadFromFetch(other, record, 0, nullptr), 0);
+    EXPECT_EQ(other.count, 17);
+    EXPECT_EQ(keys.ReadFromFetch(TEntityRef(), record, 0, nullptr), 0);
+}
+
 TEST_F(VariablesKeysTest, RequiredTextIsReportedAndCut)
 {
     CMemoryFieldRecord record;

@@ -9,6 +9,7 @@
 #include "params/FieldRecord.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -59,6 +60,9 @@ class CMemoryFieldRecord : public CFieldRecord
     std::map<std::string, std::vector<Row>> linkedLines;
     int variablesEvaluated = 0;
     std::vector<std::pair<std::string, std::string>> writes; // every value set, in order
+    // A definition that tells which fields it has: its id (0 tells nothing) and its fields.
+    unsigned long long fieldsId = 0;
+    std::vector<std::string> heldFields;
 
     // ---- Readers -----------------------------------------------------------------------------
     int GetFieldBool(const std::string& name, int defaultValue, const TFieldRead& how) override
@@ -300,6 +304,12 @@ class CMemoryFieldRecord : public CFieldRecord
         return true;
     }
     void EvaluateVariables() override { ++variablesEvaluated; }
+    unsigned long long GetFieldsId() override { return fieldsId; }
+    bool CanHoldField(const std::string& name) override
+    {
+        return fieldsId == 0 ||
+               std::find(heldFields.begin(), heldFields.end(), name) != heldFields.end();
+    }
 
     std::unique_ptr<CFieldRecord> OpenSubTableOutput(const std::string& field) override
     {
