@@ -3,22 +3,18 @@
 // catalogue should stay within 1.5 times the loop, and its time per order flat from 10,000 to
 // 100,000 orders.
 
+#include "BenchProgramFolder.h"
 #include "KLV/Fetch.h"
-#include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/OrdersNavigation.h"
-#include "model/VariableBuilders.h"
 #include "params/FetchFieldRecord.h"
 #include "params/Parameters.h"
 #include "params/TrevantorVariables.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -57,35 +53,20 @@ class OrdersFolder
 {
   public:
     explicit OrdersFolder(int count)
+        : m_folder((ResetUserParameters(), "trv_order_keys_bench_"), kDefinitions)
     {
-        m_path = std::filesystem::temp_directory_path() /
-                 ("trv_order_keys_bench_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_path);
-        std::ofstream(m_path / "Data.ini") << kDefinitions;
-        std::ofstream orders(m_path / "orders.txt");
+        std::ofstream orders(m_folder.File("orders.txt"));
         for (int i = 0; i < count; ++i)
             for (int line = 0; line < 2; ++line)
                 orders << "O" << i << ";" << i % 5 << ";03/06/2024;" << i % 100 << ".5;C" << i % 997
                        << ";Customer " << i % 997 << ";Madrid;-3.7;40.4;08:00;14:00;P" << line
                        << ";" << 10 + line << ".25;" << line + 1 << "\n";
-        ::setenv("TREVANTOR_HOME", m_path.c_str(), 1);
-        CFetch::ResetDefinitionFiles();
-        ResetUserParameters();
-        ResetTrevantorVariables();
-        InstallVariableBuilders(TrevantorVariables());
-        TrevantorVariables().Init();
         TrevantorVariables().SetEntityNavigation(&m_navigation);
     }
-    ~OrdersFolder()
-    {
-        ResetTrevantorVariables();
-        ResetModelContext();
-        std::filesystem::remove_all(m_path);
-    }
-    std::string File(const std::string& name) const { return (m_path / name).string(); }
+    std::string File(const std::string& name) const { return m_folder.File(name); }
 
   private:
-    std::filesystem::path m_path;
+    BenchProgramFolder m_folder;
     COrdersNavigation m_navigation;
 };
 
