@@ -5,9 +5,12 @@
 #include "model/VariableBuilders.h"
 #include "params/TrevantorVariables.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -43,7 +46,41 @@ class BenchProgramFolder
     BenchProgramFolder& operator=(const BenchProgramFolder&) = delete;
 
     std::string File(const std::string& name) const { return (m_path / name).string(); }
+    // The definition opened by hand on one of the folder's files, as the typed-reader loops
+    // read it; null when it cannot be opened.
+    std::unique_ptr<CFetch> OpenDirect(const std::string& definition, const std::string& file) const
+    {
+        auto fetch = std::make_unique<CFetch>();
+        if (!fetch->Init(definition, "", "", FETCH_MODE_READ, File(file), "", "", 1, nullptr, "",
+                         File("Data.ini")))
+            return nullptr;
+        return fetch;
+    }
 
   private:
     std::filesystem::path m_path;
 };
+
+// Each iteration reads a definition to its end: `open` opens it (a record or the definition
+// object itself; null when it cannot), `readOne` reads the current record and tells whether it
+// came out whole, and every one of the `count` records must.
+template <class Open, class ReadOne>
+void ReadEveryRecord(benchmark::State& state, int count, Open open, ReadOne readOne)
+{
+    for (auto _ : state) {
+        const auto records = open();
+        if (!records) {
+            state.SkipWithError("no definition");
+            break;
+        }
+        int whole = 0;
+        while (!records->IsEOF()) {
+            if (!records->MoveNext())
+                continue;
+            whole += readOne(*records) ? 1 : 0;
+        }
+        if (whole != count)
+            state.SkipWithError("records lost");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}

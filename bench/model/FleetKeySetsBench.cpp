@@ -46,22 +46,18 @@ COST_FOR_RESOURCE_USED=13
 )";
 
 // A scratch program folder with the definitions above and a resources file of `count` records.
-class FleetFolder
+class FleetFolder : public BenchProgramFolder
 {
   public:
     explicit FleetFolder(int count)
-        : m_folder((ResetUserParameters(), "trv_fleet_keys_bench_"), kDefinitions)
+        : BenchProgramFolder((ResetUserParameters(), "trv_fleet_keys_bench_"), kDefinitions)
     {
-        std::ofstream file(m_folder.File("resources.txt"));
+        std::ofstream file(File("resources.txt"));
         for (int i = 0; i < count; ++i)
             file << "T" << i << ";B" << i % 7 << ";-3.7;40.4;1." << i % 10 << ";R" << i << ";"
                  << 20000 + (i % 7) * 1000 << ";D" << i << ";Driver " << i << ";08:00;18:00;"
                  << i % 3 << ";" << i % 50 << ".5\n";
     }
-    std::string File(const std::string& name) const { return m_folder.File(name); }
-
-  private:
-    BenchProgramFolder m_folder;
 };
 
 // The entities one record fills.
@@ -79,24 +75,16 @@ void BM_ImportResourcesThroughKeySets(benchmark::State& state)
     FleetFolder folder(count);
     CFetchRecordSource source(folder.File("Data.ini"), folder.File("resources.txt"));
     CTrevantorVariables& catalogue = TrevantorVariables();
-    for (auto _ : state) {
-        std::unique_ptr<CFieldRecord> input = source.Open("RESOURCES", {});
-        int read = 0;
-        while (input && !input->IsEOF()) {
-            if (!input->MoveNext())
-                continue;
+    ReadEveryRecord(
+        state, count, [&] { return source.Open("RESOURCES", {}); },
+        [&](CFieldRecord& input) {
             TResource r;
-            if (!catalogue.ReadEntity(ENTITY_TRUCK, r.truck, *input, 0, nullptr) ||
-                !catalogue.ReadEntity(ENTITY_TRAILER, r.trailer, *input, 0, nullptr) ||
-                !catalogue.ReadEntity(ENTITY_DRIVER, r.driver, *input, 0, nullptr) ||
-                !catalogue.ReadEntity(ENTITY_RESOURCE, r.pair, *input, 0, nullptr))
-                break;
-            read += r.driver.workingWindow.end == 1080 ? 1 : 0;
-        }
-        if (read != count)
-            state.SkipWithError("resources lost");
-    }
-    state.SetItemsProcessed(state.iterations() * count);
+            return catalogue.ReadEntity(ENTITY_TRUCK, r.truck, input, 0, nullptr) &&
+                   catalogue.ReadEntity(ENTITY_TRAILER, r.trailer, input, 0, nullptr) &&
+                   catalogue.ReadEntity(ENTITY_DRIVER, r.driver, input, 0, nullptr) &&
+                   catalogue.ReadEntity(ENTITY_RESOURCE, r.pair, input, 0, nullptr) &&
+                   r.driver.workingWindow.end == 1080;
+        });
 }
 
 // The same fields read by hand into entities of the same shape.
@@ -104,17 +92,9 @@ void BM_ReadResourceFieldsDirectly(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     FleetFolder folder(count);
-    for (auto _ : state) {
-        CFetch fetch;
-        if (!fetch.Init("RESOURCES", "", "", FETCH_MODE_READ, folder.File("resources.txt"), "", "",
-                        1, nullptr, "", folder.File("Data.ini"))) {
-            state.SkipWithError("no definition");
-            break;
-        }
-        int read = 0;
-        while (!fetch.IsEOF()) {
-            if (!fetch.MoveNext())
-                continue;
+    ReadEveryRecord(
+        state, count, [&] { return folder.OpenDirect("RESOURCES", "resources.txt"); },
+        [](CFetch& fetch) {
             TResource r;
             r.truck.plate = fetch.GetFieldString("TRUCK_PLATE");
             r.truck.base.code = fetch.GetFieldString("TRUCK_BASE_CODE");
@@ -129,12 +109,8 @@ void BM_ReadResourceFieldsDirectly(benchmark::State& state)
             r.driver.workingWindow.end = fetch.GetFieldTime("DRIVER_END");
             r.pair.transportCardType = fetch.GetFieldInt("TRANSPORT_CARD_TYPE");
             r.pair.costForResourceUsed = fetch.GetFieldFloat("COST_FOR_RESOURCE_USED");
-            read += r.driver.workingWindow.end == 1080 ? 1 : 0;
-        }
-        if (read != count)
-            state.SkipWithError("resources lost");
-    }
-    state.SetItemsProcessed(state.iterations() * count);
+            return r.driver.workingWindow.end == 1080;
+        });
 }
 
 BENCHMARK(BM_ImportResourcesThroughKeySets)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -49,13 +49,13 @@ PRODUCT_VOLUME=14
 )";
 
 // A scratch program folder with the definitions above and an order file of `count` orders.
-class OrdersFolder
+class OrdersFolder : public BenchProgramFolder
 {
   public:
     explicit OrdersFolder(int count)
-        : m_folder((ResetUserParameters(), "trv_order_keys_bench_"), kDefinitions)
+        : BenchProgramFolder((ResetUserParameters(), "trv_order_keys_bench_"), kDefinitions)
     {
-        std::ofstream orders(m_folder.File("orders.txt"));
+        std::ofstream orders(File("orders.txt"));
         for (int i = 0; i < count; ++i)
             for (int line = 0; line < 2; ++line)
                 orders << "O" << i << ";" << i % 5 << ";03/06/2024;" << i % 100 << ".5;C" << i % 997
@@ -63,10 +63,8 @@ class OrdersFolder
                        << ";" << 10 + line << ".25;" << line + 1 << "\n";
         TrevantorVariables().SetEntityNavigation(&m_navigation);
     }
-    std::string File(const std::string& name) const { return m_folder.File(name); }
 
   private:
-    BenchProgramFolder m_folder;
     COrdersNavigation m_navigation;
 };
 
@@ -75,21 +73,13 @@ void BM_ImportOrdersThroughKeySets(benchmark::State& state)
     const int count = static_cast<int>(state.range(0));
     OrdersFolder folder(count);
     CFetchRecordSource source(folder.File("Data.ini"), folder.File("orders.txt"));
-    for (auto _ : state) {
-        std::unique_ptr<CFieldRecord> input = source.Open("ORDERS", {});
-        int read = 0;
-        while (input && !input->IsEOF()) {
-            if (!input->MoveNext())
-                continue;
+    ReadEveryRecord(
+        state, count, [&] { return source.Open("ORDERS", {}); },
+        [](CFieldRecord& input) {
             COrder order;
-            if (!TrevantorVariables().ReadEntity(ENTITY_ORDER, order, *input, 0, nullptr))
-                break;
-            read += order.lines.GetSize() == 2 ? 1 : 0;
-        }
-        if (read != count)
-            state.SkipWithError("orders lost");
-    }
-    state.SetItemsProcessed(state.iterations() * count);
+            return TrevantorVariables().ReadEntity(ENTITY_ORDER, order, input, 0, nullptr) &&
+                   order.lines.GetSize() == 2;
+        });
 }
 
 // The same fields read by hand into an order of the same shape.
@@ -97,17 +87,9 @@ void BM_ReadOrderFieldsDirectly(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     OrdersFolder folder(count);
-    for (auto _ : state) {
-        CFetch fetch;
-        if (!fetch.Init("ORDERS", "", "", FETCH_MODE_READ, folder.File("orders.txt"), "", "", 1,
-                        nullptr, "", folder.File("Data.ini"))) {
-            state.SkipWithError("no definition");
-            break;
-        }
-        int read = 0;
-        while (!fetch.IsEOF()) {
-            if (!fetch.MoveNext())
-                continue;
+    ReadEveryRecord(
+        state, count, [&] { return folder.OpenDirect("ORDERS", "orders.txt"); },
+        [](CFetch& fetch) {
             COrder order;
             order.Text(ORDER_CODE) = fetch.GetFieldString("ORDER_CODE");
             order.plan.priority = fetch.GetFieldInt("ORDER_PRIORITY");
@@ -134,12 +116,8 @@ void BM_ReadOrderFieldsDirectly(benchmark::State& state)
                 line->volume = fetch.GetFieldFloat("PRODUCT_VOLUME");
                 order.lines.Add(line.release());
             }
-            read += order.lines.GetSize() == 2 ? 1 : 0;
-        }
-        if (read != count)
-            state.SkipWithError("orders lost");
-    }
-    state.SetItemsProcessed(state.iterations() * count);
+            return order.lines.GetSize() == 2;
+        });
 }
 
 BENCHMARK(BM_ImportOrdersThroughKeySets)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -488,28 +488,11 @@ int CVariablesKeys::ReadAbsent(const TReadStep& step, const TEntityRef& entity)
                   step.variable->name.c_str());
         return 0;
     }
+    if (StoresDefaultInPlace(step.kind)) {
+        StoreDefault(step, static_cast<char*>(storage));
+        return 1;
+    }
     switch (step.kind) {
-    case VAR_BOOL:
-    case VAR_INT:
-    case VAR_INT_AS_MINUTES:
-    case VAR_ENUM:
-    case VAR_DURATION:
-    case VAR_TIME_OF_DAY:
-        *static_cast<int32_t*>(storage) = step.intValue;
-        break;
-    case VAR_FLOAT:
-    case VAR_FLOAT_ALT_FORMAT:
-        *static_cast<float*>(storage) = step.floatValue;
-        break;
-    case VAR_STRING:
-        *static_cast<std::string*>(storage) = step.textValue;
-        break;
-    case VAR_DOUBLE:
-        *static_cast<double*>(storage) = step.doubleValue;
-        break;
-    case VAR_DATE:
-        *static_cast<trv::OleDate*>(storage) = step.dateValue;
-        break;
     case VAR_TIMETABLE:
         step.member->ResetWindows(storage);
         break;
