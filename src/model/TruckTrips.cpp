@@ -121,6 +121,15 @@ void CTruckTrips::ClearTrips()
     m_trips.clear();
 }
 
+void CTruckTrips::RemoveLastTrip()
+{
+    if (m_trips.empty())
+        return;
+    m_trips.back()->Clear();
+    m_spareTrips.push_back(std::move(m_trips.back()));
+    m_trips.pop_back();
+}
+
 bool CTruckTrips::ReorderTrips(const std::vector<int>& order)
 {
     if (order.size() != m_trips.size())

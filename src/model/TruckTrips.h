@@ -120,6 +120,8 @@ class CTruckTrips
     void InsertTripByStart();
     // Every trip emptied and kept for reuse.
     void ClearTrips();
+    // The last trip emptied and kept for reuse; nothing without trips.
+    void RemoveLastTrip();
     // Position i takes the trip at order[i]; anything but a permutation of the trips is refused.
     bool ReorderTrips(const std::vector<int>& order);
     bool HasWork() const;

@@ -285,12 +285,45 @@ bool CTrevantorGen::ChargeMeal(CTruckTrips& trips, int /*vehicle*/, int gapStart
     return true;
 }
 
+void CTrevantorGen::DropEmptyLastTrip(CTruckTrips& trips, int vehicle)
+{
+    TVehicleLoadState& state = trips.loadState;
+    // A vehicle change that served nobody never happened: its time and the truck it held are
+    // given back.
+    if (state.numberOfCustomers == Slot(trips, VEHICLE_CUSTOMERS_AT_CHANGE)) {
+        state.currentTime = Slot(trips, VEHICLE_CHANGE_MINUTE);
+        if (CTruckGen* truck = Workspace().TruckStateOf(vehicle))
+            truck->freeFrom = truck->savedFreeFrom;
+    }
+    // A trip counted and never used is no trip: it weighs on neither the trip limit nor the
+    // customers per trip.
+    TVehicleDay& day = Day(trips);
+    if (day.freshTrip && state.numberOfTrips > 0) {
+        --state.numberOfTrips;
+        day.freshTrip = 0;
+    }
+    if (evaluationMode != 0)
+        return;
+    CTrip* last = trips.GetLastTrip();
+    if (!last)
+        return;
+    const bool onlyDepot =
+        std::all_of(last->stops.begin(), last->stops.end(),
+                    [](const CStopPoint& stop) { return stop.type == STOP_DEPOT; });
+    if (onlyDepot && trips.GetTripCount() > 1) {
+        trips.RemoveLastTrip();
+    } else if (onlyDepot && !last->stops.empty()) {
+        last->stops.front().start = last->stops.front().end = state.currentTime;
+    }
+}
+
 void CTrevantorGen::CloseVehicleDay(CTruckTrips& trips, int vehicle)
 {
     TVehicleDay& day = Day(trips);
     if (day.dayClosed)
         return;
     day.dayClosed = 1;
+    DropEmptyLastTrip(trips, vehicle);
     DriverDayCosts(trips, vehicle, true);
     if (evaluationMode == 0) {
         // The day summary the views read.

@@ -321,9 +321,15 @@ void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrde
     float quantities[3];
     ServedAmounts(day, order, quantities);
     if (p.QuantitiesControl) {
-        if (order.plan.kind != ORDER_DELIVERY_LOOSE)
+        if (order.plan.kind != ORDER_DELIVERY_LOOSE) {
             for (int i = 0; i < 3; ++i)
                 workspace.costTotals.AddFloat(COST_QUANTITY1 + i, quantities[i]);
+            // What the vehicle's trips moved, for the day summary's ratios.
+            if (evaluationMode == 0 && !returning) {
+                trips.totals.quantity1Trips += quantities[0];
+                trips.totals.quantity2Trips += quantities[1];
+            }
+        }
     } else {
         workspace.costTotals.AddFloat(COST_QUANTITY1, 1000.0f);
     }

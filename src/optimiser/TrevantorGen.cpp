@@ -358,6 +358,9 @@ void CTrevantorGen::StartVehicle(CTruckTrips& trips, int homeRow, int vehicle, i
         state.numberOfCustomers > Index(trips, VEHICLE_CUSTOMERS_AT_CHANGE)) {
         workspace.towedTrailerRows[static_cast<std::size_t>(vehicle)] = -1;
         CloseTrip(trips, homeRow, lastPair, 0, 1, count, 0);
+        // A change that turns out to serve nothing goes back to here: the previous vehicle's
+        // way home is driven, only the change itself is undone.
+        Index(trips, VEHICLE_CHANGE_MINUTE) = state.currentTime;
         if (CTruckGen* truckState = workspace.TruckStateOf(vehicle))
             truckState->savedFreeFrom = truckState->freeFrom;
         trips.SetLorryCapacities(pair.lorry, workspace.trips.GetSizes());
@@ -600,6 +603,8 @@ void CTrevantorGen::BeginVehicleDays()
         TVehicleDay& day = workspace.vehicleDays[static_cast<std::size_t>(row)];
         day.Begin(state.currentTime, mayDelay);
         day.segmentStartKm = day.kmAtLastService = state.tripKm;
+        // The trip the plan's fixed orders used is not there for the taking.
+        day.freshTrip = state.numberOfCustomers == 0 ? 1 : 0;
     }
     ResetSpecialCodeCounts();
 }

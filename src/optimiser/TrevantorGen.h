@@ -287,8 +287,12 @@ class CTrevantorGen : public TGen
     int InsertRest(CTruckTrips& trips, int vehicle, int& minutes, bool minimumRest);
     // Before an order whose lines name their own customers: the rest the legs to them need.
     void RestBeforeLineCustomers(CTruckTrips& trips, int vehicle, const COrder& order);
-    // The vehicle's day closed for good: its day costs, then meals, nights and resource use.
+    // The vehicle's day closed for good: its empty last trip dropped, its day costs, then
+    // meals, nights and resource use.
     void CloseVehicleDay(CTruckTrips& trips, int vehicle);
+    // At the final close: a vehicle change that served nobody is undone (clock and truck) and
+    // a last trip counted but unused is uncounted (detail: a trip of depot stops only removed).
+    void DropEmptyLastTrip(CTruckTrips& trips, int vehicle);
 
     // ---- Day changes, lunch and cleaning (DayChanges.cpp) ------------------------------------
     // The order's customer closed on the clock's day: the clock moves to its next open day at

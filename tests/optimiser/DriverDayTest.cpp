@@ -31,10 +31,11 @@ struct TDriverPlan
     CTruckTrips& Trips() { return gene.Workspace().Trips(row); }
     TVehicleDay& Day() { return gene.Day(Trips()); }
     TCostTotals& Totals() { return gene.Workspace().costTotals; }
-    // A day worked from start to end.
+    // A day worked from start to end, on a trip that served someone.
     void Work(int start, int end)
     {
         Day().dayStart = start;
+        Day().freshTrip = 0;
         Trips().loadState.currentTime = end;
     }
 };
@@ -374,5 +375,71 @@ TEST(DriverDayTest, TripsAreCountedAlikeInBothModes)
         gene.Evaluate(mode);
         EXPECT_EQ(gene.Workspace().Trips(row).loadState.numberOfTrips, 3);
         EXPECT_FLOAT_EQ(gene.Workspace().costTotals.Float(COST_EXTRA_PENALTIES), 100.0f);
+    }
+}
+
+TEST(DriverDayTest, AnEmptyLastTripIsUndoneAtTheFinalClose)
+{
+    // The driver serves one order on his lorry, then takes a lorry without driver and serves
+    // nothing on it: the day ends as if the change never happened, with the way home driven.
+    struct Case
+    {
+        const char* name;
+        bool trailingChange; // the gene ends with the driverless lorry
+        int serveOrder;      // the driver serves the order at all
+        int expectTrips;
+    };
+    const Case cases[] = {
+        {"one trip", false, 1, 1},
+        {"one trip and a change to nothing", true, 1, 1},
+        {"nothing served", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COptimiserFixture fixture;
+        const int row = fixture.AddPair();
+        const int spare = fixture.AddPair(false, true);
+        const int order = fixture.AddOrder(60.0, 0.0, row);
+        fixture.Finish();
+        UserParameters().TimeForChangeVehicle = 30;
+        std::vector<unsigned short> items{static_cast<unsigned short>(row)};
+        if (c.serveOrder)
+            items.push_back(fixture.OrderItem(order));
+        if (c.trailingChange)
+            items.push_back(static_cast<unsigned short>(spare));
+        for (int mode : {1, 0}) {
+            SCOPED_TRACE(mode);
+            CTrevantorGen gene;
+            gene.SetItems(items.data(), static_cast<int>(items.size()));
+            gene.Evaluate(mode);
+            const TVehicleLoadState& state = gene.Workspace().Trips(row).loadState;
+            // Out 60, served 10, back 60 from the driver's start at 480.
+            EXPECT_EQ(state.currentTime, c.serveOrder ? 480 + 60 + 10 + 60 : 480);
+            EXPECT_EQ(state.numberOfTrips, c.expectTrips);
+            EXPECT_EQ(gene.Workspace().costTotals.Int(COST_WORKING_MINUTES),
+                      c.serveOrder ? 130 : 0);
+        }
+    }
+}
+
+TEST(DriverDayTest, TheSummaryWeighsWhatTheTripsMoved)
+{
+    COptimiserFixture fixture;
+    const int row = fixture.AddPair();
+    const int order = fixture.AddOrder(60.0, 0.0, row, 20.0f);
+    ModelContext().orders[order]->lines.header.totalVolume = 5.0f;
+    fixture.Finish();
+    UserParameters().QuantitiesControl = 1;
+    CTrevantorGen gene;
+    fixture.SetBlock(gene, row, {order});
+    // Evaluated twice: the second starts from the plan again, not from the first's totals.
+    for (int run = 0; run < 2; ++run) {
+        gene.Evaluate(0);
+        const TTripTotals& summary = gene.Workspace().Trips(row).totals;
+        EXPECT_FLOAT_EQ(summary.quantity1Trips, 20.0f);
+        EXPECT_FLOAT_EQ(summary.quantity2Trips, 5.0f);
+        // 120 km driven in 130 working minutes.
+        EXPECT_FLOAT_EQ(summary.quantity1PerKm, 20.0f / 120.0f);
+        EXPECT_FLOAT_EQ(summary.quantity2PerWorkingTime, 5.0f / 130.0f);
     }
 }
