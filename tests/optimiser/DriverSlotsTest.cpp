@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace driver_slots;
 
 namespace {
@@ -174,4 +176,42 @@ TEST(DriverSlotsTest, ByDaysTheFirstPairDrivingADriverIsRecorded)
     EXPECT_EQ(dayPair(1), row);
     EXPECT_EQ(dayPair(2), lorry);
     EXPECT_EQ(dayPair(0), kNoDayPair);
+}
+
+TEST(DriverSlotsTest, TheWarehouseDecisionCodeChoosesTheCrewOrLetsItLeave)
+{
+    // A platform sweeper carrying one crew member: a joining order lets the member off at this
+    // stop, a new trip restarts the crew, and the upper platform level (2) or a sweeper marked
+    // as not fitting (3) makes it choose its crew again.
+    struct Case
+    {
+        int code;
+        bool expectLeaving;
+        bool expectCrew;
+    };
+    const Case cases[] = {{0, true, true}, {1, false, false}, {2, false, true}, {3, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        TSlotPlan plan;
+        const int sweeper = plan.fixture.AddPair();
+        const int other = plan.fixture.AddPair();
+        plan.fixture.AddPair(); // a driver free to join
+        const int order = plan.fixture.AddOrder(10, 0, sweeper);
+        CTrailer& trailer = *Resources().pairs[sweeper]->GetTrailer();
+        trailer.sweeper = 1;
+        trailer.lowerDeckLength = 1000;
+        plan.Load(1);
+        CTruckTrips& trips = plan.Trips(sweeper);
+        const int32_t member = Resources().pairs[other]->driver->index;
+        ASSERT_GT(member, 0);
+        plan.gene.CrewOf(trips).members = {member};
+        int vehicle = sweeper;
+        int decision = c.code == 1 || c.code == 3 ? 1 : 0;
+        plan.gene.SweeperCrewStep(*ModelContext().orders[order], sweeper, trips, vehicle, decision,
+                                  c.code);
+        const std::vector<int32_t>& crew = plan.gene.CrewOf(trips).members;
+        EXPECT_EQ(!crew.empty(), c.expectCrew);
+        EXPECT_EQ(std::any_of(crew.begin(), crew.end(), [](int32_t m) { return m < 0; }),
+                  c.expectLeaving);
+    }
 }
