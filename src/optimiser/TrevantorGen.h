@@ -395,6 +395,10 @@ class CTrevantorGen : public TGen
     void RecordAdmission(CTruckTrips& trips, int vehicle, const COrder& order, bool opened);
     // The admission record of a trip the vehicle opens, before its first order is served.
     void StartAdmissionTrip(CTruckTrips& trips, int vehicle);
+    // In detail, the last stop of the last trip becomes a stop of that type: a stop that serves
+    // an order names it; a warehouse stop names it only point to point or with one warehouse
+    // per trip (which it then names too); any other stop names none.
+    void SetLastStopPoint(CTruckTrips& trips, int type, const COrder* order);
     // RelationGroupTiming for the order about to be served at clock: the minutes the clock
     // moved, and, planning by days, the days the relation allows (UnsetDay when none).
     int32_t RelationTiming(CTruckTrips& trips, int vehicle, const COrder& order, int32_t& clock,

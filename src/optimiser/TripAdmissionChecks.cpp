@@ -663,6 +663,24 @@ void CTrevantorGen::StartAdmissionTrip(CTruckTrips& trips, int vehicle)
     admission.startLocation = TruckBase(vehicle);
 }
 
+void CTrevantorGen::SetLastStopPoint(CTruckTrips& trips, int type, const COrder* order)
+{
+    if (evaluationMode != 0)
+        return;
+    CTrip* trip = trips.GetLastTrip();
+    CStopPoint* stop = trip ? trip->GetLastStopPoint() : nullptr;
+    if (!stop)
+        return;
+    const CUserParameters& p = UserParameters();
+    stop->type = stop->createdType = type;
+    const bool atWarehouse = type == STOP_LOAD || type == STOP_UNLOAD;
+    const bool namesOrder = IsOrderStopType(type) || type == STOP_RETURN ||
+                            (atWarehouse && (p.PointToPoint || p.LoadingProblem == 3));
+    stop->order = namesOrder && order ? order->plan.index : -1;
+    if (atWarehouse && p.LoadingProblem == 3 && Slot(trips, VEHICLE_TRIP_WAREHOUSE) >= 0)
+        stop->warehouse = Slot(trips, VEHICLE_TRIP_WAREHOUSE);
+}
+
 int32_t CTrevantorGen::RelationTiming(CTruckTrips& trips, int vehicle, const COrder& order,
                                       int32_t& clock, int32_t& firstDay, int32_t& lastDay)
 {

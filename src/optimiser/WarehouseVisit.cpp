@@ -284,11 +284,7 @@ void CTrevantorGen::VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocat
         float km = 0;
         int minutes = 0;
         TravelTo(km, minutes, place, trips, vehicle, untimed, -1, noRules, nullptr, nullptr);
-        if (evaluationMode == 0) {
-            CStopPoint& stop = *trips.GetLastTrip()->GetLastStopPoint();
-            stop.type = stop.createdType = !order.IsDelivery() && !load ? STOP_UNLOAD : STOP_LOAD;
-            stop.order = order.plan.index;
-        }
+        SetLastStopPoint(trips, !order.IsDelivery() && !load ? STOP_UNLOAD : STOP_LOAD, &order);
         if (load)
             AccountEmptyLeg(trips, vehicle, km);
         day.justLoaded = 1;

@@ -340,35 +340,44 @@ TEST(TripAdmissionTest, LastUnloadIncompatibilities)
 }
 
 // With lines on board and nothing against the last trip, a detail evaluation notes the trip's
-// load stops as it closes; a cost-only one writes nothing.
+// load stops that name an order as it closes (point to point; otherwise a load stop names
+// none); a cost-only one writes nothing.
 TEST(TripAdmissionTest, AClosingTripNotesItsLoadStops)
 {
-    for (const int mode : {0, 1}) {
-        SCOPED_TRACE(mode);
-        COptimiserFixture fixture;
-        const int row = fixture.AddPair();
-        const int order = fixture.AddOrder(10, 0, row);
-        auto line = std::make_unique<COrderLine>();
-        line->quantity = line->volume = 100;
-        OrderAt(order).lines.InsertLine(std::move(line));
-        fixture.Finish();
-        UserParameters().LoadingProblem = 2;
-        UserParameters().QuantitiesControl = 1;
-        UserParameters().Tanks = 1;
-        CTrevantorGen gene;
-        fixture.SetBlock(gene, row, {order});
-        gene.Evaluate(mode);
-        CTruckTrips& trips = gene.Workspace().Trips(row);
-        EXPECT_EQ((gene.Admission(trips).vehicleFlags & kWarningRule) != 0, mode == 0);
-        if (mode != 0)
-            continue;
-        int noted = 0;
-        for (int t = 0; t < trips.GetTripCount(); ++t)
-            for (const CStopPoint& stop : trips.GetTrip(t)->stops)
-                if (stop.type == STOP_LOAD) {
-                    EXPECT_NE(stop.messages.find(Translate("AvisoCargaPedido")), std::string::npos);
-                    ++noted;
-                }
-        EXPECT_EQ(noted, 1);
-    }
+    for (const int pointToPoint : {0, 1})
+        for (const int mode : {0, 1}) {
+            SCOPED_TRACE(testing::Message()
+                         << "point to point " << pointToPoint << ", mode " << mode);
+            COptimiserFixture fixture;
+            const int row = fixture.AddPair();
+            const int order = fixture.AddOrder(10, 0, row);
+            auto line = std::make_unique<COrderLine>();
+            line->quantity = line->volume = 100;
+            OrderAt(order).lines.InsertLine(std::move(line));
+            fixture.Finish();
+            UserParameters().LoadingProblem = 2;
+            UserParameters().QuantitiesControl = 1;
+            UserParameters().Tanks = 1;
+            UserParameters().PointToPoint = pointToPoint;
+            CTrevantorGen gene;
+            fixture.SetBlock(gene, row, {order});
+            gene.Evaluate(mode);
+            CTruckTrips& trips = gene.Workspace().Trips(row);
+            const bool notes = mode == 0 && pointToPoint == 1;
+            EXPECT_EQ((gene.Admission(trips).vehicleFlags & kWarningRule) != 0, notes);
+            if (mode != 0)
+                continue;
+            int loads = 0;
+            int noted = 0;
+            for (int t = 0; t < trips.GetTripCount(); ++t)
+                for (const CStopPoint& stop : trips.GetTrip(t)->stops)
+                    if (stop.type == STOP_LOAD) {
+                        ++loads;
+                        EXPECT_EQ(stop.order, pointToPoint ? order : -1);
+                        if (stop.messages.find(Translate("AvisoCargaPedido")) != std::string::npos)
+                            ++noted;
+                    }
+            EXPECT_EQ(loads, 1);
+            EXPECT_EQ(noted, notes ? 1 : 0);
+        }
 }
