@@ -823,6 +823,32 @@ void CLorriesDrivers::CalculateAll()
     }
 }
 
+int CLorriesDrivers::CountUsableLorries() const
+{
+    int count = 0;
+    std::vector<char> counted(static_cast<std::size_t>(GetSize()), 0);
+    for (int row = 0; row < GetSize(); ++row)
+        if ((*this)[row]->IsFreelyUsable()) {
+            counted[static_cast<std::size_t>(row)] = 1;
+            ++count;
+        }
+    for (const COrder* order : ModelContext().orders) {
+        const int row = order->plan.possibleRow;
+        if (!order->IsPlannable() || row >= GetSize() || counted[static_cast<std::size_t>(row)])
+            continue;
+        counted[static_cast<std::size_t>(row)] = 1;
+        ++count;
+    }
+    return count;
+}
+
+void CLorriesDrivers::DeactivateExtraLorries(bool on)
+{
+    for (CLorryDriver* pair : *this)
+        if (pair->fictitious != 0 || pair->reinforcement != 0)
+            pair->SetDeactivated(on);
+}
+
 void CLorriesDrivers::CalculatePossibleDrivers(CLorryDriver& pair)
 {
     CLorry* lorry = pair.lorry;

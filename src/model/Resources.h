@@ -248,6 +248,8 @@ class CLorryDriver
     int32_t warehouseClass = -1;
     std::string warehouseMaskText; // the mask as a text, the identity of a warehouse class
     int32_t driverPriority = 0;
+    // With shifts, mode 3 sends the block of the lorry's last shift, met first, to the back.
+    int32_t shiftMode = 0;
     int32_t flags = 0;
     CPossibleDrivers possibleDrivers;
     std::string resourceColor;
@@ -288,6 +290,11 @@ class CLorriesDrivers : public CSmartPtrArray<CLorryDriver>
                         const std::string& driverCode, int& row) const;
     void CalculateAll();
     void CalculatePossibleDrivers(CLorryDriver& pair);
+    // The pairs the optimiser may use: the freely usable ones, and each other pair once that
+    // is the carrier of a plannable order (it stands behind that order in the genes).
+    int CountUsableLorries() const;
+    // Sets (or clears) the deactivated state of every fictitious or reinforcement pair.
+    void DeactivateExtraLorries(bool on);
     void AssignLorriesToDrivers();
     // A driverless pair whose lorry the driver of row `driverRow` may take; null.
     CLorryDriver* PickLorryForDriver(int driverRow) const;

@@ -101,21 +101,6 @@ bool UsableSequence(const unsigned short* items, int count, int itemBound)
     return true;
 }
 
-int CountUsablePairs()
-{
-    const CLorriesDrivers& pairs = Resources().pairs;
-    return static_cast<int>(std::count_if(pairs.begin(), pairs.end(), [](const CLorryDriver* pair) {
-        return pair->IsFreelyUsable();
-    }));
-}
-
-// Fictitious and reinforcement pairs wait until the planner brings them in.
-void DeactivateExtraLorries()
-{
-    for (CLorryDriver* pair : Resources().pairs)
-        if (pair->fictitious != 0 || pair->reinforcement != 0)
-            pair->SetDeactivated(true);
-}
 } // namespace
 
 void BuildRunOrderTables()
@@ -169,7 +154,7 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
     trv::WriteProfileString(kEnvironmentSection, kShowRejected, "YES", ConfigurationFile());
     // 3.
     if (count == 0 && parameters.DesactivaVirtualesAlPrincipio)
-        DeactivateExtraLorries();
+        fleet.pairs.DeactivateExtraLorries(true);
     // 4.
     if (fleet.pairs.GetSize() == 0) {
         trv::GetUserPrompt().ShowMessage("NoDatsAvaliable", Translate("NoDatsAvaliable"),
@@ -252,7 +237,7 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
     }
 
     // 13. Gene length.
-    const int usablePairs = CountUsablePairs();
+    const int usablePairs = fleet.pairs.CountUsableLorries();
     int geneLength = usablePairs;
     if (context.DripMode()) {
         START_TRACE(2, "Estoy en modo GOTEO");

@@ -274,13 +274,14 @@ void CTrevantorGen::RecolocaPedidos(int passes)
     int row = -1;
     int driverRow = -1;           // own row of the driver of the block (or the last met)
     int lastDriverSeparator = -1; // position of the separator of the last pair with a driver
-    bool pendingMove = false;     // a block waiting to move to the front
+    bool pendingMove = false;     // a block waiting to move to the front or the back
+    bool pendingToFront = true;
     int pendingFrom = -1;
     bool blockMoved = false;
     auto makePendingMove = [&](int last) {
         if (!pendingMove)
             return;
-        list.MoveRange(1, pendingFrom, last);
+        list.MoveRange(pendingToFront ? 1 : 0, pendingFrom, last);
         pendingMove = false;
         blockMoved = true;
     };
@@ -313,10 +314,15 @@ void CTrevantorGen::RecolocaPedidos(int passes)
                 continue;
             int32_t& mark = workspace.truckShiftMarks[static_cast<std::size_t>(truck)];
             const int32_t driverShift = pair.driver->workingWindow.start;
-            // The move to the back asks for the pair's shift mode, which the fleet model does
-            // not keep: only the move to the front is made.
-            if (mark > driverShift) {
+            // The lorry's last shift met before any other of its shifts waits at the back.
+            if (mark <= pair.lorry->firstStart && driverShift == pair.lorry->lastStart &&
+                pair.shiftMode == 3) {
                 pendingMove = true;
+                pendingToFront = false;
+                pendingFrom = lastDriverSeparator;
+            } else if (mark > driverShift) {
+                pendingMove = true;
+                pendingToFront = true;
                 pendingFrom = lastDriverSeparator;
             } else {
                 mark = driverShift;

@@ -91,6 +91,8 @@ TEST_F(GeneFrameworkTest, TheRandomPoolHoldsUsableSeparatorsAndEveryActiveOrderO
     Items pool;
     CTrevantorGen::FillRandomPool(pool);
     EXPECT_EQ(pool, (Items{Sep(a), Sep(b), Item(0), Item(2)}));
+    // The engine's gene length counts the same separators.
+    EXPECT_EQ(Resources().pairs.CountUsableLorries(), 2);
 }
 
 TEST_F(GeneFrameworkTest, RandomGenesAreRepairedDrawsOfThePool)
@@ -136,6 +138,8 @@ TEST_F(GeneFrameworkTest, APairOfPriorityTwoStandsRightBehindTheFirstOrderItServ
     Items pool;
     CTrevantorGen::FillRandomPool(pool);
     EXPECT_EQ(pool, (Items{Sep(a), Item(0), Item(1), Sep(reserve), Item(2)}));
+    // The reserve pair counts among the usable ones: the genes hold its separator.
+    EXPECT_EQ(Resources().pairs.CountUsableLorries(), 2);
 }
 
 TEST_F(GeneFrameworkTest, SplitPiecesOfThePartitionCopiesJoinThePool)
@@ -310,6 +314,54 @@ TEST_F(GeneFrameworkTest, AnEarlierShiftAfterALaterOneMovesToTheFront)
         SetItems(gene, sequence);
         gene.Repara();
         const Items expected = c.moved ? Items{Sep(b), Item(1), Sep(a), Item(0)} : sequence;
+        EXPECT_EQ(ItemsOf(gene), expected) << c.name;
+    }
+}
+
+// A lorry's last shift met first on its truck goes to the back when its pair's shift mode asks
+// for it; otherwise the earlier shift met later comes to the front.
+TEST_F(GeneFrameworkTest, TheLastShiftMetFirstMovesToTheBackInModeThree)
+{
+    struct Case
+    {
+        const char* name;
+        int mode; // shift mode of the pair with the later shift
+        std::vector<int> blocks;
+    };
+    const std::vector<Case> cases{
+        {"mode 3: the later shift to the back", 3, {1, 2, 0}},
+        {"other modes: the earlier shift to the front", 0, {2, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        fixture.Clear();
+        const int late = fixture.AddPair();
+        const int other = fixture.AddPair();
+        const int early = AddDriverToLorryOf(late);
+        fixture.AddOrder(1, 0, late);
+        fixture.AddOrder(2, 0, other);
+        fixture.AddOrder(3, 0, early);
+        fixture.Finish();
+        UserParameters().PermitirTurnos = 1;
+        CLorry& lorry = *Resources().pairs[late]->lorry;
+        lorry.firstStart = 360;
+        lorry.lastStart = 480;
+        Resources().pairs[late]->driver->workingWindow.start = 480;
+        Resources().pairs[early]->driver->workingWindow.start = 360;
+        Resources().pairs[late]->shiftMode = c.mode;
+
+        CTrevantorGen gene;
+        // Blocks 0, 1 and 2: the later shift, another truck, the earlier shift.
+        const std::vector<Items> blocks{
+            {Sep(late), Item(0)}, {Sep(other), Item(1)}, {Sep(early), Item(2)}};
+        Items sequence;
+        for (const Items& block : blocks)
+            sequence.insert(sequence.end(), block.begin(), block.end());
+        SetItems(gene, sequence);
+        gene.Repara();
+        Items expected;
+        for (int block : c.blocks)
+            expected.insert(expected.end(), blocks[static_cast<std::size_t>(block)].begin(),
+                            blocks[static_cast<std::size_t>(block)].end());
         EXPECT_EQ(ItemsOf(gene), expected) << c.name;
     }
 }

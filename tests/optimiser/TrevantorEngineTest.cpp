@@ -1,6 +1,7 @@
 #include "optimiser/TrevantorEngine.h"
 
 #include "OptimiserFixture.h"
+#include "model/TruckTrips.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/TrevantorGen.h"
 
@@ -124,6 +125,33 @@ TEST_F(TrevantorEngineTest, RebuildingTheItemsFollowsTheOrdersAndPairs)
         EXPECT_TRUE(gene.Contiene(static_cast<unsigned short>(pairs + 0)));
         EXPECT_NE(gene.GetCoste(), TGen::kNotEvaluated);
     });
+}
+
+// A re-evaluation after a data change starts every gene from the changed fixed trips.
+TEST_F(TrevantorEngineTest, ReevaluationStoresTheBaselineOfTheCurrentData)
+{
+    fixture.BuildRandom(8, 3);
+    for (CTruck* truck : Resources().trucks)
+        for (TLocationData* base : {&truck->base, &truck->endBase}) {
+            base->coordinates.latitude = 40.0;
+            base->coordinates.longitude = -3.0;
+        }
+    for (COrder* order : ModelContext().orders)
+        order->customer.location.reference = 0;
+    TOrderPlanFields& assigned = ModelContext().orders[3]->plan;
+    assigned.assigned = 1;
+    assigned.assignedPairRow = 1;
+    assigned.assignedTrip = 1;
+    assigned.assignedSubtrip = 1;
+    auto engine = MakeEngine(2);
+    auto customersOfPairOne = [] {
+        return PlanTripsCopy().GetPairPlan(1)->loadState.numberOfCustomers;
+    };
+    engine->Revalora();
+    EXPECT_EQ(customersOfPairOne(), 1);
+    assigned.deactivated = 1;
+    engine->Revalora();
+    EXPECT_EQ(customersOfPairOne(), 0);
 }
 
 TEST_F(TrevantorEngineTest, APairLeavingTheFleetLeavesEveryGene)
