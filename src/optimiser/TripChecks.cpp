@@ -220,15 +220,15 @@ bool CheckRodeoTime(TCheckScope& scope, const COrder& order)
     const int node = order.GetNode();
     int direct = 0;
     int detour = 0;
-    if (const COrder* delivery = OrderAt(scope.trip.lastDelivery)) {
-        const int p0 = delivery->GetNode();
-        direct = TravelMinutes(scope, site, node);
-        detour = TravelMinutes(scope, p0, node) + TravelMinutes(scope, site, p0);
-    }
+    // The trip's last collection, when it has one, replaces the last delivery's figures.
     if (const COrder* collection = OrderAt(scope.trip.lastCollection)) {
         const int q = collection->GetNode();
         direct = TravelMinutes(scope, q, site);
         detour = TravelMinutes(scope, q, node) + TravelMinutes(scope, node, site);
+    } else if (const COrder* delivery = OrderAt(scope.trip.lastDelivery)) {
+        const int p0 = delivery->GetNode();
+        direct = TravelMinutes(scope, site, node);
+        detour = TravelMinutes(scope, p0, node) + TravelMinutes(scope, site, p0);
     }
     const long long factor = p.TiempoRodeoFactor;
     if (direct + direct * factor / 100 >= detour || direct + p.RodeoTiempoMinimo >= detour)
