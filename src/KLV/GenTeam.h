@@ -4,8 +4,13 @@
 
 // The optimiser's thread team: a fixed team of threads that share the iterations of a loop,
 // each member knowing its index (for its workspace and its scratch gene). Every parallel loop
-// of the genetic search goes through it, so the run time underneath (OpenMP) stays in one
-// place.
+// of the genetic search goes through it, so how its threads wait stays in one place.
+//
+// The calling thread is member 0; the others come from a pool the calling thread keeps for
+// its later loops. Idle members spin only for a few microseconds and then sleep in the
+// kernel: threads that spin for milliseconds at each loop's end (as the OpenMP run time does
+// unless its environment says otherwise) take the processor from the members still working
+// whenever the machine carries other load, and a loop then takes many times longer.
 class TThreadTeam
 {
   public:
@@ -21,7 +26,9 @@ class TThreadTeam
     int GetSize() const { return m_size; }
 
     // Runs start(thread) once on every member, then body(iteration, thread) for each iteration
-    // 0 .. count - 1, each exactly once; returns when all are done. Not to be nested.
+    // 0 .. count - 1, each exactly once; returns when all are done. Static gives member t the
+    // t-th of the contiguous blocks (the first count % size blocks one longer). A loop started
+    // inside a member's body runs on that member alone.
     template <class Start, class Body>
     void For(ESchedule schedule, std::int64_t count, Start&& start, Body&& body) const
     {

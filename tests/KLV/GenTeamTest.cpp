@@ -1,0 +1,110 @@
+#include "KLV/GenTeam.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Schedule = TThreadTeam::ESchedule;
+
+// Which member ran each iteration, and how often each member started.
+struct TRecord
+{
+    std::vector<std::atomic<int>> runs;
+    std::vector<std::atomic<int>> member;
+    std::vector<std::atomic<int>> starts;
+
+    TRecord(std::int64_t count, int size)
+        : runs(static_cast<std::size_t>(count)), member(static_cast<std::size_t>(count)),
+          starts(static_cast<std::size_t>(size))
+    {
+    }
+};
+
+void Record(const TThreadTeam& team, Schedule schedule, TRecord& record)
+{
+    team.For(
+        schedule, static_cast<std::int64_t>(record.runs.size()),
+        [&](int thread) { ++record.starts[static_cast<std::size_t>(thread)]; },
+        [&](std::int64_t i, int thread) {
+            ++record.runs[static_cast<std::size_t>(i)];
+            record.member[static_cast<std::size_t>(i)] = thread;
+        });
+}
+
+} // namespace
+
+TEST(GenTeamTest, EveryIterationRunsOnceAndStaticBlocksAreContiguous)
+{
+    for (const int size : {1, 2, 3, 8}) {
+        const TThreadTeam team(size);
+        for (const std::int64_t count : {0, 1, 7, 100}) {
+            for (const Schedule schedule : {Schedule::Static, Schedule::Dynamic}) {
+                SCOPED_TRACE(testing::Message()
+                             << "size " << size << ", count " << count
+                             << (schedule == Schedule::Static ? ", static" : ", dynamic"));
+                TRecord record(count, size);
+                Record(team, schedule, record);
+                for (int thread = 0; thread < size; ++thread)
+                    EXPECT_EQ(record.starts[static_cast<std::size_t>(thread)], 1);
+                // The first count % size members take one iteration more.
+                const std::int64_t base = count / size;
+                const std::int64_t longer = count % size;
+                for (std::int64_t i = 0; i < count; ++i) {
+                    EXPECT_EQ(record.runs[static_cast<std::size_t>(i)], 1) << "iteration " << i;
+                    const int thread = record.member[static_cast<std::size_t>(i)];
+                    ASSERT_LT(thread, size);
+                    if (schedule != Schedule::Static)
+                        continue;
+                    const std::int64_t first =
+                        thread * base + std::min<std::int64_t>(thread, longer);
+                    const std::int64_t last = first + base + (thread < longer ? 1 : 0);
+                    EXPECT_TRUE(i >= first && i < last) << "iteration " << i << " on " << thread;
+                }
+            }
+        }
+    }
+}
+
+TEST(GenTeamTest, TeamsOfOtherSizesAndOtherCallingThreadsShareNothing)
+{
+    // Two callers, each alternating team sizes, run at the same time.
+    auto caller = [](int rounds, std::atomic<int>& wrong) {
+        for (int round = 0; round < rounds; ++round) {
+            const int size = 2 + round % 5;
+            TRecord record(37, size);
+            Record(TThreadTeam(size), Schedule::Dynamic, record);
+            for (const std::atomic<int>& runs : record.runs)
+                wrong += runs != 1;
+        }
+    };
+    std::atomic<int> wrong{0};
+    std::thread other(caller, 200, std::ref(wrong));
+    caller(200, wrong);
+    other.join();
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(GenTeamTest, ALoopInsideAMemberRunsOnThatMemberAlone)
+{
+    const TThreadTeam team(4);
+    std::atomic<int> innerOnOtherMembers{0};
+    std::atomic<int> innerRuns{0};
+    team.For(
+        Schedule::Static, 4, [](int) {},
+        [&](std::int64_t, int) {
+            const std::thread::id outer = std::this_thread::get_id();
+            team.For(
+                Schedule::Dynamic, 10, [](int) {},
+                [&](std::int64_t, int thread) {
+                    innerOnOtherMembers += thread != 0 || std::this_thread::get_id() != outer;
+                    ++innerRuns;
+                });
+        });
+    EXPECT_EQ(innerRuns, 40);
+    EXPECT_EQ(innerOnOtherMembers, 0);
+}
