@@ -50,6 +50,8 @@ bool CDlgCheapest::ShouldStop() const
 {
     if (IsStopRequested())
         return true;
+    if (m_deadline != std::numeric_limits<double>::infinity() && m_clock() >= m_deadline)
+        return true;
     return ElapsedSeconds() > static_cast<double>(m_seconds) && !m_endProcess;
 }
 
@@ -68,6 +70,24 @@ std::function<bool()>& DripModeQuery()
     return query;
 }
 } // namespace
+
+namespace {
+TConstructionDeadline& ConstructionDeadline()
+{
+    static TConstructionDeadline deadline;
+    return deadline;
+}
+} // namespace
+
+void SetConstructionDeadline(TConstructionDeadline deadline)
+{
+    ConstructionDeadline() = deadline;
+}
+
+TConstructionDeadline GetConstructionDeadline()
+{
+    return ConstructionDeadline();
+}
 
 void SetDripModeQuery(std::function<bool()> query)
 {
@@ -296,6 +316,8 @@ void CTrevantorGen::CheapestInsertionFromClusters(const std::vector<int>& cluste
     CDlgCheapest window(trv::GetProgress(), [start] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     });
+    if (const TConstructionDeadline deadline = GetConstructionDeadline())
+        window.SetDeadline(std::chrono::duration<double>(*deadline - start).count());
     CheapestInsertionWithSortList(list, window);
 
     constructionMark = 0;

@@ -3,8 +3,11 @@
 #include "KLV/GenTeam.h"
 #include "platform/Progress.h"
 
+#include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class COrder;
@@ -24,13 +27,15 @@ class CDlgCheapest
 
     // A new list of count orders with a time limit of seconds; the elapsed time starts now.
     void InitProgress(int count, int seconds);
+    // A hard end, on the clock, that "EndProcess" does not lift: the caller's own deadline.
+    void SetDeadline(double clockSeconds) { m_deadline = clockSeconds; }
     // placed orders of the list done.
     void UpdateProgress(int placed);
     bool GetEndProcess() const { return m_endProcess; }
     void SetEndProcess(bool on) { m_endProcess = on; }
     bool IsStopRequested() const { return m_progress.IsCancelled(); }
     double ElapsedSeconds() const { return m_clock() - m_start; }
-    // The stop request, or the time limit passed without "EndProcess".
+    // The stop request, the caller's deadline, or the time limit passed without "EndProcess".
     bool ShouldStop() const;
 
   private:
@@ -40,6 +45,7 @@ class CDlgCheapest
     int m_count = 0;
     int m_seconds = 0;
     bool m_endProcess = false;
+    double m_deadline = std::numeric_limits<double>::infinity();
 };
 
 // The tests of an order against its neighbours at a trial position, which the product and
@@ -52,6 +58,12 @@ struct TInsertionNeighbourChecks
     std::function<bool(int pairRow, const COrder& order, const COrder& neighbour)> fictitiousRule;
 };
 TInsertionNeighbourChecks& InsertionNeighbourChecks();
+
+// A deadline the caller sets for the cheapest insertions that follow (a run with a wall-time
+// budget); an insertion that reaches it stops as when cancelled. None: "CheapestTime" alone.
+using TConstructionDeadline = std::optional<std::chrono::steady_clock::time_point>;
+void SetConstructionDeadline(TConstructionDeadline deadline);
+TConstructionDeadline GetConstructionDeadline();
 
 // Whether the plan takes its orders one by one (drip mode): its first genes are then random.
 // The plan document installs the query; without one the plan is not in drip mode.

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -179,9 +181,11 @@ TEST_F(CheapestInsertionTest, OrdersStayInFrontOrGoBehindTheirOnlyCarrier)
 }
 
 // A stop at the first order, by the person or by the clock, spreads the list over the
-// separators from the end of the gene; "EndProcess" lets the clock run past "CheapestTime".
+// separators from the end of the gene; "EndProcess" lets the clock run past "CheapestTime" but
+// not past the caller's deadline.
 TEST_F(CheapestInsertionTest, AStoppedInsertionSpreadsTheListFromTheEnd)
 {
+    constexpr double kNoDeadline = std::numeric_limits<double>::infinity();
     struct TCase
     {
         const char* name;
@@ -189,11 +193,14 @@ TEST_F(CheapestInsertionTest, AStoppedInsertionSpreadsTheListFromTheEnd)
         double step; // seconds the clock moves at every reading
         bool endProcess;
         bool spread;
+        double deadline = kNoDeadline; // on the clock
     };
     for (const TCase& c :
          {TCase{"cancelled", true, 0, false, true}, TCase{"past the time", false, 301, false, true},
           TCase{"past the time, end process", false, 301, true, false},
-          TCase{"in time", false, 0, false, false}}) {
+          TCase{"in time", false, 0, false, false},
+          TCase{"past the deadline, end process", false, 1, true, true, 1.5},
+          TCase{"before the deadline", false, 1, false, false, 1e6}}) {
         SCOPED_TRACE(c.name);
         fixture.BuildRandom(8, 7); // 2 pairs
         CRecordingProgress progress;
@@ -205,6 +212,8 @@ TEST_F(CheapestInsertionTest, AStoppedInsertionSpreadsTheListFromTheEnd)
             return reading;
         });
         window.SetEndProcess(c.endProcess);
+        if (c.deadline != kNoDeadline)
+            window.SetDeadline(c.deadline);
         CTrevantorGen gene;
         gene.CheapestInsertionWithSortList({7, 6, 5, 4, 3, 2, 1, 0}, window);
         const Items spread{0, Item(3), Item(2), Item(1), Item(0),
@@ -217,6 +226,33 @@ TEST_F(CheapestInsertionTest, AStoppedInsertionSpreadsTheListFromTheEnd)
         EXPECT_EQ(items.size(), spread.size());
         EXPECT_TRUE(gene.EsValido());
     }
+}
+
+// The caller's deadline reaches the construction: one already past stops it as a cancel does,
+// and taking it back lets the construction run to the end again.
+TEST_F(CheapestInsertionTest, TheCallersDeadlineStopsTheConstructionAsACancelDoes)
+{
+    fixture.BuildRandom(12, 5);
+    const std::vector<int> clusters{3, 1, 4, 0, 5, 9, 2, 6, 8, 7, 11, 10};
+    auto build = [&] {
+        CTrevantorGen gene;
+        gene.CheapestInsertionFromClusters(clusters);
+        return ItemsOf(gene);
+    };
+    const Items whole = build();
+
+    CRecordingProgress cancelled;
+    cancelled.cancelled = true;
+    trv::Progress* previous = trv::InstallProgress(&cancelled);
+    const Items spread = build();
+    trv::InstallProgress(previous);
+    ASSERT_NE(spread, whole);
+
+    SetConstructionDeadline(std::chrono::steady_clock::now() - std::chrono::seconds(1));
+    const Items cut = build();
+    SetConstructionDeadline(std::nullopt);
+    EXPECT_EQ(cut, spread);
+    EXPECT_EQ(build(), whole);
 }
 
 // With "FastestCheapest" every order is placed once, in list order: the gene is what single
