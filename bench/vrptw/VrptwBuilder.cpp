@@ -4,7 +4,6 @@
 #include "model/ModelContext.h"
 #include "model/Resources.h"
 #include "model/TruckTrips.h"
-#include "optimiser/CheapestInsertion.h"
 #include "optimiser/CostTotals.h"
 #include "optimiser/EngineStart.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
@@ -259,18 +258,9 @@ bool MatrixCellsKept(const VrptwInstance& instance)
 
 PlannedRoutes PlanWithEngine(const VrptwInstance& instance, const RunOptions& options)
 {
-    const auto start = std::chrono::steady_clock::now();
-    const auto budget = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(options.seconds));
-    const auto deadline = start + budget;
-    // The first gene's construction may take half the budget at most: the search needs the
-    // rest to repair the orders a cut construction spread over the vehicles.
-    struct ConstructionDeadline
-    {
-        explicit ConstructionDeadline(TConstructionDeadline at) { SetConstructionDeadline(at); }
-        ~ConstructionDeadline() { SetConstructionDeadline(std::nullopt); }
-    } constructionDeadline(options.generations > 0 ? TConstructionDeadline()
-                                                   : TConstructionDeadline(start + budget / 2));
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(options.seconds));
     BuildModel(instance);
 
     HeadlessRunContext context(
