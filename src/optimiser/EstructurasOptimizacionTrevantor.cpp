@@ -147,6 +147,9 @@ void TEstructurasOptimizacionTrevantor::LoadPlanState(int mode)
     if (plan.splitPieces.GetSize() > 0 || splitPieces.GetSize() > 0)
         CopyPieces(splitPieces, plan.splitPieces);
     std::fill(towedTrailerRows.begin(), towedTrailerRows.end(), -1);
+    if (!plan.dayAvailability.IsEmpty() || !dayAvailability.IsEmpty())
+        dayAvailability = plan.dayAvailability;
+    waitingPenalty = 0;
 }
 
 void TEstructurasOptimizacionTrevantor::RestartDetailTrips()

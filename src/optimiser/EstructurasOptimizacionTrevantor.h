@@ -8,6 +8,7 @@
 #include "model/TruckTrips.h"
 #include "model/WareHousesData.h"
 #include "optimiser/CostTotals.h"
+#include "optimiser/DayAvailability.h"
 #include "optimiser/DriverSlots.h"
 #include "optimiser/OptimiserRecords.h"
 #include "optimiser/TankLoading.h"
@@ -85,6 +86,10 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
     CLinkedIndexList positions;
     std::vector<int32_t> truckShiftMarks;
     std::vector<int> distinctDrivers;
+    // The run's places per day, booked by this evaluation's vehicles.
+    TDayAvailability dayAvailability;
+    // What vehicles' delayed departures cost in waiting penalties, this evaluation.
+    float waitingPenalty = 0;
 
   private:
     void RestartDetailTrips();

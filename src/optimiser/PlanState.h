@@ -1,6 +1,7 @@
 #pragma once
 
 #include "optimiser/CostTotals.h"
+#include "optimiser/DayAvailability.h"
 #include "optimiser/OptimiserRecords.h"
 #include "optimiser/WorkingTables.h"
 
@@ -25,6 +26,8 @@ struct COptimiserPlanState : TPlanStateTables<TOrdersData<TPlanStateEntry>>
     // On, every pre-assigned order opens a trip unless it shares the load pool of the order
     // before it; no setting turns it on yet.
     int newTripForAssignedOrders = 0;
+    // Places per day of a plan scheduled by days with days off (BuildDayAvailability).
+    TDayAvailability dayAvailability;
 };
 
 COptimiserPlanState& OptimiserPlanState();

@@ -150,6 +150,19 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
     if (p.MismoPedidoMismaHora && atWarehouse && pair.fictitious && status != ServiceImpossible &&
         !(apura ? day.mayDelayWithinTrip : day.mayDelayDeparture))
         g = 0;
+    // A lorry-driver without a place on the day serves on the first day that has one.
+    if (p.DayOff && multiDay && !workspace.dayAvailability.IsEmpty()) {
+        const int32_t today = DayOf(state.currentTime);
+        const int booked =
+            workspace.dayAvailability.BookFrom(vehicle, today, driver ? driver->index : -1);
+        if (booked > today) {
+            // At the order's first opening that day, without windows at the day's start (the
+            // day before's would step back); a wait for today's opening is not added on top.
+            const CTimeTable& own = order.customer.location.openingHours;
+            const int32_t open = own.GetSize() > 0 ? MinuteOfDay(own.GetFirstStart()) : 0;
+            g = (booked - today) * kMinutesPerDay + open - MinuteOfDay(state.currentTime);
+        }
+    }
     if (status == ServiceImpossible)
         day.mayDelayDeparture = day.mayDelayWithinTrip = 0;
 
@@ -222,8 +235,11 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
             day.firstServiceMinute += used;
             day.loadingStart += used;
 
-            if (day.mayDelayDeparture && !pair.fictitious && driver)
-                day.waitingPenalty += p.PenaltyTable.GetPenalty(driver->waitingStartTable, a);
+            if (day.mayDelayDeparture && !pair.fictitious && driver) {
+                const float penalty = p.PenaltyTable.GetPenalty(driver->waitingStartTable, a);
+                day.waitingPenalty += penalty;
+                workspace.waitingPenalty += penalty;
+            }
         }
 
         if (p.ApuraHorarioFactoriaHastaElFinal == 3 && g - used > 0) {

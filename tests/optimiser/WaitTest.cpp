@@ -287,3 +287,35 @@ TEST_F(WaitTest, AFixedStartAlreadyPassedIsLateNotAStepBack)
         EXPECT_FLOAT_EQ(gene.Workspace().costTotals.Float(COST_LATENESS_PENALTY), c.expectLateness);
     }
 }
+
+// Reported beside the cost, as the driver's row rates the delay of his departure.
+TEST_F(WaitTest, ADelayedDepartureAddsItsWaitingPenaltyToTheVehicleAndTheWorkspace)
+{
+    struct Case
+    {
+        int waitingRow;
+        float expectPenalty; // the departure moves 120 minutes
+    };
+    float plainCost = 0;
+    for (const Case& c : {Case{0, 0.0f}, Case{1, 120.0f}}) {
+        SCOPED_TRACE(c.waitingRow);
+        fixture.Clear();
+        COptimiserFixture::SetLinearPenaltyRows(1, 1.0f);
+        const int row = fixture.AddPair();
+        Resources().pairs[row]->driver->waitingStartTable = c.waitingRow;
+        const int order = fixture.AddOrder(30, 40, row);
+        OrderAt(order).customer.location.openingHours.InsertWindow(650, 900);
+        fixture.Finish();
+        UserParameters().PuedeRetrasarSalida = 1;
+        CTrevantorGen gene;
+        fixture.SetBlock(gene, row, {order});
+        const float cost = gene.Evaluate(1);
+        if (c.waitingRow == 0)
+            plainCost = cost;
+        EXPECT_FLOAT_EQ(cost, plainCost);
+        EXPECT_FLOAT_EQ(gene.Workspace().waitingPenalty, c.expectPenalty);
+        EXPECT_FLOAT_EQ(gene.Day(gene.Workspace().Trips(row)).waitingPenalty, c.expectPenalty);
+        gene.Evaluate(1);
+        EXPECT_FLOAT_EQ(gene.Workspace().waitingPenalty, c.expectPenalty);
+    }
+}

@@ -1,0 +1,152 @@
+#include "optimiser/DayAvailability.h"
+
+#include "OptimiserFixture.h"
+#include "model/ModelContext.h"
+#include "optimiser/PlanState.h"
+#include "optimiser/TrevantorGen.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+// Monday 7 December 2026 is day 0: day 5 is a Saturday, day 6 a Sunday.
+void PlanFromAMonday()
+{
+    ModelContext().planningDate = trv::OleDate(2026, 12, 7);
+}
+} // namespace
+
+TEST(DayAvailabilityTest, PlacesPerDayCountTheDriversWhoMayWorkIt)
+{
+    struct Case
+    {
+        const char* name;
+        int weeklyRestMinutes;
+        int day;
+        int expectPlaces;
+    };
+    // Two usable pairs, the second driver off on day 2, and a fictitious pair that never counts.
+    const Case cases[] = {
+        {"a plain day", 0, 0, 2},
+        {"a driver's day off", 0, 2, 1},
+        {"a Saturday without weekly rest", 0, 5, 2},
+        {"a rest of a day closes Sunday", 1440, 6, 0},
+        {"but not Saturday", 1440, 5, 2},
+        {"a rest just under two days rounds up to the weekend", 2 * 1440 - 60, 5, 0},
+        {"and leaves Friday open", 2 * 1440 - 60, 4, 2},
+        {"the next week's Sunday", 1440, 13, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COptimiserFixture fixture;
+        PlanFromAMonday();
+        fixture.AddPair();
+        const int second = fixture.AddPair();
+        Resources().pairs[fixture.AddPair()]->fictitious = 1;
+        COptimiserFixture::AddDaysOff(Resources().pairs[second]->driver->daysOff, 2, 2);
+        UserParameters().HorasDescansoSemanal = c.weeklyRestMinutes;
+        EXPECT_EQ(ComputeDayAvailability(c.day), c.expectPlaces);
+    }
+}
+
+TEST(DayAvailabilityTest, TheTableIsBuiltOnlyForPlansByDaysWithDaysOff)
+{
+    struct Case
+    {
+        int schedulingTime;
+        int dayOff;
+        int expectDays;
+    };
+    for (const Case& c : {Case{1, 1, 4}, Case{0, 1, 0}, Case{1, 0, 0}}) {
+        SCOPED_TRACE(c.schedulingTime * 10 + c.dayOff);
+        COptimiserFixture fixture;
+        PlanFromAMonday();
+        fixture.AddPair();
+        UserParameters().SchedulingTime = c.schedulingTime;
+        UserParameters().DayOff = c.dayOff;
+        UserParameters().AvailableDays = 4;
+        BuildDayAvailability();
+        const TDayAvailability& table = OptimiserPlanState().dayAvailability;
+        EXPECT_EQ(table.days, c.expectDays);
+        EXPECT_EQ(table.places, std::vector<int32_t>(static_cast<std::size_t>(c.expectDays), 1));
+        EXPECT_EQ(table.Holder(0, 0), -1);
+    }
+}
+
+TEST(DayAvailabilityTest, APairBooksTheFirstDayWithAFreePlaceAndKeepsIt)
+{
+    TDayAvailability table;
+    table.Reset(2, 3);
+    table.places = {1, 0, 1};
+    struct Step
+    {
+        int row;
+        int day;
+        int expectDay;
+    };
+    const Step steps[] = {
+        {0, 0, 0},  // takes day 0's only place
+        {1, 0, 2},  // day 0 is full and day 1 has none
+        {0, 0, 0},  // a held place is kept, not booked again
+        {1, 1, 2},  // the same from day 1
+        {0, 1, -1}, // nothing is left from day 1 for the first pair
+        {5, 1, 1},  // a pair outside the table books nothing
+    };
+    for (const Step& s : steps)
+        EXPECT_EQ(table.BookFrom(s.row, s.day, 7), s.expectDay) << s.row << " from " << s.day;
+    EXPECT_EQ(table.places, (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_EQ(table.Holder(1, 2), 7);
+}
+
+// Two vehicles, one place a day: the second vehicle's order waits for the next day.
+TEST(DayAvailabilityTest, AVehicleWithoutAPlaceServesOnTheNextDayWithOne)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t opening; // -1 without windows; both vehicles arrive at 530
+        int32_t expectSecondStart;
+    };
+    const Case cases[] = {
+        {"at the order's opening, not its wait today on top", 600, 1440 + 600},
+        {"arrived inside today's window", 500, 1440 + 500},
+        {"at the day's start without windows", -1, 1440},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COptimiserFixture fixture;
+        PlanFromAMonday();
+        const int first = fixture.AddPair();
+        const int second = fixture.AddPair();
+        const int a = fixture.AddOrder(30, 40, first);
+        const int b = fixture.AddOrder(30, 40, second);
+        if (c.opening >= 0)
+            for (int order : {a, b})
+                OrderAt(order).customer.location.openingHours.InsertWindow(c.opening, 900);
+        fixture.Finish();
+        CUserParameters& p = UserParameters();
+        p.SchedulingTime = 1;
+        p.DayOff = 1;
+        p.AvailableDays = 3;
+        BuildDayAvailability();
+        OptimiserPlanState().dayAvailability.places = {1, 1, 1};
+        CTrevantorGen gene;
+        const std::vector<unsigned short> items{
+            static_cast<unsigned short>(first), fixture.OrderItem(a),
+            static_cast<unsigned short>(second), fixture.OrderItem(b)};
+        gene.SetItems(items.data(), static_cast<int>(items.size()));
+        const float costOnly = gene.Evaluate(1);
+        EXPECT_FLOAT_EQ(gene.Evaluate(0), costOnly);
+        auto deliveryStart = [&](int row) {
+            const CTruckTrips& trips = gene.Workspace().Trips(row);
+            for (int t = 0; t < trips.GetTripCount(); ++t)
+                for (const CStopPoint& stop : trips.GetTrip(t)->stops)
+                    if (stop.type == STOP_DELIVERY)
+                        return stop.start;
+            return kUnsetTime;
+        };
+        EXPECT_EQ(DayOf(deliveryStart(first)), 0);
+        EXPECT_EQ(deliveryStart(second), c.expectSecondStart);
+    }
+}
