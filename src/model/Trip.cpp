@@ -56,6 +56,7 @@ void CTrip::Clear()
     stops.clear();
     loadTimesAdjusted = 0;
     reserved = 0;
+    productsText.clear();
     if (productsInTanks.GetSize() > 0)
         productsInTanks.RemoveAt(0, productsInTanks.GetSize());
 }
@@ -521,4 +522,17 @@ void CTrip::MergeVisit(size_t current, int customer, const TOrderScope& scope)
     const int32_t start = stops[first].start;
     for (size_t k = first; k <= current; ++k)
         stops[k].start = start;
+}
+
+const std::string& TripProductsText(CTrip& trip)
+{
+    trip.productsText.clear();
+    for (const CProductsInTank* tank : trip.productsInTanks) {
+        if (!tank || tank->GetSize() == 0)
+            continue;
+        if (!trip.productsText.empty())
+            trip.productsText += ", ";
+        trip.productsText += tank->GetText();
+    }
+    return trip.productsText;
 }

@@ -5,6 +5,7 @@
 #include "model/Tanks.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CLorry;
@@ -109,6 +110,7 @@ class CTrip
     int32_t loadTimesAdjusted = 0;
     int32_t reserved = 0;
     CSmartPtrArray<CProductsInTank> productsInTanks; // per tank; null: left empty
+    std::string productsText;                        // what it carries, by TripProductsText
 
   private:
     // Walks the stock accumulation; `refuse` makes the walk stop at the first failure.
@@ -116,3 +118,6 @@ class CTrip
     // Consecutive deliveries to one customer ending at stop `current` become one visit window.
     void MergeVisit(size_t current, int customer, const TOrderScope& scope);
 };
+
+// What the trip carries, tank after tank: "5000 A, 3000 B"; kept as the trip's products text.
+const std::string& TripProductsText(CTrip& trip);

@@ -125,6 +125,8 @@ class CTrevantorGen : public TGen
     std::vector<int> blockStarts; // per pair row: its separator's position, -1 absent
     std::vector<int> blockEnds;   // per pair row: its block's last position, then its follower
     std::vector<int> rowsInOrder; // pair rows in the order their separators appear
+    // Frees the decoding tables above and empties the workspace's tables, sizes kept.
+    void ResetGeneWorkspace();
     // Mode 0 is the detail evaluation that leaves trips, stops and the unassigned list for the
     // views; any other mode only costs.
     float Evaluate(int mode) override;

@@ -61,6 +61,7 @@ struct TVehicleDay
     int32_t freshTrip = 1;          // the last trip is counted and has served nobody yet
     int32_t firstServiceMinute = 0; // moves with the departure's delays
     int32_t loadingStart = 0;       //
+    int32_t dockShift = 0;          // minutes a fixed loading time gave the current visit
     float waitingPenalty = 0;       // waits at the start the driver is paid for; reported
     int32_t tripsOpened = 0;        // in either evaluation mode
     // The segment a warehouse visit or the trip's close ends.

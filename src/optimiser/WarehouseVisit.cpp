@@ -31,6 +31,49 @@ bool IsCollection(const COrder& order)
     return order.plan.kind == ORDER_COLLECTION || order.plan.kind == ORDER_COLLECTION_LOOSE;
 }
 
+// The minutes a quantity takes at a warehouse: a collection unloaded at its load group's
+// speed (a zero speed takes the lines' own minutes) or the trailer's, anything else at the
+// trailer's loading speed, else a full trailer at the warehouse's speed for the product when
+// asked, else the lines' loading minutes at the order's warehouse.
+int QuantityMinutes(const CTrailer* trailer, const COrder& order, bool unload)
+{
+    const float quantity = order.lines.header.totalQuantity;
+    auto at = [&](float speed) { return static_cast<int>(std::lround(quantity / speed)); };
+    if (unload && IsCollection(order)) {
+        const int group = order.plan.unloadSpeedIndex;
+        if (trailer && group >= 0 && group < trailer->unloadSpeeds.GetSize()) {
+            const float speed = trailer->unloadSpeeds[group];
+            return speed > 0.0f ? at(speed) : order.lines.header.minutesAtWarehouse;
+        }
+        if (trailer && trailer->unloadSpeed > 0.0f)
+            return at(trailer->unloadSpeed);
+        return order.lines.header.minutesAtWarehouse;
+    }
+    if (trailer && trailer->loadSpeed > 0.0f)
+        return at(trailer->loadSpeed);
+    const CWareHouses& wareHouses = ModelContext().wareHouses;
+    const int index = order.plan.warehouseIndex;
+    if (UserParameters().ConsiderFullTruckToLoadingTime && trailer && order.lines.GetSize() > 0 &&
+        index >= 0 && index < wareHouses.GetSize()) {
+        const COrderLine& line = *order.lines[0];
+        const float speed = wareHouses[index]->GetProductSpeed(line.productIndex);
+        float full = trailer->capacity[0];
+        if (line.factor > 0.0f)
+            full /= line.factor;
+        if (trailer->capacity[1] > 0.0f)
+            full = std::min(full, trailer->capacity[1]);
+        if (speed > 0.0f)
+            return static_cast<int>(full / speed);
+    }
+    return order.lines.GetLoadingMinutes(index);
+}
+
+// Tables by minute of the day are read with a non-negative modulo.
+int32_t MinuteOfDay(int32_t minute)
+{
+    return ((minute % kMinutesPerDay) + kMinutesPerDay) % kMinutesPerDay;
+}
+
 bool HasLoadPair(const COrder& order)
 {
     const CTimeWindow& pair = order.plan.assignedLoadingWindow;
@@ -209,6 +252,9 @@ const TLocationData* CTrevantorGen::GoToWarehouseAndLoad(CTruckTrips& trips, int
             loads.collected[0] = day.segmentCollected;
             ChargeOverloadAndCopyTanks(workspace, *trailerState, excess, loads,
                                        detail ? &trips : nullptr);
+            if (detail)
+                if (CTrip* trip = trips.GetLastTrip())
+                    TripProductsText(*trip);
             if (clean)
                 ChargeCleaning(trips);
         }
@@ -276,6 +322,16 @@ void CTrevantorGen::VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocat
         StartTrip(trips, vehicle, &order);
     if (!unloadOnly)
         day.reducePercent = order.wareHouse.capacityReducePercent;
+    // A vehicle that has loaded before is cleaned before this warehouse loads it again.
+    if (p.DeliveryProblem == 0 && state.numberOfLoads > 0 && place.cleaningMinutes > 0) {
+        const int index = AddStopPoint(trips, vehicle, order.plan.index, STOP_CLEANING, kUnsetTime);
+        state.currentTime += place.cleaningMinutes;
+        if (index >= 0) {
+            CStopPoint& stop = trips.GetLastTrip()->stops[static_cast<std::size_t>(index)];
+            stop.place = &place;
+            stop.end = state.currentTime;
+        }
+    }
 
     // The first load of a preloaded vehicle is already on board.
     const bool preloaded = p.PrimerViajePrecargado == 1 && state.numberOfLoads == 0 &&
@@ -350,12 +406,18 @@ int CTrevantorGen::LoadingMinutes(CTruckTrips& trips, int vehicle, const TLocati
                 day.drivingSinceRest += beforeOpening;
             }
         }
-        e = place.serviceMinutes + untilLastEnd;
-        const float quantity = order.lines.header.totalQuantity;
-        if (unload && IsCollection(order) && trailer && trailer->unloadSpeed > 0.0f)
-            e += static_cast<int>(std::lround(quantity / trailer->unloadSpeed));
-        else if (trailer && trailer->loadSpeed > 0.0f)
-            e += static_cast<int>(std::lround(quantity / trailer->loadSpeed));
+        e = place.serviceMinutes;
+        // A warehouse with fixed loading times per hour finishes at its own minute.
+        const CWareHouses& wareHouses = ModelContext().wareHouses;
+        const int index = order.plan.warehouseIndex;
+        if (p.LoadingProblem == 3 && index >= 0 && index < wareHouses.GetSize() &&
+            wareHouses[index]->HasFixedTimeTables()) {
+            const int32_t m = MinuteOfDay(state.currentTime);
+            e = wareHouses[index]->GetFinishOfArrival(m) - m;
+            day.dockShift = e;
+        }
+        e += untilLastEnd;
+        e += QuantityMinutes(trailer, order, unload);
         if (!(p.SalirSiempreCargado && state.numberOfLoads == 0) && trailer) {
             const int group = order.plan.unloadSpeedIndex;
             if (group >= 0 && group < trailer->minimumLoadingTimes.GetSize())
@@ -370,7 +432,8 @@ int CTrevantorGen::LoadingMinutes(CTruckTrips& trips, int vehicle, const TLocati
         if (CTrip* trip = trips.GetLastTrip())
             if (CStopPoint* stop = trip->GetLastStopPoint())
                 stop->end = stop->start + e;
-    day.loadingStart = state.currentTime;
+    // A full truck's loading is timed from its end.
+    day.loadingStart = state.currentTime + (p.ConsiderFullTruckToLoadingTime ? e : 0);
     state.currentTime += e;
     if (p.RestAtWarehouse)
         CountDrivingRest(trips, e - beforeOpening);
@@ -432,4 +495,15 @@ int CTrevantorGen::BookDock(int32_t start, int32_t& wait, const COrder& order, f
     docks[entry]->FindAndTakeSlots(start + wait, duration, wait,
                                    static_cast<int>(std::lround(quantity)));
     return wait - before;
+}
+
+void CTrevantorGen::ResetGeneWorkspace()
+{
+    // Swapped with empty ones, so that their storage goes too.
+    std::vector<TMovedOrder>().swap(movedOrders);
+    std::vector<int>().swap(groupRows);
+    std::vector<int>().swap(blockStarts);
+    std::vector<int>().swap(blockEnds);
+    std::vector<int>().swap(rowsInOrder);
+    Workspace().Reset();
 }

@@ -411,3 +411,24 @@ TEST_F(TripTest, VisitMergeKeepsLooseOrdersOutOfTheRun)
 }
 
 } // namespace
+
+TEST_F(TripTest, TheProductsTextListsEveryTankInTurn)
+{
+    COrderLine a;
+    a.productName = "A";
+    COrderLine b;
+    b.productName = "B";
+    CTrip trip;
+    EXPECT_EQ(TripProductsText(trip), "");
+    trip.productsInTanks.Add(new CProductsInTank());
+    trip.productsInTanks[0]->AddLine(&a, 5000);
+    trip.productsInTanks[0]->AddLine(&b, 1000.4f);
+    trip.productsInTanks.Add(nullptr);               // a tank left empty
+    trip.productsInTanks.Add(new CProductsInTank()); // emptied
+    trip.productsInTanks.Add(new CProductsInTank());
+    trip.productsInTanks[3]->AddLine(&b, 3000);
+    EXPECT_EQ(TripProductsText(trip), "5000 A, 1000 B, 3000 B");
+    EXPECT_EQ(trip.productsText, "5000 A, 1000 B, 3000 B");
+    trip.Clear();
+    EXPECT_EQ(trip.productsText, "");
+}

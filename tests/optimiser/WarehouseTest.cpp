@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The depot is at the origin, the warehouse 30 km north and the customers 80 km north. Orders
@@ -310,5 +311,168 @@ TEST_F(WarehouseTest, ASecondLoadingWaitsForTheOnlyDock)
         ASSERT_GE(trip.GetStopCount(), 2);
         EXPECT_EQ(trip.stops[1].type, STOP_LOAD);
         EXPECT_EQ(trip.stops[1].end, docks ? 560 : 530);
+    }
+}
+
+TEST_F(WarehouseTest, AVehicleThatLoadedBeforeIsCleanedAtAWarehouseWithACleaningTime)
+{
+    // Two trips from the same warehouse; returns the cleaning stops and the final clock.
+    auto run = [&](int deliveryProblem, int cleaningMinutes) {
+        fixture.Clear();
+        Start();
+        const int first = AddOrder(ORDER_DELIVERY);
+        const int second = AddOrder(ORDER_DELIVERY);
+        for (int order : {first, second})
+            OrderAt(order).wareHouse.location.cleaningMinutes = cleaningMinutes;
+        Finish({first});
+        UserParameters().DeliveryProblem = deliveryProblem;
+        gene->Evaluate(0);
+        CTruckTrips& trips = Trips();
+        int vehicle = row;
+        EXPECT_EQ(gene->ServeOrder(second, row, trips, vehicle, 0, 1), 1);
+        int cleaning = 0;
+        for (int t = 0; t < trips.GetTripCount(); ++t)
+            for (const CStopPoint& stop : trips.GetTrip(t)->stops)
+                if (stop.type == STOP_CLEANING) {
+                    ++cleaning;
+                    EXPECT_EQ(stop.end - stop.start, cleaningMinutes);
+                }
+        return std::pair{cleaning, trips.loadState.currentTime};
+    };
+    struct Case
+    {
+        const char* name;
+        int deliveryProblem;
+        int cleaningMinutes;
+        int expectCleaningStops; // only the second load is cleaned
+        int expectExtraMinutes;
+    };
+    const Case cases[] = {
+        {"the second load is cleaned first", 0, 15, 1, 15},
+        {"no cleaning time", 0, 0, 0, 0},
+        {"another delivery problem is not cleaned", 2, 15, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t plain = run(c.deliveryProblem, 0).second;
+        const auto [stops, end] = run(c.deliveryProblem, c.cleaningMinutes);
+        EXPECT_EQ(stops, c.expectCleaningStops);
+        EXPECT_EQ(end - plain, c.expectExtraMinutes);
+    }
+}
+
+TEST_F(WarehouseTest, TheQuantityPartOfALoadingOrAnUnloading)
+{
+    struct Case
+    {
+        const char* name;
+        int kind;
+        bool unload;
+        int group;             // the order's unload speed index
+        float unloadSpeed;     // the trailer's own
+        float loadSpeed;       // the trailer's own
+        int fullTruck;         // ConsiderFullTruckToLoadingTime
+        int expectMinutes;     // 20 at the warehouse, 10 units, 7 minutes in the lines
+        int expectLoadingFrom; // after the 510 arrival
+    };
+    const Case cases[] = {
+        {"at the collection's group speed", ORDER_COLLECTION, true, 0, 1, 0, 0, 22, 0},
+        {"a zero group speed takes the lines' minutes", ORDER_COLLECTION, true, 1, 1, 0, 0, 27, 0},
+        {"a group past the list takes the trailer's speed", ORDER_COLLECTION, true, 3, 2, 0, 0, 25,
+         0},
+        {"no unload speed at all: the lines' minutes", ORDER_COLLECTION, true, -1, 0, 0, 0, 27, 0},
+        {"a delivery loads at the trailer's speed", ORDER_DELIVERY, false, 0, 1, 10, 0, 21, 0},
+        {"a full truck at the warehouse's speed, timed from its end", ORDER_DELIVERY, false, 0, 1,
+         0, 1, 20 + 25, 45},
+        {"otherwise the lines' minutes at the warehouse", ORDER_DELIVERY, false, 0, 1, 0, 0, 20 + 2,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.Clear();
+        Start();
+        CWareHouse& wareHouse = *ModelContext().wareHouses.AddWareHouse();
+        wareHouse.products.AddProduct()->loadingSpeed = 4;
+        const int order = AddOrder(c.kind);
+        COrder& o = OrderAt(order);
+        auto line = std::make_unique<COrderLine>();
+        line->productIndex = 0;
+        line->volume = 8;
+        o.lines.InsertLine(std::move(line));
+        o.lines.header.totalQuantity = 10;
+        o.lines.header.minutesAtWarehouse = 7;
+        o.plan.warehouseIndex = 0;
+        o.plan.unloadSpeedIndex = c.group;
+        CTrailer& trailer = *Resources().pairs[row]->lorry->trailer;
+        trailer.unloadSpeeds.Add(5);
+        trailer.unloadSpeeds.Add(0);
+        trailer.unloadSpeed = c.unloadSpeed;
+        trailer.loadSpeed = c.loadSpeed;
+        trailer.capacity[0] = 100;
+        Finish({order});
+        UserParameters().ConsiderFullTruckToLoadingTime = c.fullTruck;
+        gene->Evaluate(1);
+        CTruckTrips& trips = Trips();
+        trips.loadState.currentTime = 510;
+        EXPECT_EQ(gene->LoadingMinutes(trips, row, o.wareHouse.location, o, c.unload, false),
+                  c.expectMinutes);
+        EXPECT_EQ(gene->Day(trips).loadingStart, 510 + c.expectLoadingFrom);
+    }
+}
+
+TEST_F(WarehouseTest, ResettingTheGenesWorkspaceFreesItsTablesAndTheNextEvaluationRebuildsThem)
+{
+    Start();
+    const int order = AddOrder(ORDER_DELIVERY);
+    Finish({order});
+    const float cost = gene->Evaluate(0);
+    ASSERT_FALSE(gene->blockStarts.empty());
+    ASSERT_GT(gene->Workspace().costTotals.Float(COST_KM), 0.0f);
+    gene->ResetGeneWorkspace();
+    for (const std::vector<int>* table :
+         {&gene->groupRows, &gene->blockStarts, &gene->blockEnds, &gene->rowsInOrder})
+        EXPECT_EQ(table->capacity(), 0u);
+    EXPECT_EQ(gene->movedOrders.capacity(), 0u);
+    EXPECT_FLOAT_EQ(gene->Workspace().costTotals.Float(COST_KM), 0.0f);
+    EXPECT_FLOAT_EQ(gene->Evaluate(0), cost);
+}
+
+TEST_F(WarehouseTest, AWarehouseWithFixedLoadingTimesFinishesAtItsOwnMinute)
+{
+    struct Case
+    {
+        const char* name;
+        int loadingProblem;
+        int32_t clock;
+        int expectMinutes; // 35 fixed or 20 at the warehouse, and 1 for the quantity
+        int expectShift;
+    };
+    const Case cases[] = {
+        {"fixed times", 3, 510, 36, 35},
+        {"a clock before the plan's day reads the table from its end", 3, -30, 36, 35},
+        {"another loading problem keeps the warehouse time", 2, 510, 21, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.Clear();
+        Start();
+        CWareHouse& wareHouse = *ModelContext().wareHouses.AddWareHouse();
+        wareHouse.fixedTimes.SetSize(CWareHouse::FixedTimeHours);
+        for (int h = 0; h < CWareHouse::FixedTimeHours; ++h)
+            wareHouse.fixedTimes[h] = 35;
+        wareHouse.BuildFixedTimeTables();
+        const int order = AddOrder(ORDER_DELIVERY);
+        COrder& o = OrderAt(order);
+        o.plan.warehouseIndex = 0;
+        Resources().pairs[row]->lorry->trailer->loadSpeed = 10;
+        Finish({order});
+        UserParameters().LoadingProblem = c.loadingProblem;
+        gene->Evaluate(1);
+        CTruckTrips& trips = Trips();
+        gene->Day(trips).dockShift = 0;
+        trips.loadState.currentTime = c.clock;
+        EXPECT_EQ(gene->LoadingMinutes(trips, row, o.wareHouse.location, o, false, false),
+                  c.expectMinutes);
+        EXPECT_EQ(gene->Day(trips).dockShift, c.expectShift);
     }
 }
