@@ -120,19 +120,48 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
             firstAllowedDay = DayOf(start);
     }
 
+    // The order's relation group may hold it until the group's minute, or give it its days.
+    int32_t lastAllowedDay = UnsetDay;
+    int32_t relationMove = 0;
+    if (!atWarehouse || (!multiDay && order.plan.minimumDaysBetweenRelated >= 0 &&
+                         order.plan.sameVehicleType == 1)) {
+        int32_t reference = state.currentTime;
+        int32_t first = UnsetDay;
+        relationMove = RelationTiming(trips, vehicle, order, reference, first, lastAllowedDay);
+        if (first != UnsetDay)
+            firstAllowedDay = first;
+        // The clock never steps back: a group's minute already passed is lateness below.
+        if (relationMove > 0) {
+            g = relationMove;
+            day.departureSlack -= std::min(relationMove, day.departureSlack);
+            const int32_t withinTrip = std::min(relationMove, day.withinTripSlack);
+            day.withinTripSlack -= withinTrip;
+            day.firstServiceMinute += withinTrip;
+        }
+    }
+
     const int32_t restart = driver ? driver->workingWindow.start : 0;
     int32_t w = 0;
     int32_t r = 0;
     int status = ServiceStartsAtArrival;
     for (int moves = 0;; ++moves) {
         status = table.ComputeServiceStart(state.currentTime + std::max(g, 0), w, r, lowerBound,
-                                           upperBound, multiDay, weekDay, firstAllowedDay, UnsetDay,
-                                           restart);
+                                           upperBound, multiDay, weekDay, firstAllowedDay,
+                                           lastAllowedDay, restart);
         if (status != ServiceOnLaterDay || moves == kMaxDayMoves)
             break;
         SleepUntilDay(trips, vehicle, DayOf(state.currentTime + std::max(g, 0) + w), true,
                       !dayChanged);
         g = 0;
+    }
+    // A relation wait: the group's minute passed is lateness; one still ahead is waited for,
+    // and a window that opens later still is waited for after it.
+    if (relationMove < 0) {
+        status = ServiceImpossible;
+        w = -relationMove;
+    } else if (relationMove > 0 && status != ServiceImpossible) {
+        status = ServiceStartsAfterWait;
+        w += relationMove;
     }
 
     if (order.plan.windowIsArrivalAndLeave) {
@@ -286,6 +315,11 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
         if (CStopPoint* stop = LastStop(trips))
             stop->start = stop->end = state.currentTime;
 
+    if (relationMove != 0) {
+        day.mayDelayDeparture = day.mayDelayWithinTrip = 0;
+        day.departureSlack = -1;
+        day.withinTripSlack = 0;
+    }
     if (fixed) {
         day.mayDelayDeparture = day.mayDelayWithinTrip = 0;
         day.departureSlack = day.withinTripSlack = 0;

@@ -341,6 +341,11 @@ void CTrevantorGen::VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocat
         int minutes = 0;
         TravelTo(km, minutes, place, trips, vehicle, untimed, -1, noRules, nullptr, nullptr);
         SetLastStopPoint(trips, !order.IsDelivery() && !load ? STOP_UNLOAD : STOP_LOAD, &order);
+        // What the vehicle does for a load already on board is shown apart.
+        if (evaluationMode == 0 && order.plan.realTimeLoaded) {
+            trips.totals.realTimeDrivingMinutes += minutes;
+            trips.totals.realTimeKm += km;
+        }
         if (load)
             AccountEmptyLeg(trips, vehicle, km);
         day.justLoaded = 1;
@@ -358,6 +363,8 @@ void CTrevantorGen::VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocat
         if (!unloadOnly) {
             const int minutes =
                 LoadingMinutes(trips, vehicle, place, order, p.PrimerViajePrecargado == 2, false);
+            if (evaluationMode == 0 && order.plan.realTimeLoaded)
+                trips.totals.realTimeWorkingMinutes += minutes;
             // A loading that finds every dock busy starts when one is free.
             if (p.ControlDocks && order.plan.considerDocks && p.LoadingProblem != 5) {
                 int32_t wait = 0;

@@ -319,3 +319,57 @@ TEST_F(WaitTest, ADelayedDepartureAddsItsWaitingPenaltyToTheVehicleAndTheWorkspa
         EXPECT_FLOAT_EQ(gene.Workspace().waitingPenalty, c.expectPenalty);
     }
 }
+
+// An order of an obligatory relation group reached at 530 is held until the group's minute,
+// then for its own window; a minute already passed holds nothing.
+TEST_F(WaitTest, ARelatedOrderWaitsForItsGroupsMinute)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t groupMinute; // -1 not served yet
+        int opening;         // of the order's window
+        int32_t expectClock;
+        bool expectFrozen; // the departure may no longer move
+    };
+    const Case cases[] = {
+        {"held until the group's minute", 600, 0, 600, true},
+        {"and then until its window opens", 600, 650, 650, true},
+        {"the group's minute already passed", 500, 0, 530, false},
+        {"the group not served yet", -1, 0, 530, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.Clear();
+        COptimiserFixture::SetLinearPenaltyRows(1, 1.0f);
+        const int row = fixture.AddPair();
+        const int a = fixture.AddOrder(60, 80, row);
+        const int b = fixture.AddOrder(30, 40, row);
+        for (int order : {a, b}) {
+            OrderAt(order).plan.relatedOrderIndex = a;
+            OrderAt(order).plan.sameVehicleType = 1;
+            OrderAt(order).plan.penaltyLateService = 1;
+        }
+        OrderAt(a).relatedOrders.Add(static_cast<unsigned>(b));
+        OrderAt(b).customer.location.openingHours.InsertWindow(c.opening, 1200);
+        fixture.Finish();
+        UserParameters().PuedeRetrasarSalida = 1;
+        CTrevantorGen gene;
+        fixture.SetBlock(gene, row, {b});
+        gene.Evaluate(1);
+        TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
+        workspace.ordersData.Rebuild();
+        workspace.ordersData.relationGroups[static_cast<std::size_t>(a)].referenceMinute =
+            c.groupMinute;
+        workspace.costTotals.Clear();
+        CTruckTrips& trips = workspace.Trips(row);
+        TVehicleDay& day = gene.Day(trips);
+        day.Begin(480, true);
+        trips.loadState.currentTime = 530;
+        const COrder& order = OrderAt(b);
+        gene.WaitForWindow(trips, row, order, order.customer.location,
+                           order.customer.assignedWindow, false, false, -1, -1);
+        EXPECT_EQ(trips.loadState.currentTime, c.expectClock);
+        EXPECT_EQ(day.mayDelayDeparture == 0, c.expectFrozen);
+    }
+}

@@ -476,3 +476,28 @@ TEST_F(WarehouseTest, AWarehouseWithFixedLoadingTimesFinishesAtItsOwnMinute)
         EXPECT_EQ(gene->Day(trips).dockShift, c.expectShift);
     }
 }
+
+TEST_F(WarehouseTest, TheVisitForALoadAlreadyOnBoardIsShownApart)
+{
+    struct Case
+    {
+        int realTimeLoaded;
+        float expectKm; // the warehouse is 30 km away and loads in 20 minutes
+        int expectDriving;
+        int expectWorking;
+    };
+    for (const Case& c : {Case{1, 30.0f, 30, 20}, Case{0, 0.0f, 0, 0}}) {
+        SCOPED_TRACE(c.realTimeLoaded);
+        fixture.Clear();
+        Start();
+        const int order = AddOrder(ORDER_DELIVERY);
+        OrderAt(order).plan.realTimeLoaded = c.realTimeLoaded;
+        Finish({order});
+        const float costOnly = gene->Evaluate(1);
+        EXPECT_FLOAT_EQ(gene->Evaluate(0), costOnly);
+        const TTripTotals& totals = Trips().totals;
+        EXPECT_FLOAT_EQ(totals.realTimeKm, c.expectKm);
+        EXPECT_EQ(totals.realTimeDrivingMinutes, c.expectDriving);
+        EXPECT_EQ(totals.realTimeWorkingMinutes, c.expectWorking);
+    }
+}
