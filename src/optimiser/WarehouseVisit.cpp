@@ -324,7 +324,7 @@ void CTrevantorGen::VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocat
         day.reducePercent = order.wareHouse.capacityReducePercent;
     // A vehicle that has loaded before is cleaned before this warehouse loads it again.
     if (p.DeliveryProblem == 0 && state.numberOfLoads > 0 && place.cleaningMinutes > 0) {
-        const int index = AddStopPoint(trips, vehicle, order.plan.index, STOP_CLEANING, kUnsetTime);
+        const int index = AddStopPoint(trips, vehicle, -1, STOP_CLEANING, kUnsetTime);
         state.currentTime += place.cleaningMinutes;
         if (index >= 0) {
             CStopPoint& stop = trips.GetLastTrip()->stops[static_cast<std::size_t>(index)];
