@@ -885,7 +885,12 @@ class CFetch
     // The field's entry in m_mapSetIndex (the line, when given, remembers it).
     std::pair<int, unsigned>* SetEntry(const std::string& name, FetchFieldLine* line);
     // Before the place changes: a field whose value is kept there gets a slot of its own.
-    void DetachPlace(std::size_t index);
+    void DetachPlace(std::size_t index)
+    {
+        if (index < m_arrOutSetEntries.size() && m_arrOutSetEntries[index])
+            DetachKeptValue(index);
+    }
+    void DetachKeptValue(std::size_t index);
     void EnsureWriteIfParsed();
     void ResolveWriteIf(const std::string& name, const std::string& value)
     {

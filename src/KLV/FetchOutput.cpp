@@ -9,6 +9,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -36,12 +37,27 @@ constexpr std::string_view kListStart = "LIST(";
 // Trimmed from a value's ends when its record is written (trv::Trim): a verbatim value has none.
 bool EndsTrimmed(const std::string& text)
 {
+    constexpr std::uint64_t kTrimmed = 1ull << ' ' | 1ull << '\t' | 1ull << '\r' | 1ull << '\n';
     const auto trimmed = [](char character) {
-        return character == ' ' || character == '\t' || character == '\r' || character == '\n';
+        const auto code = static_cast<unsigned char>(character);
+        return code <= ' ' && (kTrimmed >> code & 1) != 0;
     };
     return !text.empty() && (trimmed(text.front()) || trimmed(text.back()));
 }
 constexpr std::string_view kSameLineMarker = "#LIST#";
+
+// A fixed-width line keeps the width and pad character of the field just stored at the place.
+void KeepFixedWidth(CFetch& fetch, std::size_t index)
+{
+    if (!fetch.m_strSeparator.empty())
+        return;
+    if (fetch.m_arrOutWidths.size() <= index) {
+        fetch.m_arrOutWidths.resize(index + 1, 0);
+        fetch.m_arrOutPadChars.resize(index + 1, ' ');
+    }
+    fetch.m_arrOutWidths[index] = fetch.m_nLength;
+    fetch.m_arrOutPadChars[index] = fetch.m_chPad;
+}
 
 } // namespace
 
@@ -73,10 +89,8 @@ int CFetch::SetSlot(const std::string& name, FetchFieldLine* line)
     return slot;
 }
 
-void CFetch::DetachPlace(std::size_t index)
+void CFetch::DetachKeptValue(std::size_t index)
 {
-    if (index >= m_arrOutSetEntries.size() || !m_arrOutSetEntries[index])
-        return;
     std::pair<int, unsigned>* entry = m_arrOutSetEntries[index];
     m_arrOutSetEntries[index] = nullptr;
     if (entry->second != m_nSetStamp || entry->first != -static_cast<int>(index) - 1)
@@ -317,20 +331,48 @@ void CFetch::StoreOutputValue(const std::string& name, const std::string& text, 
         return;
     const std::size_t index = static_cast<std::size_t>(place);
     SetAt(m_arrOutIsText, index, static_cast<char>(isText ? 1 : 0));
-    if (!m_strSeparator.empty())
-        return;
-    if (m_arrOutWidths.size() <= index) {
-        m_arrOutWidths.resize(index + 1, 0);
-        m_arrOutPadChars.resize(index + 1, ' ');
-    }
-    m_arrOutWidths[index] = m_nLength;
-    m_arrOutPadChars[index] = m_chPad;
+    KeepFixedWidth(*this, index);
 }
 
 bool CFetch::IsPlainTextPlace(const FetchFieldLine& line) const
 {
     return IsTextTargetKind(m_nKind) && line.placeParsed && line.placeOk && line.ok &&
            line.kind == LINE_POSITION && line.rest.empty() && !line.expression.starts_with('+');
+}
+
+// Inlined into its callers: it runs once for every value an export sets.
+[[gnu::always_inline]] inline void CFetch::StorePlainPlace(const FetchFieldPlace& place,
+                                                           const std::string& name,
+                                                           const std::string& text, int append,
+                                                           bool isText, bool verbatim)
+{
+    m_nPosition = place.position;
+    m_nLength = place.length;
+    m_nListWidth = place.listWidth;
+    m_chPad = place.pad;
+    if (m_strColumn != place.column)
+        m_strColumn = place.column;
+    ResolveWriteIf(name, text);
+    if (m_nPosition < 1)
+        return;
+    const std::size_t index = static_cast<std::size_t>(m_nPosition - 1);
+    DetachPlace(index);
+    // Places set in order find their names from the record before still in their slots.
+    if (m_arrOutColumns.size() != index || !m_arrOutColumns.ReuseNext(name)) {
+        if (m_arrOutColumns.size() <= index)
+            m_arrOutColumns.resize(index + 1);
+        if (m_arrOutColumns[index] != name)
+            m_arrOutColumns[index] = name;
+    }
+    if (!append && index == m_arrOutValues.size())
+        m_arrOutValues.AssignNext(text);
+    else if (append || index > m_arrOutValues.size())
+        StoreLineValue(static_cast<int>(index), text, append);
+    else
+        m_arrOutValues[index] = text;
+    SetAt(m_arrOutIsText, index, static_cast<char>(isText ? 1 : 0));
+    SetAt(m_arrOutVerbatim, index, static_cast<char>(verbatim && !append ? 1 : 0));
+    KeepFixedWidth(*this, index);
 }
 
 bool CFetch::SetResolvedPlainText(int field, const std::string& text)
@@ -371,17 +413,17 @@ bool CFetch::SetResolvedPlainText(int field, const std::string& text)
     // The value is kept once, at its place; the field's entry points there until the place
     // changes (DetachPlace).
     const std::size_t place = static_cast<std::size_t>(position - 1);
-    if (set->second == m_nSetStamp && set->first != -position &&
-        static_cast<std::size_t>(-set->first - 1) < m_arrOutSetEntries.size())
-        m_arrOutSetEntries[static_cast<std::size_t>(-set->first - 1)] = nullptr;
-    if (place < m_arrOutSetEntries.size() && m_arrOutSetEntries[place] == set)
-        m_arrOutSetEntries[place] = nullptr;
-    StorePlainPlace(line->place, entry.name, text, 0, qualified, verbatim);
-    *set = {-position, m_nSetStamp};
     // Kept from record to record: an entry counts only while it still points at its place.
     if (place >= m_arrOutSetEntries.size())
         m_arrOutSetEntries.resize(std::max<std::size_t>(place + 1, 2 * m_arrOutSetEntries.size()),
                                   nullptr);
+    if (set->second == m_nSetStamp && set->first != -position &&
+        static_cast<std::size_t>(-set->first - 1) < m_arrOutSetEntries.size())
+        m_arrOutSetEntries[static_cast<std::size_t>(-set->first - 1)] = nullptr;
+    if (m_arrOutSetEntries[place] == set)
+        m_arrOutSetEntries[place] = nullptr;
+    StorePlainPlace(line->place, entry.name, text, 0, qualified, verbatim);
+    *set = {-position, m_nSetStamp};
     m_arrOutSetEntries[place] = set;
     return true;
 }
@@ -398,45 +440,6 @@ bool CFetch::StorePlainTextValue(const FetchFieldLine& line, const std::string& 
                     !m_strStringDelimiter.empty() && columnType &&
                         columnType->nKind == FETCH_VALUE_TEXT);
     return true;
-}
-
-void CFetch::StorePlainPlace(const FetchFieldPlace& place, const std::string& name,
-                             const std::string& text, int append, bool isText, bool verbatim)
-{
-    m_nPosition = place.position;
-    m_nLength = place.length;
-    m_nListWidth = place.listWidth;
-    m_chPad = place.pad;
-    if (m_strColumn != place.column)
-        m_strColumn = place.column;
-    ResolveWriteIf(name, text);
-    if (m_nPosition < 1)
-        return;
-    const std::size_t index = static_cast<std::size_t>(m_nPosition - 1);
-    DetachPlace(index);
-    // Places set in order find their names from the record before still in their slots.
-    if (m_arrOutColumns.size() != index || !m_arrOutColumns.ReuseNext(name)) {
-        if (m_arrOutColumns.size() <= index)
-            m_arrOutColumns.resize(index + 1);
-        if (m_arrOutColumns[index] != name)
-            m_arrOutColumns[index] = name;
-    }
-    if (!append && index == m_arrOutValues.size())
-        m_arrOutValues.emplace_back().assign(text);
-    else if (append || index > m_arrOutValues.size())
-        StoreLineValue(static_cast<int>(index), text, append);
-    else
-        m_arrOutValues[index] = text;
-    SetAt(m_arrOutIsText, index, static_cast<char>(isText ? 1 : 0));
-    SetAt(m_arrOutVerbatim, index, static_cast<char>(verbatim && !append ? 1 : 0));
-    if (!m_strSeparator.empty())
-        return;
-    if (m_arrOutWidths.size() <= index) {
-        m_arrOutWidths.resize(index + 1, 0);
-        m_arrOutPadChars.resize(index + 1, ' ');
-    }
-    m_arrOutWidths[index] = m_nLength;
-    m_arrOutPadChars[index] = m_chPad;
 }
 
 void CFetch::StoreLineValue(int place, const std::string& text, int append)

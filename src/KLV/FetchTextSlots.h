@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KLV/TextScan.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -29,11 +31,20 @@ class FetchTextSlots
         resize(m_size + 1);
         return m_items[m_size - 1];
     }
+    // Takes the next slot for a copy of `text`, which must not be one of the slots' strings.
+    void AssignNext(const std::string& text)
+    {
+        if (m_size < m_items.size())
+            m_items[m_size].assign(text);
+        else
+            m_items.push_back(text);
+        ++m_size;
+    }
     // Takes the next slot when it still holds `text` from a record before: true, and the
     // slot is not written again.
     bool ReuseNext(const std::string& text)
     {
-        if (m_size >= m_items.size() || !SameText(m_items[m_size], text))
+        if (m_size >= m_items.size() || !trv::scan::SameText(m_items[m_size], text))
             return false;
         ++m_size;
         return true;
@@ -41,7 +52,7 @@ class FetchTextSlots
     void push_back(const std::string& text)
     {
         if (!Holds(text)) {
-            emplace_back().assign(text);
+            AssignNext(text);
             return;
         }
         std::string copy = text; // growing may move it
@@ -66,17 +77,6 @@ class FetchTextSlots
     }
 
   private:
-    // Names are a few characters: compared here rather than through a call to memcmp.
-    static bool SameText(const std::string& first, const std::string& second)
-    {
-        if (first.size() != second.size())
-            return false;
-        for (std::size_t at = 0; at < first.size(); ++at)
-            if (first[at] != second[at])
-                return false;
-        return true;
-    }
-
     std::vector<std::string> m_items;
     std::size_t m_size = 0;
 };

@@ -81,19 +81,34 @@ template <typename ValueAt>
 void AppendSeparatedPlaces(const CFetch& fetch, std::string& line, int places, ValueAt valueAt)
 {
     const std::string& separator = fetch.m_strSeparator;
+    // Values that go in as they stand are copied into room the line has beforehand (its
+    // characters past `end`), not appended one call each.
+    std::size_t end = line.size();
+    const auto makeRoom = [&](std::size_t characters) {
+        if (line.size() - end < characters)
+            line.resize(std::max(2 * line.size(), end + characters));
+    };
+    line.resize(std::max(line.capacity(), end + 64));
     for (int place = 0; place < places; ++place) {
-        if (place > 0 && separator.size() == 1)
-            line.push_back(separator.front());
-        else if (place > 0)
-            line += separator;
         const std::size_t index = static_cast<std::size_t>(place);
-        if (fetch.IsOutputVerbatim(place)) {
-            line.append(fetch.m_arrOutValues[index]);
+        if (separator.size() == 1 && fetch.IsOutputVerbatim(place)) {
+            const std::string& value = fetch.m_arrOutValues[index];
+            makeRoom(value.size() + 1);
+            if (place > 0)
+                line[end++] = separator.front();
+            trv::scan::CopyText(line.data() + end, value);
+            end += value.size();
             continue;
         }
+        line.resize(end);
+        if (place > 0)
+            line += separator;
         const bool isText = index < fetch.m_arrOutIsText.size() && fetch.m_arrOutIsText[index];
         fetch.AppendSeparatedValue(line, valueAt(place), isText);
+        end = line.size();
+        line.resize(std::max(line.capacity(), end + 64));
     }
+    line.resize(end);
 }
 
 } // namespace

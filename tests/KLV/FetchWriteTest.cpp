@@ -131,13 +131,22 @@ TEST_F(FetchWriteTest, AResolvedFieldWritesWhatItsNameWrites)
         const char* definition;
         Records records;
         const char* file;
-        const char* expected;
+        std::string expected;
     };
+    const std::string longer(90, 'c');
     const Case cases[] = {
         {"SEPARATED",
          {{{"A", "a"}, {"B", "x;y"}, {"C", "two\nlines"}}, {{"C", "3"}, {"A", "1"}}},
          "separated.txt",
          "a;\"x;y\";two lines\n1;;3\n"},
+        // Texts of every size class, and lines longer than the record before, between values
+        // enclosed or trimmed.
+        {"SEPARATED",
+         {{{"A", "x"}, {"B", "ab"}, {"C", "abcd"}},
+          {{"A", " 12345678 "}, {"B", "p;q"}, {"C", longer}},
+          {{"A", "abcdefghijklmnop"}, {"B", ""}, {"C", "abcdefghijklmnopq"}}},
+         "separated.txt",
+         "x;ab;abcd\n12345678;\"p;q\";" + longer + "\nabcdefghijklmnop;;abcdefghijklmnopq\n"},
         {"QUOTED",
          {{{"TEXT", "say \"hi\""}, {"LAST", "plain"}}},
          "quoted.txt",
