@@ -8,6 +8,8 @@
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 
 namespace {
@@ -56,6 +58,66 @@ std::string_view DayPad(std::string_view part)
 std::string_view YearPad(std::string_view part)
 {
     return part.size() == 2 ? "20" : "";
+}
+
+// Numbers written into a mask as FillMask writes them, each into the one run of its letter: the
+// number's digits (at least `digits` of them, zeros in front), zeros in front up to the run's
+// length, or only its last digits when longer than a run of more than one letter. False, with
+// `out` unfinished, when a letter is missing from the mask or makes more than one run: FillMask
+// itself then decides.
+struct MaskNumber
+{
+    char letter;
+    long long value;
+    int digits;
+};
+
+template <std::size_t Count>
+bool FillMaskRuns(std::string& out, std::string_view mask, const MaskNumber (&numbers)[Count])
+{
+    bool filled[Count] = {};
+    for (std::size_t at = 0; at < mask.size();) {
+        const char character = mask[at];
+        std::size_t which = 0;
+        while (which < Count && numbers[which].letter != character)
+            ++which;
+        if (which == Count) {
+            out += character;
+            ++at;
+            continue;
+        }
+        if (filled[which])
+            return false;
+        filled[which] = true;
+        std::size_t run = 1;
+        while (at + run < mask.size() && mask[at + run] == character)
+            ++run;
+        at += run;
+        char buffer[24];
+        const char* end = std::to_chars(buffer, buffer + sizeof buffer, numbers[which].value).ptr;
+        std::string_view digits(buffer, static_cast<std::size_t>(end - buffer));
+        // The number's text: `zeros` in front of its digits.
+        const std::size_t least = static_cast<std::size_t>(numbers[which].digits);
+        std::size_t zeros = digits.size() < least ? least - digits.size() : 0;
+        const std::size_t length = zeros + digits.size();
+        if (length < run) {
+            zeros += run - length;
+        } else if (length > run && run > 1) {
+            // Its last `run` characters.
+            if (digits.size() >= run) {
+                zeros = 0;
+                digits.remove_prefix(digits.size() - run);
+            } else {
+                zeros = run - digits.size();
+            }
+        }
+        out.append(zeros, '0');
+        out += digits;
+    }
+    for (const bool done : filled)
+        if (!done)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -155,8 +217,12 @@ std::string CFetch::FormatMinutes(int minutes) const
 {
     if (minutes == kUnsetTime)
         return {};
-    std::string result = m_strTimeFormat;
     long long rest = std::llabs(static_cast<long long>(minutes));
+    std::string result = minutes < 0 ? "-" : "";
+    const MaskNumber parts[] = {{'H', rest / 60, 1}, {'M', rest % 60, 1}};
+    if (FillMaskRuns(result, m_strTimeFormat, parts))
+        return result;
+    result = m_strTimeFormat;
     if (result.find('H') != std::string::npos) {
         std::string hours = trv::FormatInt(rest / 60);
         FillMask(hours, result, 'H');
@@ -219,8 +285,14 @@ std::string CFetch::VariantToText(const trv::FieldValue& value) const
             int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
             if (!date.GetParts(year, month, day, hour, minute, second))
                 return {};
-            return fetch.ToDateFormat(trv::FormatC("%02d%02d%04d", day, month, year)) + " " +
-                   fetch.FormatMinutes(hour * 60 + minute);
+            // What ToDateFormat writes for the parts, written straight from them.
+            std::string text;
+            const MaskNumber parts[] = {{'D', day, 2}, {'M', month, 2}, {'Y', year, 4}};
+            if (year < 0 || year > 9999 || !FillMaskRuns(text, fetch.m_strDateFormat, parts))
+                text = fetch.ToDateFormat(trv::FormatC("%02d%02d%04d", day, month, year));
+            text += ' ';
+            text += fetch.FormatMinutes(hour * 60 + minute);
+            return text;
         }
     };
     return std::visit(Visitor{*this}, value);

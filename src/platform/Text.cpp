@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -579,6 +580,15 @@ std::string FormatC(const char* format, ...)
 
 std::string FormatDouble(double value, int decimals)
 {
+    // The digits printf writes, without its format machinery: an import turns every number it
+    // reads into text.
+    if (decimals >= 0 && std::isfinite(value)) {
+        char buffer[512];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                          std::chars_format::fixed, decimals);
+        if (result.ec == std::errc())
+            return std::string(buffer, result.ptr);
+    }
     return FormatC("%.*f", decimals, value);
 }
 

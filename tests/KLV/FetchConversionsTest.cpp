@@ -125,4 +125,54 @@ TEST(FetchConversionsTest, DatabaseValuesAsText)
         EXPECT_EQ(fetch.VariantToText(test.value), test.text) << test.text;
 }
 
+// Dates and times fill their masks as placeholders do, one letter after the other: zeros in
+// front up to the letters' count, only the last digits of a longer number unless the letter is
+// alone; a missing letter leaves its number alone, letters in two places take the number once.
+TEST(FetchConversionsTest, DatesAndTimesFillTheirMasksAsPlaceholdersDo)
+{
+    struct TimeCase
+    {
+        const char* format;
+        int minutes;
+        const char* text;
+    };
+    const TimeCase times[] = {
+        {"HH:MM", 510, "08:30"}, {"H:M", 61, "1:1"},    {"H:M", 600000, "10000:0"},
+        {"HHH.MM", 5, "000.05"}, {"MMMM", 510, "0510"}, {"HH", 510, "30"},
+        {"hh:mm", 510, "510"},   {"M:H", 61, "1:1"},    {"HH:MM:HH", 61, ":01:0001"},
+        {"HHMM", 6000, "0000"},  {"M", 510, "510"},     {"HH:MM", -90, "-01:30"},
+    };
+    for (const TimeCase& test : times) {
+        CFetch fetch;
+        fetch.m_strTimeFormat = test.format;
+        EXPECT_EQ(fetch.FormatMinutes(test.minutes), test.text) << test.format;
+    }
+    struct DateCase
+    {
+        const char* format;
+        trv::OleDate date;
+        const char* text;
+    };
+    const trv::OleDate march(2024, 3, 5, 7, 9);
+    const DateCase dates[] = {
+        {"DD/MM/YYYY", march, "05/03/2024 07:09"},
+        {"D/M/Y", march, "05/03/2024 07:09"},
+        {"DD/MM/YY", march, "05/03/24 07:09"},
+        {"DDD.MMM.YYYYY", march, "005.003.02024 07:09"},
+        {"dd/mm/yyyy", march, "2024 07:09"},
+        {"DD/MM/YYYY HH:MM", march, "05//2024 HH:0003 07:09"},
+        {"DD D/MM/YYYY", march, " 005/03/2024 07:09"},
+        {"MM/YYYY", march, "2024 07:09"},
+        {"DD/MM/YYYY", trv::OleDate(105, 1, 1, 0, 0), "01/01/0105 00:00"},
+        {"DD/MM/YY", trv::OleDate(105, 1, 1, 0, 0), "01/01/05 00:00"},
+        {"YYYYMMDD", trv::OleDate(1999, 12, 31, 23, 59), "19991231 23:59"},
+    };
+    for (const DateCase& test : dates) {
+        CFetch fetch;
+        fetch.m_strDateFormat = test.format;
+        fetch.m_strTimeFormat = "HH:MM";
+        EXPECT_EQ(fetch.VariantToText(test.date), test.text) << test.format;
+    }
+}
+
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <clocale>
+#include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,33 @@ TEST(Text, NumbersIgnoreTheProcessLocale)
     EXPECT_EQ(FormatInt(-1234567890123LL), "-1234567890123");
     EXPECT_DOUBLE_EQ(ParseDouble("12.5"), 12.5);
     std::setlocale(LC_ALL, "C");
+}
+
+// The C library's "%.*f" is the reference: ties, roundings to zero, signs, the largest and
+// smallest numbers and every precision.
+TEST(Text, FormatDoubleWritesWhatPrintfWrites)
+{
+    const double values[] = {0.0,       -0.0,
+                             0.5,       1.5,
+                             2.5,       0.125,
+                             -0.001,    0.25,
+                             12.3456,   1e-7,
+                             -1e-7,     123456789.987654321,
+                             1e22,      1.7976931348623157e308,
+                             4.9e-324,  -2.675,
+                             0.1,       1.0 / 3,
+                             9.9999995, 999999.9999996,
+                             2.5e-6};
+    for (const double value : values) {
+        for (int decimals = 0; decimals <= 20; ++decimals) {
+            std::vector<char> expected(
+                static_cast<std::size_t>(std::snprintf(nullptr, 0, "%.*f", decimals, value)) + 1);
+            std::snprintf(expected.data(), expected.size(), "%.*f", decimals, value);
+            EXPECT_EQ(FormatDouble(value, decimals), expected.data()) << value << " " << decimals;
+        }
+    }
+    EXPECT_EQ(FormatDouble(std::numeric_limits<double>::infinity(), 2), "inf");
+    EXPECT_EQ(FormatDouble(-std::numeric_limits<double>::quiet_NaN(), 2), "-nan");
 }
 
 TEST(Text, NumberParsingTable)
