@@ -8,6 +8,7 @@
 #include "model/TruckTrips.h"
 #include "model/WareHouseChoice.h"
 #include "optimiser/ConstraintChecks.h"
+#include "optimiser/DayAvailability.h"
 #include "optimiser/EngineRestart.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PlanState.h"
@@ -219,6 +220,8 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
     model.wareHousesData.Build();
     START_TRACE(2, "Antes InitAssignedDriverData");
     OptimiserPlanState().drivers.ResetPlanningData(fleet.drivers.GetSize());
+    START_TRACE(2, "Antes InitAssignedDisponibilidadVehiculosDias");
+    BuildDayAvailability();
 
     // 12. The start gene, with a workspace of its own.
     {

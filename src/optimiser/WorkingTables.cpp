@@ -4,6 +4,7 @@
 #include "model/ModelContext.h"
 #include "model/TruckTrips.h"
 #include "model/WareHouseChoice.h"
+#include "optimiser/DayAvailability.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PlanState.h"
 #include "optimiser/TrevantorEngine.h"
@@ -305,6 +306,7 @@ void CTrevantorEngine::RebuildWorkingTables()
     plan.ordersData.Rebuild();
     model.wareHousesData.Build();
     plan.drivers.ResetPlanningData(fleet.drivers.GetSize());
+    BuildDayAvailability();
 
     // Genes share the threads' workspaces: each workspace is prepared once.
     std::vector<TEstructurasOptimizacion*> prepared;

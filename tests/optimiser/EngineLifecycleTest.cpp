@@ -2,7 +2,9 @@
 #include "NetPeers.h"
 #include "RunFixture.h"
 #include "TempFolder.h"
+#include "optimiser/DayAvailability.h"
 #include "optimiser/EngineStart.h"
+#include "optimiser/PlanState.h"
 #include "optimiser/RunContext.h"
 #include "optimiser/TrevantorEngine.h"
 #include "params/ParameterFiles.h"
@@ -103,6 +105,20 @@ TEST_F(EngineLifecycleTest, AStraightLinePlanStartsWithItsGeneLengthBoundAndBloc
         // Every start shows the data check's warnings again.
         EXPECT_EQ(ShowRejected(), "YES");
     }
+}
+
+// A plan by days with days off starts with each day's places counted, so the first
+// evaluation already moves a vehicle without a place to a day with one.
+TEST_F(EngineLifecycleTest, APlanByDaysWithDaysOffStartsWithItsDaysCounted)
+{
+    Build(12);
+    UserParameters().SchedulingTime = 1;
+    UserParameters().DayOff = 1;
+    auto engine = Start(context);
+    ASSERT_NE(engine, nullptr);
+    const TDayAvailability& days = OptimiserPlanState().dayAvailability;
+    EXPECT_EQ(days.days, UserParameters().AvailableDays);
+    EXPECT_FALSE(days.places.empty());
 }
 
 // In drip mode the genes carry the pairs alone; the orders come in one by one later.
