@@ -1,10 +1,15 @@
 // The key sets of a plan: the stop point (entity kind 11), a planned vehicle's load state
 // (entity kind 9) and its evaluated totals (entity kind 10). Result writing reads them.
 
+#include "KLV/Translate.h"
 #include "model/TruckTrips.h"
 #include "model/VariableBuilders.h"
 #include "model/VariableRegistration.h"
 #include "params/TrevantorVariables.h"
+
+#include <memory>
+#include <string>
+#include <typeinfo>
 
 using namespace model_variables;
 
@@ -16,30 +21,40 @@ template <class Entity, class Storage> struct TKeyBinding
 {
     const char* key;
     Storage Entity::*member;
+    const char* caption;
+    const char* explanation = "";
 };
 
 template <class Entity>
 void AddFloats(CTrevantorVariablesKeys& keys,
                std::initializer_list<TKeyBinding<Entity, float>> list)
 {
-    for (const auto& binding : list)
-        keys.AddFloat(binding.key, VarMember(binding.member), binding.key, "", 0, 0, 0, kWritten);
+    for (const auto& b : list)
+        keys.AddFloat(b.key, VarMember(b.member), b.caption, b.explanation, 0, 0, 0, kWritten);
+}
+
+template <class Entity>
+void AddCosts(CTrevantorVariablesKeys& keys, std::initializer_list<TKeyBinding<Entity, float>> list)
+{
+    for (const auto& b : list)
+        keys.AddFloatAltFormat(b.key, VarMember(b.member), b.caption, b.explanation, 0, 0, 0,
+                               kWritten);
 }
 
 template <class Entity>
 void AddInts(CTrevantorVariablesKeys& keys,
              std::initializer_list<TKeyBinding<Entity, int32_t>> list)
 {
-    for (const auto& binding : list)
-        keys.AddInt(binding.key, VarMember(binding.member), binding.key, "", 0, 0, kWritten);
+    for (const auto& b : list)
+        keys.AddInt(b.key, VarMember(b.member), b.caption, b.explanation, 0, 0, kWritten);
 }
 
 template <class Entity>
 void AddTimes(CTrevantorVariablesKeys& keys,
               std::initializer_list<TKeyBinding<Entity, int32_t>> list)
 {
-    for (const auto& binding : list)
-        keys.AddTime(binding.key, VarMember(binding.member), binding.key, "", 0, 0, kWritten);
+    for (const auto& b : list)
+        keys.AddTime(b.key, VarMember(b.member), b.caption, b.explanation, 0, 0, kWritten);
 }
 
 // The load state's fields, reached through the plan that holds it.
@@ -49,123 +64,189 @@ template <class Storage> TVarAccessorPtr LoadState(Storage TVehicleLoadCounters:
         [member](CTruckTrips& plan) -> Storage& { return plan.loadState.*member; });
 }
 
+// A stop's arrival and departure minutes, two members of the stop, as one time window.
+class CStopTimesAccessor : public CVarAccessor
+{
+  public:
+    void* Locate(const TEntityRef& entity) const override { return entity.Get<CStopPoint>(); }
+    const std::type_info& StorageType() const override { return typeid(CStopPoint); }
+    int GetWindowCount(const void*) const override { return 1; }
+    void GetWindow(const void* storage, int, int32_t& startMinute,
+                   int32_t& endMinute) const override
+    {
+        startMinute = Of(storage).start;
+        endMinute = Of(storage).end;
+    }
+    void ResetWindows(void* storage) const override { AddWindow(storage, kUnsetTime, kUnsetTime); }
+    void AddWindow(void* storage, int32_t startMinute, int32_t endMinute) const override
+    {
+        static_cast<CStopPoint*>(storage)->start = startMinute;
+        static_cast<CStopPoint*>(storage)->end = endMinute;
+    }
+    std::string WindowsText(const void* storage, const std::string& pattern,
+                            const std::string& separator) const override
+    {
+        return CTimeWindow(Of(storage).start, Of(storage).end).ToText(pattern, separator);
+    }
+
+  private:
+    static const CStopPoint& Of(const void* storage)
+    {
+        return *static_cast<const CStopPoint*>(storage);
+    }
+};
+
 } // namespace
 
-void InitStopPointVariables(CTrevantorVariables&, CTrevantorVariablesKeys& keys)
+void InitStopPointVariables(CTrevantorVariables& catalogue, CTrevantorVariablesKeys& keys)
 {
     using S = CStopPoint;
     CSmartStringArray typeNames;
     FillStopTypeNames(typeNames);
-    keys.AddEnum("STOP_POINT_TYPE", VarMember(&S::type), typeNames, 0, 0, "STOP_POINT_TYPE", "", 0,
+    std::string listed;
+    for (const std::string& name : typeNames)
+        if (!name.empty())
+            listed += (listed.empty() ? "" : ", ") + name;
+    keys.AddEnum("STOP_POINT_TYPE", VarMember(&S::type), typeNames, 0, 0, "Type",
+                 TranslateFormat("TypeExplanation", listed), 0, kWritten);
+    AddFloats<S>(keys,
+                 {{"STOP_POINT_KM", &S::km, "DistanceUnit", "DistanceUnitStopPointExplanation"},
+                  {"STOP_POINT_EXTRA_KM", &S::extraKm, "ExtraDistanceUnit",
+                   "ExtraDistanceUnitStopPointExplanation"}});
+    // The arrival minute counted from the planning day; the dates add it to the planning date.
+    keys.AddIntAsMinutes("STOP_DAYS", VarMember(&S::start), "", "", 0, 0, VAR_USE_WRITE);
+    keys.AddDateExpression("SCHEDULING_DATE + STOP_DAYS", "DayUpper", "", trv::OleDate(), 0,
+                           kWritten);
+    keys.AddWeekNumber("#WEEK#SCHEDULING_DATE + STOP_DAYS", "SchedulingDateWeek", "",
+                       trv::OleDate(), 0, kWritten);
+    keys.AddDayOfWeek("#DAYOFWEEK#SCHEDULING_DATE + STOP_DAYS", "DayOfWeek", "", trv::OleDate(), 0,
+                      kWritten);
+    keys.AddTimeWindow("STOP_POINT_TIME_WINDOW", Names({"STOP_POINT_START", "STOP_POINT_END"}),
+                       std::make_shared<CStopTimesAccessor>(), 0, 14390000, 14400000, "Time", "", 0,
+                       kWritten, 0);
+    AddFloats<S>(
+        keys, {{"STOP_POINT_QUANTITY", &S::quantity, "Quantity1", "Quantity1StopPointExplanation"},
+               {"STOP_POINT_VOLUME", &S::volume, "Volume", "VolumeStopPointExplanation"},
+               {"STOP_POINT_SURFACE", &S::surface, "Surface", "SurfaceStopPointExplanation"},
+               {"STOP_POINT_FARE_COST", &S::fareCost, "FareCost", "FareCostStopPointExplanation"},
+               {"STOP_POINT_UNITARY_FARE_COST", &S::unitaryFareCost, "UnitaryFareCost",
+                "UnitaryFareCostStopPointExplanation"},
+               {"STOP_POINT_PURE_FARE_COST", &S::pureFareCost, "PureFareCost",
+                "PureFareCostStopPointExplanation"},
+               {"STOP_POINT_UNITARY_PURE_FARE_COST", &S::unitaryPureFareCost, "UnitaryPureFareCost",
+                "UnitaryPureFareCostStopPointExplanation"},
+               {"STOP_POINT_COST_FARE_ORDER", &S::costFareOrder, "CostFareOrder"}});
+    AddInts<S>(keys, {{"STOP_POINT_COST_TIME_ORDER", &S::costTimeOrder, "CostTimeOrder"}});
+    keys.AddBool("STOP_POINT_CHANGED_DAY", VarMember(&S::changedDay), "ChangedDay", "", 0, 0,
                  kWritten);
-    AddFloats<S>(keys, {{"STOP_POINT_KM", &S::km}, {"STOP_POINT_EXTRA_KM", &S::extraKm}});
-    AddTimes<S>(keys, {{"STOP_POINT_START", &S::start}, {"STOP_POINT_END", &S::end}});
-    AddInts<S>(keys, {{"STOP_POINT_VALID", &S::validFlags},
-                      {"STOP_POINT_TRIP_NUMBER", &S::tripNumber},
-                      {"STOP_POINT_SUBTRIP_NUMBER", &S::subTripNumber}});
-    const TKeyBinding<S, std::string> texts[] = {
-        {"STOP_POINT_REAL_LOADED", &S::realLoaded},
-        {"STOP_POINT_REAL_REMAIN", &S::realRemain},
-        {"STOP_POINT_PRODUCT_QUANTITIES", &S::productQuantities},
-        {"STOP_POINT_CONDUCTORES_CON_ESCOBA", &S::escobaDrivers},
+    keys.AddBool("STOP_POINT_CHANGED_VEHICLE", VarMember(&S::changedVehicle), "ChangedVehicle", "",
+                 0, 0, kWritten);
+    AddInts<S>(keys, {{"STOP_POINT_VALID", &S::validFlags, "StopPointValid"},
+                      {"STOP_POINT_TRIP_NUMBER", &S::tripNumber, "TripNumber"},
+                      {"STOP_POINT_SUBTRIP_NUMBER", &S::subTripNumber, "SubTripNumber"}});
+    // The texts' widths are kept under their names without the stop prefix.
+    const struct
+    {
+        const char* key;
+        std::string S::*member;
+        const char* caption;
+        const char* widthKey;
+    } texts[] = {
+        {"STOP_POINT_REAL_LOADED", &S::realLoaded, "RealLoaded", "REAL_LOADED"},
+        {"STOP_POINT_REAL_REMAIN", &S::realRemain, "RealRemain", "REAL_REMAIN"},
+        {"STOP_POINT_PRODUCT_QUANTITIES", &S::productQuantities, "ProductQuantities",
+         "PRODUCT_QUANTITIES"},
+        {"STOP_POINT_CONDUCTORES_CON_ESCOBA", &S::escobaDrivers, "ConductoresConEscoba",
+         "CONDUCTORES_CON_ESCOBA"},
     };
     for (const auto& text : texts)
-        keys.AddString(text.key, VarMember(text.member), -1, text.key, "", "", 0, kWritten);
-    AddFloats<S>(keys, {{"STOP_POINT_QUANTITY", &S::quantity},
-                        {"STOP_POINT_VOLUME", &S::volume},
-                        {"STOP_POINT_SURFACE", &S::surface},
-                        {"STOP_POINT_FARE_COST", &S::fareCost},
-                        {"STOP_POINT_UNITARY_FARE_COST", &S::unitaryFareCost},
-                        {"STOP_POINT_PURE_FARE_COST", &S::pureFareCost},
-                        {"STOP_POINT_UNITARY_PURE_FARE_COST", &S::unitaryPureFareCost},
-                        {"STOP_POINT_COST_FARE_ORDER", &S::costFareOrder}});
-    AddInts<S>(keys, {{"STOP_POINT_COST_TIME_ORDER", &S::costTimeOrder}});
-    keys.AddBool("STOP_POINT_CHANGED_DAY", VarMember(&S::changedDay), "STOP_POINT_CHANGED_DAY", "",
-                 0, 0, kWritten);
-    keys.AddBool("STOP_POINT_CHANGED_VEHICLE", VarMember(&S::changedVehicle),
-                 "STOP_POINT_CHANGED_VEHICLE", "", 0, 0, kWritten);
-    AddFloats<S>(keys, {{"STOP_POINT_PORCENTAJE_LLENADO_CANTIDAD1", &S::fillingPercent1},
-                        {"STOP_POINT_PORCENTAJE_LLENADO_CANTIDAD2", &S::fillingPercent2},
-                        {"STOP_POINT_PORCENTAJE_EFICIENCIA", &S::efficiencyPercent},
-                        {"KMENVACIO_VS_KM", &S::emptyKmRatio}});
-    AddInts<S>(keys, {{"EMPTY_TANKS", &S::emptyTanks}});
-    // The stop's day counts from its start minute; the dates add it to the planning date.
-    keys.AddInt("STOP_DAYS", VarMember(&S::start), "STOP_DAYS", "", 0, 0, 0);
-    keys.AddDateExpression("SCHEDULING_DATE + STOP_DAYS", "SCHEDULING_DATE + STOP_DAYS", "",
-                           trv::OleDate(), 0, kWritten);
-    keys.AddWeekNumber("#WEEK#SCHEDULING_DATE + STOP_DAYS", "#WEEK#SCHEDULING_DATE + STOP_DAYS", "",
-                       trv::OleDate(), 0, kWritten);
-    keys.AddDayOfWeek("#DAYOFWEEK#SCHEDULING_DATE + STOP_DAYS",
-                      "#DAYOFWEEK#SCHEDULING_DATE + STOP_DAYS", "", trv::OleDate(), 0, kWritten);
+        keys.AddString(text.key, VarMember(text.member), catalogue.GetMaxChars(text.widthKey),
+                       text.caption, "", "", 0, kWritten);
+    AddFloats<S>(keys, {{"STOP_POINT_PORCENTAJE_LLENADO_CANTIDAD1", &S::fillingPercent1,
+                         "PorcentajeLlenadoCantidad1"},
+                        {"STOP_POINT_PORCENTAJE_LLENADO_CANTIDAD2", &S::fillingPercent2,
+                         "PorcentajeLlenadoCantidad2"},
+                        {"STOP_POINT_PORCENTAJE_EFICIENCIA", &S::efficiencyPercent,
+                         "Porcentaje Eficiencia", "PorcentajeEficienciaExplanation"},
+                        {"KMENVACIO_VS_KM", &S::emptyKmRatio, "KmEnVacioVsKm"}});
+    AddInts<S>(keys, {{"EMPTY_TANKS", &S::emptyTanks, "TanksVacios"}});
 }
 
 void InitLorryTotalsVariables(CTrevantorVariables&, CTrevantorVariablesKeys& keys)
 {
     using L = TVehicleLoadCounters;
-    const TKeyBinding<L, int32_t> ints[] = {
-        {"RESOURCE_INDEX", &L::pairRow},
-        {"NUMBER_OF_CUSTOMERS", &L::numberOfCustomers},
-        {"NUMBER_OF_TRIPS", &L::numberOfTrips},
-        {"NUMBER_OF_LOADS", &L::numberOfLoads},
+    auto decimal = [&](const char* key, float L::*member, const char* caption,
+                       const char* explanation = "") {
+        keys.AddFloat(key, LoadState(member), caption, explanation, 0, 0, 0, kWritten);
     };
-    for (const auto& binding : ints)
-        keys.AddInt(binding.key, LoadState(binding.member), binding.key, "", 0, 0, kWritten);
-    const TKeyBinding<L, int32_t> times[] = {
-        {"ARRIVAL_TIME_TO_DEPOT", &L::currentTime},
-        {"DURACION_PARADA", &L::stopMinutes},
-        {"EXTRA_DRIVING_TIME", &L::extraDrivingMinutes},
-        {"EXTRA_WORKING_TIME_END_TIME", &L::extraWorkingEndMinutes},
-        {"EXTRA_WORKING_TIME", &L::extraWorkingMinutes},
-        {"TIME_OUT_OF_TIME_WINDOWS", &L::minutesOutOfWindows},
+    auto time = [&](const char* key, int32_t L::*member, const char* caption) {
+        keys.AddTime(key, LoadState(member), caption, "", 0, 0, kWritten);
     };
-    for (const auto& binding : times)
-        keys.AddTime(binding.key, LoadState(binding.member), binding.key, "", 0, 0, kWritten);
-    const TKeyBinding<L, float> floats[] = {
-        {"TOTAL_KM", &L::totalKm},
-        {"DRIVER_COST", &L::driverCost},
-        {"KM_EN_VACIO", &L::emptyKm},
+    auto integer = [&](const char* key, int32_t L::*member, const char* caption,
+                       int usage = kWritten) {
+        keys.AddInt(key, LoadState(member), caption, "", 0, 0, usage);
     };
-    for (const auto& binding : floats)
-        keys.AddFloat(binding.key, LoadState(binding.member), binding.key, "", 0, 0, 0, kWritten);
+    decimal("TOTAL_KM", &L::totalKm, "DistanceUnit", "DistanceUnitOptDataExplanation");
+    decimal("KM_EN_VACIO", &L::emptyKm, "KmEnVacio");
+    time("EXTRA_WORKING_TIME", &L::extraWorkingMinutes, "WorkPnt");
+    time("EXTRA_WORKING_TIME_END_TIME", &L::extraWorkingEndMinutes, "WorkEndTimePnt");
+    time("EXTRA_DRIVING_TIME", &L::extraDrivingMinutes, "DrivePnt");
+    time("TIME_OUT_OF_TIME_WINDOWS", &L::minutesOutOfWindows, "OrderPnt");
+    keys.AddFloatAltFormat("DRIVER_COST", LoadState(&L::driverCost), "DriverCost", "", 0, 0, 0,
+                           kWritten);
+    integer("ARRIVAL_TIME_TO_DEPOT", &L::currentTime, "", VAR_USE_WRITE);
+    integer("NUMBER_OF_TRIPS", &L::numberOfTrips, "TotalTrips");
+    integer("NUMBER_OF_LOADS", &L::numberOfLoads, "TotalLoads");
+    integer("NUMBER_OF_CUSTOMERS", &L::numberOfCustomers, "NumberOfCustomers");
+    integer("DURACION_PARADA", &L::stopMinutes, "DuracionParada");
 }
 
 void InitTripTotalsVariables(CTrevantorVariables&, CTrevantorVariablesKeys& keys)
 {
     using T = TTripTotals;
-    AddTimes<T>(keys, {{"WORKING_TIME", &T::workingMinutes},
-                       {"DRIVING_TIME", &T::drivingMinutes},
-                       {"BREACH_TIME", &T::breachMinutes}});
-    AddFloats<T>(keys, {{"PORCENTAJE_EFICIENCIA", &T::efficiencyPercent}});
-    AddTimes<T>(keys, {{"REALTIME_WORKING_TIME", &T::realTimeWorkingMinutes},
-                       {"REALTIME_DRIVING_TIME", &T::realTimeDrivingMinutes}});
-    AddFloats<T>(keys, {{"REALTIME_KM", &T::realTimeKm},
-                        {"VEHICLE_COST", &T::vehicleCost},
-                        {"TOTAL_COST", &T::totalCost},
-                        {"FARE_LORRY_COST", &T::fareLorryCost},
-                        {"PURE_FARE_LORRY_COST", &T::pureFareLorryCost},
-                        {"TOTAL_DIETAS", &T::totalAllowances}});
-    keys.AddDuration("HORA_PARADA", VarMember(&T::stopDuration), 0, 2147483647, "HORA_PARADA", "",
-                     0, 0, kWritten);
-    AddFloats<T>(keys, {{"COBRADO_SERVICIOS", &T::chargedServices},
-                        {"CANTIDAD1_VIAJES", &T::quantity1Trips},
-                        {"CANTIDAD2_VIAJES", &T::quantity2Trips}});
-    AddTimes<T>(
+    constexpr int kReadWritten = VAR_USE_READ | kWritten;
+    AddTimes<T>(keys,
+                {{"WORKING_TIME", &T::workingMinutes, "Rpt_WorkingTime", "WorkTimeExplanation"},
+                 {"DRIVING_TIME", &T::drivingMinutes, "DriveTime"},
+                 {"REALTIME_DRIVING_TIME", &T::realTimeDrivingMinutes, "RealTimeDriveTime"},
+                 {"REALTIME_WORKING_TIME", &T::realTimeWorkingMinutes, "RealTimeWorkTime",
+                  "RealTimeWorTimeExplanation"}});
+    AddFloats<T>(keys, {{"REALTIME_KM", &T::realTimeKm, "RealTimeKm"}});
+    AddTimes<T>(keys, {{"BREACH_TIME", &T::breachMinutes, "BreachTime"},
+                       {"START_TIME", &T::startTime, "StartTime"},
+                       {"END_TIME", &T::endTime, "EndTime"},
+                       {"TOTAL_TIME", &T::totalTime, "TotalTime"}});
+    AddCosts<T>(
+        keys, {{"VEHICLE_COST", &T::vehicleCost, ""}, {"TOTAL_COST", &T::totalCost, "CostsUnit"}});
+    AddFloats<T>(keys, {{"FARE_LORRY_COST", &T::fareLorryCost, "LorryFareCost"},
+                        {"PURE_FARE_LORRY_COST", &T::pureFareLorryCost, "LorryPureFareCost"}});
+    AddInts<T>(keys,
+               {{"NUMBER_OF_NIGHTS", &T::numberOfNights, "NumberOfNights"},
+                {"NUMBER_OF_NIGHTS_OUT_HOME", &T::numberOfNightsOutHome, "NumberOfNightsOutHome"}});
+    AddCosts<T>(keys, {{"TOTAL_DIETAS", &T::totalAllowances, "TotalDietas"},
+                       {"COBRADO_SERVICIOS", &T::chargedServices, "CobradoServicios"}});
+    keys.AddDuration("HORA_PARADA", VarMember(&T::stopDuration), 0, 1439, "HoraParada", "", 0, 0,
+                     kReadWritten);
+    // The average speed is written with every decimal.
+    keys.AddFloat("AVERAGE_SPEED", VarMember(&T::averageSpeed), "AverageSpeed", "", 0, 0, 1,
+                  kReadWritten);
+    AddFloats<T>(
         keys,
-        {{"START_TIME", &T::startTime}, {"END_TIME", &T::endTime}, {"TOTAL_TIME", &T::totalTime}});
-    AddInts<T>(keys, {{"NUMBER_OF_NIGHTS", &T::numberOfNights},
-                      {"NUMBER_OF_NIGHTS_OUT_HOME", &T::numberOfNightsOutHome}});
-    AddFloats<T>(keys, {{"AVERAGE_SPEED", &T::averageSpeed},
-                        {"KM_VS_ENTREGAS", &T::kmPerDelivery},
-                        {"CANTIDAD1_VS_KM", &T::quantity1PerKm},
-                        {"CANTIDAD2_VS_KM", &T::quantity2PerKm},
-                        {"CANTIDAD1_VS_TIEMPOTRABAJO", &T::quantity1PerWorkingTime},
-                        {"CANTIDAD2_VS_TIEMPOTRABAJO", &T::quantity2PerWorkingTime},
-                        {"CUSTOMERS_VS_TRIPS", &T::customersPerTrip},
-                        {"PORCENTAJE_LLENADO_CANTIDAD1", &T::fillingPercent1},
-                        {"PORCENTAJE_LLENADO_CANTIDAD2", &T::fillingPercent2},
-                        {"KMENVACIO_VS_KM", &T::emptyKmPercent}});
+        {{"CANTIDAD1_VIAJES", &T::quantity1Trips, "Cantidad1Viajes"},
+         {"CANTIDAD2_VIAJES", &T::quantity2Trips, "Cantidad2Viajes"},
+         {"KM_VS_ENTREGAS", &T::kmPerDelivery, "KmVsEntregas"},
+         {"CANTIDAD1_VS_KM", &T::quantity1PerKm, "Cantidad1VsKm"},
+         {"CANTIDAD2_VS_KM", &T::quantity2PerKm, "Cantidad2VsKm"},
+         {"CANTIDAD1_VS_TIEMPOTRABAJO", &T::quantity1PerWorkingTime, "Cantidad1VsTiempoTrabajo"},
+         {"CANTIDAD2_VS_TIEMPOTRABAJO", &T::quantity2PerWorkingTime, "Cantidad2VsTiempoTrabajo"},
+         {"CUSTOMERS_VS_TRIPS", &T::customersPerTrip, "CustomerVsTrips"},
+         {"PORCENTAJE_LLENADO_CANTIDAD1", &T::fillingPercent1, "PorcentajeLlenadoCantidad1"},
+         {"PORCENTAJE_LLENADO_CANTIDAD2", &T::fillingPercent2, "PorcentajeLlenadoCantidad2"},
+         {"KMENVACIO_VS_KM", &T::emptyKmPercent, "KmEnVacioVsKm"},
+         {"PORCENTAJE_EFICIENCIA", &T::efficiencyPercent, "Porcentaje Eficiencia Vehiculo",
+          "PorcentajeEficienciaVehiculoExplanation"}});
     keys.AddString("TRAILERS_USED_BY_DRIVER", VarMember(&T::trailersUsed), -1,
-                   "TRAILERS_USED_BY_DRIVER", "", "", 0, kWritten);
-    keys.AddString("TRUCKS_USED_BY_DRIVER", VarMember(&T::trucksUsed), -1, "TRUCKS_USED_BY_DRIVER",
-                   "", "", 0, kWritten);
+                   "TrailersUsedByDriver", "", "", 0, kWritten);
+    keys.AddString("TRUCKS_USED_BY_DRIVER", VarMember(&T::trucksUsed), -1, "TrucksUsedByDriver", "",
+                   "", 0, kWritten);
 }

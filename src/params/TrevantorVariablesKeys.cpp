@@ -87,14 +87,31 @@ int CTrevantorVariablesKeys::ReadCustom(int index, const TEntityRef& entity, CFi
 int CTrevantorVariablesKeys::ReadCustomAbsent(int index, const TEntityRef& entity)
 {
     const TVarKeyStruct* v = GetVariable(index);
-    if (!v || v->kind != VAR_RESOURCE_PERMISSIONS)
+    if (!v)
         return 2;
-    CPermissionListsVariable* order = PermissionLists(*v, entity);
-    if (!order)
-        return 0;
-    const CSmartSortNoRepeatStringArray none;
-    order->AddOrderResourceCodes(none, none, none, none);
-    return 1;
+    switch (v->kind) {
+    case VAR_RESOURCE_PERMISSIONS: {
+        CPermissionListsVariable* order = PermissionLists(*v, entity);
+        if (!order)
+            return 0;
+        const CSmartSortNoRepeatStringArray none;
+        order->AddOrderResourceCodes(none, none, none, none);
+        return 1;
+    }
+    case VAR_TANK_SET: {
+        if (v->itemNames.GetSize() != kTankSetItems)
+            return 0;
+        CTankSetVariable* tanks = Locate<CTankSetVariable>(*v, entity);
+        if (!tanks)
+            return 2; // the read reports the entity without tanks
+        // No tank and no load: the initial groups are emptied all the same.
+        const CSmartIntArray none;
+        tanks->SetInitialGroups(none, 0, none, none);
+        return 1;
+    }
+    default:
+        return 2;
+    }
 }
 
 CPermissionListsVariable* CTrevantorVariablesKeys::PermissionLists(const TVarKeyStruct& v,

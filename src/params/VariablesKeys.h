@@ -297,6 +297,7 @@ class CVariablesKeys
         double doubleValue = 0;
         trv::OleDate dateValue;
         std::string textValue;
+        TGeoCoordinate coordinates; // what coordinate fields the definition lacks read as
     };
     using TReadPlan = std::vector<TReadStep>;
     // Per definition and entity type, the steps of a read in variable order, variables never

@@ -397,11 +397,11 @@ bool SameType(const std::type_info* first, const std::type_info* second)
     return first == second || (first && second && *first == *second);
 }
 
-// A catalogue kind of items (kind 100 and above) whose item fields no record of the definition
-// holds, and which the record need not report missing.
+// Coordinates or a catalogue kind of items (kind 100 and above) whose item fields no record of
+// the definition holds, and which the record need not report missing.
 bool LacksEveryItem(const TVarKeyStruct& v, CFieldRecord& record)
 {
-    if (v.kind < 100 || v.required || v.itemNames.GetSize() == 0)
+    if ((v.kind < 100 && v.kind != VAR_COORDINATES) || v.required || v.itemNames.GetSize() == 0)
         return false;
     for (const std::string& item : v.itemNames)
         if (record.CanHoldField(item))
@@ -433,8 +433,14 @@ std::shared_ptr<const CVariablesKeys::TReadPlan> CVariablesKeys::ReadPlan(CField
         step.index = i;
         step.kind = v.kind;
         // A required field is still asked for: the record reports it missing.
-        if (LacksEveryItem(v, record))
+        if (LacksEveryItem(v, record)) {
             step.ask = false;
+            // Read coordinates merge into the entity's: fields no record has read the same
+            // every time.
+            if (v.kind == VAR_COORDINATES)
+                record.GetFieldCoordinates(step.coordinates, v.itemNames,
+                                           DefaultNumber(v.defaultValue), TFieldRead{});
+        }
         if (v.required || !ReadsDefaultWhenAbsent(v))
             continue;
         bool held = false;
@@ -507,6 +513,9 @@ int CVariablesKeys::ReadAbsent(const TReadStep& step, const TEntityRef& entity)
         break;
     case VAR_WORD_LIST:
         static_cast<CSmartWordArray*>(storage)->SetSize(0);
+        break;
+    case VAR_COORDINATES:
+        MergeCoordinates(*static_cast<TGeoCoordinate*>(storage), step.coordinates);
         break;
     default:
         return 2;

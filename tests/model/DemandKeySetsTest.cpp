@@ -5,6 +5,7 @@
 #include "model/Locations.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
+#include "model/Trailer.h"
 #include "model/WareHouses.h"
 #include "params/Parameters.h"
 
@@ -318,6 +319,7 @@ TEST_F(DemandKeySetsTest, FieldsADefinitionLacksReadAsEmptyOnes)
           "CUSTOMER_END_TIME"},
          {{"A7", "C1", "P1", "2", "08:00", "14:00"}, {"A7", "C1", "P2", "3", "08:00", "14:00"}}},
         {"TRUCKS", {KEYS_TRUCK}, "", {"TRUCK_PLATE", "TRUCK_BASE_CODE"}, {{"1234ABC", "B1"}}},
+        {"TRAILERS", {KEYS_TRAILER}, "", {"TRAILER_PLATE", "TRAILER_CAPACITY"}, {{"R1", "20000"}}},
     };
     for (const Case& c : cases) {
         DefineColumns(c.definition, c.slots);
@@ -385,5 +387,9 @@ TEST_F(DemandKeySetsTest, FieldsADefinitionLacksReadAsEmptyOnes)
         used.endBase.name = "Old end";
     }
     compare(cases[1], trucks[2], trucks[3], ENTITY_TRUCK);
+    CTrailer trailers[2];
+    for (CTrailer& used : trailers)
+        used.base.city = "Old city";
+    compare(cases[2], trailers[0], trailers[1], ENTITY_TRAILER);
 }
 } // namespace

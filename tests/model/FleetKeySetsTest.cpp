@@ -1,10 +1,11 @@
 // Trucks, trailers, drivers and lorry-driver pairs through their key sets: bounds of the times,
 // the fields the parameters make required, defaults taken at building, and a resource file
-// read back.
+// read back; the stop point and totals key sets of a plan's results.
 
 #include "KeySetFileTest.h"
 #include "model/Resources.h"
 #include "model/Trailer.h"
+#include "model/TruckTrips.h"
 #include "params/Parameters.h"
 
 namespace {
@@ -77,6 +78,20 @@ TEST_F(FleetKeySetsTest, TimesStayWithinTheirBounds)
               "Normal speed");
     ReadOne(KEYS_TRUCK, ";;;;;;;;;T1;B1;9\n", truck);
     EXPECT_EQ(truck.speedLevel, 4);
+    // 4 is no speed class: it shows no name.
+    EXPECT_EQ(truckKeys.FormatValue(truckKeys.FindVariable("SPEED_LEVEL_ID"), truck, numeric), "");
+}
+
+TEST_F(FleetKeySetsTest, ATrailersBaseIsItsCityAndPostcode)
+{
+    Build("");
+    CMemoryFieldRecord record;
+    record.Current() = {
+        {"TRAILER_PLATE", "R1"}, {"TRAILER_BASE", "Madrid"}, {"TRAILER_CP_BASE", "28001"}};
+    CTrailer trailer;
+    ASSERT_TRUE(TrevantorVariables().ReadEntity(ENTITY_TRAILER, trailer, record, 0, nullptr));
+    EXPECT_EQ(trailer.base.city, "Madrid");
+    EXPECT_EQ(trailer.base.postcode, "28001");
 }
 
 // Without vehicles lacking a driver, a truck needs its base and a driver its code.
@@ -184,6 +199,73 @@ TEST_F(FleetKeySetsTest, AResourceFileReadBackGivesTheSameFields)
     EXPECT_EQ(pairSecond, pairFirst);
     EXPECT_EQ(readPair.transportCardType, 2);
     EXPECT_EQ(readPair.requirements.GetInt(1), 4);
+}
+
+// A stop's type shows by its translated name, type 0 by nothing; the explanation lists the
+// types; the bare name shared with the totals leads to the stop point key set.
+TEST_F(FleetKeySetsTest, StopTypesShowTheirNamesAndSharedNamesLeadToTheStops)
+{
+    SetTranslation("WaitingForOpen", "Waiting for the opening");
+    SetTranslation("TypeExplanation", "Types: %s");
+    Build("");
+    const CTrevantorVariablesKeys& stops = TrevantorVariables().GetKeySet(KEYS_STOP_POINT);
+    const int type = stops.FindVariable("STOP_POINT_TYPE");
+    CStopPoint stop;
+    int numeric = 0;
+    for (const auto& [value, text] : {std::pair<int, std::string>{7, "Waiting for the opening"},
+                                      {0, ""},
+                                      {STOP_DAY_OFF_CUSTOMER, "DayOffCustomer"}}) {
+        stop.type = value;
+        EXPECT_EQ(stops.FormatValue(type, stop, numeric), text) << value;
+    }
+    EXPECT_EQ(stops.GetVariable(type)->explanationKey,
+              "Types: Depot, Load, Unload, Delivery, Collection, Sleeping, Waiting for the "
+              "opening, Return, Deactivated, NotLocated, NotScheduled, Cleaning, DrivingRest, "
+              "PlataformaDistribucionCollection, PlataformaDistribucionDelivery, Lunching, "
+              "SleepOutHome, DayOff, Parking, DayOffCustomer");
+
+    EXPECT_EQ(TrevantorVariables().Lookup("KMENVACIO_VS_KM"), &stops);
+    const CTrevantorVariablesKeys& totals = TrevantorVariables().GetKeySet(KEYS_TRIP_TOTALS);
+    const TVarKeyStruct* own = totals.GetVariable(totals.FindVariable("KMENVACIO_VS_KM"));
+    ASSERT_NE(own, nullptr);
+    TTripTotals values;
+    EXPECT_EQ(own->member->Locate(values), static_cast<void*>(&values.emptyKmPercent));
+}
+
+// What a plan's results write: a stop its day count and times but none of the dates computed
+// from them, a vehicle's load state its clock, its totals the average speed with every decimal.
+TEST_F(FleetKeySetsTest, ResultsWriteTheirOwnFields)
+{
+    definitions = "[TOTALS_FORMAT]\nTYPE=ASCII\nSEPARATOR=;\n[TOTALS]\nAVERAGE_SPEED=1\n"
+                  "KM_VS_ENTREGAS=2\nTOTAL_COST=3\n";
+    Build("");
+    CTrevantorVariables& catalogue = TrevantorVariables();
+
+    CStopPoint stop;
+    stop.start = 1500;
+    stop.end = 1530;
+    CMemoryFieldRecord stopRecord;
+    ASSERT_TRUE(catalogue.WriteEntity(ENTITY_STOP_POINT, stop, stopRecord, 0));
+    EXPECT_EQ(stopRecord.Current()["STOP_DAYS"], "1500");
+    EXPECT_EQ(stopRecord.Current()["STOP_POINT_START"], "1500");
+    EXPECT_EQ(stopRecord.Current()["STOP_POINT_END"], "1530");
+    for (const auto& [name, value] : stopRecord.Current())
+        EXPECT_EQ(name.find("SCHEDULING_DATE"), std::string::npos) << name;
+
+    CTruckTrips plan;
+    plan.loadState.currentTime = 615;
+    CMemoryFieldRecord planRecord;
+    ASSERT_TRUE(catalogue.WriteEntity(ENTITY_LORRY_TOTALS, plan, planRecord, 0));
+    EXPECT_EQ(planRecord.Current()["ARRIVAL_TIME_TO_DEPOT"], "615");
+
+    TTripTotals totals;
+    totals.averageSpeed = 61.25f;
+    totals.kmPerDelivery = 12.5f;
+    totals.totalCost = 3.25f;
+    const std::string line = Write("TOTALS", "totals.txt", [&](CFieldRecord& record) {
+        return catalogue.WriteEntity(ENTITY_TRIP_TOTALS, totals, record, 0);
+    });
+    EXPECT_EQ(line.substr(0, line.find_first_of("\r\n")), "61.25000000000000000000;12.50;3.25");
 }
 
 } // namespace

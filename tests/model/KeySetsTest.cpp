@@ -58,7 +58,8 @@ std::vector<TKeySetSection> ReadGolden()
     std::ifstream in(kGoldenFile);
     std::string line;
     while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
+        // Comments start "# ": names of computed columns start with "#" too.
+        if (line.empty() || line.rfind("# ", 0) == 0)
             continue;
         if (line[0] == '[') {
             sections.push_back({line.substr(1, line.find(']') - 1), {}});
@@ -207,9 +208,11 @@ TEST_F(KeySetsTest, EveryCaptionHasItsTextInBothLanguages)
             for (const size_t column : {5u, 6u})
                 if (!Trim(fields[column]).empty())
                     keys.insert(Trim(fields[column]));
+            // A choice may leave an item without a name (a stop type of 0 shows nothing).
             if (Trim(fields[1]) == std::to_string(VAR_ENUM))
                 for (const std::string& item : Split(Trim(fields[11]), ','))
-                    keys.insert(item);
+                    if (!item.empty())
+                        keys.insert(item);
         }
     for (const char* file : {"English/Trevantor.eng", "Español/Trevantor.esp"}) {
         SCOPED_TRACE(file);
