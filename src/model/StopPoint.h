@@ -165,4 +165,6 @@ class CStopPoint
     const void* link = nullptr;    // kept by the decoding, not owned
     std::string messages;          // the reasons behind the valid flags
     int32_t counter = 0;           // kept by the decoding
+    // Which rule the flags and messages report, set by the decoding's checks; 0 none.
+    int32_t reason = 0;
 };

@@ -397,25 +397,32 @@ void CTrevantorGen::ScoreAfterLoad(const COrder& order, CTruckTrips& trips, int 
 
 void CTrevantorGen::ScoreCloseness(const COrder& order, CTruckTrips& trips, int sign)
 {
-    const TVehicleDay& day = Day(trips);
-    if (!day.lastServed)
-        return;
-    TCostTotals& totals = Workspace().costTotals;
-    const TLocationData& place = order.customer.location;
-    if (day.lastServedNode >= 0 && day.lastServedNode == place.nodeIndex)
-        totals.AddInt(COST_SAME_NODE, sign);
-    if (!place.id.empty() && day.lastServed->id == place.id)
-        totals.AddInt(COST_SAME_POSTCODE, sign);
-    if (SameCustomer(day.lastServed, place)) {
-        totals.AddInt(COST_SAME_LOCATION, sign);
-        const int lastIndex = Slot(trips, VEHICLE_LAST_ORDER);
-        const COrders& orders = ModelContext().orders;
-        const bool marked =
-            order.plan.penaltyByLocation != 0 || (lastIndex >= 0 && lastIndex < orders.GetSize() &&
-                                                  orders[lastIndex]->plan.penaltyByLocation != 0);
-        if (marked)
-            totals.AddInt(COST_SAME_LOCATION, -sign * UserParameters().RompeCompletoFactor);
+    TVehicleDay& day = Day(trips);
+    int32_t earned[3] = {0, 0, 0}; // same node, same postcode, same location
+    if (day.lastServed) {
+        const TLocationData& place = order.customer.location;
+        if (day.lastServedNode >= 0 && day.lastServedNode == place.nodeIndex)
+            earned[0] = 1;
+        if (!place.id.empty() && day.lastServed->id == place.id)
+            earned[1] = 1;
+        if (SameCustomer(day.lastServed, place)) {
+            earned[2] = 1;
+            const int lastIndex = Slot(trips, VEHICLE_LAST_ORDER);
+            const COrders& orders = ModelContext().orders;
+            const bool marked = order.plan.penaltyByLocation != 0 ||
+                                (lastIndex >= 0 && lastIndex < orders.GetSize() &&
+                                 orders[lastIndex]->plan.penaltyByLocation != 0);
+            if (marked)
+                earned[2] -= UserParameters().RompeCompletoFactor;
+        }
     }
+    TCostTotals& totals = Workspace().costTotals;
+    const int keys[3] = {COST_SAME_NODE, COST_SAME_POSTCODE, COST_SAME_LOCATION};
+    for (int k = 0; k < 3; ++k)
+        if (earned[k] != 0)
+            totals.AddInt(keys[k], sign * earned[k]);
+    if (sign > 0)
+        std::copy(earned, earned + 3, day.closenessEarned);
 }
 
 void CTrevantorGen::ScoreFactoryDistance(const COrder& order, CTruckTrips& trips, int /*vehicle*/)

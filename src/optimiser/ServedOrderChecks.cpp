@@ -137,7 +137,16 @@ void BreakRelation(TEstructurasOptimizacionTrevantor& workspace, const COrder& o
                    TCheckScope* vehicle)
 {
     workspace.costTotals.AddFloat(COST_BROKEN_RULES, 1.0f);
-    if (!vehicle || !vehicle->detail)
+    if (!vehicle)
+        return;
+    // The service that broke the relation keeps no closeness it earned.
+    int32_t(&earned)[3] = vehicle->day.closenessEarned;
+    const int keys[3] = {COST_SAME_NODE, COST_SAME_POSTCODE, COST_SAME_LOCATION};
+    for (int k = 0; k < 3; ++k)
+        if (earned[k] != 0)
+            workspace.costTotals.AddInt(keys[k], -earned[k]);
+    earned[0] = earned[1] = earned[2] = 0;
+    if (!vehicle->detail)
         return;
     const COrderData* group = RelationGroupOf(workspace, order);
     char index[32];
@@ -147,8 +156,10 @@ void BreakRelation(TEstructurasOptimizacionTrevantor& workspace, const COrder& o
         group && group->pair ? group->pair->GetDriverName() : Translate("Nobody");
     const int trip = group ? group->trip : -1;
     vehicle->trip.vehicleFlags |= kWarningRule;
-    vehicle->trip.pending.reason = kReasonRelation;
-    NoteOnStop(LastStop(vehicle->trips), kWarningRule,
+    CStopPoint* stop = LastStop(vehicle->trips);
+    if (stop)
+        stop->reason = kReasonRelation;
+    NoteOnStop(stop, kWarningRule,
                TranslateFormat("RotoLazoRelacion", what, order.Text(RELATION_CODE), who, trip));
 }
 

@@ -47,7 +47,8 @@ int RecordRelatedOrder(TEstructurasOptimizacionTrevantor& workspace, TCheckScope
 // The relation bookkeeping of a served order: RecordRelatedOrder, then the group's time (the
 // day when planning by days, else the clock) and one more order served.
 void RecordServedRelation(TCheckScope& scope, const COrder& order);
-// One broken relation: counted, and in detail written on the vehicle's last stop.
+// One broken relation: counted, the closeness the vehicle's last service earned taken back,
+// and in detail written on the vehicle's last stop.
 void BreakRelation(TEstructurasOptimizacionTrevantor& workspace, const COrder& order,
                    TCheckScope* vehicle);
 // After a service: customers that should not share a trip with the reference or the previous

@@ -298,6 +298,8 @@ int CTrevantorGen::SleepUntilDay(CTruckTrips& trips, int vehicle, int dayNumber,
         moved->end += slept;
     }
     ResetDayState(day, state.currentTime);
+    // Products that may not meet within a day may meet again after the night.
+    Admission(trips).dayLines.Clear();
     // The journey goes on the next morning: the new day starts at the wake-up.
     day.dayStart = state.currentTime;
     day.kmAtDayStart = state.totalKm;

@@ -586,8 +586,9 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
         trip.firstServiceMinute = scope.trips.loadState.currentTime;
     trip.smallestMaxFirstLast =
         std::min(trip.smallestMaxFirstLast, order.plan.maximumMinutesFirstToLast);
-    for (const COrderLine* line : order.lines)
-        trip.dayLines.AddLine(line, line->volume);
+    if (UserParameters().IncompatibilidadesPorDia)
+        for (const COrderLine* line : order.lines)
+            trip.dayLines.AddLine(line, line->volume);
 }
 
 // ---- The decoding's side ------------------------------------------------------------------------
@@ -707,11 +708,14 @@ void CTrevantorGen::RecordAdmission(CTruckTrips& trips, int vehicle, const COrde
     ScoreServiceNeighbours(scope, order, true, 0.0f);
     if (opened)
         CheckWarehouseMinimumLoad(scope, order.plan.warehouseIndex);
-    if (evaluationMode == 0 && (admission.pending.flags != 0 || !admission.pending.text.empty()))
+    const TPendingWarning& pending = admission.pending;
+    if (evaluationMode == 0 && (pending.flags != 0 || pending.reason != 0 || !pending.text.empty()))
         if (CTrip* trip = trips.GetLastTrip())
             if (CStopPoint* stop = trip->GetLastStopPoint()) {
-                stop->validFlags |= static_cast<int32_t>(admission.pending.flags);
-                stop->messages += admission.pending.text;
+                stop->validFlags |= static_cast<int32_t>(pending.flags);
+                if (pending.reason != 0)
+                    stop->reason = pending.reason;
+                stop->messages += pending.text;
             }
     admission.pending.Clear();
 }

@@ -178,6 +178,103 @@ TEST(ServedOrderChecksTest, OrdersPastTheirDateRange)
     }
 }
 
+// In detail, the stop of the order whose service broke a rule names the rule: a broken relation
+// on the stop itself, a planned trip and a warehouse minimum through the vehicle's pending
+// warning.
+TEST(ServedOrderChecksTest, TheOrdersStopNamesTheBrokenRule)
+{
+    struct Case
+    {
+        const char* name;
+        int reason;
+    };
+    const Case cases[] = {{"nothing broken", 0},
+                          {"another pair served the obligatory relation", kReasonRelation},
+                          {"planned for another trip", kReasonPlannedTrip},
+                          {"a line below the warehouse minimum", kReasonMinimumLoad}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COptimiserFixture fixture;
+        const int row = fixture.AddPair();
+        const int other = fixture.AddPair();
+        const int order = fixture.AddOrder(10, 0, row);
+        const int member = fixture.AddOrder(20, 0, row);
+        COrder& o = OrderAt(order);
+        if (c.reason == kReasonRelation) {
+            for (int index : {order, member}) {
+                OrderAt(index).plan.relatedOrderIndex = order;
+                OrderAt(index).plan.sameVehicleType = 1;
+            }
+            o.relatedOrders.Add(static_cast<unsigned>(member));
+        }
+        if (c.reason == kReasonPlannedTrip)
+            o.plan.assignedTrip = 2;
+        if (c.reason == kReasonMinimumLoad) {
+            ModelContext().wareHouses.AddWareHouse()->minimumProductLoad = 500;
+            o.plan.warehouseIndex = 0;
+            auto line = std::make_unique<COrderLine>();
+            line->volume = 499.5f;
+            o.lines.InsertLine(std::move(line));
+        }
+        fixture.Finish();
+        UserParameters().LoadingProblem = c.reason == kReasonMinimumLoad ? 3 : 0;
+        CTrevantorGen gene;
+        gene.evaluationMode = 0;
+        TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
+        workspace.ordersData.Rebuild();
+        if (COrderData* group = RelationGroupOf(workspace, o))
+            group->pair = Resources().pairs[other];
+        CTruckTrips& trips = workspace.Trips(row);
+        gene.Day(trips).tripsOpened = 1;
+        if (c.reason == kReasonMinimumLoad)
+            trips.loadState.onBoardLines.AddLine(o.lines[0], 499.5f);
+        CTrip& trip = trips.AddTrip();
+        for (const int type : {STOP_DEPOT, STOP_LOAD, STOP_DELIVERY})
+            trip.AddStop().type = type;
+        gene.RecordAdmission(trips, row, o, true);
+        EXPECT_EQ(trip.stops.back().reason, c.reason);
+        // The warehouse minimum flags the trip's load stop; the others the order's own.
+        const CStopPoint& flagged = trip.stops[c.reason == kReasonMinimumLoad ? 1 : 2];
+        EXPECT_EQ(flagged.validFlags != 0, c.reason != 0);
+        EXPECT_EQ(gene.Admission(trips).pending.reason, 0) << "moved onto the stop";
+    }
+}
+
+// A service that breaks its obligatory relation keeps none of the closeness it earned: the
+// second member, served by another pair right after an order at its own place. Cost-only: a
+// detail evaluation first repairs the gene, which joins the members.
+TEST(ServedOrderChecksTest, ABrokenRelationTakesBackItsCloseness)
+{
+    for (const bool related : {false, true}) {
+        SCOPED_TRACE(related ? "related" : "unrelated");
+        COptimiserFixture fixture;
+        const int first = fixture.AddPair();
+        const int second = fixture.AddPair();
+        const int a = fixture.AddOrder(10, 0, first);
+        const int neighbour = fixture.AddOrder(20, 0, second);
+        const int b = fixture.AddOrder(20, 0, second);
+        OrderAt(b).customer.location.nodeIndex = OrderAt(neighbour).customer.location.nodeIndex;
+        if (related) {
+            for (int order : {a, b}) {
+                OrderAt(order).plan.relatedOrderIndex = a;
+                OrderAt(order).plan.sameVehicleType = 1;
+            }
+            OrderAt(a).relatedOrders.Add(static_cast<unsigned>(b));
+        }
+        fixture.Finish();
+        CTrevantorGen gene;
+        const unsigned short items[] = {static_cast<unsigned short>(first), fixture.OrderItem(a),
+                                        static_cast<unsigned short>(second),
+                                        fixture.OrderItem(neighbour), fixture.OrderItem(b)};
+        gene.SetItems(items, 5);
+        gene.Evaluate(1);
+        const TCostTotals& totals = gene.Workspace().costTotals;
+        EXPECT_FLOAT_EQ(totals.Float(COST_BROKEN_RULES), related ? 1.0f : 0.0f);
+        EXPECT_EQ(totals.Int(COST_SAME_NODE), related ? 0 : 1);
+        EXPECT_EQ(totals.Int(COST_SAME_LOCATION), related ? 0 : 1);
+    }
+}
+
 // The texts these rules leave on the stops are in both languages.
 TEST(ServedOrderChecksTest, TextsAreInBothLanguages)
 {

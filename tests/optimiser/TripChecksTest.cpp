@@ -48,6 +48,37 @@ void AddSequenceGroup()
     ModelContext().groupOrders.FindOrAdd("");
     ModelContext().groupOrders.FindOrAdd("G");
 }
+
+// Products of groups A, B and C, of which only A and B may not travel together; the table is
+// laid out in the order of tableGroups (a lone group is incompatible with itself).
+void IncompatibleGroups(const std::vector<std::string>& tableGroups)
+{
+    CModelContext& context = ModelContext();
+    for (const char* group : {"A", "B", "C"})
+        context.incompatibilityGroups.FindOrAdd(group);
+    COrders& orders = context.orders;
+    orders.productGroups = tableGroups;
+    const int size = static_cast<int>(tableGroups.size());
+    orders.groupMatrix.Create(size, size);
+    for (int a = 0; a < size; ++a)
+        for (int b = 0; b < size; ++b) {
+            const std::string pair =
+                tableGroups[static_cast<std::size_t>(a)] + tableGroups[static_cast<std::size_t>(b)];
+            if (pair == "AB" || pair == "BA" || size == 1)
+                orders.groupMatrix.SetBit(a, b);
+        }
+}
+
+// A line of one unit of the group, added to the order; the line.
+const COrderLine* AddGroupLine(int order, const char* group)
+{
+    auto made = std::make_unique<COrderLine>();
+    made->incompatibilityGroupIndex = ModelContext().incompatibilityGroups.Find(group);
+    made->volume = 1;
+    COrderLines& lines = OrderAt(order).lines;
+    lines.InsertLine(std::move(made));
+    return lines[lines.GetSize() - 1];
+}
 } // namespace
 
 // Each check's switch turns it off in a layout where it would otherwise refuse the order: the
@@ -233,31 +264,9 @@ TEST(TripChecksTest, IncompatibleProductsOnBoard)
         const int row = fixture.AddPair();
         const int other = OrderOnAxis(fixture, 10, row);
         const int order = OrderOnAxis(fixture, 20, row);
-        CModelContext& context = ModelContext();
-        for (const char* group : {"A", "B", "C"})
-            context.incompatibilityGroups.FindOrAdd(group);
-        auto line = [&](const char* group) {
-            auto made = std::make_unique<COrderLine>();
-            made->incompatibilityGroupIndex = context.incompatibilityGroups.Find(group);
-            made->volume = 1;
-            return made;
-        };
-        COrderLines& otherLines = OrderAt(other).lines;
-        otherLines.InsertLine(line(c.onBoardGroup));
-        const COrderLine* onBoard = otherLines[0];
-        OrderAt(order).lines.InsertLine(line("A"));
-        // Only A and B are incompatible (and a lone group with itself).
-        COrders& orders = context.orders;
-        orders.productGroups = c.tableGroups;
-        const int size = static_cast<int>(c.tableGroups.size());
-        orders.groupMatrix.Create(size, size);
-        for (int a = 0; a < size; ++a)
-            for (int b = 0; b < size; ++b) {
-                const std::string pair = c.tableGroups[static_cast<std::size_t>(a)] +
-                                         c.tableGroups[static_cast<std::size_t>(b)];
-                if (pair == "AB" || pair == "BA" || size == 1)
-                    orders.groupMatrix.SetBit(a, b);
-            }
+        IncompatibleGroups(c.tableGroups);
+        const COrderLine* onBoard = AddGroupLine(other, c.onBoardGroup);
+        AddGroupLine(order, "A");
         fixture.Finish();
         UserParameters().IncompatibilidadesPorDia = c.dayRecord ? 1 : 0;
 
@@ -270,6 +279,34 @@ TEST(TripChecksTest, IncompatibleProductsOnBoard)
         EXPECT_EQ(CheckProductos(bench.scope, OrderAt(order)), c.refused);
         EXPECT_FLOAT_EQ(bench.Total(COST_BROKEN_RULES), c.refused ? 1.0f : 0.0f);
         EXPECT_EQ(bench.trip.pending.reason, c.refused ? 6 : 0);
+    }
+}
+
+// With incompatibilities per day, the lines of the vehicle's day refuse an incompatible order
+// until the vehicle sleeps into the next day.
+TEST(TripChecksTest, TheDaysLinesEndWithTheDay)
+{
+    for (const bool night : {false, true}) {
+        SCOPED_TRACE(night ? "after a night" : "the same day");
+        COptimiserFixture fixture;
+        const int row = fixture.AddPair();
+        const int served = OrderOnAxis(fixture, 10, row);
+        const int order = OrderOnAxis(fixture, 20, row);
+        IncompatibleGroups({"A", "B"});
+        AddGroupLine(served, "B");
+        AddGroupLine(order, "A");
+        fixture.Finish();
+        UserParameters().IncompatibilidadesPorDia = 1;
+        UserParameters().SchedulingTime = 1;
+        CTrevantorGen gene;
+        TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
+        workspace.productGroupColumns = ProductGroupColumns();
+        CTruckTrips& trips = workspace.Trips(row);
+        TCheckScope scope{workspace, trips, gene.Admission(trips), gene.Day(trips), row, false};
+        RecordAdmissionService(scope, OrderAt(served));
+        if (night)
+            gene.SleepUntilDay(trips, row, 1, false, false);
+        EXPECT_EQ(CheckProductos(scope, OrderAt(order)), !night);
     }
 }
 
