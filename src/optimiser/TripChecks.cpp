@@ -254,17 +254,21 @@ bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
     const CTruck* truck = PairAt(scope.pairRow).GetTruck();
     const int endBase = truck ? truck->endBase.nodeIndex : -1;
     float e = 0, c = 100000, g = 0, d = 100000, l = 0, f = 100000;
+    // The trip's last collection, when it has one, replaces the first pair of figures.
+    const COrder* collection = OrderAt(scope.trip.lastCollection);
     if (const COrder* delivery = OrderAt(scope.trip.lastDelivery)) {
         const int p0 = delivery->GetNode();
         const float between = MatrixKm(scope, p0, node);
-        e = MatrixKm(scope, site, node);
-        c = MatrixKm(scope, site, p0) + between;
+        if (!collection) {
+            e = MatrixKm(scope, site, node);
+            c = MatrixKm(scope, site, p0) + between;
+        }
         g = MatrixKm(scope, p0, site);
         d = MatrixKm(scope, node, site) + between;
         l = MatrixKm(scope, p0, endBase);
         f = MatrixKm(scope, node, endBase) + between;
     }
-    if (const COrder* collection = OrderAt(scope.trip.lastCollection)) {
+    if (collection) {
         const int q = collection->GetNode();
         e = MatrixKm(scope, q, site);
         c = MatrixKm(scope, q, node) + MatrixKm(scope, node, site);
