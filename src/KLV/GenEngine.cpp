@@ -434,8 +434,12 @@ void TGenEngine::Reproduce()
         m_slotTries[slot] = 0;
     }
     const int priority = m_current->Parametros().workerThreadPriority;
+    // A child's cost varies several-fold (a cache hit costs nothing), so fixed blocks leave
+    // members idle while one finishes its block; handing out one child at a time does not. What
+    // a slot breeds depends only on its own stream and the current population, never on the
+    // member that breeds it.
     m_team.For(
-        TThreadTeam::ESchedule::Static, size - survivors,
+        TThreadTeam::ESchedule::Dynamic, size - survivors,
         [priority](int) { SetWorkerThreadPriority(priority); },
         [&](std::int64_t i, int thread) {
             const int slot = survivors + static_cast<int>(i);

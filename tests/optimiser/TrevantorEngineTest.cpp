@@ -76,21 +76,25 @@ TEST_F(TrevantorEngineTest, TheSearchRunsGenerationsOnThePlanWithValidGenes)
 }
 
 // Same seed and eight threads: the same best gene, whatever the threads' timing.
-TEST_F(TrevantorEngineTest, TheSameSeedGivesTheSameBestGeneOnEightThreads)
+// Children are handed to whichever thread is free, so the run must not depend on which one
+// bred what: two runs on eight threads and runs on other counts end with one best gene.
+TEST_F(TrevantorEngineTest, TheSameSeedGivesTheSameBestGeneWhateverTheThreads)
 {
     fixture.BuildRandom(100, 5);
     std::vector<Items> bests;
     std::vector<float> costs;
-    for (int run = 0; run < 2; ++run) {
-        auto engine = MakeEngine(8);
+    for (const int threads : {8, 8, 1, 3}) {
+        auto engine = MakeEngine(threads);
         for (int generation = 0; generation < 100; ++generation)
             engine->Generacion();
         const TGen& best = *engine->GetCurrentPopulation()->GetGen(0);
         bests.push_back(ItemsOf(best));
         costs.push_back(best.GetCoste());
     }
-    EXPECT_EQ(bests[0], bests[1]);
-    EXPECT_EQ(costs[0], costs[1]);
+    for (std::size_t run = 1; run < bests.size(); ++run) {
+        EXPECT_EQ(bests[run], bests[0]) << run;
+        EXPECT_EQ(costs[run], costs[0]) << run;
+    }
 }
 
 TEST_F(TrevantorEngineTest, RebuildingTheItemsFollowsTheOrdersAndPairs)
