@@ -4,6 +4,7 @@
 #include "model/ModelContext.h"
 #include "model/Resources.h"
 #include "model/TruckTrips.h"
+#include "optimiser/CheapestInsertion.h"
 #include "optimiser/CostTotals.h"
 #include "optimiser/EngineStart.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
@@ -256,6 +257,16 @@ bool MatrixCellsKept(const VrptwInstance& instance)
     return true;
 }
 
+std::chrono::steady_clock::time_point
+ConstructionDeadline(std::chrono::steady_clock::time_point runEnd, double seconds, int customers)
+{
+    const double reserve =
+        std::min(kMostConstructionReserveShare * seconds,
+                 kConstructionReserveSeconds + kConstructionReservePerCustomer * customers);
+    return runEnd - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(reserve));
+}
+
 PlannedRoutes PlanWithEngine(const VrptwInstance& instance, const RunOptions& options)
 {
     const auto deadline = std::chrono::steady_clock::now() +
@@ -268,7 +279,20 @@ PlannedRoutes PlanWithEngine(const VrptwInstance& instance, const RunOptions& op
                             ? options.threads
                             : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     context.seed = options.seed;
-    std::unique_ptr<CTrevantorEngine> holder = StartEngine(context, 0, nullptr);
+    std::unique_ptr<CTrevantorEngine> holder;
+    {
+        // The first gene's construction belongs to the instance's time: it stops where the
+        // rest of the run would no longer fit, and a count of generations leaves it whole.
+        struct ScopedDeadline
+        {
+            explicit ScopedDeadline(TConstructionDeadline at) { SetConstructionDeadline(at); }
+            ~ScopedDeadline() { SetConstructionDeadline(std::nullopt); }
+        } construction(options.generations > 0
+                           ? TConstructionDeadline()
+                           : TConstructionDeadline(ConstructionDeadline(deadline, options.seconds,
+                                                                        instance.CustomerCount())));
+        holder = StartEngine(context, 0, nullptr);
+    }
     if (!holder)
         throw std::runtime_error("the engine did not start on the plan");
     // The engine is torn down after its run loop, also when the instance fails below.

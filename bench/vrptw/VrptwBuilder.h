@@ -7,6 +7,7 @@
 #include "VrptwInstance.h"
 #include "VrptwRun.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,21 @@ void BuildModel(const VrptwInstance& instance);
 // Whether the class matrix still holds the cells BuildModel put there.
 bool MatrixCellsKept(const VrptwInstance& instance);
 
+// What a timed run keeps after the first gene's construction: the population's other genes,
+// drawn and evaluated one after the other, the search's stop and the incumbent's detailed
+// evaluation, each a decoding of the whole plan. Ample on a quiet machine and no more, so a
+// construction that leaves the rest of the run its time is never cut; at most a share of the
+// budget.
+inline constexpr double kConstructionReserveSeconds = 0.01;
+inline constexpr double kConstructionReservePerCustomer = 4e-4;
+inline constexpr double kMostConstructionReserveShare = 0.25;
+// When the construction of the first gene stops in a run of seconds that ends at runEnd.
+std::chrono::steady_clock::time_point
+ConstructionDeadline(std::chrono::steady_clock::time_point runEnd, double seconds, int customers);
+
 // Builds the model, runs the engine for the options' time or generations and reads the best
-// plan's routes and figures.
+// plan's routes and figures. With a time, the first gene's construction stops at
+// ConstructionDeadline; a construction cut short still leaves a plan of every customer.
 PlannedRoutes PlanWithEngine(const VrptwInstance& instance, const RunOptions& options);
 
 } // namespace vrptw

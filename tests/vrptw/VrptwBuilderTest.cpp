@@ -4,11 +4,15 @@
 #include "VrptwSample.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
+#include "platform/Progress.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <string>
 
 using namespace vrptw;
 
@@ -42,6 +46,87 @@ TEST(VrptwBuilderTest, TheEnginePlansTheModelBuiltFromAnInstance)
     EXPECT_TRUE(check.unassigned.empty());
     EXPECT_EQ(EngineDisagreement(plan, check), "");
     EXPECT_EQ(plan.engineLateness, 0.0f);
+    std::error_code ignored;
+    std::filesystem::remove_all(GetTempFolder(1), ignored);
+}
+
+namespace {
+// A ring of customers around the depot, every one open all day, and enough vehicles.
+std::string RingInstanceText(int customers)
+{
+    std::string text = "RING\n\nVEHICLE\nNUMBER     CAPACITY\n  " + std::to_string(customers) +
+                       "         100\n\nCUSTOMER\nCUST NO.  XCOORD.   YCOORD.    DEMAND   READY "
+                       "TIME  DUE DATE   SERVICE   TIME\n\n    0      0      0      0      0   "
+                       "  100000      0\n";
+    for (int c = 1; c <= customers; ++c) {
+        const double angle = 6.283185307179586 * c / customers;
+        text += "    " + std::to_string(c) + "  " +
+                std::to_string(static_cast<int>(std::lround(40 * std::cos(angle)))) + "  " +
+                std::to_string(static_cast<int>(std::lround(40 * std::sin(angle)))) +
+                "   10   0   90000   5\n";
+    }
+    return text;
+}
+
+// The furthest the last task over every customer got: the start clusters the customers, then
+// the first gene's construction goes through them, each starting at 0.
+class CPlacedProgress : public trv::Progress
+{
+  public:
+    explicit CPlacedProgress(long long customers) : m_customers(customers) {}
+    void SetPosition(long long position, long long total) override
+    {
+        if (total == m_customers)
+            furthest = position == 0 ? 0 : std::max(furthest, position);
+    }
+    long long furthest = -1;
+
+  private:
+    long long m_customers;
+};
+} // namespace
+
+// A timed run gives the construction the budget less what the rest of the run needs, a counted
+// one no deadline. A construction cut short still plans every customer once.
+TEST(VrptwBuilderTest, ATimedRunStopsTheConstructionAtItsDeadline)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now();
+    const auto before = [&](Clock::time_point at) {
+        return std::chrono::duration<double>(end - at).count();
+    };
+    EXPECT_NEAR(before(ConstructionDeadline(end, 1.0, 100)), 0.05, 1e-6);
+    EXPECT_NEAR(before(ConstructionDeadline(end, 60.0, 1000)), 0.41, 1e-6);
+    EXPECT_NEAR(before(ConstructionDeadline(end, 0.04, 1000)), 0.01, 1e-6); // a quarter
+
+    constexpr int kCustomers = 40;
+    const VrptwInstance instance = ParseVrptwInstance(RingInstanceText(kCustomers), "ring.txt");
+    const struct
+    {
+        double seconds;
+        int generations;
+        bool whole;
+    } cases[] = {{1.0, 2, true}, {1e-9, 0, false}};
+    for (const auto& c : cases) {
+        CPlacedProgress progress(kCustomers);
+        trv::Progress* previous = trv::InstallProgress(&progress);
+        RunOptions options;
+        options.threads = 1;
+        options.seconds = c.seconds;
+        options.generations = c.generations;
+        const PlannedRoutes plan = PlanWithEngine(instance, options);
+        trv::InstallProgress(previous);
+        if (c.whole)
+            EXPECT_EQ(progress.furthest, kCustomers);
+        else
+            EXPECT_EQ(progress.furthest, 0);
+        const CheckResult check = CheckRoutes(instance, plan.routes);
+        EXPECT_TRUE(check.unassigned.empty()) << c.seconds;
+        std::size_t served = 0;
+        for (const Route& route : plan.routes)
+            served += route.size();
+        EXPECT_EQ(served, static_cast<std::size_t>(kCustomers)) << c.seconds;
+    }
     std::error_code ignored;
     std::filesystem::remove_all(GetTempFolder(1), ignored);
 }
