@@ -802,13 +802,26 @@ class CFetch
     // SetFieldString's short way for a resolved field of such a line and a text it stores
     // unchanged; false (nothing done) when it does not apply.
     bool SetResolvedPlainText(int field, const std::string& text);
+    // The shorter way still of an export's usual value: a resolved field's first in the
+    // record, at the place after the last one stored, of a separated line it goes into as it
+    // stands, into the slots a record before left; false (nothing done) for any other.
+    bool StoreNextVerbatim(int field, const std::string& text);
     // SetField on the field a typed writer sets.
     int SetFieldOnRef(const FetchFieldRef& field, const std::string& value, int append,
                       const TFetchColumnType* columnType, int storeOnly);
 
     // Typed writers.
     void SetFieldString(const FetchFieldRef& field, const std::string& text, int maxChars = -1,
-                        int append = 0, int storeOnly = 0);
+                        int append = 0, int storeOnly = 0)
+    {
+        // Tried where it is called: an export sets millions of values this way.
+        if (field.IsResolved() && maxChars == -1 && !append && !storeOnly &&
+            StoreNextVerbatim(field.Index(), text))
+            return;
+        SetFieldStringInFull(field, text, maxChars, append, storeOnly);
+    }
+    void SetFieldStringInFull(const FetchFieldRef& field, const std::string& text, int maxChars,
+                              int append, int storeOnly);
     void SetFieldInt(const FetchFieldRef& field, int value, int minimum = -1, int maximum = -1,
                      int isSet = 1, int append = 0, int storeOnly = 0);
     int SetFieldDouble(const FetchFieldRef& field, double value, int append = 0, int storeOnly = 0);

@@ -428,6 +428,48 @@ bool CFetch::SetResolvedPlainText(int field, const std::string& text)
     return true;
 }
 
+// Flattened: every small call on the way (the slots, the flags) costs as much as its work.
+[[gnu::flatten]] bool CFetch::StoreNextVerbatim(int field, const std::string& text)
+{
+    const std::size_t index = static_cast<std::size_t>(field);
+    if (index >= m_arrOutputFields.size())
+        return false;
+    const OutputFieldEntry& entry = m_arrOutputFields[index];
+    EnsureWriteLinesClassified();
+    if (!entry.plain || entry.classifyStamp != m_nClassifyStamp || m_strSeparator.size() != 1 ||
+        !m_strStringDelimiter.empty())
+        return false;
+    FetchFieldLine& line = m_arrFieldLines[static_cast<std::size_t>(entry.line)];
+    const int maxChars = LineMaxChars(line);
+    if ((maxChars > 0 && text.size() > static_cast<std::size_t>(maxChars)) ||
+        trv::scan::ContainsAnyOf(text, '\n', '\r', kSameLineMarker.front(), m_strSeparator.front(),
+                                 '"') ||
+        EndsTrimmed(text) || text.starts_with(kListStart))
+        return false;
+    std::pair<int, unsigned>* set = line.setEntry;
+    const FetchFieldPlace& place = line.place;
+    const std::size_t at = static_cast<std::size_t>(place.position - 1);
+    // Nothing grows below, so the text may be one of the record's own strings.
+    if (!set || set->second == m_nSetStamp || place.position < 1 || at != m_arrOutValues.size() ||
+        at >= m_arrOutSetEntries.size() || at != m_arrOutColumns.size() ||
+        !m_arrOutValues.HasNext() || !m_arrOutColumns.ReuseNext(entry.name))
+        return false;
+    m_arrOutValues.OverwriteNext(text);
+    m_nPosition = place.position;
+    m_nLength = place.length;
+    m_nListWidth = place.listWidth;
+    m_chPad = place.pad;
+    if (m_strColumn != place.column)
+        m_strColumn = place.column;
+    ResolveWriteIf(entry.name, text);
+    // Nothing of this record is at the place yet: the entry kept there is from a record before.
+    m_arrOutSetEntries[at] = set;
+    *set = {-place.position, m_nSetStamp};
+    SetAt(m_arrOutIsText, at, 0);
+    SetAt(m_arrOutVerbatim, at, 1);
+    return true;
+}
+
 bool CFetch::StorePlainTextValue(const FetchFieldLine& line, const std::string& name,
                                  const std::string& text, int append,
                                  const TFetchColumnType* columnType)

@@ -40,6 +40,22 @@ class FetchTextSlots
             m_items.push_back(text);
         ++m_size;
     }
+    // Whether a slot is kept past the last one taken.
+    bool HasNext() const { return m_size < m_items.size(); }
+    // Takes that slot for a copy of `text`. Nothing moves here, so `text` may be one of the
+    // slots.
+    [[gnu::always_inline]] void OverwriteNext(const std::string& text)
+    {
+        std::string& slot = m_items[m_size++];
+        if (text.size() > slot.size()) {
+            slot.assign(text);
+            return;
+        }
+        // No longer than the text before: copied over it, then cut, without a call.
+        if (&slot != &text)
+            trv::scan::CopyText(slot.data(), text);
+        slot.erase(text.size());
+    }
     // Takes the next slot when it still holds `text` from a record before: true, and the
     // slot is not written again.
     bool ReuseNext(const std::string& text)

@@ -76,10 +76,37 @@ void AppendFixedPlaces(CFetch& fetch, std::string& line, int places, ValueAt val
     }
 }
 
+// A record of verbatim values only (the usual export): the line's length summed first, then
+// each value copied into its room. False (nothing done) for any other record.
+bool AppendVerbatimPlaces(const CFetch& fetch, std::string& line, int places)
+{
+    const std::size_t count = static_cast<std::size_t>(places);
+    if (fetch.m_strSeparator.size() != 1 || count == 0 || fetch.m_arrOutVerbatim.size() < count ||
+        std::memchr(fetch.m_arrOutVerbatim.data(), 0, count))
+        return false;
+    const std::string* values = fetch.m_arrOutValues.begin();
+    std::size_t characters = count - 1;
+    for (std::size_t place = 0; place < count; ++place)
+        characters += values[place].size();
+    const std::size_t start = line.size();
+    line.resize(start + characters);
+    char* at = line.data() + start;
+    const char separator = fetch.m_strSeparator.front();
+    for (std::size_t place = 0; place < count; ++place) {
+        if (place > 0)
+            *at++ = separator;
+        trv::scan::CopyText(at, values[place]);
+        at += values[place].size();
+    }
+    return true;
+}
+
 // A record's line of separated values, text places enclosed.
 template <typename ValueAt>
 void AppendSeparatedPlaces(const CFetch& fetch, std::string& line, int places, ValueAt valueAt)
 {
+    if (AppendVerbatimPlaces(fetch, line, places))
+        return;
     const std::string& separator = fetch.m_strSeparator;
     // Values that go in as they stand are copied into room the line has beforehand (its
     // characters past `end`), not appended one call each.
@@ -123,8 +150,8 @@ std::string CannotWriteText(const std::string& path, const std::string& reason)
 
 // ---- Typed writers -----------------------------------------------------------------------
 
-void CFetch::SetFieldString(const FetchFieldRef& field, const std::string& text, int maxChars,
-                            int append, int storeOnly)
+void CFetch::SetFieldStringInFull(const FetchFieldRef& field, const std::string& text, int maxChars,
+                                  int append, int storeOnly)
 {
     if (field.IsResolved()) {
         if (maxChars == -1 && !append && !storeOnly && SetResolvedPlainText(field.Index(), text))
@@ -575,6 +602,10 @@ int CFetch::WriteListLines()
     const int places = static_cast<int>(m_arrOutValues.size());
     if (places == 0)
         return 0;
+    // A record of verbatim values only (the usual export) holds no list.
+    if (m_arrOutVerbatim.size() >= static_cast<std::size_t>(places) &&
+        !std::memchr(m_arrOutVerbatim.data(), 0, static_cast<std::size_t>(places)))
+        return 0;
     const auto isList = [](const std::string& value) { return value.starts_with(kListStart); };
     bool anyList = false;
     for (int place = 0; place < places && !anyList; ++place)
@@ -605,9 +636,12 @@ int CFetch::WriteListLines()
     if (unequal) {
         std::string message = m_strName + "\n" + GetCleanOutputValue(0) + "\n" +
                               Translate("MultipleLineFieldSizeDoesNotFit") + ": \n";
-        for (const int place : lists)
-            message +=
-                "(" + JoinStrings(items[static_cast<std::size_t>(place)], ",", false) + ")\n";
+        for (const int place : lists) {
+            // Appended piece by piece: "(" + a temporary trips a false overlap warning of g++ 12.
+            message += '(';
+            message += JoinStrings(items[static_cast<std::size_t>(place)], ",", false);
+            message += ")\n";
+        }
         trv::GetUserPrompt().ShowMessage("MultipleLineFieldSizeDoesNotFit", message,
                                          trv::MessageKind::Warning);
         TRV_TRACE(1, "CFetch::WriteListLines", "%s", message.c_str());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -27,13 +28,13 @@ inline Block Load(const char* at)
     return block;
 }
 
-// Two words, the second one's bytes after the first's.
+// Two words, the second one's bytes after the first's. Joined in registers: two word stores
+// read back as one block stall the load for many cycles.
 inline Block Join(std::uint64_t first, std::uint64_t second)
 {
-    Block block;
-    std::memcpy(&block, &first, sizeof first);
-    std::memcpy(reinterpret_cast<char*>(&block) + sizeof first, &second, sizeof second);
-    return block;
+    typedef std::uint64_t Words [[gnu::vector_size(16)]];
+    const Words words = {first, second};
+    return std::bit_cast<Block>(words);
 }
 
 // Every character compared with the whole block before one test: no branch per character.

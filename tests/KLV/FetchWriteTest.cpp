@@ -229,26 +229,29 @@ TEST_F(FetchWriteTest, AFieldKeepsItsValueWhateverHappensAtItsPlace)
             SCOPED_TRACE(resolved);
             CFetch fetch;
             ASSERT_TRUE(Open(fetch, "SHARED"));
-            for (const Step& step : test.steps) {
-                if (resolved && !step.byName)
-                    fetch.SetFieldString(fetch.ResolveOutputField(step.name), step.value);
-                else
-                    fetch.SetField(step.name, step.value, step.append, nullptr, step.storeOnly);
-            }
-            for (const auto& [name, value] : test.values) {
-                const std::string* set = fetch.FindSetValue(name);
-                if (value == "-") {
-                    EXPECT_EQ(set, nullptr) << name;
-                } else {
-                    ASSERT_NE(set, nullptr) << name;
-                    EXPECT_EQ(*set, value) << name;
+            // The second record finds the slots and places the first one left.
+            for (int record = 0; record < 2; ++record) {
+                for (const Step& step : test.steps) {
+                    if (resolved && !step.byName)
+                        fetch.SetFieldString(fetch.ResolveOutputField(step.name), step.value);
+                    else
+                        fetch.SetField(step.name, step.value, step.append, nullptr, step.storeOnly);
                 }
+                for (const auto& [name, value] : test.values) {
+                    const std::string* set = fetch.FindSetValue(name);
+                    if (value == "-") {
+                        EXPECT_EQ(set, nullptr) << name;
+                    } else {
+                        ASSERT_NE(set, nullptr) << name;
+                        EXPECT_EQ(*set, value) << name;
+                    }
+                }
+                EXPECT_TRUE(fetch.WriteRecord());
+                fetch.ClearRecord();
+                EXPECT_EQ(fetch.FindSetValue("A"), nullptr);
             }
-            EXPECT_TRUE(fetch.WriteRecord());
-            fetch.ClearRecord();
-            EXPECT_EQ(fetch.FindSetValue("A"), nullptr);
             ASSERT_TRUE(fetch.Close());
-            EXPECT_EQ(ReadFileBytes(Path("shared.txt")), test.line);
+            EXPECT_EQ(ReadFileBytes(Path("shared.txt")), std::string(test.line) + test.line);
         }
     }
 }
@@ -281,22 +284,44 @@ TEST_F(FetchWriteTest, AResolvedFieldFollowsTheDefinitionItsWriterOpens)
 
 TEST_F(FetchWriteTest, EachRecordStartsEmptyWhateverTheRecordBeforeSet)
 {
-    CFetch fetch;
-    ASSERT_TRUE(Open(fetch, "SEPARATED"));
-    WriteRecords(fetch, {{{"A", "a first value longer than most"}, {"B", "b"}, {"C", "c"}},
-                         {{"C", "3"}, {"A", "1"}},
-                         {{"B", "only b"}},
-                         {{"A", "a"}, {"B", "b"}, {"C", "c"}}});
-    // Values taken from the record's own while it grows.
-    fetch.SetFieldString("A", "a copied value longer than a short string");
-    fetch.SetFieldString("B", *fetch.FindSetValue("A"));
-    fetch.SetFieldString("C", *fetch.FindSetValue("B"));
-    EXPECT_TRUE(fetch.WriteRecord());
-    EXPECT_TRUE(fetch.Close());
-    const std::string copied = "a copied value longer than a short string";
-    EXPECT_EQ(ReadFileBytes(Path("separated.txt")),
-              "a first value longer than most;b;c\n1;;3\n;only b\na;b;c\n" + copied + ";" + copied +
-                  ";" + copied + "\n");
+    for (const bool resolved : {false, true}) {
+        SCOPED_TRACE(resolved);
+        CFetch fetch;
+        ASSERT_TRUE(Open(fetch, "SEPARATED"));
+        const FetchOutputField handles[] = {fetch.ResolveOutputField("A"),
+                                            fetch.ResolveOutputField("B"),
+                                            fetch.ResolveOutputField("C")};
+        const auto set = [&](int field, const std::string& value) {
+            if (resolved)
+                fetch.SetFieldString(handles[field], value);
+            else
+                fetch.SetFieldString(std::string(1, static_cast<char>('A' + field)), value);
+        };
+        WriteRecords(fetch, {{{"A", "a first value longer than most"}, {"B", "b"}, {"C", "c"}},
+                             {{"C", "3"}, {"A", "1"}},
+                             {{"B", "only b"}},
+                             {{"A", "a"}, {"B", "b"}, {"C", "c"}}});
+        // Values taken from the record's own while it grows, and into the slots a record before
+        // left, longer and shorter than what those slots held.
+        const std::string copied = "a copied value longer than a short string";
+        set(0, copied);
+        set(1, *fetch.FindSetValue("A"));
+        set(2, *fetch.FindSetValue("B"));
+        EXPECT_TRUE(fetch.WriteRecord());
+        const std::string longer = copied + ", and longer again";
+        for (const std::string& first : {std::string("short"), longer}) {
+            fetch.ClearRecord();
+            set(0, first);
+            set(1, *fetch.FindSetValue("A"));
+            set(2, *fetch.FindSetValue("B"));
+            EXPECT_TRUE(fetch.WriteRecord());
+        }
+        EXPECT_TRUE(fetch.Close());
+        EXPECT_EQ(ReadFileBytes(Path("separated.txt")),
+                  "a first value longer than most;b;c\n1;;3\n;only b\na;b;c\n" + copied + ";" +
+                      copied + ";" + copied + "\nshort;short;short\n" + longer + ";" + longer +
+                      ";" + longer + "\n");
+    }
 }
 
 TEST_F(FetchWriteTest, QuotedValueReadsBackWhole)
