@@ -11,6 +11,7 @@
 #include "optimiser/DayAvailability.h"
 #include "optimiser/EngineRestart.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/LineRoute.h"
 #include "optimiser/PlanState.h"
 #include "optimiser/RunContext.h"
 #include "optimiser/RunNodes.h"
@@ -223,7 +224,9 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
     START_TRACE(2, "Antes InitAssignedDisponibilidadVehiculosDias");
     BuildDayAvailability();
 
-    // 12. The start gene, with a workspace of its own.
+    // 12. The start gene, with a workspace of its own. From here on, with the run's tables
+    // built, deriving an order measures its line route on them.
+    InstallLineRouteMeasurement();
     {
         CTrevantorGen startGene;
         START_TRACE(2, "Antes OrdersList.FillUpWareHouseIndexs");
@@ -285,6 +288,7 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
 
 void DestroyEngine(std::unique_ptr<CTrevantorEngine>& holder)
 {
+    RemoveLineRouteMeasurement();
     ResetPlanTripsCopy();
     ModelContext().wareHousesData.RemoveAll();
     COptimiserPlanState& plan = OptimiserPlanState();

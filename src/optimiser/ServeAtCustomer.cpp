@@ -69,17 +69,19 @@ void FlagLastStop(CTruckTrips& trips, uint32_t flag)
 } // namespace
 
 int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder& order,
-                                   int& reference, bool returning)
+                                   int& reference, bool returning, const COrderLine* line)
 {
     const CUserParameters& p = UserParameters();
     TVehicleDay& day = Day(trips);
     TVehicleLoadState& state = trips.loadState;
-    const TLocationData& service = order.customer.location;
+    const TLocationData& service = line ? line->customer.location : order.customer.location;
     const CTimeTable& table = service.openingHours;
     const int32_t start = state.currentTime;
     const bool firstOfTrip = day.tripCustomers == 0;
     const bool collection = !order.IsDelivery();
-    if (!returning && PastDateRange(trips, vehicle, order))
+    // The order was admitted with its first line: the others follow it, once, whatever they add.
+    const bool laterLine = line && order.lines.GetSize() > 0 && line != order.lines[0];
+    if (!returning && !laterLine && PastDateRange(trips, vehicle, order))
         return 0;
     // The customer's or the driver's day off may move the service to another day.
     const bool dayChanged =
@@ -126,18 +128,20 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
                 stop.createdType = stop.type;
             stop.order = order.plan.index;
         }
-        WaitForWindowDays(trips, vehicle, order, service, order.customer.assignedWindow, false,
-                          dayChanged, -1, -1);
+        WaitForWindowDays(trips, vehicle, order, service,
+                          line ? line->customer.assignedWindow : order.customer.assignedWindow,
+                          false, dayChanged, -1, -1);
     }
     (void)start;
 
     day.servedInDay = 1;
-    ServeQuantities(trips, vehicle, order, service, returning);
+    ServeQuantities(trips, vehicle, order, service, returning, line);
     // The way back is no new service: nothing more is scored or counted for it.
     if (returning)
         return 1;
-    RecordSegmentService(trips, order, km);
-    ScoreService(order, trips, vehicle);
+    if (!laterLine)
+        RecordSegmentService(trips, order, km);
+    ScoreService(order, trips, vehicle, line);
 
     if (p.UnPedidoUnCliente || !SameCustomer(day.lastServed, service)) {
         ++day.tripCustomers;
@@ -150,7 +154,7 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
     const int code = order.plan.specialCodeIndex;
     std::vector<int32_t>& codes = Workspace().specialCodeCounts;
     const std::size_t codeCount = Workspace().specialCodeCount;
-    if (code >= 0 && static_cast<std::size_t>(code) < codeCount) {
+    if (!laterLine && code >= 0 && static_cast<std::size_t>(code) < codeCount) {
         const std::size_t row = static_cast<std::size_t>(std::max(state.pairRow, 0));
         if ((row + 1) * codeCount <= codes.size()) {
             int32_t& counter = codes[row * codeCount + static_cast<std::size_t>(code)];
@@ -251,7 +255,7 @@ void CTrevantorGen::ScoreLateness(CTruckTrips& trips, int status, int lateMinute
 }
 
 int CTrevantorGen::ServiceMinutes(const CTruckTrips& trips, int vehicle, const COrder& order,
-                                  const TLocationData& location)
+                                  const TLocationData& location, const COrderLine* line)
 {
     const CUserParameters& p = UserParameters();
     if (!p.QuantitiesControl)
@@ -271,12 +275,13 @@ int CTrevantorGen::ServiceMinutes(const CTruckTrips& trips, int vehicle, const C
     const TVehicleDay& day = Day(trips);
     if (SameCustomer(day.lastServed, location) && day.lastStopKind == order.plan.kind)
         fixed = 0;
-    const float quantity = order.lines.header.totalQuantity;
+    const float quantity = line ? line->quantity : order.lines.header.totalQuantity;
     return fixed + static_cast<int>(std::floor(quantity / speed + 0.5f));
 }
 
 void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrder& order,
-                                    const TLocationData& location, bool returning)
+                                    const TLocationData& location, bool returning,
+                                    const COrderLine* line)
 {
     const CUserParameters& p = UserParameters();
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
@@ -284,7 +289,7 @@ void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrde
     TVehicleLoadState& state = trips.loadState;
     const CLorryDriver& pair = PairAt(vehicle);
 
-    int s = ServiceMinutes(trips, vehicle, order, location);
+    int s = ServiceMinutes(trips, vehicle, order, location, line);
     int e = s;
 
     if (!pair.fictitious) {
@@ -320,6 +325,14 @@ void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrde
 
     float quantities[3];
     ServedAmounts(day, order, quantities);
+    if (line && day.splitOrder != order.plan.index) {
+        quantities[0] = line->quantity;
+        quantities[1] = line->volume;
+        quantities[2] = line->surface;
+    } else if (line && line != order.lines[0]) {
+        // A split order's piece is served whole at its first line.
+        quantities[0] = quantities[1] = quantities[2] = 0;
+    }
     if (p.QuantitiesControl) {
         if (order.plan.kind != ORDER_DELIVERY_LOOSE) {
             for (int i = 0; i < 3; ++i)
@@ -384,23 +397,26 @@ void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrde
     day.lastStopKind = order.plan.kind;
 }
 
-void CTrevantorGen::ScoreService(const COrder& order, CTruckTrips& trips, int vehicle)
+void CTrevantorGen::ScoreService(const COrder& order, CTruckTrips& trips, int vehicle,
+                                 const COrderLine* line)
 {
-    ScoreAfterLoad(order, trips, vehicle);
+    ScoreAfterLoad(order, trips, vehicle, line);
 }
 
-void CTrevantorGen::ScoreAfterLoad(const COrder& order, CTruckTrips& trips, int vehicle)
+void CTrevantorGen::ScoreAfterLoad(const COrder& order, CTruckTrips& trips, int vehicle,
+                                   const COrderLine* line)
 {
-    ScoreCloseness(order, trips, +1);
-    ScoreFactoryDistance(order, trips, vehicle);
+    ScoreCloseness(order, trips, +1, line ? &line->customer.location : nullptr);
+    ScoreFactoryDistance(order, trips, vehicle, line);
 }
 
-void CTrevantorGen::ScoreCloseness(const COrder& order, CTruckTrips& trips, int sign)
+void CTrevantorGen::ScoreCloseness(const COrder& order, CTruckTrips& trips, int sign,
+                                   const TLocationData* served)
 {
     TVehicleDay& day = Day(trips);
     int32_t earned[3] = {0, 0, 0}; // same node, same postcode, same location
     if (day.lastServed) {
-        const TLocationData& place = order.customer.location;
+        const TLocationData& place = served ? *served : order.customer.location;
         if (day.lastServedNode >= 0 && day.lastServedNode == place.nodeIndex)
             earned[0] = 1;
         if (!place.id.empty() && day.lastServed->id == place.id)
@@ -421,18 +437,25 @@ void CTrevantorGen::ScoreCloseness(const COrder& order, CTruckTrips& trips, int 
     for (int k = 0; k < 3; ++k)
         if (earned[k] != 0)
             totals.AddInt(keys[k], sign * earned[k]);
-    if (sign > 0)
+    // An order's later lines add to what its first earned.
+    const bool laterLine =
+        served && order.lines.GetSize() > 0 && served != &order.lines[0]->customer.location;
+    if (sign > 0 && laterLine)
+        for (int k = 0; k < 3; ++k)
+            day.closenessEarned[k] += earned[k];
+    else if (sign > 0)
         std::copy(earned, earned + 3, day.closenessEarned);
 }
 
-void CTrevantorGen::ScoreFactoryDistance(const COrder& order, CTruckTrips& trips, int /*vehicle*/)
+void CTrevantorGen::ScoreFactoryDistance(const COrder& order, CTruckTrips& trips, int /*vehicle*/,
+                                         const COrderLine* line)
 {
     const int factory = order.GetLoadingNode();
-    const int node = order.customer.location.nodeIndex;
+    const int node = line ? line->customer.location.nodeIndex : order.customer.location.nodeIndex;
     if (factory < 0 || node < 0)
         return;
     const float km = GetMatrixKm(factory, node) + GetMatrixKm(node, factory);
-    Day(trips).tonneKm += km * order.lines.header.totalVolume;
+    Day(trips).tonneKm += km * (line ? line->volume : order.lines.header.totalVolume);
 }
 
 void CTrevantorGen::AccountEmptyLeg(CTruckTrips& trips, int vehicle, float km)

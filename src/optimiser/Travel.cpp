@@ -156,8 +156,11 @@ void CTrevantorGen::TravelTo(float& km, int& minutes, const TLocationData& desti
         day.drivingMinutes += m;
         day.workingMinutes += m;
     }
-    const bool laterLine = p.CustomerInOrderLines && order && serviceLocation &&
-                           serviceLocation != &order->customer.location;
+    // The first line's customer is where the order itself goes.
+    const bool laterLine =
+        p.CustomerInOrderLines && order && serviceLocation &&
+        serviceLocation != &order->customer.location &&
+        (order->lines.GetSize() == 0 || serviceLocation != &order->lines[0]->customer.location);
     if (!flies) {
         if (untimed && serviceLocation)
             day.drivingSinceRest += m;

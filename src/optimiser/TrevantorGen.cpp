@@ -533,7 +533,10 @@ int CTrevantorGen::ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& ve
     }
     CheckTripIncompatibilities(trips, vehicle, order);
     int reference = -1;
-    if (!ServeAtCustomer(trips, vehicle, order, reference, false))
+    const int stopped = p.CustomerInOrderLines
+                            ? ServeOrderLines(trips, vehicle, homeRow, order, reference)
+                            : ServeAtCustomer(trips, vehicle, order, reference, false);
+    if (!stopped)
         return 0;
     Day(trips).freshTrip = 0;
     RecordAdmission(trips, vehicle, order, opens);

@@ -203,24 +203,44 @@ class CTrevantorGen : public TGen
     // The order's stop: the leg, the wait, the service and its scores; with returning, the
     // leg back to where the goods came from. reference is the minute a fixed leg is timed from
     // (-1 none) and becomes the stop's last window end. 1 when served.
+    // With a line (customers per line) the stop is that line's: its customer, its quantities.
     int ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder& order, int& reference,
-                        bool returning);
+                        bool returning, const COrderLine* line = nullptr);
     int ServiceMinutes(const CTruckTrips& trips, int vehicle, const COrder& order,
-                       const TLocationData& location);
+                       const TLocationData& location, const COrderLine* line = nullptr);
     void ServeQuantities(CTruckTrips& trips, int vehicle, const COrder& order,
-                         const TLocationData& location, bool returning);
+                         const TLocationData& location, bool returning,
+                         const COrderLine* line = nullptr);
     // status is a ServiceStartResult, lateMinutes the lateness it found.
     void ScoreLateness(CTruckTrips& trips, int status, int lateMinutes, const CTimeTable& table,
                        bool atWarehouse, const COrder& order);
-    void ScoreService(const COrder& order, CTruckTrips& trips, int vehicle);
-    void ScoreCloseness(const COrder& order, CTruckTrips& trips, int sign);
-    void ScoreFactoryDistance(const COrder& order, CTruckTrips& trips, int vehicle);
-    void ScoreAfterLoad(const COrder& order, CTruckTrips& trips, int vehicle);
+    // With a line, its customer is the place scored (place: null for the order's customer).
+    void ScoreService(const COrder& order, CTruckTrips& trips, int vehicle,
+                      const COrderLine* line = nullptr);
+    void ScoreCloseness(const COrder& order, CTruckTrips& trips, int sign,
+                        const TLocationData* place = nullptr);
+    void ScoreFactoryDistance(const COrder& order, CTruckTrips& trips, int vehicle,
+                              const COrderLine* line = nullptr);
+    void ScoreAfterLoad(const COrder& order, CTruckTrips& trips, int vehicle,
+                        const COrderLine* line = nullptr);
     // A leg driven empty: a fictitious pair's km are taken back unless they count, any other's
     // count as empty km.
     void AccountEmptyLeg(CTruckTrips& trips, int vehicle, float km);
     // Sizes and zeroes the special-code counters when their penalty is on.
     void ResetSpecialCodeCounts();
+
+    // ---- Orders whose lines name their own customers (LineRoute.cpp) ------------------------
+    // The stops of an order served line by line: every line's customer in turn, or in a
+    // cost-only evaluation outside plans by days the first line and then the order's measured
+    // line route at once. 0 when the first line could not be served.
+    int ServeOrderLines(CTruckTrips& trips, int vehicle, int homeRow, const COrder& order,
+                        int& reference);
+    // The figures of the order's measured line route, added as if its later lines were served.
+    void AddLineRouteFigures(CTruckTrips& trips, int vehicle, int homeRow, const COrder& order);
+    // On the pair at row, from start, outside any engine's plan: lines placed one by one after
+    // the first, up to the first without a node; figures takes what they added.
+    void MeasureLineRoute(const COrder& order, const COrderLines& lines, int row, int32_t start,
+                          TLineRouteFigures& figures);
 
     // ---- Waiting for time windows (WaitForWindow.cpp) ----------------------------------------
     // How the gap before place's window is spent: a later departure, a lunch, a later day or a

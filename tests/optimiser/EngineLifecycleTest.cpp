@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -119,6 +120,34 @@ TEST_F(EngineLifecycleTest, APlanByDaysWithDaysOffStartsWithItsDaysCounted)
     const TDayAvailability& days = OptimiserPlanState().dayAvailability;
     EXPECT_EQ(days.days, UserParameters().AvailableDays);
     EXPECT_FALSE(days.places.empty());
+}
+
+// Where every line names its own customer, the start measures each order's line route on the
+// run's tables, and the measurement ends with the engine.
+TEST_F(EngineLifecycleTest, AStartMeasuresTheLineRoutesOfOrdersWithCustomersPerLine)
+{
+    Build(6);
+    UserParameters().CustomerInOrderLines = 1;
+    for (COrder* order : ModelContext().orders) {
+        for (int i = 0; i < 2; ++i) {
+            auto line = std::make_unique<COrderLine>();
+            line->customer.location = order->customer.location;
+            line->quantity = 1;
+            if (i > 0) {
+                TLocationData& place = line->customer.location;
+                place.coordinates.longitude += 0.05;
+                place.city = place.code = place.city + "-2";
+            }
+            order->lines.Add(line.release());
+        }
+    }
+    auto engine = Start(context);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_NE(ModelContext().lineRouteMeasurement, nullptr);
+    for (int i = 0; i < ModelContext().orders.GetSize(); ++i)
+        EXPECT_GT(OrderAt(i).lines.header.lineRoute.firstFloat, 0.0f) << "order " << i;
+    DestroyEngine(engine);
+    EXPECT_EQ(ModelContext().lineRouteMeasurement, nullptr);
 }
 
 // In drip mode the genes carry the pairs alone; the orders come in one by one later.
