@@ -60,6 +60,30 @@ void PutOn(CTruckOrderLines& onBoard, const COrderLine& line, float volume, bool
     onBoard.totalUnits += line.items;
 }
 
+// The test on the quantities alone: whether the order fits what the trip carries (free is
+// what the first capacity has left).
+bool QuickFit(const TVehicleLoadState& state, const TTripAdmission& trip, const CTrailer* trailer,
+              const COrder& order, float& free)
+{
+    const float* capacity = state.capacities;
+    const TOrderLinesHeader& header = order.lines.header;
+    const float quantity = header.totalQuantity;
+    const float second = header.totalVolume;
+    free = capacity[0] - trip.carried[0];
+    if (DeliveryFamily(order)) {
+        const bool sweeper = trailer && trailer->sweeper != 0;
+        return trip.carried[1] + second <= capacity[1] + kQuantitySlack &&
+               (sweeper || quantity <= free + kQuantitySlack) &&
+               quantity <= capacity[0] + kQuantitySlack;
+    }
+    bool quick = second <= capacity[1] + kQuantitySlack && quantity <= capacity[0] + kQuantitySlack;
+    if (quick && trailer && trailer->inBulk &&
+        (order.plan.kind == ORDER_COLLECTION_EXCLUSIVE ||
+         order.plan.kind == ORDER_COLLECTION_LOOSE))
+        quick = header.bulkVolume <= capacity[1] - state.onBoardLines.totalVolume + kQuantitySlack;
+    return quick;
+}
+
 // Rounds down to a multiple of the rounding step (none below 2).
 float RoundDown(float quantity, int step)
 {
@@ -83,25 +107,9 @@ int CTrevantorGen::FitsInVehicle(CTruckTrips& trips, int vehicle, const COrder& 
     const float* capacity = state.capacities;
     const TOrderLinesHeader& header = order.lines.header;
     const float quantity = header.totalQuantity;
-    const float second = header.totalVolume;
-    const float free = capacity[0] - trip.carried[0];
     const bool delivery = DeliveryFamily(order);
-
-    // The quick test on the quantities alone.
-    bool quick = false;
-    if (delivery) {
-        const bool sweeper = trailer && trailer->sweeper != 0;
-        quick = trip.carried[1] + second <= capacity[1] + kQuantitySlack &&
-                (sweeper || quantity <= free + kQuantitySlack) &&
-                quantity <= capacity[0] + kQuantitySlack;
-    } else {
-        quick = second <= capacity[1] + kQuantitySlack && quantity <= capacity[0] + kQuantitySlack;
-        if (quick && trailer && trailer->inBulk &&
-            (order.plan.kind == ORDER_COLLECTION_EXCLUSIVE ||
-             order.plan.kind == ORDER_COLLECTION_LOOSE))
-            quick =
-                header.bulkVolume <= capacity[1] - state.onBoardLines.totalVolume + kQuantitySlack;
-    }
+    float free = 0;
+    const bool quick = QuickFit(state, trip, trailer, order, free);
     // A piece is not split again: its slot in the split-order list is the order's.
     const bool splittable = ((p.Particiones && header.maySplit) || state.onBoardLines.maySplit) &&
                             order.plan.index >= 0 &&
@@ -139,6 +147,20 @@ int CTrevantorGen::FitsInVehicle(CTruckTrips& trips, int vehicle, const COrder& 
         return 0;
     freeCapacity = free - quantity;
     return delivery ? quantity <= free + kQuantitySlack : quantity <= capacity[0];
+}
+
+bool CTrevantorGen::FitsByQuantities(const CTruckTrips& trips, int vehicle,
+                                     const COrder& order) const
+{
+    const TTripAdmission& trip = Admission(trips);
+    if (order.plan.grouping > 0 && order.plan.grouping == trip.groupingNumber)
+        return true;
+    float free = 0;
+    if (!QuickFit(trips.loadState, trip, PairAt(vehicle).GetTrailer(), order, free))
+        return false;
+    const float quantity = order.lines.header.totalQuantity;
+    return DeliveryFamily(order) ? quantity <= free + kQuantitySlack
+                                 : quantity <= trips.loadState.capacities[0];
 }
 
 int CTrevantorGen::SplitToFit(CTruckTrips& trips, const COrder& order, CTrailerGen& tanks,

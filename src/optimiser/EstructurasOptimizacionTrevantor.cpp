@@ -98,6 +98,7 @@ void TEstructurasOptimizacionTrevantor::Reset()
     std::fill(realTimeMarks.begin(), realTimeMarks.end(), 0);
     trips.InitTruckTrips(-1);
     wareHouses.FillCapacities();
+    FillWarehouseStocks();
     ordersData.Reset();
     std::fill(indexIndivisible.numbers.begin(), indexIndivisible.numbers.end(), 0);
     indivisibleData.Reset();
@@ -130,6 +131,7 @@ void TEstructurasOptimizacionTrevantor::LoadPlanState(int mode)
         RestartDetailTrips();
     RestoreAllTrailerGens(*this, mode == 0);
     wareHouses.FillCapacities();
+    FillWarehouseStocks();
     // The group tables are touched only by orders of a group: without groups they stay as they
     // are and cost no copy.
     if (plan.relationGroupList.GetSize() > 0 || !plan.ordersData.recordedMinutes.empty())
@@ -150,6 +152,40 @@ void TEstructurasOptimizacionTrevantor::LoadPlanState(int mode)
     if (!plan.dayAvailability.IsEmpty() || !dayAvailability.IsEmpty())
         dayAvailability = plan.dayAvailability;
     waitingPenalty = 0;
+}
+
+void TEstructurasOptimizacionTrevantor::FillWarehouseStocks()
+{
+    const CUserParameters& p = UserParameters();
+    // The listed warehouses come first in the entries; only loading problem 3 fills stocks.
+    const int count = std::min(wareHouses.GetSize(), ModelContext().wareHouses.GetSize());
+    if (!p.ControlStocks || p.LoadingProblem != 3 || count == 0) {
+        if (warehouseStocks.GetCount() > 0)
+            warehouseStocks.Resize(0, 0);
+        return;
+    }
+    const int products = static_cast<int>(wareHouses[0]->stocks.size());
+    // Same shape as before: the storage is reused.
+    warehouseStocks.Resize(count, products);
+    for (int w = 0; w < count; ++w) {
+        const std::vector<float>& stock = wareHouses[w]->stocks;
+        for (int product = 0; product < products && product < static_cast<int>(stock.size());
+             ++product)
+            warehouseStocks.Set(w, product, stock[static_cast<std::size_t>(product)]);
+    }
+}
+
+void TEstructurasOptimizacionTrevantor::TakeStock(const COrder& order, int warehouse)
+{
+    if (warehouse < 0 || warehouse >= warehouseStocks.GetCount())
+        return;
+    order.TakeCapacity(warehouseStocks, warehouse);
+    std::vector<float>& stock = wareHouses[warehouse]->stocks;
+    for (const COrderLine* line : order.lines) {
+        const int product = line->productIndex;
+        if (product >= 0 && product < static_cast<int>(stock.size()))
+            stock[static_cast<std::size_t>(product)] = warehouseStocks.Get(warehouse, product);
+    }
 }
 
 void TEstructurasOptimizacionTrevantor::RestartDetailTrips()

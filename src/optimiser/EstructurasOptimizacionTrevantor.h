@@ -58,6 +58,13 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
     TCostTotals costTotals;
     std::vector<CTruckGen> trucks;
     CWareHousesData wareHouses;
+    // With stocks controlled where orders load at the listed warehouses (loading problem 3):
+    // each warehouse's remaining stock by product, as the warehouse choice reads it; empty
+    // otherwise. Filled from the warehouses' entries with their capacities.
+    CRemainingQuantities warehouseStocks;
+    // Takes the order's lines from the stock of the listed warehouse at index, in the table
+    // and in the warehouse's entry.
+    void TakeStock(const COrder& order, int warehouse);
     // Per pair row: the truck's position in the fleet (-1 none), resolved once by Prepare.
     std::vector<int> pairTrucks;
     // Per pair row: the towed trailer's pair row behind the vehicle in this trip; -1 none.
@@ -93,4 +100,5 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
 
   private:
     void RestartDetailTrips();
+    void FillWarehouseStocks();
 };

@@ -465,12 +465,20 @@ int CTrevantorGen::ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& ve
     const int orderIndex = order.plan.index;
     TVehicleLoadState& state = trips.loadState;
     const CUserParameters& p = UserParameters();
-    Day(trips).splitOrder = -1;
-    if (!Day(trips).servedInDay)
+    // The vehicle's day stays where it is while the order is served: one look-up.
+    TVehicleDay& day = Day(trips);
+    day.splitOrder = -1;
+    if (!day.servedInDay)
         AdvanceFirstDeparture(trips, vehicle, order);
-    if (p.PrimerViajePrecargado && order.plan.assigned && Day(trips).tripCustomers == 0 &&
+    if (p.PrimerViajePrecargado && order.plan.assigned && day.tripCustomers == 0 &&
         order.customer.assignedWindow.start != kUnsetTime)
         state.currentTime = order.customer.assignedWindow.start;
+    // Past the days the home pair is available, an order that may wait is left for later.
+    if (state.currentTime >= day.availableUntil && order.CanBeLeftUnserved()) {
+        if (evaluationMode == 0 && !order.plan.deactivated)
+            OptimiserPlanState().unassignedOrders.push_back(orderIndex);
+        return 0;
+    }
 
     const int code = newTrip != 0 || Index(trips, VEHICLE_TRIP_OPEN) != 1
                          ? 1
@@ -486,8 +494,10 @@ int CTrevantorGen::ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& ve
     const bool opens = decision != 0;
     // Loading the evening before: a vehicle that already served today loads its next trip the
     // next day.
-    if (opens && p.LoadingProblem == 5 && Day(trips).servedInDay)
-        SleepThenLoad(trips, vehicle, order, DayOf(state.currentTime) + 1);
+    if (opens && p.LoadingProblem == 5 && day.servedInDay &&
+        !SleepThenLoad(trips, vehicle, order, DayOf(state.currentTime) + 1) &&
+        order.plan.kind == ORDER_DELIVERY && p.ControlStocks)
+        return 0;
     if (opens) {
         if (Index(trips, VEHICLE_TRIP_OPEN) == 1)
             CloseTrip(trips, homeRow, vehicle, 0, 1, 1, 0);
@@ -495,7 +505,6 @@ int CTrevantorGen::ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& ve
         Index(trips, VEHICLE_TRIP_START) = state.currentTime;
         Index(trips, VEHICLE_TRIP_FIRST_ORDER) = orderIndex;
         // Counted alike in both modes: a trip already counted and still unused is taken.
-        TVehicleDay& day = Day(trips);
         if (day.freshTrip)
             day.freshTrip = 0;
         else
@@ -517,7 +526,6 @@ int CTrevantorGen::ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& ve
 
     if (opens) {
         StartAdmissionTrip(trips, vehicle);
-        TVehicleDay& day = Day(trips);
         day.tripCustomers = 0;
         ++day.tripsOpened;
         if (day.dayStart == TVehicleDay::kNoMinute) {
@@ -529,7 +537,7 @@ int CTrevantorGen::ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& ve
         if (p.LoadingProblem != 0 && p.LoadingProblem != 5 &&
             !GoToWarehouseAndLoad(trips, vehicle, order) && order.plan.kind == ORDER_DELIVERY &&
             p.ControlStocks)
-            return 0;
+            return NotServed(trips, opens);
     }
     CheckTripIncompatibilities(trips, vehicle, order);
     int reference = -1;
@@ -537,8 +545,8 @@ int CTrevantorGen::ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& ve
                             ? ServeOrderLines(trips, vehicle, homeRow, order, reference)
                             : ServeAtCustomer(trips, vehicle, order, reference, false);
     if (!stopped)
-        return 0;
-    Day(trips).freshTrip = 0;
+        return NotServed(trips, opens);
+    day.freshTrip = 0;
     RecordAdmission(trips, vehicle, order, opens);
     if (order.IsDelivery() && order.plan.roundTrip) {
         reference = -1;
@@ -546,10 +554,49 @@ int CTrevantorGen::ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& ve
     }
     ChargeOrderFare(trips, order, vehicle);
     MarkLeadCompartmentRule(trips, code == 4);
+    // Stocks are known only for the listed warehouses orders load at (loading problem 3).
+    if (p.ControlStocks && workspace.warehouseStocks.GetCount() > 0)
+        TakeOrderStock(trips, order);
     if (Pair(homeRow).fictitious)
         workspace.costTotals.AddInt(COST_FICTITIOUS_SERVICES, 1);
     MarkDriverOccupancy(trips, vehicle, Index(trips, VEHICLE_TRIP_START));
     return opens ? 1 : 0;
+}
+
+void CTrevantorGen::TakeOrderStock(CTruckTrips& trips, const COrder& order)
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    const int warehouse = Index(trips, VEHICLE_TRIP_WAREHOUSE);
+    if (warehouse >= 0 && warehouse < workspace.warehouseStocks.GetCount() &&
+        order.LinesFitCapacity(workspace.warehouseStocks, warehouse)) {
+        workspace.TakeStock(order, warehouse);
+        return;
+    }
+    if (evaluationMode != 0 || order.plan.warehouseIndex >= 0)
+        return;
+    TVehicleDay& day = Day(trips);
+    day.flags |= STOP_BAD_ASSIGNED_3;
+    if (CTrip* trip = trips.GetLastTrip())
+        if (CStopPoint* stop = trip->GetLastStopPoint())
+            stop->validFlags |= STOP_BAD_ASSIGNED_3;
+}
+
+int CTrevantorGen::NotServed(CTruckTrips& trips, bool opened)
+{
+    if (!opened)
+        return 0;
+    // The trip opened for the order is counted and has served nobody: the next order that
+    // opens one takes it, or the vehicle's final close uncounts it.
+    TVehicleDay& day = Day(trips);
+    day.freshTrip = 1;
+    // Without a loading problem the opening made no visit: nothing happened in the trip, so
+    // it is not open either, and the next trip starts where it would have.
+    const int loadingProblem = UserParameters().LoadingProblem;
+    if (loadingProblem == 0 || loadingProblem == 5) {
+        Index(trips, VEHICLE_TRIP_OPEN) = 0;
+        --day.tripsOpened;
+    }
+    return 0;
 }
 
 void CTrevantorGen::CloseTrip(CTruckTrips& trips, int /*homeRow*/, int vehicle, int final,
@@ -605,6 +652,8 @@ void CTrevantorGen::BeginVehicleDays()
         const TVehicleLoadState& state = workspace.Trips(row).loadState;
         TVehicleDay& day = workspace.vehicleDays[static_cast<std::size_t>(row)];
         day.Begin(state.currentTime, mayDelay);
+        if (row < Resources().pairs.GetSize())
+            day.availableUntil = Pair(row).availableDays * kMinutesPerDay;
         day.segmentStartKm = day.kmAtLastService = state.tripKm;
         // The trip the plan's fixed orders used is not there for the taking.
         day.freshTrip = state.numberOfCustomers == 0 ? 1 : 0;

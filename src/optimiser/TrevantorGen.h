@@ -143,6 +143,12 @@ class CTrevantorGen : public TGen
     // Serves the order on vehicle; 1 when it opened a new trip. A served order is one leg from
     // the vehicle's node and a stop there.
     int ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& vehicle, int force, int newTrip);
+    // ServeOrder's result for an order left unserved, after it opened a trip or not.
+    int NotServed(CTruckTrips& trips, bool opened);
+    // With stocks controlled: the served order's lines leave the stock of the warehouse its
+    // trip loaded at; without one holding them, in detail, an order without a warehouse of
+    // its own marks the vehicle and its stop as badly assigned.
+    void TakeOrderStock(CTruckTrips& trips, const COrder& order);
     // Closes the open trip with its return leg to the base.
     void CloseTrip(CTruckTrips& trips, int homeRow, int vehicle, int final, int noRules,
                    int updateTruck, int toEndBase);
@@ -362,6 +368,9 @@ class CTrevantorGen : public TGen
     // warehouse visit, 3 the same on a sweeper platform that does not fit it, 2 and 4 from the
     // capacity check.
     int NeedsWarehouseVisit(CTruckTrips& trips, int vehicle, const COrder& order);
+    // The same decision asked again, once the trip closed for a night: it counts, charges and
+    // warns of nothing and puts nothing on board (the quantities alone answer for the load).
+    int NewTripDecision(CTruckTrips& trips, int vehicle, const COrder& order);
     // Unloads a pending collection, then loads for order at its warehouse; the place visited,
     // null when stocks leave the order unserved.
     const TLocationData* GoToWarehouseAndLoad(CTruckTrips& trips, int vehicle, const COrder& order);
@@ -383,8 +392,9 @@ class CTrevantorGen : public TGen
     // Books a dock of the order's warehouse for a loading of duration from start plus wait;
     // wait grows by the delay until one is free, which is returned.
     int BookDock(int32_t start, int32_t& wait, const COrder& order, float quantity, int duration);
-    // Closes the trip, sleeps until day and loads for order then.
-    void SleepThenLoad(CTruckTrips& trips, int vehicle, const COrder& order, int dayNumber);
+    // Closes the trip, sleeps until day and loads for order then; false when the visit found
+    // no warehouse with stock for it.
+    bool SleepThenLoad(CTruckTrips& trips, int vehicle, const COrder& order, int dayNumber);
     // A collection loaded and carried on like a delivery, without an unload in between.
     bool CarryCollection(CTruckTrips& trips, const COrder& order);
     // The orders after the current item on this vehicle can all be served the order's day and
@@ -412,6 +422,8 @@ class CTrevantorGen : public TGen
     // 1 when the order must close the vehicle's open trip and start a new one, 0 when it may
     // join it; an accepted order's detour penalty joins the extra penalties.
     int CanJoinTrip(CTruckTrips& trips, int vehicle, const COrder& order);
+    // Whether the admission checks refuse the order, leaving totals and warnings as they were.
+    bool AdmissionRefuses(CTruckTrips& trips, int vehicle, const COrder& order);
     // After the order was served: the trip's admission record learns from it and, in detail,
     // the pending warning goes on its stop.
     void RecordAdmission(CTruckTrips& trips, int vehicle, const COrder& order, bool opened);
@@ -440,6 +452,8 @@ class CTrevantorGen : public TGen
     // the platform's upper level, 3 only without the lead-compartment preference. A fitting
     // order's lines stay on board; freeCapacity is what the vehicle has left.
     int FitsInVehicle(CTruckTrips& trips, int vehicle, const COrder& order, float& freeCapacity);
+    // The capacity check on the quantities alone, before any loading is tried.
+    bool FitsByQuantities(const CTruckTrips& trips, int vehicle, const COrder& order) const;
     // A splittable order that does not fit whole: its first lines, and part of the next, go
     // on board as far as free quantity and compartments allow, and the rest becomes the
     // order's piece in the workspace's split-order list. The loading's result, 0 when not even
@@ -457,6 +471,7 @@ class CTrevantorGen : public TGen
     int evaluationMode = 1;
 
   private:
+    int WarehouseDecision(CTruckTrips& trips, int vehicle, const COrder& order, bool query);
     void ResetWorkspaceForBaseline();
     // Each vehicle's day begins at its clock, and the special-code counters are zeroed.
     void BeginVehicleDays();

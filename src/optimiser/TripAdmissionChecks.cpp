@@ -655,6 +655,30 @@ int CTrevantorGen::CanJoinTrip(CTruckTrips& trips, int vehicle, const COrder& or
     return 1;
 }
 
+bool CTrevantorGen::AdmissionRefuses(CTruckTrips& trips, int vehicle, const COrder& order)
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    TTripAdmission& admission = Admission(trips);
+    // What the checks write is put back: the totals, the vehicle's warnings, the pending one.
+    const TCostTotals totals = workspace.costTotals;
+    const uint32_t vehicleFlags = admission.vehicleFlags;
+    const int32_t vehicleState = admission.vehicleState;
+    const std::size_t vehicleText = admission.vehicleText.size();
+    const uint32_t pendingFlags = admission.pending.flags;
+    const int32_t pendingReason = admission.pending.reason;
+    const std::size_t pendingText = admission.pending.text.size();
+    TCheckScope scope{workspace, trips, admission, Day(trips), vehicle, evaluationMode == 0};
+    const bool refuses = ::CanJoinTrip(scope, order) != 0;
+    workspace.costTotals = totals;
+    admission.vehicleFlags = vehicleFlags;
+    admission.vehicleState = vehicleState;
+    admission.vehicleText.resize(vehicleText);
+    admission.pending.flags = pendingFlags;
+    admission.pending.reason = pendingReason;
+    admission.pending.text.resize(pendingText);
+    return refuses;
+}
+
 void CTrevantorGen::StartAdmissionTrip(CTruckTrips& trips, int vehicle)
 {
     const CModelContext& context = ModelContext();

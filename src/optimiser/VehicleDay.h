@@ -67,6 +67,8 @@ struct TVehicleDay
     // What the last service added to the same-node, same-postcode and same-location counts,
     // taken back when that service breaks its relation.
     int32_t closenessEarned[3] = {0, 0, 0};
+    // The minute the home pair's available days end.
+    int32_t availableUntil = kUnbounded;
     // The segment a warehouse visit or the trip's close ends.
     float segmentDelivered = 0;           // first quantity
     float segmentCollected = 0;           //

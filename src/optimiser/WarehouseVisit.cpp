@@ -74,6 +74,23 @@ int32_t MinuteOfDay(int32_t minute)
     return ((minute % kMinutesPerDay) + kMinutesPerDay) % kMinutesPerDay;
 }
 
+// The position in the warehouse list of the warehouse an order loads at; -1 none.
+int ListedIndex(const CWareHouse* wareHouse, const COrder& order)
+{
+    if (!wareHouse)
+        return -1;
+    const CWareHouses& list = ModelContext().wareHouses;
+    const int own = order.plan.warehouseIndex;
+    // The order's copy stands for its own warehouse.
+    if (wareHouse == &order.wareHouse ||
+        (own >= 0 && own < list.GetSize() && list[own] == wareHouse))
+        return own;
+    for (int i = 0; i < list.GetSize(); ++i)
+        if (list[i] == wareHouse)
+            return i;
+    return -1;
+}
+
 bool HasLoadPair(const COrder& order)
 {
     const CTimeWindow& pair = order.plan.assignedLoadingWindow;
@@ -83,12 +100,25 @@ bool HasLoadPair(const COrder& order)
 
 int CTrevantorGen::NeedsWarehouseVisit(CTruckTrips& trips, int vehicle, const COrder& order)
 {
+    return WarehouseDecision(trips, vehicle, order, false);
+}
+
+int CTrevantorGen::NewTripDecision(CTruckTrips& trips, int vehicle, const COrder& order)
+{
+    return WarehouseDecision(trips, vehicle, order, true);
+}
+
+int CTrevantorGen::WarehouseDecision(CTruckTrips& trips, int vehicle, const COrder& order,
+                                     bool query)
+{
     const CUserParameters& p = UserParameters();
     const TVehicleDay& day = Day(trips);
     const COrder* last = OrderAtIndex(Slot(trips, VEHICLE_LAST_ORDER));
     // An order refused for the current trip opens one; one bound to an earlier trip than the
     // vehicle's last order costs the same-vehicle bonus.
     auto refused = [&] {
+        if (query)
+            return AdmissionRefuses(trips, vehicle, order);
         if (CanJoinTrip(trips, vehicle, order) == 0)
             return false;
         if (last && last->plan.assignedTrip > 0 && order.plan.assignedTrip > 0 &&
@@ -123,6 +153,9 @@ int CTrevantorGen::NeedsWarehouseVisit(CTruckTrips& trips, int vehicle, const CO
     if (p.QuantitiesControl) {
         if (refused())
             return r;
+        // The query puts nothing on board: the quantities alone answer it.
+        if (query)
+            return FitsByQuantities(trips, vehicle, order) ? 0 : r;
         float freeCapacity = 0;
         switch (FitsInVehicle(trips, vehicle, order, freeCapacity)) {
         case 1:
@@ -204,13 +237,23 @@ const TLocationData* CTrevantorGen::GoToWarehouseAndLoad(CTruckTrips& trips, int
         if (order.IsDelivery()) {
             int node = -1;
             bool stockOk = true;
-            warehouse = order.GetLoadingLocation(vehicle, nullptr, Slot(trips, VEHICLE_NODE), &node,
-                                                 nullptr, &stockOk, false);
+            // With stocks, the choice takes the first ranked warehouse that still holds the
+            // order's lines.
+            const CRemainingQuantities* stocks =
+                workspace.warehouseStocks.GetCount() > 0 ? &workspace.warehouseStocks : nullptr;
+            const CWareHouse* loading = order.GetLoadingWarehouse(
+                vehicle, stocks, Slot(trips, VEHICLE_NODE), &node, -1, &stockOk, false);
             if (p.ControlStocks && !stockOk && !order.plan.assigned) {
                 if (evaluationMode == 0)
                     OptimiserPlanState().unassignedOrders.push_back(order.plan.index);
                 return nullptr;
             }
+            if (p.LoadingProblem == 3)
+                Slot(trips, VEHICLE_TRIP_WAREHOUSE) = ListedIndex(loading, order);
+            warehouse = loading
+                            ? &loading->location
+                            : order.GetLoadingLocation(vehicle, nullptr, Slot(trips, VEHICLE_NODE),
+                                                       &node, nullptr, nullptr, false);
             if (!warehouse)
                 warehouse = day.currentLocation ? day.currentLocation : &base;
         } else {
@@ -472,18 +515,19 @@ void CTrevantorGen::StartTrip(CTruckTrips& trips, int vehicle, const COrder* ord
     day.tripCustomers = 0;
 }
 
-void CTrevantorGen::SleepThenLoad(CTruckTrips& trips, int vehicle, const COrder& order,
+bool CTrevantorGen::SleepThenLoad(CTruckTrips& trips, int vehicle, const COrder& order,
                                   int dayNumber)
 {
     const CUserParameters& p = UserParameters();
     CloseTrip(trips, trips.loadState.pairRow, vehicle, 0, 1, 1, 0);
     SleepUntilDay(trips, vehicle, dayNumber, false, false);
     if (p.LoadingProblem == 0 || Slot(trips, VEHICLE_NODE) < 0)
-        return;
+        return true;
+    // The order's decision was taken before the night: asked again, it counts nothing twice.
     if ((!HasFixedWarehouse(order) || p.LoadingProblem == 5) &&
-        NeedsWarehouseVisit(trips, vehicle, order) == 0)
-        return;
-    GoToWarehouseAndLoad(trips, vehicle, order);
+        NewTripDecision(trips, vehicle, order) == 0)
+        return true;
+    return GoToWarehouseAndLoad(trips, vehicle, order) != nullptr;
 }
 
 int CTrevantorGen::BookDock(int32_t start, int32_t& wait, const COrder& order, float quantity,

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -286,5 +287,93 @@ TEST_F(ServeTest, AnOrderBeyondTheSecondCapacitiesBreaksARule)
         const float costOnly = gene.Evaluate(1);
         EXPECT_FLOAT_EQ(Total(gene, COST_BROKEN_RULES), c.expectBroken);
         EXPECT_FLOAT_EQ(gene.Evaluate(0), costOnly);
+    }
+}
+
+// An order that opens a trip and is then not served (it reaches its place past its last day)
+// leaves that trip to the next order or uncounted: the vehicle counts the trips it served in,
+// as many as its detail evaluation lists.
+TEST_F(ServeTest, ATripOpenedForAnUnservedOrderIsNotCounted)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> sequence; // 0 and 2 are served, 1 is not
+        int expectTrips;
+    };
+    const Case cases[] = {
+        {"served, then not", {0, 1}, 1},
+        {"not served, then served", {1, 0}, 1},
+        {"not served alone", {1}, 0},
+        {"served, not, served", {0, 1, 2}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.Clear();
+        const int row = fixture.AddPair();
+        const int orders[] = {fixture.AddOrder(10, 0, row), fixture.AddOrder(20, 0, row),
+                              fixture.AddOrder(30, 0, row)};
+        COrder& late = OrderAt(orders[1]);
+        late.plan.mayStayUnserved = 1;
+        late.customer.location.openingHours.InsertWindow(0, 100);
+        fixture.Finish();
+        ModelContext().planningDate = trv::OleDate(46000.0);
+        late.plan.toDay = trv::OleDate(46000.0);
+        // Every order a trip of its own.
+        UserParameters().PointToPoint = 1;
+        std::vector<int> block;
+        for (int k : c.sequence)
+            block.push_back(orders[k]);
+        CTrevantorGen gene;
+        fixture.SetBlock(gene, row, block);
+        for (int mode : {1, 0}) {
+            SCOPED_TRACE(mode);
+            gene.Evaluate(mode);
+            const CTruckTrips& trips = gene.Workspace().Trips(row);
+            EXPECT_EQ(trips.loadState.numberOfTrips, c.expectTrips);
+            if (mode == 0) {
+                EXPECT_EQ(trips.GetTripCount(), std::max(c.expectTrips, 1));
+            }
+        }
+    }
+}
+
+// Past the days its pair is available, an order that may stay unserved is not served; one
+// that must be served still is.
+TEST_F(ServeTest, AnOrderPastItsPairsLastDayMayStayUnserved)
+{
+    struct Case
+    {
+        const char* name;
+        int availableDays;
+        int mayStayUnserved;
+        int expectCustomers;
+    };
+    const Case cases[] = {
+        {"second order on day 1, one day available", 1, 1, 1},
+        {"two days available", 2, 1, 2},
+        {"the order must be served", 1, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.Clear();
+        const int row = fixture.AddPair();
+        const int first = fixture.AddOrder(10, 0, row);
+        const int second = fixture.AddOrder(20, 0, row);
+        // A long first service ends on the next day.
+        OrderAt(first).customer.location.serviceMinutes = 1000;
+        OrderAt(second).plan.mayStayUnserved = c.mayStayUnserved;
+        fixture.Finish();
+        Resources().pairs[row]->availableDays = c.availableDays;
+        CTrevantorGen gene;
+        fixture.SetBlock(gene, row, {first, second});
+        for (int mode : {1, 0}) {
+            SCOPED_TRACE(mode);
+            gene.Evaluate(mode);
+            EXPECT_EQ(gene.Workspace().Trips(row).loadState.numberOfCustomers, c.expectCustomers);
+        }
+        const std::vector<int>& unassigned = OptimiserPlanState().unassignedOrders;
+        EXPECT_EQ(std::count(unassigned.begin(), unassigned.end(), second),
+                  c.expectCustomers == 1 ? 1 : 0);
     }
 }

@@ -501,3 +501,96 @@ TEST_F(WarehouseTest, TheVisitForALoadAlreadyOnBoardIsShownApart)
         EXPECT_EQ(totals.realTimeWorkingMinutes, c.expectWorking);
     }
 }
+
+// With stocks controlled, deliveries load at the first ranked warehouse that still holds their
+// lines and take them from its stock; one that finds none stays unserved.
+TEST_F(WarehouseTest, DeliveriesTakeTheirLinesFromTheStockOfTheWarehouseTheyLoadAt)
+{
+    struct Case
+    {
+        const char* name;
+        int controlStocks;
+        float stocks[2]; // of the first and the second ranked warehouse
+        int expectCustomers;
+        float expectStocks[2];
+    };
+    // Three deliveries of 6 each.
+    const Case cases[] = {
+        {"the first, then the second, then none", 1, {10, 10}, 2, {4, 4}},
+        {"one warehouse holds them all", 1, {20, 0}, 3, {2, 0}},
+        {"stocks not controlled", 0, {10, 10}, 3, {10, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.Clear();
+        row = fixture.AddPair();
+        ModelContext().products.FindOrAddProduct("P0", "Zero", "");
+        for (int w = 0; w < 2; ++w) {
+            CWareHouse& wareHouse = *ModelContext().wareHouses.AddWareHouse();
+            wareHouse.location.nodeIndex = fixture.distances.AddNode(0, 10.0 * (w + 1));
+            TProductWareHouse& product = *wareHouse.products.AddProduct();
+            product.productIndex = 0;
+            product.stock = c.stocks[w];
+        }
+        std::vector<int> orders;
+        for (int i = 0; i < 3; ++i) {
+            const int order = fixture.AddOrder(0, 40, row);
+            auto line = std::make_unique<COrderLine>();
+            line->productIndex = 0;
+            line->volume = 6;
+            OrderAt(order).lines.InsertLine(std::move(line));
+            orders.push_back(order);
+        }
+        fixture.Finish();
+        CUserParameters& p = UserParameters();
+        p.LoadingProblem = 3;
+        p.ControlStocks = c.controlStocks;
+        // Every trip its own, each loading where the ranking says.
+        p.PointToPoint = 1;
+        const int nodes = static_cast<int>(fixture.distances.nodes.size());
+        CWareHouseNearnessTable& table = ModelContext().wareHouses.GetNearnessTable();
+        table.Create(nodes, std::vector<int32_t>(orders.size(), 0), 1, {0}, 1, 2);
+        const int32_t ranked[] = {0, 1};
+        for (int node = 0; node < nodes; ++node)
+            table.SetRanked(node, 0, 0, ranked);
+        gene = std::make_unique<CTrevantorGen>();
+        fixture.SetBlock(*gene, row, orders);
+        for (int mode : {1, 0}) {
+            SCOPED_TRACE(mode);
+            gene->Evaluate(mode);
+            EXPECT_EQ(Trips().loadState.numberOfCustomers, c.expectCustomers);
+            const CWareHousesData& entries = gene->Workspace().wareHouses;
+            for (int w = 0; w < 2 && c.controlStocks; ++w)
+                EXPECT_FLOAT_EQ(entries[w]->stocks[0], c.expectStocks[w]) << w;
+        }
+        const std::vector<int>& unassigned = OptimiserPlanState().unassignedOrders;
+        EXPECT_EQ(unassigned.size(), static_cast<std::size_t>(3 - c.expectCustomers));
+    }
+}
+
+// Loading the evening before, a vehicle that already served today sleeps before its next
+// trip and asks again whether the order needs a visit: what the admission checks charge for
+// the order (here an order of an earlier planner trip after a later one costs the same-vehicle
+// bonus) counts once, as without the night.
+TEST_F(WarehouseTest, TheDecisionAskedAgainAfterTheNightCountsNothingTwice)
+{
+    for (int loadingProblem : {0, 5}) {
+        SCOPED_TRACE(loadingProblem);
+        fixture.Clear();
+        row = fixture.AddPair();
+        const int later = fixture.AddOrder(0, 20, row);
+        const int earlier = fixture.AddOrder(0, 40, row);
+        OrderAt(later).plan.assignedTrip = 2;
+        OrderAt(earlier).plan.assignedTrip = 1;
+        fixture.Finish();
+        UserParameters().LoadingProblem = loadingProblem;
+        gene = std::make_unique<CTrevantorGen>();
+        fixture.SetBlock(*gene, row, {later, earlier});
+        for (int mode : {1, 0}) {
+            SCOPED_TRACE(mode);
+            gene->Evaluate(mode);
+            EXPECT_EQ(Trips().loadState.numberOfCustomers, 2);
+            EXPECT_FLOAT_EQ(gene->Workspace().costTotals.Float(COST_SAME_VEHICLE_PREMIUM), -1.0f);
+        }
+    }
+}
