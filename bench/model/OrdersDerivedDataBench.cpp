@@ -29,7 +29,6 @@ class CReturnsOn : public COrderListEngineHooks
 {
   public:
     bool ReturnSetting() const override { return true; }
-    void PlaceLineInTanks(int, const COrderLine&, float, int) const override {}
 };
 
 // A list as an import leaves it: three lines per order, 600 customers, zones of compatibility,

@@ -93,8 +93,4 @@ class COrderListEngineHooks
     virtual ~COrderListEngineHooks() = default;
     // The optimiser's return setting: orders returning to the same place are marked only then.
     virtual bool ReturnSetting() const = 0;
-    // Places a pool order's line (its volume, by compartment priority) in the tank-loading
-    // state of the trailer of the pair at that row.
-    virtual void PlaceLineInTanks(int pairRow, const COrderLine& line, float volume,
-                                  int compartmentPriority) const = 0;
 };

@@ -828,7 +828,6 @@ void COrders::CalculaOrderLinesRestantesDespuesDeCargar()
 
 void COrders::CalculateOrderLinesRealTimeLoadPool()
 {
-    const COrderListEngineHooks* engine = ModelContext().orderListEngine;
     std::map<std::string, int> keys;
     for (int i = 0; i < GetSize(); ++i)
         if ((*this)[i]->plan.realTimeLoadPool > 0)
@@ -848,13 +847,13 @@ void COrders::CalculateOrderLinesRealTimeLoadPool()
             shared->maySplit = order.lines.header.maySplit;
             for (int32_t& flag : shared->flags)
                 flag = 0;
+            // Every order of a pool rides on one pair, so the pool's record is what that pair's
+            // trailer holds: the joining order's lines go on board beside the others (merged
+            // where the product allows, flagged as the newest), their volume counted once.
             for (const COrderLine* line : order.lines) {
                 if (line->volume == 0)
                     continue;
-                if (engine)
-                    engine->PlaceLineInTanks(order.plan.assignedPairRow, *line, line->volume,
-                                             line->compartmentPriority);
-                shared->totalVolume += line->volume;
+                shared->PlaceLineInTanks(line, true, line->volume, line->compartmentPriority);
                 shared->totalLength += static_cast<float>(line->length);
             }
             shared->totalQuantity += order.lines.header.totalQuantity;

@@ -73,6 +73,8 @@ CTrevantorEngine::~CTrevantorEngine()
 {
     if (m_installed && Resources().engine == this)
         Resources().engine = nullptr;
+    if (m_installed && ModelContext().orderListEngine == this)
+        ModelContext().orderListEngine = nullptr;
 }
 
 std::unique_ptr<TPoblacion> CTrevantorEngine::CreaPoblacion(const TParametrosPoblacion& block)
@@ -83,6 +85,7 @@ std::unique_ptr<TPoblacion> CTrevantorEngine::CreaPoblacion(const TParametrosPob
 void CTrevantorEngine::Install()
 {
     Resources().engine = this;
+    ModelContext().orderListEngine = this;
     m_installed = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "KLV/GenEngine.h"
 #include "KLV/Poblacion.h"
+#include "model/OrderServices.h"
 #include "model/Resources.h"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ class CTrevantorPob : public TPoblacion
 
 // The planning problem's search engine. Besides the search it keeps the genes in step with the
 // plan's orders and pairs, and it is the engine the fleet's changes reach.
-class CTrevantorEngine : public TGenEngine, public CFleetEngine
+class CTrevantorEngine : public TGenEngine, public CFleetEngine, public COrderListEngineHooks
 {
   public:
     // The framework's engine alone; Inicializa builds the populations.
@@ -66,7 +67,8 @@ class CTrevantorEngine : public TGenEngine, public CFleetEngine
     void ResetEvaluationState();
 
     // ---- The fleet's and the order list's calls ---------------------------------------------
-    // Makes this the engine the fleet's changes reach; the destructor takes it back.
+    // Makes this the engine the fleet's changes and the order list's derivation reach; the
+    // destructor takes it back.
     void Install();
     // The pair row's item out of every gene (the items above it renumbered), then everything
     // re-evaluated; whether some gene held it.
@@ -81,7 +83,7 @@ class CTrevantorEngine : public TGenEngine, public CFleetEngine
     // New orders appended to the list: their items join every gene, before any partition item.
     void InsertItems(int count) override;
     // Whether orders returning to the same place are marked: no part of the search sets it.
-    bool ReturnSetting() const { return m_returnSetting; }
+    bool ReturnSetting() const override { return m_returnSetting; }
 
     // ---- Run preparation --------------------------------------------------------------------
     // Every distinct workspace of the engine's genes and threads, each once.

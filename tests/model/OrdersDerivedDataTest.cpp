@@ -37,17 +37,12 @@ class CFunctionDistances : public CModelDistances
     std::function<float(int, int)> m_km;
 };
 
-// Return marking on; records the lines placed in tanks.
+// Return marking on.
 class CFakeListEngine : public COrderListEngineHooks
 {
   public:
     bool ReturnSetting() const override { return returns; }
-    void PlaceLineInTanks(int pairRow, const COrderLine& line, float volume, int) const override
-    {
-        placed.emplace_back(pairRow, line.productName, volume);
-    }
     bool returns = true;
-    mutable std::vector<std::tuple<int, std::string, float>> placed;
 };
 
 // Counts the pauses taken and released.
@@ -471,6 +466,8 @@ TEST_F(OrdersDerivedDataTest, PoolOrdersShareOneOnBoardRecord)
         order->plan.assignedDriverRow = 0;
         order->lines[0]->volume = 5.0f;
         order->lines[0]->length = 2;
+        order->lines.header.bulkVolume = 5.0f;
+        order->lines.header.bulkLength = 2;
     }
     for (int i : {1, 2}) {
         orders()[i]->plan.assigned = 1;
@@ -497,11 +494,15 @@ TEST_F(OrdersDerivedDataTest, PoolOrdersShareOneOnBoardRecord)
     EXPECT_NE(loaded.onBoardLines, orders()[1]->onBoardLines);
     const CTruckOrderLines& shared = *orders()[1]->onBoardLines;
     EXPECT_FLOAT_EQ(shared.totalQuantity, 50.0f);
-    EXPECT_EQ(shared.GetSize(), 1);
-    // The joining order's line goes into its pair's tanks.
-    ASSERT_EQ(engine.placed.size(), 1u);
-    EXPECT_EQ(std::get<0>(engine.placed[0]), 0);
-    EXPECT_EQ(std::get<1>(engine.placed[0]), "Q2");
+    // The joining order's line is on board beside the first one's, flagged as the newest, and
+    // its volume and length are counted once.
+    ASSERT_EQ(shared.GetSize(), 2);
+    EXPECT_EQ(shared.lines[0]->productName, "Q1");
+    EXPECT_EQ(shared.flags[0], 0);
+    EXPECT_EQ(shared.lines[1]->productName, "Q2");
+    EXPECT_EQ(shared.flags[1], 1);
+    EXPECT_FLOAT_EQ(shared.totalVolume, 10.0f);
+    EXPECT_FLOAT_EQ(shared.totalLength, 4.0f);
 }
 
 TEST_F(OrdersDerivedDataTest, FillingFromLinesTakesThoseWithAVolume)

@@ -165,6 +165,9 @@ TEST_F(TrevantorEngineTest, APairLeavingTheFleetLeavesEveryGene)
     engine->Install();
     CFleetEngine* fleetEngine = Resources().engine;
     ASSERT_EQ(fleetEngine, engine.get());
+    // The order list's derivation asks the same engine, whose return setting is off.
+    ASSERT_EQ(ModelContext().orderListEngine, engine.get());
+    EXPECT_FALSE(ModelContext().orderListEngine->ReturnSetting());
     const int pairs = fixture.PairCount();
 
     // The resource import's removal: the item first, then the pair, then the trips.
@@ -179,10 +182,10 @@ TEST_F(TrevantorEngineTest, APairLeavingTheFleetLeavesEveryGene)
     });
     // An item the genes never held.
     EXPECT_FALSE(fleetEngine->RemovePairItem(engine->GetItemBound() + 5));
-    EXPECT_FALSE(engine->ReturnSetting());
 
     engine.reset();
     EXPECT_EQ(Resources().engine, nullptr);
+    EXPECT_EQ(ModelContext().orderListEngine, nullptr);
 }
 
 TEST_F(TrevantorEngineTest, AnOrderCutForTheLargestTrailerJoinsEveryGene)
