@@ -76,13 +76,12 @@ bool FollowsGroupMember(const TCheckScope& scope, const COrder& order)
 
 // Marks blocked in the group's table the days, or the five-minute slots, around the service
 // that another member may not take; each slot keeps the minute it was taken at.
-void BlockAroundService(TCheckScope& scope, const COrder& order, COrderData& group)
+void BlockAroundService(TCheckScope& scope, const COrder& order, COrderData& group, int32_t clock)
 {
     const CUserParameters& p = UserParameters();
     CBoolTable& blocked = group.slots;
     if (blocked.GetRows() == 0)
         return;
-    const int32_t clock = scope.trips.loadState.currentTime;
     const int32_t spread = order.plan.minimumDaysBetweenRelated;
     auto mark = [&](int32_t centre, int32_t k, int32_t minute) {
         const int32_t from = std::max(centre - k + 1, 0);
@@ -219,7 +218,7 @@ void RecordServedRelation(TCheckScope& scope, const COrder& order)
     ++group.servedCount;
     const int type = order.plan.sameVehicleType;
     if (!Obligatory(type))
-        BlockAroundService(scope, order, group);
+        BlockAroundService(scope, order, group, clock);
     if (type == 5 || type == 6)
         group.consecutive = 1;
     // The minute an indivisible group's members meet at is its first member's.
@@ -230,6 +229,42 @@ void RecordServedRelation(TCheckScope& scope, const COrder& order)
         const auto at = static_cast<std::size_t>(number - 1);
         if (number > 0 && at < group.list.size() && group.list[at] == kUnsetMinute)
             group.list[at] = clock;
+    }
+}
+
+bool ServedMinutesMove(const COrder& order)
+{
+    const int rule = UserParameters().RelacionadosNoCoincidentesEnCliente;
+    return order.IsDelivery() ? rule == 4 || rule == 5 : rule == 2 || rule == 3 || rule == 5;
+}
+
+void DelayServedMinutes(TCheckScope& scope, const COrder& order, int32_t from, int32_t delay)
+{
+    if (delay == 0 || !ServedMinutesMove(order))
+        return;
+    for (int32_t& minute : scope.trip.servedMinutes)
+        if (minute >= from)
+            minute += delay;
+}
+
+void BlockServedRelationsAfterWait(TCheckScope& scope, const COrder& order, int32_t wait)
+{
+    if (wait == 0 || !ServedMinutesMove(order))
+        return;
+    const TTripAdmission& trip = scope.trip;
+    const bool samePiece = UserParameters().MismoPedidoMismaHora != 0;
+    std::vector<int32_t>& recorded = scope.workspace.ordersData.recordedMinutes;
+    for (std::size_t i = 0; i < trip.servedOrders.size(); ++i) {
+        const COrder* served = OrderAt(trip.servedOrders[i]);
+        if (!served)
+            continue;
+        const int32_t minute = trip.servedMinutes[i] + wait;
+        if (COrderData* group = RelationGroupOf(scope.workspace, *served);
+            group && !Obligatory(served->plan.sameVehicleType))
+            BlockAroundService(scope, *served, *group, minute);
+        const int code = served->plan.partitionCodeIndex;
+        if (samePiece && code >= 0 && static_cast<std::size_t>(code) < recorded.size())
+            recorded[static_cast<std::size_t>(code)] = minute;
     }
 }
 
@@ -363,6 +398,64 @@ void SameLocationTaken(TCheckScope& scope)
                Translate("MoreThanOneVehicleSameLocation"));
 }
 
+// The order an indivisible group's number is taken from: the trip's last of the order's family.
+const COrder* IndivisibleReference(const TCheckScope& scope, const COrder& order)
+{
+    return OrderAt(order.IsDelivery() ? scope.trip.lastDelivery : scope.trip.lastCollection);
+}
+
+// The indivisible group number the order has, or would be given, without giving it (0 none);
+// marks tells whether giving it would also mark the joined orders' relation groups.
+int32_t IndivisibleNumberFor(TCheckScope& scope, const COrder& order, bool& marks)
+{
+    marks = false;
+    const std::vector<int32_t>& numbers = scope.workspace.indexIndivisible.numbers;
+    const int index = order.plan.indivisibleGroupingIndex;
+    if (index <= 0 || static_cast<std::size_t>(index) >= numbers.size())
+        return 0;
+    const COrder* reference = IndivisibleReference(scope, order);
+    int32_t number = numbers[static_cast<std::size_t>(index)];
+    if (number == 0)
+        number = scope.trip.indivisibleNumber;
+    if (number == 0) {
+        if (!reference || reference->plan.indivisibleGroupingIndex == index)
+            return 0;
+        number = scope.workspace.costTotals.Int(COST_INDIVISIBLE_COUNTER) + 1;
+    }
+    marks = scope.trip.indivisibleNumber == 0 && reference;
+    return number;
+}
+
+// Whether giving the order its number would mark that number in group: the group of the
+// trip's reference order, of a member listed with it, or of an order on board.
+bool MarkedWithNumber(TCheckScope& scope, const COrder& order, const COrderData& group,
+                      int32_t number)
+{
+    if (number - 1 >= group.slots.GetColumns() || group.slots.GetRows() == 0)
+        return false;
+    TEstructurasOptimizacionTrevantor& workspace = scope.workspace;
+    auto joins = [&](const COrder& member) { return RelationGroupOf(workspace, member) == &group; };
+    const COrder* reference = IndivisibleReference(scope, order);
+    if (!reference)
+        return false;
+    if (joins(*reference))
+        return true;
+    const std::vector<COrderIndivisibleData>& records = workspace.indivisibleData.groups;
+    const int listed = reference->plan.indivisibleGroupingIndex;
+    if (listed > 0 && static_cast<std::size_t>(listed) <= records.size()) {
+        const std::vector<int32_t>& members = records[static_cast<std::size_t>(listed) - 1].members;
+        const COrders& orders = ModelContext().orders;
+        for (std::size_t k = 0; k < members.size(); ++k)
+            if (members[k] != 0 && static_cast<int>(k) < orders.GetSize() &&
+                joins(*orders[static_cast<int>(k)]))
+                return true;
+    }
+    for (const int32_t onBoard : scope.trip.orders)
+        if (const COrder* member = OrderAt(onBoard); member && joins(*member))
+            return true;
+    return false;
+}
+
 // The first day from day on that the group's day table leaves free.
 int32_t FirstFreeDay(const CBoolTable& days, int32_t day)
 {
@@ -376,30 +469,38 @@ int32_t FirstFreeDay(const CBoolTable& days, int32_t day)
 void RelationGroupTiming(TCheckScope& scope, const COrder& order, int32_t& clock,
                          TRelationDays& days)
 {
-    days = {UnsetDay, UnsetDay};
-    COrderData* group = RelationGroupOf(scope.workspace, order);
+    const TRelationTiming timing = RelationTimingAt(scope, order, clock);
+    RecordRelationTiming(scope, order, timing);
+    clock = timing.clock;
+    days = timing.days;
+}
+
+TRelationTiming RelationTimingAt(TCheckScope& scope, const COrder& order, int32_t clock)
+{
+    TRelationTiming timing;
+    timing.clock = clock;
+    const COrderData* group = RelationGroupOf(scope.workspace, order);
     if (!group) {
-        if (order.plan.indivisibleGroupingIndex > 0)
-            IndivisibleGroupNumber(scope, order);
-        return;
+        timing.takesNumber = order.plan.indivisibleGroupingIndex > 0;
+        return timing;
     }
     const CUserParameters& p = UserParameters();
     const bool byDays = p.SchedulingTime == 1;
     if (Obligatory(order.plan.sameVehicleType)) {
         const int32_t f = group->referenceMinute;
         if (f == -1)
-            return;
+            return timing;
         if (byDays)
-            days = {f + order.plan.minimumDaysBetweenRelated,
-                    f + order.plan.maximumDaysBetweenRelated};
+            timing.days = {f + order.plan.minimumDaysBetweenRelated,
+                           f + order.plan.maximumDaysBetweenRelated};
         else if (clock < f)
-            clock = f;
-        return;
+            timing.clock = f;
+        return timing;
     }
     if (byDays) {
         const int32_t first = FirstFreeDay(group->slots, DayOf(clock));
-        days = {first, first + order.plan.maximumDaysBetweenRelated};
-        return;
+        timing.days = {first, first + order.plan.maximumDaysBetweenRelated};
+        return timing;
     }
 
     const bool delivery = order.IsDelivery();
@@ -411,44 +512,32 @@ void RelationGroupTiming(TCheckScope& scope, const COrder& order, int32_t& clock
         static_cast<std::size_t>(code) < minutes.size() &&
         minutes[static_cast<std::size_t>(code)] != kUnsetMinute &&
         !(p.QuantitiesControl && lastCustomer)) {
-        clock = minutes[static_cast<std::size_t>(code)];
-        return;
+        timing.clock = minutes[static_cast<std::size_t>(code)];
+        return timing;
     }
     const int rule = p.RelacionadosNoCoincidentesEnCliente;
     const bool goesOn =
         rule == 2 || rule == 5 || (rule == 3 && !delivery) || (rule == 4 && delivery);
     if (!goesOn)
-        return;
+        return timing;
 
     if (order.plan.indivisibleGroupingIndex > 0) {
         // Members of one indivisible group meet at the minute the group recorded.
-        const int32_t h = IndivisibleGroupNumber(scope, order);
-        if (h == 0 || !SlotTaken(group->slots, h - 1))
-            return;
+        timing.takesNumber = true;
+        bool marks = false;
+        const int32_t h = IndivisibleNumberFor(scope, order, marks);
+        if (h == 0 || !(SlotTaken(group->slots, h - 1) ||
+                        (marks && MarkedWithNumber(scope, order, *group, h))))
+            return timing;
         const auto at = static_cast<std::size_t>(h - 1);
         const int32_t m = at < group->list.size() ? group->list[at] : kUnsetMinute;
         if (m == kUnsetMinute)
-            return;
-        if (m >= clock) {
-            clock = m;
-            return;
-        }
-        if (lastCustomer)
-            return;
-        const int32_t late = clock - m;
-        TCostTotals& totals = scope.workspace.costTotals;
-        totals.AddFloat(COST_LATENESS_PENALTY, p.PenaltyTable.GetPenalty(1, late));
-        totals.AddInt(COST_MINUTES_OUT_OF_WINDOWS, late);
-        totals.AddInt(COST_GROUP_LATE_MINUTES, late);
-        scope.day.lateMinutes += late;
-        scope.trips.loadState.minutesOutOfWindows += late;
-        scope.day.flags |= STOP_LATE;
-        if (scope.detail)
-            if (CStopPoint* stop = LastStop(scope.trips))
-                stop->validFlags |= STOP_LATE;
-        scope.day.mayDelayDeparture = scope.day.mayDelayWithinTrip = 0;
-        scope.day.departureSlack = -1;
-        return;
+            return timing;
+        if (m >= clock)
+            timing.clock = m;
+        else if (!lastCustomer)
+            timing.lateMinutes = clock - m;
+        return timing;
     }
 
     int32_t h = clock;
@@ -464,8 +553,31 @@ void RelationGroupTiming(TCheckScope& scope, const COrder& order, int32_t& clock
         }
         h = std::max(clock, t - travel);
     }
-    if (rule != 2 && !lastCustomer && SlotTaken(group->slots, (h + 1440) / 5))
+    timing.placeTaken = rule != 2 && !lastCustomer && SlotTaken(group->slots, (h + 1440) / 5);
+    return timing;
+}
+
+void RecordRelationTiming(TCheckScope& scope, const COrder& order, const TRelationTiming& timing)
+{
+    if (timing.takesNumber)
+        IndivisibleGroupNumber(scope, order);
+    if (timing.placeTaken)
         SameLocationTaken(scope);
+    if (timing.lateMinutes > 0) {
+        const int32_t late = timing.lateMinutes;
+        TCostTotals& totals = scope.workspace.costTotals;
+        totals.AddFloat(COST_LATENESS_PENALTY, UserParameters().PenaltyTable.GetPenalty(1, late));
+        totals.AddInt(COST_MINUTES_OUT_OF_WINDOWS, late);
+        totals.AddInt(COST_GROUP_LATE_MINUTES, late);
+        scope.day.lateMinutes += late;
+        scope.trips.loadState.minutesOutOfWindows += late;
+        scope.day.flags |= STOP_LATE;
+        if (scope.detail)
+            if (CStopPoint* stop = LastStop(scope.trips))
+                stop->validFlags |= STOP_LATE;
+        scope.day.mayDelayDeparture = scope.day.mayDelayWithinTrip = 0;
+        scope.day.departureSlack = -1;
+    }
 }
 
 int32_t IndivisibleGroupNumber(TCheckScope& scope, const COrder& order)
@@ -477,7 +589,7 @@ int32_t IndivisibleGroupNumber(TCheckScope& scope, const COrder& order)
     if (index <= 0 || static_cast<std::size_t>(index) >= numbers.size())
         return 0;
     TTripAdmission& trip = scope.trip;
-    const COrder* reference = OrderAt(order.IsDelivery() ? trip.lastDelivery : trip.lastCollection);
+    const COrder* reference = IndivisibleReference(scope, order);
     auto recordOf = [&](int32_t number) -> COrderIndivisibleData* {
         return number > 0 && static_cast<std::size_t>(number) <= records.size()
                    ? &records[static_cast<std::size_t>(number) - 1]

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/TimeWindow.h"
 #include "optimiser/TripChecks.h"
 
 class CLorryDriver;
@@ -28,12 +29,25 @@ struct TRelationDays
     int32_t last;
 };
 
+// What the order's relation group says of serving it at a clock, found without changing
+// anything, so that a check may ask as often as it likes; RecordRelationTiming applies it once.
+struct TRelationTiming
+{
+    int32_t clock = 0; // the group's minute the order waits for, else the clock
+    TRelationDays days{UnsetDay, UnsetDay}; // planning by days, the days allowed
+    int32_t lateMinutes = 0;  // an indivisible group's meeting minute already passed by this much
+    bool placeTaken = false;  // another vehicle's member holds the place at that time
+    bool takesNumber = false; // the order takes its indivisible group's number when recorded
+};
+
 // Before the order is served at clock: its relation group may hold it until the group's minute
 // (clock moved), give it days to be served on, or, when it shares a place and time with another
 // vehicle's member, count a broken rule or charge the minutes it comes late. An order of an
-// indivisible group takes its group number.
+// indivisible group takes its group number. RelationTimingAt, then RecordRelationTiming.
 void RelationGroupTiming(TCheckScope& scope, const COrder& order, int32_t& clock,
                          TRelationDays& days);
+TRelationTiming RelationTimingAt(TCheckScope& scope, const COrder& order, int32_t clock);
+void RecordRelationTiming(TCheckScope& scope, const COrder& order, const TRelationTiming& timing);
 // The number of the order's indivisible group in this evaluation (0 none): found for its
 // index, taken from the trip, or made when the trip's last order of its family belongs to
 // another indivisible group, which the number then joins with the orders on board.
@@ -47,6 +61,17 @@ int RecordRelatedOrder(TEstructurasOptimizacionTrevantor& workspace, TCheckScope
 // The relation bookkeeping of a served order: RecordRelatedOrder, then the group's time (the
 // day when planning by days, else the clock) and one more order served.
 void RecordServedRelation(TCheckScope& scope, const COrder& order);
+// With relations kept apart at their places ("RelacionadosNoCoincidentesEnCliente" 2, 3 or 5
+// for a collection, 4 or 5 for a delivery), whether the served orders' minutes follow the
+// waits of this order.
+bool ServedMinutesMove(const COrder& order);
+// A departure from minute `from` moved later by delay, for a wait at order's customer, moves
+// the minutes the vehicle's orders were served at since.
+void DelayServedMinutes(TCheckScope& scope, const COrder& order, int32_t from, int32_t delay);
+// A wait at the warehouse of order: every order the vehicle served blocks its relation group's
+// slots again, as its service did, at its minute moved by the wait; with
+// "MismoPedidoMismaHora" a piece of a split order records that minute for its order.
+void BlockServedRelationsAfterWait(TCheckScope& scope, const COrder& order, int32_t wait);
 // One broken relation: counted, the closeness the vehicle's last service earned taken back,
 // and in detail written on the vehicle's last stop.
 void BreakRelation(TEstructurasOptimizacionTrevantor& workspace, const COrder& order,

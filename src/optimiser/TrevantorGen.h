@@ -437,6 +437,10 @@ class CTrevantorGen : public TGen
     // moved, and, planning by days, the days the relation allows (UnsetDay when none).
     int32_t RelationTiming(CTruckTrips& trips, int vehicle, const COrder& order, int32_t& clock,
                            int32_t& firstDay, int32_t& lastDay);
+    // The days the order's relation allows when served at clock, asked without recording
+    // anything (UnsetDay when none).
+    void RelationDays(CTruckTrips& trips, int vehicle, const COrder& order, int32_t clock,
+                      int32_t& firstDay, int32_t& lastDay);
     TTripAdmission& Admission(const CTruckTrips& trips) const;
     // The served order's lines against what the trailer last unloaded and the last trip
     // carried; each hit counts a broken rule.

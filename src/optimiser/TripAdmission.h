@@ -73,6 +73,11 @@ struct TTripAdmission : TTripAdmissionFigures
     std::vector<int32_t> sequenceValues;     // per sequence group: the largest magnitude served
     std::vector<int32_t> orders;             // served in the trip, in order
     CTruckOrderLines dayLines;               // the lines served in the vehicle's day
+    // With relations kept apart at their places ("RelacionadosNoCoincidentesEnCliente" 2 to 5):
+    // the orders the vehicle served in the evaluation and the minute of each, which moves with
+    // a later departure.
+    std::vector<int32_t> servedOrders;
+    std::vector<int32_t> servedMinutes;
     // By last-trip group: loaded in an earlier trip (or in the tanks before the first one).
     std::vector<uint8_t> lastTripLoaded;
     bool lastTripLoadedKnown = false; // filled from the trailer's tanks once per evaluation
@@ -94,6 +99,8 @@ struct TTripAdmission : TTripAdmissionFigures
     {
         StartTrip(specialCodes, sequenceGroups);
         dayLines.Clear();
+        servedOrders.clear();
+        servedMinutes.clear();
         lastTripLoadedKnown = false;
         vehicleFlags = 0;
         vehicleState = 0;

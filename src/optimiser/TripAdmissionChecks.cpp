@@ -546,6 +546,11 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
         trip.segmentReference = index;
     trip.lastOrder = index;
     trip.orders.push_back(index);
+    if (const int rule = UserParameters().RelacionadosNoCoincidentesEnCliente;
+        rule >= 2 && rule <= 5) {
+        trip.servedOrders.push_back(index);
+        trip.servedMinutes.push_back(scope.trips.loadState.currentTime);
+    }
 
     const TLocationData& customer = order.customer.location;
     if (UserParameters().UnPedidoUnCliente || !SameCustomerNode(trip.lastCustomer, customer))
@@ -719,6 +724,19 @@ int32_t CTrevantorGen::RelationTiming(CTruckTrips& trips, int vehicle, const COr
     firstDay = days.first;
     lastDay = days.last;
     return clock - before;
+}
+
+void CTrevantorGen::RelationDays(CTruckTrips& trips, int vehicle, const COrder& order,
+                                 int32_t clock, int32_t& firstDay, int32_t& lastDay)
+{
+    firstDay = lastDay = UnsetDay;
+    if (order.plan.relatedOrderIndex < 0)
+        return;
+    TCheckScope scope{Workspace(), trips,   Admission(trips),
+                      Day(trips),  vehicle, evaluationMode == 0};
+    const TRelationTiming timing = RelationTimingAt(scope, order, clock);
+    firstDay = timing.days.first;
+    lastDay = timing.days.last;
 }
 
 void CTrevantorGen::RecordAdmission(CTruckTrips& trips, int vehicle, const COrder& order,

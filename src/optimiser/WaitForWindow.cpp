@@ -3,6 +3,7 @@
 
 #include "model/ModelContext.h"
 #include "optimiser/PairAccess.h"
+#include "optimiser/ServedOrderChecks.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
@@ -63,11 +64,15 @@ void CTrevantorGen::WaitForWindowDays(CTruckTrips& trips, int vehicle, const COr
                                 state.currentTime, truck ? truck->ability : 1.0f)
             .minutes;
     };
+    // The relation only names the days here: its timing is recorded when the order is served.
+    int32_t firstDay = UnsetDay;
+    int32_t lastDay = UnsetDay;
+    RelationDays(trips, vehicle, order, state.currentTime, firstDay, lastDay);
     for (int moves = 0; moves < kMaxDayMoves; ++moves) {
         int32_t wait = 0;
         int32_t slack = 0;
         if (table.ComputeServiceStart(state.currentTime, wait, slack, lowerBound, upperBound,
-                                      p.SchedulingTime == 1, weekDay, UnsetDay, UnsetDay,
+                                      p.SchedulingTime == 1, weekDay, firstDay, lastDay,
                                       driver ? driver->workingWindow.start : 0) !=
             ServiceOnLaterDay)
             break;
@@ -255,6 +260,11 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
         if (day.mayDelayDeparture || (apura && day.mayDelayWithinTrip)) {
             const int32_t a = std::min(day.departureSlack, std::max(g, 0));
             if (day.mayDelayDeparture) {
+                if (!atWarehouse && ServedMinutesMove(order)) {
+                    TCheckScope scope{workspace, trips,   Admission(trips),
+                                      day,       vehicle, evaluationMode == 0};
+                    DelayServedMinutes(scope, order, day.departureMinute, a);
+                }
                 day.departureMinute += a;
                 day.departureSlack -= a;
             }
@@ -295,6 +305,13 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
                 AddWaitingStop(trips, position, arrival + used, waited);
             }
         }
+    }
+
+    // The orders served before a wait at a warehouse keep their relations apart at their
+    // moved minutes.
+    if (atWarehouse && g > 0 && ServedMinutesMove(order)) {
+        TCheckScope scope{workspace, trips, Admission(trips), day, vehicle, evaluationMode == 0};
+        BlockServedRelationsAfterWait(scope, order, g);
     }
 
     if (!pair.fictitious || p.ContarRetrasosEnElVirtual) {

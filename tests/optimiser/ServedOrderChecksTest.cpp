@@ -460,6 +460,156 @@ TEST(ServedOrderChecksTest, RelationTimingOfAnIndivisibleMember)
     }
 }
 
+// Asking the relation timing changes nothing, however often it is asked; recording what was
+// asked then does what the timing always did, once: a taken slot, a member late for its
+// indivisible group, and one whose group number is only made when recorded.
+TEST(ServedOrderChecksTest, AskingTheRelationTimingRecordsNothing)
+{
+    struct Case
+    {
+        const char* name;
+        int kind;
+        int indivisible; // b's indivisible index; 0 none
+        bool numbered;   // b's group number exists (else it comes with the trip's delivery)
+        int32_t clock;
+        int32_t movedTo;
+        float broken;
+        int lateMinutes;
+    };
+    const Case cases[] = {
+        {"a taken slot", ORDER_DELIVERY, 0, false, 600, 600, 1, 0},
+        {"late for the group's minute", ORDER_DELIVERY, 1, true, 640, 640, 0, 40},
+        {"early, the number made when recorded", ORDER_DELIVERY, 2, false, 500, 600, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRelatedPair pair(2);
+        OrderAt(pair.b).plan.kind = c.kind;
+        OrderAt(pair.b).plan.indivisibleGroupingIndex = c.indivisible;
+        OrderAt(pair.a).plan.indivisibleGroupingIndex = c.numbered ? 0 : 1;
+        pair.fixture.Finish();
+        UserParameters().RelacionadosNoCoincidentesEnCliente = 5;
+        UserParameters().AvailableDays = 2;
+        TPenaltyRow lateness;
+        lateness.period = 60;
+        lateness.rates.fill(1.0f);
+        UserParameters().PenaltyTable.rows.assign(1, lateness);
+        CTrevantorGen gene;
+        TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
+        workspace.indexIndivisible.Build();
+        workspace.indivisibleData.Build();
+        COrderData& group = pair.Group(gene);
+        group.list.assign(static_cast<std::size_t>(group.slots.GetColumns()), kUnsetMinute);
+        if (c.indivisible == 0) {
+            group.slots.SetBit((c.clock + 1440) / 5, 0);
+        } else {
+            group.list[0] = 600;
+            if (c.numbered) {
+                workspace.indexIndivisible.numbers[1] = 1;
+                group.slots.SetBit(0, 0);
+            }
+        }
+        TVehicleBench vehicle(workspace, pair.row);
+        if (!c.numbered) {
+            vehicle.trip.lastDelivery = pair.a;
+            vehicle.trip.orders.push_back(pair.a);
+        }
+        vehicle.trips.AddTrip().AddStop();
+
+        const TCostTotals totals = workspace.costTotals;
+        const std::vector<int32_t> numbers = workspace.indexIndivisible.numbers;
+        const CBoolTable slots = group.slots;
+        TRelationTiming asked;
+        for (int k = 0; k < 2; ++k)
+            asked = RelationTimingAt(vehicle.scope, OrderAt(pair.b), c.clock);
+        EXPECT_TRUE(workspace.costTotals == totals);
+        EXPECT_EQ(workspace.indexIndivisible.numbers, numbers);
+        EXPECT_EQ(group.slots.GetBit(0, 0), slots.GetBit(0, 0));
+        EXPECT_EQ(vehicle.trip.indivisibleNumber, 0);
+        EXPECT_EQ(vehicle.day.lateMinutes, 0);
+        EXPECT_EQ(vehicle.trip.vehicleState, 0);
+        EXPECT_EQ(asked.clock, c.movedTo);
+        EXPECT_EQ(asked.lateMinutes, c.lateMinutes);
+
+        int32_t clock = c.clock;
+        TRelationDays days{};
+        RelationGroupTiming(vehicle.scope, OrderAt(pair.b), clock, days);
+        EXPECT_EQ(clock, c.movedTo);
+        EXPECT_FLOAT_EQ(workspace.costTotals.Float(COST_BROKEN_RULES), c.broken);
+        EXPECT_EQ(vehicle.day.lateMinutes, c.lateMinutes);
+        EXPECT_EQ(workspace.costTotals.Int(COST_GROUP_LATE_MINUTES), c.lateMinutes);
+        if (c.indivisible > 0) {
+            EXPECT_EQ(workspace.indexIndivisible.numbers[static_cast<std::size_t>(c.indivisible)],
+                      1);
+        }
+    }
+}
+
+// A wait at the warehouse of a collection (rules 2, 3, 5) or a delivery (4, 5) makes the
+// orders the vehicle served block their groups' slots again at their minutes moved by the wait,
+// as their service did: only where the service's own rule blocks too.
+TEST(ServedOrderChecksTest, AWaitAtTheWarehouseBlocksTheServedOrdersSlotsAgain)
+{
+    struct Case
+    {
+        int rule;
+        int waitingKind; // of the order at the warehouse; the served order is a delivery
+        bool samePiece;  // "MismoPedidoMismaHora"
+        bool blocked;
+    };
+    const Case cases[] = {
+        {5, ORDER_COLLECTION, false, true},  {5, ORDER_DELIVERY, false, true},
+        {3, ORDER_COLLECTION, false, true},  {3, ORDER_DELIVERY, false, false},
+        {4, ORDER_COLLECTION, false, false}, {2, ORDER_COLLECTION, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rule " << c.rule << ", kind " << c.waitingKind);
+        TRelatedPair pair(2);
+        OrderAt(pair.b).plan.minimumDaysBetweenRelated = 10; // two slots either side
+        OrderAt(pair.b).plan.partitionCodeIndex = 0;
+        OrderAt(pair.a).plan.kind = c.waitingKind;
+        pair.fixture.Finish();
+        UserParameters().RelacionadosNoCoincidentesEnCliente = c.rule;
+        UserParameters().MismoPedidoMismaHora = c.samePiece ? 1 : 0;
+        CTrevantorGen gene;
+        COrderData& group = pair.Group(gene);
+        std::vector<int32_t>& recorded = gene.Workspace().ordersData.recordedMinutes;
+        recorded.assign(1, kUnsetMinute);
+        TVehicleBench vehicle(gene.Workspace(), pair.row);
+        vehicle.trip.servedOrders = {pair.b};
+        vehicle.trip.servedMinutes = {600};
+        BlockServedRelationsAfterWait(vehicle.scope, OrderAt(pair.a), 60);
+        const int slot = (660 + 1440) / 5;
+        EXPECT_EQ(group.slots.GetBit(slot, 0) != 0, c.blocked);
+        EXPECT_EQ(group.slots.GetBit((600 + 1440) / 5, 0), 0);
+        EXPECT_EQ(recorded[0], c.samePiece ? 660 : kUnsetMinute);
+    }
+}
+
+// A later departure for a wait at a collection's customer (rule 5) moves the minutes of the
+// orders served since that departure; other rules keep them.
+TEST(ServedOrderChecksTest, ALaterDepartureMovesTheServedMinutes)
+{
+    struct Case
+    {
+        int rule;
+        std::vector<int32_t> expect;
+    };
+    for (const Case& c : {Case{5, {500, 730}}, Case{1, {500, 700}}}) {
+        SCOPED_TRACE(c.rule);
+        TRelatedPair pair(2);
+        OrderAt(pair.b).plan.kind = ORDER_COLLECTION;
+        pair.fixture.Finish();
+        UserParameters().RelacionadosNoCoincidentesEnCliente = c.rule;
+        CTrevantorGen gene;
+        TVehicleBench vehicle(gene.Workspace(), pair.row);
+        vehicle.trip.servedOrders = {pair.a, pair.a};
+        vehicle.trip.servedMinutes = {500, 700};
+        DelayServedMinutes(vehicle.scope, OrderAt(pair.b), 600, 30);
+        EXPECT_EQ(vehicle.trip.servedMinutes, c.expect);
+    }
+}
+
 // The number of an order's indivisible group: none for the first member a trip meets (whose
 // window closes on the trip's), the trip's own, or a new one joining the trip's last order of
 // the family when that order belongs to another group.

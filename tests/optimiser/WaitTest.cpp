@@ -373,3 +373,48 @@ TEST_F(WaitTest, ARelatedOrderWaitsForItsGroupsMinute)
         EXPECT_EQ(day.mayDelayDeparture == 0, c.expectFrozen);
     }
 }
+
+// Planning by days with days off, a relation that allows days 2 and 3 only: the order is
+// slept to day 2 by the days-off step, which hands a day the driver is off to his next
+// working day, instead of being served on his day off.
+TEST_F(WaitTest, TheRelationsDaysAreLookedForWithTheDaysOff)
+{
+    struct Case
+    {
+        int dayOff;
+        int expectServiceDay;
+    };
+    for (const Case& c : {Case{2, 3}, Case{5, 2}}) {
+        SCOPED_TRACE(c.dayOff);
+        fixture.Clear();
+        const int row = fixture.AddPair();
+        COptimiserFixture::AddDaysOff(Resources().pairs[row]->driver->daysOff, c.dayOff, c.dayOff);
+        const int a = fixture.AddOrder(60, 80, row);
+        const int b = fixture.AddOrder(30, 40, row);
+        for (int order : {a, b}) {
+            OrderAt(order).plan.relatedOrderIndex = a;
+            OrderAt(order).plan.sameVehicleType = 1;
+            OrderAt(order).plan.minimumDaysBetweenRelated = 2;
+            OrderAt(order).plan.maximumDaysBetweenRelated = 3;
+        }
+        OrderAt(a).relatedOrders.Add(static_cast<unsigned>(b));
+        OrderAt(b).customer.location.openingHours.InsertWindow(480, 600);
+        fixture.Finish();
+        UserParameters().SchedulingTime = 1;
+        UserParameters().DayOff = 1;
+        UserParameters().MinimumSleep = 0;
+        CTrevantorGen gene;
+        fixture.SetBlock(gene, row, {b});
+        gene.Evaluate(1);
+        TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
+        workspace.ordersData.Rebuild();
+        workspace.ordersData.relationGroups[static_cast<std::size_t>(a)].referenceMinute = 0;
+        CTruckTrips& trips = workspace.Trips(row);
+        gene.Day(trips).Begin(480, true);
+        trips.loadState.currentTime = 530;
+        const COrder& order = OrderAt(b);
+        gene.WaitForWindowDays(trips, row, order, order.customer.location,
+                               order.customer.assignedWindow, false, false, -1, -1);
+        EXPECT_EQ(DayOf(trips.loadState.currentTime), c.expectServiceDay);
+    }
+}
