@@ -28,6 +28,9 @@ struct COptimiserPlanState : TPlanStateTables<TOrdersData<TPlanStateEntry>>
     int newTripForAssignedOrders = 0;
     // Places per day of a plan scheduled by days with days off (BuildDayAvailability).
     TDayAvailability dayAvailability;
+    // The minute of the plan's first day its vehicles start from once the plan follows the
+    // real clock; none outside 1 to 1439.
+    int32_t startMinute = 0;
 };
 
 COptimiserPlanState& OptimiserPlanState();

@@ -376,6 +376,13 @@ void CTrevantorGen::VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocat
         }
     }
 
+    // A plan that follows the real clock loads nobody before its start, unless the load or
+    // the service already happened.
+    const int32_t planStart = OptimiserPlanState().startMinute;
+    if (planStart >= 1 && planStart < kMinutesPerDay && state.currentTime < planStart &&
+        !order.plan.realTimeServed && !order.plan.realTimeLoaded)
+        SetClockAndStop(trips, vehicle, planStart);
+
     // The first load of a preloaded vehicle is already on board.
     const bool preloaded = p.PrimerViajePrecargado == 1 && state.numberOfLoads == 0 &&
                            order.plan.kind != ORDER_COLLECTION_LOOSE && !unloadOnly;

@@ -1,4 +1,5 @@
 #include "OptimiserFixture.h"
+#include "optimiser/PlanState.h"
 #include "optimiser/TrevantorGen.h"
 
 #include <gtest/gtest.h>
@@ -592,5 +593,43 @@ TEST_F(WarehouseTest, TheDecisionAskedAgainAfterTheNightCountsNothingTwice)
             EXPECT_EQ(Trips().loadState.numberOfCustomers, 2);
             EXPECT_FLOAT_EQ(gene->Workspace().costTotals.Float(COST_SAME_VEHICLE_PREMIUM), -1.0f);
         }
+    }
+}
+
+// A plan that follows the real clock: a load is not made before the plan's start, unless the
+// order was already loaded or served; a start outside the first day is none.
+TEST_F(WarehouseTest, NoLoadBeforeThePlansStart)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t startMinute;
+        bool realTimeServed;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"no start", 0, false, false},
+        {"a start later than the clock", 700, false, true},
+        {"an order already served", 700, true, false},
+        {"a start past the first day", 1500, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.Clear();
+        Start();
+        const int order = AddOrder(ORDER_DELIVERY);
+        OrderAt(order).plan.realTimeServed = c.realTimeServed ? 1 : 0;
+        Finish({order});
+        gene->Evaluate(0);
+        const int32_t plain = Trips().GetTrip(0)->stops[1].start;
+        ASSERT_LT(plain, 700);
+        OptimiserPlanState().startMinute = c.startMinute;
+        const float costOnly = gene->Evaluate(1);
+        EXPECT_FLOAT_EQ(gene->Evaluate(0), costOnly);
+        OptimiserPlanState().startMinute = 0;
+        const CTrip& trip = *Trips().GetTrip(0);
+        ASSERT_EQ(trip.stops[1].type, STOP_LOAD);
+        // The warehouse is 30 minutes away.
+        EXPECT_EQ(trip.stops[1].start, c.moved ? 730 : plain);
     }
 }
