@@ -7,7 +7,9 @@
 #include "model/ModelContext.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PairAccess.h"
+#include "optimiser/ServedOrderChecks.h"
 #include "optimiser/TravelMinutes.h"
+#include "optimiser/VehicleDay.h"
 #include "params/Parameters.h"
 
 #include <algorithm>
@@ -440,6 +442,14 @@ bool CheckTiempoViaje(TCheckScope& scope, const COrder& order)
     if (table.GetSize() > 0) {
         const int32_t day = clock >= 0 ? clock / 1440 * 1440 : 0;
         arrival = std::max(arrival, day + table.GetFirstStart());
+    }
+    // The order's relation may hold it later: to its group's minute, or to the first day it
+    // allows. Only asked: the service records it.
+    if (RelationGroupOf(scope.workspace, order)) {
+        const TRelationTiming timing = RelationTimingAt(scope, order, arrival);
+        arrival = timing.clock;
+        if (timing.days.first != UnsetDay)
+            arrival = std::max(arrival, timing.days.first * kMinutesPerDay);
     }
     const int32_t span = arrival - trip.firstServiceMinute;
     const int32_t limit = order.plan.maximumMinutesFirstToLast;

@@ -2,6 +2,7 @@
 
 #include "OptimiserFixture.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/ServedOrderChecks.h"
 #include "platform/Profile.h"
 
 #include <gtest/gtest.h>
@@ -333,6 +334,49 @@ TEST(TripChecksTest, TheTripsSpanAgainstItsOrdersLimits)
         bench.trip.firstServiceMinute = 400;
         bench.trip.smallestMaxFirstLast = c.tripLimit;
         EXPECT_EQ(CheckTiempoViaje(bench.scope, OrderAt(order)), c.refused);
+    }
+}
+
+// An order that its relation holds until the group's minute, or its first allowed day, reaches
+// its customer then: the span runs to that minute. Asking records nothing.
+TEST(TripChecksTest, TheTripsSpanWaitsForTheOrdersRelation)
+{
+    struct Case
+    {
+        const char* name;
+        int schedulingTime;
+        int32_t groupTime; // the group's minute, or its day by days; -1 not served yet
+        bool refused;
+    };
+    // First service at 400, the clock at 480 and the order 30 minutes away; limits of 120.
+    const Case cases[] = {{"no member served yet", 0, -1, false},
+                          {"held until 600", 0, 600, true},
+                          {"by days, from day 1", 1, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COptimiserFixture fixture;
+        const int row = fixture.AddPair();
+        const int served = OrderOnAxis(fixture, 5, row);
+        const int order = OrderOnAxis(fixture, 30, row);
+        for (int index : {served, order}) {
+            OrderAt(index).plan.relatedOrderIndex = served;
+            OrderAt(index).plan.sameVehicleType = 1;
+            OrderAt(index).plan.maximumMinutesFirstToLast = 120;
+        }
+        OrderAt(served).relatedOrders.Add(static_cast<unsigned>(order));
+        fixture.Finish();
+        UserParameters().SchedulingTime = c.schedulingTime;
+        UserParameters().AvailableDays = 3;
+
+        TCheckBench bench(row);
+        bench.workspace.ordersData.Rebuild();
+        COrderData& group = *RelationGroupOf(bench.workspace, OrderAt(order));
+        group.referenceMinute = c.groupTime;
+        bench.trip.firstServiceMinute = 400;
+        bench.trip.smallestMaxFirstLast = 120;
+        EXPECT_EQ(CheckTiempoViaje(bench.scope, OrderAt(order)), c.refused);
+        EXPECT_EQ(group.referenceMinute, c.groupTime);
+        EXPECT_FLOAT_EQ(bench.Total(COST_BROKEN_RULES), 0);
     }
 }
 
