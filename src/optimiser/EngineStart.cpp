@@ -279,9 +279,12 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
     // 17.
     auto populationA = std::make_unique<CTrevantorPob>(block);
     auto populationB = std::make_unique<CTrevantorPob>(block);
-    return std::make_unique<CTrevantorEngine>(
+    auto engine = std::make_unique<CTrevantorEngine>(
         context.ThreadCount(), std::move(populationB), std::move(populationA), geneLength,
         itemBound, count > 0, count > 0 ? items : nullptr, context.Seed());
+    // From here the fleet's and the order list's changes reach the running search.
+    engine->Install();
+    return engine;
 }
 
 // ---- Teardown -----------------------------------------------------------------------------------

@@ -327,6 +327,10 @@ TEST_F(EngineLifecycleTest, StartRunStopDestroyTwentyTimes)
         std::unique_ptr<CTrevantorEngine> holder = Start(context);
         ASSERT_NE(holder, nullptr);
         CTrevantorEngine* engine = holder.get();
+        // The fleet's and the order list's changes reach the running engine, and no longer
+        // once it is gone.
+        EXPECT_EQ(Resources().engine, engine);
+        EXPECT_EQ(ModelContext().orderListEngine, engine);
         trv::SetCurrentStepEngine(engine);
         std::atomic<int> running{1};
         bool locksFree = false;
@@ -353,5 +357,7 @@ TEST_F(EngineLifecycleTest, StartRunStopDestroyTwentyTimes)
         EXPECT_TRUE(locksFree);
         EXPECT_EQ(holder, nullptr);
         EXPECT_EQ(trv::GetCurrentStepEngine(), nullptr);
+        EXPECT_EQ(Resources().engine, nullptr);
+        EXPECT_EQ(ModelContext().orderListEngine, nullptr);
     }
 }
