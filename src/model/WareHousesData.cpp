@@ -273,6 +273,13 @@ void CWareHousesData::FillCapacities()
     }
 }
 
+void CWareHousesData::CopyCapacitiesFrom(const CWareHousesData& from)
+{
+    for (const TFullCapacity& full : m_fullCapacities)
+        if (full.entry < from.GetSize())
+            from[full.entry]->CopyTo(*(*this)[full.entry]);
+}
+
 void CWareHousesData::CopyToGlobal() const
 {
     CWareHousesData& global = ModelContext().wareHousesData;

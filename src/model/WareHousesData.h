@@ -58,6 +58,9 @@ class CWareHousesData : public CSmartPtrArray<CWareHouseData>
     // Every entry the warehouses or orders give capacities to back at full capacity: one copy
     // of what the last reset computed, so the decoding neither allocates nor reads texts.
     void FillCapacities();
+    // The docks and stocks FillCapacities sets, as another list of the same warehouses holds
+    // them now.
+    void CopyCapacitiesFrom(const CWareHousesData& from);
     // Counters and stocks of every entry into the program-wide list's entry at its position.
     void CopyToGlobal() const;
     // Also forgets the full capacities.

@@ -353,6 +353,7 @@ TInsertionGenes CTrevantorGen::MakeInsertionGenes()
         else
             workspace = NuevaEstructura();
         genes.trials.push_back(makeGene(std::move(workspace)));
+        genes.bases.push_back(makeGene(NuevaEstructura()));
     }
     genes.repair = ShouldRepair();
     return genes;
@@ -538,38 +539,51 @@ int CTrevantorGen::InsertaYPruebaNuevoNucleotido(
     // member's share starts there, so that no evaluation runs outside the team.
     TShareBest front;
 
-    // Every position of one share: the item moves one place on at a time.
+    // Without repair a trial's items up to its position are A's: its decoding goes on from the
+    // state a decoding of A reaches having read those items. A repaired trial, or one that
+    // refreshes the late orders, is decoded in full. The insertion runs under the step lock, so
+    // no data changes between.
+    const bool resumable = !genes.repair && !late;
+
+    // Every position of one share, dealt round the shares so that each decodes about as much:
+    // the item moves on to each of its share's positions in turn.
     auto sweep = [&](bool neighbourChecks, bool withFront) {
         for (TShareBest& share : best) {
             share.position = -1;
             share.skippedByNeighbours = false;
         }
         const int lowest = withFront ? -1 : 0;
-        const int count = n - lowest;
         team.For(
             TThreadTeam::ESchedule::Static, shares,
             [&](int) { SetWorkerThreadPriority(genes.priority); },
             [&](std::int64_t shareIndex, int thread) {
-                const auto s = static_cast<int>(shareIndex);
-                const int size = count / shares + (s < count % shares ? 1 : 0);
-                const int first = lowest + s * (count / shares) + std::min(s, count % shares);
-                if (size == 0)
+                const int first = lowest + static_cast<int>(shareIndex);
+                if (first >= n)
                     return;
-                TShareBest& mine = best[static_cast<std::size_t>(s)];
+                TShareBest& mine = best[static_cast<std::size_t>(shareIndex)];
                 CTrevantorGen& trial = *genes.trials[static_cast<std::size_t>(thread)];
+                CTrevantorGen& decoded = *genes.bases[static_cast<std::size_t>(thread)];
+                if (resumable) {
+                    decoded.constructionMark = trial.constructionMark;
+                    decoded.SetItems(base.data(), n);
+                    decoded.BeginDecoding(1);
+                }
                 Items work(base.begin(), base.end());
                 work.insert(work.begin() + first + 1, item);
                 int row = BlockRowAt(base, first);
                 int driverRow = row >= 0 && PairAt(row).driver ? DriverOwnRow(row) : -1;
-                for (int p = first; p < first + size; ++p) {
+                for (int p = first; p < n; p += shares) {
                     if (p > first) {
-                        std::swap(work[static_cast<std::size_t>(p)],
-                                  work[static_cast<std::size_t>(p + 1)]);
-                        const int passed = base[static_cast<std::size_t>(p)];
-                        if (passed < pairCount) {
-                            row = passed;
-                            if (PairAt(row).driver)
-                                driverRow = DriverOwnRow(row);
+                        const int previous = p - shares;
+                        std::rotate(work.begin() + previous + 1, work.begin() + previous + 2,
+                                    work.begin() + p + 2);
+                        for (int passed = previous + 1; passed <= p; ++passed) {
+                            const int at = base[static_cast<std::size_t>(passed)];
+                            if (at < pairCount) {
+                                row = at;
+                                if (PairAt(row).driver)
+                                    driverRow = DriverOwnRow(row);
+                            }
                         }
                     }
                     if (order && !alwaysTried && row >= 0) {
@@ -599,7 +613,13 @@ int CTrevantorGen::InsertaYPruebaNuevoNucleotido(
                     trial.SetItems(work.data(), static_cast<int>(work.size()));
                     if (genes.repair || p < 0)
                         trial.Repara();
-                    const float cost = trial.EvaluateCost(1);
+                    float cost = 0;
+                    if (resumable && p >= 0) {
+                        decoded.DecodeUntil(p + 1);
+                        cost = trial.EvaluateCostFrom(decoded);
+                    } else {
+                        cost = trial.EvaluateCost(1);
+                    }
                     if (late) {
                         trial.EvaluateCost(0);
                         late(trial, orderIndex);

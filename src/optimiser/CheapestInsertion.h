@@ -72,13 +72,15 @@ bool InDripMode();
 
 // The working genes of one insertion: the partial sequence (A) with its cost, the calling
 // thread's gene for the baseline and A's costs (C), one trial gene per team member on that
-// member's workspace, and the team.
+// member's workspace, and the team. Each member also decodes A without the item in a
+// workspace of its own, so that its trials go on from the state reached just before their place.
 struct TInsertionGenes
 {
     std::vector<unsigned short> a;
     float aCost = 0;
     std::unique_ptr<CTrevantorGen> scratch;
     std::vector<std::unique_ptr<CTrevantorGen>> trials;
+    std::vector<std::unique_ptr<CTrevantorGen>> bases;
     const TThreadTeam* team = nullptr;
     std::unique_ptr<TThreadTeam> ownTeam;
     int priority = 0;

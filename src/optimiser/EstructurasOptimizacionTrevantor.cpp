@@ -126,6 +126,9 @@ void TEstructurasOptimizacionTrevantor::LoadPlanState(int mode)
         if (const CTruckTrips* source = baseline.GetPairPlan(row))
             vehicle.loadState = source->loadState;
         vehicle.totals.vehicleCost = 0;
+        // The equalisation reads the minutes back: each evaluation counts only its own, as a
+        // detail evaluation, whose totals start empty, does.
+        vehicle.totals.workingMinutes = 0;
     }
     if (mode == 0)
         RestartDetailTrips();
@@ -186,6 +189,66 @@ void TEstructurasOptimizacionTrevantor::TakeStock(const COrder& order, int wareh
         if (product >= 0 && product < static_cast<int>(stock.size()))
             stock[static_cast<std::size_t>(product)] = warehouseStocks.Get(warehouse, product);
     }
+}
+
+bool TEstructurasOptimizacionTrevantor::CopyDecodingState(
+    const TEstructurasOptimizacionTrevantor& from)
+{
+    if (from.splitPieces.GetSize() > 0 || from.trips.GetPairCount() != trips.GetPairCount() ||
+        from.trailerGens.GetSize() != trailerGens.GetSize() ||
+        from.wareHouses.GetSize() != wareHouses.GetSize() || from.warehouseStocks.GetCount() > 0)
+        return false;
+    const COptimiserPlanState& plan = OptimiserPlanState();
+    for (int row = 0; row < trips.GetPairCount(); ++row) {
+        const CTruckTrips& source = from.Trips(row);
+        CTruckTrips& vehicle = Trips(row);
+        vehicle.loadState = source.loadState;
+        vehicle.totals = source.totals;
+        // A state that reads its trip rules from its own totals keeps doing so here.
+        TEntityRef& entity = vehicle.loadState.fareInputs.totalsEntity;
+        if (entity.Get<CTruckTrips>() == &source)
+            entity = TEntityRef(vehicle);
+    }
+    costTotals = from.costTotals;
+    trucks = from.trucks;
+    wareHouses.CopyCapacitiesFrom(from.wareHouses);
+    towedTrailerRows = from.towedTrailerRows;
+    // Only compartments and platforms change a trailer's state while decoding.
+    const bool compartments = UserParameters().Tanks != 0;
+    for (int i = 0; i < trailerGens.GetSize(); ++i) {
+        const CTrailerGen& source = *from.trailerGens[i];
+        if (compartments || (source.trailer && source.trailer->lowerDeckLength > 0))
+            trailerGens[i]->CopyStateFrom(source);
+    }
+    vehicleDays = from.vehicleDays;
+    specialCodeCounts = from.specialCodeCounts;
+    specialCodeCount = from.specialCodeCount;
+    realTimeMarks = from.realTimeMarks;
+    sweeperCrews = from.sweeperCrews;
+    crewCandidates = from.crewCandidates;
+    tripAdmissions = from.tripAdmissions;
+    // The tables a decoding touches only with relation groups, as the load of the plan state.
+    if (plan.relationGroupList.GetSize() > 0 || !plan.ordersData.recordedMinutes.empty()) {
+        if (ordersData.relationGroups.size() < from.ordersData.relationGroups.size())
+            ordersData.relationGroups.resize(from.ordersData.relationGroups.size());
+        for (const int head : plan.relationGroupList)
+            if (head >= 0 && static_cast<std::size_t>(head) < from.ordersData.relationGroups.size())
+                ordersData.relationGroups[static_cast<std::size_t>(head)] =
+                    from.ordersData.relationGroups[static_cast<std::size_t>(head)];
+        ordersData.recordedMinutes = from.ordersData.recordedMinutes;
+        ordersData.relatedOrdersHandled = from.ordersData.relatedOrdersHandled;
+    }
+    if (!indivisibleData.groups.empty() || !from.indivisibleData.groups.empty()) {
+        indexIndivisible = from.indexIndivisible;
+        indivisibleData = from.indivisibleData;
+    }
+    CopyDrivers(drivers, from.drivers);
+    if (splitPieces.GetSize() > 0)
+        splitPieces.RemoveAt(0, splitPieces.GetSize());
+    if (!from.dayAvailability.IsEmpty() || !dayAvailability.IsEmpty())
+        dayAvailability = from.dayAvailability;
+    waitingPenalty = from.waitingPenalty;
+    return true;
 }
 
 void TEstructurasOptimizacionTrevantor::RestartDetailTrips()

@@ -38,6 +38,12 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
     void LoadPlanState(int mode);
     // Copies the workspace into the program-wide plan state (the baseline preparation only).
     void StorePlanState() const;
+    // Takes over where a cost-only decoding in from stands (both workspaces of the same plan),
+    // so that a trial goes on from there instead of decoding its start again. The trips and
+    // stops only a detail evaluation keeps are not copied. Refused (false, nothing copied)
+    // while from holds split pieces, which load states and vehicle days point into, or
+    // warehouse stocks.
+    bool CopyDecodingState(const TEstructurasOptimizacionTrevantor& from);
 
     // The split pieces made during the evaluation, as trips and stops address them.
     int GetCount() const override { return splitPieces.GetSize(); }

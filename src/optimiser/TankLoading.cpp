@@ -498,6 +498,29 @@ void CTrailerGen::Restore(bool detail)
     unloadedGroups = m_savedUnloadedGroups;
 }
 
+void CTrailerGen::CopyStateFrom(const CTrailerGen& from)
+{
+    unloadedGroups = from.unloadedGroups;
+    attachedTrailer = from.attachedTrailer;
+    committed = from.committed;
+    for (int i = 0; i < current.GetSize() && i < from.current.GetSize(); ++i)
+        CopyTank(*current[i], *from.current[i]);
+    for (int i = 0; i < saved.GetSize() && i < from.saved.GetSize(); ++i)
+        CopyTank(*saved[i], *from.saved[i]);
+    working = from.working;
+    fixed = from.fixed;
+    spare = from.spare;
+    initial = from.initial;
+    used = from.used;
+    leadTried = from.leadTried;
+    leadLoadLimit = from.leadLoadLimit;
+    largestBoundedCapacity = from.largestBoundedCapacity;
+    m_savedCommitted = from.m_savedCommitted;
+    m_savedWorking = from.m_savedWorking;
+    m_savedUnloadedGroups = from.m_savedUnloadedGroups;
+    m_hasSaved = from.m_hasSaved;
+}
+
 // ---- The workspace's trailer states -----------------------------------------------------------
 
 void ClearTrailerGens(TEstructurasOptimizacionTrevantor& workspace)

@@ -30,6 +30,8 @@ class CTrailerGen
     // evaluation (detail true) also keeps the compartments' lines without group tracking.
     void Save(bool detail);
     void Restore(bool detail);
+    // Every state and load of another workspace's state of the same trailer.
+    void CopyStateFrom(const CTrailerGen& from);
 
     int GetTankCount() const { return static_cast<int>(working.size()); }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cassert>
 #include <mutex>
+#include <utility>
 
 using pair_access::DriverRejected;
 using pair_access::PairRejected;
@@ -137,16 +138,29 @@ int CTrevantorGen::HomeRowOf(int pairRow) const
 
 float CTrevantorGen::Evaluate(int mode)
 {
-    TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    const int pairs = Resources().pairs.GetSize();
-    assert(pairs + OptimiserOrderCount() + workspace.GetCount() <= kItemLimit &&
-           "the engine start refuses problems whose items do not fit in 16 bits");
-
     std::unique_lock<std::recursive_mutex> detailLock;
     if (mode == 0)
         if (auto* engine = dynamic_cast<TGenEngine*>(GetEngine()))
             detailLock = std::unique_lock(engine->GetFullEvaluationLock());
+    const CTrevantorGen* resumeFrom = std::exchange(m_resumeFrom, nullptr);
+    if (mode == 0 || !resumeFrom || !ResumeDecodingFrom(*resumeFrom))
+        BeginDecoding(mode);
+    DecodeUntil();
+    return FinishDecoding();
+}
 
+float CTrevantorGen::EvaluateCostFrom(const CTrevantorGen& source)
+{
+    m_resumeFrom = &source;
+    return EvaluateCost(1);
+}
+
+void CTrevantorGen::BeginDecoding(int mode)
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    assert(Resources().pairs.GetSize() + OptimiserOrderCount() + workspace.GetCount() <=
+               kItemLimit &&
+           "the engine start refuses problems whose items do not fit in 16 bits");
     evaluationMode = mode;
     if (mode == 0) {
         Repara();
@@ -157,10 +171,21 @@ float CTrevantorGen::Evaluate(int mode)
     if (UserParameters().HayEscobas)
         ResetSweeperCrews();
     ResetAdmissions();
+    position = 0;
+    m_block.open = false;
+}
 
+void CTrevantorGen::DecodeUntil(int stop)
+{
+    const int pairs = Resources().pairs.GetSize();
     const unsigned short* items = GetItems();
     const int length = GetLength();
-    for (position = 0; position < length; ++position) {
+    if (m_block.open) {
+        if (!ContinueVehicleBlock(stop))
+            return;
+        ++position;
+    }
+    for (; position < stop && position < length; ++position) {
         const int item = items[position];
         if (item >= pairs) {
             HandleLooseOrder(item, -1);
@@ -169,21 +194,47 @@ float CTrevantorGen::Evaluate(int mode)
         if (!HasDriver(item))
             continue;
         if (HasLorry(item)) {
-            ProcessVehicleBlock();
+            OpenVehicleBlock();
+            if (!ContinueVehicleBlock(stop))
+                return;
             continue;
         }
-        // A driver waiting for a vehicle takes the lorry-only pair that follows, when allowed.
+        // A driver waiting for a vehicle takes the lorry-only pair that follows, when allowed;
+        // when that pair lies beyond stop the decoding stops ahead of the driver.
+        if (position + 1 >= stop)
+            return;
         const int next = position + 1 < length ? items[position + 1] : -1;
-        if (next >= 0 && next < pairs && HasLorry(next) && !HasDriver(next) && MayDrive(item, next))
-            ProcessVehicleBlock();
+        if (next >= 0 && next < pairs && HasLorry(next) && !HasDriver(next) &&
+            MayDrive(item, next)) {
+            OpenVehicleBlock();
+            if (!ContinueVehicleBlock(stop))
+                return;
+        }
     }
+}
+
+float CTrevantorGen::FinishDecoding()
+{
     CloseAllVehicles();
     const float cost = ComputeCost();
     SetCoste(cost);
-    if (mode == 0)
+    if (evaluationMode == 0)
         FinishPlanState();
     evaluated = 1;
     return cost;
+}
+
+bool CTrevantorGen::ResumeDecodingFrom(const CTrevantorGen& source)
+{
+    const TEstructurasOptimizacionTrevantor& from = source.Workspace();
+    TEstructurasOptimizacionTrevantor& to = Workspace();
+    if (source.evaluationMode == 0 || source.constructionMark != constructionMark || &from == &to ||
+        !to.CopyDecodingState(from))
+        return false;
+    evaluationMode = source.evaluationMode;
+    position = source.position;
+    m_block = source.m_block;
+    return true;
 }
 
 float CTrevantorGen::ComputeCost()
@@ -194,13 +245,10 @@ float CTrevantorGen::ComputeCost()
     return cost.Value();
 }
 
-void CTrevantorGen::ProcessVehicleBlock()
+void CTrevantorGen::OpenVehicleBlock()
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    const CUserParameters& parameters = UserParameters();
     const unsigned short* items = GetItems();
-    const int length = GetLength();
-    const int pairs = Resources().pairs.GetSize();
 
     const int blockRow = items[position];
     const int driverRow = HomeRowOf(blockRow);
@@ -217,7 +265,6 @@ void CTrevantorGen::ProcessVehicleBlock()
     }
     workspace.towedTrailerRows[static_cast<std::size_t>(vehicle)] = -1;
     const int homeRow = Pair(driverRow).flags == 0 ? driverRow : blockRow;
-    const CLorryDriver& home = Pair(homeRow);
 
     const int32_t startClock = trips.loadState.currentTime;
     const int32_t startNode = Index(trips, VEHICLE_NODE);
@@ -242,13 +289,43 @@ void CTrevantorGen::ProcessVehicleBlock()
         }
     }
 
-    const int firstVehicle = vehicle;
-    int count = 0;
+    m_block.open = true;
+    m_block.driverRow = driverRow;
+    m_block.homeRow = homeRow;
+    m_block.vehicle = vehicle;
+    m_block.firstVehicle = vehicle;
+    m_block.count = 0;
+    m_block.startClock = startClock;
+    m_block.startNode = startNode;
+    m_block.vehicleClock = vehicleClock;
+}
+
+bool CTrevantorGen::ContinueVehicleBlock(int stop)
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    const CUserParameters& parameters = UserParameters();
+    const unsigned short* items = GetItems();
+    const int length = GetLength();
+    const int pairs = Resources().pairs.GetSize();
+
+    TOpenBlock& block = m_block;
+    const int driverRow = block.driverRow;
+    const int homeRow = block.homeRow;
+    const int firstVehicle = block.firstVehicle;
+    CTruckTrips& trips = workspace.Trips(driverRow);
+    const CLorryDriver& home = Pair(homeRow);
+    int& vehicle = block.vehicle;
+    int& count = block.count;
     auto restoreStartIfIdle = [&] {
-        if (count == 0 && Index(trips, VEHICLE_NODE) == startNode)
-            trips.loadState.currentTime = startClock;
+        if (count == 0 && Index(trips, VEHICLE_NODE) == block.startNode)
+            trips.loadState.currentTime = block.startClock;
     };
-    while (position + 1 < length) {
+    for (;;) {
+        // Nothing from stop on is read: a decoding that goes on from here may hold more items.
+        if (position + 1 >= stop)
+            return false;
+        if (position + 1 >= length)
+            break;
         const int item = items[position + 1];
         if (item < pairs) {
             if (home.fictitious || home.flags != 0 || HasDriver(item) || !MayDrive(homeRow, item))
@@ -329,9 +406,11 @@ void CTrevantorGen::ProcessVehicleBlock()
     }
 
     if (trips.loadState.totalKm == 0.0f && trips.loadState.numberOfCustomers == 0)
-        trips.loadState.currentTime = vehicleClock;
+        trips.loadState.currentTime = block.vehicleClock;
     restoreStartIfIdle();
     CloseTrip(trips, homeRow, vehicle, 0, 1, count, 1);
+    block.open = false;
+    return true;
 }
 
 void CTrevantorGen::StartVehicle(CTruckTrips& trips, int homeRow, int vehicle, int order, int count)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -130,9 +131,27 @@ class CTrevantorGen : public TGen
     // Mode 0 is the detail evaluation that leaves trips, stops and the unassigned list for the
     // views; any other mode only costs.
     float Evaluate(int mode) override;
+    // Evaluate in its three steps, so that a decoding may go on from another gene's state:
+    // the workspace at its start; the items on from where the decoding stands, reading none
+    // from stop on (it may stop a little before, inside a vehicle's block or ahead of a driver
+    // waiting for a lorry), to the end and the last block's close when stop lies past the
+    // items; the close of every vehicle and the cost.
+    static constexpr int kToTheEnd = std::numeric_limits<int>::max();
+    void BeginDecoding(int mode);
+    void DecodeUntil(int stop = kToTheEnd);
+    float FinishDecoding();
+    // Takes over the state of source's cost-only decoding, stopped by DecodeUntil where the
+    // items it read are this gene's too; false (nothing taken) when it cannot be copied.
+    bool ResumeDecodingFrom(const CTrevantorGen& source);
+    // A cost-only evaluation that goes on from where source's decoding stands (as
+    // ResumeDecodingFrom), or from the start when that state cannot be taken over.
+    float EvaluateCostFrom(const CTrevantorGen& source);
 
     // ---- Decoding steps ---------------------------------------------------------------------
-    void ProcessVehicleBlock();
+    // A vehicle's block from its separator at position: opened, then its items up to stop;
+    // false while it is still open.
+    void OpenVehicleBlock();
+    bool ContinueVehicleBlock(int stop);
     // The driver of trips takes (or resumes) the vehicle of pair row vehicle.
     void StartVehicle(CTruckTrips& trips, int homeRow, int vehicle, int order, int count);
     void HandleLooseOrder(int item, int vehicle);
@@ -491,6 +510,23 @@ class CTrevantorGen : public TGen
     const COrder* ListedOrderAt(int position) const;
     std::vector<unsigned short> m_pool;
     std::vector<int> m_followerRows;
+    // Set by EvaluateCostFrom for the one evaluation it runs.
+    const CTrevantorGen* m_resumeFrom = nullptr;
+    // The vehicle block a decoding is inside: its driver's and home rows, the vehicle driven
+    // and the first one, the orders counted, and the clock and node it started from.
+    struct TOpenBlock
+    {
+        bool open = false;
+        int driverRow = -1;
+        int homeRow = -1;
+        int vehicle = -1;
+        int firstVehicle = -1;
+        int count = 0;
+        int32_t startClock = 0;
+        int32_t startNode = -1;
+        int32_t vehicleClock = 0;
+    };
+    TOpenBlock m_block;
 
     // The order an item names (an order of the list or a split piece); null for none.
     const COrder* OrderOfItem(int item) const;

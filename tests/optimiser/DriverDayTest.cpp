@@ -322,6 +322,29 @@ TEST(DriverDayTest, UnlimitedDrivingByDaysEvaluates)
     EXPECT_EQ(gene.Workspace().costTotals.Int(COST_EXTRA_DRIVING_MINUTES), 0);
 }
 
+// The accumulated hours are equalised on the minutes of the evaluation at hand: evaluating the
+// same sequence again in the same workspace costs the same, and so does the detail evaluation.
+TEST(DriverDayTest, EqualisedHoursCostTheSameAtEveryEvaluation)
+{
+    COptimiserFixture fixture;
+    fixture.BuildRandom(40, 5, 300.0);
+    fixture.EnableDriverRules();
+    UserParameters().EqualizeHours = 1;
+    CTrevantorGen gene;
+    std::vector<unsigned short> items;
+    for (int i = 0; i < fixture.PairCount() + 40; ++i)
+        items.push_back(static_cast<unsigned short>(i));
+    gene.SetItems(items.data(), static_cast<int>(items.size()));
+    const float first = gene.Evaluate(1);
+    const float equalisation = gene.Workspace().costTotals.Float(COST_EQUALISATION);
+    EXPECT_GT(equalisation, 0.0f);
+    for (int again = 0; again < 3; ++again) {
+        EXPECT_EQ(gene.Evaluate(1), first);
+        EXPECT_EQ(gene.Workspace().costTotals.Float(COST_EQUALISATION), equalisation);
+    }
+    EXPECT_EQ(gene.Evaluate(0), first);
+}
+
 TEST(DriverDayTest, DetailAndCostOnlyAgreeOverSeveralDays)
 {
     COptimiserFixture fixture;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -289,4 +290,78 @@ TEST_F(TrevantorGenTest, LoadingThePlanStateCopiesTheBaseline)
     EXPECT_EQ(workspace.Trips(1).loadState.currentTime, 700);
     EXPECT_EQ(workspace.Trips(1).loadState.fareCounters, std::vector<int32_t>(5, 1));
     EXPECT_EQ(workspace.GetCount(), 0);
+}
+
+// A decoding that takes over another's state at a step's start and goes on with its own items
+// costs, bit for bit, what decoding the whole sequence costs: an order put after every
+// position of random sequences, in plans plain, with opening hours, with driver rules over
+// several days and with drivers and lorries waiting for each other. The resuming gene keeps
+// one workspace throughout, so a state left over from an earlier trial would show.
+TEST_F(TrevantorGenTest, ResumedDecodingsCostWhatWholeOnesCost)
+{
+    enum class EPlan
+    {
+        Plain,
+        OpeningHours,
+        DriverRules,
+        WaitingPairs,
+    };
+    struct TCase
+    {
+        const char* name;
+        EPlan plan;
+    };
+    for (const TCase& c :
+         {TCase{"plain", EPlan::Plain}, TCase{"opening hours", EPlan::OpeningHours},
+          TCase{"driver rules over days", EPlan::DriverRules},
+          TCase{"drivers and lorries waiting", EPlan::WaitingPairs}}) {
+        SCOPED_TRACE(c.name);
+        constexpr int kOrders = 24;
+        if (c.plan == EPlan::WaitingPairs) {
+            fixture.Clear();
+            for (int row = 0; row < 4; ++row)
+                fixture.AddPair();
+            fixture.AddPair(true, false);
+            fixture.AddPair(false, true);
+            std::mt19937 place(9);
+            std::uniform_real_distribution<double> coordinate(-50.0, 50.0);
+            for (int i = 0; i < kOrders; ++i)
+                fixture.AddOrder(coordinate(place), coordinate(place), i % 4);
+            fixture.Finish();
+        } else {
+            fixture.BuildRandom(kOrders, 5, c.plan == EPlan::DriverRules ? 300.0 : 50.0);
+        }
+        if (c.plan == EPlan::OpeningHours)
+            for (int i = 0; i < kOrders; i += 3)
+                ModelContext().orders[i]->customer.location.openingHours.InsertWindow(540 + 20 * i,
+                                                                                      600 + 20 * i);
+        if (c.plan == EPlan::DriverRules)
+            fixture.EnableDriverRules();
+
+        const int itemCount = fixture.PairCount() + kOrders;
+        std::mt19937 random(13);
+        CTrevantorGen decoded;
+        CTrevantorGen resumed;
+        CTrevantorGen whole;
+        for (int round = 0; round < 3; ++round) {
+            std::vector<unsigned short> base = RandomItems(itemCount, random);
+            const unsigned short item = fixture.OrderItem(round * 7);
+            base.erase(std::find(base.begin(), base.end(), item));
+            const auto n = static_cast<int>(base.size());
+            SetItems(decoded, base);
+            decoded.BeginDecoding(1);
+            for (int p = 0; p < n; ++p) {
+                decoded.DecodeUntil(p + 1);
+                std::vector<unsigned short> trial = base;
+                trial.insert(trial.begin() + p + 1, item);
+                SetItems(resumed, trial);
+                ASSERT_TRUE(resumed.ResumeDecodingFrom(decoded));
+                resumed.DecodeUntil();
+                const float cost = resumed.FinishDecoding();
+                SetItems(whole, trial);
+                ASSERT_EQ(Bits(cost), Bits(whole.Evaluate(1))) << "round " << round << " at " << p;
+                EXPECT_EQ(resumed.Workspace().costTotals, whole.Workspace().costTotals);
+            }
+        }
+    }
 }
