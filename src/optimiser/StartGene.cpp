@@ -67,12 +67,19 @@ void Set(int32_t& field, int32_t value)
         field = value;
 }
 
-bool OpensNewTrip(const COrder& order, bool changed, int previousPool)
+// Whether the program type lets a fixed order open a trip of its own: never in types 0 and 5,
+// nor in type 4 for an order whose warehouse dock has no index.
+bool TypeOpensTrips(const COrder& order)
 {
     const int programType = UserParameters().LoadingProblem;
     if (programType == 0 || programType == 5)
         return false;
-    if (programType == 4 && order.wareHouse.dockDataIndex < 0)
+    return !(programType == 4 && order.wareHouse.dockDataIndex < 0);
+}
+
+bool OpensNewTrip(const COrder& order, bool changed, int previousPool)
+{
+    if (!TypeOpensTrips(order))
         return false;
     const int pool = order.plan.realTimeLoadPool;
     return (OptimiserPlanState().newTripForAssignedOrders != 0 || changed) &&
@@ -144,7 +151,11 @@ void CTrevantorGen::CalculateAssigned(bool store, bool resetWorkspace)
             if (rowChanged)
                 StartVehicle(trips, homeRow, row, fields.index, 0);
             int vehicle = row;
-            ServeOrder(fields.index, homeRow, trips, vehicle, 1,
+            // Fixed orders go where the planner put them. Where the type opens no trip for
+            // them, forcing the planner's next trip into the open one would merge the pair's
+            // trips: there the decision splits them.
+            const int force = !changed || TypeOpensTrips(order) ? 1 : 0;
+            ServeOrder(fields.index, homeRow, trips, vehicle, force,
                        OpensNewTrip(order, changed, previousPool) ? 1 : 0);
         } else {
             plan.unplaceableOrders.push_back(fields.index);

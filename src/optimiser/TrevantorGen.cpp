@@ -1,11 +1,13 @@
 #include "optimiser/TrevantorGen.h"
 
 #include "KLV/GenEngine.h"
+#include "KLV/Translate.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanState.h"
 #include "optimiser/TravelMinutes.h"
+#include "optimiser/TripAdmission.h"
 #include "params/Parameters.h"
 
 #include <algorithm>
@@ -533,8 +535,8 @@ int CTrevantorGen::DeferRelatedOrder(int orderIndex)
     return 1;
 }
 
-int CTrevantorGen::ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& vehicle,
-                              int /*force*/, int newTrip)
+int CTrevantorGen::ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& vehicle, int force,
+                              int newTrip)
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     const COrder* served = OrderAtSlot(slot);
@@ -559,15 +561,24 @@ int CTrevantorGen::ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& ve
         return 0;
     }
 
-    const int code = newTrip != 0 || Index(trips, VEHICLE_TRIP_OPEN) != 1
-                         ? 1
-                         : NeedsWarehouseVisit(trips, vehicle, order);
+    const bool tripOpen = Index(trips, VEHICLE_TRIP_OPEN) == 1;
+    // A forced join keeps what the admission checks found against the order.
+    m_forcingJoin = force != 0 && newTrip == 0 && tripOpen;
+    const int code = newTrip != 0 || !tripOpen ? 1 : NeedsWarehouseVisit(trips, vehicle, order);
+    m_forcingJoin = false;
     int decision = code == 1 || code == 3 ? 1 : 0;
     if (ExceedsSecondCapacities(workspace, vehicle, order))
         workspace.costTotals.AddFloat(COST_BROKEN_RULES, 1.0f);
     bool crewPlaced = false;
     if (p.HayEscobas)
         crewPlaced = SweeperCrewStep(order, homeRow, trips, vehicle, decision, code);
+    // A forced order opens a trip where it was told to, and otherwise joins the open one even
+    // against the decision; only a vehicle without an open trip must open one.
+    bool forcedJoin = false;
+    if (force != 0 && tripOpen) {
+        forcedJoin = decision != 0 && newTrip == 0;
+        decision = newTrip != 0 ? 1 : 0;
+    }
     if (!crewPlaced)
         RestBeforeLineCustomers(trips, vehicle, order);
     const bool opens = decision != 0;
@@ -627,9 +638,19 @@ int CTrevantorGen::ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& ve
         return NotServed(trips, opens);
     day.freshTrip = 0;
     RecordAdmission(trips, vehicle, order, opens);
+    if (forcedJoin && evaluationMode == 0)
+        WarnForcedJoin(trips, homeRow, order);
     if (order.IsDelivery() && order.plan.roundTrip) {
         reference = -1;
         ServeAtCustomer(trips, vehicle, order, reference, true);
+    }
+    // The preferred requirements the pairs miss (the vehicle's on the serving pair, the
+    // driver's on his own) are taken from the premium, which weighs only with its factor.
+    if (p.PremioPorMismoVehiculoFactor != 0.0f) {
+        const CRejections& rejections = ModelContext().rejectionModel;
+        const int missed = rejections.GetPreferentRejection(orderIndex, vehicle) +
+                           rejections.GetSecondPreferentRejection(orderIndex, homeRow);
+        workspace.costTotals.AddFloat(COST_SAME_VEHICLE_PREMIUM, -static_cast<float>(missed));
     }
     ChargeOrderFare(trips, order, vehicle);
     MarkLeadCompartmentRule(trips, code == 4);
@@ -640,6 +661,28 @@ int CTrevantorGen::ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& ve
         workspace.costTotals.AddInt(COST_FICTITIOUS_SERVICES, 1);
     MarkDriverOccupancy(trips, vehicle, Index(trips, VEHICLE_TRIP_START));
     return opens ? 1 : 0;
+}
+
+void CTrevantorGen::WarnForcedJoin(CTruckTrips& trips, int homeRow, const COrder& order)
+{
+    Admission(trips).vehicleFlags |= kWarningBadAssignment;
+    CTrip* trip = trips.GetLastTrip();
+    CStopPoint* stop = trip ? trip->GetLastStopPoint() : nullptr;
+    if (!stop)
+        return;
+    stop->validFlags |= STOP_BAD_ASSIGNED;
+    // What the admission checks found says it already.
+    if (!stop->messages.empty())
+        return;
+    const int orderIndex = order.plan.index;
+    const std::string reason =
+        PairRejected(orderIndex, homeRow)
+            ? TranslateFormat(
+                  "ErrorAssignedWithRejection",
+                  ModelContext().rejectionModel.GetRejectionTextOfPair(orderIndex, homeRow))
+            : Translate("BadAsignedGenericMsg");
+    stop->messages += TranslateFormat("BadAssignedMsg", reason);
+    stop->messages += "\r\n";
 }
 
 void CTrevantorGen::TakeOrderStock(CTruckTrips& trips, const COrder& order)

@@ -164,6 +164,9 @@ class CTrevantorGen : public TGen
     int ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& vehicle, int force, int newTrip);
     // ServeOrder's result for an order left unserved, after it opened a trip or not.
     int NotServed(CTruckTrips& trips, bool opened);
+    // In detail, a fixed order forced into a trip the decision would not let it join marks the
+    // vehicle and its stop as badly assigned, with a line saying why when nothing else does.
+    void WarnForcedJoin(CTruckTrips& trips, int homeRow, const COrder& order);
     // With stocks controlled: the served order's lines leave the stock of the warehouse its
     // trip loaded at; without one holding them, in detail, an order without a warehouse of
     // its own marks the vehicle and its stop as badly assigned.
@@ -512,6 +515,9 @@ class CTrevantorGen : public TGen
     std::vector<int> m_followerRows;
     // Set by EvaluateCostFrom for the one evaluation it runs.
     const CTrevantorGen* m_resumeFrom = nullptr;
+    // While ServeOrder asks the decision for an order it will force into the open trip: a
+    // refusal keeps its warnings for the order's stop.
+    bool m_forcingJoin = false;
     // The vehicle block a decoding is inside: its driver's and home rows, the vehicle driven
     // and the first one, the orders counted, and the clock and node it started from.
     struct TOpenBlock

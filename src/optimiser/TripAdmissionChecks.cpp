@@ -655,8 +655,10 @@ int CTrevantorGen::CanJoinTrip(CTruckTrips& trips, int vehicle, const COrder& or
         totals.AddFloat(COST_EXTRA_PENALTIES, totals.Float(COST_DETOUR_PENALTY));
         return 0;
     }
-    // A refused order opens a trip of its own: what the checks found no longer stands.
-    scope.trip.pending.Clear();
+    // A refused order opens a trip of its own: what the checks found no longer stands, unless
+    // the order is forced into this one.
+    if (!m_forcingJoin)
+        scope.trip.pending.Clear();
     return 1;
 }
 

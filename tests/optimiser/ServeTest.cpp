@@ -377,3 +377,53 @@ TEST_F(ServeTest, AnOrderPastItsPairsLastDayMayStayUnserved)
                   c.expectCustomers == 1 ? 1 : 0);
     }
 }
+
+// The preferred requirements a pair misses for a served order (the vehicle's and the driver's
+// weights) are taken from the same-vehicle premium, in both modes; they cost only through the
+// premium's factor.
+TEST_F(ServeTest, MissedPreferredRequirementsLowerTheSameVehiclePremium)
+{
+    struct Case
+    {
+        const char* name;
+        int orderValue; // what the order asks of both requirements
+        float factor;
+        float expectPremium;
+    };
+    const Case cases[] = {
+        {"both missed", 1, 2.0f, -(5.0f + 3.0f)},
+        {"nothing asked", 0, 2.0f, 0.0f},
+        {"the premium not weighed", 1, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.Clear();
+        CListaCondicionantes& definitions = ModelContext().requirementDefinitions;
+        for (const int weight : {5, 3}) {
+            CCondicionante& definition = *definitions.NewElement();
+            definition.type = REQ_TYPE_BOOL;
+            definition.weight = weight;
+            definition.driver = weight == 3;
+        }
+        const int row = fixture.AddPair();
+        const int order = fixture.AddOrder(10, 0, row);
+        Resources().pairs[row]->requirements.Init(2);
+        OrderAt(order).requirements.Init(2);
+        for (int i = 0; i < 2; ++i) {
+            Resources().pairs[row]->requirements.SetValue(i, 0);
+            OrderAt(order).requirements.SetValue(i, c.orderValue);
+        }
+        fixture.Finish();
+        fixture.LocateAll();
+        ModelContext().rejectionModel.InitRejections(1, 1, 0, true, false, false);
+        UserParameters().PremioPorMismoVehiculoFactor = c.factor;
+        CTrevantorGen gene;
+        fixture.SetBlock(gene, row, {order});
+        for (int mode : {1, 0}) {
+            SCOPED_TRACE(mode);
+            gene.Evaluate(mode);
+            EXPECT_EQ(gene.Workspace().Trips(row).loadState.numberOfCustomers, 1);
+            EXPECT_FLOAT_EQ(Total(gene, COST_SAME_VEHICLE_PREMIUM), c.expectPremium);
+        }
+    }
+}

@@ -285,7 +285,8 @@ TEST(ServedOrderChecksTest, TextsAreInBothLanguages)
              {"RotoLazoRelacion", "Nobody", "IncompatAssignedBadOrder", "MinimumLoadIncompatible",
               "Obligado", "Preferente", "ObligadoMismoViaje", "PreferenteMismoViaje",
               "ObligadoMismoViajeYConsecutivo", "PreferenteMismoViajeYConsecutivo",
-              "MoreThanOneVehicleSameLocation"}) {
+              "MoreThanOneVehicleSameLocation", "BadAssignedMsg", "BadAsignedGenericMsg",
+              "ErrorAssignedWithRejection"}) {
             SCOPED_TRACE(key);
             EXPECT_FALSE(trv::GetProfileString("Strings", key, "", path).empty());
         }

@@ -1,3 +1,4 @@
+#include "KLV/Translate.h"
 #include "OptimiserFixture.h"
 #include "optimiser/PlanState.h"
 #include "optimiser/TrevantorEngine.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -192,4 +194,80 @@ TEST(StartGeneTest, TheBaselineIgnoresWhatAnEarlierEvaluationLeft)
     EXPECT_EQ(state.currentTime, expected.currentTime);
     EXPECT_EQ(state.totalKm, expected.totalKm);
     EXPECT_EQ(used.Workspace().costTotals, fresh.Workspace().costTotals);
+}
+
+// A fixed order the rules would send to a new trip is kept in its planner's trip, the vehicle
+// and its stop marked as badly assigned and the stop saying why; the planner's next trip is a
+// trip of its own, also where the program type opens no trip for fixed orders.
+TEST(StartGeneTest, AFixedOrderIsForcedIntoItsPlannersTrip)
+{
+    struct Case
+    {
+        const char* name;
+        int loadingProblem;
+        bool customerLimit; // else the driver's product limit refuses the second order
+        bool rejected;      // the pair rejects the second order
+    };
+    const Case cases[] = {
+        {"no loading problem", 0, false, false},
+        {"loading at warehouses", 2, false, false},
+        {"the check's own warning", 0, true, false},
+        {"a pair that rejects the order", 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COptimiserFixture fixture;
+        const int row = fixture.AddPair();
+        int orders[3];
+        for (int i = 0; i < 3; ++i) {
+            orders[i] = fixture.AddOrder(10.0 * (i + 1), 0, row);
+            OrderAt(orders[i]).lines.InsertLine(std::make_unique<COrderLine>());
+            // Loaded at the depot where the type loads at warehouses.
+            OrderAt(orders[i]).wareHouse.location.nodeIndex = fixture.depot;
+        }
+        fixture.Finish();
+        fixture.LocateAll();
+        if (c.customerLimit)
+            OrderAt(orders[0]).plan.maximumCustomers = 1;
+        else
+            Resources().pairs[row]->driver->maximumProducts = 1;
+        CRejections& rejections = ModelContext().rejectionModel;
+        if (c.rejected) {
+            rejections.InitRejections(3, 1, 0, true, false, false);
+            rejections.SetUserRejection(orders[1], row, true);
+            rejections.SetRejections(false, -1, -1, false);
+        }
+        UserParameters().LoadingProblem = c.loadingProblem;
+        Assign(orders[0], row, 1, 1);
+        Assign(orders[1], row, 1, 2);
+        Assign(orders[2], row, 2, 1);
+
+        CTrevantorGen gene;
+        gene.evaluationMode = 0;
+        gene.CalculateAssigned(false);
+        const CTruckTrips& trips = gene.Workspace().Trips(row);
+        EXPECT_EQ(trips.loadState.numberOfCustomers, 3);
+        EXPECT_EQ(trips.loadState.numberOfTrips, 2);
+        const CStopPoint* forced = nullptr;
+        for (int t = 0; t < trips.GetTripCount(); ++t)
+            for (const CStopPoint& stop : trips.GetTrip(t)->stops)
+                if (stop.order == orders[1] && IsOrderStopType(stop.type)) {
+                    EXPECT_EQ(t, 0);
+                    forced = &stop;
+                }
+        ASSERT_NE(forced, nullptr);
+        EXPECT_NE(forced->validFlags & STOP_BAD_ASSIGNED, 0);
+        const std::string reason =
+            c.rejected ? TranslateFormat("ErrorAssignedWithRejection",
+                                         rejections.GetRejectionTextOfPair(orders[1], row))
+                       : Translate("BadAsignedGenericMsg");
+        const std::string own = TranslateFormat("BadAssignedMsg", reason);
+        if (c.customerLimit) {
+            EXPECT_EQ(forced->messages.find(own), std::string::npos);
+            EXPECT_NE(forced->messages.find(TranslateFormat("WarningIncompatNumMaxClientes", 1, 2)),
+                      std::string::npos);
+        } else {
+            EXPECT_EQ(forced->messages, own + "\r\n");
+        }
+    }
 }
