@@ -44,13 +44,16 @@ TEST(TravelTest, WalkingParkingAndFlyingLegs)
         float distanceToFly; // -1 none
         int expectMinutes;
         float expectKm;
-        int expectParked; // the destination (1) or none (0)
+        int expectParked;   // the destination (1) or none (0)
+        bool lunch = false; // a 30-minute lunch due from 600 to 650
     };
     const Case cases[] = {
         {"walked", 0.4, 0.5f, 6.0f, -1.0f, 4, 0.0f, 0},
         {"at the limit drives and parks", 0.5, 0.5f, 6.0f, -1.0f, 1, 0.5f, 1},
         {"nobody walks at speed 0", 0.4, 0.5f, 0.0f, -1.0f, 0, 0.4f, 1},
         {"flies", 600.0, -1.0f, 5.0f, 500.0f, 90, 600.0f, 0},
+        // Flying past the lunch's end, the lunch is not offered but counts as taken.
+        {"flies through the lunch", 600.0, -1.0f, 5.0f, 500.0f, 90, 600.0f, 0, true},
         {"just below the fly distance drives", 499.0, -1.0f, 5.0f, 500.0f, 499, 499.0f, 0},
     };
     for (const Case& c : cases) {
@@ -63,6 +66,11 @@ TEST(TravelTest, WalkingParkingAndFlyingLegs)
         UserParameters().DistanceToFly = c.distanceToFly;
         UserParameters().TimeForDistanceToFly = c.distanceToFly > 0 ? 90 : -1;
         UserParameters().MaxDrivingNoStops = 0; // the legs' own minutes, without rests
+        if (c.lunch) {
+            CDriver& driver = *Resources().pairs[plan.row]->driver;
+            driver.lunchWindow = CTimeWindow(600, 650);
+            driver.lunchMinutes = 30;
+        }
         plan.Trips().loadState.currentTime = 600;
 
         float km = -1;
@@ -77,6 +85,7 @@ TEST(TravelTest, WalkingParkingAndFlyingLegs)
         // A flying leg adds nothing to the driving since the last rest.
         EXPECT_EQ(plan.Day().drivingSinceRest, c.distanceToFly > 0 && c.x > 500 ? 0 : minutes);
         EXPECT_EQ(plan.Trips().loadState.indexes[VEHICLE_NODE], node);
+        EXPECT_EQ(plan.Day().lunchTaken, c.lunch ? 1 : 0);
     }
 }
 

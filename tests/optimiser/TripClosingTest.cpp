@@ -79,6 +79,7 @@ TEST(TripClosingTest, TheLastCollectionIsUnloadedBeforeTheWayHome)
         int roundTrip;
         std::vector<int> expectTypes;
         float expectKm;
+        int closes = -1; // the end of the customer's one window; -1 none
     };
     const Case cases[] = {
         {"at its warehouse",
@@ -105,6 +106,14 @@ TEST(TripClosingTest, TheLastCollectionIsUnloadedBeforeTheWayHome)
          1,
          {STOP_DEPOT, STOP_COLLECTION, STOP_UNLOAD, STOP_RETURN, STOP_DEPOT},
          260},
+        // Back long after the customer closed: the way back waits for no window.
+        {"a round trip's return waits for nothing",
+         0,
+         true,
+         1,
+         {STOP_DEPOT, STOP_COLLECTION, STOP_UNLOAD, STOP_RETURN, STOP_DEPOT},
+         260,
+         600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,6 +124,8 @@ TEST(TripClosingTest, TheLastCollectionIsUnloadedBeforeTheWayHome)
         COrder& collection = OrderAt(order);
         collection.plan.kind = ORDER_COLLECTION;
         collection.plan.roundTrip = c.roundTrip;
+        if (c.closes >= 0)
+            collection.customer.location.openingHours.InsertWindow(0, c.closes);
         if (c.warehouse)
             collection.wareHouse.location.nodeIndex = warehouseNode;
         fixture.Finish();
@@ -131,6 +142,12 @@ TEST(TripClosingTest, TheLastCollectionIsUnloadedBeforeTheWayHome)
         // Compulsory rests on the way are the driving rules' business.
         std::erase(types, STOP_DRIVING_REST);
         EXPECT_EQ(types, c.expectTypes);
+        const std::vector<CStopPoint>& stops = trips.GetTrip(0)->stops;
+        for (std::size_t i = 1; i < stops.size(); ++i) {
+            if (stops[i].type == STOP_RETURN) {
+                EXPECT_EQ(stops[i].start, stops[i - 1].end + 50);
+            }
+        }
         EXPECT_FLOAT_EQ(gene.Workspace().costTotals.Float(COST_KM), c.expectKm);
         EXPECT_EQ(gene.Day(trips).pendingCollection == nullptr, c.avoidLastUnload == 0);
     }
