@@ -149,9 +149,10 @@ TEST_F(CapacityCheckTest, CompartmentsAndPlatformsDecideAndARefusedLoadLeavesThe
         const char* name;
         std::vector<LineSpec> first;
         std::vector<LineSpec> next;
-        bool platform; // else two compartments of 1,000
+        bool platform; // else two compartments of 1,000, or the three below
         int expected;
-        int expectedCode; // of the new-trip decision
+        int expectedCode;      // of the new-trip decision
+        bool keptLead = false; // 1,000, 2,000 (the lead, kept for load group 5) and 3,000
     };
     const Case cases[] = {
         {"a line of its own compartment", {{900}}, {{800}}, false, 1, 0},
@@ -159,6 +160,7 @@ TEST_F(CapacityCheckTest, CompartmentsAndPlatformsDecideAndARefusedLoadLeavesThe
         {"too large for the compartment left", {{900}}, {{1100}}, false, 0, 1},
         // A sweeper transporter with a lower platform of 6: the two vehicles need a pass more.
         {"the upper level", {{1, -1, 6}}, {{1, -1, 5}}, true, 2, 2},
+        {"only without the lead compartment", {{900, 1}}, {{800, 1}}, false, 3, 4, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,6 +170,8 @@ TEST_F(CapacityCheckTest, CompartmentsAndPlatformsDecideAndARefusedLoadLeavesThe
         if (c.platform) {
             Trailer().lowerDeckLength = 6;
             Trailer().sweeper = 1;
+        } else if (c.keptLead) {
+            Compartments({1000, 2000, 3000}, 1, {-1, 5, -1});
         } else {
             Compartments({1000, 1000});
         }

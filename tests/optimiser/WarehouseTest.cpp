@@ -166,7 +166,9 @@ TEST_F(WarehouseTest, TheNewTripDecision)
         bool delivered; // the trip already delivered to a customer
         int preloaded;
         int expectCode;
+        bool sweeperNoFit = false; // a sweeper with a lower platform the order does not fit
     };
+    // Codes 2 and 4 come from the capacity check (CapacityCheckTest's compartment table).
     const Case cases[] = {
         {"no loading problem: joins", 0, ORDER_DELIVERY, false, 0, 0},
         {"the first delivery loads", 2, ORDER_DELIVERY, false, 0, 1},
@@ -174,6 +176,7 @@ TEST_F(WarehouseTest, TheNewTripDecision)
         {"an exclusive collection opens", 2, ORDER_COLLECTION_EXCLUSIVE, true, 0, 1},
         {"without a fixed warehouse it joins", 4, ORDER_DELIVERY, false, 0, 0},
         {"a preloaded vehicle that served today joins", 2, ORDER_DELIVERY, false, 1, 0},
+        {"on a sweeper the order does not fit", 2, ORDER_COLLECTION_EXCLUSIVE, true, 0, 3, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,8 +184,23 @@ TEST_F(WarehouseTest, TheNewTripDecision)
         Start();
         const int first = AddOrder(ORDER_DELIVERY);
         const int order = AddOrder(c.kind);
+        CTrailer& trailer = *Resources().pairs[row]->GetTrailer();
+        trailer.sweeper = 1;
+        trailer.lowerDeckLength = c.sweeperNoFit ? 6 : 0;
         Finish({first});
         gene->Evaluate(1);
+        if (c.sweeperNoFit) {
+            // The rejection pass finds the order too light for the trailer's minimum load.
+            trailer.minimumCapacity[0] = 1e6f;
+            UserParameters().QuantitiesControl = 1;
+            fixture.LocateAll();
+            CRejections& rejections = ModelContext().rejectionModel;
+            rejections.InitRejections(ModelContext().orders.GetSize(), Resources().pairs.GetSize(),
+                                      0, true, false, false);
+            rejections.SetRejections(false, -1, -1, false);
+            ASSERT_NE(rejections.GetRejectionMask(order, row, false, false) & REJECT_NO_FIT, 0u);
+            UserParameters().QuantitiesControl = 0;
+        }
         UserParameters().LoadingProblem = c.loadingProblem;
         UserParameters().PrimerViajePrecargado = c.preloaded;
         CTruckTrips& trips = Trips();
