@@ -549,10 +549,13 @@ int CTrevantorGen::BookDock(int32_t start, int32_t& wait, const COrder& order, f
         loadingProblem == 3 ? order.plan.warehouseIndex : order.wareHouse.dockDataIndex;
     if (entry < 0 || entry >= docks.GetSize() || docks[entry]->GetSlotCount() == 0)
         return 0;
-    const int32_t before = wait;
-    docks[entry]->FindAndTakeSlots(start + wait, duration, wait,
+    // The slots are one day's: a loading on a later day, or before the plan's day, books the
+    // slots of its minute of the day.
+    int32_t shift = 0;
+    docks[entry]->FindAndTakeSlots(MinuteOfDay(start + wait), duration, shift,
                                    static_cast<int>(std::lround(quantity)));
-    return wait - before;
+    wait += shift;
+    return shift;
 }
 
 void CTrevantorGen::ResetGeneWorkspace()

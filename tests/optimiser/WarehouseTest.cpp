@@ -333,6 +333,34 @@ TEST_F(WarehouseTest, ASecondLoadingWaitsForTheOnlyDock)
     }
 }
 
+// The dock slots are one day's: a loading on a later day, or before the plan's day, books the
+// slots of its minute of the day, and a second loading then waits for the dock there.
+TEST_F(WarehouseTest, ALoadingOnAnotherDayBooksTheDockAtItsMinuteOfTheDay)
+{
+    Start();
+    const int order = AddOrder(ORDER_DELIVERY);
+    COrder& o = OrderAt(order);
+    o.plan.considerDocks = 1;
+    o.wareHouse.location.code = "W1";
+    o.wareHouse.docksPerSlot.Add(1);
+    UserParameters().LoadingProblem = 2;
+    UserParameters().ControlDocks = 1;
+    Finish({order});
+    UserParameters().ControlDocks = 1;
+    gene->Evaluate(1);
+    struct Case
+    {
+        int32_t start;
+        int expectShift; // 20 minutes take two 15-minute slots
+    };
+    for (const Case& c : {Case{1440 + 600, 0}, Case{1440 + 600, 30}, Case{-840, 60}}) {
+        SCOPED_TRACE(c.start);
+        int32_t wait = 5;
+        EXPECT_EQ(gene->BookDock(c.start - 5, wait, o, 1, 20), c.expectShift);
+        EXPECT_EQ(wait, 5 + c.expectShift);
+    }
+}
+
 TEST_F(WarehouseTest, AVehicleThatLoadedBeforeIsCleanedAtAWarehouseWithACleaningTime)
 {
     // Two trips from the same warehouse; returns the cleaning stops and the final clock.
