@@ -39,6 +39,55 @@ CStopPoint* LastStop(CTruckTrips& trips)
     CTrip* trip = trips.GetLastTrip();
     return trip ? trip->GetLastStopPoint() : nullptr;
 }
+
+// The warehouse whose fixed loading times gave the order's loading its stay (as the loading
+// minutes take them), or null.
+const CWareHouse* ScheduledWarehouse(const COrder& order)
+{
+    const CUserParameters& p = UserParameters();
+    if (p.LoadingProblem != 3 || p.ConsiderFullTruckToLoadingTime ||
+        order.plan.kind == ORDER_COLLECTION_LOOSE || order.plan.kind == ORDER_DELIVERY_LOOSE)
+        return nullptr;
+    const CWareHouses& wareHouses = ModelContext().wareHouses;
+    const int index = order.plan.warehouseIndex;
+    if (index < 0 || index >= wareHouses.GetSize() || !wareHouses[index]->HasFixedTimeTables())
+        return nullptr;
+    return wareHouses[index];
+}
+
+// A later departure moves the loading to a minute whose fixed stay may differ from the one
+// counted: the departure and the loading start move back by the difference, so that the
+// vehicle still leaves the warehouse when it must. Returns the minutes moved back.
+int32_t RestageScheduledLoading(const COrder& order, TVehicleDay& day)
+{
+    const CWareHouse* wareHouse = ScheduledWarehouse(order);
+    if (!wareHouse)
+        return 0;
+    const int32_t start = MinuteOfDay(day.loadingStart);
+    const int32_t stay = wareHouse->GetFinishOfArrival(start) - start;
+    const int32_t back = stay - day.dockShift;
+    day.departureMinute -= back;
+    day.loadingStart -= back;
+    day.dockShift = stay;
+    return back;
+}
+
+// The trip's departure and its load start with them, in a detail evaluation.
+void MoveDepartureAndLoadBack(CTruckTrips& trips, int32_t back)
+{
+    CTrip* trip = trips.GetLastTrip();
+    if (!trip || back == 0)
+        return;
+    for (CStopPoint& stop : trip->stops) {
+        if (stop.type == STOP_DEPOT) {
+            stop.start -= back;
+            stop.end -= back;
+        } else if (stop.type == STOP_LOAD) {
+            stop.start -= back;
+            return;
+        }
+    }
+}
 } // namespace
 
 void CTrevantorGen::WaitForWindowDays(CTruckTrips& trips, int vehicle, const COrder& order,
@@ -211,6 +260,7 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
     const bool waits = g != 0 && !p.NoEsperarNunca;
     bool lunched = false;
     int32_t used = 0;
+    int32_t restaged = 0;
     if (waits) {
         const bool absorbed = day.mayDelayDeparture && (!apura || day.mayDelayWithinTrip) &&
                               g <= day.departureSlack && (!apura || g <= day.withinTripSlack);
@@ -273,6 +323,8 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
             used = std::max(apura ? b : a, 0);
             day.firstServiceMinute += used;
             day.loadingStart += used;
+            if (!atWarehouse && day.mayDelayDeparture && a > 0)
+                restaged = RestageScheduledLoading(order, day);
 
             if (day.mayDelayDeparture && !pair.fictitious && driver) {
                 const float penalty = p.PenaltyTable.GetPenalty(driver->waitingStartTable, a);
@@ -294,6 +346,7 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
         if (evaluationMode == 0) {
             // The earlier stops moved with the departure; what is left is spent waiting.
             DelayStopsFrom(trips, used);
+            MoveDepartureAndLoadBack(trips, restaged);
             const int32_t waited = std::max(g, 0) - used;
             if (waited > 0) {
                 CTrip& trip = *trips.GetLastTrip();

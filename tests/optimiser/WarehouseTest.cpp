@@ -524,6 +524,53 @@ TEST_F(WarehouseTest, AWarehouseWithFixedLoadingTimesFinishesAtItsOwnMinute)
     }
 }
 
+// Fixed loading times of 20 minutes until 10:00 and 50 after. The vehicle reaches the warehouse
+// at 510 and the customer, 50 minutes on, opens at 720: a departure moved 140 minutes later
+// loads at 650, which takes 50 minutes, not 20; the departure and the load start 30 minutes
+// earlier, so that the vehicle still arrives at the opening.
+TEST_F(WarehouseTest, ALaterDepartureLoadsForTheFixedTimeOfItsNewMinute)
+{
+    struct Case
+    {
+        const char* name;
+        int loadingProblem;
+        int32_t expectDeparture;
+        int32_t expectLoadStart;
+    };
+    const Case cases[] = {
+        {"fixed times", 3, 590, 620},
+        {"another loading problem keeps the warehouse time", 2, 620, 650},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.Clear();
+        Start();
+        CWareHouse& wareHouse = *ModelContext().wareHouses.AddWareHouse();
+        wareHouse.location.nodeIndex = warehouseNode;
+        wareHouse.fixedTimes.SetSize(CWareHouse::FixedTimeHours);
+        for (int h = 0; h < CWareHouse::FixedTimeHours; ++h)
+            wareHouse.fixedTimes[h] = h < 10 ? 20 : 50;
+        wareHouse.BuildFixedTimeTables();
+        const int order = AddOrder(ORDER_DELIVERY);
+        OrderAt(order).plan.warehouseIndex = 0;
+        OrderAt(order).customer.location.openingHours.InsertWindow(720, 900);
+        Finish({order});
+        UserParameters().LoadingProblem = c.loadingProblem;
+        UserParameters().PuedeRetrasarSalida = 1;
+        const float costOnly = gene->Evaluate(1);
+        const int32_t departure = gene->Day(Trips()).departureMinute;
+        EXPECT_FLOAT_EQ(gene->Evaluate(0), costOnly);
+        EXPECT_EQ(gene->Day(Trips()).departureMinute, departure);
+        const CTrip& trip = *Trips().GetTrip(0);
+        ASSERT_EQ(StopTypes(trip),
+                  (std::vector<int>{STOP_DEPOT, STOP_LOAD, STOP_DELIVERY, STOP_DEPOT}));
+        EXPECT_EQ(trip.stops[0].start, c.expectDeparture);
+        EXPECT_EQ(trip.stops[1].start, c.expectLoadStart);
+        EXPECT_EQ(trip.stops[1].end, 670);
+        EXPECT_EQ(trip.stops[2].start, 720);
+    }
+}
+
 TEST_F(WarehouseTest, TheVisitForALoadAlreadyOnBoardIsShownApart)
 {
     struct Case
