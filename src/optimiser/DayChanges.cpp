@@ -125,7 +125,8 @@ bool CTrevantorGen::DriverDayOff(CTruckTrips& trips, int vehicle)
     return true;
 }
 
-int CTrevantorGen::DayChangeForOrder(CTruckTrips& trips, int vehicle, const COrder* order)
+int CTrevantorGen::DayChangeForOrder(CTruckTrips& trips, int vehicle, const COrder* order,
+                                     bool mayLoad)
 {
     const CUserParameters& p = UserParameters();
     if (!order || p.SchedulingTime != 1 ||
@@ -152,7 +153,21 @@ int CTrevantorGen::DayChangeForOrder(CTruckTrips& trips, int vehicle, const COrd
         return result;
     CloseTrip(trips, state.pairRow, vehicle, 0, 1, 1, 0);
     SleepUntilDay(trips, vehicle, newDay, false, false);
+    OpenTripAfterBreak(trips, vehicle, *order);
+    if (mayLoad)
+        LoadAgain(trips, vehicle, *order);
     return result | 1;
+}
+
+void CTrevantorGen::OpenTripAfterBreak(CTruckTrips& trips, int vehicle, const COrder& order)
+{
+    Slot(trips, VEHICLE_TRIP_OPEN) = 1;
+    Slot(trips, VEHICLE_TRIP_START) = trips.loadState.currentTime;
+    Slot(trips, VEHICLE_TRIP_FIRST_ORDER) = order.plan.index;
+    StartAdmissionTrip(trips, vehicle);
+    TVehicleDay& day = Day(trips);
+    day.tripCustomers = 0;
+    ++day.tripsOpened;
 }
 
 bool CTrevantorGen::LunchApplies(const CTruckTrips& trips, int vehicle, int minutes,
@@ -223,11 +238,14 @@ int CTrevantorGen::TakeLunch(CTruckTrips& trips, int vehicle, int& minutes, bool
             if (!p.IgualarCostesConductorSoloServicios)
                 state.driverCost += driver->lunchCost;
         } else {
-            // Lunch at the base: the trip ends there and the leg starts again from it.
+            // Lunch at the base: the trip ends there and the leg starts again from it, or from
+            // the warehouse the order's decision sends the vehicle to first. A lunch offered at
+            // the warehouse just visited loads nothing more.
             CloseTrip(trips, state.pairRow, vehicle, 0, 1, 1, 0);
             if (order) {
-                Slot(trips, VEHICLE_TRIP_OPEN) = 1;
-                Slot(trips, VEHICLE_TRIP_START) = state.currentTime;
+                OpenTripAfterBreak(trips, vehicle, *order);
+                if (place != day.currentLocation)
+                    LoadAgain(trips, vehicle, *order);
             }
             const CTruck* truck = PairAt(vehicle).GetTruck();
             const TTravel fromBase =

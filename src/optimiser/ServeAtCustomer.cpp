@@ -83,9 +83,11 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
     const bool laterLine = line && order.lines.GetSize() > 0 && line != order.lines[0];
     if (!returning && !laterLine && PastDateRange(trips, vehicle, order))
         return 0;
-    // The customer's or the driver's day off may move the service to another day.
+    // The customer's or the driver's day off may move the service to another day; the order
+    // may load again then, but not for a return or a later line of its own.
     const bool dayChanged =
-        (DayChangeForOrder(trips, vehicle, &order) & 1) != 0 || DriverDayOff(trips, vehicle);
+        (DayChangeForOrder(trips, vehicle, &order, !returning && !laterLine) & 1) != 0 ||
+        DriverDayOff(trips, vehicle);
 
     float km = 0;
     int minutes = 0;

@@ -352,8 +352,14 @@ class CTrevantorGen : public TGen
     // vehicle sleeps until the driver's next working day; true when the day changed.
     bool DriverDayOff(CTruckTrips& trips, int vehicle);
     // Before an order is served, with planning by days: the day the customer and the rests
-    // allow. NextDayStart's result, with bit 1 set when the day changed.
-    int DayChangeForOrder(CTruckTrips& trips, int vehicle, const COrder* order);
+    // allow. NextDayStart's result, with bit 1 set when the day changed. A changed day ends the
+    // trip and the order goes on in one opened the new morning, which, with mayLoad, loads
+    // again when the new-trip decision asks for it.
+    int DayChangeForOrder(CTruckTrips& trips, int vehicle, const COrder* order,
+                          bool mayLoad = false);
+    // After the trip closed for a night or a lunch at the base, the order being served goes on
+    // in a new trip opened at the clock, whose close drives the vehicle home.
+    void OpenTripAfterBreak(CTruckTrips& trips, int vehicle, const COrder& order);
     // Breakfast, then lunch on the way of minutes ahead (a leg, or a wait with inWait) at place
     // (null: where the vehicle is). kmOut, when given, takes the km a lunch at the base adds
     // instead of charging them. 1 when the lunch was taken.
@@ -417,6 +423,10 @@ class CTrevantorGen : public TGen
     // Closes the trip, sleeps until day and loads for order then; false when the visit found
     // no warehouse with stock for it.
     bool SleepThenLoad(CTruckTrips& trips, int vehicle, const COrder& order, int dayNumber);
+    // Once the trip closed for a night or a lunch at the base: the order's warehouse visit, when
+    // a warehouse of its own or the new-trip decision asked again asks for one; false when the
+    // visit found no warehouse with stock for it.
+    bool LoadAgain(CTruckTrips& trips, int vehicle, const COrder& order);
     // A collection loaded and carried on like a delivery, without an unload in between.
     bool CarryCollection(CTruckTrips& trips, const COrder& order);
     // The orders after the current item on this vehicle can all be served the order's day and

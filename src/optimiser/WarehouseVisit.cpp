@@ -525,12 +525,17 @@ void CTrevantorGen::StartTrip(CTruckTrips& trips, int vehicle, const COrder* ord
 bool CTrevantorGen::SleepThenLoad(CTruckTrips& trips, int vehicle, const COrder& order,
                                   int dayNumber)
 {
-    const CUserParameters& p = UserParameters();
     CloseTrip(trips, trips.loadState.pairRow, vehicle, 0, 1, 1, 0);
     SleepUntilDay(trips, vehicle, dayNumber, false, false);
+    return LoadAgain(trips, vehicle, order);
+}
+
+bool CTrevantorGen::LoadAgain(CTruckTrips& trips, int vehicle, const COrder& order)
+{
+    const CUserParameters& p = UserParameters();
     if (p.LoadingProblem == 0 || Slot(trips, VEHICLE_NODE) < 0)
         return true;
-    // The order's decision was taken before the night: asked again, it counts nothing twice.
+    // The order's decision was taken before the break: asked again, it counts nothing twice.
     if ((!HasFixedWarehouse(order) || p.LoadingProblem == 5) &&
         NewTripDecision(trips, vehicle, order) == 0)
         return true;

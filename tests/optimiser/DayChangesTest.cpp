@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 // Pairs at the depot, planned by days with days off, in a loaded workspace.
 struct TDayPlan
@@ -213,4 +216,105 @@ TEST(DayChangesTest, CleaningAndFixedStart)
     EXPECT_EQ(trips.loadState.currentTime, 700);
     EXPECT_EQ(LastStop(trips).start, 700);
     EXPECT_EQ(plan.Day(row).lunchTaken, 1);
+}
+
+// Two deliveries loaded 30 km north and served 80 km north; the second's customer is closed on
+// the first day. Its trip ends, the driver sleeps, loads again and drives home after serving.
+TEST(DayChangesTest, ACustomersDayOffEndsTheTripWhichLoadsAgainTheNextDay)
+{
+    struct Case
+    {
+        int loadingProblem;
+        std::vector<int> expectSecondDay; // the stop types of the second day's trip
+        int expectClock;
+    };
+    // Day 1: up at 1920, load 1950-1970, serve 2020-2030, home at 2110; without a warehouse
+    // the vehicle drives the 80 km at once.
+    const Case cases[] = {
+        {2, {STOP_LOAD, STOP_DELIVERY, STOP_DEPOT}, 2110},
+        {0, {STOP_DELIVERY, STOP_DEPOT}, 2090},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loadingProblem);
+        COptimiserFixture fixture;
+        const int row = fixture.AddPair();
+        const int warehouse = fixture.distances.AddNode(0, 30);
+        std::vector<int> orders;
+        for (int i = 0; i < 2; ++i) {
+            orders.push_back(fixture.AddOrder(0, 80, row));
+            COrder& order = *ModelContext().orders[orders.back()];
+            order.wareHouse.location.nodeIndex = warehouse;
+            order.wareHouse.location.serviceMinutes = 20;
+        }
+        COptimiserFixture::AddDaysOff(ModelContext().orders[orders[1]]->customer.daysOff, 0, 0);
+        fixture.Finish();
+        UserParameters().SchedulingTime = 1;
+        UserParameters().DayOff = 1;
+        UserParameters().LoadingProblem = c.loadingProblem;
+        CTrevantorGen gene;
+        fixture.SetBlock(gene, row, orders);
+        const float costOnly = gene.Evaluate(1);
+        EXPECT_FLOAT_EQ(gene.Evaluate(0), costOnly);
+        const CTruckTrips& trips = gene.Workspace().Trips(row);
+        EXPECT_EQ(trips.loadState.currentTime, c.expectClock);
+        EXPECT_EQ(trips.loadState.numberOfTrips, 2);
+        ASSERT_EQ(trips.GetTripCount(), 2);
+        std::vector<int> secondDay = StopTypes(*trips.GetTrip(1));
+        // The trip opens with the night it follows.
+        ASSERT_FALSE(secondDay.empty());
+        EXPECT_EQ(secondDay.front(), STOP_SLEEPING);
+        secondDay.erase(secondDay.begin());
+        EXPECT_EQ(secondDay, c.expectSecondDay);
+    }
+}
+
+// The vehicle 60 km north, on its way to a delivery 80 km north, eats at the base (a lunch away
+// costs 1000): the trip ends at home and, with a warehouse 30 km north to load at, the leg goes
+// on from there.
+TEST(DayChangesTest, ALunchAtTheBaseLoadsAgainBeforeTheLegGoesOn)
+{
+    struct Case
+    {
+        int loadingProblem;
+        int expectMinutes; // of the leg on
+        int expectClock;   // home at 890, loaded at 940, then 30 minutes of lunch
+        bool expectLoad;
+    };
+    const Case cases[] = {{2, 50, 970, true}, {0, 80, 920, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loadingProblem);
+        TDayPlan plan;
+        const int row = plan.fixture.AddPair();
+        const int order = plan.fixture.AddOrder(0, 80, row);
+        const int here = plan.fixture.distances.AddNode(0, 60);
+        const int warehouse = plan.fixture.distances.AddNode(0, 30);
+        COrder& served = *ModelContext().orders[order];
+        served.wareHouse.location.nodeIndex = warehouse;
+        served.wareHouse.location.serviceMinutes = 20;
+        plan.Load(0);
+        // Within the day: no day change comes in between.
+        UserParameters().SchedulingTime = 0;
+        UserParameters().LoadingProblem = c.loadingProblem;
+        CDriver& driver = plan.Driver(row);
+        driver.lunchWindow = CTimeWindow(720, 840);
+        driver.lunchMinutes = 30;
+        driver.lunchCost = 1000.0f;
+        driver.hourlyCost = 60.0f;
+        CTruckTrips& trips = plan.Trips(row);
+        trips.loadState.indexes[VEHICLE_NODE] = here;
+        trips.loadState.indexes[VEHICLE_TRIP_OPEN] = 1;
+        trips.loadState.numberOfCustomers = 1;
+        trips.loadState.currentTime = 830;
+
+        int minutes = 20;
+        EXPECT_EQ(plan.gene.TakeLunch(trips, row, minutes, false, &served.customer.location,
+                                      nullptr, false, &served),
+                  1);
+        EXPECT_EQ(minutes, c.expectMinutes);
+        EXPECT_EQ(trips.loadState.currentTime, c.expectClock);
+        EXPECT_EQ(trips.loadState.indexes[VEHICLE_TRIP_OPEN], 1);
+        const std::vector<int> types = StopTypes(*trips.GetLastTrip());
+        EXPECT_EQ(std::count(types.begin(), types.end(), STOP_LOAD), c.expectLoad ? 1 : 0);
+        EXPECT_EQ(types.back(), STOP_LUNCHING);
+    }
 }
