@@ -108,7 +108,7 @@ struct TVehicleDay
         }
         departureMinute = earliestDeparture = firstServiceMinute = loadingStart = clock;
         lunchTaken = lunchStop = 0;
-        breakMinutes = restInCut = 0;
+        breakMinutes = restInCut = dockShift = 0;
         breakStart = breakEnd = kNoMinute;
     }
 };

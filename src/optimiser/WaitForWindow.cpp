@@ -60,8 +60,9 @@ const CWareHouse* ScheduledWarehouse(const COrder& order)
 // vehicle still leaves the warehouse when it must. Returns the minutes moved back.
 int32_t RestageScheduledLoading(const COrder& order, TVehicleDay& day)
 {
+    // Only a loading of the day whose stay the fixed times gave.
     const CWareHouse* wareHouse = ScheduledWarehouse(order);
-    if (!wareHouse)
+    if (!wareHouse || day.dockShift <= 0)
         return 0;
     const int32_t start = MinuteOfDay(day.loadingStart);
     const int32_t stay = wareHouse->GetFinishOfArrival(start) - start;

@@ -447,6 +447,7 @@ int CTrevantorGen::LoadingMinutes(CTruckTrips& trips, int vehicle, const TLocati
     int e = 0;
     int32_t untilLastEnd = 0;
     int32_t beforeOpening = 0;
+    day.dockShift = 0;
     if (skip) {
         e = 0;
     } else if (HasLoadPair(order)) {

@@ -534,12 +534,16 @@ TEST_F(WarehouseTest, ALaterDepartureLoadsForTheFixedTimeOfItsNewMinute)
     {
         const char* name;
         int loadingProblem;
+        int preloaded; // the first load already on board: no loading to move
         int32_t expectDeparture;
-        int32_t expectLoadStart;
+        std::vector<int> expectTypes;
     };
+    const std::vector<int> loaded{STOP_DEPOT, STOP_LOAD, STOP_DELIVERY, STOP_DEPOT};
     const Case cases[] = {
-        {"fixed times", 3, 590, 620},
-        {"another loading problem keeps the warehouse time", 2, 620, 650},
+        {"fixed times", 3, 0, 590, loaded},
+        {"another loading problem keeps the warehouse time", 2, 0, 620, loaded},
+        // 80 minutes to the customer from 480: the departure moves 160 minutes.
+        {"a preloaded first trip", 3, 1, 640, {STOP_DEPOT, STOP_DELIVERY, STOP_DEPOT}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -557,17 +561,20 @@ TEST_F(WarehouseTest, ALaterDepartureLoadsForTheFixedTimeOfItsNewMinute)
         Finish({order});
         UserParameters().LoadingProblem = c.loadingProblem;
         UserParameters().PuedeRetrasarSalida = 1;
+        UserParameters().PrimerViajePrecargado = c.preloaded;
         const float costOnly = gene->Evaluate(1);
         const int32_t departure = gene->Day(Trips()).departureMinute;
         EXPECT_FLOAT_EQ(gene->Evaluate(0), costOnly);
         EXPECT_EQ(gene->Day(Trips()).departureMinute, departure);
         const CTrip& trip = *Trips().GetTrip(0);
-        ASSERT_EQ(StopTypes(trip),
-                  (std::vector<int>{STOP_DEPOT, STOP_LOAD, STOP_DELIVERY, STOP_DEPOT}));
+        ASSERT_EQ(StopTypes(trip), c.expectTypes);
         EXPECT_EQ(trip.stops[0].start, c.expectDeparture);
-        EXPECT_EQ(trip.stops[1].start, c.expectLoadStart);
-        EXPECT_EQ(trip.stops[1].end, 670);
-        EXPECT_EQ(trip.stops[2].start, 720);
+        if (c.expectTypes == loaded) {
+            // 30 minutes to the warehouse; the load ends in time for the 50 to the customer.
+            EXPECT_EQ(trip.stops[1].start, c.expectDeparture + 30);
+            EXPECT_EQ(trip.stops[1].end, 670);
+        }
+        EXPECT_EQ(trip.stops[c.expectTypes.size() - 2].start, 720);
     }
 }
 
