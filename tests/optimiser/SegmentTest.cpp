@@ -173,3 +173,27 @@ TEST_F(SegmentTest, AnOrdersFixedFareIsChargedForItsTrailersFare)
         EXPECT_FLOAT_EQ(gene().Workspace().Trips(row).totals.fareLorryCost, c.expectFare);
     }
 }
+
+// The cost weighted by tonnes: the kilometres driven with the collected load times that load;
+// a segment that collected nothing adds nothing.
+TEST_F(SegmentTest, TheCollectedLoadIsChargedByTheKilometresItTravelled)
+{
+    struct Case
+    {
+        float collected;
+        float expectMoney; // 2 × 0.001 × 30 km × collected
+    };
+    for (const Case& c : {Case{200, 12}, Case{0, 0}}) {
+        SCOPED_TRACE(c.collected);
+        CTruckTrips& trips = Prepare(1000, 10);
+        UserParameters().PonderaCostePorTonelada = 2;
+        TVehicleDay& day = gene().Day(trips);
+        day.segmentCollected = c.collected;
+        day.segmentDelivered = 0;
+        day.collectedFromKm = 70;
+        trips.loadState.tripKm = 100;
+        const float before = gene().Workspace().costTotals.Float(COST_MONEY);
+        gene().CloseTripSegment(trips, row, nullptr, false, -1);
+        EXPECT_FLOAT_EQ(gene().Workspace().costTotals.Float(COST_MONEY) - before, c.expectMoney);
+    }
+}
