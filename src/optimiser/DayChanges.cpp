@@ -140,23 +140,33 @@ int CTrevantorGen::DayChangeForOrder(CTruckTrips& trips, int vehicle, const COrd
         orders[lastIndex]->plan.assignedTrip == order->plan.assignedTrip)
         return 0;
 
+    // A day ended before the order (by the day's limits, then by the customer's day off) leaves
+    // it to a trip opened the next morning, which loads again once the day is settled.
     int result = NextDayStart(trips, vehicle, order);
-    if (!p.DayOff)
-        return result;
+    if (result != 0)
+        OpenTripAfterBreak(trips, vehicle, *order);
+    if (p.DayOff && CustomerDayOffEndsDay(trips, vehicle, *order)) {
+        OpenTripAfterBreak(trips, vehicle, *order);
+        result |= 1;
+    }
+    if (result != 0 && mayLoad)
+        LoadAgain(trips, vehicle, *order);
+    return result;
+}
+
+bool CTrevantorGen::CustomerDayOffEndsDay(CTruckTrips& trips, int vehicle, const COrder& order)
+{
     TVehicleLoadState& state = trips.loadState;
     const int32_t before = state.currentTime;
-    if (!CustomerDayOff(trips, vehicle, *order))
-        return result;
+    if (!CustomerDayOff(trips, vehicle, order))
+        return false;
     const int32_t newDay = DayOf(state.currentTime);
     state.currentTime = before;
     if (newDay == DayOf(before))
-        return result;
+        return false;
     CloseTrip(trips, state.pairRow, vehicle, 0, 1, 1, 0);
     SleepUntilDay(trips, vehicle, newDay, false, false);
-    OpenTripAfterBreak(trips, vehicle, *order);
-    if (mayLoad)
-        LoadAgain(trips, vehicle, *order);
-    return result | 1;
+    return true;
 }
 
 void CTrevantorGen::OpenTripAfterBreak(CTruckTrips& trips, int vehicle, const COrder& order)

@@ -357,6 +357,9 @@ class CTrevantorGen : public TGen
     // again when the new-trip decision asks for it.
     int DayChangeForOrder(CTruckTrips& trips, int vehicle, const COrder* order,
                           bool mayLoad = false);
+    // The customer's day off of order moves the clock to another day: the trip then ends and
+    // the driver sleeps until that day (true); a move within the day is undone.
+    bool CustomerDayOffEndsDay(CTruckTrips& trips, int vehicle, const COrder& order);
     // After the trip closed for a night or a lunch at the base, the order being served goes on
     // in a new trip opened at the clock, whose close drives the vehicle home.
     void OpenTripAfterBreak(CTruckTrips& trips, int vehicle, const COrder& order);

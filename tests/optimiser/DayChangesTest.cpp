@@ -218,39 +218,48 @@ TEST(DayChangesTest, CleaningAndFixedStart)
     EXPECT_EQ(plan.Day(row).lunchTaken, 1);
 }
 
-// Two deliveries loaded 30 km north and served 80 km north; the second's customer is closed on
-// the first day. Its trip ends, the driver sleeps, loads again and drives home after serving.
-TEST(DayChangesTest, ACustomersDayOffEndsTheTripWhichLoadsAgainTheNextDay)
+// Two deliveries loaded 30 km north, the first served 80 km north; the second's customer is
+// closed on the first day, or its 500-minute service would end past the driver's window. Its
+// trip ends, the driver sleeps, loads again and drives home after serving.
+TEST(DayChangesTest, ADayEndedBeforeAnOrderEndsTheTripWhichLoadsAgainTheNextDay)
 {
     struct Case
     {
+        const char* name;
         int loadingProblem;
+        bool closedFirstDay;
+        double secondKm;
+        int secondService;
         std::vector<int> expectSecondDay; // the stop types of the second day's trip
         int expectClock;
     };
-    // Day 1: up at 1920, load 1950-1970, serve 2020-2030, home at 2110; without a warehouse
-    // the vehicle drives the 80 km at once.
+    // Day 1: up at 1920, load 1950-1970, drive, serve and drive home.
     const Case cases[] = {
-        {2, {STOP_LOAD, STOP_DELIVERY, STOP_DEPOT}, 2110},
-        {0, {STOP_DELIVERY, STOP_DEPOT}, 2090},
+        {"customer closed", 2, true, 80, 10, {STOP_LOAD, STOP_DELIVERY, STOP_DEPOT}, 2110},
+        {"customer closed, no warehouse", 0, true, 80, 10, {STOP_DELIVERY, STOP_DEPOT}, 2090},
+        {"past the window", 2, false, 100, 500, {STOP_LOAD, STOP_DELIVERY, STOP_DEPOT}, 2640},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.loadingProblem);
+        SCOPED_TRACE(c.name);
         COptimiserFixture fixture;
         const int row = fixture.AddPair();
         const int warehouse = fixture.distances.AddNode(0, 30);
         std::vector<int> orders;
-        for (int i = 0; i < 2; ++i) {
-            orders.push_back(fixture.AddOrder(0, 80, row));
+        for (double km : {80.0, c.secondKm}) {
+            orders.push_back(fixture.AddOrder(0, km, row));
             COrder& order = *ModelContext().orders[orders.back()];
             order.wareHouse.location.nodeIndex = warehouse;
             order.wareHouse.location.serviceMinutes = 20;
         }
-        COptimiserFixture::AddDaysOff(ModelContext().orders[orders[1]]->customer.daysOff, 0, 0);
+        ModelContext().orders[orders[1]]->customer.location.serviceMinutes = c.secondService;
+        if (c.closedFirstDay)
+            COptimiserFixture::AddDaysOff(ModelContext().orders[orders[1]]->customer.daysOff, 0, 0);
         fixture.Finish();
         UserParameters().SchedulingTime = 1;
         UserParameters().DayOff = 1;
         UserParameters().LoadingProblem = c.loadingProblem;
+        // Only the driver's window limits the day.
+        Resources().pairs[row]->driver->maximumWorkingMinutes = 0;
         CTrevantorGen gene;
         fixture.SetBlock(gene, row, orders);
         const float costOnly = gene.Evaluate(1);
