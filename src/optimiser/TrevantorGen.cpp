@@ -175,6 +175,8 @@ void CTrevantorGen::BeginDecoding(int mode)
     ResetAdmissions();
     position = 0;
     m_block.open = false;
+    m_stop = kToTheEnd;
+    m_readAheadTo = -1;
 }
 
 void CTrevantorGen::DecodeUntil(int stop)
@@ -182,6 +184,7 @@ void CTrevantorGen::DecodeUntil(int stop)
     const int pairs = Resources().pairs.GetSize();
     const unsigned short* items = GetItems();
     const int length = GetLength();
+    m_stop = stop;
     if (m_block.open) {
         if (!ContinueVehicleBlock(stop))
             return;
@@ -231,11 +234,13 @@ bool CTrevantorGen::ResumeDecodingFrom(const CTrevantorGen& source)
     const TEstructurasOptimizacionTrevantor& from = source.Workspace();
     TEstructurasOptimizacionTrevantor& to = Workspace();
     if (source.evaluationMode == 0 || source.constructionMark != constructionMark || &from == &to ||
-        !to.CopyDecodingState(from))
+        source.m_readAheadTo >= source.m_stop || !to.CopyDecodingState(from))
         return false;
     evaluationMode = source.evaluationMode;
     position = source.position;
     m_block = source.m_block;
+    m_stop = source.m_stop;
+    m_readAheadTo = source.m_readAheadTo;
     return true;
 }
 

@@ -141,7 +141,8 @@ class CTrevantorGen : public TGen
     void DecodeUntil(int stop = kToTheEnd);
     float FinishDecoding();
     // Takes over the state of source's cost-only decoding, stopped by DecodeUntil where the
-    // items it read are this gene's too; false (nothing taken) when it cannot be copied.
+    // items it read are this gene's too; false (nothing taken) when it cannot be copied or when
+    // source looked at items from its stop on.
     bool ResumeDecodingFrom(const CTrevantorGen& source);
     // A cost-only evaluation that goes on from where source's decoding stands (as
     // ResumeDecodingFrom), or from the start when that state cannot be taken over.
@@ -546,6 +547,11 @@ class CTrevantorGen : public TGen
         int32_t vehicleClock = 0;
     };
     TOpenBlock m_block;
+    // Where the decoding was last asked to stop, and the furthest position a collection's look
+    // at the orders after it has read (the sequence's end counting as read): a decoding that read
+    // at or past its stop depends on items a gene going on from it need not share.
+    int m_stop = kToTheEnd;
+    int m_readAheadTo = -1;
 
     // The order an item names (an order of the list or a split piece); null for none.
     const COrder* OrderOfItem(int item) const;

@@ -193,18 +193,22 @@ bool CTrevantorGen::CollectionLookAhead(CTruckTrips& trips, const COrder& order)
         own.GetStartMinute(DayOf(trips.loadState.currentTime), true, UnsetDay, UnsetDay, weekDay));
     // The orders that follow on this vehicle, up to the next separator: the first that opens
     // on a later day, or loads elsewhere, refuses.
-    for (int i = position + 1; i < GetLength() && items[i] >= pairs; ++i) {
+    bool carried = true;
+    int i = position + 1;
+    for (; i < GetLength() && items[i] >= pairs; ++i) {
         const COrder* next = OrderOfItem(items[i]);
         if (!next)
             continue;
         const CTimeTable& table = next->customer.location.openingHours;
         if (DayOf(table.GetStartMinute(DayOf(trips.loadState.currentTime), true, UnsetDay, UnsetDay,
-                                       weekDay)) > day)
-            return false;
-        if (next->GetLoadingNode() != order.GetLoadingNode())
-            return false;
+                                       weekDay)) > day ||
+            next->GetLoadingNode() != order.GetLoadingNode()) {
+            carried = false;
+            break;
+        }
     }
-    return true;
+    m_readAheadTo = std::max(m_readAheadTo, i);
+    return carried;
 }
 
 const TLocationData* CTrevantorGen::GoToWarehouseAndLoad(CTruckTrips& trips, int vehicle,

@@ -1,6 +1,7 @@
 #include "optimiser/TrevantorGen.h"
 
 #include "OptimiserFixture.h"
+#include "optimiser/WorkingTables.h"
 
 #include <gtest/gtest.h>
 
@@ -292,70 +293,181 @@ TEST_F(TrevantorGenTest, LoadingThePlanStateCopiesTheBaseline)
     EXPECT_EQ(workspace.GetCount(), 0);
 }
 
-// A decoding that takes over another's state at a step's start and goes on with its own items
-// costs, bit for bit, what decoding the whole sequence costs: an order put after every
-// position of random sequences, in plans plain, with opening hours, with driver rules over
-// several days and with drivers and lorries waiting for each other. The resuming gene keeps
-// one workspace throughout, so a state left over from an earlier trial would show.
+namespace {
+// The plans a resumed decoding is checked on, each a feature whose state the decoding carries.
+enum class EResumePlan
+{
+    Plain,
+    OpeningHours,
+    DriverRules,
+    WaitingPairs,
+    Relations,
+    Indivisible,
+    Compartments,
+    CollectionsLookingAhead,
+};
+
+// The program-wide plan state again, from the orders and parameters as they are now.
+void StoreBaseline()
+{
+    CTrevantorGen baseline;
+    baseline.CalculateAssigned(true);
+}
+
+// Builds a plan of random orders with that feature on; returns its item count.
+int BuildResumePlan(COptimiserFixture& fixture, EResumePlan plan, int orders)
+{
+    if (plan == EResumePlan::WaitingPairs) {
+        fixture.Clear();
+        for (int row = 0; row < orders / 6; ++row)
+            fixture.AddPair();
+        fixture.AddPair(true, false);
+        fixture.AddPair(false, true);
+        std::mt19937 place(9);
+        std::uniform_real_distribution<double> coordinate(-50.0, 50.0);
+        for (int i = 0; i < orders; ++i)
+            fixture.AddOrder(coordinate(place), coordinate(place), i % (orders / 6));
+        fixture.Finish();
+        return fixture.PairCount() + orders;
+    }
+    fixture.BuildRandom(orders, 5, plan == EResumePlan::DriverRules ? 300.0 : 50.0);
+    // Taken after the build, which starts the parameters over.
+    CUserParameters& p = UserParameters();
+    COrders& list = ModelContext().orders;
+    switch (plan) {
+    case EResumePlan::OpeningHours:
+        for (int i = 0; i < orders; i += 3)
+            list[i]->customer.location.openingHours.InsertWindow(540 + 20 * i, 600 + 20 * i);
+        break;
+    case EResumePlan::DriverRules:
+        fixture.EnableDriverRules();
+        break;
+    case EResumePlan::Relations:
+        // Groups of three of every kind, obliged and preferred, same vehicle and same trip.
+        for (int head = 0; head + 2 < orders; head += 3) {
+            for (int member = head; member < head + 3; ++member) {
+                list[member]->plan.relatedOrderIndex = head;
+                list[member]->plan.sameVehicleType = 1 + (head / 3) % 4;
+            }
+            list[head]->relatedOrders.Add(static_cast<unsigned>(head + 1));
+            list[head]->relatedOrders.Add(static_cast<unsigned>(head + 2));
+        }
+        InicializaRelacionadosEnElGen();
+        StoreBaseline();
+        break;
+    case EResumePlan::Indivisible:
+        for (int i = 0; i < orders; ++i)
+            list[i]->plan.indivisibleGroupingIndex = i % 3 == 2 ? 0 : 1 + i / 3;
+        StoreBaseline();
+        break;
+    case EResumePlan::Compartments:
+        // Three bulk compartments per trailer that two orders' lines fill, loaded at the depot.
+        for (CLorryDriver* pair : Resources().pairs) {
+            CTrailer& trailer = *pair->GetTrailer();
+            for (float capacity : {12.0f, 8.0f, 6.0f})
+                trailer.tanks.AddTank(capacity, 0);
+            trailer.tanks.Prepare(0);
+            trailer.inBulk = 1;
+            trailer.overloadedCapacity[1] = trailer.capacity[1] = trailer.tanks.GetCapacitySum();
+        }
+        for (int i = 0; i < orders; ++i) {
+            COrder& order = *list[i];
+            order.wareHouse.location.nodeIndex = fixture.depot;
+            for (const float volume : {2.0f + static_cast<float>(i % 5), 3.0f}) {
+                auto* line = new COrderLine;
+                line->volume = line->quantity = volume;
+                line->productIndex = order.lines.GetSize();
+                order.lines.Add(line);
+                order.lines.header.totalVolume += volume;
+            }
+        }
+        p.Tanks = 1;
+        p.QuantitiesControl = 1;
+        p.LoadingProblem = 2;
+        StoreBaseline();
+        break;
+    case EResumePlan::CollectionsLookingAhead:
+        // A collection is carried on unless a later order of its vehicle opens on a later day:
+        // its cost reads the items after it.
+        for (int i = 0; i < orders; ++i) {
+            list[i]->plan.kind = i % 2 == 0 ? ORDER_COLLECTION : ORDER_DELIVERY;
+            if (i % 5 == 0)
+                list[i]->customer.location.openingHours.InsertWindow(1440 + 480, 1440 + 1000);
+        }
+        // Small trailers: vehicles make several trips, each after a collection on board.
+        for (CLorryDriver* pair : Resources().pairs) {
+            CTrailer& trailer = *pair->GetTrailer();
+            trailer.overloadedCapacity[0] = trailer.capacity[0] = 25.0f;
+        }
+        p.LoadingProblem = 4;
+        p.QuantitiesControl = 1;
+        StoreBaseline();
+        break;
+    default:
+        break;
+    }
+    return fixture.PairCount() + orders;
+}
+} // namespace
+
+// A decoding that takes over another's state where its items end being the trial's and goes
+// on with its own items costs, bit for bit, what decoding the whole sequence costs: an order
+// put after positions of random sequences, dealt as the insertion deals them (every position,
+// every second, every third), in and out of construction, in plans with each feature whose
+// state a decoding carries. The resuming gene keeps one workspace throughout and starts each
+// round with a detail evaluation of another sequence, so a state left over from an earlier
+// trial or a detail evaluation would show. A decoding that read items past its stop refuses to
+// be taken over.
 TEST_F(TrevantorGenTest, ResumedDecodingsCostWhatWholeOnesCost)
 {
-    enum class EPlan
-    {
-        Plain,
-        OpeningHours,
-        DriverRules,
-        WaitingPairs,
-    };
     struct TCase
     {
         const char* name;
-        EPlan plan;
+        EResumePlan plan;
+        bool someRefused;
     };
-    for (const TCase& c :
-         {TCase{"plain", EPlan::Plain}, TCase{"opening hours", EPlan::OpeningHours},
-          TCase{"driver rules over days", EPlan::DriverRules},
-          TCase{"drivers and lorries waiting", EPlan::WaitingPairs}}) {
+    for (const TCase& c : {
+             TCase{"plain", EResumePlan::Plain, false},
+             TCase{"opening hours", EResumePlan::OpeningHours, false},
+             TCase{"driver rules over days", EResumePlan::DriverRules, false},
+             TCase{"drivers and lorries waiting", EResumePlan::WaitingPairs, false},
+             TCase{"relation groups", EResumePlan::Relations, false},
+             TCase{"indivisible groups", EResumePlan::Indivisible, false},
+             TCase{"compartments", EResumePlan::Compartments, false},
+             TCase{"collections looking ahead", EResumePlan::CollectionsLookingAhead, true},
+         }) {
         SCOPED_TRACE(c.name);
-        constexpr int kOrders = 24;
-        if (c.plan == EPlan::WaitingPairs) {
-            fixture.Clear();
-            for (int row = 0; row < 4; ++row)
-                fixture.AddPair();
-            fixture.AddPair(true, false);
-            fixture.AddPair(false, true);
-            std::mt19937 place(9);
-            std::uniform_real_distribution<double> coordinate(-50.0, 50.0);
-            for (int i = 0; i < kOrders; ++i)
-                fixture.AddOrder(coordinate(place), coordinate(place), i % 4);
-            fixture.Finish();
-        } else {
-            fixture.BuildRandom(kOrders, 5, c.plan == EPlan::DriverRules ? 300.0 : 50.0);
-        }
-        if (c.plan == EPlan::OpeningHours)
-            for (int i = 0; i < kOrders; i += 3)
-                ModelContext().orders[i]->customer.location.openingHours.InsertWindow(540 + 20 * i,
-                                                                                      600 + 20 * i);
-        if (c.plan == EPlan::DriverRules)
-            fixture.EnableDriverRules();
-
-        const int itemCount = fixture.PairCount() + kOrders;
+        constexpr int kOrders = 36;
+        const int itemCount = BuildResumePlan(fixture, c.plan, kOrders);
         std::mt19937 random(13);
         CTrevantorGen decoded;
         CTrevantorGen resumed;
         CTrevantorGen whole;
-        for (int round = 0; round < 3; ++round) {
+        int taken = 0;
+        int refused = 0;
+        for (int round = 0; round < 6; ++round) {
+            const int stride = 1 + round % 3;
+            for (CTrevantorGen* gene : {&decoded, &resumed, &whole})
+                gene->constructionMark = round % 2;
+            SetItems(resumed, RandomItems(itemCount, random));
+            resumed.Evaluate(0);
             std::vector<unsigned short> base = RandomItems(itemCount, random);
-            const unsigned short item = fixture.OrderItem(round * 7);
+            const unsigned short item = fixture.OrderItem(round * 5);
             base.erase(std::find(base.begin(), base.end(), item));
             const auto n = static_cast<int>(base.size());
             SetItems(decoded, base);
             decoded.BeginDecoding(1);
-            for (int p = 0; p < n; ++p) {
+            for (int p = round % stride; p < n; p += stride) {
                 decoded.DecodeUntil(p + 1);
                 std::vector<unsigned short> trial = base;
                 trial.insert(trial.begin() + p + 1, item);
                 SetItems(resumed, trial);
-                ASSERT_TRUE(resumed.ResumeDecodingFrom(decoded));
+                if (resumed.ResumeDecodingFrom(decoded)) {
+                    ++taken;
+                } else {
+                    ++refused;
+                    resumed.BeginDecoding(1);
+                }
                 resumed.DecodeUntil();
                 const float cost = resumed.FinishDecoding();
                 SetItems(whole, trial);
@@ -363,5 +475,7 @@ TEST_F(TrevantorGenTest, ResumedDecodingsCostWhatWholeOnesCost)
                 EXPECT_EQ(resumed.Workspace().costTotals, whole.Workspace().costTotals);
             }
         }
+        EXPECT_GT(taken, 0);
+        EXPECT_EQ(refused > 0, c.someRefused) << refused;
     }
 }
