@@ -9,13 +9,16 @@
 #include <vector>
 
 // The first gene of a run by cheapest insertion, on the random plan of the first argument's
-// orders (a pair per four orders) with the second argument's threads.
+// orders (a pair per four orders) with the second argument's threads. The construction's time
+// limit ("CheapestTime", 300 s) is lifted: a slow machine times the whole construction, not one
+// cut short whose cost differs between thread counts.
 static void BM_CheapestFirstGene(benchmark::State& state)
 {
     const int orders = static_cast<int>(state.range(0));
     const int threads = static_cast<int>(state.range(1));
     COptimiserFixture fixture;
     fixture.BuildRandom(orders, 1);
+    UserParameters().CheapestTime = 24 * 3600;
     TParametrosPoblacion block;
     block.populationSize = 4;
     block.survivors = 2;
