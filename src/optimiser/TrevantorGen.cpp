@@ -67,8 +67,10 @@ bool IsSweeper(int row)
 
 // The order's volume or third quantity beyond what the vehicle's trailers (the towed one too)
 // hold: a broken rule, whatever the trip carries.
-bool ExceedsSecondCapacities(const TEstructurasOptimizacionTrevantor& workspace, int vehicle,
-                             const COrder& order)
+// Inline: every order served asks it, in both of ServeOrder's variants.
+[[gnu::always_inline]] inline bool
+ExceedsSecondCapacities(const TEstructurasOptimizacionTrevantor& workspace, int vehicle,
+                        const COrder& order)
 {
     const CTrailer* trailer = Pair(vehicle).GetTrailer();
     if (!trailer)
@@ -241,6 +243,7 @@ bool CTrevantorGen::ResumeDecodingFrom(const CTrevantorGen& source)
     m_block = source.m_block;
     m_stop = source.m_stop;
     m_readAheadTo = source.m_readAheadTo;
+    m_premiumWeighed = source.m_premiumWeighed;
     return true;
 }
 
@@ -540,8 +543,9 @@ int CTrevantorGen::DeferRelatedOrder(int orderIndex)
     return 1;
 }
 
-int CTrevantorGen::ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& vehicle, int force,
-                              int newTrip)
+template <bool Forced>
+int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, int& vehicle,
+                                   int newTrip)
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     const COrder* served = OrderAtSlot(slot);
@@ -567,10 +571,13 @@ int CTrevantorGen::ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& ve
     }
 
     const bool tripOpen = Index(trips, VEHICLE_TRIP_OPEN) == 1;
-    // A forced join keeps what the admission checks found against the order.
-    m_forcingJoin = force != 0 && newTrip == 0 && tripOpen;
-    const int code = newTrip != 0 || !tripOpen ? 1 : NeedsWarehouseVisit(trips, vehicle, order);
-    m_forcingJoin = false;
+    int code = 1;
+    if constexpr (Forced) {
+        if (tripOpen)
+            code = ForcedDecisionCode(trips, vehicle, order, newTrip);
+    } else if (newTrip == 0 && tripOpen) {
+        code = NeedsWarehouseVisit(trips, vehicle, order);
+    }
     int decision = code == 1 || code == 3 ? 1 : 0;
     if (ExceedsSecondCapacities(workspace, vehicle, order))
         workspace.costTotals.AddFloat(COST_BROKEN_RULES, 1.0f);
@@ -580,9 +587,11 @@ int CTrevantorGen::ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& ve
     // A forced order opens a trip where it was told to, and otherwise joins the open one even
     // against the decision; only a vehicle without an open trip must open one.
     bool forcedJoin = false;
-    if (force != 0 && tripOpen) {
-        forcedJoin = decision != 0 && newTrip == 0;
-        decision = newTrip != 0 ? 1 : 0;
+    if constexpr (Forced) {
+        if (tripOpen) {
+            forcedJoin = decision != 0 && newTrip == 0;
+            decision = newTrip != 0 ? 1 : 0;
+        }
     }
     if (!crewPlaced)
         RestBeforeLineCustomers(trips, vehicle, order);
@@ -651,7 +660,7 @@ int CTrevantorGen::ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& ve
     }
     // The preferred requirements the pairs miss (the vehicle's on the serving pair, the
     // driver's on his own) are taken from the premium, which weighs only with its factor.
-    if (p.PremioPorMismoVehiculoFactor != 0.0f) {
+    if (m_premiumWeighed) [[unlikely]] {
         const CRejections& rejections = ModelContext().rejectionModel;
         const int missed = rejections.GetPreferentRejection(orderIndex, vehicle) +
                            rejections.GetSecondPreferentRejection(orderIndex, homeRow);
@@ -666,6 +675,21 @@ int CTrevantorGen::ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& ve
         workspace.costTotals.AddInt(COST_FICTITIOUS_SERVICES, 1);
     MarkDriverOccupancy(trips, vehicle, Index(trips, VEHICLE_TRIP_START));
     return opens ? 1 : 0;
+}
+
+template int CTrevantorGen::ServeOrderSteps<true>(int, int, CTruckTrips&, int&, int);
+template int CTrevantorGen::ServeOrderSteps<false>(int, int, CTruckTrips&, int&, int);
+
+int CTrevantorGen::ForcedDecisionCode(CTruckTrips& trips, int vehicle, const COrder& order,
+                                      int newTrip)
+{
+    if (newTrip != 0)
+        return 1;
+    // Refused or not, the order joins: the refusal's warnings stay for its stop.
+    m_forcingJoin = true;
+    const int code = NeedsWarehouseVisit(trips, vehicle, order);
+    m_forcingJoin = false;
+    return code;
 }
 
 void CTrevantorGen::WarnForcedJoin(CTruckTrips& trips, int homeRow, const COrder& order)
@@ -775,6 +799,7 @@ void CTrevantorGen::BeginVehicleDays()
     workspace.vehicleDays.assign(static_cast<std::size_t>(workspace.trips.GetPairCount()),
                                  TVehicleDay{});
     const bool mayDelay = UserParameters().PuedeRetrasarSalida != 0;
+    m_premiumWeighed = UserParameters().PremioPorMismoVehiculoFactor != 0.0f;
     for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
         const TVehicleLoadState& state = workspace.Trips(row).loadState;
         TVehicleDay& day = workspace.vehicleDays[static_cast<std::size_t>(row)];

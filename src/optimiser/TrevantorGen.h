@@ -162,9 +162,16 @@ class CTrevantorGen : public TGen
     int DeferRelatedOrder(int order);
     // Serves the order on vehicle; 1 when it opened a new trip. A served order is one leg from
     // the vehicle's node and a stop there.
-    int ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& vehicle, int force, int newTrip);
+    int ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& vehicle, int force, int newTrip)
+    {
+        // Only the baseline forces its orders: the decoding's serving carries none of it.
+        return force != 0 ? ServeOrderSteps<true>(slot, homeRow, trips, vehicle, newTrip)
+                          : ServeOrderSteps<false>(slot, homeRow, trips, vehicle, newTrip);
+    }
     // ServeOrder's result for an order left unserved, after it opened a trip or not.
     int NotServed(CTruckTrips& trips, bool opened);
+    // The new-trip decision's code for an order forced into the open trip unless newTrip.
+    int ForcedDecisionCode(CTruckTrips& trips, int vehicle, const COrder& order, int newTrip);
     // In detail, a fixed order forced into a trip the decision would not let it join marks the
     // vehicle and its stop as badly assigned, with a line saying why when nothing else does.
     void WarnForcedJoin(CTruckTrips& trips, int homeRow, const COrder& order);
@@ -511,6 +518,9 @@ class CTrevantorGen : public TGen
     int evaluationMode = 1;
 
   private:
+    // ServeOrder's steps; a Forced order's decision is newTrip where the vehicle has a trip open.
+    template <bool Forced>
+    int ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, int& vehicle, int newTrip);
     int WarehouseDecision(CTruckTrips& trips, int vehicle, const COrder& order, bool query);
     void ResetWorkspaceForBaseline();
     // Each vehicle's day begins at its clock, and the special-code counters are zeroed.
@@ -532,6 +542,8 @@ class CTrevantorGen : public TGen
     // While ServeOrder asks the decision for an order it will force into the open trip: a
     // refusal keeps its warnings for the order's stop.
     bool m_forcingJoin = false;
+    // Whether the same-vehicle premium weighs in this evaluation (its factor is not 0).
+    bool m_premiumWeighed = false;
     // The vehicle block a decoding is inside: its driver's and home rows, the vehicle driven
     // and the first one, the orders counted, and the clock and node it started from.
     struct TOpenBlock
