@@ -92,6 +92,8 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
     std::vector<int32_t> crewCandidates;
     // Per home pair row: what the admission checks know of the vehicle's trip.
     std::vector<TTripAdmission> tripAdmissions;
+    // The matrix legs those checks read in this evaluation.
+    TLegMemo admissionLegs;
     // Per line incompatibility group: its place in the orders' incompatibility table, -1 none.
     std::vector<int32_t> productGroupColumns;
     // The repair's scratch: the sequence as a list of positions, the shift mark of every truck

@@ -30,9 +30,9 @@ TTravel GetMatrixLeg(int fromNode, int toNode)
 
 TTravel AdjustTravel(TTravel travel, int departureMinute, float speedRatio)
 {
-    const CUserParameters& p = UserParameters();
-    if (!TimeAdjustmentConfigured(p) && (speedRatio == 1.0f || speedRatio == 0.0f))
+    if (!TravelAdjusted(speedRatio))
         return travel;
+    const CUserParameters& p = UserParameters();
 
     const float ratio = speedRatio == 0.0f ? 1.0f : speedRatio;
     int minutes = static_cast<int>(
@@ -46,6 +46,11 @@ TTravel AdjustTravel(TTravel travel, int departureMinute, float speedRatio)
         minutes = std::max(minutes, p.MinimoTiempoTrayecto);
     travel.minutes = minutes;
     return travel;
+}
+
+bool TravelAdjusted(float speedRatio)
+{
+    return TimeAdjustmentConfigured(UserParameters()) || (speedRatio != 1.0f && speedRatio != 0.0f);
 }
 
 float GetMatrixKm(int fromNode, int toNode)

@@ -16,6 +16,9 @@ TTravel GetTravelMinutes(int fromNode, int toNode, int departureMinute, float sp
 // none), then the adjustments of its minutes.
 TTravel GetMatrixLeg(int fromNode, int toNode);
 TTravel AdjustTravel(TTravel leg, int departureMinute, float speedRatio);
+// Whether AdjustTravel may change a leg's minutes at the truck's speed ratio; without hour
+// speeds, fly-distance rule, fixed or minimum leg times and at ratio 1 (or 0) it keeps them.
+bool TravelAdjusted(float speedRatio);
 // The matrix kilometres from one node to another: GetTravelMinutes's km, which no time
 // adjustment changes, without the minutes' adjustments. 0 where the matrices have no cell.
 float GetMatrixKm(int fromNode, int toNode);

@@ -65,7 +65,11 @@ const TLocationData* TruckBase(int pairRow)
 class CDecisionMemo
 {
   public:
-    explicit CDecisionMemo(TDecisionMemo& memo) : m_memo(memo) { Start(true); }
+    CDecisionMemo(TDecisionMemo& memo, int pairRow) : m_memo(memo)
+    {
+        Start(true);
+        m_memo.travelAdjusted = TravelAdjusted(SpeedRatioOf(pairRow));
+    }
     ~CDecisionMemo() { Start(false); }
     CDecisionMemo(const CDecisionMemo&) = delete;
     CDecisionMemo& operator=(const CDecisionMemo&) = delete;
@@ -75,7 +79,6 @@ class CDecisionMemo
     {
         m_memo.active = active;
         m_memo.placeCount = 0;
-        m_memo.legSlotsUsed = 0;
     }
     TDecisionMemo& m_memo;
 };
@@ -143,7 +146,7 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
 {
     const CUserParameters& p = UserParameters();
     TTripAdmission& trip = scope.trip;
-    const CDecisionMemo memo(scope.memo);
+    const CDecisionMemo memo(scope.memo, scope.pairRow);
     const CLorryDriver& pair = PairAt(scope.pairRow);
     const CTrailer* trailer = pair.GetTrailer();
     const COrder* last = OrderAt(trip.lastOrder);
@@ -616,6 +619,7 @@ void CTrevantorGen::ResetAdmissions()
     workspace.tripAdmissions.resize(static_cast<std::size_t>(workspace.trips.GetPairCount()));
     for (TTripAdmission& admission : workspace.tripAdmissions)
         admission.Reset(codes, groups);
+    workspace.admissionLegs.Clear();
 }
 
 void CTrevantorGen::CheckTripIncompatibilities(CTruckTrips& trips, int vehicle, const COrder& order)

@@ -82,8 +82,11 @@ int LoadingSiteNode(TCheckScope& scope, const COrder& order)
 
 int TravelMinutes(TCheckScope& scope, int from, int to)
 {
-    return AdjustTravel(DecisionLeg(scope, from, to), scope.trips.loadState.currentTime,
-                        SpeedRatioOf(scope.pairRow))
+    const TTravel leg = DecisionLeg(scope, from, to);
+    const TDecisionMemo& memo = scope.memo;
+    if (memo.active && !memo.travelAdjusted)
+        return leg.minutes;
+    return AdjustTravel(leg, scope.trips.loadState.currentTime, SpeedRatioOf(scope.pairRow))
         .minutes;
 }
 
@@ -124,21 +127,14 @@ const TLocationData* ServingPlace(TCheckScope& scope, const COrder& order)
 
 TTravel DecisionLeg(TCheckScope& scope, int fromNode, int toNode)
 {
-    TDecisionMemo& memo = scope.memo;
-    if (!memo.active)
-        return GetMatrixLeg(fromNode, toNode);
-    const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(fromNode)) << 32 |
-                         static_cast<uint32_t>(toNode);
-    static_assert(TDecisionMemo::kLegSlots == 32, "the slot is the hash's top 5 bits");
-    const auto slot = static_cast<unsigned>((key * 0x9E3779B97F4A7C15ull) >> 59);
-    const uint32_t used = 1u << slot;
-    if ((memo.legSlotsUsed & used) != 0 && memo.legKeys[slot] == key)
-        return memo.legs[slot];
-    const TTravel leg = GetMatrixLeg(fromNode, toNode);
-    memo.legSlotsUsed |= used;
-    memo.legKeys[slot] = key;
-    memo.legs[slot] = leg;
-    return leg;
+    TLegMemo& memo = scope.workspace.admissionLegs;
+    const uint64_t key = TLegMemo::Key(fromNode, toNode);
+    const unsigned slot = TLegMemo::Slot(key);
+    if (memo.keys[slot] != key) {
+        memo.keys[slot] = key;
+        memo.legs[slot] = GetMatrixLeg(fromNode, toNode);
+    }
+    return memo.legs[slot];
 }
 
 void CountBrokenRule(TCheckScope& scope)

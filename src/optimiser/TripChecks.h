@@ -13,25 +13,20 @@ class TEstructurasOptimizacionTrevantor;
 struct TLocationData;
 struct TVehicleDay;
 
-// What one admission decision works out more than once, kept for the decision: the places that
-// serve the orders it asks about (the order, the trip's last and reference orders) and the
-// matrix legs its checks read, several of them the same legs. The vehicle stays where it is
-// while the decision is taken; outside a decision nothing is kept.
+// What one admission decision works out once: the places that serve the orders it asks about
+// (the order, the trip's last and reference orders), the vehicle staying where it is while the
+// decision is taken, and how its travel minutes are adjusted; outside a decision nothing is
+// kept. The matrix legs are kept for the whole evaluation, in the workspace (TLegMemo).
 struct TDecisionMemo
 {
     static constexpr int kPlaces = 3;
-    // Legs go to a slot by their nodes' hash, a later leg taking the slot of an earlier one:
-    // a lookup costs about what it saves, however many legs the decision reads.
-    static constexpr int kLegSlots = 32;
-    // Only the counts and the used slots are set: no other entry is read before it is written.
+    // Only the counts are set: no other entry is read before it is written.
     TDecisionMemo() noexcept {}
     bool active = false;
+    bool travelAdjusted = true; // the time adjustments may change the legs' minutes
     int placeCount = 0;
-    uint32_t legSlotsUsed = 0;
     const COrder* placeOrders[kPlaces];
     const TLocationData* places[kPlaces];
-    uint64_t legKeys[kLegSlots];
-    TTravel legs[kLegSlots];
 };
 
 // What every trip check reads: the workspace whose totals it adds to, the vehicle being
@@ -57,7 +52,8 @@ struct TCheckScope
 
 // The place of the warehouse that serves the order from the vehicle's node; null when none does.
 const TLocationData* ServingPlace(TCheckScope& scope, const COrder& order);
-// The matrix leg between two nodes, before any time adjustment.
+// The matrix leg between two nodes, before any time adjustment; read from the matrix once per
+// evaluation.
 TTravel DecisionLeg(TCheckScope& scope, int fromNode, int toNode);
 
 // Each check answers true when the order must not join the vehicle's trip; a true answer leaves

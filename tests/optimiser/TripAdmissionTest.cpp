@@ -142,9 +142,10 @@ TEST(TripAdmissionTest, WhenAnOrderMustStartANewTrip)
     }
 }
 
-// A decision keeps the legs and places it worked out only while it decides: the next decision on
-// the same scope reads the matrix as it is then.
-TEST(TripAdmissionTest, EachDecisionReadsTheMatrixAfresh)
+// The legs the checks read are kept for one evaluation, the matrices changing only between
+// evaluations: once the matrix has changed, a new evaluation reads them afresh, and so does a
+// decoding that goes on from another gene's state in a workspace that read the old legs.
+TEST(TripAdmissionTest, EachEvaluationReadsTheMatrixAfresh)
 {
     COptimiserFixture fixture;
     const int row = fixture.AddPair();
@@ -153,20 +154,30 @@ TEST(TripAdmissionTest, EachDecisionReadsTheMatrixAfresh)
     fixture.Finish();
     UserParameters().MaxDstBetweenCustomers = 5.0f;
     CTrevantorGen gene;
-    TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
-    CTruckTrips& trips = workspace.Trips(row);
-    TTripAdmission trip;
-    trip.Reset(0, 0);
-    TVehicleDay day;
-    TCheckScope scope{workspace, trips, trip, day, row, false};
-    RecordAdmissionService(scope, OrderAt(served));
-    EXPECT_EQ(CanJoinTrip(scope, OrderAt(candidate)), 0) << "1 km from the last customer";
+    CTrevantorGen resumed;
+    for (CTrevantorGen* each : {&gene, &resumed})
+        fixture.SetBlock(*each, row, {served, candidate});
+    auto tripsOf = [row](CTrevantorGen& evaluated) {
+        return evaluated.Workspace().Trips(row).loadState.numberOfTrips;
+    };
+    gene.Evaluate(1);
+    resumed.Evaluate(1);
+    EXPECT_EQ(tripsOf(gene), 1) << "1 km from the last customer";
+    EXPECT_EQ(tripsOf(resumed), 1);
 
     fixture.distances
         .nodes[static_cast<std::size_t>(OrderAt(candidate).customer.location.nodeIndex)] = {40.0,
                                                                                             0.0};
     fixture.distances.BuildTable();
-    EXPECT_EQ(CanJoinTrip(scope, OrderAt(candidate)), 1) << "39 km from it now";
+    gene.Evaluate(1);
+    EXPECT_EQ(tripsOf(gene), 2) << "39 km from it now";
+    // From the state after the first order on.
+    gene.BeginDecoding(1);
+    gene.DecodeUntil(2);
+    ASSERT_TRUE(resumed.ResumeDecodingFrom(gene));
+    resumed.DecodeUntil();
+    resumed.FinishDecoding();
+    EXPECT_EQ(tripsOf(resumed), 2);
 }
 
 // The check is the decoding's: orders of two grouping numbers are served in two trips, and the
