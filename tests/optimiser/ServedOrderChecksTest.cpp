@@ -179,10 +179,13 @@ TEST(ServedOrderChecksTest, OrdersPastTheirDateRange)
 }
 
 // In detail, the stop of the order whose service broke a rule names the rule: a broken relation
-// on the stop itself, a planned trip and a warehouse minimum through the vehicle's pending
+// on the stop itself, a planned trip, a warehouse minimum and what an admission check found
+// (the day's order, products; an order forced into the trip) through the vehicle's pending
 // warning.
 TEST(ServedOrderChecksTest, TheOrdersStopNamesTheBrokenRule)
 {
+    constexpr int kReasonProducts = 6;
+    constexpr int kReasonDayOrder = 7;
     struct Case
     {
         const char* name;
@@ -191,7 +194,9 @@ TEST(ServedOrderChecksTest, TheOrdersStopNamesTheBrokenRule)
     const Case cases[] = {{"nothing broken", 0},
                           {"another pair served the obligatory relation", kReasonRelation},
                           {"planned for another trip", kReasonPlannedTrip},
-                          {"a line below the warehouse minimum", kReasonMinimumLoad}};
+                          {"a line below the warehouse minimum", kReasonMinimumLoad},
+                          {"behind the day's sequence group", kReasonDayOrder},
+                          {"products that may not travel together", kReasonProducts}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         COptimiserFixture fixture;
@@ -216,12 +221,33 @@ TEST(ServedOrderChecksTest, TheOrdersStopNamesTheBrokenRule)
             line->volume = 499.5f;
             o.lines.InsertLine(std::move(line));
         }
+        CModelContext& context = ModelContext();
+        if (c.reason == kReasonDayOrder) {
+            context.groupOrders.FindOrAdd("");
+            context.groupOrders.FindOrAdd("G");
+            o.plan.groupOrderIndex = 1;
+            o.plan.predeterminedSequenceGroup = 3;
+        }
+        if (c.reason == kReasonProducts) {
+            // Groups A and B may not travel together: the member's line of B is on board.
+            for (const char* group : {"A", "B"}) {
+                const int index = context.incompatibilityGroups.FindOrAdd(group);
+                auto line = std::make_unique<COrderLine>();
+                line->incompatibilityGroupIndex = index;
+                OrderAt(index == 0 ? order : member).lines.InsertLine(std::move(line));
+            }
+            context.orders.productGroups = {"A", "B"};
+            context.orders.groupMatrix.Create(2, 2);
+            context.orders.groupMatrix.SetBit(0, 1);
+            context.orders.groupMatrix.SetBit(1, 0);
+        }
         fixture.Finish();
         UserParameters().LoadingProblem = c.reason == kReasonMinimumLoad ? 3 : 0;
         CTrevantorGen gene;
         gene.evaluationMode = 0;
         TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
         workspace.ordersData.Rebuild();
+        workspace.productGroupColumns = ProductGroupColumns();
         if (COrderData* group = RelationGroupOf(workspace, o))
             group->pair = Resources().pairs[other];
         CTruckTrips& trips = workspace.Trips(row);
@@ -231,6 +257,19 @@ TEST(ServedOrderChecksTest, TheOrdersStopNamesTheBrokenRule)
         CTrip& trip = trips.AddTrip();
         for (const int type : {STOP_DEPOT, STOP_LOAD, STOP_DELIVERY})
             trip.AddStop().type = type;
+        // What an admission check found stays pending until the order's stop is recorded (an
+        // order forced into the trip is served although the check refused it).
+        TTripAdmission& admission = gene.Admission(trips);
+        admission.Reset(0, static_cast<std::size_t>(context.groupOrders.GetSize()));
+        TCheckScope scope{workspace, trips, admission, gene.Day(trips), row, true};
+        if (c.reason == kReasonDayOrder) {
+            admission.sequenceValues[1] = 5;
+            EXPECT_TRUE(CheckOrdenDia(scope, nullptr, o));
+        }
+        if (c.reason == kReasonProducts) {
+            trips.loadState.onBoardLines.AddLine(OrderAt(member).lines[0], 1);
+            EXPECT_TRUE(CheckProductos(scope, o));
+        }
         gene.RecordAdmission(trips, row, o, true);
         EXPECT_EQ(trip.stops.back().reason, c.reason);
         // The warehouse minimum flags the trip's load stop; the others the order's own.
