@@ -410,14 +410,12 @@ bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order
             return true;
         }
     }
+    // Only the positive excesses count, taken with a max: their signs follow no pattern a branch
+    // could learn.
     float detour = 0;
     for (float alternative : {wAlt, t, oAlt, m})
-        if (u > alternative)
-            detour += u - alternative;
-    if (!collection && F > E)
-        detour += F - E;
-    if (collection && ow > aw)
-        detour += ow - aw;
+        detour += std::max(u - alternative, 0.0f);
+    detour += collection ? std::max(ow - aw, 0.0f) : std::max(F - E, 0.0f);
     AddDetour(scope, detour * p.PenaKmPatras);
     return false;
 }
