@@ -57,3 +57,9 @@ float GetMatrixKm(int fromNode, int toNode)
 {
     return GetMatrixLeg(fromNode, toNode).km;
 }
+
+void PrefetchMatrixLeg(int fromNode, int toNode)
+{
+    if (const CModelDistances* distances = ModelContext().distances)
+        distances->PrefetchLeg(fromNode, toNode);
+}

@@ -22,3 +22,5 @@ bool TravelAdjusted(float speedRatio);
 // The matrix kilometres from one node to another: GetTravelMinutes's km, which no time
 // adjustment changes, without the minutes' adjustments. 0 where the matrices have no cell.
 float GetMatrixKm(int fromNode, int toNode);
+// A hint that the leg is asked for soon (the matrices' PrefetchLeg); nothing is read.
+void PrefetchMatrixLeg(int fromNode, int toNode);

@@ -21,6 +21,8 @@ using pair_access::PairRejected;
 namespace {
 // Items are 16 bits: separators, orders and split pieces must all fit below this bound.
 constexpr int kItemLimit = 65536;
+// From this many nodes a matrix (several MB) no longer stays in the caches between two legs.
+constexpr int kPrefetchNodes = 512;
 
 const CLorryDriver& Pair(int row)
 {
@@ -187,6 +189,8 @@ void CTrevantorGen::DecodeUntil(int stop)
     const unsigned short* items = GetItems();
     const int length = GetLength();
     m_stop = stop;
+    const CModelDistances* distances = ModelContext().distances;
+    m_prefetchLegs = distances && distances->GetFirstMatrixNodeCount() >= kPrefetchNodes;
     if (m_block.open) {
         if (!ContinueVehicleBlock(stop))
             return;
@@ -410,6 +414,8 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
             count += served;
             continue;
         }
+        if (m_prefetchLegs)
+            PrefetchAhead(*order, stop);
         // A split piece is served as itself: its slot, not its order's index.
         ServeOrder(item - pairs, homeRow, trips, vehicle, 0, 0);
         ++count;
@@ -421,6 +427,20 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
     CloseTrip(trips, homeRow, vehicle, 0, 1, count, 1);
     block.open = false;
     return true;
+}
+
+void CTrevantorGen::PrefetchAhead(const COrder& order, int stop) const
+{
+    const unsigned short* items = GetItems();
+    const int limit = std::min(stop, GetLength());
+    const int pairs = Resources().pairs.GetSize();
+    // The next order's place came in while the order before was served.
+    if (position + 1 < limit && items[position + 1] >= pairs)
+        if (const COrder* next = OrderOfItem(items[position + 1]))
+            PrefetchMatrixLeg(order.GetNode(), next->GetNode());
+    if (position + 2 < limit && items[position + 2] >= pairs)
+        if (const COrder* later = OrderOfItem(items[position + 2]))
+            __builtin_prefetch(&later->customer.location.nodeIndex);
 }
 
 void CTrevantorGen::StartVehicle(CTruckTrips& trips, int homeRow, int vehicle, int order, int count)

@@ -153,6 +153,10 @@ class CTrevantorGen : public TGen
     // false while it is still open.
     void OpenVehicleBlock();
     bool ContinueVehicleBlock(int stop);
+    // While the order at position is served, the caches fetch the leg from it to the next
+    // item's order and the place of the order after that (read below stop only); only on
+    // plans whose matrix leaves the caches, where it saves more than it costs.
+    void PrefetchAhead(const COrder& order, int stop) const;
     // The driver of trips takes (or resumes) the vehicle of pair row vehicle.
     void StartVehicle(CTruckTrips& trips, int homeRow, int vehicle, int order, int count);
     void HandleLooseOrder(int item, int vehicle);
@@ -564,6 +568,8 @@ class CTrevantorGen : public TGen
     // at or past its stop depends on items a gene going on from it need not share.
     int m_stop = kToTheEnd;
     int m_readAheadTo = -1;
+    // Set by a decoding whose matrix is too large to stay in the caches (PrefetchAhead).
+    bool m_prefetchLegs = false;
 
     // The order an item names (an order of the list or a split piece); null for none.
     const COrder* OrderOfItem(int item) const;

@@ -52,6 +52,12 @@ bool CRoutingDistances::GetKmAndMinutes(int fromNode, int toNode, float& km, int
     return RoutingContext().GetKmAndMinutes(fromNode, toNode, km, minutes);
 }
 
+void CRoutingDistances::PrefetchLeg(int fromNode, int toNode) const
+{
+    if (const TDistanceCell* cell = RoutingContext().FindCell(fromNode, toNode))
+        __builtin_prefetch(cell);
+}
+
 int CRoutingDistances::FindSpeedLevel(int speedLevelId) const
 {
     const CRoutingContext& context = RoutingContext();

@@ -36,23 +36,30 @@ struct CRoutingContext
     // False when either node has no cell in the matrix of the first.
     bool GetKmAndMinutes(int fromNode, int toNode, float& km, int& minutes) const
     {
+        const TDistanceCell* cell = FindCell(fromNode, toNode);
+        if (!cell)
+            return false;
+        km = cell->km;
+        minutes = cell->minutes;
+        return true;
+    }
+    // The cell of the leg, or null when either node has no cell in the matrix of the first.
+    const TDistanceCell* FindCell(int fromNode, int toNode) const
+    {
         const std::vector<TTranslationEntry>& entries = partition.Entries();
         if (fromNode < 0 || toNode < 0 || static_cast<std::size_t>(fromNode) >= entries.size() ||
             static_cast<std::size_t>(toNode) >= entries.size())
-            return false;
+            return nullptr;
         const TTranslationEntry from = entries[static_cast<std::size_t>(fromNode)];
         const TTranslationEntry to = entries[static_cast<std::size_t>(toNode)];
         if (!from.Exists() || !to.Exists() ||
             static_cast<std::size_t>(from.matrixClass) >= matrices.size())
-            return false;
+            return nullptr;
         const CDistancesArray* matrix = matrices[static_cast<std::size_t>(from.matrixClass)].get();
         if (matrix == nullptr || from.row >= matrix->GetNodeCount() ||
             to.row >= matrix->GetNodeCount())
-            return false;
-        const TDistanceCell& cell = matrix->Cell(from.row, to.row);
-        km = cell.km;
-        minutes = cell.minutes;
-        return true;
+            return nullptr;
+        return &matrix->Cell(from.row, to.row);
     }
 };
 
@@ -67,6 +74,7 @@ class CRoutingDistances : public CModelDistances
   public:
     bool MatricesExist() const override;
     bool GetKmAndMinutes(int fromNode, int toNode, float& km, int& minutes) const override;
+    void PrefetchLeg(int fromNode, int toNode) const override;
     // The position of the level among the first matrix's slot entries.
     int FindSpeedLevel(int speedLevelId) const override;
     int GetFirstMatrixNodeCount() const override;

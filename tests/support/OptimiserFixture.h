@@ -56,6 +56,14 @@ class CPlaneDistances : public CModelDistances
         minutes = cell.minutes;
         return true;
     }
+    void PrefetchLeg(int fromNode, int toNode) const override
+    {
+        if (fromNode >= 0 && toNode >= 0 && m_tableNodes == nodes.size() &&
+            static_cast<std::size_t>(fromNode) < m_tableNodes &&
+            static_cast<std::size_t>(toNode) < m_tableNodes)
+            __builtin_prefetch(&m_table[static_cast<std::size_t>(fromNode) * m_tableNodes +
+                                        static_cast<std::size_t>(toNode)]);
+    }
     int FindSpeedLevel(int) const override { return -1; }
     int GetFirstMatrixNodeCount() const override { return static_cast<int>(nodes.size()); }
 
