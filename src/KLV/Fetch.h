@@ -778,6 +778,8 @@ class CFetch
     bool StorePlainTextValue(const FetchFieldLine& line, const std::string& name,
                              const std::string& text, int append,
                              const TFetchColumnType* columnType);
+    // The resolved place becomes the current one (m_nPosition ... m_strColumn).
+    void AdoptPlace(const FetchFieldPlace& place);
     // `verbatim`: the text goes into a separated line as it stands (see m_arrOutVerbatim).
     void StorePlainPlace(const FetchFieldPlace& place, const std::string& name,
                          const std::string& text, int append, bool isText, bool verbatim = false);

@@ -340,11 +340,8 @@ bool CFetch::IsPlainTextPlace(const FetchFieldLine& line) const
            line.kind == LINE_POSITION && line.rest.empty() && !line.expression.starts_with('+');
 }
 
-// Inlined into its callers: it runs once for every value an export sets.
-[[gnu::always_inline]] inline void CFetch::StorePlainPlace(const FetchFieldPlace& place,
-                                                           const std::string& name,
-                                                           const std::string& text, int append,
-                                                           bool isText, bool verbatim)
+// The resolved place becomes the current one, as the value's later steps read it.
+[[gnu::always_inline]] inline void CFetch::AdoptPlace(const FetchFieldPlace& place)
 {
     m_nPosition = place.position;
     m_nLength = place.length;
@@ -352,6 +349,15 @@ bool CFetch::IsPlainTextPlace(const FetchFieldLine& line) const
     m_chPad = place.pad;
     if (m_strColumn != place.column)
         m_strColumn = place.column;
+}
+
+// Inlined into its callers: it runs once for every value an export sets.
+[[gnu::always_inline]] inline void CFetch::StorePlainPlace(const FetchFieldPlace& place,
+                                                           const std::string& name,
+                                                           const std::string& text, int append,
+                                                           bool isText, bool verbatim)
+{
+    AdoptPlace(place);
     ResolveWriteIf(name, text);
     if (m_nPosition < 1)
         return;
@@ -455,12 +461,7 @@ bool CFetch::SetResolvedPlainText(int field, const std::string& text)
         !m_arrOutValues.HasNext() || !m_arrOutColumns.ReuseNext(entry.name))
         return false;
     m_arrOutValues.OverwriteNext(text);
-    m_nPosition = place.position;
-    m_nLength = place.length;
-    m_nListWidth = place.listWidth;
-    m_chPad = place.pad;
-    if (m_strColumn != place.column)
-        m_strColumn = place.column;
+    AdoptPlace(place);
     ResolveWriteIf(entry.name, text);
     // Nothing of this record is at the place yet: the entry kept there is from a record before.
     m_arrOutSetEntries[at] = set;
