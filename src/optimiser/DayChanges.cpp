@@ -180,6 +180,34 @@ void CTrevantorGen::OpenTripAfterBreak(CTruckTrips& trips, int vehicle, const CO
     ++day.tripsOpened;
 }
 
+int CTrevantorGen::RestartFromBase(CTruckTrips& trips, int vehicle, const COrder* order,
+                                   const TLocationData& place, float directKm, float* kmOut)
+{
+    TVehicleLoadState& state = trips.loadState;
+    // The leg starts again from the base, or from the warehouse the order's decision sends the
+    // vehicle to first. A break offered at the warehouse just visited loads nothing more.
+    CloseTrip(trips, state.pairRow, vehicle, 0, 1, 1, 0);
+    if (order) {
+        OpenTripAfterBreak(trips, vehicle, *order);
+        if (&place != Day(trips).currentLocation)
+            LoadAgain(trips, vehicle, *order);
+    }
+    const TTravel fromBase = GetTravelMinutes(Slot(trips, VEHICLE_NODE), place.nodeIndex,
+                                              state.currentTime, SpeedRatioOf(vehicle));
+    const float extraKm = fromBase.km - directKm;
+    if (kmOut) {
+        *kmOut = extraKm;
+    } else if (extraKm != 0.0f) {
+        const float cost = extraKm * KmCostOf(vehicle);
+        TCostTotals& totals = Workspace().costTotals;
+        totals.AddFloat(COST_KM, extraKm);
+        totals.AddFloat(COST_MONEY, cost);
+        state.totalKm += extraKm;
+        trips.totals.vehicleCost += cost;
+    }
+    return fromBase.minutes;
+}
+
 bool CTrevantorGen::LunchApplies(const CTruckTrips& trips, int vehicle, int minutes,
                                  bool forced) const
 {
@@ -248,32 +276,9 @@ int CTrevantorGen::TakeLunch(CTruckTrips& trips, int vehicle, int& minutes, bool
             if (!p.IgualarCostesConductorSoloServicios)
                 state.driverCost += driver->lunchCost;
         } else {
-            // Lunch at the base: the trip ends there and the leg starts again from it, or from
-            // the warehouse the order's decision sends the vehicle to first. A lunch offered at
-            // the warehouse just visited loads nothing more.
-            CloseTrip(trips, state.pairRow, vehicle, 0, 1, 1, 0);
-            if (order) {
-                OpenTripAfterBreak(trips, vehicle, *order);
-                if (place != day.currentLocation)
-                    LoadAgain(trips, vehicle, *order);
-            }
-            const CTruck* truck = PairAt(vehicle).GetTruck();
-            const TTravel fromBase =
-                GetTravelMinutes(Slot(trips, VEHICLE_NODE), place->nodeIndex, state.currentTime,
-                                 truck ? truck->ability : 1.0f);
-            const float extraKm = fromBase.km - direct.km;
-            if (kmOut) {
-                *kmOut = extraKm;
-            } else if (extraKm != 0.0f) {
-                const float cost = extraKm * KmCostOf(vehicle);
-                TCostTotals& totals = Workspace().costTotals;
-                totals.AddFloat(COST_KM, extraKm);
-                totals.AddFloat(COST_MONEY, cost);
-                state.totalKm += extraKm;
-                trips.totals.vehicleCost += cost;
-            }
-            minutes = fromBase.minutes;
-            travelMinutes = fromBase.minutes;
+            // Lunch at the base: the trip ends there and the leg starts again from it.
+            minutes = RestartFromBase(trips, vehicle, order, *place, direct.km, kmOut);
+            travelMinutes = minutes;
         }
     }
 

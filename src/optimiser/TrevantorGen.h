@@ -375,6 +375,15 @@ class CTrevantorGen : public TGen
     // After the trip closed for a night or a lunch at the base, the order being served goes on
     // in a new trip opened at the clock, whose close drives the vehicle home.
     void OpenTripAfterBreak(CTruckTrips& trips, int vehicle, const COrder& order);
+    // A break at the base: the open trip closes there and the order goes on in a new one.
+    // Returns the minutes from there to place; the km beyond directKm go to kmOut when given,
+    // else they are charged.
+    int RestartFromBase(CTruckTrips& trips, int vehicle, const COrder* order,
+                        const TLocationData& place, float directKm, float* kmOut);
+    // A wait too long for the slacks is spent at the base when it counts as a rest there:
+    // the leg to place is driven again from the base. Returns the wait left at place.
+    int32_t CutWaitAtBase(CTruckTrips& trips, int vehicle, const COrder& order,
+                          const TLocationData& place, int32_t rest, int32_t wait);
     // Breakfast, then lunch on the way of minutes ahead (a leg, or a wait with inWait) at place
     // (null: where the vehicle is). kmOut, when given, takes the km a lunch at the base adds
     // instead of charging them. 1 when the lunch was taken.

@@ -257,17 +257,22 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
         g = 0;
     }
 
+    bool waits = g != 0 && !p.NoEsperarNunca;
+    const bool absorbed = day.mayDelayDeparture && (!apura || day.mayDelayWithinTrip) &&
+                          g <= day.departureSlack && (!apura || g <= day.withinTripSlack);
+    if (waits && !absorbed) {
+        const int32_t rest = std::clamp(g - std::max(day.departureSlack, 0), 0, g);
+        CountDrivingRest(trips, rest);
+        if (p.MaxFirstTimeToApplyRest > 0 && !atWarehouse)
+            g = CutWaitAtBase(trips, vehicle, order, place, rest, g);
+        // Back at the customer no earlier than its opening, there is nothing left to wait.
+        waits = g != 0;
+    }
     const int32_t arrival = state.currentTime;
-    const bool waits = g != 0 && !p.NoEsperarNunca;
     bool lunched = false;
     int32_t used = 0;
     int32_t restaged = 0;
     if (waits) {
-        const bool absorbed = day.mayDelayDeparture && (!apura || day.mayDelayWithinTrip) &&
-                              g <= day.departureSlack && (!apura || g <= day.withinTripSlack);
-        if (!absorbed)
-            CountDrivingRest(trips, std::clamp(g - std::max(day.departureSlack, 0), 0, g));
-
         // Lunch inside the wait.
         const int32_t k = driver ? driver->lunchMinutes : 0;
         bool lunch = driver && k > 0 && !driver->lunchWindow.IsUnset() &&
@@ -395,6 +400,79 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
         day.mayDelayDeparture = day.mayDelayWithinTrip = 0;
         day.departureSlack = day.withinTripSlack = 0;
     }
+}
+
+int32_t CTrevantorGen::CutWaitAtBase(CTruckTrips& trips, int vehicle, const COrder& order,
+                                     const TLocationData& place, int32_t rest, int32_t wait)
+{
+    const CUserParameters& p = UserParameters();
+    TVehicleDay& day = Day(trips);
+    TVehicleLoadState& state = trips.loadState;
+    const CTruck* truck = PairAt(vehicle).GetTruck();
+    const int previous = Slot(trips, VEHICLE_PREVIOUS_NODE);
+    if (!truck || previous < 0 || truck->base.nodeIndex < 0)
+        return wait;
+    const int base = truck->base.nodeIndex;
+    const float ratio = SpeedRatioOf(vehicle);
+    const int32_t arrival = state.currentTime;
+    const TTravel direct = GetTravelMinutes(previous, place.nodeIndex, arrival, ratio);
+    const int32_t left = arrival - direct.minutes;
+    const int32_t back = GetTravelMinutes(previous, base, left, ratio).minutes;
+    const int32_t forth = GetTravelMinutes(base, place.nodeIndex, left + back, ratio).minutes;
+    // Only a vehicle early in its day goes home for the wait.
+    if (left + back - day.departureMinute > p.MaxFirstTimeToApplyRest)
+        return wait;
+    const int32_t opening = arrival + wait;
+    const int32_t excluded = std::max(p.MinTimeCorte - MinuteOfDay(arrival), 0) +
+                             std::max(MinuteOfDay(opening) - p.MaxTimeCorte, 0);
+    const int32_t atBase = direct.minutes + rest - excluded - (back + forth);
+    if (atBase <= day.restInCut || atBase < p.MinTimeToConsiderRest)
+        return wait;
+    const CDriver* driver = PairAt(vehicle).driver;
+    const auto capped = [&](int32_t minutes) {
+        return driver && driver->maximumMinutesToConsiderRest > 0
+                   ? std::min(minutes, driver->maximumMinutesToConsiderRest)
+                   : minutes;
+    };
+    if (!p.CortesEnLaBase) {
+        day.restInCut = capped(std::max(rest - excluded, 0));
+        return wait;
+    }
+
+    // The leg to place is undone: the vehicle is back where it left from, its stop kept aside.
+    state.currentTime = left;
+    if (!PairAt(vehicle).fictitious) {
+        day.drivingMinutes -= direct.minutes;
+        day.workingMinutes -= direct.minutes;
+    }
+    Slot(trips, VEHICLE_NODE) = previous;
+    CStopPoint kept;
+    if (evaluationMode == 0) {
+        CTrip& trip = *trips.GetLastTrip();
+        kept = trip.stops.back();
+        trip.stops.pop_back();
+    }
+    // Home, and the leg again from there; its km beyond the direct leg's are charged.
+    const int32_t fromBase = RestartFromBase(trips, vehicle, &order, place, direct.km, nullptr);
+    const int from = Slot(trips, VEHICLE_NODE);
+    const int32_t restart = state.currentTime;
+    state.currentTime += fromBase;
+    if (!PairAt(vehicle).fictitious) {
+        day.drivingMinutes += fromBase;
+        day.workingMinutes += fromBase;
+    }
+    Slot(trips, VEHICLE_PREVIOUS_NODE) = from;
+    Slot(trips, VEHICLE_NODE) = place.nodeIndex;
+    if (evaluationMode == 0) {
+        const int index = AddStopPoint(trips, vehicle, kept.order, kept.type, kUnsetTime);
+        CStopPoint& stop = trips.GetLastTrip()->stops[static_cast<std::size_t>(index)];
+        stop.place = kept.place;
+        stop.createdType = kept.createdType;
+        stop.km = GetTravelMinutes(from, place.nodeIndex, restart, ratio).km;
+    }
+    day.restInCut = capped(atBase);
+    // The vehicle still serves at the opening: the time spent on the way is no longer waited.
+    return std::max(opening - state.currentTime, 0);
 }
 
 int32_t CTrevantorGen::MinimumSlack(const CTrip& trip, int from, int32_t limit)

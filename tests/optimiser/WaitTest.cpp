@@ -418,3 +418,54 @@ TEST_F(WaitTest, TheRelationsDaysAreLookedForWithTheDaysOff)
         EXPECT_EQ(DayOf(trips.loadState.currentTime), c.expectServiceDay);
     }
 }
+
+// The second customer (from the first at 540: 40 minutes; from the base: 30) opens at 900.
+// Early in the day, a wait that long is spent at the base when the base cut is on.
+TEST_F(WaitTest, ALongWaitEarlyInTheDayIsSpentAtTheBaseWhenCutsAreTakenThere)
+{
+    struct Case
+    {
+        int cutAtBase;
+        std::vector<int> expectTypes;
+        float expectKm;
+        int expectWaitFrom;
+    };
+    const Case cases[] = {
+        {0,
+         {STOP_DEPOT, STOP_DELIVERY, STOP_WAITING_FOR_OPEN, STOP_DELIVERY, STOP_DEPOT},
+         50 + 40 + 30,
+         580},
+        // Home at 590, back at the customer at 620.
+        {1,
+         {STOP_DEPOT, STOP_DELIVERY, STOP_DEPOT, STOP_WAITING_FOR_OPEN, STOP_DELIVERY, STOP_DEPOT},
+         50 + 50 + 30 + 30,
+         620},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cutAtBase);
+        fixture.Clear();
+        const int row = fixture.AddPair();
+        Resources().pairs[row]->GetTruck()->kmCost = 1.0f;
+        const int first = fixture.AddOrder(30, 40, row);
+        const int second = fixture.AddOrder(30, 0, row);
+        OrderAt(second).customer.location.openingHours.InsertWindow(900, 1000);
+        fixture.Finish();
+        CUserParameters& p = UserParameters();
+        p.PuedeRetrasarSalida = 0;
+        p.MaxFirstTimeToApplyRest = 600;
+        p.MinTimeToConsiderRest = 120;
+        p.CortesEnLaBase = c.cutAtBase;
+        CTrevantorGen gene;
+        fixture.SetBlock(gene, row, {first, second});
+        const float costOnly = gene.Evaluate(1);
+        EXPECT_FLOAT_EQ(gene.Evaluate(0), costOnly);
+        CTruckTrips& trips = gene.Workspace().Trips(row);
+        ASSERT_EQ(trips.GetTripCount(), 1);
+        const CTrip& trip = *trips.GetTrip(0);
+        EXPECT_EQ(StopTypes(trip), c.expectTypes);
+        EXPECT_EQ(trip.stops[trip.stops.size() - 2].start, 900);
+        EXPECT_FLOAT_EQ(trips.loadState.totalKm, c.expectKm);
+        ASSERT_NE(FirstOfType(trip, STOP_WAITING_FOR_OPEN), nullptr);
+        EXPECT_EQ(FirstOfType(trip, STOP_WAITING_FOR_OPEN)->start, c.expectWaitFrom);
+    }
+}
