@@ -180,8 +180,8 @@ void CTrevantorGen::OpenTripAfterBreak(CTruckTrips& trips, int vehicle, const CO
     ++day.tripsOpened;
 }
 
-int CTrevantorGen::RestartFromBase(CTruckTrips& trips, int vehicle, const COrder* order,
-                                   const TLocationData& place, float directKm, float* kmOut)
+TTravel CTrevantorGen::RestartFromBase(CTruckTrips& trips, int vehicle, const COrder* order,
+                                       const TLocationData& place, float directKm, float* kmOut)
 {
     TVehicleLoadState& state = trips.loadState;
     // The leg starts again from the base, or from the warehouse the order's decision sends the
@@ -205,7 +205,7 @@ int CTrevantorGen::RestartFromBase(CTruckTrips& trips, int vehicle, const COrder
         state.totalKm += extraKm;
         trips.totals.vehicleCost += cost;
     }
-    return fromBase.minutes;
+    return fromBase;
 }
 
 bool CTrevantorGen::LunchApplies(const CTruckTrips& trips, int vehicle, int minutes,
@@ -277,7 +277,7 @@ int CTrevantorGen::TakeLunch(CTruckTrips& trips, int vehicle, int& minutes, bool
                 state.driverCost += driver->lunchCost;
         } else {
             // Lunch at the base: the trip ends there and the leg starts again from it.
-            minutes = RestartFromBase(trips, vehicle, order, *place, direct.km, kmOut);
+            minutes = RestartFromBase(trips, vehicle, order, *place, direct.km, kmOut).minutes;
             travelMinutes = minutes;
         }
     }

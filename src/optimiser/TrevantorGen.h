@@ -376,10 +376,10 @@ class CTrevantorGen : public TGen
     // in a new trip opened at the clock, whose close drives the vehicle home.
     void OpenTripAfterBreak(CTruckTrips& trips, int vehicle, const COrder& order);
     // A break at the base: the open trip closes there and the order goes on in a new one.
-    // Returns the minutes from there to place; the km beyond directKm go to kmOut when given,
+    // Returns the leg from there to place; the km beyond directKm go to kmOut when given,
     // else they are charged.
-    int RestartFromBase(CTruckTrips& trips, int vehicle, const COrder* order,
-                        const TLocationData& place, float directKm, float* kmOut);
+    TTravel RestartFromBase(CTruckTrips& trips, int vehicle, const COrder* order,
+                            const TLocationData& place, float directKm, float* kmOut);
     // A wait too long for the slacks is spent at the base when it counts as a rest there:
     // the leg to place is driven again from the base. Returns the wait left at place.
     int32_t CutWaitAtBase(CTruckTrips& trips, int vehicle, const COrder& order,

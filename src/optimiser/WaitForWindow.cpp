@@ -453,13 +453,12 @@ int32_t CTrevantorGen::CutWaitAtBase(CTruckTrips& trips, int vehicle, const COrd
         trip.stops.pop_back();
     }
     // Home, and the leg again from there; its km beyond the direct leg's are charged.
-    const int32_t fromBase = RestartFromBase(trips, vehicle, &order, place, direct.km, nullptr);
+    const TTravel fromBase = RestartFromBase(trips, vehicle, &order, place, direct.km, nullptr);
     const int from = Slot(trips, VEHICLE_NODE);
-    const int32_t restart = state.currentTime;
-    state.currentTime += fromBase;
+    state.currentTime += fromBase.minutes;
     if (!PairAt(vehicle).fictitious) {
-        day.drivingMinutes += fromBase;
-        day.workingMinutes += fromBase;
+        day.drivingMinutes += fromBase.minutes;
+        day.workingMinutes += fromBase.minutes;
     }
     Slot(trips, VEHICLE_PREVIOUS_NODE) = from;
     Slot(trips, VEHICLE_NODE) = place.nodeIndex;
@@ -468,7 +467,7 @@ int32_t CTrevantorGen::CutWaitAtBase(CTruckTrips& trips, int vehicle, const COrd
         CStopPoint& stop = trips.GetLastTrip()->stops[static_cast<std::size_t>(index)];
         stop.place = kept.place;
         stop.createdType = kept.createdType;
-        stop.km = GetTravelMinutes(from, place.nodeIndex, restart, ratio).km;
+        stop.km = fromBase.km;
     }
     day.restInCut = capped(atBase);
     // The vehicle still serves at the opening: the time spent on the way is no longer waited.
