@@ -33,8 +33,6 @@ TLoadStateSizes CurrentLoadStateSizes()
     TLoadStateSizes sizes;
     if (parameters.Fares != 0 && context.fares.GetSize() > 0)
         sizes.fareCounters = LargestSpecialFareCount(context.fares);
-    sizes.customerCodes = context.customerCodes.GetSize();
-    sizes.drivers = Resources().drivers.GetSize();
     sizes.productGroups = context.loadGroups.GetSize();
     sizes.secondOnBoardLines = parameters.DeliveryProblem == 3;
     sizes.perDayIncompatibilities = parameters.IncompatibilidadesPorDia != 0;
@@ -49,8 +47,8 @@ void TVehicleLoadState::Reset(const TLoadStateSizes& sizes)
     static_cast<TVehicleLoadCounters&>(*this) = TVehicleLoadCounters();
     pairRow = row;
     ZeroSized(fareCounters, sizes.fareCounters);
-    ZeroSized(customerFlags, sizes.customerCodes);
-    ZeroSized(driverCounters, sizes.drivers);
+    customerFlags.clear();
+    driverCounters.clear();
     ZeroSized(orderGroupCounters, sizes.productGroups + 1);
     onBoardLines.Clear();
     secondOnBoardLines.Clear();
@@ -85,7 +83,7 @@ void TVehicleLoadState::StartTrip(const CLorry* lorry, const TLoadStateSizes& si
     notInBulkCapacity = trailer ? trailer->notInBulkCapacity1 : 0.0f;
     std::fill(std::begin(loadFigures), std::end(loadFigures), 0.0f);
     if (!sizes.keepCustomerFlagsBetweenTrips)
-        std::fill(customerFlags.begin(), customerFlags.end(), uint8_t{0});
+        customerFlags.clear();
     if (sizes.fareCounters > 0)
         std::fill(fareCounters.begin(), fareCounters.end(), 0);
     std::fill(std::begin(lastStopIndexes), std::end(lastStopIndexes), -1);

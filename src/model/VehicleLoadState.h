@@ -18,8 +18,6 @@ inline constexpr int32_t kLoadStateNoLimit = std::numeric_limits<int32_t>::max()
 struct TLoadStateSizes
 {
     int fareCounters = 0;                       // 0 without "Fares" or without fare tables
-    int customerCodes = 0;                      // distinct customer codes of the orders' derivation
-    int drivers = 0;                            // drivers of the fleet
     int productGroups = 0;                      // the order-group counters hold one more
     bool secondOnBoardLines = false;            // "DeliveryProblem" 3
     bool perDayIncompatibilities = false;       // "IncompatibilidadesPorDia"
@@ -104,8 +102,12 @@ struct TVehicleLoadState : TVehicleLoadCounters
     std::vector<uint32_t> orderGroupCounters; // one per product group, plus one
     std::vector<uint32_t> unsignedValues;
     std::vector<int32_t> intValues;
-    std::vector<uint8_t> customerFlags;   // one per distinct customer code
-    std::vector<uint16_t> driverCounters; // one per driver
+    // One per distinct customer code and one per driver, sized when first written: an empty
+    // list, or an entry past its end, reads as 0. Every evaluation copies each vehicle's state
+    // from the baseline and every trip clears the flags, so lists sized up front would cost
+    // customers x vehicles per evaluation.
+    std::vector<uint8_t> customerFlags;
+    std::vector<uint16_t> driverCounters;
 
     // Every counter, total, capacity and time back to its start value; the lists sized for
     // `sizes` and zeroed. Allocates only when a list must grow.

@@ -28,8 +28,6 @@ TEST_F(VehicleLoadStateTest, ResetSetsStartValuesAndSizesTheListsZeroed)
 
     TLoadStateSizes sizes;
     sizes.fareCounters = 4;
-    sizes.customerCodes = 10;
-    sizes.drivers = 6;
     sizes.productGroups = 2;
     sizes.perDayIncompatibilities = true;
     sizes.mayDelayDeparture = true;
@@ -48,8 +46,8 @@ TEST_F(VehicleLoadStateTest, ResetSetsStartValuesAndSizesTheListsZeroed)
     EXPECT_EQ(state.allowedDepartureDelay, kLoadStateNoLimit);
     EXPECT_EQ(state.mayDelayDeparture, 1);
     EXPECT_EQ(state.fareCounters, std::vector<int32_t>(4, 0));
-    EXPECT_EQ(state.customerFlags, std::vector<uint8_t>(10, 0));
-    EXPECT_EQ(state.driverCounters.size(), 6u);
+    EXPECT_TRUE(state.customerFlags.empty()); // sized when first written
+    EXPECT_TRUE(state.driverCounters.empty());
     EXPECT_EQ(state.orderGroupCounters.size(), 3u);
     EXPECT_EQ(state.perDayList.size(), 100u);
     EXPECT_EQ(state.onBoardLines.volumes.GetSize(), 0);
@@ -70,18 +68,17 @@ TEST_F(VehicleLoadStateTest, TripStartPassesKilometresOnOnlyFromATripWithoutUnlo
     trailer.notInBulkCapacity1 = 5;
     CLorry lorry(nullptr, &trailer);
     TLoadStateSizes sizes;
-    sizes.customerCodes = 2;
     TVehicleLoadState state;
     state.Reset(sizes);
 
     state.tripKm = 40;
-    state.customerFlags[1] = 1;
+    state.customerFlags.assign(2, 1);
     state.StartTrip(&lorry, sizes);
     EXPECT_EQ(state.tripKm, 40); // no unload yet: the km go on
     EXPECT_EQ(state.capacities[0], 20000);
     EXPECT_EQ(state.capacityCopies[2], 30);
     EXPECT_EQ(state.notInBulkCapacity, 5);
-    EXPECT_EQ(state.customerFlags[1], 0);
+    EXPECT_TRUE(state.customerFlags.empty()); // every flag reads 0 again
 
     state.tripUnloads = 2;
     state.StartTrip(nullptr, sizes);
@@ -90,9 +87,9 @@ TEST_F(VehicleLoadStateTest, TripStartPassesKilometresOnOnlyFromATripWithoutUnlo
     EXPECT_EQ(state.capacities[0], 0);
 
     sizes.keepCustomerFlagsBetweenTrips = true;
-    state.customerFlags[0] = 1;
+    state.customerFlags.assign(1, 1);
     state.StartTrip(nullptr, sizes);
-    EXPECT_EQ(state.customerFlags[0], 1);
+    EXPECT_EQ(state.customerFlags, std::vector<uint8_t>(1, 1));
 }
 
 } // namespace
