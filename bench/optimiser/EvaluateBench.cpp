@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <random>
 #include <thread>
@@ -53,7 +54,9 @@ static void BM_EvaluateCostOnly(benchmark::State& state)
 BENCHMARK(BM_EvaluateCostOnly)->Arg(100)->Arg(1000)->Arg(2000)->Arg(5000);
 
 // Cost-only evaluations per second on the 1,000-order plan with the argument's threads, each
-// evaluating genes of its own in its own workspace, as the engine's threads do.
+// evaluating a gene of its own in its own workspace, as the engine's threads do. The threads
+// take evaluations from one counter, as the engine hands out its children, so a thread on a
+// slower core does fewer of them instead of holding the others up.
 static void BM_EvaluateThreads(benchmark::State& state)
 {
     constexpr int kOrders = 1000;
@@ -68,19 +71,20 @@ static void BM_EvaluateThreads(benchmark::State& state)
         FillGene(*genes.back(), itemCount, static_cast<unsigned>(t + 2));
         genes.back()->Evaluate(1);
     }
+    const int evaluations = threadCount * kEvaluationsPerThread;
     for (auto _ : state) {
+        std::atomic<int> taken{0};
         std::vector<std::thread> threads;
         for (const std::unique_ptr<CTrevantorGen>& gene : genes)
-            threads.emplace_back([&evaluated = *gene] {
-                for (int i = 0; i < kEvaluationsPerThread; ++i)
+            threads.emplace_back([&evaluated = *gene, &taken, evaluations] {
+                while (taken.fetch_add(1, std::memory_order_relaxed) < evaluations)
                     benchmark::DoNotOptimize(evaluated.Evaluate(1));
             });
         for (std::thread& thread : threads)
             thread.join();
     }
     state.counters["evaluations/s"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * threadCount * kEvaluationsPerThread),
-        benchmark::Counter::kIsRate);
+        static_cast<double>(state.iterations() * evaluations), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_EvaluateThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 
