@@ -17,7 +17,7 @@ class TThreadTeam
     enum class ESchedule
     {
         Static,  // contiguous blocks, one per member
-        Dynamic, // one iteration at a time to whichever member is free
+        Dynamic, // one iteration at a time, rising, to whichever member is free
     };
 
     // A team of size members (at least 1).

@@ -179,14 +179,45 @@ bool ShouldRepair()
            ModelContext().rejectionModel.MatricesExist();
 }
 
-// The one trial place a thread keeps: its cost and position (-1: the front).
+// The best trial place a thread found in a sweep: its cost and position (-1: the front); and
+// the thread's own items buffer and whether its decoding of the base has begun.
 struct alignas(64) TShareBest
 {
     float cost = 0;
     int position = -1;
     bool skippedByNeighbours = false;
+    bool decoding = false;
     Items items;
+    Items work;
 };
+
+// The pair row of the block at each position of items, and the own row of the last driver
+// at or before it (a lorry-only pair after its driver keeps that driver); -1 where none.
+struct TPlaceRows
+{
+    std::vector<int> block;
+    std::vector<int> driver;
+};
+
+TPlaceRows PlaceRowsOf(const Items& items)
+{
+    const int pairs = PairCount();
+    TPlaceRows rows;
+    rows.block.resize(items.size());
+    rows.driver.resize(items.size());
+    int block = -1;
+    int driver = -1;
+    for (std::size_t p = 0; p < items.size(); ++p) {
+        if (items[p] < pairs) {
+            block = items[p];
+            if (PairAt(block).driver)
+                driver = DriverOwnRow(block);
+        }
+        rows.block[p] = block;
+        rows.driver[p] = driver;
+    }
+    return rows;
+}
 
 void SpreadRemaining(Items& items, int first, const std::vector<int>& list)
 {
@@ -519,7 +550,6 @@ int CTrevantorGen::InsertaYPruebaNuevoNucleotido(
 {
     constexpr const char* kMethod = "CTrevantorGen::InsertaYPruebaNuevoNucleotido";
     CHEAPEST_TRACE(3, kMethod, "Elemento a colocar: %d", static_cast<int>(item));
-    const int pairCount = PairCount();
     Items& a = genes.a;
     // An item already placed (a spread order) is moved, never held twice.
     if (const auto found = std::find(a.begin(), a.end(), item); found != a.end())
@@ -533,10 +563,9 @@ int CTrevantorGen::InsertaYPruebaNuevoNucleotido(
                              order->plan.assignedPairRow < 0;
     const TInsertionNeighbourChecks& checks = InsertionNeighbourChecks();
     const TThreadTeam& team = *genes.team;
-    const int shares = team.GetSize();
-    std::vector<TShareBest> best(static_cast<std::size_t>(shares));
+    std::vector<TShareBest> best(static_cast<std::size_t>(team.GetSize()));
     // The cost to beat, the item ahead of every separator (position -1), costed by whichever
-    // member's share starts there, so that no evaluation runs outside the team.
+    // member takes the first position, so that no evaluation runs outside the team.
     TShareBest front;
 
     // Without repair a trial's items up to its position are A's: its decoding goes on from the
@@ -545,93 +574,83 @@ int CTrevantorGen::InsertaYPruebaNuevoNucleotido(
     // no data changes between.
     const bool resumable = !genes.repair && !late;
 
-    // Every position of one share, dealt round the shares so that each decodes about as much:
-    // the item moves on to each of its share's positions in turn.
+    const TPlaceRows rows = PlaceRowsOf(base);
+    // A place the item may not take: a pair or driver that rejects the order, or (with
+    // neighbourChecks) neighbours it may not share a vehicle with.
+    auto refusedAt = [&](int p, bool neighbourChecks, TShareBest& mine) {
+        const int row = rows.block[static_cast<std::size_t>(p)];
+        if (!order || alwaysTried || row < 0)
+            return false;
+        const int driverRow = rows.driver[static_cast<std::size_t>(p)];
+        if (PairRejected(orderIndex, row) ||
+            (driverRow >= 0 && DriverRejected(orderIndex, driverRow)))
+            return true;
+        if (!neighbourChecks)
+            return false;
+        const bool fictitious = PairAt(row).fictitious != 0;
+        const auto& rule = fictitious ? checks.fictitiousRule : checks.mayShare;
+        if (!rule)
+            return false;
+        const COrder* before = ListedOrder(base[static_cast<std::size_t>(p)]);
+        const COrder* after =
+            p + 1 < n ? ListedOrder(base[static_cast<std::size_t>(p + 1)]) : nullptr;
+        const bool beforeOk = !before || rule(row, *order, *before);
+        const bool afterOk = !after || rule(row, *order, *after);
+        const bool refused =
+            fictitious ? (before || after) && !beforeOk && !afterOk : !beforeOk || !afterOk;
+        mine.skippedByNeighbours = mine.skippedByNeighbours || refused;
+        return refused;
+    };
+
+    // The positions go one at a time, rising, to whichever thread is free, so a slow processor
+    // takes fewer; each thread's decoding of the base only moves on to its next position.
     auto sweep = [&](bool neighbourChecks, bool withFront) {
         for (TShareBest& share : best) {
             share.position = -1;
             share.skippedByNeighbours = false;
+            share.decoding = false;
         }
         const int lowest = withFront ? -1 : 0;
         team.For(
-            TThreadTeam::ESchedule::Static, shares,
+            TThreadTeam::ESchedule::Dynamic, n - lowest,
             [&](int) { SetWorkerThreadPriority(genes.priority); },
-            [&](std::int64_t shareIndex, int thread) {
-                const int first = lowest + static_cast<int>(shareIndex);
-                if (first >= n)
+            [&](std::int64_t iteration, int thread) {
+                const int p = lowest + static_cast<int>(iteration);
+                TShareBest& mine = best[static_cast<std::size_t>(thread)];
+                if (p >= 0 && refusedAt(p, neighbourChecks, mine))
                     return;
-                TShareBest& mine = best[static_cast<std::size_t>(shareIndex)];
                 CTrevantorGen& trial = *genes.trials[static_cast<std::size_t>(thread)];
                 CTrevantorGen& decoded = *genes.bases[static_cast<std::size_t>(thread)];
-                if (resumable) {
-                    decoded.constructionMark = trial.constructionMark;
-                    decoded.SetItems(base.data(), n);
-                    decoded.BeginDecoding(1);
+                Items& work = mine.work;
+                work.assign(base.begin(), base.end());
+                work.insert(work.begin() + p + 1, item);
+                trial.SetItems(work.data(), static_cast<int>(work.size()));
+                if (genes.repair || p < 0)
+                    trial.Repara();
+                float cost = 0;
+                if (resumable && p >= 0) {
+                    if (!mine.decoding) {
+                        decoded.constructionMark = trial.constructionMark;
+                        decoded.SetItems(base.data(), n);
+                        decoded.BeginDecoding(1);
+                        mine.decoding = true;
+                    }
+                    decoded.DecodeUntil(p + 1);
+                    cost = trial.EvaluateCostFrom(decoded);
+                } else {
+                    cost = trial.EvaluateCost(1);
                 }
-                Items work(base.begin(), base.end());
-                work.insert(work.begin() + first + 1, item);
-                int row = BlockRowAt(base, first);
-                int driverRow = row >= 0 && PairAt(row).driver ? DriverOwnRow(row) : -1;
-                for (int p = first; p < n; p += shares) {
-                    if (p > first) {
-                        const int previous = p - shares;
-                        std::rotate(work.begin() + previous + 1, work.begin() + previous + 2,
-                                    work.begin() + p + 2);
-                        for (int passed = previous + 1; passed <= p; ++passed) {
-                            const int at = base[static_cast<std::size_t>(passed)];
-                            if (at < pairCount) {
-                                row = at;
-                                if (PairAt(row).driver)
-                                    driverRow = DriverOwnRow(row);
-                            }
-                        }
-                    }
-                    if (order && !alwaysTried && row >= 0) {
-                        if (PairRejected(orderIndex, row) ||
-                            (driverRow >= 0 && DriverRejected(orderIndex, driverRow)))
-                            continue;
-                        if (neighbourChecks) {
-                            const COrder* before = ListedOrder(base[static_cast<std::size_t>(p)]);
-                            const COrder* after =
-                                p + 1 < n ? ListedOrder(base[static_cast<std::size_t>(p + 1)])
-                                          : nullptr;
-                            const bool fictitious = PairAt(row).fictitious != 0;
-                            const auto& rule = fictitious ? checks.fictitiousRule : checks.mayShare;
-                            bool refused = false;
-                            if (rule) {
-                                const bool beforeOk = !before || rule(row, *order, *before);
-                                const bool afterOk = !after || rule(row, *order, *after);
-                                refused = fictitious ? (before || after) && !beforeOk && !afterOk
-                                                     : !beforeOk || !afterOk;
-                            }
-                            if (refused) {
-                                mine.skippedByNeighbours = true;
-                                continue;
-                            }
-                        }
-                    }
-                    trial.SetItems(work.data(), static_cast<int>(work.size()));
-                    if (genes.repair || p < 0)
-                        trial.Repara();
-                    float cost = 0;
-                    if (resumable && p >= 0) {
-                        decoded.DecodeUntil(p + 1);
-                        cost = trial.EvaluateCostFrom(decoded);
-                    } else {
-                        cost = trial.EvaluateCost(1);
-                    }
-                    if (late) {
-                        trial.EvaluateCost(0);
-                        late(trial, orderIndex);
-                    }
-                    TShareBest& slot = p < 0 ? front : mine;
-                    // Equal costs go to the position nearest the end.
-                    if (p < 0 || slot.position < 0 || cost < slot.cost ||
-                        (cost == slot.cost && p > slot.position)) {
-                        slot.cost = cost;
-                        slot.position = p;
-                        slot.items.assign(trial.GetItems(), trial.GetItems() + trial.GetLength());
-                    }
+                if (late) {
+                    trial.EvaluateCost(0);
+                    late(trial, orderIndex);
+                }
+                TShareBest& slot = p < 0 ? front : mine;
+                // Equal costs go to the position nearest the end.
+                if (p < 0 || slot.position < 0 || cost < slot.cost ||
+                    (cost == slot.cost && p > slot.position)) {
+                    slot.cost = cost;
+                    slot.position = p;
+                    slot.items.assign(trial.GetItems(), trial.GetItems() + trial.GetLength());
                 }
             });
         const TShareBest* winner = nullptr;
