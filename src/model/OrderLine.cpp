@@ -688,18 +688,47 @@ int COrderLines::GetStockByProduct(const std::string& name) const
 
 // ---- CTruckOrderLines -------------------------------------------------------------------------
 
+namespace {
+// RemoveAt keeps the storage, where SetSize(0) would free it.
+template <class TList> void EmptyKeepingStorage(TList& list)
+{
+    if (list.GetSize() > 0)
+        list.RemoveAt(0, list.GetSize());
+}
+
+template <class TList> void CopyKeepingStorage(TList& to, const TList& from)
+{
+    if (from.GetSize() == 0)
+        EmptyKeepingStorage(to);
+    else
+        to = from;
+}
+} // namespace
+
+CTruckOrderLines& CTruckOrderLines::operator=(const CTruckOrderLines& other)
+{
+    if (this == &other)
+        return *this;
+    CopyKeepingStorage(lines, other.lines);
+    CopyKeepingStorage(volumes, other.volumes);
+    CopyKeepingStorage(compartmentPriorities, other.compartmentPriorities);
+    CopyKeepingStorage(flags, other.flags);
+    CopyKeepingStorage(bytes, other.bytes);
+    totalVolume = other.totalVolume;
+    totalLength = other.totalLength;
+    totalUnits = other.totalUnits;
+    totalQuantity = other.totalQuantity;
+    maySplit = other.maySplit;
+    return *this;
+}
+
 void CTruckOrderLines::Clear()
 {
-    // RemoveAt keeps the storage, where SetSize(0) would free it.
-    auto empty = [](auto& list) {
-        if (list.GetSize() > 0)
-            list.RemoveAt(0, list.GetSize());
-    };
-    empty(lines);
-    empty(volumes);
-    empty(compartmentPriorities);
-    empty(flags);
-    empty(bytes);
+    EmptyKeepingStorage(lines);
+    EmptyKeepingStorage(volumes);
+    EmptyKeepingStorage(compartmentPriorities);
+    EmptyKeepingStorage(flags);
+    EmptyKeepingStorage(bytes);
     totalVolume = 0;
     totalLength = 0;
     totalUnits = 0;

@@ -270,6 +270,15 @@ class COrderLines : public CSmartPtrArray<COrderLine>
 class CTruckOrderLines
 {
   public:
+    CTruckOrderLines() = default;
+    CTruckOrderLines(const CTruckOrderLines&) = default;
+    CTruckOrderLines(CTruckOrderLines&&) noexcept = default;
+    CTruckOrderLines& operator=(CTruckOrderLines&&) noexcept = default;
+    // Keeps the storage: every evaluation copies each vehicle's lines from the plan state, most
+    // of them empty, and the arrays' own copy would free what the next load allocates again.
+    // Every member is copied there: a new one goes there too.
+    CTruckOrderLines& operator=(const CTruckOrderLines& other);
+
     // Empties every list and total; the storage is kept for the next load.
     void Clear();
     // Removes the line's volume from the first entries of its product that match (mixed bulk
@@ -299,8 +308,8 @@ class CTruckOrderLines
     CSmartIntArray flags;  // non-zero: the line may take the lead compartment
     CSmartByteArray bytes; // non-zero: the line still waits for a compartment
     float totalVolume = 0;
-    float totalLength = 0; // "PRODUCT_LENGTH" of the lines on board
-    float totalUnits = 0;  // "PRODUCT_NUMBER_OF_ITEMS" of the lines on board
+    float totalLength = 0;   // "PRODUCT_LENGTH" of the lines on board
+    float totalUnits = 0;    // "PRODUCT_NUMBER_OF_ITEMS" of the lines on board
     float totalQuantity = 0; // "TOTAL_QUANTITY" of a real-time pool's orders
     int32_t maySplit = 0;    // the lines' "PUEDE_PARTIR"
 };
