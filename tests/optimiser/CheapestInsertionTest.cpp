@@ -1,6 +1,7 @@
 #include "optimiser/CheapestInsertion.h"
 
 #include "OptimiserFixture.h"
+#include "optimiser/PairAccess.h"
 #include "optimiser/TrevantorEngine.h"
 #include "optimiser/TrevantorGen.h"
 
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace {
+using pair_access::DriverRejected;
+using pair_access::PairRejected;
 using Items = std::vector<unsigned short>;
 
 Items ItemsOf(const TGen& gene)
@@ -415,4 +418,42 @@ TEST_F(CheapestInsertionTest, NeighbourChecksSkipPlacesUnlessNoneIsLeft)
     genes.a = base;
     gene.InsertaYPruebaNuevoNucleotido(genes, Item(0));
     EXPECT_EQ(genes.a, (Items{0, Item(1), 1, Item(2), Item(0)}));
+}
+
+// A lorry waiting for a driver carries the orders of the driver waiting ahead of it, so the
+// place behind it is refused when that driver is, with one thread and with eight alike (where
+// that place is the first an eight-thread sweep gives one of its threads). Left unserved the
+// order costs nothing and the far pair costs more, so a refused place tried by mistake would
+// tie the front and take the item.
+TEST_F(CheapestInsertionTest, ALorryBehindARejectedDriverRefusesTheOrderOnEveryThreadCount)
+{
+    std::vector<Items> results;
+    for (int threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        fixture.Clear();
+        const int driver = fixture.AddPair(true, false);
+        const int lorry = fixture.AddPair(false, true);
+        const int far = fixture.AddPair();
+        const int farNode = fixture.distances.AddNode(0, 5000);
+        CLorryDriver& farPair = *Resources().pairs[far];
+        farPair.GetTruck()->base.nodeIndex = farNode;
+        farPair.GetTruck()->endBase.nodeIndex = farNode;
+        farPair.driver->base.nodeIndex = farNode;
+        fixture.AddOrder(10, 0, -1);
+        fixture.Finish();
+        OrderAt(0).plan.assignedDriverRow = far;
+        Reject(fixture, {});
+        ASSERT_TRUE(DriverRejected(0, driver));
+        ASSERT_FALSE(PairRejected(0, lorry));
+
+        auto engine = MakeEngine(threads);
+        TInsertionGenes genes = Gene0(*engine).MakeInsertionGenes();
+        genes.a = {static_cast<unsigned short>(driver), static_cast<unsigned short>(lorry),
+                   static_cast<unsigned short>(far)};
+        Gene0(*engine).InsertaYPruebaNuevoNucleotido(genes, Item(0));
+        const auto at = std::find(genes.a.begin(), genes.a.end(), Item(0));
+        EXPECT_TRUE(at == genes.a.begin() || *(at - 1) == far) << ::testing::PrintToString(genes.a);
+        results.push_back(genes.a);
+    }
+    EXPECT_EQ(results[0], results[1]);
 }
