@@ -8,6 +8,7 @@
 #include "optimiser/PlanState.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TripAdmission.h"
+#include "optimiser/TripChecks.h"
 #include "params/Parameters.h"
 
 #include <algorithm>
@@ -415,7 +416,7 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
             continue;
         }
         if (m_prefetchLegs)
-            PrefetchAhead(*order, stop);
+            PrefetchAhead(*order, stop, trips, vehicle);
         // A split piece is served as itself: its slot, not its order's index.
         ServeOrder(item - pairs, homeRow, trips, vehicle, 0, 0);
         ++count;
@@ -429,15 +430,18 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
     return true;
 }
 
-void CTrevantorGen::PrefetchAhead(const COrder& order, int stop) const
+void CTrevantorGen::PrefetchAhead(const COrder& order, int stop, const CTruckTrips& trips,
+                                  int vehicle) const
 {
     const unsigned short* items = GetItems();
     const int limit = std::min(stop, GetLength());
     const int pairs = Resources().pairs.GetSize();
     // The next order's place came in while the order before was served.
     if (position + 1 < limit && items[position + 1] >= pairs)
-        if (const COrder* next = OrderOfItem(items[position + 1]))
+        if (const COrder* next = OrderOfItem(items[position + 1])) {
             PrefetchMatrixLeg(order.GetNode(), next->GetNode());
+            PrefetchCheckLegs(Admission(trips), vehicle, order, *next);
+        }
     if (position + 2 < limit && items[position + 2] >= pairs)
         if (const COrder* later = OrderOfItem(items[position + 2]))
             __builtin_prefetch(&later->customer.location.nodeIndex);

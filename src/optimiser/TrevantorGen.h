@@ -154,9 +154,10 @@ class CTrevantorGen : public TGen
     void OpenVehicleBlock();
     bool ContinueVehicleBlock(int stop);
     // While the order at position is served, the caches fetch the leg from it to the next
-    // item's order and the place of the order after that (read below stop only); only on
-    // plans whose matrix leaves the caches, where it saves more than it costs.
-    void PrefetchAhead(const COrder& order, int stop) const;
+    // item's order, the legs the trip checks will read for that order, and the place of the
+    // order after that (read below stop only); only on plans whose matrix leaves the caches,
+    // where it saves more than it costs.
+    void PrefetchAhead(const COrder& order, int stop, const CTruckTrips& trips, int vehicle) const;
     // The driver of trips takes (or resumes) the vehicle of pair row vehicle.
     void StartVehicle(CTruckTrips& trips, int homeRow, int vehicle, int order, int count);
     void HandleLooseOrder(int item, int vehicle);

@@ -101,6 +101,22 @@ void AddDetour(TCheckScope& scope, float km)
     scope.workspace.costTotals.AddFloat(COST_DETOUR_PENALTY, km);
 }
 
+// The switches of the detour and backwards checks: values at their limits turn a check off.
+bool DetourTimeChecked(const CUserParameters& p)
+{
+    return p.TiempoRodeoFactor < 1000000 && p.RodeoTiempoMinimo != 0;
+}
+
+bool DetourDistanceChecked(const CUserParameters& p, int pairRow)
+{
+    return PairAt(pairRow).detourFactor < 100000 && p.RodeoDistanciaMinima < 100000;
+}
+
+bool BackwardsChecked(const CUserParameters& p)
+{
+    return p.PatrasFactor <= 99999;
+}
+
 std::string LocationName(const COrder* order)
 {
     return order ? order->customer.location.name : std::string();
@@ -212,7 +228,7 @@ bool CheckOrdenDiaLast(TCheckScope& scope, const COrder& order)
 bool CheckRodeoTime(TCheckScope& scope, const COrder& order)
 {
     const CUserParameters& p = UserParameters();
-    if (p.TiempoRodeoFactor >= 1000000 || p.RodeoTiempoMinimo == 0)
+    if (!DetourTimeChecked(p))
         return false;
     const int site = LoadingSiteNode(scope, order);
     const int node = order.GetNode();
@@ -243,10 +259,10 @@ bool CheckRodeoTime(TCheckScope& scope, const COrder& order)
 bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
 {
     const CUserParameters& p = UserParameters();
+    if (!DetourDistanceChecked(p, scope.pairRow))
+        return false;
     const int factor = PairAt(scope.pairRow).detourFactor;
     const int minimum = p.RodeoDistanciaMinima;
-    if (factor >= 100000 || minimum >= 100000)
-        return false;
     const int site = LoadingSiteNode(scope, order);
     const int node = order.GetNode();
     const CTruck* truck = PairAt(scope.pairRow).GetTruck();
@@ -300,7 +316,7 @@ bool CheckRodeo(TCheckScope& scope, const COrder& order, const COrder* /*previou
 bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order)
 {
     const CUserParameters& p = UserParameters();
-    if (p.PatrasFactor > 99999 || !previous)
+    if (!BackwardsChecked(p) || !previous)
         return false;
     const COrder& a = *previous;
     const COrder& o = order;
@@ -418,6 +434,30 @@ bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order
     detour += collection ? std::max(ow - aw, 0.0f) : std::max(F - E, 0.0f);
     AddDetour(scope, detour * p.PenaKmPatras);
     return false;
+}
+
+void PrefetchCheckLegs(const TTripAdmission& trip, int pairRow, const COrder& served,
+                       const COrder& coming)
+{
+    const CUserParameters& p = UserParameters();
+    const bool backwards = BackwardsChecked(p);
+    if (!backwards && !DetourTimeChecked(p) && !DetourDistanceChecked(p, pairRow))
+        return;
+    const int node = coming.GetNode();
+    if (backwards) {
+        PrefetchMatrixLeg(node, served.GetNode());
+        const COrder* reference = OrderAt(trip.segmentReference);
+        if (reference)
+            PrefetchMatrixLeg(node, reference->GetNode());
+        const COrder* before = OrderAt(trip.lastOrder);
+        if (before && before != reference)
+            PrefetchMatrixLeg(before->GetNode(), node);
+    }
+    if (const CTruck* truck = PairAt(pairRow).GetTruck()) {
+        PrefetchMatrixLeg(node, truck->base.nodeIndex);
+        if (truck->endBase.nodeIndex != truck->base.nodeIndex)
+            PrefetchMatrixLeg(node, truck->endBase.nodeIndex);
+    }
 }
 
 // ---- The trip's span ----------------------------------------------------------------------------

@@ -75,6 +75,12 @@ bool CheckRodeoTime(TCheckScope& scope, const COrder& order);
 bool CheckRodeoDistance(TCheckScope& scope, const COrder& order);
 // Travelling backwards: the planned tail of the trip against its alternative orderings.
 bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order);
+// A hint, while served is being served on the trip, for the legs the detour and backwards checks
+// will read first when coming is asked about next (the leg from served to coming is the
+// serving's own hint): from coming to served, to the segment's first order, to the truck's bases,
+// and from the order served before. Nothing is read or counted; only the enabled checks' legs.
+void PrefetchCheckLegs(const TTripAdmission& trip, int pairRow, const COrder& served,
+                       const COrder& coming);
 // The span from the trip's first service to this order's arrival against the orders' limits.
 bool CheckTiempoViaje(TCheckScope& scope, const COrder& order);
 // Incompatible product groups among the lines on board and the order's lines.
