@@ -225,22 +225,45 @@ bool CheckOrdenDiaLast(TCheckScope& scope, const COrder& order)
 
 // ---- Detours ------------------------------------------------------------------------------------
 
-bool CheckRodeoTime(TCheckScope& scope, const COrder& order)
+namespace {
+// What both detour checks measure from: the order's loading site and node, and the trip's last
+// collection and last delivery (null when the trip has none) with their nodes.
+struct TDetourPlaces
+{
+    int site;
+    int node;
+    const COrder* collection;
+    const COrder* delivery;
+    int collectionNode;
+    int deliveryNode;
+};
+
+TDetourPlaces DetourPlaces(TCheckScope& scope, const COrder& order)
+{
+    const COrder* collection = OrderAt(scope.trip.lastCollection);
+    const COrder* delivery = OrderAt(scope.trip.lastDelivery);
+    return {LoadingSiteNode(scope, order),
+            order.GetNode(),
+            collection,
+            delivery,
+            collection ? collection->GetNode() : -1,
+            delivery ? delivery->GetNode() : -1};
+}
+
+bool DetourTimeTooLong(TCheckScope& scope, const TDetourPlaces& places)
 {
     const CUserParameters& p = UserParameters();
-    if (!DetourTimeChecked(p))
-        return false;
-    const int site = LoadingSiteNode(scope, order);
-    const int node = order.GetNode();
+    const int site = places.site;
+    const int node = places.node;
     int direct = 0;
     int detour = 0;
     // The trip's last collection, when it has one, replaces the last delivery's figures.
-    if (const COrder* collection = OrderAt(scope.trip.lastCollection)) {
-        const int q = collection->GetNode();
+    if (places.collection) {
+        const int q = places.collectionNode;
         direct = TravelMinutes(scope, q, site);
         detour = TravelMinutes(scope, q, node) + TravelMinutes(scope, node, site);
-    } else if (const COrder* delivery = OrderAt(scope.trip.lastDelivery)) {
-        const int p0 = delivery->GetNode();
+    } else if (places.delivery) {
+        const int p0 = places.deliveryNode;
         direct = TravelMinutes(scope, site, node);
         detour = TravelMinutes(scope, p0, node) + TravelMinutes(scope, site, p0);
     }
@@ -256,24 +279,21 @@ bool CheckRodeoTime(TCheckScope& scope, const COrder& order)
     return true;
 }
 
-bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
+bool DetourDistanceTooLong(TCheckScope& scope, const TDetourPlaces& places)
 {
     const CUserParameters& p = UserParameters();
-    if (!DetourDistanceChecked(p, scope.pairRow))
-        return false;
     const int factor = PairAt(scope.pairRow).detourFactor;
     const int minimum = p.RodeoDistanciaMinima;
-    const int site = LoadingSiteNode(scope, order);
-    const int node = order.GetNode();
+    const int site = places.site;
+    const int node = places.node;
     const CTruck* truck = PairAt(scope.pairRow).GetTruck();
     const int endBase = truck ? truck->endBase.nodeIndex : -1;
     float e = 0, c = 100000, g = 0, d = 100000, l = 0, f = 100000;
     // The trip's last collection, when it has one, replaces the first pair of figures.
-    const COrder* collection = OrderAt(scope.trip.lastCollection);
-    if (const COrder* delivery = OrderAt(scope.trip.lastDelivery)) {
-        const int p0 = delivery->GetNode();
+    if (places.delivery) {
+        const int p0 = places.deliveryNode;
         const float between = MatrixKm(scope, p0, node);
-        if (!collection) {
+        if (!places.collection) {
             e = MatrixKm(scope, site, node);
             c = MatrixKm(scope, site, p0) + between;
         }
@@ -282,8 +302,8 @@ bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
         l = MatrixKm(scope, p0, endBase);
         f = MatrixKm(scope, node, endBase) + between;
     }
-    if (collection) {
-        const int q = collection->GetNode();
+    if (places.collection) {
+        const int q = places.collectionNode;
         e = MatrixKm(scope, q, site);
         c = MatrixKm(scope, q, node) + MatrixKm(scope, node, site);
     }
@@ -305,10 +325,31 @@ bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
     AddDetour(scope, least * p.PenaKmRodeo);
     return false;
 }
+} // namespace
+
+bool CheckRodeoTime(TCheckScope& scope, const COrder& order)
+{
+    return DetourTimeChecked(UserParameters()) &&
+           DetourTimeTooLong(scope, DetourPlaces(scope, order));
+}
+
+bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
+{
+    return DetourDistanceChecked(UserParameters(), scope.pairRow) &&
+           DetourDistanceTooLong(scope, DetourPlaces(scope, order));
+}
 
 bool CheckRodeo(TCheckScope& scope, const COrder& order, const COrder* /*previous*/)
 {
-    return CheckRodeoTime(scope, order) || CheckRodeoDistance(scope, order);
+    // Both checks measure from the same places: they are found once.
+    const CUserParameters& p = UserParameters();
+    const bool time = DetourTimeChecked(p);
+    const bool distance = DetourDistanceChecked(p, scope.pairRow);
+    if (!time && !distance)
+        return false;
+    const TDetourPlaces places = DetourPlaces(scope, order);
+    return (time && DetourTimeTooLong(scope, places)) ||
+           (distance && DetourDistanceTooLong(scope, places));
 }
 
 // ---- Travelling backwards -----------------------------------------------------------------------
