@@ -3,11 +3,29 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
 namespace {
+
+std::int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// What a member of a dynamic loop tells the others, on a cache line of its own: when its
+// current iteration should end and its mean time per iteration so far.
+struct alignas(64) TMemberPace
+{
+    static constexpr std::int64_t kGone = INT64_MAX; // left the loop
+    std::atomic<std::int64_t> busyUntil{0};
+    std::atomic<std::int64_t> pace{0}; // 0 until an iteration is done
+};
 
 // One loop handed to the members.
 struct TLoop
@@ -19,7 +37,76 @@ struct TLoop
     void (*start)(void*, int);
     void (*body)(void*, std::int64_t, int);
     std::atomic<std::int64_t> next{0}; // the dynamic schedule's next iteration
+    TMemberPace* paces = nullptr;      // per member, for a dynamic loop of several members
+    std::atomic<int> inLoop{0};        // members that have not left it early
 };
+
+// How many iterations the other members still in the loop would finish, from their paces so
+// far, before this member could finish one more. A member long past its expected end (held by
+// a busy processor) counts for none.
+std::int64_t IterationsOthersFinishFirst(const TLoop& loop, int thread, std::int64_t now,
+                                         std::int64_t pace)
+{
+    std::int64_t iterations = 0;
+    for (int k = 0; k < loop.members; ++k) {
+        const std::int64_t busyUntil = loop.paces[k].busyUntil.load(std::memory_order_relaxed);
+        const std::int64_t otherPace = loop.paces[k].pace.load(std::memory_order_relaxed);
+        if (k == thread || busyUntil == TMemberPace::kGone || otherPace <= 0 ||
+            busyUntil + otherPace / 2 < now)
+            continue;
+        iterations +=
+            std::max<std::int64_t>(0, (now + pace - std::max(now, busyUntil)) / otherPace);
+    }
+    return iterations;
+}
+
+// Leaves the loop unless this member is the last one in it.
+bool LeaveLoop(TLoop& loop)
+{
+    if (loop.inLoop.fetch_sub(1, std::memory_order_acq_rel) > 1)
+        return true;
+    loop.inLoop.fetch_add(1, std::memory_order_relaxed);
+    return false;
+}
+
+// One iteration at a time to whichever member is free. A member slower than the others (its
+// processor busy with other work, or slower) stops taking iterations once the others would
+// finish all that are left before it finished one: a last iteration on the slowest member
+// holds the whole loop back.
+void RunDynamic(TLoop& loop, int thread)
+{
+    // Iterations per member left at which the others' paces are read: before, every member
+    // surely has work, and reading them costs a cache miss per member.
+    constexpr std::int64_t kTailWindow = 16;
+    if (!loop.paces) {
+        for (std::int64_t i; (i = loop.next.fetch_add(1, std::memory_order_relaxed)) < loop.count;)
+            loop.body(loop.context, i, thread);
+        return;
+    }
+    TMemberPace& mine = loop.paces[thread];
+    std::int64_t done = 0;
+    std::int64_t firstStart = 0;
+    for (;;) {
+        const std::int64_t now = NowNs();
+        const std::int64_t pace = done > 0 ? (now - firstStart) / done : 0;
+        const std::int64_t left = loop.count - loop.next.load(std::memory_order_relaxed);
+        if (left <= 0)
+            break;
+        if (pace > 0 && left <= kTailWindow * loop.members &&
+            IterationsOthersFinishFirst(loop, thread, now, pace) >= left && LeaveLoop(loop))
+            break;
+        const std::int64_t i = loop.next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= loop.count)
+            break;
+        if (done == 0)
+            firstStart = now;
+        mine.pace.store(pace, std::memory_order_relaxed);
+        mine.busyUntil.store(now + pace, std::memory_order_relaxed);
+        loop.body(loop.context, i, thread);
+        ++done;
+    }
+    mine.busyUntil.store(TMemberPace::kGone, std::memory_order_relaxed);
+}
 
 // Set on pool threads and on a thread while it runs a loop, so that a loop inside a body runs
 // on the member alone instead of raising a team of teams.
@@ -42,30 +129,35 @@ void RunMember(TLoop& loop, int thread) noexcept
             loop.body(loop.context, i, thread);
         return;
     }
-    for (;;) {
-        const std::int64_t i = loop.next.fetch_add(1, std::memory_order_relaxed);
-        if (i >= loop.count)
-            return;
-        loop.body(loop.context, i, thread);
-    }
+    RunDynamic(loop, thread);
 }
 
 // Waits until value differs from seen and returns it: a short spin (a loop's members usually
-// finish close together), then a sleep in the kernel, so an idle thread never holds a
-// processor for long.
+// finish close together), then looks that yield the processor to any other ready thread, then a
+// sleep in the kernel. A generation's loops follow each other within microseconds of the last
+// member's end, so the yielding looks catch the next loop without a wake-up: waking a sleeping
+// member costs its waker tens of microseconds (an interrupt per member on a virtual machine)
+// and the member as long again before it starts, every loop.
 template <class T> T AwaitChange(const std::atomic<T>& value, T seen)
 {
     constexpr auto kSpin = std::chrono::microseconds(20);
-    const auto spinEnd = std::chrono::steady_clock::now() + kSpin;
+    constexpr auto kYieldingLooks = std::chrono::milliseconds(1);
+    const auto start = std::chrono::steady_clock::now();
     for (int round = 1;; ++round) {
         const T now = value.load(std::memory_order_acquire);
         if (now != seen)
             return now;
-        if (round % 64 == 0 && std::chrono::steady_clock::now() >= spinEnd)
+        if (round % 64 == 0 && std::chrono::steady_clock::now() >= start + kSpin)
             break;
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
+    }
+    while (std::chrono::steady_clock::now() < start + kYieldingLooks) {
+        std::this_thread::yield();
+        const T now = value.load(std::memory_order_acquire);
+        if (now != seen)
+            return now;
     }
     for (;;) {
         value.wait(seen, std::memory_order_acquire);
@@ -139,6 +231,12 @@ void TThreadTeam::RunLoop(ESchedule schedule, std::int64_t count, void* context,
     if (loop.members == 1) {
         RunMember(loop, 0);
         return;
+    }
+    std::unique_ptr<TMemberPace[]> paces;
+    if (schedule == ESchedule::Dynamic) {
+        paces = std::make_unique<TMemberPace[]>(static_cast<std::size_t>(loop.members));
+        loop.paces = paces.get();
+        loop.inLoop.store(loop.members, std::memory_order_relaxed);
     }
     thread_local TPool pool;
     tInsideLoop = true;

@@ -7,17 +7,19 @@
 // of the genetic search goes through it, so how its threads wait stays in one place.
 //
 // The calling thread is member 0; the others come from a pool the calling thread keeps for
-// its later loops. Idle members spin only for a few microseconds and then sleep in the
-// kernel: threads that spin for milliseconds at each loop's end (as the OpenMP run time does
-// unless its environment says otherwise) take the processor from the members still working
-// whenever the machine carries other load, and a loop then takes many times longer.
+// its later loops. Idle members spin only for a few microseconds, then look for the next loop
+// for a millisecond yielding the processor between looks, and then sleep in the kernel:
+// threads that spin for milliseconds at each loop's end (as the OpenMP run time does unless
+// its environment says otherwise) take the processor from the members still working whenever
+// the machine carries other load, and a loop then takes many times longer.
 class TThreadTeam
 {
   public:
     enum class ESchedule
     {
         Static,  // contiguous blocks, one per member
-        Dynamic, // one iteration at a time, rising, to whichever member is free
+        Dynamic, // one iteration at a time, rising, to whichever member is free; the last
+                 // ones are left to members that finish them sooner
     };
 
     // A team of size members (at least 1).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -107,4 +108,38 @@ TEST(GenTeamTest, ALoopInsideAMemberRunsOnThatMemberAlone)
         });
     EXPECT_EQ(innerRuns, 40);
     EXPECT_EQ(innerOnOtherMembers, 0);
+}
+
+TEST(GenTeamTest, ASlowMemberLeavesTheLastIterationsToFasterOnes)
+{
+    // Member 1's first iteration lasts while member 0 runs 30: with 9 left, member 0 finishes
+    // them all long before member 1 could finish one more, so member 1 takes no other.
+    const TThreadTeam team(2);
+    constexpr std::int64_t kCount = 40;
+    constexpr int kFastRuns = 30;
+    TRecord record(kCount, 2);
+    std::atomic<bool> slowStarted{false};
+    std::atomic<int> fastDone{0};
+    team.For(
+        Schedule::Dynamic, kCount, [](int) {},
+        [&](std::int64_t i, int thread) {
+            if (thread == 1) {
+                slowStarted = true;
+                while (fastDone < kFastRuns)
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+            } else {
+                while (!slowStarted)
+                    std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                ++fastDone;
+            }
+            ++record.runs[static_cast<std::size_t>(i)];
+            record.member[static_cast<std::size_t>(i)] = thread;
+        });
+    int onSlow = 0;
+    for (std::int64_t i = 0; i < kCount; ++i) {
+        EXPECT_EQ(record.runs[static_cast<std::size_t>(i)], 1) << "iteration " << i;
+        onSlow += record.member[static_cast<std::size_t>(i)] == 1;
+    }
+    EXPECT_EQ(onSlow, 1);
 }
