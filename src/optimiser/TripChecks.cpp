@@ -225,45 +225,22 @@ bool CheckOrdenDiaLast(TCheckScope& scope, const COrder& order)
 
 // ---- Detours ------------------------------------------------------------------------------------
 
-namespace {
-// What both detour checks measure from: the order's loading site and node, and the trip's last
-// collection and last delivery (null when the trip has none) with their nodes.
-struct TDetourPlaces
-{
-    int site;
-    int node;
-    const COrder* collection;
-    const COrder* delivery;
-    int collectionNode;
-    int deliveryNode;
-};
-
-TDetourPlaces DetourPlaces(TCheckScope& scope, const COrder& order)
-{
-    const COrder* collection = OrderAt(scope.trip.lastCollection);
-    const COrder* delivery = OrderAt(scope.trip.lastDelivery);
-    return {LoadingSiteNode(scope, order),
-            order.GetNode(),
-            collection,
-            delivery,
-            collection ? collection->GetNode() : -1,
-            delivery ? delivery->GetNode() : -1};
-}
-
-bool DetourTimeTooLong(TCheckScope& scope, const TDetourPlaces& places)
+bool CheckRodeoTime(TCheckScope& scope, const COrder& order)
 {
     const CUserParameters& p = UserParameters();
-    const int site = places.site;
-    const int node = places.node;
+    if (!DetourTimeChecked(p))
+        return false;
+    const int site = LoadingSiteNode(scope, order);
+    const int node = order.GetNode();
     int direct = 0;
     int detour = 0;
     // The trip's last collection, when it has one, replaces the last delivery's figures.
-    if (places.collection) {
-        const int q = places.collectionNode;
+    if (const COrder* collection = OrderAt(scope.trip.lastCollection)) {
+        const int q = collection->GetNode();
         direct = TravelMinutes(scope, q, site);
         detour = TravelMinutes(scope, q, node) + TravelMinutes(scope, node, site);
-    } else if (places.delivery) {
-        const int p0 = places.deliveryNode;
+    } else if (const COrder* delivery = OrderAt(scope.trip.lastDelivery)) {
+        const int p0 = delivery->GetNode();
         direct = TravelMinutes(scope, site, node);
         detour = TravelMinutes(scope, p0, node) + TravelMinutes(scope, site, p0);
     }
@@ -279,21 +256,24 @@ bool DetourTimeTooLong(TCheckScope& scope, const TDetourPlaces& places)
     return true;
 }
 
-bool DetourDistanceTooLong(TCheckScope& scope, const TDetourPlaces& places)
+bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
 {
     const CUserParameters& p = UserParameters();
+    if (!DetourDistanceChecked(p, scope.pairRow))
+        return false;
     const int factor = PairAt(scope.pairRow).detourFactor;
     const int minimum = p.RodeoDistanciaMinima;
-    const int site = places.site;
-    const int node = places.node;
+    const int site = LoadingSiteNode(scope, order);
+    const int node = order.GetNode();
     const CTruck* truck = PairAt(scope.pairRow).GetTruck();
     const int endBase = truck ? truck->endBase.nodeIndex : -1;
     float e = 0, c = 100000, g = 0, d = 100000, l = 0, f = 100000;
     // The trip's last collection, when it has one, replaces the first pair of figures.
-    if (places.delivery) {
-        const int p0 = places.deliveryNode;
+    const COrder* collection = OrderAt(scope.trip.lastCollection);
+    if (const COrder* delivery = OrderAt(scope.trip.lastDelivery)) {
+        const int p0 = delivery->GetNode();
         const float between = MatrixKm(scope, p0, node);
-        if (!places.collection) {
+        if (!collection) {
             e = MatrixKm(scope, site, node);
             c = MatrixKm(scope, site, p0) + between;
         }
@@ -302,8 +282,8 @@ bool DetourDistanceTooLong(TCheckScope& scope, const TDetourPlaces& places)
         l = MatrixKm(scope, p0, endBase);
         f = MatrixKm(scope, node, endBase) + between;
     }
-    if (places.collection) {
-        const int q = places.collectionNode;
+    if (collection) {
+        const int q = collection->GetNode();
         e = MatrixKm(scope, q, site);
         c = MatrixKm(scope, q, node) + MatrixKm(scope, node, site);
     }
@@ -325,31 +305,10 @@ bool DetourDistanceTooLong(TCheckScope& scope, const TDetourPlaces& places)
     AddDetour(scope, least * p.PenaKmRodeo);
     return false;
 }
-} // namespace
-
-bool CheckRodeoTime(TCheckScope& scope, const COrder& order)
-{
-    return DetourTimeChecked(UserParameters()) &&
-           DetourTimeTooLong(scope, DetourPlaces(scope, order));
-}
-
-bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
-{
-    return DetourDistanceChecked(UserParameters(), scope.pairRow) &&
-           DetourDistanceTooLong(scope, DetourPlaces(scope, order));
-}
 
 bool CheckRodeo(TCheckScope& scope, const COrder& order, const COrder* /*previous*/)
 {
-    // Both checks measure from the same places: they are found once.
-    const CUserParameters& p = UserParameters();
-    const bool time = DetourTimeChecked(p);
-    const bool distance = DetourDistanceChecked(p, scope.pairRow);
-    if (!time && !distance)
-        return false;
-    const TDetourPlaces places = DetourPlaces(scope, order);
-    return (time && DetourTimeTooLong(scope, places)) ||
-           (distance && DetourDistanceTooLong(scope, places));
+    return CheckRodeoTime(scope, order) || CheckRodeoDistance(scope, order);
 }
 
 // ---- Travelling backwards -----------------------------------------------------------------------
