@@ -192,6 +192,7 @@ void CTrevantorGen::DecodeUntil(int stop)
     m_stop = stop;
     const CModelDistances* distances = ModelContext().distances;
     m_prefetchLegs = distances && distances->GetFirstMatrixNodeCount() >= kPrefetchNodes;
+    m_prefetchCheckLegs = m_prefetchLegs && CheckLegsWorthFetching();
     if (m_block.open) {
         if (!ContinueVehicleBlock(stop))
             return;
@@ -440,7 +441,8 @@ void CTrevantorGen::PrefetchAhead(const COrder& order, int stop, const CTruckTri
     if (position + 1 < limit && items[position + 1] >= pairs)
         if (const COrder* next = OrderOfItem(items[position + 1])) {
             PrefetchMatrixLeg(order.GetNode(), next->GetNode());
-            PrefetchCheckLegs(Admission(trips), vehicle, order, *next);
+            if (m_prefetchCheckLegs)
+                PrefetchCheckLegs(Admission(trips), vehicle, order, *next);
         }
     if (position + 2 < limit && items[position + 2] >= pairs)
         if (const COrder* later = OrderOfItem(items[position + 2]))

@@ -580,6 +580,8 @@ class CTrevantorGen : public TGen
     int m_readAheadTo = -1;
     // Set by a decoding whose matrix is too large to stay in the caches (PrefetchAhead).
     bool m_prefetchLegs = false;
+    // Set with it when a trip check reads legs worth fetching early (PrefetchCheckLegs).
+    bool m_prefetchCheckLegs = false;
 
     // The order an item names (an order of the list or a split piece); null for none.
     const COrder* OrderOfItem(int item) const;

@@ -107,9 +107,15 @@ bool DetourTimeChecked(const CUserParameters& p)
     return p.TiempoRodeoFactor < 1000000 && p.RodeoTiempoMinimo != 0;
 }
 
+// The kilometre detours are checked for the pairs whose own factor is below the limit too.
+bool DetourDistanceSwitchedOn(const CUserParameters& p)
+{
+    return p.RodeoDistanciaMinima < 100000;
+}
+
 bool DetourDistanceChecked(const CUserParameters& p, int pairRow)
 {
-    return PairAt(pairRow).detourFactor < 100000 && p.RodeoDistanciaMinima < 100000;
+    return PairAt(pairRow).detourFactor < 100000 && DetourDistanceSwitchedOn(p);
 }
 
 bool BackwardsChecked(const CUserParameters& p)
@@ -436,12 +442,20 @@ bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order
     return false;
 }
 
+bool CheckLegsWorthFetching()
+{
+    const CUserParameters& p = UserParameters();
+    return BackwardsChecked(p) || DetourDistanceSwitchedOn(p);
+}
+
 void PrefetchCheckLegs(const TTripAdmission& trip, int pairRow, const COrder& served,
                        const COrder& coming)
 {
     const CUserParameters& p = UserParameters();
+    // The detour in minutes reads the site's row and the serving leg, which the serving keeps
+    // at hand: only the other two checks read legs worth asking for early.
     const bool backwards = BackwardsChecked(p);
-    if (!backwards && !DetourTimeChecked(p) && !DetourDistanceChecked(p, pairRow))
+    if (!backwards && !DetourDistanceChecked(p, pairRow))
         return;
     const int node = coming.GetNode();
     if (backwards) {

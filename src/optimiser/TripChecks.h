@@ -78,9 +78,13 @@ bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order
 // A hint, while served is being served on the trip, for the legs the detour and backwards checks
 // will read first when coming is asked about next (the leg from served to coming is the
 // serving's own hint): from coming to served, to the segment's first order, to the truck's bases,
-// and from the order served before. Nothing is read or counted; only the enabled checks' legs.
+// and from the order served before. Nothing is read or counted; only the legs of the enabled
+// kilometre and backwards checks.
 void PrefetchCheckLegs(const TTripAdmission& trip, int pairRow, const COrder& served,
                        const COrder& coming);
+// False when neither the kilometre detours nor the backwards travel are checked for any pair:
+// then PrefetchCheckLegs would never ask for a leg.
+bool CheckLegsWorthFetching();
 // The span from the trip's first service to this order's arrival against the orders' limits.
 bool CheckTiempoViaje(TCheckScope& scope, const COrder& order);
 // Incompatible product groups among the lines on board and the order's lines.
