@@ -439,12 +439,16 @@ int32_t CTrevantorGen::CutWaitAtBase(CTruckTrips& trips, int vehicle, const COrd
         return wait;
     }
 
+    // A fictitious pair's driver counts no driving.
+    const auto drive = [&day, fictitious = PairAt(vehicle).fictitious != 0](int32_t minutes) {
+        if (!fictitious) {
+            day.drivingMinutes += minutes;
+            day.workingMinutes += minutes;
+        }
+    };
     // The leg to place is undone: the vehicle is back where it left from, its stop kept aside.
     state.currentTime = left;
-    if (!PairAt(vehicle).fictitious) {
-        day.drivingMinutes -= direct.minutes;
-        day.workingMinutes -= direct.minutes;
-    }
+    drive(-direct.minutes);
     Slot(trips, VEHICLE_NODE) = previous;
     CStopPoint kept;
     if (evaluationMode == 0) {
@@ -456,10 +460,7 @@ int32_t CTrevantorGen::CutWaitAtBase(CTruckTrips& trips, int vehicle, const COrd
     const TTravel fromBase = RestartFromBase(trips, vehicle, &order, place, direct.km, nullptr);
     const int from = Slot(trips, VEHICLE_NODE);
     state.currentTime += fromBase.minutes;
-    if (!PairAt(vehicle).fictitious) {
-        day.drivingMinutes += fromBase.minutes;
-        day.workingMinutes += fromBase.minutes;
-    }
+    drive(fromBase.minutes);
     Slot(trips, VEHICLE_PREVIOUS_NODE) = from;
     Slot(trips, VEHICLE_NODE) = place.nodeIndex;
     if (evaluationMode == 0) {
