@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -52,6 +54,37 @@ void CacheHitThroughTheGene(benchmark::State& state)
     state.counters["evaluations"] = static_cast<double>(problem.evaluations.load());
 }
 BENCHMARK(CacheHitThroughTheGene)->Arg(125)->Arg(1250);
+
+// Filling an empty cache to its bound with keys of the plan's length, as a run's first
+// generations do: every insertion holds the mutex every thread's look-up waits on, so the
+// longest one is what a generation may stall on.
+void CacheFillToTheBound(benchmark::State& state)
+{
+    const int length = static_cast<int>(state.range(0));
+    TGenRandom random(5);
+    Sequence key = Shuffled(length, random);
+    double longestUs = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto cache = std::make_unique<CMapGenToCola>();
+        cache->Inicializa(length);
+        state.ResumeTiming();
+        for (int n = 0; n < CMapGenToCola::kMaxEntries; ++n) {
+            key[0] = static_cast<unsigned short>(n & 0xFFFF);
+            key[1] = static_cast<unsigned short>(n >> 16);
+            const auto start = std::chrono::steady_clock::now();
+            cache->Inserta(key.data(), 1.0f, 0, false);
+            const std::chrono::duration<double, std::micro> took =
+                std::chrono::steady_clock::now() - start;
+            longestUs = std::max(longestUs, took.count());
+        }
+        state.PauseTiming();
+        cache.reset();
+        state.ResumeTiming();
+    }
+    state.counters["longest insertion us"] = longestUs;
+}
+BENCHMARK(CacheFillToTheBound)->Arg(1250)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What a hit saves: one evaluation of the toy problem (a plan's evaluation costs far more).
 void ToyEvaluation(benchmark::State& state)

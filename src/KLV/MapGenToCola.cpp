@@ -186,6 +186,18 @@ void CMapGenToCola::UnlinkChain(int entry)
     *link = m_entries[entry].chainNext;
 }
 
+void CMapGenToCola::ReserveBoundLocked()
+{
+    // Room for the whole bound from the first entry on: a key store of tens of megabytes grown
+    // by doubling was copied under the mutex, and every thread's look-up waited tens of
+    // milliseconds for it. The pages are only touched as entries are written.
+    const std::size_t keyItems = static_cast<std::size_t>(kMaxEntries) * GetKeyLength();
+    if (m_keys.capacity() < keyItems)
+        m_keys.reserve(keyItems);
+    if (m_entries.capacity() < kFirstEntry + kMaxEntries)
+        m_entries.reserve(kFirstEntry + kMaxEntries);
+}
+
 int CMapGenToCola::TakeSlot()
 {
     if (!m_freeSlots.empty()) {
@@ -194,6 +206,7 @@ int CMapGenToCola::TakeSlot()
         return slot;
     }
     if (m_count < kMaxEntries) {
+        ReserveBoundLocked();
         m_entries.emplace_back();
         m_keys.resize(m_keys.size() + static_cast<std::size_t>(GetKeyLength()));
         return static_cast<int>(m_entries.size()) - 1;

@@ -83,6 +83,7 @@ class CMapGenToCola
     void UnlinkQueue(int entry);
     void PushFront(int entry);
     void UnlinkChain(int entry);
+    void ReserveBoundLocked();
     int TakeSlot();
 
     mutable std::mutex m_mutex;
