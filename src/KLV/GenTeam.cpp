@@ -5,8 +5,10 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -167,6 +169,15 @@ template <class T> T AwaitChange(const std::atomic<T>& value, T seen)
     }
 }
 
+// A forked child holds copies of its parent's thread handles but none of the threads: joining or
+// detaching one fails and ends the child by abort, so the handles are kept and never destroyed.
+void KeepHandles(std::vector<std::thread>& threads)
+{
+    static auto* const kept = new std::vector<std::thread>;
+    std::move(threads.begin(), threads.end(), std::back_inserter(*kept));
+    threads.clear();
+}
+
 // The helper threads of one calling thread, kept from loop to loop.
 class TPool
 {
@@ -176,6 +187,10 @@ class TPool
         m_stop = true;
         m_round.fetch_add(1, std::memory_order_release);
         m_round.notify_all();
+        if (::getpid() != m_process) {
+            KeepHandles(m_threads);
+            return;
+        }
         for (std::thread& thread : m_threads)
             thread.join();
     }
@@ -218,6 +233,7 @@ class TPool
     std::atomic<int> m_pending{0};
     TLoop* m_loop = nullptr; // published by m_round
     bool m_stop = false;     // published by m_round
+    const pid_t m_process = ::getpid();
 };
 
 } // namespace

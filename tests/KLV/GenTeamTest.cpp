@@ -4,8 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -142,4 +146,28 @@ TEST(GenTeamTest, ASlowMemberLeavesTheLastIterationsToFasterOnes)
         onSlow += record.member[static_cast<std::size_t>(i)] == 1;
     }
     EXPECT_EQ(onSlow, 1);
+}
+
+TEST(GenTeamTest, AForkedChildOfAThreadWhoseTeamRanExitsCleanly)
+{
+    const TThreadTeam team(4);
+    TRecord record(64, 4);
+    Record(team, Schedule::Dynamic, record);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        std::exit(3); // runs this thread's thread_local destructors: the team's pool among them
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    pid_t waited = 0;
+    while ((waited = ::waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (waited == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the child did not exit";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 3);
 }
