@@ -127,6 +127,16 @@ std::string LocationName(const COrder* order)
 {
     return order ? order->customer.location.name : std::string();
 }
+
+// A refusing check's warning, its text built only in detail. Out of line, so that the checks,
+// which seldom refuse, stay small.
+template <typename... Arguments>
+[[gnu::cold, gnu::noinline]] void WarnRule(TCheckScope& scope, std::string_view key,
+                                           const Arguments&... arguments)
+{
+    AddPendingWarning(scope, scope.detail ? TranslateFormat(key, arguments...) : std::string(),
+                      kWarningRule, 0);
+}
 } // namespace
 
 const TLocationData* ServingPlace(TCheckScope& scope, const COrder& order)
@@ -253,12 +263,8 @@ bool CheckRodeoTime(TCheckScope& scope, const COrder& order)
     const long long factor = p.TiempoRodeoFactor;
     if (direct + direct * factor / 100 >= detour || direct + p.RodeoTiempoMinimo >= detour)
         return false;
-    AddPendingWarning(scope,
-                      scope.detail
-                          ? TranslateFormat("WarningIncompatCheckRodeoTime", detour, direct,
-                                            p.TiempoRodeoFactor, p.RodeoTiempoMinimo)
-                          : std::string(),
-                      kWarningRule, 0);
+    WarnRule(scope, "WarningIncompatCheckRodeoTime", detour, direct, p.TiempoRodeoFactor,
+             p.RodeoTiempoMinimo);
     return true;
 }
 
@@ -299,12 +305,8 @@ bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
         return planned > direct + direct * share && planned > direct + margin;
     };
     if (beyond(c, e) && beyond(d, g) && beyond(f, l)) {
-        AddPendingWarning(scope,
-                          scope.detail ? TranslateFormat("WarningIncompatCheckRodeoDst",
-                                                         static_cast<double>(c),
-                                                         static_cast<double>(e), factor, minimum)
-                                       : std::string(),
-                          kWarningRule, 0);
+        WarnRule(scope, "WarningIncompatCheckRodeoDst", static_cast<double>(c),
+                 static_cast<double>(e), factor, minimum);
         return true;
     }
     const float least = std::min({std::fabs(f - l), std::fabs(d - g), std::fabs(c - e)});
@@ -318,6 +320,72 @@ bool CheckRodeo(TCheckScope& scope, const COrder& order, const COrder* /*previou
 }
 
 // ---- Travelling backwards -----------------------------------------------------------------------
+
+namespace {
+// The planned tail of the trip (its reference, the order before the last, the last and the order
+// asked about; missing ones null) and its km, against the km of the four other orderings.
+struct TBackwardsTail
+{
+    const COrder* stops[4];
+    float planned;
+    float alternatives[4];
+};
+
+// The first alternative shorter than the planned tail by more than threshold whose orderings the
+// sequence groups allow raises the warning: true then. Kept out of the check, which seldom gets
+// here, so that the check stays small.
+[[gnu::cold, gnu::noinline]] bool WarnBackwards(TCheckScope& scope, const TBackwardsTail& tail,
+                                                float threshold)
+{
+    const COrder* r = tail.stops[0];
+    const COrder* x = tail.stops[1];
+    const COrder& a = *tail.stops[2];
+    const COrder& o = *tail.stops[3];
+    const float u = tail.planned;
+    struct Alternative
+    {
+        float km;
+        bool allowed;
+        const COrder* stops[4];
+    };
+    // The orderings each alternative needs: o after r (A), a after o (B), r after o (C),
+    // r after a (D).
+    auto follows = [](const COrder* earlier, const COrder* later) {
+        return !earlier || !later || SequenceAllows(*earlier, *later);
+    };
+    const bool A = follows(r, &o), B = follows(&o, &a), C = follows(&o, r), D = follows(&a, r);
+    const Alternative alternatives[] = {{tail.alternatives[0], A && B, {r, &o, &a, nullptr}},
+                                        {tail.alternatives[1], C, {&o, r, x, &a}},
+                                        {tail.alternatives[2], D && A, {&a, r, x, &o}},
+                                        {tail.alternatives[3], B && D, {&o, &a, r, x}}};
+    for (const Alternative& alternative : alternatives) {
+        if (u - alternative.km <= threshold || !alternative.allowed)
+            continue;
+        if (scope.detail) {
+            const CUserParameters& p = UserParameters();
+            std::string text =
+                TranslateFormat("WarningIncompatCheckPatras", static_cast<double>(threshold),
+                                p.PatrasFactor, static_cast<double>(u - alternative.km));
+            text += "\r\n";
+            char sequences[512];
+            std::snprintf(sequences, sizeof sequences, "%s+%s+%s+%s: %.02f\r\n%s+%s+%s+%s: %.02f",
+                          LocationName(r).c_str(), LocationName(x).c_str(),
+                          LocationName(&a).c_str(), LocationName(&o).c_str(),
+                          static_cast<double>(u), LocationName(alternative.stops[0]).c_str(),
+                          LocationName(alternative.stops[1]).c_str(),
+                          LocationName(alternative.stops[2]).c_str(),
+                          LocationName(alternative.stops[3]).c_str(),
+                          static_cast<double>(alternative.km));
+            text += sequences;
+            AddPendingWarning(scope, text, kWarningRule, 0);
+        } else {
+            AddPendingWarning(scope, std::string(), kWarningRule, 0);
+        }
+        return true;
+    }
+    return false;
+}
+} // namespace
 
 bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order)
 {
@@ -386,51 +454,10 @@ bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order
         m = wo + oa + H;
     }
     const float threshold = static_cast<float>(p.PatrasFactor) * 0.1f;
-    struct Alternative
-    {
-        float km;
-        bool allowed;
-        const COrder* stops[4];
-    };
-    const bool excess =
-        u - wAlt > threshold || u - t > threshold || u - oAlt > threshold || u - m > threshold;
-    if (excess) {
-        // The orderings each alternative needs: o after r (A), a after o (B), r after o (C),
-        // r after a (D).
-        auto follows = [](const COrder* earlier, const COrder* later) {
-            return !earlier || !later || SequenceAllows(*earlier, *later);
-        };
-        const bool A = follows(r, &o), B = follows(&o, &a), C = follows(&o, r), D = follows(&a, r);
-        const Alternative alternatives[] = {{wAlt, A && B, {r, &o, &a, nullptr}},
-                                            {t, C, {&o, r, x, &a}},
-                                            {oAlt, D && A, {&a, r, x, &o}},
-                                            {m, B && D, {&o, &a, r, x}}};
-        for (const Alternative& alternative : alternatives) {
-            if (u - alternative.km <= threshold || !alternative.allowed)
-                continue;
-            if (scope.detail) {
-                std::string text =
-                    TranslateFormat("WarningIncompatCheckPatras", static_cast<double>(threshold),
-                                    p.PatrasFactor, static_cast<double>(u - alternative.km));
-                text += "\r\n";
-                char sequences[512];
-                const COrder* planned[4] = {r, x, &a, &o};
-                std::snprintf(sequences, sizeof sequences,
-                              "%s+%s+%s+%s: %.02f\r\n%s+%s+%s+%s: %.02f",
-                              LocationName(planned[0]).c_str(), LocationName(planned[1]).c_str(),
-                              LocationName(planned[2]).c_str(), LocationName(planned[3]).c_str(),
-                              static_cast<double>(u), LocationName(alternative.stops[0]).c_str(),
-                              LocationName(alternative.stops[1]).c_str(),
-                              LocationName(alternative.stops[2]).c_str(),
-                              LocationName(alternative.stops[3]).c_str(),
-                              static_cast<double>(alternative.km));
-                text += sequences;
-                AddPendingWarning(scope, text, kWarningRule, 0);
-            } else {
-                AddPendingWarning(scope, std::string(), kWarningRule, 0);
-            }
+    if (u - wAlt > threshold || u - t > threshold || u - oAlt > threshold || u - m > threshold) {
+        const TBackwardsTail tail{{r, x, &a, &o}, u, {wAlt, t, oAlt, m}};
+        if (WarnBackwards(scope, tail, threshold))
             return true;
-        }
     }
     // Only the positive excesses count, taken with a max: their signs follow no pattern a branch
     // could learn.
@@ -508,10 +535,7 @@ bool CheckTiempoViaje(TCheckScope& scope, const COrder& order)
     }
     if (trip.smallestMaxFirstLast >= span - slack && limit >= span - slack)
         return false;
-    AddPendingWarning(scope,
-                      scope.detail ? TranslateFormat("WarningIncompatTiempoViaje", limit, span)
-                                   : std::string(),
-                      kWarningRule, 0);
+    WarnRule(scope, "WarningIncompatTiempoViaje", limit, span);
     return true;
 }
 
