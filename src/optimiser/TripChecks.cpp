@@ -70,14 +70,21 @@ int VehicleNode(CTruckTrips& trips)
     return Slot(trips, VEHICLE_NODE);
 }
 
-// The node the order loads at: the warehouse that would serve it, else the truck's base.
+// The order's node as COrder::GetNode finds it, with "CustomerInOrderLines" read once by the
+// caller for the several orders a check places.
+int NodeOf(const COrder& order, bool customerInLines)
+{
+    return customerInLines ? order.lines.GetFirstLineNode() : order.customer.location.nodeIndex;
+}
+
+// The node the order loads at: the warehouse that would serve it, else the truck's base (-1,
+// the node of no place, without a truck).
 int LoadingSiteNode(TCheckScope& scope, const COrder& order)
 {
     if (const TLocationData* site = ServingPlace(scope, order))
         return site->nodeIndex;
-    static const TLocationData nowhere;
     const CTruck* truck = PairAt(scope.pairRow).GetTruck();
-    return truck ? truck->base.nodeIndex : nowhere.nodeIndex;
+    return truck ? truck->base.nodeIndex : -1;
 }
 
 int TravelMinutes(TCheckScope& scope, int from, int to)
@@ -276,14 +283,15 @@ bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
     const int factor = PairAt(scope.pairRow).detourFactor;
     const int minimum = p.RodeoDistanciaMinima;
     const int site = LoadingSiteNode(scope, order);
-    const int node = order.GetNode();
+    const bool inLines = p.CustomerInOrderLines;
+    const int node = NodeOf(order, inLines);
     const CTruck* truck = PairAt(scope.pairRow).GetTruck();
     const int endBase = truck ? truck->endBase.nodeIndex : -1;
     float e = 0, c = 100000, g = 0, d = 100000, l = 0, f = 100000;
     // The trip's last collection, when it has one, replaces the first pair of figures.
     const COrder* collection = OrderAt(scope.trip.lastCollection);
     if (const COrder* delivery = OrderAt(scope.trip.lastDelivery)) {
-        const int p0 = delivery->GetNode();
+        const int p0 = NodeOf(*delivery, inLines);
         const float between = MatrixKm(scope, p0, node);
         if (!collection) {
             e = MatrixKm(scope, site, node);
@@ -291,11 +299,12 @@ bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
         }
         g = MatrixKm(scope, p0, site);
         d = MatrixKm(scope, node, site) + between;
-        l = MatrixKm(scope, p0, endBase);
-        f = MatrixKm(scope, node, endBase) + between;
+        // A truck that ends where it loads has the same legs to its end.
+        l = endBase == site ? g : MatrixKm(scope, p0, endBase);
+        f = endBase == site ? d : MatrixKm(scope, node, endBase) + between;
     }
     if (collection) {
-        const int q = collection->GetNode();
+        const int q = NodeOf(*collection, inLines);
         e = MatrixKm(scope, q, site);
         c = MatrixKm(scope, q, node) + MatrixKm(scope, node, site);
     }
@@ -412,10 +421,11 @@ bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order
         x = nullptr;
     // The orderings share their legs: each node and each leg is read once. A leg from or to
     // an order that is not there is 0.
-    const int nodeA = a.GetNode();
-    const int nodeO = o.GetNode();
-    const int nodeR = r ? r->GetNode() : -1;
-    const int nodeX = x ? x->GetNode() : -1;
+    const bool inLines = p.CustomerInOrderLines;
+    const int nodeA = NodeOf(a, inLines);
+    const int nodeO = NodeOf(o, inLines);
+    const int nodeR = r ? NodeOf(*r, inLines) : -1;
+    const int nodeX = x ? NodeOf(*x, inLines) : -1;
     const float ao = MatrixKm(scope, nodeA, nodeO);
     const float oa = MatrixKm(scope, nodeO, nodeA);
     const float or_ = r ? MatrixKm(scope, nodeO, nodeR) : 0.0f;
