@@ -26,6 +26,10 @@ constexpr int kItemLimit = 65536;
 // between two legs and asking for legs early pays; below it the asking costs more than it saves
 // (a 1,251-node plan evaluates 3 % faster without it, a 2,501-node one 4 % slower).
 constexpr int kPrefetchNodes = 2048;
+// From this many orders (some 3 KB each) the order objects no longer stay in the core's own
+// cache between two evaluations and asking for the next one early pays (a 5,000-order plan
+// evaluates 8 % faster); on a 100-order plan it costs 2-3 %.
+constexpr int kPrefetchOrders = 256;
 
 const CLorryDriver& Pair(int row)
 {
@@ -93,6 +97,30 @@ ExceedsSecondCapacities(const TEstructurasOptimizacionTrevantor& workspace, int 
         if (capacities[i] > 0.0f && amounts[i] > capacities[i])
             return true;
     return false;
+}
+
+// Asks the caches for every line of [begin, begin + bytes). Always inlined, as PrefetchOrder:
+// the compiler finds that a function doing nothing but ask has no effect and drops its calls.
+[[gnu::always_inline]] inline void PrefetchBytes(const void* begin, std::size_t bytes)
+{
+    const char* at = static_cast<const char*>(begin);
+    for (std::size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(at + offset);
+    __builtin_prefetch(at + bytes - 1);
+}
+
+// The lines of an order the serving reads first: its scalar fields, the lines' totals, its
+// customer's place and time table, and its warehouse copy's node and time table. The order
+// object spans several KB, so each of these is a separate miss when nothing asked for it.
+[[gnu::always_inline]] inline void PrefetchOrder(const COrder& order)
+{
+    PrefetchBytes(&order.plan, sizeof(order.plan));
+    PrefetchBytes(&order.lines.header, sizeof(order.lines.header));
+    __builtin_prefetch(&order.lines);
+    __builtin_prefetch(&order.customer.location.nodeIndex);
+    __builtin_prefetch(&order.customer.location.openingHours);
+    __builtin_prefetch(&order.wareHouse.location.nodeIndex);
+    __builtin_prefetch(&order.wareHouse.location.openingHours);
 }
 } // namespace
 
@@ -194,6 +222,7 @@ void CTrevantorGen::DecodeUntil(int stop)
     m_stop = stop;
     const CModelDistances* distances = ModelContext().distances;
     m_prefetchLegs = distances && distances->GetFirstMatrixNodeCount() >= kPrefetchNodes;
+    m_prefetchOrders = OptimiserOrderCount() >= kPrefetchOrders;
     m_prefetchCheckLegs = m_prefetchLegs && CheckLegsWorthFetching();
     if (m_block.open) {
         if (!ContinueVehicleBlock(stop))
@@ -418,7 +447,7 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
             count += served;
             continue;
         }
-        if (m_prefetchLegs)
+        if (m_prefetchLegs || m_prefetchOrders)
             PrefetchAhead(*order, stop, trips, vehicle);
         // A split piece is served as itself: its slot, not its order's index.
         ServeOrder(item - pairs, homeRow, trips, vehicle, 0, 0);
@@ -439,13 +468,19 @@ void CTrevantorGen::PrefetchAhead(const COrder& order, int stop, const CTruckTri
     const unsigned short* items = GetItems();
     const int limit = std::min(stop, GetLength());
     const int pairs = Resources().pairs.GetSize();
+    const COrder* next = position + 1 < limit && items[position + 1] >= pairs
+                             ? OrderOfItem(items[position + 1])
+                             : nullptr;
+    if (next && m_prefetchOrders)
+        PrefetchOrder(*next);
+    if (!m_prefetchLegs)
+        return;
     // The next order's place came in while the order before was served.
-    if (position + 1 < limit && items[position + 1] >= pairs)
-        if (const COrder* next = OrderOfItem(items[position + 1])) {
-            PrefetchMatrixLeg(order.GetNode(), next->GetNode());
-            if (m_prefetchCheckLegs)
-                PrefetchCheckLegs(Admission(trips), vehicle, order, *next);
-        }
+    if (next) {
+        PrefetchMatrixLeg(order.GetNode(), next->GetNode());
+        if (m_prefetchCheckLegs)
+            PrefetchCheckLegs(Admission(trips), vehicle, order, *next);
+    }
     if (position + 2 < limit && items[position + 2] >= pairs)
         if (const COrder* later = OrderOfItem(items[position + 2]))
             __builtin_prefetch(&later->customer.location.nodeIndex);
