@@ -840,6 +840,8 @@ void CTrevantorGen::CloseAllVehicles()
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     const CLorriesDrivers& pairs = Resources().pairs;
+    if (m_prefetchOrders)
+        PrefetchLastOrders();
     for (int row = 0; row < pairs.GetSize(); ++row) {
         const CLorryDriver& pair = *pairs[row];
         if (!pair.lorry || !pair.driver || pair.flags != 0 || BaseNodeOf(row) < 0)
@@ -853,6 +855,17 @@ void CTrevantorGen::CloseAllVehicles()
                                 : 1;
         CloseTrip(trips, row, last >= 0 ? last : row, 1, noRules, 1, 0);
         CloseVehicleDay(trips, last >= 0 ? last : row);
+    }
+}
+
+void CTrevantorGen::PrefetchLastOrders() const
+{
+    const TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    const COrders& orders = ModelContext().orders;
+    for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
+        const int last = workspace.Trips(row).loadState.indexes[VEHICLE_LAST_ORDER];
+        if (last >= 0 && last < orders.GetSize())
+            __builtin_prefetch(&orders[last]->plan.loadUnloadSameDay);
     }
 }
 

@@ -158,6 +158,9 @@ class CTrevantorGen : public TGen
     // it to that order, the legs the trip checks will read for that order, and the place of the
     // order after that (read below stop only): each only where it saves more than it costs.
     void PrefetchAhead(const COrder& order, int stop, const CTruckTrips& trips, int vehicle) const;
+    // Before the vehicles close, the caches fetch every vehicle's last order at once, so that
+    // their misses overlap instead of coming one per vehicle.
+    void PrefetchLastOrders() const;
     // The driver of trips takes (or resumes) the vehicle of pair row vehicle.
     void StartVehicle(CTruckTrips& trips, int homeRow, int vehicle, int order, int count);
     void HandleLooseOrder(int item, int vehicle);
