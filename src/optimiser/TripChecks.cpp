@@ -103,6 +103,13 @@ float MatrixKm(TCheckScope& scope, int from, int to)
     return DecisionLeg(scope, from, to).km;
 }
 
+// A leg's km read from the matrix without keeping it: for the legs from or to the order asked
+// about that no later decision reads again.
+float FirstReadKm(int from, int to)
+{
+    return GetMatrixLeg(from, to).km;
+}
+
 void AddDetour(TCheckScope& scope, float km)
 {
     scope.workspace.costTotals.AddFloat(COST_DETOUR_PENALTY, km);
@@ -427,7 +434,7 @@ bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order
     const int nodeR = r ? NodeOf(*r, inLines) : -1;
     const int nodeX = x ? NodeOf(*x, inLines) : -1;
     const float ao = MatrixKm(scope, nodeA, nodeO);
-    const float oa = MatrixKm(scope, nodeO, nodeA);
+    const float oa = FirstReadKm(nodeO, nodeA);
     const float or_ = r ? MatrixKm(scope, nodeO, nodeR) : 0.0f;
     float F = 0, E = 0, H = 0;
     if (r) {
@@ -435,7 +442,7 @@ bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order
         if (x) {
             const float rx = MatrixKm(scope, nodeR, nodeX);
             F = rx + MatrixKm(scope, nodeX, nodeA);
-            E = rx + MatrixKm(scope, nodeX, nodeO);
+            E = rx + FirstReadKm(nodeX, nodeO);
             H = collection ? ar + rx : ar;
         } else {
             F = std::min(MatrixKm(scope, nodeR, nodeA), scope.trips.loadState.tripKm);
