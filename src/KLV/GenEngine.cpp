@@ -427,12 +427,15 @@ void TGenEngine::Reproduce()
     if (static_cast<int>(m_slotStreams.size()) < size) {
         m_slotStreams.resize(static_cast<std::size_t>(size));
         m_slotTries.resize(static_cast<std::size_t>(size));
+        m_slotBred = std::vector<std::atomic<bool>>(static_cast<std::size_t>(size));
     }
     const int generation = m_generation.load();
     for (int slot = survivors; slot < size; ++slot) {
         m_slotStreams[slot] = TGenRandom::ForChildSlot(m_seed, generation, slot);
         m_slotTries[slot] = 0;
+        m_slotBred[slot].store(false, std::memory_order_relaxed);
     }
+    m_firstUnsettled.store(survivors, std::memory_order_relaxed);
     const int priority = m_current->Parametros().workerThreadPriority;
     // A child's cost varies several-fold (a cache hit costs nothing), so fixed blocks leave
     // members idle while one finishes its block; handing out one child at a time does not. What
@@ -444,26 +447,53 @@ void TGenEngine::Reproduce()
         [&](std::int64_t i, int thread) {
             const int slot = survivors + static_cast<int>(i);
             BreedChild(slot, thread, m_slotTries[slot], false);
+            m_slotBred[slot].store(true);
+            SettleBredSlots(thread);
         });
+    SettleBredSlots(0);
+    assert(m_firstUnsettled.load() == size);
+}
 
-    // Children bred at the same time cannot see each other: duplicates among them are found
-    // here, in slot order, so the outcome does not depend on the threads.
-    const int retries = m_current->Parametros().breedingRetries;
-    if (retries <= 0)
-        return;
-    for (int slot = survivors; slot < size; ++slot) {
-        int& tries = m_slotTries[slot];
-        if (tries >= retries || !IsDuplicate(*m_next->GetGen(slot), slot, true))
-            continue;
-        if (++tries >= retries) {
-            TGen& child = *m_next->GetGen(slot);
-            child.SetRandomStream(&m_slotStreams[slot]);
-            child.Azar();
-            child.SetRandomStream(nullptr);
-            continue;
-        }
-        BreedChild(slot, 0, tries, true);
+void TGenEngine::SettleBredSlots(int thread)
+{
+    // One member at a time settles the longest run of bred slots above the settled ones, so
+    // slots are settled in order whoever breeds them, while the others still breed. Every
+    // operation is sequentially consistent: a member that marks a slot bred while another
+    // settles either finds the settling free, or the settler finds its slot bred after letting
+    // go, so no bred slot is left unsettled.
+    const int size = m_current->GetSize();
+    for (;;) {
+        if (m_settling.exchange(true))
+            return;
+        int slot = m_firstUnsettled.load();
+        for (; slot < size && m_slotBred[slot].load(); ++slot)
+            SettleSlot(slot, thread);
+        m_firstUnsettled.store(slot);
+        m_settling.store(false);
+        if (slot >= size || !m_slotBred[slot].load())
+            return;
     }
+}
+
+void TGenEngine::SettleSlot(int slot, int thread)
+{
+    // Children bred at the same time cannot see each other: a child that repeats a lower
+    // slot's is bred again from its own stream once every lower slot is settled, so the outcome
+    // does not depend on the threads.
+    const int retries = m_current->Parametros().breedingRetries;
+    int& tries = m_slotTries[slot];
+    if (retries <= 0 || tries >= retries || !IsDuplicate(*m_next->GetGen(slot), slot, true))
+        return;
+    if (++tries >= retries) {
+        TGen& child = *m_next->GetGen(slot);
+        child.SetWorkspaceInUse(m_workspaces[thread].get());
+        child.SetRandomStream(&m_slotStreams[slot]);
+        child.Azar();
+        child.SetRandomStream(nullptr);
+        child.SetWorkspaceInUse(nullptr);
+        return;
+    }
+    BreedChild(slot, thread, tries, true);
 }
 
 void TGenEngine::Fusiona()

@@ -183,6 +183,8 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     void ReseedTest();
     void Reproduce();
     void BreedChild(int slot, int thread, int& tries, bool againstLowerSlots);
+    void SettleBredSlots(int thread);
+    void SettleSlot(int slot, int thread);
     bool IsDuplicate(const TGen& child, int slot, bool againstLowerSlots) const;
     void Fusiona();
     void Breed();
@@ -225,6 +227,11 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     TGenRandom m_random;
     std::vector<TGenRandom> m_slotStreams;
     std::vector<int> m_slotTries;
+    // Slots whose child is bred, the first slot not settled yet, and whether a member is
+    // settling (SettleBredSlots).
+    std::vector<std::atomic<bool>> m_slotBred;
+    std::atomic<int> m_firstUnsettled{0};
+    std::atomic<bool> m_settling{false};
     CMapGenToCola m_cache;
     std::vector<std::shared_ptr<TEstructurasOptimizacion>> m_workspaces;
     std::vector<std::unique_ptr<TGen>> m_threadGenes;

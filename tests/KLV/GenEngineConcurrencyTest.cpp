@@ -147,6 +147,35 @@ TEST(GenEngineConcurrencyTest, TheSameSeedAndTeamGiveTheSamePlan)
     EXPECT_EQ(first.second, second.second);
 }
 
+// Every gene of every generation, in population order.
+std::vector<Sequence> Generations(int threads, int generations)
+{
+    // Seven points on a circle: most tours tie in length with another, so children repeat
+    // each other's cost all the time and are bred again.
+    const CircleProblem problem(7);
+    CircleEngine engine(problem, threads);
+    engine.SetSeed(77);
+    TParametrosPoblacion block = ToyBlock();
+    block.survivors = 10;
+    block.breedingRetries = 3;
+    engine.Start(block);
+    std::vector<Sequence> genes;
+    for (int generation = 0; generation < generations; ++generation) {
+        engine.Generacion();
+        TPoblacion& population = *engine.GetCurrentPopulation();
+        for (int i = 0; i < population.GetSize(); ++i)
+            genes.push_back(Items(*population.GetGen(i)));
+    }
+    return genes;
+}
+
+TEST(GenEngineConcurrencyTest, RepeatedChildrenAreBredAgainAlikeOnEveryTeam)
+{
+    const std::vector<Sequence> alone = Generations(1, 40);
+    for (const int threads : {3, 8})
+        EXPECT_EQ(Generations(threads, 40), alone) << threads << " threads";
+}
+
 TEST(GenEngineConcurrencyTest, TheStepLockEndsARunningLocalSearchAndHoldsTheLoop)
 {
     const int length = 300;
