@@ -22,15 +22,24 @@ namespace {
 constexpr int kReasonProducts = 6;
 constexpr int kReasonDayOrder = 7;
 
+const COrder* OrderAt(const COrders& orders, int index)
+{
+    return index >= 0 && index < orders.GetSize() ? orders[index] : nullptr;
+}
+
 const COrder* OrderAt(int index)
 {
-    const COrders& orders = ModelContext().orders;
-    return index >= 0 && index < orders.GetSize() ? orders[index] : nullptr;
+    return OrderAt(ModelContext().orders, index);
+}
+
+bool SequenceGroupsExist(const CModelContext& context)
+{
+    return context.groupOrders.GetSize() > 1;
 }
 
 bool SequenceGroupsExist()
 {
-    return ModelContext().groupOrders.GetSize() > 1;
+    return SequenceGroupsExist(ModelContext());
 }
 
 int32_t GroupValue(const TTripAdmission& trip, int group)
@@ -127,9 +136,9 @@ bool DetourDistanceSwitchedOn(const CUserParameters& p)
     return p.RodeoDistanciaMinima < 100000;
 }
 
-bool DetourDistanceChecked(const CUserParameters& p, int pairRow)
+bool DetourDistanceChecked(const CUserParameters& p, const CLorryDriver& pair)
 {
-    return PairAt(pairRow).detourFactor < 100000 && DetourDistanceSwitchedOn(p);
+    return pair.detourFactor < 100000 && DetourDistanceSwitchedOn(p);
 }
 
 bool BackwardsChecked(const CUserParameters& p)
@@ -285,19 +294,21 @@ bool CheckRodeoTime(TCheckScope& scope, const COrder& order)
 bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
 {
     const CUserParameters& p = UserParameters();
-    if (!DetourDistanceChecked(p, scope.pairRow))
+    const CLorryDriver& pair = PairAt(scope.pairRow);
+    if (!DetourDistanceChecked(p, pair))
         return false;
-    const int factor = PairAt(scope.pairRow).detourFactor;
+    const int factor = pair.detourFactor;
     const int minimum = p.RodeoDistanciaMinima;
     const int site = LoadingSiteNode(scope, order);
     const bool inLines = p.CustomerInOrderLines;
     const int node = NodeOf(order, inLines);
-    const CTruck* truck = PairAt(scope.pairRow).GetTruck();
+    const CTruck* truck = pair.GetTruck();
     const int endBase = truck ? truck->endBase.nodeIndex : -1;
     float e = 0, c = 100000, g = 0, d = 100000, l = 0, f = 100000;
     // The trip's last collection, when it has one, replaces the first pair of figures.
-    const COrder* collection = OrderAt(scope.trip.lastCollection);
-    if (const COrder* delivery = OrderAt(scope.trip.lastDelivery)) {
+    const COrders& orders = ModelContext().orders;
+    const COrder* collection = OrderAt(orders, scope.trip.lastCollection);
+    if (const COrder* delivery = OrderAt(orders, scope.trip.lastDelivery)) {
         const int p0 = NodeOf(*delivery, inLines);
         const float between = MatrixKm(scope, p0, node);
         if (!collection) {
@@ -410,7 +421,8 @@ bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order
         return false;
     const COrder& a = *previous;
     const COrder& o = order;
-    if (SequenceGroupsExist()) {
+    const CModelContext& context = ModelContext();
+    if (SequenceGroupsExist(context)) {
         if (a.customer.location.codeIndex == o.customer.location.codeIndex)
             return false;
         const int32_t reached = GroupValue(scope.trip, o.plan.groupOrderIndex);
@@ -421,9 +433,10 @@ bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order
     const bool collection = !o.IsDelivery();
     // The warehouse that serves a, or the truck's base.
     const int w = LoadingSiteNode(scope, a);
-    const COrder* r = OrderAt(scope.trip.segmentReference);
+    const COrder* r = OrderAt(context.orders, scope.trip.segmentReference);
     const std::vector<int32_t>& served = scope.trip.orders;
-    const COrder* x = served.size() >= 2 ? OrderAt(served[served.size() - 2]) : nullptr;
+    const COrder* x =
+        served.size() >= 2 ? OrderAt(context.orders, served[served.size() - 2]) : nullptr;
     if (x == r || x == &a)
         x = nullptr;
     // The orderings share their legs: each node and each leg is read once. A leg from or to
@@ -499,7 +512,7 @@ void PrefetchCheckLegs(const TTripAdmission& trip, int pairRow, const COrder& se
     // The detour in minutes reads the site's row and the serving leg, which the serving keeps
     // at hand: only the other two checks read legs worth asking for early.
     const bool backwards = BackwardsChecked(p);
-    if (!backwards && !DetourDistanceChecked(p, pairRow))
+    if (!backwards && !DetourDistanceChecked(p, PairAt(pairRow)))
         return;
     const int node = coming.GetNode();
     if (backwards) {
