@@ -30,6 +30,8 @@ constexpr int kPrefetchNodes = 2048;
 // cache between two evaluations and asking for the next one early pays (a 5,000-order plan
 // evaluates 8 % faster); on a 100-order plan it costs 2-3 %.
 constexpr int kPrefetchOrders = 256;
+// The most orders of a vehicle's block asked for when the block opens.
+constexpr int kBlockLookAhead = 32;
 
 const CLorryDriver& Pair(int row)
 {
@@ -336,6 +338,8 @@ void CTrevantorGen::OpenVehicleBlock()
         }
     }
 
+    if (m_prefetchOrders)
+        PrefetchBlockOrders();
     m_block.open = true;
     m_block.driverRow = driverRow;
     m_block.homeRow = homeRow;
@@ -856,6 +860,26 @@ void CTrevantorGen::CloseAllVehicles()
         CloseTrip(trips, row, last >= 0 ? last : row, 1, noRules, 1, 0);
         CloseVehicleDay(trips, last >= 0 ? last : row);
     }
+}
+
+void CTrevantorGen::PrefetchBlockOrders() const
+{
+    const unsigned short* items = GetItems();
+    const int pairs = Resources().pairs.GetSize();
+    const int limit = std::min({m_stop, GetLength(), position + 1 + kBlockLookAhead});
+    int end = position + 1;
+    for (; end < limit && items[end] >= pairs; ++end)
+        if (const COrder* order = OrderOfItem(items[end]))
+            __builtin_prefetch(&order->plan.index);
+    // The legs between consecutive customers, which the trip check reads first for each order.
+    int from = -1;
+    for (int at = position + 1; at < end; ++at)
+        if (const COrder* order = OrderOfItem(items[at])) {
+            const int node = order->customer.location.nodeIndex;
+            if (from >= 0)
+                PrefetchMatrixLeg(from, node);
+            from = node;
+        }
 }
 
 void CTrevantorGen::PrefetchLastOrders() const

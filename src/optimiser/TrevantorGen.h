@@ -161,6 +161,9 @@ class CTrevantorGen : public TGen
     // Before the vehicles close, the caches fetch every vehicle's last order at once, so that
     // their misses overlap instead of coming one per vehicle.
     void PrefetchLastOrders() const;
+    // When a vehicle's block opens, the caches fetch its orders' first lines and the legs
+    // between them all at once, so that their misses overlap instead of coming one per order.
+    void PrefetchBlockOrders() const;
     // The driver of trips takes (or resumes) the vehicle of pair row vehicle.
     void StartVehicle(CTruckTrips& trips, int homeRow, int vehicle, int order, int count);
     void HandleLooseOrder(int item, int vehicle);
