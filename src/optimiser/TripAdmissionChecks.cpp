@@ -95,6 +95,14 @@ void WarnVehicle(TCheckScope& scope, const std::string& text, int state)
     }
 }
 
+// A refusal the vehicle shows, text() called only in detail. Out of line: the admission seldom
+// refuses, and its code stays small.
+template <typename Text>
+[[gnu::cold, gnu::noinline]] void WarnVehicleRefusal(TCheckScope& scope, const Text& text)
+{
+    WarnVehicle(scope, scope.detail ? text() : std::string(), 0);
+}
+
 bool SameCustomerNode(const TLocationData* a, const TLocationData& b)
 {
     return a && (a == &b || (a->nodeIndex >= 0 && a->nodeIndex == b.nodeIndex));
@@ -157,20 +165,18 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
         const int32_t t = trip.tripGroup;
         const int32_t g = TripGroupOf(order);
         if (t < 0 || (g != 0 && (g < 0 || (t != 0 && t != g)))) {
-            WarnVehicle(scope, scope.detail ? Translate("WarningIncompatGruposViaje") : "", 0);
+            WarnVehicleRefusal(scope, [] { return Translate("WarningIncompatGruposViaje"); });
             return 1;
         }
         const int32_t own = order.plan.groupingIndex;
         if (own > 0 && trip.groupIndex > 0 && own != trip.groupIndex) {
-            std::string text;
-            if (scope.detail) {
+            WarnVehicleRefusal(scope, [&] {
                 const CDistinctTexts& names = ModelContext().groupingIndexes;
-                text = TranslateFormat("WarningIncompatGroupingIndex", trip.groupIndex,
+                return TranslateFormat("WarningIncompatGroupingIndex", trip.groupIndex,
                                        trip.groupIndex < names.GetSize() ? names[trip.groupIndex]
                                                                          : std::string(),
                                        order.Text(ORDER_CODE));
-            }
-            WarnVehicle(scope, text, 0);
+            });
             return 1;
         }
     }
@@ -301,9 +307,8 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
     const int32_t l = trip.customerLimit;
     if (trip.lastCustomer && c >= l &&
         !(c - l < 2 && SameCustomerNode(trip.lastCustomer, order.customer.location))) {
-        WarnVehicle(scope,
-                    scope.detail ? TranslateFormat("WarningIncompatNumMaxClientes", l, c + 1) : "",
-                    0);
+        WarnVehicleRefusal(
+            scope, [&] { return TranslateFormat("WarningIncompatNumMaxClientes", l, c + 1); });
         return 1;
     }
     // 14. Products.
@@ -316,12 +321,10 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
                              static_cast<std::size_t>(code) < trip.specialCodeOnBoard.size() &&
                              trip.specialCodeOnBoard[static_cast<std::size_t>(code)] != 0;
     if (code >= 0 && !codeOnBoard && trip.specialCodesOnBoard >= order.plan.maximumSpecialCodes) {
-        WarnVehicle(scope,
-                    scope.detail ? TranslateFormat("WarningIncompatNumMaxSpecialCodes",
-                                                   order.plan.maximumSpecialCodes,
-                                                   trip.specialCodesOnBoard + 1)
-                                 : "",
-                    0);
+        WarnVehicleRefusal(scope, [&] {
+            return TranslateFormat("WarningIncompatNumMaxSpecialCodes",
+                                   order.plan.maximumSpecialCodes, trip.specialCodesOnBoard + 1);
+        });
         return 1;
     }
     // 16. Trip numbers given by the planner.

@@ -142,6 +142,84 @@ TEST(TripAdmissionTest, WhenAnOrderMustStartANewTrip)
     }
 }
 
+// A refusal the vehicle shows carries its reason as text only in a detail evaluation; both
+// evaluations mark the vehicle.
+TEST(TripAdmissionTest, ARefusalShowsItsReasonOnTheVehicleInDetail)
+{
+    struct Case
+    {
+        const char* name;
+        int served;
+        std::function<void(std::vector<int>& orders)> set;
+        std::function<std::string(const std::vector<int>& orders)> text;
+    };
+    const Case cases[] = {
+        {"other trip groups", 1,
+         [](std::vector<int>& o) {
+             OrderAt(o[0]).plan.groupingCode = 5;
+             OrderAt(o[1]).plan.groupingCode = 6;
+         },
+         [](const std::vector<int>&) { return Translate("WarningIncompatGruposViaje"); }},
+        {"other grouping indexes", 1,
+         [](std::vector<int>& o) {
+             for (const char* name : {"", "NORTH", "SOUTH"})
+                 ModelContext().groupingIndexes.FindOrAdd(name);
+             OrderAt(o[0]).plan.groupingIndex = 1;
+             OrderAt(o[1]).plan.groupingIndex = 2;
+         },
+         [](const std::vector<int>& o) {
+             return TranslateFormat("WarningIncompatGroupingIndex", 1, std::string("NORTH"),
+                                    OrderAt(o[1]).Text(ORDER_CODE));
+         }},
+        {"a fourth customer of limit 3", 3,
+         [](std::vector<int>& o) {
+             for (int order : o)
+                 OrderAt(order).plan.maximumCustomers = 3;
+         },
+         [](const std::vector<int>&) {
+             return TranslateFormat("WarningIncompatNumMaxClientes", 3, 4);
+         }},
+        {"a new special code at the limit", 1,
+         [](std::vector<int>& o) {
+             for (std::size_t i = 0; i < o.size(); ++i) {
+                 OrderAt(o[i]).plan.specialCodeIndex = static_cast<int>(i);
+                 OrderAt(o[i]).plan.maximumSpecialCodes = 1;
+             }
+         },
+         [](const std::vector<int>&) {
+             return TranslateFormat("WarningIncompatNumMaxSpecialCodes", 1, 2);
+         }},
+    };
+    for (const Case& c : cases)
+        for (const bool detail : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (detail ? ", detail" : ", cost only"));
+            COptimiserFixture fixture;
+            const int row = fixture.AddPair();
+            std::vector<int> orders;
+            for (int i = 0; i <= c.served; ++i)
+                orders.push_back(fixture.AddOrder(i + 1, 0, row));
+            fixture.Finish();
+            ModelContext().specialCodes.FindOrAdd("S0");
+            ModelContext().specialCodes.FindOrAdd("S1");
+            c.set(orders);
+
+            CTrevantorGen gene;
+            TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
+            TTripAdmission trip;
+            trip.Reset(2, 0);
+            TVehicleDay day;
+            TCheckScope scope{workspace, workspace.Trips(row), trip, day, row, detail};
+            for (int i = 0; i < c.served; ++i)
+                RecordAdmissionService(scope, OrderAt(orders[static_cast<std::size_t>(i)]));
+            ASSERT_EQ(CanJoinTrip(scope, OrderAt(orders.back())), 1);
+            EXPECT_NE(trip.vehicleFlags & kWarningRule, 0u);
+            const std::string expected = c.text(orders);
+            EXPECT_FALSE(expected.empty());
+            EXPECT_EQ(trip.vehicleText, detail ? expected + "\r\n" : std::string());
+            EXPECT_EQ(trip.pending.text, detail ? expected + "\r\n" : std::string());
+        }
+}
+
 // The legs the checks read are kept for one evaluation, the matrices changing only between
 // evaluations: once the matrix has changed, a new evaluation reads them afresh, and so does a
 // decoding that goes on from another gene's state in a workspace that read the old legs.
