@@ -27,6 +27,38 @@ void LineCustomerAndRule(std::vector<int>& orders, double ruleLongitude)
     warehouse.coordinates.latitude = 40;
     ModelContext().noCombinable.AddRule({0, 40}, {ruleLongitude, 40}, 1, 1, 0);
 }
+
+// One pair and served + 1 orders 1 km apart eastwards, with two special codes: set changes the
+// orders, the trip takes the first served ones, and Ask asks about the last one.
+class CAdmissionQuestion
+{
+  public:
+    CAdmissionQuestion(int served, const std::function<void(std::vector<int>&)>& set, bool detail)
+    {
+        const int row = fixture.AddPair();
+        for (int i = 0; i <= served; ++i)
+            orders.push_back(fixture.AddOrder(i + 1, 0, row));
+        fixture.Finish();
+        ModelContext().specialCodes.FindOrAdd("S0");
+        ModelContext().specialCodes.FindOrAdd("S1");
+        set(orders);
+        gene = std::make_unique<CTrevantorGen>();
+        TEstructurasOptimizacionTrevantor& workspace = gene->Workspace();
+        trip.Reset(2, 0);
+        scope =
+            std::make_unique<TCheckScope>(workspace, workspace.Trips(row), trip, day, row, detail);
+        for (int i = 0; i < served; ++i)
+            RecordAdmissionService(*scope, OrderAt(orders[static_cast<std::size_t>(i)]));
+    }
+    int Ask() { return CanJoinTrip(*scope, OrderAt(orders.back())); }
+
+    COptimiserFixture fixture;
+    std::vector<int> orders;
+    std::unique_ptr<CTrevantorGen> gene;
+    TTripAdmission trip;
+    TVehicleDay day;
+    std::unique_ptr<TCheckScope> scope;
+};
 } // namespace
 
 TEST(TripAdmissionTest, WhenAnOrderMustStartANewTrip)
@@ -119,26 +151,8 @@ TEST(TripAdmissionTest, WhenAnOrderMustStartANewTrip)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        COptimiserFixture fixture;
-        const int row = fixture.AddPair();
-        std::vector<int> orders;
-        for (int i = 0; i <= c.served; ++i)
-            orders.push_back(fixture.AddOrder(i + 1, 0, row));
-        fixture.Finish();
-        ModelContext().specialCodes.FindOrAdd("S0");
-        ModelContext().specialCodes.FindOrAdd("S1");
-        c.set(orders);
-
-        CTrevantorGen gene;
-        TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
-        CTruckTrips& trips = workspace.Trips(row);
-        TTripAdmission trip;
-        trip.Reset(2, 0);
-        TVehicleDay day;
-        TCheckScope scope{workspace, trips, trip, day, row, false};
-        for (int i = 0; i < c.served; ++i)
-            RecordAdmissionService(scope, OrderAt(orders[static_cast<std::size_t>(i)]));
-        EXPECT_EQ(CanJoinTrip(scope, OrderAt(orders.back())), c.expected);
+        CAdmissionQuestion question(c.served, c.set, false);
+        EXPECT_EQ(question.Ask(), c.expected);
     }
 }
 
@@ -193,27 +207,11 @@ TEST(TripAdmissionTest, ARefusalShowsItsReasonOnTheVehicleInDetail)
     for (const Case& c : cases)
         for (const bool detail : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (detail ? ", detail" : ", cost only"));
-            COptimiserFixture fixture;
-            const int row = fixture.AddPair();
-            std::vector<int> orders;
-            for (int i = 0; i <= c.served; ++i)
-                orders.push_back(fixture.AddOrder(i + 1, 0, row));
-            fixture.Finish();
-            ModelContext().specialCodes.FindOrAdd("S0");
-            ModelContext().specialCodes.FindOrAdd("S1");
-            c.set(orders);
-
-            CTrevantorGen gene;
-            TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
-            TTripAdmission trip;
-            trip.Reset(2, 0);
-            TVehicleDay day;
-            TCheckScope scope{workspace, workspace.Trips(row), trip, day, row, detail};
-            for (int i = 0; i < c.served; ++i)
-                RecordAdmissionService(scope, OrderAt(orders[static_cast<std::size_t>(i)]));
-            ASSERT_EQ(CanJoinTrip(scope, OrderAt(orders.back())), 1);
+            CAdmissionQuestion question(c.served, c.set, detail);
+            ASSERT_EQ(question.Ask(), 1);
+            const TTripAdmission& trip = question.trip;
             EXPECT_NE(trip.vehicleFlags & kWarningRule, 0u);
-            const std::string expected = c.text(orders);
+            const std::string expected = c.text(question.orders);
             EXPECT_FALSE(expected.empty());
             EXPECT_EQ(trip.vehicleText, detail ? expected + "\r\n" : std::string());
             EXPECT_EQ(trip.pending.text, detail ? expected + "\r\n" : std::string());
