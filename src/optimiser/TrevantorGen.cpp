@@ -27,11 +27,13 @@ constexpr int kItemLimit = 65536;
 // (a 1,251-node plan evaluates 3 % faster without it, a 2,501-node one 4 % slower).
 constexpr int kPrefetchNodes = 2048;
 // From this many orders (some 3 KB each) the order objects no longer stay in the core's own
-// cache between two evaluations and asking for the next one early pays (a 5,000-order plan
-// evaluates 8 % faster); on a 100-order plan it costs 2-3 %.
+// cache between two evaluations and asking for them early pays; on a 100-order plan it costs
+// 2-3 %.
 constexpr int kPrefetchOrders = 256;
 // The most orders of a vehicle's block asked for when the block opens.
 constexpr int kBlockLookAhead = 32;
+// The head of a pair's record, which a vehicle's block reads first.
+constexpr std::size_t kPairHeadBytes = 128;
 
 const CLorryDriver& Pair(int row)
 {
@@ -451,7 +453,7 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
             count += served;
             continue;
         }
-        if (m_prefetchLegs || m_prefetchOrders)
+        if (m_prefetchLegs)
             PrefetchAhead(*order, stop, trips, vehicle);
         // A split piece is served as itself: its slot, not its order's index.
         ServeOrder(item - pairs, homeRow, trips, vehicle, 0, 0);
@@ -472,19 +474,13 @@ void CTrevantorGen::PrefetchAhead(const COrder& order, int stop, const CTruckTri
     const unsigned short* items = GetItems();
     const int limit = std::min(stop, GetLength());
     const int pairs = Resources().pairs.GetSize();
-    const COrder* next = position + 1 < limit && items[position + 1] >= pairs
-                             ? OrderOfItem(items[position + 1])
-                             : nullptr;
-    if (next && m_prefetchOrders)
-        PrefetchOrder(*next);
-    if (!m_prefetchLegs)
-        return;
     // The next order's place came in while the order before was served.
-    if (next) {
-        PrefetchMatrixLeg(order.GetNode(), next->GetNode());
-        if (m_prefetchCheckLegs)
-            PrefetchCheckLegs(Admission(trips), vehicle, order, *next);
-    }
+    if (position + 1 < limit && items[position + 1] >= pairs)
+        if (const COrder* next = OrderOfItem(items[position + 1])) {
+            PrefetchMatrixLeg(order.GetNode(), next->GetNode());
+            if (m_prefetchCheckLegs)
+                PrefetchCheckLegs(Admission(trips), vehicle, order, *next);
+        }
     if (position + 2 < limit && items[position + 2] >= pairs)
         if (const COrder* later = OrderOfItem(items[position + 2]))
             __builtin_prefetch(&later->customer.location.nodeIndex);
@@ -870,7 +866,14 @@ void CTrevantorGen::PrefetchBlockOrders() const
     int end = position + 1;
     for (; end < limit && items[end] >= pairs; ++end)
         if (const COrder* order = OrderOfItem(items[end]))
-            __builtin_prefetch(&order->plan.index);
+            PrefetchOrder(*order);
+    // The next vehicle's separator: its pair's head (driver, lorry, flags) and its counters.
+    if (end < limit && items[end] < pairs) {
+        const TEstructurasOptimizacionTrevantor& workspace = Workspace();
+        if (items[end] < workspace.trips.GetPairCount())
+            PrefetchBytes(&workspace.Trips(items[end]).loadState, sizeof(TVehicleLoadCounters));
+        PrefetchBytes(&Pair(items[end]), kPairHeadBytes);
+    }
     // The legs between consecutive customers, which the trip check reads first for each order.
     int from = -1;
     for (int at = position + 1; at < end; ++at)
