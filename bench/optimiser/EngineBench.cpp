@@ -25,7 +25,9 @@ class CCountingEngine : public CTrevantorEngine
 } // namespace
 
 // Generations of the search (breeding only: the local search is not due) on 1,000 orders and
-// 250 pairs, with the thread count of the argument.
+// 250 pairs, with the thread count of the argument. Every thread count runs the same first
+// generations: a later one breeds more children the cache already knows, so a run timed by the
+// clock would compare different stretches of the search.
 static void BM_EngineGenerations(benchmark::State& state)
 {
     const int threads = static_cast<int>(state.range(0));
@@ -39,8 +41,7 @@ static void BM_EngineGenerations(benchmark::State& state)
     block.workerThreadPriority = 0;
     block.localSearchStart = 1 << 30;
     CCountingEngine engine(threads, std::make_unique<CTrevantorPob>(block),
-                           std::make_unique<CTrevantorPob>(block), length, length, false,
-                           nullptr);
+                           std::make_unique<CTrevantorPob>(block), length, length, false, nullptr);
     engine.evaluations = 0;
     for (auto _ : state)
         engine.Generacion();
@@ -49,4 +50,4 @@ static void BM_EngineGenerations(benchmark::State& state)
     state.counters["evaluations/s"] = benchmark::Counter(
         static_cast<double>(engine.evaluations.load()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_EngineGenerations)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
+BENCHMARK(BM_EngineGenerations)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(150)->UseRealTime();
