@@ -1,14 +1,13 @@
 #include "AllocationCounter.h"
+#include "KLV/GenTeam.h"
 #include "OptimiserFixture.h"
 #include "optimiser/TrevantorGen.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <random>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -54,9 +53,9 @@ static void BM_EvaluateCostOnly(benchmark::State& state)
 BENCHMARK(BM_EvaluateCostOnly)->Arg(100)->Arg(1000)->Arg(2000)->Arg(5000);
 
 // Cost-only evaluations per second on the 1,000-order plan with the argument's threads, each
-// evaluating a gene of its own in its own workspace, as the engine's threads do. The threads
-// take evaluations from one counter, as the engine hands out its children, so a thread on a
-// slower core does fewer of them instead of holding the others up.
+// evaluating a gene of its own in its own workspace. The threads are the engine's team, kept from
+// loop to loop, and take evaluations one at a time as the engine hands out its children, so a
+// thread on a slower core does fewer of them instead of holding the others up.
 static void BM_EvaluateThreads(benchmark::State& state)
 {
     constexpr int kOrders = 1000;
@@ -69,20 +68,21 @@ static void BM_EvaluateThreads(benchmark::State& state)
     for (int t = 0; t < threadCount; ++t) {
         genes.push_back(std::make_unique<CTrevantorGen>());
         FillGene(*genes.back(), itemCount, static_cast<unsigned>(t + 2));
-        genes.back()->Evaluate(1);
     }
+    const TThreadTeam team(threadCount);
+    // Each member's gene first evaluates on that member, so its workspace starts in its caches.
+    team.For(
+        TThreadTeam::ESchedule::Static, threadCount, [](int) {},
+        [&genes](std::int64_t, int thread) {
+            genes[static_cast<std::size_t>(thread)]->Evaluate(1);
+        });
     const int evaluations = threadCount * kEvaluationsPerThread;
-    for (auto _ : state) {
-        std::atomic<int> taken{0};
-        std::vector<std::thread> threads;
-        for (const std::unique_ptr<CTrevantorGen>& gene : genes)
-            threads.emplace_back([&evaluated = *gene, &taken, evaluations] {
-                while (taken.fetch_add(1, std::memory_order_relaxed) < evaluations)
-                    benchmark::DoNotOptimize(evaluated.Evaluate(1));
+    for (auto _ : state)
+        team.For(
+            TThreadTeam::ESchedule::Dynamic, evaluations, [](int) {},
+            [&genes](std::int64_t, int thread) {
+                benchmark::DoNotOptimize(genes[static_cast<std::size_t>(thread)]->Evaluate(1));
             });
-        for (std::thread& thread : threads)
-            thread.join();
-    }
     state.counters["evaluations/s"] = benchmark::Counter(
         static_cast<double>(state.iterations() * evaluations), benchmark::Counter::kIsRate);
 }
