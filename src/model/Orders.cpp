@@ -268,9 +268,7 @@ int COrder::GetLoadingNode() const
 
 int COrder::GetNode() const
 {
-    if (!UserParameters().CustomerInOrderLines)
-        return customer.location.nodeIndex;
-    return lines.GetFirstLineNode();
+    return GetNode(UserParameters().CustomerInOrderLines);
 }
 
 bool COrder::LinesFitCapacity(const CRemainingQuantities& vehicles, int vehicleIndex) const

@@ -236,6 +236,11 @@ class COrder : public CPermissionListsVariable
     // true when either changed.
     bool UpdateWarehouseIndexes();
     int GetNode() const;
+    // The same with "CustomerInOrderLines" given, for callers that place several orders at once.
+    int GetNode(bool customerInLines) const
+    {
+        return customerInLines ? lines.GetFirstLineNode() : customer.location.nodeIndex;
+    }
     bool LinesFitCapacity(const CRemainingQuantities& vehicles, int vehicleIndex) const;
     void TakeCapacity(CRemainingQuantities& vehicles, int vehicleIndex) const;
     bool CanBeLeftUnserved() const;

@@ -79,13 +79,6 @@ int VehicleNode(CTruckTrips& trips)
     return Slot(trips, VEHICLE_NODE);
 }
 
-// The order's node as COrder::GetNode finds it, with "CustomerInOrderLines" read once by the
-// caller for the several orders a check places.
-int NodeOf(const COrder& order, bool customerInLines)
-{
-    return customerInLines ? order.lines.GetFirstLineNode() : order.customer.location.nodeIndex;
-}
-
 // The node the order loads at: the warehouse that would serve it, else the truck's base (-1,
 // the node of no place, without a truck).
 int LoadingSiteNode(TCheckScope& scope, const COrder& order)
@@ -301,7 +294,7 @@ bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
     const int minimum = p.RodeoDistanciaMinima;
     const int site = LoadingSiteNode(scope, order);
     const bool inLines = p.CustomerInOrderLines;
-    const int node = NodeOf(order, inLines);
+    const int node = order.GetNode(inLines);
     const CTruck* truck = pair.GetTruck();
     const int endBase = truck ? truck->endBase.nodeIndex : -1;
     float e = 0, c = 100000, g = 0, d = 100000, l = 0, f = 100000;
@@ -309,7 +302,7 @@ bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
     const COrders& orders = ModelContext().orders;
     const COrder* collection = OrderAt(orders, scope.trip.lastCollection);
     if (const COrder* delivery = OrderAt(orders, scope.trip.lastDelivery)) {
-        const int p0 = NodeOf(*delivery, inLines);
+        const int p0 = delivery->GetNode(inLines);
         const float between = MatrixKm(scope, p0, node);
         if (!collection) {
             e = MatrixKm(scope, site, node);
@@ -322,7 +315,7 @@ bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
         f = endBase == site ? d : MatrixKm(scope, node, endBase) + between;
     }
     if (collection) {
-        const int q = NodeOf(*collection, inLines);
+        const int q = collection->GetNode(inLines);
         e = MatrixKm(scope, q, site);
         c = MatrixKm(scope, q, node) + MatrixKm(scope, node, site);
     }
@@ -442,10 +435,10 @@ bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order
     // The orderings share their legs: each node and each leg is read once. A leg from or to
     // an order that is not there is 0.
     const bool inLines = p.CustomerInOrderLines;
-    const int nodeA = NodeOf(a, inLines);
-    const int nodeO = NodeOf(o, inLines);
-    const int nodeR = r ? NodeOf(*r, inLines) : -1;
-    const int nodeX = x ? NodeOf(*x, inLines) : -1;
+    const int nodeA = a.GetNode(inLines);
+    const int nodeO = o.GetNode(inLines);
+    const int nodeR = r ? r->GetNode(inLines) : -1;
+    const int nodeX = x ? x->GetNode(inLines) : -1;
     const float ao = MatrixKm(scope, nodeA, nodeO);
     const float oa = FirstReadKm(nodeO, nodeA);
     const float or_ = r ? MatrixKm(scope, nodeO, nodeR) : 0.0f;
