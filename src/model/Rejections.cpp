@@ -257,6 +257,12 @@ void CRejections::SetUserRejection(int order, int row, bool set)
         m_userRejections.SetBit(order, row);
     else
         m_userRejections.ClearBit(order, row);
+    // The optimiser reads the cached mask: a stale cell would hide the planner's choice until
+    // the next full pass.
+    const size_t index =
+        static_cast<size_t>(row) * static_cast<size_t>(m_orders) + static_cast<size_t>(order);
+    if (order < m_orders && index < m_masks.size())
+        m_masks[index] = set ? m_masks[index] | REJECT_USER : m_masks[index] & ~REJECT_USER;
     FindUserRecords(MakeUserRecord(order, row), !set);
 }
 

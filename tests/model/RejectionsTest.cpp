@@ -600,9 +600,13 @@ TEST_F(RejectionsTest, UserRejectionListFollowsTheBits)
     EXPECT_EQ(record.lorryCode, "RT");
     EXPECT_EQ(record.driverCode, "D");
     EXPECT_EQ(Rejections().ComputeRejectionMask(1, 0, false, false, true, 0), REJECT_USER);
+    // The cached mask the optimiser reads follows at once, without another pass.
+    EXPECT_EQ(Rejections().GetRejectionMask(1, 0, false, false), REJECT_USER);
+    EXPECT_EQ(Rejections().GetRejectionMask(1, 0, true, false), 0u);
     Rejections().SetUserRejection(1, 0, false);
     EXPECT_EQ(Rejections().GetUserRejectionList().GetSize(), 0);
     EXPECT_FALSE(Rejections().IsUserRejected(1, 0));
+    EXPECT_EQ(Rejections().GetRejectionMask(1, 0, false, false), 0u);
 }
 
 TEST_F(RejectionsTest, UserRejectionSurvivesReimportingItsOrder)
