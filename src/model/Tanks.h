@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KLV/Utils.h"
 #include "containers/SmartArray.h"
 #include "model/OrderLine.h"
 #include "params/TrevantorVariablesKeys.h"
@@ -20,9 +21,9 @@ struct CTank
 {
     float capacity = 0;
     float overloadedCapacity = 0;
-    int32_t value = 0;      // the compartment rule; kBigTankValue or more marks the big tank
-    int32_t identifier = 0; // "TANKS_IDS"
-    std::string compatibilityGroup; // "PRODUCT_COMPATIBILITY_GROUPS"
+    int32_t value = 0; // the compartment rule; kBigTankValue or more marks the big tank
+    int32_t identifier = kEmptyListItem; // "TANKS_IDS"; not set when the record had none
+    std::string compatibilityGroup;      // "PRODUCT_COMPATIBILITY_GROUPS"
 };
 
 // For every size k = 1 .. n, combinations of k tank positions stored one after the other, in

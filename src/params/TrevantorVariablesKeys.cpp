@@ -1,7 +1,9 @@
 #include "params/TrevantorVariablesKeys.h"
 
 #include "KLV/Trace.h"
+#include "KLV/Utils.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <typeinfo>
 #include <vector>
@@ -276,6 +278,10 @@ int CTrevantorVariablesKeys::WriteTankSet(const TVarKeyStruct& v, const CTankSet
         groups.Add(tank.compatibilityGroup);
         rules.Add(tank.compartmentRule);
     }
+    // Tanks read without identifiers keep none: writing placeholders would read back as one
+    // identifier repeated, and the repeats would lose their tanks.
+    if (std::find(identifiers.begin(), identifiers.end(), kEmptyListItem) != identifiers.end())
+        identifiers.SetSize(0);
     record.SetFieldListFloat(items[TANK_ITEM_CAPACITIES], capacities, numbers);
     record.SetFieldListInt(items[TANK_ITEM_IDENTIFIERS], identifiers, how);
     record.SetFieldListInt(items[TANK_ITEM_INITIAL_PER_TANK], counts, how);

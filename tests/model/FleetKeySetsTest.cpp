@@ -157,26 +157,34 @@ TEST_F(FleetKeySetsTest, AResourceFileReadBackGivesTheSameFields)
     EXPECT_EQ(Column("TRUCKS", truckFirst, "TRUCK_END_BASE_LATITUDE").substr(0, 3), "40.");
     EXPECT_EQ(readTruck.endBase.coordinates.latitude, 40.0);
 
-    CTrailer trailer;
-    trailer.plate = "R1";
-    CMemoryFieldRecord tanks;
-    tanks.Current() = {{"TRAILER_PLATE", "R1"},
-                       {"TANKS", "1000|2000|3000"},
-                       {"TANKS_IDS", "0|1|2"},
-                       {"PRODUCTS_LOADED", "A"},
-                       {"QUANTITIES_LOADED", "900"}};
-    ASSERT_TRUE(TrevantorVariables().ReadEntity(ENTITY_TRAILER, trailer, tanks, 0, nullptr));
-    ASSERT_EQ(trailer.tanks.GetSize(), 3);
-    // The tanks' lists go through a record: a separated file needs the resource definitions'
-    // own list settings.
-    CMemoryFieldRecord written;
-    ASSERT_TRUE(TrevantorVariables().WriteEntity(ENTITY_TRAILER, trailer, written, 0));
-    CTrailer readTrailer;
-    ASSERT_TRUE(TrevantorVariables().ReadEntity(ENTITY_TRAILER, readTrailer, written, 0, nullptr));
-    CMemoryFieldRecord again;
-    ASSERT_TRUE(TrevantorVariables().WriteEntity(ENTITY_TRAILER, readTrailer, again, 0));
-    EXPECT_EQ(again.Current(), written.Current());
-    EXPECT_EQ(readTrailer.tanks.GetSize(), 3);
+    // With and without tank identifiers: a trailer read without them must not come back with
+    // one identifier repeated, which would keep only one tank.
+    for (const char* identifiers : {"0|1|2", ""}) {
+        SCOPED_TRACE(identifiers);
+        CTrailer trailer;
+        trailer.plate = "R1";
+        CMemoryFieldRecord tanks;
+        tanks.Current() = {{"TRAILER_PLATE", "R1"},
+                           {"TANKS", "1000|2000|3000"},
+                           {"TANKS_IDS", identifiers},
+                           {"PRODUCTS_LOADED", "A"},
+                           {"QUANTITIES_LOADED", "900"}};
+        ASSERT_TRUE(TrevantorVariables().ReadEntity(ENTITY_TRAILER, trailer, tanks, 0, nullptr));
+        ASSERT_EQ(trailer.tanks.GetSize(), 3);
+        // The tanks' lists go through a record: a separated file needs the resource
+        // definitions' own list settings.
+        CMemoryFieldRecord written;
+        ASSERT_TRUE(TrevantorVariables().WriteEntity(ENTITY_TRAILER, trailer, written, 0));
+        EXPECT_EQ(written.Current()["TANKS_IDS"], identifiers);
+        CTrailer readTrailer;
+        ASSERT_TRUE(
+            TrevantorVariables().ReadEntity(ENTITY_TRAILER, readTrailer, written, 0, nullptr));
+        CMemoryFieldRecord again;
+        ASSERT_TRUE(TrevantorVariables().WriteEntity(ENTITY_TRAILER, readTrailer, again, 0));
+        EXPECT_EQ(again.Current(), written.Current());
+        EXPECT_EQ(readTrailer.tanks.GetSize(), 3);
+        EXPECT_EQ(readTrailer.tanks.WasLoaded(), trailer.tanks.WasLoaded());
+    }
 
     CDriver driver;
     driver.code = "D1";
