@@ -447,8 +447,8 @@ const char* WriteRefusal(std::string_view section, std::string_view key, std::st
     return nullptr;
 }
 
-bool BuildWrite(const ProfileFile& file, std::string_view section, std::string_view key,
-                std::string_view value, std::string& bytes, bool& unchanged)
+bool BuildValidWrite(const ProfileFile& file, std::string_view section, std::string_view key,
+                     std::string_view value, std::string& bytes, bool& unchanged)
 {
     const std::string_view end = LineEndOf(file);
     const ProfileSection* found = FindSection(file, section);
@@ -492,6 +492,15 @@ bool BuildWrite(const ProfileFile& file, std::string_view section, std::string_v
     line += end;
     bytes = InsertAfterLine(file, last, line);
     return true;
+}
+
+// Names and values that are not UTF-8 are taken as Windows-1252: one invalid byte written into
+// a UTF-8 file would make the whole file read back as Windows-1252.
+bool BuildWrite(const ProfileFile& file, std::string_view section, std::string_view key,
+                std::string_view value, std::string& bytes, bool& unchanged)
+{
+    return BuildValidWrite(file, ToValidUtf8(section), ToValidUtf8(key), ToValidUtf8(value), bytes,
+                           unchanged);
 }
 
 } // namespace

@@ -220,6 +220,11 @@ std::string Cp1252ToUtf8(std::string_view text)
     return HighTableToUtf8(text, kCp1252High);
 }
 
+std::string ToValidUtf8(std::string_view text)
+{
+    return IsValidUtf8(text) ? std::string(text) : Cp1252ToUtf8(text);
+}
+
 bool Utf8ToCp1252(std::string_view utf8, std::string& out)
 {
     return Utf8ToHighTable(utf8, out, kCp1252High);

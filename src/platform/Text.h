@@ -28,6 +28,9 @@ bool IsValidUtf8(std::string_view text);
 // 0x90, 0x9D) become the control characters of the same value, as Windows converts them.
 std::string Cp1252ToUtf8(std::string_view text);
 
+// The text itself when it is valid UTF-8, else the text read as Windows-1252.
+std::string ToValidUtf8(std::string_view text);
+
 // UTF-8 to Windows-1252; false (out holds the convertible part, '?' in place of the others)
 // when a character has no Windows-1252 form.
 bool Utf8ToCp1252(std::string_view utf8, std::string& out);

@@ -239,13 +239,10 @@ unsigned CZipFileHeader::GetSize(bool local) const
 void CZipFileHeader::ConvertNameToMemory()
 {
     const std::string_view stored(m_storedName.GetBuffer(), m_storedName.GetSize());
-    if (m_flags & kFlagUtf8) {
-        m_fileName = trv::IsValidUtf8(stored) ? std::string(stored) : trv::Cp1252ToUtf8(stored);
-    } else if (GetSystemCompatibility() == systemDos) {
+    if (!(m_flags & kFlagUtf8) && GetSystemCompatibility() == systemDos)
         m_fileName = trv::Cp850ToUtf8(stored);
-    } else {
-        m_fileName = trv::IsValidUtf8(stored) ? std::string(stored) : trv::Cp1252ToUtf8(stored);
-    }
+    else
+        m_fileName = trv::ToValidUtf8(stored);
     std::replace(m_fileName.begin(), m_fileName.end(), '\\', '/');
 }
 

@@ -236,6 +236,20 @@ TEST_F(ProfileTest, KeepsWindowsCodePageFilesInTheirCodePage)
     EXPECT_EQ(Read(file), "[Datos]\nCiudad=Málaga\nPaís=España\nMoneda=€ ₺\n");
 }
 
+TEST_F(ProfileTest, TextThatIsNotUtf8IsWrittenAsUtf8)
+{
+    // Windows-1252 bytes handed in by a caller: alone they would turn the UTF-8 file into one
+    // read as Windows-1252, changing "Málaga" into "MÃ¡laga".
+    const std::string file = Write("utf8.ini", "[Datos]\nCiudad=Málaga\n");
+    const std::string iAcute = "\xED"; // in Windows-1252
+    const std::string nTilde = "\xF1";
+    ASSERT_TRUE(trv::WriteProfileString("Datos", "Pa" + iAcute + "s", "Espa" + nTilde + "a", file));
+    ASSERT_TRUE(trv::WriteProfileSection("D" + iAcute + "as", {{"Lunes", "S" + iAcute}}, file));
+    EXPECT_EQ(Read(file), "[Datos]\nCiudad=Málaga\nPaís=España\n\n[Días]\nLunes=Sí\n");
+    EXPECT_EQ(trv::GetProfileString("Datos", "Ciudad", "", file), "Málaga");
+    EXPECT_EQ(trv::GetProfileString("Datos", "País", "", file), "España");
+}
+
 TEST_F(ProfileTest, SeesChangesMadeOnDiskAfterCaching)
 {
     const std::string file = Write("c.ini", "[S]\nK=1\n");
