@@ -1197,6 +1197,10 @@ class CFetch
 // the reason added when the dictionary lacks them.
 std::string CannotWriteText(const std::string& path, const std::string& reason);
 
+// Removes the "LIST(" of a list value and everything from its last ")" on; false, and the
+// value unchanged, when it does not start with "LIST(".
+bool UnwrapListValue(std::string& value);
+
 // Copies a file in blocks: 0 on success, -1 when the source cannot be read or a block is not
 // fully written, -2 when the target cannot be created.
 int CopyFileContents(const std::string& sourcePath, const std::string& targetPath);

@@ -226,6 +226,9 @@ int CFetch::GetFieldList(const std::string& name, FetchTextArray& items,
         value.erase(0, kValuesPrefix.size());
         if (!value.empty())
             value.pop_back();
+    } else {
+        // A list as the writers wrap it: "LIST(06:00)" holds the one item "06:00".
+        UnwrapListValue(value);
     }
     if (value.empty()) {
         if (required)

@@ -774,16 +774,21 @@ void CFetch::GetFieldExpressions(FetchTextMap& expressions)
     }
 }
 
+bool UnwrapListValue(std::string& value)
+{
+    if (!value.starts_with(kListStart))
+        return false;
+    value.erase(0, kListStart.size());
+    const std::size_t close = value.rfind(')');
+    if (close != std::string::npos)
+        value.erase(close);
+    return true;
+}
+
 void CFetch::StripListWrappers()
 {
-    for (std::string& value : m_arrSetValues) {
-        if (!value.starts_with(kListStart))
-            continue;
-        value.erase(0, 5);
-        const std::size_t close = value.rfind(')');
-        if (close != std::string::npos)
-            value.erase(close);
-    }
+    for (std::string& value : m_arrSetValues)
+        UnwrapListValue(value);
 }
 
 void CFetch::EvaluateFields(FetchTextMap& expressions)

@@ -161,6 +161,25 @@ TEST_F(FetchReadTest, ListsSplitAtTheListSeparatorOrAtAFixedItemWidth)
     EXPECT_EQ(Records(items.begin(), items.end()), (Records{"aaa", "bbb", "ccc"}));
 }
 
+// Lists as the writers wrap them, in a separated file: "LIST(06:00)" read as a text to parse
+// gave 0:00.
+TEST_F(FetchReadTest, WrappedListsInATextFileGiveTheirItems)
+{
+    const std::string file = ReadPath("wrapped.txt");
+    WriteBytes(file, "LIST(06:00);LIST(1#,#2);LIST(06:00#,#18:30)\n");
+    CFetch fetch;
+    ASSERT_TRUE(Open(fetch, "PLAIN", file));
+    ASSERT_TRUE(fetch.MoveNext());
+    const CSmartIntArray one = fetch.GetFieldListTime("A", -1, -1, 0, 0, nullptr);
+    EXPECT_EQ(std::vector<int>(one.begin(), one.end()), (std::vector<int>{360}));
+    const CAutoArray<int> ints = fetch.GetFieldListInt("B");
+    ASSERT_EQ(ints.GetSize(), 2);
+    EXPECT_EQ(ints[0], 1);
+    EXPECT_EQ(ints[1], 2);
+    const CSmartIntArray two = fetch.GetFieldListTime("C", -1, -1, 0, 0, nullptr);
+    EXPECT_EQ(std::vector<int>(two.begin(), two.end()), (std::vector<int>{360, 1110}));
+}
+
 TEST_F(FetchReadTest, RequirementsTakeTheFirstValueOrAcceptAnyValue)
 {
     CFetch required;
