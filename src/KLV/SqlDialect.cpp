@@ -373,6 +373,10 @@ std::string CSqlDialect::ListColumn(std::string_view column) const
 std::string CSqlDialect::ProbeStatement(std::string_view table) const
 {
     const std::string name(table);
+    // On a live connection the column types come without reading any row, in a form every
+    // driver accepts ("TOP 1" is refused by SQLite and PostgreSQL).
+    if (OnConnection())
+        return "SELECT * FROM " + name + " WHERE 0=1";
     switch (m_kind) {
     case SqlDialect::Sql:
     case SqlDialect::Progress:
@@ -381,8 +385,7 @@ std::string CSqlDialect::ProbeStatement(std::string_view table) const
     case SqlDialect::MySql:
         return "SELECT * FROM " + name + " WHERE 0=1";
     default:
-        // On a live connection the column types come without reading any row.
-        return OnConnection() ? "SELECT * FROM " + name + " WHERE 0=1" : "SELECT * FROM " + name;
+        return "SELECT * FROM " + name;
     }
 }
 

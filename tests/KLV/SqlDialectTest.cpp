@@ -105,8 +105,14 @@ TEST(SqlDialectTest, StatementsPerDialect)
     CSqlDialect live("DATABASE");
     live.SetIdentifierQuote('"');
     EXPECT_EQ(live.OrderBy(orderBy), "\"B\" DESC,\"C\"");
-    // Reading a live table learns its columns without loading its rows.
-    EXPECT_EQ(live.WriteStatement("T"), "SELECT * FROM T WHERE 0=1");
+    // Reading a live table learns its columns without loading its rows, in every dialect whose
+    // classic probe a driver may refuse.
+    for (const char* type : {"DATABASE", "SQL", "PROGRESS", "MYSQL"}) {
+        CSqlDialect onConnection(type);
+        onConnection.SetIdentifierQuote('"');
+        EXPECT_EQ(onConnection.ProbeStatement("T"), "SELECT * FROM T WHERE 0=1") << type;
+        EXPECT_EQ(onConnection.WriteStatement("T"), "SELECT * FROM T WHERE 0=1") << type;
+    }
 }
 
 TEST(SqlDialectTest, LiteralsPerTypeAndDialect)
