@@ -102,6 +102,11 @@ TLocationData* CModelPlanLocations::GetWarehouseLocation(int warehouse)
 // ---- Node indexes -------------------------------------------------------------------------------
 
 namespace {
+bool StraightLineMode()
+{
+    return UserParameters().EuclideanInEffect == 1;
+}
+
 // Every place whose node index a node check gives: orders or their lines, their loading
 // warehouses, the warehouses in warehouse planning, trucks, trailers and drivers.
 template <typename Visit> void ForEachRunPlace(Visit&& visit)
@@ -129,12 +134,19 @@ template <typename Visit> void ForEachRunPlace(Visit&& visit)
 
 // The check numbers only the places it collects (no trailer base, no loading warehouse outside
 // the kinds that plan them): one it passed by may still hold the number of a node that now
-// stands elsewhere. Such a place takes the node at its own point, or none.
+// stands elsewhere. Such a place takes the node at its own point, or none. On straight lines a
+// place without a point has no distance to anywhere: it keeps no node, as the locator leaves it,
+// so its order is listed and left out instead of being planned 0 km from everything.
 void DropStaleNodeIndexes(const CSchNodesList& nodes)
 {
-    ForEachRunPlace([&nodes](TLocationData& place) {
+    const bool straightLines = StraightLineMode();
+    ForEachRunPlace([&nodes, straightLines](TLocationData& place) {
         if (place.nodeIndex < 0)
             return;
+        if (straightLines && !place.IsLocated()) {
+            place.nodeIndex = -1;
+            return;
+        }
         const CNode* node = nodes.GetNode(place.nodeIndex);
         if (node == nullptr ||
             !node->IsSamePoint(place.coordinates.longitude, place.coordinates.latitude))
@@ -151,11 +163,6 @@ void ResetNodeIndexes()
 // ---- Whether a class's matrix is calculated -----------------------------------------------------
 
 namespace {
-bool StraightLineMode()
-{
-    return UserParameters().EuclideanInEffect == 1;
-}
-
 const CDistancesArray* ClassMatrix(int classNumber)
 {
     const auto& matrices = RoutingContext().matrices;

@@ -297,8 +297,14 @@ void RescaleStraightLineMatrix(int nodeCount, CDistancesArray& matrix, const CBo
 
 int CheckNodesStraightLine(const CSchNodesList& nodes, CCheckedNodesList& checked)
 {
-    if (UserParameters().EuclideanInEffect == 1)
-        CopyNodesToChecked(nodes, checked);
+    if (UserParameters().EuclideanInEffect != 1)
+        return 1;
+    // A node without a point has no straight line to anywhere: it stays unresolved, so the
+    // check reports it instead of measuring 0 km to it.
+    for (int index = 0; index < nodes.GetSize(); ++index) {
+        const CNode* node = nodes.GetNode(index);
+        checked.AppendChecked(node, node == nullptr || node->HasPoint());
+    }
     return 1;
 }
 

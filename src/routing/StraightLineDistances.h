@@ -53,7 +53,8 @@ int RescaleStraightLineCell(CDistancesArray& matrix, int row, int column, double
 void RescaleStraightLineMatrix(int nodeCount, CDistancesArray& matrix, const CBoolTable* skip,
                                double speedKmh, double factor);
 
-// The node check of straight-line mode: with the switch on every node is accepted as it is.
+// The node check of straight-line mode: with the switch on every node with a point is accepted
+// as it is, a node without one is left unresolved.
 int CheckNodesStraightLine(const CSchNodesList& nodes, CCheckedNodesList& checked);
 void CopyNodesToChecked(const CSchNodesList& nodes, CCheckedNodesList& checked);
 

@@ -243,6 +243,30 @@ TEST_F(RunNodesTest, QuietCallsNeverAskAboutUnlocatedPlaces)
     }
 }
 
+// On straight lines without the locator, an order without a point is listed and gets no node,
+// instead of being planned 0 km from every other place.
+TEST_F(RunNodesTest, StraightLinesListAnOrderWithoutAPointAndGiveItNoNode)
+{
+    Build(5);
+    OrderAt(2).customer.location.coordinates.longitude = kNotLocatedCoordinate;
+    OrderAt(2).customer.location.coordinates.latitude = kNotLocatedCoordinate;
+    HeadlessRunContext context(kPlanningDate, 1);
+    trv::RecordingUserPrompt prompt;
+    prompt.questionAnswers = {trv::PromptAnswer::Yes};
+    bool missing = false;
+    EXPECT_TRUE(NodesAndDistancesArray(context, missing, false, false, false, false));
+    EXPECT_TRUE(missing);
+    std::vector<std::string> listed;
+    for (const auto& call : prompt.calls)
+        if (call.key == "ThereAreNodesNotLocated")
+            listed.push_back(call.text);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_NE(listed[0].find("O2"), std::string::npos);
+    EXPECT_EQ(OrderAt(2).customer.location.nodeIndex, -1);
+    EXPECT_FALSE(OrderAt(2).IsLocated());
+    EXPECT_GE(OrderAt(1).customer.location.nodeIndex, 0);
+}
+
 TEST_F(RunNodesTest, ResettingNodeIndexesClearsEveryPlaceTheCheckGives)
 {
     Build(3);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -378,6 +379,27 @@ TEST_F(NodesCheckTest, OutsideLocatorModeTheRoutingMethodMustRoute)
         EXPECT_EQ(nodes.CheckOneNode(host, kLocationCustomer, place, chosen), routes ? 1 : 0);
         EXPECT_FALSE(chosen);
     }
+}
+
+// Straight lines need a point: a place without one is reported, never measured as 0 km.
+TEST_F(NodesCheckTest, OutsideLocatorModeStraightLinesReportPlacesWithoutAPoint)
+{
+    UserParameters().EuclideanInEffect = 1;
+    host.locatorMode = false;
+    RecordingUi ui;
+    host.ui = &ui;
+    plan.AddOrder("O1", Place("C1", 1, 1));
+    EXPECT_EQ(Check(), 1);
+    EXPECT_EQ(std::count(ui.calls.begin(), ui.calls.end(), "choose"), 0);
+
+    plan.AddOrder("O2", Unlocated("C2", "TOLEDO"));
+    EXPECT_EQ(Check(), 2);
+    EXPECT_EQ(std::count(ui.calls.begin(), ui.calls.end(), "choose"), 1);
+
+    bool chosen = true;
+    TLocationData place = Unlocated("C9", "SEGOVIA");
+    EXPECT_EQ(nodes.CheckOneNode(host, kLocationCustomer, place, chosen), 0);
+    EXPECT_FALSE(chosen);
 }
 
 TEST_F(NodesCheckTest, CheckOneNodeReadsTheLocatorBack)
