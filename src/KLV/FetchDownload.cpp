@@ -3,6 +3,7 @@
 
 #include "KLV/Base64.h"
 #include "KLV/Fetch.h"
+#include "KLV/Folders.h"
 #include "KLV/Trace.h"
 #include "KLV/Utils.h"
 #include "KLV/WinHttpClient.h"
@@ -50,6 +51,9 @@ int CFetch::DownloadSource()
 {
     const std::string url = m_strFile;
     const std::string target = GetDownloadFileName();
+    // The process's own folder is made so that its exit removes it.
+    if (GetSetting("CARPETA_TEMPORAL").empty())
+        CreateTempFolder();
     std::error_code error;
     std::filesystem::create_directories(trv::GetPathFolder(target), error);
 

@@ -135,10 +135,7 @@ void CFetch::ReadCopyToTemp()
 
 void CFetch::CopyToTemp(std::string& path)
 {
-    const std::string folder = GetTempFolder(1);
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    const std::string copy = folder + trv::GetPathFileName(path);
+    const std::string copy = CreateTempFolder() + trv::GetPathFileName(path);
     if (m_nMode == FETCH_MODE_READ && CopyFileContents(path, copy) != 0)
         TRV_TRACE(1, "CFetch::CopyToTemp", "No se pudo copiar %s a %s", path.c_str(), copy.c_str());
     path = copy;

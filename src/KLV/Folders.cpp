@@ -5,10 +5,15 @@
 #include "platform/Profile.h"
 #include "platform/ProgramFolder.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <glob.h>
 #include <mutex>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -104,6 +109,148 @@ std::string GetTempFolder(int perProcess)
     // The id is read once: a forked child keeps the folder of the process that set it up.
     static const std::string processFolder = "Trevantor" + std::to_string(::getpid()) + "/";
     return folder + processFolder;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kProcessFolderPrefix = "Trevantor";
+
+// Folders of this process's id last changed before this moment are an earlier process's.
+const fs::file_time_type processStart = fs::file_time_type::clock::now();
+
+// The process id a per-process folder's name carries; 0 when the name is not one.
+int ProcessFolderId(std::string_view name)
+{
+    if (!name.starts_with(kProcessFolderPrefix))
+        return 0;
+    name.remove_prefix(kProcessFolderPrefix.size());
+    if (name.empty() || name.size() > 9)
+        return 0;
+    int id = 0;
+    for (const char digit : name) {
+        if (digit < '0' || digit > '9')
+            return 0;
+        id = id * 10 + (digit - '0');
+    }
+    return id;
+}
+
+bool ProcessRuns(int id)
+{
+    return ::kill(id, 0) == 0 || errno == EPERM;
+}
+
+bool IsOpenFolder(int descriptor, const std::string& path)
+{
+    struct stat held
+    {
+    };
+    struct stat named
+    {
+    };
+    return ::fstat(descriptor, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// A process's folder is removed only when its process no longer runs and no live process holds
+// its lock (a new process of a reused id takes the lock before it uses the folder).
+void RemoveAbandonedFolder(const fs::path& folder, int id)
+{
+    if (ProcessRuns(id))
+        return;
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && !ProcessRuns(id)) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    ::close(descriptor);
+}
+
+// Creates the folder and holds a shared lock on it for the life of the process; -1 when it
+// cannot be opened. A sweeper that found the folder before it was ours finishes first; when it
+// removed the folder, the folder is made again.
+int LockFolder(const std::string& folder)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::error_code ignored;
+        fs::create_directories(folder, ignored);
+        const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0)
+            return -1;
+        if (::flock(descriptor, LOCK_SH) == 0 && IsOpenFolder(descriptor, folder))
+            return descriptor;
+        ::close(descriptor);
+    }
+    return -1;
+}
+
+struct TOwnTempFolder
+{
+    int processId = 0; // the process that claimed it; a forked child never removes it
+    int lock = -1;
+    std::string path;
+};
+
+std::mutex ownTempFolderMutex;
+TOwnTempFolder ownTempFolder;
+
+void RemoveOwnTempFolder()
+{
+    const std::lock_guard lock(ownTempFolderMutex);
+    if (ownTempFolder.processId != ::getpid())
+        return;
+    std::error_code ignored;
+    fs::remove_all(ownTempFolder.path, ignored);
+    if (ownTempFolder.lock >= 0)
+        ::close(ownTempFolder.lock);
+    ownTempFolder = TOwnTempFolder();
+}
+
+void ClaimTempFolder(const std::string& folder)
+{
+    RemoveAbandonedTempFolders();
+    std::error_code error;
+    const fs::file_time_type changed = fs::last_write_time(folder, error);
+    if (!error && changed < processStart)
+        fs::remove_all(folder, error);
+    ownTempFolder.lock = LockFolder(folder);
+    ownTempFolder.processId = ::getpid();
+    ownTempFolder.path = folder;
+    static const bool registered = std::atexit(RemoveOwnTempFolder) == 0;
+    (void)registered;
+}
+
+} // namespace
+
+void RemoveAbandonedTempFolders()
+{
+    std::error_code error;
+    for (fs::directory_iterator entry(GetTempFolder(0), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const int id = ProcessFolderId(entry->path().filename().string());
+        std::error_code ignored;
+        if (id > 0 && id != ::getpid() &&
+            entry->symlink_status(ignored).type() == fs::file_type::directory)
+            RemoveAbandonedFolder(entry->path(), id);
+    }
+}
+
+std::string CreateTempFolder()
+{
+    const std::string folder = GetTempFolder(1);
+    const std::lock_guard lock(ownTempFolderMutex);
+    // Only the process the folder is named after claims it (not a child forked after the name
+    // was read).
+    const std::string name = fs::path(folder).parent_path().filename().string();
+    if (ownTempFolder.processId != ::getpid() && ProcessFolderId(name) == ::getpid())
+        ClaimTempFolder(folder);
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    return folder;
 }
 
 bool FileExists(const std::string& pattern)

@@ -21,6 +21,16 @@ std::string GetCommonFilesFolder();
 // "Trevantor<pid>/". The folder is not created here.
 std::string GetTempFolder(int perProcess);
 
+// Creates this process's folder of GetTempFolder(1) and gives it. The first call of a process
+// also removes the folders "Trevantor<pid>" of processes that no longer run (a folder of its
+// own id is an earlier process's, emptied), and arranges that a normal exit removes the folder
+// with all it holds. A live process's folder is never touched: its owner holds a lock on it.
+std::string CreateTempFolder();
+
+// Removes the folders "Trevantor<pid>" in the temporary folder whose process no longer runs and
+// that no live process holds; CreateTempFolder does it once per process.
+void RemoveAbandonedTempFolders();
+
 // True when at least one file or folder matches the path or wildcard pattern.
 bool FileExists(const std::string& pattern);
 

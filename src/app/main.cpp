@@ -1,3 +1,4 @@
+#include "KLV/Folders.h"
 #include "KLV/Trace.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
@@ -40,6 +41,9 @@ std::string HoursText(int minutes)
 int main()
 {
     const std::string folder = trv::GetProgramFolder();
+    // The per-process folder; making it clears those of programs that ended without removing
+    // theirs.
+    CreateTempFolder();
     InitTrace(false, "");
     std::printf("Trevantor %s\n", TRV_VERSION);
     std::printf("Program folder: %s\n", folder.c_str());

@@ -277,9 +277,7 @@ void CRoutingMapAndGuide::ComprobarNegativos(const std::vector<int>& nodes,
 
 void CRoutingMapAndGuide::CalcMatrixMulticore(const std::string& program)
 {
-    const std::string folder = GetTempFolder(1);
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    const std::string folder = CreateTempFolder();
     const std::string roadEditorDb = m_RoadEditorDb.IsOpen() ? m_RoadEditorDb.Path() : "";
     TRV_TRACE(2, "CRoutingMapAndGuide::CalcMatrixMulticore", "Leyendo path RE: %s",
               roadEditorDb.c_str());

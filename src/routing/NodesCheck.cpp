@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -535,10 +534,7 @@ int CSchNodesList::CheckTodayNodes(TNodeCheckHost& host, const TNodeCheckOptions
     if (!result.sameNodes) {
         if (host.locatorMode && options.keepIndexes && !result.translation.empty()) {
             RenumberFrom(fresh, result.translation);
-            const std::string folder = GetTempFolder(1);
-            std::error_code ignored;
-            std::filesystem::create_directories(folder, ignored);
-            Save(folder + "Nodes.dat");
+            Save(CreateTempFolder() + "Nodes.dat");
         } else {
             const CSchNodesList& built = fresh;
             for (int index = 0; index < built.GetSize(); ++index)

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 
 namespace {
@@ -240,9 +239,7 @@ bool CClasificacionNodos::Init(const std::string& planPath)
                   path.c_str());
         return false;
     }
-    std::error_code ignored;
-    std::filesystem::create_directories(GetTempFolder(1), ignored);
-    Save(GetTempFolder(1) + "TablaTraducDist.dat");
+    Save(CreateTempFolder() + "TablaTraducDist.dat");
     return true;
 }
 

@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -37,6 +41,72 @@ TEST_F(FoldersTest, TempFolderPerProcess)
     const std::string own = GetTempFolder(1);
     EXPECT_EQ(own, expected);
     EXPECT_FALSE(fs::exists(own)); // not created here
+}
+
+// A process that ends normally takes its folder with it, whatever the folder holds.
+TEST(TempFolderExitTest, ANormalExitRemovesTheProcessFolder)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child, a new run of this binary, names the file after its parent: this process.
+    const std::string probe = GetTempFolder(0) + "trv_exit_" + std::to_string(::getpid());
+    EXPECT_EXIT(
+        {
+            const std::string own = CreateTempFolder();
+            std::ofstream(own + "Nodes.dat") << "x";
+            std::ofstream(GetTempFolder(0) + "trv_exit_" + std::to_string(::getppid())) << own;
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::string childFolder = trv::test::ReadFileBytes(probe);
+    fs::remove(probe);
+    ASSERT_NE(childFolder, "");
+    EXPECT_NE(childFolder, GetTempFolder(1));
+    EXPECT_FALSE(fs::exists(childFolder));
+}
+
+// Folders of processes that ended go; a running process's folder stays, and so does one a new
+// process of a reused id holds (its lock), and anything that is not a process's folder.
+TEST_F(FoldersTest, OnlyFoldersOfEndedProcessesAreRemoved)
+{
+    const auto endedProcess = [] {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        ::waitpid(child, nullptr, 0);
+        return child;
+    };
+    const std::string temporary = GetTempFolder(0);
+    const auto processFolder = [&temporary](int id) {
+        const std::string folder = temporary + "Trevantor" + std::to_string(id);
+        fs::create_directories(folder + "/inner");
+        std::ofstream(folder + "/inner/Distance_0.dat") << "x";
+        return folder;
+    };
+    const std::string ended = processFolder(endedProcess());
+    const std::string running = processFolder(::getppid());
+    const std::string held = processFolder(endedProcess());
+    const int lock = ::open(held.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(lock, LOCK_SH), 0);
+    // "Trevantor" is the folder every instance shares.
+    const std::string others[] = {temporary + "Trevantor", temporary + "Trevantor12x",
+                                  temporary + "TrevantorSettings"};
+    for (const std::string& other : others)
+        fs::create_directories(other);
+
+    RemoveAbandonedTempFolders();
+    EXPECT_FALSE(fs::exists(ended));
+    EXPECT_TRUE(fs::exists(running + "/inner/Distance_0.dat"));
+    EXPECT_TRUE(fs::exists(held + "/inner/Distance_0.dat"));
+    for (const std::string& other : others)
+        EXPECT_TRUE(fs::exists(other)) << other;
+
+    ::close(lock);
+    RemoveAbandonedTempFolders();
+    EXPECT_FALSE(fs::exists(held));
+    fs::remove_all(running);
+    std::error_code inUse; // another test may be using the shared one
+    for (const std::string& other : others)
+        fs::remove(other, inUse);
 }
 
 TEST_F(FoldersTest, ExecutableNames)

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -332,6 +333,42 @@ TEST_F(MatrixComputationTest, WorkerOutputsLandAtTheirOffsetWithOneCorrection)
     EXPECT_EQ(matrix.Cell(2, 0).minutes, 4);
     EXPECT_FLOAT_EQ(matrix.Cell(2, 1).km, 7.0f);
     EXPECT_FALSE(WorkerFilesLeft());
+}
+
+// A program that computed its matrices with workers and ended normally leaves no folder behind.
+TEST_F(MatrixComputationTest, MatricesWithWorkersLeaveNoFolderOnceTheProgramEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child, a new run of this binary, names the file after its parent: this process.
+    const std::string probe = GetTempFolder(0) + "trv_matrices_" + std::to_string(::getpid());
+    EXPECT_EXIT(
+        {
+            scripts.Write("out_0.dat", Bytes({2, 3}) + FloatBytes({0, 0, 10, 10, 0.25f, 1, //
+                                                                   10, 10, 0, 0, 3, 3}));
+            scripts.Write("out_1.dat", Bytes({1, 3}) + FloatBytes({0.25f, 1, 7, 8, 0, 0}));
+            FakeMatrixProvider fake;
+            fake.provider->SetMatrixWorkerPath(CopyingStub());
+            // The allowance only covers a slow machine.
+            TMatrixWorkerSettings settings = Quick(2);
+            settings.allowanceMilliseconds = 20000;
+            fake.provider->SetMatrixWorkerSettings(settings);
+            const std::vector<int> nodes = Nodes({{2.0, 41.0}, {2.1, 41.0}, {2.2, 41.0}});
+            int computed = 0;
+            for (int run = 0; run < 20; ++run) {
+                CDistancesArray matrix;
+                computed += fake.provider->CalculateMatrix(2, nodes, matrix, date, 0, 0) ? 1 : 0;
+            }
+            std::ofstream(GetTempFolder(0) + "trv_matrices_" + std::to_string(::getppid()))
+                << GetTempFolder(1);
+            std::filesystem::remove_all(scripts.Path());
+            std::exit(computed == 20 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::string childFolder = ReadAll(probe);
+    std::filesystem::remove(probe);
+    ASSERT_NE(childFolder, "");
+    EXPECT_NE(childFolder, GetTempFolder(1));
+    EXPECT_FALSE(std::filesystem::exists(childFolder));
 }
 
 TEST_F(MatrixComputationTest, WrongWorkerOutputFailsToTheStraightLine)
