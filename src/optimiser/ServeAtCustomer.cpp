@@ -294,7 +294,10 @@ void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrde
     int s = ServiceMinutes(trips, vehicle, order, location, line);
     int e = s;
 
-    if (!pair.fictitious) {
+    // The toll is the order's: its later lines stay in its zone and owe none, as the cost-only
+    // evaluation, which adds those lines' figures at once, charges none.
+    const bool laterLine = line && order.lines.GetSize() > 0 && line != order.lines[0];
+    if (!pair.fictitious && !laterLine) {
         const int lastIndex = Slot(trips, VEHICLE_LAST_ORDER);
         const COrders& orders = ModelContext().orders;
         const COrder* last =

@@ -123,6 +123,35 @@ TEST_F(LineRouteTest, BothModesCostAnOrderServedLineByLineAlike)
     }
 }
 
+// An order in a toll zone pays its toll once, at its first line: its later lines stay in the
+// zone. The cost-only evaluation adds those lines at once, so both modes cost the plan alike.
+TEST_F(LineRouteTest, AnOrderInATollZonePaysItsTollOnceInBothModes)
+{
+    UserParameters().CustomerInOrderLines = 1;
+    const int row = fixture.AddPair();
+    const int order = AddLineOrder(fixture, row, {{10, 0}, {20, 0}, {20, 10}});
+    fixture.Finish();
+    UserParameters().CostFactor = 1;
+    UserParameters().CostFactorCorrection = 1.0f;
+    InstallLineRouteMeasurement();
+    OrderAt(order).lines.MeasureLineRoute(order);
+
+    CTrevantorGen gene;
+    fixture.SetBlock(gene, row, {order});
+    auto money = [&](int mode) {
+        gene.Evaluate(mode);
+        return gene.Workspace().costTotals.Float(COST_MONEY);
+    };
+    const float free = money(1);
+    OrderAt(order).plan.tollZoneIndex = 0;
+    OrderAt(order).plan.tollPrice = 5;
+    const float costOnly = gene.Evaluate(1);
+    EXPECT_FLOAT_EQ(gene.Workspace().costTotals.Float(COST_MONEY), free + 5);
+    const float detail = gene.Evaluate(0);
+    EXPECT_FLOAT_EQ(gene.Workspace().costTotals.Float(COST_MONEY), free + 5);
+    EXPECT_FLOAT_EQ(costOnly, detail);
+}
+
 // Plans of random line orders, with only the km weighed, cost the matrix km of every leg with
 // the returns, line by line in detail and by the measured figures in cost-only.
 TEST_F(LineRouteTest, KmWeightsAloneCostTheMatrixKmOfEveryLineLeg)
