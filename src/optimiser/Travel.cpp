@@ -140,7 +140,7 @@ void CTrevantorGen::TravelTo(float& km, int& minutes, const TLocationData& desti
     if (!flies)
         TakeLunch(trips, vehicle, t, false, &destination, nullptr, false, order);
     if (p.SchedulingTime == 1 && !noRules && !untimed)
-        ApplyDrivingRules(trips, vehicle, t, order);
+        ApplyDrivingRules(trips, vehicle, t, toNode, order);
 
     const bool fictitious = pair.fictitious != 0;
     const float countedKm = fictitious && !p.ContarKmEnVacioDeVirtual ? 2.0f * k : k;
@@ -313,7 +313,7 @@ int CTrevantorGen::SleepUntilDay(CTruckTrips& trips, int vehicle, int dayNumber,
 }
 
 void CTrevantorGen::ApplyDrivingRules(CTruckTrips& trips, int vehicle, int& legMinutes,
-                                      const COrder* order)
+                                      int destinationNode, const COrder* order)
 {
     const CDriver* driver = PairAt(vehicle).driver;
     if (!driver)
@@ -340,7 +340,8 @@ void CTrevantorGen::ApplyDrivingRules(CTruckTrips& trips, int vehicle, int& legM
             SleepUntilDay(trips, vehicle, DayOf(clock) + 1, false, true);
     } else if ((order && (DayChangeForOrder(trips, vehicle, order) & 1) != 0) ||
                DriverDayOff(trips, vehicle)) {
-        legMinutes = GetTravelMinutes(Slot(trips, VEHICLE_NODE), Slot(trips, VEHICLE_NODE),
+        // The day change may have moved the vehicle (home for the night): the leg starts there.
+        legMinutes = GetTravelMinutes(Slot(trips, VEHICLE_NODE), destinationNode,
                                       trips.loadState.currentTime, SpeedRatioOf(vehicle))
                          .minutes;
     } else {

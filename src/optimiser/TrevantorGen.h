@@ -241,9 +241,10 @@ class CTrevantorGen : public TGen
     void StartDay(CTruckTrips& trips, int vehicle);
     // Sleeps until the driver's start on day (from the planning day); the minutes slept.
     int SleepUntilDay(CTruckTrips& trips, int vehicle, int day, bool beforeLastStop, bool charge);
-    // Cuts a leg that does not fit in today's driving and working limits over several days;
-    // legMinutes keeps what is driven on the day of arrival.
-    void ApplyDrivingRules(CTruckTrips& trips, int vehicle, int& legMinutes, const COrder* order);
+    // Cuts a leg to destinationNode that does not fit in today's driving and working limits
+    // over several days; legMinutes keeps what is driven on the day of arrival.
+    void ApplyDrivingRules(CTruckTrips& trips, int vehicle, int& legMinutes, int destinationNode,
+                           const COrder* order);
     void CountDrivingRest(CTruckTrips& trips, int minutes);
     void ReturnToDepot(CTruckTrips& trips, int vehicle);
 

@@ -157,7 +157,7 @@ TEST(TravelTest, LegBeyondTheDayIsCutOverChargedNights)
         plan.Day().drivingSinceRest = 100;
 
         int leg = 600;
-        plan.gene.ApplyDrivingRules(plan.Trips(), plan.row, leg, nullptr);
+        plan.gene.ApplyDrivingRules(plan.Trips(), plan.row, leg, -1, nullptr);
         EXPECT_EQ(leg, c.expectLeg);
         EXPECT_EQ(plan.Trips().loadState.currentTime, c.expectClock);
         EXPECT_EQ(plan.Day().nights, c.expectNights);
@@ -165,6 +165,28 @@ TEST(TravelTest, LegBeyondTheDayIsCutOverChargedNights)
         EXPECT_FLOAT_EQ(plan.Money(), 50.0f * static_cast<float>(c.expectNights));
         EXPECT_EQ(plan.Day().drivingSinceRest, 0);
     }
+}
+
+// A leg that does not fit a driver's day off: the vehicle sleeps to the next working day and
+// drives the whole leg then, from where it slept to the destination.
+TEST(TravelTest, ALegAfterTheDriversDayOffIsTimedToItsDestination)
+{
+    TTravelPlan plan;
+    Prepare(plan);
+    const int node = plan.fixture.distances.AddNode(50, 0);
+    plan.fixture.distances.BuildTable();
+    CDriver& driver = *Resources().pairs[plan.row]->driver;
+    driver.workingWindow = CTimeWindow(480, 960);
+    COptimiserFixture::AddDaysOff(driver.daysOff, 0, 0);
+    UserParameters().SchedulingTime = 1;
+    UserParameters().DayOff = 1;
+    plan.Trips().loadState.currentTime = 900;
+    plan.Day().departureMinute = 480;
+
+    int leg = 600;
+    plan.gene.ApplyDrivingRules(plan.Trips(), plan.row, leg, node, nullptr);
+    EXPECT_EQ(plan.Trips().loadState.currentTime, 1440 + 480);
+    EXPECT_EQ(leg, 50);
 }
 
 TEST(TravelTest, NightsAreChargedOnlyWhenAskedFor)
