@@ -230,6 +230,8 @@ void CTrevantorGen::StartDay(CTruckTrips& trips, int vehicle)
     if (CTruckGen* truck = Workspace().TruckStateOf(vehicle))
         truck->lastUserRow = -1;
     ResetDayState(day, trips.loadState.currentTime);
+    // Products that may not meet within a day may meet again on a new one.
+    Admission(trips).dayLines.Clear();
     // The day begins with its first trip.
     day.dayStart = TVehicleDay::kNoMinute;
 }

@@ -93,6 +93,7 @@ struct TTripAdmissionFigures
     int32_t specialCodesOnBoard = 0;             //
     int32_t firstSequence = 0;                   // "PREDETERMINATED_SEQ" of largest magnitude
     int32_t firstServiceMinute = kUnsetMinute;   //
+    const COrder* loadedForDay = nullptr;        // its lines joined the day's at the trip's loading
     int32_t smallestMaxFirstLast = kNoLimit;     // the orders' smallest "MAX_TIME_FIRST_LAST"
     float carried[3] = {0, 0, 0}; // quantity, volume and surface of the orders served
 };

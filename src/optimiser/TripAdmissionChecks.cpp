@@ -597,7 +597,7 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
         trip.firstServiceMinute = scope.trips.loadState.currentTime;
     trip.smallestMaxFirstLast =
         std::min(trip.smallestMaxFirstLast, order.plan.maximumMinutesFirstToLast);
-    if (UserParameters().IncompatibilidadesPorDia)
+    if (UserParameters().IncompatibilidadesPorDia && trip.loadedForDay != &order)
         for (const COrderLine* line : order.lines)
             trip.dayLines.AddLine(line, line->volume);
 }

@@ -276,8 +276,14 @@ const TLocationData* CTrevantorGen::GoToWarehouseAndLoad(CTruckTrips& trips, int
             if (state.numberOfLoads > 0)
                 CheckTripLoad(trips, vehicle);
             state.onBoardLines.Clear();
-            state.onBoardLines.LoadOrderLinesIntoTanks(order.lines,
-                                                       pair.GetTrailer()->mixBulk != 0);
+            const bool mixBulk = pair.GetTrailer()->mixBulk != 0;
+            state.onBoardLines.LoadOrderLinesIntoTanks(order.lines, mixBulk);
+            // What the day loads is what may not meet within the day.
+            if (p.IncompatibilidadesPorDia) {
+                TTripAdmission& admission = Admission(trips);
+                admission.dayLines.LoadOrderLinesIntoTanks(order.lines, mixBulk);
+                admission.loadedForDay = &order;
+            }
         }
         if (trailerState && p.QuantitiesControl && p.Tanks &&
             (evaluationMode == 0 || ModelContext().tripsIncompatibilities.IsLoaded())) {

@@ -284,11 +284,17 @@ TEST(TripChecksTest, IncompatibleProductsOnBoard)
 }
 
 // With incompatibilities per day, the lines of the vehicle's day refuse an incompatible order
-// until the vehicle sleeps into the next day.
+// until the vehicle sleeps into the next day or starts a new one at its depot.
 TEST(TripChecksTest, TheDaysLinesEndWithTheDay)
 {
-    for (const bool night : {false, true}) {
-        SCOPED_TRACE(night ? "after a night" : "the same day");
+    enum EDayEnd
+    {
+        SAME_DAY,
+        NIGHT,
+        NEW_DAY_AT_DEPOT
+    };
+    for (const EDayEnd end : {SAME_DAY, NIGHT, NEW_DAY_AT_DEPOT}) {
+        SCOPED_TRACE(end);
         COptimiserFixture fixture;
         const int row = fixture.AddPair();
         const int served = OrderOnAxis(fixture, 10, row);
@@ -305,9 +311,11 @@ TEST(TripChecksTest, TheDaysLinesEndWithTheDay)
         CTruckTrips& trips = workspace.Trips(row);
         TCheckScope scope{workspace, trips, gene.Admission(trips), gene.Day(trips), row, false};
         RecordAdmissionService(scope, OrderAt(served));
-        if (night)
+        if (end == NIGHT)
             gene.SleepUntilDay(trips, row, 1, false, false);
-        EXPECT_EQ(CheckProductos(scope, OrderAt(order)), !night);
+        if (end == NEW_DAY_AT_DEPOT)
+            gene.StartDay(trips, row);
+        EXPECT_EQ(CheckProductos(scope, OrderAt(order)), end == SAME_DAY);
     }
 }
 

@@ -156,6 +156,29 @@ TEST_F(WarehouseTest, CompartmentsAreLoadedWhenTheTripsIncompatibilitiesOrTheVie
     }
 }
 
+// With incompatibilities per day, what a trip loads joins the day's lines at the warehouse, and
+// serving the order adds it no second time.
+TEST_F(WarehouseTest, TheLoadJoinsTheDaysLinesOnce)
+{
+    Start();
+    const int order = AddOrder(ORDER_DELIVERY);
+    auto line = std::make_unique<COrderLine>();
+    line->quantity = line->volume = 5;
+    OrderAt(order).lines.Add(line.release());
+    Finish({order});
+    UserParameters().QuantitiesControl = 1;
+    UserParameters().Tanks = 1;
+    UserParameters().IncompatibilidadesPorDia = 1;
+    gene->Evaluate(1);
+    CTruckTrips& trips = Trips();
+    const CTruckOrderLines& dayLines = gene->Admission(trips).dayLines;
+    EXPECT_EQ(dayLines.GetSize(), 1);
+    gene->StartDay(trips, row);
+    ASSERT_EQ(dayLines.GetSize(), 0);
+    ASSERT_NE(gene->GoToWarehouseAndLoad(trips, row, OrderAt(order)), nullptr);
+    EXPECT_EQ(dayLines.GetSize(), 1);
+}
+
 TEST_F(WarehouseTest, TheNewTripDecision)
 {
     struct Case
