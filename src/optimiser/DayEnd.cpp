@@ -98,6 +98,11 @@ int CTrevantorGen::NextDayStart(CTruckTrips& trips, int vehicle, const COrder* o
         reason = DAY_END_CUSTOMER_CLOSED;
     if (reason == DAY_GOES_ON)
         return 0;
+    // The day this order was left to began fresh and still cannot hold it: so would every
+    // next one, so it is served today instead of moving on day after day. The week's rest is
+    // the calendar's and ends on its own.
+    if (reason != DAY_END_WEEKLY_REST && day.dayEndedFor == order->plan.index && !day.servedInDay)
+        return 0;
 
     // The next day both the driver and the customer allow.
     int32_t next = today + 1;
@@ -114,5 +119,6 @@ int CTrevantorGen::NextDayStart(CTruckTrips& trips, int vehicle, const COrder* o
     }
     CloseTrip(trips, state.pairRow, vehicle, 0, 1, 1, 0);
     SleepUntilDay(trips, vehicle, next, false, false);
+    day.dayEndedFor = order->plan.index;
     return 1;
 }

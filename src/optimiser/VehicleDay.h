@@ -64,6 +64,7 @@ struct TVehicleDay
     int32_t dockShift = 0;          // minutes a fixed loading time gave the current visit
     float waitingPenalty = 0;       // waits at the start the driver is paid for; reported
     int32_t tripsOpened = 0;        // in either evaluation mode
+    int32_t dayEndedFor = -1;       // the order the last day end left for the next day; -1 none
     // What the last service added to the same-node, same-postcode and same-location counts,
     // taken back when that service breaks its relation.
     int32_t closenessEarned[3] = {0, 0, 0};

@@ -93,3 +93,15 @@ TEST_F(DayEndTest, WithDaysOffTheNextDayIsOneBothCalendarsAllow)
     EXPECT_EQ(gene->NextDayStart(trips, row, &OrderAt(order)), 1);
     EXPECT_EQ(trips.loadState.currentTime, 3 * 1440 + 480);
 }
+
+// A service longer than any working day: the day is ended once for it, and the fresh day that
+// still cannot hold it keeps it rather than leaving it to the next one, and the next.
+TEST_F(DayEndTest, AnOrderThatNeverFitsADayIsLeftToTheNextDayOnce)
+{
+    CTruckTrips& trips = Prepare();
+    OrderAt(order).customer.location.serviceMinutes = 2000;
+    EXPECT_EQ(gene->NextDayStart(trips, row, &OrderAt(order)), 1);
+    EXPECT_EQ(trips.loadState.currentTime, 1440 + 480);
+    EXPECT_EQ(gene->NextDayStart(trips, row, &OrderAt(order)), 0);
+    EXPECT_EQ(trips.loadState.currentTime, 1440 + 480);
+}
