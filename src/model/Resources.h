@@ -382,7 +382,8 @@ class CFleetEngine
 {
   public:
     virtual ~CFleetEngine() = default;
-    // Takes the pair row's item out of every gene and re-evaluates; whether it was there.
+    // Takes the item of a pair row that has left the fleet out of every gene and re-evaluates;
+    // whether it was there.
     virtual bool RemovePairItem(int row) = 0;
     // The workspace of the current population's first gene recreates its trips, one per pair.
     virtual void RecreateFirstWorkspaceTrips() = 0;

@@ -180,9 +180,10 @@ bool CResources::GeneralImport(CFieldRecordSource& definitions, TResourcesImport
         for (int row = pairs.GetSize() - 1; row >= 0; --row) {
             if (std::binary_search(rowsRead.begin(), rowsRead.end(), row))
                 continue;
+            // The engine re-evaluates its genes against the fleet without the pair.
+            RemoveLorryDriver(*pairs[row]);
             if (engine)
                 engine->RemovePairItem(row);
-            RemoveLorryDriver(*pairs[row]);
             if (request.removedCount)
                 ++*request.removedCount;
         }

@@ -56,6 +56,7 @@ class RecordingEngine : public CFleetEngine
     bool RemovePairItem(int row) override
     {
         removed.push_back(row);
+        fleetSizes.push_back(Resources().pairs.GetSize());
         return true;
     }
     void RecreateFirstWorkspaceTrips() override { ++recreated; }
@@ -64,6 +65,7 @@ class RecordingEngine : public CFleetEngine
     void RebuildWorkspaces() override {}
 
     std::vector<int> removed;
+    std::vector<int> fleetSizes; // when each item was removed
     int recreated = 0;
 };
 
@@ -189,6 +191,9 @@ TEST_F(FleetImportTest, AnAddingImportRemovesTheUnlistedPairsFromTheTop)
     Fleet().engine = nullptr;
     EXPECT_EQ(removed, 2);
     EXPECT_EQ(engine.removed, (std::vector<int>{3, 1}));
+    // The genes lose a pair's item once the fleet has lost the pair, so the re-evaluation reads
+    // every item against the fleet it belongs to.
+    EXPECT_EQ(engine.fleetSizes, (std::vector<int>{3, 2}));
     ASSERT_EQ(Fleet().pairs.GetSize(), 2);
     EXPECT_EQ(Fleet().pairs[0]->GetDriverCode(), "D0");
     EXPECT_EQ(Fleet().pairs[1]->GetDriverCode(), "D2");

@@ -170,16 +170,20 @@ TEST_F(TrevantorEngineTest, APairLeavingTheFleetLeavesEveryGene)
     EXPECT_FALSE(ModelContext().orderListEngine->ReturnSetting());
     const int pairs = fixture.PairCount();
 
-    // The resource import's removal: the item first, then the pair, then the trips.
+    // The resource import's removal: the pair with its trips, then its item with the
+    // re-evaluation, which reads the genes against the fleet without the pair.
+    Resources().RemoveLorryDriver(*Resources().pairs[pairs - 1]);
     EXPECT_TRUE(fleetEngine->RemovePairItem(pairs - 1));
     EXPECT_EQ(engine->GetBestValue(), TGen::kNotEvaluated);
-    Resources().RemoveLorryDriver(*Resources().pairs[pairs - 1]);
     auto& first = static_cast<CTrevantorGen&>(*engine->GetCurrentPopulation()->GetGen(0));
     EXPECT_EQ(first.Workspace().trips.GetPairCount(), pairs - 1);
     ForEachGene(*engine, [&](TGen& gene) {
         EXPECT_EQ(gene.GetLength(), pairs - 1 + 12);
         EXPECT_TRUE(gene.EsValido());
     });
+    CTrevantorGen fresh;
+    fresh.SetItems(first.GetItems(), first.GetLength());
+    EXPECT_FLOAT_EQ(first.GetCoste(), fresh.Evaluate(1));
     // An item the genes never held.
     EXPECT_FALSE(fleetEngine->RemovePairItem(engine->GetItemBound() + 5));
 
