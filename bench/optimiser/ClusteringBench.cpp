@@ -3,11 +3,33 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <string>
 #include <vector>
+
+namespace {
+// A figure of this process's memory in MB from /proc/self/status ("VmRSS", "VmHWM"); 0 unknown.
+double StatusMegabytes(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key + ":", 0) == 0)
+            return std::stod(line.substr(key.size() + 1)) / 1024.0;
+    return 0;
+}
+
+// Starts the peak resident memory again from the present one.
+void ResetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+} // namespace
 
 // The clustering of the order list (the cheapest insertion's tie-break order) over orders spread
 // on a 100 km square, with the thread count of the second argument. The target: 1,000 orders
-// within 1 s, 5,000 within 20 s.
+// within 1 s, 5,000 within 20 s. The counters give the peak resident memory while clustering
+// against the distance matrix the clustering reads (8 bytes a cell) and the memory before it.
 static void BM_ClusterOrders(benchmark::State& state)
 {
     const int orders = static_cast<int>(state.range(0));
@@ -16,17 +38,24 @@ static void BM_ClusterOrders(benchmark::State& state)
     fixture.BuildRandom(orders, 7);
     InstallFleetLookups();
     std::vector<int> list;
+    const double before = StatusMegabytes("VmRSS");
+    ResetPeakMemory();
     for (auto _ : state) {
         list.clear();
         COrderClustering(threads, 0).ClusterOrders(list, false);
         benchmark::DoNotOptimize(list.data());
     }
+    const double nodes = static_cast<double>(fixture.distances.nodes.size());
     state.counters["orders"] = static_cast<double>(list.size());
+    state.counters["matrixMB"] = nodes * nodes * 8.0 / (1024.0 * 1024.0);
+    state.counters["beforeMB"] = before;
+    state.counters["peakMB"] = StatusMegabytes("VmHWM");
 }
 BENCHMARK(BM_ClusterOrders)
     ->Args({1000, 1})
     ->Args({1000, 8})
     ->Args({5000, 1})
     ->Args({5000, 8})
+    ->Args({10000, 8})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

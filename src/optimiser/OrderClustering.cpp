@@ -61,28 +61,99 @@ int ClusterNode(const COrder& order)
 }
 
 // Distance tables of a group, by cluster id (its first position). Ids keep the clusters' order,
-// so the clusters alive are ids in increasing order. sums holds, for ids i and j, the km from
-// every order of i to every order of j: a merge adds rows and columns, so no pair of orders is
-// measured twice.
+// so the clusters alive are ids in increasing order. Sum(i, j) is the km from every order of i
+// to every order of j, added up merge by merge: a merge adds the two clusters' sums, so no pair of
+// orders is measured twice and every sum keeps the rounding of its merge history.
+//
+// Only what the matrix does not hold is kept: the sums between two merged clusters, in a table of
+// slots, and each merged cluster's history as a program (its orders' nodes, and an addition where
+// two parts joined) that works out its sums with a cluster of one order from the matrix, adding
+// in the order the merges did. Two clusters of one order read the matrix.
 struct COrderClustering::TGroupTables
 {
-    int count = 0;
-    std::vector<float> sums; // count x count
+    static constexpr int32_t kAdd = -1; // in a program: the last two sums are added
+
+    const CModelDistances* distances = nullptr;
+    std::vector<int> nodes; // per id: the node of its first order
     std::vector<int> sizes;
     std::vector<double> depotSums;
     std::vector<int> alive;
     std::vector<int> bestPartner; // per id: the closest later cluster, -1 none
     std::vector<double> bestDistance;
+    std::vector<int> slots;                     // per id: its slot once merged; -1 one order
+    std::vector<std::vector<int32_t>> programs; // per id: its merge history once merged
+    std::vector<std::vector<float>> slotSums;   // per slot: its sums with every slot
+    int slotCapacity = 0;
+    std::vector<int> freeSlots;
+    int usedSlots = 0;
 
+    float Km(int from, int to) const
+    {
+        return distances == nullptr ? kUnreachable : NodeKm(*distances, from, to);
+    }
+    float& SlotSum(int from, int to)
+    {
+        return slotSums[static_cast<std::size_t>(from)][static_cast<std::size_t>(to)];
+    }
+    float SlotSum(int from, int to) const
+    {
+        return slotSums[static_cast<std::size_t>(from)][static_cast<std::size_t>(to)];
+    }
+    // The sum of a merged cluster with the node of a cluster of one order, in either direction.
+    float ProgramSum(int id, int node, bool fromCluster) const
+    {
+        // One stack per thread, grown once: the scans run this for every pair.
+        thread_local std::vector<float> stack;
+        const std::vector<int32_t>& program = programs[static_cast<std::size_t>(id)];
+        stack.resize(std::max(stack.size(), program.size()));
+        std::size_t top = 0;
+        for (const int32_t step : program) {
+            if (step == kAdd) {
+                --top;
+                stack[top - 1] += stack[top];
+            } else {
+                stack[top++] = fromCluster ? Km(step, node) : Km(node, step);
+            }
+        }
+        return stack[0];
+    }
     float Sum(int from, int to) const
     {
-        return sums[static_cast<std::size_t>(from) * static_cast<std::size_t>(count) +
-                    static_cast<std::size_t>(to)];
+        const int fromSlot = slots[static_cast<std::size_t>(from)];
+        const int toSlot = slots[static_cast<std::size_t>(to)];
+        if (fromSlot >= 0 && toSlot >= 0)
+            return SlotSum(fromSlot, toSlot);
+        if (fromSlot >= 0)
+            return ProgramSum(from, nodes[static_cast<std::size_t>(to)], true);
+        if (toSlot >= 0)
+            return ProgramSum(to, nodes[static_cast<std::size_t>(from)], false);
+        return Km(nodes[static_cast<std::size_t>(from)], nodes[static_cast<std::size_t>(to)]);
     }
-    float& Sum(int from, int to)
+    // A slot for a cluster that merges for the first time; the table grows by a quarter.
+    int TakeSlot()
     {
-        return sums[static_cast<std::size_t>(from) * static_cast<std::size_t>(count) +
-                    static_cast<std::size_t>(to)];
+        if (!freeSlots.empty()) {
+            const int slot = freeSlots.back();
+            freeSlots.pop_back();
+            return slot;
+        }
+        if (usedSlots == slotCapacity) {
+            // Row by row, so the table is never held twice.
+            slotCapacity = std::max(16, slotCapacity + slotCapacity / 4);
+            for (std::vector<float>& row : slotSums) {
+                std::vector<float> grown(static_cast<std::size_t>(slotCapacity));
+                std::copy(row.begin(), row.end(), grown.begin());
+                row = std::move(grown);
+            }
+            slotSums.resize(static_cast<std::size_t>(slotCapacity),
+                            std::vector<float>(static_cast<std::size_t>(slotCapacity)));
+        }
+        return usedSlots++;
+    }
+    void MakeProgram(int id)
+    {
+        if (slots[static_cast<std::size_t>(id)] < 0)
+            programs[static_cast<std::size_t>(id)] = {nodes[static_cast<std::size_t>(id)]};
     }
     double Distance(int first, int second, double& depotMean) const
     {
@@ -158,20 +229,20 @@ void COrderClustering::BuildInitialClusters()
     }
     m_groups = std::move(sortedGroups);
 
-    const TThreadTeam team(m_threadCount);
-    const int priority = m_threadPriority;
     m_tables.resize(m_groups.size());
     for (std::size_t group = 0; group < m_groups.size(); ++group) {
         TGroupTables& tables = m_tables[group];
         const std::vector<int>& groupNodes = sortedNodes[group];
         const int count = static_cast<int>(groupNodes.size());
-        tables.count = count;
-        tables.sums.assign(static_cast<std::size_t>(count) * static_cast<std::size_t>(count), 0);
+        tables.distances = distances;
+        tables.nodes = groupNodes;
         tables.sizes.assign(static_cast<std::size_t>(count), 1);
         tables.depotSums.resize(static_cast<std::size_t>(count));
         tables.alive.resize(static_cast<std::size_t>(count));
         tables.bestPartner.assign(static_cast<std::size_t>(count), -1);
         tables.bestDistance.assign(static_cast<std::size_t>(count), kNoDistance);
+        tables.slots.assign(static_cast<std::size_t>(count), -1);
+        tables.programs.assign(static_cast<std::size_t>(count), {});
         for (int id = 0; id < count; ++id) {
             const unsigned order = m_groups[group].clusters[static_cast<std::size_t>(id)].front();
             tables.alive[static_cast<std::size_t>(id)] = id;
@@ -179,20 +250,8 @@ void COrderClustering::BuildInitialClusters()
                 DepotKm(distances, *orders[static_cast<int>(order)],
                         groupNodes[static_cast<std::size_t>(id)]);
         }
-        if (distances == nullptr) {
-            std::fill(tables.sums.begin(), tables.sums.end(), kUnreachable);
+        if (distances == nullptr)
             continue; // no pair has a distance: nothing merges
-        }
-        team.For(
-            TThreadTeam::ESchedule::Dynamic, count,
-            [priority](int) { SetWorkerThreadPriority(priority); },
-            [&](std::int64_t row, int) {
-                const int from = groupNodes[static_cast<std::size_t>(row)];
-                for (int column = 0; column < count; ++column)
-                    if (column != row)
-                        tables.Sum(static_cast<int>(row), column) =
-                            NodeKm(*distances, from, groupNodes[static_cast<std::size_t>(column)]);
-            });
         ScanRows(tables, tables.alive);
     }
 }
@@ -293,12 +352,7 @@ void COrderClustering::MergeClusters(int a, int b, int group)
     std::vector<TCluster>& clusters = m_groups[static_cast<std::size_t>(group)].clusters;
     const int kept = tables.alive[static_cast<std::size_t>(a)];
     const int gone = tables.alive[static_cast<std::size_t>(b)];
-    for (const int other : tables.alive) {
-        if (other == kept || other == gone)
-            continue;
-        tables.Sum(kept, other) += tables.Sum(gone, other);
-        tables.Sum(other, kept) += tables.Sum(other, gone);
-    }
+    MergeSums(tables, kept, gone);
     tables.sizes[static_cast<std::size_t>(kept)] += tables.sizes[static_cast<std::size_t>(gone)];
     tables.depotSums[static_cast<std::size_t>(kept)] +=
         tables.depotSums[static_cast<std::size_t>(gone)];
@@ -332,6 +386,43 @@ void COrderClustering::MergeClusters(int a, int b, int group)
         }
     }
     ScanRows(tables, rescans);
+}
+
+void COrderClustering::MergeSums(TGroupTables& tables, int kept, int gone)
+{
+    // The sums with the other merged clusters are kept; those with clusters of one order follow
+    // from the merged cluster's history.
+    int keptSlot = tables.slots[static_cast<std::size_t>(kept)];
+    const int goneSlot = tables.slots[static_cast<std::size_t>(gone)];
+    if (keptSlot < 0) {
+        keptSlot = tables.TakeSlot();
+        for (const int other : tables.alive) {
+            const int otherSlot = tables.slots[static_cast<std::size_t>(other)];
+            if (otherSlot < 0 || other == gone)
+                continue;
+            tables.SlotSum(keptSlot, otherSlot) = tables.Sum(kept, other);
+            tables.SlotSum(otherSlot, keptSlot) = tables.Sum(other, kept);
+        }
+    }
+    for (const int other : tables.alive) {
+        const int otherSlot = tables.slots[static_cast<std::size_t>(other)];
+        if (otherSlot < 0 || other == kept || other == gone)
+            continue;
+        tables.SlotSum(keptSlot, otherSlot) += tables.Sum(gone, other);
+        tables.SlotSum(otherSlot, keptSlot) += tables.Sum(other, gone);
+    }
+    tables.MakeProgram(kept);
+    tables.MakeProgram(gone);
+    std::vector<int32_t>& program = tables.programs[static_cast<std::size_t>(kept)];
+    std::vector<int32_t>& goneProgram = tables.programs[static_cast<std::size_t>(gone)];
+    program.insert(program.end(), goneProgram.begin(), goneProgram.end());
+    program.push_back(TGroupTables::kAdd);
+    goneProgram = {};
+    tables.slots[static_cast<std::size_t>(kept)] = keptSlot;
+    if (goneSlot >= 0) {
+        tables.slots[static_cast<std::size_t>(gone)] = -1;
+        tables.freeSlots.push_back(goneSlot);
+    }
 }
 
 void COrderClustering::ScanRows(TGroupTables& tables, const std::vector<int>& ids) const

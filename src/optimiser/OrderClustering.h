@@ -68,6 +68,8 @@ class COrderClustering
     // The best later partner of the cluster with that id, by scanning its row.
     void ScanRow(TGroupTables& tables, int id) const;
     void ScanRows(TGroupTables& tables, const std::vector<int>& ids) const;
+    // The sums of the cluster with id kept become those of kept and gone together.
+    static void MergeSums(TGroupTables& tables, int kept, int gone);
 
     int m_threadCount = 1;
     int m_threadPriority = 0;
