@@ -3,6 +3,7 @@
 #include "KLV/AppGlobals.h"
 #include "KLV/Fetch.h"
 #include "KLV/FetchFilter.h"
+#include "KLV/Geodesy.h"
 #include "KLV/Trace.h"
 #include "KLV/Utils.h"
 #include "model/CompanyTable.h"
@@ -253,11 +254,11 @@ TNoCombinableRule ReadRuleFields(CFieldRecord& record)
 {
     TNoCombinableRule rule;
     rule.id = record.GetFieldInt("ID", 0, -1, -1, {});
-    rule.longitude1 = record.GetFieldDouble("COORD1LON", TNoCombinableRule::kNotLocated, {});
-    rule.latitude1 = record.GetFieldDouble("COORD1LAT", TNoCombinableRule::kNotLocated, {});
+    rule.longitude1 = record.GetFieldDouble("COORD1LON", kNotLocatedCoordinate, {});
+    rule.latitude1 = record.GetFieldDouble("COORD1LAT", kNotLocatedCoordinate, {});
     rule.radius1Km = record.GetFieldDouble("RADIX1", 0, {});
-    rule.longitude2 = record.GetFieldDouble("COORD2LON", TNoCombinableRule::kNotLocated, {});
-    rule.latitude2 = record.GetFieldDouble("COORD2LAT", TNoCombinableRule::kNotLocated, {});
+    rule.longitude2 = record.GetFieldDouble("COORD2LON", kNotLocatedCoordinate, {});
+    rule.latitude2 = record.GetFieldDouble("COORD2LAT", kNotLocatedCoordinate, {});
     rule.radius2Km = record.GetFieldDouble("RADIX2", 0, {});
     rule.rejectionType = record.GetFieldInt("TIPO_RECHAZO", 0, -1, -1, {});
     return rule;

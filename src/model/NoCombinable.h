@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KLV/Geodesy.h"
 #include "containers/BoolTable.h"
 #include "params/FieldRecord.h"
 
@@ -15,18 +16,16 @@
 // applied.
 struct TNoCombinableRule
 {
-    static constexpr double kNotLocated = 12345678.0;
-
-    double longitude1 = kNotLocated; // "COORD1LON", degrees
-    double latitude1 = kNotLocated;  // "COORD1LAT"
-    double radius1Km = 0;            // "RADIX1"
-    double longitude2 = kNotLocated; // "COORD2LON"
-    double latitude2 = kNotLocated;  // "COORD2LAT"
-    double radius2Km = 0;            // "RADIX2"
-    int rejectionType = 0;           // "TIPO_RECHAZO"
-    int active = 0;                  // "ACTIVADO"
-    int saved = 0;                   // known to the database
-    int id = 0;                      // "ID" given by the database; 0 for a new rule
+    double longitude1 = kNotLocatedCoordinate; // "COORD1LON", degrees
+    double latitude1 = kNotLocatedCoordinate;  // "COORD1LAT"
+    double radius1Km = 0;                      // "RADIX1"
+    double longitude2 = kNotLocatedCoordinate; // "COORD2LON"
+    double latitude2 = kNotLocatedCoordinate;  // "COORD2LAT"
+    double radius2Km = 0;                      // "RADIX2"
+    int rejectionType = 0;                     // "TIPO_RECHAZO"
+    int active = 0;                            // "ACTIVADO"
+    int saved = 0;                             // known to the database
+    int id = 0;                                // "ID" given by the database; 0 for a new rule
 };
 
 // A point on the map in degrees.

@@ -3,6 +3,7 @@
 #include "KLV/CriticalSection.h"
 #include "KLV/Fetch.h"
 #include "KLV/FetchFilter.h"
+#include "KLV/Geodesy.h"
 #include "KLV/IniFiles.h"
 #include "KLV/Translate.h"
 #include "KLV/Utils.h"
@@ -379,8 +380,8 @@ constexpr ColorRef kPalette[46] = {
 
 bool IsLocated(const TLocationData& location)
 {
-    return location.coordinates.longitude != 12345678.0 &&
-           location.coordinates.latitude != 12345678.0;
+    return location.coordinates.longitude != kNotLocatedCoordinate &&
+           location.coordinates.latitude != kNotLocatedCoordinate;
 }
 
 } // namespace

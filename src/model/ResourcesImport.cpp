@@ -5,6 +5,7 @@
 #include "KLV/Fetch.h"
 #include "KLV/FetchFilter.h"
 #include "KLV/Folders.h"
+#include "KLV/Geodesy.h"
 #include "KLV/IniFiles.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
@@ -27,8 +28,6 @@
 #include <system_error>
 
 namespace {
-
-constexpr double kUnsetCoordinate = 12345678.0;
 
 const char* ResourcesDefinition(int sourceKind)
 {
@@ -79,8 +78,8 @@ void KeepLastGeneralFilter()
 
 bool IsUnlocated(const TLocationData& location)
 {
-    return location.coordinates.longitude == kUnsetCoordinate ||
-           location.coordinates.latitude == kUnsetCoordinate;
+    return location.coordinates.longitude == kNotLocatedCoordinate ||
+           location.coordinates.latitude == kNotLocatedCoordinate;
 }
 
 template <class Vehicle> void ReleaseVehicle(CVehicleList<Vehicle>& list, Vehicle*& vehicle)

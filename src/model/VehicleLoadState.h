@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KLV/Utils.h"
 #include "model/OrderLine.h"
 #include "model/TripFare.h"
 
@@ -10,7 +11,6 @@
 class CLorry;
 class CListaFares;
 
-inline constexpr int32_t kLoadStateUnsetTime = static_cast<int32_t>(0x80000000u);
 inline constexpr int32_t kLoadStateNoLimit = std::numeric_limits<int32_t>::max();
 
 // How large the lists of a vehicle load state are, taken from the plan once per run so that
@@ -46,11 +46,11 @@ struct TVehicleLoadCounters
     int32_t nodeAfterBase = -1;
 
     // ---- Time and day ---------------------------------------------------------------------------
-    int32_t currentTime = kLoadStateUnsetTime; // "ARRIVAL_TIME_TO_DEPOT"
-    int32_t earliestTime = kLoadStateUnsetTime;
+    int32_t currentTime = kUnsetTime; // "ARRIVAL_TIME_TO_DEPOT"
+    int32_t earliestTime = kUnsetTime;
     int32_t latestTime = kLoadStateNoLimit;
-    int32_t earliestServiceTime = kLoadStateUnsetTime;
-    int32_t currentServiceTime = kLoadStateUnsetTime;
+    int32_t earliestServiceTime = kUnsetTime;
+    int32_t currentServiceTime = kUnsetTime;
     int32_t dayIndex = 0;
     int32_t dayOfWeek = 0;          // of the plan, 1 Monday .. 7 Sunday
     int32_t accumulatedMinutes = 0; // over the plan; only the full reset clears it

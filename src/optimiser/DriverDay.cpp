@@ -1,6 +1,7 @@
 // A driver's day turned into money, penalties and equalisation terms, and the compulsory rests
 // of the driving.
 
+#include "KLV/Utils.h"
 #include "model/ModelContext.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/TravelMinutes.h"
@@ -61,7 +62,7 @@ TWorkingTimes CTrevantorGen::ComputeWorkingTimes(const CTruckTrips& trips, int v
     TWorkingTimes times;
     const CDriver* driver = DriverOf(trips, vehicle);
     const TVehicleDay& day = Day(trips);
-    if (!driver || day.dayStart == TVehicleDay::kNoMinute)
+    if (!driver || day.dayStart == kUnsetTime)
         return times;
     const int32_t c = trips.loadState.currentTime;
     const int32_t s = day.dayStart;
@@ -103,7 +104,7 @@ void CTrevantorGen::DriverDayCosts(CTruckTrips& trips, int vehicle, bool final)
 {
     const CDriver* driver = DriverOf(trips, vehicle);
     TVehicleDay& day = Day(trips);
-    if (!driver || day.dayStart == TVehicleDay::kNoMinute)
+    if (!driver || day.dayStart == kUnsetTime)
         return;
     const CUserParameters& p = UserParameters();
     TCostTotals& totals = Workspace().costTotals;
@@ -239,7 +240,7 @@ void CTrevantorGen::MealAndNightCosts(CTruckTrips& trips, int vehicle)
             trips.totals.vehicleCost += cost;
         }
     }
-    if (!driver || day.dayStart == TVehicleDay::kNoMinute)
+    if (!driver || day.dayStart == kUnsetTime)
         return;
 
     ChargeMeal(trips, vehicle, p.BreakfastGapStart, p.BreakfastGapEnd, driver->breakfastCost);
@@ -271,7 +272,7 @@ bool CTrevantorGen::ChargeMeal(CTruckTrips& trips, int /*vehicle*/, int gapStart
                                float cost)
 {
     const TVehicleDay& day = Day(trips);
-    if (!MinuteSet(gapStart) || !MinuteSet(gapEnd) || day.dayStart == TVehicleDay::kNoMinute)
+    if (!MinuteSet(gapStart) || !MinuteSet(gapEnd) || day.dayStart == kUnsetTime)
         return false;
     const int32_t base = DayOf(day.dayStart) * kMinutesPerDay;
     const int32_t a = base + gapStart;
@@ -279,7 +280,7 @@ bool CTrevantorGen::ChargeMeal(CTruckTrips& trips, int /*vehicle*/, int gapStart
     if (day.dayStart >= a || trips.loadState.currentTime <= b)
         return false;
     // A break overlapping the gap was the meal.
-    if (day.breakStart != TVehicleDay::kNoMinute && day.breakStart < b && day.breakEnd > a)
+    if (day.breakStart != kUnsetTime && day.breakStart < b && day.breakEnd > a)
         return false;
     ChargeDriverAllowance(Workspace().costTotals, trips, cost, evaluationMode == 0);
     return true;
@@ -411,9 +412,9 @@ void CTrevantorGen::RestBeforeLineCustomers(CTruckTrips& trips, int vehicle, con
         if (place) {
             const int32_t opens = place->openingHours.GetSize() > 0
                                       ? place->openingHours.GetFirstStart()
-                                      : TVehicleDay::kNoMinute;
+                                      : kUnsetTime;
             const int32_t arrival = state.currentTime + toWarehouse;
-            if (opens != TVehicleDay::kNoMinute && opens > arrival)
+            if (opens != kUnsetTime && opens > arrival)
                 counted += opens - arrival;
             counted += place->serviceMinutes;
         }

@@ -1,5 +1,6 @@
 #include "optimiser/LineRoute.h"
 
+#include "KLV/Utils.h"
 #include "model/EnginePause.h"
 #include "model/ModelContext.h"
 #include "model/OrderServices.h"
@@ -147,8 +148,7 @@ int CTrevantorGen::ServeOrderLines(CTruckTrips& trips, int vehicle, int homeRow,
     if (!trailer || category < 0 || category >= trailer->minimumDeliveryTimes.GetSize())
         return 1;
     const int32_t tripStart = Admission(trips).firstServiceMinute;
-    const int32_t since =
-        tripStart == TTripAdmissionFigures::kUnsetMinute ? firstServed : tripStart;
+    const int32_t since = tripStart == kUnsetTime ? firstServed : tripStart;
     const int32_t rest = static_cast<int32_t>(trailer->minimumDeliveryTimes[category]) -
                          (trips.loadState.currentTime - since);
     if (rest > 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KLV/Utils.h"
 #include "containers/BoolTable.h"
 #include "containers/SmartArray.h"
 #include "model/Orders.h"
@@ -10,7 +11,6 @@
 #include <vector>
 
 // A minute no step has recorded yet.
-inline constexpr int32_t kUnsetMinute = std::numeric_limits<int32_t>::min();
 
 // The evaluation's state of one truck.
 struct CTruckGen
@@ -51,7 +51,7 @@ struct TRelationGroupState
     int32_t stillToServe = -1; // members bound to the same trip not yet served; -1 unset
     int32_t consecutive = 0;   // set once a member that must follow its companions is served
     CBoolTable slots;          // five-minute slots taken by the group, slots x 1
-    std::vector<int32_t> list; // per slot, the minute recorded in it; kUnsetMinute none
+    std::vector<int32_t> list; // per slot, the minute recorded in it; kUnsetTime none
 
     bool operator==(const TRelationGroupState&) const = default;
 };
@@ -67,10 +67,10 @@ struct TPlanStateEntry : TRelationGroupState
 // The evaluation's state of one indivisible group: the window its members are served in.
 struct COrderIndivisibleData
 {
-    int32_t earliestStart = kUnsetMinute;
-    int32_t latestStart = kUnsetMinute;
-    int32_t earliestEnd = kUnsetMinute;
-    int32_t latestEnd = kUnsetMinute;
+    int32_t earliestStart = kUnsetTime;
+    int32_t latestStart = kUnsetTime;
+    int32_t earliestEnd = kUnsetTime;
+    int32_t latestEnd = kUnsetTime;
     int32_t counter = 0;
     std::vector<int32_t> members; // one entry per order
 

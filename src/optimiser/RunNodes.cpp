@@ -1,6 +1,7 @@
 #include "optimiser/RunNodes.h"
 
 #include "KLV/Folders.h"
+#include "KLV/Geodesy.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
 #include "model/HourSpeeds.h"
@@ -267,7 +268,8 @@ std::vector<std::pair<double, double>> NodePoints(const CSchNodesList& nodes)
     std::vector<std::pair<double, double>> points;
     for (int index = 0; index < nodes.GetSize(); ++index) {
         const CNode* node = nodes.GetNode(index);
-        points.emplace_back(node ? node->x : 12345678.0, node ? node->y : 12345678.0);
+        points.emplace_back(node ? node->x : kNotLocatedCoordinate,
+                            node ? node->y : kNotLocatedCoordinate);
     }
     return points;
 }

@@ -1,6 +1,7 @@
 // What a trip segment costs when it ends at a warehouse or with the trip: its fare, the weight
 // by tonne, the vehicle's efficiency and fill, and the different products on board.
 
+#include "KLV/Utils.h"
 #include "model/ModelContext.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/TravelMinutes.h"
@@ -59,7 +60,7 @@ void CTrevantorGen::RecordSegmentService(CTruckTrips& trips, const COrder& order
         if (day.segmentCollected == 0.0f)
             day.collectedFromKm = trips.loadState.tripKm;
         day.pendingCollection = &order;
-        if (order.plan.loadUnloadSameDay && day.sameDayStart == TVehicleDay::kNoMinute)
+        if (order.plan.loadUnloadSameDay && day.sameDayStart == kUnsetTime)
             day.sameDayStart = trips.loadState.currentTime;
         day.segmentCollected += quantity;
         fare.collectedQuantity += quantity;

@@ -4,6 +4,7 @@
 #include "optimiser/ServedOrderChecks.h"
 
 #include "KLV/Translate.h"
+#include "KLV/Utils.h"
 #include "model/ModelContext.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PairAccess.h"
@@ -93,7 +94,7 @@ void BlockAroundService(TCheckScope& scope, const COrder& order, COrderData& gro
         }
     };
     if (p.SchedulingTime == 1) {
-        mark(clock / 1440, spread, kUnsetMinute);
+        mark(clock / 1440, spread, kUnsetTime);
         return;
     }
     const bool delivery = order.IsDelivery();
@@ -227,7 +228,7 @@ void RecordServedRelation(TCheckScope& scope, const COrder& order)
     if (!byDays && index > 0 && static_cast<std::size_t>(index) < numbers.size()) {
         const int32_t number = numbers[static_cast<std::size_t>(index)];
         const auto at = static_cast<std::size_t>(number - 1);
-        if (number > 0 && at < group.list.size() && group.list[at] == kUnsetMinute)
+        if (number > 0 && at < group.list.size() && group.list[at] == kUnsetTime)
             group.list[at] = clock;
     }
 }
@@ -510,7 +511,7 @@ TRelationTiming RelationTimingAt(TCheckScope& scope, const COrder& order, int32_
     const int code = order.plan.partitionCodeIndex;
     if (p.MismoPedidoMismaHora && code >= 0 && !delivery &&
         static_cast<std::size_t>(code) < minutes.size() &&
-        minutes[static_cast<std::size_t>(code)] != kUnsetMinute &&
+        minutes[static_cast<std::size_t>(code)] != kUnsetTime &&
         !(p.QuantitiesControl && lastCustomer)) {
         timing.clock = minutes[static_cast<std::size_t>(code)];
         return timing;
@@ -530,8 +531,8 @@ TRelationTiming RelationTimingAt(TCheckScope& scope, const COrder& order, int32_
                         (marks && MarkedWithNumber(scope, order, *group, h))))
             return timing;
         const auto at = static_cast<std::size_t>(h - 1);
-        const int32_t m = at < group->list.size() ? group->list[at] : kUnsetMinute;
-        if (m == kUnsetMinute)
+        const int32_t m = at < group->list.size() ? group->list[at] : kUnsetTime;
+        if (m == kUnsetTime)
             return timing;
         if (m >= clock)
             timing.clock = m;
@@ -603,10 +604,10 @@ int32_t IndivisibleGroupNumber(TCheckScope& scope, const COrder& order)
         if (!reference || reference->plan.indivisibleGroupingIndex == index) {
             // The first member met: its window closes on the trip's.
             if (own) {
-                own->earliestStart = own->earliestStart == kUnsetMinute
+                own->earliestStart = own->earliestStart == kUnsetTime
                                          ? trip.deliveryEarliest
                                          : std::max(own->earliestStart, trip.deliveryEarliest);
-                own->latestStart = own->latestStart == kUnsetMinute
+                own->latestStart = own->latestStart == kUnsetTime
                                        ? trip.deliveryLatest
                                        : std::min(own->latestStart, trip.deliveryLatest);
             }
@@ -618,10 +619,10 @@ int32_t IndivisibleGroupNumber(TCheckScope& scope, const COrder& order)
         if (COrderIndivisibleData* made = recordOf(number)) {
             int32_t earliest = trip.deliveryEarliest;
             int32_t latest = trip.deliveryLatest;
-            if (own && own->earliestStart != kUnsetMinute && own->earliestStart > earliest &&
+            if (own && own->earliestStart != kUnsetTime && own->earliestStart > earliest &&
                 own->earliestStart <= latest)
                 earliest = own->earliestStart;
-            if (own && own->latestStart != kUnsetMinute && own->latestStart < latest &&
+            if (own && own->latestStart != kUnsetTime && own->latestStart < latest &&
                 own->latestStart >= earliest)
                 latest = own->latestStart;
             made->earliestStart = earliest;

@@ -1,6 +1,7 @@
 // Every movement of a vehicle in an evaluation: legs, walking and parking, the day's start,
 // nights and the driving limits.
 
+#include "KLV/Utils.h"
 #include "model/ModelContext.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/TravelMinutes.h"
@@ -233,7 +234,7 @@ void CTrevantorGen::StartDay(CTruckTrips& trips, int vehicle)
     // Products that may not meet within a day may meet again on a new one.
     Admission(trips).dayLines.Clear();
     // The day begins with its first trip.
-    day.dayStart = TVehicleDay::kNoMinute;
+    day.dayStart = kUnsetTime;
 }
 
 int CTrevantorGen::SleepUntilDay(CTruckTrips& trips, int vehicle, int dayNumber,

@@ -2,6 +2,7 @@
 
 #include "KLV/GenEngine.h"
 #include "KLV/Translate.h"
+#include "KLV/Utils.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
 #include "optimiser/PairAccess.h"
@@ -695,7 +696,7 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
         StartAdmissionTrip(trips, vehicle);
         day.tripCustomers = 0;
         ++day.tripsOpened;
-        if (day.dayStart == TVehicleDay::kNoMinute) {
+        if (day.dayStart == kUnsetTime) {
             day.dayStart = state.currentTime;
             day.kmAtDayStart = state.totalKm;
         }
@@ -923,7 +924,7 @@ void CTrevantorGen::ResetWorkspaceForBaseline()
     for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
         CTruckTrips& trips = workspace.Trips(row);
         TVehicleLoadState& state = trips.loadState;
-        if (state.currentTime == kLoadStateUnsetTime)
+        if (state.currentTime == kUnsetTime)
             state.currentTime = 0;
         std::fill(std::begin(state.indexes), std::end(state.indexes), -1);
         Index(trips, VEHICLE_NODE) = state.baseNode;

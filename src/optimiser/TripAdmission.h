@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KLV/Utils.h"
 #include "model/OrderLine.h"
 #include "optimiser/TravelMinutes.h"
 
@@ -66,7 +67,6 @@ struct TPendingWarning
 struct TTripAdmissionFigures
 {
     static constexpr int32_t kNoLimit = std::numeric_limits<int32_t>::max();
-    static constexpr int32_t kUnsetMinute = std::numeric_limits<int32_t>::min();
 
     int32_t tripGroup = 0;       // the group of the orders served, 0 none
     int32_t groupIndex = 0;      // their "GROUPING_INDEX", 0 none
@@ -92,7 +92,7 @@ struct TTripAdmissionFigures
     int32_t productsOnBoard = 0;                 // lines of the orders on board
     int32_t specialCodesOnBoard = 0;             //
     int32_t firstSequence = 0;                   // "PREDETERMINATED_SEQ" of largest magnitude
-    int32_t firstServiceMinute = kUnsetMinute;   //
+    int32_t firstServiceMinute = kUnsetTime;     //
     const COrder* loadedForDay = nullptr;        // its lines joined the day's at the trip's loading
     int32_t smallestMaxFirstLast = kNoLimit;     // the orders' smallest "MAX_TIME_FIRST_LAST"
     float carried[3] = {0, 0, 0}; // quantity, volume and surface of the orders served

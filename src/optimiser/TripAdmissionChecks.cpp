@@ -2,6 +2,7 @@
 // order it serves.
 
 #include "KLV/Translate.h"
+#include "KLV/Utils.h"
 #include "model/ModelContext.h"
 #include "optimiser/CapacityCheck.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
@@ -250,7 +251,7 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
         if (number <= 0 || static_cast<std::size_t>(number) > groups.size())
             return false;
         const COrderIndivisibleData& record = groups[static_cast<std::size_t>(number) - 1];
-        if (record.earliestStart == kUnsetMinute || record.latestStart == kUnsetMinute)
+        if (record.earliestStart == kUnsetTime || record.latestStart == kUnsetTime)
             return false;
         window = {record.earliestStart, record.latestStart};
         return true;
@@ -593,7 +594,7 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
         Magnitude(trip.firstSequence) < Magnitude(order.plan.predeterminedSequence))
         trip.firstSequence = order.plan.predeterminedSequence;
 
-    if (trip.firstServiceMinute == TTripAdmissionFigures::kUnsetMinute)
+    if (trip.firstServiceMinute == kUnsetTime)
         trip.firstServiceMinute = scope.trips.loadState.currentTime;
     trip.smallestMaxFirstLast =
         std::min(trip.smallestMaxFirstLast, order.plan.maximumMinutesFirstToLast);

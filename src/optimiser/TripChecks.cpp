@@ -4,6 +4,7 @@
 #include "optimiser/TripChecks.h"
 
 #include "KLV/Translate.h"
+#include "KLV/Utils.h"
 #include "model/ModelContext.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PairAccess.h"
@@ -531,7 +532,7 @@ bool CheckTiempoViaje(TCheckScope& scope, const COrder& order)
     TTripAdmission& trip = scope.trip;
     if (trip.smallestMaxFirstLast <= 0 ||
         trip.smallestMaxFirstLast == TTripAdmissionFigures::kNoLimit ||
-        trip.firstServiceMinute == TTripAdmissionFigures::kUnsetMinute)
+        trip.firstServiceMinute == kUnsetTime)
         return false;
     const int32_t clock = scope.trips.loadState.currentTime;
     const int32_t reach = clock + TravelMinutes(scope, VehicleNode(scope.trips), order.GetNode());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KLV/Utils.h"
+
 #include <cstdint>
 #include <limits>
 
@@ -21,7 +23,6 @@ inline int32_t DayOf(int32_t minute)
 struct TVehicleDay
 {
     static constexpr int32_t kUnbounded = std::numeric_limits<int32_t>::max();
-    static constexpr int32_t kNoMinute = std::numeric_limits<int32_t>::min();
 
     int32_t dayOffset = 0;          // days after the planning day the driver works on
     int32_t parkedNode = -1;        // where the vehicle waits while the driver walks; -1 none
@@ -48,23 +49,23 @@ struct TVehicleDay
     const TLocationData* lastServed = nullptr; // the last served customer's place
     int32_t lastServedNode = -1;               //
     int32_t distinctSpecialCodes = 0;          //
-    float tonneKm = 0;              // loading site to customer and back, times the volume
-    int32_t dayStart = kNoMinute;   // the start of the day's first trip; kNoMinute none yet
-    int32_t breakMinutes = 0;       // the day's compulsory rests
-    float kmAtDayStart = 0;         // the vehicle's km when the day began
-    int32_t breakfastTaken = 0;     // once per vehicle and evaluation, whatever the day
-    int32_t lunchStop = 0;          // the lunch was placed as a stop
-    int32_t breakStart = kNoMinute; // the lunch break taken today; kNoMinute none
-    int32_t breakEnd = kNoMinute;   //
-    int32_t restInCut = 0;          // rest counted in the cut of a wait
-    int32_t dayClosed = 0;          // the final close costed this vehicle's day
-    int32_t freshTrip = 1;          // the last trip is counted and has served nobody yet
-    int32_t firstServiceMinute = 0; // moves with the departure's delays
-    int32_t loadingStart = 0;       //
-    int32_t dockShift = 0;          // minutes a fixed loading time gave the current visit
-    float waitingPenalty = 0;       // waits at the start the driver is paid for; reported
-    int32_t tripsOpened = 0;        // in either evaluation mode
-    int32_t dayEndedFor = -1;       // the order the last day end left for the next day; -1 none
+    float tonneKm = 0;               // loading site to customer and back, times the volume
+    int32_t dayStart = kUnsetTime;   // the start of the day's first trip; kUnsetTime none yet
+    int32_t breakMinutes = 0;        // the day's compulsory rests
+    float kmAtDayStart = 0;          // the vehicle's km when the day began
+    int32_t breakfastTaken = 0;      // once per vehicle and evaluation, whatever the day
+    int32_t lunchStop = 0;           // the lunch was placed as a stop
+    int32_t breakStart = kUnsetTime; // the lunch break taken today; kUnsetTime none
+    int32_t breakEnd = kUnsetTime;   //
+    int32_t restInCut = 0;           // rest counted in the cut of a wait
+    int32_t dayClosed = 0;           // the final close costed this vehicle's day
+    int32_t freshTrip = 1;           // the last trip is counted and has served nobody yet
+    int32_t firstServiceMinute = 0;  // moves with the departure's delays
+    int32_t loadingStart = 0;        //
+    int32_t dockShift = 0;           // minutes a fixed loading time gave the current visit
+    float waitingPenalty = 0;        // waits at the start the driver is paid for; reported
+    int32_t tripsOpened = 0;         // in either evaluation mode
+    int32_t dayEndedFor = -1;        // the order the last day end left for the next day; -1 none
     // What the last service added to the same-node, same-postcode and same-location counts,
     // taken back when that service breaks its relation.
     int32_t closenessEarned[3] = {0, 0, 0};
@@ -83,8 +84,8 @@ struct TVehicleDay
     const COrder* lastDelivery = nullptr; // the segment's
     // Warehouse visits.
     const COrder* pendingCollection = nullptr; // collected, not unloaded yet
-    // The clock when a collection to be unloaded the same day was served; kNoMinute none.
-    int32_t sameDayStart = kNoMinute;
+    // The clock when a collection to be unloaded the same day was served; kUnsetTime none.
+    int32_t sameDayStart = kUnsetTime;
     const TLocationData* currentLocation = nullptr; // the warehouse visited last
     int32_t visits = 0;
     int32_t returnFare = 0;          // the segment returns on a fare of its own
@@ -110,6 +111,6 @@ struct TVehicleDay
         departureMinute = earliestDeparture = firstServiceMinute = loadingStart = clock;
         lunchTaken = lunchStop = 0;
         breakMinutes = restInCut = dockShift = 0;
-        breakStart = breakEnd = kNoMinute;
+        breakStart = breakEnd = kUnsetTime;
     }
 };

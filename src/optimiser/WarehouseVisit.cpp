@@ -1,6 +1,7 @@
 // Between customers a vehicle goes to warehouses: the decision whether an order needs a visit,
 // the visit itself with its wait and loading time, and the start of a trip.
 
+#include "KLV/Utils.h"
 #include "model/ModelContext.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanState.h"
@@ -337,7 +338,7 @@ void CTrevantorGen::UnloadLastCollection(CTruckTrips& trips, int vehicle, bool c
     VisitWarehouse(trips, vehicle, place, *pending, false, UserParameters().Teletransporting != 0,
                    true, false, true);
     MarkDriverOccupancy(trips, vehicle, start);
-    if (day.sameDayStart != TVehicleDay::kNoMinute) {
+    if (day.sameDayStart != kUnsetTime) {
         if (DayOf(day.sameDayStart) != DayOf(state.currentTime)) {
             const int32_t late = state.currentTime - day.sameDayStart;
             day.lateMinutes += late;
@@ -349,7 +350,7 @@ void CTrevantorGen::UnloadLastCollection(CTruckTrips& trips, int vehicle, bool c
                     stop && (stop->type == STOP_LOAD || stop->type == STOP_UNLOAD))
                     stop->validFlags |= STOP_LATE;
         }
-        day.sameDayStart = TVehicleDay::kNoMinute;
+        day.sameDayStart = kUnsetTime;
     }
     if (pending->plan.roundTrip) {
         int reference = -1;

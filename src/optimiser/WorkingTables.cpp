@@ -1,6 +1,7 @@
 #include "optimiser/WorkingTables.h"
 
 #include "KLV/Poblacion.h"
+#include "KLV/Utils.h"
 #include "model/ModelContext.h"
 #include "model/TruckTrips.h"
 #include "model/WareHouseChoice.h"
@@ -98,7 +99,7 @@ template <class Group> void ResetRelationGroup(Group& record, const COrder* orde
                                                                             : kRelationGroupSlots;
         ClearSlots(record.slots, slots);
         if (rule >= 2 && rule <= 5)
-            record.list.assign(static_cast<std::size_t>(slots), kUnsetMinute);
+            record.list.assign(static_cast<std::size_t>(slots), kUnsetTime);
         else
             record.list.clear();
         return;
@@ -139,7 +140,7 @@ template <class Group> void TOrdersData<Group>::Build()
     recordedMinutes.assign(static_cast<std::size_t>(highestCode + 1), 0);
     for (int i = 0; i < orderCount; ++i)
         if (const int code = orders[i]->plan.partitionCodeIndex; code >= 0)
-            recordedMinutes[static_cast<std::size_t>(code)] = kUnsetMinute;
+            recordedMinutes[static_cast<std::size_t>(code)] = kUnsetTime;
     relatedOrdersHandled.assign(static_cast<std::size_t>(orderCount), 0);
     relationGroups.resize(static_cast<std::size_t>(highestHead + 1));
 }
@@ -171,7 +172,7 @@ template <class Group> void TOrdersData<Group>::Reset()
             record.memberCount = members[static_cast<std::size_t>(head)];
     }
     std::fill(relatedOrdersHandled.begin(), relatedOrdersHandled.end(), 0);
-    std::fill(recordedMinutes.begin(), recordedMinutes.end(), kUnsetMinute);
+    std::fill(recordedMinutes.begin(), recordedMinutes.end(), kUnsetTime);
 }
 
 template struct TOrdersData<COrderData>;
@@ -210,7 +211,7 @@ void COrdersData::RestoreFromGlobal()
     if (!global.recordedMinutes.empty())
         recordedMinutes = global.recordedMinutes;
     else
-        std::fill(recordedMinutes.begin(), recordedMinutes.end(), kUnsetMinute);
+        std::fill(recordedMinutes.begin(), recordedMinutes.end(), kUnsetTime);
     if (!global.relatedOrdersHandled.empty())
         relatedOrdersHandled = global.relatedOrdersHandled;
     else
@@ -246,8 +247,8 @@ void COrdersIndivisibleData::Build()
 void COrdersIndivisibleData::Reset()
 {
     for (COrderIndivisibleData& group : groups) {
-        group.earliestStart = group.latestStart = kUnsetMinute;
-        group.earliestEnd = group.latestEnd = kUnsetMinute;
+        group.earliestStart = group.latestStart = kUnsetTime;
+        group.earliestEnd = group.latestEnd = kUnsetTime;
         group.counter = 0;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KLV/Utils.h"
 #include "containers/SmartArray.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
@@ -43,7 +44,7 @@ template <class Group> void ResetRelationGroup(Group& record, const COrder* orde
 
 // The order tables: one record per index up to the highest relation-group head, one amount
 // per order slot (the orders, then two per partition copy), the minute of each partitioned
-// order code (kUnsetMinute none), and a mark per order whose relation group an evaluation
+// order code (kUnsetTime none), and a mark per order whose relation group an evaluation
 // already handled.
 template <class Group> struct TOrdersData
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KLV/Geodesy.h"
 #include "KLV/NumberFormat.h"
 #include "containers/SmartArray.h"
 #include "params/FieldRecord.h"
@@ -61,7 +62,6 @@ enum VariableUsage : int
 };
 
 // The value of a double marking "no coordinate" (kind 16, coordinates).
-inline constexpr double kNoCoordinate = 12345678.0;
 
 // True for the kinds that give one column and one field per definition of a list.
 bool IsListKind(int kind);

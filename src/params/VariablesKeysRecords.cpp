@@ -1,5 +1,6 @@
 // Moving entities to and from the records of data definitions, variable by variable.
 
+#include "KLV/Geodesy.h"
 #include "KLV/Trace.h"
 #include "params/VariablesKeys.h"
 
@@ -137,7 +138,7 @@ TFieldWrite WithRaw(TFieldWrite how, int raw)
 
 bool IsLocated(const TGeoCoordinate& block)
 {
-    return block.longitude != kNoCoordinate && block.latitude != kNoCoordinate;
+    return block.longitude != kNotLocatedCoordinate && block.latitude != kNotLocatedCoordinate;
 }
 
 // Imported coordinates never erase known ones, and a point found in the locations table

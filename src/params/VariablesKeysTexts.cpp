@@ -144,8 +144,8 @@ std::string CVariablesKeys::FormatValue(int index, const TEntityRef& entity, int
     case VAR_DOUBLE_NO_COORDINATE: {
         numeric = 1;
         const double value = *static_cast<const double*>(storage);
-        return value == kNoCoordinate ? std::string()
-                                      : m_numberFormat1.FormatWithLeadingZero(value);
+        return value == kNotLocatedCoordinate ? std::string()
+                                              : m_numberFormat1.FormatWithLeadingZero(value);
     }
     case VAR_FLOAT_ALT_FORMAT:
         numeric = 1;
@@ -175,7 +175,7 @@ std::string CVariablesKeys::FormatValue(int index, const TEntityRef& entity, int
                          });
     case VAR_COORDINATES: {
         const auto& block = *static_cast<const TGeoCoordinate*>(storage);
-        if (block.longitude == kNoCoordinate || block.latitude == kNoCoordinate)
+        if (block.longitude == kNotLocatedCoordinate || block.latitude == kNotLocatedCoordinate)
             return {};
         std::string text;
         FormatCoordinateText(block, text, kListJoin);
@@ -379,7 +379,8 @@ void CVariablesKeys::ParseValueText(int index, std::string& text, const TEntityR
         break;
     }
     case VAR_DOUBLE_NO_COORDINATE:
-        *static_cast<double*>(storage) = text.empty() ? kNoCoordinate : trv::ParseDouble(text);
+        *static_cast<double*>(storage) =
+            text.empty() ? kNotLocatedCoordinate : trv::ParseDouble(text);
         break;
     case VAR_FLOAT_ALT_FORMAT: {
         std::string scratch = text;

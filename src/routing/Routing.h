@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KLV/Geodesy.h"
 #include "routing/DistancesArray.h"
 #include "routing/RoutingEngine.h"
 
@@ -30,8 +31,8 @@ class CRouteEvents
 // One point of a timed polyline: routing coordinates and the minute it is passed.
 struct TTimedPoint
 {
-    double x = 12345678.0;
-    double y = 12345678.0;
+    double x = kNotLocatedCoordinate;
+    double y = kNotLocatedCoordinate;
     int minute = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "KLV/AppGlobals.h"
 #include "KLV/Folders.h"
+#include "KLV/Geodesy.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
 #include "params/Parameters.h"
@@ -518,7 +519,7 @@ void CRoutingMapAndGuide::PlaceNodes(const std::vector<int>& nodes, const CSchNo
             // there and the cells go to the straight line.
             TRV_TRACE(1, "CRoutingMapAndGuide::situarNodosMapGuide",
                       "Error buscando el nodo %d en la lista de nodos", node);
-            point = RoutingPointFromDegrees(12345678.0, 12345678.0);
+            point = RoutingPointFromDegrees(kNotLocatedCoordinate, kNotLocatedCoordinate);
         }
         m_Stations.push_back(point);
     }

@@ -1,5 +1,6 @@
 #include "routing/SchNodesList.h"
 
+#include "KLV/Geodesy.h"
 #include "KLV/Trace.h"
 #include "model/Locations.h"
 #include "params/Parameters.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr double kNotLocated = 12345678.0;
 // Grid cells a little wider than the 1e-5-degree identity bound: two points that are the same
 // node then lie at most one cell apart, whatever the rounding of the scaled coordinates.
 constexpr double kCellsPerDegree = 99999.0;
@@ -59,7 +59,7 @@ void CNode::ApplyToLocation(TLocationData& location) const
 
 bool CNode::HasPoint() const
 {
-    return x != kNotLocated && y != kNotLocated;
+    return x != kNotLocatedCoordinate && y != kNotLocatedCoordinate;
 }
 
 bool CNode::IsSamePoint(double otherX, double otherY) const
@@ -157,7 +157,7 @@ void CSchNodesList::RefreshIndex() const
 
 int CSchNodesList::FindPoint(double x, double y) const
 {
-    if (x == kNotLocated || y == kNotLocated)
+    if (x == kNotLocatedCoordinate || y == kNotLocatedCoordinate)
         return -1;
     RefreshIndex();
     int found = -1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KLV/Geodesy.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -41,10 +43,10 @@ class CNode
     std::string postcode;
     std::string city;
     std::string feedbackCode;
-    double x = 12345678.0; // longitude, degrees
-    double y = 12345678.0; // latitude, degrees
-    double savedX = 12345678.0;
-    double savedY = 12345678.0;
+    double x = kNotLocatedCoordinate; // longitude, degrees
+    double y = kNotLocatedCoordinate; // latitude, degrees
+    double savedX = kNotLocatedCoordinate;
+    double savedY = kNotLocatedCoordinate;
     std::string nodeCode;
     int state = STATE_NEW;
 };

@@ -1,5 +1,6 @@
 #include "routing/StraightLineDistances.h"
 
+#include "KLV/Geodesy.h"
 #include "KLV/Translate.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
@@ -24,7 +25,6 @@ extern "C" __attribute__((__simd__("notinbranch"))) double acos(double) noexcept
 
 namespace {
 
-constexpr double kNotLocated = 12345678.0;
 constexpr double kDegreesToRadians = 0.017453292519943295;
 constexpr double kEarthRadiusKm = 6378.0;
 // Nodes per side of the square tiles the fill hands to its threads.
@@ -32,7 +32,7 @@ constexpr int kTileSize = 64;
 
 bool Located(double x, double y)
 {
-    return x != kNotLocated && y != kNotLocated;
+    return x != kNotLocatedCoordinate && y != kNotLocatedCoordinate;
 }
 
 // The integer part of minutes, held inside the int range.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KLV/Geodesy.h"
 #include "platform/OleDate.h"
 
 #include <string>
@@ -19,8 +20,8 @@ class Progress;
 struct TStraightLinePoint
 {
     int row = -1;
-    double x = 12345678.0;
-    double y = 12345678.0;
+    double x = kNotLocatedCoordinate;
+    double y = kNotLocatedCoordinate;
 };
 
 // The average road speed of straight-line times: the mean of "NationalFast" and "NationalSlow"

@@ -103,8 +103,8 @@ TEST(Geodesy, CoordinateTexts)
 TEST(Geodesy, PointValidity)
 {
     EXPECT_FALSE(CDoublePoint().IsValid());
-    EXPECT_FALSE(CDoublePoint(12345678.0, 40.4).IsValid());
-    EXPECT_FALSE(CDoublePoint(-3.7, 12345678.0).IsValid());
+    EXPECT_FALSE(CDoublePoint(kNotLocatedCoordinate, 40.4).IsValid());
+    EXPECT_FALSE(CDoublePoint(-3.7, kNotLocatedCoordinate).IsValid());
     EXPECT_TRUE(CDoublePoint(0, 0).IsValid());
     EXPECT_TRUE(CDoublePoint(12345678.5, 40.4).IsValid());
     const TGeoCoordinate fresh;

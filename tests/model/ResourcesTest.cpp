@@ -1,6 +1,7 @@
 #include "model/Resources.h"
 
 #include "FleetCatalogueTest.h"
+#include "KLV/Geodesy.h"
 #include "KLV/Translate.h"
 #include "MemoryFieldRecord.h"
 #include "model/FleetNavigation.h"
@@ -335,7 +336,7 @@ TEST_F(FleetTest, Colours)
         pair->flags = c.flags;
         EXPECT_EQ(pair->GetStateColor(c.trips, colors), colorOf(c.key)) << c.key;
     }
-    truck->endBase.coordinates.latitude = 12345678.0;
+    truck->endBase.coordinates.latitude = kNotLocatedCoordinate;
     pair->flags = 0;
     EXPECT_EQ(pair->GetStateColor({false, 5, 0, 0x1}, colors), colorOf("NotLocated"));
 }

@@ -1,6 +1,7 @@
 #include "model/VehicleLoadState.h"
 
 #include "CleanModelTest.h"
+#include "KLV/Utils.h"
 #include "model/Resources.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,8 @@ TEST_F(VehicleLoadStateTest, ResetSetsStartValuesAndSizesTheListsZeroed)
 
     EXPECT_EQ(state.pairRow, 4); // the row stays with its pair
     EXPECT_EQ(state.accumulatedMinutes, 0);
-    EXPECT_EQ(state.currentTime, kLoadStateUnsetTime);
-    EXPECT_EQ(state.earliestTime, kLoadStateUnsetTime);
+    EXPECT_EQ(state.currentTime, kUnsetTime);
+    EXPECT_EQ(state.earliestTime, kUnsetTime);
     EXPECT_EQ(state.latestTime, kLoadStateNoLimit);
     EXPECT_EQ(state.baseNode, -1);
     EXPECT_EQ(state.indexes[3], -1);

@@ -1,5 +1,6 @@
 #include "optimiser/ServedOrderChecks.h"
 
+#include "KLV/Utils.h"
 #include "OptimiserFixture.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/WorkingTables.h"
@@ -484,7 +485,7 @@ TEST(ServedOrderChecksTest, RelationTimingOfAnIndivisibleMember)
         COrderData& group = pair.Group(gene);
         workspace.indexIndivisible.numbers[1] = 1;
         group.slots.SetBit(0, 0);
-        group.list.assign(static_cast<std::size_t>(group.slots.GetColumns()), kUnsetMinute);
+        group.list.assign(static_cast<std::size_t>(group.slots.GetColumns()), kUnsetTime);
         group.list[0] = 600;
         TVehicleBench vehicle(workspace, pair.row);
         vehicle.day.mayDelayDeparture = 1;
@@ -539,7 +540,7 @@ TEST(ServedOrderChecksTest, AskingTheRelationTimingRecordsNothing)
         workspace.indexIndivisible.Build();
         workspace.indivisibleData.Build();
         COrderData& group = pair.Group(gene);
-        group.list.assign(static_cast<std::size_t>(group.slots.GetColumns()), kUnsetMinute);
+        group.list.assign(static_cast<std::size_t>(group.slots.GetColumns()), kUnsetTime);
         if (c.indivisible == 0) {
             group.slots.SetBit((c.clock + 1440) / 5, 0);
         } else {
@@ -614,7 +615,7 @@ TEST(ServedOrderChecksTest, AWaitAtTheWarehouseBlocksTheServedOrdersSlotsAgain)
         CTrevantorGen gene;
         COrderData& group = pair.Group(gene);
         std::vector<int32_t>& recorded = gene.Workspace().ordersData.recordedMinutes;
-        recorded.assign(1, kUnsetMinute);
+        recorded.assign(1, kUnsetTime);
         TVehicleBench vehicle(gene.Workspace(), pair.row);
         vehicle.trip.servedOrders = {pair.b};
         vehicle.trip.servedMinutes = {600};
@@ -622,7 +623,7 @@ TEST(ServedOrderChecksTest, AWaitAtTheWarehouseBlocksTheServedOrdersSlotsAgain)
         const int slot = (660 + 1440) / 5;
         EXPECT_EQ(group.slots.GetBit(slot, 0) != 0, c.blocked);
         EXPECT_EQ(group.slots.GetBit((600 + 1440) / 5, 0), 0);
-        EXPECT_EQ(recorded[0], c.samePiece ? 660 : kUnsetMinute);
+        EXPECT_EQ(recorded[0], c.samePiece ? 660 : kUnsetTime);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "optimiser/WorkingTables.h"
 
+#include "KLV/Utils.h"
 #include "OptimiserFixture.h"
 #include "optimiser/PlanState.h"
 #include "optimiser/TrevantorEngine.h"
@@ -178,7 +179,7 @@ TEST(WorkingTablesTest, ResetSizesTheSlotsByTheRelationRule)
         EXPECT_EQ(record.slots.GetRows(), 1);
         ASSERT_EQ(record.list.size(), c.minutes);
         if (c.minutes > 0) {
-            EXPECT_EQ(record.list.front(), kUnsetMinute);
+            EXPECT_EQ(record.list.front(), kUnsetTime);
         }
     }
 }
@@ -216,7 +217,7 @@ TEST(WorkingTablesTest, ResetStartsRecordsOverAndCountsObligedMembers)
     EXPECT_EQ(record.servedCount, 0);
     EXPECT_EQ(record.slots.GetBit(7, 0), 0);
     EXPECT_EQ(tables.relatedOrdersHandled[3], 0);
-    EXPECT_EQ(tables.recordedMinutes, std::vector<int32_t>(3, kUnsetMinute));
+    EXPECT_EQ(tables.recordedMinutes, std::vector<int32_t>(3, kUnsetTime));
 }
 
 // The restore copies only the listed groups' records, and creates them in a workspace whose
@@ -270,7 +271,7 @@ TEST(WorkingTablesTest, IndivisibleTablesAreSizedByTheHighestGroup)
     data.groups[2].latestEnd = 90;
     data.groups[2].counter = 4;
     data.Reset();
-    EXPECT_EQ(data.groups[2].latestEnd, kUnsetMinute);
+    EXPECT_EQ(data.groups[2].latestEnd, kUnsetTime);
     EXPECT_EQ(data.groups[2].counter, 0);
 }
 

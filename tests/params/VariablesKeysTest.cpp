@@ -1,5 +1,6 @@
 #include "params/VariablesKeys.h"
 
+#include "KLV/Geodesy.h"
 #include "KLV/Translate.h"
 #include "MemoryFieldRecord.h"
 #include "SampleEntity.h"
@@ -499,15 +500,16 @@ TEST_F(VariablesKeysTest, ImportedCoordinatesNeverEraseKnownOnes)
         const char* newLongitude;
         double expected;
     } cases[] = {
-        {kNoCoordinate, 2, "5", 5}, // no point yet: taken
-        {4, 2, "", 4},              // nothing imported: kept
-        {4, 2, "5", 5},             // another point: taken
-        {4, located, "5", 4},       // found in the locations table: kept
+        {kNotLocatedCoordinate, 2, "5", 5}, // no point yet: taken
+        {4, 2, "", 4},                      // nothing imported: kept
+        {4, 2, "5", 5},                     // another point: taken
+        {4, located, "5", 4},               // found in the locations table: kept
     };
     for (const Case& c : cases) {
         sample.point = TGeoCoordinate();
         sample.point.longitude = c.oldLongitude;
-        sample.point.latitude = c.oldLongitude == kNoCoordinate ? kNoCoordinate : 40;
+        sample.point.latitude =
+            c.oldLongitude == kNotLocatedCoordinate ? kNotLocatedCoordinate : 40;
         sample.point.kind = c.oldState;
         CMemoryFieldRecord record;
         record.Current() = {{"LON", c.newLongitude}, {"LAT", *c.newLongitude ? "41" : ""}};

@@ -1,6 +1,7 @@
 #include "../KLV/TraceCapture.h"
 #include "FakeRoutingEngine.h"
 #include "KLV/Folders.h"
+#include "KLV/Geodesy.h"
 #include "params/Parameters.h"
 #include "params/SpeedTable.h"
 #include "platform/UserPrompt.h"
@@ -256,7 +257,7 @@ TEST(RoutingProviderTest, PlacedNodesKeepTheirRowsWithoutCoordinates)
     FakeProvider fake;
     CSchNodesList nodes;
     for (const auto& [x, y] : std::vector<std::pair<double, double>>{
-             {2.0, 41.0}, {12345678.0, 12345678.0}, {2.1, 41.02}}) {
+             {2.0, 41.0}, {kNotLocatedCoordinate, kNotLocatedCoordinate}, {2.1, 41.02}}) {
         CNode* node = nodes.AddNewNode();
         node->x = x;
         node->y = y;

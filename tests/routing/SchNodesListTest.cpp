@@ -1,6 +1,7 @@
 #include "routing/SchNodesList.h"
 
 #include "../KLV/TraceCapture.h"
+#include "KLV/Geodesy.h"
 #include "TempFolder.h"
 #include "model/Locations.h"
 
@@ -37,7 +38,7 @@ TEST(SchNodesListTest, PointsWithinTheBoundShareANode)
         {"0.00002 apart", Place(-3.70002, 40.4), 1},
         {"no postcode, city or node code", Place(-3.7, 40.4, "", "", ""), -1},
         {"node code only", Place(-3.7, 40.4, "", "", "N7"), 0},
-        {"not located", Place(12345678.0, 12345678.0), 1},
+        {"not located", Place(kNotLocatedCoordinate, kNotLocatedCoordinate), 1},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -47,9 +48,9 @@ TEST(SchNodesListTest, PointsWithinTheBoundShareANode)
     }
     // A location without coordinates never matches, not even another one without them.
     CSchNodesList nodes;
-    EXPECT_EQ(nodes.AddNode(Place(12345678.0, 12345678.0)), 0);
-    EXPECT_EQ(nodes.AddNode(Place(12345678.0, 12345678.0)), 1);
-    EXPECT_EQ(nodes.FindNode(Place(12345678.0, 12345678.0)), -1);
+    EXPECT_EQ(nodes.AddNode(Place(kNotLocatedCoordinate, kNotLocatedCoordinate)), 0);
+    EXPECT_EQ(nodes.AddNode(Place(kNotLocatedCoordinate, kNotLocatedCoordinate)), 1);
+    EXPECT_EQ(nodes.FindNode(Place(kNotLocatedCoordinate, kNotLocatedCoordinate)), -1);
 }
 
 TEST(SchNodesListTest, FindNodeGivesTheLowestMatchingIndex)

@@ -1,6 +1,7 @@
 #include "routing/StraightLineDistances.h"
 
 #include "ClassNodes.h"
+#include "KLV/Geodesy.h"
 #include "TempFolder.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
@@ -53,7 +54,7 @@ TEST_F(StraightLineTest, CellsAreGreatCircleKmAtTheAverageNationalSpeed)
 {
     Speeds("80", "60");
     const std::vector<int> classNodes =
-        Nodes({{-3.0, 40.0}, {-3.0, 41.0}, {12345678.0, 12345678.0}});
+        Nodes({{-3.0, 40.0}, {-3.0, 41.0}, {kNotLocatedCoordinate, kNotLocatedCoordinate}});
     CDistancesArray matrix;
     ASSERT_TRUE(ActualizaDistanciasEuclideas(matrix, nullptr, 3, classNodes,
                                              trv::OleDate(2024, 12, 11), 0));
@@ -94,7 +95,7 @@ TEST_F(StraightLineTest, FillDoesNotDependOnTheThreadCount)
     for (int node = 0; node < 300; ++node)
         points.push_back(
             {299 - node, -9.0 + (node * 37 % 300) * 0.05, 36.0 + (node * 53 % 300) * 0.03});
-    points[17].x = 12345678.0;
+    points[17].x = kNotLocatedCoordinate;
     CDistancesArray first;
     CDistancesArray second;
     first.Allocate(300);
