@@ -209,6 +209,10 @@ void InitTrace(bool alreadyRunning, const std::string& iniPath)
         defaultPath = tracesFolder + baseName + ".log";
     }
     std::string path = trv::GetProfileString("LOG", "FicheroLog", defaultPath, configFile);
+    // An empty "FicheroLog=" (as the shipped file had it) asks for no file of its own: the
+    // default one, not silence at a raised level.
+    if (path.empty())
+        path = defaultPath;
     if (!path.empty())
         path = trv::NormalizePath(path);
     if (alreadyRunning && !path.empty())

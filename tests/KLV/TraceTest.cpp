@@ -223,7 +223,7 @@ TEST_F(TraceTest, LogNameFromTheConfiguredSuffix)
     EXPECT_TRUE(fs::exists(Traces() / "Log_x.02.log"));
 }
 
-TEST_F(TraceTest, ExplicitLogFileWinsAndAnEmptySuffixWritesNothing)
+TEST_F(TraceTest, ExplicitLogFileWinsAnEmptyOneIsTheDefaultAndAnEmptySuffixWritesNothing)
 {
     const fs::path explicitLog = folder_.Path() / "elsewhere.log";
     const fs::path ini = folder_.Path() / "custom.ini";
@@ -234,7 +234,15 @@ TEST_F(TraceTest, ExplicitLogFileWinsAndAnEmptySuffixWritesNothing)
     EXPECT_EQ(Lines(explicitLog).size(), 1u);
     EXPECT_FALSE(fs::exists(Traces() / "Ignored.log"));
 
+    // An empty log file name is the default one.
     trv::ResetTrace();
+    Configure("Level=2\nFicheroLog=\n");
+    TRV_TRACE(2, "Test::Default", "here");
+    EXPECT_EQ(Lines(Traces() / "Trace.log").size(), 1u);
+
+    trv::ResetTrace();
+    fs::remove_all(Traces());
+    fs::create_directories(Traces());
     Configure("Level=2\nSufijoFichero=\n");
     TRV_TRACE(2, "Test::Empty", "nowhere");
     EXPECT_EQ(trv::GetTraceLogPath(), "");
