@@ -35,7 +35,7 @@ tsan: deps
 
 demo: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRV_BUILD_TESTS=OFF -DTRV_BUILD_BENCH=OFF
-	cmake --build $(RELEASE_DIR) -j $(JOBS) --target trevantor
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target trevantor trevantor-roads trevantor-matrix-worker
 	$(RELEASE_DIR)/bin/trevantor
 
 bench: build
