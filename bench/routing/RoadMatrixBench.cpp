@@ -2,13 +2,16 @@
 // road-network library's command-line router on the same pairs in the same run. The router is
 // given chained waypoints o, d1, o, d2, ... so each call gives both directions of up to 49
 // pairs. The first leg of each call is compared with the matrix (km to 0.01, minutes to 1).
-// TRV_BENCH_MATRIX_POINTS sets the number of points (500 by default).
+// TRV_BENCH_MATRIX_POINTS sets the number of points (500 by default). BM_ExtractMatrix times a
+// matrix of 100 places on the real extract of the shared evaluation data.
 
 #include "ClassNodes.h"
+#include "ReferenceRouter.h"
 #include "params/Parameters.h"
 #include "params/SpeedTable.h"
 #include "platform/Profile.h"
 #include "routing/MatrixWorker.h"
+#include "routing/RoadData.h"
 #include "routing/RoutingContext.h"
 #include "routing/RoutingMapAndGuideClient.h"
 #include "routing/RoutinoEngine.h"
@@ -175,18 +178,8 @@ void BM_CommandLineRouter(benchmark::State& state)
     table.speeds.fill(80);
     ReadSpeedTable(table);
     const TEngineProfile profile = MakeRouteProfile(table, UserParameters());
-    static const char* const classes[ROAD_CLASS_COUNT] = {"motorway",    "trunk",    "primary",
-                                                          "secondary",   "tertiary", "unclassified",
-                                                          "residential", "service",  "track"};
     std::ostringstream base;
-    base << "routino-router --dir=" << (roads.folder / "data").string()
-         << " --profiles=" << RoutinoEngine::DataFolder()
-         << "/profiles.xml --translations=" << RoutinoEngine::DataFolder()
-         << "/translations.xml --profile=" << profile.vehicle
-         << (profile.quickest ? " --quickest" : " --shortest")
-         << " --oneway=1 --turns=1 --output-text-all --output-stdout";
-    for (int road = 0; road < ROAD_CLASS_COUNT; ++road)
-        base << " --speed-" << classes[road] << "=" << profile.speeds[road];
+    base << trv::test::LibraryRouterCommand((roads.folder / "data").string(), profile);
     const int count = static_cast<int>(roads.points.size());
     long long legs = 0;
     long long compared = 0;
@@ -262,6 +255,92 @@ void BM_CommandLineRouter(benchmark::State& state)
     state.counters["different"] = benchmark::Counter(static_cast<double>(different));
 }
 
+// The real extract of the shared evaluation data, prepared once per run by our own preparation,
+// and 100 places of Monaco: twenty spread over its streets, each with four neighbours within
+// about 200 m.
+struct ExtractRoads
+{
+    std::filesystem::path folder;
+    std::vector<std::pair<double, double>> points;
+    bool ready = false;
+
+    ExtractRoads()
+    {
+        folder = std::filesystem::temp_directory_path() /
+                 ("trv_bench_extract_" + std::to_string(::getpid()));
+        std::string error;
+        if (!PrepareRoadData(std::string(TRV_EVAL_DIR) + "/osm/monaco.osm.pbf", folder.string(),
+                             true, error))
+            return;
+        const std::pair<double, double> spread[] = {
+            {7.40468, 43.72750}, {7.41537, 43.72644}, {7.42371, 43.72794}, {7.42742, 43.73131},
+            {7.40444, 43.73010}, {7.41492, 43.73085}, {7.42506, 43.73077}, {7.42969, 43.73438},
+            {7.40504, 43.73566}, {7.41524, 43.73609}, {7.42540, 43.73701}, {7.41900, 43.73300},
+            {7.40625, 43.74152}, {7.41487, 43.74046}, {7.42511, 43.74087}, {7.43174, 43.74285},
+            {7.40443, 43.74743}, {7.41464, 43.74367}, {7.42533, 43.74557}, {7.43456, 43.74708}};
+        std::mt19937 random(2026);
+        std::uniform_real_distribution<double> near(-0.002, 0.002);
+        for (const auto& [x, y] : spread) {
+            points.emplace_back(x, y);
+            for (int neighbour = 0; neighbour < 4; ++neighbour)
+                points.emplace_back(x + near(random), y + near(random));
+        }
+        ready = true;
+    }
+    ~ExtractRoads()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+// Argument 0: in process; N: N worker processes. Milliseconds per pair of the 100 x 100 matrix.
+void BM_ExtractMatrix(benchmark::State& state)
+{
+    static ExtractRoads roads;
+    if (!roads.ready) {
+        state.SkipWithError("no extract in " TRV_EVAL_DIR "/osm");
+        return;
+    }
+    ResetRoutingContext();
+    ResetUserParameters();
+    UserParameters().VehicleType = 1;
+    const std::vector<int> nodes = AddClassNodes(roads.points);
+    const int workers = static_cast<int>(state.range(0));
+    CRoutingMapAndGuide provider;
+    if (!provider.EspabilaMatriz(roads.folder.string())) {
+        state.SkipWithError("no road data");
+        return;
+    }
+    TMatrixWorkerSettings settings;
+    settings.workers = std::max(workers, 1);
+    settings.allowanceMilliseconds = 600000;
+    provider.SetMatrixWorkerSettings(settings);
+    provider.SetMatrixWorkerPath(workers == 0
+                                     ? std::string("/nowhere")
+                                     : std::string(TRV_PROGRAM_DIR) + "/" + kMatrixWorkerProgram);
+    const int last = static_cast<int>(nodes.size()) - 1;
+    CDistancesArray matrix;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        if (!provider.CalculateMatrix(last, nodes, matrix, trv::OleDate(46000.0), 0, 0))
+            state.SkipWithError("the matrix failed");
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        seconds += elapsed;
+        state.SetIterationTime(elapsed);
+    }
+    const double pairs = static_cast<double>(nodes.size()) * static_cast<double>(nodes.size());
+    state.counters["ms_per_pair"] =
+        benchmark::Counter(1000.0 * seconds / (pairs * static_cast<double>(state.iterations())));
+}
+
+void ExtractWorkerCounts(benchmark::internal::Benchmark* benchmark)
+{
+    for (const int workers : {0, 1, 2, 4, 8})
+        benchmark->Arg(workers);
+}
+
 void WorkerCounts(benchmark::internal::Benchmark* benchmark)
 {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -277,5 +356,10 @@ BENCHMARK(BM_RoadMatrix)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_CommandLineRouter)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ExtractMatrix)
+    ->Apply(ExtractWorkerCounts)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

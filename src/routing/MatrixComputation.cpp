@@ -9,6 +9,8 @@
 #include "platform/Profile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Progress.h"
+#include "platform/Text.h"
+#include "platform/UserPrompt.h"
 #include "routing/MatrixWorker.h"
 #include "routing/RoutingContext.h"
 #include "routing/RoutingMapAndGuideClient.h"
@@ -96,10 +98,8 @@ bool CRoutingMapAndGuide::CalculateMatrix(int highestRow, const std::vector<int>
         return true;
     }
     if (!m_pRouting || !m_bInitialised) {
-        if (!m_bNoRoadDataTraced)
-            TRV_TRACE(1, "CRoutingMapAndGuide::CalculateMatrix",
-                      "Sin datos de carreteras: distancias en linea recta");
-        m_bNoRoadDataTraced = true;
+        SayStraightLines(m_RoadDataProblem.empty() ? "no road data has been opened"
+                                                   : m_RoadDataProblem);
         FillStraightLineMatrix(matrix, nodes);
         matrix.SetStraightLineFlag(1);
         return true;
@@ -108,6 +108,7 @@ bool CRoutingMapAndGuide::CalculateMatrix(int highestRow, const std::vector<int>
     const bool result = CalculateDistancesAndWriteDst(nodes, matrix, date);
     if (m_bWorkersFailed) {
         // Workers that kept failing leave the class to the straight line.
+        SayStraightLines("the matrix workers failed (see the trace)");
         matrix.Free();
         matrix.Allocate(highestRow + 1);
         matrix.SetDate(date);
@@ -116,6 +117,15 @@ bool CRoutingMapAndGuide::CalculateMatrix(int highestRow, const std::vector<int>
         return false;
     }
     return result;
+}
+
+void CRoutingMapAndGuide::SayStraightLines(const std::string& reason)
+{
+    TRV_TRACE(1, "CRoutingMapAndGuide::CalculateMatrix",
+              "Distancias en linea recta en lugar de carreteras: %s", reason.c_str());
+    const std::string text = TranslateFormat("StraightLineDistancesUsed", reason);
+    trv::GetProgress().SetCaption(text);
+    trv::GetUserPrompt().ShowMessage("StraightLineDistancesUsed", text, trv::MessageKind::Warning);
 }
 
 bool CRoutingMapAndGuide::CalculateDistancesAndWriteDst(const std::vector<int>& nodes,
@@ -142,9 +152,10 @@ bool CRoutingMapAndGuide::CalculateDistancesAndWriteDst(const std::vector<int>& 
         CalcMatrixMonocore();
     }
     m_bBusy = 0;
+    HideProgress();
+    // After the bar is hidden, so that a caption saying which places got straight lines stays.
     if (!m_bCancelled)
         ComprobarNegativos(nodes, m_pPendingNodes);
-    HideProgress();
     return m_bCancelled == 0;
 }
 
@@ -253,6 +264,9 @@ void CRoutingMapAndGuide::ComprobarNegativos(const std::vector<int>& nodes,
         else
             pending->push_back({node, 1});
     };
+    const CSchNodesList& list = RoutingContext().nodes;
+    const double speed = StraightLineSpeed();
+    std::vector<int> failing;
     for (int origin = 0; origin < count; ++origin) {
         for (int destination = 0; destination < count; ++destination) {
             TDistanceCell* cell = MatrixCell(origin, destination);
@@ -260,7 +274,14 @@ void CRoutingMapAndGuide::ComprobarNegativos(const std::vector<int>& nodes,
                 continue;
             const int a = nodes[static_cast<std::size_t>(origin)];
             const int b = nodes[static_cast<std::size_t>(destination)];
+            // The estimate a straight-line class would hold, never a free trip.
             *cell = TDistanceCell{};
+            const CNode* from = list.GetNode(a);
+            const CNode* to = list.GetNode(b);
+            if (from != nullptr && to != nullptr)
+                SetStraightLineCell(*m_pMatrix, m_MatrixRows[static_cast<std::size_t>(origin)],
+                                    m_MatrixRows[static_cast<std::size_t>(destination)], from->x,
+                                    from->y, to->x, to->y, speed);
             if (m_pRoutedPairs != nullptr && b < m_pRoutedPairs->GetColumns() &&
                 a < m_pRoutedPairs->GetRows())
                 m_pRoutedPairs->ClearBit(b, a);
@@ -268,11 +289,53 @@ void CRoutingMapAndGuide::ComprobarNegativos(const std::vector<int>& nodes,
             countPending(a);
             if (b != a)
                 countPending(b);
+            failing.push_back(a);
+            failing.push_back(b);
             TRV_TRACE(1, "CRoutingMapAndGuide::ComprobarNegativos",
                       "La distancia entre Los Nodos (%d,%d) esta mal, la dejamos para euclideas", a,
                       b);
         }
     }
+    ListUnroutableNodes(failing);
+}
+
+void CRoutingMapAndGuide::ListUnroutableNodes(std::vector<int> failing)
+{
+    std::sort(failing.begin(), failing.end());
+    failing.erase(std::unique(failing.begin(), failing.end()), failing.end());
+    const CSchNodesList& list = RoutingContext().nodes;
+    // Of the nodes with a failed pair, those the roads do not reach are at fault; the others only
+    // lost their pairs with them.
+    std::vector<int> unroutable;
+    for (const int node : failing) {
+        const CNode* found = list.GetNode(node);
+        if (found == nullptr || !found->HasPoint() ||
+            !CheckAbnormalNode(found->x, found->y, std::to_string(node), found->city))
+            unroutable.push_back(node);
+    }
+    m_CheckedNodes.RemoveAll();
+    for (int index = 0; index < list.GetSize(); ++index)
+        m_CheckedNodes.AppendChecked(
+            list.GetNode(index), !std::binary_search(unroutable.begin(), unroutable.end(), index));
+    if (unroutable.empty())
+        return;
+    std::vector<std::string> lines;
+    for (const int node : unroutable) {
+        const CNode* found = list.GetNode(node);
+        lines.push_back(found == nullptr ? std::to_string(node)
+                                         : std::to_string(node) + ": " + found->postcode + " " +
+                                               found->city + " (" + trv::FormatDouble(found->y, 5) +
+                                               ", " + trv::FormatDouble(found->x, 5) + ")");
+    }
+    SayStraightLinesFor(lines);
+}
+
+void CRoutingMapAndGuide::SayStraightLinesFor(const std::vector<std::string>& lines)
+{
+    TRV_TRACE(1, "CRoutingMapAndGuide::ComprobarNegativos",
+              "Nodos sin carretera, distancias en linea recta: %d", static_cast<int>(lines.size()));
+    trv::GetProgress().SetCaption(Translate("NodesNotOnRoads"));
+    trv::GetUserPrompt().ShowMessageList("NodesNotOnRoads", Translate("NodesNotOnRoads"), lines);
 }
 
 void CRoutingMapAndGuide::CalcMatrixMulticore(const std::string& program)
@@ -284,6 +347,8 @@ void CRoutingMapAndGuide::CalcMatrixMulticore(const std::string& program)
     const std::string speedFile = m_bPlanSpeedFile ? SpeedFile() : SpeedTableFilePath;
     TRV_TRACE(2, "CRoutingMapAndGuide::CalcMatrixMulticore", "Leyendo path Velocidades: %s",
               speedFile.c_str());
+    // The workers route with what the engine here would: nothing of it is read again by them.
+    const TMatrixRouting routing{m_RoadFolder, roadEditorDb, RouteProfile()};
     if (!m_bWorkerSettingsSet)
         m_WorkerSettings.Read();
     TRV_TRACE(2, "CRoutingMapAndGuide::CalcMatrixMulticore", "Procesadores Matrices=%d",
@@ -296,7 +361,8 @@ void CRoutingMapAndGuide::CalcMatrixMulticore(const std::string& program)
         const std::lock_guard<std::mutex> lock(m_WorkersLock);
         for (std::size_t worker = 0; worker < blocks.size(); ++worker) {
             const int index = static_cast<int>(worker);
-            if (!WriteMatrixInput(MatrixInputFile(folder, index), m_Stations, blocks[worker])) {
+            if (!WriteMatrixInput(MatrixInputFile(folder, index), m_Stations, blocks[worker],
+                                  routing)) {
                 TRV_TRACE(1, "CRoutingMapAndGuide::CalcMatrixMulticore", "No se puede escribir %s",
                           MatrixInputFile(folder, index).c_str());
                 m_bWorkersFailed = true;

@@ -1,12 +1,11 @@
 #include "routing/MatrixWorker.h"
 
 #include "KLV/Folders.h"
-#include "KLV/Trace.h"
-#include "params/Parameters.h"
-#include "routing/RoutingMapAndGuideClient.h"
+#include "platform/Text.h"
 #include "routing/RoutinoEngine.h"
-#include "routing/StraightLineDistances.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -71,7 +70,104 @@ std::string Indexed(const std::string& folder, const char* prefix, int index)
     return folder + prefix + std::to_string(index) + ".dat";
 }
 
+std::vector<std::string_view> SplitOn(std::string_view text, char separator)
+{
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+bool ParseFlag(std::string_view value, bool& flag)
+{
+    if (value != "0" && value != "1")
+        return false;
+    flag = value == "1";
+    return true;
+}
+
+bool ParseSpeeds(std::string_view value, std::array<float, ROAD_CLASS_COUNT>& speeds)
+{
+    std::size_t road = 0;
+    for (const std::string_view item : SplitOn(value, ',')) {
+        double speed = 0.0;
+        if (road == speeds.size() || !trv::TryParseDouble(item, speed) || !(speed >= 0.0) ||
+            speed > 1000.0)
+            return false;
+        speeds[road++] = static_cast<float>(speed);
+    }
+    return road == speeds.size();
+}
+
+// One "key=value" line of the settings into `routing`; false when the key is unknown or the
+// value is not what it needs.
+bool ParseRoutingLine(std::string_view key, std::string_view value, TMatrixRouting& routing)
+{
+    TEngineProfile& profile = routing.profile;
+    if (key == "RoadFolder")
+        routing.roadFolder = value;
+    else if (key == "RoadEditorDb")
+        routing.roadEditorDb = value;
+    else if (key == "Vehicle")
+        profile.vehicle = value;
+    else if (key == "Speeds")
+        return ParseSpeeds(value, profile.speeds);
+    else if (key == "Quickest")
+        return ParseFlag(value, profile.quickest);
+    else if (key == "AllClasses")
+        return ParseFlag(value, profile.allClasses);
+    else if (key == "AvoidTolls")
+        return ParseFlag(value, profile.avoidTolls);
+    else if (key == "HazardousGoods")
+        return ParseFlag(value, profile.hazardousGoods);
+    else
+        return false;
+    return true;
+}
+
 } // namespace
+
+std::string FormatMatrixRouting(const TMatrixRouting& routing)
+{
+    const TEngineProfile& profile = routing.profile;
+    std::string speeds;
+    for (const float speed : profile.speeds)
+        speeds += (speeds.empty() ? "" : ",") + trv::FormatDouble(speed, 3);
+    const auto flag = [](bool on) { return on ? "1" : "0"; };
+    return "RoadFolder=" + routing.roadFolder + "\nRoadEditorDb=" + routing.roadEditorDb +
+           "\nVehicle=" + profile.vehicle + "\nSpeeds=" + speeds +
+           "\nQuickest=" + flag(profile.quickest) + "\nAllClasses=" + flag(profile.allClasses) +
+           "\nAvoidTolls=" + flag(profile.avoidTolls) +
+           "\nHazardousGoods=" + flag(profile.hazardousGoods) + "\n";
+}
+
+bool ParseMatrixRouting(std::string_view text, TMatrixRouting& routing, std::string& error)
+{
+    routing = TMatrixRouting{};
+    routing.profile.vehicle.clear();
+    bool speedsGiven = false;
+    for (const std::string_view line : SplitOn(text, '\n')) {
+        if (line.empty())
+            continue;
+        const std::size_t equals = line.find('=');
+        const std::string_view key = line.substr(0, equals);
+        if (equals == std::string_view::npos ||
+            !ParseRoutingLine(key, line.substr(equals + 1), routing)) {
+            error = "the routing settings' line \"" + std::string(line) + "\" is not understood";
+            return false;
+        }
+        speedsGiven = speedsGiven || key == "Speeds";
+    }
+    if (routing.roadFolder.empty() || routing.profile.vehicle.empty() || !speedsGiven) {
+        error = "the routing settings lack the road folder, the vehicle or the speeds";
+        return false;
+    }
+    return true;
+}
 
 std::vector<TMatrixBlock> SplitMatrixRows(int nodeCount, int workers)
 {
@@ -111,11 +207,17 @@ std::string MatrixProgressFile(const std::string& folder, int index)
 }
 
 bool WriteMatrixInput(const std::string& path, const std::vector<TRoutingPoint>& nodes,
-                      const TMatrixBlock& block)
+                      const TMatrixBlock& block, const TMatrixRouting& routing)
 {
+    const std::string settings = FormatMatrixRouting(routing);
+    TMatrixRouting check;
+    std::string unused;
+    // A value holding a line break would come back as another setting.
     if (block.first < 0 || block.count < 0 ||
         static_cast<std::size_t>(block.first) + static_cast<std::size_t>(block.count) >
-            nodes.size())
+            nodes.size() ||
+        !ParseMatrixRouting(settings, check, unused) || check.roadFolder != routing.roadFolder ||
+        check.roadEditorDb != routing.roadEditorDb)
         return false;
     std::string data;
     data.reserve(8 + 8 * (static_cast<std::size_t>(block.count) + nodes.size()));
@@ -129,11 +231,14 @@ bool WriteMatrixInput(const std::string& path, const std::vector<TRoutingPoint>&
         PutWord(data, node.x);
         PutWord(data, node.y);
     }
+    PutWord(data, static_cast<int32_t>(settings.size()));
+    data += settings;
     return WriteWholeFile(path, data);
 }
 
 bool ParseMatrixInput(const char* data, std::size_t size, std::vector<TRoutingPoint>& origins,
-                      std::vector<TRoutingPoint>& nodes, std::string& error)
+                      std::vector<TRoutingPoint>& nodes, TMatrixRouting& routing,
+                      std::string& error)
 {
     origins.clear();
     nodes.clear();
@@ -148,13 +253,20 @@ bool ParseMatrixInput(const char* data, std::size_t size, std::vector<TRoutingPo
                 std::to_string(count) + " nodes";
         return false;
     }
-    const std::size_t expected =
+    const std::size_t points =
         8 + 8 * (static_cast<std::size_t>(rows) + static_cast<std::size_t>(count));
-    if (size != expected) {
+    const int32_t settingsSize = size >= points + 4 ? GetWord(data + points) : -1;
+    const std::size_t expected =
+        points + 4 + static_cast<std::size_t>(std::max<int32_t>(settingsSize, 0));
+    if (settingsSize < 0 || size != expected) {
         error = "the input holds " + std::to_string(size) + " bytes where its counts need " +
-                std::to_string(expected);
+                (settingsSize < 0 ? "more" : std::to_string(expected));
         return false;
     }
+    if (!ParseMatrixRouting(
+            std::string_view(data + points + 4, static_cast<std::size_t>(settingsSize)), routing,
+            error))
+        return false;
     const char* at = data + 8;
     const auto readPoints = [&at](std::vector<TRoutingPoint>& points, int32_t n) {
         points.resize(static_cast<std::size_t>(n));
@@ -170,12 +282,12 @@ bool ParseMatrixInput(const char* data, std::size_t size, std::vector<TRoutingPo
 }
 
 bool ReadMatrixInput(const std::string& path, std::vector<TRoutingPoint>& origins,
-                     std::vector<TRoutingPoint>& nodes, std::string& error)
+                     std::vector<TRoutingPoint>& nodes, TMatrixRouting& routing, std::string& error)
 {
     std::string data;
     if (!ReadWholeFile(path, data, error))
         return false;
-    if (!ParseMatrixInput(data.data(), data.size(), origins, nodes, error)) {
+    if (!ParseMatrixInput(data.data(), data.size(), origins, nodes, routing, error)) {
         error = path + ": " + error;
         return false;
     }
@@ -278,23 +390,18 @@ int RunMatrixWorker(int argc, const char* const* argv)
     }
     const std::string folder = GetTempFolder(0) + "Trevantor" + argv[1] + "/";
     const int index = std::atoi(argv[2]);
-    const std::string speedFile = argv[4];
     const std::string progressFile = MatrixProgressFile(folder, index);
     std::vector<TRoutingPoint> origins;
     std::vector<TRoutingPoint> nodes;
+    TMatrixRouting routing;
     std::string error;
-    if (!ReadMatrixInput(MatrixInputFile(folder, index), origins, nodes, error)) {
+    if (!ReadMatrixInput(MatrixInputFile(folder, index), origins, nodes, routing, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
     WriteMatrixProgress(progressFile, 0);
-    // The company's parameters give the vehicle; without them the defaults serve.
-    UserParameters().Load();
-    TRoutingConfiguration configuration;
-    configuration.Read();
     RoutinoEngine engine;
-    if (!engine.Open(configuration.nodeGraphPath, error) ||
-        !engine.SetProfile(ReadRouteProfile(speedFile), error)) {
+    if (!engine.Open(routing.roadFolder, error) || !engine.SetProfile(routing.profile, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }

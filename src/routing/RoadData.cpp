@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string_view>
@@ -79,7 +81,125 @@ bool RunTool(const std::vector<std::string>& arguments, bool quiet, std::string&
     return true;
 }
 
+// The file layouts of the road-network library (version 3): a header of counts, then records of
+// a fixed size; the ways' names follow their records.
+constexpr std::uintmax_t kNodesHeader = 16;    // number, super-nodes, 4 x 16-bit bins
+constexpr std::uintmax_t kNodeRecord = 12;     // first segment, 2 offsets, transports, flags
+constexpr std::uintmax_t kSegmentsHeader = 12; // number, super-segments, normal segments
+constexpr std::uintmax_t kSegmentRecord = 20;
+constexpr std::uintmax_t kWaysHeader = 12; // number, highways, transports, properties
+constexpr std::uintmax_t kWayRecord = 16;
+constexpr std::uintmax_t kRelationsHeader = 4; // turn relations
+constexpr std::uintmax_t kRelationRecord = 16;
+
+std::uint32_t Word(std::string_view head, std::size_t at)
+{
+    std::uint32_t value = 0;
+    std::memcpy(&value, head.data() + at, 4);
+    return value;
+}
+
+std::int16_t HalfWord(std::string_view head, std::size_t at)
+{
+    std::int16_t value = 0;
+    std::memcpy(&value, head.data() + at, 2);
+    return value;
+}
+
+// The size a file's header promises; false when the header itself is cut or impossible.
+bool ExpectedSize(std::string_view name, std::string_view head, std::uintmax_t& size,
+                  bool& namesFollow)
+{
+    namesFollow = false;
+    if (name == "nodes.mem") {
+        if (head.size() < kNodesHeader || Word(head, 4) > Word(head, 0))
+            return false;
+        const std::int16_t latitudeBins = HalfWord(head, 8);
+        const std::int16_t longitudeBins = HalfWord(head, 10);
+        if (latitudeBins <= 0 || longitudeBins <= 0)
+            return false;
+        const std::uintmax_t bins =
+            static_cast<std::uintmax_t>(latitudeBins) * static_cast<std::uintmax_t>(longitudeBins);
+        size = kNodesHeader + 4 * (bins + 1) + kNodeRecord * Word(head, 0);
+        return true;
+    }
+    if (name == "segments.mem") {
+        if (head.size() < kSegmentsHeader || Word(head, 4) > Word(head, 0) ||
+            Word(head, 8) > Word(head, 0))
+            return false;
+        size = kSegmentsHeader + kSegmentRecord * Word(head, 0);
+        return true;
+    }
+    if (name == "ways.mem") {
+        if (head.size() < kWaysHeader)
+            return false;
+        size = kWaysHeader + kWayRecord * Word(head, 0);
+        namesFollow = Word(head, 0) > 0;
+        return true;
+    }
+    if (name == "relations.mem") {
+        if (head.size() < kRelationsHeader)
+            return false;
+        size = kRelationsHeader + kRelationRecord * Word(head, 0);
+        return true;
+    }
+    return false;
+}
+
+std::string FileHead(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    char bytes[16];
+    file.read(bytes, sizeof bytes);
+    return std::string(bytes,
+                       static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+}
+
 } // namespace
+
+bool CheckRoadDataFile(std::string_view name, std::string_view head, std::uintmax_t size,
+                       std::string& error)
+{
+    std::uintmax_t expected = 0;
+    bool namesFollow = false;
+    if (!ExpectedSize(name, head, expected, namesFollow)) {
+        error = "its header is cut short or impossible";
+        return false;
+    }
+    // The ways' names follow their records: at least one byte of them.
+    if (namesFollow ? size <= expected : size != expected) {
+        error = "it holds " + std::to_string(size) + " bytes where its header needs " +
+                (namesFollow ? "more than " : "") + std::to_string(expected);
+        return false;
+    }
+    return true;
+}
+
+bool CheckRoadDataFolder(const std::string& folder, std::string& error)
+{
+    const std::string advice = "; prepare the road data again with trevantor-roads";
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(folder, ignored)) {
+        error = "there is no road data folder " + folder +
+                " (prepare one with trevantor-roads and name it in \"NodeGraphPath\")";
+        return false;
+    }
+    for (const char* name : kRoadDataFiles) {
+        const std::filesystem::path path = std::filesystem::path(folder) / name;
+        std::error_code sizeError;
+        const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+        if (sizeError || !std::filesystem::is_regular_file(path, ignored)) {
+            error = "the road data file " + path.string() + " is missing" + advice;
+            return false;
+        }
+        std::string reason;
+        if (!CheckRoadDataFile(name, FileHead(path), size, reason)) {
+            error = "the road data file " + path.string() + " is damaged: " + reason + advice;
+            return false;
+        }
+    }
+    return true;
+}
 
 bool FindRoadDataAnchor(std::istream& dump, double& longitude, double& latitude)
 {
@@ -110,18 +230,58 @@ bool FindRoadDataAnchor(std::istream& dump, double& longitude, double& latitude)
     return best != std::numeric_limits<double>::max();
 }
 
-bool PrepareRoadData(const std::string& extract, const std::string& folder, bool quiet,
-                     std::string& error)
+namespace {
+
+// The extract before the road-network tools see it: a file, not empty, and, when it is XML,
+// holding ways (the binary formats are compressed; their roads are judged by planetsplitter).
+bool CheckExtract(const std::string& extract, std::string& error)
 {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(extract, ignored)) {
-        error = "no extract " + extract;
+        error = "there is no extract " + extract +
+                ": give the path of an OpenStreetMap extract (.osm.pbf, .osm or .o5m)";
         return false;
     }
-    std::filesystem::create_directories(folder, ignored);
-    const std::string dirOption = "--dir=" + folder;
-    if (!RunTool({"planetsplitter", dirOption, extract}, quiet, error))
+    if (std::filesystem::file_size(extract, ignored) == 0) {
+        error = "the extract " + extract + " is empty: download it again";
         return false;
+    }
+    std::ifstream file(extract, std::ios::binary);
+    char start[5] = {};
+    file.read(start, sizeof start);
+    if (std::string_view(start, static_cast<std::size_t>(file.gcount())) != "<?xml")
+        return true;
+    file.seekg(0);
+    std::string line;
+    while (std::getline(file, line))
+        if (line.find("<way") != std::string::npos)
+            return true;
+    error = "the extract " + extract + " holds no ways, so no roads: take an extract of a region";
+    return false;
+}
+
+} // namespace
+
+bool PrepareRoadData(const std::string& extract, const std::string& folder, bool quiet,
+                     std::string& error)
+{
+    if (!CheckExtract(extract, error))
+        return false;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    // planetsplitter's intermediate files go to a folder of their own, removed however it ends.
+    const std::filesystem::path scratch = std::filesystem::path(folder) / "trevantor-roads.tmp";
+    std::filesystem::create_directories(scratch, ignored);
+    const std::string dirOption = "--dir=" + folder;
+    const bool split = RunTool(
+        {"planetsplitter", dirOption, "--tmpdir=" + scratch.string(), extract}, quiet, error);
+    std::filesystem::remove_all(scratch, ignored);
+    if (!split) {
+        error = "no road data could be made from " + extract + " (" + error +
+                "): the extract holds no roads a vehicle can use, or is not an OpenStreetMap "
+                "extract";
+        return false;
+    }
     std::string dump;
     if (!trv::CaptureProcessOutput({"filedumper", dirOption, "--dump-osm"}, dump)) {
         error = "filedumper cannot read the prepared road data in " + folder;
@@ -132,7 +292,8 @@ bool PrepareRoadData(const std::string& extract, const std::string& folder, bool
     std::istringstream stream(dump);
     info.hasAnchor = FindRoadDataAnchor(stream, info.anchorLongitude, info.anchorLatitude);
     if (!info.hasAnchor) {
-        error = "the extract holds no road junction: " + extract;
+        error = "the extract holds no road junction: " + extract +
+                "; take an extract of a region with roads";
         return false;
     }
     if (!WriteRoadDataInfo(folder, info)) {

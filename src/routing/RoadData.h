@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <string>
+#include <string_view>
 
 // Road data from an OpenStreetMap extract: the road-network library's planetsplitter writes the
 // routing database into a folder, which then records the extract and an anchor point.
@@ -15,3 +17,18 @@ bool FindRoadDataAnchor(std::istream& dump, double& longitude, double& latitude)
 // the tools' own output is dropped. False, with the reason in `error`, when a tool fails.
 bool PrepareRoadData(const std::string& extract, const std::string& folder, bool quiet,
                      std::string& error);
+
+// The files of the routing database, in the order the library loads them.
+inline constexpr const char* kRoadDataFiles[] = {"nodes.mem", "segments.mem", "ways.mem",
+                                                 "relations.mem"};
+
+// Whether one file of the routing database is whole: `head` holds its first bytes (as many as
+// there are, up to 16), `size` its length, which must be what its header's counts need as the
+// library writes the file. False, with the reason, otherwise.
+bool CheckRoadDataFile(std::string_view name, std::string_view head, std::uintmax_t size,
+                       std::string& error);
+
+// Every file of the routing database in `folder`, present and whole, checked before the library
+// maps them (a cut file would crash it). False with a message naming the folder or the file and
+// what to do.
+bool CheckRoadDataFolder(const std::string& folder, std::string& error);

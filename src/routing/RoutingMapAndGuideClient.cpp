@@ -83,17 +83,20 @@ bool CRoutingMapAndGuide::EspabilaMatriz(const std::string& roadFolder,
         configuration.Read();
         folder = configuration.nodeGraphPath;
     }
+    m_RoadFolder = folder;
     if (!m_pRouting)
         m_pRouting = std::make_unique<RoutinoEngine>();
     std::string error;
     if (!m_pRouting->IsOpen() && !m_pRouting->Open(folder, error)) {
-        // Without road data the callers use straight lines; say so once.
+        // Without road data the matrices are straight lines, which they say themselves.
         if (!m_bNoRoadDataTraced)
             TRV_TRACE(1, "CRoutingMapAndGuide::EspabilaMatriz",
                       "Sin datos de carreteras en [%s]: %s", folder.c_str(), error.c_str());
         m_bNoRoadDataTraced = true;
+        m_RoadDataProblem = error;
         return false;
     }
+    m_RoadDataProblem.clear();
     ReleaseRoute(m_pMatrixRoute);
     ReleaseRoute(m_pSingleRoute);
     ReloadStreetModel(planRoadEditorDb);
@@ -581,9 +584,8 @@ TEngineProfile ReadRouteProfile(const std::string& speedFile)
     return MakeRouteProfile(table, UserParameters());
 }
 
-bool CRoutingMapAndGuide::SetRouteOptions(int /*route*/)
+TEngineProfile CRoutingMapAndGuide::RouteProfile()
 {
-    TRV_TRACE(2, "CRoutingMapAndGuide::SetRouteOptions", "SetRouteOptions");
     const TEngineProfile profile = ReadRouteProfile(SpeedFile());
     // The road data knows neither tolls nor hazardous-goods closures: say so once.
     if (profile.avoidTolls && !m_bTollTraced) {
@@ -596,6 +598,13 @@ bool CRoutingMapAndGuide::SetRouteOptions(int /*route*/)
                   "Las restricciones de mercancías peligrosas no se aplican");
         m_bHazardTraced = true;
     }
+    return profile;
+}
+
+bool CRoutingMapAndGuide::SetRouteOptions(int /*route*/)
+{
+    TRV_TRACE(2, "CRoutingMapAndGuide::SetRouteOptions", "SetRouteOptions");
+    const TEngineProfile profile = RouteProfile();
     TRV_TRACE(2, "CRoutingMapAndGuide::SetRouteOptions", "Speeds y blocks tolls");
     std::string error;
     if (!m_pRouting || !m_pRouting->SetProfile(profile, error)) {

@@ -3,6 +3,7 @@
 #include "routing/RoadEditorDb.h"
 #include "routing/Routing.h"
 #include "routing/RoutingEngine.h"
+#include "routing/SchNodesList.h"
 
 #include <atomic>
 #include <cstdint>
@@ -72,6 +73,10 @@ class CRoutingMapAndGuide : public CRouting, private RoutingEngineEvents
     void SetUsePlanSpeedFile(bool use) { m_bPlanSpeedFile = use; }
     // The speed file routes read.
     std::string SpeedFile() const;
+
+    // The profile of every route and matrix, from the speed file and the parameters: what the
+    // engine and the matrix workers are given.
+    TEngineProfile RouteProfile();
 
     int KillAndReleaseEverything(int kind, bool release) override;
     void AdviseEvents() override;
@@ -143,8 +148,12 @@ class CRoutingMapAndGuide : public CRouting, private RoutingEngineEvents
     // Reads one worker's output of `rows` origins into the cells of nodes (offset + r, c);
     // false, writing nothing, when the file is not what was asked.
     bool ReadMatrixOutput(const std::string& path, int rows, int& offset);
-    // Empties every negative cell, clears its routed pair and counts both nodes as pending.
+    // Gives every negative cell the straight-line estimate, clears its routed pair, counts both
+    // nodes as pending, and lists the nodes the roads do not reach.
     void ComprobarNegativos(const std::vector<int>& nodes, std::vector<TPendingNode>* pending);
+    // The last matrix's nodes by node index, each checked unless the roads do not reach it: what
+    // the node error dialog offers to put right.
+    const CCheckedNodesList& CheckedNodes() const { return m_CheckedNodes; }
     void FillMatrixFromArrays(const std::vector<double>& metres, const std::vector<double>& units,
                               int columns);
     // The watcher: restarts stalled or dead workers, reports the average progress and sets
@@ -177,6 +186,13 @@ class CRoutingMapAndGuide : public CRouting, private RoutingEngineEvents
                         int columns) override;
 
   private:
+    // Straight lines where roads were configured, said once per matrix through the message, the
+    // progress caption and the trace.
+    void SayStraightLines(const std::string& reason);
+    void SayStraightLinesFor(const std::vector<std::string>& lines);
+    // Checks the nodes of failed pairs on the roads, records them in the checked list and says
+    // which ones the roads do not reach.
+    void ListUnroutableNodes(std::vector<int> failing);
     void GetRouteCalculated(int route);
     void ReleaseRoute(int& slot);
     void HideProgress();
@@ -196,6 +212,11 @@ class CRoutingMapAndGuide : public CRouting, private RoutingEngineEvents
     CBoolTable* m_pRoutedPairs = nullptr;
     std::vector<TPendingNode>* m_pPendingNodes = nullptr;
     std::string m_MatrixWorkerPath;
+    // The road data EspabilaMatriz opened: the matrix workers route on it.
+    std::string m_RoadFolder;
+    // Why EspabilaMatriz found no usable road data.
+    std::string m_RoadDataProblem;
+    CCheckedNodesList m_CheckedNodes;
     TMatrixWorkerSettings m_WorkerSettings;
     bool m_bWorkerSettingsSet = false;
     // The running workers' process ids, by worker; the watcher restarts them.

@@ -5,6 +5,7 @@
 #include "platform/OleDate.h"
 #include "platform/Profile.h"
 #include "platform/Text.h"
+#include "routing/RoadData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,6 +88,21 @@ std::map<std::string, Routino_UserProfile>& PackageProfiles()
 {
     static std::map<std::string, Routino_UserProfile> profiles;
     return profiles;
+}
+
+// The package profile with its likings taken out: every road the vehicle may use is preferred
+// alike, and a property is neither sought nor avoided unless the profile bars roads with or
+// without it. The quickest route is then the one of least time and the shortest the one of least
+// distance, as the route's options ask.
+Routino_UserProfile NeutralPreferences(Routino_UserProfile user)
+{
+    for (int highway = 1; highway <= ROUTINO_HIGHWAY_FERRY; ++highway)
+        if (user.highway[highway] > 0.0f)
+            user.highway[highway] = 1.0f;
+    for (int property = 1; property <= ROUTINO_PROPERTY_BICYCLEROUTE; ++property)
+        if (user.props[property] > 0.0f && user.props[property] < 1.0f)
+            user.props[property] = 0.5f;
+    return user;
 }
 
 std::string Percent(float preference)
@@ -267,6 +283,10 @@ bool RoutinoEngine::Open(const std::string& folder, std::string& error)
         }
         if (library.database != nullptr)
             Routino_UnloadDatabase(library.database);
+        library.database = nullptr;
+        // The library maps the files as they are: a cut one would crash the first route.
+        if (!CheckRoadDataFolder(folder, error))
+            return;
         library.database = Routino_LoadDatabase(folder.c_str(), nullptr);
         if (library.database == nullptr) {
             error = ErrorDescription(Routino_errno) + " in " + folder;
@@ -276,8 +296,10 @@ bool RoutinoEngine::Open(const std::string& folder, std::string& error)
         library.profile = nullptr;
         opened = true;
     });
-    if (!opened)
+    if (!opened) {
+        opened_ = false;
         return false;
+    }
     info_ = ReadRoadDataInfo(folder);
     opened_ = true;
     // A usable profile until the route options give their own.
@@ -297,17 +319,14 @@ bool RoutinoEngine::SetProfile(const TEngineProfile& profile, std::string& error
                 ErrorDescription(ROUTINO_ERROR_NO_SUCH_PROFILE) + " \"" + profile.vehicle + "\"";
             return;
         }
-        Routino_UserProfile user = base->second;
-        float bestPreference = 0.0f;
-        for (int road = 0; road < ROAD_CLASS_COUNT; ++road)
-            bestPreference = std::max(bestPreference, user.highway[road + 1]);
+        Routino_UserProfile user = NeutralPreferences(base->second);
         for (int road = 0; road < ROAD_CLASS_COUNT; ++road) {
             // The road classes follow the library's highway numbering from motorway on.
             const int highway = ROUTINO_HIGHWAY_MOTORWAY + road;
             if (profile.speeds[road] > 0.0f)
                 user.speed[highway] = profile.speeds[road];
-            if (profile.allClasses && user.highway[highway] <= 0.0f)
-                user.highway[highway] = bestPreference;
+            if (profile.allClasses)
+                user.highway[highway] = 1.0f;
         }
         const std::filesystem::path file =
             std::filesystem::temp_directory_path() /

@@ -1,5 +1,5 @@
 // The matrix worker's input and output files: one parser each, the output checked against the
-// size the first two words ask for.
+// size the first two words ask for, the input's routing settings written back as they were read.
 
 #include "FuzzSupport.h"
 #include "routing/MatrixWorker.h"
@@ -12,10 +12,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* bytes = reinterpret_cast<const char*>(data);
     std::vector<TRoutingPoint> origins;
     std::vector<TRoutingPoint> nodes;
+    TMatrixRouting routing;
     std::string error;
-    if (ParseMatrixInput(bytes, size, origins, nodes, error)) {
+    if (ParseMatrixInput(bytes, size, origins, nodes, routing, error)) {
         TRV_FUZZ_CHECK(origins.size() <= nodes.size());
-        TRV_FUZZ_CHECK(size == 8 + 8 * (origins.size() + nodes.size()));
+        TRV_FUZZ_CHECK(size >= 12 + 8 * (origins.size() + nodes.size()));
+        TMatrixRouting again;
+        TRV_FUZZ_CHECK(ParseMatrixRouting(FormatMatrixRouting(routing), again, error));
+        TRV_FUZZ_CHECK(FormatMatrixRouting(again) == FormatMatrixRouting(routing));
     }
     if (size < 8)
         return 0;

@@ -84,33 +84,75 @@ TEST(MatrixWorkerTest, OriginsSplitIntoContiguousBlocks)
     }
 }
 
-TEST(MatrixWorkerTest, InputFileHoldsTheBlocksOriginsThenEveryNode)
+// Routing settings unlike every default, so a field lost on the way shows.
+TMatrixRouting SampleRouting()
+{
+    TMatrixRouting routing;
+    routing.roadFolder = "/srv/roads=1";
+    routing.roadEditorDb = "/srv/ACME_RE5.mdb";
+    routing.profile.vehicle = "hgv";
+    for (int road = 0; road < ROAD_CLASS_COUNT; ++road)
+        routing.profile.speeds[static_cast<std::size_t>(road)] = 10.5f + static_cast<float>(road);
+    routing.profile.quickest = false;
+    routing.profile.allClasses = true;
+    routing.profile.avoidTolls = true;
+    routing.profile.hazardousGoods = true;
+    return routing;
+}
+
+TEST(MatrixWorkerTest, InputFileHoldsTheBlocksOriginsEveryNodeAndTheRoutingSettings)
 {
     trv::test::TempFolder folder;
     const std::vector<TRoutingPoint> nodes{{1, 2}, {3, 4}, {-5, 6}};
     const std::string path = folder.File("Mx_In_1.dat");
-    ASSERT_TRUE(WriteMatrixInput(path, nodes, {1, 2}));
-    EXPECT_EQ(ReadAll(path), Bytes({2, 3, 3, 4, -5, 6, 1, 2, 3, 4, -5, 6}));
+    const TMatrixRouting routing = SampleRouting();
+    ASSERT_TRUE(WriteMatrixInput(path, nodes, {1, 2}, routing));
+    const std::string settings = FormatMatrixRouting(routing);
+    EXPECT_EQ(ReadAll(path),
+              Bytes({2, 3, 3, 4, -5, 6, 1, 2, 3, 4, -5, 6, static_cast<int32_t>(settings.size())}) +
+                  settings);
     std::vector<TRoutingPoint> origins;
     std::vector<TRoutingPoint> read;
+    TMatrixRouting readRouting;
     std::string error;
-    ASSERT_TRUE(ReadMatrixInput(path, origins, read, error)) << error;
+    ASSERT_TRUE(ReadMatrixInput(path, origins, read, readRouting, error)) << error;
     ASSERT_EQ(origins.size(), 2u);
     EXPECT_EQ(origins[1].x, -5);
     ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(read[2].y, 6);
-    EXPECT_FALSE(WriteMatrixInput(path, nodes, {2, 2})); // past the last node
+    EXPECT_EQ(readRouting.roadFolder, routing.roadFolder);
+    EXPECT_EQ(readRouting.roadEditorDb, routing.roadEditorDb);
+    EXPECT_EQ(readRouting.profile.vehicle, "hgv");
+    EXPECT_EQ(readRouting.profile.speeds, routing.profile.speeds);
+    EXPECT_FALSE(readRouting.profile.quickest);
+    EXPECT_TRUE(readRouting.profile.allClasses);
+    EXPECT_TRUE(readRouting.profile.avoidTolls);
+    EXPECT_TRUE(readRouting.profile.hazardousGoods);
+    EXPECT_FALSE(WriteMatrixInput(path, nodes, {2, 2}, routing)); // past the last node
+    TMatrixRouting broken = routing;
+    broken.roadFolder = "/srv/roads\nVehicle=motorcar"; // would read back as another vehicle
+    EXPECT_FALSE(WriteMatrixInput(path, nodes, {0, 1}, broken));
 
+    const std::string good = FormatMatrixRouting(routing);
+    const auto withSettings = [](const std::string& text) {
+        return Bytes({1, 1, 7, 7, 7, 7, static_cast<int32_t>(text.size())}) + text;
+    };
     const std::string bad[] = {
-        Bytes({1}),                               // no node count
-        Bytes({1, 1, 7, 7}),                      // short of the node
-        Bytes({1, 1, 7, 7, 7, 7, 9}),             // a word too many
-        Bytes({-1, 1, 7, 7}),                     // negative origins
-        Bytes({2, 1, 7, 7, 7, 7, 7, 7}),          // more origins than nodes
-        Bytes({0x40000000, 0x40000000, 0, 0, 0}), // counts no file can hold
+        Bytes({1}),                                         // no node count
+        Bytes({1, 1, 7, 7}),                                // short of the node
+        Bytes({1, 1, 7, 7, 7, 7}),                          // no settings
+        Bytes({1, 1, 7, 7, 7, 7, 40}) + good.substr(0, 10), // settings cut short
+        withSettings(good) + "x",                           // a byte too many
+        Bytes({-1, 1, 7, 7}),                               // negative origins
+        Bytes({2, 1, 7, 7, 7, 7, 7, 7}),                    // more origins than nodes
+        Bytes({0x40000000, 0x40000000, 0, 0, 0}),           // counts no file can hold
+        withSettings("RoadFolder=/r\nVehicle=hgv\n"),       // no speeds
+        withSettings(good + "Colour=red\n"),                // a key nobody reads
+        withSettings(good + "Quickest=yes\n"),              // a flag that is no flag
+        withSettings(good + "Speeds=1,2\n"),                // too few speeds
     };
     for (const std::string& data : bad) {
-        EXPECT_FALSE(ParseMatrixInput(data.data(), data.size(), origins, read, error));
+        EXPECT_FALSE(ParseMatrixInput(data.data(), data.size(), origins, read, readRouting, error));
         EXPECT_FALSE(error.empty());
     }
 }
@@ -278,7 +320,7 @@ TEST_F(MatrixComputationTest, EngineMatrixFillsTheRowsOfTheTranslation)
     EXPECT_EQ(matrix.Cell(1, 1).km, 0.0f);
 }
 
-TEST_F(MatrixComputationTest, NegativeCellIsEmptiedUnroutedAndPending)
+TEST_F(MatrixComputationTest, NegativeCellGetsTheStraightLineUnroutedAndPending)
 {
     FakeMatrixProvider fake;
     const std::vector<int> nodes = Nodes({{2.0, 41.0}, {2.1, 41.0}, {2.2, 41.0}});
@@ -290,8 +332,9 @@ TEST_F(MatrixComputationTest, NegativeCellIsEmptiedUnroutedAndPending)
     fake.provider->SetMatrixTargets(&routed, &pending);
     CDistancesArray matrix;
     ASSERT_TRUE(fake.provider->CalculateMatrix(2, nodes, matrix, date, 0, 0));
-    EXPECT_EQ(matrix.Cell(1, 2).km, 0.0f);
-    EXPECT_EQ(matrix.Cell(1, 2).minutes, 0);
+    // 0.1 degree of longitude at 41 N, never a free trip.
+    EXPECT_NEAR(matrix.Cell(1, 2).km, 8.4f, 0.1f);
+    EXPECT_GT(matrix.Cell(1, 2).minutes, 0);
     EXPECT_EQ(routed.GetBit(2, 1), 0);
     EXPECT_EQ(routed.GetBit(1, 2), 1);
     EXPECT_EQ(fake.provider->m_bNegativeCells.load(), 1);

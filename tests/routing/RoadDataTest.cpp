@@ -1,8 +1,12 @@
 #include "routing/RoadData.h"
 
+#include "ClassNodes.h"
 #include "KLV/AppGlobals.h"
 #include "RoadFixture.h"
 #include "TempFolder.h"
+#include "platform/Progress.h"
+#include "platform/UserPrompt.h"
+#include "routing/RoutingContext.h"
 #include "routing/RoutingMapAndGuideClient.h"
 #include "routing/RoutinoEngine.h"
 
@@ -10,6 +14,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -64,6 +69,141 @@ TEST(RoadDataTest, PreparedFolderRecordsTheExtractAndAnAnchorOnTheMainNetwork)
 
     EXPECT_FALSE(PrepareRoadData(folder.File("none.osm"), roads, true, error));
     EXPECT_NE(error.find("none.osm"), std::string::npos);
+}
+
+// The fixture's road data copied into a folder of the test's own, `cut` (when given) cut to
+// `keep` bytes.
+std::string CopyOfTheFixture(const trv::test::TempFolder& folder, const std::string& cut = "",
+                             std::uintmax_t keep = 0)
+{
+    const std::filesystem::path copy = folder.Path() / "roads";
+    std::filesystem::copy(trv::test::RoadFixture::Folder(), copy);
+    if (!cut.empty())
+        std::filesystem::resize_file(copy / cut, keep);
+    return copy.string();
+}
+
+TEST(RoadDataTest, FilesAreWholeOnlyAtTheSizeTheirHeadersNeed)
+{
+    ASSERT_FALSE(trv::test::RoadFixture::Folder().empty());
+    for (const char* name : kRoadDataFiles) {
+        SCOPED_TRACE(name);
+        const std::string bytes = trv::test::ReadFileBytes(
+            std::filesystem::path(trv::test::RoadFixture::Folder()) / name);
+        const std::string_view head = std::string_view(bytes).substr(0, 16);
+        std::string error;
+        EXPECT_TRUE(CheckRoadDataFile(name, head, bytes.size(), error)) << error;
+        // The ways' names end the file; a byte fewer is still a shorter name.
+        if (std::string_view(name) != "ways.mem")
+            EXPECT_FALSE(CheckRoadDataFile(name, head, bytes.size() - 1, error));
+        EXPECT_FALSE(CheckRoadDataFile(name, head.substr(0, 3), bytes.size(), error));
+        EXPECT_FALSE(error.empty());
+    }
+    struct Case
+    {
+        const char* name;
+        std::string head;
+        std::uintmax_t size;
+    };
+    const auto words = [](std::initializer_list<uint32_t> values) {
+        std::string bytes;
+        for (const uint32_t value : values)
+            bytes.append(reinterpret_cast<const char*>(&value), 4);
+        return bytes;
+    };
+    const Case refused[] = {
+        {"nodes.mem", words({1, 2, 0x00010001, 0}), 16 + 8 + 12}, // more super-nodes than nodes
+        {"nodes.mem", words({1, 0, 0x00010000, 0}), 16 + 4 + 12}, // no longitude bins
+        {"segments.mem", words({1, 0, 2}), 12 + 20},              // more normal than all
+        {"ways.mem", words({2, 0, 0}), 12 + 2 * 16},              // no byte of names
+        {"relations.mem", words({1}), 4 + 15},                    // cut in the record
+        {"other.mem", words({0}), 4},                             // not a file of the library
+    };
+    for (const Case& c : refused) {
+        std::string error;
+        EXPECT_FALSE(CheckRoadDataFile(c.name, c.head, c.size, error)) << c.name;
+    }
+    std::string error;
+    EXPECT_TRUE(CheckRoadDataFile("nodes.mem", words({1, 1, 0x00010001, 0}), 16 + 8 + 12, error));
+    EXPECT_TRUE(CheckRoadDataFile("ways.mem", words({2, 0, 0}), 12 + 2 * 16 + 1, error));
+}
+
+// Keeps the last caption the work showed.
+class CaptionProgress : public trv::Progress
+{
+  public:
+    CaptionProgress() : previous_(trv::InstallProgress(this)) {}
+    ~CaptionProgress() override { trv::InstallProgress(previous_); }
+    void SetCaption(std::string_view text) override { caption = text; }
+    std::string caption;
+
+  private:
+    trv::Progress* previous_;
+};
+
+// A cut file used to crash the program at the first route; it is now refused by name, and the
+// matrix says it is made of straight lines.
+TEST(RoadDataTest, CutRoadDataIsRefusedNamingTheFileAndGivesStraightLines)
+{
+    ASSERT_FALSE(trv::test::RoadFixture::Folder().empty());
+    for (const char* file : {"segments.mem", "nodes.mem", "ways.mem", "relations.mem"}) {
+        SCOPED_TRACE(file);
+        trv::test::TempFolder folder;
+        const std::string roads = CopyOfTheFixture(folder, file, 2);
+        trv::RecordingUserPrompt prompt;
+        CaptionProgress progress;
+        ResetRoutingContext();
+        const std::vector<int> nodes = AddClassNodes({{2.001, 41.0002}, {2.099, 41.0002}});
+        CRoutingMapAndGuide provider;
+        EXPECT_FALSE(provider.EspabilaMatriz(roads));
+        CDistancesArray matrix;
+        EXPECT_TRUE(provider.CalculateMatrix(1, nodes, matrix, trv::OleDate(46000.0), 0, 0));
+        EXPECT_EQ(matrix.GetStraightLineFlag(), 1);
+        EXPECT_GT(matrix.Cell(0, 1).km, 8.0f);
+        ASSERT_EQ(prompt.calls.size(), 1u);
+        EXPECT_EQ(prompt.calls[0].key, "StraightLineDistancesUsed");
+        EXPECT_NE(prompt.calls[0].text.find(roads + "/" + file), std::string::npos)
+            << prompt.calls[0].text;
+        EXPECT_EQ(progress.caption, prompt.calls[0].text);
+    }
+    ResetRoutingContext();
+    // A whole copy opens, and a missing file is named too.
+    trv::test::TempFolder folder;
+    const std::string roads = CopyOfTheFixture(folder);
+    std::string error;
+    EXPECT_TRUE(CheckRoadDataFolder(roads, error)) << error;
+    std::filesystem::remove(std::filesystem::path(roads) / "ways.mem");
+    EXPECT_FALSE(CheckRoadDataFolder(roads, error));
+    EXPECT_NE(error.find("ways.mem"), std::string::npos);
+}
+
+TEST(RoadDataTest, ExtractsWithoutRoadsAreRefusedWithOurOwnMessageLeavingNoTemporaryFiles)
+{
+    trv::test::TempFolder folder;
+    struct Case
+    {
+        const char* name;
+        const char* content;
+    };
+    const Case cases[] = {
+        {"empty.osm.pbf", ""},
+        {"nothing.osm", "<?xml version='1.0'?>\n<osm version='0.6'>\n<node id='1' lat='1' "
+                        "lon='1'/>\n</osm>\n"},
+        {"buildings.osm", "<?xml version='1.0'?>\n<osm version='0.6'>\n<node id='1' lat='1' "
+                          "lon='1'/>\n<node id='2' lat='1.001' lon='1'/>\n<way id='3'><nd "
+                          "ref='1'/><nd ref='2'/><tag k='building' v='yes'/></way>\n</osm>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string roads = folder.File(std::string("roads_") + c.name);
+        std::string error;
+        EXPECT_FALSE(PrepareRoadData(folder.Write(c.name, c.content), roads, true, error));
+        EXPECT_NE(error.find(c.name), std::string::npos) << error;
+        EXPECT_EQ(error.find("mmap"), std::string::npos) << error;
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(roads, ignored))
+            EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+    }
 }
 
 // The road-editor database the provider opens, in a program folder of the test's own.

@@ -1,6 +1,7 @@
 #include "routing/RoutinoEngine.h"
 
 #include "../KLV/TraceCapture.h"
+#include "ReferenceRouter.h"
 #include "RoadFixture.h"
 #include "params/Parameters.h"
 #include "params/SpeedTable.h"
@@ -9,9 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
-#include <sstream>
 #include <string>
 
 // The road-network library keeps or loses small blocks of its own (file names of road data that
@@ -45,49 +44,6 @@ std::unique_ptr<CRoutingMapAndGuide> ReadyProvider()
     return provider;
 }
 
-struct Reference
-{
-    double km = -1.0;
-    double minutes = -1.0;
-};
-
-// The library's own router on the same road data and profile: total km and minutes of its last
-// itinerary line.
-Reference ReferenceRoute(const std::string& vehicle, const TEngineProfile& profile, double lon1,
-                         double lat1, double lon2, double lat2)
-{
-    static const char* const classes[ROAD_CLASS_COUNT] = {"motorway",    "trunk",    "primary",
-                                                          "secondary",   "tertiary", "unclassified",
-                                                          "residential", "service",  "track"};
-    std::ostringstream command;
-    command << "routino-router --dir=" << RoadFixture::Folder()
-            << " --profiles=" << RoutinoEngine::DataFolder()
-            << "/profiles.xml --translations=" << RoutinoEngine::DataFolder()
-            << "/translations.xml --profile=" << vehicle
-            << (profile.quickest ? " --quickest" : " --shortest")
-            << " --oneway=1 --turns=1 --output-text-all --output-stdout";
-    for (int road = 0; road < ROAD_CLASS_COUNT; ++road)
-        command << " --speed-" << classes[road] << "=" << profile.speeds[road];
-    command.precision(10);
-    command << " --lon1=" << lon1 << " --lat1=" << lat1 << " --lon2=" << lon2 << " --lat2=" << lat2
-            << " 2>/dev/null";
-    Reference reference;
-    FILE* pipe = ::popen(command.str().c_str(), "r");
-    if (pipe == nullptr)
-        return reference;
-    char line[512];
-    std::string last;
-    while (std::fgets(line, sizeof line, pipe) != nullptr)
-        if (line[0] != '#')
-            last = line;
-    ::pclose(pipe);
-    // Latitude, longitude, node, type, section km, section minutes, total km, total minutes.
-    std::istringstream fields(last);
-    std::string skip;
-    fields >> skip >> skip >> skip >> skip >> skip >> skip >> reference.km >> reference.minutes;
-    return reference;
-}
-
 TEST(RoutinoEngineTest, SynchronousCellsMatchTheLibrarysRouter)
 {
     const std::unique_ptr<CRoutingMapAndGuide> provider = ReadyProvider();
@@ -115,8 +71,8 @@ TEST(RoutinoEngineTest, SynchronousCellsMatchTheLibrarysRouter)
         TDistanceCell cell;
         ASSERT_TRUE(
             provider->CalculaDistanciaSincrona(pair.lon1, pair.lat1, pair.lon2, pair.lat2, cell));
-        const Reference reference =
-            ReferenceRoute(profile.vehicle, profile, pair.lon1, pair.lat1, pair.lon2, pair.lat2);
+        const trv::test::ReferenceRoute reference = trv::test::RouteByTheLibrarysRouter(
+            RoadFixture::Folder(), profile, pair.lon1, pair.lat1, pair.lon2, pair.lat2);
         ASSERT_GT(reference.km, 0.0);
         EXPECT_NEAR(cell.km, reference.km, 0.01);
         // The router prints minutes to a tenth; ours are whole minutes rounded half up.

@@ -16,6 +16,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "trevantor-roads: %s\n", error.c_str());
         return 1;
     }
-    std::printf("Road data ready in %s\n", argv[2]);
+    std::printf("Road data ready in %s\nName it in Config.ini beside trevantor: NodeGraphPath=%s "
+                "under [Configuration] (the default is the folder grafo.grf there).\n",
+                argv[2], argv[2]);
     return 0;
 }
