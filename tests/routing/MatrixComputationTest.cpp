@@ -8,6 +8,7 @@
 #include "params/Parameters.h"
 #include "platform/Profile.h"
 #include "platform/Progress.h"
+#include "platform/UserPrompt.h"
 #include "routing/MatrixWorker.h"
 #include "routing/RoutingContext.h"
 #include "routing/RoutingMapAndGuideClient.h"
@@ -345,14 +346,24 @@ TEST_F(MatrixComputationTest, NegativeCellGetsTheStraightLineUnroutedAndPending)
     EXPECT_EQ(pending[1].count, 1);
 }
 
-TEST_F(MatrixComputationTest, WithoutRoadDataTheClassIsStraightLine)
+// Straight lines where roads were asked for are said to the planner, each time a matrix is made
+// of them, naming what was missing.
+TEST_F(MatrixComputationTest, WithoutRoadDataTheClassIsStraightLineAndSaysSo)
 {
-    CRoutingMapAndGuide provider(nullptr);
+    trv::test::TempFolder empty;
+    trv::RecordingUserPrompt prompt;
+    CRoutingMapAndGuide provider;
+    EXPECT_FALSE(provider.EspabilaMatriz(empty.File("roads")));
     const std::vector<int> nodes = Nodes({{2.0, 41.0}, {2.1, 41.0}});
-    CDistancesArray matrix;
-    EXPECT_TRUE(provider.CalculateMatrix(1, nodes, matrix, date, 0, 0));
-    EXPECT_EQ(matrix.GetStraightLineFlag(), 1);
-    EXPECT_GT(matrix.Cell(0, 1).km, 8.0f);
+    for (int run = 1; run <= 2; ++run) {
+        CDistancesArray matrix;
+        EXPECT_TRUE(provider.CalculateMatrix(1, nodes, matrix, date, 0, 0));
+        EXPECT_EQ(matrix.GetStraightLineFlag(), 1);
+        EXPECT_GT(matrix.Cell(0, 1).km, 8.0f);
+        ASSERT_EQ(prompt.calls.size(), static_cast<std::size_t>(run));
+        EXPECT_EQ(prompt.calls.back().key, "StraightLineDistancesUsed");
+        EXPECT_NE(prompt.calls.back().text.find(empty.File("roads")), std::string::npos);
+    }
 }
 
 TEST_F(MatrixComputationTest, WorkerOutputsLandAtTheirOffsetWithOneCorrection)
