@@ -358,7 +358,7 @@ BENCHMARK(BM_RoadMatrix)
 BENCHMARK(BM_CommandLineRouter)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ExtractMatrix)
     ->Apply(ExtractWorkerCounts)
-    ->Iterations(3)
+    ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
