@@ -454,7 +454,7 @@ TEST_F(OrdersAppendTest, LinesKeepThePlannersOrderAndDistancesAreNotRescaled)
 
 namespace {
 
-// The sample company's orders and their companions, read through the program's definitions.
+// A small company's orders and their companions, read through the program's definitions.
 class OrdersFilesTest : public OrdersImportTest
 {
   protected:
@@ -477,9 +477,9 @@ class OrdersFilesTest : public OrdersImportTest
     CFetchRecordSource definitions;
 };
 
-TEST_F(OrdersFilesTest, TheSampleOrdersImportWithTheirCompanions)
+TEST_F(OrdersFilesTest, ASmallCompanysOrdersImportWithTheirCompanions)
 {
-    request.file = std::string(TRV_TEST_DATA_DIR) + "/../../samples/Demo/Orders.ord";
+    request.file = std::string(TRV_TEST_DATA_DIR) + "/small-company/Orders.ord";
     ASSERT_EQ(Orders().GeneralImport(definitions, request), 1);
     EXPECT_EQ(messages.GetSize(), 0);
     // The definition's key joins an order's consecutive lines into one record.

@@ -764,10 +764,10 @@ TEST_F(FleetFilesTest, TheProgressNamesTheFileRead)
     }
 }
 
-// The sample company's fleet is what a new planner imports first: it must read whole.
-TEST_F(FleetFilesTest, TheSampleFleetImports)
+// A small company's fleet, as a planner's first import: it must read whole.
+TEST_F(FleetFilesTest, ASmallCompanysFleetImports)
 {
-    request.file = std::string(TRV_TEST_DATA_DIR) + "/../../samples/Demo/Fleet.veh";
+    request.file = std::string(TRV_TEST_DATA_DIR) + "/small-company/Fleet.veh";
     request.messages = &messages;
     ASSERT_TRUE(Fleet().GeneralImport(definitions, request));
     EXPECT_EQ(messages.GetSize(), 0);

@@ -292,7 +292,7 @@ TEST(BundledConfigurationTest, SampleCompanyLoads)
     trv::ClearProfileCache();
     ResetParameterFilePaths();
     ResetUserParameters();
-    ParamsFilePath = company + "Params.ini";
+    ParamsFilePath = company + "DemoParams.ini";
     ShowParamsFilePath = company + "ShowParams.ini";
     CustomPntTableFilePath = company + "CustomTablaPen.txt";
     SpeedTableFilePath = company + "SpeedTable.ini";
@@ -307,7 +307,13 @@ TEST(BundledConfigurationTest, SampleCompanyLoads)
     ASSERT_TRUE(p.Load());
     EXPECT_TRUE(prompt.calls.empty());
     EXPECT_EQ(p.WTFrom, 330);
-    EXPECT_EQ(p.Profile, "STANDARD");
+    // A batch run that loads its data by itself, over days with the customers' days off, on
+    // compartment trailers.
+    EXPECT_EQ(p.AutomaticLoad, 1);
+    EXPECT_EQ(p.SchedulingTime, 1);
+    EXPECT_EQ(p.DayOff, 1);
+    EXPECT_EQ(p.Profile, "TANKS");
+    EXPECT_EQ(p.Tanks, 1);
     EXPECT_EQ(p.DeliveryProblem, 1);
     EXPECT_EQ(p.PenaltyTable.GetCount(), 5);
     // Row 4 comes from the company's own penalty file at a quarter of the standard rate.
