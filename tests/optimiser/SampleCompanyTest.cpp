@@ -43,6 +43,7 @@ namespace fs = std::filesystem;
 const fs::path kRepository = fs::path(TRV_TEST_DATA_DIR) / ".." / "..";
 const trv::OleDate kMonday(2027, 3, 1); // "DATE" of DemoBatch.ini
 constexpr int kPlanningDays = 3;        // its "SCHEDULING_PERIOD"
+const trv::OleDate kWednesday(2027, 3, 3);
 
 // Runs the generator into `output` and returns the counts it printed ("name=value" lines).
 std::map<std::string, int> RunGenerator(const fs::path& output)
@@ -191,7 +192,9 @@ TEST_F(SampleCompanyTest, ImportsThroughTheCompanysDefinitionsAsThePrintedCounts
         towns.insert(customer.city);
         twoWindows += customer.openingHours.GetSize() == 2 ? 1 : 0;
         unlocated += customer.IsLocated() ? 0 : 1;
+        // From and to days inside the three days planned.
         EXPECT_FALSE(order->plan.fromDay < kMonday) << order->Text(ORDER_CODE);
+        EXPECT_FALSE(kWednesday < order->plan.toDay) << order->Text(ORDER_CODE);
     }
     EXPECT_EQ(lines, counts["order_lines"]);
     EXPECT_EQ(static_cast<int>(customers.size()), counts["customers"]);
