@@ -1,6 +1,12 @@
 #include "model/ModelDialogs.h"
 
+#include "KLV/AppGlobals.h"
+#include "KLV/Folders.h"
 #include "KLV/Trace.h"
+#include "platform/Profile.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -105,4 +111,17 @@ CFilterDialogFactory* InstallFilterDialogFactory(CFilterDialogFactory* factory)
     CFilterDialogFactory* previous = g_filters;
     g_filters = factory ? factory : &g_headlessFilters;
     return previous;
+}
+
+std::string FiltersFilePath()
+{
+    return GetTempFolder(0) + "Trevantor/" + trv::GetCompanyAlias() + "Filters.ini";
+}
+
+void ClearLastGeneralFilter()
+{
+    const std::string file = FiltersFilePath();
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ignored);
+    trv::WriteProfileString("KEEP_SAVED_GENERAL", "Last", "", file);
 }

@@ -112,3 +112,10 @@ class CRecordingFilterDialogFactory : public CFilterDialogFactory
 
 CFilterDialogFactory& GetFilterDialogFactory();
 CFilterDialogFactory* InstallFilterDialogFactory(CFilterDialogFactory* factory);
+
+// The company's filter file: its alias followed by "Filters.ini" in "Trevantor/" of the user's
+// temporary folder, where the filter dialogs keep the last filters.
+std::string FiltersFilePath();
+// Empties the last general filter ([KEEP_SAVED_GENERAL] "Last"), making the file's folder when
+// missing. A new plan and the resources import (after taking the filter over) call it.
+void ClearLastGeneralFilter();

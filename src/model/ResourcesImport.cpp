@@ -4,7 +4,6 @@
 #include "KLV/AppGlobals.h"
 #include "KLV/Fetch.h"
 #include "KLV/FetchFilter.h"
-#include "KLV/Folders.h"
 #include "KLV/Geodesy.h"
 #include "KLV/IniFiles.h"
 #include "KLV/Trace.h"
@@ -66,14 +65,11 @@ bool AskFilter(int filterKind, const std::string& extra, std::string& condition)
 // The filter file keeps the last general filter; the resources import takes it over as its own.
 void KeepLastGeneralFilter()
 {
-    const std::string file =
-        GetTempFolder(0) + "Trevantor/" + trv::GetCompanyAlias() + "Filters.ini";
+    const std::string file = FiltersFilePath();
     const std::string last = ReadIniString("KEEP_SAVED_GENERAL", "Last", file, "");
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ignored);
+    ClearLastGeneralFilter();
     if (!last.empty())
         trv::WriteProfileString("KEEP_SAVED_CUSTOMER_FILTERS_RESOURCES", "Last", last, file);
-    trv::WriteProfileString("KEEP_SAVED_GENERAL", "Last", "", file);
 }
 
 bool IsUnlocated(const TLocationData& location)
