@@ -38,7 +38,8 @@ bool RestartEngine(IRunContext& context, bool append, bool quiet)
     if (!NodesAndDistancesArray(context, nodesMissing, false, false, append, quiet))
         return false;
 
-    model.orders.CalculateFields(context.PlanningDate(), false, true);
+    model.orders.CalculateFields(context.PlanningDate(), false, true,
+                                 context.CalculatedOrderFields());
     RESTART_TRACE(2, "Antes de calcular No Combinables.");
     model.noCombinable.CalculaNoCombinables();
     RESTART_TRACE(2, "Antes de Inicia Relacionados en Gen");

@@ -195,7 +195,7 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
     BuildOrderWarehouseMatrix();
     START_TRACE(2, "Antes OrdersList.CalculateFields");
     fleet.pairs.CalculateAll();
-    model.orders.CalculateFields(date, false, true);
+    model.orders.CalculateFields(date, false, true, context.CalculatedOrderFields());
     model.orders.BuildOrderPairMatrix();
     START_TRACE(2, "Antes Resources.CalculateFields");
     fleet.pairs.CalculateAll();
@@ -233,7 +233,7 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
         model.orders.ResolveWarehouseIndexes();
         model.orders.SortOrderLines();
         START_TRACE(2, "Antes del segundo OrdersList.CalculateFields");
-        model.orders.CalculateFields(date, false, false);
+        model.orders.CalculateFields(date, false, false, context.CalculatedOrderFields());
         model.rejectionModel.InitRejections(model.orders.GetSize(), fleet.pairs.GetSize(),
                                             model.wareHouses.GetSize(), false, false, true);
         BuildRunOrderTables();

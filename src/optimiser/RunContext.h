@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class CFetch;
 class CLocator;
 class CNodeCheckUi;
 class CRouting;
@@ -40,6 +41,9 @@ class IRunContext
     virtual bool BatchMode() const = 0;
     // The engine the document runs, or none.
     virtual CTrevantorEngine* Engine() const = 0;
+    // The open definition of the company's calculated order fields, applied to every order's
+    // lines when the orders are derived for a run; none when the company has none.
+    virtual CFetch* CalculatedOrderFields() const = 0;
 
     // ---- Restart marks -------------------------------------------------------------------
     // The document asks for the start to be repeated (its data changed meanwhile).
@@ -120,6 +124,7 @@ class HeadlessRunContext : public IRunContext
     std::uint64_t Seed() const override { return seed; }
     bool BatchMode() const override { return batch; }
     CTrevantorEngine* Engine() const override { return engine; }
+    CFetch* CalculatedOrderFields() const override { return nullptr; }
 
     bool RestartRequested() const override { return restartRequested; }
     bool RestartInProgress() const override { return restartInProgress; }
