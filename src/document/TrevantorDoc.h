@@ -1,0 +1,227 @@
+#pragma once
+
+#include "containers/BoolTable.h"
+#include "containers/SimpleList.h"
+#include "containers/SmartArray.h"
+#include "document/DocumentCommands.h"
+#include "optimiser/RunContext.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class CFetch;
+class CLocatorMapGuide;
+class CModelNavigation;
+class CQueuedDispatcher;
+class CRoutingMapAndGuide;
+class CTrevantorEngine;
+class DocumentViews;
+
+// A node of the incumbent that still lacks real distances: five 32-bit words.
+struct TDistanceNodeRecord
+{
+    std::int32_t words[5] = {};
+};
+
+// The one open plan: the state of an optimisation run, the command target of every planning
+// command and the run context of the engine. The orders, resources, warehouses, matrices and
+// the node list are program-wide; the document resets, refreshes and saves them. Windows attach
+// through DocumentViews; without them (batch runs, tests) the document runs headless.
+class CTrevantorDoc : public QObject, public IRunContext
+{
+    Q_OBJECT
+
+  public:
+    // What a command does and, when it has rules beyond the table's, how its state is set.
+    struct TCommandHandler
+    {
+        std::function<void(unsigned id)> run;
+        std::function<void(TCommandUi& ui)> update;
+    };
+
+    // `views` (owned by the caller, alive while the document lives) may be null.
+    explicit CTrevantorDoc(DocumentViews* views = nullptr);
+    ~CTrevantorDoc() override;
+    CTrevantorDoc(const CTrevantorDoc&) = delete;
+    CTrevantorDoc& operator=(const CTrevantorDoc&) = delete;
+
+    // Starts a new, empty plan: the program-wide collections emptied in place, the run state
+    // and clock reset, the parameters loaded again. The document becomes g_pDoc.
+    bool OnNewDocument();
+    void SetModifiedFlag(bool modified) { m_bModified = modified; }
+    const std::string& GetTitle() const { return m_title; }
+    DocumentViews* Views() const { return m_views; }
+
+    // ---- Commands ----------------------------------------------------------------------------
+    // Gives a command of the table its handler (for a range, any id of it).
+    void SetCommandHandler(unsigned id, TCommandHandler handler);
+    // Runs the command's handler; false (traced) when the id has none.
+    bool OnCmdMsg(unsigned id);
+    // The command's state: disabled without a handler, else its rules and its handler's own.
+    TCommandUi UpdateCommandUi(unsigned id) const;
+
+    // ---- The road database of the planning day ----------------------------------------------
+    // Asks the next new plan to load the day's road database (a non-empty marker).
+    void SetRoadDatabaseMarker(const std::string& marker) { m_roadDatabaseMarker = marker; }
+    const std::string& RoadDatabaseMarker() const { return m_roadDatabaseMarker; }
+    CRoutingMapAndGuide& RoutingClient() { return *m_routing; }
+
+    // ---- The run's state, as the run control and its tests read it --------------------------
+    std::int64_t GetRunStartTime() const { return RunStartTime; }
+    std::int64_t GetRunSeconds() const { return RunSeconds; }
+    std::int64_t GetAccumulatedRunSeconds() const { return AccumulatedRunSeconds; }
+    std::int64_t GetLastResumeTime() const { return LastResumeTime; }
+    std::int64_t GetLastChangeRunSeconds() const { return LastChangeRunSeconds; }
+    bool IsRunning() const { return bRunning.load() != 0; }
+    bool AsksUser() const { return bAskUser != 0; }
+    bool IsRefreshPending() const { return bRefreshPending != 0; }
+    int GetLastRefreshGeneration() const { return LastRefreshGeneration; }
+    float GetLastShownCost() const { return LastShownCost; }
+    int GetRunningTimeLimit() const { return RunningTimeLimit; }
+    int GetTimerBusyCount() const { return iHayUnTimerCorriendo; }
+    bool AreDistancesComplete() const { return bDistancesComplete != 0; }
+    int GetLoadedSequenceCount() const { return static_cast<int>(LoadedSequence.size()); }
+    const std::string& GetWorkingFolder() const { return WorkingFolder; }
+    int GetMatrixMethod() const { return MatrixMethod; }
+    void SetBatchMode(bool batch);
+
+    // ---- IRunContext -------------------------------------------------------------------------
+    trv::OleDate PlanningDate() const override;
+    bool DripMode() const override { return bOneByOne != 0; }
+    std::vector<int> PendingElements() const override;
+    int ThreadCount() const override { return m_threadCount; }
+    std::uint64_t Seed() const override { return HeadlessRunContext::kStartSeed; }
+    bool BatchMode() const override;
+    CTrevantorEngine* Engine() const override { return pEngine.get(); }
+    CFetch* CalculatedOrderFields() const override { return m_calculatedOrderFields.get(); }
+
+    bool RestartRequested() const override { return bRestartEngine != 0; }
+    bool RestartInProgress() const override { return bEngineRebuilding != 0; }
+    void SetRestartInProgress(bool inProgress) override { bEngineRebuilding = inProgress; }
+
+    bool NodeCheckFailed() const override { return m_nodeCheckFailed; }
+    void SetNodeCheckFailed(bool failed) override { m_nodeCheckFailed = failed; }
+    bool UnattendedMail() const override;
+    bool MayMailErrors() const override;
+    void SetMayMailErrors(bool may) override;
+    void MailError(const std::string& text) override;
+
+    void ShowLocatorPane(bool show) override;
+    void ShowInfoPane(bool show) override;
+    void ClearPendingRoutes() override;
+    void PauseTimers(bool pause) override;
+
+    CRouting* RoutingProvider() override;
+    bool RoutingProviderReady() const override;
+    int RoutingServerMode() const override { return iRoutingServerMode; }
+    std::vector<TRoutingFailure> RoutingFailures() const override { return {}; }
+
+    CLocator* Locator() override;
+    bool LocatorMode() const override { return true; }
+    int RoutingMethod() const override { return MatrixMethod; }
+    CNodeCheckUi* NodeCheckUi() override;
+    bool ConfirmWarnings(const std::string& titleKey, const std::string& heading,
+                         const std::vector<std::string>& lines) override;
+
+  private:
+    // Construction's steps.
+    void BuildVariableCatalogue();
+    void CreateLocator();
+    void ReadRunSettings();
+    void ResetRunStateValues();
+    void LoadDefinitionLists();
+    void RegisterFileTypes();
+    void ReadMatrixMethod();
+    void OpenCalculatedFields();
+    void CloseCalculatedFields();
+    void InstallModelHooks();
+
+    // A new plan's steps.
+    void ReadThreadCount();
+    void ResetRunClock();
+    void EmptyPlanCollections();
+    void LoadPlanParameters();
+    void LoadDayRoadDatabase();
+    void ResetLocator();
+
+    // ---- Members, in the order the run's operations read them ---------------------------------
+    CSimpleList<TDistanceNodeRecord> PendingDistanceNodes;
+    std::string BatchSaveName;
+    int RunningTimeLimit = 0;
+    int bCalculatingDistances = 0;
+    int bCalculatingTracking = 0;
+    int bDistancesComplete = 1;
+    std::unique_ptr<std::thread> pWebThread;
+    int iHayUnTimerCorriendo = 0;
+    std::unique_ptr<CLocatorMapGuide> pLocator;
+    int bOneByOne = 0;
+    CSmartIntArray PendingOrders;
+    int MatrixMethod = 3;
+    int iRoutingServerMode = 0;
+    int bRestartEngine = 0;
+    int bAskUser = 1;
+    std::unique_ptr<CTrevantorEngine> pEngine;
+    int bEngineRebuilding = 0;
+    std::vector<unsigned short> LoadedSequence;
+    std::int64_t RunStartTime = 0;
+    std::int64_t RunSeconds = 0;
+    std::int64_t AccumulatedRunSeconds = 0;
+    std::int64_t LastResumeTime = 0;
+    std::int64_t LastChangeRunSeconds = 0;
+    std::atomic<int> bRunning{0};
+    int bStatisticsCreated = 0;
+    int bRefreshPending = 1;
+    int LastRefreshGeneration = -1000000;
+    int GenerationsGap = 0;
+    int SecondsGap = 0;
+    float LastShownCost = 1e21f;
+    int bAppExit = 0;
+    std::string SolutionName;
+    std::string WorkingFolder;
+    int bExtraLorriesDeactivated = 0;
+    int WizardResourcesStep = -1;
+    int WizardOrdersStep = -1;
+    int iNoquieroQueRefresque = 0;
+    CSmartPtrArray<CBoolTable> BoolTables;
+
+    // ---- The document's own wiring -----------------------------------------------------------
+    DocumentViews* m_views;
+    std::unique_ptr<CQueuedDispatcher> m_dispatcher;
+    // What the document installed in the program, undone in reverse when it goes, also after a
+    // construction that stopped part-way.
+    class CUndoList
+    {
+      public:
+        CUndoList() = default;
+        CUndoList(const CUndoList&) = delete;
+        CUndoList& operator=(const CUndoList&) = delete;
+        ~CUndoList();
+        void Add(std::function<void()> undo) { m_steps.push_back(std::move(undo)); }
+
+      private:
+        std::vector<std::function<void()>> m_steps;
+    };
+    std::unique_ptr<CModelNavigation> m_navigation;
+    std::unique_ptr<CRoutingMapAndGuide> m_routing;
+    std::unique_ptr<CFetch> m_calculatedOrderFields;
+    std::unique_ptr<CFetch> m_calculatedResourceFields;
+    std::vector<TCommandHandler> m_handlers;
+    std::string m_roadDatabaseMarker;
+    std::string m_title;
+    int m_threadCount = 1;
+    bool m_nodeCheckFailed = false;
+    bool m_bModified = false;
+    CUndoList m_installations;
+};
+
+// The one open plan: set by OnNewDocument, cleared when that document is destroyed; the timers,
+// threads and services reach the document through it. Tests may clear it.
+inline std::atomic<CTrevantorDoc*> g_pDoc{nullptr};

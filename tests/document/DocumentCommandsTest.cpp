@@ -1,0 +1,99 @@
+#include "document/DocumentCommands.h"
+
+#include "DocumentFixture.h"
+#include "NetPeers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+TEST(DocumentCommands, EveryIdOfTheDocumentResolvesAndNoOther)
+{
+    std::set<unsigned> ids;
+    for (const TDocumentCommand& command : DocumentCommands())
+        for (unsigned id = command.id; id <= command.lastId; ++id) {
+            ASSERT_TRUE(ids.insert(id).second) << id;
+            const int entry = FindDocumentCommand(id);
+            ASSERT_GE(entry, 0) << id;
+            EXPECT_EQ(DocumentCommands()[static_cast<std::size_t>(entry)].id, command.id);
+        }
+    // 108 single commands and the range of the columns dialog.
+    EXPECT_EQ(ids.size(), 108u + 3u);
+    for (unsigned id : {33338u, 33339u, 33340u})
+        EXPECT_EQ(DocumentCommands()[static_cast<std::size_t>(FindDocumentCommand(id))].handlerName,
+                  "OnEnviromentOptionsColumnsDialog");
+    for (unsigned id : {0u, 100u, 32775u, 32997u, 33341u, 57602u, 70000u})
+        EXPECT_EQ(FindDocumentCommand(id), -1) << id;
+    EXPECT_EQ(DocumentCommands()[static_cast<std::size_t>(FindDocumentCommand(32781))].ribbonName,
+              "ID_PLAY");
+}
+
+TEST(DocumentCommands, TheUpdateRulesFollowTheEngineAndTheWindows)
+{
+    struct Case
+    {
+        unsigned id;
+        bool shown;
+        TCommandUi withoutEngine;
+        TCommandUi withEngine;
+    };
+    const Case cases[] = {
+        {57601, false, {true, false}, {false, false}}, // open a plan
+        {33150, false, {true, false}, {false, false}}, // open the plan's database
+        {32836, false, {true, false}, {false, false}}, // the wizard
+        {32785, true, {false, true}, {true, true}},    // statistics
+        {32785, false, {false, false}, {true, false}},
+        {32835, true, {false, true}, {true, true}}, // search
+        {32795, false, {false, false}, {true, false}},
+        {33090, false, {false, false}, {true, false}},
+        {32985, true, {true, true}, {true, true}}, // legend
+        {32985, false, {true, false}, {true, false}},
+        {32781, true, {true, false}, {true, false}}, // play: rules of its own
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const TDocumentCommand& command =
+            DocumentCommands()[static_cast<std::size_t>(FindDocumentCommand(c.id))];
+        EXPECT_EQ(ApplyCommandRules(command, false, c.shown), c.withoutEngine);
+        EXPECT_EQ(ApplyCommandRules(command, true, c.shown), c.withEngine);
+    }
+}
+
+// A command is only as able as its handler: without one it is disabled and its invocation is
+// traced and changes nothing.
+TEST_F(DocumentTest, ACommandWithoutHandlerIsDisabledAndOnlyTraced)
+{
+    TraceCapture trace;
+    RecordingDocumentViews views;
+    views.shown.insert(TDocumentWindow::legend);
+    auto document = NewDocument(&views);
+    auto states = [&] {
+        std::vector<TCommandUi> ui;
+        for (const TDocumentCommand& command : DocumentCommands())
+            ui.push_back(document->UpdateCommandUi(command.id));
+        return ui;
+    };
+    const std::vector<TCommandUi> before = states();
+    EXPECT_TRUE(std::all_of(before.begin(), before.end(),
+                            [](const TCommandUi& ui) { return ui == TCommandUi{}; }));
+    const std::size_t callsBefore = views.calls.size();
+    EXPECT_FALSE(document->OnCmdMsg(32781));
+    EXPECT_EQ(states(), before);
+    EXPECT_EQ(views.calls.size(), callsBefore);
+    EXPECT_EQ(trace.LinesWith("La orden 32781 no tiene manejador").size(), 1u);
+
+    std::vector<unsigned> ran;
+    auto record = [&](unsigned id) { ran.push_back(id); };
+    for (unsigned id : {32985u, 32836u, 32785u, 33339u})
+        document->SetCommandHandler(id, {record, nullptr});
+    document->SetCommandHandler(32781, {record, [](TCommandUi& ui) { ui.enabled = false; }});
+    EXPECT_EQ(document->UpdateCommandUi(32985), (TCommandUi{true, true}));
+    EXPECT_EQ(document->UpdateCommandUi(32836), (TCommandUi{true, false}));
+    EXPECT_EQ(document->UpdateCommandUi(32785), (TCommandUi{false, false}));
+    EXPECT_EQ(document->UpdateCommandUi(32781), (TCommandUi{false, false}));
+    EXPECT_EQ(document->UpdateCommandUi(33340), (TCommandUi{true, false}));
+    EXPECT_TRUE(document->OnCmdMsg(33340));
+    EXPECT_TRUE(document->OnCmdMsg(32985));
+    EXPECT_EQ(ran, (std::vector<unsigned>{33340, 32985}));
+}
