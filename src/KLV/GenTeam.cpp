@@ -139,11 +139,14 @@ void RunMember(TLoop& loop, int thread) noexcept
 // sleep in the kernel. A generation's loops follow each other within microseconds of the last
 // member's end, so the yielding looks catch the next loop without a wake-up: waking a sleeping
 // member costs its waker tens of microseconds (an interrupt per member on a virtual machine)
-// and the member as long again before it starts, every loop.
+// and the member as long again before it starts, every loop. The looks last a fifth of a
+// millisecond: a longer gap means the caller is held elsewhere (a machine loaded by other work
+// deschedules it), and a member that went on yielding would compete for the processors with
+// that work and with the team's own members.
 template <class T> T AwaitChange(const std::atomic<T>& value, T seen)
 {
     constexpr auto kSpin = std::chrono::microseconds(20);
-    constexpr auto kYieldingLooks = std::chrono::milliseconds(1);
+    constexpr auto kYieldingLooks = std::chrono::microseconds(200);
     const auto start = std::chrono::steady_clock::now();
     for (int round = 1;; ++round) {
         const T now = value.load(std::memory_order_acquire);

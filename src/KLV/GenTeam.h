@@ -8,7 +8,8 @@
 //
 // The calling thread is member 0; the others come from a pool the calling thread keeps for
 // its later loops. Idle members spin only for a few microseconds, then look for the next loop
-// for a millisecond yielding the processor between looks, and then sleep in the kernel:
+// for a fifth of a millisecond yielding the processor between looks, and then sleep in the
+// kernel:
 // threads that spin for milliseconds at each loop's end (as the OpenMP run time does unless
 // its environment says otherwise) take the processor from the members still working whenever
 // the machine carries other load, and a loop then takes many times longer.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <sys/resource.h>
@@ -375,6 +376,13 @@ void SetWorkerThreadPriority(int priority)
         return;
     // Win32's below-normal, lowest and idle steps spread over the nice range 5 .. 19.
     const int nice = std::min(19, -5 * priority);
+    // Every parallel loop asks on every member: a thread asks the system once per nice value it
+    // has not asked for yet (nothing else raises a thread's priority back), so a loop makes no
+    // system call for it.
+    thread_local int tAskedNice = INT_MIN;
+    if (nice <= tAskedNice)
+        return;
+    tAskedNice = nice;
     const auto thread = static_cast<id_t>(gettid());
     errno = 0;
     const int current = getpriority(PRIO_PROCESS, thread);
