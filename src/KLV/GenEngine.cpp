@@ -219,7 +219,23 @@ void TGenEngine::Ejecuta(const std::atomic<int>& running)
         Breed();
         Estadisticas();
         ++m_generation;
+        TraceProgress();
     }
+}
+
+void TGenEngine::TraceProgress()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_nextProgressTrace)
+        return;
+    const bool first = m_nextProgressTrace == std::chrono::steady_clock::time_point{};
+    m_nextProgressTrace = now + std::chrono::seconds(1);
+    if (first)
+        return;
+    const TProgress progress = GetProgress();
+    GEN_TRACE(2, "TGenEngine::Ejecuta", "Generations=%d Evaluations=%lld LocalSearches=%d Best=%f",
+              progress.generations, static_cast<long long>(progress.evaluations),
+              progress.localSearchPasses, static_cast<double>(progress.bestCost));
 }
 
 void TGenEngine::Generacion()
@@ -532,6 +548,7 @@ void TGenEngine::MutacionesGeneticas()
         return;
 
     GEN_TRACE(3, kMethod, "Entering the genetic mutations");
+    m_localSearchPasses.fetch_add(1, std::memory_order_relaxed);
     m_lastLocalSearchStart = generation;
     auto bestCost = [&] { return m_current->GetGen(0)->GetCoste(); };
     const float before = bestCost();
@@ -899,8 +916,19 @@ void TGenEngine::InsertaElementos(int count, int at)
 // ---- Evaluation gate and pause
 // ----------------------------------------------------------------------
 
+TGenEngine::TProgress TGenEngine::GetProgress() const
+{
+    TProgress progress;
+    progress.generations = m_generation.load();
+    progress.evaluations = m_evaluations.load(std::memory_order_relaxed);
+    progress.localSearchPasses = m_localSearchPasses.load(std::memory_order_relaxed);
+    progress.bestCost = m_best ? m_best->GetCoste() : TGen::kNotEvaluated;
+    return progress;
+}
+
 void TGenEngine::EnterEvaluation()
 {
+    m_evaluations.fetch_add(1, std::memory_order_relaxed);
     // Every evaluation of every team thread passes here, so the common case takes no lock: count
     // in, then look for a pause. A pause counts itself in before it looks at the evaluations in
     // flight (both sequentially consistent), so one of the two always sees the other.

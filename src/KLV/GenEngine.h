@@ -9,6 +9,7 @@
 #include "KLV/Poblacion.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -81,6 +82,19 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // it (TGenRandom::kDefaultSeed unless set).
     void SetSeed(std::uint64_t seed) { m_seed = seed; }
     std::uint64_t GetSeed() const { return m_seed; }
+
+    // What a run has done so far, readable from any thread while it runs: generations,
+    // evaluations (every decoding of a gene, cache hits not counted), local search passes
+    // begun (insertions and interchanges of gene 0, with the problem's own pass after them)
+    // and the best cost published.
+    struct TProgress
+    {
+        int generations = 0;
+        std::int64_t evaluations = 0;
+        int localSearchPasses = 0;
+        float bestCost = TGen::kNotEvaluated;
+    };
+    TProgress GetProgress() const;
 
     void Estadisticas();
     // The local search of the best gene, when the search has stagnated long enough.
@@ -201,6 +215,8 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // The cache's key length becomes the genes' length.
     void FollowGeneLength();
     void StampImprovement();
+    // A level-2 trace line of GetProgress at most once a second of the run loop.
+    void TraceProgress();
 
     std::recursive_mutex m_bestGeneLock;
     std::recursive_mutex m_readersLock;
@@ -214,6 +230,10 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     std::condition_variable m_gateChanged;
     std::atomic<int> m_pauseCounter{0};
     std::atomic<int> m_inFlight{0};
+    std::atomic<std::int64_t> m_evaluations{0};
+    std::atomic<int> m_localSearchPasses{0};
+    // The run loop's trace of its progress, once a second.
+    std::chrono::steady_clock::time_point m_nextProgressTrace{};
     int m_gateDepth = 0;
     std::thread::id m_gateOwner;
 
