@@ -21,6 +21,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
@@ -213,6 +215,9 @@ int LatestStartMinutes(const VrptwInstance& instance, int customer)
 
 std::string ConfigurationFolder()
 {
+    // Another profile for a trial of the runner's parameters.
+    if (const char* folder = std::getenv("VRPTW_CONFIGURATION_FOLDER"); folder && *folder)
+        return std::string(folder) + "/";
     return VRPTW_CONFIGURATION_FOLDER "/";
 }
 
@@ -269,9 +274,10 @@ ConstructionDeadline(std::chrono::steady_clock::time_point runEnd, double second
 
 PlannedRoutes PlanWithEngine(const VrptwInstance& instance, const RunOptions& options)
 {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(options.seconds));
+    const auto runStart = std::chrono::steady_clock::now();
+    const auto deadline =
+        runStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::duration<double>(options.seconds));
     BuildModel(instance);
 
     HeadlessRunContext context(
@@ -307,6 +313,51 @@ PlannedRoutes PlanWithEngine(const VrptwInstance& instance, const RunOptions& op
     // Without items the run loop would wait for some to come, past any generation limit.
     if (engine.GetCurrentPopulation()->GetGen(0)->GetLength() == 0)
         throw std::runtime_error("the engine has no order or pair to plan");
+
+    // The per-second trace, from a thread of its own so that a run by generations has it too.
+    std::mutex traceMutex;
+    std::condition_variable traceWake;
+    bool traceDone = false;
+    std::thread tracer;
+    if (options.trace) {
+        tracer = std::thread([&] {
+            // Seconds of the instance's time, the construction's included.
+            std::unique_lock<std::mutex> lock(traceMutex);
+            const auto built = std::chrono::steady_clock::now() - runStart;
+            for (int second = static_cast<int>(
+                                  std::chrono::duration_cast<std::chrono::seconds>(built).count()) +
+                              1;
+                 ; ++second) {
+                if (traceWake.wait_until(lock, runStart + std::chrono::seconds(second),
+                                         [&] { return traceDone; }))
+                    return;
+                const TGenEngine::TProgress progress = engine.GetProgress();
+                std::printf("  trace %s %d s: generations %d, evaluations %lld, local searches "
+                            "%d, best %.2f\n",
+                            instance.name.c_str(), second, progress.generations,
+                            static_cast<long long>(progress.evaluations),
+                            progress.localSearchPasses, static_cast<double>(progress.bestCost));
+                std::fflush(stdout);
+            }
+        });
+    }
+    struct StopTracer
+    {
+        std::mutex& mutex;
+        std::condition_variable& wake;
+        bool& done;
+        std::thread& thread;
+        ~StopTracer()
+        {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                done = true;
+            }
+            wake.notify_all();
+            if (thread.joinable())
+                thread.join();
+        }
+    } stopTracer{traceMutex, traceWake, traceDone, tracer};
 
     std::atomic<int> running{1};
     if (options.generations > 0) {

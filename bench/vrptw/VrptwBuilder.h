@@ -23,7 +23,8 @@ int LegMinutes(double distance);
 // back at the depot by the depot's due date.
 int LatestStartMinutes(const VrptwInstance& instance, int customer);
 
-// The folder of the runner's parameters file, profile and penalty table.
+// The folder of the runner's parameters file, profile and penalty table: this source folder, or
+// the one the environment variable VRPTW_CONFIGURATION_FOLDER names.
 std::string ConfigurationFolder();
 
 // The program-wide collections filled from the instance: parameters from the runner's files,

@@ -280,4 +280,49 @@ std::map<std::string, BestKnown> ReadBestKnown(const std::string& folder)
     return ParseBestKnown(ReadWholeFile(path.string()), path.string());
 }
 
+std::map<std::string, double> ParsePeerDistances(std::string_view text, const std::string& fileName)
+{
+    std::map<std::string, double> table;
+    LineReader reader(text, fileName);
+    const std::vector<std::string> header = CsvFields(reader.Expect("the header"));
+    auto column = [&](std::string_view name) {
+        for (std::size_t i = 0; i < header.size(); ++i)
+            if (header[i] == name)
+                return static_cast<int>(i);
+        return -1;
+    };
+    const int instanceColumn = column("instance");
+    const int distanceColumn = column("distance");
+    if (instanceColumn < 0 || distanceColumn < 0)
+        reader.Fail("no \"instance\" or \"distance\" column");
+    std::string_view line;
+    while (reader.Next(line)) {
+        reader.Commit();
+        const std::vector<std::string> fields = CsvFields(line);
+        if (fields.size() != header.size())
+            reader.Fail("expected " + std::to_string(header.size()) + " fields, found " +
+                        std::to_string(fields.size()));
+        const std::string& distance = fields[static_cast<std::size_t>(distanceColumn)];
+        if (!distance.empty())
+            table[fields[static_cast<std::size_t>(instanceColumn)]] =
+                Number(reader, distance, "distance");
+    }
+    return table;
+}
+
+std::map<std::string, double> ReadPeerDistances(const std::string& folder)
+{
+    std::filesystem::path set = std::filesystem::path(folder).lexically_normal();
+    if (set.filename().empty())
+        set = set.parent_path();
+    const std::string name = set.filename().string();
+    if (name.empty() || name == "." || name == "..")
+        return {};
+    const std::filesystem::path path = set.parent_path() / "peers" / ("vroom-" + name + ".csv");
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return {};
+    return ParsePeerDistances(ReadWholeFile(path.string()), path.string());
+}
+
 } // namespace vrptw

@@ -58,6 +58,8 @@ struct BestKnown
     std::optional<int> distanceVehicles;
     std::optional<double> hierarchicalDistance;
     std::optional<int> hierarchicalVehicles;
+    // A peer solver's distance on the instance (../peers/vroom-<set>.csv), when it lists it.
+    std::optional<double> peerDistance;
 };
 
 // The rows of a best-known table by instance name; the columns are found by their header
@@ -66,5 +68,13 @@ struct BestKnown
 std::map<std::string, BestKnown> ParseBestKnown(std::string_view text, const std::string& fileName);
 // The table "BKS.csv" of the folder; an empty map when the folder has none.
 std::map<std::string, BestKnown> ReadBestKnown(const std::string& folder);
+
+// A peer solver's distances by instance name from its table (columns "instance" and
+// "distance"; rows without a distance are left out). Throws VrptwFormatError when malformed.
+std::map<std::string, double> ParsePeerDistances(std::string_view text,
+                                                 const std::string& fileName);
+// The peer table of an instance folder: "vroom-<folder name>.csv" in the folder "peers" beside
+// it (../peers/vroom-solomon.csv for solomon/); an empty map when there is none.
+std::map<std::string, double> ReadPeerDistances(const std::string& folder);
 
 } // namespace vrptw

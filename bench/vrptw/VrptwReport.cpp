@@ -18,6 +18,8 @@ InstanceResult MakeResult(const std::string& instance, const CheckResult& check,
     result.best = best;
     if (best.distance && *best.distance > 0)
         result.gapPercent = 100.0 * (check.distance - *best.distance) / *best.distance;
+    if (best.peerDistance && *best.peerDistance > 0)
+        result.peerRatio = check.distance / *best.peerDistance;
     result.feasible = check.Feasible() ? "yes" : check.violation;
     result.unassigned = static_cast<int>(check.unassigned.size());
     result.seconds = seconds;
@@ -67,6 +69,8 @@ void WriteSummary(std::ostream& out, const std::string& title,
                   const std::vector<const InstanceResult*>& results)
 {
     std::vector<double> gaps;
+    double peerSum = 0;
+    int peers = 0;
     int atOrBelow = 0;
     int vehicles = 0;
     int failed = 0;
@@ -79,6 +83,10 @@ void WriteSummary(std::ostream& out, const std::string& title,
         if (result->Failed())
             continue;
         vehicles += result->vehicles;
+        if (result->peerRatio) {
+            peerSum += *result->peerRatio;
+            ++peers;
+        }
         if (!result->gapPercent)
             continue;
         if (gaps.empty() || *result->gapPercent > *std::max_element(gaps.begin(), gaps.end()))
@@ -102,6 +110,8 @@ void WriteSummary(std::ostream& out, const std::string& title,
             << trv::FormatDouble(sorted.back(), 2) << "% (" << worstInstance
             << "), at or below best known " << atOrBelow << "/" << gaps.size();
     }
+    if (peers > 0)
+        out << ", peer " << trv::FormatDouble(peerSum / peers, 3) << "x";
     out << ", vehicles " << vehicles << ", time " << trv::FormatDouble(seconds, 1)
         << " s, all feasible "
         << (failed == 0 ? std::string("yes") : "no (" + std::to_string(failed) + " not)") << "\n";
@@ -117,6 +127,8 @@ std::string InstanceLine(const InstanceResult& result)
                        trv::FormatDouble(result.distance, 2) + " " + Gap(result.gapPercent) + " " +
                        result.feasible + " " + std::to_string(result.unassigned) + " " +
                        trv::FormatDouble(result.seconds, 2);
+    if (result.peerRatio)
+        line += " peer " + trv::FormatDouble(*result.peerRatio, 3);
     if (!result.gapPercent && result.best.hierarchicalDistance)
         line += " (best known vehicles first: " +
                 std::to_string(result.best.hierarchicalVehicles.value_or(0)) + " " +
@@ -152,17 +164,18 @@ void WriteSummaries(std::ostream& out, const std::vector<InstanceResult>& result
 
 void WriteCsv(std::ostream& out, const std::vector<InstanceResult>& results)
 {
-    out << "instance,vehicles,distance,gap_percent,feasible,unassigned,seconds\n";
+    out << "instance,vehicles,distance,gap_percent,feasible,unassigned,seconds,peer\n";
     for (const InstanceResult& result : results) {
         out << CsvQuoted(result.instance) << ",";
         if (result.Failed()) {
-            out << ",,," << CsvQuoted("failed: " + result.error) << ",,\n";
+            out << ",,," << CsvQuoted("failed: " + result.error) << ",,,\n";
             continue;
         }
         out << result.vehicles << "," << trv::FormatDouble(result.distance, 2) << ","
             << (result.gapPercent ? trv::FormatDouble(*result.gapPercent, 2) : "") << ","
             << CsvQuoted(result.feasible) << "," << result.unassigned << ","
-            << trv::FormatDouble(result.seconds, 2) << "\n";
+            << trv::FormatDouble(result.seconds, 2) << ","
+            << (result.peerRatio ? trv::FormatDouble(*result.peerRatio, 3) : "") << "\n";
     }
 }
 

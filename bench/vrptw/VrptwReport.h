@@ -23,6 +23,8 @@ struct InstanceResult
     BestKnown best;
     // Percent over the distance-only best known; none where no such value is tabled.
     std::optional<double> gapPercent;
+    // The distance over the peer solver's on the same instance; none where no peer is listed.
+    std::optional<double> peerRatio;
     // "yes" or the first broken rule.
     std::string feasible;
     int unassigned = 0;
@@ -41,8 +43,9 @@ InstanceResult MakeResult(const std::string& instance, const CheckResult& check,
 // "R101" and "r1_2_1").
 std::string ClassOf(const std::string& instance);
 
-// `instance vehicles distance gap% feasible unassigned seconds`, the best known appended when
-// only the vehicles-first value is tabled.
+// `instance vehicles distance gap% feasible unassigned seconds`, then `peer R` (the distance
+// over the peer's) when a peer is listed, and the best known when only the vehicles-first value
+// is tabled.
 std::string InstanceLine(const InstanceResult& result);
 // Each route's customers, one line per route.
 void WriteRoutes(std::ostream& out, const InstanceResult& result);

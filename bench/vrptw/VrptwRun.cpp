@@ -28,6 +28,10 @@ bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& opti
             options.printRoutes = true;
             continue;
         }
+        if (argument == "--trace") {
+            options.trace = true;
+            continue;
+        }
         if (argument != "--threads" && argument != "--time" && argument != "--generations" &&
             argument != "--seed" && argument != "--csv") {
             error = "unknown option " + argument;
@@ -75,7 +79,7 @@ bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& opti
 std::string UsageText()
 {
     return "usage: vrptw_runner [--threads N] [--time S | --generations G] [--seed K] "
-           "[--csv FILE] [--routes] PATH...\n";
+           "[--csv FILE] [--routes] [--trace] PATH...\n";
 }
 
 std::vector<std::string> InstanceFiles(const std::vector<std::string>& paths)
@@ -111,6 +115,13 @@ const BestKnown& BestKnownFor(const std::string& file, std::ostream& out)
         std::map<std::string, BestKnown> table;
         try {
             table = ReadBestKnown(folder.empty() ? "." : folder);
+        } catch (const VrptwFormatError& error) {
+            out << "warning: " << error.what() << "\n";
+        }
+        try {
+            for (const auto& [instance, distance] :
+                 ReadPeerDistances(folder.empty() ? "." : folder))
+                table[instance].peerDistance = distance;
         } catch (const VrptwFormatError& error) {
             out << "warning: " << error.what() << "\n";
         }

@@ -20,6 +20,9 @@ struct RunOptions
     unsigned seed = 314;  // the search's random seed
     std::string csvPath;  // where the per-instance rows go; empty: nowhere
     bool printRoutes = false;
+    // Once a second of each instance's search, a line of its generations, evaluations, local
+    // search passes and best cost on standard output.
+    bool trace = false;
     std::vector<std::string> paths; // instance files and folders
 };
 

@@ -5,11 +5,16 @@
 #include "VrptwBuilder.h"
 #include "VrptwRun.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
 int main(int argc, char** argv)
 {
+    // The search's settings are the program's own (its folder's Config.ini, copied from res/):
+    // what the benchmarks get, a planner gets. TREVANTOR_HOME, when set, names another folder.
+    if (const char* home = std::getenv("TREVANTOR_HOME"); home == nullptr || *home == 0)
+        setenv("TREVANTOR_HOME", VRPTW_PROGRAM_FOLDER, 1);
     vrptw::RunOptions options;
     std::string error;
     if (!vrptw::ParseRunOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {

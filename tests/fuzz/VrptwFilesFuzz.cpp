@@ -1,4 +1,5 @@
-// The runner's benchmark files: an instance in the classic text format, and a best-known table.
+// The runner's benchmark files: an instance in the classic text format, a best-known table and
+// a peer solver's table.
 
 #include "FuzzSupport.h"
 #include "vrptw/VrptwChecker.h"
@@ -27,6 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         outcome += "; table of " + std::to_string(vrptw::ParseBestKnown(text, "BKS.csv").size());
     } catch (const vrptw::VrptwFormatError& error) {
         outcome += std::string("; table refused: ") + error.what();
+    }
+    try {
+        const auto peers = vrptw::ParsePeerDistances(text, "vroom-fuzz.csv");
+        outcome += "; peers " + std::to_string(peers.size());
+    } catch (const vrptw::VrptwFormatError& error) {
+        outcome += std::string("; peers refused: ") + error.what();
     }
     trv::fuzz::Outcome(outcome);
     return 0;

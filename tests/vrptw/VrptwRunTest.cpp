@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 using namespace vrptw;
@@ -23,6 +25,7 @@ TEST(VrptwRunTest, CommandLines)
           "a", "b"},
          ""},
         {{"--time", "2.5", "folder"}, ""},
+        {{"--trace", "folder"}, ""},
         {{"--fast", "C101.txt"}, "unknown option --fast"},
         {{"C101.txt", "--threads"}, "--threads needs a value"},
         {{"--threads", "0", "C101.txt"}, "--threads wants a positive whole number, not \"0\""},
@@ -47,6 +50,10 @@ TEST(VrptwRunTest, CommandLines)
     EXPECT_EQ(defaults.seconds, 1.0);
     EXPECT_EQ(defaults.generations, 0);
     EXPECT_EQ(defaults.seed, 314u);
+    EXPECT_FALSE(defaults.trace);
+    RunOptions traced;
+    ASSERT_TRUE(ParseRunOptions({"--trace", "x"}, traced, error));
+    EXPECT_TRUE(traced.trace);
 
     RunOptions given;
     ASSERT_TRUE(ParseRunOptions(cases[1].arguments, given, error));
@@ -97,7 +104,7 @@ TEST(VrptwRunTest, AFolderRunsEveryFileAndABrokenOneFailsAlone)
     EXPECT_NE(printed.find("all feasible no (1 not)"), std::string::npos);
     const std::string csv = trv::test::ReadFileBytes(options.csvPath);
     EXPECT_EQ(csv.substr(0, csv.find('\n')),
-              "instance,vehicles,distance,gap_percent,feasible,unassigned,seconds");
+              "instance,vehicles,distance,gap_percent,feasible,unassigned,seconds,peer");
     EXPECT_NE(csv.find("\nA1,2,60.00,20.00,yes,0,"), std::string::npos) << csv;
     EXPECT_NE(csv.find("\nB1,,,,\"failed: "), std::string::npos) << csv;
 
@@ -111,6 +118,45 @@ TEST(VrptwRunTest, AFolderRunsEveryFileAndABrokenOneFailsAlone)
     };
     EXPECT_EQ(RunInstances(options, partial, out), 1);
     EXPECT_EQ(calls, 1);
+}
+
+// A peer table beside the set's folder (../peers/vroom-<set>.csv) gives each instance it lists
+// the plan's distance over the peer's, and the summaries their mean; an instance it does not
+// list has none.
+TEST(VrptwRunTest, APeerTableGivesTheDistanceOverThePeers)
+{
+    trv::test::TempFolder folder;
+    const std::filesystem::path set = folder.Path() / "tiny";
+    std::filesystem::create_directories(set);
+    std::filesystem::create_directories(folder.Path() / "peers");
+    const std::string text = TinyInstanceText();
+    for (const char* name : {"A1.txt", "B1.txt"})
+        std::ofstream(set / name) << text;
+    std::ofstream(folder.Path() / "peers" / "vroom-tiny.csv")
+        << "instance,vehicles,distance,feasible,seconds\nA1,2,48.00,yes,0.1\nZ9,1,1,yes,0.1\n";
+    EXPECT_EQ(ReadPeerDistances(set.string() + "/").at("A1"), 48.0);
+    EXPECT_TRUE(ReadPeerDistances((folder.Path() / "elsewhere").string()).empty());
+    EXPECT_THROW(ParsePeerDistances("instance,vehicles\nA1,2\n", "peer.csv"), VrptwFormatError);
+
+    RunOptions options;
+    options.paths = {set.string()};
+    options.csvPath = folder.File("out.csv");
+    const PlanFunction plan = [&](const VrptwInstance&, const RunOptions&) {
+        return PlannedRoutes{{{1, 2}, {3, 4}}};
+    };
+    std::ostringstream out;
+    EXPECT_EQ(RunInstances(options, plan, out), 0);
+    const std::string printed = out.str();
+    EXPECT_NE(printed.find("A1 2 60.00 - yes 0 "), std::string::npos) << printed;
+    EXPECT_NE(printed.find(" peer 1.250\n"), std::string::npos) << printed;
+    const std::size_t b1 = printed.find("B1 2 60.00 - yes 0 ");
+    ASSERT_NE(b1, std::string::npos) << printed;
+    EXPECT_EQ(printed.substr(b1, printed.find('\n', b1) - b1).find("peer"), std::string::npos);
+    EXPECT_NE(printed.find("all: 2 instances, peer 1.250x, vehicles 4"), std::string::npos)
+        << printed;
+    const std::string csv = trv::test::ReadFileBytes(options.csvPath);
+    EXPECT_NE(csv.find("\nA1,2,60.00,,yes,0,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",1.250\nB1,2,60.00,,yes,0,"), std::string::npos) << csv;
 }
 
 // The engine's own figures must agree with the checker's: its km with the exact distance, its
