@@ -2,6 +2,7 @@
 
 #include "KLV/GenEngine.h"
 #include "KLV/Trace.h"
+#include "model/Distances.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
 #include "optimiser/PairAccess.h"
@@ -87,6 +88,42 @@ void SetConstructionDeadline(TConstructionDeadline deadline)
 TConstructionDeadline GetConstructionDeadline()
 {
     return ConstructionDeadline();
+}
+
+namespace {
+EInsertionOrder& InsertionOrder()
+{
+    static EInsertionOrder order = EInsertionOrder::DateThenCapacity;
+    return order;
+}
+} // namespace
+
+namespace {
+int& InsertionNeighbours()
+{
+    static int neighbours = 0;
+    return neighbours;
+}
+} // namespace
+
+void SetInsertionNeighbours(int neighbours)
+{
+    InsertionNeighbours() = std::max(neighbours, 0);
+}
+
+int GetInsertionNeighbours()
+{
+    return InsertionNeighbours();
+}
+
+void SetInsertionOrder(EInsertionOrder order)
+{
+    InsertionOrder() = order;
+}
+
+EInsertionOrder GetInsertionOrder()
+{
+    return InsertionOrder();
 }
 
 void SetDripModeQuery(std::function<bool()> query)
@@ -219,6 +256,66 @@ TPlaceRows PlaceRowsOf(const Items& items)
     return rows;
 }
 
+// The positions p (the item goes right after base[p]) an insertion of order tries, rising:
+// every position without a neighbour count or an order node; otherwise the places beside the
+// `neighbours` nearest orders placed behind a separator, right after the separator of every
+// vehicle with orders, and right after the last separator of an empty vehicle.
+std::vector<int> TrialPositions(const Items& base, const COrder* order, int neighbours)
+{
+    const int n = static_cast<int>(base.size());
+    const int pairs = PairCount();
+    const int orders = OrderCount();
+    std::vector<int> all(static_cast<std::size_t>(n));
+    for (int p = 0; p < n; ++p)
+        all[static_cast<std::size_t>(p)] = p;
+    const CModelDistances* distances = ModelContext().distances;
+    const int node = order ? order->GetNode() : -1;
+    if (neighbours <= 0 || node < 0 || distances == nullptr)
+        return all;
+    auto isOrder = [&](int p) {
+        const int item = base[static_cast<std::size_t>(p)];
+        return item >= pairs && item < pairs + orders;
+    };
+    std::vector<std::pair<float, int>> placed; // km, position
+    int lastEmptySeparator = -1;
+    std::vector<char> chosen(static_cast<std::size_t>(n), 0);
+    bool behindSeparator = false;
+    for (int p = 0; p < n; ++p) {
+        const int item = base[static_cast<std::size_t>(p)];
+        if (item < pairs) {
+            behindSeparator = true;
+            if (p + 1 < n && isOrder(p + 1))
+                chosen[static_cast<std::size_t>(p)] = 1;
+            else
+                lastEmptySeparator = p;
+            continue;
+        }
+        if (!behindSeparator || !isOrder(p))
+            continue;
+        const int other = ModelContext().orders[item - pairs]->GetNode();
+        float km = 0;
+        int minutes = 0;
+        if (other < 0 || !distances->GetKmAndMinutes(node, other, km, minutes))
+            continue;
+        placed.emplace_back(km, p);
+    }
+    if (lastEmptySeparator >= 0)
+        chosen[static_cast<std::size_t>(lastEmptySeparator)] = 1;
+    const auto nearest = std::min(placed.size(), static_cast<std::size_t>(neighbours));
+    std::partial_sort(placed.begin(), placed.begin() + static_cast<std::ptrdiff_t>(nearest),
+                      placed.end());
+    for (std::size_t k = 0; k < nearest; ++k) {
+        const int p = placed[k].second;
+        chosen[static_cast<std::size_t>(p)] = 1;
+        chosen[static_cast<std::size_t>(p - 1)] = 1; // an order behind a separator has p >= 1
+    }
+    std::vector<int> positions;
+    for (int p = 0; p < n; ++p)
+        if (chosen[static_cast<std::size_t>(p)])
+            positions.push_back(p);
+    return positions;
+}
+
 void SpreadRemaining(Items& items, int first, const std::vector<int>& list)
 {
     const int pairs = PairCount();
@@ -330,18 +427,22 @@ void CTrevantorGen::CheapestInsertionFromClusters(const std::vector<int>& cluste
     byDate.Sort();
     CHEAPEST_TRACE(3, kMethod, "Ordenado por fecha");
 
-    CSortedOrdersByCapacity byCapacity;
-    for (int position = 0; position < byDate.GetSize(); ++position) {
-        byCapacity.ranks.Set(*byDate[position], position);
-        byCapacity.Add(byDate[position]);
-    }
-    byCapacity.Sort();
-    CHEAPEST_TRACE(3, kMethod, "Ordenado por capacidad");
-
     std::vector<int> list;
-    list.reserve(static_cast<std::size_t>(byCapacity.GetSize()));
-    for (int position = 0; position < byCapacity.GetSize(); ++position)
-        list.push_back(byCapacity[position]->plan.index);
+    list.reserve(static_cast<std::size_t>(byDate.GetSize()));
+    if (GetInsertionOrder() == EInsertionOrder::DateThenCluster) {
+        for (int position = 0; position < byDate.GetSize(); ++position)
+            list.push_back(byDate[position]->plan.index);
+    } else {
+        CSortedOrdersByCapacity byCapacity;
+        for (int position = 0; position < byDate.GetSize(); ++position) {
+            byCapacity.ranks.Set(*byDate[position], position);
+            byCapacity.Add(byDate[position]);
+        }
+        byCapacity.Sort();
+        CHEAPEST_TRACE(3, kMethod, "Ordenado por capacidad");
+        for (int position = 0; position < byCapacity.GetSize(); ++position)
+            list.push_back(byCapacity[position]->plan.index);
+    }
 
     const auto start = std::chrono::steady_clock::now();
     CDlgCheapest window(trv::GetProgress(), [start] {
@@ -575,6 +676,7 @@ int CTrevantorGen::InsertaYPruebaNuevoNucleotido(
     const bool resumable = !genes.repair && !late;
 
     const TPlaceRows rows = PlaceRowsOf(base);
+    const std::vector<int> positions = TrialPositions(base, order, GetInsertionNeighbours());
     // A place the item may not take: a pair or driver that rejects the order, or (with
     // neighbourChecks) neighbours it may not share a vehicle with.
     auto refusedAt = [&](int p, bool neighbourChecks, TShareBest& mine) {
@@ -612,10 +714,12 @@ int CTrevantorGen::InsertaYPruebaNuevoNucleotido(
         }
         const int lowest = withFront ? -1 : 0;
         team.For(
-            TThreadTeam::ESchedule::Dynamic, n - lowest,
+            TThreadTeam::ESchedule::Dynamic, static_cast<std::int64_t>(positions.size()) - lowest,
             [&](int) { SetWorkerThreadPriority(genes.priority); },
             [&](std::int64_t iteration, int thread) {
-                const int p = lowest + static_cast<int>(iteration);
+                const int p = iteration + lowest < 0
+                                  ? -1
+                                  : positions[static_cast<std::size_t>(iteration + lowest)];
                 TShareBest& mine = best[static_cast<std::size_t>(thread)];
                 if (p >= 0 && refusedAt(p, neighbourChecks, mine))
                     return;

@@ -65,6 +65,30 @@ using TConstructionDeadline = std::optional<std::chrono::steady_clock::time_poin
 void SetConstructionDeadline(TConstructionDeadline deadline);
 TConstructionDeadline GetConstructionDeadline();
 
+// The order in which the cheapest insertion takes the orders: key "Orden insercion" of
+// [Algoritmo Genetico] (read at every engine start).
+enum class EInsertionOrder
+{
+    // The original list: the date list (service day, then cluster position) sorted again by the
+    // capacity each order leaves free, the fullest first, which drives the insertion.
+    DateThenCapacity = 0,
+    // The date list itself: service day, then cluster position, so that near orders are
+    // placed one after the other and build their vehicles together.
+    DateThenCluster = 1,
+};
+void SetInsertionOrder(EInsertionOrder order);
+EInsertionOrder GetInsertionOrder();
+
+// The places an insertion tries for an order: key "Vecinos insercion" of [Algoritmo Genetico]
+// (read at every engine start). 0, the original rule: every position of the partial sequence.
+// k > 0:
+// the places right before and right after each of the k orders already placed nearest to it,
+// right after the separator of every vehicle that serves orders, and right after the last
+// separator of an empty vehicle; the front (the cost to beat) always. A large plan so costs
+// some k + vehicles trials per order instead of one per position.
+void SetInsertionNeighbours(int neighbours);
+int GetInsertionNeighbours();
+
 // Whether the plan takes its orders one by one (drip mode): its first genes are then random.
 // The plan document installs the query; without one the plan is not in drip mode.
 void SetDripModeQuery(std::function<bool()> query);

@@ -7,6 +7,7 @@
 #include "model/Resources.h"
 #include "model/TruckTrips.h"
 #include "model/WareHouseChoice.h"
+#include "optimiser/CheapestInsertion.h"
 #include "optimiser/ConstraintChecks.h"
 #include "optimiser/DayAvailability.h"
 #include "optimiser/EngineRestart.h"
@@ -59,6 +60,27 @@ TParametrosPoblacion ReadGeneticParameters(const std::string& configFile)
 TParametrosPoblacion ReadGeneticParameters()
 {
     return ReadGeneticParameters(trv::GetProgramFolder() + "Config.ini");
+}
+
+EInsertionOrder ReadInsertionOrder(const std::string& configFile)
+{
+    const int value = trv::GetProfileInt(kGeneticSection, "Orden insercion", 0, configFile);
+    return value == 1 ? EInsertionOrder::DateThenCluster : EInsertionOrder::DateThenCapacity;
+}
+
+EInsertionOrder ReadInsertionOrder()
+{
+    return ReadInsertionOrder(trv::GetProgramFolder() + "Config.ini");
+}
+
+int ReadInsertionNeighbours(const std::string& configFile)
+{
+    return std::max(trv::GetProfileInt(kGeneticSection, "Vecinos insercion", 0, configFile), 0);
+}
+
+int ReadInsertionNeighbours()
+{
+    return ReadInsertionNeighbours(trv::GetProgramFolder() + "Config.ini");
 }
 
 // ---- The item bound -----------------------------------------------------------------------------
@@ -144,9 +166,13 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
     if (items == nullptr)
         count = 0;
 
-    // 1. The search block.
+    // 1. The search block, and the construction's order of the orders.
     START_TRACE(2, "Se arranca el planificador StartEngine");
     const TParametrosPoblacion block = ReadGeneticParameters();
+    SetInsertionOrder(ReadInsertionOrder());
+    SetInsertionNeighbours(ReadInsertionNeighbours());
+    SetRefinementAlways(trv::GetProfileInt(kGeneticSection, "Refinamiento", 0,
+                                           trv::GetProgramFolder() + "Config.ini") == 1);
     // Items are 16-bit: a larger plan is refused before any step changes it.
     const int partitionCopies = parameters.Particiones != 0 ? model.orders.GetSize() : 0;
     if (!CheckPlanningItemBound(fleet.pairs.GetSize(), model.orders.GetSize(), partitionCopies))

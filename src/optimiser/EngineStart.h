@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KLV/Poblacion.h"
+#include "optimiser/CheapestInsertion.h"
 
 #include <memory>
 #include <string>
@@ -19,6 +20,18 @@ inline constexpr int kMostPlanningItems = 65536;
 TParametrosPoblacion ReadGeneticParameters(const std::string& configFile);
 // The same from "Config.ini" in the program folder.
 TParametrosPoblacion ReadGeneticParameters();
+
+// The construction's order of the orders, key "Orden insercion" of section "Algoritmo
+// Genetico": 1 the date and cluster list, anything else (0, the default) the date list
+// sorted again by capacity.
+EInsertionOrder ReadInsertionOrder(const std::string& configFile);
+EInsertionOrder ReadInsertionOrder();
+
+// The places an insertion tries, key "Vecinos insercion" of section "Algoritmo Genetico": the
+// count of nearest placed orders beside which an order is tried; 0 (the default, and any
+// negative value) every position.
+int ReadInsertionNeighbours(const std::string& configFile);
+int ReadInsertionNeighbours();
 
 // The item bound of a plan: pairs + orders + partition copies.
 int PlanningItemBound(int pairs, int orders, int partitionCopies);

@@ -59,10 +59,28 @@ std::vector<TTripRun> TripRuns(const TEstructurasOptimizacionTrevantor& workspac
 }
 } // namespace
 
+namespace {
+bool& RefinementAlways()
+{
+    static bool always = false;
+    return always;
+}
+} // namespace
+
+void SetRefinementAlways(bool always)
+{
+    RefinementAlways() = always;
+}
+
+bool GetRefinementAlways()
+{
+    return RefinementAlways();
+}
+
 void CTrevantorPob::Refine()
 {
     constexpr const char* kMethod = "CTrevantorPob::Refine";
-    if (!UserParameters().ApuraHorarioFactoriaHastaElFinal)
+    if (!UserParameters().ApuraHorarioFactoriaHastaElFinal && !GetRefinementAlways())
         return;
     auto* engine = dynamic_cast<TGenEngine*>(GetEngine());
     if (!engine || GetGeneSlots() == 0)

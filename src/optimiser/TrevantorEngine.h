@@ -12,6 +12,12 @@
 class CTrevantorGen;
 class TEstructurasOptimizacionTrevantor;
 
+// When the population refines its best gene after the local search: key
+// "Refinamiento" of [Algoritmo Genetico], read at every engine start. 0 (the default, the
+// original rule): only with the parameter "ApuraHorarioFactoriaHastaElFinal"; 1: always.
+void SetRefinementAlways(bool always);
+bool GetRefinementAlways();
+
 // The planning problem's population: its genes are planning genes of the block's length.
 class CTrevantorPob : public TPoblacion
 {
@@ -20,7 +26,8 @@ class CTrevantorPob : public TPoblacion
     TGen* NuevoGen(std::shared_ptr<TEstructurasOptimizacion> workspace) override;
     // The improvement pass after the local search is the refinement of the best gene.
     void IntercambiosPersonalizados() override { Refine(); }
-    // With "ApuraHorarioFactoriaHastaElFinal": every trip of gene 0 is tried as one block of
+    // With "ApuraHorarioFactoriaHastaElFinal" (or "Refinamiento" 1): every trip of gene 0 is
+    // tried as one block of
     // its orders at every other place of the gene, in its own order and reversed; strict
     // improvements stay. The engine's rounds make the result the same on any thread count.
     void Refine();

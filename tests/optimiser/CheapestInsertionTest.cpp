@@ -84,6 +84,8 @@ class CheapestInsertionTest : public ::testing::Test
     {
         InsertionNeighbourChecks() = {};
         SetDripModeQuery(nullptr);
+        SetInsertionOrder(EInsertionOrder::DateThenCapacity);
+        SetInsertionNeighbours(0);
     }
 
     unsigned short Item(int order) const { return fixture.OrderItem(order); }
@@ -456,4 +458,98 @@ TEST_F(CheapestInsertionTest, ALorryBehindARejectedDriverRefusesTheOrderOnEveryT
         results.push_back(genes.a);
     }
     EXPECT_EQ(results[0], results[1]);
+}
+
+// "Orden insercion" 1: the construction takes the orders in the cluster order it is given (one
+// service day), not sorted again by the capacity they leave free; 0 sorts them.
+TEST_F(CheapestInsertionTest, TheClusterOrderDrivesTheInsertionWhenChosen)
+{
+    fixture.BuildRandom(12, 5);
+    UserParameters().FastestCheapest = 1;
+    const std::vector<int> clusters{3, 1, 4, 0, 5, 9, 2, 6, 8, 7, 11, 10};
+    auto build = [&](EInsertionOrder order) {
+        SetInsertionOrder(order);
+        CTrevantorGen gene;
+        gene.CheapestInsertionFromClusters(clusters);
+        return ItemsOf(gene);
+    };
+    auto oneByOne = [&](std::vector<int> list) {
+        CTrevantorGen gene;
+        CRecordingProgress progress;
+        CDlgCheapest window(progress, [] { return 0.0; });
+        gene.CheapestInsertionWithSortList(list, window);
+        return ItemsOf(gene);
+    };
+    EXPECT_EQ(build(EInsertionOrder::DateThenCluster), oneByOne(clusters));
+    // The capacity sort: the largest whole quantity first (the list's capacity is 0), ties in
+    // cluster order.
+    auto freeCapacity = [](int order) {
+        return static_cast<int>(0.0f - ModelContext().orders[order]->lines.header.totalQuantity);
+    };
+    std::vector<int> byCapacity = clusters;
+    std::stable_sort(byCapacity.begin(), byCapacity.end(),
+                     [&](int a, int b) { return freeCapacity(a) < freeCapacity(b); });
+    ASSERT_NE(byCapacity, clusters);
+    EXPECT_EQ(build(EInsertionOrder::DateThenCapacity), oneByOne(byCapacity));
+}
+
+// "Vecinos insercion" k: an order goes beside one of its k nearest orders already placed, or
+// first in a vehicle; never cheaper than the best of every position, never dearer than the
+// front. With 0 every position is tried.
+TEST_F(CheapestInsertionTest, WithNeighboursAnOrderGoesBesideItsNearestOrStartsAVehicle)
+{
+    fixture.BuildRandom(24, 11);
+    const int pairs = fixture.PairCount();
+    auto engine = MakeEngine(4);
+    const CModelDistances& distances = *ModelContext().distances;
+    auto km = [&](int a, int b) {
+        float value = 0;
+        int minutes = 0;
+        distances.GetKmAndMinutes(ModelContext().orders[a]->GetNode(),
+                                  ModelContext().orders[b]->GetNode(), value, minutes);
+        return value;
+    };
+    for (int neighbours : {0, 2}) {
+        SCOPED_TRACE(neighbours);
+        SetInsertionNeighbours(neighbours);
+        TInsertionGenes genes = Gene0(*engine).MakeInsertionGenes();
+        for (int row = 0; row < pairs; ++row)
+            genes.a.push_back(static_cast<unsigned short>(row));
+        for (int order = 0; order < 24; ++order) {
+            const Items before = genes.a;
+            const Items full = BruteForce(before, Item(order));
+            CTrevantorGen gene;
+            gene.SetItems(full.data(), static_cast<int>(full.size()));
+            const float best = gene.EvaluateCost(1);
+            Items front{Item(order)};
+            front.insert(front.end(), before.begin(), before.end());
+            gene.SetItems(front.data(), static_cast<int>(front.size()));
+            const float frontCost = gene.EvaluateCost(1);
+
+            Gene0(*engine).InsertaYPruebaNuevoNucleotido(genes, Item(order));
+            if (neighbours == 0) {
+                ASSERT_EQ(genes.a, full) << "order " << order;
+                continue;
+            }
+            EXPECT_GE(genes.aCost, best);
+            EXPECT_LE(genes.aCost, frontCost);
+            const auto at = std::find(genes.a.begin(), genes.a.end(), Item(order));
+            if (at == genes.a.begin())
+                continue; // left in front
+            std::vector<std::pair<float, int>> placed;
+            for (unsigned short item : before)
+                if (item >= pairs)
+                    placed.emplace_back(km(order, item - pairs), item - pairs);
+            std::sort(placed.begin(), placed.end());
+            auto nearest = [&](unsigned short item) {
+                for (std::size_t k = 0; k < placed.size() && k < 2; ++k)
+                    if (item == Item(placed[k].second))
+                        return true;
+                return false;
+            };
+            const bool besideNearest =
+                nearest(*(at - 1)) || (at + 1 != genes.a.end() && nearest(*(at + 1)));
+            EXPECT_TRUE(besideNearest || *(at - 1) < pairs) << "order " << order;
+        }
+    }
 }
