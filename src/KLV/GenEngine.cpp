@@ -15,7 +15,7 @@ namespace {
 
 // Candidates of one local search round: all are evaluated from the round's start sequence, so
 // the move taken does not depend on which thread evaluated what.
-constexpr std::int64_t kRoundCandidates = 256;
+constexpr std::int64_t kRoundCandidates = 64;
 // Redraws of a second parent that came out the same gene as the first.
 constexpr int kMostSecondParentDraws = 10000;
 constexpr auto kIdleWait = std::chrono::milliseconds(500);
