@@ -70,11 +70,46 @@ TEST(EngineStartTest, TheSearchBlockComesFromTheGeneticSection)
         EXPECT_EQ(block.reseedBest, 0);
     }
 
-    // The shipped configuration gives the defaults, and the program folder's file is the one read.
+    // The shipped configuration starts the local search at once; the program folder's file is
+    // the one read.
+    std::vector<int> shipped = defaults;
+    shipped[8] = 1; // "Inicio intercambios"
+    shipped[9] = 1; // "Step intercambios"
     trv::ClearProfileCache();
     EXPECT_EQ(ConfiguredFields(ReadGeneticParameters(std::string(TRV_PROGRAM_DIR) + "/Config.ini")),
-              defaults);
-    EXPECT_EQ(ConfiguredFields(ReadGeneticParameters()), defaults);
+              shipped);
+    EXPECT_EQ(ConfiguredFields(ReadGeneticParameters()), shipped);
+}
+
+// The construction's choices: absent keys keep the original rules, the shipped file takes the
+// cluster order and the nearest 15 orders' places; unknown or negative values fall back.
+TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
+{
+    TempFolder folder;
+    const std::string file = (folder.Path() / "Config.ini").string();
+    struct Case
+    {
+        const char* text;
+        EInsertionOrder order;
+        int neighbours;
+    };
+    const Case cases[] = {
+        {"[Algoritmo Genetico]\nPoblacion=30\n", EInsertionOrder::DateThenCapacity, 0},
+        {"[Algoritmo Genetico]\nOrden insercion=1\nVecinos insercion=8\n",
+         EInsertionOrder::DateThenCluster, 8},
+        {"[Algoritmo Genetico]\nOrden insercion=7\nVecinos insercion=-3\n",
+         EInsertionOrder::DateThenCapacity, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteFileBytes(file, c.text);
+        trv::ClearProfileCache();
+        EXPECT_EQ(ReadInsertionOrder(file), c.order);
+        EXPECT_EQ(ReadInsertionNeighbours(file), c.neighbours);
+    }
+    trv::ClearProfileCache();
+    EXPECT_EQ(ReadInsertionOrder(), EInsertionOrder::DateThenCluster);
+    EXPECT_EQ(ReadInsertionNeighbours(), 15);
 }
 
 TEST(EngineStartTest, PlansBeyondSixteenBitItemsAreRefused)
