@@ -676,7 +676,7 @@ int CTrevantorGen::InsertaYPruebaNuevoNucleotido(
     const bool resumable = !genes.repair && !late;
 
     const TPlaceRows rows = PlaceRowsOf(base);
-    const std::vector<int> positions = TrialPositions(base, order, GetInsertionNeighbours());
+    std::vector<int> positions = TrialPositions(base, order, GetInsertionNeighbours());
     // A place the item may not take: a pair or driver that rejects the order, or (with
     // neighbourChecks) neighbours it may not share a vehicle with.
     auto refusedAt = [&](int p, bool neighbourChecks, TShareBest& mine) {
@@ -767,10 +767,20 @@ int CTrevantorGen::InsertaYPruebaNuevoNucleotido(
         return winner && winner->cost <= front.cost ? winner : nullptr;
     };
 
-    const TShareBest* winner = sweep(true, true);
-    if (!winner && std::any_of(best.begin(), best.end(),
-                               [](const TShareBest& share) { return share.skippedByNeighbours; })) {
-        winner = sweep(false, false);
+    auto placeAmong = [&] {
+        const TShareBest* found = sweep(true, true);
+        if (!found && std::any_of(best.begin(), best.end(), [](const TShareBest& share) {
+                return share.skippedByNeighbours;
+            }))
+            found = sweep(false, false);
+        return found;
+    };
+    const TShareBest* winner = placeAmong();
+    // The places beside the nearest orders all refused or dearer than the front: the order
+    // may still fit a vehicle they left out, so every position is tried before it stays out.
+    if (!winner && static_cast<int>(positions.size()) < n) {
+        positions = TrialPositions(base, order, 0);
+        winner = placeAmong();
     }
     const TShareBest& taken = winner ? *winner : front;
     a = taken.items;

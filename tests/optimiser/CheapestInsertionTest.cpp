@@ -553,3 +553,18 @@ TEST_F(CheapestInsertionTest, WithNeighboursAnOrderGoesBesideItsNearestOrStartsA
         }
     }
 }
+
+// With neighbours an order that every tried vehicle refuses still finds the one empty vehicle
+// that takes it: every position is tried before the order is left in front.
+TEST_F(CheapestInsertionTest, WithNeighboursARefusedOrderStillFindsItsOnlyVehicle)
+{
+    fixture.BuildRandom(12, 3);
+    ASSERT_EQ(fixture.PairCount(), 3);
+    Reject(fixture, {{0, 1}, {0, 2}});
+    SetInsertionNeighbours(2);
+    auto engine = MakeEngine(2);
+    TInsertionGenes genes = Gene0(*engine).MakeInsertionGenes();
+    genes.a = {0, 1, 2};
+    Gene0(*engine).InsertaYPruebaNuevoNucleotido(genes, Item(0));
+    EXPECT_EQ(genes.a, (Items{0, Item(0), 1, 2}));
+}
