@@ -8,6 +8,8 @@
 # (symbolic links under <build>/layers/<folder>), with a stub after it for every header it may
 # not see, so an upward #include stops the build with a message naming both libraries.
 # Links: trv_check_layers() checks every library's links once all of them are declared.
+# Relative includes ("../model/X.h") would find the header beside the including file, around
+# the view: trv_check_relative_includes() refuses them when the library is configured.
 
 set(TRV_PEER_FOLDERS views dialogs services reports)
 set(TRV_QT_LOWEST_FOLDER document)
@@ -66,6 +68,21 @@ endfunction()
 function(trv_use_layer target folder)
   trv_layer_stub_dir(${folder} stubs)
   target_compile_options(${target} PRIVATE "SHELL:-idirafter ${stubs}")
+endfunction()
+
+# Fails the configuration for each #include of src/<folder> whose path climbs with "..".
+function(trv_check_relative_includes folder)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.h
+       ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*\\.\\./")
+    foreach(include IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*" "" include "${include}")
+      file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${file})
+      message(SEND_ERROR "${relative} includes ${include}: a relative path goes around the "
+        "layers; include by the folder of src/ (\"model/X.h\")")
+    endforeach()
+  endforeach()
 endfunction()
 
 # Fails the configuration for each link that breaks the layering.

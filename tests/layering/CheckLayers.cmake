@@ -1,7 +1,8 @@
 # Configures scratch copies of the source tree with one layering fault each and expects the
 # build to refuse it with a message naming both libraries:
 #   1. src/params links trv_model: the configuration fails;
-#   2. a header of src/params includes one of src/model: its header check unit fails to build.
+#   2. a header of src/params includes one of src/model: its header check unit fails to build;
+#   3. the same include by a relative path ("../model/X.h"): the configuration fails.
 # Run with -DSOURCE_DIR=... -DSCRATCH_DIR=... -DGENERATOR=... -DCXX_COMPILER=...
 
 function(copy_tree target)
@@ -51,4 +52,12 @@ execute_process(
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
 expect_refusal("params including model" "${code}" "${out}${err}"
   "trv_params includes model/TimeWindow.h of trv_model")
+
+# 3. An upward include that climbs out of the folder instead of naming the library.
+set(tree ${SCRATCH_DIR}/relative_include)
+copy_tree(${tree})
+file(WRITE ${tree}/src/params/UpwardProbe.h "#pragma once\n#include \"../model/TimeWindow.h\"\n")
+configure(${tree} ${tree}/build output code)
+expect_refusal("params including model by a relative path" "${code}" "${output}"
+  "src/params/UpwardProbe.h includes \"../model/TimeWindow.h\"")
 file(REMOVE_RECURSE ${SCRATCH_DIR})
