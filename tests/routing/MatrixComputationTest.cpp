@@ -16,9 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 #include <unistd.h>
@@ -208,12 +210,14 @@ class RecordingProgress : public trv::Progress
     }
     bool IsCancelled() const override
     {
-        return cancelAtOnce || (cancelAfterFirst && !positions.empty());
+        return cancelAtOnce ||
+               (cancelAfterFirstOnce && !positions.empty() && cancelAfterFirstOnce());
     }
 
     std::vector<std::thread::id> threads;
     std::vector<long long> positions;
-    bool cancelAfterFirst = false;
+    // When set, cancels after the first position once it holds.
+    std::function<bool()> cancelAfterFirstOnce;
     bool cancelAtOnce = false;
 };
 
@@ -474,16 +478,25 @@ TEST_F(MatrixComputationTest, WorkersThatNeverFinishAreRestartedThenGivenUp)
 TEST_F(MatrixComputationTest, CancelEndsEveryWorkerAndProgressStaysOnTheMainThread)
 {
     FakeMatrixProvider fake;
-    fake.provider->SetMatrixWorkerPath(Stub("silent", "exec sleep 30"));
+    // Each worker notes its process id, then sleeps far beyond the test's life unless ended.
+    const std::string started = scripts.File("started");
+    fake.provider->SetMatrixWorkerPath(
+        Stub("silent", "echo $$ >> '" + started + "'\nexec sleep 600"));
     TMatrixWorkerSettings settings = Quick(3);
     settings.allowanceMilliseconds = 60000;
     fake.provider->SetMatrixWorkerSettings(settings);
-    progress.cancelAfterFirst = true;
+    const auto workers = [&] {
+        std::ifstream ids(started);
+        return std::vector<int>{std::istream_iterator<int>(ids), std::istream_iterator<int>()};
+    };
+    progress.cancelAfterFirstOnce = [&] { return workers().size() == 3; };
     const std::vector<int> nodes = Nodes({{2.0, 41.0}, {2.1, 41.0}, {2.2, 41.0}});
     CDistancesArray matrix;
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(fake.provider->CalculateMatrix(2, nodes, matrix, date, 0, 0));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(fake.provider->WorkerRestarts(), 0);
+    ASSERT_EQ(workers().size(), 3u);
+    for (const int worker : workers())
+        EXPECT_NE(::kill(worker, 0), 0) << "worker " << worker << " still runs";
     EXPECT_EQ(matrix.GetStraightLineFlag(), 0);
     EXPECT_FALSE(WorkerFilesLeft());
     ASSERT_FALSE(progress.threads.empty());
