@@ -12,7 +12,12 @@ if(TRV_BUILD_TESTS AND NOT TRV_TSAN AND NOT TRV_FUZZ)
 else()
   set(TRV_SANITIZED_COPIES OFF)
 endif()
-set(TRV_SANITIZE_OPTIONS -fsanitize=address,undefined -fno-omit-frame-pointer)
+# The twins and everything linking them (the sanitized tests) carry line tables only (-g1): what
+# the sanitizers' reports need, at a fraction of the disk of -g. The twins themselves compile at
+# -O1 (TRV_SANITIZED_LIBRARY_OPTIONS), under half the compile time of -O2 with the sanitizers.
+# Both follow the build type's flags, so they win.
+set(TRV_SANITIZE_OPTIONS -fsanitize=address,undefined -fno-omit-frame-pointer -g1)
+set(TRV_SANITIZED_LIBRARY_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O1>)
 
 # `input` with each trv_ library it names replaced by its twin (generator expressions such as
 # $<LINK_ONLY:trv_x> included).
@@ -58,7 +63,7 @@ function(trv_sanitized_library folder)
   endforeach()
   if(scope STREQUAL "PUBLIC")
     # GCC's uninitialised-use analysis misfires under the sanitizers.
-    target_compile_options(${twin} PRIVATE -Wno-maybe-uninitialized)
+    target_compile_options(${twin} PRIVATE -Wno-maybe-uninitialized ${TRV_SANITIZED_LIBRARY_OPTIONS})
   endif()
   target_compile_options(${twin} ${scope} ${TRV_SANITIZE_OPTIONS})
   target_link_options(${twin} ${scope} -fsanitize=address,undefined)
