@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Feeds 64 MB of random bytes to every parser's replay program and checks that none crashes and
-# that the peak resident size stays within four times the input (256 MB) besides the replay
-# program's own copy of it.
+# Feeds 64 MB of random bytes to every parser's fuzz target through the replay program and
+# checks that none crashes and that the peak resident size stays within four times the input
+# (256 MB) besides the replay program's own copy of it.
 # Usage: tools/fuzz-large-input.sh <build folder>
 set -euo pipefail
 
@@ -10,10 +10,9 @@ input="$build/fuzz/random-64M.bin"
 mkdir -p "$build/fuzz"
 [[ -s "$input" ]] || head -c $((64 << 20)) /dev/urandom >"$input"
 failed=0
-for replay in "$build"/tests/fuzz/replay_*; do
-  [[ "$replay" == *_asan ]] && continue
-  name=${replay##*/replay_}
-  if output=$("$replay" --max-rss-mb=$((4 * 64 + 64 + 32)) "$input" 2>&1); then
+replay="$build/tests/fuzz/fuzz_replay"
+for name in $("$replay" --list); do
+  if output=$("$replay" "$name" --max-rss-mb=$((4 * 64 + 64 + 32)) "$input" 2>&1); then
     printf '%-20s %s\n' "$name" "${output##*$'\n'}"
   else
     printf '%-20s FAILED: %s\n' "$name" "${output##*$'\n'}"

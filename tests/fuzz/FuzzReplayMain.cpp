@@ -1,9 +1,12 @@
-// Runs a fuzz target over files instead of fuzzing: every file named, and every file under the
-// folders named, once each in name order. The test suite replays the seed corpus and the
-// committed reproducers this way, so a fault once found stays fixed. A crash is the failure;
+// Runs a fuzz target over files instead of fuzzing: `fuzz_replay <target> [--max-rss-mb=N]
+// paths...` runs the target named over every file named, and every file under the folders
+// named, once each in name order; `fuzz_replay --list` names the targets. The test suite replays
+// the seed corpus and the committed reproducers this way, so a fault once found stays fixed. A
+// crash is the failure;
 // "--max-rss-mb=N" also fails when the peak resident size passes N MB (the check that a parser
 // keeps its memory bounded on a large input).
 
+#include "FuzzReplayTargets.h"
 #include "FuzzSupport.h"
 
 #include <algorithm>
@@ -18,10 +21,15 @@
 #include <sys/resource.h>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
-
 namespace {
+
+const trv::fuzz::ReplayTarget* FindTarget(std::string_view name)
+{
+    for (const trv::fuzz::ReplayTarget& target : trv::fuzz::ReplayTargets())
+        if (target.name == name)
+            return &target;
+    return nullptr;
+}
 
 void CollectFiles(const std::filesystem::path& path, std::vector<std::filesystem::path>& files)
 {
@@ -51,11 +59,20 @@ long PeakResidentMb()
 
 int main(int argc, char** argv)
 {
-    if (LLVMFuzzerInitialize)
-        LLVMFuzzerInitialize(&argc, &argv);
+    if (argc == 2 && std::string_view(argv[1]) == "--list") {
+        for (const trv::fuzz::ReplayTarget& known : trv::fuzz::ReplayTargets())
+            std::printf("%.*s\n", static_cast<int>(known.name.size()), known.name.data());
+        return 0;
+    }
+    const trv::fuzz::ReplayTarget* target = argc > 1 ? FindTarget(argv[1]) : nullptr;
+    if (target == nullptr) {
+        std::fprintf(stderr, "usage: %s <target> [--max-rss-mb=N] paths... (--list names them)\n",
+                     argv[0]);
+        return 1;
+    }
     long maxResidentMb = 0;
     std::vector<std::filesystem::path> files;
-    for (int index = 1; index < argc; ++index) {
+    for (int index = 2; index < argc; ++index) {
         const std::string_view argument = argv[index];
         if (argument.starts_with("--max-rss-mb="))
             maxResidentMb = std::atol(argv[index] + 13);
@@ -74,7 +91,7 @@ int main(int argc, char** argv)
         std::string bytes(error ? 0 : static_cast<std::size_t>(size), '\0');
         in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         bytes.resize(static_cast<std::size_t>(in.gcount()));
-        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        target->testOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     }
     const long peak = PeakResidentMb();
     // On one line, at most a few hundred characters: a refusal may quote the input.
