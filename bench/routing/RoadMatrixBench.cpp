@@ -124,6 +124,18 @@ CDistancesArray& LastMatrix()
 }
 
 // Argument 0: in process; N: N worker processes.
+// A count of 0 computes in process: the worker program is then one that does not exist.
+void UseWorkers(CRoutingMapAndGuide& provider, int workers)
+{
+    TMatrixWorkerSettings settings;
+    settings.workers = std::max(workers, 1);
+    settings.allowanceMilliseconds = 600000;
+    provider.SetMatrixWorkerSettings(settings);
+    provider.SetMatrixWorkerPath(workers == 0
+                                     ? std::string("/nowhere")
+                                     : std::string(TRV_PROGRAM_DIR) + "/" + kMatrixWorkerProgram);
+}
+
 void BM_RoadMatrix(benchmark::State& state)
 {
     Roads& roads = TheRoads();
@@ -138,13 +150,7 @@ void BM_RoadMatrix(benchmark::State& state)
         state.SkipWithError("no road data");
         return;
     }
-    TMatrixWorkerSettings settings;
-    settings.workers = std::max(workers, 1);
-    settings.allowanceMilliseconds = 600000;
-    provider.SetMatrixWorkerSettings(settings);
-    provider.SetMatrixWorkerPath(workers == 0
-                                     ? std::string("/nowhere")
-                                     : std::string(TRV_PROGRAM_DIR) + "/" + kMatrixWorkerProgram);
+    UseWorkers(provider, workers);
     const int last = static_cast<int>(nodes.size()) - 1;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
@@ -312,13 +318,7 @@ void BM_ExtractMatrix(benchmark::State& state)
         state.SkipWithError("no road data");
         return;
     }
-    TMatrixWorkerSettings settings;
-    settings.workers = std::max(workers, 1);
-    settings.allowanceMilliseconds = 600000;
-    provider.SetMatrixWorkerSettings(settings);
-    provider.SetMatrixWorkerPath(workers == 0
-                                     ? std::string("/nowhere")
-                                     : std::string(TRV_PROGRAM_DIR) + "/" + kMatrixWorkerProgram);
+    UseWorkers(provider, workers);
     const int last = static_cast<int>(nodes.size()) - 1;
     CDistancesArray matrix;
     double seconds = 0.0;

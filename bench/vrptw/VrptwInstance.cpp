@@ -219,6 +219,15 @@ std::vector<std::string> CsvFields(std::string_view line)
     return fields.list;
 }
 
+// The position of a named column in a CSV header, or -1.
+int ColumnIndex(const std::vector<std::string>& header, std::string_view name)
+{
+    for (std::size_t i = 0; i < header.size(); ++i)
+        if (header[i] == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
 } // namespace
 
 VrptwInstance ReadVrptwInstance(const std::string& path)
@@ -231,12 +240,7 @@ std::map<std::string, BestKnown> ParseBestKnown(std::string_view text, const std
     std::map<std::string, BestKnown> table;
     LineReader reader(text, fileName);
     const std::vector<std::string> header = CsvFields(reader.Expect("the header"));
-    auto column = [&](std::string_view name) {
-        for (std::size_t i = 0; i < header.size(); ++i)
-            if (header[i] == name)
-                return static_cast<int>(i);
-        return -1;
-    };
+    const auto column = [&](std::string_view name) { return ColumnIndex(header, name); };
     const int instanceColumn = column("instance");
     if (instanceColumn < 0)
         reader.Fail("no \"instance\" column");
@@ -285,12 +289,7 @@ std::map<std::string, double> ParsePeerDistances(std::string_view text, const st
     std::map<std::string, double> table;
     LineReader reader(text, fileName);
     const std::vector<std::string> header = CsvFields(reader.Expect("the header"));
-    auto column = [&](std::string_view name) {
-        for (std::size_t i = 0; i < header.size(); ++i)
-            if (header[i] == name)
-                return static_cast<int>(i);
-        return -1;
-    };
+    const auto column = [&](std::string_view name) { return ColumnIndex(header, name); };
     const int instanceColumn = column("instance");
     const int distanceColumn = column("distance");
     if (instanceColumn < 0 || distanceColumn < 0)

@@ -26,9 +26,10 @@ for file in "${files[@]}"; do
   fi
 done
 
-# The seconds column and the summaries' times change from run to run; nothing else may.
+# The seconds column (before the peer ratio, when there is one) and the summaries' times change
+# from run to run; nothing else may.
 without_times() {
-  sed -E -e 's/ [0-9.]+$//' -e 's/, time [0-9.]+ s//'
+  sed -E -e 's/ [0-9.]+( peer [0-9.]+)?$/\1/' -e 's/, time [0-9.]+ s//'
 }
 
 first=$("$runner" --generations 20 --threads 2 --routes "${files[@]}") || {

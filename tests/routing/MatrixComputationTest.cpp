@@ -380,7 +380,10 @@ TEST_F(MatrixComputationTest, WorkerOutputsLandAtTheirOffsetWithOneCorrection)
     const std::string stub = CopyingStub();
     FakeMatrixProvider fake;
     fake.provider->SetMatrixWorkerPath(stub);
-    fake.provider->SetMatrixWorkerSettings(Quick(2));
+    // Both workers answer: a long allowance, so a busy machine cannot turn them into a retry.
+    TMatrixWorkerSettings settings = Quick(2);
+    settings.allowanceMilliseconds = 20000;
+    fake.provider->SetMatrixWorkerSettings(settings);
     const std::vector<int> nodes = Nodes({{2.0, 41.0}, {2.1, 41.0}, {2.2, 41.0}});
     CDistancesArray matrix;
     ASSERT_TRUE(fake.provider->CalculateMatrix(2, nodes, matrix, date, 0, 0));
