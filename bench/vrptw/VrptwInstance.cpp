@@ -228,6 +228,20 @@ int ColumnIndex(const std::vector<std::string>& header, std::string_view name)
     return -1;
 }
 
+// The next row of a CSV table into fields, which must be as many as the header's; false at the end.
+bool NextCsvRow(LineReader& reader, std::size_t columns, std::vector<std::string>& fields)
+{
+    std::string_view line;
+    if (!reader.Next(line))
+        return false;
+    reader.Commit();
+    fields = CsvFields(line);
+    if (fields.size() != columns)
+        reader.Fail("expected " + std::to_string(columns) + " fields, found " +
+                    std::to_string(fields.size()));
+    return true;
+}
+
 } // namespace
 
 VrptwInstance ReadVrptwInstance(const std::string& path)
@@ -249,13 +263,8 @@ std::map<std::string, BestKnown> ParseBestKnown(std::string_view text, const std
     const int hierarchicalColumn = column("bks_hier_distance");
     const int hierarchicalVehiclesColumn = column("bks_hier_vehicles");
 
-    std::string_view line;
-    while (reader.Next(line)) {
-        reader.Commit();
-        const std::vector<std::string> fields = CsvFields(line);
-        if (fields.size() != header.size())
-            reader.Fail("expected " + std::to_string(header.size()) + " fields, found " +
-                        std::to_string(fields.size()));
+    std::vector<std::string> fields;
+    while (NextCsvRow(reader, header.size(), fields)) {
         BestKnown& row = table[fields[static_cast<std::size_t>(instanceColumn)]];
         auto number = [&](int at, std::optional<double>& value) {
             if (at >= 0 && !fields[static_cast<std::size_t>(at)].empty())
@@ -294,13 +303,8 @@ std::map<std::string, double> ParsePeerDistances(std::string_view text, const st
     const int distanceColumn = column("distance");
     if (instanceColumn < 0 || distanceColumn < 0)
         reader.Fail("no \"instance\" or \"distance\" column");
-    std::string_view line;
-    while (reader.Next(line)) {
-        reader.Commit();
-        const std::vector<std::string> fields = CsvFields(line);
-        if (fields.size() != header.size())
-            reader.Fail("expected " + std::to_string(header.size()) + " fields, found " +
-                        std::to_string(fields.size()));
+    std::vector<std::string> fields;
+    while (NextCsvRow(reader, header.size(), fields)) {
         const std::string& distance = fields[static_cast<std::size_t>(distanceColumn)];
         if (!distance.empty())
             table[fields[static_cast<std::size_t>(instanceColumn)]] =
