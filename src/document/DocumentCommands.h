@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 // The planning commands of the ribbon and the menus, which the plan document answers: their ids,
@@ -53,6 +54,8 @@ struct TCommandUi
 {
     bool enabled = false;
     bool checked = false;
+    // The command's text where its update sets one; empty keeps the ribbon's own.
+    std::string text;
 
     bool operator==(const TCommandUi&) const = default;
 };

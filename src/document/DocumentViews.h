@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/DocumentCommands.h"
+#include "document/DocumentRunViews.h"
 
 #include <string>
 #include <vector>
@@ -10,11 +11,9 @@ class CNodeCheckUi;
 // The windows of the plan document: the map view, the panes, the entity grids and the tool
 // windows, which the shell attaches. The document runs without them (batch runs, tests), and
 // then does nothing a window would show.
-class DocumentViews
+class DocumentViews : public DocumentRunViews
 {
   public:
-    virtual ~DocumentViews() = default;
-
     // ---- The map view --------------------------------------------------------------------
     virtual void RedrawMapView() = 0;
     // Drops the routes waiting to be drawn.

@@ -81,7 +81,7 @@ std::string FetchDateText(const trv::OleDate& date)
     return text;
 }
 
-std::int64_t Now()
+std::int64_t SystemSeconds()
 {
     return static_cast<std::int64_t>(std::time(nullptr));
 }
@@ -100,7 +100,8 @@ CTrevantorDoc::CTrevantorDoc(DocumentViews* views)
     : m_views(views), m_dispatcher(std::make_unique<CQueuedDispatcher>()),
       m_navigation(std::make_unique<CModelNavigation>()),
       m_routing(std::make_unique<CRoutingMapAndGuide>()), m_handlers(DocumentCommands().size()),
-      m_threadCount(ProcessorCount())
+      m_threadCount(ProcessorCount()), m_clock(SystemSeconds),
+      m_alive(std::make_shared<CTrevantorDoc*>(this))
 {
     m_installations.Add([previous = trv::InstallDispatcher(m_dispatcher.get())] {
         trv::InstallDispatcher(previous);
@@ -117,6 +118,7 @@ CTrevantorDoc::CTrevantorDoc(DocumentViews* views)
     InstallModelHooks();
     SetModifiedFlag(false);
     OpenCalculatedFields();
+    RegisterRunCommands();
 }
 
 CTrevantorDoc::~CTrevantorDoc()
@@ -126,8 +128,8 @@ CTrevantorDoc::~CTrevantorDoc()
     RunningTimeLimit = -1;
     if (pWebThread && pWebThread->joinable())
         pWebThread->join();
-    if (pEngine)
-        DestroyEngine(pEngine);
+    StopEngine(false);
+    m_alive.reset();
     CTrevantorDoc* self = this;
     g_pDoc.compare_exchange_strong(self, nullptr);
 }
@@ -432,7 +434,7 @@ TCommandUi CTrevantorDoc::UpdateCommandUi(unsigned id) const
     const TDocumentCommand& command = DocumentCommands()[static_cast<std::size_t>(entry)];
     const bool shown = m_views && command.window != TDocumentWindow::none &&
                        m_views->IsWindowShown(command.window);
-    TCommandUi ui = ApplyCommandRules(command, pEngine != nullptr, shown);
+    TCommandUi ui = ApplyCommandRules(command, pEngine.load() != nullptr, shown);
     if (handler.update)
         handler.update(ui);
     return ui;

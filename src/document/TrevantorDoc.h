@@ -4,6 +4,7 @@
 #include "containers/SimpleList.h"
 #include "containers/SmartArray.h"
 #include "document/DocumentCommands.h"
+#include "document/DocumentRunViews.h"
 #include "optimiser/RunContext.h"
 
 #include <QObject>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -93,6 +95,99 @@ class CTrevantorDoc : public QObject, public IRunContext
     int GetMatrixMethod() const { return MatrixMethod; }
     void SetBatchMode(bool batch);
 
+    // ---- Run control (RunControl.cpp) --------------------------------------------------------
+    // Play: pauses a running optimiser, resumes a paused one, or starts a run.
+    void OnPlay();
+    // Enabled with a pair; ticked while running; "BTPlay" with no engine or a paused one.
+    TCommandUi OnUpdatePlay() const;
+    void OnPause();
+    // Toggles the pause; a pause waits for the running generation and refreshes the views.
+    bool PauseResume();
+    // The pause of the timers' limits (running time, no improvement).
+    void OnStop();
+    void OnStopStop();
+    // Stop with the save question, then the run's panels reset.
+    void StopStop();
+    // False only when the person cancelled: the run then goes on.
+    bool StopAndSave();
+    // Ends the worker and waits until it has destroyed the engine.
+    void StopEngine(bool releaseMatrices);
+    void ResetRunState();
+    // False when the person cancelled the date choice.
+    bool CheckIfDate(int mode, bool force);
+    // The incumbent's cost compared with the one last shown: a change asks for a refresh.
+    void CheckValue();
+    void CompleteStatistics();
+    // The statistics window's place from "Pos.bin"; a file of another kind resets it.
+    void LoadStatisticsPosition();
+    void SaveStatisticsPosition();
+    void OnEngineStarted();
+    // After the worker ended: a close or a new plan asked for during the run is completed.
+    void CloseWindows();
+    // Asked before the plan is closed or replaced; during a run it stops the run first.
+    bool SaveModified();
+    bool IsModified() const;
+    void OnRouteView();
+    TCommandUi OnUpdateRouteView() const;
+    // The status pass's clock: the running time of a running engine brought up to now.
+    void UpdateRunSeconds();
+    // The dialog of orders that cannot be served asks for the engine to be built again.
+    void RequestEngineRestart() { bRestartEngine = 1; }
+    void SetAskUser(bool ask) { bAskUser = ask ? 1 : 0; }
+    // Seconds since 1970; tests fix it.
+    void SetClock(std::function<std::int64_t()> clock) { m_clock = std::move(clock); }
+    // The sequence stored with an opened plan: the first gene of the next run.
+    void SetLoadedSequence(std::vector<unsigned short> items) { LoadedSequence = std::move(items); }
+    bool IsPaused() const;
+    bool HasOptimiserThread() const { return m_optimiserThread.joinable(); }
+    bool IsAppExiting() const { return bAppExit != 0; }
+    // The shell's new-plan state: 0 while its new-plan command runs, 1 once a plan was made,
+    // 2 after a stop asked by a close was cancelled.
+    int GetNewDocumentState() const { return m_newDocumentState; }
+    void SetNewDocumentState(int state) { m_newDocumentState = state; }
+    bool AreExtraLorriesDeactivated() const { return bExtraLorriesDeactivated != 0; }
+
+    // ---- Refresh of views, panels and grids (Refresh.cpp) -------------------------------------
+    // The refresh pass: statistics, map view and info panel from the incumbent, then real
+    // distances for its new nodes. Both arguments are ignored.
+    void OnRefreshCustomize(int = 0, int = 0);
+    // Grid bits: 1 orders, 2 resources, 4 warehouses, 8 rejections; 0x10, 0x20, 0x40 rebuild
+    // the columns of the orders, resources and warehouses grids.
+    void RefreshGrids(unsigned bits, bool refreshWizard);
+    // The map view's rectangle joined with the visible info panel's.
+    TWindowRect GetWorkArea() const;
+    void CloseRejectionsGrid();
+    void HideDockedDialogs();
+    // Fixes the first fixable order of the pair at `vehicle` (-1: of every pair) and stores
+    // each stop's planned start as its order's expected time.
+    void GuardaHoraInicialPedidos(int vehicle);
+    void CalculaYPintaTracking();
+    // False when the map view could not redraw.
+    bool RedrawMapView();
+    void SetWizardSteps(int resourcesStep, int ordersStep)
+    {
+        WizardResourcesStep = resourcesStep;
+        WizardOrdersStep = ordersStep;
+    }
+
+    // ---- Operations of later work, traced until it lands ----------------------------------
+    virtual bool SaveData(int mode);
+    virtual void OnCloseDocument();
+    virtual void SetAllTimers();
+    virtual void KillAllTimers();
+    virtual void SetTimer(unsigned id, int milliseconds);
+    virtual void KillTimer(unsigned id);
+    virtual void UpdateEngineData(bool rebuild, int mode, int revalue);
+    virtual void TileDockedDialogs(const TWindowRect& area);
+    // The shell's new-plan command, run again once the worker ended.
+    virtual void RunNewPlanCommand();
+    // The framework's own question before a plan that does not run is closed.
+    virtual bool FrameworkSaveModified();
+    // The incumbent's nodes without real distances into PendingDistanceNodes; their count.
+    virtual int sacarNodosIncumbente();
+    // Starts the real distances of PendingDistanceNodes; false when nothing started.
+    virtual bool calcularDistanciasReales();
+
     // ---- IRunContext -------------------------------------------------------------------------
     trv::OleDate PlanningDate() const override;
     bool DripMode() const override { return bOneByOne != 0; }
@@ -100,7 +195,7 @@ class CTrevantorDoc : public QObject, public IRunContext
     int ThreadCount() const override { return m_threadCount; }
     std::uint64_t Seed() const override { return HeadlessRunContext::kStartSeed; }
     bool BatchMode() const override;
-    CTrevantorEngine* Engine() const override { return pEngine.get(); }
+    CTrevantorEngine* Engine() const override { return pEngine.load(); }
     CFetch* CalculatedOrderFields() const override { return m_calculatedOrderFields.get(); }
 
     bool RestartRequested() const override { return bRestartEngine != 0; }
@@ -152,6 +247,26 @@ class CTrevantorDoc : public QObject, public IRunContext
     void LoadDayRoadDatabase();
     void ResetLocator();
 
+    // Run control's steps.
+    friend int OptimiserThreadProc(CTrevantorDoc* document);
+    void RegisterRunCommands();
+    std::int64_t Now() const { return m_clock(); }
+    void ReadBatchSimulated();
+    void PrepareWindowsForPlay();
+    void PauseRunningEngine();
+    void ResumeEngine(CTrevantorEngine& engine);
+    void StartRun();
+    std::unique_ptr<CTrevantorEngine> BuildEngine();
+    void StopRunWork();
+    void SetSchedulingDate(const trv::OleDate& date, int periodDays);
+
+    // Refresh's steps.
+    void RefreshPass();
+    void DeactivateExtraLorriesWhenIdle();
+    void FillStatisticsDialog(CTrevantorEngine& engine);
+    void RefreshViews(CTrevantorEngine& engine);
+    void StartRealDistancesForNewNodes();
+
     // ---- Members, in the order the run's operations read them ---------------------------------
     CSimpleList<TDistanceNodeRecord> PendingDistanceNodes;
     std::string BatchSaveName;
@@ -168,7 +283,8 @@ class CTrevantorDoc : public QObject, public IRunContext
     int iRoutingServerMode = 0;
     int bRestartEngine = 0;
     int bAskUser = 1;
-    std::unique_ptr<CTrevantorEngine> pEngine;
+    // Owned; created on the main thread, destroyed by the worker after its loop.
+    std::atomic<CTrevantorEngine*> pEngine{nullptr};
     int bEngineRebuilding = 0;
     std::vector<unsigned short> LoadedSequence;
     std::int64_t RunStartTime = 0;
@@ -191,6 +307,7 @@ class CTrevantorDoc : public QObject, public IRunContext
     int WizardOrdersStep = -1;
     int iNoquieroQueRefresque = 0;
     CSmartPtrArray<CBoolTable> BoolTables;
+    std::vector<TGridKind> DockedDialogs;
 
     // ---- The document's own wiring -----------------------------------------------------------
     DocumentViews* m_views;
@@ -220,7 +337,21 @@ class CTrevantorDoc : public QObject, public IRunContext
     bool m_nodeCheckFailed = false;
     bool m_bModified = false;
     CUndoList m_installations;
+
+    // ---- The run's own wiring ----------------------------------------------------------------
+    std::function<std::int64_t()> m_clock;
+    std::thread m_optimiserThread;
+    // Held while the stop touches the engine; the worker takes it before destroying it.
+    std::mutex m_engineLifeLock;
+    // Calls posted by the worker find the document only while it lives.
+    std::shared_ptr<CTrevantorDoc*> m_alive;
+    std::vector<float> m_incumbentCosts;
+    int m_newDocumentState = 1;
+    bool m_routingPagesMade = false;
 };
+
+// The optimiser's worker: runs the engine's loop until the run stops, then destroys the engine.
+int OptimiserThreadProc(CTrevantorDoc* document);
 
 // The one open plan: set by OnNewDocument, cleared when that document is destroyed; the timers,
 // threads and services reach the document through it. Tests may clear it.

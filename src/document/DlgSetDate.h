@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/OleDate.h"
+
+#include <string>
+
+// The document's one choice of a date: the planning day with its period, a date alone, or a
+// pair's starting day. The shell installs the dialog; without it the choice is headless.
+class CDlgSetDate
+{
+  public:
+    enum class EMode
+    {
+        schedulingDate, // the planning day and the period
+        pickOnly,       // a date alone
+        startingDay,    // the day a pair starts
+    };
+
+    struct TChoice
+    {
+        trv::OleDate date;
+        int periodDays = 0;
+    };
+
+    virtual ~CDlgSetDate() = default;
+
+    // Shows the choice captioned `caption`, proposing `choice`; false when cancelled (`choice`
+    // unchanged), else `choice` holds the answer.
+    virtual bool DoModal(EMode mode, const std::string& caption, TChoice& choice) = 0;
+};
+
+// Answers OK at once: the date proposed when it is set, else today.
+class CHeadlessDlgSetDate : public CDlgSetDate
+{
+  public:
+    bool DoModal(EMode mode, const std::string& caption, TChoice& choice) override;
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <optional>
+
+class CDlgSetDate;
+class CDlgStatistics;
+class CTrevantorGen;
+
+// The entity grids the document refreshes and docks in its work area.
+enum class TGridKind
+{
+    orders,
+    resources,
+    warehouses,
+    rejections,
+};
+
+// A window's rectangle in screen coordinates.
+struct TWindowRect
+{
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    bool IsEmpty() const { return right <= left || bottom <= top; }
+    bool operator==(const TWindowRect&) const = default;
+};
+
+// What running a plan and its refresh pass ask of the windows. Every call has the headless
+// answer as its default: without windows a run goes on and nothing is shown.
+class DocumentRunViews
+{
+  public:
+    virtual ~DocumentRunViews() = default;
+
+    // ---- The map view ------------------------------------------------------------------------
+    // 1 the normal view, 3 the road route of a trip.
+    virtual int MapViewMode() const { return 1; }
+    virtual void SetMapViewMode(int /*mode*/) {}
+    // Busy drawing straight lines: a start or resume waits for it.
+    virtual bool MapViewBusy() const { return false; }
+    // The map can take routes (asked before real distances are calculated for new nodes).
+    virtual bool MapReady() const { return true; }
+    // Prepares for a run and resets its layout.
+    virtual void PrepareMapViewForRun() {}
+    // Works out the vehicle's position at `minute` from the evaluated copy.
+    virtual void CalcVehicleTracking(int /*row*/, int /*minute*/, const CTrevantorGen& /*copy*/) {}
+    // Refreshes the map control and invalidates the view; may throw the control's error.
+    virtual void RefreshMapControl() {}
+    virtual TWindowRect MapViewRect() const { return {}; }
+
+    // ---- Panes, windows and the frame --------------------------------------------------------
+    virtual bool InfoPanelExists() const { return false; }
+    // Refills the info panel from the incumbent; false when it could not.
+    virtual bool FillInfoPanel(const char* /*caller*/) { return true; }
+    virtual void CreateInfoPane() {}
+    // The info panel's rectangle while it is visible.
+    virtual std::optional<TWindowRect> VisibleInfoPanelRect() const { return std::nullopt; }
+    virtual void HideRoadEditor() {}
+    // The route calculation pages: made on the first Play, hidden on later ones.
+    virtual void ShowRoutingPages(bool /*first*/) {}
+    virtual void EnableMainWindow(bool /*enable*/) {}
+    // The ribbon's category of a run, shown while an engine exists.
+    virtual void ShowRunCategory(bool /*show*/) {}
+    virtual void ResetStatusProgress() {}
+    // The statistics window; none without windows.
+    virtual CDlgStatistics* StatisticsDialog() { return nullptr; }
+    // The date choice; none for the headless one.
+    virtual CDlgSetDate* SetDateDialog() { return nullptr; }
+
+    // ---- The entity grids and the wizard ------------------------------------------------------
+    // Made and visible.
+    virtual bool IsGridShown(TGridKind /*grid*/) const { return false; }
+    virtual void HideGrid(TGridKind /*grid*/) {}
+    virtual void RebuildGridColumns(TGridKind /*grid*/) {}
+    virtual void StoreGridColumnWidths(TGridKind /*grid*/) {}
+    virtual void FillGrid(TGridKind /*grid*/) {}
+    // The wizard's page shown, -1 when no wizard is open.
+    virtual int WizardStep() const { return -1; }
+    virtual void RefreshWizardStep() {}
+};

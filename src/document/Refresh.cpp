@@ -1,0 +1,317 @@
+#include "KLV/CriticalSection.h"
+#include "KLV/Trace.h"
+#include "KLV/Utils.h"
+#include "document/DocumentViews.h"
+#include "document/StatisticsDialog.h"
+#include "document/TrevantorDoc.h"
+#include "model/ModelContext.h"
+#include "model/Resources.h"
+#include "model/StopPoint.h"
+#include "model/TruckTrips.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/TrevantorEngine.h"
+#include "optimiser/TrevantorGen.h"
+#include "params/Parameters.h"
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+
+#define REFRESH_TRACE(level, method, ...) TRV_TRACE(level, "CTrevantorDoc::" method, __VA_ARGS__)
+
+namespace {
+
+// Runs `undo` when the scope is left, also by an exception.
+template <class Undo> class CScopeExit
+{
+  public:
+    explicit CScopeExit(Undo undo) : m_undo(std::move(undo)) {}
+    ~CScopeExit() { m_undo(); }
+    CScopeExit(const CScopeExit&) = delete;
+    CScopeExit& operator=(const CScopeExit&) = delete;
+
+  private:
+    Undo m_undo;
+};
+
+// The step lock for one change of the plan by the document.
+class CStepLock
+{
+  public:
+    explicit CStepLock(const char* name) : m_name(name)
+    {
+        trv::GetStepCriticalSection().EnterStepFunc(trv::GetCurrentStepEngine(), name);
+    }
+    ~CStepLock() { trv::GetStepCriticalSection().LeaveStepFunc(m_name); }
+    CStepLock(const CStepLock&) = delete;
+    CStepLock& operator=(const CStepLock&) = delete;
+
+  private:
+    const char* m_name;
+};
+
+struct TGridBits
+{
+    TGridKind grid;
+    unsigned bit;
+    unsigned columnsBit;
+};
+
+constexpr TGridBits kEntityGrids[] = {
+    {TGridKind::orders, 1, 0x10},
+    {TGridKind::resources, 2, 0x20},
+    {TGridKind::warehouses, 4, 0x40},
+};
+constexpr unsigned kRejectionsBit = 8;
+
+bool FixableForRealTime(const COrder& order)
+{
+    const int state = order.plan.realTimeState;
+    return order.plan.realTimeServed == 0 && (state == 0 || state == 2);
+}
+
+// The first fixable order of the pair's plan is assigned to its trip and marked under way; every
+// stop's planned start becomes its order's expected time. True when an order was fixed.
+bool FixFirstOrderOfPair(int row, const CTruckTrips& trips)
+{
+    COrders& orders = ModelContext().orders;
+    const CLorryDriver& pair = *Resources().pairs[row];
+    bool fixed = false;
+    for (int tripIndex = 0; tripIndex < trips.GetTripCount(); ++tripIndex) {
+        for (const CStopPoint& stop : trips.GetTrip(tripIndex)->stops) {
+            // Split pieces lie beyond the order list: they have no order record of their own.
+            if (stop.order < 0 || stop.order >= orders.GetSize())
+                continue;
+            COrder& order = *orders[stop.order];
+            if (!fixed && FixableForRealTime(order)) {
+                const CLorry* lorry = pair.lorry;
+                orders.AssignOrderToResource(
+                    stop.order, row, lorry && lorry->truck ? lorry->truck->code : std::string(),
+                    lorry && lorry->trailer ? lorry->trailer->code : std::string(),
+                    pair.driver ? pair.driver->code : std::string(), tripIndex + 1, 1, false, {});
+                order.plan.realTimeState = 2;
+                fixed = true;
+            }
+            order.plan.realTimeStartMinute = stop.start;
+        }
+    }
+    return fixed;
+}
+
+} // namespace
+
+// ---- The refresh pass ---------------------------------------------------------------------------
+
+void CTrevantorDoc::OnRefreshCustomize(int, int)
+{
+    if (iNoquieroQueRefresque != 0) {
+        REFRESH_TRACE(2, "OnRefreshCustomize", "No quiero que refresque iNoquieroQueRefresque: %d",
+                      iNoquieroQueRefresque);
+        return;
+    }
+    iNoquieroQueRefresque = 1;
+    const CScopeExit done([this] { iNoquieroQueRefresque = 0; });
+    RefreshPass();
+}
+
+void CTrevantorDoc::RefreshPass()
+{
+    // An edit holds the step lock: it refreshes after releasing it.
+    if (trv::GetStepCriticalSection().GetSections() != 0) {
+        REFRESH_TRACE(2, "OnRefreshCustomize",
+                      "Salgo por el return 2 en la función OnRefreshCustomize");
+        return;
+    }
+    CTrevantorEngine* engine = pEngine.load();
+    if (engine == nullptr)
+        return;
+    DeactivateExtraLorriesWhenIdle();
+    FillStatisticsDialog(*engine);
+    RefreshViews(*engine);
+    StartRealDistancesForNewNodes();
+}
+
+// Fictitious and reinforcement pairs leave the plan once per run, when the best cost has not
+// changed for "SegundosVirtualesDesactivados" seconds.
+void CTrevantorDoc::DeactivateExtraLorriesWhenIdle()
+{
+    const CUserParameters& parameters = UserParameters();
+    if (!parameters.DesactivaVirtualesAlPrincipio || bExtraLorriesDeactivated ||
+        RunSeconds - LastChangeRunSeconds < parameters.SegundosVirtualesDesactivados)
+        return;
+    const CStepLock step("CTrevantorDoc::OnRefreshCustomize");
+    bExtraLorriesDeactivated = 1;
+    Resources().pairs.DeactivateExtraLorries(true);
+    UpdateEngineData(true, 0, 1);
+}
+
+void CTrevantorDoc::FillStatisticsDialog(CTrevantorEngine& engine)
+{
+    CDlgStatistics* statistics = m_views ? m_views->StatisticsDialog() : nullptr;
+    if (!bStatisticsCreated || statistics == nullptr)
+        return;
+    const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
+    const TGen* incumbent = engine.Incumbente("CTrevantorDoc::OnRefreshCustomize", true, true);
+    m_incumbentCosts.push_back(incumbent->GetCoste());
+    TStatisticsFill fill;
+    fill.incumbent = static_cast<const CTrevantorGen*>(incumbent);
+    fill.incumbentCosts = &m_incumbentCosts;
+    fill.refreshPending = bRefreshPending != 0;
+    fill.generation = engine.GetGeneration();
+    fill.lastShownCost = LastShownCost;
+    fill.runSeconds = RunSeconds;
+    fill.lastChangeRunSeconds = LastChangeRunSeconds;
+    fill.runStartTime = RunStartTime;
+    statistics->FillStatistics(fill);
+}
+
+void CTrevantorDoc::RefreshViews(CTrevantorEngine& engine)
+{
+    if (bRefreshPending) {
+        const bool mapRedrawn = RedrawMapView();
+        const bool panelFilled = !m_views || !m_views->InfoPanelExists() ||
+                                 m_views->FillInfoPanel("CTrevantorDoc::RefreshDetails");
+        if (mapRedrawn && panelFilled)
+            bRefreshPending = 0;
+    }
+    LastRefreshGeneration = engine.GetGeneration();
+}
+
+void CTrevantorDoc::StartRealDistancesForNewNodes()
+{
+    const bool routed = UserParameters().EuclideanInEffect != 1;
+    if (UserParameters().VisualizarTrackVehiculos || (routed && m_views && !m_views->MapReady()) ||
+        bAppExit || bCalculatingDistances || bCalculatingTracking)
+        return;
+    bCalculatingDistances = 1;
+    PendingDistanceNodes.RemoveAll();
+    const int nodes = sacarNodosIncumbente();
+    if (!calcularDistanciasReales()) {
+        bCalculatingDistances = 0;
+        return;
+    }
+    REFRESH_TRACE(2, "OnRefreshCustomize", "Calculando distancias para %d nodos", nodes);
+}
+
+bool CTrevantorDoc::RedrawMapView()
+{
+    if (!m_views)
+        return true;
+    try {
+        m_views->RedrawMapView();
+        return true;
+    } catch (const std::exception& error) {
+        REFRESH_TRACE(1, "RedrawMapView", "No se ha podido redibujar el mapa: %s", error.what());
+        return false;
+    }
+}
+
+// ---- Grids and the work area --------------------------------------------------------------------
+
+void CTrevantorDoc::RefreshGrids(unsigned bits, bool refreshWizard)
+{
+    if (!m_views)
+        return;
+    for (const TGridBits& entry : kEntityGrids) {
+        if (!(bits & entry.bit) || !m_views->IsGridShown(entry.grid))
+            continue;
+        if (bits & entry.columnsBit)
+            m_views->RebuildGridColumns(entry.grid);
+        else
+            m_views->StoreGridColumnWidths(entry.grid);
+        m_views->FillGrid(entry.grid);
+    }
+    if ((bits & kRejectionsBit) && m_views->IsGridShown(TGridKind::rejections))
+        m_views->FillGrid(TGridKind::rejections);
+    const int step = m_views->WizardStep();
+    if (!refreshWizard || step < 0)
+        return;
+    if (((bits & 2) && step == WizardResourcesStep) || ((bits & 1) && step == WizardOrdersStep))
+        m_views->RefreshWizardStep();
+}
+
+TWindowRect CTrevantorDoc::GetWorkArea() const
+{
+    if (!m_views)
+        return {};
+    const TWindowRect map = m_views->MapViewRect();
+    const std::optional<TWindowRect> panel =
+        m_views->InfoPanelExists() ? m_views->VisibleInfoPanelRect() : std::nullopt;
+    if (!panel || panel->IsEmpty())
+        return map;
+    if (map.IsEmpty())
+        return *panel;
+    return {std::min(map.left, panel->left), std::min(map.top, panel->top),
+            std::max(map.right, panel->right), std::max(map.bottom, panel->bottom)};
+}
+
+void CTrevantorDoc::CloseRejectionsGrid()
+{
+    if (m_views && m_views->IsGridShown(TGridKind::rejections))
+        m_views->HideGrid(TGridKind::rejections);
+    std::erase(DockedDialogs, TGridKind::rejections);
+    TileDockedDialogs(GetWorkArea());
+}
+
+void CTrevantorDoc::HideDockedDialogs()
+{
+    if (m_views)
+        for (const TGridKind grid : DockedDialogs)
+            m_views->HideGrid(grid);
+    DockedDialogs.clear();
+}
+
+// ---- The incumbent's times and tracking ---------------------------------------------------------
+
+void CTrevantorDoc::GuardaHoraInicialPedidos(int vehicle)
+{
+    CTrevantorEngine* engine = pEngine.load();
+    if (engine == nullptr)
+        return;
+    bool fixed = false;
+    {
+        const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
+        TGen* incumbent =
+            engine->Incumbente("CTrevantorDoc::GuardaHoraInicialPedidos", false, true);
+        {
+            // Decoded in detail here: only such a decoding leaves the trips walked below.
+            const std::lock_guard<std::recursive_mutex> full(engine->GetFullEvaluationLock());
+            incumbent->EvaluateCost(0);
+        }
+        const auto& workspace =
+            static_cast<const TEstructurasOptimizacionTrevantor&>(*incumbent->GetWorkspace());
+        const int pairs = std::min(Resources().pairs.GetSize(), workspace.trips.GetPairCount());
+        for (int row = vehicle < 0 ? 0 : vehicle; row < pairs; ++row) {
+            fixed = FixFirstOrderOfPair(row, workspace.Trips(row)) || fixed;
+            if (vehicle >= 0)
+                break;
+        }
+    }
+    if (fixed)
+        UpdateEngineData(true, 0, 1);
+}
+
+void CTrevantorDoc::CalculaYPintaTracking()
+{
+    CTrevantorEngine* engine = pEngine.load();
+    if (bCalculatingDistances || bCalculatingTracking || engine == nullptr)
+        return;
+    bCalculatingTracking = 1;
+    const CScopeExit done([this] { bCalculatingTracking = 0; });
+    std::unique_ptr<TGen> copy;
+    {
+        const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
+        TGen* incumbent = engine->Incumbente("CTrevantorDoc::CalculaYPintaTracking", false, true);
+        copy.reset(engine->GetCurrentPopulation()->NuevoGen(incumbent->NuevaEstructura()));
+        copy->Copia(*incumbent);
+    }
+    copy->EvaluateCost(0);
+    if (!m_views)
+        return;
+    // The engine keeps no current time of its own yet: every vehicle is placed unset.
+    const CResources& fleet = Resources();
+    for (int row = 0; row < fleet.pairs.GetSize(); ++row)
+        if (!(fleet.pairs[row]->flags & PAIR_DEACTIVATED))
+            m_views->CalcVehicleTracking(row, kUnsetTime, static_cast<const CTrevantorGen&>(*copy));
+    m_views->RefreshMapControl();
+}

@@ -1,0 +1,645 @@
+#include "KLV/CriticalSection.h"
+#include "KLV/Poblacion.h"
+#include "KLV/Trace.h"
+#include "KLV/Translate.h"
+#include "document/DlgSetDate.h"
+#include "document/DocumentViews.h"
+#include "document/StatisticsDialog.h"
+#include "document/StatisticsPosition.h"
+#include "document/TrevantorDoc.h"
+#include "model/HourSpeeds.h"
+#include "model/ModelContext.h"
+#include "model/Resources.h"
+#include "optimiser/EngineStart.h"
+#include "optimiser/RunNodes.h"
+#include "optimiser/TrevantorEngine.h"
+#include "optimiser/TrevantorGen.h"
+#include "params/FetchFieldRecord.h"
+#include "params/ParameterFiles.h"
+#include "params/Parameters.h"
+#include "platform/Dispatcher.h"
+#include "platform/Path.h"
+#include "platform/Profile.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Text.h"
+#include "platform/UserPrompt.h"
+#include "routing/RoutingMapAndGuideClient.h"
+
+#include <cstdio>
+
+#define RUN_TRACE(level, method, ...) TRV_TRACE(level, "CTrevantorDoc::" method, __VA_ARGS__)
+
+namespace {
+
+constexpr unsigned kEngineStartedCommand = 101;
+constexpr unsigned kPlayCommand = 32781;
+constexpr unsigned kWorkerEndedCommand = 32815;
+constexpr unsigned kRouteViewCommand = 33074;
+constexpr unsigned kStopStopCommand = 33090;
+constexpr unsigned kNoImprovementTimer = 1935;
+constexpr int kNoImprovementPeriodMs = 5000;
+constexpr int kRoadRouteMode = 3;
+constexpr int kNormalMapMode = 1;
+
+std::string ProgramFile(const char* name)
+{
+    return trv::ResolvePathCase(trv::GetProgramFolder() + name);
+}
+
+bool HasDate(const trv::OleDate& date)
+{
+    return date.IsValid() && date.GetValue() != 0.0;
+}
+
+bool StraightLines()
+{
+    return UserParameters().EuclideanInEffect == 1;
+}
+
+trv::PromptAnswer Ask(const char* key, bool withCancel)
+{
+    return trv::GetUserPrompt().AskQuestion(key, Translate(key), withCancel,
+                                            trv::PromptAnswer::Yes);
+}
+
+// Runs a command of the document on the main thread, if the document still lives then.
+void PostCommand(const std::weak_ptr<CTrevantorDoc*>& alive, unsigned id)
+{
+    trv::GetDispatcher().Post([alive, id] {
+        if (const std::shared_ptr<CTrevantorDoc*> document = alive.lock())
+            (*document)->OnCmdMsg(id);
+    });
+}
+
+} // namespace
+
+// ---- The worker ---------------------------------------------------------------------------------
+
+int OptimiserThreadProc(CTrevantorDoc* document)
+{
+    CTrevantorEngine* engine = document->pEngine.load();
+    if (engine == nullptr)
+        return 0;
+    const std::weak_ptr<CTrevantorDoc*> alive = document->m_alive;
+    SetWorkerThreadPriority(engine->GetCurrentPopulation()->Parametros().workerThreadPriority);
+    PostCommand(alive, kEngineStartedCommand);
+    engine->Ejecuta(document->bRunning);
+    {
+        // The stop may still be waking the loop: the engine lives until it has done so.
+        const std::lock_guard<std::mutex> stopDone(document->m_engineLifeLock);
+    }
+    std::unique_ptr<CTrevantorEngine> holder(document->pEngine.exchange(nullptr));
+    DestroyEngine(holder);
+    PostCommand(alive, kWorkerEndedCommand);
+    return 0;
+}
+
+// ---- Commands -----------------------------------------------------------------------------------
+
+void CTrevantorDoc::RegisterRunCommands()
+{
+    SetCommandHandler(kEngineStartedCommand, {[this](unsigned) { OnEngineStarted(); }, {}});
+    SetCommandHandler(kPlayCommand, {[this](unsigned) { OnPlay(); },
+                                     [this](TCommandUi& ui) { ui = OnUpdatePlay(); }});
+    SetCommandHandler(kWorkerEndedCommand, {[this](unsigned) { CloseWindows(); }, {}});
+    SetCommandHandler(kRouteViewCommand, {[this](unsigned) { OnRouteView(); },
+                                          [this](TCommandUi& ui) { ui = OnUpdateRouteView(); }});
+    SetCommandHandler(kStopStopCommand, {[this](unsigned) { OnStopStop(); }, {}});
+}
+
+TCommandUi CTrevantorDoc::OnUpdatePlay() const
+{
+    const CTrevantorEngine* engine = pEngine.load();
+    const bool running = engine != nullptr && !engine->IsPaused();
+    TCommandUi ui;
+    ui.enabled = Resources().pairs.GetSize() > 0;
+    ui.checked = running;
+    ui.text = Translate(running ? "BTStop" : "BTPlay");
+    return ui;
+}
+
+TCommandUi CTrevantorDoc::OnUpdateRouteView() const
+{
+    const CTrevantorEngine* engine = pEngine.load();
+    TCommandUi ui;
+    ui.enabled = engine != nullptr && m_views && m_views->InfoPanelExists() && engine->IsPaused() &&
+                 !bCalculatingDistances;
+    ui.text = Translate(ui.enabled ? "MenuShowRoute" : "MenuShowRouteDisable");
+    ui.checked = m_views && m_views->MapViewMode() == kRoadRouteMode;
+    return ui;
+}
+
+void CTrevantorDoc::OnRouteView()
+{
+    if (m_views)
+        m_views->SetMapViewMode(kRoadRouteMode);
+    RedrawMapView();
+}
+
+bool CTrevantorDoc::IsPaused() const
+{
+    const CTrevantorEngine* engine = pEngine.load();
+    return engine != nullptr && engine->IsPaused();
+}
+
+// ---- Play ---------------------------------------------------------------------------------------
+
+void CTrevantorDoc::OnPlay()
+{
+    RUN_TRACE(2, "OnPlay", "Se realiza la acción OnPlay");
+    bExtraLorriesDeactivated = 0;
+    ReadBatchSimulated();
+    PrepareWindowsForPlay();
+    CTrevantorEngine* engine = pEngine.load();
+    if (engine != nullptr && !engine->IsPaused()) {
+        PauseRunningEngine();
+        return;
+    }
+    if (StraightLines() && m_views && m_views->MapViewBusy())
+        return;
+    if (m_views && m_views->MapViewMode() == kRoadRouteMode) {
+        m_views->SetMapViewMode(kNormalMapMode);
+        RedrawMapView();
+    }
+    if (engine != nullptr)
+        ResumeEngine(*engine);
+    else
+        StartRun();
+}
+
+// "BatchSimulated" 1 in the parameters file (or, when it has none, in "Config.ini") makes the
+// run behave as a batch run.
+void CTrevantorDoc::ReadBatchSimulated()
+{
+    int simulated = trv::GetProfileInt("Enviroment options", "BatchSimulated", -1, ParamsFilePath);
+    if (simulated == -1)
+        simulated = trv::GetProfileInt("Enviroment options", "BatchSimulated", 0,
+                                       ProgramFile("Config.ini"));
+    if (simulated == 1)
+        SetBatchMode(true);
+}
+
+void CTrevantorDoc::PrepareWindowsForPlay()
+{
+    if (!m_views)
+        return;
+    if (!StraightLines())
+        m_views->HideRoadEditor();
+    m_views->ShowRoutingPages(!m_routingPagesMade);
+    m_routingPagesMade = true;
+    RUN_TRACE(2, "OnPlay", "Después del show window");
+}
+
+void CTrevantorDoc::PauseRunningEngine()
+{
+    OnPause();
+    AccumulatedRunSeconds += Now() - LastResumeTime;
+    RunSeconds = AccumulatedRunSeconds;
+}
+
+void CTrevantorDoc::ResumeEngine(CTrevantorEngine& engine)
+{
+    LastResumeTime = Now();
+    if (!bDistancesComplete) {
+        if (!PrepareNodesAndDistances(*this, false))
+            return;
+        ShowInfoPane(true);
+    }
+    engine.SetPaused(!engine.IsPaused());
+    RUN_TRACE(2, "OnPlay", "A restablecer intercambios");
+    engine.SetPopulationStopFlags(0);
+    RUN_TRACE(2, "OnPlay", "Intercambios restablecidos");
+    if (UserParameters().MaxNoChangesTime != -1)
+        SetTimer(kNoImprovementTimer, kNoImprovementPeriodMs);
+    RUN_TRACE(2, "OnPlay", "Salgo después de lo del timer");
+}
+
+void CTrevantorDoc::StartRun()
+{
+    if (!CheckIfDate(3, false) || pEngine.load() != nullptr)
+        return;
+    if (!LoadedSequence.empty())
+        RUN_TRACE(2, "OnPlay",
+                  "Se empieza a planificar partiendo de una solucion desde fichero %p %d",
+                  static_cast<const void*>(LoadedSequence.data()),
+                  static_cast<int>(LoadedSequence.size()));
+    else
+        RUN_TRACE(2, "OnPlay", "Se empieza a planificar desde cero sin una solucion desde fichero");
+    ResetRunState();
+    std::unique_ptr<CTrevantorEngine> engine = BuildEngine();
+    if (!engine) {
+        RUN_TRACE(1, "OnPlay",
+                  "La funcion StartEngine no ha podido inicializar el motor genetico "
+                  "pEngine=nullptr");
+        return;
+    }
+    // The planner sees a loaded solution before the search changes it.
+    if (!LoadedSequence.empty())
+        engine->SetPaused(true);
+    HideDockedDialogs();
+    if (m_views)
+        m_views->EnableMainWindow(false);
+    // A new run's clock starts from zero, whatever an earlier run of this plan counted.
+    RunStartTime = LastResumeTime = Now();
+    AccumulatedRunSeconds = RunSeconds = LastChangeRunSeconds = 0;
+    m_incumbentCosts.clear();
+    if (m_views)
+        m_views->CreateInfoPane();
+    CompleteStatistics();
+    LoadStatisticsPosition();
+
+    trv::SetCurrentStepEngine(engine.get());
+    pEngine.store(engine.release());
+    // Raised before the worker exists, so that a stop asked at once is never lost.
+    bRunning.store(1);
+    m_optimiserThread = std::thread(OptimiserThreadProc, this);
+    SetModifiedFlag(true);
+    SetAllTimers();
+    if (m_views) {
+        m_views->PrepareMapViewForRun();
+        m_views->EnableMainWindow(true);
+        m_views->ShowRunCategory(true);
+    }
+    RoutingClient().AdviseEvents();
+    RUN_TRACE(2, "OnPlay", "Saliendo de la acción OnPlay.");
+}
+
+// The engine of the plan; built again while a restart was asked during its start (its start
+// then gives none).
+std::unique_ptr<CTrevantorEngine> CTrevantorDoc::BuildEngine()
+{
+    auto start = [this] {
+        return StartEngine(*this, static_cast<int>(LoadedSequence.size()),
+                           LoadedSequence.empty() ? nullptr : LoadedSequence.data());
+    };
+    std::unique_ptr<CTrevantorEngine> engine = start();
+    while (bRestartEngine) {
+        DestroyEngine(engine);
+        bRestartEngine = 0;
+        engine = start();
+    }
+    return engine;
+}
+
+// ---- Pause --------------------------------------------------------------------------------------
+
+void CTrevantorDoc::OnPause()
+{
+    RUN_TRACE(2, "OnPause", "Se realiza la acción OnPause");
+    PauseResume();
+}
+
+bool CTrevantorDoc::PauseResume()
+{
+    CTrevantorEngine* engine = pEngine.load();
+    if (engine == nullptr)
+        return true;
+    engine->SetPaused(!engine->IsPaused());
+    if (!engine->IsPaused())
+        return true;
+    engine->SetPopulationStopFlags(1);
+    // Waits for the running generation to end.
+    engine->EnterGenerationStep();
+    CheckValue();
+    bRefreshPending = 1;
+    OnRefreshCustomize();
+    KillTimer(kNoImprovementTimer);
+    engine->LeaveGenerationStep();
+    return true;
+}
+
+void CTrevantorDoc::OnStop()
+{
+    RUN_TRACE(2, "OnStop", "Se realiza la acción OnStop");
+    if (CTrevantorEngine* engine = pEngine.load())
+        engine->SetPopulationStopFlags(1);
+    PauseResume();
+}
+
+// ---- Stop ---------------------------------------------------------------------------------------
+
+void CTrevantorDoc::OnStopStop()
+{
+    RUN_TRACE(2, "OnStopStop", "Se realiza la acción OnStopStop");
+    if (bAskUser && Ask("SureStopStop", false) != trv::PromptAnswer::Yes)
+        return;
+    StopStop();
+}
+
+void CTrevantorDoc::StopStop()
+{
+    RUN_TRACE(2, "StopStop", "Se realiza la acción OnStopStop");
+    StopAndSave();
+    LoadedSequence.clear();
+    if (m_views) {
+        m_views->ShowRunCategory(pEngine.load() != nullptr);
+        m_views->ResetStatusProgress();
+        if (CDlgStatistics* statistics = m_views->StatisticsDialog())
+            statistics->Hide();
+    }
+    RunStartTime = RunSeconds = LastChangeRunSeconds = 0;
+}
+
+bool CTrevantorDoc::StopAndSave()
+{
+    bool result = true;
+    CTrevantorEngine* engine = pEngine.load();
+    if (engine != nullptr && bAskUser) {
+        engine->SetPopulationStopFlags(1);
+        const trv::PromptAnswer answer = Ask("StopAndSave", true);
+        if (answer == trv::PromptAnswer::Yes) {
+            if (engine->IsPaused())
+                OnPause();
+            SaveData(1);
+        } else if (answer == trv::PromptAnswer::Cancel) {
+            bAppExit = 0;
+            result = false;
+        }
+    }
+    // Also without a question: the timers and the web export must not outlive the engine.
+    if (result && engine != nullptr)
+        StopRunWork();
+    if (bStatisticsCreated)
+        SaveStatisticsPosition();
+    if (result)
+        StopEngine(false);
+    return result;
+}
+
+// What runs beside the engine ends before it: timers, routes, the web export.
+void CTrevantorDoc::StopRunWork()
+{
+    KillAllTimers();
+    RoutingClient().KillAndReleaseEverything(CRouting::TIPO_AMBOS, true);
+    bCalculatingDistances = 0;
+    if (pWebThread && pWebThread->joinable())
+        pWebThread->join();
+}
+
+void CTrevantorDoc::StopEngine(bool releaseMatrices)
+{
+    CTrevantorEngine* engine = pEngine.load();
+    if (m_optimiserThread.joinable()) {
+        {
+            const std::lock_guard<std::mutex> stopping(m_engineLifeLock);
+            if (engine != nullptr)
+                engine->SetPopulationStopFlags(1);
+            bRunning.store(0);
+            if (engine != nullptr)
+                engine->Wake();
+        }
+        m_optimiserThread.join();
+    } else if (engine != nullptr) {
+        // An engine no worker ever ran.
+        bRunning.store(0);
+        std::unique_ptr<CTrevantorEngine> holder(pEngine.exchange(nullptr));
+        DestroyEngine(holder);
+    }
+    pWebThread.reset();
+    if (releaseMatrices)
+        ReleaseDistanceMatrices();
+}
+
+void CTrevantorDoc::ResetRunState()
+{
+    if (CTrevantorEngine* engine = pEngine.load())
+        engine->SetPaused(false);
+    LastShownCost = 1e21f;
+    bRefreshPending = 1;
+    LastRefreshGeneration = -1000000;
+    bRestartEngine = 0;
+}
+
+// ---- Values and the clock -----------------------------------------------------------------------
+
+void CTrevantorDoc::CheckValue()
+{
+    CTrevantorEngine* engine = pEngine.load();
+    if (engine == nullptr)
+        return;
+    const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
+    const float cost = engine->Incumbente("CTrevantorDoc::CheckValue", true, true)->GetCoste();
+    if (cost == LastShownCost)
+        return;
+    LastShownCost = cost;
+    if (!engine->IsPaused())
+        LastChangeRunSeconds = RunSeconds;
+    bRefreshPending = 1;
+}
+
+void CTrevantorDoc::UpdateRunSeconds()
+{
+    if (!IsPaused() && pEngine.load() != nullptr)
+        RunSeconds = Now() - LastResumeTime + AccumulatedRunSeconds;
+}
+
+// ---- The planning date --------------------------------------------------------------------------
+
+bool CTrevantorDoc::CheckIfDate(int mode, bool force)
+{
+    CModelContext& model = ModelContext();
+    if (UserParameters().AskForDate == 0 && mode != 0 && mode != 3 &&
+        !HasDate(model.planningDate)) {
+        const COrders& orders = model.orders;
+        if (orders.GetSize() > 0 && HasDate(orders[0]->plan.fromDay)) {
+            SetSchedulingDate(orders[0]->plan.fromDay, model.planningPeriod);
+        } else {
+            CHeadlessDlgSetDate today;
+            CDlgSetDate::TChoice choice;
+            today.DoModal(CDlgSetDate::EMode::pickOnly, {}, choice);
+            SetSchedulingDate(choice.date, model.planningPeriod);
+            CFetchRecordSource definitions;
+            LoadHourSpeeds(definitions);
+        }
+    }
+    bool result = true;
+    if (force || !HasDate(model.planningDate)) {
+        CHeadlessDlgSetDate headless;
+        CDlgSetDate* dialog =
+            m_views && m_views->SetDateDialog() ? m_views->SetDateDialog() : &headless;
+        CDlgSetDate::TChoice choice{model.planningDate, model.planningPeriod};
+        result = dialog->DoModal(CDlgSetDate::EMode::schedulingDate,
+                                 Translate("SelectDateSchedule"), choice);
+        if (result)
+            SetSchedulingDate(choice.date, choice.periodDays);
+    }
+    const trv::OleDate& date = model.planningDate;
+    if (HasDate(date)) {
+        char stored[16];
+        std::snprintf(stored, sizeof stored, "%02d%02d%04d", date.GetDay(), date.GetMonth(),
+                      date.GetYear());
+        trv::WriteProfileString("Dates", "SchedulingDate", stored, ParamsFilePath);
+        RUN_TRACE(2, "CheckIfDate",
+                  "Se ha seleccionado como fecha de planificación a %02d/%02d/%04d", date.GetDay(),
+                  date.GetMonth(), date.GetYear());
+    }
+    return result;
+}
+
+void CTrevantorDoc::SetSchedulingDate(const trv::OleDate& date, int periodDays)
+{
+    CModelContext& model = ModelContext();
+    if (model.setPlanningDate)
+        model.setPlanningDate(date);
+    else
+        model.planningDate = date;
+    model.planningPeriod = periodDays;
+}
+
+// ---- The statistics window ----------------------------------------------------------------------
+
+void CTrevantorDoc::CompleteStatistics()
+{
+    CDlgStatistics* statistics = m_views ? m_views->StatisticsDialog() : nullptr;
+    if (bStatisticsCreated || statistics == nullptr)
+        return;
+    const std::string complete = trv::ToUpper(trv::GetProfileString(
+        "Parameters", "CompleteStatistics", "Yes", ProgramFile("Config.ini")));
+    statistics->Create(complete.starts_with('N') ? CDlgStatistics::kShortTemplate
+                                                 : CDlgStatistics::kCompleteTemplate);
+    bStatisticsCreated = 1;
+}
+
+void CTrevantorDoc::LoadStatisticsPosition()
+{
+    CDlgStatistics* statistics = m_views ? m_views->StatisticsDialog() : nullptr;
+    if (!bStatisticsCreated || statistics == nullptr)
+        return;
+    const std::optional<std::vector<unsigned char>> file =
+        ReadStatisticsPositionFile(ProgramFile("Pos.bin"));
+    if (file) {
+        const auto state = StatisticsStateOf(*file);
+        if (state && statistics->LoadState(*state))
+            return;
+    }
+    statistics->ResetLayout();
+    statistics->Hide();
+}
+
+void CTrevantorDoc::SaveStatisticsPosition()
+{
+    CDlgStatistics* statistics = m_views ? m_views->StatisticsDialog() : nullptr;
+    const bool withStatistics = bStatisticsCreated && statistics != nullptr;
+    if (!withStatistics && !(m_views && m_views->InfoPanelExists()))
+        return;
+    const std::vector<unsigned char> state =
+        withStatistics ? statistics->SaveState() : std::vector<unsigned char>();
+    if (!WriteStatisticsPositionFile(ProgramFile("Pos.bin"), state))
+        RUN_TRACE(1, "SaveStatisticsPosition", "No se ha podido escribir %s",
+                  ProgramFile("Pos.bin").c_str());
+}
+
+// ---- The worker's messages and closing ----------------------------------------------------------
+
+void CTrevantorDoc::OnEngineStarted()
+{
+    OnRefreshCustomize();
+}
+
+void CTrevantorDoc::CloseWindows()
+{
+    RUN_TRACE(2, "CloseWindows", "Entro en el CloseWindows");
+    RedrawMapView();
+    if (bAppExit) {
+        RUN_TRACE(2, "CloseWindows", "CloseWindows: bAppExit");
+        OnCloseDocument();
+    } else if (m_newDocumentState == 0) {
+        SetModifiedFlag(false);
+        RunNewPlanCommand();
+    }
+    RUN_TRACE(2, "CloseWindows", "Salgo del CloseWindows");
+}
+
+bool CTrevantorDoc::SaveModified()
+{
+    if (!bRunning.load())
+        return FrameworkSaveModified();
+    bAppExit = 1;
+    if (!StopAndSave()) {
+        m_newDocumentState = 2;
+        bAppExit = 0;
+        return false;
+    }
+    if (m_newDocumentState != 0) {
+        // The program closes once the worker has ended (CloseWindows).
+        if (m_views)
+            m_views->EnableMainWindow(false);
+        return false;
+    }
+    // A new plan was asked for: CloseWindows makes it.
+    bAppExit = 0;
+    return false;
+}
+
+bool CTrevantorDoc::IsModified() const
+{
+    return (RunningTimeLimit < 0 || bAskUser) && m_bModified;
+}
+
+// ---- Operations of later work -------------------------------------------------------------------
+
+bool CTrevantorDoc::SaveData(int mode)
+{
+    RUN_TRACE(2, "SaveData", "SaveData(%d) sin guardado de planes", mode);
+    return false;
+}
+
+void CTrevantorDoc::OnCloseDocument()
+{
+    RUN_TRACE(2, "OnCloseDocument", "OnCloseDocument sin cierre del plan");
+}
+
+void CTrevantorDoc::SetAllTimers()
+{
+    RUN_TRACE(2, "SetAllTimers", "Entro en el SetAllTimers");
+}
+
+void CTrevantorDoc::KillAllTimers()
+{
+    RUN_TRACE(2, "KillAllTimers", "Entro en el KillAllTimers");
+}
+
+void CTrevantorDoc::SetTimer(unsigned id, int milliseconds)
+{
+    RUN_TRACE(2, "SetTimer", "SetTimer(%u, %d) sin temporizadores", id, milliseconds);
+}
+
+void CTrevantorDoc::KillTimer(unsigned id)
+{
+    RUN_TRACE(2, "KillTimer", "KillTimer(%u) sin temporizadores", id);
+}
+
+void CTrevantorDoc::UpdateEngineData(bool rebuild, int mode, int revalue)
+{
+    RUN_TRACE(2, "UpdateEngineData", "UpdateEngineData(%d, %d, %d) sin actualización del motor",
+              rebuild ? 1 : 0, mode, revalue);
+}
+
+void CTrevantorDoc::TileDockedDialogs(const TWindowRect& area)
+{
+    RUN_TRACE(2, "TileDockedDialogs", "TileDockedDialogs(%d, %d, %d, %d) sin mosaico", area.left,
+              area.top, area.right, area.bottom);
+}
+
+void CTrevantorDoc::RunNewPlanCommand()
+{
+    RUN_TRACE(2, "RunNewPlanCommand", "Nuevo plan del programa pendiente");
+}
+
+bool CTrevantorDoc::FrameworkSaveModified()
+{
+    RUN_TRACE(2, "SaveModified", "SaveModified sin pregunta de guardado");
+    return true;
+}
+
+int CTrevantorDoc::sacarNodosIncumbente()
+{
+    RUN_TRACE(2, "sacarNodosIncumbente", "Sin distancias reales de nodos nuevos");
+    return 0;
+}
+
+bool CTrevantorDoc::calcularDistanciasReales()
+{
+    RUN_TRACE(2, "calcularDistanciasReales", "Sin distancias reales de nodos nuevos");
+    return false;
+}

@@ -1,0 +1,357 @@
+#include "KLV/CriticalSection.h"
+#include "KLV/Translate.h"
+#include "NetPeers.h"
+#include "RunDocumentFixture.h"
+#include "document/StatisticsPosition.h"
+#include "platform/UserPrompt.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+using trv::PromptAnswer;
+
+namespace {
+
+bool Refreshed(const CTrevantorDoc& document)
+{
+    return document.GetLastRefreshGeneration() != -1000000;
+}
+
+} // namespace
+
+TEST_F(RunDocumentTest, PlayPausesAndResumesAndTheClockCountsRunningStretchesOnly)
+{
+    auto document = Open();
+    EXPECT_EQ(document->OnUpdatePlay(), (TCommandUi{true, false, Translate("BTPlay")}));
+    document->OnPlay();
+    ASSERT_TRUE(document->HasOptimiserThread());
+    ASSERT_NE(document->Engine(), nullptr);
+    EXPECT_EQ(trv::GetCurrentStepEngine(), document->Engine());
+    // Command 101 reaches the main thread, which runs the refresh pass.
+    EXPECT_TRUE(PumpUntil([&] { return Refreshed(*document); }));
+    EXPECT_EQ(document->OnUpdatePlay(), (TCommandUi{true, true, Translate("BTStop")}));
+
+    now += 10;
+    document->UpdateRunSeconds();
+    EXPECT_EQ(document->GetRunSeconds(), 10);
+    document->OnPlay();
+    EXPECT_TRUE(document->IsPaused());
+    EXPECT_EQ(document->OnUpdatePlay(), (TCommandUi{true, false, Translate("BTPlay")}));
+    now += 100;
+    document->UpdateRunSeconds();
+    EXPECT_EQ(document->GetRunSeconds(), 10);
+    document->OnPlay();
+    EXPECT_FALSE(document->IsPaused());
+    now += 5;
+    document->UpdateRunSeconds();
+    EXPECT_EQ(document->GetRunSeconds(), 15);
+    EXPECT_EQ(document->Count("SetAllTimers"), 1);
+
+    // An external stop: no question, no save, the worker gone with its engine.
+    document->SetAskUser(false);
+    trv::RecordingUserPrompt prompt;
+    document->OnStopStop();
+    EXPECT_TRUE(prompt.calls.empty());
+    EXPECT_EQ(document->Count("SaveData(1)"), 0);
+    EXPECT_EQ(document->Count("KillAllTimers"), 1);
+    EXPECT_FALSE(document->HasOptimiserThread());
+    EXPECT_EQ(document->Engine(), nullptr);
+    EXPECT_EQ(trv::GetCurrentStepEngine(), nullptr);
+    EXPECT_EQ(document->GetRunSeconds(), 0);
+
+    // A second run of the same plan counts from zero.
+    now += 1000;
+    document->OnPlay();
+    now += 3;
+    document->UpdateRunSeconds();
+    EXPECT_EQ(document->GetRunSeconds(), 3);
+    document->StopStop();
+}
+
+TEST_F(RunDocumentTest, APlanWithAStoredSequenceStartsPausedAndTheNextPlayResumes)
+{
+    auto document = Open();
+    document->SetLoadedSequence(StoredSequence());
+    document->OnPlay();
+    ASSERT_TRUE(document->HasOptimiserThread());
+    EXPECT_TRUE(document->IsPaused());
+    document->OnPlay();
+    EXPECT_FALSE(document->IsPaused());
+    document->SetAskUser(false);
+    document->StopStop();
+    EXPECT_EQ(document->GetLoadedSequenceCount(), 0);
+}
+
+TEST_F(RunDocumentTest, ARestartAskedDuringTheStartBuildsTheEngineAgainBeforeAnyThread)
+{
+    auto document = Open();
+    OrderAt(1).Text(ASSIGNED_TRUCK) = "NOBODY";
+    int warnings = 0;
+    bool threadDuringStart = false;
+    views.onWarnings = [&] {
+        ++warnings;
+        threadDuringStart = document->HasOptimiserThread();
+        document->RequestEngineRestart();
+    };
+    document->OnPlay();
+    // The data check put the order right: the second start shows no list.
+    EXPECT_EQ(warnings, 1);
+    EXPECT_FALSE(threadDuringStart);
+    EXPECT_NE(document->Engine(), nullptr);
+    EXPECT_TRUE(document->HasOptimiserThread());
+    document->SetAskUser(false);
+    document->StopStop();
+}
+
+TEST_F(RunDocumentTest, APlanWithoutPairsCannotPlayAndARefusedStartStartsNoThread)
+{
+    auto document = Open();
+    ResetResources();
+    EXPECT_FALSE(document->OnUpdatePlay().enabled);
+    TraceCapture trace;
+    trv::RecordingUserPrompt prompt;
+    document->OnPlay();
+    EXPECT_FALSE(document->HasOptimiserThread());
+    EXPECT_EQ(document->Engine(), nullptr);
+    EXPECT_EQ(
+        trace.LinesWith("La funcion StartEngine no ha podido inicializar el motor genetico").size(),
+        1u);
+}
+
+TEST_F(RunDocumentTest, TheStopQuestionSavesOrNotAndEndsTheRun)
+{
+    for (const PromptAnswer answer : {PromptAnswer::Yes, PromptAnswer::No}) {
+        SCOPED_TRACE(answer == PromptAnswer::Yes ? "yes" : "no");
+        auto document = Open();
+        document->OnPlay();
+        trv::RecordingUserPrompt prompt;
+        prompt.questionAnswers = {PromptAnswer::Yes, answer};
+        document->OnStopStop();
+        ASSERT_EQ(prompt.calls.size(), 2u);
+        EXPECT_EQ(prompt.calls[0].key, "SureStopStop");
+        EXPECT_EQ(prompt.calls[1].key, "StopAndSave");
+        EXPECT_EQ(document->Count("SaveData(1)"), answer == PromptAnswer::Yes ? 1 : 0);
+        EXPECT_FALSE(document->HasOptimiserThread());
+        EXPECT_EQ(document->Engine(), nullptr);
+    }
+}
+
+// A close or a new plan asked during a run waits for the worker; cancelled, the run goes on.
+TEST_F(RunDocumentTest, ClosingOrANewPlanDuringARunCompletesAfterTheWorkerEnded)
+{
+    struct Case
+    {
+        const char* name;
+        int newDocumentState;
+        PromptAnswer answer;
+        const char* completion; // the operation run once the worker ended; none when cancelled
+    };
+    for (const Case& c : {Case{"close", 1, PromptAnswer::No, "OnCloseDocument"},
+                          Case{"new plan", 0, PromptAnswer::No, "RunNewPlanCommand"},
+                          Case{"cancelled", 1, PromptAnswer::Cancel, nullptr}}) {
+        SCOPED_TRACE(c.name);
+        auto document = Open();
+        document->SetNewDocumentState(c.newDocumentState);
+        document->OnPlay();
+        trv::RecordingUserPrompt prompt;
+        prompt.questionAnswers = {c.answer};
+        EXPECT_FALSE(document->SaveModified());
+        if (!c.completion) {
+            EXPECT_FALSE(document->IsAppExiting());
+            EXPECT_EQ(document->GetNewDocumentState(), 2);
+            EXPECT_TRUE(document->HasOptimiserThread());
+            EXPECT_FALSE(document->IsPaused());
+            EXPECT_EQ(document->Count("SaveData(1)"), 0);
+            document->SetAskUser(false);
+            document->StopStop();
+            continue;
+        }
+        EXPECT_FALSE(document->HasOptimiserThread());
+        EXPECT_EQ(document->IsAppExiting(), c.newDocumentState != 0);
+        EXPECT_TRUE(PumpUntil([&] { return document->Count(c.completion) == 1; }));
+    }
+}
+
+TEST_F(RunDocumentTest, TheRefreshClearsItsMarkOnlyWhenMapAndPanelRefreshed)
+{
+    auto document = Open();
+    document->OnPlay();
+    ASSERT_TRUE(PumpUntil([&] { return Refreshed(*document); }));
+    struct Case
+    {
+        bool mapFails;
+        bool panelFills;
+        bool pending;
+    };
+    for (const Case& c :
+         {Case{false, true, false}, Case{true, true, true}, Case{false, false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.mapFails << c.panelFills);
+        views.mapFails = c.mapFails;
+        views.panelFills = c.panelFills;
+        // A pause asks for a refresh.
+        document->OnPlay();
+        ASSERT_TRUE(document->IsPaused());
+        EXPECT_EQ(document->IsRefreshPending(), c.pending);
+        document->OnPlay();
+    }
+    // An edit holds the step lock: the pass is dropped, the mark kept for the next one.
+    views.panelFills = true;
+    TCriticalSection& step = trv::GetStepCriticalSection();
+    step.EnterStepFunc(trv::GetCurrentStepEngine(), "CTrevantorDoc::Test");
+    TraceCapture trace;
+    document->OnRefreshCustomize();
+    EXPECT_TRUE(document->IsRefreshPending());
+    EXPECT_EQ(trace.LinesWith("Salgo por el return 2").size(), 1u);
+    step.LeaveStepFunc("CTrevantorDoc::Test");
+    document->OnRefreshCustomize();
+    EXPECT_FALSE(document->IsRefreshPending());
+    document->SetAskUser(false);
+    document->StopStop();
+}
+
+TEST_F(RunDocumentTest, ExtraPairsLeaveOnceAfterTheSecondsWithoutABetterCost)
+{
+    auto document = Open();
+    UserParameters().DesactivaVirtualesAlPrincipio = 1;
+    CLorryDriver& extra = *Resources().pairs[0];
+    extra.fictitious = 1;
+    document->OnPlay();
+    ASSERT_TRUE(PumpUntil([&] { return Refreshed(*document); }));
+    // The start already set it aside; the refresh is what is watched here.
+    extra.flags = 0;
+    auto refreshAt = [&](std::int64_t seconds) {
+        now = document->GetLastResumeTime() + seconds;
+        document->UpdateRunSeconds();
+        document->OnRefreshCustomize();
+        return (extra.flags & PAIR_DEACTIVATED) != 0;
+    };
+    EXPECT_FALSE(refreshAt(179));
+    EXPECT_TRUE(refreshAt(180));
+    EXPECT_EQ(document->Count("UpdateEngineData(1,0,1)"), 1);
+    extra.flags = 0;
+    EXPECT_FALSE(refreshAt(400));
+    // The next Play (here a pause) lets it happen again.
+    document->OnPlay();
+    EXPECT_TRUE(extra.flags & PAIR_DEACTIVATED);
+    EXPECT_EQ(document->Count("UpdateEngineData(1,0,1)"), 2);
+    document->SetAskUser(false);
+    document->StopStop();
+}
+
+TEST_F(RunDocumentTest, StoringTheStartTimesFixesTheFirstFixableOrderOfEachPair)
+{
+    auto document = Open();
+    document->SetLoadedSequence(StoredSequence());
+    document->OnPlay();
+    ASSERT_TRUE(document->IsPaused());
+    // Order 0 opens pair 0's block and is already served.
+    OrderAt(0).plan.realTimeServed = 1;
+    document->GuardaHoraInicialPedidos(-1);
+
+    EXPECT_EQ(OrderAt(0).plan.assigned, 0);
+    EXPECT_EQ(OrderAt(0).plan.realTimeState, 0);
+    EXPECT_NE(OrderAt(0).plan.realTimeStartMinute, -1);
+    std::set<std::string> drivers;
+    int fixedOrders = 0;
+    for (int order = 0; order < ModelContext().orders.GetSize(); ++order) {
+        const COrder& fixed = OrderAt(order);
+        if (fixed.plan.realTimeState != 2)
+            continue;
+        ++fixedOrders;
+        drivers.insert(fixed.Text(ASSIGNED_DRIVER));
+        EXPECT_EQ(fixed.plan.assigned, 1);
+        EXPECT_GE(fixed.plan.assignedTrip, 1);
+        EXPECT_EQ(fixed.plan.assignedSubtrip, 1);
+    }
+    EXPECT_EQ(fixedOrders, plan.PairCount());
+    EXPECT_EQ(drivers.size(), static_cast<std::size_t>(plan.PairCount()));
+    EXPECT_EQ(document->Count("UpdateEngineData(1,0,1)"), 1);
+    document->SetAskUser(false);
+    document->StopStop();
+}
+
+TEST_F(RunDocumentTest, TrackingEndsItsMarkAlsoWhenTheMapControlFails)
+{
+    auto document = Open();
+    document->SetLoadedSequence(StoredSequence());
+    document->OnPlay();
+    views.mapFails = true;
+    EXPECT_THROW(document->CalculaYPintaTracking(), std::runtime_error);
+    EXPECT_EQ(views.trackedRows, (std::vector<int>{0, 1}));
+    views.mapFails = false;
+    document->CalculaYPintaTracking();
+    EXPECT_EQ(views.trackedRows.size(), 4u);
+    document->SetAskUser(false);
+    document->StopStop();
+}
+
+TEST_F(RunDocumentTest, GridsRefreshTheirColumnsOrKeepTheirWidths)
+{
+    using Call = RecordingRunViews::GridCall;
+    struct Case
+    {
+        unsigned bits;
+        std::vector<Call> calls;
+    };
+    const TGridKind resources = TGridKind::resources;
+    const Case cases[] = {
+        {0x12, {{resources, "columns"}, {resources, "fill"}, {TGridKind::orders, "wizard"}}},
+        {0x02, {{resources, "widths"}, {resources, "fill"}, {TGridKind::orders, "wizard"}}},
+        // The orders grid is not shown, and the wizard shows the resources page.
+        {0x11, {}},
+        {0x0C, {{TGridKind::rejections, "fill"}}},
+    };
+    auto document = Open();
+    views.grids = {resources, TGridKind::rejections};
+    views.wizardStep = 4;
+    document->SetWizardSteps(4, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        views.gridCalls.clear();
+        document->RefreshGrids(c.bits, true);
+        EXPECT_EQ(views.gridCalls, c.calls);
+    }
+}
+
+TEST_F(RunDocumentTest, PosBinKeepsTheStatisticsPlaceAndAnyOtherFileResetsIt)
+{
+    auto document = Open();
+    document->CompleteStatistics();
+    EXPECT_EQ(views.statistics.createdTemplate, CDlgStatistics::kCompleteTemplate);
+    const std::string header("POS\0\1\0\0\0", 8);
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> file;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"ours", header + "\5\6", true},
+        {"header alone", header, true},
+        {"short", std::string("POS", 3), false},
+        {"version 2", std::string("POS\0\2\0\0\0\5\6", 10), false},
+        {"another mark", std::string("PAS\0\1\0\0\0\5\6", 10), false},
+        {"missing", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(folder.File("Pos.bin"));
+        if (c.file)
+            folder.Write("Pos.bin", *c.file);
+        views.statistics = RecordingStatistics();
+        document->LoadStatisticsPosition();
+        EXPECT_EQ(views.statistics.resets, c.loads ? 0 : 1);
+        EXPECT_EQ(views.statistics.hides, c.loads ? 0 : 1);
+        if (c.loads) {
+            EXPECT_EQ(views.statistics.loaded.size(), c.file->size() - header.size());
+        }
+    }
+    document->SaveStatisticsPosition();
+    const auto written = ReadStatisticsPositionFile(folder.File("Pos.bin"));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(std::string(written->begin(), written->end()), header + "\7\10\11");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("Pos.bin.tmp")));
+}

@@ -1,0 +1,47 @@
+#include "RunDocumentFixture.h"
+#include "platform/Dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iterator>
+
+namespace {
+
+std::ptrdiff_t ProcessThreads()
+{
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                         std::filesystem::directory_iterator());
+}
+
+} // namespace
+
+// Play, pause, resume and stop, again and again, on the headless dispatcher the test pumps: no
+// worker, engine or thread is left behind, and no call of a worker is lost.
+TEST_F(RunDocumentTest, TwoHundredCyclesOfPlayPauseResumeAndStopLeaveNoThread)
+{
+    auto document = Open();
+    document->SetAskUser(false);
+    trv::Dispatcher* queued = trv::InstallDispatcher(nullptr);
+    std::ptrdiff_t threadsAfterFirst = 0;
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        SCOPED_TRACE(cycle);
+        document->OnPlay();
+        ASSERT_TRUE(document->HasOptimiserThread());
+        document->OnPlay();
+        ASSERT_TRUE(document->IsPaused());
+        document->OnPlay();
+        ASSERT_FALSE(document->IsPaused());
+        document->StopStop();
+        ASSERT_FALSE(document->HasOptimiserThread());
+        ASSERT_EQ(document->Engine(), nullptr);
+        // Every cycle's two posted commands run: started, then ended.
+        const int before = static_cast<int>(views.calls.size());
+        EXPECT_GE(trv::GetDispatcher().Pump(), 2);
+        EXPECT_GT(static_cast<int>(views.calls.size()), before);
+        if (cycle == 0)
+            threadsAfterFirst = ProcessThreads();
+    }
+    EXPECT_EQ(ProcessThreads(), threadsAfterFirst);
+    trv::InstallDispatcher(queued);
+}

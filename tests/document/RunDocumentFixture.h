@@ -1,0 +1,67 @@
+#pragma once
+
+// A plan placed on the map and a document over it with recording windows and a clock the test
+// moves, for the tests of running a plan.
+
+#include "DocumentFixture.h"
+#include "RecordingRunViews.h"
+#include "RunFixture.h"
+#include "platform/Dispatcher.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class RunDocumentTest : public DocumentTest
+{
+  protected:
+    RunDocumentTest()
+    {
+        WriteConfig("[Algoritmo Genetico]\nPoblacion=12\nCalculosPorGeneracion=6\nPrioridad=0\n"
+                    "[Enviroment options]\nShow Rejected=NO\n");
+    }
+
+    // The plan first: the document installs its hooks in the model the plan was built in.
+    std::unique_ptr<RecordingRunDocument> Open(int orders = 8)
+    {
+        plan.BuildRandom(orders, 5);
+        plan.PlaceOnMap();
+        UserParameters().EuclideanInEffect = 1;
+        auto document = std::make_unique<RecordingRunDocument>(&views);
+        document->SetClock([this] { return now; });
+        return document;
+    }
+
+    // Every pair's block with its share of the orders in turn: a sequence a plan may store.
+    std::vector<unsigned short> StoredSequence() const
+    {
+        const int pairs = plan.PairCount();
+        const int orders = ModelContext().orders.GetSize();
+        std::vector<unsigned short> items;
+        for (int row = 0; row < pairs; ++row) {
+            items.push_back(static_cast<unsigned short>(row));
+            for (int order = row * orders / pairs; order < (row + 1) * orders / pairs; ++order)
+                items.push_back(plan.OrderItem(order));
+        }
+        return items;
+    }
+
+    // Runs the calls the worker posted until `done` holds; false after ten seconds.
+    static bool PumpUntil(const std::function<bool()>& done)
+    {
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            trv::GetDispatcher().Pump();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    CRunFixture plan;
+    RecordingRunViews views;
+    std::int64_t now = 1000;
+};
