@@ -55,7 +55,7 @@ struct TCommandUi
     bool enabled = false;
     bool checked = false;
     // The command's text where its update sets one; empty keeps the ribbon's own.
-    std::string text;
+    std::string text = {};
 
     bool operator==(const TCommandUi&) const = default;
 };

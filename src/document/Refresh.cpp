@@ -50,18 +50,20 @@ class CStepLock
     const char* m_name;
 };
 
-struct TGridBits
+struct TGridBit
 {
     TGridKind grid;
     unsigned bit;
-    unsigned columnsBit;
 };
 
-constexpr TGridBits kEntityGrids[] = {
-    {TGridKind::orders, 1, 0x10},
-    {TGridKind::resources, 2, 0x20},
-    {TGridKind::warehouses, 4, 0x40},
+constexpr TGridBit kEntityGrids[] = {
+    {TGridKind::orders, 1},
+    {TGridKind::resources, 2},
+    {TGridKind::warehouses, 4},
 };
+// 0x10, 0x20 and 0x40 name the orders', resources' and warehouses' columns, yet callers ask
+// 0x12 for the resources grid's: any of them rebuilds the columns of every grid chosen.
+constexpr unsigned kColumnBits = 0x70;
 constexpr unsigned kRejectionsBit = 8;
 
 bool FixableForRealTime(const COrder& order)
@@ -212,10 +214,10 @@ void CTrevantorDoc::RefreshGrids(unsigned bits, bool refreshWizard)
 {
     if (!m_views)
         return;
-    for (const TGridBits& entry : kEntityGrids) {
+    for (const TGridBit& entry : kEntityGrids) {
         if (!(bits & entry.bit) || !m_views->IsGridShown(entry.grid))
             continue;
-        if (bits & entry.columnsBit)
+        if (bits & kColumnBits)
             m_views->RebuildGridColumns(entry.grid);
         else
             m_views->StoreGridColumnWidths(entry.grid);

@@ -75,13 +75,18 @@ TEST_F(DocumentTest, ACommandWithoutHandlerIsDisabledAndOnlyTraced)
         return ui;
     };
     const std::vector<TCommandUi> before = states();
-    EXPECT_TRUE(std::all_of(before.begin(), before.end(),
-                            [](const TCommandUi& ui) { return ui == TCommandUi{}; }));
+    // Only the run control's commands have handlers of the document's own.
+    const std::set<unsigned> runCommands{101, 32781, 32815, 33074, 33090};
+    for (std::size_t entry = 0; entry < before.size(); ++entry) {
+        if (runCommands.count(DocumentCommands()[entry].id) == 0) {
+            EXPECT_EQ(before[entry], TCommandUi{}) << DocumentCommands()[entry].id;
+        }
+    }
     const std::size_t callsBefore = views.calls.size();
-    EXPECT_FALSE(document->OnCmdMsg(32781));
+    EXPECT_FALSE(document->OnCmdMsg(32785));
     EXPECT_EQ(states(), before);
     EXPECT_EQ(views.calls.size(), callsBefore);
-    EXPECT_EQ(trace.LinesWith("La orden 32781 no tiene manejador").size(), 1u);
+    EXPECT_EQ(trace.LinesWith("La orden 32785 no tiene manejador").size(), 1u);
 
     std::vector<unsigned> ran;
     auto record = [&](unsigned id) { ran.push_back(id); };

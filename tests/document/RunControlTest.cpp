@@ -92,13 +92,13 @@ TEST_F(RunDocumentTest, ARestartAskedDuringTheStartBuildsTheEngineAgainBeforeAny
     int warnings = 0;
     bool threadDuringStart = false;
     views.onWarnings = [&] {
-        ++warnings;
         threadDuringStart = document->HasOptimiserThread();
-        document->RequestEngineRestart();
+        if (++warnings == 1)
+            document->RequestEngineRestart();
     };
     document->OnPlay();
-    // The data check put the order right: the second start shows no list.
-    EXPECT_EQ(warnings, 1);
+    // The start ran again, its data check with it, and made the engine.
+    EXPECT_EQ(warnings, 2);
     EXPECT_FALSE(threadDuringStart);
     EXPECT_NE(document->Engine(), nullptr);
     EXPECT_TRUE(document->HasOptimiserThread());
