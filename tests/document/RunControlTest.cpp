@@ -73,15 +73,12 @@ TEST_F(RunDocumentTest, PlayPausesAndResumesAndTheClockCountsRunningStretchesOnl
 
 TEST_F(RunDocumentTest, APlanWithAStoredSequenceStartsPausedAndTheNextPlayResumes)
 {
-    auto document = Open();
-    document->SetLoadedSequence(StoredSequence());
-    document->OnPlay();
+    auto document = StartPaused();
     ASSERT_TRUE(document->HasOptimiserThread());
     EXPECT_TRUE(document->IsPaused());
     document->OnPlay();
     EXPECT_FALSE(document->IsPaused());
-    document->SetAskUser(false);
-    document->StopStop();
+    StopQuietly(*document);
     EXPECT_EQ(document->GetLoadedSequenceCount(), 0);
 }
 
@@ -102,8 +99,7 @@ TEST_F(RunDocumentTest, ARestartAskedDuringTheStartBuildsTheEngineAgainBeforeAny
     EXPECT_FALSE(threadDuringStart);
     EXPECT_NE(document->Engine(), nullptr);
     EXPECT_TRUE(document->HasOptimiserThread());
-    document->SetAskUser(false);
-    document->StopStop();
+    StopQuietly(*document);
 }
 
 TEST_F(RunDocumentTest, APlanWithoutPairsCannotPlayAndARefusedStartStartsNoThread)
@@ -165,8 +161,7 @@ TEST_F(RunDocumentTest, ClosingOrANewPlanDuringARunCompletesAfterTheWorkerEnded)
             EXPECT_TRUE(document->HasOptimiserThread());
             EXPECT_FALSE(document->IsPaused());
             EXPECT_EQ(document->Count("SaveData(1)"), 0);
-            document->SetAskUser(false);
-            document->StopStop();
+            StopQuietly(*document);
             continue;
         }
         EXPECT_FALSE(document->HasOptimiserThread());
@@ -208,8 +203,7 @@ TEST_F(RunDocumentTest, TheRefreshClearsItsMarkOnlyWhenMapAndPanelRefreshed)
     step.LeaveStepFunc("CTrevantorDoc::Test");
     document->OnRefreshCustomize();
     EXPECT_FALSE(document->IsRefreshPending());
-    document->SetAskUser(false);
-    document->StopStop();
+    StopQuietly(*document);
 }
 
 TEST_F(RunDocumentTest, ExtraPairsLeaveOnceAfterTheSecondsWithoutABetterCost)
@@ -237,15 +231,12 @@ TEST_F(RunDocumentTest, ExtraPairsLeaveOnceAfterTheSecondsWithoutABetterCost)
     document->OnPlay();
     EXPECT_TRUE(extra.flags & PAIR_DEACTIVATED);
     EXPECT_EQ(document->Count("UpdateEngineData(1,0,1)"), 2);
-    document->SetAskUser(false);
-    document->StopStop();
+    StopQuietly(*document);
 }
 
 TEST_F(RunDocumentTest, StoringTheStartTimesFixesTheFirstFixableOrderOfEachPair)
 {
-    auto document = Open();
-    document->SetLoadedSequence(StoredSequence());
-    document->OnPlay();
+    auto document = StartPaused();
     ASSERT_TRUE(document->IsPaused());
     // Order 0 opens pair 0's block and is already served.
     OrderAt(0).plan.realTimeServed = 1;
@@ -269,23 +260,19 @@ TEST_F(RunDocumentTest, StoringTheStartTimesFixesTheFirstFixableOrderOfEachPair)
     EXPECT_EQ(fixedOrders, plan.PairCount());
     EXPECT_EQ(drivers.size(), static_cast<std::size_t>(plan.PairCount()));
     EXPECT_EQ(document->Count("UpdateEngineData(1,0,1)"), 1);
-    document->SetAskUser(false);
-    document->StopStop();
+    StopQuietly(*document);
 }
 
 TEST_F(RunDocumentTest, TrackingEndsItsMarkAlsoWhenTheMapControlFails)
 {
-    auto document = Open();
-    document->SetLoadedSequence(StoredSequence());
-    document->OnPlay();
+    auto document = StartPaused();
     views.mapFails = true;
     EXPECT_THROW(document->CalculaYPintaTracking(), std::runtime_error);
     EXPECT_EQ(views.trackedRows, (std::vector<int>{0, 1}));
     views.mapFails = false;
     document->CalculaYPintaTracking();
     EXPECT_EQ(views.trackedRows.size(), 4u);
-    document->SetAskUser(false);
-    document->StopStop();
+    StopQuietly(*document);
 }
 
 TEST_F(RunDocumentTest, GridsRefreshTheirColumnsOrKeepTheirWidths)

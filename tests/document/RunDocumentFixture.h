@@ -35,6 +35,22 @@ class RunDocumentTest : public DocumentTest
         return document;
     }
 
+    // A run started paused on a stored sequence, as a plan opened with its solution starts.
+    std::unique_ptr<RecordingRunDocument> StartPaused()
+    {
+        auto document = Open();
+        document->SetLoadedSequence(StoredSequence());
+        document->OnPlay();
+        return document;
+    }
+
+    // Ends the run as an external command does: no question, no save.
+    static void StopQuietly(CTrevantorDoc& document)
+    {
+        document.SetAskUser(false);
+        document.StopStop();
+    }
+
     // Every pair's block with its share of the orders in turn: a sequence a plan may store.
     std::vector<unsigned short> StoredSequence() const
     {
