@@ -34,20 +34,20 @@ TEST_F(RunDocumentTest, PlayPausesAndResumesAndTheClockCountsRunningStretchesOnl
     EXPECT_TRUE(PumpUntil([&] { return Refreshed(*document); }));
     EXPECT_EQ(document->OnUpdatePlay(), (TCommandUi{true, true, Translate("BTStop")}));
 
-    now += 10;
-    document->UpdateRunSeconds();
-    EXPECT_EQ(document->GetRunSeconds(), 10);
+    // The running time after `seconds` more on the clock, as the status pass reads it.
+    auto runSecondsAfter = [&](std::int64_t seconds) {
+        now += seconds;
+        document->UpdateRunSeconds();
+        return document->GetRunSeconds();
+    };
+    EXPECT_EQ(runSecondsAfter(10), 10);
     document->OnPlay();
     EXPECT_TRUE(document->IsPaused());
     EXPECT_EQ(document->OnUpdatePlay(), (TCommandUi{true, false, Translate("BTPlay")}));
-    now += 100;
-    document->UpdateRunSeconds();
-    EXPECT_EQ(document->GetRunSeconds(), 10);
+    EXPECT_EQ(runSecondsAfter(100), 10);
     document->OnPlay();
     EXPECT_FALSE(document->IsPaused());
-    now += 5;
-    document->UpdateRunSeconds();
-    EXPECT_EQ(document->GetRunSeconds(), 15);
+    EXPECT_EQ(runSecondsAfter(5), 15);
     EXPECT_EQ(document->Count("SetAllTimers"), 1);
 
     // An external stop: no question, no save, the worker gone with its engine.
@@ -65,9 +65,7 @@ TEST_F(RunDocumentTest, PlayPausesAndResumesAndTheClockCountsRunningStretchesOnl
     // A second run of the same plan counts from zero.
     now += 1000;
     document->OnPlay();
-    now += 3;
-    document->UpdateRunSeconds();
-    EXPECT_EQ(document->GetRunSeconds(), 3);
+    EXPECT_EQ(runSecondsAfter(3), 3);
     document->StopStop();
 }
 
