@@ -1,0 +1,367 @@
+// Every cost and every stop of a table of plans times a set of genes, in both evaluation modes,
+// against the values recorded in tests/data/decoding/RecordedEvaluations.txt. The decoder is
+// reshaped in steps that must not change a single bit of what it computes; this catches any
+// step that does. After a change that is meant to move costs, record the file again:
+//   TRV_RECORD_EVALUATIONS=1 test_optimiser --gtest_filter='RecordedEvaluations*'
+
+#include "KLV/Folders.h"
+#include "OptimiserFixture.h"
+#include "RunFixture.h"
+#include "model/NoCombinable.h"
+#include "optimiser/CheapestInsertion.h"
+#include "optimiser/EngineStart.h"
+#include "optimiser/LineRoute.h"
+#include "optimiser/RunContext.h"
+#include "optimiser/WorkingTables.h"
+#include "params/ParameterFiles.h"
+#include "vrptw/VrptwBuilder.h"
+#include "vrptw/VrptwInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kRecordPath = TRV_TEST_DATA_DIR "/decoding/RecordedEvaluations.txt";
+
+std::string Hex(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%a", static_cast<double>(value));
+    return text;
+}
+
+void AppendStop(std::string& line, const CStopPoint& stop)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, " [%d o%d w%d %d-%d km%s x%s q%s v%s f%d r%d d%d c%d t%d.%d",
+                  stop.type, stop.order, stop.warehouse, stop.start, stop.end, Hex(stop.km).c_str(),
+                  Hex(stop.extraKm).c_str(), Hex(stop.quantity).c_str(), Hex(stop.volume).c_str(),
+                  stop.validFlags, stop.reason, stop.changedDay, stop.changedVehicle,
+                  stop.tripNumber, stop.subTripNumber);
+    line += text;
+    if (!stop.messages.empty())
+        line += " \"" + stop.messages + "\"";
+    line += "]";
+}
+
+// One evaluation as lines: the cost and every total to the bit; in detail, each trip's stops and
+// the orders left unserved.
+void Describe(const std::string& heading, CTrevantorGen& gene, int mode,
+              std::vector<std::string>& lines)
+{
+    const float cost = gene.Evaluate(mode);
+    std::string line = heading + " mode " + std::to_string(mode) + " cost " + Hex(cost) + " totals";
+    char word[16];
+    for (const uint32_t total : gene.Workspace().costTotals.words) {
+        std::snprintf(word, sizeof word, " %x", total);
+        line += word;
+    }
+    lines.push_back(line);
+    if (mode != 0)
+        return;
+    TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
+    for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
+        CTruckTrips& trips = workspace.Trips(row);
+        for (int t = 0; t < trips.GetTripCount(); ++t) {
+            std::string tripLine =
+                "  row " + std::to_string(row) + " trip " + std::to_string(t) + ":";
+            for (const CStopPoint& stop : trips.GetTrip(t)->stops)
+                AppendStop(tripLine, stop);
+            lines.push_back(tripLine);
+        }
+    }
+    std::string unassigned = "  unassigned";
+    for (const int order : OptimiserPlanState().unassignedOrders)
+        unassigned += " " + std::to_string(order);
+    lines.push_back(unassigned);
+}
+
+using Items = std::vector<unsigned short>;
+
+// The genes every plan is evaluated with, from the plan's random pool: as drawn; the orders
+// dealt to the vehicles in turn; the orders by their first opening, in runs of equal length per
+// vehicle (routes of many stops that follow the windows); two shuffles.
+std::vector<Items> GenesOf(int pairCount)
+{
+    Items pool;
+    CTrevantorGen::FillRandomPool(pool);
+    Items separators;
+    Items orders;
+    for (const unsigned short item : pool)
+        (item < pairCount ? separators : orders).push_back(item);
+    std::vector<Items> genes{pool};
+    if (separators.empty())
+        return genes;
+
+    auto dealt = [&](const Items& sequence, bool inRuns) {
+        std::vector<Items> blocks(separators.size());
+        const std::size_t run = (sequence.size() + separators.size() - 1) / separators.size();
+        for (std::size_t i = 0; i < sequence.size(); ++i)
+            blocks[inRuns ? i / run : i % separators.size()].push_back(sequence[i]);
+        Items gene;
+        for (std::size_t k = 0; k < separators.size(); ++k) {
+            gene.push_back(separators[k]);
+            gene.insert(gene.end(), blocks[k].begin(), blocks[k].end());
+        }
+        return gene;
+    };
+    genes.push_back(dealt(orders, false));
+    Items byOpening = orders;
+    auto opening = [&](unsigned short item) {
+        const int index = item - pairCount;
+        return index < ModelContext().orders.GetSize()
+                   ? OrderAt(index).customer.location.openingHours.GetFirstStart()
+                   : 0;
+    };
+    std::stable_sort(byOpening.begin(), byOpening.end(),
+                     [&](unsigned short a, unsigned short b) { return opening(a) < opening(b); });
+    genes.push_back(dealt(byOpening, true));
+    for (const unsigned seed : {1u, 2u}) {
+        // Drawn by hand: the standard shuffles may differ between libraries.
+        Items shuffled = pool;
+        std::mt19937 random(seed);
+        for (std::size_t i = shuffled.size(); i > 1; --i)
+            std::swap(shuffled[i - 1], shuffled[random() % i]);
+        genes.push_back(shuffled);
+    }
+    return genes;
+}
+
+void EvaluateGenes(const std::string& plan, std::vector<std::string>& lines)
+{
+    const int pairCount = Resources().pairs.GetSize();
+    CTrevantorGen gene;
+    int number = 0;
+    for (const Items& items : GenesOf(pairCount)) {
+        gene.SetItems(items.data(), static_cast<int>(items.size()));
+        const std::string heading = plan + " gene " + std::to_string(number++);
+        Describe(heading, gene, 1, lines);
+        Describe(heading, gene, 0, lines);
+    }
+}
+
+// ---- The plans ---------------------------------------------------------------------------------
+
+// A benchmark file through the runner's model and the program's start. The start's program-wide
+// switches and the runner's parameter files are put back for the tests after it.
+void EvaluateBenchmark(const std::string& name, std::vector<std::string>& lines)
+{
+    struct TRestoreRun
+    {
+        EInsertionOrder insertionOrder = GetInsertionOrder();
+        int insertionNeighbours = GetInsertionNeighbours();
+        bool refinementAlways = GetRefinementAlways();
+        ~TRestoreRun()
+        {
+            SetInsertionOrder(insertionOrder);
+            SetInsertionNeighbours(insertionNeighbours);
+            SetRefinementAlways(refinementAlways);
+            ResetParameterFilePaths();
+            std::error_code ignored;
+            std::filesystem::remove_all(GetTempFolder(1), ignored);
+        }
+    } restore;
+    vrptw::BuildModel(vrptw::ReadVrptwInstance(TRV_TEST_DATA_DIR "/solomon/" + name + ".txt"));
+    HeadlessRunContext context(trv::OleDate(2026, 1, 5), 1);
+    auto engine = StartEngine(context, 0, nullptr);
+    ASSERT_NE(engine, nullptr) << name;
+    EvaluateGenes(name, lines);
+    DestroyEngine(engine);
+}
+
+// Random orders on the fixture's plane, each plan with what it exercises on top.
+struct TFixturePlan
+{
+    const char* name;
+    int orders;
+    double halfSpanKm;
+    std::function<void(COptimiserFixture&)> build;
+};
+
+void Compartments(COptimiserFixture& fixture)
+{
+    const int warehouseNode = fixture.distances.AddNode(0, 30);
+    for (CTrailer* trailer : Resources().trailers) {
+        trailer->tanks.Clear();
+        for (const float capacity : {30.0f, 20.0f, 15.0f})
+            trailer->tanks.AddTank(capacity, 0);
+        trailer->tanks.Prepare(0);
+        trailer->inBulk = 1;
+        trailer->capacity[0] = trailer->overloadedCapacity[0] = 80;
+        trailer->capacity[1] = trailer->overloadedCapacity[1] = trailer->tanks.GetCapacitySum();
+    }
+    int number = 0;
+    for (COrder* order : ModelContext().orders) {
+        order->wareHouse.location.nodeIndex = warehouseNode;
+        const int lines = 1 + number % 3;
+        for (int i = 0; i < lines; ++i) {
+            auto* line = new COrderLine;
+            line->volume = line->quantity = static_cast<float>(3 + (number * 7 + i * 5) % 11);
+            line->loadGroupIndex = (number + i) % 2;
+            line->productIndex = i;
+            order->lines.Add(line);
+            order->lines.header.totalVolume += line->volume;
+        }
+        ++number;
+    }
+    fixture.Finish();
+    CUserParameters& p = UserParameters();
+    p.Tanks = 1;
+    p.LoadingProblem = 2;
+    p.QuantitiesControl = 1;
+}
+
+void TwoSlotWindows(COptimiserFixture&)
+{
+    std::mt19937 random(3);
+    int number = 0;
+    for (COrder* order : ModelContext().orders) {
+        const int morning = 480 + static_cast<int>(random() % 241);
+        CTimeTable& table = order->customer.location.openingHours;
+        table.InsertWindow(morning, morning + 120);
+        table.InsertWindow(morning + 360, morning + 480);
+        order->plan.penaltyLateService = number++ % 2;
+    }
+    for (CLorryDriver* pair : Resources().pairs) {
+        pair->driver->lunchWindow = CTimeWindow(780, 900);
+        pair->driver->lunchMinutes = 45;
+    }
+    COptimiserFixture::SetLinearPenaltyRows(4, 0.25f);
+}
+
+void DriverRules(COptimiserFixture& fixture)
+{
+    fixture.EnableDriverRules();
+}
+
+void RelationsAndNonCombinables(COptimiserFixture& fixture)
+{
+    UserParameters().RelacionadosNoCoincidentesEnCliente = 3;
+    COrders& orders = ModelContext().orders;
+    for (COrder* order : orders) {
+        const int index = order->plan.index;
+        order->plan.relatedOrderIndex = index - index % 4;
+        TLocationData& place = order->customer.location;
+        place.codeIndex = index;
+        const auto& [x, y] = fixture.distances.nodes[static_cast<std::size_t>(place.nodeIndex)];
+        place.coordinates.longitude = 2.0 + x * 0.01;
+        place.coordinates.latitude = 40.0 + y * 0.01;
+    }
+    CNoCombinable& rules = ModelContext().noCombinable;
+    rules.InitMatrices(orders.GetSize(), 1);
+    // West against east, and north against south, about 20 km around each side's centre.
+    rules.AddRule({1.7, 40.0}, {2.3, 40.0}, 25, 25, 0);
+    rules.AddRule({2.0, 40.3}, {2.0, 39.7}, 25, 25, 1);
+    InicializaRelacionadosEnElGen();
+    OptimiserPlanState().ordersData.Rebuild();
+    fixture.Finish();
+}
+
+void FixedOrders(COptimiserFixture& fixture)
+{
+    fixture.LocateAll();
+    for (COrder* order : ModelContext().orders)
+        order->customer.location.reference = 0;
+    const int pairs = fixture.PairCount();
+    // Every fifth order fixed on a pair's trip 1 or 2, places given out of order.
+    for (int i = 0; i < ModelContext().orders.GetSize(); i += 5) {
+        TOrderPlanFields& plan = OrderAt(i).plan;
+        plan.assigned = 1;
+        plan.assignedPairRow = (i / 5) % pairs;
+        plan.assignedTrip = 1 + (i / 10) % 2;
+        plan.assignedSubtrip = 9 - i % 7;
+    }
+    fixture.Finish();
+}
+
+void CustomersPerLine(COptimiserFixture& fixture)
+{
+    UserParameters().CustomerInOrderLines = 1;
+    std::mt19937 random(5);
+    for (COrder* order : ModelContext().orders) {
+        const int lines = 1 + static_cast<int>(random() % 3);
+        for (int i = 0; i < lines; ++i) {
+            auto line = std::make_unique<COrderLine>();
+            line->customer.location = order->customer.location;
+            if (i > 0)
+                line->customer.location.nodeIndex =
+                    fixture.distances.AddNode(static_cast<double>(random() % 100) - 50.0,
+                                              static_cast<double>(random() % 100) - 50.0);
+            line->quantity = 4;
+            order->lines.Add(line.release());
+        }
+        order->plan.numberOfLines = lines;
+    }
+    fixture.Finish();
+    InstallLineRouteMeasurement();
+    for (int i = 0; i < ModelContext().orders.GetSize(); ++i)
+        OrderAt(i).lines.MeasureLineRoute(i);
+}
+
+void EvaluateFixturePlan(const TFixturePlan& plan, std::vector<std::string>& lines)
+{
+    COptimiserFixture fixture;
+    fixture.BuildRandom(plan.orders, 1, plan.halfSpanKm);
+    plan.build(fixture);
+    EvaluateGenes(plan.name, lines);
+    RemoveLineRouteMeasurement();
+}
+
+std::vector<std::string> ReadRecord()
+{
+    std::vector<std::string> lines;
+    std::ifstream file(kRecordPath);
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+TEST(RecordedEvaluationsTest, EveryPlanCostsAndStopsAsRecorded)
+{
+    std::vector<std::string> lines;
+    for (const char* name : {"C101", "R101", "RC101"}) {
+        CRunFixture cleanup;
+        EvaluateBenchmark(name, lines);
+    }
+    const TFixturePlan plans[] = {
+        {"compartments", 24, 50, Compartments},
+        {"two-slot-windows", 24, 50, TwoSlotWindows},
+        {"driver-rules", 24, 300, DriverRules},
+        {"relations-non-combinables", 24, 50, RelationsAndNonCombinables},
+        {"fixed-orders", 24, 50, FixedOrders},
+        {"customers-per-line", 24, 50, CustomersPerLine},
+    };
+    for (const TFixturePlan& plan : plans)
+        EvaluateFixturePlan(plan, lines);
+
+    if (const char* record = std::getenv("TRV_RECORD_EVALUATIONS"); record && *record) {
+        std::ofstream file(kRecordPath, std::ios::trunc);
+        for (const std::string& line : lines)
+            file << line << '\n';
+        GTEST_SKIP() << "recorded " << lines.size() << " lines in " << kRecordPath;
+    }
+    const std::vector<std::string> recorded = ReadRecord();
+    ASSERT_FALSE(recorded.empty()) << kRecordPath << " is missing";
+    EXPECT_EQ(lines.size(), recorded.size());
+    int differences = 0;
+    for (std::size_t i = 0; i < std::min(lines.size(), recorded.size()) && differences < 5; ++i)
+        if (lines[i] != recorded[i]) {
+            ++differences;
+            ADD_FAILURE() << "line " << i + 1 << "\n recorded: " << recorded[i]
+                          << "\n now:      " << lines[i];
+        }
+}
