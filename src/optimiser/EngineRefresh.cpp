@@ -4,6 +4,7 @@
 #include "optimiser/CheapestInsertion.h"
 #include "optimiser/EngineRestart.h"
 #include "optimiser/EngineStart.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/RunContext.h"
 #include "optimiser/RunNodes.h"
 #include "optimiser/TrevantorEngine.h"
@@ -65,6 +66,7 @@ bool RestartEngine(IRunContext& context, bool append, bool quiet)
                                              model.wareHouses.GetSize(), false, true, true))
         return false;
 
+    RebuildPlanningProblem();
     RESTART_TRACE(2, "Antes de Actualizar Reparación");
     if (engine)
         engine->ResetEvaluationState();

@@ -14,6 +14,7 @@
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/LineRoute.h"
 #include "optimiser/PlanState.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/RunContext.h"
 #include "optimiser/RunNodes.h"
 #include "optimiser/TrevantorEngine.h"
@@ -252,6 +253,7 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
 
     // 12. The start gene, with a workspace of its own. From here on, with the run's tables
     // built, deriving an order measures its line route on them.
+    RebuildPlanningProblem();
     InstallLineRouteMeasurement();
     {
         CTrevantorGen startGene;

@@ -1,5 +1,7 @@
 #include "optimiser/PlanState.h"
 
+#include "optimiser/PlanningProblem.h"
+
 #include <memory>
 
 namespace {
@@ -16,4 +18,5 @@ COptimiserPlanState& OptimiserPlanState()
 void ResetOptimiserPlanState()
 {
     g_planState = std::make_unique<COptimiserPlanState>();
+    ResetPlanningProblem();
 }

@@ -34,4 +34,5 @@ struct COptimiserPlanState : TPlanStateTables<TOrdersData<TPlanStateEntry>>
 };
 
 COptimiserPlanState& OptimiserPlanState();
+// The plan state and the planning problem back to empty.
 void ResetOptimiserPlanState();

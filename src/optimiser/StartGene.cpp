@@ -2,6 +2,7 @@
 #include "model/ModelContext.h"
 #include "model/Resources.h"
 #include "optimiser/PlanState.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
 
@@ -89,6 +90,10 @@ bool OpensNewTrip(const COrder& order, bool changed, int previousPool)
 
 void CTrevantorGen::CalculateAssigned(bool store, bool resetWorkspace)
 {
+    // A new baseline is a refresh of the engine's data: the problem the decoding reads is
+    // pictured again first.
+    if (store)
+        RebuildPlanningProblem();
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     ResetWorkspaceForBaseline();
     COrders& orders = ModelContext().orders;

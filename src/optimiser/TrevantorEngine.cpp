@@ -4,6 +4,7 @@
 #include "KLV/Trace.h"
 #include "model/ModelContext.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TrevantorGen.h"
 
 #include <algorithm>
@@ -194,6 +195,7 @@ void CTrevantorEngine::AnadeViajesRecurso()
     const int row = pairs.GetSize() - 1;
     if (row < 0)
         return;
+    RebuildPlanningProblem();
     const CTruck* truck = pairs[row]->GetTruck();
     for (TEstructurasOptimizacionTrevantor* workspace : Workspaces()) {
         workspace->trips.AddPairPlan();
@@ -209,6 +211,7 @@ void CTrevantorEngine::AnadeViajesRecurso()
 
 void CTrevantorEngine::QuitaViajesRecurso(int row)
 {
+    RebuildPlanningProblem();
     for (TEstructurasOptimizacionTrevantor* workspace : Workspaces()) {
         if (row < 0 || row >= workspace->trips.GetPairCount())
             continue;
@@ -245,6 +248,7 @@ void CTrevantorEngine::InsertItems(int count)
 {
     if (count <= 0)
         return;
+    RebuildPlanningProblem();
     // The new orders are the list's last: their values follow the orders already there.
     const int at = Resources().pairs.GetSize() + ModelContext().orders.GetSize() - count;
     InsertaElementos(count, at);

@@ -1,0 +1,146 @@
+#include "optimiser/PlanningProblem.h"
+
+#include "model/ModelContext.h"
+#include "model/Resources.h"
+#include "model/Trip.h"
+#include "model/WareHouses.h"
+#include "params/Parameters.h"
+
+namespace {
+
+TMinuteSpan SpanOf(const CTimeWindow& window)
+{
+    return {window.start, window.end};
+}
+
+TIndexRange AppendWindows(std::vector<TMinuteSpan>& windows, const CTimeTable& table)
+{
+    TIndexRange range;
+    range.begin = static_cast<uint32_t>(windows.size());
+    for (int i = 0; i < table.GetSize(); ++i)
+        windows.push_back(SpanOf(table[i]));
+    range.end = static_cast<uint32_t>(windows.size());
+    return range;
+}
+
+TProblemOrder OrderOf(const COrder& order, TPlanningProblem& problem)
+{
+    TProblemOrder result;
+    const TLocationData& customer = order.customer.location;
+    result.node = customer.nodeIndex;
+    result.kind = order.plan.kind;
+    result.serviceMinutes = customer.serviceMinutes;
+    result.warehouseIndex = order.plan.warehouseIndex;
+    result.quantity = order.lines.header.totalQuantity;
+    result.volume = order.lines.header.totalVolume;
+    result.windows = AppendWindows(problem.windows, customer.openingHours);
+    result.lines.begin = static_cast<uint32_t>(problem.lines.size());
+    for (const COrderLine* line : order.lines)
+        problem.lines.push_back({line->customer.location.nodeIndex, line->quantity, line->volume,
+                                 line->loadGroupIndex});
+    result.lines.end = static_cast<uint32_t>(problem.lines.size());
+    result.deactivated = order.plan.deactivated != 0;
+    result.mayStayUnserved = order.plan.mayStayUnserved != 0;
+    result.fixed = IsFullyAssigned(order);
+    return result;
+}
+
+TProblemPair PairOf(const CLorryDriver& pair)
+{
+    TProblemPair result;
+    const CTruck* truck = pair.GetTruck();
+    const CTrailer* trailer = pair.GetTrailer();
+    const CDriver* driver = pair.driver;
+    result.hasDriver = driver != nullptr;
+    result.hasLorry = pair.lorry != nullptr;
+    result.fictitious = pair.fictitious != 0;
+    if (truck) {
+        result.baseNode = truck->base.nodeIndex;
+        result.endNode = truck->endBase.nodeIndex;
+        result.kmCost = truck->kmCost;
+    } else if (driver) {
+        result.baseNode = result.endNode = driver->base.nodeIndex;
+    }
+    if (trailer) {
+        for (int k = 0; k < 3; ++k) {
+            result.capacity[k] = trailer->capacity[k];
+            result.overloadedCapacity[k] = trailer->overloadedCapacity[k];
+        }
+        result.compartments = trailer->tanks.GetSize();
+    }
+    if (driver) {
+        result.hourlyCost = driver->hourlyCost;
+        result.workingWindow = SpanOf(driver->workingWindow);
+        result.lunchWindow = SpanOf(driver->lunchWindow);
+        result.lunchMinutes = driver->lunchMinutes;
+        result.maximumDrivingMinutes = driver->maximumDrivingMinutes;
+        result.maximumWorkingMinutes = driver->maximumWorkingMinutes;
+    }
+    return result;
+}
+
+} // namespace
+
+TPlanningProblem planning_problem_detail::instance;
+
+TDecodeRules ResolveDecodeRules(const CUserParameters& p)
+{
+    TDecodeRules rules;
+    rules.loadingProblem = static_cast<ELoadingProblem>(p.LoadingProblem);
+    rules.multiDay = p.SchedulingTime == 1;
+    rules.customersPerLine = p.CustomerInOrderLines != 0;
+
+    rules.flights = p.DistanceToFly != -1.0f && p.TimeForDistanceToFly != -1;
+    rules.flightBeyondKm = p.DistanceToFly;
+    rules.flightMinutes = p.TimeForDistanceToFly;
+    rules.legStartStopMinutes = p.FixTimeStartStop;
+    rules.zeroKmLegMinutes = p.FixTimeStartStopDistance0;
+    rules.shortestLegMinutes = p.MinimoTiempoTrayecto;
+    rules.travelAdjusted = ModelContext().hourSpeeds.loaded || rules.flights ||
+                           p.FixTimeStartStop != 0 || p.FixTimeStartStopDistance0 != 0 ||
+                           p.MinimoTiempoTrayecto != 0;
+    rules.walkSpeedKmPerHour = p.WalkSpeed;
+    rules.changeCityPenalty = p.PenaltyToChangeCity;
+    rules.firstLegCostFactor = p.FactorPrimerDesplazamiento;
+    rules.fictitiousKmOnce = p.ContarKmEnVacioDeVirtual != 0;
+    rules.hideKmBeforeFirstLoad = p.NoContarKmBaseFactoria != 0;
+    rules.mayDelayDeparture = p.PuedeRetrasarSalida != 0;
+
+    rules.shortestSleepMinutes = p.MinimumSleep;
+    rules.drivingRestMinutes = p.MinutesToRest;
+    rules.shortestRestMinutes = p.MinMinutesToBeRest;
+    rules.driverCostsOnServicesOnly = p.IgualarCostesConductorSoloServicios != 0;
+    rules.keepCollectionsOverNight = p.EvitarDescargasUltimoViaje != 0;
+    return rules;
+}
+
+void BuildPlanningProblem(TPlanningProblem& problem)
+{
+    problem.rules = ResolveDecodeRules(UserParameters());
+    problem.orders.clear();
+    problem.pairs.clear();
+    problem.warehouses.clear();
+    problem.windows.clear();
+    problem.lines.clear();
+    const CModelContext& model = ModelContext();
+    problem.orders.reserve(static_cast<std::size_t>(model.orders.GetSize()));
+    for (const COrder* order : model.orders)
+        problem.orders.push_back(OrderOf(*order, problem));
+    for (const CLorryDriver* pair : Resources().pairs)
+        problem.pairs.push_back(PairOf(*pair));
+    for (const CWareHouse* warehouse : model.wareHouses) {
+        const TLocationData& place = warehouse->location;
+        problem.warehouses.push_back({place.nodeIndex, place.serviceMinutes,
+                                      AppendWindows(problem.windows, place.openingHours)});
+    }
+}
+
+void RebuildPlanningProblem()
+{
+    BuildPlanningProblem(planning_problem_detail::instance);
+}
+
+void ResetPlanningProblem()
+{
+    planning_problem_detail::instance = TPlanningProblem();
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+// The planning problem the decoding reads: a read-only, index-based picture of the run's orders,
+// lorry-driver pairs and warehouses, and of the parameters that steer the decoding, resolved
+// once. It is built when the engine's data is set or refreshed, under the engine's pause, and
+// every evaluating thread shares it; nothing changes it while evaluations run.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class CUserParameters;
+
+// Where vehicles load ("LoadingProblem").
+enum class ELoadingProblem : int32_t
+{
+    NoLoading = 0,                        // vehicles leave loaded; no warehouse visits
+    VehicleDepot = 1,                     // each vehicle loads at its own depot
+    OrderWarehouse = 2,                   // each order names its loading point
+    WarehouseFromList = 3,                // the loading point is one of the warehouse list
+    NoLoadingOrOrderWarehouse = 4,        // orders with a loading point of their own load there
+    OrderWarehouseWithoutLoadingVisit = 5 // each order names its loading point, never visited
+};
+
+// The parameters the decoding reads, each once, named by what it is and in which unit.
+struct TDecodeRules
+{
+    ELoadingProblem loadingProblem = ELoadingProblem::NoLoading;
+    bool Loads() const { return loadingProblem != ELoadingProblem::NoLoading; }
+    // Planned over several days ("SchedulingTime" 1).
+    bool multiDay = false;
+    // Each order line names its own customer ("CustomerInOrderLines").
+    bool customersPerLine = false;
+
+    // ---- Travel ---------------------------------------------------------------------------
+    // Legs are timed otherwise than the matrix says: hour speeds, flights, fixed minutes.
+    bool travelAdjusted = false;
+    // A leg longer than flightBeyondKm takes flightMinutes ("DistanceToFly",
+    // "TimeForDistanceToFly"), when both are set.
+    bool flights = false;
+    float flightBeyondKm = -1.0f;
+    int32_t flightMinutes = -1;
+    int32_t legStartStopMinutes = 0; // "FixTimeStartStop": added to every timed leg
+    int32_t zeroKmLegMinutes = 0;    // "FixTimeStartStopDistance0"
+    int32_t shortestLegMinutes = 0;  // "MinimoTiempoTrayecto"
+    float walkSpeedKmPerHour = 0.0f; // "WalkSpeed": 0 or less, nobody walks
+    float changeCityPenalty = 0.0f;  // "PenaltyToChangeCity"
+    float firstLegCostFactor = 0.0f; // "FactorPrimerDesplazamiento"
+    // A fictitious vehicle's km count once, not twice ("ContarKmEnVacioDeVirtual").
+    bool fictitiousKmOnce = false;
+    // The km of a vehicle's legs before its first load are not shown ("NoContarKmBaseFactoria").
+    bool hideKmBeforeFirstLoad = false;
+    bool mayDelayDeparture = false; // "PuedeRetrasarSalida"
+
+    // ---- Days and rests -------------------------------------------------------------------
+    int32_t shortestSleepMinutes = 0; // "MinimumSleep"
+    int32_t drivingRestMinutes = 0;   // "MinutesToRest"
+    int32_t shortestRestMinutes = 0;  // "MinMinutesToBeRest"
+    // Nights are charged to the vehicle only, not to the driver's own cost
+    // ("IgualarCostesConductorSoloServicios").
+    bool driverCostsOnServicesOnly = false;
+    // A night at home does not unload the last trip's collections ("EvitarDescargasUltimoViaje").
+    bool keepCollectionsOverNight = false;
+};
+
+// One window of minutes from the planning day's 00:00; the end may pass 1440.
+struct TMinuteSpan
+{
+    int32_t startMinute = 0;
+    int32_t endMinute = 0;
+};
+
+// A range of a flat array of the problem.
+struct TIndexRange
+{
+    uint32_t begin = 0;
+    uint32_t end = 0;
+    uint32_t Size() const { return end - begin; }
+};
+
+struct TProblemLine
+{
+    int32_t node = -1; // the line's own customer's, with customers per line
+    float quantity = 0;
+    float volume = 0;
+    int32_t loadGroup = -1;
+};
+
+struct TProblemOrder
+{
+    int32_t node = -1;
+    int32_t kind = 0;
+    int32_t serviceMinutes = 0;
+    int32_t warehouseIndex = -1;
+    float quantity = 0;
+    float volume = 0;
+    TIndexRange windows; // into TPlanningProblem::windows, in ascending order of start
+    TIndexRange lines;   // into TPlanningProblem::lines
+    bool deactivated = false;
+    bool mayStayUnserved = false;
+    bool fixed = false; // on a trip of its own pair, with a place
+};
+
+struct TProblemPair
+{
+    bool hasDriver = false;
+    bool hasLorry = false;
+    bool fictitious = false;
+    int32_t baseNode = -1;
+    int32_t endNode = -1;
+    float capacity[3] = {0, 0, 0};
+    float overloadedCapacity[3] = {0, 0, 0};
+    int32_t compartments = 0;
+    float kmCost = 0;
+    float hourlyCost = 0;
+    TMinuteSpan workingWindow;
+    TMinuteSpan lunchWindow;
+    int32_t lunchMinutes = 0;
+    int32_t maximumDrivingMinutes = 0;
+    int32_t maximumWorkingMinutes = 0;
+};
+
+struct TProblemWarehouse
+{
+    int32_t node = -1;
+    int32_t serviceMinutes = 0;
+    TIndexRange windows;
+};
+
+struct TPlanningProblem
+{
+    TDecodeRules rules;
+    std::vector<TProblemOrder> orders; // by order index
+    std::vector<TProblemPair> pairs;   // by pair row
+    std::vector<TProblemWarehouse> warehouses;
+    std::vector<TMinuteSpan> windows;
+    std::vector<TProblemLine> lines;
+
+    std::span<const TMinuteSpan> Windows(TIndexRange range) const
+    {
+        return {windows.data() + range.begin, range.Size()};
+    }
+    std::span<const TProblemLine> Lines(const TProblemOrder& order) const
+    {
+        return {lines.data() + order.lines.begin, order.lines.Size()};
+    }
+};
+
+TDecodeRules ResolveDecodeRules(const CUserParameters& parameters);
+// The picture of the program-wide collections and parameters as they stand.
+void BuildPlanningProblem(TPlanningProblem& problem);
+
+namespace planning_problem_detail {
+extern TPlanningProblem instance;
+}
+// The one problem the run's evaluations read; inline, as every step of a decoding asks for it.
+inline const TPlanningProblem& PlanningProblem()
+{
+    return planning_problem_detail::instance;
+}
+// Built again from the program-wide collections; the caller holds evaluations back.
+void RebuildPlanningProblem();
+void ResetPlanningProblem();

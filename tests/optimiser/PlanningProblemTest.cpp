@@ -1,0 +1,114 @@
+#include "optimiser/PlanningProblem.h"
+
+#include "OptimiserFixture.h"
+#include "model/WareHouses.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+std::vector<std::pair<int32_t, int32_t>> Spans(std::span<const TMinuteSpan> windows)
+{
+    std::vector<std::pair<int32_t, int32_t>> spans;
+    for (const TMinuteSpan& window : windows)
+        spans.emplace_back(window.startMinute, window.endMinute);
+    return spans;
+}
+} // namespace
+
+// Orders, their windows and lines, pairs and warehouses land in flat arrays by index; an order
+// without windows or lines has empty ranges that still point inside the arrays.
+TEST(PlanningProblemTest, TheModelIsPicturedInFlatArraysByIndex)
+{
+    COptimiserFixture fixture;
+    const int row = fixture.AddPair();
+    const int waiting = fixture.AddPair(false, true); // a lorry without its driver
+    const int plain = fixture.AddOrder(3, 4, row, 7);
+    const int windowed = fixture.AddOrder(6, 8, row, 12);
+    COrder& order = OrderAt(windowed);
+    order.customer.location.openingHours.InsertWindow(840, 960);
+    order.customer.location.openingHours.InsertWindow(480, 600);
+    for (const float quantity : {5.0f, 7.0f}) {
+        auto line = std::make_unique<COrderLine>();
+        line->quantity = quantity;
+        line->customer.location.nodeIndex = 2;
+        order.lines.Add(line.release());
+    }
+    CWareHouse& warehouse = *ModelContext().wareHouses.AddWareHouse();
+    warehouse.location.nodeIndex = fixture.depot;
+    warehouse.location.openingHours.InsertWindow(360, 1200);
+    Resources().pairs[row]->GetTrailer()->capacity[0] = 900;
+    fixture.Finish();
+
+    const TPlanningProblem& problem = PlanningProblem();
+    ASSERT_EQ(problem.orders.size(), 2u);
+    const TProblemOrder& first = problem.orders[static_cast<std::size_t>(plain)];
+    const TProblemOrder& second = problem.orders[static_cast<std::size_t>(windowed)];
+    EXPECT_EQ(first.node, 1);
+    EXPECT_EQ(first.quantity, 7.0f);
+    EXPECT_EQ(first.serviceMinutes, 10);
+    EXPECT_TRUE(problem.Windows(first.windows).empty());
+    EXPECT_TRUE(problem.Lines(first).empty());
+    EXPECT_EQ(Spans(problem.Windows(second.windows)),
+              (std::vector<std::pair<int32_t, int32_t>>{{480, 600}, {840, 960}}));
+    ASSERT_EQ(problem.Lines(second).size(), 2u);
+    EXPECT_EQ(problem.Lines(second)[1].quantity, 7.0f);
+    EXPECT_EQ(problem.Lines(second)[1].node, 2);
+
+    ASSERT_EQ(problem.pairs.size(), 2u);
+    const TProblemPair& driven = problem.pairs[static_cast<std::size_t>(row)];
+    EXPECT_TRUE(driven.hasDriver);
+    EXPECT_EQ(driven.capacity[0], 900.0f);
+    EXPECT_EQ(driven.workingWindow.startMinute, 480);
+    EXPECT_EQ(driven.workingWindow.endMinute, 1200);
+    EXPECT_EQ(driven.baseNode, fixture.depot);
+    EXPECT_FALSE(problem.pairs[static_cast<std::size_t>(waiting)].hasDriver);
+
+    ASSERT_EQ(problem.warehouses.size(), 1u);
+    EXPECT_EQ(Spans(problem.Windows(problem.warehouses[0].windows)),
+              (std::vector<std::pair<int32_t, int32_t>>{{360, 1200}}));
+}
+
+// The parameters are resolved once: the loading problem into its kind, and a rule that takes
+// two parameters on only when both are set.
+TEST(PlanningProblemTest, ParametersAreResolvedIntoRules)
+{
+    CUserParameters parameters;
+    for (const auto& [value, kind] :
+         {std::pair{0, ELoadingProblem::NoLoading}, std::pair{1, ELoadingProblem::VehicleDepot},
+          std::pair{3, ELoadingProblem::WarehouseFromList},
+          std::pair{5, ELoadingProblem::OrderWarehouseWithoutLoadingVisit}}) {
+        parameters.LoadingProblem = value;
+        EXPECT_EQ(ResolveDecodeRules(parameters).loadingProblem, kind) << value;
+    }
+    parameters.DistanceToFly = 300.0f;
+    EXPECT_FALSE(ResolveDecodeRules(parameters).flights);
+    parameters.TimeForDistanceToFly = 60;
+    const TDecodeRules rules = ResolveDecodeRules(parameters);
+    EXPECT_TRUE(rules.flights);
+    EXPECT_TRUE(rules.travelAdjusted);
+    EXPECT_EQ(rules.flightMinutes, 60);
+}
+
+// Every new baseline of the engine pictures the model again; a reset empties it.
+TEST(PlanningProblemTest, ANewBaselineRebuildsItAndAResetEmptiesIt)
+{
+    COptimiserFixture fixture;
+    const int row = fixture.AddPair();
+    const int order = fixture.AddOrder(3, 4, row);
+    fixture.Finish();
+    OrderAt(order).customer.location.serviceMinutes = 25;
+    UserParameters().SchedulingTime = 1;
+    EXPECT_EQ(PlanningProblem().orders[0].serviceMinutes, 10);
+    EXPECT_FALSE(PlanningProblem().rules.multiDay);
+
+    CTrevantorGen baseline;
+    baseline.CalculateAssigned(true);
+    EXPECT_EQ(PlanningProblem().orders[0].serviceMinutes, 25);
+    EXPECT_TRUE(PlanningProblem().rules.multiDay);
+
+    fixture.Clear();
+    EXPECT_TRUE(PlanningProblem().orders.empty());
+}
