@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 #include "KLV/GenTeam.h"
 #include "OptimiserFixture.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TrevantorGen.h"
 
 #include <benchmark/benchmark.h>
@@ -187,6 +188,7 @@ static void BM_EvaluateAllChecksOn(benchmark::State& state)
     p.RodeoTiempoMinimo = 100000;
     p.RodeoDistanciaMinima = 99999;
     p.PatrasFactor = 99999;
+    RebuildPlanningProblem();
     MeasureCostOnly(state, fixture, orders);
 }
 BENCHMARK(BM_EvaluateAllChecksOn)->Arg(100)->Arg(2000);
@@ -208,6 +210,7 @@ static void BM_EvaluateQuantitiesControlled(benchmark::State& state)
     CUserParameters& p = UserParameters();
     p.LoadingProblem = 1;
     p.QuantitiesControl = static_cast<int>(state.range(1));
+    RebuildPlanningProblem();
     MeasureCostOnly(state, fixture, orders);
 }
 BENCHMARK(BM_EvaluateQuantitiesControlled)->ArgsProduct({{100, 2000}, {0, 1}});

@@ -4,6 +4,7 @@
 #include "model/ModelContext.h"
 #include "optimiser/DriverSlots.h"
 #include "optimiser/PairAccess.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
@@ -192,8 +193,9 @@ TTravel CTrevantorGen::RestartFromBase(CTruckTrips& trips, int vehicle, const CO
         if (&place != Day(trips).currentLocation)
             LoadAgain(trips, vehicle, *order);
     }
-    const TTravel fromBase = GetTravelMinutes(Slot(trips, VEHICLE_NODE), place.nodeIndex,
-                                              state.currentTime, SpeedRatioOf(vehicle));
+    const TTravel fromBase =
+        GetTravelMinutes(PlanningProblem().rules, Slot(trips, VEHICLE_NODE), place.nodeIndex,
+                         state.currentTime, SpeedRatioOf(vehicle));
     const float extraKm = fromBase.km - directKm;
     if (kmOut) {
         *kmOut = extraKm;
@@ -226,7 +228,7 @@ int CTrevantorGen::LunchPlaceChoice(int currentNode, const TLocationData& place,
     const float hourly = pair.driver ? pair.driver->hourlyCost : 0.0f;
     const float kmCost = KmCostOf(vehicle);
     auto legCost = [&](int from, int to) {
-        const TTravel leg = GetTravelMinutes(from, to, clock, ratio);
+        const TTravel leg = GetTravelMinutes(PlanningProblem().rules, from, to, clock, ratio);
         return static_cast<float>(leg.minutes) / 60.0f * hourly + leg.km * kmCost;
     };
     const float away = legCost(currentNode, place.nodeIndex) + stayAwayCost;
@@ -266,7 +268,7 @@ int CTrevantorGen::TakeLunch(CTruckTrips& trips, int vehicle, int& minutes, bool
     if (place && place->nodeIndex >= 0 && driver->lunchCost > 0.0f) {
         const int node = Slot(trips, VEHICLE_NODE);
         const TTravel direct = GetTravelMinutes(
-            node, place->nodeIndex, state.currentTime,
+            PlanningProblem().rules, node, place->nodeIndex, state.currentTime,
             PairAt(vehicle).GetTruck() ? PairAt(vehicle).GetTruck()->ability : 1.0f);
         travelMinutes = direct.minutes;
         if (LunchPlaceChoice(node, *place, vehicle, state.currentTime, driver->lunchCost) == 1) {

@@ -2,6 +2,7 @@
 
 #include "model/ModelContext.h"
 #include "optimiser/PairAccess.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
@@ -18,7 +19,7 @@ int32_t MinutesBetween(int from, int to, int32_t departure, float ratio)
 {
     if (from < 0 || to < 0 || from == to)
         return 0;
-    return GetTravelMinutes(from, to, departure, ratio).minutes;
+    return GetTravelMinutes(PlanningProblem().rules, from, to, departure, ratio).minutes;
 }
 
 // Why serving now would end the day; each reason stands on its own.

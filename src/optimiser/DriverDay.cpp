@@ -4,6 +4,7 @@
 #include "KLV/Utils.h"
 #include "model/ModelContext.h"
 #include "optimiser/PairAccess.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
@@ -392,8 +393,10 @@ void CTrevantorGen::RestBeforeLineCustomers(CTruckTrips& trips, int vehicle, con
     const CTruck* truck = PairAt(vehicle).GetTruck();
     const float ratio = truck ? truck->ability : 1.0f;
     auto leg = [&](int from, int to) {
-        return from >= 0 && to >= 0 ? GetTravelMinutes(from, to, state.currentTime, ratio).minutes
-                                    : 0;
+        return from >= 0 && to >= 0
+                   ? GetTravelMinutes(PlanningProblem().rules, from, to, state.currentTime, ratio)
+                         .minutes
+                   : 0;
     };
     const int node = Slot(trips, VEHICLE_NODE);
     const int warehouse = order.GetLoadingNode();

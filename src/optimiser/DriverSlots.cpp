@@ -5,6 +5,7 @@
 
 #include "model/ModelContext.h"
 #include "optimiser/PairAccess.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
@@ -255,9 +256,9 @@ bool CTrevantorGen::SweeperCrewStep(const COrder& order, int homeRow, CTruckTrip
     int32_t& clock = trips.loadState.currentTime;
     const int node = order.customer.location.nodeIndex;
     const CTruck* truck = PairAt(vehicle).GetTruck();
-    const int travel =
-        GetTravelMinutes(Slot(trips, VEHICLE_NODE), node, clock, truck ? truck->ability : 1.0f)
-            .minutes;
+    const int travel = GetTravelMinutes(PlanningProblem().rules, Slot(trips, VEHICLE_NODE), node,
+                                        clock, truck ? truck->ability : 1.0f)
+                           .minutes;
     const int arrival = SlotOf(clock + travel);
     const bool visitedLast = node >= 0 && Day(trips).lastServedNode == node;
     if (!visitedLast && AnyBusySlot(data->slots, SlotOf(clock), arrival)) {

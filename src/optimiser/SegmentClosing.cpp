@@ -4,6 +4,7 @@
 #include "KLV/Utils.h"
 #include "model/ModelContext.h"
 #include "optimiser/PairAccess.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
@@ -108,7 +109,8 @@ void CTrevantorGen::CloseTripSegment(CTruckTrips& trips, int vehicle, const COrd
         if (day.lastDelivery && carried > 0.0f) {
             const COrder& lastDelivery = *day.lastDelivery;
             const int minutes = lastDelivery.GetLoadingNode() >= 0
-                                    ? GetTravelMinutes(lastDelivery.customer.location.nodeIndex,
+                                    ? GetTravelMinutes(PlanningProblem().rules,
+                                                       lastDelivery.customer.location.nodeIndex,
                                                        lastDelivery.GetLoadingNode(), 0, 1.0f)
                                           .minutes
                                     : 0;

@@ -9,6 +9,7 @@
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanState.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/VehicleDay.h"
 #include "params/Parameters.h"
@@ -110,8 +111,10 @@ void BlockAroundService(TCheckScope& scope, const COrder& order, COrderData& gro
         if (!site)
             site = ServingPlace(scope, order);
         const int loading = site ? site->nodeIndex : -1;
-        t = scope.trip.endLimits[0] -
-            GetTravelMinutes(loading, order.GetNode(), clock, SpeedRatioOf(scope.pairRow)).minutes;
+        t = scope.trip.endLimits[0] - GetTravelMinutes(PlanningProblem().rules, loading,
+                                                       order.GetNode(), clock,
+                                                       SpeedRatioOf(scope.pairRow))
+                                          .minutes;
     }
     mark((t + 1440) / 5, spread / 5, t);
 }
@@ -348,8 +351,8 @@ bool OrderPastDateRange(TCheckScope& scope, const COrder& order, const TLocation
     if (!order.CanBeLeftUnserved())
         return false;
     const int32_t clock = scope.trips.loadState.currentTime;
-    const int travel = GetTravelMinutes(Slot(scope.trips, VEHICLE_NODE), location.nodeIndex, clock,
-                                        SpeedRatioOf(scope.pairRow))
+    const int travel = GetTravelMinutes(PlanningProblem().rules, Slot(scope.trips, VEHICLE_NODE),
+                                        location.nodeIndex, clock, SpeedRatioOf(scope.pairRow))
                            .minutes;
     const int32_t reach = clock + travel;
     const int32_t dayMinute = ((reach % 1440) + 1440) % 1440;
@@ -548,8 +551,8 @@ TRelationTiming RelationTimingAt(TCheckScope& scope, const COrder& order, int32_
         int travel = 0;
         if (const TLocationData* site = ServingPlace(scope, order)) {
             t = std::min(t, site->openingHours.GetLastEnd());
-            travel = GetTravelMinutes(order.customer.location.nodeIndex, site->nodeIndex, clock,
-                                      SpeedRatioOf(scope.pairRow))
+            travel = GetTravelMinutes(PlanningProblem().rules, order.customer.location.nodeIndex,
+                                      site->nodeIndex, clock, SpeedRatioOf(scope.pairRow))
                          .minutes;
         }
         h = std::max(clock, t - travel);

@@ -4,9 +4,9 @@
 #include "KLV/Utils.h"
 #include "model/ModelContext.h"
 #include "optimiser/PairAccess.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TrevantorGen.h"
-#include "params/Parameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,10 +25,10 @@ float ShorterKm(int a, int b)
     return std::min(there, back);
 }
 
-// Minutes a walk of km takes at the parameters' walking speed (km/h); -1 when nobody walks.
-int WalkMinutes(float km)
+// Minutes a walk of km takes at the walking speed; -1 when nobody walks.
+int WalkMinutes(const TDecodeRules& rules, float km)
 {
-    const float speed = UserParameters().WalkSpeed;
+    const float speed = rules.walkSpeedKmPerHour;
     if (speed <= 0.0f)
         return -1;
     return static_cast<int>(static_cast<double>(km) * 60.0 / speed);
@@ -42,7 +42,7 @@ int32_t Limit(int32_t value)
 
 void ResetDayState(TVehicleDay& day, int32_t clock)
 {
-    day.Begin(clock, UserParameters().PuedeRetrasarSalida != 0);
+    day.Begin(clock, PlanningProblem().rules.mayDelayDeparture);
 }
 } // namespace
 
@@ -70,7 +70,7 @@ void CTrevantorGen::TravelTo(float& km, int& minutes, const TLocationData& desti
                              const TLocationData* serviceLocation)
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     const CLorryDriver& pair = PairAt(vehicle);
     TVehicleDay& day = Day(trips);
     TVehicleLoadState& state = trips.loadState;
@@ -78,17 +78,17 @@ void CTrevantorGen::TravelTo(float& km, int& minutes, const TLocationData& desti
     const int toNode = destination.nodeIndex;
     const float speedRatio = SpeedRatioOf(vehicle);
 
-    TTravel leg = GetTravelMinutes(fromNode, toNode, state.currentTime, speedRatio);
+    TTravel leg = GetTravelMinutes(rules, fromNode, toNode, state.currentTime, speedRatio);
     int t = leg.minutes;
     float k = leg.km;
     const bool delivery = order && order->IsDelivery();
     const int lines = std::max(order ? order->plan.numberOfLines : 1, 1);
-    const bool perLine = p.CustomerInOrderLines && serviceLocation;
+    const bool perLine = rules.customersPerLine && serviceLocation;
 
     if (order) {
         if (!day.lastServed || !serviceLocation || day.lastServed->city != serviceLocation->city) {
             t += order->plan.minutesToChangeCity;
-            workspace.costTotals.AddFloat(COST_EXTRA_PENALTIES, p.PenaltyToChangeCity);
+            workspace.costTotals.AddFloat(COST_EXTRA_PENALTIES, rules.changeCityPenalty);
         }
         if (order->plan.extraKm > 0 && (delivery == (serviceLocation != nullptr)))
             k += perLine ? order->plan.extraKm / static_cast<float>(lines) : order->plan.extraKm;
@@ -99,17 +99,19 @@ void CTrevantorGen::TravelTo(float& km, int& minutes, const TLocationData& desti
     const float noDriveKm = pair.maximumDistanceWithoutDriving;
     if (noDriveKm > 0.0f) {
         const float reference = day.parkedNode >= 0 ? ShorterKm(day.parkedNode, toNode) : k;
-        const int walk = reference < noDriveKm
-                             ? WalkMinutes(std::min(reference, GetMatrixKm(toNode, fromNode)))
-                             : -1;
+        const int walk =
+            reference < noDriveKm
+                ? WalkMinutes(rules, std::min(reference, GetMatrixKm(toNode, fromNode)))
+                : -1;
         if (walk >= 0) {
             walked = true;
-            t = p.MinimoTiempoTrayecto > walk ? p.MinimoTiempoTrayecto : walk;
+            t = rules.shortestLegMinutes > walk ? rules.shortestLegMinutes : walk;
             k = 0.0f;
         } else {
             if (day.parkedNode >= 0 && day.parkedNode != fromNode) {
-                const int back = WalkMinutes(ShorterKm(fromNode, day.parkedNode));
-                leg = GetTravelMinutes(day.parkedNode, toNode, state.currentTime, speedRatio);
+                const int back = WalkMinutes(rules, ShorterKm(fromNode, day.parkedNode));
+                leg =
+                    GetTravelMinutes(rules, day.parkedNode, toNode, state.currentTime, speedRatio);
                 t = leg.minutes + std::max(back, 0);
                 k = leg.km;
             }
@@ -127,24 +129,24 @@ void CTrevantorGen::TravelTo(float& km, int& minutes, const TLocationData& desti
             orders[lastOrder]->plan.tollZoneIndex == order->plan.tollZoneIndex) {
             const float factor =
                 order->plan.zoneSpeedFactor > 0.0f ? order->plan.zoneSpeedFactor : 1.0f;
-            t = std::max(static_cast<int>(static_cast<float>(t) / factor), p.MinimoTiempoTrayecto);
+            t = std::max(static_cast<int>(static_cast<float>(t) / factor),
+                         rules.shortestLegMinutes);
         }
     }
 
-    bool flies = !walked && p.DistanceToFly != -1.0f && p.TimeForDistanceToFly != -1 &&
-                 leg.km > p.DistanceToFly;
-    if (fixedMinutes >= 0 && !p.CustomerInOrderLines) {
+    bool flies = !walked && rules.flights && leg.km > rules.flightBeyondKm;
+    if (fixedMinutes >= 0 && !rules.customersPerLine) {
         t = fixedMinutes;
         if (order && order->plan.assigned)
             flies = true;
     }
     if (!flies)
         TakeLunch(trips, vehicle, t, false, &destination, nullptr, false, order);
-    if (p.SchedulingTime == 1 && !noRules && !untimed)
+    if (rules.multiDay && !noRules && !untimed)
         ApplyDrivingRules(trips, vehicle, t, toNode, order);
 
     const bool fictitious = pair.fictitious != 0;
-    const float countedKm = fictitious && !p.ContarKmEnVacioDeVirtual ? 2.0f * k : k;
+    const float countedKm = fictitious && !rules.fictitiousKmOnce ? 2.0f * k : k;
     const bool firstKm = state.totalKm == 0.0f;
     workspace.costTotals.AddFloat(COST_KM, countedKm);
     state.totalKm += k;
@@ -159,7 +161,7 @@ void CTrevantorGen::TravelTo(float& km, int& minutes, const TLocationData& desti
     }
     // The first line's customer is where the order itself goes.
     const bool laterLine =
-        p.CustomerInOrderLines && order && serviceLocation &&
+        rules.customersPerLine && order && serviceLocation &&
         serviceLocation != &order->customer.location &&
         (order->lines.GetSize() == 0 || serviceLocation != &order->lines[0]->customer.location);
     if (!flies) {
@@ -193,7 +195,7 @@ void CTrevantorGen::TravelTo(float& km, int& minutes, const TLocationData& desti
         const int index = AddStopPoint(trips, vehicle, -1, STOP_NONE, kUnsetTime);
         CStopPoint& stop = trips.GetLastTrip()->stops[static_cast<std::size_t>(index)];
         stop.place = &destination;
-        stop.km = p.NoContarKmBaseFactoria && state.numberOfLoads == 0 ? 0.0f : k;
+        stop.km = rules.hideKmBeforeFirstLoad && state.numberOfLoads == 0 ? 0.0f : k;
         if (stopSubType >= 0)
             stop.createdType = stopSubType;
     }
@@ -201,9 +203,9 @@ void CTrevantorGen::TravelTo(float& km, int& minutes, const TLocationData& desti
     if (k != 0.0f) {
         float cost = k * KmCostOf(vehicle);
         if (firstKm)
-            cost *= p.FactorPrimerDesplazamiento;
-        workspace.costTotals.AddFloat(
-            COST_MONEY, fictitious && !p.ContarKmEnVacioDeVirtual ? 2.0f * cost : cost);
+            cost *= rules.firstLegCostFactor;
+        workspace.costTotals.AddFloat(COST_MONEY,
+                                      fictitious && !rules.fictitiousKmOnce ? 2.0f * cost : cost);
         trips.totals.vehicleCost += cost;
         if (state.numberOfCustomers == 0 && state.totalKm == k) {
             const CTruck* truck = pair.GetTruck();
@@ -241,7 +243,7 @@ int CTrevantorGen::SleepUntilDay(CTruckTrips& trips, int vehicle, int dayNumber,
                                  bool beforeLastStop, bool charge)
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     TVehicleDay& day = Day(trips);
     TVehicleLoadState& state = trips.loadState;
     const CDriver* driver = PairAt(vehicle).driver;
@@ -257,13 +259,13 @@ int CTrevantorGen::SleepUntilDay(CTruckTrips& trips, int vehicle, int dayNumber,
         workspace.costTotals.AddFloat(COST_MONEY, cost);
         day.sleptOut = 1;
         trips.totals.vehicleCost += cost;
-        if (!p.IgualarCostesConductorSoloServicios)
+        if (!rules.driverCostsOnServicesOnly)
             state.driverCost += cost;
     }
     DriverDayCosts(trips, vehicle, false);
     if (!charge && state.numberOfCustomers > 0)
         CloseTripSegment(trips, vehicle, nullptr, false, -1);
-    if (p.SchedulingTime == 1 && !charge && state.numberOfCustomers > 0) {
+    if (rules.multiDay && !charge && state.numberOfCustomers > 0) {
         ++state.numberOfTrips;
         day.freshTrip = 1;
         if (evaluationMode == 0)
@@ -292,7 +294,7 @@ int CTrevantorGen::SleepUntilDay(CTruckTrips& trips, int vehicle, int dayNumber,
     }
 
     const int32_t before = state.currentTime;
-    state.currentTime = std::max(target, state.currentTime + p.MinimumSleep);
+    state.currentTime = std::max(target, state.currentTime + rules.shortestSleepMinutes);
     const int32_t slept = state.currentTime - before;
     if (sleeping) {
         sleeping->end = state.currentTime;
@@ -310,7 +312,7 @@ int CTrevantorGen::SleepUntilDay(CTruckTrips& trips, int vehicle, int dayNumber,
     day.dayStart = state.currentTime;
     day.kmAtDayStart = state.totalKm;
     // A night at home unloads what the last trip collected, the next morning.
-    if (!charge && !p.EvitarDescargasUltimoViaje)
+    if (!charge && !rules.keepCollectionsOverNight)
         UnloadLastCollection(trips, vehicle, true);
     return slept;
 }
@@ -344,9 +346,10 @@ void CTrevantorGen::ApplyDrivingRules(CTruckTrips& trips, int vehicle, int& legM
     } else if ((order && (DayChangeForOrder(trips, vehicle, order) & 1) != 0) ||
                DriverDayOff(trips, vehicle)) {
         // The day change may have moved the vehicle (home for the night): the leg starts there.
-        legMinutes = GetTravelMinutes(Slot(trips, VEHICLE_NODE), destinationNode,
-                                      trips.loadState.currentTime, SpeedRatioOf(vehicle))
-                         .minutes;
+        legMinutes =
+            GetTravelMinutes(PlanningProblem().rules, Slot(trips, VEHICLE_NODE), destinationNode,
+                             trips.loadState.currentTime, SpeedRatioOf(vehicle))
+                .minutes;
     } else {
         const int32_t windowLength = window.end - window.start;
         const int32_t fullDay = maxWork < maxDrive ? std::min(windowLength, maxWork) : maxDrive;
@@ -361,14 +364,14 @@ void CTrevantorGen::ApplyDrivingRules(CTruckTrips& trips, int vehicle, int& legM
 
 void CTrevantorGen::CountDrivingRest(CTruckTrips& trips, int minutes)
 {
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     TVehicleDay& day = Day(trips);
-    const int b = p.MinMinutesToBeRest;
-    const int c = p.MinutesToRest;
+    const int b = rules.shortestRestMinutes;
+    const int c = rules.drivingRestMinutes;
     const int r = day.restTaken;
     const bool rest = minutes >= b || (minutes > c - b && (r == 0 || r >= b));
     if (!rest) {
-        if (p.CustomerInOrderLines && p.LoadingProblem != 0) {
+        if (rules.customersPerLine && rules.Loads()) {
             day.drivingMinutes += minutes;
             day.drivingSinceRest += minutes;
         }

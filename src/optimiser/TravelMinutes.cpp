@@ -1,22 +1,14 @@
 #include "optimiser/TravelMinutes.h"
 
 #include "model/ModelContext.h"
-#include "params/Parameters.h"
+#include "optimiser/PlanningProblem.h"
 
 #include <algorithm>
 
-namespace {
-bool TimeAdjustmentConfigured(const CUserParameters& p)
+TTravel GetTravelMinutes(const TDecodeRules& rules, int fromNode, int toNode, int departureMinute,
+                         float speedRatio)
 {
-    const bool fly = p.DistanceToFly != -1.0f && p.TimeForDistanceToFly != -1;
-    return ModelContext().hourSpeeds.loaded || fly || p.FixTimeStartStop != 0 ||
-           p.FixTimeStartStopDistance0 != 0 || p.MinimoTiempoTrayecto != 0;
-}
-} // namespace
-
-TTravel GetTravelMinutes(int fromNode, int toNode, int departureMinute, float speedRatio)
-{
-    return AdjustTravel(GetMatrixLeg(fromNode, toNode), departureMinute, speedRatio);
+    return AdjustTravel(rules, GetMatrixLeg(fromNode, toNode), departureMinute, speedRatio);
 }
 
 TTravel GetMatrixLeg(int fromNode, int toNode)
@@ -28,29 +20,28 @@ TTravel GetMatrixLeg(int fromNode, int toNode)
     return travel;
 }
 
-TTravel AdjustTravel(TTravel travel, int departureMinute, float speedRatio)
+TTravel AdjustTravel(const TDecodeRules& rules, TTravel travel, int departureMinute,
+                     float speedRatio)
 {
-    if (!TravelAdjusted(speedRatio))
+    if (!TravelAdjusted(rules, speedRatio))
         return travel;
-    const CUserParameters& p = UserParameters();
-
     const float ratio = speedRatio == 0.0f ? 1.0f : speedRatio;
     int minutes = static_cast<int>(
         static_cast<float>(travel.minutes) / ratio / HourSpeedFactor(departureMinute) + 0.5f);
-    if (p.DistanceToFly != -1.0f && p.TimeForDistanceToFly != -1 && travel.km > p.DistanceToFly)
-        minutes = p.TimeForDistanceToFly;
-    minutes += p.FixTimeStartStop;
+    if (rules.flights && travel.km > rules.flightBeyondKm)
+        minutes = rules.flightMinutes;
+    minutes += rules.legStartStopMinutes;
     if (travel.km == 0.0f)
-        minutes = p.FixTimeStartStopDistance0;
-    else if (p.MinimoTiempoTrayecto > 0)
-        minutes = std::max(minutes, p.MinimoTiempoTrayecto);
+        minutes = rules.zeroKmLegMinutes;
+    else if (rules.shortestLegMinutes > 0)
+        minutes = std::max(minutes, rules.shortestLegMinutes);
     travel.minutes = minutes;
     return travel;
 }
 
-bool TravelAdjusted(float speedRatio)
+bool TravelAdjusted(const TDecodeRules& rules, float speedRatio)
 {
-    return TimeAdjustmentConfigured(UserParameters()) || (speedRatio != 1.0f && speedRatio != 0.0f);
+    return rules.travelAdjusted || (speedRatio != 1.0f && speedRatio != 0.0f);
 }
 
 float GetMatrixKm(int fromNode, int toNode)

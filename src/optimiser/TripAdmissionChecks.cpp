@@ -7,6 +7,7 @@
 #include "optimiser/CapacityCheck.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PairAccess.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/ServedOrderChecks.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TrevantorGen.h"
@@ -69,7 +70,7 @@ class CDecisionMemo
     CDecisionMemo(TDecisionMemo& memo, int pairRow) : m_memo(memo)
     {
         Start(true);
-        m_memo.travelAdjusted = TravelAdjusted(SpeedRatioOf(pairRow));
+        m_memo.travelAdjusted = TravelAdjusted(PlanningProblem().rules, SpeedRatioOf(pairRow));
     }
     ~CDecisionMemo() { Start(false); }
     CDecisionMemo(const CDecisionMemo&) = delete;

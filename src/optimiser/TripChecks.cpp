@@ -8,6 +8,7 @@
 #include "model/ModelContext.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PairAccess.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/ServedOrderChecks.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/VehicleDay.h"
@@ -96,7 +97,8 @@ int TravelMinutes(TCheckScope& scope, int from, int to)
     const TDecisionMemo& memo = scope.memo;
     if (memo.active && !memo.travelAdjusted)
         return leg.minutes;
-    return AdjustTravel(leg, scope.trips.loadState.currentTime, SpeedRatioOf(scope.pairRow))
+    return AdjustTravel(PlanningProblem().rules, leg, scope.trips.loadState.currentTime,
+                        SpeedRatioOf(scope.pairRow))
         .minutes;
 }
 

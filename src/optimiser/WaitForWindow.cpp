@@ -3,6 +3,7 @@
 
 #include "model/ModelContext.h"
 #include "optimiser/PairAccess.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/ServedOrderChecks.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TrevantorGen.h"
@@ -110,8 +111,9 @@ void CTrevantorGen::WaitForWindowDays(CTruckTrips& trips, int vehicle, const COr
     const int weekDay = std::max(state.dayOfWeek, 1);
     const CTruck* truck = PairAt(vehicle).GetTruck();
     const auto legMinutes = [&] {
-        return GetTravelMinutes(Slot(trips, VEHICLE_PREVIOUS_NODE), Slot(trips, VEHICLE_NODE),
-                                state.currentTime, truck ? truck->ability : 1.0f)
+        return GetTravelMinutes(PlanningProblem().rules, Slot(trips, VEHICLE_PREVIOUS_NODE),
+                                Slot(trips, VEHICLE_NODE), state.currentTime,
+                                truck ? truck->ability : 1.0f)
             .minutes;
     };
     // The relation only names the days here: its timing is recorded when the order is served.
@@ -415,10 +417,14 @@ int32_t CTrevantorGen::CutWaitAtBase(CTruckTrips& trips, int vehicle, const COrd
     const int base = truck->base.nodeIndex;
     const float ratio = SpeedRatioOf(vehicle);
     const int32_t arrival = state.currentTime;
-    const TTravel direct = GetTravelMinutes(previous, place.nodeIndex, arrival, ratio);
+    const TTravel direct =
+        GetTravelMinutes(PlanningProblem().rules, previous, place.nodeIndex, arrival, ratio);
     const int32_t left = arrival - direct.minutes;
-    const int32_t back = GetTravelMinutes(previous, base, left, ratio).minutes;
-    const int32_t forth = GetTravelMinutes(base, place.nodeIndex, left + back, ratio).minutes;
+    const int32_t back =
+        GetTravelMinutes(PlanningProblem().rules, previous, base, left, ratio).minutes;
+    const int32_t forth =
+        GetTravelMinutes(PlanningProblem().rules, base, place.nodeIndex, left + back, ratio)
+            .minutes;
     // Only a vehicle early in its day goes home for the wait.
     if (left + back - day.departureMinute > p.MaxFirstTimeToApplyRest)
         return wait;

@@ -1,4 +1,5 @@
 #include "OptimiserFixture.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TrevantorGen.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +259,7 @@ TEST(DayChangesTest, ADayEndedBeforeAnOrderEndsTheTripWhichLoadsAgainTheNextDay)
         UserParameters().SchedulingTime = 1;
         UserParameters().DayOff = 1;
         UserParameters().LoadingProblem = c.loadingProblem;
+        RebuildPlanningProblem();
         // Only the driver's window limits the day.
         Resources().pairs[row]->driver->maximumWorkingMinutes = 0;
         CTrevantorGen gene;

@@ -11,6 +11,7 @@
 #include "optimiser/CheapestInsertion.h"
 #include "optimiser/EngineStart.h"
 #include "optimiser/LineRoute.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/RunContext.h"
 #include "optimiser/WorkingTables.h"
 #include "params/ParameterFiles.h"
@@ -315,6 +316,9 @@ void EvaluateFixturePlan(const TFixturePlan& plan, std::vector<std::string>& lin
     COptimiserFixture fixture;
     fixture.BuildRandom(plan.orders, 1, plan.halfSpanKm);
     plan.build(fixture);
+    // Some plans change parameters once finished: the engine pictures its data again after any
+    // change.
+    RebuildPlanningProblem();
     EvaluateGenes(plan.name, lines);
     RemoveLineRouteMeasurement();
 }

@@ -1,6 +1,7 @@
 #include "optimiser/TravelMinutes.h"
 
 #include "OptimiserFixture.h"
+#include "optimiser/PlanningProblem.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +73,9 @@ TEST(TravelMinutesTest, MatrixCellAndItsAdjustments)
         const int node = fixture.distances.AddNode(30, 40);
         fixture.Finish();
         c.set(UserParameters(), ModelContext().hourSpeeds);
-        const TTravel leg = GetTravelMinutes(fixture.depot, c.sameNode ? fixture.depot : node,
-                                             c.departure, c.ratio);
+        const TTravel leg =
+            GetTravelMinutes(ResolveDecodeRules(UserParameters()), fixture.depot,
+                             c.sameNode ? fixture.depot : node, c.departure, c.ratio);
         EXPECT_EQ(leg.minutes, c.expected) << c.name;
         EXPECT_FLOAT_EQ(leg.km, c.sameNode ? 0.0f : 50.0f) << c.name;
     }

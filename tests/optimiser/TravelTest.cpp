@@ -1,4 +1,5 @@
 #include "OptimiserFixture.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TrevantorGen.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,7 @@ TEST(TravelTest, WalkingParkingAndFlyingLegs)
         UserParameters().DistanceToFly = c.distanceToFly;
         UserParameters().TimeForDistanceToFly = c.distanceToFly > 0 ? 90 : -1;
         UserParameters().MaxDrivingNoStops = 0; // the legs' own minutes, without rests
+        RebuildPlanningProblem();
         if (c.lunch) {
             CDriver& driver = *Resources().pairs[plan.row]->driver;
             driver.lunchWindow = CTimeWindow(600, 650);
@@ -99,6 +101,7 @@ TEST(TravelTest, ParkingTimeKmCostAndFictitiousPairs)
     pair.GetTrailer()->kmCost = 0.5f;
     pair.GetTruck()->firstAndLastKmCost = 0.1f;
     UserParameters().FactorPrimerDesplazamiento = 1.0f;
+    RebuildPlanningProblem();
     TLocationData& place = plan.Place(node);
     place.parkingMinutes = 7;
 
@@ -116,6 +119,7 @@ TEST(TravelTest, ParkingTimeKmCostAndFictitiousPairs)
         SCOPED_TRACE(countEmpty);
         pair.fictitious = 1;
         UserParameters().ContarKmEnVacioDeVirtual = countEmpty;
+        RebuildPlanningProblem();
         const float kmBefore = plan.gene.Workspace().costTotals.Float(COST_KM);
         const float moneyBefore = plan.Money();
         plan.gene.TravelTo(km, minutes, plan.Place(countEmpty ? node : plan.fixture.depot),

@@ -1,4 +1,5 @@
 #include "OptimiserFixture.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TrevantorGen.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@ TEST(TripClosingTest, TheWayHomeIsDrivenEmpty)
         UserParameters().FactorPrimerDesplazamiento = 1.0f;
         UserParameters().ResourcesReturnToBase = c.returnToBase;
         UserParameters().ContarKmEnVacioDeVirtual = c.countFictitiousKm;
+        RebuildPlanningProblem();
 
         CTrevantorGen gene;
         const unsigned short items[] = {static_cast<unsigned short>(row), fixture.OrderItem(order)};

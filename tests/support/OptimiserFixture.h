@@ -8,6 +8,7 @@
 #include "model/Resources.h"
 #include "model/TruckTrips.h"
 #include "optimiser/PlanState.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TrevantorEngine.h"
 #include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
@@ -270,6 +271,8 @@ class COptimiserFixture
             if (pairNumber++ % 3 == 0)
                 AddDaysOff(driver->daysOff, 1, 1);
         }
+        // The plan may be finished already: the decoding reads the rules as pictured.
+        RebuildPlanningProblem();
     }
 
     static void AddDaysOff(CDateTable& calendar, int firstDay, int lastDay)
