@@ -111,6 +111,22 @@ TDecodeRules ResolveDecodeRules(const CUserParameters& p)
     rules.shortestRestMinutes = p.MinMinutesToBeRest;
     rules.driverCostsOnServicesOnly = p.IgualarCostesConductorSoloServicios != 0;
     rules.keepCollectionsOverNight = p.EvitarDescargasUltimoViaje != 0;
+
+    rules.daysOff = p.DayOff != 0;
+    rules.continueWorkingNextDay = p.ContinueWorkingNextDay != 0;
+    rules.waitWithinTripSlack = p.ApuraHorarioFactoriaHastaElFinal != 0;
+    rules.unabsorbedWaitIsLate = p.ApuraHorarioFactoriaHastaElFinal == 3;
+    rules.fictitiousNeverWaitsToLoad = p.MismoPedidoMismaHora != 0;
+    rules.neverWait = p.NoEsperarNunca != 0;
+    rules.fictitiousLatenessCounted = p.ContarRetrasosEnElVirtual != 0;
+    rules.windowsBoundLeaving = p.TimeWindowsIsArrivalAndLeave != 0;
+    rules.fullTruckLoadingTime = p.ConsiderFullTruckToLoadingTime != 0;
+    rules.baseBreakWithinDayMinutes = p.MaxFirstTimeToApplyRest;
+    rules.baseBreakEarliestMinute = p.MinTimeCorte;
+    rules.baseBreakLatestMinute = p.MaxTimeCorte;
+    rules.shortestBaseBreakMinutes = p.MinTimeToConsiderRest;
+    rules.breaksAtBase = p.CortesEnLaBase != 0;
+    rules.penalties = p.PenaltyTable;
     return rules;
 }
 

@@ -5,6 +5,8 @@
 // once. It is built when the engine's data is set or refreshed, under the engine's pause, and
 // every evaluating thread shares it; nothing changes it while evaluations run.
 
+#include "params/PenaltyTable.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -27,6 +29,11 @@ struct TDecodeRules
 {
     ELoadingProblem loadingProblem = ELoadingProblem::NoLoading;
     bool Loads() const { return loadingProblem != ELoadingProblem::NoLoading; }
+    // Whether a loading point, when there is one, is visited to load.
+    bool VisitsLoadingPoints() const
+    {
+        return Loads() && loadingProblem != ELoadingProblem::OrderWarehouseWithoutLoadingVisit;
+    }
     // Planned over several days ("SchedulingTime" 1).
     bool multiDay = false;
     // Each order line names its own customer ("CustomerInOrderLines").
@@ -61,6 +68,36 @@ struct TDecodeRules
     bool driverCostsOnServicesOnly = false;
     // A night at home does not unload the last trip's collections ("EvitarDescargasUltimoViaje").
     bool keepCollectionsOverNight = false;
+
+    // ---- Waiting for windows --------------------------------------------------------------
+    bool daysOff = false; // drivers' and customers' days off count ("DayOff")
+    // A multi-day order may be served from the day its own window opens only
+    // ("ContinueWorkingNextDay" off).
+    bool continueWorkingNextDay = false;
+    // "ApuraHorarioFactoriaHastaElFinal": a wait is absorbed only within the trip's own slack
+    // (any value), and a wait beyond what the departure absorbs is late (3).
+    bool waitWithinTripSlack = false;
+    bool unabsorbedWaitIsLate = false;
+    // A fictitious vehicle does not wait at a warehouse ("MismoPedidoMismaHora").
+    bool fictitiousNeverWaitsToLoad = false;
+    bool neverWait = false;                 // "NoEsperarNunca"
+    bool fictitiousLatenessCounted = false; // "ContarRetrasosEnElVirtual"
+    // Windows bound both arrival and leaving ("TimeWindowsIsArrivalAndLeave").
+    bool windowsBoundLeaving = false;
+    // Fixed loading times of listed warehouses hold only without the full-truck loading time
+    // ("ConsiderFullTruckToLoadingTime").
+    bool fullTruckLoadingTime = false;
+    // A wait is spent at the base by a vehicle at most this far into its day
+    // ("MaxFirstTimeToApplyRest"; 0 never), when the time at the base counts as a rest: from
+    // baseBreakEarliestMinute to baseBreakLatestMinute of the day, at least
+    // shortestBaseBreakMinutes ("MinTimeCorte", "MaxTimeCorte", "MinTimeToConsiderRest").
+    int32_t baseBreakWithinDayMinutes = 0;
+    int32_t baseBreakEarliestMinute = 0;
+    int32_t baseBreakLatestMinute = 10000;
+    int32_t shortestBaseBreakMinutes = 0;
+    bool breaksAtBase = false; // "CortesEnLaBase"
+    // Penalty rows of waits and lateness, by 1-based row number.
+    TPenaltyTable penalties;
 };
 
 // One window of minutes from the planning day's 00:00; the end may pass 1440.

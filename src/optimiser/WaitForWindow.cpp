@@ -45,8 +45,8 @@ CStopPoint* LastStop(CTruckTrips& trips)
 // minutes take them), or null.
 const CWareHouse* ScheduledWarehouse(const COrder& order)
 {
-    const CUserParameters& p = UserParameters();
-    if (p.LoadingProblem != 3 || p.ConsiderFullTruckToLoadingTime ||
+    const TDecodeRules& rules = PlanningProblem().rules;
+    if (rules.loadingProblem != ELoadingProblem::WarehouseFromList || rules.fullTruckLoadingTime ||
         order.plan.kind == ORDER_COLLECTION_LOOSE || order.plan.kind == ORDER_DELIVERY_LOOSE)
         return nullptr;
     const CWareHouses& wareHouses = ModelContext().wareHouses;
@@ -97,8 +97,8 @@ void CTrevantorGen::WaitForWindowDays(CTruckTrips& trips, int vehicle, const COr
                                       bool atWarehouse, bool dayChanged, int32_t lowerBound,
                                       int32_t upperBound)
 {
-    const CUserParameters& p = UserParameters();
-    if (!p.DayOff) {
+    const TDecodeRules& rules = PlanningProblem().rules;
+    if (!rules.daysOff) {
         WaitForWindow(trips, vehicle, order, place, fixedTime, atWarehouse, dayChanged, lowerBound,
                       upperBound);
         return;
@@ -111,7 +111,7 @@ void CTrevantorGen::WaitForWindowDays(CTruckTrips& trips, int vehicle, const COr
     const int weekDay = std::max(state.dayOfWeek, 1);
     const CTruck* truck = PairAt(vehicle).GetTruck();
     const auto legMinutes = [&] {
-        return GetTravelMinutes(PlanningProblem().rules, Slot(trips, VEHICLE_PREVIOUS_NODE),
+        return GetTravelMinutes(rules, Slot(trips, VEHICLE_PREVIOUS_NODE),
                                 Slot(trips, VEHICLE_NODE), state.currentTime,
                                 truck ? truck->ability : 1.0f)
             .minutes;
@@ -123,10 +123,9 @@ void CTrevantorGen::WaitForWindowDays(CTruckTrips& trips, int vehicle, const COr
     for (int moves = 0; moves < kMaxDayMoves; ++moves) {
         int32_t wait = 0;
         int32_t slack = 0;
-        if (table.ComputeServiceStart(state.currentTime, wait, slack, lowerBound, upperBound,
-                                      p.SchedulingTime == 1, weekDay, firstDay, lastDay,
-                                      driver ? driver->workingWindow.start : 0) !=
-            ServiceOnLaterDay)
+        if (table.ComputeServiceStart(
+                state.currentTime, wait, slack, lowerBound, upperBound, rules.multiDay, weekDay,
+                firstDay, lastDay, driver ? driver->workingWindow.start : 0) != ServiceOnLaterDay)
             break;
         SleepUntilDay(trips, vehicle, DayOf(state.currentTime + wait), true, !dayChanged);
         state.currentTime += legMinutes();
@@ -154,22 +153,22 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
                                   bool atWarehouse, bool dayChanged, int32_t lowerBound,
                                   int32_t upperBound)
 {
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     TVehicleDay& day = Day(trips);
     TVehicleLoadState& state = trips.loadState;
     const CLorryDriver& pair = PairAt(vehicle);
     const CDriver* driver = pair.driver;
     const CTimeTable& table = place.openingHours;
-    const bool multiDay = p.SchedulingTime == 1;
+    const bool multiDay = rules.multiDay;
     const int weekDay = std::max(state.dayOfWeek, 1);
     const bool fixed = HasFixedStart(order, fixedTime);
-    const bool apura = p.ApuraHorarioFactoriaHastaElFinal != 0;
+    const bool apura = rules.waitWithinTripSlack;
 
     int32_t g = fixed ? fixedTime.start - state.currentTime : 0;
 
     int32_t firstAllowedDay = UnsetDay;
-    if (multiDay && !p.ContinueWorkingNextDay) {
+    if (multiDay && !rules.continueWorkingNextDay) {
         const CTimeTable& own = order.customer.location.openingHours;
         const int32_t start =
             own.GetStartMinute(DayOf(state.currentTime), true, UnsetDay, UnsetDay, weekDay);
@@ -233,11 +232,11 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
         g = w;
     int32_t late = status == ServiceImpossible ? std::max(w, 0) : 0;
 
-    if (p.MismoPedidoMismaHora && atWarehouse && pair.fictitious && status != ServiceImpossible &&
-        !(apura ? day.mayDelayWithinTrip : day.mayDelayDeparture))
+    if (rules.fictitiousNeverWaitsToLoad && atWarehouse && pair.fictitious &&
+        status != ServiceImpossible && !(apura ? day.mayDelayWithinTrip : day.mayDelayDeparture))
         g = 0;
     // A lorry-driver without a place on the day serves on the first day that has one.
-    if (p.DayOff && multiDay && !workspace.dayAvailability.IsEmpty()) {
+    if (rules.daysOff && multiDay && !workspace.dayAvailability.IsEmpty()) {
         const int32_t today = DayOf(state.currentTime);
         const int booked =
             workspace.dayAvailability.BookFrom(vehicle, today, driver ? driver->index : -1);
@@ -259,13 +258,13 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
         g = 0;
     }
 
-    bool waits = g != 0 && !p.NoEsperarNunca;
+    bool waits = g != 0 && !rules.neverWait;
     const bool absorbed = day.mayDelayDeparture && (!apura || day.mayDelayWithinTrip) &&
                           g <= day.departureSlack && (!apura || g <= day.withinTripSlack);
     if (waits && !absorbed) {
         const int32_t rest = std::clamp(g - std::max(day.departureSlack, 0), 0, g);
         CountDrivingRest(trips, rest);
-        if (p.MaxFirstTimeToApplyRest > 0 && !atWarehouse)
+        if (rules.baseBreakWithinDayMinutes > 0 && !atWarehouse)
             g = CutWaitAtBase(trips, vehicle, order, place, rest, g);
         // Back at the customer no earlier than its opening, there is nothing left to wait.
         waits = g != 0;
@@ -335,17 +334,17 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
                 restaged = RestageScheduledLoading(order, day);
 
             if (day.mayDelayDeparture && !pair.fictitious && driver) {
-                const float penalty = p.PenaltyTable.GetPenalty(driver->waitingStartTable, a);
+                const float penalty = rules.penalties.GetPenalty(driver->waitingStartTable, a);
                 day.waitingPenalty += penalty;
                 workspace.waitingPenalty += penalty;
             }
         }
 
-        if (p.ApuraHorarioFactoriaHastaElFinal == 3 && g - used > 0) {
+        if (rules.unabsorbedWaitIsLate && g - used > 0) {
             const int32_t excess = g - used;
             workspace.costTotals.AddFloat(
                 COST_LATENESS_PENALTY,
-                p.PenaltyTable.GetPenalty(order.plan.penaltyLateService, excess) *
+                rules.penalties.GetPenalty(order.plan.penaltyLateService, excess) *
                     static_cast<float>(order.plan.priority + 1));
             if (evaluationMode == 0)
                 day.lateMinutes += excess;
@@ -375,13 +374,12 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
         BlockServedRelationsAfterWait(scope, order, g);
     }
 
-    if (!pair.fictitious || p.ContarRetrasosEnElVirtual) {
+    if (!pair.fictitious || rules.fictitiousLatenessCounted) {
         ScoreLateness(trips, status, late, table, atWarehouse, order);
         // A delivery loaded after its warehouse closed is late for it too.
         const CTimeTable& loading = order.wareHouse.location.openingHours;
-        if (!atWarehouse && order.plan.kind == ORDER_DELIVERY && !p.TimeWindowsIsArrivalAndLeave &&
-            !multiDay && p.LoadingProblem != 0 && p.LoadingProblem != 5 && day.justLoaded &&
-            loading.GetSize() > 0) {
+        if (!atWarehouse && order.plan.kind == ORDER_DELIVERY && !rules.windowsBoundLeaving &&
+            !multiDay && rules.VisitsLoadingPoints() && day.justLoaded && loading.GetSize() > 0) {
             const int32_t closing = loading.GetClosingTime(day.loadingStart);
             if (day.loadingStart > closing)
                 ScoreLateness(trips, ServiceImpossible, day.loadingStart - closing, loading, true,
@@ -407,7 +405,7 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
 int32_t CTrevantorGen::CutWaitAtBase(CTruckTrips& trips, int vehicle, const COrder& order,
                                      const TLocationData& place, int32_t rest, int32_t wait)
 {
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     TVehicleDay& day = Day(trips);
     TVehicleLoadState& state = trips.loadState;
     const CTruck* truck = PairAt(vehicle).GetTruck();
@@ -417,22 +415,19 @@ int32_t CTrevantorGen::CutWaitAtBase(CTruckTrips& trips, int vehicle, const COrd
     const int base = truck->base.nodeIndex;
     const float ratio = SpeedRatioOf(vehicle);
     const int32_t arrival = state.currentTime;
-    const TTravel direct =
-        GetTravelMinutes(PlanningProblem().rules, previous, place.nodeIndex, arrival, ratio);
+    const TTravel direct = GetTravelMinutes(rules, previous, place.nodeIndex, arrival, ratio);
     const int32_t left = arrival - direct.minutes;
-    const int32_t back =
-        GetTravelMinutes(PlanningProblem().rules, previous, base, left, ratio).minutes;
+    const int32_t back = GetTravelMinutes(rules, previous, base, left, ratio).minutes;
     const int32_t forth =
-        GetTravelMinutes(PlanningProblem().rules, base, place.nodeIndex, left + back, ratio)
-            .minutes;
+        GetTravelMinutes(rules, base, place.nodeIndex, left + back, ratio).minutes;
     // Only a vehicle early in its day goes home for the wait.
-    if (left + back - day.departureMinute > p.MaxFirstTimeToApplyRest)
+    if (left + back - day.departureMinute > rules.baseBreakWithinDayMinutes)
         return wait;
     const int32_t opening = arrival + wait;
-    const int32_t excluded = std::max(p.MinTimeCorte - MinuteOfDay(arrival), 0) +
-                             std::max(MinuteOfDay(opening) - p.MaxTimeCorte, 0);
+    const int32_t excluded = std::max(rules.baseBreakEarliestMinute - MinuteOfDay(arrival), 0) +
+                             std::max(MinuteOfDay(opening) - rules.baseBreakLatestMinute, 0);
     const int32_t atBase = direct.minutes + rest - excluded - (back + forth);
-    if (atBase <= day.restInCut || atBase < p.MinTimeToConsiderRest)
+    if (atBase <= day.restInCut || atBase < rules.shortestBaseBreakMinutes)
         return wait;
     const CDriver* driver = PairAt(vehicle).driver;
     const auto capped = [&](int32_t minutes) {
@@ -440,7 +435,7 @@ int32_t CTrevantorGen::CutWaitAtBase(CTruckTrips& trips, int vehicle, const COrd
                    ? std::min(minutes, driver->maximumMinutesToConsiderRest)
                    : minutes;
     };
-    if (!p.CortesEnLaBase) {
+    if (!rules.breaksAtBase) {
         day.restInCut = capped(std::max(rest - excluded, 0));
         return wait;
     }

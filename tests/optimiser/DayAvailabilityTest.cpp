@@ -3,6 +3,7 @@
 #include "OptimiserFixture.h"
 #include "model/ModelContext.h"
 #include "optimiser/PlanState.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TrevantorGen.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,7 @@ TEST(DayAvailabilityTest, AVehicleWithoutAPlaceServesOnTheNextDayWithOne)
             static_cast<unsigned short>(first), fixture.OrderItem(a),
             static_cast<unsigned short>(second), fixture.OrderItem(b)};
         gene.SetItems(items.data(), static_cast<int>(items.size()));
+        RebuildPlanningProblem();
         const float costOnly = gene.Evaluate(1);
         EXPECT_FLOAT_EQ(gene.Evaluate(0), costOnly);
         auto deliveryStart = [&](int row) {

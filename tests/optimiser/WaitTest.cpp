@@ -1,4 +1,5 @@
 #include "OptimiserFixture.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TrevantorGen.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,7 @@ TEST_F(WaitTest, HowAWaitBeforeTheWindowIsSpent)
         UserParameters().NoEsperarNunca = c.neverWait;
         CTrevantorGen gene;
         fixture.SetBlock(gene, row, {order});
+        RebuildPlanningProblem();
         const float costOnly = gene.Evaluate(1);
         const float lateness = gene.Workspace().costTotals.Float(COST_LATENESS_PENALTY);
         EXPECT_FLOAT_EQ(gene.Evaluate(0), costOnly);
@@ -200,6 +202,7 @@ TEST_F(WaitTest, AWindowOnALaterDaySleepsUntilItOpens)
         UserParameters().MinimumSleep = 0;
         CTrevantorGen gene;
         fixture.SetBlock(gene, row, {order});
+        RebuildPlanningProblem();
         gene.Evaluate(0);
         CTruckTrips& trips = gene.Workspace().Trips(row);
         trips.loadState.currentTime = 530;
@@ -227,6 +230,7 @@ TEST_F(WaitTest, UnabsorbedPartOfAWaitIsLateWhenTheFactoryHurries)
     UserParameters().ApuraHorarioFactoriaHastaElFinal = 3;
     CTrevantorGen gene;
     fixture.SetBlock(gene, row, {first, second});
+    RebuildPlanningProblem();
     gene.Evaluate(1);
     EXPECT_FLOAT_EQ(gene.Workspace().costTotals.Float(COST_LATENESS_PENALTY), 30.0f * 2);
 }
@@ -248,6 +252,7 @@ TEST_F(WaitTest, AWindowOnTheDriversDayOffIsServedOnHisNextWorkingDay)
         UserParameters().MinimumSleep = 0;
         CTrevantorGen gene;
         fixture.SetBlock(gene, row, {order});
+        RebuildPlanningProblem();
         gene.Evaluate(0);
         const CTrip* trip = gene.Workspace().Trips(row).GetTrip(0);
         const CStopPoint* delivery = nullptr;
@@ -405,6 +410,7 @@ TEST_F(WaitTest, TheRelationsDaysAreLookedForWithTheDaysOff)
         UserParameters().MinimumSleep = 0;
         CTrevantorGen gene;
         fixture.SetBlock(gene, row, {b});
+        RebuildPlanningProblem();
         gene.Evaluate(1);
         TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
         workspace.ordersData.Rebuild();
@@ -457,6 +463,7 @@ TEST_F(WaitTest, ALongWaitEarlyInTheDayIsSpentAtTheBaseWhenCutsAreTakenThere)
         p.CortesEnLaBase = c.cutAtBase;
         CTrevantorGen gene;
         fixture.SetBlock(gene, row, {first, second});
+        RebuildPlanningProblem();
         const float costOnly = gene.Evaluate(1);
         EXPECT_FLOAT_EQ(gene.Evaluate(0), costOnly);
         CTruckTrips& trips = gene.Workspace().Trips(row);

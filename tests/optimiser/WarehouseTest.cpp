@@ -1,5 +1,6 @@
 #include "OptimiserFixture.h"
 #include "optimiser/PlanState.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TrevantorGen.h"
 
 #include <gtest/gtest.h>
@@ -291,6 +292,7 @@ TEST_F(WarehouseTest, ADeliveryLoadedAfterItsWarehouseClosedIsLate)
         const int order = AddOrder(ORDER_DELIVERY);
         OrderAt(order).wareHouse.location.openingHours.InsertWindow(0, c.warehouseClosing);
         Finish({order});
+        RebuildPlanningProblem();
         gene->Evaluate(1);
         EXPECT_FLOAT_EQ(gene->Workspace().costTotals.Float(COST_LATENESS_PENALTY),
                         c.expectLateness);
@@ -585,6 +587,7 @@ TEST_F(WarehouseTest, ALaterDepartureLoadsForTheFixedTimeOfItsNewMinute)
         UserParameters().LoadingProblem = c.loadingProblem;
         UserParameters().PuedeRetrasarSalida = 1;
         UserParameters().PrimerViajePrecargado = c.preloaded;
+        RebuildPlanningProblem();
         const float costOnly = gene->Evaluate(1);
         const int32_t departure = gene->Day(Trips()).departureMinute;
         EXPECT_FLOAT_EQ(gene->Evaluate(0), costOnly);
