@@ -63,7 +63,7 @@ int32_t NextOpenDay(const CDateTable& calendar, int32_t minute)
 
 bool CTrevantorGen::CustomerDayOff(CTruckTrips& trips, int vehicle, const COrder& order)
 {
-    if (!UserParameters().DayOff)
+    if (!PlanningProblem().rules.daysOff)
         return false;
     TVehicleLoadState& state = trips.loadState;
     const int32_t before = state.currentTime;
@@ -87,7 +87,7 @@ bool CTrevantorGen::CustomerDayOff(CTruckTrips& trips, int vehicle, const COrder
 
 bool CTrevantorGen::DriverDayOff(CTruckTrips& trips, int vehicle)
 {
-    if (!UserParameters().DayOff)
+    if (!PlanningProblem().rules.daysOff)
         return false;
     const CDriver* driver = DriverOf(trips, vehicle);
     if (!driver)
@@ -129,9 +129,9 @@ bool CTrevantorGen::DriverDayOff(CTruckTrips& trips, int vehicle)
 int CTrevantorGen::DayChangeForOrder(CTruckTrips& trips, int vehicle, const COrder* order,
                                      bool mayLoad)
 {
-    const CUserParameters& p = UserParameters();
-    if (!order || p.SchedulingTime != 1 ||
-        !(p.HorasDescansoSemanal || p.DiasDescansoIntraSemanal || p.DayOff))
+    const TDecodeRules& rules = PlanningProblem().rules;
+    if (!order || !rules.multiDay ||
+        !(rules.weeklyRestMinutes || rules.restDaysWithinWeek || rules.daysOff))
         return 0;
     // An assigned order going on with the trip of the vehicle's last order keeps its day.
     const int lastIndex = Slot(trips, VEHICLE_LAST_ORDER);
@@ -146,7 +146,7 @@ int CTrevantorGen::DayChangeForOrder(CTruckTrips& trips, int vehicle, const COrd
     int result = NextDayStart(trips, vehicle, order);
     if (result != 0)
         OpenTripAfterBreak(trips, vehicle, *order);
-    if (p.DayOff && CustomerDayOffEndsDay(trips, vehicle, *order)) {
+    if (rules.daysOff && CustomerDayOffEndsDay(trips, vehicle, *order)) {
         OpenTripAfterBreak(trips, vehicle, *order);
         result |= 1;
     }
@@ -241,7 +241,7 @@ int CTrevantorGen::TakeLunch(CTruckTrips& trips, int vehicle, int& minutes, bool
                              const TLocationData* place, float* kmOut, bool inWait,
                              const COrder* order)
 {
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     const CDriver* driver = DriverOf(trips, vehicle);
     if (!driver)
         return 0;
@@ -275,7 +275,7 @@ int CTrevantorGen::TakeLunch(CTruckTrips& trips, int vehicle, int& minutes, bool
             TCostTotals& totals = Workspace().costTotals;
             totals.AddFloat(COST_MONEY, driver->lunchCost);
             trips.totals.vehicleCost += driver->lunchCost;
-            if (!p.IgualarCostesConductorSoloServicios)
+            if (!rules.driverCostsOnServicesOnly)
                 state.driverCost += driver->lunchCost;
         } else {
             // Lunch at the base: the trip ends there and the leg starts again from it.
@@ -293,9 +293,9 @@ int CTrevantorGen::TakeLunch(CTruckTrips& trips, int vehicle, int& minutes, bool
             // The lunch ends with the wait; the time before it is rest.
             lunchStart = waitEnd - k - travelMinutes;
             const int32_t gap = lunchStart - state.currentTime;
-            if (state.currentTime - day.departureMinute <= p.MaxFirstTimeToApplyRest)
+            if (state.currentTime - day.departureMinute <= rules.baseBreakWithinDayMinutes)
                 day.restInCut = std::max(day.restInCut, gap);
-            if (day.restInCut < p.MinTimeToConsiderRest)
+            if (day.restInCut < rules.shortestBaseBreakMinutes)
                 day.restInCut = 0;
             else if (driver->maximumMinutesToConsiderRest > 0)
                 day.restInCut = std::min(day.restInCut, driver->maximumMinutesToConsiderRest);
@@ -323,15 +323,15 @@ int CTrevantorGen::TakeLunch(CTruckTrips& trips, int vehicle, int& minutes, bool
 
 void CTrevantorGen::ChargeCleaning(CTruckTrips& trips)
 {
-    const CUserParameters& p = UserParameters();
-    Workspace().costTotals.AddFloat(COST_EXTRA_PENALTIES, p.CostForCleaning);
-    trips.totals.vehicleCost += p.CostForCleaning;
-    trips.loadState.currentTime += p.TimeForCleaning;
+    const TDecodeRules& rules = PlanningProblem().rules;
+    Workspace().costTotals.AddFloat(COST_EXTRA_PENALTIES, rules.cleaningCost);
+    trips.totals.vehicleCost += rules.cleaningCost;
+    trips.loadState.currentTime += rules.cleaningMinutes;
     if (evaluationMode == 0)
         if (CTrip* trip = trips.GetLastTrip())
             if (CStopPoint* stop = trip->GetLastStopPoint()) {
                 stop->type = stop->createdType = STOP_CLEANING;
-                stop->end += p.TimeForCleaning;
+                stop->end += rules.cleaningMinutes;
             }
 }
 

@@ -38,13 +38,12 @@ enum DayEndReason : int
 CTrevantorGen::TDayEstimate CTrevantorGen::EstimateDayStart(CTruckTrips& trips, int vehicle,
                                                             const COrder& order) const
 {
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     const TVehicleLoadState& state = trips.loadState;
     const CTruck* truck = PairAt(vehicle).GetTruck();
     const float ratio = truck ? truck->ability : 1.0f;
     const int node = trips.loadState.indexes[VEHICLE_NODE];
-    const int warehouse =
-        p.LoadingProblem != 0 && p.LoadingProblem != 5 ? order.GetLoadingNode() : -1;
+    const int warehouse = rules.VisitsLoadingPoints() ? order.GetLoadingNode() : -1;
 
     TDayEstimate estimate;
     int32_t clock = state.currentTime;
@@ -69,7 +68,7 @@ int CTrevantorGen::NextDayStart(CTruckTrips& trips, int vehicle, const COrder* o
 {
     if (!order)
         return 0;
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     TVehicleDay& day = Day(trips);
     TVehicleLoadState& state = trips.loadState;
     const CDriver* driver = PairAt(vehicle).driver;
@@ -90,12 +89,12 @@ int CTrevantorGen::NextDayStart(CTruckTrips& trips, int vehicle, const COrder* o
              day.drivingMinutes + estimate.toWarehouse + estimate.toCustomer >
                  driver->maximumDrivingMinutes)
         reason = DAY_END_DRIVE_LIMIT;
-    else if (p.HorasDescansoSemanal > 0 && estimate.end > weekEnd - p.HorasDescansoSemanal)
+    else if (rules.weeklyRestMinutes > 0 && estimate.end > weekEnd - rules.weeklyRestMinutes)
         reason = DAY_END_WEEKLY_REST;
     else if (table.lastDay != UnsetDay && DayOf(estimate.end) > table.lastDay && day.servedInDay)
         reason = DAY_END_LAST_DAY;
     else if (table.GetSize() > 0 && estimate.serviceStart - today * kMinutesPerDay >
-                                        table.GetLastEnd() + p.MargenTiempoMultidia)
+                                        table.GetLastEnd() + rules.multiDayMarginMinutes)
         reason = DAY_END_CUSTOMER_CLOSED;
     if (reason == DAY_GOES_ON)
         return 0;
@@ -107,7 +106,7 @@ int CTrevantorGen::NextDayStart(CTruckTrips& trips, int vehicle, const COrder* o
 
     // The next day both the driver and the customer allow.
     int32_t next = today + 1;
-    if (p.DayOff) {
+    if (rules.daysOff) {
         for (int i = 0; i < kMaxDaysAhead; ++i) {
             int32_t open = next * kMinutesPerDay;
             if (driver)

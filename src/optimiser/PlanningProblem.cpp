@@ -127,6 +127,12 @@ TDecodeRules ResolveDecodeRules(const CUserParameters& p)
     rules.shortestBaseBreakMinutes = p.MinTimeToConsiderRest;
     rules.breaksAtBase = p.CortesEnLaBase != 0;
     rules.penalties = p.PenaltyTable;
+
+    rules.weeklyRestMinutes = p.HorasDescansoSemanal;
+    rules.restDaysWithinWeek = p.DiasDescansoIntraSemanal != 0;
+    rules.multiDayMarginMinutes = p.MargenTiempoMultidia;
+    rules.cleaningCost = p.CostForCleaning;
+    rules.cleaningMinutes = p.TimeForCleaning;
     return rules;
 }
 

@@ -98,6 +98,13 @@ struct TDecodeRules
     bool breaksAtBase = false; // "CortesEnLaBase"
     // Penalty rows of waits and lateness, by 1-based row number.
     TPenaltyTable penalties;
+
+    // ---- The end of a working day ---------------------------------------------------------
+    int32_t weeklyRestMinutes = 0;     // "HorasDescansoSemanal", held in minutes
+    bool restDaysWithinWeek = false;   // "DiasDescansoIntraSemanal"
+    int32_t multiDayMarginMinutes = 0; // "MargenTiempoMultidia": past a customer's last window
+    float cleaningCost = 0.0f;         // "CostForCleaning"
+    int32_t cleaningMinutes = 0;       // "TimeForCleaning"
 };
 
 // One window of minutes from the planning day's 00:00; the end may pass 1440.

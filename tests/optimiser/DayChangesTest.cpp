@@ -19,6 +19,7 @@ struct TDayPlan
         fixture.Finish();
         UserParameters().SchedulingTime = 1;
         UserParameters().DayOff = 1;
+        RebuildPlanningProblem();
         CDrivers& drivers = Resources().drivers;
         for (int i = 0; i < drivers.GetSize(); ++i)
             drivers[i]->index = i;
@@ -200,6 +201,7 @@ TEST(DayChangesTest, CleaningAndFixedStart)
     plan.Load(0);
     UserParameters().CostForCleaning = 30.0f;
     UserParameters().TimeForCleaning = 15;
+    RebuildPlanningProblem();
     CTruckTrips& trips = plan.Trips(row);
     trips.loadState.currentTime = 600;
     plan.gene.AddStopPoint(trips, row, -1, STOP_LOAD, kUnsetTime);
@@ -306,6 +308,7 @@ TEST(DayChangesTest, ALunchAtTheBaseLoadsAgainBeforeTheLegGoesOn)
         // Within the day: no day change comes in between.
         UserParameters().SchedulingTime = 0;
         UserParameters().LoadingProblem = c.loadingProblem;
+        RebuildPlanningProblem();
         CDriver& driver = plan.Driver(row);
         driver.lunchWindow = CTimeWindow(720, 840);
         driver.lunchMinutes = 30;

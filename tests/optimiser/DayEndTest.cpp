@@ -1,4 +1,5 @@
 #include "OptimiserFixture.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TrevantorGen.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,7 @@ TEST_F(DayEndTest, EachReasonEndsTheDayOnItsOwn)
         SCOPED_TRACE(c.name);
         CTruckTrips& trips = Prepare();
         c.set(trips, Driver(), OrderAt(order));
+        RebuildPlanningProblem();
         const int32_t before = trips.loadState.currentTime;
         EXPECT_EQ(gene->NextDayStart(trips, row, &OrderAt(order)), c.expectEnded);
         EXPECT_EQ(trips.loadState.currentTime, c.expectEnded ? 1440 + 480 : before);
@@ -87,6 +89,7 @@ TEST_F(DayEndTest, WithDaysOffTheNextDayIsOneBothCalendarsAllow)
 {
     CTruckTrips& trips = Prepare();
     UserParameters().DayOff = 1;
+    RebuildPlanningProblem();
     trips.loadState.currentTime = 1150;
     COptimiserFixture::AddDaysOff(Driver().daysOff, 1, 1);
     COptimiserFixture::AddDaysOff(OrderAt(order).customer.daysOff, 2, 2);

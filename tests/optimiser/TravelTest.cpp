@@ -184,6 +184,7 @@ TEST(TravelTest, ALegAfterTheDriversDayOffIsTimedToItsDestination)
     COptimiserFixture::AddDaysOff(driver.daysOff, 0, 0);
     UserParameters().SchedulingTime = 1;
     UserParameters().DayOff = 1;
+    RebuildPlanningProblem();
     plan.Trips().loadState.currentTime = 900;
     plan.Day().departureMinute = 480;
 
