@@ -161,6 +161,7 @@ void TGenEngine::CreaGenesHilos()
 
 void TGenEngine::ReiniciaEstructuras()
 {
+    m_nearItemsKnown = false;
     for (TPoblacion* population : {m_current, m_next, m_betters.get()})
         population->AsignaEstructuras();
     for (TGen* gene : {m_incumbent.get(), m_best.get(), m_first.get()})
@@ -668,6 +669,10 @@ void TGenEngine::LocalSearchPass(std::int64_t count, TThreadTeam::ESchedule sche
 
 void TGenEngine::Inserciones()
 {
+    if (PrepareNearItems()) {
+        NearInsertions();
+        return;
+    }
     const int length = m_current->GetGen(0)->GetLength();
     const std::int64_t count = static_cast<std::int64_t>(length) * length;
     LocalSearchPass(count, TThreadTeam::ESchedule::Static, [length](TGen& gene, std::int64_t k) {
@@ -682,6 +687,10 @@ void TGenEngine::Inserciones()
 
 void TGenEngine::Intercambios()
 {
+    if (PrepareNearItems()) {
+        NearInterchanges();
+        return;
+    }
     const int length = m_current->GetGen(0)->GetLength();
     const std::int64_t count = static_cast<std::int64_t>(length) * (length - 1) / 2;
     LocalSearchPass(count, TThreadTeam::ESchedule::Dynamic, [length](TGen& gene, std::int64_t k) {
@@ -691,6 +700,148 @@ void TGenEngine::Intercambios()
         gene.Intercambia(i, j);
         return true;
     });
+}
+
+bool TGenEngine::PrepareNearItems()
+{
+    if (m_localSearchNeighbours <= 0)
+        return false;
+    if (!m_nearItemsKnown) {
+        m_nearItems = NearItems(*m_current->GetGen(0), m_localSearchNeighbours);
+        // A table of another shape than one row per item value would be read past its end.
+        if (m_nearItems.size() != static_cast<std::size_t>(m_itemBound) *
+                                      static_cast<std::size_t>(m_localSearchNeighbours))
+            m_nearItems.clear();
+        m_nearItemsKnown = true;
+    }
+    return !m_nearItems.empty();
+}
+
+namespace {
+// The position an item at from goes to so that it ends right after (or right before) the item
+// now at p, p != from.
+int PositionBeside(int from, int p, bool after)
+{
+    if (after)
+        return from < p ? p : p + 1;
+    return from < p ? p - 1 : p;
+}
+} // namespace
+
+void TGenEngine::NearInsertions()
+{
+    const TGen& gene0 = *m_current->GetGen(0);
+    const int length = gene0.GetLength();
+    const std::vector<unsigned short> movers(gene0.GetItems(), gene0.GetItems() + length);
+    const int near = m_localSearchNeighbours;
+    // Candidate k: mover k / (2 near); slot s = k mod (2 near) puts it right after (s even) or
+    // right before its near item s / 2, or, for an item without near ones, s / 2 + 1 places
+    // further on (s even) or back.
+    const std::int64_t span = 2 * static_cast<std::int64_t>(near);
+    const unsigned short* table = m_nearItems.data();
+    LocalSearchPass(static_cast<std::int64_t>(length) * span, TThreadTeam::ESchedule::Dynamic,
+                    [&movers, table, near, span, length](TGen& gene, std::int64_t k) {
+                        const unsigned short item = movers[static_cast<std::size_t>(k / span)];
+                        const int slot = static_cast<int>(k % span);
+                        const int from = gene.Posicion(item);
+                        const unsigned short* row = table + static_cast<std::size_t>(item) * near;
+                        int to = 0;
+                        if (row[0] == kNoNearItem) {
+                            const int step = slot / 2 + 1;
+                            to = slot % 2 == 0 ? from + step : from - step;
+                        } else {
+                            const unsigned short other = row[slot / 2];
+                            if (other == kNoNearItem)
+                                return false;
+                            const int p = gene.Posicion(other);
+                            if (p >= length)
+                                return false;
+                            to = PositionBeside(from, p, slot % 2 == 0);
+                        }
+                        if (from >= length || to < 0 || to >= length || to == from ||
+                            !gene.AceptaInsercion(from, to))
+                            return false;
+                        gene.Inserta(from, to);
+                        return true;
+                    });
+}
+
+namespace {
+// An interchange of segments between near items at positions a < b. Items without near ones
+// (a problem's separators) bound the runs. Within one run the items after a up to b are
+// reversed, so that a is followed by b (only for the first kind). Across runs the rest of a's
+// run changes places with the rest of b's run: the part after b (first kind), or b and what
+// follows it, so that a is followed by b (second kind). False when that changes nothing.
+bool ExchangeRuns(TGen& gene, int a, int b, bool withB, const unsigned short* table, int near)
+{
+    const int length = gene.GetLength();
+    unsigned short* items = gene.GetItems();
+    auto runEnd = [&](int p) {
+        while (p < length &&
+               table[static_cast<std::size_t>(items[p]) * near] != TGenEngine::kNoNearItem)
+            ++p;
+        return p;
+    };
+    const int endA = runEnd(a + 1);
+    if (endA > b) {
+        if (withB || b == a + 1)
+            return false;
+        std::reverse(items + a + 1, items + b + 1);
+    } else {
+        const int startB = withB ? b : b + 1;
+        const int endB = runEnd(b + 1);
+        const int tailA = endA - (a + 1);
+        const int tailB = endB - startB;
+        if (tailA == 0 && tailB == 0)
+            return false;
+        // Tail A, the middle and tail B reversed as a whole, then piece by piece.
+        std::reverse(items + a + 1, items + endB);
+        std::reverse(items + a + 1, items + a + 1 + tailB);
+        std::reverse(items + a + 1 + tailB, items + endB - tailA);
+        std::reverse(items + endB - tailA, items + endB);
+    }
+    gene.Repara();
+    gene.EvaluateCost(1);
+    return true;
+}
+} // namespace
+
+void TGenEngine::NearInterchanges()
+{
+    const TGen& gene0 = *m_current->GetGen(0);
+    const int length = gene0.GetLength();
+    const std::vector<unsigned short> movers(gene0.GetItems(), gene0.GetItems() + length);
+    const int near = m_localSearchNeighbours;
+    const unsigned short* table = m_nearItems.data();
+    const std::int64_t pairs = static_cast<std::int64_t>(length) * near;
+    // Candidate k: kind k / pairs (0 a swap, 1 and 2 the kinds of ExchangeRuns) of the pair p =
+    // k mod pairs, mover p / near and its near item p mod near. A pair near both ways is tried
+    // once, from its lower item.
+    LocalSearchPass(3 * pairs, TThreadTeam::ESchedule::Dynamic,
+                    [&movers, table, near, length, pairs](TGen& gene, std::int64_t k) {
+                        const std::int64_t kind = k / pairs;
+                        const std::int64_t pair = k % pairs;
+                        const unsigned short item = movers[static_cast<std::size_t>(pair / near)];
+                        const unsigned short other =
+                            table[static_cast<std::size_t>(item) * near + pair % near];
+                        if (other == kNoNearItem)
+                            return false;
+                        const unsigned short* back = table + static_cast<std::size_t>(other) * near;
+                        if (other < item && std::find(back, back + near, item) != back + near)
+                            return false;
+                        const int a = gene.Posicion(item);
+                        const int b = gene.Posicion(other);
+                        if (a >= length || b >= length)
+                            return false;
+                        const int i = std::min(a, b);
+                        const int j = std::max(a, b);
+                        if (!gene.AceptaIntercambio(i, j))
+                            return false;
+                        if (kind > 0)
+                            return ExchangeRuns(gene, i, j, kind == 2, table, near);
+                        gene.Intercambia(i, j);
+                        return true;
+                    });
 }
 
 void TGenEngine::LocalSearchRounds(std::int64_t count, TThreadTeam::ESchedule schedule,
@@ -771,6 +922,7 @@ void TGenEngine::Revalora()
     m_betters->Revalua();
     m_bestValue = TGen::kNotEvaluated;
     m_cache.Vacia();
+    m_nearItemsKnown = false;
     section.LeaveStepFunc("TGenEngine::Revalora");
     PublishBest();
 }

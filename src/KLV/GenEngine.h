@@ -8,6 +8,7 @@
 #include "KLV/MapGenToCola.h"
 #include "KLV/Poblacion.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -65,6 +66,13 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // incumbent genes; the cache is emptied and the next statistics step publishes.
     virtual void Revalora();
     virtual void PasoExtra() {}
+    // For each item value below the item bound, count rows of its nearest items among those of
+    // gene, nearest first, padded with kNoNearItem (one flat row of count per value); empty
+    // when the problem has no notion of nearness, and the local search tries every move.
+    virtual std::vector<unsigned short> NearItems(const TGen& /*gene*/, int /*count*/)
+    {
+        return {};
+    }
     // A re-seed of the current population (partial, full, or bringing betters back).
     virtual void Bombea();
 
@@ -81,6 +89,14 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // The stream of the run: Inicializa starts the engine's stream and the child slots' from
     // it (TGenRandom::kDefaultSeed unless set).
     void SetSeed(std::uint64_t seed) { m_seed = seed; }
+    // The local search's neighbourhoods: with count above 0 and a problem that knows which
+    // items lie near (NearItems), an item is moved only beside its count nearest items (an item
+    // without near ones, such as a separator, by at most count places) and interchanged only
+    // with them; 0 tries every insertion and interchange of the gene.
+    void SetLocalSearchNeighbours(int count) { m_localSearchNeighbours = std::max(count, 0); }
+    int GetLocalSearchNeighbours() const { return m_localSearchNeighbours; }
+    // The padding of a row of NearItems with fewer near items than asked.
+    static constexpr unsigned short kNoNearItem = 0xFFFF;
     std::uint64_t GetSeed() const { return m_seed; }
 
     // What a run has done so far, readable from any thread while it runs: generations,
@@ -208,6 +224,13 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // Shared by both passes: count candidate moves, candidate k applied to a gene by move.
     template <class Move>
     void LocalSearchPass(std::int64_t count, TThreadTeam::ESchedule schedule, Move move);
+    // The near items of every item of gene 0 for the local search, made once per item set:
+    // false when the passes try every move (no neighbour count, or the problem knows none).
+    bool PrepareNearItems();
+    // The neighbour passes: gene 0's items at the pass's start are the movers, each with a
+    // fixed number of candidates.
+    void NearInsertions();
+    void NearInterchanges();
     // The local search's period and the generations it counts: N - S, at least 1.
     int ChildrenPerGeneration() const;
     bool StopRequested() const;
@@ -253,6 +276,11 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     std::atomic<int> m_firstUnsettled{0};
     std::atomic<bool> m_settling{false};
     CMapGenToCola m_cache;
+    int m_localSearchNeighbours = 0;
+    // NearItems for the current item set (empty until a pass asks, and after any change of the
+    // items or of the data).
+    std::vector<unsigned short> m_nearItems;
+    bool m_nearItemsKnown = false;
     std::vector<std::shared_ptr<TEstructurasOptimizacion>> m_workspaces;
     std::vector<std::unique_ptr<TGen>> m_threadGenes;
 

@@ -74,14 +74,32 @@ EInsertionOrder ReadInsertionOrder()
     return ReadInsertionOrder(trv::GetProgramFolder() + "Config.ini");
 }
 
+namespace {
+// A count of the section, 0 by default and for any negative value.
+int ReadCount(const char* key, const std::string& configFile)
+{
+    return std::max(trv::GetProfileInt(kGeneticSection, key, 0, configFile), 0);
+}
+} // namespace
+
 int ReadInsertionNeighbours(const std::string& configFile)
 {
-    return std::max(trv::GetProfileInt(kGeneticSection, "Vecinos insercion", 0, configFile), 0);
+    return ReadCount("Vecinos insercion", configFile);
 }
 
 int ReadInsertionNeighbours()
 {
     return ReadInsertionNeighbours(trv::GetProgramFolder() + "Config.ini");
+}
+
+int ReadLocalSearchNeighbours(const std::string& configFile)
+{
+    return ReadCount("Vecinos busqueda local", configFile);
+}
+
+int ReadLocalSearchNeighbours()
+{
+    return ReadLocalSearchNeighbours(trv::GetProgramFolder() + "Config.ini");
 }
 
 // ---- The item bound -----------------------------------------------------------------------------
@@ -310,6 +328,7 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
     auto engine = std::make_unique<CTrevantorEngine>(
         context.ThreadCount(), std::move(populationB), std::move(populationA), geneLength,
         itemBound, count > 0, count > 0 ? items : nullptr, context.Seed());
+    engine->SetLocalSearchNeighbours(ReadLocalSearchNeighbours());
     // From here the fleet's and the order list's changes reach the running search.
     engine->Install();
     return engine;

@@ -32,6 +32,11 @@ EInsertionOrder ReadInsertionOrder();
 // negative value) every position.
 int ReadInsertionNeighbours(const std::string& configFile);
 int ReadInsertionNeighbours();
+// The local search's neighbourhoods, key "Vecinos busqueda local" of the same section: the
+// count of nearest orders beside which an order is moved and with which it is interchanged;
+// 0 (the default, and any negative value) every insertion and interchange of the gene.
+int ReadLocalSearchNeighbours(const std::string& configFile);
+int ReadLocalSearchNeighbours();
 
 // The item bound of a plan: pairs + orders + partition copies.
 int PlanningItemBound(int pairs, int orders, int partitionCopies);

@@ -2,6 +2,7 @@
 
 #include "KLV/CriticalSection.h"
 #include "KLV/Trace.h"
+#include "model/Distances.h"
 #include "model/ModelContext.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PlanningProblem.h"
@@ -88,6 +89,54 @@ void CTrevantorEngine::Install()
     Resources().engine = this;
     ModelContext().orderListEngine = this;
     m_installed = true;
+}
+
+std::vector<unsigned short> CTrevantorEngine::NearItems(const TGen& gene, int count)
+{
+    const CModelDistances* distances = ModelContext().distances;
+    const int bound = GetItemBound();
+    if (!distances || count <= 0 || bound <= 0)
+        return {};
+    const int pairCount = Resources().pairs.GetSize();
+    const COrders& orders = ModelContext().orders;
+    const int orderCount = orders.GetSize();
+    // The node of every order item the gene holds: an order's own, its partition copy's too.
+    std::vector<std::pair<unsigned short, int>> placed; // item, node
+    for (int k = 0; k < gene.GetLength(); ++k) {
+        const int item = gene.GetItems()[k];
+        const int index = item - pairCount;
+        if (index < 0)
+            continue;
+        const int order = index < orderCount ? index : index - orderCount;
+        if (order >= orderCount)
+            continue;
+        if (const int node = orders[order]->GetNode(); node >= 0)
+            placed.emplace_back(static_cast<unsigned short>(item), node);
+    }
+    std::vector<unsigned short> table(static_cast<std::size_t>(bound) * count, kNoNearItem);
+    std::vector<std::pair<float, unsigned short>> around; // km both ways, item
+    auto km = [distances](int from, int to) {
+        float value = 0;
+        int minutes = 0;
+        return distances->GetKmAndMinutes(from, to, value, minutes) ? value : -1.0f;
+    };
+    for (const auto& [item, node] : placed) {
+        around.clear();
+        for (const auto& [other, otherNode] : placed) {
+            if (other == item)
+                continue;
+            const float there = km(node, otherNode);
+            const float back = km(otherNode, node);
+            if (there >= 0 && back >= 0)
+                around.emplace_back(there + back, other);
+        }
+        const auto nearest = std::min(around.size(), static_cast<std::size_t>(count));
+        std::partial_sort(around.begin(), around.begin() + static_cast<std::ptrdiff_t>(nearest),
+                          around.end());
+        for (std::size_t n = 0; n < nearest; ++n)
+            table[static_cast<std::size_t>(item) * count + n] = around[n].second;
+    }
+    return table;
 }
 
 // ---- Re-evaluation ------------------------------------------------------------------------------

@@ -50,6 +50,10 @@ class CTrevantorEngine : public TGenEngine, public CFleetEngine, public COrderLi
     ~CTrevantorEngine() override;
 
     std::unique_ptr<TPoblacion> CreaPoblacion(const TParametrosPoblacion& block) override;
+    // An order item's near items are the order items of gene nearest to it by the km both ways
+    // between their nodes (a partition copy stands at its order's node); a separator and an
+    // order without a node have none.
+    std::vector<unsigned short> NearItems(const TGen& gene, int count) override;
     // After the orders or the fleet changed: the program-wide derived tables rebuilt, every
     // workspace sized and reset for them, the reference genes' workspaces loaded from them.
     void RebuildWorkingTables();

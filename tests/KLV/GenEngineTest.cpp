@@ -37,6 +37,47 @@ std::set<const TGen*> Genes(TPoblacion& population)
     return genes;
 }
 
+// The circle's engine that knows which points lie near: each point's count nearest on the
+// circle, alternately ahead and behind. With shape set, a table one row short.
+class NearCircleEngine : public CircleEngine
+{
+  public:
+    NearCircleEngine(const CircleProblem& problem, int threadCount, bool badShape = false)
+        : CircleEngine(problem, threadCount), m_badShape(badShape)
+    {
+    }
+
+    std::vector<unsigned short> NearItems(const TGen&, int count) override
+    {
+        ++calls;
+        const int n = GetItemBound();
+        std::vector<unsigned short> table(
+            static_cast<std::size_t>(n - (m_badShape ? 1 : 0)) * count, kNoNearItem);
+        for (int item = 0; item < n - (m_badShape ? 1 : 0); ++item)
+            for (int k = 0; k < count && k < n - 1; ++k) {
+                const int step = k / 2 + 1;
+                table[static_cast<std::size_t>(item) * count + k] =
+                    static_cast<unsigned short>((item + (k % 2 == 0 ? step : n - step)) % n);
+            }
+        return table;
+    }
+
+    int calls = 0;
+
+  private:
+    bool m_badShape;
+};
+
+// Local search every generation and no breeding: what changes is the local search's doing.
+TParametrosPoblacion LocalSearchOnly()
+{
+    TParametrosPoblacion block = SmallBlock();
+    block.survivors = block.populationSize;
+    block.localSearchStart = -1;
+    block.localSearchStep = 0;
+    return block;
+}
+
 TEST(GenEngineTest, GenerationsSortTheChildrenAmongTheSurvivorsAndNeverLoseTheBest)
 {
     const CircleProblem problem(25);
@@ -160,6 +201,67 @@ TEST(GenEngineTest, AnEmptyGeneLeavesTheLoopIdle)
     // The stop ended the idle loop without a generation or an evaluation on the way out.
     EXPECT_EQ(engine.GetGeneration(), 0);
     EXPECT_EQ(problem.evaluations.load(), evaluations);
+}
+
+TEST(GenEngineTest, NearPassesMoveOnlyBesideNearItemsAndStillUntangleTheTour)
+{
+    const CircleProblem problem(60);
+    constexpr int kNear = 6;
+    NearCircleEngine engine(problem, 2);
+    engine.SetLocalSearchNeighbours(kNear);
+    engine.Start(LocalSearchOnly());
+    const float start = engine.GetCurrentPopulation()->GetGen(0)->GetCoste();
+    const long before = problem.evaluations.load();
+    engine.Generacion();
+    // Insertions beside each near item, then swaps and the two run exchanges with each: far
+    // fewer than the L x L and L(L - 1)/2 moves of the full passes.
+    const long firstPass = problem.evaluations.load() - before;
+    EXPECT_LE(firstPass, 60 * (2 * kNear + 3 * kNear));
+    EXPECT_LT(engine.GetCurrentPopulation()->GetGen(0)->GetCoste(), start);
+    for (int generation = 0; generation < 60; ++generation)
+        engine.Generacion();
+    EXPECT_NEAR(engine.GetCurrentPopulation()->GetGen(0)->GetCoste(), problem.OptimumLength(),
+                1e-3 * problem.OptimumLength());
+    EXPECT_EQ(engine.calls, 1); // one table for the run's one item set
+}
+
+TEST(GenEngineTest, NearPassesGiveTheSameTourOnEveryTeam)
+{
+    const CircleProblem problem(40);
+    std::vector<Sequence> tours;
+    for (int threads : {1, 3}) {
+        NearCircleEngine engine(problem, threads);
+        engine.SetLocalSearchNeighbours(4);
+        engine.Start(LocalSearchOnly());
+        for (int generation = 0; generation < 4; ++generation)
+            engine.Generacion();
+        const TGen& best = *engine.GetCurrentPopulation()->GetGen(0);
+        tours.emplace_back(best.GetItems(), best.GetItems() + best.GetLength());
+    }
+    EXPECT_EQ(tours[0], tours[1]);
+}
+
+TEST(GenEngineTest, NearItemsAreAskedAgainForNewItemsAndABadTableLeavesEveryMove)
+{
+    const CircleProblem problem(30);
+    {
+        NearCircleEngine engine(problem, 2);
+        engine.SetLocalSearchNeighbours(4);
+        engine.Start(LocalSearchOnly(), 25);
+        engine.Generacion();
+        ASSERT_EQ(engine.calls, 1);
+        // A table kept from 25 items would be read past its end for item 25.
+        ASSERT_TRUE(engine.AnadeElemento(25, false));
+        engine.Revalora();
+        engine.Generacion();
+        EXPECT_EQ(engine.calls, 2);
+    }
+    NearCircleEngine engine(problem, 2, true);
+    engine.SetLocalSearchNeighbours(4);
+    engine.Start(LocalSearchOnly());
+    const long before = problem.evaluations.load();
+    engine.Generacion();
+    EXPECT_GE(problem.evaluations.load() - before, 30 * 29 + 30 * 29 / 2);
 }
 
 } // namespace

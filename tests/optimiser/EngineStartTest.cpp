@@ -92,13 +92,16 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
         const char* text;
         EInsertionOrder order;
         int neighbours;
+        int localSearchNeighbours;
     };
     const Case cases[] = {
-        {"[Algoritmo Genetico]\nPoblacion=30\n", EInsertionOrder::DateThenCapacity, 0},
-        {"[Algoritmo Genetico]\nOrden insercion=1\nVecinos insercion=8\n",
-         EInsertionOrder::DateThenCluster, 8},
-        {"[Algoritmo Genetico]\nOrden insercion=7\nVecinos insercion=-3\n",
-         EInsertionOrder::DateThenCapacity, 0},
+        {"[Algoritmo Genetico]\nPoblacion=30\n", EInsertionOrder::DateThenCapacity, 0, 0},
+        {"[Algoritmo Genetico]\nOrden insercion=1\nVecinos insercion=8\n"
+         "Vecinos busqueda local=12\n",
+         EInsertionOrder::DateThenCluster, 8, 12},
+        {"[Algoritmo Genetico]\nOrden insercion=7\nVecinos insercion=-3\n"
+         "Vecinos busqueda local=-1\n",
+         EInsertionOrder::DateThenCapacity, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -106,10 +109,12 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
         trv::ClearProfileCache();
         EXPECT_EQ(ReadInsertionOrder(file), c.order);
         EXPECT_EQ(ReadInsertionNeighbours(file), c.neighbours);
+        EXPECT_EQ(ReadLocalSearchNeighbours(file), c.localSearchNeighbours);
     }
     trv::ClearProfileCache();
     EXPECT_EQ(ReadInsertionOrder(), EInsertionOrder::DateThenCluster);
     EXPECT_EQ(ReadInsertionNeighbours(), 15);
+    EXPECT_EQ(ReadLocalSearchNeighbours(), 20);
 }
 
 TEST(EngineStartTest, PlansBeyondSixteenBitItemsAreRefused)
