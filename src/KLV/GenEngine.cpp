@@ -16,6 +16,9 @@ namespace {
 // Candidates of one local search round: all are evaluated from the round's start sequence, so
 // the move taken does not depend on which thread evaluated what.
 constexpr std::int64_t kRoundCandidates = 64;
+// Costs of the genes searched around the best gene that are remembered, so that a gene is not
+// searched twice.
+constexpr std::size_t kMostSearchedCosts = 256;
 // Redraws of a second parent that came out the same gene as the first.
 constexpr int kMostSecondParentDraws = 10000;
 constexpr auto kIdleWait = std::chrono::milliseconds(500);
@@ -356,6 +359,19 @@ void TGenEngine::Bombea()
     GEN_TRACE(3, kMethod, "Nuevo LastVariacionValor: %f", static_cast<double>(m_watchedValue));
 }
 
+void TGenEngine::SetReseedAroundBest(bool on)
+{
+    for (TPoblacion* population : {m_populationA.get(), m_populationB.get()})
+        if (population)
+            population->SetReseedAroundBest(on);
+}
+
+void TGenEngine::SeedAroundBest()
+{
+    m_current->SeedAroundGene0(1);
+    m_next->CopiaDe(*m_current);
+}
+
 void TGenEngine::ResetForTotalReseed()
 {
     m_lastLocalSearchStart = -1;
@@ -544,9 +560,14 @@ void TGenEngine::MutacionesGeneticas()
     else if (!m_localSearchEnabled)
         return;
     if (stagnant < block.localSearchStep ||
-        generation - m_lastLocalSearchEnd < block.localSearchStep ||
-        m_lastBestImprovement <= m_lastLocalSearchStart)
+        generation - m_lastLocalSearchEnd < block.localSearchStep)
         return;
+    if (m_lastBestImprovement <= m_lastLocalSearchStart) {
+        // Gene 0 is as good as its local search makes it.
+        if (population.GetReseedAroundBest())
+            SearchAroundBest();
+        return;
+    }
 
     GEN_TRACE(3, kMethod, "Entering the genetic mutations");
     m_localSearchPasses.fetch_add(1, std::memory_order_relaxed);
@@ -578,15 +599,48 @@ void TGenEngine::MutacionesGeneticas()
               static_cast<double>(afterInterchanges), static_cast<double>(afterCustom));
 }
 
+void TGenEngine::SearchAroundBest()
+{
+    TPoblacion& population = *m_current;
+    const int size = population.GetSize();
+    auto searched = [this](float cost) {
+        return std::find(m_searchedCosts.begin(), m_searchedCosts.end(), cost) !=
+               m_searchedCosts.end();
+    };
+    int target = 1;
+    while (target < size && searched(population.GetGen(target)->GetCoste()))
+        ++target;
+    if (target >= size)
+        return;
+    auto remember = [this](float cost) {
+        if (m_searchedCosts.size() >= kMostSearchedCosts)
+            m_searchedCosts.erase(m_searchedCosts.begin());
+        m_searchedCosts.push_back(cost);
+    };
+    remember(population.GetGen(target)->GetCoste());
+    m_localSearchPasses.fetch_add(1, std::memory_order_relaxed);
+    m_searchTarget = target;
+    Inserciones();
+    Intercambios();
+    m_searchTarget = 0;
+    remember(population.GetGen(target)->GetCoste());
+    // A searched gene that ended better than gene 0 becomes gene 0: the statistics see the
+    // improvement and gene 0's own local search runs again.
+    population.OrdenaBurbuja(size);
+    Estadisticas();
+    m_lastLocalSearchEnd = m_generation.load();
+    population.AsignaEstructuras();
+}
+
 template <class Move>
 void TGenEngine::LocalSearchPass(std::int64_t count, TThreadTeam::ESchedule schedule, Move move)
 {
     TPoblacion& population = *m_current;
-    TGen& gene0 = *population.GetGen(0);
+    TGen& searched = *population.GetGen(m_searchTarget);
     population.SetLocalSearchRunning(1);
-    const int length = gene0.GetLength();
-    std::vector<unsigned short> best(gene0.GetItems(), gene0.GetItems() + length);
-    float bestCost = gene0.GetCoste();
+    const int length = searched.GetLength();
+    std::vector<unsigned short> best(searched.GetItems(), searched.GetItems() + length);
+    float bestCost = searched.GetCoste();
     std::int64_t counter = 0;
     const int children = ChildrenPerGeneration();
     const std::int64_t period = static_cast<std::int64_t>(children) * 10;
@@ -608,11 +662,12 @@ void TGenEngine::LocalSearchPass(std::int64_t count, TThreadTeam::ESchedule sche
         found[t].items.reserve(static_cast<std::size_t>(length));
     }
 
-    auto takeIntoGene0 = [&] {
-        if (bestCost < gene0.GetCoste()) {
-            gene0.SetItems(best.data(), length);
-            gene0.SetCoste(bestCost);
-            StampImprovement();
+    auto takeIntoSearched = [&] {
+        if (bestCost < searched.GetCoste()) {
+            searched.SetItems(best.data(), length);
+            searched.SetCoste(bestCost);
+            if (m_searchTarget == 0)
+                StampImprovement();
         }
         m_generation += static_cast<int>(counter / children);
         counter = 0;
@@ -661,9 +716,9 @@ void TGenEngine::LocalSearchPass(std::int64_t count, TThreadTeam::ESchedule sche
             bestCost = winner->cost;
         }
         if (counter >= period)
-            takeIntoGene0();
+            takeIntoSearched();
     }
-    takeIntoGene0();
+    takeIntoSearched();
     population.SetLocalSearchRunning(0);
 }
 
@@ -730,9 +785,9 @@ int PositionBeside(int from, int p, bool after)
 
 void TGenEngine::NearInsertions()
 {
-    const TGen& gene0 = *m_current->GetGen(0);
-    const int length = gene0.GetLength();
-    const std::vector<unsigned short> movers(gene0.GetItems(), gene0.GetItems() + length);
+    const TGen& searched = *m_current->GetGen(m_searchTarget);
+    const int length = searched.GetLength();
+    const std::vector<unsigned short> movers(searched.GetItems(), searched.GetItems() + length);
     const int near = m_localSearchNeighbours;
     // Candidate k: mover k / (2 near); slot s = k mod (2 near) puts it right after (s even) or
     // right before its near item s / 2, or, for an item without near ones, s / 2 + 1 places
@@ -808,9 +863,9 @@ bool ExchangeRuns(TGen& gene, int a, int b, bool withB, const unsigned short* ta
 
 void TGenEngine::NearInterchanges()
 {
-    const TGen& gene0 = *m_current->GetGen(0);
-    const int length = gene0.GetLength();
-    const std::vector<unsigned short> movers(gene0.GetItems(), gene0.GetItems() + length);
+    const TGen& searched = *m_current->GetGen(m_searchTarget);
+    const int length = searched.GetLength();
+    const std::vector<unsigned short> movers(searched.GetItems(), searched.GetItems() + length);
     const int near = m_localSearchNeighbours;
     const unsigned short* table = m_nearItems.data();
     const std::int64_t pairs = static_cast<std::int64_t>(length) * near;

@@ -95,6 +95,12 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // with them; 0 tries every insertion and interchange of the gene.
     void SetLocalSearchNeighbours(int count) { m_localSearchNeighbours = std::max(count, 0); }
     int GetLocalSearchNeighbours() const { return m_localSearchNeighbours; }
+    // With on, every re-seed of both populations takes copies of the best gene moved by
+    // segment mutations instead of random genes (TPoblacion::SetReseedAroundBest).
+    void SetReseedAroundBest(bool on);
+    // Before the run: genes 1 .. N - 1 of the first population become mutated copies of its
+    // gene 0 instead of the random genes Inicializa drew.
+    void SeedAroundBest();
     // The padding of a row of NearItems with fewer near items than asked.
     static constexpr unsigned short kNoNearItem = 0xFFFF;
     std::uint64_t GetSeed() const { return m_seed; }
@@ -231,6 +237,10 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // fixed number of candidates.
     void NearInsertions();
     void NearInterchanges();
+    // With the re-seeds around the best and gene 0 at its local search's end: the best gene
+    // not searched yet (by cost) gets the insertion and interchange passes, and the population
+    // is sorted again.
+    void SearchAroundBest();
     // The local search's period and the generations it counts: N - S, at least 1.
     int ChildrenPerGeneration() const;
     bool StopRequested() const;
@@ -277,6 +287,9 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     std::atomic<bool> m_settling{false};
     CMapGenToCola m_cache;
     int m_localSearchNeighbours = 0;
+    // The gene the local search passes work on: 0 but in SearchAroundBest.
+    int m_searchTarget = 0;
+    std::vector<float> m_searchedCosts;
     // NearItems for the current item set (empty until a pass asks, and after any change of the
     // items or of the data).
     std::vector<unsigned short> m_nearItems;

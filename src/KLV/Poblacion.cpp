@@ -19,6 +19,9 @@ namespace {
 constexpr float kMostWeight = 1e9f;
 // Draws of a random gene of a cost not yet met, the last one kept whatever its cost.
 constexpr int kMostDrawsPerGene = 12;
+// Segment mutations of a gene seeded around gene 0: 1 up to this many, by position, so that
+// the seeded genes lie at several distances from it.
+constexpr int kMostSeedMutations = 4;
 
 } // namespace
 
@@ -225,8 +228,12 @@ void TPoblacion::Randomiza(bool full, bool bad, bool good)
         if (m_engine)
             m_engine->ResetForTotalReseed();
     }
-    for (int i = start; i < size; ++i)
-        m_genes[i]->Azar();
+    if (m_reseedAroundBest) {
+        SeedAroundGene0(std::max(start, 1));
+    } else {
+        for (int i = start; i < size; ++i)
+            m_genes[i]->Azar();
+    }
 
     if (total) {
         GEN_TRACE(3, kMethod, "Del Todo");
@@ -253,6 +260,18 @@ void TPoblacion::Randomiza(bool full, bool bad, bool good)
     }
     OrdenaBurbuja(size);
     TraceCosts();
+}
+
+void TPoblacion::SeedAroundGene0(int first)
+{
+    const int size = GetSize();
+    for (int k = std::max(first, 1); k < size; ++k) {
+        TGen& gene = *m_genes[k];
+        gene.Copia(*m_genes[0]);
+        for (int moves = 1 + k % kMostSeedMutations; moves > 0; --moves)
+            gene.MutacionSegmento();
+    }
+    OrdenaBurbuja(size);
 }
 
 void TPoblacion::TraceCosts() const

@@ -94,6 +94,14 @@ class TPoblacion
     void Revalua();
     // A re-seed: full, bringing back the worse betters (bad) or all of them (good).
     void Randomiza(bool full, bool bad, bool good);
+    // With on, a re-seed fills its genes with copies of gene 0 moved by segment mutations
+    // (SeedAroundGene0) instead of random genes, and keeps gene 0 whatever field 21 says; off
+    // (the default) it draws them at random.
+    void SetReseedAroundBest(bool on) { m_reseedAroundBest = on; }
+    bool GetReseedAroundBest() const { return m_reseedAroundBest; }
+    // Genes first .. N - 1 become copies of gene 0, gene k moved by 1 + k mod 4 segment
+    // mutations, then the population is sorted.
+    void SeedAroundGene0(int first);
 
     // ---- Genes --------------------------------------------------------------------------
 
@@ -153,6 +161,7 @@ class TPoblacion
     std::atomic<int> m_stop{0};
     std::atomic<int> m_localSearchRunning{0};
     float m_worstCost = 0.0f;
+    bool m_reseedAroundBest = false;
 };
 
 // Applies a population's worker-thread priority (field 20, Win32 scale: -1 below normal, -2

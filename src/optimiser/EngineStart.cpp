@@ -102,6 +102,16 @@ int ReadLocalSearchNeighbours()
     return ReadLocalSearchNeighbours(trv::GetProgramFolder() + "Config.ini");
 }
 
+bool ReadSearchAroundBest(const std::string& configFile)
+{
+    return ReadCount("Poblacion desde el mejor", configFile) == 1;
+}
+
+bool ReadSearchAroundBest()
+{
+    return ReadSearchAroundBest(trv::GetProgramFolder() + "Config.ini");
+}
+
 // ---- The item bound -----------------------------------------------------------------------------
 
 int PlanningItemBound(int pairs, int orders, int partitionCopies)
@@ -329,6 +339,10 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
         context.ThreadCount(), std::move(populationB), std::move(populationA), geneLength,
         itemBound, count > 0, count > 0 ? items : nullptr, context.Seed());
     engine->SetLocalSearchNeighbours(ReadLocalSearchNeighbours());
+    if (ReadSearchAroundBest()) {
+        engine->SetReseedAroundBest(true);
+        engine->SeedAroundBest();
+    }
     // From here the fleet's and the order list's changes reach the running search.
     engine->Install();
     return engine;

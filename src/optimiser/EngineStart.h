@@ -37,6 +37,12 @@ int ReadInsertionNeighbours();
 // 0 (the default, and any negative value) every insertion and interchange of the gene.
 int ReadLocalSearchNeighbours(const std::string& configFile);
 int ReadLocalSearchNeighbours();
+// Key "Poblacion desde el mejor" of the same section: 1 makes the first population and every
+// re-seed copies of the best gene moved by segment mutations, and lets the local search, once
+// the best gene's own passes find nothing, go on with the best gene not searched yet; 0 (the
+// default, and any other value) random genes, and the best gene's local search alone.
+bool ReadSearchAroundBest(const std::string& configFile);
+bool ReadSearchAroundBest();
 
 // The item bound of a plan: pairs + orders + partition copies.
 int PlanningItemBound(int pairs, int orders, int partitionCopies);

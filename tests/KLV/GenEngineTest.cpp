@@ -264,4 +264,60 @@ TEST(GenEngineTest, NearItemsAreAskedAgainForNewItemsAndABadTableLeavesEveryMove
     EXPECT_GE(problem.evaluations.load() - before, 30 * 29 + 30 * 29 / 2);
 }
 
+TEST(GenEngineTest, ReseedsAroundTheBestKeepItAndStayNearIt)
+{
+    // From the circle's optimum a mutated copy is at most 4 segment moves of 3 new edges (each
+    // at most the diameter 2) longer; a random tour of 40 points is about 50 long.
+    const CircleProblem problem(40);
+    Sequence circle(40);
+    for (int i = 0; i < 40; ++i)
+        circle[static_cast<std::size_t>(i)] = static_cast<unsigned short>(i);
+    const float nearBound = static_cast<float>(problem.OptimumLength()) + 4 * 3 * 2;
+    for (bool around : {false, true}) {
+        SCOPED_TRACE(around);
+        CircleEngine engine(problem, 2);
+        TParametrosPoblacion block = SmallBlock();
+        block.reseedBest = 0;
+        engine.Start(block);
+        ASSERT_TRUE(engine.ImponeGen(circle.data(), 40));
+        engine.SetReseedAroundBest(around);
+        TPoblacion& population = *engine.GetCurrentPopulation();
+        population.Randomiza(false, false, false);
+        const TGen& gene0 = *population.GetGen(0);
+        EXPECT_EQ(Sequence(gene0.GetItems(), gene0.GetItems() + 40), circle);
+        float worst = 0.0f;
+        for (int i = 1; i < population.GetSize(); ++i) {
+            ASSERT_TRUE(population.GetGen(i)->EsValido());
+            worst = std::max(worst, population.GetGen(i)->GetCoste());
+        }
+        EXPECT_EQ(worst <= nearBound, around);
+    }
+}
+
+TEST(GenEngineTest, AroundTheBestAConvergedSearchGoesOnWithTheBestGeneNotSearchedYet)
+{
+    const CircleProblem problem(40);
+    int passes[2] = {};
+    float best[2] = {};
+    for (bool around : {false, true}) {
+        SCOPED_TRACE(around);
+        NearCircleEngine engine(problem, 2);
+        engine.SetLocalSearchNeighbours(3);
+        engine.Start(LocalSearchOnly());
+        engine.SetReseedAroundBest(around);
+        for (int generation = 0; generation < 40; ++generation)
+            engine.Generacion();
+        const TPoblacion& population = *engine.GetCurrentPopulation();
+        for (int i = 1; i < population.GetSize(); ++i)
+            ASSERT_LE(population.GetGen(i - 1)->GetCoste(), population.GetGen(i)->GetCoste());
+        passes[around] = engine.GetProgress().localSearchPasses;
+        best[around] = population.GetGen(0)->GetCoste();
+    }
+    // Gene 0's own passes stop once they find nothing; around the best every generation then
+    // searches another gene, each once (the population holds 20).
+    EXPECT_GE(passes[1], passes[0] + 10);
+    EXPECT_LE(passes[1], passes[0] + 20);
+    EXPECT_LE(best[1], best[0]);
+}
+
 } // namespace

@@ -93,15 +93,16 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
         EInsertionOrder order;
         int neighbours;
         int localSearchNeighbours;
+        bool aroundBest;
     };
     const Case cases[] = {
-        {"[Algoritmo Genetico]\nPoblacion=30\n", EInsertionOrder::DateThenCapacity, 0, 0},
+        {"[Algoritmo Genetico]\nPoblacion=30\n", EInsertionOrder::DateThenCapacity, 0, 0, false},
         {"[Algoritmo Genetico]\nOrden insercion=1\nVecinos insercion=8\n"
-         "Vecinos busqueda local=12\n",
-         EInsertionOrder::DateThenCluster, 8, 12},
+         "Vecinos busqueda local=12\nPoblacion desde el mejor=1\n",
+         EInsertionOrder::DateThenCluster, 8, 12, true},
         {"[Algoritmo Genetico]\nOrden insercion=7\nVecinos insercion=-3\n"
-         "Vecinos busqueda local=-1\n",
-         EInsertionOrder::DateThenCapacity, 0, 0},
+         "Vecinos busqueda local=-1\nPoblacion desde el mejor=2\n",
+         EInsertionOrder::DateThenCapacity, 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -110,6 +111,7 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
         EXPECT_EQ(ReadInsertionOrder(file), c.order);
         EXPECT_EQ(ReadInsertionNeighbours(file), c.neighbours);
         EXPECT_EQ(ReadLocalSearchNeighbours(file), c.localSearchNeighbours);
+        EXPECT_EQ(ReadSearchAroundBest(file), c.aroundBest);
     }
     trv::ClearProfileCache();
     EXPECT_EQ(ReadInsertionOrder(), EInsertionOrder::DateThenCluster);
