@@ -117,6 +117,7 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     EXPECT_EQ(ReadInsertionOrder(), EInsertionOrder::DateThenCluster);
     EXPECT_EQ(ReadInsertionNeighbours(), 15);
     EXPECT_EQ(ReadLocalSearchNeighbours(), 20);
+    EXPECT_TRUE(ReadSearchAroundBest());
 }
 
 TEST(EngineStartTest, PlansBeyondSixteenBitItemsAreRefused)
