@@ -783,11 +783,16 @@ int PositionBeside(int from, int p, bool after)
 }
 } // namespace
 
-void TGenEngine::NearInsertions()
+std::vector<unsigned short> TGenEngine::SearchedItems() const
 {
     const TGen& searched = *m_current->GetGen(m_searchTarget);
-    const int length = searched.GetLength();
-    const std::vector<unsigned short> movers(searched.GetItems(), searched.GetItems() + length);
+    return {searched.GetItems(), searched.GetItems() + searched.GetLength()};
+}
+
+void TGenEngine::NearInsertions()
+{
+    const std::vector<unsigned short> movers = SearchedItems();
+    const int length = static_cast<int>(movers.size());
     const int near = m_localSearchNeighbours;
     // Candidate k: mover k / (2 near); slot s = k mod (2 near) puts it right after (s even) or
     // right before its near item s / 2, or, for an item without near ones, s / 2 + 1 places
@@ -863,9 +868,8 @@ bool ExchangeRuns(TGen& gene, int a, int b, bool withB, const unsigned short* ta
 
 void TGenEngine::NearInterchanges()
 {
-    const TGen& searched = *m_current->GetGen(m_searchTarget);
-    const int length = searched.GetLength();
-    const std::vector<unsigned short> movers(searched.GetItems(), searched.GetItems() + length);
+    const std::vector<unsigned short> movers = SearchedItems();
+    const int length = static_cast<int>(movers.size());
     const int near = m_localSearchNeighbours;
     const unsigned short* table = m_nearItems.data();
     const std::int64_t pairs = static_cast<std::int64_t>(length) * near;

@@ -237,6 +237,8 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // fixed number of candidates.
     void NearInsertions();
     void NearInterchanges();
+    // The items of the gene the passes work on, as the pass starts.
+    std::vector<unsigned short> SearchedItems() const;
     // With the re-seeds around the best and gene 0 at its local search's end: the best gene
     // not searched yet (by cost) gets the insertion and interchange passes, and the population
     // is sorted again.
