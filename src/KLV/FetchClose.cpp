@@ -8,6 +8,7 @@
 #include "KLV/Translate.h"
 #include "KLV/Utils.h"
 #include "KLV/WinHttpClient.h"
+#include "platform/DurableFile.h"
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
 
@@ -30,45 +31,36 @@ bool MovesProcessedFileAtClose(int kind)
            kind == FETCH_KIND_INI;
 }
 
-// Writes the text to a temporary file beside the path and renames it onto the path, so that
-// the old file stays whole when anything fails. Empty on success, else the reason.
+// Replaces the file with the text durably: the old file stays whole when anything fails.
+// Empty on success, else the reason.
 std::string ReplaceFileContents(const std::string& path, const std::string& text)
 {
-    const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
-        return std::strerror(errno);
-    const bool written =
-        std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
-    const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        ::unlink(temporary.c_str());
-        return std::strerror(written ? errno : writeError);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(temporary.c_str());
-        return reason;
-    }
-    return {};
+    std::string reason;
+    trv::ReplaceFileDurably(
+        path,
+        [&text](const std::string& temporary) {
+            std::FILE* file = std::fopen(temporary.c_str(), "wb");
+            if (!file)
+                return false;
+            const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
+                                 std::fflush(file) == 0;
+            return std::fclose(file) == 0 && written;
+        },
+        &reason);
+    return reason;
 }
 
-// Copies the source onto the target through a temporary file beside the target.
+// Copies the source onto the target durably, through a temporary file beside the target.
 std::string CopyOnto(const std::string& source, const std::string& target)
 {
-    const std::string temporary = target + "." + std::to_string(::getpid()) + ".tmp";
-    if (CopyFileContents(source, temporary) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(temporary.c_str());
-        return reason.empty() ? std::string("copy failed") : reason;
-    }
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(temporary.c_str());
-        return reason;
-    }
-    return {};
+    std::string reason;
+    trv::ReplaceFileDurably(
+        target,
+        [&source](const std::string& temporary) {
+            return CopyFileContents(source, temporary) == 0;
+        },
+        &reason);
+    return reason;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "KLV/XlsxReader.h"
 #include "KLV/XlsxUpdater.h"
 #include "KLV/XlsxWriter.h"
+#include "platform/DurableFile.h"
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
 
@@ -456,38 +457,45 @@ bool CFetch::WriteExcelValues(const std::vector<std::string>& values)
     return true;
 }
 
+// The workbook's sheet written into a file of its own: the existing workbook updated, or a new
+// one.
+static bool WriteWorkbookFile(const CFetchWorkbook& workbook, const std::string& path,
+                              std::string& error)
+{
+    if (workbook.existing)
+        return trv::UpdateWorkbookSheet(workbook.path, path, workbook.sheet, workbook.original,
+                                        workbook.table, error);
+    trv::CXlsxWriter writer;
+    bool written = writer.Open(path, workbook.sheet, error) &&
+                   writer.WriteTexts(workbook.table.headers, error);
+    for (std::size_t row = 0; written && row < workbook.table.rows.size(); ++row)
+        written = writer.WriteRow(workbook.table.rows[row], error);
+    std::string closing;
+    written = writer.Close(closing) && written;
+    if (error.empty())
+        error = closing;
+    return written;
+}
+
 bool CFetch::SaveWorkbook()
 {
     CFetchWorkbook& workbook = *m_pWorkbook;
     if (!workbook.changed)
         return true;
-    // Written beside the target and renamed onto it, so a failure leaves the old workbook.
-    const std::string temporary = workbook.path + "." + std::to_string(::getpid()) + ".xlsx";
+    // Written beside the target and renamed onto it durably, so a failure leaves the old
+    // workbook.
     std::string error;
-    bool written = false;
-    if (workbook.existing) {
-        written = trv::UpdateWorkbookSheet(workbook.path, temporary, workbook.sheet,
-                                           workbook.original, workbook.table, error);
-    } else {
-        trv::CXlsxWriter writer;
-        written = writer.Open(temporary, workbook.sheet, error) &&
-                  writer.WriteTexts(workbook.table.headers, error);
-        for (std::size_t row = 0; written && row < workbook.table.rows.size(); ++row)
-            written = writer.WriteRow(workbook.table.rows[row], error);
-        std::string closing;
-        written = writer.Close(closing) && written;
-        if (error.empty())
-            error = closing;
-    }
-    if (written && std::rename(temporary.c_str(), workbook.path.c_str()) != 0) {
-        error = workbook.path + ": " + std::strerror(errno);
-        written = false;
-    }
+    std::string reason;
+    const bool written = trv::ReplaceFileDurably(
+        workbook.path,
+        [&](const std::string& temporary) { return WriteWorkbookFile(workbook, temporary, error); },
+        &reason);
+    if (error.empty())
+        error = workbook.path + ": " + reason;
     if (written) {
         workbook.changed = false;
         return true;
     }
-    std::remove(temporary.c_str());
     m_strLastError = TranslateFormat("FileCannotWrite", error, workbook.path);
     TRV_TRACE(1, "CFetch::Close", "%s: %s", m_strName.c_str(), error.c_str());
     trv::GetUserPrompt().ShowMessage("FileCannotWrite", m_strLastError, trv::MessageKind::Error);

@@ -8,6 +8,7 @@
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
 #include "KLV/Utils.h"
+#include "platform/DurableFile.h"
 #include "platform/Profile.h"
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
@@ -743,12 +744,16 @@ bool CFetch::CommitOutputTarget()
     const std::string temporary = std::move(m_strOutputTempPath);
     m_strOutputTempPath.clear();
     if (!temporary.empty()) {
-        if (ok && std::rename(temporary.c_str(), m_strOutputPath.c_str()) != 0) {
-            ok = false;
-            reason = std::strerror(errno);
-        }
-        if (!ok)
-            ::unlink(temporary.c_str());
+        // The written file is linked under the durable replacement's own name and from there
+        // takes the target's.
+        if (ok)
+            ok = trv::ReplaceFileDurably(
+                m_strOutputPath,
+                [&temporary](const std::string& durable) {
+                    return ::link(temporary.c_str(), durable.c_str()) == 0;
+                },
+                &reason);
+        ::unlink(temporary.c_str());
     }
     if (!ok) {
         if (!m_bOutputFailed || reason.empty() || m_strLastError.empty())

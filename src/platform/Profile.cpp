@@ -1,5 +1,6 @@
 #include "platform/Profile.h"
 
+#include "platform/DurableFile.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
@@ -90,7 +91,6 @@ std::unordered_map<std::string, CacheEntry> cache;
 
 // Serialises read-modify-write cycles of this process so no write is lost.
 std::mutex writeMutex;
-std::atomic<unsigned> temporaryCounter{0};
 
 long long ToNanoseconds(const timespec& time)
 {
@@ -314,34 +314,23 @@ bool EncodeForFile(const ProfileFile& file, std::string_view text, std::string& 
 // Writes the bytes to a new file beside the target and renames it over the target.
 bool ReplaceFile(const std::string& path, const std::string& bytes)
 {
-    struct stat existing
-    {
-    };
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
-    const std::string temporary = path + ".~" + std::to_string(::getpid()) + "." +
-                                  std::to_string(temporaryCounter.fetch_add(1));
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0)
-        return false;
-    if (exists)
-        ::fchmod(descriptor, existing.st_mode & 07777);
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            ::close(descriptor);
-            ::unlink(temporary.c_str());
+    return ReplaceFileDurably(path, [&bytes](const std::string& temporary) {
+        const int descriptor =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0)
             return false;
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            const ssize_t count =
+                ::write(descriptor, bytes.data() + written, bytes.size() - written);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            written += static_cast<std::size_t>(count);
         }
-        written += static_cast<std::size_t>(count);
-    }
-    if (::close(descriptor) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+        return ::close(descriptor) == 0 && written == bytes.size();
+    });
 }
 
 // The file a write goes to: the existing one whatever its letter case (through a symbolic

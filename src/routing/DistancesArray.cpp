@@ -4,6 +4,7 @@
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
 #include "params/Parameters.h"
+#include "platform/DurableFile.h"
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
 #include "routing/RoutingContext.h"
@@ -276,7 +277,12 @@ void CDistancesArray::CopyCells(CDistancesArray& target) const
 
 bool CDistancesArray::Save(const std::string& path)
 {
-    const std::string temporary = path + ".tmp";
+    return trv::ReplaceFileDurably(
+        path, [this](const std::string& temporary) { return WriteMatrixFile(temporary); });
+}
+
+bool CDistancesArray::WriteMatrixFile(const std::string& temporary)
+{
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr)
         return false;
@@ -326,15 +332,7 @@ bool CDistancesArray::Save(const std::string& path)
     }
     const int32_t flag = m_straightLine;
     written = written && WriteWords(file, &flag, 1);
-    written = std::fclose(file) == 0 && written;
-    std::error_code error;
-    if (written)
-        std::filesystem::rename(temporary, path, error);
-    if (!written || error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
+    return std::fclose(file) == 0 && written;
 }
 
 bool CDistancesArray::Load(const std::string& path)
@@ -591,16 +589,11 @@ bool CDistancesArray::Export(const std::string& planPath, int classNumber)
     if (!std::filesystem::exists(source, error))
         return true;
     const std::string target = GetPlanFile(planPath, classNumber);
-    const std::string temporary = target + ".tmp";
-    std::filesystem::copy_file(source, temporary, std::filesystem::copy_options::overwrite_existing,
-                               error);
-    if (!error)
-        std::filesystem::rename(temporary, target, error);
-    if (!error)
+    if (trv::ReplaceFileDurably(target, [&source](const std::string& temporary) {
+            std::error_code copyError;
+            return std::filesystem::copy_file(source, temporary, copyError);
+        }))
         return true;
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(temporary, ignored))
-        std::filesystem::remove(temporary, ignored);
     trv::GetUserPrompt().ShowMessage("FileCannotWrite",
                                      RoutingMessage("FileCannotWrite", target, std::string()),
                                      trv::MessageKind::Error);

@@ -96,8 +96,8 @@ class CDistancesArray
     int GetStraightLineFlag() const { return m_straightLine; }
     void SetStraightLineFlag(int flag) { m_straightLine = flag; }
 
-    // The binary file: written to a temporary name, then renamed over `path`, so a failed write
-    // never replaces a good file. False when it cannot be written (no message).
+    // The binary file, replacing `path` durably, so a failed or cut-off write never replaces a
+    // good file. False when it cannot be written (no message).
     bool Save(const std::string& path);
     // Reads a binary file, or the older text layout; false on a missing, empty, truncated or
     // impossible file, or on a cell that has no way between its nodes.
@@ -112,6 +112,8 @@ class CDistancesArray
     static std::string GetPlanFile(const std::string& planPath, int classNumber);
 
   private:
+    // Save's content, written to the file at `path`.
+    bool WriteMatrixFile(const std::string& path);
     struct AlignedFree
     {
         void operator()(TDistanceCell* cells) const;

@@ -1,6 +1,7 @@
 #include "routing/MatrixWorker.h"
 
 #include "KLV/Folders.h"
+#include "platform/DurableFile.h"
 #include "platform/Text.h"
 #include "routing/RoutinoEngine.h"
 
@@ -51,18 +52,13 @@ bool ReadWholeFile(const std::string& path, std::string& data, std::string& erro
     return true;
 }
 
-// Written under a temporary name and renamed, so a reader sees the old file or the whole new one.
+// Replaced durably, so a reader sees the old file or the whole new one.
 bool WriteWholeFile(const std::string& path, const std::string& data)
 {
-    const std::string temporary = path + ".part";
-    {
+    return trv::ReplaceFileDurably(path, [&data](const std::string& temporary) {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file.write(data.data(), static_cast<std::streamsize>(data.size())) || !file.flush())
-            return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    return !error;
+        return file.write(data.data(), static_cast<std::streamsize>(data.size())) && file.flush();
+    });
 }
 
 std::string Indexed(const std::string& folder, const char* prefix, int index)

@@ -1,5 +1,6 @@
 #include "zip/ZipPlatform.h"
 
+#include "platform/DurableFile.h"
 #include "zip/ZipException.h"
 
 #include <cerrno>
@@ -108,7 +109,13 @@ bool RemoveFile(const std::string& path, bool throwOnError)
 
 bool RenameFile(const std::string& oldPath, const std::string& newPath, bool throwOnError)
 {
-    if (std::rename(oldPath.c_str(), newPath.c_str()) == 0) {
+    // Through the durable replacement, so the archive that takes the new name is on disk; a
+    // link, not a move, so that a failure leaves the old name in place.
+    if (trv::ReplaceFileDurably(newPath,
+                                [&oldPath](const std::string& temporary) {
+                                    return ::link(oldPath.c_str(), temporary.c_str()) == 0;
+                                }) &&
+        ::unlink(oldPath.c_str()) == 0) {
         return true;
     }
     if (throwOnError) {

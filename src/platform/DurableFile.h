@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace trv {
+
+// Replaces `target` so that a crash or a power cut at any moment leaves either the old file or
+// the whole new one. `write` puts the new content into the file at the path it is given (a
+// fresh name beside the target, on the same file system) by any means; then that file is
+// flushed to disk, renamed over the target and the folder is flushed, so the rename survives
+// too. An existing target's permissions are kept. False, with the temporary file removed, the
+// target as it was and `reason` (when given) saying why, when `write` or any step fails.
+bool ReplaceFileDurably(const std::string& target,
+                        const std::function<bool(const std::string& temporary)>& write,
+                        std::string* reason = nullptr);
+
+} // namespace trv
