@@ -1,9 +1,13 @@
 #include "model/Rejections.h"
 
+#include "KLV/Trace.h"
 #include "KLV/Translate.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -308,35 +312,64 @@ bool CRejections::ExportUserRejections(const std::string& path) const
     return written && closed;
 }
 
+namespace {
+
+// The three whole integers of a ".rej" line, tab-separated; false when it holds anything else.
+bool ParseRejectionLine(const char* line, int (&values)[3])
+{
+    const char* cursor = line;
+    for (int field = 0; field < 3; ++field) {
+        if (field > 0 && *cursor++ != '\t')
+            return false;
+        char* end = nullptr;
+        errno = 0;
+        const long value = std::strtol(cursor, &end, 10);
+        if (end == cursor || errno != 0 || value < INT32_MIN || value > INT32_MAX ||
+            std::isspace(static_cast<unsigned char>(*cursor)))
+            return false;
+        values[field] = static_cast<int>(value);
+        cursor = end;
+    }
+    return *cursor == '\0';
+}
+
+} // namespace
+
 bool CRejections::ImportUserRejections(const std::string& path, int orders, int rows)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return false;
     m_userList.SetSize(0);
-    bool outOfRange = false;
     char line[256];
+    int number = 0;
     while (std::fgets(line, sizeof line, file)) {
+        ++number;
         size_t length = std::strlen(line);
+        const bool whole = length > 0 && line[length - 1] == '\n';
         while (length > 0 &&
                (line[length - 1] == '\n' || line[length - 1] == '\r' || line[length - 1] == ' '))
             line[--length] = '\0';
+        // Longer than any line of three integers: its rest is skipped and it is refused.
+        const bool overlong = !whole && !std::feof(file);
+        for (int next = 0; overlong && (next = std::fgetc(file)) != EOF && next != '\n';) {
+        }
+        if (length == 0)
+            continue;
         int values[3] = {0, 0, 0};
-        char* field = line;
-        for (int& value : values) {
-            if (!field)
-                break;
-            char* tab = std::strchr(field, '\t');
-            if (tab)
-                *tab = '\0';
-            value = std::atoi(field);
-            field = tab ? tab + 1 : nullptr;
+        // A wrong line costs only itself: the planner's other rejections still load.
+        if (overlong || !ParseRejectionLine(line, values)) {
+            TRV_TRACE(1, "CRejections::ImportUserRejections", "%s: line %d is not three integers",
+                      path.c_str(), number);
+            continue;
         }
         const int order = values[0];
         const int row = values[1];
         if (order < 0 || order >= orders || row < 0 || row >= rows) {
-            outOfRange = true;
-            break;
+            TRV_TRACE(1, "CRejections::ImportUserRejections",
+                      "%s: line %d names order %d and row %d, beyond %d orders and %d rows",
+                      path.c_str(), number, order, row, orders, rows);
+            continue;
         }
         if (!CoversCell(m_userRejections, order, row))
             continue;
@@ -348,8 +381,6 @@ bool CRejections::ImportUserRejections(const std::string& path, int orders, int 
         }
     }
     std::fclose(file);
-    if (outOfRange)
-        m_userRejections.ClearAll();
     return true;
 }
 

@@ -123,8 +123,8 @@ class CRejections
     void RestoreUserRejections();
     // One line per order and row; false when the file could not be written whole.
     bool ExportUserRejections(const std::string& path) const;
-    // False when the file cannot be opened. A line outside the counts stops the reading and
-    // clears every user bit.
+    // False when the file cannot be opened. A line that is not three integers or lies outside
+    // the counts is skipped with a trace line; every other line applies.
     bool ImportUserRejections(const std::string& path, int orders, int rows);
     const CSmartPtrArray<TUserRejection>& GetUserRejectionList() const { return m_userList; }
 

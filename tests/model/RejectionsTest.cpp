@@ -3,6 +3,7 @@
 
 #include "model/Rejections.h"
 
+#include "../KLV/TraceCapture.h"
 #include "CleanModelTest.h"
 #include "KLV/Utils.h"
 #include "TempFolder.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -540,13 +542,16 @@ TEST_F(RejectionsTest, ReadingUserRejectionFiles)
         const char* name;
         std::string text;
         std::vector<std::pair<int, int>> rejected;
+        std::size_t traced = 0; // lines refused
     } const cases[] = {
         {"WindowsLineEnds", "0\t0\t0\r\n1\t1\t2\r\n2\t0\t4 \r\n", {{1, 1}, {2, 0}}},
-        {"ZeroClearsAndMissingFieldsReadZero", "1\t1\t2\n1\t1\n", {}},
-        // A file for more orders than the plan has stops there and keeps no user bit.
-        {"LineBeyondTheCounts", "0\t0\t1\n5\t0\t1\n1\t0\t1\n", {}},
-        {"NegativeIndex", "-1\t0\t1\n", {}},
-        {"Garbage", "x\ty\tz\n\n\t\t\n", {}},
+        {"ZeroClears", "1\t1\t2\n1\t1\t0\n", {}},
+        // A wrong line costs only itself: the valid lines around it apply.
+        {"LineBeyondTheCounts", "0\t0\t1\n5\t0\t1\n1\t0\t1\n", {{0, 0}, {1, 0}}, 1},
+        {"NegativeIndex", "-1\t0\t1\n2\t1\t1\n", {{2, 1}}, 1},
+        {"MissingField", "1\t1\t2\n1\t1\n", {{1, 1}}, 1},
+        {"NotANumber", "2\t0\t1\n1\tx\n1\t0\t1x\nx\ty\tz\n\n\t\t\n1\t1\t1\n", {{2, 0}, {1, 1}}, 4},
+        {"Overlong", std::string(300, '7') + "\n2\t1\t1\n", {{2, 1}}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -558,16 +563,25 @@ TEST_F(RejectionsTest, ReadingUserRejectionFiles)
         AddPair("T1", "D1");
         Init();
         Rejections().SetUserRejection(0, 1, true); // present before every read
+        TraceCapture trace;
         ASSERT_TRUE(Rejections().ImportUserRejections(folder.Write("r.rej", c.text), 3, 2));
         int count = 0;
         for (int order = 0; order < 3; ++order)
             for (int row = 0; row < 2; ++row)
                 count += Rejections().IsUserRejected(order, row) ? 1 : 0;
-        const bool keepsEarlier =
-            std::string(c.name) != "LineBeyondTheCounts" && std::string(c.name) != "NegativeIndex";
-        EXPECT_EQ(count, static_cast<int>(c.rejected.size()) + (keepsEarlier ? 1 : 0));
+        EXPECT_EQ(count, static_cast<int>(c.rejected.size()) + 1);
+        EXPECT_TRUE(Rejections().IsUserRejected(0, 1));
         for (const auto& [order, row] : c.rejected)
             EXPECT_TRUE(Rejections().IsUserRejected(order, row));
+        EXPECT_EQ(Rejections().GetUserRejectionList().GetSize(),
+                  static_cast<int>(c.rejected.size()));
+        const std::vector<std::string> messages = trace.Messages();
+        EXPECT_EQ(static_cast<std::size_t>(std::count_if(messages.begin(), messages.end(),
+                                                         [](const std::string& message) {
+                                                             return message.find("r.rej: line") !=
+                                                                    std::string::npos;
+                                                         })),
+                  c.traced);
     }
     EXPECT_FALSE(Rejections().ImportUserRejections(folder.File("missing.rej"), 3, 2));
 }
