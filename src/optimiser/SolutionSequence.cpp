@@ -9,6 +9,7 @@
 #include <mutex>
 
 namespace {
+constexpr std::size_t kReservedBytes = 4;
 constexpr std::size_t kHeaderBytes = 8;
 
 void PutWord(std::vector<unsigned char>& out, std::uint32_t value, int bytes)
@@ -41,7 +42,14 @@ std::vector<unsigned char> EncodeSolutionSequence(const unsigned short* items, i
 std::size_t DecodeSolutionSequence(const unsigned char* data, std::size_t size,
                                    std::vector<unsigned short>& items)
 {
-    if (data == nullptr || size < kHeaderBytes || GetWord(data, 4) != 0)
+    if (data == nullptr || size < kReservedBytes || GetWord(data, kReservedBytes) != 0)
+        return 0;
+    // The reserved word alone: a plan saved without an engine holds no sequence.
+    if (size == kReservedBytes) {
+        items.clear();
+        return kReservedBytes;
+    }
+    if (size < kHeaderBytes)
         return 0;
     const auto count = static_cast<std::int32_t>(GetWord(data + 4, 4));
     if (count < 0 || count > kMostPlanningItems)
@@ -56,13 +64,24 @@ std::size_t DecodeSolutionSequence(const unsigned char* data, std::size_t size,
     return length;
 }
 
-bool WriteSolutionSequenceFile(const std::string& path, const unsigned short* items, int count)
+namespace {
+bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes)
 {
-    const std::vector<unsigned char> bytes = EncodeSolutionSequence(items, count);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(file.flush());
+}
+} // namespace
+
+bool WriteSolutionSequenceFile(const std::string& path, const unsigned short* items, int count)
+{
+    return WriteBytes(path, EncodeSolutionSequence(items, count));
+}
+
+bool WriteNoSolutionSequenceFile(const std::string& path)
+{
+    return WriteBytes(path, std::vector<unsigned char>(kReservedBytes, 0));
 }
 
 bool ReadSolutionSequenceFile(const std::string& path, std::vector<unsigned short>& items)

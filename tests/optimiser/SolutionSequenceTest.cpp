@@ -26,7 +26,13 @@ TEST(SolutionSequenceTest, AFileRoundTripsInItsLayout)
     ASSERT_TRUE(ReadSolutionSequenceFile(path, read));
     EXPECT_EQ(read, items);
 
+    // Both empty forms: the 8-byte one of earlier plans and the reserved word alone.
     ASSERT_TRUE(WriteSolutionSequenceFile(path, nullptr, 0));
+    read = {1};
+    ASSERT_TRUE(ReadSolutionSequenceFile(path, read));
+    EXPECT_TRUE(read.empty());
+    ASSERT_TRUE(WriteNoSolutionSequenceFile(path));
+    EXPECT_EQ(trv::test::ReadFileBytes(path), std::string(4, '\0'));
     read = {1};
     ASSERT_TRUE(ReadSolutionSequenceFile(path, read));
     EXPECT_TRUE(read.empty());
@@ -48,6 +54,8 @@ TEST(SolutionSequenceTest, RefusedFilesLeaveTheItemsAlone)
         {"count above 16-bit items", std::string("\0\0\0\0\x01\0\x01\0", 8)},
         {"leading word not 0", std::string("\1\0\0\0\0\0\0\0", 8)},
         {"short header", std::string("\0\0\0\0\0", 5)},
+        {"reserved word and half a count", std::string("\0\0\0\0\0\0", 6)},
+        {"reserved word not 0 alone", std::string("\1\0\0\0", 4)},
         {"empty", ""},
     };
     TempFolder folder;
