@@ -442,12 +442,12 @@ bool CTrevantorDoc::CheckIfDate(int mode, bool force)
         !HasDate(model.planningDate)) {
         const COrders& orders = model.orders;
         if (orders.GetSize() > 0 && HasDate(orders[0]->plan.fromDay)) {
-            SetSchedulingDate(orders[0]->plan.fromDay, model.planningPeriod);
+            set_SchedulingDate(orders[0]->plan.fromDay, model.planningPeriod);
         } else {
             CHeadlessDlgSetDate today;
             CDlgSetDate::TChoice choice;
             today.DoModal(CDlgSetDate::EMode::pickOnly, {}, choice);
-            SetSchedulingDate(choice.date, model.planningPeriod);
+            set_SchedulingDate(choice.date, model.planningPeriod);
             CFetchRecordSource definitions;
             LoadHourSpeeds(definitions);
         }
@@ -461,7 +461,7 @@ bool CTrevantorDoc::CheckIfDate(int mode, bool force)
         result = dialog->DoModal(CDlgSetDate::EMode::schedulingDate,
                                  Translate("SelectDateSchedule"), choice);
         if (result)
-            SetSchedulingDate(choice.date, choice.periodDays);
+            set_SchedulingDate(choice.date, choice.periodDays);
     }
     const trv::OleDate& date = model.planningDate;
     if (HasDate(date)) {
@@ -474,16 +474,6 @@ bool CTrevantorDoc::CheckIfDate(int mode, bool force)
                   date.GetMonth(), date.GetYear());
     }
     return result;
-}
-
-void CTrevantorDoc::SetSchedulingDate(const trv::OleDate& date, int periodDays)
-{
-    CModelContext& model = ModelContext();
-    if (model.setPlanningDate)
-        model.setPlanningDate(date);
-    else
-        model.planningDate = date;
-    model.planningPeriod = periodDays;
 }
 
 // ---- The statistics window ----------------------------------------------------------------------

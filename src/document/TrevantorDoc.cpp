@@ -70,17 +70,6 @@ std::string PlanParametersFile()
     return trv::ResolvePathCase(trv::GetProgramFolder() + "Params.ini");
 }
 
-// The planning date as a data definition's fetch date; none without a date.
-std::string FetchDateText(const trv::OleDate& date)
-{
-    if (!date.IsValid() || date.GetValue() == 0.0)
-        return {};
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d%02d%04d", date.GetDay(), date.GetMonth(),
-                  date.GetYear());
-    return text;
-}
-
 std::int64_t SystemSeconds()
 {
     return static_cast<std::int64_t>(std::time(nullptr));
@@ -233,7 +222,7 @@ void CTrevantorDoc::ReadMatrixMethod()
 void CTrevantorDoc::OpenCalculatedFields()
 {
     const CModelContext& model = ModelContext();
-    const std::string date = FetchDateText(model.planningDate);
+    const std::string date = PlanDateText(model.planningDate);
     const std::string period = std::to_string(model.planningPeriod);
     auto open = [&](const char* name) {
         auto fetch = std::make_unique<CFetch>();
@@ -260,8 +249,7 @@ void CTrevantorDoc::InstallModelHooks()
 {
     CModelContext& model = ModelContext();
     model.setPlanningDate = [this](const trv::OleDate& date) {
-        ModelContext().planningDate = date;
-        RunningTimeLimit = 0;
+        set_SchedulingDate(date, ModelContext().planningPeriod);
     };
     model.storeLoadGroups = [this] {
         if (m_views)
@@ -281,10 +269,7 @@ bool CTrevantorDoc::OnNewDocument()
 {
     g_pDoc.store(this);
     ReadThreadCount();
-    const CUserParameters& parameters = UserParameters();
-    CTomTomWork::CheckEnabled(parameters.UrlTomTomWork, parameters.UserTomTomWork,
-                              parameters.PassTomTomWork, parameters.CuentaTomTomWork,
-                              parameters.APIKEYTomTomWork);
+    CheckFleetService();
     SetModifiedFlag(false);
 
     ResetRunClock();
@@ -320,6 +305,14 @@ bool CTrevantorDoc::OnNewDocument()
     ResetLocator();
     ClearLastGeneralFilter();
     return true;
+}
+
+void CTrevantorDoc::CheckFleetService()
+{
+    const CUserParameters& parameters = UserParameters();
+    CTomTomWork::CheckEnabled(parameters.UrlTomTomWork, parameters.UserTomTomWork,
+                              parameters.PassTomTomWork, parameters.CuentaTomTomWork,
+                              parameters.APIKEYTomTomWork);
 }
 
 void CTrevantorDoc::ReadThreadCount()
@@ -378,13 +371,7 @@ void CTrevantorDoc::LoadDayRoadDatabase()
         DOC_TRACE(1, "OnNewDocument", "Sin datos de carreteras: no se carga la base del día");
         return;
     }
-    const trv::OleDate date = PlanningDate();
-    const int day = trv::WeekDayNumber(trv::DayOfWeekOfOleDay(date.GetValue()),
-                                       trv::WeekDayNumbering::MondayIsOne) -
-                    1;
-    const std::string database = trv::GetProgramFolder() + "Configuration/" +
-                                 trv::GetCompanyAlias() + "-D" + std::to_string(day) + "_RE5.mdb";
-    m_routing->ReloadStreetModel(database);
+    m_routing->ReloadStreetModel(DayRoadDatabase(PlanningDate()));
 }
 
 void CTrevantorDoc::ResetLocator()

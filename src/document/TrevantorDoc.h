@@ -5,6 +5,7 @@
 #include "containers/SmartArray.h"
 #include "document/DocumentCommands.h"
 #include "document/DocumentRunViews.h"
+#include "document/PlanFiles.h"
 #include "optimiser/RunContext.h"
 
 #include <QObject>
@@ -188,6 +189,47 @@ class CTrevantorDoc : public QObject, public IRunContext
     // Starts the real distances of PendingDistanceNodes; false when nothing started.
     virtual bool calcularDistanciasReales();
 
+    // ---- Plan files (PlanFiles.cpp, PlanContainer.cpp, PlanningDate.cpp) ----------------------
+    // The component files of the plan under `base`: 0 when every component was written or read,
+    // 1 when any failed (traced). Saving never stops early.
+    int SaveSolutionFiles(const std::string& base);
+    int LoadSolutionFiles(const std::string& base);
+    void LoadDistanceFiles(const std::string& base);
+    // Loads the plan at `path` into an emptied document, or stores it there; a zip for an "opt"
+    // extension, else components beside the path. False, shown to the planner, when it failed:
+    // a failed store leaves the previous plan untouched.
+    bool Serialize(const std::string& path, bool loading);
+    int GrabaUnSoloArchivoZIP(const std::string& path);
+    int CargaUnSoloArchivoZIP(const std::string& path);
+    int GrabaMultiplesArchivos(const std::string& path);
+    int CargaMultiplesArchivos(const std::string& path);
+    // The framework's save and open of a path: Serialize, then the modified flag cleared on
+    // success.
+    bool OnSaveDocument(const std::string& path);
+    bool OnOpenDocument(const std::string& path);
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnFileOpen();
+    void OnFileSaveSch();
+    void OnBDOpen();
+    void OnSetdate();
+    // The one way the planning day changes.
+    void set_SchedulingDate(const trv::OleDate& date, int period);
+    // The chosen plan path, empty when cancelled.
+    std::string ChoosePlanFile(bool open);
+    const std::string& GetPathName() const { return m_pathName; }
+    void SetPathName(const std::string& path);
+    void SetBatchSaveName(const std::string& path) { BatchSaveName = path; }
+    const std::string& GetSolutionName() const { return SolutionName; }
+    bool IsSequenceLoaded() const { return m_sequenceLoaded; }
+    const std::vector<unsigned short>& GetLoadedSequence() const { return LoadedSequence; }
+    const std::string& GetPlanOrdersFile() const { return m_planOrdersFile; }
+    const std::string& GetPlanResourcesFile() const { return m_planResourcesFile; }
+    TRoadDistanceSums& RoadDistanceSums() { return m_roadDistanceSums; }
+    TPlanFileLinks& PlanFileLinks() { return m_planFileLinks; }
+    // Takes the engine a run's start made as the document's running engine.
+    void AttachEngine(std::unique_ptr<CTrevantorEngine> engine);
+
     // ---- IRunContext -------------------------------------------------------------------------
     trv::OleDate PlanningDate() const override;
     bool DripMode() const override { return bOneByOne != 0; }
@@ -239,6 +281,13 @@ class CTrevantorDoc : public QObject, public IRunContext
     void CloseCalculatedFields();
     void InstallModelHooks();
 
+    // The plan files' steps.
+    bool LoadSequence(const std::string& path);
+    static std::string DayRoadDatabase(const trv::OleDate& date);
+    bool StorePlan(const std::string& path);
+    bool LoadPlan(const std::string& path);
+    void CheckFleetService();
+
     // A new plan's steps.
     void ReadThreadCount();
     void ResetRunClock();
@@ -258,7 +307,6 @@ class CTrevantorDoc : public QObject, public IRunContext
     void StartRun();
     std::unique_ptr<CTrevantorEngine> BuildEngine();
     void StopRunWork();
-    void SetSchedulingDate(const trv::OleDate& date, int periodDays);
 
     // Refresh's steps.
     void RefreshPass();
@@ -336,6 +384,14 @@ class CTrevantorDoc : public QObject, public IRunContext
     int m_threadCount = 1;
     bool m_nodeCheckFailed = false;
     bool m_bModified = false;
+    // The plan files' state.
+    std::string m_pathName;
+    std::string m_planOrdersFile;
+    std::string m_planResourcesFile;
+    bool m_sequenceLoaded = false;
+    bool m_loadingPlan = false;
+    TRoadDistanceSums m_roadDistanceSums;
+    TPlanFileLinks m_planFileLinks = StandInPlanFileLinks();
     CUndoList m_installations;
 
     // ---- The run's own wiring ----------------------------------------------------------------

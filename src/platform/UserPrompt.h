@@ -38,6 +38,7 @@ struct FileChoiceRequest
     std::string defaultExtension; // added to a typed name that has none (".ord")
     std::string initialFolder;    // where the dialog opens; empty: the current folder
     bool multiple = false;        // several existing files may be chosen (reading only)
+    bool readOnly = false;        // files may be chosen, not renamed, deleted or moved
 };
 
 // A message list as one text: the heading, then each line after a line break.
