@@ -1,0 +1,69 @@
+#include "platform/DurableFile.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using trv::test::ReadFileBytes;
+using trv::test::WriteFileBytes;
+
+bool WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::binary);
+    return static_cast<bool>(file << text);
+}
+
+std::size_t FilesIn(const fs::path& folder)
+{
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+} // namespace
+
+// Written whole or not at all: a writer that fails (before or after writing) or a target that
+// cannot be replaced leaves the old file and no temporary beside it.
+TEST(DurableFileTest, ReplacesWholeOrLeavesTheTarget)
+{
+    trv::test::TempFolder folder;
+    const std::string target = folder.File("plan.ini");
+    WriteFileBytes(target, "old");
+    ::chmod(target.c_str(), 0640);
+
+    ASSERT_TRUE(trv::ReplaceFileDurably(
+        target, [](const std::string& temporary) { return WriteText(temporary, "new"); }));
+    EXPECT_EQ(ReadFileBytes(target), "new");
+    struct stat status
+    {
+    };
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+
+    std::string reason;
+    EXPECT_FALSE(trv::ReplaceFileDurably(
+        target, [](const std::string& temporary) { return WriteText(temporary, "half") && false; },
+        &reason));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_FALSE(trv::ReplaceFileDurably(target, [](const std::string&) { return true; }));
+    EXPECT_EQ(ReadFileBytes(target), "new");
+
+    // A folder in the target's place cannot be replaced by a file.
+    const std::string occupied = folder.File("occupied");
+    fs::create_directories(occupied + "/inside");
+    EXPECT_FALSE(trv::ReplaceFileDurably(
+        occupied, [](const std::string& temporary) { return WriteText(temporary, "x"); }));
+    EXPECT_EQ(FilesIn(folder.Path()), 2u);
+
+    const std::string fresh = folder.File("fresh.dat");
+    ASSERT_TRUE(trv::ReplaceFileDurably(
+        fresh, [](const std::string& temporary) { return WriteText(temporary, "first"); }));
+    EXPECT_EQ(ReadFileBytes(fresh), "first");
+}
