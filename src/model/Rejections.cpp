@@ -371,14 +371,8 @@ bool CRejections::ImportUserRejections(const std::string& path, int orders, int 
                       path.c_str(), number, order, row, orders, rows);
             continue;
         }
-        if (!CoversCell(m_userRejections, order, row))
-            continue;
-        if (values[2] != 0) {
-            m_userRejections.SetBit(order, row);
-            m_userList.Add(new TUserRejection(MakeUserRecord(order, row)));
-        } else {
-            m_userRejections.ClearBit(order, row);
-        }
+        // Bit, cached mask and list in step: a later line clearing a pair drops its record.
+        SetUserRejection(order, row, values[2] != 0);
     }
     std::fclose(file);
     return true;
