@@ -271,13 +271,14 @@ TEST_F(DistancesArrayTest, ExportCopiesTheCacheFileOrLeavesTheOldOne)
     const std::string good = trv::test::ReadFileBytes(folder.File("plans/plan_0.dst"));
     EXPECT_EQ(good.size(), 56u);
 
-    // A copy that cannot be written (its temporary name taken by a folder, which fails even
-    // for root): "FileCannotWrite", the old file intact.
-    matrix.Allocate(2);
-    ASSERT_TRUE(matrix.Save(CDistancesArray::GetCacheFile(0)));
-    std::filesystem::create_directories(folder.File("plans/plan_0.dst.tmp/x"));
+    // A copy that cannot be made (the cache is a folder, which fails even for root):
+    // "FileCannotWrite", the old file intact and no temporary left beside it.
+    std::filesystem::remove(CDistancesArray::GetCacheFile(0));
+    std::filesystem::create_directories(CDistancesArray::GetCacheFile(0) + "/x");
     EXPECT_FALSE(CDistancesArray::Export(plan, 0));
-    EXPECT_FALSE(matrix.Save(folder.File("plans/plan_0.dst")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("plans")),
+                            std::filesystem::directory_iterator()),
+              1);
     ASSERT_FALSE(prompt.calls.empty());
     EXPECT_EQ(prompt.calls.back().key, "FileCannotWrite");
     EXPECT_NE(prompt.calls.back().text.find("plan_0.dst"), std::string::npos);
