@@ -42,7 +42,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRecentFiles = 4;
+constexpr std::size_t kRecentFiles = 4;
 constexpr const char* kRecentFileSection = "Recent File List";
 
 // A folder of the per-process temporary folder, emptied; removed when the object goes.
@@ -465,30 +465,28 @@ void CTrevantorDoc::OnBDOpen()
 // ---- Recent files
 // ---------------------------------------------------------------------------------
 
+static std::string RecentFileKey()
+{
+    return std::string(trv::kApplicationRegistryKey) + "\\" + kRecentFileSection;
+}
+
 void AddToRecentFileList(const std::string& path)
 {
-    const std::string key = std::string(trv::kApplicationRegistryKey) + "\\" + kRecentFileSection;
     std::vector<std::string> files{path};
-    for (int i = 1; i <= kRecentFiles; ++i) {
-        std::string file;
-        if (ReadRegistryValue(trv::RegistryRoot::CurrentUser, key, "File" + std::to_string(i), file,
-                              true) &&
-            !file.empty() && file != path)
+    for (const std::string& file : RecentFileList())
+        if (file != path && files.size() < kRecentFiles)
             files.push_back(file);
-    }
-    files.resize(std::min<std::size_t>(files.size(), kRecentFiles));
     for (std::size_t i = 0; i < files.size(); ++i)
-        WriteRegistryValue(key, "File" + std::to_string(i + 1), files[i], true);
+        WriteRegistryValue(RecentFileKey(), "File" + std::to_string(i + 1), files[i], true);
 }
 
 std::vector<std::string> RecentFileList()
 {
-    const std::string key = std::string(trv::kApplicationRegistryKey) + "\\" + kRecentFileSection;
     std::vector<std::string> files;
-    for (int i = 1; i <= kRecentFiles; ++i) {
+    for (std::size_t i = 1; i <= kRecentFiles; ++i) {
         std::string file;
-        if (ReadRegistryValue(trv::RegistryRoot::CurrentUser, key, "File" + std::to_string(i), file,
-                              true) &&
+        if (ReadRegistryValue(trv::RegistryRoot::CurrentUser, RecentFileKey(),
+                              "File" + std::to_string(i), file, true) &&
             !file.empty())
             files.push_back(file);
     }

@@ -222,6 +222,8 @@ class CTrevantorDoc : public QObject, public IRunContext
     void SetBatchSaveName(const std::string& path) { BatchSaveName = path; }
     const std::string& GetSolutionName() const { return SolutionName; }
     bool IsSequenceLoaded() const { return m_sequenceLoaded; }
+    // Set by an open and kept: the orders' import leaves the non-combinable matrices to it.
+    bool IsLoadingPlan() const { return m_loadingPlan; }
     const std::vector<unsigned short>& GetLoadedSequence() const { return LoadedSequence; }
     const std::string& GetPlanOrdersFile() const { return m_planOrdersFile; }
     const std::string& GetPlanResourcesFile() const { return m_planResourcesFile; }
