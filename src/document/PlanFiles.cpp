@@ -385,10 +385,14 @@ int CTrevantorDoc::SaveSolutionFiles(const std::string& base)
     const TEngineSnapshot snapshot = engine ? TakeEngineSnapshot(*engine) : TEngineSnapshot{};
     const std::vector<unsigned short>& sequence = snapshot.sequence;
     const std::string parameters = base + ".ini";
-    if (!UserParameters().Save(parameters, incumbentSeconds, solutionSeconds,
-                               snapshot.incumbentCost, snapshot.firstGeneCost) ||
-        !trv::WriteProfileString("Dates", "SchedulingDate", PlanDateText(model.planningDate),
-                                 parameters))
+    // Hundreds of keys: written in one replacement of the file.
+    trv::ProfileWriteBatch parametersBatch(parameters);
+    const bool parametersSaved =
+        UserParameters().Save(parameters, incumbentSeconds, solutionSeconds, snapshot.incumbentCost,
+                              snapshot.firstGeneCost) &&
+        trv::WriteProfileString("Dates", "SchedulingDate", PlanDateText(model.planningDate),
+                                parameters);
+    if (!parametersBatch.Commit() || !parametersSaved)
         fail("No se han podido guardar los parámetros en %s", parameters);
     if (UserParameters().Fares != 0 && !model.fares.SaveFares(definitions, base + ".far"))
         fail("No se han podido guardar las tarifas en %s", base + ".far");

@@ -92,6 +92,20 @@ std::unordered_map<std::string, CacheEntry> cache;
 // Serialises read-modify-write cycles of this process so no write is lost.
 std::mutex writeMutex;
 
+// Files whose writes a ProfileWriteBatch holds in memory, by write target: their bytes as the
+// writes left them, parsed for the readers. Taken after writeMutex, never before it.
+struct PendingFile
+{
+    std::string bytes;
+    ProfileFilePtr parsed;
+    bool changed = false;
+};
+std::mutex pendingMutex;
+std::unordered_map<std::string, PendingFile> pendingFiles;
+std::atomic<int> pendingCount{0};
+
+ProfileFilePtr PendingProfile(std::string_view path);
+
 long long ToNanoseconds(const timespec& time)
 {
     return static_cast<long long>(time.tv_sec) * 1'000'000'000LL + time.tv_nsec;
@@ -261,6 +275,9 @@ std::string LocateFile(std::string_view path, struct stat& status)
 // the file is missing or unreadable.
 ProfileFilePtr LoadProfile(std::string_view path)
 {
+    if (pendingCount.load() > 0)
+        if (ProfileFilePtr pending = PendingProfile(path))
+            return pending;
     struct stat status
     {
     };
@@ -353,11 +370,20 @@ template <typename Change> bool ModifyProfile(std::string_view path, Change chan
 {
     std::lock_guard lock(writeMutex);
     const std::string target = WriteTarget(path);
+    PendingFile* pending = nullptr;
     std::string raw;
+    if (pendingCount.load() > 0) {
+        std::lock_guard pendingLock(pendingMutex);
+        const auto found = pendingFiles.find(target);
+        if (found != pendingFiles.end()) {
+            pending = &found->second;
+            raw = pending->bytes;
+        }
+    }
     struct stat status
     {
     };
-    if (::stat(target.c_str(), &status) == 0 && !ReadWholeFile(target, raw))
+    if (!pending && ::stat(target.c_str(), &status) == 0 && !ReadWholeFile(target, raw))
         return false;
     std::shared_ptr<ProfileFile> file = Parse(std::move(raw));
     std::string bytes;
@@ -366,9 +392,25 @@ template <typename Change> bool ModifyProfile(std::string_view path, Change chan
         return false;
     if (unchanged)
         return true;
+    if (pending) {
+        // The entry stays while its batch lives: only the batch removes it.
+        std::lock_guard pendingLock(pendingMutex);
+        pending->parsed = Parse(bytes);
+        pending->bytes = std::move(bytes);
+        pending->changed = true;
+        return true;
+    }
     const bool written = ReplaceFile(target, bytes);
     ForgetProfile(target);
     return written;
+}
+
+ProfileFilePtr PendingProfile(std::string_view path)
+{
+    const std::string target = WriteTarget(path);
+    std::lock_guard lock(pendingMutex);
+    const auto found = pendingFiles.find(target);
+    return found == pendingFiles.end() ? nullptr : found->second.parsed;
 }
 
 // The file's bytes with line `line` replaced by `text` (its line end kept).
@@ -670,6 +712,51 @@ void ClearProfileCache()
 {
     std::lock_guard lock(cacheMutex);
     cache.clear();
+}
+
+ProfileWriteBatch::ProfileWriteBatch(std::string_view file)
+{
+    std::lock_guard lock(writeMutex);
+    m_target = WriteTarget(file);
+    PendingFile pending;
+    struct stat status
+    {
+    };
+    if (::stat(m_target.c_str(), &status) == 0 && !ReadWholeFile(m_target, pending.bytes)) {
+        m_target.clear(); // writes go to the file one by one, as without a batch
+        return;
+    }
+    pending.parsed = Parse(pending.bytes);
+    std::lock_guard pendingLock(pendingMutex);
+    if (!pendingFiles.emplace(m_target, std::move(pending)).second) {
+        m_target.clear(); // an outer batch of the same file holds the writes
+        return;
+    }
+    ++pendingCount;
+}
+
+ProfileWriteBatch::~ProfileWriteBatch()
+{
+    Commit();
+}
+
+bool ProfileWriteBatch::Commit()
+{
+    if (m_target.empty())
+        return m_written;
+    std::lock_guard lock(writeMutex);
+    PendingFile pending;
+    {
+        std::lock_guard pendingLock(pendingMutex);
+        const auto found = pendingFiles.find(m_target);
+        pending = std::move(found->second);
+        pendingFiles.erase(found);
+        --pendingCount;
+    }
+    m_written = !pending.changed || ReplaceFile(m_target, pending.bytes);
+    ForgetProfile(m_target);
+    m_target.clear();
+    return m_written;
 }
 
 } // namespace trv

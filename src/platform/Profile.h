@@ -71,4 +71,24 @@ bool DeleteProfileSectionKeys(std::string_view section, std::string_view file);
 // Forgets every parsed file; the next read parses again.
 void ClearProfileCache();
 
+// Holds the writes to one file in memory while it lives, then replaces the file once: a writer
+// of hundreds of keys pays one durable replacement instead of one a key. Reads of the file see
+// the held writes. Another batch of the same file inside this one adds nothing.
+class ProfileWriteBatch
+{
+  public:
+    explicit ProfileWriteBatch(std::string_view file);
+    ~ProfileWriteBatch();
+    ProfileWriteBatch(const ProfileWriteBatch&) = delete;
+    ProfileWriteBatch& operator=(const ProfileWriteBatch&) = delete;
+
+    // Writes the held changes now; false when the file could not be written. Later writes go
+    // to the file one by one.
+    bool Commit();
+
+  private:
+    std::string m_target;
+    bool m_written = true;
+};
+
 } // namespace trv

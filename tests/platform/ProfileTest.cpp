@@ -284,3 +284,32 @@ TEST_F(ProfileTest, ConcurrentWritersLoseNoKey)
 }
 
 } // namespace
+
+// A batch holds the writes to its file, shows them to readers and replaces the file once.
+TEST(ProfileWriteBatchTest, HoldsTheWritesUntilItEnds)
+{
+    trv::test::TempFolder folder;
+    const std::string file = folder.Write("batch.ini", "[A]\nkept=1\n");
+    const std::string other = folder.File("other.ini");
+    {
+        trv::ProfileWriteBatch batch(file);
+        ASSERT_TRUE(trv::WriteProfileString("A", "one", "1", file));
+        ASSERT_TRUE(trv::WriteProfileString("B", "two", "2", file));
+        ASSERT_TRUE(trv::WriteProfileString("A", "other", "3", other));
+        EXPECT_EQ(trv::GetProfileString("B", "two", "", file), "2");
+        EXPECT_EQ(trv::test::ReadFileBytes(file), "[A]\nkept=1\n");
+        EXPECT_EQ(trv::GetProfileString("A", "other", "", other), "3");
+        {
+            trv::ProfileWriteBatch inner(file);
+            ASSERT_TRUE(trv::WriteProfileString("A", "inner", "4", file));
+        }
+        EXPECT_EQ(trv::test::ReadFileBytes(file), "[A]\nkept=1\n");
+        EXPECT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(trv::test::ReadFileBytes(file), "[A]\nkept=1\none=1\ninner=4\n\n[B]\ntwo=2\n");
+    // A batch that wrote nothing writes nothing, not even a missing file.
+    {
+        trv::ProfileWriteBatch batch(folder.File("absent.ini"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.File("absent.ini")));
+}
