@@ -17,6 +17,7 @@
 #include "model/Resources.h"
 #include "model/WeekDay.h"
 #include "optimiser/EngineStart.h"
+#include "optimiser/RunNodes.h"
 #include "optimiser/SolutionSequence.h"
 #include "optimiser/TrevantorEngine.h"
 #include "params/FetchFieldRecord.h"
@@ -582,6 +583,8 @@ int CTrevantorDoc::LoadSolutionFiles(const std::string& requestedBase)
     }
     if (m_routing->IsStreetModelLoaded())
         m_routing->ReloadStreetModel(roadDatabase);
+    if (pEngine)
+        PrepareNodesAndDistances(*this, false);
     return result;
 }
 

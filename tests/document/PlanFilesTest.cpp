@@ -236,8 +236,9 @@ TEST_F(PlanFilesTest, AZipPlanReopensEqual)
         positions.push_back(static_cast<std::size_t>(found - names.begin()));
     }
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
-    if (fs::exists("/usr/bin/unzip"))
+    if (fs::exists("/usr/bin/unzip")) {
         EXPECT_EQ(std::system(("/usr/bin/unzip -tqq " + path).c_str()), 0);
+    }
     const std::vector<unsigned short> sequence = [&] {
         std::vector<unsigned short> items;
         CZipArchive archive;
