@@ -376,6 +376,18 @@ void CTrevantorDoc::SetPathName(const std::string& path)
     AddToRecentFileList(path);
 }
 
+void CTrevantorDoc::RegisterFileCommands()
+{
+    auto handle = [this](unsigned id, void (CTrevantorDoc::*command)()) {
+        SetCommandHandler(id, {[this, command](unsigned) { (this->*command)(); }, {}});
+    };
+    handle(57601, &CTrevantorDoc::OnFileOpen);
+    handle(57604, &CTrevantorDoc::OnFileSaveAs);
+    handle(32981, &CTrevantorDoc::OnFileSaveSch);
+    handle(33150, &CTrevantorDoc::OnBDOpen);
+    handle(32851, &CTrevantorDoc::OnSetdate);
+}
+
 void CTrevantorDoc::OnFileSave()
 {
     DOC_TRACE(2, "OnFileSave", "Se realizar la acción OnFileSave");

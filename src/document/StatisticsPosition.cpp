@@ -1,6 +1,7 @@
 #include "document/StatisticsPosition.h"
 
-#include <cstdio>
+#include "platform/DurableFile.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -61,20 +62,6 @@ std::optional<std::vector<unsigned char>> ReadStatisticsPositionFile(const std::
 bool WriteStatisticsPositionFile(const std::string& path, std::span<const unsigned char> state)
 {
     const std::vector<unsigned char> bytes = EncodeStatisticsPosition(state);
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error)
-        std::remove(temporary.c_str());
-    return !error;
+    return trv::WriteFileDurably(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }

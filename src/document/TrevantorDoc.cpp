@@ -108,6 +108,7 @@ CTrevantorDoc::CTrevantorDoc(DocumentViews* views)
     SetModifiedFlag(false);
     OpenCalculatedFields();
     RegisterRunCommands();
+    RegisterFileCommands();
 }
 
 CTrevantorDoc::~CTrevantorDoc()

@@ -301,6 +301,7 @@ class CTrevantorDoc : public QObject, public IRunContext
     // Run control's steps.
     friend int OptimiserThreadProc(CTrevantorDoc* document);
     void RegisterRunCommands();
+    void RegisterFileCommands();
     std::int64_t Now() const { return m_clock(); }
     void ReadBatchSimulated();
     void PrepareWindowsForPlay();

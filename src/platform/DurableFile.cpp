@@ -72,4 +72,28 @@ bool ReplaceFileDurably(const std::string& target,
     return true;
 }
 
+bool WriteFileDurably(const std::string& target, std::string_view bytes, std::string* reason)
+{
+    return ReplaceFileDurably(
+        target,
+        [bytes](const std::string& temporary) {
+            const int descriptor =
+                ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (descriptor < 0)
+                return false;
+            std::size_t written = 0;
+            while (written < bytes.size()) {
+                const ssize_t count =
+                    ::write(descriptor, bytes.data() + written, bytes.size() - written);
+                if (count < 0 && errno == EINTR)
+                    continue;
+                if (count <= 0)
+                    break;
+                written += static_cast<std::size_t>(count);
+            }
+            return ::close(descriptor) == 0 && written == bytes.size();
+        },
+        reason);
+}
+
 } // namespace trv

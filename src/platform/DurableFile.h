@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace trv {
 
@@ -14,5 +15,9 @@ namespace trv {
 bool ReplaceFileDurably(const std::string& target,
                         const std::function<bool(const std::string& temporary)>& write,
                         std::string* reason = nullptr);
+
+// ReplaceFileDurably with `bytes` as the new content.
+bool WriteFileDurably(const std::string& target, std::string_view bytes,
+                      std::string* reason = nullptr);
 
 } // namespace trv

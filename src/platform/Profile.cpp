@@ -328,28 +328,6 @@ bool EncodeForFile(const ProfileFile& file, std::string_view text, std::string& 
     return Utf8ToCp1252(text, encoded);
 }
 
-// Writes the bytes to a new file beside the target and renames it over the target.
-bool ReplaceFile(const std::string& path, const std::string& bytes)
-{
-    return ReplaceFileDurably(path, [&bytes](const std::string& temporary) {
-        const int descriptor =
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor < 0)
-            return false;
-        std::size_t written = 0;
-        while (written < bytes.size()) {
-            const ssize_t count =
-                ::write(descriptor, bytes.data() + written, bytes.size() - written);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0)
-                break;
-            written += static_cast<std::size_t>(count);
-        }
-        return ::close(descriptor) == 0 && written == bytes.size();
-    });
-}
-
 // The file a write goes to: the existing one whatever its letter case (through a symbolic
 // link to its target), else the path as given.
 std::string WriteTarget(std::string_view path)
@@ -400,7 +378,7 @@ template <typename Change> bool ModifyProfile(std::string_view path, Change chan
         pending->changed = true;
         return true;
     }
-    const bool written = ReplaceFile(target, bytes);
+    const bool written = WriteFileDurably(target, bytes);
     ForgetProfile(target);
     return written;
 }
@@ -753,7 +731,7 @@ bool ProfileWriteBatch::Commit()
         pendingFiles.erase(found);
         --pendingCount;
     }
-    m_written = !pending.changed || ReplaceFile(m_target, pending.bytes);
+    m_written = !pending.changed || WriteFileDurably(m_target, pending.bytes);
     ForgetProfile(m_target);
     m_target.clear();
     return m_written;

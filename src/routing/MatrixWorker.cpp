@@ -53,14 +53,6 @@ bool ReadWholeFile(const std::string& path, std::string& data, std::string& erro
 }
 
 // Replaced durably, so a reader sees the old file or the whole new one.
-bool WriteWholeFile(const std::string& path, const std::string& data)
-{
-    return trv::ReplaceFileDurably(path, [&data](const std::string& temporary) {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        return file.write(data.data(), static_cast<std::streamsize>(data.size())) && file.flush();
-    });
-}
-
 std::string Indexed(const std::string& folder, const char* prefix, int index)
 {
     return folder + prefix + std::to_string(index) + ".dat";
@@ -229,7 +221,7 @@ bool WriteMatrixInput(const std::string& path, const std::vector<TRoutingPoint>&
     }
     PutWord(data, static_cast<int32_t>(settings.size()));
     data += settings;
-    return WriteWholeFile(path, data);
+    return trv::WriteFileDurably(path, data);
 }
 
 bool ParseMatrixInput(const char* data, std::size_t size, std::vector<TRoutingPoint>& origins,
@@ -304,7 +296,7 @@ bool WriteMatrixOutput(const std::string& path, int rows, int columns,
         PutFloat(data, cell.km);
         PutFloat(data, cell.minutes);
     }
-    return WriteWholeFile(path, data);
+    return trv::WriteFileDurably(path, data);
 }
 
 bool ParseMatrixOutput(const char* data, std::size_t size, int rows, int columns,
@@ -356,7 +348,7 @@ bool WriteMatrixProgress(const std::string& path, int progress)
 {
     std::string data;
     PutWord(data, progress);
-    return WriteWholeFile(path, data);
+    return trv::WriteFileDurably(path, data);
 }
 
 int ReadMatrixProgress(const std::string& path)

@@ -75,8 +75,9 @@ TEST_F(DocumentTest, ACommandWithoutHandlerIsDisabledAndOnlyTraced)
         return ui;
     };
     const std::vector<TCommandUi> before = states();
-    // Only the run control's commands have handlers of the document's own.
-    const std::set<unsigned> runCommands{101, 32781, 32815, 33074, 33090};
+    // Only the run control's and the plan files' commands have handlers of the document's own.
+    const std::set<unsigned> runCommands{101,   32781, 32815, 33074, 33090,
+                                         57601, 57604, 32981, 33150, 32851};
     for (std::size_t entry = 0; entry < before.size(); ++entry) {
         if (runCommands.count(DocumentCommands()[entry].id) == 0) {
             EXPECT_EQ(before[entry], TCommandUi{}) << DocumentCommands()[entry].id;
