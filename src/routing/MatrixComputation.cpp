@@ -56,6 +56,12 @@ void TMatrixWorkerSettings::Read()
         1000 * std::max(1, trv::GetProfileInt(kWorkerSection, "TimePerMatrix", 5, file));
 }
 
+long long TMatrixWorkerSettings::StallMilliseconds(int workerCount, int restarts) const
+{
+    return static_cast<long long>(workerCount) *
+           (allowanceMilliseconds + static_cast<long long>(restarts) * restartStepMilliseconds);
+}
+
 std::string CRoutingMapAndGuide::MatrixWorkerPath() const
 {
     return m_MatrixWorkerPath.empty() ? trv::GetProgramFolder() + kMatrixWorkerProgram
@@ -440,7 +446,6 @@ void CRoutingMapAndGuide::CalcMatrixWatcherThread(std::vector<std::string> comma
     const std::string folder = GetTempFolder(1);
     const std::string program = MatrixWorkerPath();
     const std::size_t count = commandLines.size();
-    long long limit = m_WorkerSettings.allowanceMilliseconds;
     std::vector<int> progress(count, -1);
     std::vector<Clock::time_point> lastMove(count, Clock::now());
     std::vector<int> restarts(count, 0);
@@ -461,7 +466,8 @@ void CRoutingMapAndGuide::CalcMatrixWatcherThread(std::vector<std::string> comma
             if (ended)
                 process = 0; // reaped: its id may belong to another process from now on
             const bool stalled = Clock::now() - lastMove[worker] >
-                                 std::chrono::milliseconds(static_cast<long long>(count) * limit);
+                                 std::chrono::milliseconds(m_WorkerSettings.StallMilliseconds(
+                                     static_cast<int>(count), m_nWorkerRestarts));
             if (!ended && !stalled)
                 continue;
             if (restarts[worker] >= m_WorkerSettings.maximumRestarts) {
@@ -483,7 +489,6 @@ void CRoutingMapAndGuide::CalcMatrixWatcherThread(std::vector<std::string> comma
             ++m_nWorkerRestarts;
             progress[worker] = -1;
             lastMove[worker] = Clock::now();
-            limit += m_WorkerSettings.restartStepMilliseconds;
         }
         if (failed)
             break;

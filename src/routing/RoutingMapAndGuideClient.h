@@ -47,6 +47,9 @@ struct TMatrixWorkerSettings
     int maximumRestarts = 3;
 
     void Read();
+    // How long a worker may go without progress while `workerCount` run and `restarts` of any
+    // of them happened so far.
+    long long StallMilliseconds(int workerCount, int restarts) const;
 };
 
 // The routing provider over a road routing engine. Without road data it is not ready and callers

@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -264,6 +263,13 @@ class MatrixComputationTest : public ::testing::Test
                                 "printf '\\145\\000\\000\\000' > \"$FOLDER/Prog_$2.dat\"");
     }
 
+    // The process ids a stub noted, one a line.
+    static std::vector<int> NotedProcessIds(const std::string& file)
+    {
+        std::ifstream ids(file);
+        return {std::istream_iterator<int>(ids), std::istream_iterator<int>()};
+    }
+
     static TMatrixWorkerSettings Quick(int workers)
     {
         TMatrixWorkerSettings settings;
@@ -447,6 +453,17 @@ TEST_F(MatrixComputationTest, WrongWorkerOutputFailsToTheStraightLine)
     EXPECT_FALSE(WorkerFilesLeft());
 }
 
+TEST(MatrixWorkerTest, EveryRestartLengthensTheAllowanceOfEveryWorker)
+{
+    TMatrixWorkerSettings settings;
+    settings.allowanceMilliseconds = 200;
+    settings.restartStepMilliseconds = 100;
+    EXPECT_EQ(settings.StallMilliseconds(1, 0), 200);
+    EXPECT_EQ(settings.StallMilliseconds(1, 3), 500);
+    EXPECT_EQ(settings.StallMilliseconds(3, 0), 600);
+    EXPECT_EQ(settings.StallMilliseconds(3, 2), 1200);
+}
+
 TEST_F(MatrixComputationTest, WorkersThatNeverFinishAreRestartedThenGivenUp)
 {
     struct Case
@@ -460,20 +477,23 @@ TEST_F(MatrixComputationTest, WorkersThatNeverFinishAreRestartedThenGivenUp)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
+        // Each start of the worker notes its process id first.
+        const std::string started = scripts.File(std::string("started_") + test.name);
         FakeMatrixProvider fake;
-        fake.provider->SetMatrixWorkerPath(Stub(test.name, test.body));
+        fake.provider->SetMatrixWorkerPath(
+            Stub(test.name, "echo $$ >> '" + started + "'\n" + test.body));
         fake.provider->SetMatrixWorkerSettings(Quick(1));
         const std::vector<int> nodes = Nodes({{2.0, 41.0}, {2.1, 41.0}});
         CDistancesArray matrix;
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(fake.provider->CalculateMatrix(1, nodes, matrix, date, 0, 0));
-        const auto elapsed = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(fake.provider->WorkerRestarts(), 3);
+        const std::vector<int> workers = NotedProcessIds(started);
+        // A restarted or given-up worker is ended, never left running.
+        EXPECT_FALSE(workers.empty());
+        for (const int worker : workers)
+            EXPECT_NE(::kill(worker, 0), 0) << "worker " << worker << " still runs";
         EXPECT_EQ(matrix.GetStraightLineFlag(), 1);
         EXPECT_FALSE(WorkerFilesLeft());
-        if (std::string(test.name) == "silent") { // 200 ms, then 100 ms more per restart
-            EXPECT_GE(elapsed, std::chrono::milliseconds(200 + 300 + 400 + 500));
-        }
         ResetRoutingContext();
     }
 }
@@ -488,10 +508,7 @@ TEST_F(MatrixComputationTest, CancelEndsEveryWorkerAndProgressStaysOnTheMainThre
     TMatrixWorkerSettings settings = Quick(3);
     settings.allowanceMilliseconds = 60000;
     fake.provider->SetMatrixWorkerSettings(settings);
-    const auto workers = [&] {
-        std::ifstream ids(started);
-        return std::vector<int>{std::istream_iterator<int>(ids), std::istream_iterator<int>()};
-    };
+    const auto workers = [&] { return NotedProcessIds(started); };
     progress.cancelAfterFirstOnce = [&] { return workers().size() == 3; };
     const std::vector<int> nodes = Nodes({{2.0, 41.0}, {2.1, 41.0}, {2.2, 41.0}});
     CDistancesArray matrix;
