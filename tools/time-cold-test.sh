@@ -4,14 +4,16 @@
 # minutes for the build and for the tests, the CPU time, the build steps and the build folder's
 # size. Run on a quiet machine; prefix with `taskset -c 0,1` for the two-core figure.
 #
-#   tools/time-cold-test.sh [commit] [scratch folder]     (the clone is removed afterwards
-#                                                          unless KEEP=1)
+#   tools/time-cold-test.sh [commit] [scratch folder]
+#
+# The clone is removed afterwards unless KEEP=1; JOBS sets the build's parallel jobs (default
+# the cores this process may use).
 set -euo pipefail
 
 repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
 commit=${1:-HEAD}
 scratch=${2:-$(mktemp -d "${TMPDIR:-/tmp}/trv-cold.XXXXXX")}
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 git clone -q --no-checkout "$repo" "$scratch/src"
 git -C "$scratch/src" checkout -q "$(git -C "$repo" rev-parse "$commit")"
