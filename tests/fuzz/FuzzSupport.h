@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -47,6 +48,26 @@ inline const std::filesystem::path& Folder()
         return std::filesystem::path(pattern);
     }();
     return folder;
+}
+
+// Every path under the folder but those inside `skipped`: what a target compares before and
+// after, to see that a parser wrote nowhere else.
+inline std::set<std::string> Listing(const std::filesystem::path& folder,
+                                     const std::filesystem::path& skipped = {})
+{
+    std::set<std::string> paths;
+    std::error_code error;
+    for (auto entry = std::filesystem::recursive_directory_iterator(folder, error);
+         entry != std::filesystem::recursive_directory_iterator(); entry.increment(error)) {
+        if (error)
+            break;
+        if (!skipped.empty() && entry->path() == skipped) {
+            entry.disable_recursion_pending();
+            continue;
+        }
+        paths.insert(entry->path().string());
+    }
+    return paths;
 }
 
 // Writes the bytes to a file of the folder and gives its path.

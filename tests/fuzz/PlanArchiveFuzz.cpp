@@ -20,19 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t kMostEntryBytes = 8 << 20;
 
-std::set<std::string> Listing(const fs::path& folder)
-{
-    std::set<std::string> paths;
-    std::error_code error;
-    for (auto entry = fs::recursive_directory_iterator(folder, error);
-         entry != fs::recursive_directory_iterator(); entry.increment(error)) {
-        if (error)
-            break;
-        paths.insert(entry->path().string());
-    }
-    return paths;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -42,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::error_code ignored;
     fs::remove_all(trv::fuzz::Folder() / "open", ignored);
     fs::create_directories(target);
-    const std::set<std::string> before = Listing(trv::fuzz::Folder());
+    const std::set<std::string> before = trv::fuzz::Listing(trv::fuzz::Folder());
 
     std::string reason;
     const bool extracted = ExtractPlanArchive(path, target.string() + "/", reason, kMostEntryBytes);
@@ -67,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ParseSchedulingDateText(trv::fuzz::AsText(data, std::min<std::size_t>(size, 8)), date))
         TRV_FUZZ_CHECK(PlanDateText(date) == trv::fuzz::AsText(data, 8));
     // Only the fresh folder gained files.
-    for (const std::string& listed : Listing(trv::fuzz::Folder()))
+    for (const std::string& listed : trv::fuzz::Listing(trv::fuzz::Folder()))
         TRV_FUZZ_CHECK(before.count(listed) || listed.rfind(target.string(), 0) == 0);
     return 0;
 }

@@ -15,24 +15,6 @@ namespace fs = std::filesystem;
 constexpr int kMaxEntries = 64;
 constexpr std::size_t kMaxEntryBytes = 8 << 20;
 
-// Every path under the folder but those inside `skipped`.
-std::set<std::string> Listing(const fs::path& folder, const fs::path& skipped)
-{
-    std::set<std::string> paths;
-    std::error_code error;
-    for (auto entry = fs::recursive_directory_iterator(folder, error);
-         entry != fs::recursive_directory_iterator(); entry.increment(error)) {
-        if (error)
-            break;
-        if (entry->path() == skipped) {
-            entry.disable_recursion_pending();
-            continue;
-        }
-        paths.insert(entry->path().string());
-    }
-    return paths;
-}
-
 void ReadThrough(CZipArchive& archive, int index, std::vector<char>& buffer)
 {
     if (!archive.OpenEntry(index))
@@ -54,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::error_code ignored;
     fs::remove_all(trv::fuzz::Folder() / "deep", ignored);
     fs::create_directories(target);
-    const std::set<std::string> before = Listing(trv::fuzz::Folder(), target);
+    const std::set<std::string> before = trv::fuzz::Listing(trv::fuzz::Folder(), target);
 
     std::vector<char> buffer(65536);
     CZipArchive archive;
@@ -84,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Only the fresh folder changed.
-    TRV_FUZZ_CHECK(Listing(trv::fuzz::Folder(), target) == before);
+    TRV_FUZZ_CHECK(trv::fuzz::Listing(trv::fuzz::Folder(), target) == before);
     for (const auto& entry : fs::recursive_directory_iterator(target, ignored))
         TRV_FUZZ_CHECK(!entry.is_symlink());
     return 0;
