@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 class CDlgSetDate;
 class CDlgStatistics;
@@ -25,6 +26,16 @@ struct TWindowRect
 
     bool IsEmpty() const { return right <= left || bottom <= top; }
     bool operator==(const TWindowRect&) const = default;
+};
+
+// The status bar's totals of the incumbent, as shown.
+struct TStatusTotals
+{
+    std::string totalCost = "0.00";
+    std::string totalKm = "0";
+    std::string totalLateTime = "00:00:00";
+    std::string extraWorkingTime = "00:00:00";
+    bool operator==(const TStatusTotals&) const = default;
 };
 
 // What running a plan and its refresh pass ask of the windows. Every call has the headless
@@ -64,6 +75,9 @@ class DocumentRunViews
     // The ribbon's category of a run, shown while an engine exists.
     virtual void ShowRunCategory(bool /*show*/) {}
     virtual void ResetStatusProgress() {}
+    virtual void ShowStatusTotals(const TStatusTotals& /*totals*/) {}
+    // A command posted to the main window (57602 closes the program).
+    virtual void PostMainWindowCommand(unsigned /*id*/) {}
     // The statistics window; none without windows.
     virtual CDlgStatistics* StatisticsDialog() { return nullptr; }
     // The date choice; none for the headless one.

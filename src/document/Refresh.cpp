@@ -1,9 +1,11 @@
 #include "KLV/CriticalSection.h"
 #include "KLV/Trace.h"
 #include "KLV/Utils.h"
+#include "document/DocumentLocks.h"
 #include "document/DocumentViews.h"
 #include "document/StatisticsDialog.h"
 #include "document/TrevantorDoc.h"
+#include "document/WebExport.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
 #include "model/StopPoint.h"
@@ -20,35 +22,6 @@
 #define REFRESH_TRACE(level, method, ...) TRV_TRACE(level, "CTrevantorDoc::" method, __VA_ARGS__)
 
 namespace {
-
-// Runs `undo` when the scope is left, also by an exception.
-template <class Undo> class CScopeExit
-{
-  public:
-    explicit CScopeExit(Undo undo) : m_undo(std::move(undo)) {}
-    ~CScopeExit() { m_undo(); }
-    CScopeExit(const CScopeExit&) = delete;
-    CScopeExit& operator=(const CScopeExit&) = delete;
-
-  private:
-    Undo m_undo;
-};
-
-// The step lock for one change of the plan by the document.
-class CStepLock
-{
-  public:
-    explicit CStepLock(const char* name) : m_name(name)
-    {
-        trv::GetStepCriticalSection().EnterStepFunc(trv::GetCurrentStepEngine(), name);
-    }
-    ~CStepLock() { trv::GetStepCriticalSection().LeaveStepFunc(m_name); }
-    CStepLock(const CStepLock&) = delete;
-    CStepLock& operator=(const CStepLock&) = delete;
-
-  private:
-    const char* m_name;
-};
 
 struct TGridBit
 {
@@ -300,14 +273,8 @@ void CTrevantorDoc::CalculaYPintaTracking()
         return;
     bCalculatingTracking = 1;
     const CScopeExit done([this] { bCalculatingTracking = 0; });
-    std::unique_ptr<TGen> copy;
-    {
-        const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
-        TGen* incumbent = engine->Incumbente("CTrevantorDoc::CalculaYPintaTracking", false, true);
-        copy.reset(engine->GetCurrentPopulation()->NuevoGen(incumbent->NuevaEstructura()));
-        copy->Copia(*incumbent);
-    }
-    copy->EvaluateCost(0);
+    const std::unique_ptr<TGen> copy =
+        EvaluatedIncumbentCopy(*engine, "CTrevantorDoc::CalculaYPintaTracking");
     if (!m_views)
         return;
     // The engine keeps no current time of its own yet: every vehicle is placed unset.

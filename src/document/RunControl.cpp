@@ -7,6 +7,7 @@
 #include "document/StatisticsDialog.h"
 #include "document/StatisticsPosition.h"
 #include "document/TrevantorDoc.h"
+#include "document/WebExport.h"
 #include "model/HourSpeeds.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
@@ -577,26 +578,6 @@ bool CTrevantorDoc::SaveData(int mode)
 void CTrevantorDoc::OnCloseDocument()
 {
     RUN_TRACE(2, "OnCloseDocument", "OnCloseDocument sin cierre del plan");
-}
-
-void CTrevantorDoc::SetAllTimers()
-{
-    RUN_TRACE(2, "SetAllTimers", "Entro en el SetAllTimers");
-}
-
-void CTrevantorDoc::KillAllTimers()
-{
-    RUN_TRACE(2, "KillAllTimers", "Entro en el KillAllTimers");
-}
-
-void CTrevantorDoc::SetTimer(unsigned id, int milliseconds)
-{
-    RUN_TRACE(2, "SetTimer", "SetTimer(%u, %d) sin temporizadores", id, milliseconds);
-}
-
-void CTrevantorDoc::KillTimer(unsigned id)
-{
-    RUN_TRACE(2, "KillTimer", "KillTimer(%u) sin temporizadores", id);
 }
 
 void CTrevantorDoc::UpdateEngineData(bool rebuild, int mode, int revalue)

@@ -9,6 +9,8 @@
 #include "KLV/Translate.h"
 #include "document/DocumentViews.h"
 #include "document/QueuedDispatcher.h"
+#include "document/TimerService.h"
+#include "document/WebExport.h"
 #include "model/FleetNavigation.h"
 #include "model/HourSpeeds.h"
 #include "model/ModelContext.h"
@@ -90,8 +92,10 @@ CTrevantorDoc::CTrevantorDoc(DocumentViews* views)
       m_navigation(std::make_unique<CModelNavigation>()),
       m_routing(std::make_unique<CRoutingMapAndGuide>()), m_handlers(DocumentCommands().size()),
       m_threadCount(ProcessorCount()), m_clock(SystemSeconds),
-      m_alive(std::make_shared<CTrevantorDoc*>(this))
+      m_alive(std::make_shared<CTrevantorDoc*>(this)),
+      m_reports(std::make_unique<CNullReportOutputs>())
 {
+    SetTimerService(std::make_unique<CQtTimerService>());
     m_installations.Add([previous = trv::InstallDispatcher(m_dispatcher.get())] {
         trv::InstallDispatcher(previous);
     });
@@ -491,7 +495,7 @@ void CTrevantorDoc::ClearPendingRoutes()
 
 void CTrevantorDoc::PauseTimers(bool pause)
 {
-    DOC_TRACE(2, "PauseAllTimers", "PauseAllTimers(%d) sin temporizadores", pause ? 1 : 0);
+    PauseAllTimers(pause);
 }
 
 CRouting* CTrevantorDoc::RoutingProvider()

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,7 +27,10 @@ class CModelNavigation;
 class CQueuedDispatcher;
 class CRoutingMapAndGuide;
 class CTrevantorEngine;
+class CWebExportThread;
 class DocumentViews;
+class ReportOutputs;
+class TimerService;
 
 // A node of the incumbent that still lacks real distances: five 32-bit words.
 struct TDistanceNodeRecord
@@ -171,7 +175,33 @@ class CTrevantorDoc : public QObject, public IRunContext
         WizardOrdersStep = ordersStep;
     }
 
+    // ---- Timers and the web export (DocumentTimers.cpp) ----------------------------------------
+    // The timers' service; tests install a manual one. Ticks reach OnTimer.
+    void SetTimerService(std::unique_ptr<TimerService> timers);
+    TimerService& Timers() const { return *m_timers; }
+    void SetReportOutputs(std::unique_ptr<ReportOutputs> reports);
+    ReportOutputs& Reports() const { return *m_reports; }
+    // One tick: deferred while long work holds the timers or the web export runs, else its work.
+    void OnTimer(unsigned id);
+    // Long work defers the timers in pairs: TRUE adds one, FALSE takes one away.
+    void PauseAllTimers(bool pause);
+    bool NoImprovementLimitReached() const;
+    // The status pass as soon as the loop is idle, with the views redrawn.
+    void RefreshSoon();
+    bool IsWebExportRunning() const;
+    float GetSaturationLastCost() const { return SaturationLastCost; }
+    float GetSaturationChangePercent() const { return SaturationChangePercent; }
+    void SetRunningTimeLimit(int minutes) { RunningTimeLimit = minutes; }
+    void SetSecondsGap(int seconds) { SecondsGap = seconds; }
+    void SetBatchSaveName(const std::string& name) { BatchSaveName = name; }
+    void SetPendingOrders(const std::vector<int>& orders);
+
     // ---- Operations of later work, traced until it lands ----------------------------------
+    virtual void Goteo();
+    virtual void GenerateBackupCopy();
+    virtual void ProcessRealTimeConfirmations();
+    virtual void RunFleetServiceCommand();
+    virtual void OnFileSaveAs();
     virtual bool SaveData(int mode);
     virtual void OnCloseDocument();
     virtual void SetAllTimers();
@@ -318,6 +348,24 @@ class CTrevantorDoc : public QObject, public IRunContext
     void RefreshViews(CTrevantorEngine& engine);
     void StartRealDistancesForNewNodes();
 
+    // The timers' work.
+    void RunTimerWork(unsigned id);
+    void DeferTimer(unsigned id, int milliseconds);
+    void RestoreDeferredPeriod(unsigned id);
+    void ArmSaturationTimer();
+    void OnDripTimer();
+    void OnBackupTimer();
+    void OnStatusTimer();
+    void ShowStatusTotals();
+    void OnSaturationTimer();
+    void OnNoImprovementTimer();
+    void OnPullOrdersTimer();
+    void OnWebExportTimer();
+    void OnFleetPollTimer();
+    void OnRealTimeClockTimer();
+    void OnRunningTimeStartTimer();
+    void OnRunningTimeLimitTimer();
+
     // ---- Members, in the order the run's operations read them ---------------------------------
     CSimpleList<TDistanceNodeRecord> PendingDistanceNodes;
     std::string BatchSaveName;
@@ -325,8 +373,10 @@ class CTrevantorDoc : public QObject, public IRunContext
     int bCalculatingDistances = 0;
     int bCalculatingTracking = 0;
     int bDistancesComplete = 1;
-    std::unique_ptr<std::thread> pWebThread;
+    std::unique_ptr<CWebExportThread> pWebThread;
     int iHayUnTimerCorriendo = 0;
+    float SaturationChangePercent = 0;
+    float SaturationLastCost = -1;
     std::unique_ptr<CLocatorMapGuide> pLocator;
     int bOneByOne = 0;
     CSmartIntArray PendingOrders;
@@ -407,6 +457,13 @@ class CTrevantorDoc : public QObject, public IRunContext
     std::vector<float> m_incumbentCosts;
     int m_newDocumentState = 1;
     bool m_routingPagesMade = false;
+
+    // ---- The timers' own wiring --------------------------------------------------------------
+    std::unique_ptr<TimerService> m_timers;
+    std::unique_ptr<ReportOutputs> m_reports;
+    // Deferred timers' own periods, given back when their tick runs.
+    std::map<unsigned, int> m_deferredPeriods;
+    bool m_realTimeNoticePending = true;
 };
 
 // The optimiser's worker: runs the engine's loop until the run stops, then destroys the engine.

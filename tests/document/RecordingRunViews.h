@@ -105,6 +105,9 @@ class RecordingRunViews : public RecordingDocumentViews
         return RecordingDocumentViews::ConfirmWarnings(titleKey, heading, lines);
     }
 
+    void ShowStatusTotals(const TStatusTotals& totals) override { statusTotals.push_back(totals); }
+    void PostMainWindowCommand(unsigned id) override { postedCommands.push_back(id); }
+
     struct GridCall
     {
         TGridKind grid;
@@ -124,6 +127,8 @@ class RecordingRunViews : public RecordingDocumentViews
     int wizardStep = -1;
     std::vector<GridCall> gridCalls;
     std::function<void()> onWarnings;
+    std::vector<TStatusTotals> statusTotals;
+    std::vector<unsigned> postedCommands;
 };
 
 // The plan document with the operations of later work recorded.
@@ -141,8 +146,19 @@ class RecordingRunDocument : public CTrevantorDoc
         return true;
     }
     void OnCloseDocument() override { later.push_back("OnCloseDocument"); }
-    void SetAllTimers() override { later.push_back("SetAllTimers"); }
-    void KillAllTimers() override { later.push_back("KillAllTimers"); }
+    void SetAllTimers() override
+    {
+        later.push_back("SetAllTimers");
+        CTrevantorDoc::SetAllTimers();
+    }
+    void KillAllTimers() override
+    {
+        later.push_back("KillAllTimers");
+        CTrevantorDoc::KillAllTimers();
+    }
+    void Goteo() override { later.push_back("Goteo"); }
+    void GenerateBackupCopy() override { later.push_back("GenerateBackupCopy"); }
+    void OnFileSaveAs() override { later.push_back("OnFileSaveAs"); }
     void UpdateEngineData(bool rebuild, int mode, int revalue) override
     {
         later.push_back("UpdateEngineData(" + std::to_string(rebuild) + "," + std::to_string(mode) +

@@ -6,6 +6,7 @@
 #include "DocumentFixture.h"
 #include "RecordingRunViews.h"
 #include "RunFixture.h"
+#include "document/TimerService.h"
 #include "platform/Dispatcher.h"
 
 #include <chrono>
@@ -32,6 +33,9 @@ class RunDocumentTest : public DocumentTest
         UserParameters().EuclideanInEffect = 1;
         auto document = std::make_unique<RecordingRunDocument>(&views);
         document->SetClock([this] { return now; });
+        auto manual = std::make_unique<CManualTimerService>();
+        timers = manual.get();
+        document->SetTimerService(std::move(manual));
         return document;
     }
 
@@ -80,4 +84,6 @@ class RunDocumentTest : public DocumentTest
     CRunFixture plan;
     RecordingRunViews views;
     std::int64_t now = 1000;
+    // The open document's timers, fired by the test.
+    CManualTimerService* timers = nullptr;
 };

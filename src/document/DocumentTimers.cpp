@@ -1,0 +1,574 @@
+#include "KLV/AppGlobals.h"
+#include "KLV/Trace.h"
+#include "KLV/Translate.h"
+#include "document/DocumentLocks.h"
+#include "document/DocumentViews.h"
+#include "document/SaturationIndex.h"
+#include "document/TimerService.h"
+#include "document/TrevantorDoc.h"
+#include "document/WebExport.h"
+#include "optimiser/CostTotals.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/PlanState.h"
+#include "optimiser/TrevantorEngine.h"
+#include "optimiser/TrevantorGen.h"
+#include "params/ParameterFiles.h"
+#include "params/ParameterTimers.h"
+#include "params/Parameters.h"
+#include "platform/OleDate.h"
+#include "platform/Path.h"
+#include "platform/Profile.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Text.h"
+#include "platform/UserPrompt.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <set>
+#include <string>
+
+#define TIMER_TRACE(level, method, ...) TRV_TRACE(level, "CTrevantorDoc::" method, __VA_ARGS__)
+
+namespace {
+
+constexpr unsigned kDripTimer = 543;
+constexpr unsigned kBackupTimer = 175;
+constexpr unsigned kStatusTimer = 134;
+constexpr unsigned kSaturationTimer = 178;
+constexpr unsigned kRunningTimeStartTimer = 116;
+constexpr unsigned kRunningTimeLimitTimer = 115;
+constexpr unsigned kRunningTimeGapTimer = 117;
+
+constexpr int kDripPeriodMs = 100;
+constexpr int kStatusPeriodMs = 5000;
+constexpr int kBusyRetryMs = 100;
+constexpr int kWebExportRetryMs = 10000;
+constexpr int kWebExportWaitMs = 1000;
+constexpr int kMinuteMs = 60000;
+constexpr int kDefaultBackupSeconds = 300;
+constexpr int kSettledAfterSeconds = 60;
+constexpr unsigned kImportOrdersAppendCommand = 33041;
+constexpr unsigned kImportResourcesAppendCommand = 33131;
+constexpr unsigned kCloseCommand = 57602;
+
+int MinutesToMs(int minutes)
+{
+    return static_cast<int>(static_cast<long long>(minutes) * kMinuteMs);
+}
+
+// Work of later issues says once that it is not there yet.
+void TraceLaterWorkOnce(const char* operation)
+{
+    static std::mutex lock;
+    static std::set<std::string> traced;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (traced.insert(operation).second)
+        TIMER_TRACE(2, "OnTimer", "%s sin implementar todavía", operation);
+}
+
+// "BackupTime" seconds of the configuration file; -1 never.
+int BackupSeconds()
+{
+    return trv::GetProfileInt("Enviroment options", "BackupTime", kDefaultBackupSeconds,
+                              ConfigurationFile());
+}
+
+// The company's saturation-index file: "<alias>_IS.ini" in its configuration folder.
+std::string SaturationIndexFile()
+{
+    const std::string alias = trv::GetCompanyAlias();
+    return trv::ResolvePathCase(trv::GetProgramFolder() + alias + "/Configuration/" + alias +
+                                "_IS.ini");
+}
+
+// [Timer] "Timer" of the saturation-index file in minutes; -1 (also for a missing file) never.
+int SaturationMinutes()
+{
+    return trv::GetProfileInt("Timer", "Timer", -1, SaturationIndexFile());
+}
+
+float SaturationPercent()
+{
+    double percent = 0;
+    const std::string text =
+        trv::GetProfileString("Timer", "Percent Cambios", "0", SaturationIndexFile());
+    if (!trv::TryParseDouble(text, percent))
+        percent = 0;
+    return static_cast<float>(percent);
+}
+
+std::string ClockText(int minutes)
+{
+    char text[32];
+    const long long seconds = static_cast<long long>(minutes) * 60;
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    return text;
+}
+
+TStatusTotals StatusTotalsOf(const TGen& copy)
+{
+    const TCostTotals& totals = static_cast<const CTrevantorGen&>(copy).Workspace().costTotals;
+    TStatusTotals shown;
+    shown.totalCost = trv::FormatDouble(WeighCostTotals(totals, UserParameters()).Value(), 2);
+    shown.totalKm = trv::FormatDouble(totals.Float(COST_KM), 0);
+    shown.totalLateTime = ClockText(totals.Int(COST_MINUTES_OUT_OF_WINDOWS));
+    shown.extraWorkingTime = ClockText(totals.Int(COST_EXTRA_WORKING_MINUTES));
+    return shown;
+}
+
+// The local date and time of `seconds` since 1970.
+std::tm LocalTime(std::int64_t seconds)
+{
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&time, &local);
+    return local;
+}
+
+} // namespace
+
+// ---- The service and the outputs ----------------------------------------------------------------
+
+void CTrevantorDoc::SetTimerService(std::unique_ptr<TimerService> timers)
+{
+    m_timers = std::move(timers);
+    m_timers->SetHandler([this](unsigned id) { OnTimer(id); });
+}
+
+void CTrevantorDoc::SetReportOutputs(std::unique_ptr<ReportOutputs> reports)
+{
+    m_reports = std::move(reports);
+}
+
+void CTrevantorDoc::SetTimer(unsigned id, int milliseconds)
+{
+    m_timers->SetTimer(id, milliseconds);
+}
+
+void CTrevantorDoc::KillTimer(unsigned id)
+{
+    m_timers->KillTimer(id);
+}
+
+void CTrevantorDoc::SetPendingOrders(const std::vector<int>& orders)
+{
+    PendingOrders.SetSize(0);
+    for (const int order : orders)
+        PendingOrders.Add(order);
+}
+
+// ---- Arming -------------------------------------------------------------------------------------
+
+void CTrevantorDoc::SetAllTimers()
+{
+    TIMER_TRACE(2, "SetAllTimers", "Entro en el SetAllTimers");
+    if (PendingOrders.GetSize() > 0)
+        SetTimer(kDripTimer, kDripPeriodMs);
+    if (const int backup = BackupSeconds(); backup > 0)
+        SetTimer(kBackupTimer, backup * 1000);
+    SetTimer(kStatusTimer, kStatusPeriodMs);
+    ArmSaturationTimer();
+    for (const TParameterTimer& timer : GetParameterTimers(UserParameters()))
+        SetTimer(static_cast<unsigned>(timer.id), timer.periodMs);
+}
+
+// A "Timer" below 1 minute would fire without pause: only whole minutes arm it.
+void CTrevantorDoc::ArmSaturationTimer()
+{
+    const int minutes = SaturationMinutes();
+    SaturationChangePercent = SaturationPercent();
+    SaturationLastCost = SaturationChangePercent > 0 && minutes > 0 ? 0.0f : -1.0f;
+    if (minutes > 0)
+        SetTimer(kSaturationTimer, MinutesToMs(minutes));
+}
+
+void CTrevantorDoc::KillAllTimers()
+{
+    TIMER_TRACE(2, "KillAllTimers", "Entro en el KillAllTimers");
+    for (const unsigned id :
+         {kBackupTimer, unsigned(kTimerPullOrders), kStatusTimer, unsigned(kTimerRealTimeDate),
+          kSaturationTimer, unsigned(kTimerWebExport), unsigned(kTimerFleetServicePoll),
+          unsigned(kTimerNoImprovementStop), kDripTimer})
+        KillTimer(id);
+    m_deferredPeriods.clear();
+}
+
+// An unpaired FALSE would leave the counter below zero and every timer deferred for ever.
+void CTrevantorDoc::PauseAllTimers(bool pause)
+{
+    const int before = iHayUnTimerCorriendo;
+    if (pause) {
+        ++iHayUnTimerCorriendo;
+        TIMER_TRACE(2, "PauseAllTimers",
+                    "PauseAllTimers: Voy a PONER LA PAUSA a los TIMERS. iHayUnTimerCorriendo Valor "
+                    "inicial: %d, Valor final:%d",
+                    before, iHayUnTimerCorriendo);
+        return;
+    }
+    if (iHayUnTimerCorriendo == 0) {
+        TIMER_TRACE(1, "PauseAllTimers", "PauseAllTimers(FALSE) sin una pausa que quitar");
+        return;
+    }
+    --iHayUnTimerCorriendo;
+    TIMER_TRACE(2, "PauseAllTimers",
+                "PauseAllTimers: Voy a QUITAR LA PAUSA a los TIMERS. iHayUnTimerCorriendo Valor "
+                "inicial: %d, Valor final:%d",
+                before, iHayUnTimerCorriendo);
+}
+
+void CTrevantorDoc::RefreshSoon()
+{
+    KillTimer(kStatusTimer);
+    bRefreshPending = 1;
+    SetTimer(kStatusTimer, 1);
+}
+
+bool CTrevantorDoc::NoImprovementLimitReached() const
+{
+    const int limit = UserParameters().MaxNoChangesTime;
+    if (pEngine.load() == nullptr || limit == -1)
+        return false;
+    return static_cast<std::int32_t>(RunSeconds - LastChangeRunSeconds) > limit;
+}
+
+bool CTrevantorDoc::IsWebExportRunning() const
+{
+    return pWebThread && !pWebThread->WaitFor(std::chrono::milliseconds(0));
+}
+
+// ---- Dispatch -----------------------------------------------------------------------------------
+
+void CTrevantorDoc::OnTimer(unsigned id)
+{
+    if (iHayUnTimerCorriendo != 0) {
+        DeferTimer(id, kBusyRetryMs);
+        return;
+    }
+    if (pWebThread && !pWebThread->WaitFor(std::chrono::milliseconds(kWebExportWaitMs))) {
+        TIMER_TRACE(2, "OnTimer",
+                    "No se ha ejecutado LoadOrders porque estabamos exportando a la web");
+        DeferTimer(id, kWebExportRetryMs);
+        return;
+    }
+    RestoreDeferredPeriod(id);
+    ++iHayUnTimerCorriendo;
+    const CScopeExit done([this] { --iHayUnTimerCorriendo; });
+    RunTimerWork(id);
+}
+
+// The timer fires again after `milliseconds`; its own period comes back with the tick that runs,
+// so a timer that never re-arms itself does not go on at the retry's pace.
+void CTrevantorDoc::DeferTimer(unsigned id, int milliseconds)
+{
+    const std::map<unsigned, int> armed = m_timers->ArmedTimers();
+    const auto found = armed.find(id);
+    if (found != armed.end() && !m_deferredPeriods.contains(id))
+        m_deferredPeriods[id] = found->second;
+    KillTimer(id);
+    SetTimer(id, milliseconds);
+}
+
+void CTrevantorDoc::RestoreDeferredPeriod(unsigned id)
+{
+    const auto found = m_deferredPeriods.find(id);
+    if (found == m_deferredPeriods.end())
+        return;
+    SetTimer(id, found->second);
+    m_deferredPeriods.erase(found);
+}
+
+void CTrevantorDoc::RunTimerWork(unsigned id)
+{
+    switch (id) {
+    case kDripTimer:
+        return OnDripTimer();
+    case kBackupTimer:
+        return OnBackupTimer();
+    case kStatusTimer:
+        return OnStatusTimer();
+    case kSaturationTimer:
+        return OnSaturationTimer();
+    case kTimerNoImprovementStop:
+        return OnNoImprovementTimer();
+    case kTimerPullOrders:
+        return OnPullOrdersTimer();
+    case kTimerWebExport:
+        return OnWebExportTimer();
+    case kTimerFleetServicePoll:
+        return OnFleetPollTimer();
+    case kTimerRealTimeDate:
+        return OnRealTimeClockTimer();
+    case kRunningTimeStartTimer:
+        return OnRunningTimeStartTimer();
+    case kRunningTimeLimitTimer:
+        return OnRunningTimeLimitTimer();
+    case kRunningTimeGapTimer:
+        return;
+    default:
+        TIMER_TRACE(1, "OnTimer", "Temporizador %u desconocido", id);
+    }
+}
+
+// ---- The timers' work ---------------------------------------------------------------------------
+
+void CTrevantorDoc::OnDripTimer()
+{
+    if (PendingOrders.GetSize() == 0) {
+        KillTimer(kDripTimer);
+        return;
+    }
+    Goteo();
+}
+
+void CTrevantorDoc::OnBackupTimer()
+{
+    KillTimer(kBackupTimer);
+    if (pEngine.load() != nullptr) {
+        TIMER_TRACE(2, "OnTimer", "TIMER. Copia de seguridad");
+        GenerateBackupCopy();
+    }
+    if (const int backup = BackupSeconds(); backup > 0)
+        SetTimer(kBackupTimer, backup * 1000);
+}
+
+void CTrevantorDoc::OnStatusTimer()
+{
+    KillTimer(kStatusTimer);
+    if (pEngine.load() != nullptr) {
+        CheckValue();
+        UpdateRunSeconds();
+    }
+    OnRefreshCustomize();
+    ShowStatusTotals();
+    SetTimer(kStatusTimer, kStatusPeriodMs);
+}
+
+void CTrevantorDoc::ShowStatusTotals()
+{
+    if (!m_views)
+        return;
+    CTrevantorEngine* engine = pEngine.load();
+    if (engine == nullptr || bEngineRebuilding) {
+        m_views->ShowStatusTotals(TStatusTotals());
+        return;
+    }
+    const std::unique_ptr<TGen> copy = EvaluatedIncumbentCopy(*engine, "CMainFrame::OnTimer");
+    m_views->ShowStatusTotals(StatusTotalsOf(*copy));
+}
+
+void CTrevantorDoc::OnNoImprovementTimer()
+{
+    // The clock and the best cost as of now, whichever of this and the status pass came first.
+    CheckValue();
+    UpdateRunSeconds();
+    if (!NoImprovementLimitReached())
+        return;
+    OnStop();
+    KillTimer(kTimerNoImprovementStop);
+}
+
+void CTrevantorDoc::OnSaturationTimer()
+{
+    TIMER_TRACE(2, "OnTimer", "TIMER. INDICES DE SATURACION");
+    KillTimer(kSaturationTimer);
+    const int noChangeSeconds = static_cast<std::int32_t>(RunSeconds - LastChangeRunSeconds);
+    TIMER_TRACE(2, "OnTimer", "TIMER. INDICES DE SATURACION. CurTime: %d",
+                static_cast<int>(RunSeconds));
+    TIMER_TRACE(2, "OnTimer", "TIMER. INDICES DE SATURACION. SolutionTime: %d",
+                static_cast<int>(LastChangeRunSeconds));
+    TIMER_TRACE(2, "OnTimer", "TIMER. INDICES DE SATURACION. NoChangeTime: %d", noChangeSeconds);
+    const int minutes = SaturationMinutes();
+    bool settled = false;
+    if (CTrevantorEngine* engine = pEngine.load()) {
+        float cost = 0;
+        {
+            const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
+            cost = engine->Incumbente("OnTimer", false, true)->GetCoste();
+        }
+        if (SaturationLastCost > 0) {
+            settled = IsSaturationSettled(SaturationLastCost, cost, SaturationChangePercent);
+            SaturationLastCost = cost;
+        } else if (SaturationLastCost == 0) {
+            SaturationLastCost = cost;
+        }
+    }
+    TIMER_TRACE(2, "OnTimer", "TIMER. INDICES DE SATURACION. NoChangeTime Seconds : %d",
+                noChangeSeconds);
+    if (noChangeSeconds > kSettledAfterSeconds || settled) {
+        TIMER_TRACE(2, "OnTimer", "TIMER. INDICES DE SATURACION. Genero los archivos");
+        {
+            const CStepLock step("CMainFrame::OnTimer");
+            Reports().WriteSaturationIndexFiles();
+        }
+        if (minutes > 0)
+            SetTimer(kSaturationTimer, MinutesToMs(minutes));
+        return;
+    }
+    TIMER_TRACE(2, "OnTimer",
+                "TIMER. INDICES DE SATURACION. NO genero los archivos, espero un minuto");
+    if (minutes > 0)
+        SetTimer(kSaturationTimer, kMinuteMs);
+}
+
+void CTrevantorDoc::OnPullOrdersTimer()
+{
+    KillTimer(kTimerPullOrders);
+    const CUserParameters& parameters = UserParameters();
+    const CTrevantorEngine* engine = pEngine.load();
+    const bool idle = engine == nullptr || engine->IsPaused() || parameters.AutomaticLoad == 0 ||
+                      (parameters.EuclideanInEffect == 1 && iNoquieroQueRefresque != 0);
+    if (!idle && !bCalculatingTracking && !bCalculatingDistances) {
+        TIMER_TRACE(2, "OnTimer", "TIMER. Pull de pedidos cada %d minutos",
+                    parameters.PullOrdersTime);
+        if (parameters.CompruebaEstadoServiciosWebfleet != 0) {
+            if (parameters.TiempoRealConfirmacionesAleatorias == 0) {
+                const CStepLock step("CMainFrame::OnTimer");
+                GuardaHoraInicialPedidos(-1);
+            }
+            if (pEngine.load() != nullptr) {
+                const CStepLock step("CMainFrame::OnTimer");
+                ProcessRealTimeConfirmations();
+                RunFleetServiceCommand();
+            }
+        }
+        OnCmdMsg(kImportOrdersAppendCommand);
+        if (parameters.PullResources != 0)
+            OnCmdMsg(kImportResourcesAppendCommand);
+    }
+    if (parameters.PullOrdersTime > 0)
+        SetTimer(kTimerPullOrders, MinutesToMs(parameters.PullOrdersTime));
+}
+
+void CTrevantorDoc::OnWebExportTimer()
+{
+    // The dispatch waited for an earlier export: it has ended and is joined here.
+    pWebThread.reset();
+    pWebThread = std::make_unique<CWebExportThread>([this] { return ThreadWeb(this); });
+    const int minutes = UserParameters().MinutosRefrescoWeb;
+    if (minutes >= 1)
+        SetTimer(kTimerWebExport, MinutesToMs(minutes));
+    else
+        KillTimer(kTimerWebExport);
+}
+
+void CTrevantorDoc::OnFleetPollTimer()
+{
+    CUserParameters& parameters = UserParameters();
+    TIMER_TRACE(2, "OnTimer",
+                "TIMER WEBFLEET TIEMPO REAL, ScheduleDayReal=%d bCompruebaWeb=%d iTiempoWeb=%d",
+                parameters.ScheduleDayRealTime, parameters.CompruebaEstadoServiciosWebfleet,
+                parameters.TiempoCompruebaEstadoServiciosWebfleet);
+    KillTimer(kTimerFleetServicePoll);
+    if (parameters.ScheduleDayRealTime < 1) {
+        if (pEngine.load() != nullptr && parameters.TiempoRealConfirmacionesAleatorias == 0) {
+            const CStepLock step("CMainFrame::OnTimer");
+            GuardaHoraInicialPedidos(-1);
+        }
+        parameters.ScheduleDayRealTime = 1;
+        SetTimer(kTimerRealTimeDate, kMinuteMs);
+        TIMER_TRACE(2, "OnTimer", "Programado Check Real Time, ScheduleDayReal=%d",
+                    parameters.ScheduleDayRealTime);
+    }
+    if (parameters.CompruebaEstadoServiciosWebfleet != 0)
+        SetTimer(kTimerFleetServicePoll,
+                 MinutesToMs(parameters.TiempoCompruebaEstadoServiciosWebfleet));
+}
+
+void CTrevantorDoc::OnRealTimeClockTimer()
+{
+    KillTimer(kTimerRealTimeDate);
+    const CUserParameters& parameters = UserParameters();
+    const std::tm now = LocalTime(Now());
+    const trv::OleDate planning = PlanningDate();
+    const trv::OleDate today(now.tm_year + 1900, now.tm_mon + 1, now.tm_mday);
+    const int daysAhead = static_cast<int>(std::floor(planning.GetValue()) - today.GetValue());
+    CTrevantorEngine* engine = pEngine.load();
+    if (daysAhead == 0) {
+        TIMER_TRACE(2, "OnTimer", "TIMER. Se comprueba la hora real del sistema");
+        if (m_realTimeNoticePending && parameters.CompruebaEstadoServiciosWebfleet == 0) {
+            m_realTimeNoticePending = false;
+            trv::GetUserPrompt().ShowMessage("ScheduleDateRealTimeControl",
+                                             Translate("ScheduleDateRealTimeControl"),
+                                             trv::MessageKind::Information);
+        }
+        if (engine != nullptr) {
+            const CStepLock step("CMainFrame::OnTimer");
+            OptimiserPlanState().startMinute =
+                now.tm_hour * 60 + now.tm_min + parameters.ScheduleDayRealTime + 10;
+            engine->Revalora();
+            TIMER_TRACE(2, "OnTimer", "TIMER. Hora actualizada %02d:%02d", now.tm_hour, now.tm_min);
+        }
+    } else if (engine != nullptr) {
+        const CStepLock step("CMainFrame::OnTimer");
+        OptimiserPlanState().startMinute = (now.tm_hour - daysAhead * 24) * 60 + now.tm_min;
+    }
+    if (parameters.ScheduleDayRealTime > 0)
+        SetTimer(kTimerRealTimeDate, MinutesToMs(parameters.ScheduleDayRealTime));
+}
+
+void CTrevantorDoc::OnRunningTimeStartTimer()
+{
+    if (SecondsGap > 0)
+        SetTimer(kRunningTimeGapTimer, SecondsGap * 1000);
+    else if (SecondsGap == -1)
+        KillTimer(kRunningTimeGapTimer);
+    if (RunningTimeLimit == -1)
+        RunningTimeLimit = trv::GetProfileInt("TIMER", "RunningTime", -1, ConfigurationFile());
+    if (RunningTimeLimit != -1)
+        SetTimer(kRunningTimeLimitTimer, MinutesToMs(RunningTimeLimit));
+    KillTimer(kRunningTimeStartTimer);
+}
+
+void CTrevantorDoc::OnRunningTimeLimitTimer()
+{
+    KillTimer(kRunningTimeLimitTimer);
+    OnStop();
+    bAskUser = 0;
+    CTrevantorEngine* engine = pEngine.load();
+    TIMER_TRACE(2, "OnTimer", "Evento ID_RUNNING_TIME pEngine=%p", static_cast<void*>(engine));
+    if (engine != nullptr) {
+        TIMER_TRACE(2, "OnTimer",
+                    "Hay Engine -> hay que llamar al Report para las salidas "
+                    "personalizadas");
+        SaveData(1);
+    }
+    if (!BatchSaveName.empty())
+        OnFileSaveAs();
+    if (UserParameters().StopAndClose == 0)
+        return;
+    if (m_views)
+        m_views->PostMainWindowCommand(kCloseCommand);
+    else
+        TraceLaterWorkOnce("El cierre del programa");
+}
+
+// ---- Work of later issues -----------------------------------------------------------------------
+
+void CTrevantorDoc::Goteo()
+{
+    TraceLaterWorkOnce("Goteo");
+}
+
+void CTrevantorDoc::GenerateBackupCopy()
+{
+    TraceLaterWorkOnce("GenerateBackupCopy");
+}
+
+void CTrevantorDoc::ProcessRealTimeConfirmations()
+{
+    TraceLaterWorkOnce("Las confirmaciones en tiempo real");
+}
+
+void CTrevantorDoc::RunFleetServiceCommand()
+{
+    TraceLaterWorkOnce("La orden del servicio de flota");
+}
+
+void CTrevantorDoc::OnFileSaveAs()
+{
+    TraceLaterWorkOnce("OnFileSaveAs");
+}

@@ -1,0 +1,97 @@
+#include "document/WebExport.h"
+
+#include "KLV/Gen.h"
+#include "KLV/Poblacion.h"
+#include "KLV/Trace.h"
+#include "document/TrevantorDoc.h"
+#include "model/ModelContext.h"
+#include "optimiser/TrevantorEngine.h"
+
+#include <memory>
+
+namespace {
+
+constexpr int kLowestPriority = -2;
+
+} // namespace
+
+// ---- The null outputs ---------------------------------------------------------------------------
+
+bool CNullReportOutputs::Generate(int kind, const trv::OleDate&, const std::string&, const TGen&)
+{
+    std::call_once(m_generateTraced,
+                   [kind] { TRV_TRACE(2, "CReports::Generate", "Salida %d sin informes", kind); });
+    return false;
+}
+
+bool CNullReportOutputs::WriteSaturationIndexFiles()
+{
+    std::call_once(m_saturationTraced, [] {
+        TRV_TRACE(2, "CReports::Generate", "Indices de saturacion sin informes");
+    });
+    return false;
+}
+
+// ---- The thread ---------------------------------------------------------------------------------
+
+CWebExportThread::CWebExportThread(std::function<int()> work)
+{
+    m_thread = std::thread([this, work = std::move(work)] {
+        SetWorkerThreadPriority(kLowestPriority);
+        const int exitCode = work();
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_exitCode = exitCode;
+        m_done = true;
+        m_ended.notify_all();
+    });
+}
+
+CWebExportThread::~CWebExportThread()
+{
+    join();
+}
+
+bool CWebExportThread::WaitFor(std::chrono::milliseconds wait)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_ended.wait_for(lock, wait, [this] { return m_done; });
+}
+
+void CWebExportThread::join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+int CWebExportThread::ExitCode() const
+{
+    const std::lock_guard<std::mutex> lock(m_lock);
+    return m_exitCode;
+}
+
+// ---- The work -----------------------------------------------------------------------------------
+
+std::unique_ptr<TGen> EvaluatedIncumbentCopy(CTrevantorEngine& engine, const char* caller)
+{
+    std::unique_ptr<TGen> copy;
+    {
+        const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
+        TGen* incumbent = engine.Incumbente(caller, false, true);
+        copy.reset(engine.GetCurrentPopulation()->NuevoGen(incumbent->NuevaEstructura()));
+        copy->Copia(*incumbent);
+    }
+    copy->EvaluateCost(0);
+    return copy;
+}
+
+int ThreadWeb(CTrevantorDoc* document)
+{
+    CTrevantorEngine* engine = document->Engine();
+    if (engine == nullptr)
+        return 1;
+    const std::unique_ptr<TGen> copy = EvaluatedIncumbentCopy(*engine, "ThreadWeb");
+    TRV_TRACE(2, "ThreadWeb", "Generando Salida a Web");
+    document->Reports().Generate(ReportOutputs::kWebOutput, document->PlanningDate(), "", *copy);
+    TRV_TRACE(2, "ThreadWeb", "Salida a Web Generada");
+    return 1;
+}

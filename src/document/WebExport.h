@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/OleDate.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class CTrevantorDoc;
+class CTrevantorEngine;
+class TGen;
+
+// The document's one way to the reports subsystem: an output of a kind for the planning date,
+// and the saturation-index files. The reports work installs its own; until then a tracing null
+// one stands in.
+class ReportOutputs
+{
+  public:
+    static constexpr int kWebOutput = 16;
+
+    virtual ~ReportOutputs() = default;
+    // One output of `kind` for `date` (its valid flag is the date's status), from `solution`;
+    // `definition` "" takes the kind's own. May run on the web export thread.
+    virtual bool Generate(int kind, const trv::OleDate& date, const std::string& definition,
+                          const TGen& solution) = 0;
+    // The saturation-index files of the incumbent; called under the step lock.
+    virtual bool WriteSaturationIndexFiles() = 0;
+};
+
+// Writes nothing; each output traces that it is not there yet, once.
+class CNullReportOutputs : public ReportOutputs
+{
+  public:
+    bool Generate(int kind, const trv::OleDate& date, const std::string& definition,
+                  const TGen& solution) override;
+    bool WriteSaturationIndexFiles() override;
+
+  private:
+    std::once_flag m_generateTraced;
+    std::once_flag m_saturationTraced;
+};
+
+// A thread the document can wait on for a while and always joins: the web export.
+class CWebExportThread
+{
+  public:
+    explicit CWebExportThread(std::function<int()> work);
+    ~CWebExportThread();
+    CWebExportThread(const CWebExportThread&) = delete;
+    CWebExportThread& operator=(const CWebExportThread&) = delete;
+
+    // True when the work has ended within `wait`.
+    bool WaitFor(std::chrono::milliseconds wait);
+    bool joinable() const { return m_thread.joinable(); }
+    void join();
+    int ExitCode() const;
+
+  private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    int m_exitCode = 0;
+    std::thread m_thread;
+};
+
+// A copy of the incumbent taken under the readers' lock and evaluated outside it, so the
+// search goes on while the copy is read.
+std::unique_ptr<TGen> EvaluatedIncumbentCopy(CTrevantorEngine& engine, const char* caller);
+
+// The web export thread's work: the incumbent copied under the readers' lock, evaluated outside
+// every lock, written as the web output. Returns 1.
+int ThreadWeb(CTrevantorDoc* document);
