@@ -141,6 +141,9 @@ void CTrevantorDoc::SetTimerService(std::unique_ptr<TimerService> timers)
 
 void CTrevantorDoc::SetReportOutputs(std::unique_ptr<ReportOutputs> reports)
 {
+    // A running export still writes through the outputs being replaced.
+    if (pWebThread)
+        pWebThread->join();
     m_reports = std::move(reports);
 }
 
@@ -447,7 +450,8 @@ void CTrevantorDoc::OnWebExportTimer()
 {
     // The dispatch waited for an earlier export: it has ended and is joined here.
     pWebThread.reset();
-    pWebThread = std::make_unique<CWebExportThread>([this] { return ThreadWeb(this); });
+    pWebThread = std::make_unique<CWebExportThread>(
+        [this, date = PlanningDate()] { return ThreadWeb(this, date); });
     const int minutes = UserParameters().MinutosRefrescoWeb;
     if (minutes >= 1)
         SetTimer(kTimerWebExport, MinutesToMs(minutes));

@@ -84,14 +84,14 @@ std::unique_ptr<TGen> EvaluatedIncumbentCopy(CTrevantorEngine& engine, const cha
     return copy;
 }
 
-int ThreadWeb(CTrevantorDoc* document)
+int ThreadWeb(CTrevantorDoc* document, const trv::OleDate& planningDate)
 {
     CTrevantorEngine* engine = document->Engine();
     if (engine == nullptr)
         return 1;
     const std::unique_ptr<TGen> copy = EvaluatedIncumbentCopy(*engine, "ThreadWeb");
     TRV_TRACE(2, "ThreadWeb", "Generando Salida a Web");
-    document->Reports().Generate(ReportOutputs::kWebOutput, document->PlanningDate(), "", *copy);
+    document->Reports().Generate(ReportOutputs::kWebOutput, planningDate, "", *copy);
     TRV_TRACE(2, "ThreadWeb", "Salida a Web Generada");
     return 1;
 }

@@ -72,5 +72,6 @@ class CWebExportThread
 std::unique_ptr<TGen> EvaluatedIncumbentCopy(CTrevantorEngine& engine, const char* caller);
 
 // The web export thread's work: the incumbent copied under the readers' lock, evaluated outside
-// every lock, written as the web output. Returns 1.
-int ThreadWeb(CTrevantorDoc* document);
+// every lock, written as the web output for `planningDate` (taken on the main thread when the
+// export started, so the thread reads nothing the main thread changes). Returns 1.
+int ThreadWeb(CTrevantorDoc* document, const trv::OleDate& planningDate);
