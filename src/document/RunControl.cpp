@@ -17,6 +17,7 @@
 #include "optimiser/TrevantorGen.h"
 #include "params/FetchFieldRecord.h"
 #include "params/ParameterFiles.h"
+#include "params/ParameterTimers.h"
 #include "params/Parameters.h"
 #include "platform/Dispatcher.h"
 #include "platform/Path.h"
@@ -37,7 +38,6 @@ constexpr unsigned kPlayCommand = 32781;
 constexpr unsigned kWorkerEndedCommand = 32815;
 constexpr unsigned kRouteViewCommand = 33074;
 constexpr unsigned kStopStopCommand = 33090;
-constexpr unsigned kNoImprovementTimer = 1935;
 constexpr int kNoImprovementPeriodMs = 5000;
 constexpr int kRoadRouteMode = 3;
 constexpr int kNormalMapMode = 1;
@@ -211,7 +211,7 @@ void CTrevantorDoc::ResumeEngine(CTrevantorEngine& engine)
     engine.SetPopulationStopFlags(0);
     RUN_TRACE(2, "OnPlay", "Intercambios restablecidos");
     if (UserParameters().MaxNoChangesTime != -1)
-        SetTimer(kNoImprovementTimer, kNoImprovementPeriodMs);
+        SetTimer(kTimerNoImprovementStop, kNoImprovementPeriodMs);
     RUN_TRACE(2, "OnPlay", "Salgo después de lo del timer");
 }
 
@@ -304,7 +304,7 @@ bool CTrevantorDoc::PauseResume()
     CheckValue();
     bRefreshPending = 1;
     OnRefreshCustomize();
-    KillTimer(kNoImprovementTimer);
+    KillTimer(kTimerNoImprovementStop);
     engine->LeaveGenerationStep();
     return true;
 }

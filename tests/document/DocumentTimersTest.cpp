@@ -343,6 +343,20 @@ TEST_F(DocumentTimersTest, RealTimeClockSetsTheEnginesStartMinute)
     }
 }
 
+TEST_F(DocumentTimersTest, FleetPollSwitchesTheRealTimeClockOnEveryMinute)
+{
+    auto document = StartPaused();
+    CUserParameters& parameters = UserParameters();
+    parameters.CompruebaEstadoServiciosWebfleet = 1;
+    parameters.TiempoCompruebaEstadoServiciosWebfleet = 5;
+    parameters.ScheduleDayRealTime = -1;
+    timers->FireNow(33344);
+    EXPECT_EQ(parameters.ScheduleDayRealTime, 1);
+    EXPECT_EQ(timers->DueIn(177), 60000);
+    EXPECT_EQ(timers->DueIn(33344), 5 * 60000);
+    StopQuietly(*document);
+}
+
 TEST_F(DocumentTimersTest, PullWhilePausedImportsNothingAndKeepsRearming)
 {
     auto document = StartPaused();
