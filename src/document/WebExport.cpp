@@ -77,7 +77,9 @@ std::unique_ptr<TGen> EvaluatedIncumbentCopy(CTrevantorEngine& engine, const cha
     {
         const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
         TGen* incumbent = engine.Incumbente(caller, false, true);
-        copy.reset(engine.GetCurrentPopulation()->NuevoGen(incumbent->NuevaEstructura()));
+        // Every population makes the same genes; the current one is swapped by each generation
+        // without this lock, the betters' population never is.
+        copy.reset(engine.GetBetters()->NuevoGen(incumbent->NuevaEstructura()));
         copy->Copia(*incumbent);
     }
     copy->EvaluateCost(0);
