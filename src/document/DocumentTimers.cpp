@@ -571,8 +571,3 @@ void CTrevantorDoc::RunFleetServiceCommand()
 {
     TraceLaterWorkOnce("La orden del servicio de flota");
 }
-
-void CTrevantorDoc::OnFileSaveAs()
-{
-    TraceLaterWorkOnce("OnFileSaveAs");
-}

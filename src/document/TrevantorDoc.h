@@ -201,7 +201,6 @@ class CTrevantorDoc : public QObject, public IRunContext
     virtual void GenerateBackupCopy();
     virtual void ProcessRealTimeConfirmations();
     virtual void RunFleetServiceCommand();
-    virtual void OnFileSaveAs();
     virtual bool SaveData(int mode);
     virtual void OnCloseDocument();
     virtual void SetAllTimers();
@@ -238,7 +237,8 @@ class CTrevantorDoc : public QObject, public IRunContext
     bool OnSaveDocument(const std::string& path);
     bool OnOpenDocument(const std::string& path);
     void OnFileSave();
-    void OnFileSaveAs();
+    // Virtual: the running-time end's tests record it.
+    virtual void OnFileSaveAs();
     void OnFileOpen();
     void OnFileSaveSch();
     void OnBDOpen();
@@ -249,7 +249,6 @@ class CTrevantorDoc : public QObject, public IRunContext
     std::string ChoosePlanFile(bool open);
     const std::string& GetPathName() const { return m_pathName; }
     void SetPathName(const std::string& path);
-    void SetBatchSaveName(const std::string& path) { BatchSaveName = path; }
     const std::string& GetSolutionName() const { return SolutionName; }
     bool IsSequenceLoaded() const { return m_sequenceLoaded; }
     // Set by an open and kept: the orders' import leaves the non-combinable matrices to it.
