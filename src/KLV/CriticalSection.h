@@ -63,3 +63,28 @@ IStepLockEngine* GetCurrentStepEngine();
 void SetCurrentStepEngine(IStepLockEngine* engine);
 
 } // namespace trv
+
+// The step lock for one change of the plan from outside the search: it enters the running
+// engine's generation step when an engine exists, and leaves it when the scope is left, also by
+// an exception. The engine is the one entered with, so a scope opened without an engine leaves
+// nothing even if an engine appeared meanwhile.
+class CStepLock
+{
+  public:
+    explicit CStepLock(const char* name) : m_name(name), m_engine(trv::GetCurrentStepEngine())
+    {
+        if (m_engine)
+            trv::GetStepCriticalSection().EnterStepFunc(m_engine, m_name);
+    }
+    ~CStepLock()
+    {
+        if (m_engine)
+            trv::GetStepCriticalSection().LeaveStepFunc(m_name);
+    }
+    CStepLock(const CStepLock&) = delete;
+    CStepLock& operator=(const CStepLock&) = delete;
+
+  private:
+    const char* m_name;
+    IStepLockEngine* m_engine;
+};

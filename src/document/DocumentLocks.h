@@ -16,19 +16,3 @@ template <class Undo> class CScopeExit
   private:
     Undo m_undo;
 };
-
-// The step lock for one change of the plan by the document.
-class CStepLock
-{
-  public:
-    explicit CStepLock(const char* name) : m_name(name)
-    {
-        trv::GetStepCriticalSection().EnterStepFunc(trv::GetCurrentStepEngine(), name);
-    }
-    ~CStepLock() { trv::GetStepCriticalSection().LeaveStepFunc(m_name); }
-    CStepLock(const CStepLock&) = delete;
-    CStepLock& operator=(const CStepLock&) = delete;
-
-  private:
-    const char* m_name;
-};

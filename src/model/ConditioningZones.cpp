@@ -134,28 +134,6 @@ void CZonaCondicionante::RemoveAt(int position)
 
 namespace {
 
-// The engine's step lock for one pass over the orders, when an engine exists.
-class CStepLock
-{
-  public:
-    explicit CStepLock(const char* name) : m_name(name), m_engine(trv::GetCurrentStepEngine())
-    {
-        if (m_engine)
-            trv::GetStepCriticalSection().EnterStepFunc(m_engine, m_name);
-    }
-    ~CStepLock()
-    {
-        if (m_engine)
-            trv::GetStepCriticalSection().LeaveStepFunc(m_name);
-    }
-    CStepLock(const CStepLock&) = delete;
-    CStepLock& operator=(const CStepLock&) = delete;
-
-  private:
-    const char* m_name;
-    IStepLockEngine* m_engine;
-};
-
 CDoublePoint CustomerPoint(const COrder& order)
 {
     const auto& coordinates = order.customer.location.coordinates;

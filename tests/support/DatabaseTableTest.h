@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 enum class Backend
@@ -23,7 +24,9 @@ inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info)
 }
 
 // One database per backend and test: a SQLite file of the test's own, or the PostgreSQL
-// cluster of the fixture, with a table named after the test, dropped at its end.
+// cluster of the fixture, with a table named after the test, dropped at its end. The cluster is
+// shared by every test program CTest runs at once (the plain and the sanitized copy of a test
+// among them), so the table name also carries the process id.
 class DatabaseTableTest : public ::testing::TestWithParam<Backend>
 {
   protected:
@@ -32,7 +35,7 @@ class DatabaseTableTest : public ::testing::TestWithParam<Backend>
     void CreateTable(const std::string& prefix, const std::string& columns,
                      const std::string& sqliteFile = "t.db")
     {
-        m_table = prefix;
+        m_table = prefix + std::to_string(::getpid()) + "_";
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         for (char c : std::string(info->name()))
             m_table += std::isalnum(static_cast<unsigned char>(c))
