@@ -30,17 +30,31 @@ inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info)
 class DatabaseTableTest : public ::testing::TestWithParam<Backend>
 {
   protected:
+    static constexpr std::size_t kMaxTableName = 63;
+
+    // The process id in base 36: short, so the test's name keeps most of the room.
+    static std::string ProcessTag()
+    {
+        std::string tag;
+        for (auto pid = static_cast<unsigned long>(::getpid()); pid != 0; pid /= 36)
+            tag.insert(tag.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[pid % 36]);
+        return tag;
+    }
+
     // Connects (`sqliteFile` names the SQLite database in the test's folder) and creates the
     // table `prefix` + the test's name with `columns`, dropping one left by an earlier run.
     void CreateTable(const std::string& prefix, const std::string& columns,
                      const std::string& sqliteFile = "t.db")
     {
-        m_table = prefix + std::to_string(::getpid()) + "_";
+        m_table = prefix + ProcessTag() + "_";
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         for (char c : std::string(info->name()))
             m_table += std::isalnum(static_cast<unsigned char>(c))
                            ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
                            : '_';
+        // PostgreSQL cuts longer names silently, and the catalogue then knows another name.
+        if (m_table.size() > kMaxTableName)
+            m_table.resize(kMaxTableName);
         m_connection = GetParam() == Backend::SQLite ? "Driver=" + NetPeers::Get("SQLITE_DRIVER") +
                                                            ";Database=" + m_folder.File(sqliteFile)
                                                      : NetPeers::Get("PG_CONNECTION");
