@@ -260,6 +260,8 @@ int CFetch::Init(const std::string& name, const std::string& date,
     m_strPreSql = GetSetting("PRE_EXECUTE_SQL_SENTENCE");
     m_strPostSql = GetSetting("POST_EXECUTE_SQL_SENTENCE");
     m_strPostCommand = GetSetting("POST_EXECUTE_COMMAND");
+    m_nRecordsPassed = 0;
+    m_bRecordFailed = false;
     m_strPostConcatFiles = GetSetting("POST_CONCAT_FILES");
     ReadListSeparator();
     ReadVariablesSection(m_bufVariables, "_VARIABLES");

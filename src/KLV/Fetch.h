@@ -380,6 +380,10 @@ class CFetch
     std::string m_strPreSql;
     std::string m_strPostSql;
     std::string m_strPostCommand;
+    // Records read or written since Init, and whether a read record lacked a required field:
+    // the post command runs only after records went through and nothing failed.
+    int m_nRecordsPassed = 0;
+    bool m_bRecordFailed = false;
     std::string m_strPostConcatFiles;
     std::string m_strSchedulingRange;
     std::vector<std::unique_ptr<CFetch>> m_arrChildren;

@@ -102,10 +102,15 @@ int CFetch::Close()
         ConcatFiles(m_strPostConcatFiles);
         m_strPostConcatFiles.clear();
     }
+    // The post command tells a peer that records were taken or delivered: never after a look
+    // at the definition, a transfer of no record or one that failed.
     if (!m_strPostCommand.empty()) {
-        RunPostCommand(m_strPostCommand);
+        if (m_nMode != FETCH_MODE_CONSULT && m_nRecordsPassed > 0 && !m_bRecordFailed && completed)
+            RunPostCommand(m_strPostCommand);
         m_strPostCommand.clear();
     }
+    m_nRecordsPassed = 0;
+    m_bRecordFailed = false;
 
     ResetDefinition();
     if (m_nMode == FETCH_MODE_CONSULT)

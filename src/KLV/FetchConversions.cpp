@@ -388,6 +388,7 @@ void CFetch::CheckRequiredField(const std::string& name, int linked)
         int descriptionLinked = 0;
         description = GetField(m_strDescription, descriptionLinked);
     }
+    m_bRecordFailed = true;
     m_arrRequiredMessages.Add(TranslateFormat("ThisFieldIsRequired", Translate(name),
                                               Translate(m_strErrorText), description));
     m_arrRequiredMessages.Add(location);

@@ -294,21 +294,29 @@ int CFetch::MoveNext()
     // A new record of a top-level definition: its linked children search again.
     if (!m_pParent)
         ClearLinkMarks();
+    int moved = 0;
     switch (m_nKind) {
     case FETCH_KIND_ASCII:
     case FETCH_KIND_XML:
     case FETCH_KIND_JSON:
     case FETCH_KIND_FOLDER:
-        return MoveNextText();
+        moved = MoveNextText();
+        break;
     case FETCH_KIND_FIXED:
-        return MoveNextFixed();
+        moved = MoveNextFixed();
+        break;
     case FETCH_KIND_INI:
-        return MoveNextIni();
+        moved = MoveNextIni();
+        break;
     case FETCH_KIND_DATABASE:
-        return MoveNextDatabase(); // FetchDatabase.cpp
+        moved = MoveNextDatabase(); // FetchDatabase.cpp
+        break;
     default:
-        return 0;
+        break;
     }
+    if (moved)
+        ++m_nRecordsPassed;
+    return moved;
 }
 
 int CFetch::MoveNextText()

@@ -430,6 +430,8 @@ bool CFetch::WriteRecord(int newDriverFile, const std::string& driverCode)
         written = childWritten && written;
     }
     m_arrSetTypes.clear();
+    if (written)
+        ++m_nRecordsPassed;
     return written;
 }
 

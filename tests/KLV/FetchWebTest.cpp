@@ -3,6 +3,7 @@
 #include "TempFolder.h"
 #include "platform/UserPrompt.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <fstream>
@@ -315,4 +316,49 @@ TEST_F(FetchWebTest, JsonTargetIsWrittenThenPosted)
     EXPECT_NE(ReadFileBytes(Path("broken.json")).find("\"A1\""), std::string::npos);
     EXPECT_TRUE(TraceHolds("500"));
     EXPECT_FALSE(TraceHolds("s3cret"));
+}
+
+// The post command tells its peer that records were taken or delivered: a look at the
+// definition, an open that read nothing and a read that failed send nothing.
+TEST_F(FetchWebTest, PostCommandFollowsOnlyATransferThatSucceeded)
+{
+    service.Answer("/done", 200, "{}");
+    std::ofstream(Path("good.csv")) << "A1;Ann\nB2;Bob\n";
+    std::ofstream(Path("bad.csv")) << "C3;\n";
+    const std::string file = Definitions(
+        "[CODES_FORMAT]\nTYPE=ASCII\nSEPARATOR=;\nPOST_EXECUTE_COMMAND=" + service.Url("/done") +
+        "\n\n[CODES]\nCODE=1\nNAME=2\n");
+    const auto done = [this] {
+        const auto requests = service.Requests();
+        return std::count_if(requests.begin(), requests.end(),
+                             [](const auto& request) { return request.target == "/done"; });
+    };
+    const auto read = [&](const std::string& source, bool records) {
+        CFetch fetch;
+        EXPECT_TRUE(fetch.Init("CODES", "", "", FETCH_MODE_READ, Path(source), "", "", 1, nullptr,
+                               "", file));
+        while (records && !fetch.IsEOF())
+            if (fetch.MoveNext())
+                fetch.GetFieldString("NAME", "", 1);
+        fetch.Close();
+    };
+
+    read("good.csv", true);
+    EXPECT_EQ(done(), 1);
+    read("good.csv", false);
+    read("bad.csv", true);
+    CFetch consult;
+    EXPECT_TRUE(consult.Init("CODES", "", "", FETCH_MODE_CONSULT, "", "", "", 1, nullptr, "", file,
+                             nullptr, 1));
+    consult.Close();
+    EXPECT_EQ(done(), 1);
+
+    CFetch written;
+    ASSERT_TRUE(written.Init("CODES", "", "", FETCH_MODE_WRITE, Path("out.csv"), "", "", 1, nullptr,
+                             "", file));
+    written.SetFieldString("CODE", "D4");
+    written.SetFieldString("NAME", "Dan");
+    EXPECT_TRUE(written.WriteRecord());
+    EXPECT_TRUE(written.Close());
+    EXPECT_EQ(done(), 2);
 }
