@@ -9,7 +9,7 @@
 
 std::string FileDialogFilter(const std::string& extension, const std::string& textFilterKey)
 {
-    if (trv::EqualsNoCase(extension, ".xls"))
+    if (trv::EqualsNoCase(extension, ".xls") || trv::EqualsNoCase(extension, ".xlsx"))
         return Translate("FilterExcel");
     if (trv::EqualsNoCase(extension, ".txt"))
         return Translate(textFilterKey);

@@ -849,6 +849,7 @@ int COrders::GeneralImport(CFieldRecordSource& definitions, TOrdersImport& reque
     CSmartStringArray ownMessages;
     CSmartStringArray& messages = request.messages ? *request.messages : ownMessages;
     request.recordsRead = 0;
+    request.sourceOpened = false;
     const int initialCount = GetSize();
 
     // The filters first: a cancel keeps the orders as they are.
@@ -882,6 +883,7 @@ int COrders::GeneralImport(CFieldRecordSource& definitions, TOrdersImport& reque
             return 0;
         }
     }
+    request.sourceOpened = record != nullptr;
     if (record && !request.append) {
         conditionedTables.Clear();
         RemoveAllOrders();

@@ -18,6 +18,7 @@ struct TOrdersImport
     bool locate = false;                   // locate every order read at once
     int* removedCount = nullptr;           // raised per existing order the import deletes
     int recordsRead = 0;                   // out
+    bool sourceOpened = false;             // out: the source opened (a replace emptied the list)
     bool append = false;                   // false replaces the orders
     std::string orderCode;                 // not empty: only this order code is read
 };

@@ -410,6 +410,7 @@ struct TResourcesImport
     int* removedCount = nullptr; // raised per pair removed because the import no longer lists it
     bool add = false;            // false replaces the fleet
     std::string condition;       // an extra filter
+    bool opened = false;         // out: the source opened (a replace emptied the fleet)
 };
 
 // The fleet: vehicles, drivers, lorries and pairs, with the drivers available for the plan.

@@ -98,6 +98,7 @@ bool CResources::GeneralImport(CFieldRecordSource& definitions, TResourcesImport
     CSmartStringArray& messages = request.messages ? *request.messages : ownMessages;
     const std::string dateText = FetchDateText(request.planningDate);
     const std::string dayText = std::to_string(request.planningDay);
+    request.opened = false;
 
     std::string condition = request.condition;
     if (request.sourceKind == 4)
@@ -127,6 +128,7 @@ bool CResources::GeneralImport(CFieldRecordSource& definitions, TResourcesImport
                                                .date = dateText,
                                                .period = dayText});
     const bool opened = record != nullptr;
+    request.opened = opened;
     if (opened && !request.add)
         RemoveAll();
 
