@@ -194,50 +194,9 @@ void ShowImportErrors(const CSmartStringArray& orderErrors, const CSmartStringAr
 
 // ---- Stand-ins of the operations other parts of the document provide ----------------------------
 
-namespace {
-
-bool ImportPlanOrders(int mode, const std::string& file, CSmartStringArray& errors,
-                      const std::string& filter)
-{
-    TRV_TRACE(2, "CTrevantorDoc::SelectOrders", "Sin importación general: modo %d, %s, %s", mode,
-              file.c_str(), filter.c_str());
-    CModelContext& model = ModelContext();
-    if (mode == 1 && !model.wareHouses.GeneralImport(1, file, model.planningDate, errors, false,
-                                                     false, model.planningPeriod))
-        TRV_TRACE(1, "CTrevantorDoc::SelectOrders", "Sin almacenes para %s", file.c_str());
-    CFetchRecordSource definitions;
-    TOrdersImport request;
-    request.sourceKind = mode;
-    request.file = file;
-    request.planningDate = model.planningDate;
-    request.planningPeriod = model.planningPeriod;
-    request.messages = &errors;
-    return model.orders.GeneralImport(definitions, request) != 0;
-}
-
-bool ImportPlanResources(int mode, const std::string& file, CSmartStringArray& errors,
-                         const std::string& filter)
-{
-    TRV_TRACE(2, "CTrevantorDoc::SelectResources", "Sin importación general: modo %d, %s, %s", mode,
-              file.c_str(), filter.c_str());
-    CFetchRecordSource definitions;
-    TResourcesImport request;
-    request.sourceKind = mode;
-    request.file = file;
-    request.planningDate = ModelContext().planningDate;
-    request.planningDay = ModelContext().planningPeriod;
-    request.messages = &errors;
-    request.condition = filter;
-    return Resources().GeneralImport(definitions, request);
-}
-
-} // namespace
-
 TPlanFileLinks StandInPlanFileLinks()
 {
     TPlanFileLinks links;
-    links.selectOrders = ImportPlanOrders;
-    links.selectResources = ImportPlanResources;
     links.saveData = [](bool ask) {
         TRV_TRACE(2, "CTrevantorDoc::SaveData", "SaveData(%d) sin guardado al parar", ask);
     };

@@ -59,8 +59,7 @@ void ShowImportErrors(const CSmartStringArray& orderErrors,
 
 // Operations of the document that the plan files call and other parts of the document provide:
 // the imports of orders and resources, saving at stop, the date check, the run and the views'
-// refresh. Until those land each stand-in traces; the imports' stand-ins read the plan's own
-// files straight through the models, so a plan opens.
+// refresh. The document sets the imports; until the others land each stand-in traces.
 struct TPlanFileLinks
 {
     // Mode 1 (the plan's file) or 4 (the database): false when it failed, its errors in

@@ -362,8 +362,10 @@ bool CTrevantorDoc::StopAndSave()
         StopRunWork();
     if (bStatisticsCreated)
         SaveStatisticsPosition();
-    if (result)
+    if (result) {
         StopEngine(false);
+        bOrdersAppendedRunning = 0;
+    }
     return result;
 }
 

@@ -113,6 +113,7 @@ CTrevantorDoc::CTrevantorDoc(DocumentViews* views)
     OpenCalculatedFields();
     RegisterRunCommands();
     RegisterFileCommands();
+    RegisterImportCommands();
 }
 
 CTrevantorDoc::~CTrevantorDoc()

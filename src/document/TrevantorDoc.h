@@ -261,6 +261,59 @@ class CTrevantorDoc : public QObject, public IRunContext
     // Takes the engine a run's start made as the document's running engine.
     void AttachEngine(std::unique_ptr<CTrevantorEngine> engine);
 
+    // ---- Imports and exports of orders and resources (Imports.cpp, Exports.cpp) -------------
+    // What an import answers when another holds the document: neither success nor failure; the
+    // caller traces it and a timer's pull tries again at its next tick.
+    static constexpr int kImportBusy = -1;
+    // The orders of source `mode` (1 plan files, 2 external, 3 the company's, 4 the database)
+    // into the plan, a running engine kept in step. `confirm` asks before replacing orders;
+    // `imported` (may be null) receives 1 when the import ran. 0 when declined or failed.
+    int OrdersGeneralImport(int mode, const std::string& file, const trv::OleDate& date,
+                            CSmartStringArray& errors, bool beforeLoad, int* imported, bool confirm,
+                            CTrevantorEngine* engine, bool append, const std::string& filter);
+    // The same for resources; `received` (may be null) counts the pairs the import removed.
+    int ResourcesGeneralImport(int mode, const std::string& file, const trv::OleDate& date,
+                               CSmartStringArray& errors, int* received, int* imported,
+                               bool confirm, CTrevantorEngine* engine, bool append,
+                               const std::string& filter);
+    // The import, the rejections, the run brought up to date and the grids refreshed: 1 on
+    // success, 0 when the import failed, kImportBusy while another import runs.
+    int SelectOrders(int mode, const std::string& file, bool noSplit, const trv::OleDate& date,
+                     CSmartStringArray& errors, bool showErrors, bool showLoaded, bool append,
+                     const std::string& filter);
+    int SelectResources(int mode, const std::string& file, bool noSplit, const trv::OleDate& date,
+                        CSmartStringArray& errors, bool showErrors, bool showLoaded,
+                        const std::string& filter, bool append);
+    // The drivers of the import commands: questions, the planning date, the file choice.
+    void PedidosImportar(int mode, bool append, bool askDate, const std::string& filter);
+    void RecursosImportar(int mode, bool append);
+    // True when the company's definition of orders (or resources) reads no file; `extension`
+    // receives the one its file dialog proposes.
+    bool CheckCustomerSource(bool orders, std::string& extension);
+    void OrdersLoadReport();
+    void OnPedidosSeleccionar();
+    void OnPedidosSeleccionarSinFecha();
+    void OnPedidosImportar();
+    void OnPedidosImportarSinFecha();
+    void OnOrdersAppend();
+    void PedidosAppendImportar(const std::string& file);
+    void OnAllAppendImportar();
+    void OnResourcesSeleccionar();
+    void OnResourcesImport();
+    void OnResourcesAppend();
+    void OnResourcesAppendImportar();
+    void OnPedidosSalvar();
+    void OnResourcesSalvar();
+    const std::string& GetOrdersFileName() const { return OrdersFileName; }
+    const std::string& GetResourcesFileName() const { return ResourcesFileName; }
+    bool AreOrdersAppendedRunning() const { return bOrdersAppendedRunning != 0; }
+    // The running engine rebuilt on changed data (`append`: data was added); its result.
+    int RePlay(bool append, bool quiet);
+    // The applications configured to run before data is loaded.
+    virtual void CheckExtraActionsBeforeLoad();
+    // Stops the run without questions once the step lock held now is released.
+    void RequestDeferredStop();
+
     // ---- IRunContext -------------------------------------------------------------------------
     trv::OleDate PlanningDate() const override;
     bool DripMode() const override { return bOneByOne != 0; }
@@ -326,6 +379,15 @@ class CTrevantorDoc : public QObject, public IRunContext
     void LoadPlanParameters();
     void LoadDayRoadDatabase();
     void ResetLocator();
+
+    // The imports' steps.
+    void RegisterImportCommands();
+    void ClearOrderNodeReferences(bool warehouses);
+    void ClearResourceNodeReferences();
+    void InsertNewOrderItems(CTrevantorEngine& engine, int pairCount, bool replaced,
+                             int partitionsBefore);
+    void InsertNewPairItems(CTrevantorEngine& engine, int oldCount, int received, bool replaced);
+    TPlanFileLinks ImportPlanFileLinks(TPlanFileLinks links);
 
     // Run control's steps.
     friend int OptimiserThreadProc(CTrevantorDoc* document);
@@ -406,6 +468,16 @@ class CTrevantorDoc : public QObject, public IRunContext
     int WizardResourcesStep = -1;
     int WizardOrdersStep = -1;
     int iNoquieroQueRefresque = 0;
+    int OrderImportMode = 0;
+    std::string OrderImportFile;
+    int ResourceImportMode = 0;
+    std::string ResourceImportFile;
+    std::string ResourceImportFilter;
+    std::string OrdersFileName;
+    std::string ResourcesFileName;
+    int bOrdersAppendedRunning = 0;
+    // Set when the document is made; the first import of orders or resources clears it.
+    int bFirstImport = 1;
     CSmartPtrArray<CBoolTable> BoolTables;
     std::vector<TGridKind> DockedDialogs;
 
