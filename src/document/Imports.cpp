@@ -68,12 +68,28 @@ bool IsDatabaseSourceType(const std::string& type)
                        [&type](const char* known) { return trv::EqualsNoCase(type, known); });
 }
 
-void ShowErrorList(const CSmartStringArray& errors, const char* headingKey, const char* titleKey)
+// The dictionary keys of what an import shows.
+struct TImportTexts
 {
-    if (errors.GetSize() == 0)
+    const char* errorsHeading;
+    const char* errorsTitle;
+    const char* loaded;
+};
+
+// A failed import lists its errors, a successful one says it loaded, each when asked.
+void ReportImport(bool imported, const CSmartStringArray& errors, bool showErrors, bool showLoaded,
+                  const TImportTexts& texts)
+{
+    if (imported) {
+        if (showLoaded)
+            trv::GetUserPrompt().ShowMessage(texts.loaded, Translate(texts.loaded),
+                                             trv::MessageKind::Information);
+        return;
+    }
+    if (!showErrors || errors.GetSize() == 0)
         return;
     std::vector<std::string> lines(errors.begin(), errors.end());
-    trv::GetUserPrompt().ShowMessageList(titleKey, Translate(headingKey), lines);
+    trv::GetUserPrompt().ShowMessageList(texts.errorsTitle, Translate(texts.errorsHeading), lines);
 }
 
 // The rejections over the new data; with "PartirPedidosAutomaticamente" again after every pass
@@ -255,22 +271,19 @@ int CTrevantorDoc::SelectOrders(int mode, const std::string& file, bool noSplit,
         DOC_TRACE(2, "SelectOrders", "Se realiza la importación de los pedidos. Modo:%d Archivo:%s",
                   mode, file.c_str());
         int ran = 0;
-        if (OrdersGeneralImport(mode, file, date, errors, !noSplit, &ran, false, engine, append,
-                                filter) == 0) {
+        const bool imported = OrdersGeneralImport(mode, file, date, errors, !noSplit, &ran, false,
+                                                  engine, append, filter) != 0;
+        if (!imported) {
             DOC_TRACE(1, "SelectOrders",
                       "No se ha podido realizar la importación de los servicios. Modo:%d "
                       "Archivo:%s",
                       mode, file.c_str());
             result = 0;
-            if (showErrors)
-                ShowErrorList(errors, "OnlyImportedOrdersWithoutErrors", "ErrorsImportingOrders");
-        } else {
-            if (showLoaded)
-                trv::GetUserPrompt().ShowMessage("OrdersLoaded", Translate("OrdersLoaded"),
-                                                 trv::MessageKind::Information);
-            if (ran == 0)
-                return 1;
         }
+        ReportImport(imported, errors, showErrors, showLoaded,
+                     {"OnlyImportedOrdersWithoutErrors", "ErrorsImportingOrders", "OrdersLoaded"});
+        if (imported && ran == 0)
+            return 1;
         if (!noSplit) {
             RebuildRejectionsAndSplit();
             SetModifiedFlag(true);
@@ -325,16 +338,12 @@ int CTrevantorDoc::SelectResources(int mode, const std::string& file, bool noSpl
                       "Se ha producido un error importando los recursos. Modo:%d Archivo:%s", mode,
                       file.c_str());
             result = 0;
-            if (showErrors)
-                ShowErrorList(errors, "OnlyImportedResourcesWithoutErrors",
-                              "ErrorsImportingResources");
-        } else {
-            if (showLoaded)
-                trv::GetUserPrompt().ShowMessage("ResourcesLoaded", Translate("ResourcesLoaded"),
-                                                 trv::MessageKind::Information);
-            if (ran == 0)
-                return 1;
         }
+        ReportImport(
+            imported != 0, errors, showErrors, showLoaded,
+            {"OnlyImportedResourcesWithoutErrors", "ErrorsImportingResources", "ResourcesLoaded"});
+        if (imported != 0 && ran == 0)
+            return 1;
         if (!noSplit) {
             RebuildRejectionsAndSplit();
             SetModifiedFlag(true);

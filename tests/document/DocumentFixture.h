@@ -15,11 +15,13 @@
 #include "model/Resources.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
+#include "params/TrevantorVariables.h"
 #include "platform/Profile.h"
 #include "routing/RoutingContext.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -57,6 +59,17 @@ class DocumentTest : public ::testing::Test
     {
         folder.Write("Config.ini", text);
         trv::ClearProfileCache();
+    }
+
+    // The program's definitions and dictionaries, as the program folder holds them, and a
+    // catalogue of the test's own: each document registers the catalogue's entities again.
+    void InstallProgramDefinitions()
+    {
+        namespace fs = std::filesystem;
+        fs::copy_file(std::string(TRV_PROGRAM_DIR) + "/Data.ini", folder.File("Data.ini"));
+        fs::copy(std::string(TRV_PROGRAM_DIR) + "/Languages", folder.File("Languages"),
+                 fs::copy_options::recursive);
+        ResetTrevantorVariables();
     }
 
     std::unique_ptr<CTrevantorDoc> NewDocument(DocumentViews* views = nullptr)

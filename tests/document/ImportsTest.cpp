@@ -8,7 +8,6 @@
 #include "model/FileChoice.h"
 #include "optimiser/EngineStart.h"
 #include "optimiser/TrevantorEngine.h"
-#include "params/TrevantorVariables.h"
 #include "platform/UserPrompt.h"
 
 #include <gtest/gtest.h>
@@ -31,12 +30,9 @@ class ImportsTest : public DocumentTest
   protected:
     ImportsTest()
     {
-        fs::copy_file(std::string(TRV_PROGRAM_DIR) + "/Data.ini", folder.File("Data.ini"));
-        fs::copy(std::string(TRV_PROGRAM_DIR) + "/Languages", folder.File("Languages"),
-                 fs::copy_options::recursive);
+        InstallProgramDefinitions();
         WriteConfig("[Algoritmo Genetico]\nPoblacion=12\nCalculosPorGeneracion=6\nPrioridad=0\n"
                     "[Enviroment options]\nShow Rejected=NO\n");
-        ResetTrevantorVariables();
     }
 
     // Orders with a customer name and a line (what the import takes as an order), pairs and
@@ -386,11 +382,7 @@ TEST_F(EngineImportsTest, AppendingResourcesInsertsTheirRows)
 class RunningImportsTest : public RunDocumentTest
 {
   protected:
-    RunningImportsTest()
-    {
-        fs::copy_file(std::string(TRV_PROGRAM_DIR) + "/Data.ini", folder.File("Data.ini"));
-        ResetTrevantorVariables();
-    }
+    RunningImportsTest() { InstallProgramDefinitions(); }
 };
 
 TEST_F(RunningImportsTest, ResourcesLeavingNoPairStopTheRun)

@@ -48,13 +48,8 @@ class PlanFilesTest : public DocumentTest
   protected:
     PlanFilesTest()
     {
-        // The plan's definitions and dictionaries, as the program folder holds them.
-        fs::copy_file(std::string(TRV_PROGRAM_DIR) + "/Data.ini", folder.File("Data.ini"));
-        fs::copy(std::string(TRV_PROGRAM_DIR) + "/Languages", folder.File("Languages"),
-                 fs::copy_options::recursive);
+        InstallProgramDefinitions();
         WriteConfig(kSmallSearch);
-        // Each document registers the catalogue's entities again: one catalogue per test.
-        ResetTrevantorVariables();
     }
 
     // Orders, pairs and a warehouse placed on the map, a user rejection, a planning date.
