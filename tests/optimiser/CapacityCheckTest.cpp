@@ -63,6 +63,7 @@ class CapacityCheckTest : public ::testing::Test
         trailer.inBulk = 1;
         trailer.overloadedCapacity[1] = trailer.capacity[1] = trailer.tanks.GetCapacitySum();
         UserParameters().Tanks = 1;
+        RebuildPlanningProblem();
     }
 
     int AddOrder(const OrderSpec& spec)
@@ -90,6 +91,7 @@ class CapacityCheckTest : public ::testing::Test
         fixture.Finish();
         UserParameters().LoadingProblem = 2;
         UserParameters().QuantitiesControl = 1;
+        RebuildPlanningProblem();
         gene = std::make_unique<CTrevantorGen>();
         fixture.SetBlock(*gene, row, orders);
     }
@@ -287,6 +289,7 @@ TEST_F(CapacityCheckTest, ASplittableOrderLeavesWhatDoesNotFitToItsPiece)
         Finish({first});
         UserParameters().Particiones = c.partitions ? 1 : 0;
         UserParameters().RedondeoReducir = c.rounding;
+        RebuildPlanningProblem();
         gene->Evaluate(1);
 
         float free = -1;
@@ -327,6 +330,7 @@ TEST_F(CapacityCheckTest, ThePieceIsServedWhereTheGeneNamesItAndTheSplitOrderSer
     const int pieceSlot = ModelContext().orders.GetSize() + split;
     Finish({first, split, pieceSlot});
     UserParameters().Particiones = 1;
+    RebuildPlanningProblem();
     for (const int mode : {1, 0}) {
         SCOPED_TRACE(mode);
         gene->Evaluate(mode);

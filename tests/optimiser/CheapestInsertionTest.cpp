@@ -132,6 +132,7 @@ TEST_F(CheapestInsertionTest, EachOrderTakesTheCheapestPositionNearestTheEnd)
         fixture.BuildRandom(16, 3);
         if (c.flat)
             UserParameters().KmFactor = 0;
+        RebuildPlanningProblem();
         auto engine = MakeEngine(c.threads);
         TInsertionGenes genes = Gene0(*engine).MakeInsertionGenes();
         genes.a = {0, 1, 2, 3};
@@ -278,6 +279,7 @@ TEST_F(CheapestInsertionTest, FastestCheapestPlacesEveryOrderOnce)
     for (int fastest : {1, 0}) {
         SCOPED_TRACE(fastest);
         UserParameters().FastestCheapest = fastest;
+        RebuildPlanningProblem();
         CRecordingProgress progress;
         CDlgCheapest window(progress, [] { return 0.0; });
         CTrevantorGen gene;
@@ -305,6 +307,7 @@ TEST_F(CheapestInsertionTest, ConstructionChangesNoProgramWideData)
         p.UsarCosteForResourceUsedComoMinimo = minimum;
         p.CostPerQuantity = 1;
         p.CostFactorCorrection = 0.7f;
+        RebuildPlanningProblem();
         for (CLorryDriver* pair : Resources().pairs)
             pair->costForResourceUsed = 33.3f + static_cast<float>(pair->row);
         std::vector<float> fixed;
@@ -326,6 +329,7 @@ TEST_F(CheapestInsertionTest, ConstructionChangesNoProgramWideData)
         // hundredth of it when it is a minimum.
         p.CostPerQuantity = 0;
         p.CostFactorCorrection = 1.0f;
+        RebuildPlanningProblem();
         CTrevantorGen one;
         fixture.SetBlock(one, 0, {0});
         const float full = one.EvaluateCost(1);
@@ -342,6 +346,7 @@ TEST_F(CheapestInsertionTest, TheFirstGeneIsTheSameOnOneAndEightThreads)
 {
     fixture.BuildRandom(40, 21);
     UserParameters().FastestCheapest = 1;
+    RebuildPlanningProblem();
     Items pool;
     CTrevantorGen::FillRandomPool(pool);
     std::sort(pool.begin(), pool.end());
@@ -399,6 +404,7 @@ TEST_F(CheapestInsertionTest, NeighbourChecksSkipPlacesUnlessNoneIsLeft)
     fixture.AddOrder(-10, 0, 1);
     fixture.Finish();
     UserParameters().KmFactor = 0;
+    RebuildPlanningProblem();
     const Items base{0, Item(1), 1, Item(2)};
     std::vector<std::pair<int, int>> asked;
     // Order 0 may not share with order 2; any other pair of orders may.
@@ -466,6 +472,7 @@ TEST_F(CheapestInsertionTest, TheClusterOrderDrivesTheInsertionWhenChosen)
 {
     fixture.BuildRandom(12, 5);
     UserParameters().FastestCheapest = 1;
+    RebuildPlanningProblem();
     const std::vector<int> clusters{3, 1, 4, 0, 5, 9, 2, 6, 8, 7, 11, 10};
     auto build = [&](EInsertionOrder order) {
         SetInsertionOrder(order);

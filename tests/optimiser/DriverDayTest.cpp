@@ -66,6 +66,7 @@ TEST(DriverDayTest, DayCosts)
         plan.Driver().maximumTrips = 2;
         UserParameters().CastigoMaxViajes = 100;
         UserParameters().UsarCosteForResourceUsedComoMinimo = c.resourceAsFloor;
+        RebuildPlanningProblem();
         Resources().pairs[plan.row]->costForResourceUsed = 500.0f;
         plan.Trips().loadState.numberOfTrips = c.trips;
         plan.Trips().loadState.numberOfCustomers = 1;
@@ -126,6 +127,7 @@ TEST(DriverDayTest, LaterDaysAreChargedAndAnEarlyEndEarnsNothing)
         TDriverPlan plan;
         UserParameters().SchedulingTime = 1;
         UserParameters().WorkingFactor = 1;
+        RebuildPlanningProblem();
         Resources().pairs[plan.row]->availableDays = 7;
         plan.Work(c.endDay * 1440 + 480, c.endDay * 1440 + 600);
         plan.gene.DriverDayCosts(plan.Trips(), plan.row, true);
@@ -140,6 +142,7 @@ TEST(DriverDayTest, EqualisationNeedsTheReferenceAverages)
         TDriverPlan plan;
         UserParameters().EqualizeAcumulatedHours = 1;
         UserParameters().EqualizeAcumulatedCost = 1;
+        RebuildPlanningProblem();
         CDriver& driver = plan.Driver();
         driver.equalWorkTable = 5;
         driver.equalGroupCount = references;
@@ -181,6 +184,7 @@ TEST(DriverDayTest, MealsAndNights)
         p.LunchGapEnd = 840;
         p.NightGapStart = 1320;
         p.NightGapEnd = 360;
+        RebuildPlanningProblem();
         plan.Driver().lunchCost = 10.0f;
         plan.Driver().nightCost = 100.0f;
         plan.Trips().loadState.numberOfCustomers = 1;
@@ -229,6 +233,7 @@ TEST(DriverDayTest, LongLegGetsItsCompulsoryRest)
         const int node = plan.fixture.distances.AddNode(300, 0);
         UserParameters().MaxDrivingNoStops = 270;
         UserParameters().MinutesToRest = 45;
+        RebuildPlanningProblem();
         plan.gene.evaluationMode = 0;
         plan.Day().drivingSinceRest = c.drivenBefore;
         plan.Day().restTaken = c.restTaken;
@@ -294,6 +299,7 @@ TEST(DriverDayTest, RestBeforeAnOrderOfLineCustomers)
         UserParameters().CustomerInOrderLines = 1;
         UserParameters().MaxDrivingNoStops = 270;
         UserParameters().MinutesToRest = 45;
+        RebuildPlanningProblem();
         plan.Day().drivingSinceRest = c.drivenBefore;
         plan.Trips().loadState.currentTime = 600;
 
@@ -330,6 +336,7 @@ TEST(DriverDayTest, EqualisedHoursCostTheSameAtEveryEvaluation)
     fixture.BuildRandom(40, 5, 300.0);
     fixture.EnableDriverRules();
     UserParameters().EqualizeHours = 1;
+    RebuildPlanningProblem();
     CTrevantorGen gene;
     std::vector<unsigned short> items;
     for (int i = 0; i < fixture.PairCount() + 40; ++i)
@@ -391,6 +398,7 @@ TEST(DriverDayTest, TripsAreCountedAlikeInBothModes)
     fixture.Finish();
     Resources().pairs[row]->driver->maximumTrips = 2;
     UserParameters().CastigoMaxViajes = 100;
+    RebuildPlanningProblem();
     for (int mode : {1, 0}) {
         SCOPED_TRACE(mode);
         CTrevantorGen gene;
@@ -425,6 +433,7 @@ TEST(DriverDayTest, AnEmptyLastTripIsUndoneAtTheFinalClose)
         const int order = fixture.AddOrder(60.0, 0.0, row);
         fixture.Finish();
         UserParameters().TimeForChangeVehicle = 30;
+        RebuildPlanningProblem();
         std::vector<unsigned short> items{static_cast<unsigned short>(row)};
         if (c.serveOrder)
             items.push_back(fixture.OrderItem(order));
@@ -453,6 +462,7 @@ TEST(DriverDayTest, TheSummaryWeighsWhatTheTripsMoved)
     ModelContext().orders[order]->lines.header.totalVolume = 5.0f;
     fixture.Finish();
     UserParameters().QuantitiesControl = 1;
+    RebuildPlanningProblem();
     CTrevantorGen gene;
     fixture.SetBlock(gene, row, {order});
     // Evaluated twice: the second starts from the plan again, not from the first's totals.

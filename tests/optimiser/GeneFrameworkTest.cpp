@@ -150,6 +150,7 @@ TEST_F(GeneFrameworkTest, SplitPiecesOfThePartitionCopiesJoinThePool)
     fixture.Finish();
     Order(1).lines.header.maySplit = 1;
     UserParameters().Particiones = 1;
+    RebuildPlanningProblem();
     ModelContext().partitionCopies.Rebuild();
     ASSERT_EQ(ModelContext().partitionCopies.GetPartitionCount(), 2);
 
@@ -199,6 +200,7 @@ TEST_F(GeneFrameworkTest, ValidityOfSequences)
         }
         Order(0).lines.header.maySplit = c.partitions ? 1 : 0;
         UserParameters().Particiones = c.partitions ? 1 : 0;
+        RebuildPlanningProblem();
         ModelContext().partitionCopies.Rebuild();
         CTrevantorGen gene;
         SetItems(gene, c.items);
@@ -303,6 +305,7 @@ TEST_F(GeneFrameworkTest, AnEarlierShiftAfterALaterOneMovesToTheFront)
         fixture.AddOrder(2, 0, b);
         fixture.Finish();
         UserParameters().PermitirTurnos = 1;
+        RebuildPlanningProblem();
         CLorry& lorry = *Resources().pairs[a]->lorry;
         lorry.firstStart = std::min(c.firstShift, c.secondShift);
         lorry.lastStart = std::max(c.firstShift, c.secondShift);
@@ -342,6 +345,7 @@ TEST_F(GeneFrameworkTest, TheLastShiftMetFirstMovesToTheBackInModeThree)
         fixture.AddOrder(3, 0, early);
         fixture.Finish();
         UserParameters().PermitirTurnos = 1;
+        RebuildPlanningProblem();
         CLorry& lorry = *Resources().pairs[late]->lorry;
         lorry.firstStart = 360;
         lorry.lastStart = 480;
@@ -409,6 +413,7 @@ TEST_F(GeneFrameworkTest, OverlappingTimeTablesDecideTheMoveFilters)
             fixture.AddOrder(i, 1, a);
         fixture.Finish();
         UserParameters().ApuraHorarioFactoriaHastaElFinal = 1;
+        RebuildPlanningProblem();
         Order(0).customer.location.openingHours.Add(c.previous);
         Order(1).customer.location.openingHours.Add(c.next);
         Order(3).wareHouse.location.openingHours.Add(CTimeWindow(600, 700));
@@ -428,6 +433,7 @@ TEST_F(GeneFrameworkTest, OverSeveralDaysAnInterchangeKeepsTheDatesInOrder)
         fixture.AddOrder(i, 1, a);
     fixture.Finish();
     UserParameters().SchedulingTime = 1;
+    RebuildPlanningProblem();
     // Each order's days: order i from day 10i to day 10i + 5.
     for (int i = 0; i < 4; ++i) {
         Order(i).plan.fromDay = trv::OleDate(10.0 * i);

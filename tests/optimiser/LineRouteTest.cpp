@@ -81,6 +81,7 @@ TEST_F(LineRouteTest, BothModesCostAnOrderServedLineByLineAlike)
         SCOPED_TRACE(test.name);
         fixture.Clear();
         UserParameters().CustomerInOrderLines = 1;
+        RebuildPlanningProblem();
         const int row = fixture.AddPair();
         const int order = AddLineOrder(fixture, row, test.points);
         fixture.Finish();
@@ -92,6 +93,7 @@ TEST_F(LineRouteTest, BothModesCostAnOrderServedLineByLineAlike)
         p.SameNodeFactor = 3;
         p.SameLocationFactor = 2;
         p.SameCPFactor = 1;
+        RebuildPlanningProblem();
         Resources().pairs[row]->GetTruck()->kmCost = 0.5f;
 
         InstallLineRouteMeasurement();
@@ -128,11 +130,13 @@ TEST_F(LineRouteTest, BothModesCostAnOrderServedLineByLineAlike)
 TEST_F(LineRouteTest, AnOrderInATollZonePaysItsTollOnceInBothModes)
 {
     UserParameters().CustomerInOrderLines = 1;
+    RebuildPlanningProblem();
     const int row = fixture.AddPair();
     const int order = AddLineOrder(fixture, row, {{10, 0}, {20, 0}, {20, 10}});
     fixture.Finish();
     UserParameters().CostFactor = 1;
     UserParameters().CostFactorCorrection = 1.0f;
+    RebuildPlanningProblem();
     InstallLineRouteMeasurement();
     OrderAt(order).lines.MeasureLineRoute(order);
 
@@ -160,6 +164,7 @@ TEST_F(LineRouteTest, KmWeightsAloneCostTheMatrixKmOfEveryLineLeg)
         SCOPED_TRACE(seed);
         fixture.Clear();
         UserParameters().CustomerInOrderLines = 1;
+        RebuildPlanningProblem();
         std::mt19937 random(seed);
         std::uniform_real_distribution<double> coordinate(-50.0, 50.0);
         std::uniform_int_distribution<int> lineCount(1, 3);

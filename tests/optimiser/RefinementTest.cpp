@@ -91,8 +91,10 @@ TEST_F(RefinementTest, TripsMoveAsBlocksAndOnlyStrictImprovementsStay)
         fixture.AddOrder(10, 1, 1);
         fixture.Finish();
         UserParameters().ApuraHorarioFactoriaHastaElFinal = c.on ? 1 : 0;
+        RebuildPlanningProblem();
         if (c.flat)
             UserParameters().KmFactor = 0;
+        RebuildPlanningProblem();
         const Items first{0, Item(0), 1, Item(1)};
         auto engine = MakeEngine(2, first);
         const TGen& best = *engine->GetCurrentPopulation()->GetGen(0);
@@ -131,6 +133,7 @@ TEST_F(RefinementTest, TheResultIsTheSameOnOneAndEightThreads)
 {
     fixture.BuildRandom(24, 13);
     UserParameters().ApuraHorarioFactoriaHastaElFinal = 1;
+    RebuildPlanningProblem();
     Items pool;
     CTrevantorGen::FillRandomPool(pool);
     std::vector<Items> results;
@@ -156,6 +159,7 @@ TEST_F(RefinementTest, ARaisedStopFlagEndsItAfterTheCurrentCandidate)
 {
     fixture.BuildRandom(24, 13);
     UserParameters().ApuraHorarioFactoriaHastaElFinal = 1;
+    RebuildPlanningProblem();
     Items pool;
     CTrevantorGen::FillRandomPool(pool);
     struct TCase

@@ -45,6 +45,7 @@ TEST_F(SegmentTest, AFullTrailerForOneCustomerEarnsTheSameLocationBonus)
         SCOPED_TRACE(c.quantity);
         Prepare(100, c.quantity);
         UserParameters().SameLocationFullFactor = 7;
+        RebuildPlanningProblem();
         gene().Evaluate(1);
         EXPECT_EQ(gene().Workspace().costTotals.Int(COST_SAME_LOCATION), c.expectSameLocation);
     }
@@ -75,6 +76,7 @@ TEST_F(SegmentTest, EfficiencyBelowTheMinimumIsCharged)
         p.TipoPenalizacionPorcentajeEficiencia = c.kind;
         p.FactorPorcentajeEficiencia = 100;
         p.FactorPorcentajeEficienciaPrimero = 300;
+        RebuildPlanningProblem();
         TVehicleDay& day = gene().Day(trips);
         day.tripsOpened = c.tripsOpened;
         day.segmentStartKm = day.segmentStartTonneKm = day.firstLegKm = 0;
@@ -102,6 +104,7 @@ TEST_F(SegmentTest, ALowFillIsChargedAndDoubledOnTheFirstTrip)
         CTruckTrips& trips = Prepare(1000, 10);
         Resources().pairs[row]->minimumFillPercent = 80;
         UserParameters().FactorLlenado = 2;
+        RebuildPlanningProblem();
         TVehicleDay& day = gene().Day(trips);
         day.tripsOpened = c.tripsOpened;
         day.segmentDelivered = c.delivered;
@@ -135,6 +138,7 @@ TEST_F(SegmentTest, EmptySegmentsAndTrailersCostSomethingFinite)
         p.FactorLlenado = 1;
         p.Fares = 1;
         p.SameLocationFullFactor = 5;
+        RebuildPlanningProblem();
         TVehicleDay& day = gene().Day(trips);
         day.segmentStartKm = day.firstLegKm = 0;
         day.kmAtLastService = c.km;
@@ -163,6 +167,7 @@ TEST_F(SegmentTest, AnOrdersFixedFareIsChargedForItsTrailersFare)
         UserParameters().Fares = c.fares;
         UserParameters().CostFactor = 1;
         UserParameters().CostFactorCorrection = 1;
+        RebuildPlanningProblem();
         const float without = [&] {
             OrderAt(order).fixedFares[1] = 0;
             const float cost = gene().Evaluate(1);
@@ -187,6 +192,7 @@ TEST_F(SegmentTest, TheCollectedLoadIsChargedByTheKilometresItTravelled)
         SCOPED_TRACE(c.collected);
         CTruckTrips& trips = Prepare(1000, 10);
         UserParameters().PonderaCostePorTonelada = 2;
+        RebuildPlanningProblem();
         TVehicleDay& day = gene().Day(trips);
         day.segmentCollected = c.collected;
         day.segmentDelivered = 0;

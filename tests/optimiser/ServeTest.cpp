@@ -54,6 +54,7 @@ TEST_F(ServeTest, OrdersOfOneSpecialCodeAddRisingPenalties)
     }
     fixture.Finish();
     UserParameters().SameSpecialCodeFactor = 10;
+    RebuildPlanningProblem();
     CTrevantorGen gene;
     fixture.SetBlock(gene, row, orders);
     gene.Evaluate(1);
@@ -90,6 +91,7 @@ TEST_F(ServeTest, ConsecutiveOrdersAtOnePlaceCountOneCustomer)
         a.name = b.name = "SHOP";
         fixture.Finish();
         UserParameters().UnPedidoUnCliente = c.oneOrderOneCustomer;
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         fixture.SetBlock(gene, row, {first, second});
         gene.Evaluate(1);
@@ -105,11 +107,13 @@ TEST_F(ServeTest, ClosePointsLowerTheCostOfStopsAtOnePlace)
     OrderAt(second).customer.location.nodeIndex = OrderAt(first).customer.location.nodeIndex;
     fixture.Finish();
     UserParameters().SameNodeFactor = 5;
+    RebuildPlanningProblem();
     CTrevantorGen gene;
     fixture.SetBlock(gene, row, {first, second});
     std::vector<float> costs;
     for (int factor : {0, 1, 2}) {
         UserParameters().ClosePointsFactor = factor;
+        RebuildPlanningProblem();
         costs.push_back(gene.Evaluate(1));
     }
     EXPECT_EQ(gene.Workspace().costTotals.Int(COST_SAME_NODE), 1);
@@ -130,6 +134,7 @@ TEST_F(ServeTest, ServiceEndingAfterClosingIsLateWithLateExit)
         fixture.Finish();
         UserParameters().LateTimeAtCustomerExit = lateExit;
         UserParameters().PuedeRetrasarSalida = 1;
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         fixture.SetBlock(gene, row, {order});
         gene.Evaluate(1);
@@ -239,6 +244,7 @@ TEST_F(ServeTest, AServiceRunsOnToTheNextDaysWindow)
         fixture.Finish();
         UserParameters().SchedulingTime = 1;
         UserParameters().ContinueWorkingNextDay = c.continueNextDay;
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         fixture.SetBlock(gene, row, {order});
         const float costOnly = gene.Evaluate(1);
@@ -321,6 +327,7 @@ TEST_F(ServeTest, ATripOpenedForAnUnservedOrderIsNotCounted)
         late.plan.toDay = trv::OleDate(46000.0);
         // Every order a trip of its own.
         UserParameters().PointToPoint = 1;
+        RebuildPlanningProblem();
         std::vector<int> block;
         for (int k : c.sequence)
             block.push_back(orders[k]);
@@ -417,6 +424,7 @@ TEST_F(ServeTest, MissedPreferredRequirementsLowerTheSameVehiclePremium)
         fixture.LocateAll();
         ModelContext().rejectionModel.InitRejections(1, 1, 0, true, false, false);
         UserParameters().PremioPorMismoVehiculoFactor = c.factor;
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         fixture.SetBlock(gene, row, {order});
         for (int mode : {1, 0}) {

@@ -132,6 +132,7 @@ TEST(ServedOrderChecksTest, LinesBelowTheWarehouseMinimum)
         OrderAt(order).lines.InsertLine(std::move(line));
         fixture.Finish();
         UserParameters().LoadingProblem = c.loadingProblem;
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         gene.Workspace().costTotals.Clear();
         TVehicleBench vehicle(gene.Workspace(), row);
@@ -244,6 +245,7 @@ TEST(ServedOrderChecksTest, TheOrdersStopNamesTheBrokenRule)
         }
         fixture.Finish();
         UserParameters().LoadingProblem = c.reason == kReasonMinimumLoad ? 3 : 0;
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         gene.evaluationMode = 0;
         TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
@@ -393,6 +395,7 @@ TEST(ServedOrderChecksTest, RelationTimingByTheGroupsMinuteOrDay)
         pair.fixture.Finish();
         UserParameters().SchedulingTime = c.schedulingTime;
         UserParameters().AvailableDays = 7;
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         COrderData& group = pair.Group(gene);
         group.referenceMinute = c.reference;
@@ -437,6 +440,7 @@ TEST(ServedOrderChecksTest, RelationTimingOfATakenSlot)
         OrderAt(pair.b).plan.kind = c.kind;
         pair.fixture.Finish();
         UserParameters().RelacionadosNoCoincidentesEnCliente = c.rule;
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         COrderData& group = pair.Group(gene);
         const int32_t clock = 600;
@@ -474,10 +478,12 @@ TEST(ServedOrderChecksTest, RelationTimingOfAnIndivisibleMember)
         pair.fixture.Finish();
         UserParameters().RelacionadosNoCoincidentesEnCliente = 2;
         UserParameters().AvailableDays = 2;
+        RebuildPlanningProblem();
         TPenaltyRow lateness; // a minute late costs 1
         lateness.period = 60;
         lateness.rates.fill(1.0f);
         UserParameters().PenaltyTable.rows.assign(1, lateness);
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
         workspace.indexIndivisible.Build();
@@ -531,10 +537,12 @@ TEST(ServedOrderChecksTest, AskingTheRelationTimingRecordsNothing)
         pair.fixture.Finish();
         UserParameters().RelacionadosNoCoincidentesEnCliente = 5;
         UserParameters().AvailableDays = 2;
+        RebuildPlanningProblem();
         TPenaltyRow lateness;
         lateness.period = 60;
         lateness.rates.fill(1.0f);
         UserParameters().PenaltyTable.rows.assign(1, lateness);
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
         workspace.indexIndivisible.Build();
@@ -612,6 +620,7 @@ TEST(ServedOrderChecksTest, AWaitAtTheWarehouseBlocksTheServedOrdersSlotsAgain)
         pair.fixture.Finish();
         UserParameters().RelacionadosNoCoincidentesEnCliente = c.rule;
         UserParameters().MismoPedidoMismaHora = c.samePiece ? 1 : 0;
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         COrderData& group = pair.Group(gene);
         std::vector<int32_t>& recorded = gene.Workspace().ordersData.recordedMinutes;
@@ -642,6 +651,7 @@ TEST(ServedOrderChecksTest, ALaterDepartureMovesTheServedMinutes)
         OrderAt(pair.b).plan.kind = ORDER_COLLECTION;
         pair.fixture.Finish();
         UserParameters().RelacionadosNoCoincidentesEnCliente = c.rule;
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         TVehicleBench vehicle(gene.Workspace(), pair.row);
         vehicle.trip.servedOrders = {pair.a, pair.a};
@@ -776,6 +786,7 @@ TEST(ServedOrderChecksTest, ServedMembersBlockTheirSlots)
         UserParameters().RelacionadosNoCoincidentesEnCliente = c.rule;
         UserParameters().SchedulingTime = c.schedulingTime;
         UserParameters().AvailableDays = 7;
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         COrderData& group = pair.Group(gene);
         TVehicleBench vehicle(gene.Workspace(), pair.row);

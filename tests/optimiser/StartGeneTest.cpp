@@ -81,6 +81,7 @@ TEST(StartGeneTest, AnAssignmentToADriverlessPairDeactivatesOnlyWhenAsked)
         fixture.Finish();
         LocateAll();
         UserParameters().DesactivarAsignacionesErroneas = deactivate;
+        RebuildPlanningProblem();
         Assign(1, driverless, 1, 1);
         CTrevantorGen gene;
         gene.CalculateAssigned(false);
@@ -238,6 +239,7 @@ TEST(StartGeneTest, AFixedOrderIsForcedIntoItsPlannersTrip)
             rejections.SetRejections(false, -1, -1, false);
         }
         UserParameters().LoadingProblem = c.loadingProblem;
+        RebuildPlanningProblem();
         Assign(orders[0], row, 1, 1);
         Assign(orders[1], row, 1, 2);
         Assign(orders[2], row, 2, 1);

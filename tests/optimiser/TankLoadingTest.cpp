@@ -5,6 +5,7 @@
 #include "model/Trailer.h"
 #include "model/TruckTrips.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/PlanningProblem.h"
 #include "params/Parameters.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,7 @@ TEST_F(TankLoadingTest, CompartmentCapacityCases)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UserParameters().OnlyOneProductOverload = c.onlyOneProductOverload ? 1 : 0;
+        RebuildPlanningProblem();
         Trailer(c.tanks, c.overload);
         Lines(c.lines);
         EXPECT_EQ(Load(true, c.reduce), c.expected);
@@ -376,6 +378,7 @@ TEST_F(TankLoadingTest, AnOverloadIsChargedAndTheTanksCopiedIntoTheTrip)
 {
     ResetResources();
     UserParameters().CostForOverload = 2;
+    RebuildPlanningProblem();
     TEstructurasOptimizacionTrevantor workspace;
     Trailer({{3000}, {4000}}, 10);
     m_trailer.capacity[0] = 1000;

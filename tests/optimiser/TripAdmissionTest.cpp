@@ -18,6 +18,7 @@ namespace {
 void LineCustomerAndRule(std::vector<int>& orders, double ruleLongitude)
 {
     UserParameters().CustomerInOrderLines = 1;
+    RebuildPlanningProblem();
     auto line = std::make_unique<COrderLine>();
     line->customer.location.coordinates.longitude = 0;
     line->customer.location.coordinates.latitude = 40;
@@ -42,6 +43,7 @@ class CAdmissionQuestion
         ModelContext().specialCodes.FindOrAdd("S0");
         ModelContext().specialCodes.FindOrAdd("S1");
         set(orders);
+        RebuildPlanningProblem();
         gene = std::make_unique<CTrevantorGen>();
         TEstructurasOptimizacionTrevantor& workspace = gene->Workspace();
         trip.Reset(2, 0);
@@ -146,6 +148,7 @@ TEST(TripAdmissionTest, WhenAnOrderMustStartANewTrip)
          [](std::vector<int>&) {
              UserParameters().MaxDstBetweenCustomers = 0.5f;
              UserParameters().PorcentajeDistanceBetweenCustomers = 200;
+             RebuildPlanningProblem();
          },
          0},
     };
@@ -229,6 +232,7 @@ TEST(TripAdmissionTest, EachEvaluationReadsTheMatrixAfresh)
     const int candidate = fixture.AddOrder(2, 0, row);
     fixture.Finish();
     UserParameters().MaxDstBetweenCustomers = 5.0f;
+    RebuildPlanningProblem();
     CTrevantorGen gene;
     CTrevantorGen resumed;
     for (CTrevantorGen* each : {&gene, &resumed})
@@ -446,6 +450,7 @@ TEST(TripAdmissionTest, AClosingTripNotesItsLoadStops)
             UserParameters().QuantitiesControl = 1;
             UserParameters().Tanks = 1;
             UserParameters().PointToPoint = pointToPoint;
+            RebuildPlanningProblem();
             CTrevantorGen gene;
             fixture.SetBlock(gene, row, {order});
             gene.Evaluate(mode);

@@ -127,8 +127,10 @@ TEST(TripChecksTest, SwitchesTurnTheChecksOff)
         p.RodeoTiempoMinimo = 5;
         p.RodeoDistanciaMinima = 5;
         p.PatrasFactor = 50;
+        RebuildPlanningProblem();
         Resources().pairs[row]->detourFactor = 50;
         c.set(*Resources().pairs[row]);
+        RebuildPlanningProblem();
 
         TCheckBench bench(row);
         bench.trip.lastDelivery = bench.trip.lastOrder = last;
@@ -182,6 +184,7 @@ TEST(TripChecksTest, BackwardsTravelAgainstItsThreshold)
         fixture.Finish();
         UserParameters().PatrasFactor = 50;
         UserParameters().PenaKmPatras = 2;
+        RebuildPlanningProblem();
 
         TCheckBench bench(row);
         bench.trips.loadState.tripKm = 1000;
@@ -270,6 +273,7 @@ TEST(TripChecksTest, IncompatibleProductsOnBoard)
         AddGroupLine(order, "A");
         fixture.Finish();
         UserParameters().IncompatibilidadesPorDia = c.dayRecord ? 1 : 0;
+        RebuildPlanningProblem();
 
         TCheckBench bench(row);
         bench.workspace.productGroupColumns = ProductGroupColumns();
@@ -305,6 +309,7 @@ TEST(TripChecksTest, TheDaysLinesEndWithTheDay)
         fixture.Finish();
         UserParameters().IncompatibilidadesPorDia = 1;
         UserParameters().SchedulingTime = 1;
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
         workspace.productGroupColumns = ProductGroupColumns();
@@ -375,6 +380,7 @@ TEST(TripChecksTest, TheTripsSpanWaitsForTheOrdersRelation)
         fixture.Finish();
         UserParameters().SchedulingTime = c.schedulingTime;
         UserParameters().AvailableDays = 3;
+        RebuildPlanningProblem();
 
         TCheckBench bench(row);
         bench.workspace.ordersData.Rebuild();

@@ -56,6 +56,7 @@ TEST(TripClosingTest, SecondNightOutInARowIsPenalised)
     const int row = fixture.AddPair();
     fixture.Finish();
     UserParameters().TwoMuchNigthsOutPenalty = 7.0f;
+    RebuildPlanningProblem();
     CTrevantorGen gene;
     gene.Workspace().LoadPlanState(1);
     CTruckTrips& trips = gene.Workspace().Trips(row);
@@ -134,6 +135,7 @@ TEST(TripClosingTest, TheLastCollectionIsUnloadedBeforeTheWayHome)
         UserParameters().LoadingProblem = 2;
         UserParameters().ResourcesReturnToBase = 1;
         UserParameters().EvitarDescargasUltimoViaje = c.avoidLastUnload;
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         fixture.SetBlock(gene, row, {order});
         const float costOnly = gene.Evaluate(1);
@@ -180,6 +182,7 @@ TEST(TripClosingTest, ASameDayCollectionUnloadedNextDayIsLate)
         collection.customer.location.openingHours.InsertWindow(c.windowStart, c.windowStart + 10);
         fixture.Finish();
         UserParameters().LoadingProblem = 2;
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         fixture.SetBlock(gene, row, {order});
         const float costOnly = gene.Evaluate(1);

@@ -28,6 +28,7 @@ class WaitTest : public ::testing::Test
         table.firstDay = 1;
         fixture.Finish();
         UserParameters().SchedulingTime = 1;
+        RebuildPlanningProblem();
         return order;
     }
 
@@ -113,6 +114,7 @@ TEST_F(WaitTest, HowAWaitBeforeTheWindowIsSpent)
         fixture.Finish();
         UserParameters().PuedeRetrasarSalida = c.mayDelayDeparture;
         UserParameters().NoEsperarNunca = c.neverWait;
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         fixture.SetBlock(gene, row, {order});
         RebuildPlanningProblem();
@@ -143,6 +145,7 @@ TEST_F(WaitTest, TheDepartureMovesOnlyAsFarAsTheEarlierStopsAllow)
     OrderAt(second).customer.location.openingHours.InsertWindow(690, 900);
     fixture.Finish();
     UserParameters().PuedeRetrasarSalida = 1;
+    RebuildPlanningProblem();
     CTrevantorGen gene;
     fixture.SetBlock(gene, row, {first, second});
     gene.Evaluate(0);
@@ -173,6 +176,7 @@ TEST_F(WaitTest, ARefusedLunchLeavesAPlainWait)
     place.id = OrderAt(first).customer.location.id = "SHOP";
     fixture.Finish();
     UserParameters().PuedeRetrasarSalida = 0;
+    RebuildPlanningProblem();
     CTrevantorGen gene;
     fixture.SetBlock(gene, row, {first, second});
     gene.Evaluate(0);
@@ -200,6 +204,7 @@ TEST_F(WaitTest, AWindowOnALaterDaySleepsUntilItOpens)
         Resources().pairs[row]->driver->nightCost = 50;
         const int order = AddOrderOpeningTomorrow(row);
         UserParameters().MinimumSleep = 0;
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         fixture.SetBlock(gene, row, {order});
         RebuildPlanningProblem();
@@ -228,6 +233,7 @@ TEST_F(WaitTest, UnabsorbedPartOfAWaitIsLateWhenTheFactoryHurries)
     fixture.Finish();
     UserParameters().PuedeRetrasarSalida = 1;
     UserParameters().ApuraHorarioFactoriaHastaElFinal = 3;
+    RebuildPlanningProblem();
     CTrevantorGen gene;
     fixture.SetBlock(gene, row, {first, second});
     RebuildPlanningProblem();
@@ -250,6 +256,7 @@ TEST_F(WaitTest, AWindowOnTheDriversDayOffIsServedOnHisNextWorkingDay)
         const int order = AddOrderOpeningTomorrow(row);
         UserParameters().DayOff = 1;
         UserParameters().MinimumSleep = 0;
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         fixture.SetBlock(gene, row, {order});
         RebuildPlanningProblem();
@@ -284,6 +291,7 @@ TEST_F(WaitTest, AFixedStartAlreadyPassedIsLateNotAStepBack)
         OrderAt(order).customer.assignedWindow = CTimeWindow(c.fixedStart, c.fixedStart + 60);
         fixture.Finish();
         UserParameters().PuedeRetrasarSalida = 0;
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         fixture.SetBlock(gene, row, {order});
         gene.Evaluate(0);
@@ -312,6 +320,7 @@ TEST_F(WaitTest, ADelayedDepartureAddsItsWaitingPenaltyToTheVehicleAndTheWorkspa
         OrderAt(order).customer.location.openingHours.InsertWindow(650, 900);
         fixture.Finish();
         UserParameters().PuedeRetrasarSalida = 1;
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         fixture.SetBlock(gene, row, {order});
         const float cost = gene.Evaluate(1);
@@ -359,6 +368,7 @@ TEST_F(WaitTest, ARelatedOrderWaitsForItsGroupsMinute)
         OrderAt(b).customer.location.openingHours.InsertWindow(c.opening, 1200);
         fixture.Finish();
         UserParameters().PuedeRetrasarSalida = 1;
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         fixture.SetBlock(gene, row, {b});
         gene.Evaluate(1);
@@ -408,6 +418,7 @@ TEST_F(WaitTest, TheRelationsDaysAreLookedForWithTheDaysOff)
         UserParameters().SchedulingTime = 1;
         UserParameters().DayOff = 1;
         UserParameters().MinimumSleep = 0;
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         fixture.SetBlock(gene, row, {b});
         RebuildPlanningProblem();
@@ -461,6 +472,7 @@ TEST_F(WaitTest, ALongWaitEarlyInTheDayIsSpentAtTheBaseWhenCutsAreTakenThere)
         p.MaxFirstTimeToApplyRest = 600;
         p.MinTimeToConsiderRest = 120;
         p.CortesEnLaBase = c.cutAtBase;
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         fixture.SetBlock(gene, row, {first, second});
         RebuildPlanningProblem();

@@ -32,6 +32,7 @@ class WarehouseTest : public ::testing::Test
     {
         fixture.Finish();
         UserParameters().LoadingProblem = 2;
+        RebuildPlanningProblem();
         gene = std::make_unique<CTrevantorGen>();
         fixture.SetBlock(*gene, row, orders);
     }
@@ -65,6 +66,7 @@ TEST_F(WarehouseTest, ADeliveryLoadsFirstUnlessTheFirstTripIsPreloaded)
         OrderAt(order).wareHouse.location.openingHours.InsertWindow(540, 900);
         Finish({order});
         UserParameters().PrimerViajePrecargado = c.preloaded;
+        RebuildPlanningProblem();
         const float costOnly = gene->Evaluate(1);
         EXPECT_FLOAT_EQ(gene->Evaluate(0), costOnly);
         const CTrip& trip = *Trips().GetTrip(0);
@@ -102,8 +104,10 @@ TEST_F(WarehouseTest, APendingCollectionIsUnloadedUnlessTheNextIsCarriedOn)
         const int next = AddOrder(c.nextKind);
         Finish({collected});
         UserParameters().SalirSiempreCargado = c.alwaysLoaded;
+        RebuildPlanningProblem();
         // The plan's close leaves the collection on board for the visit to unload.
         UserParameters().EvitarDescargasUltimoViaje = 1;
+        RebuildPlanningProblem();
         gene->Evaluate(0);
         CTruckTrips& trips = Trips();
         ASSERT_EQ(gene->Day(trips).pendingCollection, &OrderAt(collected));
@@ -150,6 +154,7 @@ TEST_F(WarehouseTest, CompartmentsAreLoadedWhenTheTripsIncompatibilitiesOrTheVie
         Finish({order});
         UserParameters().QuantitiesControl = 1;
         UserParameters().Tanks = 1;
+        RebuildPlanningProblem();
         if (c.table)
             ModelContext().tripsIncompatibilities.table.Create(1, 1);
         gene->Evaluate(c.mode);
@@ -170,6 +175,7 @@ TEST_F(WarehouseTest, TheLoadJoinsTheDaysLinesOnce)
     UserParameters().QuantitiesControl = 1;
     UserParameters().Tanks = 1;
     UserParameters().IncompatibilidadesPorDia = 1;
+    RebuildPlanningProblem();
     gene->Evaluate(1);
     CTruckTrips& trips = Trips();
     const CTruckOrderLines& dayLines = gene->Admission(trips).dayLines;
@@ -217,6 +223,7 @@ TEST_F(WarehouseTest, TheNewTripDecision)
             // The rejection pass finds the order too light for the trailer's minimum load.
             trailer.minimumCapacity[0] = 1e6f;
             UserParameters().QuantitiesControl = 1;
+            RebuildPlanningProblem();
             fixture.LocateAll();
             CRejections& rejections = ModelContext().rejectionModel;
             rejections.InitRejections(ModelContext().orders.GetSize(), Resources().pairs.GetSize(),
@@ -224,9 +231,11 @@ TEST_F(WarehouseTest, TheNewTripDecision)
             rejections.SetRejections(false, -1, -1, false);
             ASSERT_NE(rejections.GetRejectionMask(order, row, false, false) & REJECT_NO_FIT, 0u);
             UserParameters().QuantitiesControl = 0;
+            RebuildPlanningProblem();
         }
         UserParameters().LoadingProblem = c.loadingProblem;
         UserParameters().PrimerViajePrecargado = c.preloaded;
+        RebuildPlanningProblem();
         CTruckTrips& trips = Trips();
         TVehicleDay& day = gene->Day(trips);
         day.lastDelivery = c.delivered ? &OrderAt(first) : nullptr;
@@ -271,6 +280,7 @@ TEST_F(WarehouseTest, AFirstCollectionMayLeaveEarlier)
         Finish({order});
         UserParameters().LoadingProblem = 0;
         UserParameters().TiempoMaximoAnticiparSalidaEnCollections = 30;
+        RebuildPlanningProblem();
         gene->Evaluate(0);
         EXPECT_EQ(Trips().GetTrip(0)->stops.front().start, c.expectDeparture);
     }
@@ -314,6 +324,7 @@ TEST_F(WarehouseTest, LoadingTheEveningBeforeMovesANewTripToTheNextDay)
         const int second = AddOrder(ORDER_DELIVERY);
         Finish({first});
         UserParameters().LoadingProblem = c.loadingProblem;
+        RebuildPlanningProblem();
         gene->Evaluate(1);
         CTruckTrips& trips = Trips();
         int vehicle = row;
@@ -329,6 +340,7 @@ TEST_F(WarehouseTest, ASecondLoadingWaitsForTheOnlyDock)
         fixture.Clear();
         UserParameters().LoadingProblem = 2;
         UserParameters().ControlDocks = docks;
+        RebuildPlanningProblem();
         Start();
         const int other = fixture.AddPair();
         const int first = AddOrder(ORDER_DELIVERY);
@@ -343,6 +355,7 @@ TEST_F(WarehouseTest, ASecondLoadingWaitsForTheOnlyDock)
         fixture.Finish();
         UserParameters().LoadingProblem = 2;
         UserParameters().ControlDocks = docks;
+        RebuildPlanningProblem();
         gene = std::make_unique<CTrevantorGen>();
         const std::vector<unsigned short> items{
             static_cast<unsigned short>(row), fixture.OrderItem(first),
@@ -370,8 +383,10 @@ TEST_F(WarehouseTest, ALoadingOnAnotherDayBooksTheDockAtItsMinuteOfTheDay)
     o.wareHouse.docksPerSlot.Add(1);
     UserParameters().LoadingProblem = 2;
     UserParameters().ControlDocks = 1;
+    RebuildPlanningProblem();
     Finish({order});
     UserParameters().ControlDocks = 1;
+    RebuildPlanningProblem();
     gene->Evaluate(1);
     struct Case
     {
@@ -398,6 +413,7 @@ TEST_F(WarehouseTest, AVehicleThatLoadedBeforeIsCleanedAtAWarehouseWithACleaning
             OrderAt(order).wareHouse.location.cleaningMinutes = cleaningMinutes;
         Finish({first});
         UserParameters().DeliveryProblem = deliveryProblem;
+        RebuildPlanningProblem();
         gene->Evaluate(0);
         CTruckTrips& trips = Trips();
         int vehicle = row;
@@ -483,6 +499,7 @@ TEST_F(WarehouseTest, TheQuantityPartOfALoadingOrAnUnloading)
         trailer.capacity[0] = 100;
         Finish({order});
         UserParameters().ConsiderFullTruckToLoadingTime = c.fullTruck;
+        RebuildPlanningProblem();
         gene->Evaluate(1);
         CTruckTrips& trips = Trips();
         trips.loadState.currentTime = 510;
@@ -539,6 +556,7 @@ TEST_F(WarehouseTest, AWarehouseWithFixedLoadingTimesFinishesAtItsOwnMinute)
         Resources().pairs[row]->lorry->trailer->loadSpeed = 10;
         Finish({order});
         UserParameters().LoadingProblem = c.loadingProblem;
+        RebuildPlanningProblem();
         gene->Evaluate(1);
         CTruckTrips& trips = Trips();
         gene->Day(trips).dockShift = 0;
@@ -672,8 +690,10 @@ TEST_F(WarehouseTest, DeliveriesTakeTheirLinesFromTheStockOfTheWarehouseTheyLoad
         CUserParameters& p = UserParameters();
         p.LoadingProblem = 3;
         p.ControlStocks = c.controlStocks;
+        RebuildPlanningProblem();
         // Every trip its own, each loading where the ranking says.
         p.PointToPoint = 1;
+        RebuildPlanningProblem();
         const int nodes = static_cast<int>(fixture.distances.nodes.size());
         CWareHouseNearnessTable& table = ModelContext().wareHouses.GetNearnessTable();
         table.Create(nodes, std::vector<int32_t>(orders.size(), 0), 1, {0}, 1, 2);
@@ -711,6 +731,7 @@ TEST_F(WarehouseTest, TheDecisionAskedAgainAfterTheNightCountsNothingTwice)
         OrderAt(earlier).plan.assignedTrip = 1;
         fixture.Finish();
         UserParameters().LoadingProblem = loadingProblem;
+        RebuildPlanningProblem();
         gene = std::make_unique<CTrevantorGen>();
         fixture.SetBlock(*gene, row, {later, earlier});
         for (int mode : {1, 0}) {

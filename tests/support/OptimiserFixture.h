@@ -215,6 +215,8 @@ class COptimiserFixture
                 row.cumulative[static_cast<std::size_t>(k)] = static_cast<float>(k * 60) * rate;
             }
         }
+        // The decoding reads the rows as pictured.
+        RebuildPlanningProblem();
     }
 
     // Every driver rule on, planned by days: limits, rests, pay, meals, nights, equalisation,
