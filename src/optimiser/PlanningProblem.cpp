@@ -133,6 +133,18 @@ TDecodeRules ResolveDecodeRules(const CUserParameters& p)
     rules.multiDayMarginMinutes = p.MargenTiempoMultidia;
     rules.cleaningCost = p.CostForCleaning;
     rules.cleaningMinutes = p.TimeForCleaning;
+
+    rules.deliveryProblem = static_cast<EDeliveryProblem>(p.DeliveryProblem);
+    rules.firstTripPreloaded = static_cast<EFirstTripPreloaded>(p.PrimerViajePrecargado);
+    rules.quantitiesControl = p.QuantitiesControl != 0;
+    rules.compartments = p.Tanks != 0;
+    rules.alwaysLeaveLoaded = p.SalirSiempreCargado != 0;
+    rules.controlStocks = p.ControlStocks != 0;
+    rules.controlDocks = p.ControlDocks != 0;
+    rules.incompatibilitiesPerDay = p.IncompatibilidadesPorDia != 0;
+    rules.teleporting = p.Teletransporting != 0;
+    rules.abilityScalesLoading = p.UseHabilityForLoadAndUnload != 0;
+    rules.restAtWarehouse = p.RestAtWarehouse != 0;
     return rules;
 }
 

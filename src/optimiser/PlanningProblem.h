@@ -24,6 +24,23 @@ enum class ELoadingProblem : int32_t
     OrderWarehouseWithoutLoadingVisit = 5 // each order names its loading point, never visited
 };
 
+// What the orders do ("DeliveryProblem").
+enum class EDeliveryProblem : int32_t
+{
+    DeliveriesOnly = 0,
+    Collections = 1,
+    SeparateTrips = 2, // a delivery after a collection, or the reverse, loads again
+    MixedLoads = 3     // collections ride along with the deliveries on board
+};
+
+// A vehicle's first load of the day ("PrimerViajePrecargado").
+enum class EFirstTripPreloaded : int32_t
+{
+    No = 0,
+    OnBoard = 1,    // already on board: no visit
+    UnloadSpeed = 2 // visited, timed at the unloading speed
+};
+
 // The parameters the decoding reads, each once, named by what it is and in which unit.
 struct TDecodeRules
 {
@@ -105,6 +122,21 @@ struct TDecodeRules
     int32_t multiDayMarginMinutes = 0; // "MargenTiempoMultidia": past a customer's last window
     float cleaningCost = 0.0f;         // "CostForCleaning"
     int32_t cleaningMinutes = 0;       // "TimeForCleaning"
+
+    // ---- Warehouse visits and loads -------------------------------------------------------
+    EDeliveryProblem deliveryProblem = EDeliveryProblem::DeliveriesOnly;
+    EFirstTripPreloaded firstTripPreloaded = EFirstTripPreloaded::No;
+    bool quantitiesControl = false; // "QuantitiesControl"
+    bool compartments = false;      // "Tanks"
+    bool alwaysLeaveLoaded = false; // "SalirSiempreCargado"
+    bool controlStocks = false;     // "ControlStocks"
+    bool controlDocks = false;      // "ControlDocks"
+    // Compartment incompatibilities hold over a whole day ("IncompatibilidadesPorDia").
+    bool incompatibilitiesPerDay = false;
+    bool teleporting = false; // "Teletransporting": legs take no time
+    // A truck's ability scales its loading and unloading minutes ("UseHabilityForLoadAndUnload").
+    bool abilityScalesLoading = false;
+    bool restAtWarehouse = false; // "RestAtWarehouse": loading minutes count as rest
 };
 
 // One window of minutes from the planning day's 00:00; the end may pass 1440.

@@ -5,6 +5,7 @@
 #include "model/ModelContext.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanState.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TankLoading.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TrevantorGen.h"
@@ -54,7 +55,7 @@ int QuantityMinutes(const CTrailer* trailer, const COrder& order, bool unload)
         return at(trailer->loadSpeed);
     const CWareHouses& wareHouses = ModelContext().wareHouses;
     const int index = order.plan.warehouseIndex;
-    if (UserParameters().ConsiderFullTruckToLoadingTime && trailer && order.lines.GetSize() > 0 &&
+    if (PlanningProblem().rules.fullTruckLoadingTime && trailer && order.lines.GetSize() > 0 &&
         index >= 0 && index < wareHouses.GetSize()) {
         const COrderLine& line = *order.lines[0];
         const float speed = wareHouses[index]->GetProductSpeed(line.productIndex);
@@ -112,7 +113,7 @@ int CTrevantorGen::NewTripDecision(CTruckTrips& trips, int vehicle, const COrder
 int CTrevantorGen::WarehouseDecision(CTruckTrips& trips, int vehicle, const COrder& order,
                                      bool query)
 {
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     const TVehicleDay& day = Day(trips);
     const COrder* last = OrderAtIndex(Slot(trips, VEHICLE_LAST_ORDER));
     // An order refused for the current trip opens one; one bound to an earlier trip than the
@@ -127,9 +128,10 @@ int CTrevantorGen::WarehouseDecision(CTruckTrips& trips, int vehicle, const COrd
             Workspace().costTotals.AddFloat(COST_SAME_VEHICLE_PREMIUM, -1.0f);
         return true;
     };
-    if (p.LoadingProblem == 0 || p.LoadingProblem == 5)
+    if (!rules.VisitsLoadingPoints())
         return refused() ? 1 : 0;
-    if (p.LoadingProblem == 4 && !HasFixedWarehouse(order))
+    if (rules.loadingProblem == ELoadingProblem::NoLoadingOrOrderWarehouse &&
+        !HasFixedWarehouse(order))
         return 0;
 
     int r = 1;
@@ -142,16 +144,17 @@ int CTrevantorGen::WarehouseDecision(CTruckTrips& trips, int vehicle, const COrd
             r = 3;
     }
     const bool delivery = order.IsDelivery();
-    const bool needs = (delivery && !day.lastDelivery && day.tripCustomers == 0 &&
-                        !(p.PrimerViajePrecargado && day.servedInDay)) ||
-                       (last && last->plan.roundTrip) ||
-                       (p.DeliveryProblem == 2 &&
-                        ((delivery && day.pendingCollection) || (!delivery && day.lastDelivery))) ||
-                       order.plan.kind == ORDER_COLLECTION_EXCLUSIVE ||
-                       (last && last->plan.kind == ORDER_COLLECTION_EXCLUSIVE);
+    const bool needs =
+        (delivery && !day.lastDelivery && day.tripCustomers == 0 &&
+         !(rules.firstTripPreloaded != EFirstTripPreloaded::No && day.servedInDay)) ||
+        (last && last->plan.roundTrip) ||
+        (rules.deliveryProblem == EDeliveryProblem::SeparateTrips &&
+         ((delivery && day.pendingCollection) || (!delivery && day.lastDelivery))) ||
+        order.plan.kind == ORDER_COLLECTION_EXCLUSIVE ||
+        (last && last->plan.kind == ORDER_COLLECTION_EXCLUSIVE);
     if (needs)
         return r;
-    if (p.QuantitiesControl) {
+    if (rules.quantitiesControl) {
         if (refused())
             return r;
         // The query puts nothing on board: the quantities alone answer it.
@@ -174,12 +177,14 @@ int CTrevantorGen::WarehouseDecision(CTruckTrips& trips, int vehicle, const COrd
 
 bool CTrevantorGen::CarryCollection(CTruckTrips& trips, const COrder& order)
 {
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     if (!IsCollection(order))
         return false;
-    if (p.SalirSiempreCargado)
+    if (rules.alwaysLeaveLoaded)
         return true;
-    if ((p.LoadingProblem == 4 && !HasFixedWarehouse(order)) || p.DeliveryProblem == 3)
+    if ((rules.loadingProblem == ELoadingProblem::NoLoadingOrOrderWarehouse &&
+         !HasFixedWarehouse(order)) ||
+        rules.deliveryProblem == EDeliveryProblem::MixedLoads)
         return CollectionLookAhead(trips, order);
     return false;
 }
@@ -215,7 +220,7 @@ bool CTrevantorGen::CollectionLookAhead(CTruckTrips& trips, const COrder& order)
 const TLocationData* CTrevantorGen::GoToWarehouseAndLoad(CTruckTrips& trips, int vehicle,
                                                          const COrder& order)
 {
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     TVehicleDay& day = Day(trips);
     TVehicleLoadState& state = trips.loadState;
@@ -248,12 +253,12 @@ const TLocationData* CTrevantorGen::GoToWarehouseAndLoad(CTruckTrips& trips, int
                 workspace.warehouseStocks.GetCount() > 0 ? &workspace.warehouseStocks : nullptr;
             const CWareHouse* loading = order.GetLoadingWarehouse(
                 vehicle, stocks, Slot(trips, VEHICLE_NODE), &node, -1, &stockOk, false);
-            if (p.ControlStocks && !stockOk && !order.plan.assigned) {
+            if (rules.controlStocks && !stockOk && !order.plan.assigned) {
                 if (evaluationMode == 0)
                     OptimiserPlanState().unassignedOrders.push_back(order.plan.index);
                 return nullptr;
             }
-            if (p.LoadingProblem == 3)
+            if (rules.loadingProblem == ELoadingProblem::WarehouseFromList)
                 Slot(trips, VEHICLE_TRIP_WAREHOUSE) = ListedIndex(loading, order);
             warehouse = loading
                             ? &loading->location
@@ -272,7 +277,7 @@ const TLocationData* CTrevantorGen::GoToWarehouseAndLoad(CTruckTrips& trips, int
         // trip's incompatibilities need them or the views do.
         CTrailerGen* trailerState = workspace.TrailerStateOf(pair.GetTrailer());
         const bool platform = pair.GetTrailer() && pair.GetTrailer()->lowerDeckLength > 0;
-        if (((p.QuantitiesControl && p.Tanks) || platform) && trailerState &&
+        if (((rules.quantitiesControl && rules.compartments) || platform) && trailerState &&
             !order.plan.realTimeLoaded) {
             if (state.numberOfLoads > 0)
                 CheckTripLoad(trips, vehicle);
@@ -280,13 +285,13 @@ const TLocationData* CTrevantorGen::GoToWarehouseAndLoad(CTruckTrips& trips, int
             const bool mixBulk = pair.GetTrailer()->mixBulk != 0;
             state.onBoardLines.LoadOrderLinesIntoTanks(order.lines, mixBulk);
             // What the day loads is what may not meet within the day.
-            if (p.IncompatibilidadesPorDia) {
+            if (rules.incompatibilitiesPerDay) {
                 TTripAdmission& admission = Admission(trips);
                 admission.dayLines.LoadOrderLinesIntoTanks(order.lines, mixBulk);
                 admission.loadedForDay = &order;
             }
         }
-        if (trailerState && p.QuantitiesControl && p.Tanks &&
+        if (trailerState && rules.quantitiesControl && rules.compartments &&
             (evaluationMode == 0 || ModelContext().tripsIncompatibilities.IsLoaded())) {
             float excess = 0;
             float freeCapacity = 0;
@@ -335,7 +340,7 @@ void CTrevantorGen::UnloadLastCollection(CTruckTrips& trips, int vehicle, bool c
         vehicle, nullptr, Slot(trips, VEHICLE_NODE), &node, &base, nullptr, false);
     // A warehouse off the network is no place to drive to.
     const TLocationData& place = unloadAt && unloadAt->nodeIndex >= 0 ? *unloadAt : base;
-    VisitWarehouse(trips, vehicle, place, *pending, false, UserParameters().Teletransporting != 0,
+    VisitWarehouse(trips, vehicle, place, *pending, false, PlanningProblem().rules.teleporting,
                    true, false, true);
     MarkDriverOccupancy(trips, vehicle, start);
     if (day.sameDayStart != kUnsetTime) {
@@ -343,7 +348,7 @@ void CTrevantorGen::UnloadLastCollection(CTruckTrips& trips, int vehicle, bool c
             const int32_t late = state.currentTime - day.sameDayStart;
             day.lateMinutes += late;
             Workspace().costTotals.AddFloat(COST_LATENESS_PENALTY,
-                                            UserParameters().PenaltyTable.GetPenalty(1, late));
+                                            PlanningProblem().rules.penalties.GetPenalty(1, late));
             day.flags |= STOP_LATE;
             if (evaluationMode == 0)
                 if (CStopPoint* stop = trips.GetLastTrip()->GetLastStopPoint();
@@ -364,7 +369,7 @@ void CTrevantorGen::VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocat
                                    const COrder& order, bool dayCheck, bool untimed, bool noRules,
                                    bool load, bool unloadOnly)
 {
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     TVehicleDay& day = Day(trips);
     TVehicleLoadState& state = trips.loadState;
     ++day.visits;
@@ -377,7 +382,8 @@ void CTrevantorGen::VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocat
     if (!unloadOnly)
         day.reducePercent = order.wareHouse.capacityReducePercent;
     // A vehicle that has loaded before is cleaned before this warehouse loads it again.
-    if (p.DeliveryProblem == 0 && state.numberOfLoads > 0 && place.cleaningMinutes > 0) {
+    if (rules.deliveryProblem == EDeliveryProblem::DeliveriesOnly && state.numberOfLoads > 0 &&
+        place.cleaningMinutes > 0) {
         const int index = AddStopPoint(trips, vehicle, -1, STOP_CLEANING, kUnsetTime);
         state.currentTime += place.cleaningMinutes;
         if (index >= 0) {
@@ -395,8 +401,9 @@ void CTrevantorGen::VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocat
         SetClockAndStop(trips, vehicle, planStart);
 
     // The first load of a preloaded vehicle is already on board.
-    const bool preloaded = p.PrimerViajePrecargado == 1 && state.numberOfLoads == 0 &&
-                           order.plan.kind != ORDER_COLLECTION_LOOSE && !unloadOnly;
+    const bool preloaded = rules.firstTripPreloaded == EFirstTripPreloaded::OnBoard &&
+                           state.numberOfLoads == 0 && order.plan.kind != ORDER_COLLECTION_LOOSE &&
+                           !unloadOnly;
     if (!preloaded) {
         float km = 0;
         int minutes = 0;
@@ -411,7 +418,7 @@ void CTrevantorGen::VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocat
             AccountEmptyLeg(trips, vehicle, km);
         day.justLoaded = 1;
 
-        if (p.LoadingProblem != 1) {
+        if (rules.loadingProblem != ELoadingProblem::VehicleDepot) {
             int32_t lower = -1;
             int32_t upper = -1;
             if (!order.IsDelivery() && HasLoadPair(order)) {
@@ -423,11 +430,13 @@ void CTrevantorGen::VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocat
         }
         if (!unloadOnly) {
             const int minutes =
-                LoadingMinutes(trips, vehicle, place, order, p.PrimerViajePrecargado == 2, false);
+                LoadingMinutes(trips, vehicle, place, order,
+                               rules.firstTripPreloaded == EFirstTripPreloaded::UnloadSpeed, false);
             if (evaluationMode == 0 && order.plan.realTimeLoaded)
                 trips.totals.realTimeWorkingMinutes += minutes;
             // A loading that finds every dock busy starts when one is free.
-            if (p.ControlDocks && order.plan.considerDocks && p.LoadingProblem != 5) {
+            if (rules.controlDocks && order.plan.considerDocks &&
+                rules.loadingProblem != ELoadingProblem::OrderWarehouseWithoutLoadingVisit) {
                 int32_t wait = 0;
                 const int shift = BookDock(day.loadingStart, wait, order,
                                            order.lines.header.totalQuantity, minutes);
@@ -448,7 +457,7 @@ void CTrevantorGen::VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocat
 int CTrevantorGen::LoadingMinutes(CTruckTrips& trips, int vehicle, const TLocationData& place,
                                   const COrder& order, bool unload, bool skip)
 {
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     TVehicleDay& day = Day(trips);
     TVehicleLoadState& state = trips.loadState;
     const CLorryDriver& pair = PairAt(vehicle);
@@ -479,21 +488,21 @@ int CTrevantorGen::LoadingMinutes(CTruckTrips& trips, int vehicle, const TLocati
         // A warehouse with fixed loading times per hour finishes at its own minute.
         const CWareHouses& wareHouses = ModelContext().wareHouses;
         const int index = order.plan.warehouseIndex;
-        if (p.LoadingProblem == 3 && index >= 0 && index < wareHouses.GetSize() &&
-            wareHouses[index]->HasFixedTimeTables()) {
+        if (rules.loadingProblem == ELoadingProblem::WarehouseFromList && index >= 0 &&
+            index < wareHouses.GetSize() && wareHouses[index]->HasFixedTimeTables()) {
             const int32_t m = MinuteOfDay(state.currentTime);
             e = wareHouses[index]->GetFinishOfArrival(m) - m;
             day.dockShift = e;
         }
         e += untilLastEnd;
         e += QuantityMinutes(trailer, order, unload);
-        if (!(p.SalirSiempreCargado && state.numberOfLoads == 0) && trailer) {
+        if (!(rules.alwaysLeaveLoaded && state.numberOfLoads == 0) && trailer) {
             const int group = order.plan.unloadSpeedIndex;
             if (group >= 0 && group < trailer->minimumLoadingTimes.GetSize())
                 e = std::max(e, static_cast<int>(trailer->minimumLoadingTimes[group]));
         }
     }
-    if (p.UseHabilityForLoadAndUnload) {
+    if (rules.abilityScalesLoading) {
         const CTruck* truck = pair.GetTruck();
         e -= static_cast<int>(((truck ? truck->ability : 1.0f) - 1.0f) * static_cast<float>(e));
     }
@@ -502,9 +511,9 @@ int CTrevantorGen::LoadingMinutes(CTruckTrips& trips, int vehicle, const TLocati
             if (CStopPoint* stop = trip->GetLastStopPoint())
                 stop->end = stop->start + e;
     // A full truck's loading is timed from its end.
-    day.loadingStart = state.currentTime + (p.ConsiderFullTruckToLoadingTime ? e : 0);
+    day.loadingStart = state.currentTime + (rules.fullTruckLoadingTime ? e : 0);
     state.currentTime += e;
-    if (p.RestAtWarehouse)
+    if (rules.restAtWarehouse)
         CountDrivingRest(trips, e - beforeOpening);
     return e;
 }
@@ -544,11 +553,12 @@ bool CTrevantorGen::SleepThenLoad(CTruckTrips& trips, int vehicle, const COrder&
 
 bool CTrevantorGen::LoadAgain(CTruckTrips& trips, int vehicle, const COrder& order)
 {
-    const CUserParameters& p = UserParameters();
-    if (p.LoadingProblem == 0 || Slot(trips, VEHICLE_NODE) < 0)
+    const TDecodeRules& rules = PlanningProblem().rules;
+    if (!rules.Loads() || Slot(trips, VEHICLE_NODE) < 0)
         return true;
     // The order's decision was taken before the break: asked again, it counts nothing twice.
-    if ((!HasFixedWarehouse(order) || p.LoadingProblem == 5) &&
+    if ((!HasFixedWarehouse(order) ||
+         rules.loadingProblem == ELoadingProblem::OrderWarehouseWithoutLoadingVisit) &&
         NewTripDecision(trips, vehicle, order) == 0)
         return true;
     return GoToWarehouseAndLoad(trips, vehicle, order) != nullptr;
@@ -557,13 +567,13 @@ bool CTrevantorGen::LoadAgain(CTruckTrips& trips, int vehicle, const COrder& ord
 int CTrevantorGen::BookDock(int32_t start, int32_t& wait, const COrder& order, float quantity,
                             int duration)
 {
-    const int loadingProblem = UserParameters().LoadingProblem;
-    if (loadingProblem < 2 || order.plan.kind == ORDER_COLLECTION_LOOSE ||
+    const ELoadingProblem loading = PlanningProblem().rules.loadingProblem;
+    if (loading < ELoadingProblem::OrderWarehouse || order.plan.kind == ORDER_COLLECTION_LOOSE ||
         order.plan.kind == ORDER_DELIVERY_LOOSE)
         return 0;
     CWareHousesData& docks = Workspace().wareHouses;
-    const int entry =
-        loadingProblem == 3 ? order.plan.warehouseIndex : order.wareHouse.dockDataIndex;
+    const int entry = loading == ELoadingProblem::WarehouseFromList ? order.plan.warehouseIndex
+                                                                    : order.wareHouse.dockDataIndex;
     if (entry < 0 || entry >= docks.GetSize() || docks[entry]->GetSlotCount() == 0)
         return 0;
     // The slots are one day's: a loading on a later day, or before the plan's day, books the
