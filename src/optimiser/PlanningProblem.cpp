@@ -116,7 +116,7 @@ TDecodeRules ResolveDecodeRules(const CUserParameters& p)
     rules.continueWorkingNextDay = p.ContinueWorkingNextDay != 0;
     rules.waitWithinTripSlack = p.ApuraHorarioFactoriaHastaElFinal != 0;
     rules.unabsorbedWaitIsLate = p.ApuraHorarioFactoriaHastaElFinal == 3;
-    rules.fictitiousNeverWaitsToLoad = p.MismoPedidoMismaHora != 0;
+    rules.samePieceSameMinute = p.MismoPedidoMismaHora != 0;
     rules.neverWait = p.NoEsperarNunca != 0;
     rules.fictitiousLatenessCounted = p.ContarRetrasosEnElVirtual != 0;
     rules.windowsBoundLeaving = p.TimeWindowsIsArrivalAndLeave != 0;
@@ -145,6 +145,18 @@ TDecodeRules ResolveDecodeRules(const CUserParameters& p)
     rules.teleporting = p.Teletransporting != 0;
     rules.abilityScalesLoading = p.UseHabilityForLoadAndUnload != 0;
     rules.restAtWarehouse = p.RestAtWarehouse != 0;
+
+    rules.restAtCustomer = p.RestAtCustomer != 0;
+    rules.oneOrderOneCustomer = p.UnPedidoUnCliente != 0;
+    rules.asapPenalty = p.PntASAP != 0;
+    rules.lateAtCustomerExit = p.LateTimeAtCustomerExit != 0;
+    rules.sameSpecialCodeFactor = p.SameSpecialCodeFactor;
+    rules.fullLocationBreakFactor = p.RompeCompletoFactor;
+    rules.waitDrivingPercent = p.PorcentajeConduccionDisposicion;
+    rules.relatedOrdersRule = p.RelacionadosNoCoincidentesEnCliente;
+    rules.farCustomerMarginKm = p.FarCustomerMargen;
+    rules.farCustomerFactor = p.FarCustomerFactor;
+    rules.nonCombinablePenalty = p.PenalizacionNoCombinables;
     return rules;
 }
 

@@ -95,8 +95,9 @@ struct TDecodeRules
     // (any value), and a wait beyond what the departure absorbs is late (3).
     bool waitWithinTripSlack = false;
     bool unabsorbedWaitIsLate = false;
-    // A fictitious vehicle does not wait at a warehouse ("MismoPedidoMismaHora").
-    bool fictitiousNeverWaitsToLoad = false;
+    // The pieces of one order are served at one minute, and a fictitious vehicle does not
+    // wait at a warehouse ("MismoPedidoMismaHora").
+    bool samePieceSameMinute = false;
     bool neverWait = false;                 // "NoEsperarNunca"
     bool fictitiousLatenessCounted = false; // "ContarRetrasosEnElVirtual"
     // Windows bound both arrival and leaving ("TimeWindowsIsArrivalAndLeave").
@@ -137,6 +138,25 @@ struct TDecodeRules
     // A truck's ability scales its loading and unloading minutes ("UseHabilityForLoadAndUnload").
     bool abilityScalesLoading = false;
     bool restAtWarehouse = false; // "RestAtWarehouse": loading minutes count as rest
+
+    // ---- Serving customers ----------------------------------------------------------------
+    bool restAtCustomer = false;      // "RestAtCustomer": service minutes count as rest
+    bool oneOrderOneCustomer = false; // "UnPedidoUnCliente": every order counts a customer
+    bool asapPenalty = false;         // "PntASAP": penalty row 4 for serving late in a window
+    // A service running past its window is late by the excess ("LateTimeAtCustomerExit").
+    bool lateAtCustomerExit = false;
+    int32_t sameSpecialCodeFactor = 0;   // "SameSpecialCodeFactor": per order of a code, counted
+    int32_t fullLocationBreakFactor = 0; // "RompeCompletoFactor"
+    // The share of a wait in a window of arrival and leaving that counts as driving
+    // ("PorcentajeConduccionDisposicion").
+    int32_t waitDrivingPercent = 100;
+    // How related orders share a customer's minutes ("RelacionadosNoCoincidentesEnCliente"):
+    // 1 they block each other's slots, 2 the served minutes move with a wait, 3 and 4 both for
+    // collections or deliveries only, 5 both always.
+    int32_t relatedOrdersRule = 0;
+    int32_t farCustomerMarginKm = 0;   // "FarCustomerMargen"
+    int32_t farCustomerFactor = 0;     // "FarCustomerFactor"
+    float nonCombinablePenalty = 1.0f; // "PenalizacionNoCombinables"
 };
 
 // One window of minutes from the planning day's 00:00; the end may pass 1440.

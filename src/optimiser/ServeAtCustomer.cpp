@@ -4,6 +4,7 @@
 #include "model/ModelContext.h"
 #include "optimiser/CapacityCheck.h"
 #include "optimiser/PairAccess.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
@@ -41,7 +42,7 @@ bool SameTimeTable(const CTimeTable& a, const CTimeTable& b)
 
 float OrderPenalty(int table, int minutes, const COrder& order)
 {
-    return UserParameters().PenaltyTable.GetPenalty(table, minutes) *
+    return PlanningProblem().rules.penalties.GetPenalty(table, minutes) *
            static_cast<float>(order.plan.priority + 1);
 }
 
@@ -71,7 +72,7 @@ void FlagLastStop(CTruckTrips& trips, uint32_t flag)
 int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder& order,
                                    int& reference, bool returning, const COrderLine* line)
 {
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     TVehicleDay& day = Day(trips);
     TVehicleLoadState& state = trips.loadState;
     const TLocationData& service = line ? line->customer.location : order.customer.location;
@@ -102,8 +103,8 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
             if (!origin)
                 origin = truck ? &truck->base : &nowhere;
         }
-        TravelTo(km, minutes, *origin, trips, vehicle, p.Teletransporting != 0, -1,
-                 p.Teletransporting != 0, &order, nullptr);
+        TravelTo(km, minutes, *origin, trips, vehicle, rules.teleporting, -1, rules.teleporting,
+                 &order, nullptr);
         if (evaluationMode == 0) {
             CStopPoint& stop = *trips.GetLastTrip()->GetLastStopPoint();
             stop.type = stop.createdType = STOP_RETURN;
@@ -115,10 +116,9 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
             fixedMinutes = FirstStartOrNone(table) - reference;
         reference = LastEndOrNone(table);
         const bool fictitious = PairAt(vehicle).fictitious != 0;
-        const bool untimed =
-            p.Teletransporting != 0 ||
-            (fictitious && !p.ContarKmEnVacioDeVirtual && collection && firstOfTrip);
-        const bool noRules = p.Teletransporting != 0 || order.plan.loadUnloadSameDay != 0;
+        const bool untimed = rules.teleporting ||
+                             (fictitious && !rules.fictitiousKmOnce && collection && firstOfTrip);
+        const bool noRules = rules.teleporting || order.plan.loadUnloadSameDay != 0;
         TravelTo(km, minutes, service, trips, vehicle, untimed, fixedMinutes, noRules, &order,
                  &service);
         if (collection && firstOfTrip)
@@ -145,7 +145,7 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
         RecordSegmentService(trips, order, km);
     ScoreService(order, trips, vehicle, line);
 
-    if (p.UnPedidoUnCliente || !SameCustomer(day.lastServed, service)) {
+    if (rules.oneOrderOneCustomer || !SameCustomer(day.lastServed, service)) {
         ++day.tripCustomers;
         ++state.numberOfCustomers;
         TCostTotals& totals = Workspace().costTotals;
@@ -162,8 +162,8 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
             int32_t& counter = codes[row * codeCount + static_cast<std::size_t>(code)];
             if (counter++ == 0)
                 ++day.distinctSpecialCodes;
-            Workspace().costTotals.AddFloat(COST_EXTRA_PENALTIES,
-                                            static_cast<float>(counter * p.SameSpecialCodeFactor));
+            Workspace().costTotals.AddFloat(
+                COST_EXTRA_PENALTIES, static_cast<float>(counter * rules.sameSpecialCodeFactor));
         }
     }
 
@@ -177,7 +177,7 @@ void CTrevantorGen::ResetSpecialCodeCounts()
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     workspace.specialCodeCount = 0;
-    if (UserParameters().SameSpecialCodeFactor == 0)
+    if (PlanningProblem().rules.sameSpecialCodeFactor == 0)
         return;
     const COrders& orders = ModelContext().orders;
     int largest = -1;
@@ -191,12 +191,12 @@ void CTrevantorGen::ResetSpecialCodeCounts()
 void CTrevantorGen::ScoreLateness(CTruckTrips& trips, int status, int lateMinutes,
                                   const CTimeTable& table, bool atWarehouse, const COrder& order)
 {
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     TVehicleDay& day = Day(trips);
     TCostTotals& totals = Workspace().costTotals;
     const int32_t clock = trips.loadState.currentTime;
 
-    if (!atWarehouse && p.SchedulingTime != 1 && day.lastServed &&
+    if (!atWarehouse && !rules.multiDay && day.lastServed &&
         SameCustomer(day.lastServed, order.customer.location) &&
         SameTimeTable(day.lastServed->openingHours, table))
         status = ServiceStartsAtArrival;
@@ -204,8 +204,8 @@ void CTrevantorGen::ScoreLateness(CTruckTrips& trips, int status, int lateMinute
     const bool arrivalAndLeave = order.plan.windowIsArrivalAndLeave != 0;
     bool charged = status == ServiceImpossible ||
                    (arrivalAndLeave && table.GetSize() > 0 && table.GetFirstStart() < clock);
-    if (charged && p.Teletransporting) {
-        const bool typeCounts = p.CustomerInOrderLines ? order.plan.kind != ORDER_COLLECTION
+    if (charged && rules.teleporting) {
+        const bool typeCounts = rules.customersPerLine ? order.plan.kind != ORDER_COLLECTION
                                                        : order.plan.kind != ORDER_DELIVERY;
         charged = atWarehouse || typeCounts || !day.lastServed;
     }
@@ -226,20 +226,20 @@ void CTrevantorGen::ScoreLateness(CTruckTrips& trips, int status, int lateMinute
             FlagLastStop(trips, STOP_LATE);
     }
 
-    if (p.PntASAP != 0 && table.GetSize() > 0) {
+    if (rules.asapPenalty && table.GetSize() > 0) {
         const int32_t first = table.GetFirstStart();
         const int32_t last = table.GetLastEnd();
         if (last - first > 1) {
             const int32_t c = std::min(clock, last - 1);
             const int32_t percent = (c - last) * 100 / (last - first);
             if (percent > -100)
-                totals.AddFloat(COST_ASAP_PENALTY, p.PenaltyTable.GetPenalty(4, percent + 100));
+                totals.AddFloat(COST_ASAP_PENALTY, rules.penalties.GetPenalty(4, percent + 100));
         }
     }
 
-    if (!atWarehouse && !p.Teletransporting && table.GetSize() > 0 &&
-        (p.ApuraHorarioFactoriaHastaElFinal == 3 || p.NoEsperarNunca)) {
-        const int32_t m = p.SchedulingTime == 1 ? clock % 1440 : clock;
+    if (!atWarehouse && !rules.teleporting && table.GetSize() > 0 &&
+        (rules.unabsorbedWaitIsLate || rules.neverWait)) {
+        const int32_t m = rules.multiDay ? clock % 1440 : clock;
         const CTimeWindow& window = table[0];
         float penalty = 0;
         if (m < window.start)
@@ -259,8 +259,8 @@ void CTrevantorGen::ScoreLateness(CTruckTrips& trips, int status, int lateMinute
 int CTrevantorGen::ServiceMinutes(const CTruckTrips& trips, int vehicle, const COrder& order,
                                   const TLocationData& location, const COrderLine* line)
 {
-    const CUserParameters& p = UserParameters();
-    if (!p.QuantitiesControl)
+    const TDecodeRules& rules = PlanningProblem().rules;
+    if (!rules.quantitiesControl)
         return location.serviceMinutes;
     const CTrailer* trailer = PairAt(vehicle).GetTrailer();
     const int index = order.plan.unloadSpeedIndex;
@@ -285,7 +285,7 @@ void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrde
                                     const TLocationData& location, bool returning,
                                     const COrderLine* line)
 {
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     TVehicleDay& day = Day(trips);
     TVehicleLoadState& state = trips.loadState;
@@ -322,8 +322,8 @@ void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrde
     if (order.plan.windowIsArrivalAndLeave && table.GetSize() > 0 &&
         state.currentTime < table.GetLastEnd()) {
         e = table.GetLastEnd() - state.currentTime + s;
-        const int before = std::max(table.GetFirstStart() - state.currentTime, 0) *
-                           p.PorcentajeConduccionDisposicion / 100;
+        const int before =
+            std::max(table.GetFirstStart() - state.currentTime, 0) * rules.waitDrivingPercent / 100;
         day.drivingMinutes += before;
         day.drivingSinceRest += before;
     }
@@ -338,7 +338,7 @@ void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrde
         // A split order's piece is served whole at its first line.
         quantities[0] = quantities[1] = quantities[2] = 0;
     }
-    if (p.QuantitiesControl) {
+    if (rules.quantitiesControl) {
         if (order.plan.kind != ORDER_DELIVERY_LOOSE) {
             for (int i = 0; i < 3; ++i)
                 workspace.costTotals.AddFloat(COST_QUANTITY1 + i, quantities[i]);
@@ -352,7 +352,7 @@ void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrde
         workspace.costTotals.AddFloat(COST_QUANTITY1, 1000.0f);
     }
 
-    if (p.UseHabilityForLoadAndUnload) {
+    if (rules.abilityScalesLoading) {
         const CTruck* truck = pair.GetTruck();
         const int cut =
             static_cast<int>(((truck ? truck->ability : 1.0f) - 1.0f) * static_cast<float>(e));
@@ -360,26 +360,26 @@ void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrde
         s -= cut;
     }
 
-    if (p.ContinueWorkingNextDay && p.SchedulingTime == 1 && table.GetSize() > 0)
+    if (rules.continueWorkingNextDay && rules.multiDay && table.GetSize() > 0)
         e += OvernightServiceGap(day, table, state.currentTime, e);
 
     const int32_t serviceStart = state.currentTime;
     if (evaluationMode == 0)
         if (CStopPoint* stop = trips.GetLastTrip()->GetLastStopPoint()) {
             stop->end = stop->start + e;
-            if (p.QuantitiesControl) {
+            if (rules.quantitiesControl) {
                 stop->quantity = quantities[0];
                 stop->volume = quantities[1];
                 stop->surface = quantities[2];
             }
         }
     state.currentTime += e;
-    if (p.CustomerInOrderLines && p.LoadingProblem != 0) {
+    if (rules.customersPerLine && rules.Loads()) {
         day.drivingMinutes += s;
         day.drivingSinceRest += s;
     }
 
-    if (p.LateTimeAtCustomerExit && table.GetSize() > 0 && !returning) {
+    if (rules.lateAtCustomerExit && table.GetSize() > 0 && !returning) {
         // The window that holds the arrival, or the next one.
         int window = 0;
         while (window + 1 < table.GetSize() && table[window].end < serviceStart)
@@ -389,7 +389,7 @@ void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrde
         if (excess > 0) {
             day.lateMinutes += excess;
             workspace.costTotals.AddFloat(COST_LATENESS_PENALTY,
-                                          p.PenaltyTable.GetPenalty(1, excess));
+                                          rules.penalties.GetPenalty(1, excess));
             day.flags |= STOP_LATE;
             if (evaluationMode == 0)
                 FlagLastStop(trips, STOP_LATE);
@@ -397,7 +397,7 @@ void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrde
             day.departureSlack = -1;
         }
     }
-    if (p.RestAtCustomer)
+    if (rules.restAtCustomer)
         CountDrivingRest(trips, e);
     day.lastStopKind = order.plan.kind;
 }
@@ -434,7 +434,7 @@ void CTrevantorGen::ScoreCloseness(const COrder& order, CTruckTrips& trips, int 
                                 (lastIndex >= 0 && lastIndex < orders.GetSize() &&
                                  orders[lastIndex]->plan.penaltyByLocation != 0);
             if (marked)
-                earned[2] -= UserParameters().RompeCompletoFactor;
+                earned[2] -= PlanningProblem().rules.fullLocationBreakFactor;
         }
     }
     TCostTotals& totals = Workspace().costTotals;
@@ -465,10 +465,10 @@ void CTrevantorGen::ScoreFactoryDistance(const COrder& order, CTruckTrips& trips
 
 void CTrevantorGen::AccountEmptyLeg(CTruckTrips& trips, int vehicle, float km)
 {
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     TVehicleLoadState& state = trips.loadState;
-    if (PairAt(vehicle).fictitious && !p.ContarKmEnVacioDeVirtual) {
+    if (PairAt(vehicle).fictitious && !rules.fictitiousKmOnce) {
         const float cost = km * KmCostOf(vehicle);
         workspace.costTotals.AddFloat(COST_KM, -2.0f * km);
         workspace.costTotals.AddFloat(COST_MONEY, -2.0f * cost);

@@ -80,7 +80,7 @@ bool FollowsGroupMember(const TCheckScope& scope, const COrder& order)
 // that another member may not take; each slot keeps the minute it was taken at.
 void BlockAroundService(TCheckScope& scope, const COrder& order, COrderData& group, int32_t clock)
 {
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     CBoolTable& blocked = group.slots;
     if (blocked.GetRows() == 0)
         return;
@@ -94,19 +94,19 @@ void BlockAroundService(TCheckScope& scope, const COrder& order, COrderData& gro
                 group.list[static_cast<std::size_t>(at)] = minute;
         }
     };
-    if (p.SchedulingTime == 1) {
+    if (rules.multiDay) {
         mark(clock / 1440, spread, kUnsetTime);
         return;
     }
     const bool delivery = order.IsDelivery();
-    const int rule = p.RelacionadosNoCoincidentesEnCliente;
+    const int rule = rules.relatedOrdersRule;
     if (!(rule == 1 || rule == 5 || (rule == 3 && delivery) || (rule == 4 && !delivery)))
         return;
     // An order loaded at a fixed hour of the warehouse takes that hour's slot instead.
     if (!order.plan.assignedLoadingWindow.IsUnset())
         return;
     int32_t t = clock;
-    if (p.ApuraHorarioFactoriaHastaElFinal && !delivery) {
+    if (rules.waitWithinTripSlack && !delivery) {
         const TLocationData* site = scope.day.currentLocation;
         if (!site)
             site = ServingPlace(scope, order);
@@ -217,7 +217,7 @@ void RecordServedRelation(TCheckScope& scope, const COrder& order)
     RecordRelatedOrder(scope.workspace, &scope, order, &PairAt(scope.pairRow));
     COrderData& group = *RelationGroupOf(scope.workspace, order);
     const int32_t clock = scope.trips.loadState.currentTime;
-    const bool byDays = UserParameters().SchedulingTime == 1;
+    const bool byDays = PlanningProblem().rules.multiDay;
     group.referenceMinute = byDays ? clock / 1440 : clock;
     ++group.servedCount;
     const int type = order.plan.sameVehicleType;
@@ -238,7 +238,7 @@ void RecordServedRelation(TCheckScope& scope, const COrder& order)
 
 bool ServedMinutesMove(const COrder& order)
 {
-    const int rule = UserParameters().RelacionadosNoCoincidentesEnCliente;
+    const int rule = PlanningProblem().rules.relatedOrdersRule;
     return order.IsDelivery() ? rule == 4 || rule == 5 : rule == 2 || rule == 3 || rule == 5;
 }
 
@@ -256,7 +256,7 @@ void BlockServedRelationsAfterWait(TCheckScope& scope, const COrder& order, int3
     if (wait == 0 || !ServedMinutesMove(order))
         return;
     const TTripAdmission& trip = scope.trip;
-    const bool samePiece = UserParameters().MismoPedidoMismaHora != 0;
+    const bool samePiece = PlanningProblem().rules.samePieceSameMinute;
     std::vector<int32_t>& recorded = scope.workspace.ordersData.recordedMinutes;
     for (std::size_t i = 0; i < trip.servedOrders.size(); ++i) {
         const COrder* served = OrderAt(trip.servedOrders[i]);
@@ -276,14 +276,15 @@ void BlockServedRelationsAfterWait(TCheckScope& scope, const COrder& order, int3
 
 void ScoreServiceNeighbours(TCheckScope& scope, const COrder& order, bool served, float amount)
 {
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& decode = PlanningProblem().rules;
     TCostTotals& totals = scope.workspace.costTotals;
-    if (amount > static_cast<float>(p.FarCustomerMargen))
-        totals.AddFloat(COST_EXTRA_PENALTIES, static_cast<float>(p.FarCustomerFactor) * amount);
+    if (amount > static_cast<float>(decode.farCustomerMarginKm))
+        totals.AddFloat(COST_EXTRA_PENALTIES,
+                        static_cast<float>(decode.farCustomerFactor) * amount);
 
     // Customers that should not share a trip with the reference order or the previous one.
     const CNoCombinable& rules = ModelContext().noCombinable;
-    if (rules.GetMatrixCount() > 0 && !p.CustomerInOrderLines) {
+    if (rules.GetMatrixCount() > 0 && !decode.customersPerLine) {
         const int customer = order.customer.location.codeIndex;
         auto penalised = [&](const COrder* other) {
             if (!other || other == &order)
@@ -302,7 +303,7 @@ void ScoreServiceNeighbours(TCheckScope& scope, const COrder& order, bool served
         const COrder* previous = orders.size() >= 2 ? OrderAt(orders[orders.size() - 2]) : nullptr;
         for (const COrder* other : {reference, previous})
             if (penalised(other))
-                totals.AddFloat(COST_EXTRA_PENALTIES, p.PenalizacionNoCombinables);
+                totals.AddFloat(COST_EXTRA_PENALTIES, decode.nonCombinablePenalty);
     }
     // The distribution platform's cost, for an order that goes through one.
     if (served && order.plan.platformWarehouseIndex >= 0)
@@ -325,8 +326,8 @@ void ScoreServiceNeighbours(TCheckScope& scope, const COrder& order, bool served
 void CheckWarehouseMinimumLoad(TCheckScope& scope, int warehouseIndex)
 {
     const CWareHouses& warehouses = ModelContext().wareHouses;
-    if (UserParameters().LoadingProblem != 3 || warehouseIndex < 0 ||
-        warehouseIndex >= warehouses.GetSize())
+    if (PlanningProblem().rules.loadingProblem != ELoadingProblem::WarehouseFromList ||
+        warehouseIndex < 0 || warehouseIndex >= warehouses.GetSize())
         return;
     const int32_t minimum = warehouses[warehouseIndex]->minimumProductLoad;
     const CTruckOrderLines& lines = scope.trips.loadState.onBoardLines;
@@ -488,8 +489,8 @@ TRelationTiming RelationTimingAt(TCheckScope& scope, const COrder& order, int32_
         timing.takesNumber = order.plan.indivisibleGroupingIndex > 0;
         return timing;
     }
-    const CUserParameters& p = UserParameters();
-    const bool byDays = p.SchedulingTime == 1;
+    const TDecodeRules& rules = PlanningProblem().rules;
+    const bool byDays = rules.multiDay;
     if (Obligatory(order.plan.sameVehicleType)) {
         const int32_t f = group->referenceMinute;
         if (f == -1)
@@ -512,14 +513,14 @@ TRelationTiming RelationTimingAt(TCheckScope& scope, const COrder& order, int32_
     // Pieces of one order that is not a delivery are served at the minute of the first.
     const std::vector<int32_t>& minutes = scope.workspace.ordersData.recordedMinutes;
     const int code = order.plan.partitionCodeIndex;
-    if (p.MismoPedidoMismaHora && code >= 0 && !delivery &&
+    if (rules.samePieceSameMinute && code >= 0 && !delivery &&
         static_cast<std::size_t>(code) < minutes.size() &&
         minutes[static_cast<std::size_t>(code)] != kUnsetTime &&
-        !(p.QuantitiesControl && lastCustomer)) {
+        !(rules.quantitiesControl && lastCustomer)) {
         timing.clock = minutes[static_cast<std::size_t>(code)];
         return timing;
     }
-    const int rule = p.RelacionadosNoCoincidentesEnCliente;
+    const int rule = rules.relatedOrdersRule;
     const bool goesOn =
         rule == 2 || rule == 5 || (rule == 3 && !delivery) || (rule == 4 && delivery);
     if (!goesOn)
@@ -545,7 +546,7 @@ TRelationTiming RelationTimingAt(TCheckScope& scope, const COrder& order, int32_
     }
 
     int32_t h = clock;
-    if (p.ApuraHorarioFactoriaHastaElFinal && !delivery) {
+    if (rules.waitWithinTripSlack && !delivery) {
         // As late as the goods can still reach the warehouse before it or the trip closes.
         int32_t t = scope.trip.collectionLatest;
         int travel = 0;
@@ -570,7 +571,8 @@ void RecordRelationTiming(TCheckScope& scope, const COrder& order, const TRelati
     if (timing.lateMinutes > 0) {
         const int32_t late = timing.lateMinutes;
         TCostTotals& totals = scope.workspace.costTotals;
-        totals.AddFloat(COST_LATENESS_PENALTY, UserParameters().PenaltyTable.GetPenalty(1, late));
+        totals.AddFloat(COST_LATENESS_PENALTY,
+                        PlanningProblem().rules.penalties.GetPenalty(1, late));
         totals.AddInt(COST_MINUTES_OUT_OF_WINDOWS, late);
         totals.AddInt(COST_GROUP_LATE_MINUTES, late);
         scope.day.lateMinutes += late;

@@ -232,7 +232,7 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
         g = w;
     int32_t late = status == ServiceImpossible ? std::max(w, 0) : 0;
 
-    if (rules.fictitiousNeverWaitsToLoad && atWarehouse && pair.fictitious &&
+    if (rules.samePieceSameMinute && atWarehouse && pair.fictitious &&
         status != ServiceImpossible && !(apura ? day.mayDelayWithinTrip : day.mayDelayDeparture))
         g = 0;
     // A lorry-driver without a place on the day serves on the first day that has one.
