@@ -157,6 +157,16 @@ TDecodeRules ResolveDecodeRules(const CUserParameters& p)
     rules.farCustomerMarginKm = p.FarCustomerMargen;
     rules.farCustomerFactor = p.FarCustomerFactor;
     rules.nonCombinablePenalty = p.PenalizacionNoCombinables;
+
+    rules.pointToPoint = p.PointToPoint != 0;
+    rules.maximumKmBetweenCustomers = p.MaxDstBetweenCustomers;
+    rules.betweenCustomersPercent = p.PorcentajeDistanceBetweenCustomers;
+    rules.detourMinutesPercent = p.TiempoRodeoFactor;
+    rules.shortestDetourMinutes = p.RodeoTiempoMinimo;
+    rules.shortestDetourKm = p.RodeoDistanciaMinima;
+    rules.backwardsFactor = p.PatrasFactor;
+    rules.detourKmPenalty = p.PenaKmRodeo;
+    rules.backwardsKmPenalty = p.PenaKmPatras;
     return rules;
 }
 

@@ -157,6 +157,26 @@ struct TDecodeRules
     int32_t farCustomerMarginKm = 0;   // "FarCustomerMargen"
     int32_t farCustomerFactor = 0;     // "FarCustomerFactor"
     float nonCombinablePenalty = 1.0f; // "PenalizacionNoCombinables"
+
+    // ---- Admitting an order to a trip ----------------------------------------------------
+    bool pointToPoint = false;                  // "PointToPoint": every order a trip of its own
+    float maximumKmBetweenCustomers = 10000.0f; // "MaxDstBetweenCustomers"
+    // Beyond it, a leg longer than this share of the leg from the trip's start refuses
+    // ("PorcentajeDistanceBetweenCustomers").
+    float betweenCustomersPercent = 0.0f;
+    // Detours and travelling backwards: values at their limits switch a check off.
+    int32_t detourMinutesPercent = 100000;   // "TiempoRodeoFactor"
+    int32_t shortestDetourMinutes = 1000000; // "RodeoTiempoMinimo"
+    int32_t shortestDetourKm = 1000000;      // "RodeoDistanciaMinima"
+    int32_t backwardsFactor = 100000;        // "PatrasFactor": tenths of a km
+    float detourKmPenalty = 1.0f;            // "PenaKmRodeo"
+    float backwardsKmPenalty = 1.0f;         // "PenaKmPatras"
+    bool DetourMinutesChecked() const
+    {
+        return detourMinutesPercent < 1000000 && shortestDetourMinutes != 0;
+    }
+    bool DetourKmSwitchedOn() const { return shortestDetourKm < 100000; }
+    bool BackwardsChecked() const { return backwardsFactor <= 99999; }
 };
 
 // One window of minutes from the planning day's 00:00; the end may pass 1440.

@@ -115,9 +115,8 @@ bool CanCombine(TCheckScope& scope, const COrder* first, const COrder& second)
 {
     if (!first)
         return true;
-    const CUserParameters& p = UserParameters();
     const CNoCombinable& rules = ModelContext().noCombinable;
-    if (p.CustomerInOrderLines) {
+    if (PlanningProblem().rules.customersPerLine) {
         // Customers per line: the rules themselves, between where the first order's first line
         // goes and where the second order loads.
         if (first->lines.GetSize() == 0 || rules.GetRules().empty())
@@ -154,7 +153,7 @@ bool CanCombine(TCheckScope& scope, const COrder* first, const COrder& second)
 
 int CanJoinTrip(TCheckScope& scope, const COrder& order)
 {
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     TTripAdmission& trip = scope.trip;
     const CDecisionMemo memo(scope.memo, scope.pairRow);
     const CLorryDriver& pair = PairAt(scope.pairRow);
@@ -197,7 +196,7 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
     if (!reference) {
         if (order.plan.kind == ORDER_DELIVERY_LOOSE)
             reference = &order;
-        else if (p.SalirSiempreCargado) {
+        else if (rules.alwaysLeaveLoaded) {
             reference = OrderAt(trip.lastCollection);
             if (!reference)
                 reference = &order;
@@ -218,12 +217,15 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
     const TLocationData* orderPlace = nullptr;
     const CBoolTable& allowed = ModelContext().orderWarehouseMatrix;
     const int index = order.plan.index;
-    if (p.LoadingProblem == 3 && tripPlace && order.plan.warehouseIndex < 0 &&
-        trip.warehouse >= 0 && index >= 0 && index < allowed.GetRows() &&
-        trip.warehouse < allowed.GetColumns() && allowed.GetBit(trip.warehouse, index) != 0) {
+    if (rules.loadingProblem == ELoadingProblem::WarehouseFromList && tripPlace &&
+        order.plan.warehouseIndex < 0 && trip.warehouse >= 0 && index >= 0 &&
+        index < allowed.GetRows() && trip.warehouse < allowed.GetColumns() &&
+        allowed.GetBit(trip.warehouse, index) != 0) {
         orderPlace = tripPlace;
-    } else if (trip.customers == 0 && ((p.LoadingProblem == 4 && order.plan.warehouseIndex < 0) ||
-                                       p.DeliveryProblem == 3)) {
+    } else if (trip.customers == 0 &&
+               ((rules.loadingProblem == ELoadingProblem::NoLoadingOrOrderWarehouse &&
+                 order.plan.warehouseIndex < 0) ||
+                rules.deliveryProblem == EDeliveryProblem::MixedLoads)) {
         orderPlace = &order.wareHouse.location;
     } else {
         orderPlace = withFallbacks(ServingPlace(scope, order));
@@ -270,11 +272,12 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
         return 1;
 
     // 9. Point to point: every order is a trip of its own.
-    if (p.PointToPoint)
+    if (rules.pointToPoint)
         return 1;
 
     // 10. Problems with warehouses: one loading place per trip, inside the trip's window.
-    if (p.LoadingProblem >= 2 && p.LoadingProblem <= 4 && orderPlace) {
+    if (rules.loadingProblem >= ELoadingProblem::OrderWarehouse &&
+        rules.loadingProblem <= ELoadingProblem::NoLoadingOrOrderWarehouse && orderPlace) {
         if (tripPlace && orderPlace->nodeIndex >= 0 && tripPlace != TruckBase(scope.pairRow) &&
             (tripPlace->nodeIndex < 0 || tripPlace->nodeIndex != orderPlace->nodeIndex))
             return 1;
@@ -290,11 +293,11 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
         const int from = trip.lastCustomer->nodeIndex;
         const float d = DecisionLeg(scope, from, order.customer.location.nodeIndex).km;
         // The leg from the trip's start matters only past the distance limit.
-        if (d > p.MaxDstBetweenCustomers) {
+        if (d > rules.maximumKmBetweenCustomers) {
             const float e = trip.startLocation
                                 ? DecisionLeg(scope, trip.startLocation->nodeIndex, from).km
                                 : 1000000.0f;
-            if (d > e * p.PorcentajeDistanceBetweenCustomers * 0.01f)
+            if (d > e * rules.betweenCustomersPercent * 0.01f)
                 return 1;
         }
     }
@@ -513,7 +516,7 @@ void SetTripWarehouseWindow(TCheckScope& scope, const COrder& order)
     if (!place)
         place = TruckBase(scope.pairRow);
     const TSpan span = SpanOf(place);
-    if (UserParameters().UnPedidoUnCliente || !trip.lastCustomer) {
+    if (PlanningProblem().rules.oneOrderOneCustomer || !trip.lastCustomer) {
         trip.collectionEarliest = trip.deliveryEarliest = span.first;
         trip.collectionLatest = trip.deliveryLatest = span.last;
         trip.endLimits[0] = trip.endLimits[1] = span.last;
@@ -554,19 +557,19 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
         trip.segmentReference = index;
     trip.lastOrder = index;
     trip.orders.push_back(index);
-    if (const int rule = UserParameters().RelacionadosNoCoincidentesEnCliente;
-        rule >= 2 && rule <= 5) {
+    if (const int rule = PlanningProblem().rules.relatedOrdersRule; rule >= 2 && rule <= 5) {
         trip.servedOrders.push_back(index);
         trip.servedMinutes.push_back(scope.trips.loadState.currentTime);
     }
 
     const TLocationData& customer = order.customer.location;
-    if (UserParameters().UnPedidoUnCliente || !SameCustomerNode(trip.lastCustomer, customer))
+    if (PlanningProblem().rules.oneOrderOneCustomer ||
+        !SameCustomerNode(trip.lastCustomer, customer))
         ++trip.customers;
     trip.lastCustomer = &customer;
     trip.customerLimit = std::min(trip.customerLimit, order.plan.maximumCustomers);
     trip.productsOnBoard += order.lines.GetSize();
-    if (UserParameters().QuantitiesControl && !order.plan.roundTrip) {
+    if (PlanningProblem().rules.quantitiesControl && !order.plan.roundTrip) {
         float amounts[3];
         ServedAmounts(scope.day, order, amounts);
         for (int i = 0; i < 3; ++i)
@@ -599,7 +602,7 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
         trip.firstServiceMinute = scope.trips.loadState.currentTime;
     trip.smallestMaxFirstLast =
         std::min(trip.smallestMaxFirstLast, order.plan.maximumMinutesFirstToLast);
-    if (UserParameters().IncompatibilidadesPorDia && trip.loadedForDay != &order)
+    if (PlanningProblem().rules.incompatibilitiesPerDay && trip.loadedForDay != &order)
         for (const COrderLine* line : order.lines)
             trip.dayLines.AddLine(line, line->volume);
 }
@@ -712,13 +715,14 @@ void CTrevantorGen::SetLastStopPoint(CTruckTrips& trips, int type, const COrder*
     CStopPoint* stop = trip ? trip->GetLastStopPoint() : nullptr;
     if (!stop)
         return;
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
+    const bool fromList = rules.loadingProblem == ELoadingProblem::WarehouseFromList;
     stop->type = stop->createdType = type;
     const bool atWarehouse = type == STOP_LOAD || type == STOP_UNLOAD;
     const bool namesOrder = IsOrderStopType(type) || type == STOP_RETURN ||
-                            (atWarehouse && (p.PointToPoint || p.LoadingProblem == 3));
+                            (atWarehouse && (rules.pointToPoint || fromList));
     stop->order = namesOrder && order ? order->plan.index : -1;
-    if (atWarehouse && p.LoadingProblem == 3 && Slot(trips, VEHICLE_TRIP_WAREHOUSE) >= 0)
+    if (atWarehouse && fromList && Slot(trips, VEHICLE_TRIP_WAREHOUSE) >= 0)
         stop->warehouse = Slot(trips, VEHICLE_TRIP_WAREHOUSE);
 }
 

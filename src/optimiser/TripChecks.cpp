@@ -120,26 +120,10 @@ void AddDetour(TCheckScope& scope, float km)
     scope.workspace.costTotals.AddFloat(COST_DETOUR_PENALTY, km);
 }
 
-// The switches of the detour and backwards checks: values at their limits turn a check off.
-bool DetourTimeChecked(const CUserParameters& p)
-{
-    return p.TiempoRodeoFactor < 1000000 && p.RodeoTiempoMinimo != 0;
-}
-
 // The kilometre detours are checked for the pairs whose own factor is below the limit too.
-bool DetourDistanceSwitchedOn(const CUserParameters& p)
+bool DetourDistanceChecked(const TDecodeRules& rules, const CLorryDriver& pair)
 {
-    return p.RodeoDistanciaMinima < 100000;
-}
-
-bool DetourDistanceChecked(const CUserParameters& p, const CLorryDriver& pair)
-{
-    return pair.detourFactor < 100000 && DetourDistanceSwitchedOn(p);
-}
-
-bool BackwardsChecked(const CUserParameters& p)
-{
-    return p.PatrasFactor <= 99999;
+    return pair.detourFactor < 100000 && rules.DetourKmSwitchedOn();
 }
 
 std::string LocationName(const COrder* order)
@@ -262,8 +246,8 @@ bool CheckOrdenDiaLast(TCheckScope& scope, const COrder& order)
 
 bool CheckRodeoTime(TCheckScope& scope, const COrder& order)
 {
-    const CUserParameters& p = UserParameters();
-    if (!DetourTimeChecked(p))
+    const TDecodeRules& rules = PlanningProblem().rules;
+    if (!rules.DetourMinutesChecked())
         return false;
     const int site = LoadingSiteNode(scope, order);
     const int node = order.GetNode();
@@ -279,24 +263,24 @@ bool CheckRodeoTime(TCheckScope& scope, const COrder& order)
         direct = TravelMinutes(scope, site, node);
         detour = TravelMinutes(scope, p0, node) + TravelMinutes(scope, site, p0);
     }
-    const long long factor = p.TiempoRodeoFactor;
-    if (direct + direct * factor / 100 >= detour || direct + p.RodeoTiempoMinimo >= detour)
+    const long long factor = rules.detourMinutesPercent;
+    if (direct + direct * factor / 100 >= detour || direct + rules.shortestDetourMinutes >= detour)
         return false;
-    WarnRule(scope, "WarningIncompatCheckRodeoTime", detour, direct, p.TiempoRodeoFactor,
-             p.RodeoTiempoMinimo);
+    WarnRule(scope, "WarningIncompatCheckRodeoTime", detour, direct, rules.detourMinutesPercent,
+             rules.shortestDetourMinutes);
     return true;
 }
 
 bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
 {
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     const CLorryDriver& pair = PairAt(scope.pairRow);
-    if (!DetourDistanceChecked(p, pair))
+    if (!DetourDistanceChecked(rules, pair))
         return false;
     const int factor = pair.detourFactor;
-    const int minimum = p.RodeoDistanciaMinima;
+    const int minimum = rules.shortestDetourKm;
     const int site = LoadingSiteNode(scope, order);
-    const bool inLines = p.CustomerInOrderLines;
+    const bool inLines = rules.customersPerLine;
     const int node = order.GetNode(inLines);
     const CTruck* truck = pair.GetTruck();
     const int endBase = truck ? truck->endBase.nodeIndex : -1;
@@ -333,7 +317,7 @@ bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
         return true;
     }
     const float least = std::min({std::fabs(f - l), std::fabs(d - g), std::fabs(c - e)});
-    AddDetour(scope, least * p.PenaKmRodeo);
+    AddDetour(scope, least * rules.detourKmPenalty);
     return false;
 }
 
@@ -385,10 +369,9 @@ struct TBackwardsTail
         if (u - alternative.km <= threshold || !alternative.allowed)
             continue;
         if (scope.detail) {
-            const CUserParameters& p = UserParameters();
-            std::string text =
-                TranslateFormat("WarningIncompatCheckPatras", static_cast<double>(threshold),
-                                p.PatrasFactor, static_cast<double>(u - alternative.km));
+            std::string text = TranslateFormat(
+                "WarningIncompatCheckPatras", static_cast<double>(threshold),
+                PlanningProblem().rules.backwardsFactor, static_cast<double>(u - alternative.km));
             text += "\r\n";
             char sequences[512];
             std::snprintf(sequences, sizeof sequences, "%s+%s+%s+%s: %.02f\r\n%s+%s+%s+%s: %.02f",
@@ -412,8 +395,8 @@ struct TBackwardsTail
 
 bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order)
 {
-    const CUserParameters& p = UserParameters();
-    if (!BackwardsChecked(p) || !previous)
+    const TDecodeRules& rules = PlanningProblem().rules;
+    if (!rules.BackwardsChecked() || !previous)
         return false;
     const COrder& a = *previous;
     const COrder& o = order;
@@ -437,7 +420,7 @@ bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order
         x = nullptr;
     // The orderings share their legs: each node and each leg is read once. A leg from or to
     // an order that is not there is 0.
-    const bool inLines = p.CustomerInOrderLines;
+    const bool inLines = rules.customersPerLine;
     const int nodeA = a.GetNode(inLines);
     const int nodeO = o.GetNode(inLines);
     const int nodeR = r ? r->GetNode(inLines) : -1;
@@ -479,7 +462,7 @@ bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order
         oAlt = MatrixKm(scope, w, nodeA) + H + E;
         m = wo + oa + H;
     }
-    const float threshold = static_cast<float>(p.PatrasFactor) * 0.1f;
+    const float threshold = static_cast<float>(rules.backwardsFactor) * 0.1f;
     if (u - wAlt > threshold || u - t > threshold || u - oAlt > threshold || u - m > threshold) {
         const TBackwardsTail tail{{r, x, &a, &o}, u, {wAlt, t, oAlt, m}};
         if (WarnBackwards(scope, tail, threshold))
@@ -491,24 +474,24 @@ bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order
     for (float alternative : {wAlt, t, oAlt, m})
         detour += std::max(u - alternative, 0.0f);
     detour += collection ? std::max(ow - aw, 0.0f) : std::max(F - E, 0.0f);
-    AddDetour(scope, detour * p.PenaKmPatras);
+    AddDetour(scope, detour * rules.backwardsKmPenalty);
     return false;
 }
 
 bool CheckLegsWorthFetching()
 {
-    const CUserParameters& p = UserParameters();
-    return BackwardsChecked(p) || DetourDistanceSwitchedOn(p);
+    const TDecodeRules& rules = PlanningProblem().rules;
+    return rules.BackwardsChecked() || rules.DetourKmSwitchedOn();
 }
 
 void PrefetchCheckLegs(const TTripAdmission& trip, int pairRow, const COrder& served,
                        const COrder& coming)
 {
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     // The detour in minutes reads the site's row and the serving leg, which the serving keeps
     // at hand: only the other two checks read legs worth asking for early.
-    const bool backwards = BackwardsChecked(p);
-    if (!backwards && !DetourDistanceChecked(p, PairAt(pairRow)))
+    const bool backwards = rules.BackwardsChecked();
+    if (!backwards && !DetourDistanceChecked(rules, PairAt(pairRow)))
         return;
     const int node = coming.GetNode();
     if (backwards) {
@@ -614,15 +597,15 @@ bool CheckProductos(TCheckScope& scope, const COrder& order)
 {
     if (ProductIncompatibilityGroupCount() < 2)
         return false;
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     const TVehicleLoadState& state = scope.trips.loadState;
     bool found = false;
     const std::vector<int32_t>& columns = scope.workspace.productGroupColumns;
-    if (p.IncompatibilidadesPorDia)
+    if (rules.incompatibilitiesPerDay)
         found = LinesShareIncompatibleGroup(scope.trip.dayLines, order, columns);
     else
         found = LinesShareIncompatibleGroup(state.onBoardLines, order, columns) ||
-                (p.DeliveryProblem == 3 &&
+                (rules.deliveryProblem == EDeliveryProblem::MixedLoads &&
                  LinesShareIncompatibleGroup(state.secondOnBoardLines, order, columns));
     if (!found)
         return false;
