@@ -6,6 +6,7 @@
 #include "model/ModelContext.h"
 #include "model/Trailer.h"
 #include "optimiser/PairAccess.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TankLoading.h"
 #include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
@@ -95,7 +96,7 @@ float RoundDown(float quantity, int step)
 int CTrevantorGen::FitsInVehicle(CTruckTrips& trips, int vehicle, const COrder& order,
                                  float& freeCapacity)
 {
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     TVehicleLoadState& state = trips.loadState;
     const TTripAdmission& trip = Admission(trips);
     freeCapacity = 0;
@@ -111,14 +112,15 @@ int CTrevantorGen::FitsInVehicle(CTruckTrips& trips, int vehicle, const COrder& 
     float free = 0;
     const bool quick = QuickFit(state, trip, trailer, order, free);
     // A piece is not split again: its slot in the split-order list is the order's.
-    const bool splittable = ((p.Particiones && header.maySplit) || state.onBoardLines.maySplit) &&
-                            order.plan.index >= 0 &&
-                            order.plan.index < ModelContext().orders.GetSize() &&
-                            ModelContext().orders[order.plan.index] == &order;
+    const bool splittable =
+        ((rules.splitOrders && header.maySplit) || state.onBoardLines.maySplit) &&
+        order.plan.index >= 0 && order.plan.index < ModelContext().orders.GetSize() &&
+        ModelContext().orders[order.plan.index] == &order;
     if (!quick && !splittable)
         return 0;
 
-    const bool compartments = p.Tanks && trailer && trailer->inBulk && trailer->tanks.GetSize() > 0;
+    const bool compartments =
+        rules.compartments && trailer && trailer->inBulk && trailer->tanks.GetSize() > 0;
     const bool platform = trailer && trailer->lowerDeckLength > 0;
     CTrailerGen* tanks = compartments || platform ? Workspace().TrailerStateOf(trailer) : nullptr;
     if (tanks) {
@@ -166,7 +168,7 @@ bool CTrevantorGen::FitsByQuantities(const CTruckTrips& trips, int vehicle,
 int CTrevantorGen::SplitToFit(CTruckTrips& trips, const COrder& order, CTrailerGen& tanks,
                               const float (&room)[2], float& freeCapacity)
 {
-    const CUserParameters& p = UserParameters();
+    const int32_t roundingStep = PlanningProblem().rules.splitRoundingStep;
     TVehicleDay& day = Day(trips);
     CTruckOrderLines& onBoard = trips.loadState.onBoardLines;
     const CTrailer& trailer = *tanks.trailer;
@@ -217,9 +219,9 @@ int CTrevantorGen::SplitToFit(CTruckTrips& trips, const COrder& order, CTrailerG
         if (density > 0)
             fits = std::min(
                 fits, std::min(freeCapacity - margin, secondFree - amounts[1]) / density + 0.1f);
-        part = RoundDown(fits, p.RedondeoReducir);
+        part = RoundDown(fits, roundingStep);
         if (line.quantity - part < kMinimumSplitPiece)
-            part = RoundDown(line.quantity - kMinimumSplitPiece, p.RedondeoReducir);
+            part = RoundDown(line.quantity - kMinimumSplitPiece, roundingStep);
         if (part >= kMinimumSplitPiece && line.quantity - part >= kMinimumSplitPiece) {
             const float volume = line.volume * part / line.quantity;
             PutOn(onBoard, line, volume, merge);

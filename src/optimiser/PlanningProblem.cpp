@@ -167,6 +167,10 @@ TDecodeRules ResolveDecodeRules(const CUserParameters& p)
     rules.backwardsFactor = p.PatrasFactor;
     rules.detourKmPenalty = p.PenaKmRodeo;
     rules.backwardsKmPenalty = p.PenaKmPatras;
+
+    rules.splitOrders = p.Particiones != 0;
+    rules.splitRoundingStep = p.RedondeoReducir;
+    rules.overloadCostPerUnit = p.CostForOverload;
     return rules;
 }
 

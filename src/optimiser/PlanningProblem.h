@@ -177,6 +177,11 @@ struct TDecodeRules
     }
     bool DetourKmSwitchedOn() const { return shortestDetourKm < 100000; }
     bool BackwardsChecked() const { return backwardsFactor <= 99999; }
+
+    // ---- What fits on board ---------------------------------------------------------------
+    bool splitOrders = false;         // "Particiones": an order may be split to fill a vehicle
+    int32_t splitRoundingStep = 1;    // "RedondeoReducir": a split piece rounds down to it
+    float overloadCostPerUnit = 0.0f; // "CostForOverload"
 };
 
 // One window of minutes from the planning day's 00:00; the end may pass 1440.

@@ -6,6 +6,7 @@
 #include "model/Trailer.h"
 #include "model/TruckTrips.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/PlanningProblem.h"
 #include "params/Parameters.h"
 
 #include <algorithm>
@@ -683,7 +684,7 @@ float ChargeOverloadAndCopyTanks(TEstructurasOptimizacionTrevantor& workspace,
                            std::max(trip.delivered[1] - capacity[1], 0.0f) +
                            std::max(trip.collected[0] - capacity[0], 0.0f) +
                            std::max(trip.collected[1] - capacity[1], 0.0f);
-        charge = over * UserParameters().CostForOverload;
+        charge = over * PlanningProblem().rules.overloadCostPerUnit;
         workspace.costTotals.AddFloat(COST_EXTRA_PENALTIES, charge);
     }
     CTrip* target = detailTrips ? detailTrips->GetLastTrip() : nullptr;
