@@ -31,7 +31,7 @@ bool Limited(int32_t value)
 
 float Penalty(int row, int minutes)
 {
-    return UserParameters().PenaltyTable.GetPenalty(row, minutes);
+    return PlanningProblem().rules.penalties.GetPenalty(row, minutes);
 }
 
 // a / b, and 0 for a zero divisor.
@@ -51,7 +51,7 @@ void ChargeDriverAllowance(TCostTotals& totals, CTruckTrips& trips, float cost, 
 {
     totals.AddFloat(COST_MONEY, cost);
     trips.totals.vehicleCost += cost;
-    if (!UserParameters().IgualarCostesConductorSoloServicios)
+    if (!PlanningProblem().rules.driverCostsOnServicesOnly)
         trips.loadState.driverCost += cost;
     if (detail)
         trips.totals.totalAllowances += cost;
@@ -86,7 +86,7 @@ TWorkingTimes CTrevantorGen::ComputeWorkingTimes(const CTruckTrips& trips, int v
     // available days ends, for the limit, where it began.
     const CTimeWindow& window = driver->workingWindow;
     int32_t end = window.end;
-    if (UserParameters().SchedulingTime == 1) {
+    if (PlanningProblem().rules.multiDay) {
         const int32_t startDay = DayOf(s);
         const int32_t lastDay = PairAt(vehicle).availableDays;
         end = lastDay > 0 && startDay >= lastDay ? s : startDay * kMinutesPerDay + window.end;
@@ -107,7 +107,7 @@ void CTrevantorGen::DriverDayCosts(CTruckTrips& trips, int vehicle, bool final)
     TVehicleDay& day = Day(trips);
     if (!driver || day.dayStart == kUnsetTime)
         return;
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     TCostTotals& totals = Workspace().costTotals;
     TVehicleLoadState& state = trips.loadState;
     const bool detail = evaluationMode == 0;
@@ -121,7 +121,7 @@ void CTrevantorGen::DriverDayCosts(CTruckTrips& trips, int vehicle, bool final)
     auto addPay = [&](float money) {
         totals.AddFloat(COST_MONEY, money);
         trips.totals.vehicleCost += money;
-        if (!p.IgualarCostesConductorSoloServicios)
+        if (!rules.driverCostsOnServicesOnly)
             state.driverCost += money;
     };
 
@@ -129,7 +129,7 @@ void CTrevantorGen::DriverDayCosts(CTruckTrips& trips, int vehicle, bool final)
         totals.AddFloat(COST_EQUALISATION,
                         Penalty(driver->equalWorkTable, trips.totals.workingMinutes));
         totals.AddFloat(COST_MONEY, static_cast<float>(t.work) / 60.0f * hourly);
-        if (!p.IgualarCostesConductorSoloServicios)
+        if (!rules.driverCostsOnServicesOnly)
             state.driverCost += static_cast<float>(t.work) / 60.0f * hourly;
         return;
     }
@@ -151,7 +151,7 @@ void CTrevantorGen::DriverDayCosts(CTruckTrips& trips, int vehicle, bool final)
                             Penalty(driver->workLimitTable, t.extraWorkWithBreaks));
         if (t.breaks > 0)
             totals.AddFloat(COST_EXTRA_PENALTIES,
-                            static_cast<float>(t.breaks * p.CastigoHoraCorte) / 60.0f);
+                            static_cast<float>(t.breaks * rules.breakPenaltyPerHour) / 60.0f);
         if (detail)
             trips.totals.stateFlags |= kExtraWorkState;
     }
@@ -166,11 +166,11 @@ void CTrevantorGen::DriverDayCosts(CTruckTrips& trips, int vehicle, bool final)
     // Vehicles still out after the second day pay for the days; one back sooner earns no
     // bonus, which would favour using more vehicles.
     const int32_t laterDays = std::max(DayOf(state.currentTime) - 1, 0);
-    if (final && p.SchedulingTime == 1 && p.WorkingFactor > 0 && p.WorkingFactorCorrection > 0)
+    if (final && rules.multiDay && rules.laterDaysFactor > 0 && rules.laterDaysCorrection > 0)
         totals.AddFloat(COST_EXTRA_PENALTIES,
                         static_cast<float>((kMinutesPerDay - std::max(maxWork, 0)) * laterDays *
-                                           p.WorkingFactor) *
-                            p.WorkingFactorCorrection);
+                                           rules.laterDaysFactor) *
+                            rules.laterDaysCorrection);
 
     if (!Limited(maxWork) || t.work <= maxWork)
         addPay(static_cast<float>(t.work) / 60.0f * hourly);
@@ -178,12 +178,11 @@ void CTrevantorGen::DriverDayCosts(CTruckTrips& trips, int vehicle, bool final)
         addPay(static_cast<float>(t.work - maxWork) / 60.0f * driver->extraHourlyCost +
                static_cast<float>(maxWork) / 60.0f * hourly);
 
-    float equalisation =
-        Penalty(driver->equalWorkTable, t.work + t.breaks * p.ContarDescansosComoTrabajo);
+    float equalisation = Penalty(driver->equalWorkTable, t.work + t.breaks * rules.breaksAsWork);
     // Without the group's reference averages there is nothing to equalise against.
     const bool references = driver->equalGroupCount > 0;
     const auto days = static_cast<float>(driver->accumulatedDays + 1);
-    if (p.EqualizeAcumulatedHours && references) {
+    if (rules.equalizeAccumulatedHours && references) {
         const float average =
             static_cast<float>(driver->accumulatedWorkingMinutes + trips.totals.workingMinutes) /
             days;
@@ -191,10 +190,10 @@ void CTrevantorGen::DriverDayCosts(CTruckTrips& trips, int vehicle, bool final)
             Penalty(kAccumulatedHoursRow,
                     static_cast<int>(std::fabs(driver->equalGroupWorkingMinutesPerDay - average)));
     }
-    if (p.EqualizeKm)
+    if (rules.equalizeKm)
         equalisation +=
             Penalty(driver->kmTable, static_cast<int>(state.totalKm - day.kmAtDayStart));
-    if (p.EqualizeAcumulatedCost && references) {
+    if (rules.equalizeAccumulatedCost && references) {
         const float average = (state.driverCost + driver->accumulatedCost) / days;
         equalisation +=
             Penalty(driver->equalAccumulatedCostTable,
@@ -206,8 +205,8 @@ void CTrevantorGen::DriverDayCosts(CTruckTrips& trips, int vehicle, bool final)
         return;
     const int32_t maxTrips = driver->maximumTrips;
     if (Limited(maxTrips) && state.numberOfTrips > maxTrips)
-        totals.AddFloat(COST_EXTRA_PENALTIES,
-                        static_cast<float>((state.numberOfTrips - maxTrips) * p.CastigoMaxViajes));
+        totals.AddFloat(COST_EXTRA_PENALTIES, static_cast<float>((state.numberOfTrips - maxTrips) *
+                                                                 rules.extraTripPenalty));
     const CLorry* lorry = PairAt(vehicle).lorry;
     const CTruckGen* truck = Workspace().TruckStateOf(vehicle);
     if (lorry && truck && lorry->lastStart != kUnsetTime &&
@@ -217,7 +216,7 @@ void CTrevantorGen::DriverDayCosts(CTruckTrips& trips, int vehicle, bool final)
 
 void CTrevantorGen::MealAndNightCosts(CTruckTrips& trips, int vehicle)
 {
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     const CLorryDriver& pair = PairAt(vehicle);
     const CDriver* driver = DriverOf(trips, vehicle);
     TVehicleDay& day = Day(trips);
@@ -230,8 +229,8 @@ void CTrevantorGen::MealAndNightCosts(CTruckTrips& trips, int vehicle)
         // it is for the evaluations of other threads.
         float cost = pair.costForResourceUsed;
         if (constructionMark)
-            cost = p.UsarCosteForResourceUsedComoMinimo ? cost * 0.01f : 0.0f;
-        if (p.UsarCosteForResourceUsedComoMinimo) {
+            cost = rules.resourceCostIsMinimum ? cost * 0.01f : 0.0f;
+        if (rules.resourceCostIsMinimum) {
             if (trips.totals.vehicleCost < cost) {
                 totals.AddFloat(COST_MONEY, cost - trips.totals.vehicleCost);
                 trips.totals.vehicleCost = cost;
@@ -244,24 +243,27 @@ void CTrevantorGen::MealAndNightCosts(CTruckTrips& trips, int vehicle)
     if (!driver || day.dayStart == kUnsetTime)
         return;
 
-    ChargeMeal(trips, vehicle, p.BreakfastGapStart, p.BreakfastGapEnd, driver->breakfastCost);
-    const bool lunch =
-        ChargeMeal(trips, vehicle, p.LunchGapStart, p.LunchGapEnd, driver->lunchCost);
-    const bool dinner =
-        ChargeMeal(trips, vehicle, p.DinnerGapStart, p.DinnerGapEnd, driver->lunchCost);
-    if (!lunch && !dinner && p.MaxWorkingTimeNoLunchCost != -1 &&
-        ComputeWorkingTimes(trips, vehicle).work > p.MaxWorkingTimeNoLunchCost)
+    auto meal = [&](const TMinuteSpan& gap, float cost) {
+        return ChargeMeal(trips, vehicle, gap.startMinute, gap.endMinute, cost);
+    };
+    meal(rules.breakfastGap, driver->breakfastCost);
+    const bool lunch = meal(rules.lunchGap, driver->lunchCost);
+    const bool dinner = meal(rules.dinnerGap, driver->lunchCost);
+    const int32_t noLunchLimit = rules.longestDayWithoutLunchMinutes;
+    if (!lunch && !dinner && noLunchLimit != -1 &&
+        ComputeWorkingTimes(trips, vehicle).work > noLunchLimit)
         ChargeDriverAllowance(totals, trips, driver->lunchCost, evaluationMode == 0);
 
-    if ((!MinuteSet(p.NightGapStart) && !MinuteSet(p.NightGapEnd)) || !served)
+    const TMinuteSpan& night = rules.nightGap;
+    if ((!MinuteSet(night.startMinute) && !MinuteSet(night.endMinute)) || !served)
         return;
     const int32_t base = DayOf(day.dayStart) * kMinutesPerDay;
     int nights = 0;
-    if (MinuteSet(p.NightGapEnd) && day.dayStart < base + p.NightGapEnd)
+    if (MinuteSet(night.endMinute) && day.dayStart < base + night.endMinute)
         ++nights;
-    if (MinuteSet(p.NightGapStart)) {
-        const bool wraps = MinuteSet(p.NightGapEnd) && p.NightGapEnd < p.NightGapStart;
-        const int32_t nightStart = base + p.NightGapStart + (wraps ? 0 : kMinutesPerDay);
+    if (MinuteSet(night.startMinute)) {
+        const bool wraps = MinuteSet(night.endMinute) && night.endMinute < night.startMinute;
+        const int32_t nightStart = base + night.startMinute + (wraps ? 0 : kMinutesPerDay);
         if (state.currentTime > nightStart)
             ++nights;
     }
@@ -345,7 +347,7 @@ void CTrevantorGen::CloseVehicleDay(CTruckTrips& trips, int vehicle)
         const CTrailer* trailer = PairAt(vehicle).GetTrailer();
         const float capacity = trailer ? trailer->overloadedCapacity[0] : 0.0f;
         summary.efficiencyPercent = Ratio(day.tonneKm * 100.0f, state.totalKm * capacity);
-        if (UserParameters().IncompatibilidadesPorDia)
+        if (PlanningProblem().rules.incompatibilitiesPerDay)
             std::fill(trips.loadState.perDayList.begin(), trips.loadState.perDayList.end(), 0);
     }
     MealAndNightCosts(trips, vehicle);
@@ -353,22 +355,22 @@ void CTrevantorGen::CloseVehicleDay(CTruckTrips& trips, int vehicle)
 
 int CTrevantorGen::InsertRest(CTruckTrips& trips, int vehicle, int& minutes, bool minimumRest)
 {
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     TVehicleDay& day = Day(trips);
     const CTruck* truck = PairAt(vehicle).GetTruck();
-    const int limit = p.MaxDrivingNoStops;
+    const int limit = rules.drivingBeforeRestMinutes;
     if (limit <= 0 || !truck || !truck->mustRest) {
         day.drivingSinceRest += minutes;
         return 0;
     }
-    if (day.restTaken >= p.MinutesToRest)
+    if (day.restTaken >= rules.drivingRestMinutes)
         day.drivingSinceRest = day.restTaken = 0;
     if (minutes + day.drivingSinceRest < limit) {
         day.drivingSinceRest += minutes;
         return 0;
     }
-    const int rest =
-        std::max(p.MinutesToRest - day.restTaken, minimumRest ? p.MinMinutesToBeRest : 0);
+    const int rest = std::max(rules.drivingRestMinutes - day.restTaken,
+                              minimumRest ? rules.shortestRestMinutes : 0);
     const int before = std::max(limit - day.drivingSinceRest, 0);
     if (evaluationMode == 0) {
         const int32_t at = trips.loadState.currentTime + before;
@@ -385,8 +387,9 @@ int CTrevantorGen::InsertRest(CTruckTrips& trips, int vehicle, int& minutes, boo
 
 void CTrevantorGen::RestBeforeLineCustomers(CTruckTrips& trips, int vehicle, const COrder& order)
 {
-    const CUserParameters& p = UserParameters();
-    if (!p.CustomerInOrderLines || order.lines.GetSize() == 0 || p.MaxDrivingNoStops <= 0)
+    const TDecodeRules& rules = PlanningProblem().rules;
+    if (!rules.customersPerLine || order.lines.GetSize() == 0 ||
+        rules.drivingBeforeRestMinutes <= 0)
         return;
     TVehicleDay& day = Day(trips);
     TVehicleLoadState& state = trips.loadState;
@@ -394,8 +397,7 @@ void CTrevantorGen::RestBeforeLineCustomers(CTruckTrips& trips, int vehicle, con
     const float ratio = truck ? truck->ability : 1.0f;
     auto leg = [&](int from, int to) {
         return from >= 0 && to >= 0
-                   ? GetTravelMinutes(PlanningProblem().rules, from, to, state.currentTime, ratio)
-                         .minutes
+                   ? GetTravelMinutes(rules, from, to, state.currentTime, ratio).minutes
                    : 0;
     };
     const int node = Slot(trips, VEHICLE_NODE);
@@ -406,8 +408,8 @@ void CTrevantorGen::RestBeforeLineCustomers(CTruckTrips& trips, int vehicle, con
     const int legs = toWarehouse + leg(warehouse >= 0 ? warehouse : node, first) + leg(first, last);
 
     int counted = 0;
-    if (p.RestAtWarehouse && warehouse >= 0 &&
-        day.drivingSinceRest + toWarehouse < p.MaxDrivingNoStops) {
+    if (rules.restAtWarehouse && warehouse >= 0 &&
+        day.drivingSinceRest + toWarehouse < rules.drivingBeforeRestMinutes) {
         static const TLocationData nowhere;
         int loadingNode = -1;
         const TLocationData* place = order.GetLoadingLocation(vehicle, nullptr, node, &loadingNode,
@@ -422,10 +424,11 @@ void CTrevantorGen::RestBeforeLineCustomers(CTruckTrips& trips, int vehicle, con
             counted += place->serviceMinutes;
         }
     }
-    const int needed = std::max(p.MinutesToRest - day.restTaken, p.MinMinutesToBeRest);
+    const int needed =
+        std::max(rules.drivingRestMinutes - day.restTaken, rules.shortestRestMinutes);
     const CTimeTable& table = order.customer.location.openingHours;
     const int32_t windowStart = table.GetSize() > 0 ? table.GetFirstStart() : -1440;
-    if (counted >= needed || day.drivingSinceRest + legs < p.MaxDrivingNoStops ||
+    if (counted >= needed || day.drivingSinceRest + legs < rules.drivingBeforeRestMinutes ||
         windowStart >= state.currentTime + legs + needed)
         return;
     day.restTaken += counted;

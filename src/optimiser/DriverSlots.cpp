@@ -108,16 +108,17 @@ void CTrevantorGen::ResetSweeperCrews()
 
 void CTrevantorGen::MarkDriverOccupancy(CTruckTrips& trips, int vehicle, int32_t tripStart)
 {
-    const CUserParameters& p = UserParameters();
-    const bool byDays = p.SchedulingTime == 1 && p.DayOff;
-    if (!p.HayEscobas && !byDays)
+    const TDecodeRules& rules = PlanningProblem().rules;
+    const bool byDays = rules.multiDay && rules.daysOff;
+    const bool sweepers = rules.sweepers != ESweepers::None;
+    if (!sweepers && !byDays)
         return;
     const CDriver* driver = DriverOf(trips, vehicle);
     if (!driver)
         return;
     CDriversData& drivers = Workspace().drivers;
     const int32_t clock = trips.loadState.currentTime;
-    if (p.HayEscobas) {
+    if (sweepers) {
         if (CDriverData* data = DataOf(drivers, *driver))
             MarkBusy(data->slots, SlotOf(tripStart), SlotOf(clock));
         for (const int32_t member : CrewOf(trips).members) {
@@ -168,7 +169,8 @@ int CTrevantorGen::FindCrewDriver(CTruckTrips& trips, int vehicle)
         const CDriverData& data = *drivers[candidate];
         if (inCrew || AnyBusySlot(data.slots, firstSlot, lastSlot))
             continue;
-        if (UserParameters().HayEscobas == 2 && data.value != -1 && data.value != own)
+        if (PlanningProblem().rules.sweepers == ESweepers::SameGroup && data.value != -1 &&
+            data.value != own)
             continue;
         const int candidateRow = Resources().drivers[candidate]->pairRow;
         if (candidateRow < 0 || BaseNodeOf(candidateRow) != sweeperBase)
@@ -184,15 +186,16 @@ int CTrevantorGen::FindCrewDriver(CTruckTrips& trips, int vehicle)
 bool CTrevantorGen::SweeperCrewStep(const COrder& order, int homeRow, CTruckTrips& trips,
                                     int& vehicle, int& decision, int decisionCode)
 {
-    const CUserParameters& p = UserParameters();
+    const EDeliveryProblem deliveryProblem = PlanningProblem().rules.deliveryProblem;
     TSweeperCrew& crew = CrewOf(trips);
     const COrders& orders = ModelContext().orders;
     const int lastIndex = Slot(trips, VEHICLE_LAST_ORDER);
     const bool lastDelivery =
         lastIndex >= 0 && lastIndex < orders.GetSize() && orders[lastIndex]->IsDelivery();
     auto restart = [&] {
-        if ((p.DeliveryProblem == 2 || p.DeliveryProblem == 3) && !order.IsDelivery() &&
-            lastDelivery)
+        if ((deliveryProblem == EDeliveryProblem::SeparateTrips ||
+             deliveryProblem == EDeliveryProblem::MixedLoads) &&
+            !order.IsDelivery() && lastDelivery)
             crew.currentStop = crew.members.size();
         else if (decision == 1)
             crew.Clear();

@@ -171,6 +171,23 @@ TDecodeRules ResolveDecodeRules(const CUserParameters& p)
     rules.splitOrders = p.Particiones != 0;
     rules.splitRoundingStep = p.RedondeoReducir;
     rules.overloadCostPerUnit = p.CostForOverload;
+
+    rules.sweepers = static_cast<ESweepers>(p.HayEscobas);
+    rules.drivingBeforeRestMinutes = p.MaxDrivingNoStops;
+    rules.breakPenaltyPerHour = p.CastigoHoraCorte;
+    rules.breaksAsWork = p.ContarDescansosComoTrabajo;
+    rules.laterDaysFactor = p.WorkingFactor;
+    rules.laterDaysCorrection = p.WorkingFactorCorrection;
+    rules.equalizeAccumulatedHours = p.EqualizeAcumulatedHours != 0;
+    rules.equalizeKm = p.EqualizeKm != 0;
+    rules.equalizeAccumulatedCost = p.EqualizeAcumulatedCost != 0;
+    rules.extraTripPenalty = p.CastigoMaxViajes;
+    rules.resourceCostIsMinimum = p.UsarCosteForResourceUsedComoMinimo != 0;
+    rules.breakfastGap = {p.BreakfastGapStart, p.BreakfastGapEnd};
+    rules.lunchGap = {p.LunchGapStart, p.LunchGapEnd};
+    rules.dinnerGap = {p.DinnerGapStart, p.DinnerGapEnd};
+    rules.nightGap = {p.NightGapStart, p.NightGapEnd};
+    rules.longestDayWithoutLunchMinutes = p.MaxWorkingTimeNoLunchCost;
     return rules;
 }
 

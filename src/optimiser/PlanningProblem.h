@@ -41,6 +41,21 @@ enum class EFirstTripPreloaded : int32_t
     UnloadSpeed = 2 // visited, timed at the unloading speed
 };
 
+// Sweeper vehicles and their crews ("HayEscobas").
+enum class ESweepers : int32_t
+{
+    None = 0,
+    AnyDriver = 1,
+    SameGroup = 2 // a crew takes drivers of the sweeper's own group only
+};
+
+// One window of minutes from the planning day's 00:00; the end may pass 1440.
+struct TMinuteSpan
+{
+    int32_t startMinute = 0;
+    int32_t endMinute = 0;
+};
+
 // The parameters the decoding reads, each once, named by what it is and in which unit.
 struct TDecodeRules
 {
@@ -182,13 +197,30 @@ struct TDecodeRules
     bool splitOrders = false;         // "Particiones": an order may be split to fill a vehicle
     int32_t splitRoundingStep = 1;    // "RedondeoReducir": a split piece rounds down to it
     float overloadCostPerUnit = 0.0f; // "CostForOverload"
-};
 
-// One window of minutes from the planning day's 00:00; the end may pass 1440.
-struct TMinuteSpan
-{
-    int32_t startMinute = 0;
-    int32_t endMinute = 0;
+    // ---- Drivers' rules -------------------------------------------------------------------
+    ESweepers sweepers = ESweepers::None;
+    int32_t drivingBeforeRestMinutes = 270; // "MaxDrivingNoStops": 0 or less, no rests
+    int32_t breakPenaltyPerHour = 0;        // "CastigoHoraCorte"
+    // Each break's minutes count this many times as work for the equalisation
+    // ("ContarDescansosComoTrabajo").
+    int32_t breaksAsWork = 0;
+    // Days out past the second, multi-day ("WorkingFactor", "WorkingFactorCorrection").
+    int32_t laterDaysFactor = 0;
+    float laterDaysCorrection = 1.0f;
+    bool equalizeAccumulatedHours = false; // "EqualizeAcumulatedHours"
+    bool equalizeKm = false;               // "EqualizeKm"
+    bool equalizeAccumulatedCost = false;  // "EqualizeAcumulatedCost"
+    int32_t extraTripPenalty = 10000;      // "CastigoMaxViajes": per trip past the driver's most
+    // A pair's fixed cost is the least it costs, not an addition
+    // ("UsarCosteForResourceUsedComoMinimo").
+    bool resourceCostIsMinimum = false;
+    // Meal and night allowances: a start or end below 0 is unset ("BreakfastGapStart" ...).
+    TMinuteSpan breakfastGap{INT32_MIN, INT32_MIN};
+    TMinuteSpan lunchGap{INT32_MIN, INT32_MIN};
+    TMinuteSpan dinnerGap{INT32_MIN, INT32_MIN};
+    TMinuteSpan nightGap{INT32_MIN, INT32_MIN};
+    int32_t longestDayWithoutLunchMinutes = -1; // "MaxWorkingTimeNoLunchCost": -1 no limit
 };
 
 // A range of a flat array of the problem.
