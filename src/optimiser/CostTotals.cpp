@@ -12,63 +12,99 @@ float PerQuantityFactor(float quantity)
     return quantity == 0.0f ? 1.0f : kPerThousand / quantity;
 }
 
-float MoneyTerm(const TCostTotals& t, const CUserParameters& p)
+float MoneyTerm(const TCostTotals& t, const TCostWeights& w)
 {
     const float money = t.Float(COST_MONEY);
     const float ownReturns = t.Float(COST_OWN_RETURN_TRIPS);
     const float quantity = t.Float(COST_QUANTITY1);
     float m = money;
-    if (p.CostPerQuantity && p.QuantitiesControl) {
-        if (p.Fares) {
+    if (w.costPerQuantity && w.quantitiesControl) {
+        if (w.fares) {
             m = (money - ownReturns) * PerQuantityFactor(quantity);
         } else {
             const float c = quantity == 0.0f ? 1.0f : quantity * kThousandth;
             m = (c * money - ownReturns) / c;
         }
-    } else if (p.CostPerQuantity) {
+    } else if (w.costPerQuantity) {
         const float r = PerQuantityFactor(quantity);
         m = (money - r * ownReturns) * r;
     }
-    return m * static_cast<float>(p.CostFactor) * p.CostFactorCorrection;
+    return m * static_cast<float>(w.costFactor) * w.costFactorCorrection;
 }
 
-float TimeTerm(const TCostTotals& t, const CUserParameters& p)
+float TimeTerm(const TCostTotals& t, const TCostWeights& w)
 {
     float value = 0;
-    if (p.TimeRatio) {
+    if (w.timeRatio) {
         const int32_t work = t.Int(COST_TIME_RATIO_WORK) - t.Int(COST_TIME_RATIO_CORRECTION);
         value = static_cast<float>(work) * PerQuantityFactor(t.Float(COST_QUANTITY1)) *
-                static_cast<float>(p.WorkingFactor);
+                static_cast<float>(w.workingFactor);
     } else {
-        value = static_cast<float>(t.Int(COST_WORKING_MINUTES) * p.WorkingFactor);
+        value = static_cast<float>(t.Int(COST_WORKING_MINUTES) * w.workingFactor);
     }
-    return value * p.WorkingFactorCorrection;
+    return value * w.workingFactorCorrection;
 }
 } // namespace
 
-TCost WeighCostTotals(const TCostTotals& t, const CUserParameters& p)
+TCostWeights ResolveCostWeights(const CUserParameters& p)
+{
+    TCostWeights w;
+    w.costPerQuantity = p.CostPerQuantity != 0;
+    w.quantitiesControl = p.QuantitiesControl != 0;
+    w.fares = p.Fares != 0;
+    w.timeRatio = p.TimeRatio != 0;
+    w.costFactor = p.CostFactor;
+    w.costFactorCorrection = p.CostFactorCorrection;
+    w.kmFactor = p.KmFactor;
+    w.kmFactorCorrection = p.KmFactorCorrection;
+    w.workingFactor = p.WorkingFactor;
+    w.workingFactorCorrection = p.WorkingFactorCorrection;
+    w.lateFactor = p.PntLate;
+    w.extraWorkFactor = p.PntWork;
+    w.extraDrivingFactor = p.PntDrive;
+    w.asapFactor = p.PntASAP;
+    w.extraPenaltiesFactor = p.ExtraPenaltiesFactor;
+    w.brokenRulesFactor = p.CastigoSaltarseReglas;
+    w.equalisationFactor = p.EqualizeHours;
+    w.closePointsFactor = p.ClosePointsFactor;
+    w.sameLocationFactor = p.SameLocationFactor;
+    w.sameNodeFactor = p.SameNodeFactor;
+    w.samePostcodeFactor = p.SameCPFactor;
+    w.customersBonusFactor = p.TotalNumberOfCustomersBonusFactor;
+    w.loadBonusFactor = p.LoadBonusFactor;
+    w.sameVehiclePremiumFactor = p.PremioPorMismoVehiculoFactor;
+    w.budgetPremiumFactor = p.PremioPresupuesto;
+    return w;
+}
+
+TCost WeighCostTotals(const TCostTotals& t, const TCostWeights& w)
 {
     auto weight = [](int factor) { return static_cast<float>(factor); };
     TCost cost;
-    const float kmTerm = t.Float(COST_KM) * p.KmFactorCorrection * weight(p.KmFactor);
-    cost.gross = MoneyTerm(t, p) + kmTerm + TimeTerm(t, p) +
-                 weight(p.PntLate) * t.Float(COST_LATENESS_PENALTY) +
-                 weight(p.PntWork) * t.Float(COST_EXTRA_WORKING_PENALTY) +
-                 weight(p.PntDrive) * t.Float(COST_EXTRA_DRIVING_PENALTY) +
-                 weight(p.PntASAP) * t.Float(COST_ASAP_PENALTY) +
-                 weight(p.ExtraPenaltiesFactor) * t.Float(COST_EXTRA_PENALTIES) +
-                 weight(p.CastigoSaltarseReglas) * t.Float(COST_BROKEN_RULES) +
-                 weight(p.EqualizeHours) * t.Float(COST_EQUALISATION);
+    const float kmTerm = t.Float(COST_KM) * w.kmFactorCorrection * weight(w.kmFactor);
+    cost.gross = MoneyTerm(t, w) + kmTerm + TimeTerm(t, w) +
+                 weight(w.lateFactor) * t.Float(COST_LATENESS_PENALTY) +
+                 weight(w.extraWorkFactor) * t.Float(COST_EXTRA_WORKING_PENALTY) +
+                 weight(w.extraDrivingFactor) * t.Float(COST_EXTRA_DRIVING_PENALTY) +
+                 weight(w.asapFactor) * t.Float(COST_ASAP_PENALTY) +
+                 weight(w.extraPenaltiesFactor) * t.Float(COST_EXTRA_PENALTIES) +
+                 weight(w.brokenRulesFactor) * t.Float(COST_BROKEN_RULES) +
+                 weight(w.equalisationFactor) * t.Float(COST_EQUALISATION);
     const int32_t closePoints =
-        p.ClosePointsFactor *
-        (p.SameLocationFactor * t.Int(COST_SAME_LOCATION) +
-         p.SameNodeFactor * t.Int(COST_SAME_NODE) + p.SameCPFactor * t.Int(COST_SAME_POSTCODE));
-    const float customers = weight(p.TotalNumberOfCustomersBonusFactor);
+        w.closePointsFactor * (w.sameLocationFactor * t.Int(COST_SAME_LOCATION) +
+                               w.sameNodeFactor * t.Int(COST_SAME_NODE) +
+                               w.samePostcodeFactor * t.Int(COST_SAME_POSTCODE));
+    const float customers = weight(w.customersBonusFactor);
     cost.bonus = static_cast<float>(closePoints) +
-                 weight(p.LoadBonusFactor) * t.Float(COST_LOAD_BONUS) +
+                 weight(w.loadBonusFactor) * t.Float(COST_LOAD_BONUS) +
                  customers * static_cast<float>(t.Int(COST_CUSTOMERS1)) +
                  customers * static_cast<float>(t.Int(COST_CUSTOMERS2)) +
-                 p.PremioPorMismoVehiculoFactor * t.Float(COST_SAME_VEHICLE_PREMIUM) +
-                 p.PremioPresupuesto * t.Float(COST_BUDGET_PREMIUM);
+                 w.sameVehiclePremiumFactor * t.Float(COST_SAME_VEHICLE_PREMIUM) +
+                 w.budgetPremiumFactor * t.Float(COST_BUDGET_PREMIUM);
     return cost;
+}
+
+TCost WeighCostTotals(const TCostTotals& t, const CUserParameters& p)
+{
+    return WeighCostTotals(t, ResolveCostWeights(p));
 }

@@ -78,6 +78,39 @@ struct TCost
     float Value() const { return gross - bonus; }
 };
 
+// The factors that weigh the totals into a cost, resolved once from the parameters.
+struct TCostWeights
+{
+    bool costPerQuantity = false;   // "CostPerQuantity"
+    bool quantitiesControl = false; // "QuantitiesControl"
+    bool fares = false;             // "Fares"
+    bool timeRatio = false;         // "TimeRatio"
+    int32_t costFactor = 1;         // "CostFactor", "CostFactorCorrection"
+    float costFactorCorrection = 1.0f;
+    int32_t kmFactor = 1; // "KmFactor", "KmFactorCorrection"
+    float kmFactorCorrection = 1.0f;
+    int32_t workingFactor = 0; // "WorkingFactor", "WorkingFactorCorrection"
+    float workingFactorCorrection = 1.0f;
+    int32_t lateFactor = 1;                // "PntLate"
+    int32_t extraWorkFactor = 1;           // "PntWork"
+    int32_t extraDrivingFactor = 1;        // "PntDrive"
+    int32_t asapFactor = 1;                // "PntASAP"
+    int32_t extraPenaltiesFactor = 0;      // "ExtraPenaltiesFactor"
+    int32_t brokenRulesFactor = 1000000;   // "CastigoSaltarseReglas"
+    int32_t equalisationFactor = 0;        // "EqualizeHours"
+    int32_t closePointsFactor = 0;         // "ClosePointsFactor"
+    int32_t sameLocationFactor = 0;        // "SameLocationFactor"
+    int32_t sameNodeFactor = 0;            // "SameNodeFactor"
+    int32_t samePostcodeFactor = 0;        // "SameCPFactor"
+    int32_t customersBonusFactor = 0;      // "TotalNumberOfCustomersBonusFactor"
+    int32_t loadBonusFactor = 0;           // "LoadBonusFactor"
+    float sameVehiclePremiumFactor = 0.0f; // "PremioPorMismoVehiculoFactor"
+    float budgetPremiumFactor = 0.0f;      // "PremioPresupuesto"
+};
+
+TCostWeights ResolveCostWeights(const CUserParameters& parameters);
+
 // The totals weighed by the planning parameters. With "CostPerQuantity" or "TimeRatio" on and
 // nothing served the per-quantity factor is 1, so no division by zero reaches a cost.
+TCost WeighCostTotals(const TCostTotals& totals, const TCostWeights& weights);
 TCost WeighCostTotals(const TCostTotals& totals, const CUserParameters& parameters);

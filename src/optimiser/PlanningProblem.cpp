@@ -188,12 +188,36 @@ TDecodeRules ResolveDecodeRules(const CUserParameters& p)
     rules.dinnerGap = {p.DinnerGapStart, p.DinnerGapEnd};
     rules.nightGap = {p.NightGapStart, p.NightGapEnd};
     rules.longestDayWithoutLunchMinutes = p.MaxWorkingTimeNoLunchCost;
+
+    rules.returnToBase = p.ResourcesReturnToBase != 0;
+    rules.departureTakesHalfSlack = p.ApuraHorarioFactoriaHastaElFinal == 2;
+    rules.fares = p.Fares != 0;
+    rules.costPerQuantity = p.CostPerQuantity != 0;
+    rules.costPerTonneKm = p.PonderaCostePorTonelada;
+    rules.sameLocationFullFactor = p.SameLocationFullFactor;
+    rules.minimumEfficiencyPercent = p.MinimoPorcentajeEficiencia;
+    rules.efficiencyPenaltyKind = p.TipoPenalizacionPorcentajeEficiencia;
+    rules.efficiencyFactor = p.FactorPorcentajeEficiencia;
+    rules.firstEfficiencyFactor = p.FactorPorcentajeEficienciaPrimero;
+    rules.fillFactor = p.FactorLlenado;
+    rules.fillFreeMargin = p.MargenLibreLlenado;
+    rules.differentProductsFactor = p.DiferentProductsInTruckFactor;
+    rules.tooManyNightsOutPenalty = p.TwoMuchNigthsOutPenalty;
+    rules.fictitiousServicesLimit = p.MaximoServiciosVirtual;
+    rules.preassignedChangesShare = p.MaxPercentajeToChangePreasignedDriver;
+    rules.vehicleChangeCost = p.CostForChangeVehicle;
+    rules.vehicleChangeMinutes = p.TimeForChangeVehicle;
+    rules.driverChangeMinutes = p.TimeForChangeDriver;
+    rules.sameVehiclePremiumFactor = p.PremioPorMismoVehiculoFactor;
+    rules.collectionAdvanceMinutes = p.TiempoMaximoAnticiparSalidaEnCollections;
     return rules;
 }
 
 void BuildPlanningProblem(TPlanningProblem& problem)
 {
-    problem.rules = ResolveDecodeRules(UserParameters());
+    const CUserParameters& parameters = UserParameters();
+    problem.rules = ResolveDecodeRules(parameters);
+    problem.weights = ResolveCostWeights(parameters);
     problem.orders.clear();
     problem.pairs.clear();
     problem.warehouses.clear();

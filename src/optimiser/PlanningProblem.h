@@ -5,6 +5,7 @@
 // once. It is built when the engine's data is set or refreshed, under the engine's pause, and
 // every evaluating thread shares it; nothing changes it while evaluations run.
 
+#include "optimiser/CostTotals.h"
 #include "params/PenaltyTable.h"
 
 #include <cstdint>
@@ -221,6 +222,38 @@ struct TDecodeRules
     TMinuteSpan dinnerGap{INT32_MIN, INT32_MIN};
     TMinuteSpan nightGap{INT32_MIN, INT32_MIN};
     int32_t longestDayWithoutLunchMinutes = -1; // "MaxWorkingTimeNoLunchCost": -1 no limit
+
+    // ---- Closing trips and the sequence ---------------------------------------------------
+    bool returnToBase = true; // "ResourcesReturnToBase"
+    // A hurried factory's departure takes half the slack, not all ("ApuraHorario..." 2).
+    bool departureTakesHalfSlack = false;
+    bool fares = false;                 // "Fares"
+    bool costPerQuantity = false;       // "CostPerQuantity"
+    float costPerTonneKm = 0.0f;        // "PonderaCostePorTonelada", per 1000 units and km
+    int32_t sameLocationFullFactor = 0; // "SameLocationFullFactor"
+    // A trip using less than this share of its tonne-km pays (1 - share) times the factor, the
+    // first factor on the first trip (kind 1) or the first day (kind 2)
+    // ("MinimoPorcentajeEficiencia", "TipoPenalizacionPorcentajeEficiencia",
+    // "FactorPorcentajeEficiencia", "FactorPorcentajeEficienciaPrimero").
+    int32_t minimumEfficiencyPercent = 0;
+    int32_t efficiencyPenaltyKind = 0;
+    int32_t efficiencyFactor = 0;
+    int32_t firstEfficiencyFactor = 0;
+    float fillFactor = 0.0f;                   // "FactorLlenado"
+    int32_t fillFreeMargin = 0;                // "MargenLibreLlenado"
+    float differentProductsFactor = 0.0f;      // "DiferentProductsInTruckFactor"
+    float tooManyNightsOutPenalty = 0.0f;      // "TwoMuchNigthsOutPenalty"
+    int32_t fictitiousServicesLimit = 1000000; // "MaximoServiciosVirtual"
+    // The share of the orders whose pre-assigned driver may change
+    // ("MaxPercentajeToChangePreasignedDriver").
+    float preassignedChangesShare = 1.0f;
+    float vehicleChangeCost = 0.0f;        // "CostForChangeVehicle"
+    int32_t vehicleChangeMinutes = 0;      // "TimeForChangeVehicle"
+    int32_t driverChangeMinutes = 0;       // "TimeForChangeDriver"
+    float sameVehiclePremiumFactor = 0.0f; // "PremioPorMismoVehiculoFactor"
+    // How far a collection may bring the day's first departure forward
+    // ("TiempoMaximoAnticiparSalidaEnCollections").
+    int32_t collectionAdvanceMinutes = 0;
 };
 
 // A range of a flat array of the problem.
@@ -283,6 +316,7 @@ struct TProblemWarehouse
 struct TPlanningProblem
 {
     TDecodeRules rules;
+    TCostWeights weights;
     std::vector<TProblemOrder> orders; // by order index
     std::vector<TProblemPair> pairs;   // by pair row
     std::vector<TProblemWarehouse> warehouses;

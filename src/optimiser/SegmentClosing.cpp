@@ -75,7 +75,7 @@ void CTrevantorGen::RecordSegmentService(CTruckTrips& trips, const COrder& order
 void CTrevantorGen::CloseTripSegment(CTruckTrips& trips, int vehicle, const COrder* order,
                                      bool returning, int /*warehouse*/)
 {
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     TCostTotals& totals = Workspace().costTotals;
     TVehicleDay& day = Day(trips);
     TVehicleLoadState& state = trips.loadState;
@@ -88,32 +88,32 @@ void CTrevantorGen::CloseTripSegment(CTruckTrips& trips, int vehicle, const COrd
     const bool firstTrip = day.tripsOpened <= 1;
     const COrder* last = LastOrderOf(trips);
 
-    if (p.PonderaCostePorTonelada != 0.0f && collected > 0.0f) {
+    if (rules.costPerTonneKm != 0.0f && collected > 0.0f) {
         const float cost =
-            p.PonderaCostePorTonelada * 0.001f * (state.tripKm - day.collectedFromKm) * collected;
+            rules.costPerTonneKm * 0.001f * (state.tripKm - day.collectedFromKm) * collected;
         totals.AddFloat(COST_MONEY, cost);
         trips.totals.vehicleCost += cost;
     }
 
     const bool fareCharged = day.fareCharged != 0;
-    if (p.Fares) {
+    if (rules.fares) {
         const float before = day.segmentFare;
         const float fare = TripFare(trips, vehicle, order ? order : last);
         if (carried > 0.0f && 1000.0f / carried * (fare - before) > 1.0f)
-            totals.AddInt(COST_SAME_LOCATION, -p.RompeCompletoFactor);
+            totals.AddInt(COST_SAME_LOCATION, -rules.fullLocationBreakFactor);
     }
     if (!fareCharged) {
         // A full trailer for one customer is as good as several stops at one place.
         if (day.tripCustomers == 1 && capacity > 0.0f && capacity * 0.1f >= capacity - delivered)
-            totals.AddInt(COST_SAME_LOCATION, p.SameLocationFullFactor);
+            totals.AddInt(COST_SAME_LOCATION, rules.sameLocationFullFactor);
         if (day.lastDelivery && carried > 0.0f) {
             const COrder& lastDelivery = *day.lastDelivery;
-            const int minutes = lastDelivery.GetLoadingNode() >= 0
-                                    ? GetTravelMinutes(PlanningProblem().rules,
-                                                       lastDelivery.customer.location.nodeIndex,
-                                                       lastDelivery.GetLoadingNode(), 0, 1.0f)
-                                          .minutes
-                                    : 0;
+            const int minutes =
+                lastDelivery.GetLoadingNode() >= 0
+                    ? GetTravelMinutes(rules, lastDelivery.customer.location.nodeIndex,
+                                       lastDelivery.GetLoadingNode(), 0, 1.0f)
+                          .minutes
+                    : 0;
             totals.AddInt(COST_TIME_RATIO_WORK,
                           static_cast<int32_t>(
                               carried * static_cast<float>(minutes + day.workingMinutes) * 0.001f));
@@ -121,10 +121,10 @@ void CTrevantorGen::CloseTripSegment(CTruckTrips& trips, int vehicle, const COrd
     }
 
     // A hurried factory: the departure waits for the segment's latest possible start.
-    const int hurry = p.ApuraHorarioFactoriaHastaElFinal;
-    if (hurry != 0 && day.lastDelivery && day.mayDelayDeparture &&
+    if (rules.waitWithinTripSlack && day.lastDelivery && day.mayDelayDeparture &&
         day.departureSlack != TVehicleDay::kUnbounded && day.departureSlack > 0) {
-        const int32_t shift = hurry == 2 ? day.departureSlack / 2 : day.departureSlack;
+        const int32_t shift =
+            rules.departureTakesHalfSlack ? day.departureSlack / 2 : day.departureSlack;
         day.departureMinute += shift;
         day.departureSlack -= shift;
         if (day.withinTripSlack != TVehicleDay::kUnbounded)
@@ -139,7 +139,7 @@ void CTrevantorGen::CloseTripSegment(CTruckTrips& trips, int vehicle, const COrd
                     }
     }
 
-    if (p.SchedulingTime == 1 && carried == 0.0f && state.numberOfLoads > 0)
+    if (rules.multiDay && carried == 0.0f && state.numberOfLoads > 0)
         --state.numberOfLoads;
 
     // Efficiency: the tonne-km the goods needed against what the vehicle drove with them.
@@ -161,14 +161,13 @@ void CTrevantorGen::CloseTripSegment(CTruckTrips& trips, int vehicle, const COrd
                         }
                     target->efficiencyPercent = t * 100.0f;
                 }
-            if (t * 100.0f < static_cast<float>(p.MinimoPorcentajeEficiencia)) {
-                const int kind = p.TipoPenalizacionPorcentajeEficiencia;
+            if (t * 100.0f < static_cast<float>(rules.minimumEfficiencyPercent)) {
+                const int kind = rules.efficiencyPenaltyKind;
                 const bool first =
                     (kind == 2 && DayOf(state.currentTime) == 0) || (kind == 1 && firstTrip);
                 totals.AddFloat(COST_EXTRA_PENALTIES,
-                                (1.0f - t) *
-                                    static_cast<float>(first ? p.FactorPorcentajeEficienciaPrimero
-                                                             : p.FactorPorcentajeEficiencia));
+                                (1.0f - t) * static_cast<float>(first ? rules.firstEfficiencyFactor
+                                                                      : rules.efficiencyFactor));
             }
         }
     }
@@ -181,25 +180,25 @@ void CTrevantorGen::CloseTripSegment(CTruckTrips& trips, int vehicle, const COrd
             const float held = std::min(quantity, capacity);
             if (pair.minimumFillPercent > 0 && held < minimum) {
                 totals.AddFloat(COST_EXTRA_PENALTIES, (minimum - held + 10000.0f) *
-                                                          p.FactorLlenado *
+                                                          rules.fillFactor *
                                                           (firstTrip ? 2.0f : 1.0f));
                 day.flags |= STOP_UNDERLOAD;
                 if (evaluationMode == 0)
                     FlagLastStop(trips, STOP_UNDERLOAD);
             }
-            const float margin = capacity - static_cast<float>(p.MargenLibreLlenado);
+            const float margin = capacity - static_cast<float>(rules.fillFreeMargin);
             if (order && order->plan.applyFillMargin && held > margin)
-                totals.AddFloat(COST_EXTRA_PENALTIES, (held - margin) * p.FactorLlenado);
+                totals.AddFloat(COST_EXTRA_PENALTIES, (held - margin) * rules.fillFactor);
         };
-        if (collected > 0.0f || p.DeliveryProblem == 3)
+        if (collected > 0.0f || rules.deliveryProblem == EDeliveryProblem::MixedLoads)
             chargeFill(collected);
         if (delivered > 0.0f)
             chargeFill(delivered);
     }
 
-    if (p.QuantitiesControl && p.Tanks) {
+    if (rules.quantitiesControl && rules.compartments) {
         totals.AddFloat(COST_EXTRA_PENALTIES, static_cast<float>(state.onBoardLines.GetSize()) *
-                                                  p.DiferentProductsInTruckFactor);
+                                                  rules.differentProductsFactor);
     }
 
     // The next segment starts from here.
@@ -215,7 +214,7 @@ void CTrevantorGen::CloseTripSegment(CTruckTrips& trips, int vehicle, const COrd
 float CTrevantorGen::TripFare(CTruckTrips& trips, int vehicle, const COrder* order)
 {
     TVehicleDay& day = Day(trips);
-    if (!UserParameters().Fares || !order || day.fareCharged)
+    if (!PlanningProblem().rules.fares || !order || day.fareCharged)
         return 0.0f;
     const CLorryDriver& pair = PairAt(vehicle);
     const CLorry* priced = CheapestFareLorry(trips, vehicle);
@@ -253,7 +252,7 @@ float CTrevantorGen::TripFare(CTruckTrips& trips, int vehicle, const COrder* ord
 const CLorry* CTrevantorGen::CheapestFareLorry(const CTruckTrips& trips, int vehicle) const
 {
     const CLorry* own = PairAt(vehicle).lorry;
-    if (!UserParameters().ApuraHorarioFactoriaHastaElFinal)
+    if (!PlanningProblem().rules.waitWithinTripSlack)
         return own;
     const TVehicleDay& day = Day(trips);
     const float quantity = day.segmentDelivered + day.segmentCollected;
@@ -284,16 +283,16 @@ void CTrevantorGen::OrderFare(CTruckTrips& trips, const COrder& order, int vehic
 
 void CTrevantorGen::ChargeOrderFare(CTruckTrips& trips, const COrder& order, int vehicle)
 {
-    const CUserParameters& p = UserParameters();
-    if (p.Fares) {
+    const TDecodeRules& rules = PlanningProblem().rules;
+    if (rules.fares) {
         OrderFare(trips, order, vehicle);
         return;
     }
-    if (!p.CostPerQuantity)
+    if (!rules.costPerQuantity)
         return;
     const float km = KmBetween(order.GetLoadingNode(), order.customer.location.nodeIndex);
     float cost = km * 2.0f * KmCostOf(vehicle);
-    if (p.QuantitiesControl)
+    if (rules.quantitiesControl)
         cost *= 0.002f * order.lines.header.totalQuantity;
     Workspace().costTotals.AddFloat(COST_OWN_RETURN_TRIPS, cost);
 }

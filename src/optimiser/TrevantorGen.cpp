@@ -7,6 +7,7 @@
 #include "model/Resources.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanState.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TripAdmission.h"
 #include "optimiser/TripChecks.h"
@@ -210,7 +211,7 @@ void CTrevantorGen::BeginDecoding(int mode)
     }
     workspace.LoadPlanState(mode);
     BeginVehicleDays();
-    if (UserParameters().HayEscobas)
+    if (PlanningProblem().rules.sweepers != ESweepers::None)
         ResetSweeperCrews();
     ResetAdmissions();
     position = 0;
@@ -291,7 +292,7 @@ bool CTrevantorGen::ResumeDecodingFrom(const CTrevantorGen& source)
 
 float CTrevantorGen::ComputeCost()
 {
-    const TCost cost = WeighCostTotals(Workspace().costTotals, UserParameters());
+    const TCost cost = WeighCostTotals(Workspace().costTotals, PlanningProblem().weights);
     grossCost = cost.gross;
     bonus = cost.bonus;
     return cost.Value();
@@ -357,7 +358,7 @@ void CTrevantorGen::OpenVehicleBlock()
 bool CTrevantorGen::ContinueVehicleBlock(int stop)
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    const CUserParameters& parameters = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     const unsigned short* items = GetItems();
     const int length = GetLength();
     const int pairs = Resources().pairs.GetSize();
@@ -398,7 +399,7 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
             continue;
         }
         if (home.fictitious &&
-            workspace.costTotals.Int(COST_FICTITIOUS_SERVICES) >= parameters.MaximoServiciosVirtual)
+            workspace.costTotals.Int(COST_FICTITIOUS_SERVICES) >= rules.fictitiousServicesLimit)
             break;
         ++position;
         const COrder* order = OrderOfItem(item);
@@ -422,8 +423,8 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
                     : 0;
             const bool sweeperFits = IsSweeper(vehicle) && (mask & REJECT_NO_FIT) != 0;
             if (!PairRejected(orderIndex, servingRow)) {
-                const float allowedChanges = static_cast<float>(OptimiserOrderCount()) *
-                                             parameters.MaxPercentajeToChangePreasignedDriver;
+                const float allowedChanges =
+                    static_cast<float>(OptimiserOrderCount()) * rules.preassignedChangesShare;
                 const int changes = workspace.costTotals.Int(COST_PREASSIGNED_CHANGES);
                 if ((mask & REJECT_PREFIXED_RESOURCE) == 0 ||
                     static_cast<float>(changes + 1) <= allowedChanges || sweeperFits)
@@ -506,7 +507,7 @@ void CTrevantorGen::StartVehicle(CTruckTrips& trips, int homeRow, int vehicle, i
         Index(trips, VEHICLE_CHANGE_MINUTE) = state.currentTime;
     }
 
-    const CUserParameters& parameters = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     if (lastPair >= 0 && lastPair != vehicle &&
         state.numberOfCustomers > Index(trips, VEHICLE_CUSTOMERS_AT_CHANGE)) {
         workspace.towedTrailerRows[static_cast<std::size_t>(vehicle)] = -1;
@@ -519,14 +520,14 @@ void CTrevantorGen::StartVehicle(CTruckTrips& trips, int homeRow, int vehicle, i
         trips.SetLorryCapacities(pair.lorry, workspace.trips.GetSizes());
         Index(trips, VEHICLE_PREVIOUS_NODE) = Index(trips, VEHICLE_NODE);
         Index(trips, VEHICLE_NODE) = BaseNodeOf(vehicle);
-        workspace.costTotals.AddFloat(COST_MONEY, parameters.CostForChangeVehicle);
-        trips.totals.vehicleCost += parameters.CostForChangeVehicle;
-        state.currentTime += parameters.TimeForChangeVehicle;
+        workspace.costTotals.AddFloat(COST_MONEY, rules.vehicleChangeCost);
+        trips.totals.vehicleCost += rules.vehicleChangeCost;
+        state.currentTime += rules.vehicleChangeMinutes;
         Index(trips, VEHICLE_CUSTOMERS_AT_CHANGE) = state.numberOfCustomers;
         if (evaluationMode == 0)
             if (CTrip* trip = trips.GetLastTrip())
                 if (CStopPoint* stop = trip->GetLastStopPoint())
-                    stop->end = stop->start + parameters.TimeForChangeVehicle;
+                    stop->end = stop->start + rules.vehicleChangeMinutes;
     }
 
     // The truck's last user closes its trip before another driver takes it.
@@ -618,14 +619,14 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
     const COrder& order = *served;
     const int orderIndex = order.plan.index;
     TVehicleLoadState& state = trips.loadState;
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     // The vehicle's day stays where it is while the order is served: one look-up.
     TVehicleDay& day = Day(trips);
     day.splitOrder = -1;
     if (!day.servedInDay)
         AdvanceFirstDeparture(trips, vehicle, order);
-    if (p.PrimerViajePrecargado && order.plan.assigned && day.tripCustomers == 0 &&
-        order.customer.assignedWindow.start != kUnsetTime)
+    if (rules.firstTripPreloaded != EFirstTripPreloaded::No && order.plan.assigned &&
+        day.tripCustomers == 0 && order.customer.assignedWindow.start != kUnsetTime)
         state.currentTime = order.customer.assignedWindow.start;
     // Past the days the home pair is available, an order that may wait is left for later.
     if (state.currentTime >= day.availableUntil && order.CanBeLeftUnserved()) {
@@ -646,7 +647,7 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
     if (ExceedsSecondCapacities(workspace, vehicle, order))
         workspace.costTotals.AddFloat(COST_BROKEN_RULES, 1.0f);
     bool crewPlaced = false;
-    if (p.HayEscobas)
+    if (rules.sweepers != ESweepers::None)
         crewPlaced = SweeperCrewStep(order, homeRow, trips, vehicle, decision, code);
     // A forced order opens a trip where it was told to, and otherwise joins the open one even
     // against the decision; only a vehicle without an open trip must open one.
@@ -662,9 +663,9 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
     const bool opens = decision != 0;
     // Loading the evening before: a vehicle that already served today loads its next trip the
     // next day.
-    if (opens && p.LoadingProblem == 5 && day.servedInDay &&
-        !SleepThenLoad(trips, vehicle, order, DayOf(state.currentTime) + 1) &&
-        order.plan.kind == ORDER_DELIVERY && p.ControlStocks)
+    if (opens && rules.loadingProblem == ELoadingProblem::OrderWarehouseWithoutLoadingVisit &&
+        day.servedInDay && !SleepThenLoad(trips, vehicle, order, DayOf(state.currentTime) + 1) &&
+        order.plan.kind == ORDER_DELIVERY && rules.controlStocks)
         return 0;
     if (opens) {
         if (Index(trips, VEHICLE_TRIP_OPEN) == 1)
@@ -702,14 +703,13 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
         }
         // With a loading problem every trip starts at a warehouse; without stock a delivery
         // stays unserved.
-        if (p.LoadingProblem != 0 && p.LoadingProblem != 5 &&
-            !GoToWarehouseAndLoad(trips, vehicle, order) && order.plan.kind == ORDER_DELIVERY &&
-            p.ControlStocks)
+        if (rules.VisitsLoadingPoints() && !GoToWarehouseAndLoad(trips, vehicle, order) &&
+            order.plan.kind == ORDER_DELIVERY && rules.controlStocks)
             return NotServed(trips, opens);
     }
     CheckTripIncompatibilities(trips, vehicle, order);
     int reference = -1;
-    const int stopped = p.CustomerInOrderLines
+    const int stopped = rules.customersPerLine
                             ? ServeOrderLines(trips, vehicle, homeRow, order, reference)
                             : ServeAtCustomer(trips, vehicle, order, reference, false);
     if (!stopped)
@@ -733,7 +733,7 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
     ChargeOrderFare(trips, order, vehicle);
     MarkLeadCompartmentRule(trips, code == 4);
     // Stocks are known only for the listed warehouses orders load at (loading problem 3).
-    if (p.ControlStocks && workspace.warehouseStocks.GetCount() > 0)
+    if (rules.controlStocks && workspace.warehouseStocks.GetCount() > 0)
         TakeOrderStock(trips, order);
     if (Pair(homeRow).fictitious)
         workspace.costTotals.AddInt(COST_FICTITIOUS_SERVICES, 1);
@@ -806,8 +806,7 @@ int CTrevantorGen::NotServed(CTruckTrips& trips, bool opened)
     day.freshTrip = 1;
     // Without a loading problem the opening made no visit: nothing happened in the trip, so
     // it is not open either, and the next trip starts where it would have.
-    const int loadingProblem = UserParameters().LoadingProblem;
-    if (loadingProblem == 0 || loadingProblem == 5) {
+    if (!PlanningProblem().rules.VisitsLoadingPoints()) {
         Index(trips, VEHICLE_TRIP_OPEN) = 0;
         --day.tripsOpened;
     }
@@ -820,7 +819,7 @@ void CTrevantorGen::CloseTrip(CTruckTrips& trips, int /*homeRow*/, int vehicle, 
     if (Index(trips, VEHICLE_TRIP_OPEN) != 1)
         return;
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    if (!UserParameters().EvitarDescargasUltimoViaje)
+    if (!PlanningProblem().rules.keepCollectionsOverNight)
         UnloadLastCollection(trips, vehicle, true);
     if (trips.loadState.onBoardLines.GetSize() > 0)
         CheckTripLoad(trips, vehicle);
@@ -828,10 +827,11 @@ void CTrevantorGen::CloseTrip(CTruckTrips& trips, int /*homeRow*/, int vehicle, 
     CloseTripSegment(trips, vehicle, nullptr, false, Index(trips, VEHICLE_TRIP_WAREHOUSE));
     Index(trips, VEHICLE_TRIP_OPEN) = 0;
     CountNightsOut(trips);
-    if (final != 0 && UserParameters().SchedulingTime == 1 && trips.loadState.numberOfCustomers > 0)
+    if (final != 0 && PlanningProblem().rules.multiDay && trips.loadState.numberOfCustomers > 0)
         workspace.costTotals.AddInt(COST_END_MINUTES, trips.loadState.currentTime);
     if (CTruckGen* truckState = workspace.TruckStateOf(vehicle); truckState && updateTruck != 0) {
-        truckState->freeFrom = trips.loadState.currentTime + UserParameters().TimeForChangeDriver;
+        truckState->freeFrom =
+            trips.loadState.currentTime + PlanningProblem().rules.driverChangeMinutes;
         truckState->savedFreeFrom = truckState->freeFrom;
     }
     MarkDriverOccupancy(trips, vehicle, Index(trips, VEHICLE_TRIP_START));
@@ -902,8 +902,9 @@ void CTrevantorGen::BeginVehicleDays()
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     workspace.vehicleDays.assign(static_cast<std::size_t>(workspace.trips.GetPairCount()),
                                  TVehicleDay{});
-    const bool mayDelay = UserParameters().PuedeRetrasarSalida != 0;
-    m_premiumWeighed = UserParameters().PremioPorMismoVehiculoFactor != 0.0f;
+    const TDecodeRules& rules = PlanningProblem().rules;
+    const bool mayDelay = rules.mayDelayDeparture;
+    m_premiumWeighed = rules.sameVehiclePremiumFactor != 0.0f;
     for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
         const TVehicleLoadState& state = workspace.Trips(row).loadState;
         TVehicleDay& day = workspace.vehicleDays[static_cast<std::size_t>(row)];
@@ -950,7 +951,7 @@ void CTrevantorGen::FinishPlanState()
 
 void CTrevantorGen::AdvanceFirstDeparture(CTruckTrips& trips, int vehicle, const COrder& order)
 {
-    const int32_t advance = UserParameters().TiempoMaximoAnticiparSalidaEnCollections;
+    const int32_t advance = PlanningProblem().rules.collectionAdvanceMinutes;
     if (advance < 1)
         return;
     TVehicleLoadState& state = trips.loadState;

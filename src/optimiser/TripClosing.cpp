@@ -1,6 +1,7 @@
 // The end of a trip: the way home and the nights it leaves behind.
 
 #include "optimiser/PairAccess.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
 
@@ -8,8 +9,8 @@ using namespace pair_access;
 
 void CTrevantorGen::DriveHome(CTruckTrips& trips, int vehicle, int noRules, int toEndBase)
 {
-    const CUserParameters& p = UserParameters();
-    if (!p.ResourcesReturnToBase || trips.loadState.numberOfCustomers == 0)
+    const TDecodeRules& rules = PlanningProblem().rules;
+    if (!rules.returnToBase || trips.loadState.numberOfCustomers == 0)
         return;
     const CLorryDriver& pair = PairAt(vehicle);
     const CTruck* truck = pair.GetTruck();
@@ -27,7 +28,7 @@ void CTrevantorGen::DriveHome(CTruckTrips& trips, int vehicle, int noRules, int 
     AccountEmptyLeg(trips, vehicle, km);
     const CTrailer* trailer = pair.GetTrailer();
     if (trailer && trailer->publicTransportWhenEmpty &&
-        !(pair.fictitious && !p.ContarKmEnVacioDeVirtual)) {
+        !(pair.fictitious && !rules.fictitiousKmOnce)) {
         // The driver comes back by public transport: dearer, and the way takes its time again.
         const float cost = km * KmCostOf(vehicle) * 10.0f;
         Workspace().costTotals.AddFloat(COST_MONEY, cost);
@@ -41,7 +42,7 @@ void CTrevantorGen::CountNightsOut(CTruckTrips& trips)
     TVehicleDay& day = Day(trips);
     if (day.previousNightOut && day.sleptOut)
         Workspace().costTotals.AddFloat(COST_EXTRA_PENALTIES,
-                                        UserParameters().TwoMuchNigthsOutPenalty);
+                                        PlanningProblem().rules.tooManyNightsOutPenalty);
     day.previousNightOut = day.sleptOut;
     day.sleptOut = 0;
 }
