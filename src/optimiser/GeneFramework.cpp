@@ -2,6 +2,7 @@
 #include "model/ModelContext.h"
 #include "model/Resources.h"
 #include "optimiser/PairAccess.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
 
@@ -52,8 +53,7 @@ int TruckGroupOf(const COrder& order)
 // An order the repair leaves where it is rather than moving it into a block.
 bool StaysUnplanned(const COrder& order)
 {
-    const CUserParameters& parameters = UserParameters();
-    if (parameters.AllowToNoServeNonTodayOrders &&
+    if (PlanningProblem().rules.futureOrdersMayWait &&
         order.plan.toDay.GetValue() > ModelContext().planningDate.GetValue())
         return true;
     return order.plan.mayStayUnserved && order.plan.assigned == 0 && order.plan.assignedPairRow < 0;
@@ -81,8 +81,8 @@ const CTimeTable& NeighbourTable(const COrder& order)
     const CTimeTable& own = order.customer.location.openingHours;
     if (own.GetSize() > 0)
         return own;
-    const int loadingProblem = UserParameters().LoadingProblem;
-    if (loadingProblem == 2 || loadingProblem == 3)
+    const ELoadingProblem loading = PlanningProblem().rules.loadingProblem;
+    if (loading == ELoadingProblem::OrderWarehouse || loading == ELoadingProblem::WarehouseFromList)
         return order.wareHouse.location.openingHours;
     return own;
 }
@@ -243,7 +243,7 @@ void CTrevantorGen::RecolocaPedidos(int passes)
     if (length == 0)
         return;
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    const CUserParameters& parameters = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     const COrders& orders = ModelContext().orders;
     CRejections& rejections = ModelContext().rejectionModel;
     const int pairCount = PairCount();
@@ -256,7 +256,7 @@ void CTrevantorGen::RecolocaPedidos(int passes)
     unsigned short* items = GetItems();
     for (int p = 0; p < length; ++p)
         list.SetValue(p, items[p]);
-    const bool shifts = parameters.PermitirTurnos != 0;
+    const bool shifts = rules.shifts;
     if (shifts)
         workspace.truckShiftMarks.assign(workspace.trucks.size(), kUnsetShift);
     if (orders.sameVehicleRelation)
@@ -268,8 +268,7 @@ void CTrevantorGen::RecolocaPedidos(int passes)
     workspace.distinctDrivers.clear();
 
     // 2. The walk.
-    const float quota =
-        static_cast<float>(orderCount) * parameters.MaxPercentajeToChangePreasignedDriver;
+    const float quota = static_cast<float>(orderCount) * rules.preassignedChangesShare;
     int quotaCount = 0;
     int row = -1;
     int driverRow = -1;           // own row of the driver of the block (or the last met)
@@ -302,7 +301,7 @@ void CTrevantorGen::RecolocaPedidos(int passes)
                 continue;
             driverRow = DriverOwnRow(row);
             lastDriverSeparator = p;
-            if (parameters.HayEscobas && !IsSweeper(row)) {
+            if (rules.sweepers != ESweepers::None && !IsSweeper(row)) {
                 std::vector<int>& drivers = workspace.distinctDrivers;
                 if (std::find(drivers.begin(), drivers.end(), pair.driver->index) == drivers.end())
                     drivers.push_back(pair.driver->index);
@@ -352,7 +351,7 @@ void CTrevantorGen::RecolocaPedidos(int passes)
             };
             test(row);
             // Over several days each pair the driver drives is tested in turn; the last decides.
-            if (parameters.SchedulingTime == 1)
+            if (rules.multiDay)
                 if (const CDriver* driver = PairAt(row).driver)
                     for (const unsigned int driven : driver->pairRows)
                         if (static_cast<int>(driven) < pairCount)
@@ -469,7 +468,7 @@ void CTrevantorGen::RecolocaPedidos(int passes)
 
 bool CTrevantorGen::AceptaInsercion(int from, int to) const
 {
-    if (!UserParameters().ApuraHorarioFactoriaHastaElFinal)
+    if (!PlanningProblem().rules.waitWithinTripSlack)
         return true;
     const COrder* moved = ListedOrderAt(from);
     const int d = to < from ? to - 1 : to;
@@ -483,10 +482,10 @@ bool CTrevantorGen::AceptaInsercion(int from, int to) const
 
 bool CTrevantorGen::AceptaIntercambio(int i, int j) const
 {
-    const CUserParameters& parameters = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     const COrder* atI = ListedOrderAt(i);
     const COrder* atJ = ListedOrderAt(j);
-    if (parameters.ApuraHorarioFactoriaHastaElFinal && atI && atJ) {
+    if (rules.waitWithinTripSlack && atI && atJ) {
         const COrder* beforeI = ListedOrderAt(i - 1);
         const COrder* afterI = ListedOrderAt(i + 1);
         const COrder* beforeJ = ListedOrderAt(j - 1);
@@ -500,7 +499,7 @@ bool CTrevantorGen::AceptaIntercambio(int i, int j) const
                 return false;
         }
     }
-    if (parameters.SchedulingTime != 1 || !atI || !atJ)
+    if (!rules.multiDay || !atI || !atJ)
         return true;
     const COrder* afterI = ListedOrderAt(i + 1);
     const COrder* afterJ = ListedOrderAt(j + 1);

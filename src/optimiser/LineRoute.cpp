@@ -6,6 +6,7 @@
 #include "model/OrderServices.h"
 #include "model/Resources.h"
 #include "optimiser/PairAccess.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
 
@@ -92,7 +93,7 @@ void CGeneLineRouteMeasurement::Measure(int orderIndex, const COrderLines& lines
             break;
         }
     int32_t start = ModelContext().multiDayPlanning ? 0 : -1440;
-    if (UserParameters().PointToPoint && order.plan.kind == ORDER_DELIVERY)
+    if (PlanningProblem().rules.pointToPoint && order.plan.kind == ORDER_DELIVERY)
         if (const CWareHouse* loading = order.GetProblemLoadingWarehouse();
             loading && loading->location.openingHours.GetSize() > 0)
             start = loading->location.openingHours.GetFirstStart();
@@ -129,9 +130,8 @@ int CTrevantorGen::ServeOrderLines(CTruckTrips& trips, int vehicle, int homeRow,
         return ServeAtCustomer(trips, vehicle, order, reference, false);
     if (!ServeAtCustomer(trips, vehicle, order, reference, false, lines[0]))
         return 0;
-    const CUserParameters& p = UserParameters();
     const int32_t firstServed = trips.loadState.currentTime;
-    if (evaluationMode != 0 && p.SchedulingTime != 1 && lines.GetSize() > 1) {
+    if (evaluationMode != 0 && !PlanningProblem().rules.multiDay && lines.GetSize() > 1) {
         AddLineRouteFigures(trips, vehicle, homeRow, order);
     } else {
         const int routed = RoutedLineCount(lines);
@@ -161,7 +161,7 @@ int CTrevantorGen::ServeOrderLines(CTruckTrips& trips, int vehicle, int homeRow,
 void CTrevantorGen::AddLineRouteFigures(CTruckTrips& trips, int vehicle, int homeRow,
                                         const COrder& order)
 {
-    const CUserParameters& p = UserParameters();
+    const TDecodeRules& rules = PlanningProblem().rules;
     const TLineRouteFigures& figures = order.lines.header.lineRoute;
     TCostTotals& totals = Workspace().costTotals;
     TVehicleDay& day = Day(trips);
@@ -169,7 +169,7 @@ void CTrevantorGen::AddLineRouteFigures(CTruckTrips& trips, int vehicle, int hom
 
     // The km as a leg charges them: a fictitious pair's twice, to be taken back on its way home.
     const float km = figures.firstFloat;
-    const bool doubled = PairAt(vehicle).fictitious && !p.ContarKmEnVacioDeVirtual;
+    const bool doubled = PairAt(vehicle).fictitious && !rules.fictitiousKmOnce;
     const float cost = km * KmCostOf(vehicle);
     totals.AddFloat(COST_KM, doubled ? 2.0f * km : km);
     totals.AddFloat(COST_MONEY, doubled ? 2.0f * cost : cost);
@@ -182,7 +182,7 @@ void CTrevantorGen::AddLineRouteFigures(CTruckTrips& trips, int vehicle, int hom
     if (!PairAt(homeRow).fictitious) {
         day.drivingMinutes += driving;
         // The services count as driving only, not as the legs' work.
-        const int32_t counted = p.LoadingProblem != 0 ? service : 0;
+        const int32_t counted = rules.Loads() ? service : 0;
         day.workingMinutes += std::max(driving - counted, 0);
     }
     day.drivingSinceRest += driving;

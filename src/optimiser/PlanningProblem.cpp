@@ -210,6 +210,10 @@ TDecodeRules ResolveDecodeRules(const CUserParameters& p)
     rules.driverChangeMinutes = p.TimeForChangeDriver;
     rules.sameVehiclePremiumFactor = p.PremioPorMismoVehiculoFactor;
     rules.collectionAdvanceMinutes = p.TiempoMaximoAnticiparSalidaEnCollections;
+
+    rules.deactivateBadAssignments = p.DesactivarAsignacionesErroneas != 0;
+    rules.futureOrdersMayWait = p.AllowToNoServeNonTodayOrders != 0;
+    rules.shifts = p.PermitirTurnos != 0;
     return rules;
 }
 

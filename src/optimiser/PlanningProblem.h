@@ -254,6 +254,14 @@ struct TDecodeRules
     // How far a collection may bring the day's first departure forward
     // ("TiempoMaximoAnticiparSalidaEnCollections").
     int32_t collectionAdvanceMinutes = 0;
+
+    // ---- The gene -------------------------------------------------------------------------
+    // An assignment to a pair without a driver deactivates its order
+    // ("DesactivarAsignacionesErroneas").
+    bool deactivateBadAssignments = true;
+    // Orders due after the plan's day may stay out ("AllowToNoServeNonTodayOrders").
+    bool futureOrdersMayWait = false;
+    bool shifts = false; // "PermitirTurnos": drivers share lorries in shifts
 };
 
 // A range of a flat array of the problem.

@@ -72,10 +72,11 @@ void Set(int32_t& field, int32_t value)
 // nor in type 4 for an order whose warehouse dock has no index.
 bool TypeOpensTrips(const COrder& order)
 {
-    const int programType = UserParameters().LoadingProblem;
-    if (programType == 0 || programType == 5)
+    const TDecodeRules& rules = PlanningProblem().rules;
+    if (!rules.VisitsLoadingPoints())
         return false;
-    return !(programType == 4 && order.wareHouse.dockDataIndex < 0);
+    return !(rules.loadingProblem == ELoadingProblem::NoLoadingOrOrderWarehouse &&
+             order.wareHouse.dockDataIndex < 0);
 }
 
 bool OpensNewTrip(const COrder& order, bool changed, int previousPool)
@@ -106,7 +107,7 @@ void CTrevantorGen::CalculateAssigned(bool store, bool resetWorkspace)
 
     SortRealTimeLoads(true);
 
-    const CUserParameters& parameters = UserParameters();
+    const bool deactivateBad = PlanningProblem().rules.deactivateBadAssignments;
     std::vector<std::string> keys;
     for (COrder* order : orders) {
         TOrderPlanFields& fields = order->plan;
@@ -116,7 +117,7 @@ void CTrevantorGen::CalculateAssigned(bool store, bool resetWorkspace)
             const CLorryDriver* pair = PairAt(row);
             if (pair && pair->driver)
                 keys.push_back(AssignedKey(*order, row));
-            else if (parameters.DesactivarAsignacionesErroneas)
+            else if (deactivateBad)
                 Set(fields.deactivated, 1);
         }
         if (fields.possibleRow < 0 && !fields.deactivated)
