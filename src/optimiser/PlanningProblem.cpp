@@ -83,6 +83,97 @@ TProblemPair PairOf(const CLorryDriver& pair)
 
 TPlanningProblem planning_problem_detail::instance;
 
+namespace {
+// The rules of warehouse visits, services, admissions and loads.
+void ResolveLoadsAndServices(const CUserParameters& p, TDecodeRules& rules)
+{
+    rules.deliveryProblem = static_cast<EDeliveryProblem>(p.DeliveryProblem);
+    rules.firstTripPreloaded = static_cast<EFirstTripPreloaded>(p.PrimerViajePrecargado);
+    rules.quantitiesControl = p.QuantitiesControl != 0;
+    rules.compartments = p.Tanks != 0;
+    rules.alwaysLeaveLoaded = p.SalirSiempreCargado != 0;
+    rules.controlStocks = p.ControlStocks != 0;
+    rules.controlDocks = p.ControlDocks != 0;
+    rules.incompatibilitiesPerDay = p.IncompatibilidadesPorDia != 0;
+    rules.teleporting = p.Teletransporting != 0;
+    rules.abilityScalesLoading = p.UseHabilityForLoadAndUnload != 0;
+    rules.restAtWarehouse = p.RestAtWarehouse != 0;
+
+    rules.restAtCustomer = p.RestAtCustomer != 0;
+    rules.oneOrderOneCustomer = p.UnPedidoUnCliente != 0;
+    rules.asapPenalty = p.PntASAP != 0;
+    rules.lateAtCustomerExit = p.LateTimeAtCustomerExit != 0;
+    rules.sameSpecialCodeFactor = p.SameSpecialCodeFactor;
+    rules.fullLocationBreakFactor = p.RompeCompletoFactor;
+    rules.waitDrivingPercent = p.PorcentajeConduccionDisposicion;
+    rules.relatedOrdersRule = p.RelacionadosNoCoincidentesEnCliente;
+    rules.farCustomerMarginKm = p.FarCustomerMargen;
+    rules.farCustomerFactor = p.FarCustomerFactor;
+    rules.nonCombinablePenalty = p.PenalizacionNoCombinables;
+
+    rules.pointToPoint = p.PointToPoint != 0;
+    rules.maximumKmBetweenCustomers = p.MaxDstBetweenCustomers;
+    rules.betweenCustomersPercent = p.PorcentajeDistanceBetweenCustomers;
+    rules.detourMinutesPercent = p.TiempoRodeoFactor;
+    rules.shortestDetourMinutes = p.RodeoTiempoMinimo;
+    rules.shortestDetourKm = p.RodeoDistanciaMinima;
+    rules.backwardsFactor = p.PatrasFactor;
+    rules.detourKmPenalty = p.PenaKmRodeo;
+    rules.backwardsKmPenalty = p.PenaKmPatras;
+
+    rules.splitOrders = p.Particiones != 0;
+    rules.splitRoundingStep = p.RedondeoReducir;
+    rules.overloadCostPerUnit = p.CostForOverload;
+}
+
+// The rules of drivers, closing trips and the gene.
+void ResolveDriversAndClosing(const CUserParameters& p, TDecodeRules& rules)
+{
+    rules.sweepers = static_cast<ESweepers>(p.HayEscobas);
+    rules.drivingBeforeRestMinutes = p.MaxDrivingNoStops;
+    rules.breakPenaltyPerHour = p.CastigoHoraCorte;
+    rules.breaksAsWork = p.ContarDescansosComoTrabajo;
+    rules.laterDaysFactor = p.WorkingFactor;
+    rules.laterDaysCorrection = p.WorkingFactorCorrection;
+    rules.equalizeAccumulatedHours = p.EqualizeAcumulatedHours != 0;
+    rules.equalizeKm = p.EqualizeKm != 0;
+    rules.equalizeAccumulatedCost = p.EqualizeAcumulatedCost != 0;
+    rules.extraTripPenalty = p.CastigoMaxViajes;
+    rules.resourceCostIsMinimum = p.UsarCosteForResourceUsedComoMinimo != 0;
+    rules.breakfastGap = {p.BreakfastGapStart, p.BreakfastGapEnd};
+    rules.lunchGap = {p.LunchGapStart, p.LunchGapEnd};
+    rules.dinnerGap = {p.DinnerGapStart, p.DinnerGapEnd};
+    rules.nightGap = {p.NightGapStart, p.NightGapEnd};
+    rules.longestDayWithoutLunchMinutes = p.MaxWorkingTimeNoLunchCost;
+
+    rules.returnToBase = p.ResourcesReturnToBase != 0;
+    rules.departureTakesHalfSlack = p.ApuraHorarioFactoriaHastaElFinal == 2;
+    rules.fares = p.Fares != 0;
+    rules.costPerQuantity = p.CostPerQuantity != 0;
+    rules.costPerTonneKm = p.PonderaCostePorTonelada;
+    rules.sameLocationFullFactor = p.SameLocationFullFactor;
+    rules.minimumEfficiencyPercent = p.MinimoPorcentajeEficiencia;
+    rules.efficiencyPenaltyKind = p.TipoPenalizacionPorcentajeEficiencia;
+    rules.efficiencyFactor = p.FactorPorcentajeEficiencia;
+    rules.firstEfficiencyFactor = p.FactorPorcentajeEficienciaPrimero;
+    rules.fillFactor = p.FactorLlenado;
+    rules.fillFreeMargin = p.MargenLibreLlenado;
+    rules.differentProductsFactor = p.DiferentProductsInTruckFactor;
+    rules.tooManyNightsOutPenalty = p.TwoMuchNigthsOutPenalty;
+    rules.fictitiousServicesLimit = p.MaximoServiciosVirtual;
+    rules.preassignedChangesShare = p.MaxPercentajeToChangePreasignedDriver;
+    rules.vehicleChangeCost = p.CostForChangeVehicle;
+    rules.vehicleChangeMinutes = p.TimeForChangeVehicle;
+    rules.driverChangeMinutes = p.TimeForChangeDriver;
+    rules.sameVehiclePremiumFactor = p.PremioPorMismoVehiculoFactor;
+    rules.collectionAdvanceMinutes = p.TiempoMaximoAnticiparSalidaEnCollections;
+
+    rules.deactivateBadAssignments = p.DesactivarAsignacionesErroneas != 0;
+    rules.futureOrdersMayWait = p.AllowToNoServeNonTodayOrders != 0;
+    rules.shifts = p.PermitirTurnos != 0;
+}
+} // namespace
+
 TDecodeRules ResolveDecodeRules(const CUserParameters& p)
 {
     TDecodeRules rules;
@@ -133,87 +224,8 @@ TDecodeRules ResolveDecodeRules(const CUserParameters& p)
     rules.multiDayMarginMinutes = p.MargenTiempoMultidia;
     rules.cleaningCost = p.CostForCleaning;
     rules.cleaningMinutes = p.TimeForCleaning;
-
-    rules.deliveryProblem = static_cast<EDeliveryProblem>(p.DeliveryProblem);
-    rules.firstTripPreloaded = static_cast<EFirstTripPreloaded>(p.PrimerViajePrecargado);
-    rules.quantitiesControl = p.QuantitiesControl != 0;
-    rules.compartments = p.Tanks != 0;
-    rules.alwaysLeaveLoaded = p.SalirSiempreCargado != 0;
-    rules.controlStocks = p.ControlStocks != 0;
-    rules.controlDocks = p.ControlDocks != 0;
-    rules.incompatibilitiesPerDay = p.IncompatibilidadesPorDia != 0;
-    rules.teleporting = p.Teletransporting != 0;
-    rules.abilityScalesLoading = p.UseHabilityForLoadAndUnload != 0;
-    rules.restAtWarehouse = p.RestAtWarehouse != 0;
-
-    rules.restAtCustomer = p.RestAtCustomer != 0;
-    rules.oneOrderOneCustomer = p.UnPedidoUnCliente != 0;
-    rules.asapPenalty = p.PntASAP != 0;
-    rules.lateAtCustomerExit = p.LateTimeAtCustomerExit != 0;
-    rules.sameSpecialCodeFactor = p.SameSpecialCodeFactor;
-    rules.fullLocationBreakFactor = p.RompeCompletoFactor;
-    rules.waitDrivingPercent = p.PorcentajeConduccionDisposicion;
-    rules.relatedOrdersRule = p.RelacionadosNoCoincidentesEnCliente;
-    rules.farCustomerMarginKm = p.FarCustomerMargen;
-    rules.farCustomerFactor = p.FarCustomerFactor;
-    rules.nonCombinablePenalty = p.PenalizacionNoCombinables;
-
-    rules.pointToPoint = p.PointToPoint != 0;
-    rules.maximumKmBetweenCustomers = p.MaxDstBetweenCustomers;
-    rules.betweenCustomersPercent = p.PorcentajeDistanceBetweenCustomers;
-    rules.detourMinutesPercent = p.TiempoRodeoFactor;
-    rules.shortestDetourMinutes = p.RodeoTiempoMinimo;
-    rules.shortestDetourKm = p.RodeoDistanciaMinima;
-    rules.backwardsFactor = p.PatrasFactor;
-    rules.detourKmPenalty = p.PenaKmRodeo;
-    rules.backwardsKmPenalty = p.PenaKmPatras;
-
-    rules.splitOrders = p.Particiones != 0;
-    rules.splitRoundingStep = p.RedondeoReducir;
-    rules.overloadCostPerUnit = p.CostForOverload;
-
-    rules.sweepers = static_cast<ESweepers>(p.HayEscobas);
-    rules.drivingBeforeRestMinutes = p.MaxDrivingNoStops;
-    rules.breakPenaltyPerHour = p.CastigoHoraCorte;
-    rules.breaksAsWork = p.ContarDescansosComoTrabajo;
-    rules.laterDaysFactor = p.WorkingFactor;
-    rules.laterDaysCorrection = p.WorkingFactorCorrection;
-    rules.equalizeAccumulatedHours = p.EqualizeAcumulatedHours != 0;
-    rules.equalizeKm = p.EqualizeKm != 0;
-    rules.equalizeAccumulatedCost = p.EqualizeAcumulatedCost != 0;
-    rules.extraTripPenalty = p.CastigoMaxViajes;
-    rules.resourceCostIsMinimum = p.UsarCosteForResourceUsedComoMinimo != 0;
-    rules.breakfastGap = {p.BreakfastGapStart, p.BreakfastGapEnd};
-    rules.lunchGap = {p.LunchGapStart, p.LunchGapEnd};
-    rules.dinnerGap = {p.DinnerGapStart, p.DinnerGapEnd};
-    rules.nightGap = {p.NightGapStart, p.NightGapEnd};
-    rules.longestDayWithoutLunchMinutes = p.MaxWorkingTimeNoLunchCost;
-
-    rules.returnToBase = p.ResourcesReturnToBase != 0;
-    rules.departureTakesHalfSlack = p.ApuraHorarioFactoriaHastaElFinal == 2;
-    rules.fares = p.Fares != 0;
-    rules.costPerQuantity = p.CostPerQuantity != 0;
-    rules.costPerTonneKm = p.PonderaCostePorTonelada;
-    rules.sameLocationFullFactor = p.SameLocationFullFactor;
-    rules.minimumEfficiencyPercent = p.MinimoPorcentajeEficiencia;
-    rules.efficiencyPenaltyKind = p.TipoPenalizacionPorcentajeEficiencia;
-    rules.efficiencyFactor = p.FactorPorcentajeEficiencia;
-    rules.firstEfficiencyFactor = p.FactorPorcentajeEficienciaPrimero;
-    rules.fillFactor = p.FactorLlenado;
-    rules.fillFreeMargin = p.MargenLibreLlenado;
-    rules.differentProductsFactor = p.DiferentProductsInTruckFactor;
-    rules.tooManyNightsOutPenalty = p.TwoMuchNigthsOutPenalty;
-    rules.fictitiousServicesLimit = p.MaximoServiciosVirtual;
-    rules.preassignedChangesShare = p.MaxPercentajeToChangePreasignedDriver;
-    rules.vehicleChangeCost = p.CostForChangeVehicle;
-    rules.vehicleChangeMinutes = p.TimeForChangeVehicle;
-    rules.driverChangeMinutes = p.TimeForChangeDriver;
-    rules.sameVehiclePremiumFactor = p.PremioPorMismoVehiculoFactor;
-    rules.collectionAdvanceMinutes = p.TiempoMaximoAnticiparSalidaEnCollections;
-
-    rules.deactivateBadAssignments = p.DesactivarAsignacionesErroneas != 0;
-    rules.futureOrdersMayWait = p.AllowToNoServeNonTodayOrders != 0;
-    rules.shifts = p.PermitirTurnos != 0;
+    ResolveLoadsAndServices(p, rules);
+    ResolveDriversAndClosing(p, rules);
     return rules;
 }
 
