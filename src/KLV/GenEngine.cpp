@@ -772,6 +772,11 @@ bool TGenEngine::PrepareNearItems()
     return !m_nearItems.empty();
 }
 
+const unsigned short* TGenEngine::LocalSearchNearItems()
+{
+    return PrepareNearItems() ? m_nearItems.data() : nullptr;
+}
+
 namespace {
 // The position an item at from goes to so that it ends right after (or right before) the item
 // now at p, p != from.

@@ -130,6 +130,9 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // strict improvements reach gene 0 as the interchanges' do, whatever the thread count.
     void LocalSearchRounds(std::int64_t count, TThreadTeam::ESchedule schedule,
                            const std::function<bool(TGen&, std::int64_t)>& move);
+    // The local search's near items, GetLocalSearchNeighbours() a row per item value (rows of
+    // items without near ones start with kNoNearItem); null when the passes try every move.
+    const unsigned short* LocalSearchNearItems();
 
     // ---- The result -----------------------------------------------------------------------
 
