@@ -22,6 +22,8 @@ constexpr std::size_t kMostSearchedCosts = 256;
 // Redraws of a second parent that came out the same gene as the first.
 constexpr int kMostSecondParentDraws = 10000;
 constexpr auto kIdleWait = std::chrono::milliseconds(500);
+// The shortest runs of a gene a route-emptying pass tries: the long ones rarely go.
+constexpr std::int64_t kMostRunsEmptied = 16;
 
 int Scaled(int draw, int n)
 {
@@ -578,6 +580,7 @@ void TGenEngine::MutacionesGeneticas()
     GEN_TRACE(3, kMethod, "Fin Inserciones");
     const float afterInsertions = bestCost();
     Intercambios();
+    EmptyRuns();
     GEN_TRACE(3, kMethod, "Fin Intercambios");
     const float afterInterchanges = bestCost();
     if (afterInterchanges != afterInsertions)
@@ -622,6 +625,7 @@ void TGenEngine::SearchAroundBest()
     m_searchTarget = target;
     Inserciones();
     Intercambios();
+    EmptyRuns();
     m_searchTarget = 0;
     remember(population.GetGen(target)->GetCoste());
     // A searched gene that ended better than gene 0 becomes gene 0: the statistics see the
@@ -906,6 +910,119 @@ void TGenEngine::NearInterchanges()
                         gene.Intercambia(i, j);
                         return true;
                     });
+}
+
+namespace {
+bool IsSeparator(unsigned short item, const unsigned short* table, int near)
+{
+    return table[static_cast<std::size_t>(item) * near] == TGenEngine::kNoNearItem;
+}
+
+// The runs of items between separators (a vehicle's orders), as first and one-past-last
+// positions, shortest first (equal lengths in sequence order).
+std::vector<std::pair<int, int>> RunsShortestFirst(const TGen& gene, const unsigned short* table,
+                                                   int near)
+{
+    const int length = gene.GetLength();
+    const unsigned short* items = gene.GetItems();
+    std::vector<std::pair<int, int>> runs;
+    for (int p = 0; p < length;) {
+        if (IsSeparator(items[p], table, near)) {
+            ++p;
+            continue;
+        }
+        int q = p;
+        while (q < length && !IsSeparator(items[q], table, near))
+            ++q;
+        runs.emplace_back(p, q);
+        p = q;
+    }
+    std::stable_sort(runs.begin(), runs.end(), [](const auto& x, const auto& y) {
+        return x.second - x.first < y.second - y.first;
+    });
+    return runs;
+}
+
+// Empties the run at first .. end - 1 of gene: each of its items goes, in turn, to the cheapest
+// place right before or after one of its near items outside the run. False when an item finds
+// no such place. The gene ends evaluated.
+bool EmptyRun(TGen& gene, int first, int end, const unsigned short* table, int near)
+{
+    const int length = gene.GetLength();
+    const std::vector<unsigned short> run(gene.GetItems() + first, gene.GetItems() + end);
+    std::vector<unsigned short> start;
+    std::vector<unsigned short> chosen;
+    float chosenCost = 0.0f;
+    for (std::size_t m = 0; m < run.size(); ++m) {
+        const unsigned short item = run[m];
+        auto inRun = [&](unsigned short other) {
+            return std::find(run.begin() + static_cast<std::ptrdiff_t>(m), run.end(), other) !=
+                   run.end();
+        };
+        start.assign(gene.GetItems(), gene.GetItems() + length);
+        const auto at = std::find(start.begin(), start.end(), item);
+        if (at == start.end())
+            return false;
+        const int from = static_cast<int>(at - start.begin());
+        bool placed = false;
+        for (int n = 0; n < 2 * near; ++n) {
+            const unsigned short other = table[static_cast<std::size_t>(item) * near + n / 2];
+            if (other == TGenEngine::kNoNearItem)
+                break;
+            if (inRun(other))
+                continue;
+            const auto there = std::find(start.begin(), start.end(), other);
+            if (there == start.end())
+                continue;
+            const int p = static_cast<int>(there - start.begin());
+            const int to = PositionBeside(from, p, n % 2 == 0);
+            if (to == from || !gene.AceptaInsercion(from, to))
+                continue;
+            gene.Inserta(from, to);
+            const float cost = gene.GetCoste();
+            if (!placed || cost < chosenCost) {
+                placed = true;
+                chosenCost = cost;
+                chosen.assign(gene.GetItems(), gene.GetItems() + length);
+            }
+            gene.SetItems(start.data(), length);
+        }
+        if (!placed)
+            return false;
+        gene.SetItems(chosen.data(), length);
+        gene.SetCoste(chosenCost);
+    }
+    return true;
+}
+} // namespace
+
+void TGenEngine::EmptyRuns()
+{
+    if (!PrepareNearItems())
+        return;
+    const int near = m_localSearchNeighbours;
+    const unsigned short* table = m_nearItems.data();
+    TGen& searched = *m_current->GetGen(m_searchTarget);
+    // Each emptying that pays opens the way to the next: passes go on while one does.
+    for (;;) {
+        const float before = searched.GetCoste();
+        const auto runs =
+            static_cast<std::int64_t>(RunsShortestFirst(searched, table, near).size());
+        // A single run has nowhere else to go.
+        if (runs < 2)
+            return;
+        // Candidate k: the k-th shortest run of the round's start sequence.
+        LocalSearchPass(std::min(runs, kMostRunsEmptied), TThreadTeam::ESchedule::Dynamic,
+                        [table, near](TGen& gene, std::int64_t k) {
+                            const auto runs = RunsShortestFirst(gene, table, near);
+                            if (k >= static_cast<std::int64_t>(runs.size()))
+                                return false;
+                            const auto [first, end] = runs[static_cast<std::size_t>(k)];
+                            return EmptyRun(gene, first, end, table, near);
+                        });
+        if (!(searched.GetCoste() < before) || m_current->GetStopFlag())
+            return;
+    }
 }
 
 void TGenEngine::LocalSearchRounds(std::int64_t count, TThreadTeam::ESchedule schedule,

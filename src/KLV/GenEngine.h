@@ -240,6 +240,10 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // fixed number of candidates.
     void NearInsertions();
     void NearInterchanges();
+    // With near items: each run of items between two separators (a vehicle's orders) in turn
+    // is emptied, its items one by one going to the cheapest place beside a near item of
+    // another run. A vehicle too many rarely goes by single moves, each of which must pay.
+    void EmptyRuns();
     // The items of the gene the passes work on, as the pass starts.
     std::vector<unsigned short> SearchedItems() const;
     // With the re-seeds around the best and gene 0 at its local search's end: the best gene

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <numbers>
 #include <set>
 #include <thread>
 #include <vector>
@@ -318,6 +320,115 @@ TEST(GenEngineTest, AroundTheBestAConvergedSearchGoesOnWithTheBestGeneNotSearche
     EXPECT_GE(passes[1], passes[0] + 10);
     EXPECT_LE(passes[1], passes[0] + 20);
     EXPECT_LE(best[1], best[0]);
+}
+
+// Vehicles on a circle of 10 points: items 0 .. 2 are vehicles (separators, without near
+// items), items 3 .. 12 the points, each served by the vehicle before it in the gene. A
+// vehicle in use costs 10 and the open path through its points, and 100 a point over 5.
+class VehicleGen : public TGen
+{
+  public:
+    static constexpr int kVehicles = 3;
+    static constexpr int kPoints = 10;
+
+    VehicleGen(IGenEngine* engine, std::shared_ptr<TEstructurasOptimizacion> workspace)
+        : TGen(engine, kVehicles + kPoints, std::move(workspace))
+    {
+    }
+
+    float Evaluate(int) override
+    {
+        float cost = 0.0f;
+        int served = 0;
+        int last = -1;
+        auto close = [&] {
+            if (served > 0)
+                cost += 10.0f + 100.0f * static_cast<float>(std::max(0, served - 5));
+            served = 0;
+            last = -1;
+        };
+        for (int k = 0; k < GetLength(); ++k) {
+            const int item = GetItems()[k];
+            if (item < kVehicles) {
+                close();
+                continue;
+            }
+            const int point = item - kVehicles;
+            if (last >= 0)
+                cost += Chord(last, point);
+            last = point;
+            ++served;
+        }
+        close();
+        SetCoste(cost);
+        return cost;
+    }
+
+    static float Chord(int a, int b)
+    {
+        return static_cast<float>(2.0 * std::sin(std::numbers::pi * std::abs(a - b) / kPoints));
+    }
+};
+
+class VehiclePob : public TPoblacion
+{
+  public:
+    using TPoblacion::TPoblacion;
+    TGen* NuevoGen(std::shared_ptr<TEstructurasOptimizacion> workspace) override
+    {
+        return new VehicleGen(GetEngine(), std::move(workspace));
+    }
+};
+
+class VehicleEngine : public TGenEngine
+{
+  public:
+    using TGenEngine::TGenEngine;
+    std::unique_ptr<TPoblacion> CreaPoblacion(const TParametrosPoblacion& block) override
+    {
+        return std::make_unique<VehiclePob>(block);
+    }
+    // A point's 4 nearest on the circle; vehicles have none.
+    std::vector<unsigned short> NearItems(const TGen&, int count) override
+    {
+        const int bound = VehicleGen::kVehicles + VehicleGen::kPoints;
+        std::vector<unsigned short> table(static_cast<std::size_t>(bound) * count, kNoNearItem);
+        for (int point = 0; point < VehicleGen::kPoints; ++point)
+            for (int k = 0; k < count && k < 4; ++k) {
+                const int step = k / 2 + 1;
+                const int other = (point + (k % 2 == 0 ? step : VehicleGen::kPoints - step)) %
+                                  VehicleGen::kPoints;
+                table[static_cast<std::size_t>(VehicleGen::kVehicles + point) * count + k] =
+                    static_cast<unsigned short>(VehicleGen::kVehicles + other);
+            }
+        return table;
+    }
+};
+
+TEST(GenEngineTest, AVehicleThatNoSingleMovePaysForIsEmptiedIntoTheOthers)
+{
+    // Points 0-3, 4-5 and 6-9 on three vehicles: moving one point of the middle vehicle to a
+    // neighbour changes nothing, merging two vehicles overloads one; emptying the middle one
+    // into both others saves a vehicle.
+    const Sequence start{0, 3, 4, 5, 6, 1, 7, 8, 2, 9, 10, 11, 12};
+    std::vector<Sequence> plans;
+    for (int threads : {1, 3}) {
+        VehicleEngine engine(threads);
+        engine.SetLocalSearchNeighbours(4);
+        TParametrosPoblacion block = LocalSearchOnly();
+        block.randomFirstGene = 1;
+        engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
+                          static_cast<int>(start.size()), static_cast<int>(start.size()), false,
+                          nullptr);
+        ASSERT_TRUE(engine.ImponeGen(start.data(), static_cast<int>(start.size())));
+        const float before = engine.GetCurrentPopulation()->GetGen(0)->GetCoste();
+        engine.Generacion();
+        const TGen& best = *engine.GetCurrentPopulation()->GetGen(0);
+        EXPECT_LE(best.GetCoste(), before - 10.0f + 2.0f * VehicleGen::Chord(0, 1));
+        EXPECT_LT(best.GetCoste(), 30.0f); // two vehicles, none over 5 points
+        plans.emplace_back(best.GetItems(), best.GetItems() + best.GetLength());
+    }
+    EXPECT_EQ(plans[0], plans[1]);
 }
 
 } // namespace
