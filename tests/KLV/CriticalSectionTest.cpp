@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,6 +136,30 @@ TEST(CriticalSectionTest, ProgramWideSectionAndEngine)
     trv::GetStepCriticalSection().LeaveStepFunc("A::Global");
     trv::SetCurrentStepEngine(nullptr);
     EXPECT_EQ(trv::GetStepCriticalSection().GetSections(), 0);
+}
+
+TEST(CriticalSectionTest, StepLockLeftByAnExceptionLeavesNoSection)
+{
+    TraceCapture trace(1);
+    FakeEngine engine;
+    trv::SetCurrentStepEngine(&engine);
+    int sectionsInside = -1;
+    try {
+        const CStepLock outer("A::Outer");
+        const CStepLock inner("A::Inner");
+        sectionsInside = trv::GetStepCriticalSection().GetSections();
+        throw std::runtime_error("the change failed");
+    } catch (const std::runtime_error&) {
+    }
+    trv::SetCurrentStepEngine(nullptr);
+    EXPECT_EQ(sectionsInside, 2);
+    EXPECT_EQ(trv::GetStepCriticalSection().GetSections(), 0);
+    // The generation lock went with the entries: the worker can take it again.
+    std::thread worker([&] {
+        EXPECT_TRUE(engine.stepLock.try_lock());
+        engine.stepLock.unlock();
+    });
+    worker.join();
 }
 
 } // namespace
