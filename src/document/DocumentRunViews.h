@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+class CDlgElegirConductor;
 class CDlgSetDate;
 class CDlgStatistics;
 class CTrevantorGen;
@@ -55,6 +56,8 @@ class DocumentRunViews
     virtual bool MapReady() const { return true; }
     // Prepares for a run and resets its layout.
     virtual void PrepareMapViewForRun() {}
+    // The map view's layout again, after the optimiser's data were rebuilt.
+    virtual void ResetMapViewLayout() {}
     // Works out the vehicle's position at `minute` from the evaluated copy.
     virtual void CalcVehicleTracking(int /*row*/, int /*minute*/, const CTrevantorGen& /*copy*/) {}
     // Refreshes the map control and invalidates the view; may throw the control's error.
@@ -82,6 +85,10 @@ class DocumentRunViews
     virtual CDlgStatistics* StatisticsDialog() { return nullptr; }
     // The date choice; none for the headless one.
     virtual CDlgSetDate* SetDateDialog() { return nullptr; }
+    // The choice of a driver for a vehicle; none without windows (the choice is then cancelled).
+    virtual CDlgElegirConductor* DriverChoiceDialog() { return nullptr; }
+    // The open products list refills its products and load groups; nothing when it is closed.
+    virtual void RefillProductsList() {}
 
     // ---- The entity grids and the wizard ------------------------------------------------------
     // Made and visible.

@@ -552,11 +552,6 @@ void CTrevantorDoc::OnRunningTimeLimitTimer()
 
 // ---- Work of later issues -----------------------------------------------------------------------
 
-void CTrevantorDoc::Goteo()
-{
-    TraceLaterWorkOnce("Goteo");
-}
-
 void CTrevantorDoc::GenerateBackupCopy()
 {
     TraceLaterWorkOnce("GenerateBackupCopy");

@@ -411,6 +411,7 @@ void CTrevantorDoc::ResetRunState()
     bRefreshPending = 1;
     LastRefreshGeneration = -1000000;
     bRestartEngine = 0;
+    LastDripGeneration = 0;
 }
 
 // ---- Values and the clock -----------------------------------------------------------------------
@@ -580,12 +581,6 @@ bool CTrevantorDoc::SaveData(int mode)
 void CTrevantorDoc::OnCloseDocument()
 {
     RUN_TRACE(2, "OnCloseDocument", "OnCloseDocument sin cierre del plan");
-}
-
-void CTrevantorDoc::UpdateEngineData(bool rebuild, int mode, int revalue)
-{
-    RUN_TRACE(2, "UpdateEngineData", "UpdateEngineData(%d, %d, %d) sin actualización del motor",
-              rebuild ? 1 : 0, mode, revalue);
 }
 
 void CTrevantorDoc::TileDockedDialogs(const TWindowRect& area)

@@ -196,8 +196,36 @@ class CTrevantorDoc : public QObject, public IRunContext
     void SetBatchSaveName(const std::string& name) { BatchSaveName = name; }
     void SetPendingOrders(const std::vector<int>& orders);
 
-    // ---- Operations of later work, traced until it lands ----------------------------------
+    // ---- Changes to a running plan (RunningPlan.cpp) ------------------------------------------
+    // After an edit that keeps the genes' item set: the derived data again when `recompute`
+    // (`resource` goes to the rejections' pass), the engine told under the step lock, the
+    // products list refilled, the plan modified and a refresh asked. Virtual: run tests record it.
+    virtual void UpdateEngineData(bool recompute, int resource, int revalue);
+    // After a change that needs the optimiser's data rebuilt: `RestartEngine(append, quiet)`,
+    // then the orders the engine lacks put at their cheapest places. Non-zero when the rebuild
+    // succeeded; a failed one stops the run once every step-lock level is released.
+    int RePlay(bool append, bool quiet);
+    // One drip step (timer 543): the first pending order joins the running search at its
+    // cheapest place, at most once every 200 generations.
     virtual void Goteo();
+    // Writes the assignment into the order; without a trip, a running search gets the order at
+    // its cheapest place (or, when it cannot be planned, on no vehicle) as its best gene.
+    void AssignOrderToResource(int order, int row, const std::string& truckCode,
+                               const std::string& trailerCode, const std::string& driverCode,
+                               int trip, int subtrip, bool fixed);
+    // The driver text for giving `order` (-1 none) to the pair at `row`: empty unless the
+    // vehicle is a sweeper or the pair has no driver; with `reuse` the order's sweeper driver,
+    // else the planner's choice.
+    void ChooseDriverForVehicle(int row, std::string& driverText, int order, bool reuse);
+    // Stops the engine (releasing the matrices when asked) as soon as no step-lock level is held:
+    // a stop inside the lock would wait for a worker that waits for the lock. Work that fails
+    // inside the lock asks for it.
+    void RequestDeferredStop(bool releaseMatrices);
+    bool IsDeferredStopPending() const { return m_deferredStop.pending; }
+    // Whether an assignment is running: no refresh or orders import may run inside it.
+    bool IsAssigning() const { return iNoquieroQueRefresque != 0; }
+
+    // ---- Operations of later work, traced until it lands ----------------------------------
     virtual void GenerateBackupCopy();
     virtual void ProcessRealTimeConfirmations();
     virtual void RunFleetServiceCommand();
@@ -207,7 +235,6 @@ class CTrevantorDoc : public QObject, public IRunContext
     virtual void KillAllTimers();
     virtual void SetTimer(unsigned id, int milliseconds);
     virtual void KillTimer(unsigned id);
-    virtual void UpdateEngineData(bool rebuild, int mode, int revalue);
     virtual void TileDockedDialogs(const TWindowRect& area);
     // The shell's new-plan command, run again once the worker ended.
     virtual void RunNewPlanCommand();
@@ -427,6 +454,10 @@ class CTrevantorDoc : public QObject, public IRunContext
     void OnRunningTimeStartTimer();
     void OnRunningTimeLimitTimer();
 
+    // The running plan's steps.
+    void ReinsertMissingOrders(CTrevantorEngine& engine, const std::vector<unsigned short>& from);
+    void CarryOutDeferredStop();
+
     // ---- Members, in the order the run's operations read them ---------------------------------
     CSimpleList<TDistanceNodeRecord> PendingDistanceNodes;
     std::string BatchSaveName;
@@ -441,6 +472,8 @@ class CTrevantorDoc : public QObject, public IRunContext
     std::unique_ptr<CLocatorMapGuide> pLocator;
     int bOneByOne = 0;
     CSmartIntArray PendingOrders;
+    // The engine's generation at the last drip feed; 64 bits, so the difference never wraps.
+    std::int64_t LastDripGeneration = 0;
     int MatrixMethod = 3;
     int iRoutingServerMode = 0;
     int bRestartEngine = 0;
@@ -528,6 +561,12 @@ class CTrevantorDoc : public QObject, public IRunContext
     std::vector<float> m_incumbentCosts;
     int m_newDocumentState = 1;
     bool m_routingPagesMade = false;
+    struct TDeferredStop
+    {
+        bool pending = false;
+        bool releaseMatrices = false;
+    };
+    TDeferredStop m_deferredStop;
 
     // ---- The timers' own wiring --------------------------------------------------------------
     std::unique_ptr<TimerService> m_timers;
