@@ -1,0 +1,123 @@
+// One order given to a pair of a running search of 1,000 orders and 50 pairs: the document's
+// assignment (the order written, the engine brought up to date, the order put at its cheapest
+// place and imposed) beside the cheapest insertion alone on the same engine and thread count.
+// The ratio counter is the assignment's time over the insertion's, measured in the same run.
+
+#include "OptimiserFixture.h"
+#include "document/TimerService.h"
+#include "document/TrevantorDoc.h"
+#include "optimiser/CheapestInsertion.h"
+#include "params/ParameterFiles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kOrders = 1000;
+constexpr int kPairs = 50;
+
+double SecondsOf(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A program folder of its own, the plan in the model, a document running an engine over it.
+struct RunningPlanBench
+{
+    explicit RunningPlanBench(int threads)
+    {
+        static int argc = 1;
+        static char name[] = "bench_document";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            application = std::make_unique<QCoreApplication>(argc, argv);
+        root = fs::temp_directory_path() / ("trvrunbench" + std::to_string(::getpid()));
+        fs::create_directories(root);
+        ::setenv("TREVANTOR_HOME", root.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root / "share").c_str(), 1);
+        PntTableFilePath = std::string(TRV_BENCH_PROGRAM_DIR) + "/TablaPen.txt";
+
+        plan.Clear();
+        for (int row = 0; row < kPairs; ++row)
+            plan.AddPair();
+        for (int i = 0; i < kOrders; ++i)
+            plan.AddOrder(static_cast<double>(i % 37) * 3.0 - 50.0,
+                          static_cast<double>(i % 41) * 2.5 - 50.0, i % kPairs,
+                          static_cast<float>(1 + i % 20));
+        plan.Finish();
+        ModelContext().rejectionModel.InitRejections(kOrders, kPairs, 0, false, false, true);
+
+        document = std::make_unique<CTrevantorDoc>();
+        document->SetTimerService(std::make_unique<CManualTimerService>());
+        TParametrosPoblacion block;
+        block.populationSize = 8;
+        block.survivors = 4;
+        block.randomFirstGene = 1;
+        block.workerThreadPriority = 0;
+        document->AttachEngine(MakePlanningEngine(threads, block));
+    }
+    ~RunningPlanBench()
+    {
+        document.reset();
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    CTrevantorEngine& Engine() const { return *document->Engine(); }
+
+    COptimiserFixture plan;
+    std::unique_ptr<QCoreApplication> application;
+    fs::path root;
+    std::unique_ptr<CTrevantorDoc> document;
+};
+
+void BM_AssignOrderBesideCheapestInsertion(benchmark::State& state)
+{
+    RunningPlanBench bench(static_cast<int>(state.range(0)));
+    double assignment = 0;
+    double insertion = 0;
+    int next = 0;
+    for (auto _ : state) {
+        const int order = next * 97 % kOrders;
+        const int row = next % kPairs;
+        ++next;
+        assignment += SecondsOf(
+            [&] { bench.document->AssignOrderToResource(order, row, "", "", "", 0, 0, false); });
+        auto& gene = static_cast<CTrevantorGen&>(*bench.Engine().GetCurrentPopulation()->GetGen(0));
+        insertion += SecondsOf([&] {
+            TInsertionGenes genes = gene.MakeInsertionGenes();
+            genes.a.assign(gene.GetItems(), gene.GetItems() + gene.GetLength());
+            gene.InsertaYPruebaNuevoNucleotido(genes, static_cast<unsigned short>(kPairs + order));
+            benchmark::DoNotOptimize(genes.a.data());
+        });
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["assignment_ms"] = 1000 * assignment / iterations;
+    state.counters["insertion_ms"] = 1000 * insertion / iterations;
+    state.counters["ratio"] = assignment / insertion;
+}
+
+} // namespace
+
+BENCHMARK(BM_AssignOrderBesideCheapestInsertion)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
