@@ -1,7 +1,9 @@
 // One order given to a pair of a running search of 1,000 orders and 50 pairs: the document's
 // assignment (the order written, the engine brought up to date, the order put at its cheapest
 // place and imposed) beside the cheapest insertion alone on the same engine and thread count.
-// The ratio counter is the assignment's time over the insertion's, measured in the same run.
+// The ratio counter is the assignment's time over the insertion's, measured in the same run; the
+// engine update (every rejection of the plan and the engine's working tables) is also timed
+// alone, so that the assignment's own insertion can be set beside the bare one.
 
 #include "OptimiserFixture.h"
 #include "document/TimerService.h"
@@ -51,6 +53,10 @@ struct RunningPlanBench
         ::setenv("TREVANTOR_HOME", root.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (root / "share").c_str(), 1);
+        // The desktop's MIME tools take about a second a call: the document registers its file
+        // types without them.
+        const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+        ::setenv("PATH", (root / "no-tools").c_str(), 1);
         PntTableFilePath = std::string(TRV_BENCH_PROGRAM_DIR) + "/TablaPen.txt";
 
         plan.Clear();
@@ -65,6 +71,7 @@ struct RunningPlanBench
 
         document = std::make_unique<CTrevantorDoc>();
         document->SetTimerService(std::make_unique<CManualTimerService>());
+        ::setenv("PATH", path.c_str(), 1);
         TParametrosPoblacion block;
         block.populationSize = 8;
         block.survivors = 4;
@@ -91,6 +98,7 @@ void BM_AssignOrderBesideCheapestInsertion(benchmark::State& state)
 {
     RunningPlanBench bench(static_cast<int>(state.range(0)));
     double assignment = 0;
+    double update = 0;
     double insertion = 0;
     int next = 0;
     for (auto _ : state) {
@@ -99,6 +107,9 @@ void BM_AssignOrderBesideCheapestInsertion(benchmark::State& state)
         ++next;
         assignment += SecondsOf(
             [&] { bench.document->AssignOrderToResource(order, row, "", "", "", 0, 0, false); });
+        // The engine update the assignment runs first, alone: what remains of the assignment is
+        // its own insertion.
+        update += SecondsOf([&] { bench.document->UpdateEngineData(true, 0, 1); });
         auto& gene = static_cast<CTrevantorGen&>(*bench.Engine().GetCurrentPopulation()->GetGen(0));
         insertion += SecondsOf([&] {
             TInsertionGenes genes = gene.MakeInsertionGenes();
@@ -110,7 +121,9 @@ void BM_AssignOrderBesideCheapestInsertion(benchmark::State& state)
     const auto iterations = static_cast<double>(state.iterations());
     state.counters["assignment_ms"] = 1000 * assignment / iterations;
     state.counters["insertion_ms"] = 1000 * insertion / iterations;
+    state.counters["update_ms"] = 1000 * update / iterations;
     state.counters["ratio"] = assignment / insertion;
+    state.counters["ratio_without_update"] = (assignment - update) / insertion;
 }
 
 } // namespace
@@ -120,4 +133,4 @@ BENCHMARK(BM_AssignOrderBesideCheapestInsertion)
     ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(10);
+    ->Iterations(30);
