@@ -60,7 +60,7 @@ Items CheapestSequence(CTrevantorGen& source, Items items, unsigned short item)
     return std::move(genes.a);
 }
 
-// Whether the order can be given a place by the search: the assignment's step-5 test.
+// Whether the search may place the order: active, not on a fixed sub-trip, located, with a node.
 bool SearchableOrder(const COrder& order)
 {
     const bool onSubtrip = order.plan.assigned != 0 && order.plan.assignedSubtrip >= 1;
@@ -78,7 +78,8 @@ void CTrevantorDoc::UpdateEngineData(bool recompute, int resource, int revalue)
     {
         const CStepLock step("CTrevantorDoc::UpdateEngineData");
         if (recompute) {
-            // The landed pass takes the value where the resource index went.
+            // The resource value is the pass's first argument: a resource asks for its report,
+            // 0 (every caller's value) for a silent pass over all.
             ModelContext().rejectionModel.SetRejections(resource != 0, -1, -1, true);
             InicializaRelacionadosEnElGen();
             RefreshGrids(kResourcesGridBit | kRejectionsGridBit, true);
