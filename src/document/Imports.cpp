@@ -365,7 +365,7 @@ int CTrevantorDoc::SelectResources(int mode, const std::string& file, bool noSpl
     step.Leave();
     // The stop waits for the worker, which needs the step lock: it runs once that is released.
     if (stopRun)
-        RequestDeferredStop();
+        RequestDeferredStop(false);
     return result;
 }
 

@@ -334,12 +334,8 @@ class CTrevantorDoc : public QObject, public IRunContext
     const std::string& GetOrdersFileName() const { return OrdersFileName; }
     const std::string& GetResourcesFileName() const { return ResourcesFileName; }
     bool AreOrdersAppendedRunning() const { return bOrdersAppendedRunning != 0; }
-    // The running engine rebuilt on changed data (`append`: data was added); its result.
-    int RePlay(bool append, bool quiet);
     // The applications configured to run before data is loaded.
     virtual void CheckExtraActionsBeforeLoad();
-    // Stops the run without questions once the step lock held now is released.
-    void RequestDeferredStop();
 
     // ---- IRunContext -------------------------------------------------------------------------
     trv::OleDate PlanningDate() const override;
