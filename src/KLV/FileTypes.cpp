@@ -6,6 +6,7 @@
 #include "platform/Profile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
+#include "platform/XdgFolders.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,18 +21,10 @@ std::string RegistryKey(const std::string& key, bool fullKey)
     return fullKey ? key : "software\\" + key;
 }
 
-std::string DataHome()
-{
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
-        return data;
-    const char* home = std::getenv("HOME");
-    return trv::JoinPath(home && *home ? home : "/tmp", ".local/share");
-}
-
 // The data folders searched after the user's: $XDG_DATA_DIRS, by default the system's.
 std::vector<std::string> DataFolders()
 {
-    std::vector<std::string> folders{DataHome()};
+    std::vector<std::string> folders{trv::GetXdgDataHome()};
     const char* dirs = std::getenv("XDG_DATA_DIRS");
     std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
     std::stringstream stream(list);
@@ -187,7 +180,7 @@ bool RegisterDocumentFileType(const std::string& fileTypeId, const std::string& 
     const std::string slug = Slug(fileTypeId);
     const std::string mimeType = "application/x-" + slug;
     const std::string pattern = "*" + (extension.starts_with(".") ? extension : "." + extension);
-    const std::string dataHome = DataHome();
+    const std::string dataHome = trv::GetXdgDataHome();
     const std::string executable = trv::GetExecutablePath();
 
     const std::string mimeXml =

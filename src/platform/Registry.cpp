@@ -3,6 +3,7 @@
 #include "platform/Path.h"
 #include "platform/Profile.h"
 #include "platform/Text.h"
+#include "platform/XdgFolders.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -106,14 +107,7 @@ bool DecodeValue(std::string_view text, unsigned& type, std::string& data)
 
 std::string GetRegistryFilePath()
 {
-    std::string folder;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
-        folder = config;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        folder = JoinPath(home, ".config");
-    else
-        folder = "/tmp";
-    return JoinPath(JoinPath(folder, "Trevantor"), "registry.ini");
+    return JoinPath(JoinPath(GetXdgConfigHome(), "Trevantor"), "registry.ini");
 }
 
 bool ReadRegistry(RegistryRoot root, std::string_view key, std::string_view valueName,
