@@ -21,13 +21,14 @@ std::string SystemProfilesDir;
 std::string UserProfilesDir;
 std::string CustomerLabelsFilePath;
 std::string ColumnsFilePath;
+std::string UserMenusFilePath;
 
 void ResetParameterFilePaths()
 {
     for (std::string* path :
          {&ParamsFilePath, &OverrideParamsFilePath, &ShowParamsFilePath, &PntTableFilePath,
           &CustomPntTableFilePath, &SpeedTableFilePath, &SchedulerIniFilePath, &SystemProfilesDir,
-          &UserProfilesDir, &CustomerLabelsFilePath, &ColumnsFilePath})
+          &UserProfilesDir, &CustomerLabelsFilePath, &ColumnsFilePath, &UserMenusFilePath})
         path->clear();
 }
 
@@ -38,11 +39,17 @@ std::string ConfigurationFile()
     return trv::JoinPath(trv::GetProgramFolder(), "Config.ini");
 }
 
+std::string FileNamesEntryInFolder(const std::string& folder, const std::string& key,
+                                   const std::string& defaultName)
+{
+    const std::string name = trv::GetProfileString("FileNames", key, defaultName,
+                                                   trv::JoinPath(folder, "FileNames.ini"));
+    return trv::ResolvePathCase(trv::JoinPath(folder, name.empty() ? defaultName : name));
+}
+
 std::string ColumnsFileInFolder(const std::string& folder)
 {
-    const std::string name = trv::GetProfileString("FileNames", "ColumnsFile", "Columns.ini",
-                                                   trv::JoinPath(folder, "FileNames.ini"));
-    return trv::ResolvePathCase(trv::JoinPath(folder, name.empty() ? "Columns.ini" : name));
+    return FileNamesEntryInFolder(folder, "ColumnsFile", "Columns.ini");
 }
 
 int GetLanguageID()

@@ -18,9 +18,15 @@ extern std::string SystemProfilesDir;      // folder of the maker's profiles, wi
 extern std::string UserProfilesDir;        // folder of the company's own profiles
 extern std::string CustomerLabelsFilePath; // caption overrides read with the profile ("Labels.ini")
 extern std::string ColumnsFilePath;        // the dialogs' column layouts ("Columns.ini")
+extern std::string UserMenusFilePath;      // the additional applications ("UserMenus.ini")
 
 // The configuration file: SchedulerIniFilePath, or "Config.ini" beside the program when empty.
 std::string ConfigurationFile();
+
+// The file [FileNames] `key` names in the folder's "FileNames.ini" (`defaultName` when it names
+// none), found in the folder whatever its letter case; the path to create when missing.
+std::string FileNamesEntryInFolder(const std::string& folder, const std::string& key,
+                                   const std::string& defaultName);
 
 // The columns file of a program folder: "ColumnsFile" of [FileNames] in its "FileNames.ini"
 // (default "Columns.ini"), found whatever its letter case; the path to create when missing.
