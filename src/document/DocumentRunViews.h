@@ -6,6 +6,7 @@
 class CDlgElegirConductor;
 class CDlgSetDate;
 class CDlgStatistics;
+class CDlgStopOptions;
 class CTrevantorGen;
 
 // The entity grids the document refreshes and docks in its work area.
@@ -89,6 +90,19 @@ class DocumentRunViews
     virtual CDlgElegirConductor* DriverChoiceDialog() { return nullptr; }
     // The open products list refills its products and load groups; nothing when it is closed.
     virtual void RefillProductsList() {}
+    // The finish options; none for the headless one.
+    virtual CDlgStopOptions* StopOptionsDialog() { return nullptr; }
+    virtual void ShowWaitCursor(bool /*show*/) {}
+
+    // ---- Closing the plan ----------------------------------------------------------------------
+    // The map view stops taking the map control's events.
+    virtual void DisconnectMapEvents() {}
+    // The info panel keeps its settings and, while its window lives, its lists' column widths.
+    virtual void StoreInfoPanelLayout() {}
+    // The statistics, search, address search and route calculation windows go.
+    virtual void DestroyToolWindows() {}
+    // The framework's close of the plan: the frame goes, and with it this single-plan program.
+    virtual void CloseFrame() {}
 
     // ---- The entity grids and the wizard ------------------------------------------------------
     // Made and visible.

@@ -552,11 +552,6 @@ void CTrevantorDoc::OnRunningTimeLimitTimer()
 
 // ---- Work of later issues -----------------------------------------------------------------------
 
-void CTrevantorDoc::GenerateBackupCopy()
-{
-    TraceLaterWorkOnce("GenerateBackupCopy");
-}
-
 void CTrevantorDoc::ProcessRealTimeConfirmations()
 {
     TraceLaterWorkOnce("Las confirmaciones en tiempo real");

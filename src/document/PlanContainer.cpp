@@ -435,7 +435,7 @@ void CTrevantorDoc::OnFileSaveSch()
         return;
     }
     PauseTimers(true);
-    m_planFileLinks.saveData(true);
+    SaveData(0);
     PauseTimers(false);
     bRefreshPending = 1;
 }

@@ -197,9 +197,6 @@ void ShowImportErrors(const CSmartStringArray& orderErrors, const CSmartStringAr
 TPlanFileLinks StandInPlanFileLinks()
 {
     TPlanFileLinks links;
-    links.saveData = [](bool ask) {
-        TRV_TRACE(2, "CTrevantorDoc::SaveData", "SaveData(%d) sin guardado al parar", ask);
-    };
     links.checkIfDate = [](int mode, bool ask) {
         const bool dated = ModelContext().planningDate.GetValue() != 0.0;
         TRV_TRACE(2, "CTrevantorDoc::CheckIfDate", "CheckIfDate(%d, %d) sin diálogo: %s", mode,

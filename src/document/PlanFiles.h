@@ -58,8 +58,8 @@ void ShowImportErrors(const CSmartStringArray& orderErrors,
                       const CSmartStringArray& resourceErrors);
 
 // Operations of the document that the plan files call and other parts of the document provide:
-// the imports of orders and resources, saving at stop, the date check, the run and the views'
-// refresh. The document sets the imports; until the others land each stand-in traces.
+// the imports of orders and resources, the date check, the run and the views' refresh. The
+// document sets the imports; until the others land each stand-in traces.
 struct TPlanFileLinks
 {
     // Mode 1 (the plan's file) or 4 (the database): false when it failed, its errors in
@@ -70,7 +70,6 @@ struct TPlanFileLinks
     std::function<bool(int mode, const std::string& file, CSmartStringArray& errors,
                        const std::string& filter)>
         selectResources;
-    std::function<void(bool ask)> saveData;
     // False when the planner refused to give a date.
     std::function<bool(int mode, bool ask)> checkIfDate;
     std::function<void()> play;

@@ -572,17 +572,6 @@ bool CTrevantorDoc::IsModified() const
 
 // ---- Operations of later work -------------------------------------------------------------------
 
-bool CTrevantorDoc::SaveData(int mode)
-{
-    RUN_TRACE(2, "SaveData", "SaveData(%d) sin guardado de planes", mode);
-    return false;
-}
-
-void CTrevantorDoc::OnCloseDocument()
-{
-    RUN_TRACE(2, "OnCloseDocument", "OnCloseDocument sin cierre del plan");
-}
-
 void CTrevantorDoc::TileDockedDialogs(const TWindowRect& area)
 {
     RUN_TRACE(2, "TileDockedDialogs", "TileDockedDialogs(%d, %d, %d, %d) sin mosaico", area.left,

@@ -7,6 +7,7 @@
 #include "KLV/TomTomWork.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
+#include "document/AdditionalMenus.h"
 #include "document/DocumentViews.h"
 #include "document/QueuedDispatcher.h"
 #include "document/TimerService.h"
@@ -114,6 +115,8 @@ CTrevantorDoc::CTrevantorDoc(DocumentViews* views)
     RegisterRunCommands();
     RegisterFileCommands();
     RegisterImportCommands();
+    RegisterFinishCommands();
+    SetAdditionalMenuHandler(nullptr);
 }
 
 CTrevantorDoc::~CTrevantorDoc()

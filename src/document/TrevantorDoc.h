@@ -25,6 +25,7 @@ class CFetch;
 class CLocatorMapGuide;
 class CModelNavigation;
 class CQueuedDispatcher;
+class CAdditionalMenuHandler;
 class CRoutingMapAndGuide;
 class CTrevantorEngine;
 class CWebExportThread;
@@ -226,11 +227,8 @@ class CTrevantorDoc : public QObject, public IRunContext
     bool IsAssigning() const { return iNoquieroQueRefresque != 0; }
 
     // ---- Operations of later work, traced until it lands ----------------------------------
-    virtual void GenerateBackupCopy();
     virtual void ProcessRealTimeConfirmations();
     virtual void RunFleetServiceCommand();
-    virtual bool SaveData(int mode);
-    virtual void OnCloseDocument();
     virtual void SetAllTimers();
     virtual void KillAllTimers();
     virtual void SetTimer(unsigned id, int milliseconds);
@@ -244,6 +242,51 @@ class CTrevantorDoc : public QObject, public IRunContext
     virtual int sacarNodosIncumbente();
     // Starts the real distances of PendingDistanceNodes; false when nothing started.
     virtual bool calcularDistanciasReales();
+
+    // ---- Finishing a run (SaveAtStop.cpp) ----------------------------------------------------
+    // Saves the plan and produces the outputs the finish options (or, with a running-time limit
+    // and no questions, the automatic choice) ask for, then runs the after-save applications.
+    // `noPause` 1 (the stop, the running-time end) never pauses the engine. 1 when it ran to the
+    // end, 0 when the planner cancelled the options.
+    virtual bool SaveData(int noPause);
+    // The additional applications marked to run after a save, before a run, before a load.
+    void CheckExtraActionsAfterSave();
+    void CheckExtraActionsBeforeStart();
+    virtual void CheckExtraActionsBeforeLoad();
+    // Uploads the trips to the fleet service and writes the navigation devices' files, the
+    // search held still meanwhile.
+    void OnGPS();
+    // The shell's handler of the additional applications (owned by the caller, alive while the
+    // document lives); null puts back the stand-in that starts the application alone.
+    void SetAdditionalMenuHandler(CAdditionalMenuHandler* handler);
+
+    // ---- Backup copies (Backups.cpp) ---------------------------------------------------------
+    // The plan as a zip at `path`, the document's path name, title and modified flag untouched:
+    // backups and mailed copies. False (traced, nothing shown) when it could not be written.
+    bool SaveCopyTo(const std::string& path);
+    // Shifts the copies one slot older, the fifth dropped, and writes the newest as slot 1;
+    // nothing when "BackupTime" is -1.
+    virtual void GenerateBackupCopy();
+    // Opens the copy of slot 1 to 5 into the document; false when there is none or it failed.
+    bool LoadBackupCopy(int slot);
+    // The menu entry of a slot: its copy's text, enabled only with a copy and no engine.
+    TCommandUi OnUpdateBackupCopy(int slot) const;
+    // "Copias de Seguridad/" of the user's state folder's "Trevantor/".
+    static std::string BackupFolder();
+    // The copies of slot 1 to 5 of the company, full paths in name order.
+    static std::vector<std::string> BackupSlotFiles(int slot);
+
+    // ---- Clean close (CleanClose.cpp) --------------------------------------------------------
+    // At start-up: 1 when the previous run closed in order (or this is the first), 0 when it did
+    // not, -1 when it did not and the planner loaded the last backup. Marks this run "KO".
+    int CheckPreviousClose();
+    // The number of newest (slot 1) copies, the last one's file name in `name`.
+    int CheckLastBackUp(std::string& name) const;
+    // Marks the run as closed in order.
+    void GeneraMarcaCierreCorrecto();
+    // Closes the plan: windows' layouts stored, the plan's files in the per-process folder
+    // removed, the close marked clean, the frame closed.
+    virtual void OnCloseDocument();
 
     // ---- Plan files (PlanFiles.cpp, PlanContainer.cpp, PlanningDate.cpp) ----------------------
     // The component files of the plan under `base`: 0 when every component was written or read,
@@ -334,8 +377,6 @@ class CTrevantorDoc : public QObject, public IRunContext
     const std::string& GetOrdersFileName() const { return OrdersFileName; }
     const std::string& GetResourcesFileName() const { return ResourcesFileName; }
     bool AreOrdersAppendedRunning() const { return bOrdersAppendedRunning != 0; }
-    // The applications configured to run before data is loaded.
-    virtual void CheckExtraActionsBeforeLoad();
 
     // ---- IRunContext -------------------------------------------------------------------------
     trv::OleDate PlanningDate() const override;
@@ -424,6 +465,11 @@ class CTrevantorDoc : public QObject, public IRunContext
     void StartRun();
     std::unique_ptr<CTrevantorEngine> BuildEngine();
     void StopRunWork();
+
+    // Finishing's steps.
+    void RegisterFinishCommands();
+    void RunExtraActions(const char* moment, const char* questionKey, bool mayAsk, bool traced);
+    void UploadTripsToFleetService();
 
     // Refresh's steps.
     void RefreshPass();
@@ -567,6 +613,10 @@ class CTrevantorDoc : public QObject, public IRunContext
     // ---- The timers' own wiring --------------------------------------------------------------
     std::unique_ptr<TimerService> m_timers;
     std::unique_ptr<ReportOutputs> m_reports;
+
+    // ---- Finishing's own wiring --------------------------------------------------------------
+    std::unique_ptr<CAdditionalMenuHandler> m_standInMenuHandler;
+    CAdditionalMenuHandler* m_menuHandler = nullptr;
     // Deferred timers' own periods, given back when their tick runs.
     std::map<unsigned, int> m_deferredPeriods;
     bool m_realTimeNoticePending = true;

@@ -15,6 +15,27 @@ constexpr int kLowestPriority = -2;
 
 } // namespace
 
+// ---- Outputs the reports do not have yet ------------------------------------------------------
+
+bool ReportOutputs::GenerateRoutesReport()
+{
+    TRV_TRACE(2, "CReports::GenerateRoutesReport", "Informe de rutas sin informes");
+    return false;
+}
+
+bool ReportOutputs::GenerateTOMTOMWeb(int row, int trip)
+{
+    TRV_TRACE(2, "CReports::GenerateTOMTOMWeb", "Envío al servicio de flota %d %d sin informes",
+              row, trip);
+    return false;
+}
+
+bool ReportOutputs::GenerateTOMTOMFiles()
+{
+    TRV_TRACE(2, "CReports::GenerateTOMTOMFiles", "Ficheros de navegadores sin informes");
+    return false;
+}
+
 // ---- The null outputs ---------------------------------------------------------------------------
 
 bool CNullReportOutputs::Generate(int kind, const trv::OleDate&, const std::string&, const TGen&)

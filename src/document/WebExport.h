@@ -29,6 +29,14 @@ class ReportOutputs
                           const TGen& solution) = 0;
     // The saturation-index files of the incumbent; called under the step lock.
     virtual bool WriteSaturationIndexFiles() = 0;
+    // The routes report of the incumbent. Until the reports have it, traced.
+    virtual bool GenerateRoutesReport();
+    // Uploads to the fleet service the trips of pair row `row` (-1 every pair), trip `trip` (-1
+    // every trip). Until the reports have it, traced.
+    virtual bool GenerateTOMTOMWeb(int row, int trip);
+    // The navigation devices' itinerary files of the incumbent. Until the reports have it,
+    // traced.
+    virtual bool GenerateTOMTOMFiles();
 };
 
 // Writes nothing; each output traces that it is not there yet, once.

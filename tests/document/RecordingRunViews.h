@@ -5,11 +5,13 @@
 
 #include "RecordingDocumentViews.h"
 #include "document/DlgSetDate.h"
+#include "document/DlgStopOptions.h"
 #include "document/StatisticsDialog.h"
 #include "document/TrevantorDoc.h"
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
 #include <span>
 #include <stdexcept>
@@ -59,6 +61,20 @@ class RecordingDateDialog : public CDlgSetDate
     int shown = 0;
 };
 
+// Answers with the options given, or cancels when they are none.
+class RecordingStopOptions : public CDlgStopOptions
+{
+  public:
+    std::optional<TStopOptions> DoModal() override
+    {
+        ++shown;
+        return answer;
+    }
+
+    std::optional<TStopOptions> answer = TStopOptions{};
+    int shown = 0;
+};
+
 class RecordingRunViews : public RecordingDocumentViews
 {
   public:
@@ -73,6 +89,8 @@ class RecordingRunViews : public RecordingDocumentViews
     void CalcVehicleTracking(int row, int, const CTrevantorGen&) override
     {
         trackedRows.push_back(row);
+        if (onTracking)
+            onTracking();
     }
     void RefreshMapControl() override
     {
@@ -91,6 +109,11 @@ class RecordingRunViews : public RecordingDocumentViews
     }
     CDlgStatistics* StatisticsDialog() override { return withStatistics ? &statistics : nullptr; }
     CDlgSetDate* SetDateDialog() override { return &dateDialog; }
+    CDlgStopOptions* StopOptionsDialog() override { return &stopOptions; }
+    void DisconnectMapEvents() override { calls.push_back("DisconnectMapEvents"); }
+    void StoreInfoPanelLayout() override { calls.push_back("StoreInfoPanelLayout"); }
+    void DestroyToolWindows() override { calls.push_back("DestroyToolWindows"); }
+    void CloseFrame() override { calls.push_back("CloseFrame"); }
     bool IsGridShown(TGridKind grid) const override { return grids.count(grid) > 0; }
     void RebuildGridColumns(TGridKind grid) override { gridCalls.push_back({grid, "columns"}); }
     void StoreGridColumnWidths(TGridKind grid) override { gridCalls.push_back({grid, "widths"}); }
@@ -123,10 +146,13 @@ class RecordingRunViews : public RecordingDocumentViews
     std::vector<int> trackedRows;
     RecordingStatistics statistics;
     RecordingDateDialog dateDialog;
+    RecordingStopOptions stopOptions;
     std::set<TGridKind> grids;
     int wizardStep = -1;
     std::vector<GridCall> gridCalls;
     std::function<void()> onWarnings;
+    // Runs while the document calculates the vehicles' tracking.
+    std::function<void()> onTracking;
     std::vector<TStatusTotals> statusTotals;
     std::vector<unsigned> postedCommands;
 };

@@ -26,12 +26,12 @@ class RunDocumentTest : public DocumentTest
     }
 
     // The plan first: the document installs its hooks in the model the plan was built in.
-    std::unique_ptr<RecordingRunDocument> Open(int orders = 8)
+    template <class Document = RecordingRunDocument> std::unique_ptr<Document> Open(int orders = 8)
     {
         plan.BuildRandom(orders, 5);
         plan.PlaceOnMap();
         UserParameters().EuclideanInEffect = 1;
-        auto document = std::make_unique<RecordingRunDocument>(&views);
+        auto document = std::make_unique<Document>(&views);
         document->SetClock([this] { return now; });
         auto manual = std::make_unique<CManualTimerService>();
         timers = manual.get();
@@ -40,9 +40,9 @@ class RunDocumentTest : public DocumentTest
     }
 
     // A run started paused on a stored sequence, as a plan opened with its solution starts.
-    std::unique_ptr<RecordingRunDocument> StartPaused()
+    template <class Document = RecordingRunDocument> std::unique_ptr<Document> StartPaused()
     {
-        auto document = Open();
+        auto document = Open<Document>();
         document->SetLoadedSequence(StoredSequence());
         document->OnPlay();
         return document;
