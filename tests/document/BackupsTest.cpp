@@ -17,19 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Seconds since 1970 of a local date and time.
-std::int64_t LocalSeconds(int year, int month, int day, int hour, int minute)
-{
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&local));
-}
-
 class BackupsTest : public FinishTest
 {
   protected:
