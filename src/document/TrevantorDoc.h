@@ -21,11 +21,11 @@
 #include <utility>
 #include <vector>
 
+class CAdditionalMenuHandler;
 class CFetch;
 class CLocatorMapGuide;
 class CModelNavigation;
 class CQueuedDispatcher;
-class CAdditionalMenuHandler;
 class CRoutingMapAndGuide;
 class CTrevantorEngine;
 class CWebExportThread;
@@ -614,12 +614,13 @@ class CTrevantorDoc : public QObject, public IRunContext
     std::unique_ptr<TimerService> m_timers;
     std::unique_ptr<ReportOutputs> m_reports;
 
-    // ---- Finishing's own wiring --------------------------------------------------------------
-    std::unique_ptr<CAdditionalMenuHandler> m_standInMenuHandler;
-    CAdditionalMenuHandler* m_menuHandler = nullptr;
     // Deferred timers' own periods, given back when their tick runs.
     std::map<unsigned, int> m_deferredPeriods;
     bool m_realTimeNoticePending = true;
+
+    // ---- Finishing's own wiring --------------------------------------------------------------
+    std::unique_ptr<CAdditionalMenuHandler> m_standInMenuHandler;
+    CAdditionalMenuHandler* m_menuHandler = nullptr;
 };
 
 // The optimiser's worker: runs the engine's loop until the run stops, then destroys the engine.

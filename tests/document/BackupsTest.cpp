@@ -105,6 +105,18 @@ TEST_F(BackupsTest, TheFilesOfOneSlotShiftTogether)
     EXPECT_EQ(CopyNames(), expected);
 }
 
+TEST_F(BackupsTest, ACompanyNameWithPatternOrFolderCharactersStaysInTheCopiesFolder)
+{
+    trv::SetCompanyName("North/South [*]");
+    auto document = OpenPlan();
+    document->GenerateBackupCopy();
+    document->GenerateBackupCopy();
+    EXPECT_EQ(CopyNames(), (std::vector<std::string>{
+                               "Backup 01 North_South [*] 12-03-2025 13-12-2026 0520.opt",
+                               "Backup 02 North_South [*] 12-03-2025 13-12-2026 0520.opt"}));
+    EXPECT_EQ(CTrevantorDoc::BackupSlotFiles(2).size(), 1u);
+}
+
 TEST_F(BackupsTest, BackupTimeMinusOneWritesNone)
 {
     WriteBackupTime(-1);
