@@ -12,6 +12,7 @@ namespace {
 std::mutex companyMutex;
 std::string companyAlias;
 std::string companyName;
+std::vector<std::string> commandLineWords;
 
 } // namespace
 
@@ -39,6 +40,24 @@ void SetCompanyName(const std::string& name)
     companyName = name;
 }
 
+std::vector<std::string> GetCommandLineWords()
+{
+    std::lock_guard lock(companyMutex);
+    return commandLineWords;
+}
+
+std::string GetCommandLineWord(std::size_t index)
+{
+    std::lock_guard lock(companyMutex);
+    return index < commandLineWords.size() ? commandLineWords[index] : std::string();
+}
+
+void SetCommandLineWords(const std::vector<std::string>& words)
+{
+    std::lock_guard lock(companyMutex);
+    commandLineWords = words;
+}
+
 bool HasCompanyFile()
 {
     return !FindPathNoCase(JoinPath(GetProgramFolder(), "Empresa.ini")).empty();
@@ -53,6 +72,7 @@ void ResetAppGlobals()
 {
     SetCompanyAlias(std::string());
     SetCompanyName(std::string());
+    SetCommandLineWords({});
 }
 
 } // namespace trv
