@@ -1,6 +1,7 @@
 #include "KLV/AppGlobals.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
+#include "document/BatchRun.h"
 #include "document/DocumentLocks.h"
 #include "document/DocumentViews.h"
 #include "document/SaturationIndex.h"
@@ -15,6 +16,7 @@
 #include "params/ParameterFiles.h"
 #include "params/ParameterTimers.h"
 #include "params/Parameters.h"
+#include "platform/Dispatcher.h"
 #include "platform/OleDate.h"
 #include "platform/Path.h"
 #include "platform/Profile.h"
@@ -26,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -311,6 +314,8 @@ void CTrevantorDoc::RunTimerWork(unsigned id)
         return OnRunningTimeLimitTimer();
     case kRunningTimeGapTimer:
         return;
+    case kTimerBatchStart:
+        return OnBatchTimer();
     default:
         TIMER_TRACE(1, "OnTimer", "Temporizador %u desconocido", id);
     }
@@ -544,10 +549,24 @@ void CTrevantorDoc::OnRunningTimeLimitTimer()
         OnFileSaveAs();
     if (UserParameters().StopAndClose == 0)
         return;
-    if (m_views)
-        m_views->PostMainWindowCommand(kCloseCommand);
-    else
-        TraceLaterWorkOnce("El cierre del programa");
+    PostMainWindowCommand(kCloseCommand);
+}
+
+void CTrevantorDoc::PostMainWindowCommand(unsigned id)
+{
+    if (m_views) {
+        m_views->PostMainWindowCommand(id);
+        return;
+    }
+    if (!m_mainWindowSink) {
+        TraceLaterWorkOnce("La orden a la ventana principal");
+        return;
+    }
+    // Posted, as a window message is: the command runs once the work that posted it is done.
+    trv::GetDispatcher().Post([alive = std::weak_ptr<CTrevantorDoc*>(m_alive), id] {
+        if (const std::shared_ptr<CTrevantorDoc*> document = alive.lock())
+            (*document)->m_mainWindowSink(id);
+    });
 }
 
 // ---- Work of later issues -----------------------------------------------------------------------

@@ -287,6 +287,22 @@ class CTrevantorDoc : public QObject, public IRunContext
     // Closes the plan: windows' layouts stored, the plan's files in the per-process folder
     // removed, the close marked clean, the frame closed.
     virtual void OnCloseDocument();
+    // ---- Batch runs (BatchRun.cpp) ------------------------------------------------------------
+    // Timer 1934's work: date and period, the imports, Play; the running time ends the run.
+    void StartBatchProcess();
+    // The day "Batch.ini" plans, from the clock's today; invalid when its "DATE" is no date.
+    trv::OleDate GetBatchDate() const;
+    int GetBatchSchedulingPeriod() const;
+    std::string GetBatchSolutionName() const;
+    bool BatchIniExists() const;
+    // Headless, the host stands in for the main window: commands posted to it (57602 closes the
+    // program) reach `sink` on the main thread, after the work that posted them.
+    void SetMainWindowCommandSink(std::function<void(unsigned id)> sink)
+    {
+        m_mainWindowSink = std::move(sink);
+    }
+    // What a batch run ends with: 0, or why it could not start (TBatchExitCode).
+    int GetBatchExitCode() const { return m_batchExitCode; }
 
     // ---- Plan files (PlanFiles.cpp, PlanContainer.cpp, PlanningDate.cpp) ----------------------
     // The component files of the plan under `base`: 0 when every component was written or read,
@@ -495,6 +511,12 @@ class CTrevantorDoc : public QObject, public IRunContext
     void OnRealTimeClockTimer();
     void OnRunningTimeStartTimer();
     void OnRunningTimeLimitTimer();
+    void PostMainWindowCommand(unsigned id);
+
+    // The batch run's steps.
+    void OnBatchTimer();
+    void EndBatch(int exitCode);
+    trv::OleDate Today() const;
 
     // The running plan's steps.
     void ReinsertMissingOrders(CTrevantorEngine& engine, const std::vector<unsigned short>& from);
@@ -621,6 +643,8 @@ class CTrevantorDoc : public QObject, public IRunContext
     // ---- Finishing's own wiring --------------------------------------------------------------
     std::unique_ptr<CAdditionalMenuHandler> m_standInMenuHandler;
     CAdditionalMenuHandler* m_menuHandler = nullptr;
+    std::function<void(unsigned id)> m_mainWindowSink;
+    int m_batchExitCode = 0;
 };
 
 // The optimiser's worker: runs the engine's loop until the run stops, then destroys the engine.

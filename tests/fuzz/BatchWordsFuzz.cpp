@@ -1,0 +1,35 @@
+// A batch run's command-line words (one a line) and "Batch.ini"'s date keys (the first three
+// lines): whatever they hold, a date is valid or not, never half-read, and a save name comes
+// only with a running time and has no "+" left.
+
+#include "FuzzSupport.h"
+#include "document/BatchRun.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (start <= text.size() && words.size() < 10) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        words.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    const trv::OleDate today(2024, 12, 11);
+    const TBatchCommandLine line = ParseBatchWords(words, today);
+    TRV_FUZZ_CHECK(line.runningTimeGiven || line.saveName.empty());
+    TRV_FUZZ_CHECK(line.saveName.find('+') == std::string::npos);
+    TRV_FUZZ_CHECK(!line.date.IsValid() || line.date.GetYear() >= 100);
+    const auto word = [&words](std::size_t index) {
+        return index < words.size() ? std::string_view(words[index]) : std::string_view();
+    };
+    const trv::OleDate settings = BatchDateFromSettings(word(0), word(1), word(2), today);
+    TRV_FUZZ_CHECK(!word(0).empty() || settings.IsValid());
+    trv::fuzz::Outcome(line.dateGiven ? (line.date.IsValid() ? "date" : "no date")
+                                      : "date from the settings");
+    return 0;
+}
