@@ -1,14 +1,19 @@
 #include "KLV/Folders.h"
 #include "KLV/Trace.h"
+#include "app/BatchHost.h"
+#include "app/CommandLine.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
 #include "platform/Path.h"
 #include "platform/Profile.h"
 #include "platform/ProgramFolder.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,9 +41,8 @@ std::string HoursText(int minutes)
     return text;
 }
 
-} // namespace
-
-int main()
+// Today's printout of the configuration found, until the windows' start-up lands.
+int PrintConfiguration()
 {
     const std::string folder = trv::GetProgramFolder();
     // The per-process folder; making it clears those of programs that ended without removing
@@ -83,4 +87,21 @@ int main()
                 parameters.UnloadTime);
     std::printf("The planner itself is not built yet: nothing is planned.\n");
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CPascalCommandLine commandLine;
+    commandLine.Parse(argc, argv);
+    const std::vector<std::string>& words = commandLine.Words();
+    if (words.empty() || words[0] != "/BATCH")
+        return PrintConfiguration();
+    // A batch run needs no display: the event loop without windows.
+    QCoreApplication application(argc, argv);
+    CBatchHost host;
+    if (const int failed = host.Start(words); failed != 0)
+        return failed;
+    return host.Exec();
 }

@@ -1,0 +1,123 @@
+#pragma once
+
+// A program folder for batch runs: the program's own files, the sample's program files over
+// them and a small company cut from the sample one (its first orders and vehicles) under the
+// alias asked for; the registry and the desktop's folders inside it.
+
+#include "KLV/AppGlobals.h"
+#include "KLV/Fetch.h"
+#include "KLV/Trace.h"
+#include "QtCoreTestApplication.h"
+#include "TempFolder.h"
+#include "document/TrevantorDoc.h"
+#include "model/ModelContext.h"
+#include "model/Resources.h"
+#include "params/ParameterFiles.h"
+#include "params/Parameters.h"
+#include "platform/Profile.h"
+#include "platform/Registry.h"
+#include "routing/RoutingContext.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+class BatchCompanyTest : public ::testing::Test
+{
+  protected:
+    BatchCompanyTest()
+        : settings("XDG_CONFIG_HOME", program.File("desktop/config")),
+          desktop("XDG_DATA_HOME", program.File("desktop/share")),
+          // The desktop's MIME tools take about a second a call.
+          tools("PATH", program.File("no-tools")), workingFolder(std::filesystem::current_path())
+    {
+        trv::test::EnsureCoreApplication();
+        Reset();
+        const auto options = std::filesystem::copy_options::recursive |
+                             std::filesystem::copy_options::overwrite_existing;
+        std::filesystem::copy(Repository() / "res", program.Path(), options);
+        std::filesystem::copy(Repository() / "samples" / "Program", program.Path(), options);
+        WriteCompany("ACME");
+    }
+    ~BatchCompanyTest() override
+    {
+        std::error_code ignored;
+        std::filesystem::current_path(workingFolder, ignored);
+        Reset();
+    }
+
+    static std::filesystem::path Repository()
+    {
+        return std::filesystem::path(TRV_TEST_DATA_DIR) / ".." / "..";
+    }
+
+    static void Reset()
+    {
+        g_pDoc.store(nullptr);
+        ResetUserParameters();
+        ResetModelContext();
+        ResetResources();
+        ResetRoutingContext();
+        ResetParameterFilePaths();
+        trv::ResetAppGlobals();
+        CFetch::ResetDefinitionFiles();
+        trv::ClearProfileCache();
+        trv::ResetTrace();
+    }
+
+    // The sample company's files under `alias`, its first orders' lines and vehicles only.
+    void WriteCompany(const std::string& alias, int orderLines = 10, int vehicles = 3) const
+    {
+        const std::filesystem::path sample = Repository() / "samples" / "Demo";
+        const std::filesystem::path company = program.Path() / alias;
+        std::filesystem::copy(sample, company, std::filesystem::copy_options::recursive);
+        const std::filesystem::path configuration = company / "Configuration";
+        std::filesystem::rename(configuration / "DemoParams.ini",
+                                configuration / (alias + "Params.ini"));
+        std::filesystem::rename(configuration / "DemoBatch.ini",
+                                configuration / (alias + "Batch.ini"));
+        program.Write(alias + "/Orders.ord", FirstLines(sample / "Orders.ord", orderLines));
+        program.Write(alias + "/Fleet.veh", FirstLines(sample / "Fleet.veh", vehicles));
+    }
+
+    static std::string FirstLines(const std::filesystem::path& file, int count)
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::string text;
+        std::string line;
+        for (int index = 0; index < count && std::getline(in, line); ++index)
+            text += line + "\n";
+        return text;
+    }
+
+    // Sets one key of a file of the program folder and forgets the cached files.
+    void SetKey(const std::string& file, const char* section, const char* key,
+                const std::string& value) const
+    {
+        trv::WriteProfileString(section, key, value, program.File(file));
+        trv::ClearProfileCache();
+    }
+
+    // The clean-close mark as the registry store holds it, whatever key it lies under.
+    static bool ClosedCleanly()
+    {
+        const std::string store = trv::test::ReadFileBytes(trv::GetRegistryFilePath());
+        return std::regex_search(store,
+                                 std::regex(R"((^|\n)OKClose\s*=\s*"OK")", std::regex::icase));
+    }
+
+    static std::string TraceText()
+    {
+        trv::FlushTrace();
+        return trv::test::ReadFileBytes(trv::GetTraceLogPath());
+    }
+
+    trv::test::ProgramFolder program{"trv_batch"};
+    trv::test::EnvironmentOverride settings;
+    trv::test::EnvironmentOverride desktop;
+    trv::test::EnvironmentOverride tools;
+    std::filesystem::path workingFolder;
+};

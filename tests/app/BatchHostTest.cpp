@@ -1,0 +1,149 @@
+// A batch run from its command line to its exit code, in the test's process with timers moved by
+// hand, and as the program itself with no display at all.
+
+#include "app/BatchHost.h"
+
+#include "BatchCompany.h"
+#include "document/BatchRun.h"
+#include "document/TimerService.h"
+#include "platform/Dispatcher.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sys/wait.h>
+#include <thread>
+
+namespace {
+
+class BatchHostTest : public BatchCompanyTest
+{
+  protected:
+    // A host on timers the test moves.
+    std::unique_ptr<CBatchHost> MakeHost()
+    {
+        auto manual = std::make_unique<CManualTimerService>();
+        timers = manual.get();
+        return std::make_unique<CBatchHost>(std::move(manual));
+    }
+
+    // Runs the posted calls until `done` holds; false after ten seconds.
+    static bool PumpUntil(const std::function<bool()>& done)
+    {
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            trv::GetDispatcher().Pump();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    CManualTimerService* timers = nullptr;
+};
+
+TEST_F(BatchHostTest, RunsFromTheBatchTimerToTheCloseAndSavesUnderTheName)
+{
+    auto host = MakeHost();
+    ASSERT_EQ(host->Start({"/BATCH", "/ACME", "/", "/", "/1", "/Plan+Morning.opt"}), 0);
+    CTrevantorDoc& document = *host->Document();
+    EXPECT_TRUE(document.BatchMode());
+    EXPECT_TRUE(ModelContext().batchMode);
+    EXPECT_EQ(timers->DueIn(kTimerBatchStart), 100); // the sample's "BATCH_TIMER"
+
+    timers->Advance(100);
+    EXPECT_EQ(document.PlanningDate().FormatDayFirst(), "01/03/2027"); // its "Batch.ini"
+    EXPECT_EQ(ModelContext().planningPeriod, 3);
+    EXPECT_GT(ModelContext().orders.GetSize(), 0);
+    EXPECT_EQ(Resources().trucks.GetSize(), 3);
+    EXPECT_NE(document.Engine(), nullptr);
+
+    timers->Advance(1000);
+    EXPECT_EQ(timers->DueIn(115), 60000);
+    timers->Advance(60000);
+    ASSERT_TRUE(PumpUntil([&] { return host->IsClosed(); }));
+    EXPECT_EQ(host->ExitCode(), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(program.Path() / "Plan Morning.opt"));
+    EXPECT_TRUE(ClosedCleanly());
+}
+
+TEST_F(BatchHostTest, EndsCleanlyWithTheCodeOfWhatStoppedIt)
+{
+    struct Case
+    {
+        const char* name;
+        // One key set in one file of the program folder.
+        const char* file;
+        const char* section;
+        const char* key;
+        const char* value;
+        bool noOrders;
+        int exitCode;
+        const char* traced;
+    };
+    const Case cases[] = {
+        {"invalid date", "ACME/Configuration/ACMEBatch.ini", "BATCH_DATA", "DATE", "31/02/2024",
+         false, kBatchExitInvalidDate, "\"31/02/2024\""},
+        {"no orders loaded", "Config.ini", "Configuration", "ExitBatchModeIfNoServices", "1", true,
+         kBatchExitOk, "Salgo por no haber cargado ningún servicio"},
+        {"no automatic load", "ACME/Configuration/ACMEParams.ini", "Parameters", "AutomaticLoad",
+         "0", false, kBatchExitNothingToDo, "AutomaticLoad=0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetKey(c.file, c.section, c.key, c.value);
+        if (c.noOrders)
+            program.Write("ACME/Orders.ord", "");
+        {
+            auto host = MakeHost();
+            ASSERT_EQ(host->Start({"/BATCH", "/ACME", "/", "/", "/1"}), 0);
+            timers->Advance(100);
+            ASSERT_TRUE(PumpUntil([&] { return host->IsClosed(); }));
+            EXPECT_EQ(host->ExitCode(), c.exitCode);
+            EXPECT_EQ(ModelContext().orders.GetSize(), 0);
+            EXPECT_THAT(TraceText(), ::testing::HasSubstr(c.traced));
+            EXPECT_TRUE(ClosedCleanly());
+        }
+        // The next case starts from the sample company again.
+        std::filesystem::remove_all(program.Path() / "ACME");
+        std::filesystem::remove(trv::GetRegistryFilePath());
+        std::filesystem::copy(Repository() / "samples" / "Program" / "Config.ini",
+                              program.File("Config.ini"),
+                              std::filesystem::copy_options::overwrite_existing);
+        WriteCompany("ACME");
+        Reset();
+    }
+}
+
+TEST_F(BatchHostTest, AnUnknownCompanyDoesNotStart)
+{
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"/BATCH", "/NOBODY"}, std::vector<std::string>{"/BATCH"}}) {
+        auto host = MakeHost();
+        EXPECT_EQ(host->Start(words), kBatchExitUnknownCompany) << words.size();
+        EXPECT_TRUE(host->IsClosed());
+        EXPECT_EQ(host->Document(), nullptr);
+        Reset();
+    }
+}
+
+// Tests otherwise get an offscreen display: the program must need none at all.
+TEST_F(BatchHostTest, TheProgramPlansWithoutAnyDisplay)
+{
+    SetKey("Config.ini", "TIMER", "RunningTime", "0");
+    const std::string output = program.File("output.txt");
+    const std::string command = "/usr/bin/timeout 300 /usr/bin/env -u DISPLAY -u WAYLAND_DISPLAY "
+                                "-u QT_QPA_PLATFORM '" TRV_PROGRAM_DIR
+                                "/trevantor' /BATCH /ACME > '" +
+                                output + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << trv::test::ReadFileBytes(output);
+    EXPECT_TRUE(ClosedCleanly());
+}
+
+} // namespace
