@@ -4,8 +4,7 @@
 // them and a small company cut from the sample one (its first orders and vehicles) under the
 // alias asked for; the registry and the desktop's folders inside it.
 
-#include "KLV/AppGlobals.h"
-#include "KLV/Fetch.h"
+#include "DocumentProcess.h"
 #include "KLV/Trace.h"
 #include "QtCoreTestApplication.h"
 #include "TempFolder.h"
@@ -56,15 +55,7 @@ class BatchCompanyTest : public ::testing::Test
 
     static void Reset()
     {
-        g_pDoc.store(nullptr);
-        ResetUserParameters();
-        ResetModelContext();
-        ResetResources();
-        ResetRoutingContext();
-        ResetParameterFilePaths();
-        trv::ResetAppGlobals();
-        CFetch::ResetDefinitionFiles();
-        trv::ClearProfileCache();
+        ResetProgramState();
         trv::ResetTrace();
     }
 

@@ -31,18 +31,6 @@ class BatchHostTest : public BatchCompanyTest
         return std::make_unique<CBatchHost>(std::move(manual));
     }
 
-    // Runs the posted calls until `done` holds; false after ten seconds.
-    static bool PumpUntil(const std::function<bool()>& done)
-    {
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            trv::GetDispatcher().Pump();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
     CManualTimerService* timers = nullptr;
 };
 
@@ -117,6 +105,20 @@ TEST_F(BatchHostTest, EndsCleanlyWithTheCodeOfWhatStoppedIt)
         WriteCompany("ACME");
         Reset();
     }
+}
+
+// Without vehicles Play cannot start an engine; the running time still ends the program.
+TEST_F(BatchHostTest, ARunThatCannotPlayStillEndsAtItsRunningTime)
+{
+    program.Write("ACME/Fleet.veh", "");
+    auto host = MakeHost();
+    ASSERT_EQ(host->Start({"/BATCH", "/ACME", "/", "/", "/0"}), 0);
+    timers->Advance(100);
+    EXPECT_EQ(host->Document()->Engine(), nullptr);
+    timers->Advance(1000);
+    ASSERT_TRUE(PumpUntil([&] { return host->IsClosed(); }));
+    EXPECT_EQ(host->ExitCode(), 0);
+    EXPECT_TRUE(ClosedCleanly());
 }
 
 TEST_F(BatchHostTest, AnUnknownCompanyDoesNotStart)

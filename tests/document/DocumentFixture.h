@@ -5,6 +5,7 @@
 // the desktop's tools), the program-wide objects reset and a QCoreApplication for the
 // document's queued calls.
 
+#include "DocumentProcess.h"
 #include "KLV/AppGlobals.h"
 #include "KLV/Fetch.h"
 #include "QtCoreTestApplication.h"
@@ -24,19 +25,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-
-inline void ResetProgramState()
-{
-    ResetUserParameters();
-    ResetModelContext();
-    ResetResources();
-    ResetRoutingContext();
-    ResetParameterFilePaths();
-    trv::ResetAppGlobals();
-    CFetch::ResetDefinitionFiles();
-    trv::ClearProfileCache();
-    g_pDoc.store(nullptr);
-}
 
 class DocumentTest : public ::testing::Test
 {

@@ -83,18 +83,6 @@ class RunDocumentTest : public DocumentTest
         return items;
     }
 
-    // Runs the calls the worker posted until `done` holds; false after ten seconds.
-    static bool PumpUntil(const std::function<bool()>& done)
-    {
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            trv::GetDispatcher().Pump();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
     CRunFixture plan;
     RecordingRunViews views;
     std::int64_t now = 1000;
