@@ -196,14 +196,12 @@ void CTrevantorDoc::StartBatchProcess()
         return;
     }
 
-    if (line.runningTimeGiven) {
-        if (!line.saveName.empty())
-            BatchSaveName = line.saveName;
+    if (!line.saveName.empty())
+        BatchSaveName = line.saveName;
+    // Headless the running time is the only end: without the command line's, the
+    // configuration's "RunningTime".
+    if (line.runningTimeGiven || !m_views)
         SetTimer(kRunningTimeStartTimer, kRunningTimeStartMs);
-    } else if (!m_views) {
-        // Headless the running time is the only end: the configuration's "RunningTime".
-        SetTimer(kRunningTimeStartTimer, kRunningTimeStartMs);
-    }
     SolutionName = GetBatchSolutionName();
     set_SchedulingDate(date, period);
     // Setting the date clears the limit: the command line's is given again after it.
