@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kJsonHeaders =
     "Content-Type: application/json\r\ncache-control: no-cache\r\nConnection: keep-alive";
-constexpr std::size_t kMaxHeaderCharacters = 2599;
+constexpr std::size_t kMaxDownloadHeaderCharacters = 2599;
 
 // The address without "user:password@", for traces and messages.
 std::string WithoutCredentials(const std::string& url)
@@ -105,8 +105,8 @@ int CFetch::DownloadSource()
                   "application/json\r\ncache-control: no-cache\r\nAuthorization: Bearer " +
                   token;
     }
-    if (headers.size() > kMaxHeaderCharacters)
-        headers.resize(kMaxHeaderCharacters);
+    if (headers.size() > kMaxDownloadHeaderCharacters)
+        headers.resize(kMaxDownloadHeaderCharacters);
     client.SetAdditionalRequestHeaders(headers);
 
     const char* method = m_nDownload == FetchDownload::Get ? "GET" : "POST";

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
+constexpr std::size_t kFilterNotFound = std::string_view::npos;
 
 bool IsQuote(char character)
 {
@@ -26,8 +26,8 @@ bool IsBlank(char character)
     return character == ' ' || character == '\t' || character == '\r' || character == '\n';
 }
 
-// The closing quote of the literal opened at `open`, a doubled quote inside it skipped; npos
-// when the literal is never closed (the quote is then an ordinary character).
+// The closing quote of the literal opened at `open`, a doubled quote inside it skipped;
+// kFilterNotFound when the literal is never closed (the quote is then an ordinary character).
 std::size_t ClosingQuote(std::string_view text, std::size_t open)
 {
     const char quote = text[open];
@@ -40,7 +40,7 @@ std::size_t ClosingQuote(std::string_view text, std::size_t open)
         }
         return index;
     }
-    return npos;
+    return kFilterNotFound;
 }
 
 // The first occurrence of the token at or after `from` outside quoted literals.
@@ -50,7 +50,7 @@ std::size_t FindOutsideQuotes(std::string_view text, std::string_view token, std
     while (position < text.size()) {
         if (IsQuote(text[position])) {
             const std::size_t close = ClosingQuote(text, position);
-            if (close != npos) {
+            if (close != kFilterNotFound) {
                 position = close + 1;
                 continue;
             }
@@ -59,13 +59,13 @@ std::size_t FindOutsideQuotes(std::string_view text, std::string_view token, std
             return position;
         ++position;
     }
-    return npos;
+    return kFilterNotFound;
 }
 
 int CountOutsideQuotes(std::string_view text, std::string_view token)
 {
     int count = 0;
-    for (std::size_t position = FindOutsideQuotes(text, token); position != npos;
+    for (std::size_t position = FindOutsideQuotes(text, token); position != kFilterNotFound;
          position = FindOutsideQuotes(text, token, position + token.size()))
         ++count;
     return count;
@@ -168,7 +168,7 @@ double DateSerial(std::string_view text, std::string_view dateFormat)
 {
     text = text.substr(0, text.find(' '));
     const std::size_t formatBlank = dateFormat.rfind(' ');
-    if (formatBlank != npos)
+    if (formatBlank != kFilterNotFound)
         dateFormat = dateFormat.substr(0, formatBlank);
     int year = 0;
     int month = 0;
@@ -225,7 +225,7 @@ bool CFetchFilter::Parse(std::string_view condition, const CFetchFilterSettings&
     while (true) {
         const std::size_t open = FindOutsideQuotes(text, "(", position);
         std::string_view bare = trv::Trim(text.substr(position, open - position));
-        if (FindOutsideQuotes(bare, ")") != npos)
+        if (FindOutsideQuotes(bare, ")") != kFilterNotFound)
             return Fail("\")\" without \"(\"");
         if (!bare.empty()) {
             if (StartsWithWord(bare, "AND") || StartsWithWord(bare, "OR")) {
@@ -236,7 +236,8 @@ bool CFetchFilter::Parse(std::string_view condition, const CFetchFilterSettings&
                 bare = trv::TrimLeft(bare.substr(pending == Connector::And ? 3 : 2));
             }
             Connector trailing = Connector::None;
-            if (open != npos && (EndsWithWord(bare, "AND") || EndsWithWord(bare, "OR"))) {
+            if (open != kFilterNotFound &&
+                (EndsWithWord(bare, "AND") || EndsWithWord(bare, "OR"))) {
                 trailing = bare.ends_with("AND") ? Connector::And : Connector::Or;
                 bare = trv::TrimRight(
                     bare.substr(0, bare.size() - (trailing == Connector::And ? 3 : 2)));
@@ -252,11 +253,11 @@ bool CFetchFilter::Parse(std::string_view condition, const CFetchFilterSettings&
                 pending = trailing;
             }
         }
-        if (open == npos)
+        if (open == kFilterNotFound)
             break;
         const std::size_t close = FindOutsideQuotes(text, ")", open + 1);
         const std::string_view inside = text.substr(open + 1, close - open - 1);
-        if (FindOutsideQuotes(inside, "(") != npos)
+        if (FindOutsideQuotes(inside, "(") != kFilterNotFound)
             return Fail("parentheses inside parentheses");
         if (!ParseGroup(trv::Trim(inside), pending))
             return false;
@@ -288,7 +289,7 @@ bool CFetchFilter::ParseGroup(std::string_view text, Connector connector)
         const std::size_t cut = std::min(andPosition, orPosition);
         if (!ParseComparison(trv::Trim(rest.substr(0, cut)), before))
             return false;
-        if (cut == npos)
+        if (cut == kFilterNotFound)
             break;
         before = cut == andPosition ? Connector::And : Connector::Or;
         rest = rest.substr(cut + (before == Connector::And ? 5 : 4));
@@ -317,11 +318,11 @@ bool CFetchFilter::ParseComparison(std::string_view text, Connector connector)
     if (text.empty())
         return Fail("a comparison is missing");
     const OperatorText* found = nullptr;
-    std::size_t foundPosition = npos;
+    std::size_t foundPosition = kFilterNotFound;
     for (std::size_t index = 0; index < operatorCount; ++index) {
         const OperatorText& candidate = kOperators[index];
         const std::size_t position = FindOutsideQuotes(text, candidate.text);
-        if (position == npos)
+        if (position == kFilterNotFound)
             continue;
         if (position < foundPosition ||
             (position == foundPosition && candidate.text.size() > found->text.size())) {
@@ -335,7 +336,7 @@ bool CFetchFilter::ParseComparison(std::string_view text, Connector connector)
     // A second operator means a connector the language does not know ("A=1 and B=2").
     const std::string_view right = trv::Trim(text.substr(foundPosition + found->text.size()));
     for (std::size_t index = 0; index < operatorCount; ++index)
-        if (FindOutsideQuotes(right, kOperators[index].text) != npos)
+        if (FindOutsideQuotes(right, kOperators[index].text) != kFilterNotFound)
             return Fail("more than one comparison operator in " + std::string(text));
 
     Comparison comparison;
@@ -373,7 +374,8 @@ bool CFetchFilter::ParseLeftOperand(std::string_view text, Comparison& compariso
     }
     const std::size_t comma = text.find(',');
     const std::string_view start = text.substr(0, comma);
-    const std::string_view length = comma == npos ? std::string_view() : text.substr(comma + 1);
+    const std::string_view length =
+        comma == kFilterNotFound ? std::string_view() : text.substr(comma + 1);
     if (!AllDigits(start) || !AllDigits(length) || trv::ParseInt(start) < 1)
         return Fail("position " + std::string(text) + " is not start,length (from 1 on)");
     // The end of the slice must stay a valid character count.
@@ -441,9 +443,9 @@ bool CFetchFilter::Holds(Operator op, const Operand& left, const Operand& right)
 {
     switch (op) {
     case Operator::Like:
-        return left.text.find(right.text) != npos;
+        return left.text.find(right.text) != kFilterNotFound;
     case Operator::NotLike:
-        return left.text.find(right.text) == npos;
+        return left.text.find(right.text) == kFilterNotFound;
     case Operator::StartBy:
         return left.text.starts_with(right.text);
     default:
@@ -664,7 +666,7 @@ std::string SplitAtFirstOf(std::span<const std::string_view> tokens, std::string
     std::string_view bestToken;
     for (const std::string_view token : tokens) {
         const std::size_t position = text.find(token);
-        if (position == npos || token.empty())
+        if (position == kFilterNotFound || token.empty())
             continue;
         const auto signedPosition = static_cast<std::ptrdiff_t>(position);
         if (signedPosition < best || (signedPosition == best && token.size() > bestToken.size())) {
@@ -696,10 +698,10 @@ bool RewriteFilter(std::string& condition, bool databaseSource,
     for (int group = 0; group < groups && !rest.empty(); ++group) {
         const std::size_t open = FindOutsideQuotes(rest, "(");
         std::string before(rest.substr(0, open));
-        rest = open == npos ? std::string_view() : rest.substr(open + 1);
+        rest = open == kFilterNotFound ? std::string_view() : rest.substr(open + 1);
         const std::size_t close = FindOutsideQuotes(rest, ")");
         std::string inside(rest.substr(0, close));
-        rest = close == npos ? std::string_view() : rest.substr(close + 1);
+        rest = close == kFilterNotFound ? std::string_view() : rest.substr(close + 1);
         if (!convertPiece(before) || !convertPiece(inside))
             return false;
         rebuilt +=

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kJoint = "#,#";
+constexpr const char* kJsonJoint = "#,#";
 // Deeper documents are refused: parsing and flattening recurse once per level.
 constexpr int kMaxJsonDepth = 512;
 
@@ -139,7 +139,7 @@ void BuildRows(const std::vector<JsonPair>& pairs, std::size_t columnCount, CFet
     const auto emit = [&]() {
         for (std::size_t column = 0; column < columnCount; ++column) {
             if (column > 0)
-                lines.Append(kJoint);
+                lines.Append(kJsonJoint);
             lines.Append(row[column]);
         }
         lines.CloseItem();

@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr const char* kRequirementName = "REQUIREMENT_NAME";
-constexpr const char* kDefaultTail = "DEFAULT=";
-constexpr int kMaxLinkDepth = 16;
+constexpr const char* kWriteRequirementName = "REQUIREMENT_NAME";
+constexpr const char* kWriteDefaultTail = "DEFAULT=";
+constexpr int kMaxWriteLinkDepth = 16;
 
 int CountLinkFields(const std::string& text)
 {
@@ -28,7 +28,7 @@ int CFetch::CreateWriteChild(const std::string& name, const std::string& file,
                              const std::string& linking, const std::string& linked,
                              const char* method, const char* initFailedFormat)
 {
-    if (GetLinkDepth() >= kMaxLinkDepth) {
+    if (GetLinkDepth() >= kMaxWriteLinkDepth) {
         WriteTrace(__FILE_NAME__, __LINE__, method, 1, false, "%s: links nested too deep",
                    name.c_str());
         return -1;
@@ -60,8 +60,8 @@ void CFetch::SaveLinkedField(const std::string& name, const std::string& value, 
                              const TFetchColumnType* columnType, int& written)
 {
     written = 0;
-    const bool requirementLink = linking.find(kRequirementName) != std::string::npos;
-    if (tail.starts_with(kDefaultTail)) {
+    const bool requirementLink = linking.find(kWriteRequirementName) != std::string::npos;
+    if (tail.starts_with(kWriteDefaultTail)) {
         StoreOutputValue(name, value, append, columnType);
         return;
     }
@@ -105,7 +105,7 @@ void CFetch::SaveLinkedField(const std::string& name, const std::string& value, 
             const std::string& linkingField = child.m_arrLinkingFields[position];
             int found = 1;
             const std::string linkingValue =
-                linkingField == kRequirementName
+                linkingField == kWriteRequirementName
                     ? m_strRequirementName
                     : SearchLinkingFieldValue(linkingField, found, append, columnType);
             if (!found)
@@ -164,7 +164,7 @@ std::string CFetch::SearchLinkingFieldValue(const std::string& name, int& found,
         found = 0;
         return {};
     }
-    if (source.empty() || source.starts_with(kDefaultTail)) {
+    if (source.empty() || source.starts_with(kWriteDefaultTail)) {
         found = 1;
         if (IsTextSourceKind(m_nKind)) {
             const int place = m_nPosition - 1;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kAskFileName = "FETCH_ASK_FILENAME";
+constexpr const char* kOpenAskFileName = "FETCH_ASK_FILENAME";
 constexpr const char* kStructuredSeparator = "#,#";
 
 // The "|"-separated names, in order (quotes are not respected).
@@ -205,7 +205,7 @@ int CFetch::OpenTextFile(int mode, const std::string& explicitFile)
         // No file and none to ask: an open definition without records or target.
         return FinishTextOpen(mode);
     }
-    if (name.empty() || name == kAskFileName)
+    if (name.empty() || name == kOpenAskFileName)
         name = explicitFile;
     if (name.find('|') != std::string::npos) {
         // The next file of a list being read comes by name; a caller's single file stands

@@ -14,7 +14,7 @@ constexpr std::string_view kListSeparatorWord = "LIST_SEPARATOR";
 
 // A number whose fraction is all zeros loses it ("12.000000" -> "12"); any other text stays
 // as it is ("0.000500" keeps its digits).
-void StripZeroFraction(std::string& text)
+void StripZeroFractionInPlace(std::string& text)
 {
     const std::size_t point = text.find('.');
     if (point == std::string::npos || point == 0 ||
@@ -78,7 +78,7 @@ std::string CFetch::GetFieldString(const std::string& name, const std::string& d
     if (direct || variables)
         std::replace(value.begin(), value.end(), '\n', ' ');
     if (ReadsFloatColumn(*this, line, name))
-        StripZeroFraction(value);
+        StripZeroFractionInPlace(value);
     if (width == -1)
         width = line ? LineMaxChars(*line) : GetMaxChars(name, 1);
     if (width > 0 && trv::Length(value) > static_cast<std::size_t>(width))

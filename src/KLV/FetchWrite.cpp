@@ -24,15 +24,15 @@
 
 namespace {
 
-constexpr std::string_view kListStart = "LIST(";
-constexpr std::string_view kSameLineMarker = "#LIST#";
+constexpr std::string_view kWriteListStart = "LIST(";
+constexpr std::string_view kWriteSameLineMarker = "#LIST#";
 constexpr std::size_t kOutputBufferBytes = 1 << 18;
 
 template <typename Value>
 std::string JoinList(const Value* values, int count, const std::string& separator,
                      const char* format)
 {
-    std::string text(kListStart);
+    std::string text(kWriteListStart);
     for (int index = 0; index < count; ++index) {
         if (index > 0)
             text += separator;
@@ -44,7 +44,7 @@ std::string JoinList(const Value* values, int count, const std::string& separato
 
 std::string JoinTexts(const FetchTextArray& values, const std::string& separator)
 {
-    std::string text(kListStart);
+    std::string text(kWriteListStart);
     for (int index = 0; index < values.GetSize(); ++index) {
         if (index > 0)
             text += separator;
@@ -289,7 +289,7 @@ void CFetch::SetFieldCoordinates(const FetchTextArray& names, const CDoublePoint
 void CFetch::SetFieldListFloat(const FetchFieldRef& field, int raw, const CAutoArray<float>& values,
                                int append, int storeOnly)
 {
-    std::string text(kListStart);
+    std::string text(kWriteListStart);
     for (int index = 0; index < values.GetSize(); ++index) {
         if (index > 0)
             text += m_strListSeparator;
@@ -355,11 +355,11 @@ std::string_view CFetch::CleanOutputView(int place, std::string& scratch) const
     const std::string& value = m_arrOutValues[static_cast<std::size_t>(place)];
     if (IsOutputVerbatim(place))
         return value;
-    if (!trv::scan::ContainsAnyOf(value, kSameLineMarker.front()) ||
-        value.find(kSameLineMarker) == std::string::npos)
+    if (!trv::scan::ContainsAnyOf(value, kWriteSameLineMarker.front()) ||
+        value.find(kWriteSameLineMarker) == std::string::npos)
         return trv::Trim(value);
     scratch = value;
-    trv::ReplaceAllInPlace(scratch, kSameLineMarker, "");
+    trv::ReplaceAllInPlace(scratch, kWriteSameLineMarker, "");
     return trv::Trim(scratch);
 }
 
@@ -609,7 +609,7 @@ int CFetch::WriteListLines()
     if (m_arrOutVerbatim.size() >= static_cast<std::size_t>(places) &&
         !std::memchr(m_arrOutVerbatim.data(), 0, static_cast<std::size_t>(places)))
         return 0;
-    const auto isList = [](const std::string& value) { return value.starts_with(kListStart); };
+    const auto isList = [](const std::string& value) { return value.starts_with(kWriteListStart); };
     bool anyList = false;
     for (int place = 0; place < places && !anyList; ++place)
         anyList =
@@ -628,7 +628,7 @@ int CFetch::WriteListLines()
         if (close != std::string::npos)
             text.erase(close);
         SplitDelimitedFields(text, items[static_cast<std::size_t>(place)], m_strListSeparator,
-                             kSameLineMarker, false);
+                             kWriteSameLineMarker, false);
         lists.push_back(place);
     }
 
@@ -783,9 +783,9 @@ void CFetch::GetFieldExpressions(FetchTextMap& expressions)
 
 bool UnwrapListValue(std::string& value)
 {
-    if (!value.starts_with(kListStart))
+    if (!value.starts_with(kWriteListStart))
         return false;
-    value.erase(0, kListStart.size());
+    value.erase(0, kWriteListStart.size());
     const std::size_t close = value.rfind(')');
     if (close != std::string::npos)
         value.erase(close);

@@ -12,7 +12,7 @@
 namespace {
 
 // r x n / 32768 for a draw r: a value 0 .. n - 1 (0 when n is 0).
-int Scaled(int draw, int n)
+int ScaledDraw(int draw, int n)
 {
     return static_cast<int>(static_cast<std::int64_t>(draw) * n / 32768);
 }
@@ -92,7 +92,7 @@ void TGen::CruceDosPuntos(int start, int end, const TGen& parent1, const TGen& p
     CopySegment(parent1, start, end - start + 1);
     int read = 0;
     if (Rand() * 2 >= 32768) {
-        read = Scaled(Rand(), length);
+        read = ScaledDraw(Rand(), length);
     } else {
         read = start == end ? start + 1 : parent2.Posicion(parent1.GetItems()[end]) + 1;
         if (read == length)
@@ -120,25 +120,25 @@ void TGen::MutacionSegmento()
     const TPoblacion* population = m_engine ? m_engine->GetCurrentPopulation() : nullptr;
     const int longest = population ? population->Parametros().longestMovedSegment
                                    : TParametrosPoblacion{}.longestMovedSegment;
-    const int a = Scaled(Rand(), length - 1);
+    const int a = ScaledDraw(Rand(), length - 1);
     int source = a;
     int target = a;
-    switch (Scaled(Rand(), 4)) {
+    switch (ScaledDraw(Rand(), 4)) {
     case 0:
-        target = a + 1 + Scaled(Rand(), length - a - 1);
+        target = a + 1 + ScaledDraw(Rand(), length - a - 1);
         break;
     case 1:
-        target = a + 1 + Scaled(Rand(), std::min(length - a - 1, 10));
+        target = a + 1 + ScaledDraw(Rand(), std::min(length - a - 1, 10));
         break;
     case 2:
-        source = a + 1 + Scaled(Rand(), length - a - 1);
+        source = a + 1 + ScaledDraw(Rand(), length - a - 1);
         break;
     default:
-        source = a + 1 + Scaled(Rand(), std::min(length - a - 1, 10));
+        source = a + 1 + ScaledDraw(Rand(), std::min(length - a - 1, 10));
         break;
     }
     const int moved =
-        std::min(1 + Scaled(Rand(), std::max(longest, 0)), length - std::max(source, target));
+        std::min(1 + ScaledDraw(Rand(), std::max(longest, 0)), length - std::max(source, target));
     unsigned short* items = GetItems();
     unsigned short* saved = GetScratchItems();
     std::copy_n(items + source, moved, saved);

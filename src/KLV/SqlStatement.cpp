@@ -18,7 +18,7 @@ constexpr std::array<std::string_view, 2> kConnectors = {" OR ", " AND "};
 constexpr std::array<std::string_view, 8> kOperators = {
     "=", "<>", "<=", ">=", "<", ">", " LIKE ", " NOT_LIKE "};
 
-bool IsQuote(char c)
+bool IsSqlQuote(char c)
 {
     return c == '\'' || c == '"';
 }
@@ -29,7 +29,7 @@ bool IsQuote(char c)
 std::size_t QuotedValueEnd(std::string_view text)
 {
     std::size_t index = 0;
-    while (index < text.size() && !IsQuote(text[index]))
+    while (index < text.size() && !IsSqlQuote(text[index]))
         ++index;
     if (index == text.size())
         return std::string_view::npos;
@@ -173,7 +173,7 @@ bool ConvertFilterPieceToSql(std::string& piece, const CSqlDialect& dialect,
         // The value: a quoted literal, FETCH_DATE, a field's current value, or as written.
         bool literal = false;
         std::string closing;
-        if (!value.empty() && IsQuote(value.front())) {
+        if (!value.empty() && IsSqlQuote(value.front())) {
             value = UnquoteFilterValue(value);
             literal = true;
         } else if (value == "FETCH_DATE") {

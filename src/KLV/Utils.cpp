@@ -21,7 +21,7 @@ extern char** environ;
 
 namespace {
 
-constexpr std::size_t npos = std::string::npos;
+constexpr std::size_t kUtilsNotFound = std::string::npos;
 
 // Where a separator ends a token in quote-aware mode: separators inside a closed pair of
 // quotes are passed over. A quote without its closing one protects nothing.
@@ -30,17 +30,17 @@ std::size_t FindSeparatorOutsideQuotes(const std::string& text, std::string_view
 {
     std::size_t separatorPosition = text.find(separator, start);
     std::size_t from = start;
-    while (separatorPosition != npos) {
+    while (separatorPosition != kUtilsNotFound) {
         char quote = '"';
         std::size_t open = text.find('"', from);
-        if (open == npos || open >= separatorPosition) {
+        if (open == kUtilsNotFound || open >= separatorPosition) {
             quote = '\'';
             open = text.find('\'', from);
-            if (open == npos || open >= separatorPosition)
+            if (open == kUtilsNotFound || open >= separatorPosition)
                 return separatorPosition;
         }
         const std::size_t close = text.find(quote, open + 1);
-        if (close == npos)
+        if (close == kUtilsNotFound)
             return separatorPosition;
         from = close + 1;
         if (close > separatorPosition) {
@@ -48,7 +48,7 @@ std::size_t FindSeparatorOutsideQuotes(const std::string& text, std::string_view
             separatorPosition = text.find(separator, quote == '"' ? close + 1 : close);
         }
     }
-    return npos;
+    return kUtilsNotFound;
 }
 
 std::string CutAt(std::string& text, std::size_t position, std::size_t separatorLength)
@@ -91,7 +91,7 @@ std::string ExtractToken(std::string& text, std::string_view separator, int star
     const std::size_t from = static_cast<std::size_t>(std::max(start, 0));
     const std::size_t position =
         quoteAware ? FindSeparatorOutsideQuotes(text, separator, from) : text.find(separator, from);
-    if (position == npos)
+    if (position == kUtilsNotFound)
         return TakeAll(text);
     return CutAt(text, position, separator.size());
 }
@@ -99,7 +99,7 @@ std::string ExtractToken(std::string& text, std::string_view separator, int star
 std::string ExtractTokenAtChar(char separator, std::string& text)
 {
     const std::size_t position = text.find(separator);
-    if (position == npos)
+    if (position == kUtilsNotFound)
         return TakeAll(text);
     return CutAt(text, position, 1);
 }
@@ -110,14 +110,14 @@ std::string ExtractDelimitedToken(std::string& text, std::string_view separator,
     if (opening.empty() || closing.empty())
         return ExtractToken(text, separator);
     const std::size_t openPosition = text.find(opening);
-    if (openPosition == npos)
+    if (openPosition == kUtilsNotFound)
         return ExtractToken(text, separator);
-    const std::size_t separatorPosition = separator.empty() ? npos : text.find(separator);
+    const std::size_t separatorPosition = separator.empty() ? kUtilsNotFound : text.find(separator);
 
-    if (separatorPosition == npos) {
+    if (separatorPosition == kUtilsNotFound) {
         text.erase(openPosition, opening.size());
         const std::size_t closePosition = text.find(closing, openPosition);
-        if (closePosition == npos)
+        if (closePosition == kUtilsNotFound)
             return std::string(opening) + TakeAll(text);
         text.erase(closePosition, closing.size());
         return TakeAll(text);
@@ -127,7 +127,7 @@ std::string ExtractDelimitedToken(std::string& text, std::string_view separator,
 
     text.erase(openPosition, opening.size());
     const std::size_t closePosition = text.find(closing, openPosition);
-    if (closePosition == npos) {
+    if (closePosition == kUtilsNotFound) {
         text.insert(0, opening);
         return ExtractToken(text, separator);
     }
@@ -223,8 +223,8 @@ std::string ExtractTokenAtAnySeparator(const CSmartStringArray& separators, std:
 void RemoveLeadingTokens(std::string& text, int count, std::string_view separator)
 {
     for (int index = 0; index < count; ++index) {
-        const std::size_t position = separator.empty() ? npos : text.find(separator);
-        if (position == npos) {
+        const std::size_t position = separator.empty() ? kUtilsNotFound : text.find(separator);
+        if (position == kUtilsNotFound) {
             text.clear();
             return;
         }
@@ -283,7 +283,7 @@ int CountOutsideQuotes(bool quoteAware, int start, std::string_view substring,
     int count = 0;
     std::size_t segmentStart = static_cast<std::size_t>(start);
     std::size_t position = text.find(substring, segmentStart);
-    while (position != npos && position <= lastPosition) {
+    while (position != kUtilsNotFound && position <= lastPosition) {
         if (!quoteAware) {
             ++count;
             position = text.find(substring, position + 1);
@@ -299,7 +299,7 @@ int CountOutsideQuotes(bool quoteAware, int start, std::string_view substring,
             ++count;
         } else {
             const std::size_t close = text.find(quote, position + 1);
-            if (close == npos)
+            if (close == kUtilsNotFound)
                 break; // the rest lies inside an open quote
             next = close + 1;
         }
@@ -354,7 +354,7 @@ bool PiecesBeforeAreNumeric(std::string_view text, char separator)
 {
     std::size_t start = 0;
     std::size_t position = 0;
-    while ((position = text.find(separator, start)) != npos) {
+    while ((position = text.find(separator, start)) != kUtilsNotFound) {
         if (IsNumeric(text.substr(start, position - start)) == 0)
             return false;
         start = position + 1;
@@ -366,23 +366,23 @@ bool PiecesBeforeAreNumeric(std::string_view text, char separator)
 
 bool IsDateLikeText(std::string_view text)
 {
-    if (text.find_first_of("/-") == npos)
+    if (text.find_first_of("/-") == kUtilsNotFound)
         return false;
     return PiecesBeforeAreNumeric(text, '/') && PiecesBeforeAreNumeric(text, '-');
 }
 
 bool IsTimeLikeText(std::string_view text)
 {
-    if (text.find(':') == npos)
+    if (text.find(':') == kUtilsNotFound)
         return false;
     std::size_t start = 0;
     while (true) {
         const std::size_t position = text.find(':', start);
         const std::string_view piece =
-            text.substr(start, position == npos ? npos : position - start);
+            text.substr(start, position == kUtilsNotFound ? kUtilsNotFound : position - start);
         if (IsNumeric(piece) == 0)
             return false;
-        if (position == npos)
+        if (position == kUtilsNotFound)
             return true;
         start = position + 1;
     }
@@ -444,7 +444,7 @@ void StripAccents(std::string& text)
     for (std::size_t read = 0; read < text.size(); ++read) {
         if (text[read] == '\xC3' && read + 1 < text.size()) {
             const std::size_t index = kAccented.find(text[read + 1]);
-            if (index != npos) {
+            if (index != kUtilsNotFound) {
                 text[write++] = kPlain[index];
                 ++read;
                 continue;
@@ -493,25 +493,25 @@ std::string ReplaceInvalidFileNameChars(char replacement, std::string_view text)
 std::string RemoveExtension(std::string_view fileName)
 {
     const std::size_t point = fileName.rfind('.');
-    return std::string(point == npos ? fileName : fileName.substr(0, point));
+    return std::string(point == kUtilsNotFound ? fileName : fileName.substr(0, point));
 }
 
 std::string GetFileNameFromPath(std::string_view path)
 {
     const std::size_t separator = path.find_last_of("\\/");
-    return std::string(separator == npos ? path : path.substr(separator + 1));
+    return std::string(separator == kUtilsNotFound ? path : path.substr(separator + 1));
 }
 
 std::string GetFolderFromPath(std::string_view path)
 {
     const std::size_t separator = path.find_last_of("\\/");
-    return std::string(separator == npos ? path : path.substr(0, separator + 1));
+    return std::string(separator == kUtilsNotFound ? path : path.substr(0, separator + 1));
 }
 
 void TrimLineEnd(std::string& text)
 {
     const std::size_t end = text.find_last_not_of("\r\n ");
-    text.erase(end == npos ? 0 : end + 1);
+    text.erase(end == kUtilsNotFound ? 0 : end + 1);
 }
 
 std::string ColorToHex(ColorRef colour)
@@ -585,7 +585,7 @@ std::string ExtractByMask(char placeholder, std::string_view value, std::string_
 void FillMask(std::string& value, std::string& mask, char placeholder)
 {
     const std::size_t lastPlaceholder = mask.rfind(placeholder);
-    if (lastPlaceholder == npos) {
+    if (lastPlaceholder == kUtilsNotFound) {
         mask = value;
         return;
     }
@@ -664,7 +664,7 @@ int HhmmTextToInt(std::string_view text)
 {
     const std::size_t colon = text.find(':');
     const int hours = trv::ParseInt(text.substr(0, colon));
-    const int minutes = colon == npos ? 0 : trv::ParseInt(text.substr(colon + 1));
+    const int minutes = colon == kUtilsNotFound ? 0 : trv::ParseInt(text.substr(colon + 1));
     return hours * 100 + minutes;
 }
 

@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
+constexpr std::size_t kNestingNotFound = std::string_view::npos;
 
 bool IsXmlBlank(char character)
 {
@@ -32,7 +32,7 @@ class CNestingWalk
         int depth = 0;
         while (m_position < m_text.size()) {
             const std::size_t open = m_text.find('<', m_position);
-            if (open == npos)
+            if (open == kNestingNotFound)
                 return true;
             m_position = open + 1;
             switch (Peek(0)) {
@@ -84,7 +84,7 @@ class CNestingWalk
     bool SkipPast(std::string_view end)
     {
         const std::size_t found = m_text.find(end, m_position);
-        if (found == npos)
+        if (found == kNestingNotFound)
             return false;
         m_position = found + end.size();
         return true;

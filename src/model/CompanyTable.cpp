@@ -13,7 +13,7 @@ namespace company_table {
 
 namespace {
 
-std::string Degrees(double value)
+std::string CompanyDegrees(double value)
 {
     return trv::FormatDouble(value, 12);
 }
@@ -27,8 +27,8 @@ std::string CompanyFilter()
 
 std::string Near(const char* column, double value)
 {
-    return std::string(column) + ">=" + Degrees(value - kSameDegrees) + " AND " + column +
-           "<=" + Degrees(value + kSameDegrees);
+    return std::string(column) + ">=" + CompanyDegrees(value - kSameDegrees) + " AND " + column +
+           "<=" + CompanyDegrees(value + kSameDegrees);
 }
 
 int HighestId(const std::string& definitionFile, const char* readDefinition,
@@ -105,7 +105,8 @@ void CDeleteStatement::Near(const char* column, double value)
 {
     if (m_open)
         m_sql += " AND " + m_fetch->m_sqlDialect.ConditionColumn(column) + " BETWEEN " +
-                 Degrees(value - kSameDegrees) + " AND " + Degrees(value + kSameDegrees);
+                 CompanyDegrees(value - kSameDegrees) + " AND " +
+                 CompanyDegrees(value + kSameDegrees);
 }
 
 bool CDeleteStatement::Execute()

@@ -180,8 +180,8 @@ void CZonaCondicionante::Borra_ActivaZonaCondicionantes(const TZonaCondicionante
 
 namespace {
 
-constexpr const char* kReadDefinition = "ZONASCONDICIONANTES_READ";
-constexpr const char* kWriteDefinition = "ZONASCONDICIONANTES_WRITE";
+constexpr const char* kZonesReadDefinition = "ZONASCONDICIONANTES_READ";
+constexpr const char* kZonesWriteDefinition = "ZONASCONDICIONANTES_WRITE";
 
 } // namespace
 
@@ -192,11 +192,11 @@ void CZonaCondicionante::SearchInDatabase()
     const CListaCondicionantes& definitions = ModelContext().requirementDefinitions;
     CFetchRecordSource source(m_definitionFile);
     std::unique_ptr<CFieldRecord> record =
-        source.Open(kReadDefinition,
+        source.Open(kZonesReadDefinition,
                     {.mode = TFieldRecordMode::read, .filter = company_table::CompanyFilter()});
     TRV_TRACE(2, kMethod, "Abierta BD Zonas Condicionantes");
     if (!record) {
-        TRV_TRACE(1, kMethod, "%s cannot be opened", kReadDefinition);
+        TRV_TRACE(1, kMethod, "%s cannot be opened", kZonesReadDefinition);
         return;
     }
     TZonaCondicionante zone;
@@ -264,7 +264,7 @@ bool CZonaCondicionante::WriteZone(CFieldRecord& record, const TZonaCondicionant
 
 bool CZonaCondicionante::WriteRow(const TZonaCondicionante& zone, bool withId, const char* method)
 {
-    return company_table::WriteRow(m_definitionFile, kWriteDefinition, method,
+    return company_table::WriteRow(m_definitionFile, kZonesWriteDefinition, method,
                                    [&](CFieldRecord& record) {
                                        if (withId && zone.id > 0)
                                            record.SetFieldInt("ID", zone.id, -1, -1, {});
@@ -295,12 +295,12 @@ int CZonaCondicionante::ReadBackId(const TZonaCondicionante& zone) const
                                QuoteFilterValue(zone.requirementName) + " AND " +
                                company_table::Near("COORDLON", zone.longitude) + " AND " +
                                company_table::Near("COORDLAT", zone.latitude);
-    return company_table::HighestId(m_definitionFile, kReadDefinition, filter);
+    return company_table::HighestId(m_definitionFile, kZonesReadDefinition, filter);
 }
 
 bool CZonaCondicionante::DeleteZone(const TZonaCondicionante& zone)
 {
-    company_table::CDeleteStatement statement(m_definitionFile, kWriteDefinition,
+    company_table::CDeleteStatement statement(m_definitionFile, kZonesWriteDefinition,
                                               "CZonaCondicionante::DeleteZone");
     if (zone.id > 0) {
         statement.Equals("ID", zone.id);

@@ -37,7 +37,7 @@ int SaturatedInt(long long value)
 }
 
 // Road km between two planning nodes; 0 when the matrices do not hold them.
-float Km(int fromNode, int toNode)
+float FareKm(int fromNode, int toNode)
 {
     const CModelDistances* distances = ModelContext().distances;
     float km = 0.0f;
@@ -49,7 +49,7 @@ float Km(int fromNode, int toNode)
 }
 
 // Where an order is loaded or unloaded at its warehouse under the loading problem in force.
-const TLocationData* ServicePoint(const COrder& order, bool looseHaveNone)
+const TLocationData* FareServicePoint(const COrder& order, bool looseHaveNone)
 {
     if (looseHaveNone && IsLooseKind(order.plan.kind))
         return nullptr;
@@ -79,7 +79,7 @@ const TLocationData* ServicePoint(const COrder& order, bool looseHaveNone)
 int LoadingPointNode(const COrder& order, const TTripFareInputs& trip, const CTruck* truck,
                      bool looseHaveNone)
 {
-    if (const TLocationData* point = ServicePoint(order, looseHaveNone))
+    if (const TLocationData* point = FareServicePoint(order, looseHaveNone))
         return point->nodeIndex;
     if (trip.loadingLocation)
         return trip.loadingLocation->nodeIndex;
@@ -100,24 +100,25 @@ int ReturnKm(const CLorryDriver& pair, const TTripFareInputs& trip, const COrder
         if (pointNode == node)
             return 0;
         const int customerNode = last->GetNode();
-        return TruncateToInt(Km(customerNode, pointNode) - Km(customerNode, node));
+        return TruncateToInt(FareKm(customerNode, pointNode) - FareKm(customerNode, node));
     }
     if (!trip.lastCustomer)
         return 0;
     if (!closingOrder) {
         const COrder* delivery = trip.lastDeliveryOrder;
-        return delivery ? TruncateToInt(Km(node, LoadingPointNode(*delivery, trip, truck, true)))
-                        : 0;
+        return delivery
+                   ? TruncateToInt(FareKm(node, LoadingPointNode(*delivery, trip, truck, true)))
+                   : 0;
     }
     if (!trip.lastDeliveryOrder)
         return 0;
     switch (closingOrder->plan.kind) {
     case ORDER_DELIVERY:
-        return TruncateToInt(Km(node, LoadingPointNode(*closingOrder, trip, truck, false)));
+        return TruncateToInt(FareKm(node, LoadingPointNode(*closingOrder, trip, truck, false)));
     case ORDER_DELIVERY_LOOSE:
         return 0;
     default:
-        return TruncateToInt(Km(node, closingOrder->GetNode()));
+        return TruncateToInt(FareKm(node, closingOrder->GetNode()));
     }
 }
 
@@ -285,7 +286,7 @@ float CFare::TripFare(const CLorryDriver& pair, TVehicleLoadState& state, const 
     // The approach to the first load is not charged.
     long long km = TruncateToInt(state.tripKm);
     if (trip.loadingLocation && state.numberOfTrips == 1)
-        km -= TruncateToInt(Km(baseNode, trip.loadingLocation->nodeIndex));
+        km -= TruncateToInt(FareKm(baseNode, trip.loadingLocation->nodeIndex));
 
     const bool deliveriesOnly = m_terms.deliveriesOnly != 0 && trip.lastOrder &&
                                 trip.lastOrder->plan.kind != ORDER_COLLECTION_EXCLUSIVE;

@@ -18,22 +18,22 @@ constexpr const char* kDayFactorFields[trv::DaysPerWeek] = {
     "SPEED_FACTOR_VIERNES", "SPEED_FACTOR_SABADO", "SPEED_FACTOR_DOMINGO",
 };
 
-std::unique_ptr<CFieldRecord> OpenForReading(CFieldRecordSource& source,
-                                             const std::string& definition,
-                                             const std::string& file = {})
+std::unique_ptr<CFieldRecord> OpenSpeedsForReading(CFieldRecordSource& source,
+                                                   const std::string& definition,
+                                                   const std::string& file = {})
 {
     return source.Open(definition, {.mode = TFieldRecordMode::read, .file = file});
 }
 
 // Walks the records of an open definition.
-template <class Visit> void ForEachRecord(CFieldRecord& record, Visit visit)
+template <class Visit> void ForEachSpeedRecord(CFieldRecord& record, Visit visit)
 {
     while (!record.IsEOF())
         if (record.MoveNext())
             visit(record);
 }
 
-int ReadInt(CFieldRecord& record, const char* name)
+int ReadSpeedInt(CFieldRecord& record, const char* name)
 {
     return record.GetFieldInt(name, 0, -1, -1, {});
 }
@@ -59,7 +59,7 @@ std::string HourSpeedsFilePath()
 
 void LoadHourSpeeds(CFieldRecordSource& source, const std::string& file)
 {
-    const auto record = OpenForReading(source, "HOUR_SPEEDS", file);
+    const auto record = OpenSpeedsForReading(source, "HOUR_SPEEDS", file);
     if (!record)
         return;
     CHourSpeeds& speeds = ModelContext().hourSpeeds;
@@ -70,7 +70,7 @@ void LoadHourSpeeds(CFieldRecordSource& source, const std::string& file)
                                                     trv::WeekDayNumbering::MondayIsOne);
         dayField = kDayFactorFields[mondayFirst - 1];
     }
-    ForEachRecord(*record, [&](CFieldRecord& row) {
+    ForEachSpeedRecord(*record, [&](CFieldRecord& row) {
         const int hour = row.GetFieldInt("HOUR", -1, -1, -1, {});
         float factor = row.GetFieldFloat("SPEED_FACTOR", 0.0f, {}) * 0.01f;
         if (factor == 0.0f)
@@ -115,14 +115,14 @@ void ClearTripsIncompatibilities()
 
 void SizeTripsIncompatibilities(CFieldRecordSource& source)
 {
-    const auto record = OpenForReading(source, "TRIPS_INCOMPATIBILITIES");
+    const auto record = OpenSpeedsForReading(source, "TRIPS_INCOMPATIBILITIES");
     if (!record)
         return;
     int largestIf = 0;
     int largestThen = 0;
-    ForEachRecord(*record, [&](CFieldRecord& row) {
-        largestIf = std::max(largestIf, ReadInt(row, "TI_IF"));
-        largestThen = std::max(largestThen, ReadInt(row, "TI_THEN"));
+    ForEachSpeedRecord(*record, [&](CFieldRecord& row) {
+        largestIf = std::max(largestIf, ReadSpeedInt(row, "TI_IF"));
+        largestThen = std::max(largestThen, ReadSpeedInt(row, "TI_THEN"));
     });
     if (largestIf > 0 && largestThen > 0)
         ModelContext().tripsIncompatibilities.table.Create(largestIf + 1, largestThen + 1);
@@ -132,12 +132,12 @@ void FillTripsIncompatibilities(CFieldRecordSource& source)
 {
     CBoolTable& table = ModelContext().tripsIncompatibilities.table;
     table.ClearAll();
-    const auto record = OpenForReading(source, "TRIPS_INCOMPATIBILITIES");
+    const auto record = OpenSpeedsForReading(source, "TRIPS_INCOMPATIBILITIES");
     if (!record)
         return;
-    ForEachRecord(*record, [&](CFieldRecord& row) {
-        const int ifValue = ReadInt(row, "TI_IF");
-        const int thenValue = ReadInt(row, "TI_THEN");
+    ForEachSpeedRecord(*record, [&](CFieldRecord& row) {
+        const int ifValue = ReadSpeedInt(row, "TI_IF");
+        const int thenValue = ReadSpeedInt(row, "TI_THEN");
         // The definition may have changed since it was sized: nothing lands outside the table.
         if (ifValue < 0 || thenValue < 0 || ifValue >= table.GetColumns() ||
             thenValue >= table.GetRows())

@@ -15,12 +15,12 @@
 
 namespace {
 
-constexpr int kSpainCountry = 34;
+constexpr int kLineSpainCountry = 34;
 constexpr int kProvinceCount = 50;
 constexpr int32_t kHalfDayMinutes = 720;
 constexpr float kRemovedVolume = 1e-6f;
 
-void ShiftWindow(CTimeWindow& window, int32_t minutes)
+void ShiftLineWindow(CTimeWindow& window, int32_t minutes)
 {
     window.start += minutes;
     window.end += minutes;
@@ -133,7 +133,7 @@ void CCustomer::CalculateFields()
     postcodeIndex = context.postcodes.FindOrAdd(location.postcode);
 
     province = -1;
-    if (location.country == kSpainCountry) {
+    if (location.country == kLineSpainCountry) {
         const int postcodeNumber = std::atoi(location.postcode.c_str());
         province = postcodeNumber / 1000;
         if (province > kProvinceCount) {
@@ -419,16 +419,16 @@ int COrderLines::InsertSortedByTime(std::unique_ptr<COrderLine> line)
             if (heldHasAssigned && hasAssigned) {
                 const int32_t c = heldAssigned.start;
                 if (c - entryAssigned > kHalfDayMinutes)
-                    ShiftWindow(assigned, MinutesPerDay);
+                    ShiftLineWindow(assigned, MinutesPerDay);
                 if (entryAssigned - c > kHalfDayMinutes)
-                    ShiftWindow(heldAssigned, MinutesPerDay);
+                    ShiftLineWindow(heldAssigned, MinutesPerDay);
             }
             if (HasFirstWindow(heldHours) && hasHours) {
                 const int32_t d = heldHours[0].start;
                 if (d - entryOpening > kHalfDayMinutes)
-                    ShiftWindow(hours[0], MinutesPerDay);
+                    ShiftLineWindow(hours[0], MinutesPerDay);
                 if (entryOpening - d > kHalfDayMinutes)
-                    ShiftWindow(heldHours[0], MinutesPerDay);
+                    ShiftLineWindow(heldHours[0], MinutesPerDay);
             }
             const bool heldTimeless = !heldHasAssigned && heldHours.GetSize() == 0;
             // An unset start counts as earlier than any set one.

@@ -445,8 +445,8 @@ struct TAdditive
 
 // The records of the definition that pass the filter; none when it cannot be opened.
 template <class Visit>
-void ForEachRecord(CFieldRecordSource& definitions, const std::string& definition,
-                   const std::string& file, const std::string& filter, Visit visit)
+void ForEachOrderRecord(CFieldRecordSource& definitions, const std::string& definition,
+                        const std::string& file, const std::string& filter, Visit visit)
 {
     std::unique_ptr<CFieldRecord> record =
         definitions.Open(definition, {TFieldRecordMode::read, file, filter});
@@ -492,7 +492,7 @@ void COrder::LoadAdditives(CFieldRecordSource& definitions, int sourceKind,
     const TFieldRead read;
     auto firstGroup = [&](const std::string& filter, std::string& group) {
         bool found = false;
-        ForEachRecord(definitions, definition, file, filter, [&](CFieldRecord& record) {
+        ForEachOrderRecord(definitions, definition, file, filter, [&](CFieldRecord& record) {
             group = record.GetFieldString("GROUP_ID", "", 0, read);
             found = true;
             return false;
@@ -509,7 +509,7 @@ void COrder::LoadAdditives(CFieldRecordSource& definitions, int sourceKind,
 
     std::vector<TAdditive> additives;
     auto collect = [&](const std::string& filter) {
-        ForEachRecord(definitions, definition, file, filter, [&](CFieldRecord& record) {
+        ForEachOrderRecord(definitions, definition, file, filter, [&](CFieldRecord& record) {
             additives.push_back({record.GetFieldInt("INCOMPATIBLE_IF", 0, -1, -1, read),
                                  record.GetFieldInt("INCOMPATIBLE_THEN", 0, -1, -1, read)});
             return true;

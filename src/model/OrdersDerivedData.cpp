@@ -29,7 +29,7 @@ constexpr double kCloseShare = 0.05;
 constexpr float kHeavyLocation = 24000.0f;
 constexpr int kPoolTripBase = 1000000000;
 constexpr int kNoPoolKey = 999999999;
-constexpr int kNoLimit = std::numeric_limits<int32_t>::max();
+constexpr int kNoDerivedLimit = std::numeric_limits<int32_t>::max();
 // Closing-hour slots: five minutes each from -25000 up to, not including, 25000.
 constexpr int kFirstSlotMinute = -25000;
 constexpr int kSlotMinutes = 5;
@@ -693,8 +693,8 @@ void COrders::MergeRelatedOrders()
                a.Text(GROUPING_INDEX) == b.Text(GROUPING_INDEX) &&
                a.lines.header.commonTypeGroup == b.lines.header.commonTypeGroup &&
                a.plan.kind == b.plan.kind &&
-               ((a.plan.maximumSpecialCodes == kNoLimit &&
-                 b.plan.maximumSpecialCodes == kNoLimit) ||
+               ((a.plan.maximumSpecialCodes == kNoDerivedLimit &&
+                 b.plan.maximumSpecialCodes == kNoDerivedLimit) ||
                 a.Text(SPECIAL_CODE) == b.Text(SPECIAL_CODE));
     };
     for (int p = 0; p < GetSize(); ++p) {

@@ -21,7 +21,7 @@ std::string PartitionKey(const std::string& code, int partition)
     return key;
 }
 
-bool Contains(std::string_view value, std::string_view text)
+bool ListContains(std::string_view value, std::string_view text)
 {
     return value.find(text) != std::string_view::npos;
 }
@@ -33,7 +33,7 @@ bool MatchText(const std::string& value, const std::string& text, bool exact, in
     std::string upper = trv::ToUpper(value);
     if (length != -1 && length >= 0 && static_cast<size_t>(length) < trv::Length(upper))
         upper = trv::Left(upper, static_cast<size_t>(length));
-    return exact ? upper == text : Contains(upper, text);
+    return exact ? upper == text : ListContains(upper, text);
 }
 
 bool COrder::UpdateWarehouseIndexes()

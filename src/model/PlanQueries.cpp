@@ -11,7 +11,7 @@
 
 namespace {
 
-bool IsDeliveryOrCollection(int type)
+bool IsDeliveryOrCollectionOrder(int type)
 {
     return type == STOP_DELIVERY || type == STOP_COLLECTION;
 }
@@ -367,7 +367,7 @@ bool CTruckTrips::TripMixesOrderKinds(int trip, const TOrderScope& scope) const
     bool realTime = false;
     bool planned = false;
     for (const CStopPoint& stop : current->stops) {
-        if (!IsDeliveryOrCollection(stop.type))
+        if (!IsDeliveryOrCollectionOrder(stop.type))
             continue;
         const COrder* order = scope.Resolve(stop.order);
         if (!order)

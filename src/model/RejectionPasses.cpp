@@ -31,7 +31,7 @@ bool IsLooseRelation(int relationType)
     return relationType == 3 || relationType == 5;
 }
 
-const std::string& TrailerPlate(const CLorryDriver& pair)
+const std::string& PassTrailerPlate(const CLorryDriver& pair)
 {
     static const std::string empty;
     const CTrailer* trailer = pair.GetTrailer();
@@ -109,7 +109,7 @@ uint32_t CRejections::AdjustedMask(const COrder& order, const CLorryDriver& pair
     }
     const std::string& prefixed = order.Text(PREFIXED_RESOURCE);
     if (UserParameters().RespectPreFixedResource != 0 && !prefixed.empty() &&
-        prefixed == TrailerPlate(pair) && pair.flags == 0)
+        prefixed == PassTrailerPlate(pair) && pair.flags == 0)
         return mask & PrefixedKeeps;
     return mask;
 }

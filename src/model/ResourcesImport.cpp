@@ -47,7 +47,7 @@ const char* ResourcesDefinition(int sourceKind)
 // The condition a filter dialog of `filterKind` gives, joined with `extra`; false when the
 // planner cancelled. A dialog without filterable fields is not shown: `extra` alone, so that the
 // company's rows stay the only ones read.
-bool AskFilter(int filterKind, const std::string& extra, std::string& condition)
+bool AskResourcesFilter(int filterKind, const std::string& extra, std::string& condition)
 {
     std::unique_ptr<CFilterDialog> dialog =
         GetFilterDialogFactory().Create(filterKind, UserParameters().SimpleFilter != 0);
@@ -107,7 +107,7 @@ bool CResources::GeneralImport(CFieldRecordSource& definitions, TResourcesImport
         KeepLastGeneralFilter();
     if (request.sourceKind == 3 || request.sourceKind == 4) {
         std::string dialogCondition;
-        if (!AskFilter(FILTER_RESOURCES, condition, dialogCondition))
+        if (!AskResourcesFilter(FILTER_RESOURCES, condition, dialogCondition))
             return false; // the fleet stays as it was
         condition = dialogCondition;
     }
@@ -201,7 +201,7 @@ bool CResources::GeneralImport(CFieldRecordSource& definitions, TResourcesImport
 
     if (request.sourceKind == 3) {
         std::string realTimeCondition;
-        if (!AskFilter(FILTER_REAL_TIME_LOAD, "", realTimeCondition))
+        if (!AskResourcesFilter(FILTER_REAL_TIME_LOAD, "", realTimeCondition))
             result = false;
         else
             LoadRealTimeLoadResourceData(definitions, 3, request.file, request.planningDate,

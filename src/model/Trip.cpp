@@ -30,7 +30,7 @@ bool IsLooseOrder(const COrder& order)
     return order.plan.kind == ORDER_COLLECTION_LOOSE || order.plan.kind == ORDER_DELIVERY_LOOSE;
 }
 
-int CustomerIndex(const COrder& order)
+int TripCustomerIndex(const COrder& order)
 {
     return order.customer.location.codeIndex;
 }
@@ -495,7 +495,7 @@ void CTrip::AdjustLoadTimes(int32_t earliest, int warehouse, const TOrderScope& 
         }
         if (!order)
             continue;
-        const int customer = CustomerIndex(*order);
+        const int customer = TripCustomerIndex(*order);
         if (mergeVisits && hasPrevious && customer == previousCustomer && i > 0)
             MergeVisit(i, customer, scope);
         previousCustomer = customer;
@@ -513,7 +513,7 @@ void CTrip::MergeVisit(size_t current, int customer, const TOrderScope& scope)
         return;
     while (first > 0) {
         const COrder* order = orderOf(stops[first - 1]);
-        if (!order || CustomerIndex(*order) != customer || IsLooseOrder(*order))
+        if (!order || TripCustomerIndex(*order) != customer || IsLooseOrder(*order))
             break;
         --first;
     }

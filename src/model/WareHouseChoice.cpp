@@ -29,8 +29,8 @@ bool NearnessNeeded(int loadingProblem)
     return false;
 }
 
-// Km from one node to another; -1 when the matrices do not hold the pair.
-float Km(const CModelDistances& distances, int fromNode, int toNode)
+// Kilometres from one node to another; -1 when the matrices do not hold the pair.
+float ChoiceKm(const CModelDistances& distances, int fromNode, int toNode)
 {
     float km = 0.0f;
     int minutes = 0;
@@ -113,10 +113,10 @@ TNearnessInputs GatherInputs(const CModelDistances& distances)
         for (int node = 0; node < inputs.nodes; ++node)
             inputs
                 .kmFromNode[static_cast<std::size_t>(node) * width + static_cast<std::size_t>(w)] =
-                Km(distances, node, wareHouseNode);
+                ChoiceKm(distances, node, wareHouseNode);
         for (std::size_t place = 0; place < places; ++place)
             inputs.kmToPlace[static_cast<std::size_t>(w) * places + place] =
-                Km(distances, wareHouseNode, inputs.placeNodes[place]);
+                ChoiceKm(distances, wareHouseNode, inputs.placeNodes[place]);
     }
     return inputs;
 }

@@ -13,7 +13,7 @@ using namespace pair_access;
 
 namespace {
 // Days a day end looks ahead for one both calendars leave open.
-constexpr int kMaxDaysAhead = 366;
+constexpr int kMaxDaysAheadOfDayEnd = 366;
 
 int32_t MinutesBetween(int from, int to, int32_t departure, float ratio)
 {
@@ -107,7 +107,7 @@ int CTrevantorGen::NextDayStart(CTruckTrips& trips, int vehicle, const COrder* o
     // The next day both the driver and the customer allow.
     int32_t next = today + 1;
     if (rules.daysOff) {
-        for (int i = 0; i < kMaxDaysAhead; ++i) {
+        for (int i = 0; i < kMaxDaysAheadOfDayEnd; ++i) {
             int32_t open = next * kMinutesPerDay;
             if (driver)
                 open = NextOpenDay(driver->daysOff, open);

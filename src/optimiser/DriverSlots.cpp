@@ -75,7 +75,7 @@ bool IsSweeperTrailer(const CTrailer* trailer)
     return trailer && trailer->sweeper != 0;
 }
 
-int BaseNodeOf(int row)
+int SlotBaseNodeOf(int row)
 {
     const CTruck* truck = PairAt(row).GetTruck();
     return truck ? truck->base.nodeIndex : -1;
@@ -157,7 +157,7 @@ int CTrevantorGen::FindCrewDriver(CTruckTrips& trips, int vehicle)
 
     const int firstSlot = SlotOf(Slot(trips, VEHICLE_TRIP_START));
     const int lastSlot = SlotOf(crew.neededFrom);
-    const int sweeperBase = BaseNodeOf(vehicle);
+    const int sweeperBase = SlotBaseNodeOf(vehicle);
     for (; crew.cursor < workspace.crewCandidates.size(); ++crew.cursor) {
         const int32_t candidate = workspace.crewCandidates[crew.cursor];
         if (candidate >= drivers.GetSize())
@@ -173,7 +173,7 @@ int CTrevantorGen::FindCrewDriver(CTruckTrips& trips, int vehicle)
             data.value != own)
             continue;
         const int candidateRow = Resources().drivers[candidate]->pairRow;
-        if (candidateRow < 0 || BaseNodeOf(candidateRow) != sweeperBase)
+        if (candidateRow < 0 || SlotBaseNodeOf(candidateRow) != sweeperBase)
             continue;
         crew.members.push_back(candidate);
         record(candidate);

@@ -19,7 +19,7 @@ namespace {
 // A shift mark no driver's shift value is below.
 constexpr int32_t kUnsetShift = std::numeric_limits<int32_t>::min();
 
-int PairCount()
+int FrameworkPairCount()
 {
     return Resources().pairs.GetSize();
 }
@@ -160,7 +160,7 @@ bool CTrevantorGen::EsValido() const
 {
     if (!TGen::EsValido())
         return false;
-    const int pairCount = PairCount();
+    const int pairCount = FrameworkPairCount();
     const int orderCount = ModelContext().orders.GetSize();
     const unsigned short* items = GetItems();
     for (int k = 0; k < GetLength(); ++k) {
@@ -209,7 +209,7 @@ void CTrevantorGen::Reinicia()
 void CTrevantorGen::EnsureDecodingTables()
 {
     const auto orderCount = static_cast<std::size_t>(ModelContext().orders.GetSize());
-    const auto pairCount = static_cast<std::size_t>(PairCount());
+    const auto pairCount = static_cast<std::size_t>(FrameworkPairCount());
     if (groupRows.size() != orderCount)
         groupRows.assign(orderCount, -1);
     if (blockStarts.size() != pairCount) {
@@ -246,7 +246,7 @@ void CTrevantorGen::RecolocaPedidos(int passes)
     const TDecodeRules& rules = PlanningProblem().rules;
     const COrders& orders = ModelContext().orders;
     CRejections& rejections = ModelContext().rejectionModel;
-    const int pairCount = PairCount();
+    const int pairCount = FrameworkPairCount();
     const int orderCount = orders.GetSize();
     EnsureDecodingTables();
 
@@ -518,7 +518,7 @@ const COrder* CTrevantorGen::ListedOrderAt(int position) const
 {
     if (position < 0 || position >= GetLength())
         return nullptr;
-    const int index = GetItems()[position] - PairCount();
+    const int index = GetItems()[position] - FrameworkPairCount();
     if (index < 0 || index >= ModelContext().orders.GetSize())
         return nullptr;
     return &OrderAt(index);

@@ -37,7 +37,7 @@ const CFare* FareOf(const CLorry* lorry, const COrder& order)
     return trailer && table ? table->GetFare(trailer->fareIndex) : nullptr;
 }
 
-void FlagLastStop(CTruckTrips& trips, int32_t flag)
+void FlagClosingLastStop(CTruckTrips& trips, int32_t flag)
 {
     if (CTrip* trip = trips.GetLastTrip())
         if (CStopPoint* stop = trip->GetLastStopPoint())
@@ -184,7 +184,7 @@ void CTrevantorGen::CloseTripSegment(CTruckTrips& trips, int vehicle, const COrd
                                                           (firstTrip ? 2.0f : 1.0f));
                 day.flags |= STOP_UNDERLOAD;
                 if (evaluationMode == 0)
-                    FlagLastStop(trips, STOP_UNDERLOAD);
+                    FlagClosingLastStop(trips, STOP_UNDERLOAD);
             }
             const float margin = capacity - static_cast<float>(rules.fillFreeMargin);
             if (order && order->plan.applyFillMargin && held > margin)

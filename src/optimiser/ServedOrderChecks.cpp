@@ -59,7 +59,7 @@ CStopPoint* FirstLoadingStop(CTruckTrips& trips)
     return trip ? trip->GetFirstLoadOrUnloadStop() : nullptr;
 }
 
-const COrder* OrderAt(int index)
+const COrder* ServedOrderAt(int index)
 {
     const COrders& orders = ModelContext().orders;
     return index >= 0 && index < orders.GetSize() ? orders[index] : nullptr;
@@ -72,7 +72,7 @@ bool FollowsGroupMember(const TCheckScope& scope, const COrder& order)
     std::size_t count = orders.size();
     if (count > 0 && orders[count - 1] == order.plan.index)
         --count;
-    const COrder* previous = count > 0 ? OrderAt(orders[count - 1]) : nullptr;
+    const COrder* previous = count > 0 ? ServedOrderAt(orders[count - 1]) : nullptr;
     return previous && previous->plan.relatedOrderIndex == order.plan.relatedOrderIndex;
 }
 
@@ -259,7 +259,7 @@ void BlockServedRelationsAfterWait(TCheckScope& scope, const COrder& order, int3
     const bool samePiece = PlanningProblem().rules.samePieceSameMinute;
     std::vector<int32_t>& recorded = scope.workspace.ordersData.recordedMinutes;
     for (std::size_t i = 0; i < trip.servedOrders.size(); ++i) {
-        const COrder* served = OrderAt(trip.servedOrders[i]);
+        const COrder* served = ServedOrderAt(trip.servedOrders[i]);
         if (!served)
             continue;
         const int32_t minute = trip.servedMinutes[i] + wait;
@@ -298,9 +298,10 @@ void ScoreServiceNeighbours(TCheckScope& scope, const COrder& order, bool served
         };
         const TTripAdmission& trip = scope.trip;
         const COrder* reference =
-            OrderAt(trip.lastCollection >= 0 ? trip.lastCollection : trip.lastDelivery);
+            ServedOrderAt(trip.lastCollection >= 0 ? trip.lastCollection : trip.lastDelivery);
         const std::vector<int32_t>& orders = trip.orders;
-        const COrder* previous = orders.size() >= 2 ? OrderAt(orders[orders.size() - 2]) : nullptr;
+        const COrder* previous =
+            orders.size() >= 2 ? ServedOrderAt(orders[orders.size() - 2]) : nullptr;
         for (const COrder* other : {reference, previous})
             if (penalised(other))
                 totals.AddFloat(COST_EXTRA_PENALTIES, decode.nonCombinablePenalty);
@@ -406,7 +407,7 @@ void SameLocationTaken(TCheckScope& scope)
 // The order an indivisible group's number is taken from: the trip's last of the order's family.
 const COrder* IndivisibleReference(const TCheckScope& scope, const COrder& order)
 {
-    return OrderAt(order.IsDelivery() ? scope.trip.lastDelivery : scope.trip.lastCollection);
+    return ServedOrderAt(order.IsDelivery() ? scope.trip.lastDelivery : scope.trip.lastCollection);
 }
 
 // The indivisible group number the order has, or would be given, without giving it (0 none);
@@ -456,7 +457,7 @@ bool MarkedWithNumber(TCheckScope& scope, const COrder& order, const COrderData&
                 return true;
     }
     for (const int32_t onBoard : scope.trip.orders)
-        if (const COrder* member = OrderAt(onBoard); member && joins(*member))
+        if (const COrder* member = ServedOrderAt(onBoard); member && joins(*member))
             return true;
     return false;
 }
@@ -660,7 +661,7 @@ int32_t IndivisibleGroupNumber(TCheckScope& scope, const COrder& order)
             }
         }
         for (const int32_t onBoard : trip.orders)
-            if (const COrder* member = OrderAt(onBoard))
+            if (const COrder* member = ServedOrderAt(onBoard))
                 take(*member);
     }
     trip.indivisibleNumber = number;

@@ -17,7 +17,7 @@
 namespace {
 constexpr int kKeyIndexDigits = 10;
 
-const CLorryDriver* PairAt(int row)
+const CLorryDriver* PairOfRow(int row)
 {
     const CLorriesDrivers& pairs = Resources().pairs;
     return row >= 0 && row < pairs.GetSize() ? pairs[row] : nullptr;
@@ -25,7 +25,7 @@ const CLorryDriver* PairAt(int row)
 
 int DriverNumber(int row)
 {
-    const CLorryDriver* pair = PairAt(row);
+    const CLorryDriver* pair = PairOfRow(row);
     return pair && pair->driver ? pair->driver->index : -1;
 }
 
@@ -114,7 +114,7 @@ void CTrevantorGen::CalculateAssigned(bool store, bool resetWorkspace)
         if (fields.assigned != 0 && !fields.deactivated && fields.assignedTrip > 0 &&
             fields.assignedSubtrip > 0) {
             const int row = ServingRow(fields);
-            const CLorryDriver* pair = PairAt(row);
+            const CLorryDriver* pair = PairOfRow(row);
             if (pair && pair->driver)
                 keys.push_back(AssignedKey(*order, row));
             else if (deactivateBad)
@@ -131,7 +131,7 @@ void CTrevantorGen::CalculateAssigned(bool store, bool resetWorkspace)
     int previousPool = -1;
     int place = 0;
     auto closeIfFixed = [&](int row) {
-        const CLorryDriver* pair = PairAt(row);
+        const CLorryDriver* pair = PairOfRow(row);
         if (!pair || pair->flags == 0)
             return;
         const int homeRow = HomeRowOf(row);
@@ -150,7 +150,7 @@ void CTrevantorGen::CalculateAssigned(bool store, bool resetWorkspace)
         if (rowChanged && previousRow >= 0)
             closeIfFixed(previousRow);
 
-        const CLorryDriver& pair = *PairAt(row);
+        const CLorryDriver& pair = *PairOfRow(row);
         if ((order.IsLocated() || fields.deactivated) && !pair.IsNotLocated()) {
             const int homeRow = HomeRowOf(row);
             CTruckTrips& trips = workspace.Trips(homeRow);

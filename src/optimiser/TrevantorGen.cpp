@@ -74,7 +74,7 @@ int32_t& Index(CTruckTrips& trips, int which)
     return trips.loadState.indexes[which];
 }
 
-bool IsSweeper(int row)
+bool IsSweeperGene(int row)
 {
     const CTrailer* trailer = Pair(row).GetTrailer();
     return trailer && trailer->sweeper != 0;
@@ -421,7 +421,7 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
                 rejections.MatricesExist()
                     ? rejections.GetRejectionMask(orderIndex, homeRow, false, false)
                     : 0;
-            const bool sweeperFits = IsSweeper(vehicle) && (mask & REJECT_NO_FIT) != 0;
+            const bool sweeperFits = IsSweeperGene(vehicle) && (mask & REJECT_NO_FIT) != 0;
             if (!PairRejected(orderIndex, servingRow)) {
                 const float allowedChanges =
                     static_cast<float>(OptimiserOrderCount()) * rules.preassignedChangesShare;

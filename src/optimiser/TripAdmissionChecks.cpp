@@ -19,7 +19,7 @@
 using namespace pair_access;
 
 namespace {
-const COrder* OrderAt(int index)
+const COrder* AdmittedOrderAt(int index)
 {
     const COrders& orders = ModelContext().orders;
     return index >= 0 && index < orders.GetSize() ? orders[index] : nullptr;
@@ -45,7 +45,7 @@ struct TSpan
 };
 
 // From a place's first window start to its last window end (-1440 and 14400 without windows).
-TSpan SpanOf(const TLocationData* place)
+TSpan AdmissionSpanOf(const TLocationData* place)
 {
     if (!place)
         return {};
@@ -143,7 +143,7 @@ bool CanCombine(TCheckScope& scope, const COrder* first, const COrder& second)
     };
     bool refused = marked(*first);
     for (std::size_t i = 0; !refused && i < scope.trip.orders.size(); ++i)
-        if (const COrder* onBoard = OrderAt(scope.trip.orders[i]))
+        if (const COrder* onBoard = AdmittedOrderAt(scope.trip.orders[i]))
             refused = marked(*onBoard);
     if (!refused)
         return true;
@@ -158,7 +158,7 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
     const CDecisionMemo memo(scope.memo, scope.pairRow);
     const CLorryDriver& pair = PairAt(scope.pairRow);
     const CTrailer* trailer = pair.GetTrailer();
-    const COrder* last = OrderAt(trip.lastOrder);
+    const COrder* last = AdmittedOrderAt(trip.lastOrder);
     const bool dayOrderBroken = CheckOrdenDia(scope, last, order);
 
     // 1-2. Trip groups and grouping indexes, unless the trailer is left out of them.
@@ -192,12 +192,12 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
 
     // 5. The reference order of the order's family and the two places.
     const bool delivery = order.IsDelivery();
-    const COrder* reference = OrderAt(delivery ? trip.lastDelivery : trip.lastCollection);
+    const COrder* reference = AdmittedOrderAt(delivery ? trip.lastDelivery : trip.lastCollection);
     if (!reference) {
         if (order.plan.kind == ORDER_DELIVERY_LOOSE)
             reference = &order;
         else if (rules.alwaysLeaveLoaded) {
-            reference = OrderAt(trip.lastCollection);
+            reference = AdmittedOrderAt(trip.lastCollection);
             if (!reference)
                 reference = &order;
         }
@@ -242,7 +242,7 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
     // 7-8. The family's window and the indivisible groups.
     const int32_t earliest = delivery ? trip.deliveryEarliest : trip.collectionEarliest;
     const int32_t latest = delivery ? trip.deliveryLatest : trip.collectionLatest;
-    const TSpan orderSpan = SpanOf(orderPlace);
+    const TSpan orderSpan = AdmissionSpanOf(orderPlace);
     // The group number an evaluation gave the order's indivisible group; 0 none.
     const std::vector<int32_t>& numbers = scope.workspace.indexIndivisible.numbers;
     const int indivisible = order.plan.indivisibleGroupingIndex;
@@ -337,9 +337,9 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
         last->plan.assignedTrip != order.plan.assignedTrip)
         return 1;
     // 17. Customers that may not share the trip.
-    const COrder* first = OrderAt(trip.firstCollection);
+    const COrder* first = AdmittedOrderAt(trip.firstCollection);
     if (!first)
-        first = OrderAt(trip.platformDelivery);
+        first = AdmittedOrderAt(trip.platformDelivery);
     if (!CanCombine(scope, first, order) || !CanCombine(scope, last, order))
         return 1;
     // 18. Products that may not share the vehicle.
@@ -515,7 +515,7 @@ void SetTripWarehouseWindow(TCheckScope& scope, const COrder& order)
     const TLocationData* place = ServingPlace(scope, order);
     if (!place)
         place = TruckBase(scope.pairRow);
-    const TSpan span = SpanOf(place);
+    const TSpan span = AdmissionSpanOf(place);
     if (PlanningProblem().rules.oneOrderOneCustomer || !trip.lastCustomer) {
         trip.collectionEarliest = trip.deliveryEarliest = span.first;
         trip.collectionLatest = trip.deliveryLatest = span.last;

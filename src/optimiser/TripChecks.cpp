@@ -24,14 +24,14 @@ namespace {
 constexpr int kReasonProducts = 6;
 constexpr int kReasonDayOrder = 7;
 
-const COrder* OrderAt(const COrders& orders, int index)
+const COrder* TripOrderAt(const COrders& orders, int index)
 {
     return index >= 0 && index < orders.GetSize() ? orders[index] : nullptr;
 }
 
-const COrder* OrderAt(int index)
+const COrder* TripOrderAt(int index)
 {
-    return OrderAt(ModelContext().orders, index);
+    return TripOrderAt(ModelContext().orders, index);
 }
 
 bool SequenceGroupsExist(const CModelContext& context)
@@ -239,7 +239,7 @@ bool CheckOrdenDia(TCheckScope& scope, const COrder* previous, const COrder& ord
 
 bool CheckOrdenDiaLast(TCheckScope& scope, const COrder& order)
 {
-    return CheckOrdenDia(scope, OrderAt(scope.trip.lastOrder), order);
+    return CheckOrdenDia(scope, TripOrderAt(scope.trip.lastOrder), order);
 }
 
 // ---- Detours ------------------------------------------------------------------------------------
@@ -254,11 +254,11 @@ bool CheckRodeoTime(TCheckScope& scope, const COrder& order)
     int direct = 0;
     int detour = 0;
     // The trip's last collection, when it has one, replaces the last delivery's figures.
-    if (const COrder* collection = OrderAt(scope.trip.lastCollection)) {
+    if (const COrder* collection = TripOrderAt(scope.trip.lastCollection)) {
         const int q = collection->GetNode();
         direct = TravelMinutes(scope, q, site);
         detour = TravelMinutes(scope, q, node) + TravelMinutes(scope, node, site);
-    } else if (const COrder* delivery = OrderAt(scope.trip.lastDelivery)) {
+    } else if (const COrder* delivery = TripOrderAt(scope.trip.lastDelivery)) {
         const int p0 = delivery->GetNode();
         direct = TravelMinutes(scope, site, node);
         detour = TravelMinutes(scope, p0, node) + TravelMinutes(scope, site, p0);
@@ -287,8 +287,8 @@ bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
     float e = 0, c = 100000, g = 0, d = 100000, l = 0, f = 100000;
     // The trip's last collection, when it has one, replaces the first pair of figures.
     const COrders& orders = ModelContext().orders;
-    const COrder* collection = OrderAt(orders, scope.trip.lastCollection);
-    if (const COrder* delivery = OrderAt(orders, scope.trip.lastDelivery)) {
+    const COrder* collection = TripOrderAt(orders, scope.trip.lastCollection);
+    if (const COrder* delivery = TripOrderAt(orders, scope.trip.lastDelivery)) {
         const int p0 = delivery->GetNode(inLines);
         const float between = MatrixKm(scope, p0, node);
         if (!collection) {
@@ -412,10 +412,10 @@ bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order
     const bool collection = !o.IsDelivery();
     // The warehouse that serves a, or the truck's base.
     const int w = LoadingSiteNode(scope, a);
-    const COrder* r = OrderAt(context.orders, scope.trip.segmentReference);
+    const COrder* r = TripOrderAt(context.orders, scope.trip.segmentReference);
     const std::vector<int32_t>& served = scope.trip.orders;
     const COrder* x =
-        served.size() >= 2 ? OrderAt(context.orders, served[served.size() - 2]) : nullptr;
+        served.size() >= 2 ? TripOrderAt(context.orders, served[served.size() - 2]) : nullptr;
     if (x == r || x == &a)
         x = nullptr;
     // The orderings share their legs: each node and each leg is read once. A leg from or to
@@ -496,10 +496,10 @@ void PrefetchCheckLegs(const TTripAdmission& trip, int pairRow, const COrder& se
     const int node = coming.GetNode();
     if (backwards) {
         PrefetchMatrixLeg(node, served.GetNode());
-        const COrder* reference = OrderAt(trip.segmentReference);
+        const COrder* reference = TripOrderAt(trip.segmentReference);
         if (reference)
             PrefetchMatrixLeg(node, reference->GetNode());
-        const COrder* before = OrderAt(trip.lastOrder);
+        const COrder* before = TripOrderAt(trip.lastOrder);
         if (before && before != reference)
             PrefetchMatrixLeg(before->GetNode(), node);
     }

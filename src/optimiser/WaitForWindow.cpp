@@ -35,7 +35,7 @@ bool IsNight(int type)
     return type == STOP_SLEEPING || type == STOP_SLEEP_OUT_HOME;
 }
 
-CStopPoint* LastStop(CTruckTrips& trips)
+CStopPoint* WaitLastStop(CTruckTrips& trips)
 {
     CTrip* trip = trips.GetLastTrip();
     return trip ? trip->GetLastStopPoint() : nullptr;
@@ -142,7 +142,7 @@ void CTrevantorGen::WaitForWindowDays(CTruckTrips& trips, int vehicle, const COr
         state.currentTime += legMinutes();
     }
     if (evaluationMode == 0)
-        if (CStopPoint* stop = LastStop(trips))
+        if (CStopPoint* stop = WaitLastStop(trips))
             stop->start = stop->end = state.currentTime;
     WaitForWindow(trips, vehicle, order, place, fixedTime, atWarehouse, false, lowerBound,
                   upperBound);
@@ -388,7 +388,7 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
     }
 
     if (evaluationMode == 0)
-        if (CStopPoint* stop = LastStop(trips))
+        if (CStopPoint* stop = WaitLastStop(trips))
             stop->start = stop->end = state.currentTime;
 
     if (relationMove != 0) {

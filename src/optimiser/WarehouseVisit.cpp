@@ -71,7 +71,7 @@ int QuantityMinutes(const CTrailer* trailer, const COrder& order, bool unload)
 }
 
 // Tables by minute of the day are read with a non-negative modulo.
-int32_t MinuteOfDay(int32_t minute)
+int32_t VisitMinuteOfDay(int32_t minute)
 {
     return ((minute % kMinutesPerDay) + kMinutesPerDay) % kMinutesPerDay;
 }
@@ -490,7 +490,7 @@ int CTrevantorGen::LoadingMinutes(CTruckTrips& trips, int vehicle, const TLocati
         const int index = order.plan.warehouseIndex;
         if (rules.loadingProblem == ELoadingProblem::WarehouseFromList && index >= 0 &&
             index < wareHouses.GetSize() && wareHouses[index]->HasFixedTimeTables()) {
-            const int32_t m = MinuteOfDay(state.currentTime);
+            const int32_t m = VisitMinuteOfDay(state.currentTime);
             e = wareHouses[index]->GetFinishOfArrival(m) - m;
             day.dockShift = e;
         }
@@ -579,7 +579,7 @@ int CTrevantorGen::BookDock(int32_t start, int32_t& wait, const COrder& order, f
     // The slots are one day's: a loading on a later day, or before the plan's day, books the
     // slots of its minute of the day.
     int32_t shift = 0;
-    docks[entry]->FindAndTakeSlots(MinuteOfDay(start + wait), duration, shift,
+    docks[entry]->FindAndTakeSlots(VisitMinuteOfDay(start + wait), duration, shift,
                                    static_cast<int>(std::lround(quantity)));
     wait += shift;
     return shift;

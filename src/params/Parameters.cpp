@@ -20,7 +20,7 @@ namespace {
 // Map-engine versions come from files of a map engine this program does not use.
 constexpr const char* kNoMapVersion = "0.0.0.0";
 
-const std::string& FileOrDefault(const std::string& file)
+const std::string& ParametersFileOrDefault(const std::string& file)
 {
     return file.empty() ? ParamsFilePath : file;
 }
@@ -63,7 +63,7 @@ void ResetUserParameters()
 
 bool CUserParameters::Load(const std::string& file)
 {
-    const std::string& path = FileOrDefault(file);
+    const std::string& path = ParametersFileOrDefault(file);
 
     int result = PenaltyTable.Load(PntTableFilePath, false);
     if (result == TPenaltyTable::CannotOpen)
@@ -102,7 +102,7 @@ bool CUserParameters::Load(const std::string& file)
 bool CUserParameters::Save(const std::string& file, int incumbentSeconds, int solutionSeconds,
                            float incumbentValue, float bestValue)
 {
-    const std::string& path = FileOrDefault(file);
+    const std::string& path = ParametersFileOrDefault(file);
     // The multipliers are a one-load setting: saving puts them back to neutral and never
     // writes them, so the file's values apply again at the next Load.
     ResetMultipliers();
@@ -143,7 +143,7 @@ void CUserParameters::ResetMultipliers()
 
 void CUserParameters::LoadMultipliers(const std::string& file)
 {
-    const std::string& path = FileOrDefault(file);
+    const std::string& path = ParametersFileOrDefault(file);
     ResetMultipliers();
     struct Multiplier
     {
@@ -169,7 +169,7 @@ void CUserParameters::LoadMultipliers(const std::string& file)
 
 void CUserParameters::LoadVersions(const std::string& file)
 {
-    const std::string& path = FileOrDefault(file);
+    const std::string& path = ParametersFileOrDefault(file);
     ExeVersion = ReadIniString("Version", "ExeVersion", path, "");
     DllMapsVersion = ReadIniString("Version", "DllMapsVersion", path, "");
     MapsVersion = ReadIniString("Version", "MapsVersion", path, "");
@@ -177,14 +177,14 @@ void CUserParameters::LoadVersions(const std::string& file)
 
 void CUserParameters::LoadInfo(const std::string& file)
 {
-    const std::string& path = FileOrDefault(file);
+    const std::string& path = ParametersFileOrDefault(file);
     TiempoIncumbente = ReadIniString("Info", "TiempoIncumbente", path, "");
     TiempoSolucion = ReadIniString("Info", "TiempoSolucion", path, "");
 }
 
 bool CUserParameters::SetVersionParams(const std::string& file)
 {
-    const std::string& path = FileOrDefault(file);
+    const std::string& path = ParametersFileOrDefault(file);
     ExeVersion = TRV_VERSION_TEXT;
     MapsVersion = kNoMapVersion;
     DllMapsVersion = kNoMapVersion;

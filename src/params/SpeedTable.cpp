@@ -15,7 +15,7 @@ constexpr int kSpeedDefaults[] = {110, 90, 60, 50, 55, 40, 30, 10, 10, 10, 10};
 constexpr std::size_t kResidentFast = 9;
 constexpr std::size_t kResidentSlow = 10;
 
-const std::string& FileOrDefault(const std::string& file)
+const std::string& SpeedTableFileOrDefault(const std::string& file)
 {
     return file.empty() ? SpeedTableFilePath : file;
 }
@@ -30,7 +30,7 @@ std::int16_t ReadSpeed(const char* key, int absent, const std::string& file)
 
 void ReadSpeedTable(TSpeedTable& table, const std::string& file)
 {
-    const std::string& path = FileOrDefault(file);
+    const std::string& path = SpeedTableFileOrDefault(file);
     for (std::size_t i = 0; i < kResidentFast; ++i)
         table.speeds[i] = ReadSpeed(kSpeedKeys[i], kSpeedDefaults[i], path);
 
@@ -54,7 +54,7 @@ void ReadSpeedTable(TSpeedTable& table, const std::string& file)
 
 bool WriteSpeedTable(const TSpeedTable& table, const std::string& file)
 {
-    const std::string& path = FileOrDefault(file);
+    const std::string& path = SpeedTableFileOrDefault(file);
     bool written = true;
     for (std::size_t i = 0; i < table.speeds.size(); ++i)
         written = WriteIniInt(table.speeds[i], "SpeedTable", kSpeedKeys[i], path) && written;

@@ -6,20 +6,20 @@ namespace trv {
 
 namespace {
 
-std::atomic<Progress*> installed{nullptr};
+std::atomic<Progress*> installedProgress{nullptr};
 
 } // namespace
 
 Progress& GetProgress()
 {
     static Progress silent;
-    Progress* progress = installed.load();
+    Progress* progress = installedProgress.load();
     return progress ? *progress : silent;
 }
 
 Progress* InstallProgress(Progress* progress)
 {
-    return installed.exchange(progress);
+    return installedProgress.exchange(progress);
 }
 
 } // namespace trv

@@ -16,7 +16,7 @@ namespace ZipPlatform {
 
 namespace {
 
-std::string WithoutTrailingSeparators(std::string path)
+std::string WithoutTrailingSeparatorsOf(std::string path)
 {
     while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) {
         path.pop_back();
@@ -37,7 +37,7 @@ std::string ParentOf(const std::string& path)
 
 bool ForceDirectory(const std::string& folder)
 {
-    const std::string path = WithoutTrailingSeparators(folder);
+    const std::string path = WithoutTrailingSeparatorsOf(folder);
     if (path.empty() || path == "/") {
         return true;
     }
@@ -212,7 +212,7 @@ std::string GetTempFileName(const std::string& folder, std::uint64_t needed)
             GetDeviceFreeSpace(candidate) < needed) {
             continue;
         }
-        std::string pattern = WithoutTrailingSeparators(candidate) + "/ZARXXXXXX";
+        std::string pattern = WithoutTrailingSeparatorsOf(candidate) + "/ZARXXXXXX";
         const int descriptor = ::mkstemp(pattern.data());
         if (descriptor >= 0) {
             ::close(descriptor);

@@ -25,9 +25,9 @@ using trv::test::CirclePob;
 using trv::test::CircleProblem;
 using Sequence = std::vector<unsigned short>;
 
-constexpr int kThreads = 4;
+constexpr int kEngineThreads = 4;
 
-Sequence Items(const TGen& gene)
+Sequence GeneItems(const TGen& gene)
 {
     return Sequence(gene.GetItems(), gene.GetItems() + gene.GetLength());
 }
@@ -94,7 +94,7 @@ TParametrosPoblacion ToyBlock()
 TEST(GenEngineConcurrencyTest, TheToyReachesItsOptimumWhileAnotherThreadReadsTheIncumbent)
 {
     const CircleProblem problem(30);
-    CircleEngine engine(problem, kThreads);
+    CircleEngine engine(problem, kEngineThreads);
     engine.Start(ToyBlock());
     engine.SetGenerationLimit(600);
     int invalid = 0;
@@ -105,7 +105,7 @@ TEST(GenEngineConcurrencyTest, TheToyReachesItsOptimumWhileAnotherThreadReadsThe
         for (int read = 0; read < 1000; ++read) {
             std::lock_guard readers(engine.GetReadersLock());
             const TGen& incumbent = *engine.Incumbente("test", false, true);
-            invalid += !IsPermutation(Items(incumbent)) || incumbent.GetLength() != 30;
+            invalid += !IsPermutation(GeneItems(incumbent)) || incumbent.GetLength() != 30;
             check.SetItems(incumbent.GetItems(), incumbent.GetLength());
             wrongCost += check.Evaluate(1) != incumbent.GetCoste();
         }
@@ -126,7 +126,7 @@ TEST(GenEngineConcurrencyTest, TheToyReachesItsOptimumWhileAnotherThreadReadsThe
 std::pair<Sequence, float> BoundedRun(std::uint64_t seed, int generations)
 {
     const CircleProblem problem(40);
-    CircleEngine engine(problem, kThreads);
+    CircleEngine engine(problem, kEngineThreads);
     engine.SetSeed(seed);
     engine.Start(ToyBlock());
     engine.SetGenerationLimit(generations);
@@ -136,7 +136,7 @@ std::pair<Sequence, float> BoundedRun(std::uint64_t seed, int generations)
         worker.join();
     }
     const TGen& best = *engine.Incumbente("test", false, true);
-    return {Items(best), best.GetCoste()};
+    return {GeneItems(best), best.GetCoste()};
 }
 
 TEST(GenEngineConcurrencyTest, TheSameSeedAndTeamGiveTheSamePlan)
@@ -164,7 +164,7 @@ std::vector<Sequence> Generations(int threads, int generations)
         engine.Generacion();
         TPoblacion& population = *engine.GetCurrentPopulation();
         for (int i = 0; i < population.GetSize(); ++i)
-            genes.push_back(Items(*population.GetGen(i)));
+            genes.push_back(GeneItems(*population.GetGen(i)));
     }
     return genes;
 }
@@ -180,7 +180,7 @@ TEST(GenEngineConcurrencyTest, TheStepLockEndsARunningLocalSearchAndHoldsTheLoop
 {
     const int length = 300;
     const CircleProblem problem(length);
-    CircleEngine engine(problem, kThreads);
+    CircleEngine engine(problem, kEngineThreads);
     TParametrosPoblacion block = ToyBlock();
     block.localSearchStart = -1; // a local search in the first generation
     block.localSearchStep = 0;
@@ -212,7 +212,7 @@ TEST(GenEngineConcurrencyTest, TheStepLockEndsARunningLocalSearchAndHoldsTheLoop
 // bound, and the cache's keys have that length.
 void ExpectOneItemSet(CircleEngine& engine, int length)
 {
-    Sequence set = Items(*engine.GetCurrentPopulation()->GetGen(0));
+    Sequence set = GeneItems(*engine.GetCurrentPopulation()->GetGen(0));
     std::sort(set.begin(), set.end());
     ASSERT_EQ(static_cast<int>(std::unique(set.begin(), set.end()) - set.begin()), length);
     ASSERT_LT(set.back(), engine.GetItemBound());
@@ -225,7 +225,7 @@ void ExpectOneItemSet(CircleEngine& engine, int length)
             genes.push_back(population->GetGen(i));
     int wrong = 0;
     for (const TGen* gene : genes) {
-        Sequence items = Items(*gene);
+        Sequence items = GeneItems(*gene);
         std::sort(items.begin(), items.end());
         wrong += items != set;
     }
@@ -235,7 +235,7 @@ void ExpectOneItemSet(CircleEngine& engine, int length)
 TEST(GenEngineConcurrencyTest, ItemChangesDuringARunKeepEveryGeneOnOneItemSet)
 {
     const CircleProblem problem(40);
-    CircleEngine engine(problem, kThreads);
+    CircleEngine engine(problem, kEngineThreads);
     engine.Start(ToyBlock(), 30);
     trv::SetCurrentStepEngine(&engine);
     TCriticalSection& section = trv::GetStepCriticalSection();
@@ -315,7 +315,7 @@ class SlowGen : public CircleGen
 TEST(GenEngineConcurrencyTest, EntraPausaWaitsForEvaluationsInFlightAndHoldsNewOnesBack)
 {
     const CircleProblem problem(12);
-    CircleEngine engine(problem, kThreads);
+    CircleEngine engine(problem, kEngineThreads);
     engine.Start(ToyBlock());
     TGateControl control;
 
@@ -368,7 +368,7 @@ TEST(GenEngineConcurrencyTest, EntraPausaWaitsForEvaluationsInFlightAndHoldsNewO
 TEST(GenEngineConcurrencyTest, AGateTakenBeforeAPauseIsReleasedAfterIt)
 {
     const CircleProblem problem(12);
-    CircleEngine engine(problem, kThreads);
+    CircleEngine engine(problem, kEngineThreads);
     engine.Start(ToyBlock());
 
     const bool taken = engine.EntraPausa();

@@ -17,7 +17,7 @@ using trv::test::CircleGen;
 using trv::test::CircleProblem;
 using Sequence = std::vector<unsigned short>;
 
-Sequence Items(const TGen& gene)
+Sequence OperatedItems(const TGen& gene)
 {
     return Sequence(gene.GetItems(), gene.GetItems() + gene.GetLength());
 }
@@ -37,7 +37,7 @@ Sequence Shuffled(int length, TGenRandom& random)
     return items;
 }
 
-bool IsPermutation(Sequence items)
+bool IsOperatedPermutation(Sequence items)
 {
     std::sort(items.begin(), items.end());
     return items == Identity(static_cast<int>(items.size()));
@@ -130,17 +130,17 @@ TEST(GenOperatorsTest, CrossoversAndMutationGivePermutationsKeepingTheFirstParen
                              << "L=" << c.length << " start=" << c.start << " end=" << c.end
                              << " kind=" << static_cast<int>(kind) << " seed=" << seed);
                 Cross(kind, child, c.start, c.end, p1, p2);
-                const Sequence items = Items(child);
-                ASSERT_TRUE(IsPermutation(items));
+                const Sequence items = OperatedItems(child);
+                ASSERT_TRUE(IsOperatedPermutation(items));
                 for (int p : KeptPositions(kind, c.length, c.start, c.end))
                     EXPECT_EQ(items[p], p1.GetItems()[p]) << "position " << p;
                 EXPECT_EQ(child.GetCoste(), problem.TourLength(items.data(), c.length));
             }
-            const Sequence before = Items(p1);
+            const Sequence before = OperatedItems(p1);
             p1.MutacionSegmento();
-            ASSERT_TRUE(IsPermutation(Items(p1)));
+            ASSERT_TRUE(IsOperatedPermutation(OperatedItems(p1)));
             if (c.length == 1) {
-                EXPECT_EQ(Items(p1), before);
+                EXPECT_EQ(OperatedItems(p1), before);
             }
             child.SetRandomStream(nullptr);
         }
@@ -162,13 +162,13 @@ TEST(GenOperatorsTest, CrossoversFillInTheSecondParentsOrder)
     TGenRandom low = StreamStartingLow();
     child.SetRandomStream(&low);
     child.CruceDosPuntos(3, 5, p1, p2);
-    EXPECT_EQ(Items(child), (Sequence{8, 7, 6, 3, 4, 5, 2, 1, 0, 9}));
+    EXPECT_EQ(OperatedItems(child), (Sequence{8, 7, 6, 3, 4, 5, 2, 1, 0, 9}));
     child.CruceDosPuntosInverso(3, 5, p1, p2);
-    EXPECT_EQ(Items(child), (Sequence{8, 7, 6, 3, 4, 5, 2, 1, 0, 9}));
+    EXPECT_EQ(OperatedItems(child), (Sequence{8, 7, 6, 3, 4, 5, 2, 1, 0, 9}));
     child.CruceUnPunto(4, p1, p2);
-    EXPECT_EQ(Items(child), (Sequence{0, 1, 2, 3, 9, 8, 7, 6, 5, 4}));
+    EXPECT_EQ(OperatedItems(child), (Sequence{0, 1, 2, 3, 9, 8, 7, 6, 5, 4}));
     child.CruceUnPuntoFinal(5, p1, p2);
-    EXPECT_EQ(Items(child), (Sequence{5, 4, 3, 2, 1, 0, 6, 7, 8, 9}));
+    EXPECT_EQ(OperatedItems(child), (Sequence{5, 4, 3, 2, 1, 0, 6, 7, 8, 9}));
     child.SetRandomStream(nullptr);
 }
 
@@ -203,7 +203,7 @@ TEST(GenOperatorsTest, SegmentMutationMovesOneBlock)
         const Sequence before = Shuffled(12, random);
         gene.SetItems(before.data(), 12);
         gene.MutacionSegmento();
-        const Sequence after = Items(gene);
+        const Sequence after = OperatedItems(gene);
         ASSERT_TRUE(IsOneBlockMoved(before, after)) << "round " << round;
         changed += after != before;
         EXPECT_EQ(gene.GetCoste(), problem.TourLength(after.data(), 12));
@@ -261,14 +261,14 @@ TEST(GenOperatorsTest, CheapestInsertionBuildsTheCircleAndKeepsTiesNearestTheEnd
     TGenRandom random(5);
     gene.SetItems(Shuffled(12, random).data(), 12);
     gene.CheapestInsertion();
-    EXPECT_TRUE(IsPermutation(Items(gene)));
+    EXPECT_TRUE(IsOperatedPermutation(OperatedItems(gene)));
     EXPECT_NEAR(gene.GetCoste(), circle.OptimumLength(), 1e-4);
 
     // Every position costs the same: each value stays where it was appended.
     const CircleProblem flat(9, true);
     CircleGen tied(nullptr, flat);
     tied.CheapestInsertion();
-    EXPECT_EQ(Items(tied), Identity(9));
+    EXPECT_EQ(OperatedItems(tied), Identity(9));
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::vector<std::string> Items(const CSmartStringArray& array)
+std::vector<std::string> ArrayItems(const CSmartStringArray& array)
 {
     return std::vector<std::string>(array.begin(), array.end());
 }
@@ -90,16 +90,16 @@ TEST(Utils, SplittingKeepsAnEmptyLastField)
     CSmartStringArray fields;
     fields.Add("stale");
     SplitDelimitedFields("a,b,", fields, ",", "\"", false);
-    EXPECT_EQ(Items(fields), (std::vector<std::string>{"a", "b", ""}));
+    EXPECT_EQ(ArrayItems(fields), (std::vector<std::string>{"a", "b", ""}));
     SplitDelimitedFields("\"x,y\",z", fields, ",", "\"", false);
-    EXPECT_EQ(Items(fields), (std::vector<std::string>{"x,y", "z"}));
+    EXPECT_EQ(ArrayItems(fields), (std::vector<std::string>{"x,y", "z"}));
     SplitDelimitedFields("", fields, ",", "\"", true);
-    EXPECT_EQ(Items(fields), (std::vector<std::string>{""}));
+    EXPECT_EQ(ArrayItems(fields), (std::vector<std::string>{""}));
     SplitDelimitedFields("", fields, ",", "\"", false);
-    EXPECT_TRUE(Items(fields).empty());
+    EXPECT_TRUE(ArrayItems(fields).empty());
 
     SplitString("1;2;;\"3;4\"", fields, ";", false);
-    EXPECT_EQ(Items(fields), (std::vector<std::string>{"1", "2", "", "\"3", "4\""}));
+    EXPECT_EQ(ArrayItems(fields), (std::vector<std::string>{"1", "2", "", "\"3", "4\""}));
     EXPECT_EQ(JoinStrings(Array({"a", "", "b"}), ", ", true), "a, b");
     EXPECT_EQ(JoinStrings(Array({"a", "", "b"}), ",", false), "a,,b");
     EXPECT_EQ(JoinStrings(Array({}), ",", false), "");
@@ -147,7 +147,7 @@ TEST(Utils, LeadingTokensAndMultiStrings)
 
     CSmartStringArray items;
     MultiStringToArray(items, "one\0two\0\0");
-    EXPECT_EQ(Items(items), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(ArrayItems(items), (std::vector<std::string>{"one", "two"}));
     const char* list = "x\0y\0\0";
     EXPECT_EQ(GetNextMultiString(list), "x");
     EXPECT_EQ(GetNextMultiString("ignored\0\0"), "y");

@@ -33,7 +33,7 @@ template <class Storage> TVarAccessorPtr Shared(Storage TSampleEntity::*member)
     return VarMember<TEntity, Storage>(member);
 }
 
-CSmartStringArray Names(std::initializer_list<const char*> names)
+CSmartStringArray NameArray(std::initializer_list<const char*> names)
 {
     CSmartStringArray array;
     for (const char* name : names)
@@ -78,15 +78,15 @@ class EntityVariablesTest : public ::testing::Test
                          -1, -1, 1, -1);
         keys.AddDate("DAY", Shared(&TEntity::day), "", "", trv::OleDate(), 0, all);
         keys.AddDuration("DURATION", Shared(&TEntity::duration), -1, -1, "", "", 0, 0, all);
-        keys.AddTimeTable("HOURS", Names({"OPEN", "CLOSE"}), VarTimeTable(&TEntity::hours), "", "",
-                          0, all, -1, -1, -1);
-        keys.AddTimeWindow("WINDOW", Names({"FROM", "TO"}), VarTimeWindow(&TEntity::window), 360,
-                           1200, 1320, "", "", 0, all, kUnsetTime);
+        keys.AddTimeTable("HOURS", NameArray({"OPEN", "CLOSE"}), VarTimeTable(&TEntity::hours), "",
+                          "", 0, all, -1, -1, -1);
+        keys.AddTimeWindow("WINDOW", NameArray({"FROM", "TO"}), VarTimeWindow(&TEntity::window),
+                           360, 1200, 1320, "", "", 0, all, kUnsetTime);
         keys.AddRequirements("REQ", VarMember(&TEntity::requirements), "", "", 0, all);
         keys.AddVariableOfKind("ORDER_INFO", VarMember(&TEntity::orderInfo), VAR_ORDER_INFO, "", "",
                                0, all);
         keys.AddIntAsMinutes("MINUTES", VarMember(&TEntity::minutes), "", "", 0, 0, all);
-        keys.AddEnum("LEVEL", Shared(&TEntity::level), Names({"A", "B"}), 0, 0, "", "", 0, all);
+        keys.AddEnum("LEVEL", Shared(&TEntity::level), NameArray({"A", "B"}), 0, 0, "", "", 0, all);
         keys.AddFloatAltFormat("VOLUME", Shared(&TEntity::volume), "", "", 0, 0, 1, all);
         keys.AddTime("TIME_OF_DAY", Shared(&TEntity::timeOfDay), "", "", 0, 0, all);
         keys.AddVariableOfKind("RESOURCE_INFO", VarMember(&TEntity::resourceInfo),
@@ -96,8 +96,8 @@ class EntityVariablesTest : public ::testing::Test
         keys.AddVariableOfKind("LINE_INFO", VarMember(&TEntity::lineInfo), VAR_ORDER_LINE_INFO, "",
                                "", 0, all);
         keys.AddWordList("GROUPS", Shared(&TEntity::groups), "", "", 0, 0, all);
-        keys.AddCoordinates("", Names({"LON", "LAT", "HEIGHT"}), Shared(&TEntity::point), "", "", 0,
-                            all, 12345678);
+        keys.AddCoordinates("", NameArray({"LON", "LAT", "HEIGHT"}), Shared(&TEntity::point), "",
+                            "", 0, all, 12345678);
     }
 
     TEntity Filled()
@@ -116,17 +116,17 @@ class EntityVariablesTest : public ::testing::Test
         entity.requirements.Init(requirements.GetSize());
         entity.requirements.SetValue(0, 1);
         entity.requirements.SetValue(1, 3);
-        entity.requirements.SetValue(2, Names({"P1", "P2"}));
-        entity.orderInfo = Names({"fragile"});
+        entity.requirements.SetValue(2, NameArray({"P1", "P2"}));
+        entity.orderInfo = NameArray({"fragile"});
         entity.minutes = 125;
         entity.level = 1;
         entity.volume = 0.5f;
         entity.timeOfDay = 1439;
-        entity.resourceInfo = Names({"north"});
+        entity.resourceInfo = NameArray({"north"});
         entity.ranges.Add(1.5f);
         entity.ranges.Add(40.2f);
-        entity.tags = Names({"x", "y", "z"});
-        entity.lineInfo = Names({"L7", "S3"});
+        entity.tags = NameArray({"x", "y", "z"});
+        entity.lineInfo = NameArray({"L7", "S3"});
         entity.groups.Add(2);
         entity.point.longitude = -8.25;
         entity.point.latitude = 43.5;

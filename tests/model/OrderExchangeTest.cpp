@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr const char* kDefinitions = R"([BOOL]
+constexpr const char* kExchangeDefinitions = R"([BOOL]
 DEFAULT=1,0
 [TIME]
 DEFAULT=HH:MM
@@ -56,7 +56,7 @@ class OrderExchangeTest : public CatalogueModelTest
     void SetUp() override
     {
         CatalogueModelTest::SetUp();
-        definitions = folder.Write("Orders.ini", kDefinitions);
+        definitions = folder.Write("Orders.ini", kExchangeDefinitions);
     }
 
     static std::unique_ptr<COrder> Order(const char* code, std::initializer_list<float> quantities)

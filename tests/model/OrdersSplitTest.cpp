@@ -13,7 +13,7 @@
 
 namespace {
 
-class CountingEngine : public CFleetEngine
+class SplitCountingEngine : public CFleetEngine
 {
   public:
     bool RemovePairItem(int) override { return true; }
@@ -143,7 +143,7 @@ TEST_F(OrdersSplitTest, PiecesTakeTheNextPartitions)
 {
     UserParameters().UsingMultiplicativeFactors = 1;
     COrder& order = AddOrder("A", 10, 100, 1);
-    CountingEngine engine;
+    SplitCountingEngine engine;
     Resources().engine = &engine;
     Orders().SplitQuantity(&order, 750, 1e9f);
     EXPECT_EQ(Line(1).partition, 1);

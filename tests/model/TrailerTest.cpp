@@ -17,7 +17,7 @@
 namespace {
 
 // Counts the pause the model takes; it pauses only while it runs and is not paused.
-class CountingEngine : public IStepLockEngine
+class StepCountingEngine : public IStepLockEngine
 {
   public:
     void EnterGenerationStep() override {}
@@ -57,7 +57,7 @@ class SpeedLevels : public CModelDistances
         counterSeen = engine ? engine->counter : -1;
         return speedLevelId == 3 ? 0 : -1;
     }
-    CountingEngine* engine = nullptr;
+    StepCountingEngine* engine = nullptr;
     mutable int counterSeen = -1;
 };
 
@@ -250,7 +250,7 @@ TEST_F(VehiclesTest, TrailerDerivationHoldsARunningEngineBack)
 {
     SpeedLevels levels;
     ModelContext().distances = &levels;
-    CountingEngine engine;
+    StepCountingEngine engine;
     levels.engine = &engine;
     trv::SetCurrentStepEngine(&engine);
 

@@ -17,7 +17,7 @@ namespace {
 
 // Nodes on a line: the km between two nodes is the gap between their positions. Nodes at or
 // beyond `heldNodes` have no place in the matrices.
-class CLineDistances : public CModelDistances
+class CChoiceLineDistances : public CModelDistances
 {
   public:
     bool MatricesExist() const override { return true; }
@@ -124,7 +124,7 @@ class WareHouseChoiceTest : public CleanModelTest
         return slots;
     }
 
-    CLineDistances distances;
+    CChoiceLineDistances distances;
     CRowRejections rejections;
 };
 

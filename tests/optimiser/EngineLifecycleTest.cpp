@@ -25,7 +25,7 @@ namespace {
 using Items = std::vector<unsigned short>;
 const trv::OleDate kPlanningDate(2026, 12, 14);
 
-Items ItemsOf(const TGen& gene)
+Items LifecycleItemsOf(const TGen& gene)
 {
     return Items(gene.GetItems(), gene.GetItems() + gene.GetLength());
 }
@@ -269,7 +269,7 @@ TEST_F(EngineLifecycleTest, ASavedSequenceIsKeptOnlyWhenItFitsTheData)
         auto engine = Start(context, saved);
         ASSERT_NE(engine, nullptr);
         EXPECT_TRUE(Resources().pairs[1]->flags & PAIR_DEACTIVATED);
-        EXPECT_EQ(ItemsOf(*engine->GetFirstGene()), saved);
+        EXPECT_EQ(LifecycleItemsOf(*engine->GetFirstGene()), saved);
     }
     Resources().pairs[1]->flags = 0;
     // One item more than the plan has now (an order deleted since): a new first gene.
@@ -293,7 +293,7 @@ TEST_F(EngineLifecycleTest, ASavedSequenceIsKeptOnlyWhenItFitsTheData)
         auto engine = Start(context, repeated);
         ASSERT_NE(engine, nullptr);
         EXPECT_TRUE(engine->GetFirstGene()->EsValido());
-        EXPECT_NE(ItemsOf(*engine->GetFirstGene()), repeated);
+        EXPECT_NE(LifecycleItemsOf(*engine->GetFirstGene()), repeated);
         EXPECT_FALSE(OrderAt(3).plan.deactivated);
     }
 }
@@ -309,10 +309,10 @@ TEST_F(EngineLifecycleTest, TwoStartsOnTheSameDataRunAlikeOnEightThreads)
         Build(40, 9);
         auto engine = Start(eight);
         ASSERT_NE(engine, nullptr);
-        firsts.push_back(ItemsOf(*engine->GetCurrentPopulation()->GetGen(0)));
+        firsts.push_back(LifecycleItemsOf(*engine->GetCurrentPopulation()->GetGen(0)));
         for (int generation = 0; generation < 50; ++generation)
             engine->Generacion();
-        bests.push_back(ItemsOf(*engine->GetCurrentPopulation()->GetGen(0)));
+        bests.push_back(LifecycleItemsOf(*engine->GetCurrentPopulation()->GetGen(0)));
     }
     EXPECT_EQ(firsts[0], firsts[1]);
     EXPECT_EQ(bests[0], bests[1]);

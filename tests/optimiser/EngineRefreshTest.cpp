@@ -17,9 +17,9 @@
 
 namespace {
 using Items = std::vector<unsigned short>;
-const trv::OleDate kPlanningDate(2026, 12, 14);
+const trv::OleDate kRefreshPlanningDate(2026, 12, 14);
 
-Items ItemsOf(const TGen& gene)
+Items RefreshItemsOf(const TGen& gene)
 {
     return Items(gene.GetItems(), gene.GetItems() + gene.GetLength());
 }
@@ -52,11 +52,11 @@ class EngineRefreshTest : public ::testing::Test
         ASSERT_TRUE(engine->ImponeGen(items.data(), static_cast<int>(items.size())));
     }
 
-    Items GeneZero() const { return ItemsOf(*engine->GetCurrentPopulation()->GetGen(0)); }
+    Items GeneZero() const { return RefreshItemsOf(*engine->GetCurrentPopulation()->GetGen(0)); }
 
     trv::test::ProgramFolder folder;
     CRunFixture fixture;
-    HeadlessRunContext context{kPlanningDate, 2};
+    HeadlessRunContext context{kRefreshPlanningDate, 2};
     std::unique_ptr<CTrevantorEngine> engine;
 };
 

@@ -11,12 +11,12 @@
 namespace {
 using Items = std::vector<unsigned short>;
 
-Items ItemsOf(const CTrevantorGen& gene)
+Items FrameworkItemsOf(const CTrevantorGen& gene)
 {
     return Items(gene.GetItems(), gene.GetItems() + gene.GetLength());
 }
 
-void SetItems(CTrevantorGen& gene, const Items& items)
+void SetFrameworkItems(CTrevantorGen& gene, const Items& items)
 {
     gene.SetItems(items.data(), static_cast<int>(items.size()));
 }
@@ -40,7 +40,7 @@ int AddDriverToLorryOf(int row)
 }
 
 // Rejects the order for the pair at row in the program-wide tables; the other cells stay open.
-void Reject(COptimiserFixture& fixture, int order, int row)
+void RejectCell(COptimiserFixture& fixture, int order, int row)
 {
     fixture.LocateAll();
     CRejections& rejections = ModelContext().rejectionModel;
@@ -105,19 +105,19 @@ TEST_F(GeneFrameworkTest, RandomGenesAreRepairedDrawsOfThePool)
 
     TGenRandom stream(7);
     CTrevantorGen gene;
-    SetItems(gene, Items(pool.size(), 0));
+    SetFrameworkItems(gene, Items(pool.size(), 0));
     gene.SetRandomStream(&stream);
     std::vector<Items> drawn;
     for (int draw = 0; draw < 20; ++draw) {
         gene.Azar();
         EXPECT_TRUE(gene.EsValido()) << "draw " << draw;
-        Items sorted = ItemsOf(gene);
+        Items sorted = FrameworkItemsOf(gene);
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(sorted, pool) << "draw " << draw;
         EXPECT_NE(gene.GetCoste(), TGen::kNotEvaluated);
         // Repaired: no order is left before the first separator.
         EXPECT_LT(gene.GetItems()[0], fixture.PairCount()) << "draw " << draw;
-        drawn.push_back(ItemsOf(gene));
+        drawn.push_back(FrameworkItemsOf(gene));
     }
     // The draws come from the stream: the genes differ.
     EXPECT_LT(std::count(drawn.begin(), drawn.end(), drawn.front()), 20);
@@ -203,7 +203,7 @@ TEST_F(GeneFrameworkTest, ValidityOfSequences)
         RebuildPlanningProblem();
         ModelContext().partitionCopies.Rebuild();
         CTrevantorGen gene;
-        SetItems(gene, c.items);
+        SetFrameworkItems(gene, c.items);
         EXPECT_EQ(gene.EsValido(), c.valid) << c.name;
     }
 }
@@ -216,15 +216,15 @@ TEST_F(GeneFrameworkTest, GenesAreEqualByItemsAndCostWhateverTheirWorkspaces)
     CTrevantorGen first;
     CTrevantorGen second;
     ASSERT_NE(first.GetWorkspace(), second.GetWorkspace());
-    SetItems(first, {Sep(a), Item(0)});
-    SetItems(second, {Sep(a), Item(0)});
+    SetFrameworkItems(first, {Sep(a), Item(0)});
+    SetFrameworkItems(second, {Sep(a), Item(0)});
     first.SetCoste(12.5f);
     second.SetCoste(12.5f);
     EXPECT_TRUE(first.Iguales(second));
     second.SetCoste(13.0f);
     EXPECT_FALSE(first.Iguales(second));
     second.SetCoste(12.5f);
-    SetItems(second, {Item(0), Sep(a)});
+    SetFrameworkItems(second, {Item(0), Sep(a)});
     EXPECT_FALSE(first.Iguales(second));
 }
 
@@ -267,7 +267,7 @@ TEST_F(GeneFrameworkTest, RepairMovesWhatABlockMayNotServe)
         if (c.stayUnplanned >= 0)
             Order(c.stayUnplanned).plan.mayStayUnserved = 1;
         if (c.rejectOrder >= 0)
-            Reject(fixture, c.rejectOrder, b);
+            RejectCell(fixture, c.rejectOrder, b);
         if (c.groupOfOneTruck) {
             // Orders 0 and 1 are one group headed by order 0, kept on one truck.
             for (int i : {0, 1}) {
@@ -277,9 +277,9 @@ TEST_F(GeneFrameworkTest, RepairMovesWhatABlockMayNotServe)
             ModelContext().orders.sameVehicleRelation = 1;
         }
         CTrevantorGen gene;
-        SetItems(gene, c.sequence);
+        SetFrameworkItems(gene, c.sequence);
         gene.Repara();
-        EXPECT_EQ(ItemsOf(gene), c.expected) << c.name;
+        EXPECT_EQ(FrameworkItemsOf(gene), c.expected) << c.name;
     }
 }
 
@@ -314,10 +314,10 @@ TEST_F(GeneFrameworkTest, AnEarlierShiftAfterALaterOneMovesToTheFront)
 
         CTrevantorGen gene;
         const Items sequence{Sep(a), Item(0), Sep(b), Item(1)};
-        SetItems(gene, sequence);
+        SetFrameworkItems(gene, sequence);
         gene.Repara();
         const Items expected = c.moved ? Items{Sep(b), Item(1), Sep(a), Item(0)} : sequence;
-        EXPECT_EQ(ItemsOf(gene), expected) << c.name;
+        EXPECT_EQ(FrameworkItemsOf(gene), expected) << c.name;
     }
 }
 
@@ -360,13 +360,13 @@ TEST_F(GeneFrameworkTest, TheLastShiftMetFirstMovesToTheBackInModeThree)
         Items sequence;
         for (const Items& block : blocks)
             sequence.insert(sequence.end(), block.begin(), block.end());
-        SetItems(gene, sequence);
+        SetFrameworkItems(gene, sequence);
         gene.Repara();
         Items expected;
         for (int block : c.blocks)
             expected.insert(expected.end(), blocks[static_cast<std::size_t>(block)].begin(),
                             blocks[static_cast<std::size_t>(block)].end());
-        EXPECT_EQ(ItemsOf(gene), expected) << c.name;
+        EXPECT_EQ(FrameworkItemsOf(gene), expected) << c.name;
     }
 }
 
@@ -381,7 +381,7 @@ TEST_F(GeneFrameworkTest, WithoutTheirSwitchesTheMoveFiltersAcceptEveryMove)
     for (int i = 0; i < 4; ++i)
         Order(i).wareHouse.location.openingHours.Add(CTimeWindow(100 * i, 100 * i + 50));
     CTrevantorGen gene;
-    SetItems(gene, {Sep(a), Item(0), Item(1), Item(2), Item(3)});
+    SetFrameworkItems(gene, {Sep(a), Item(0), Item(1), Item(2), Item(3)});
     for (int from = 0; from < gene.GetLength(); ++from)
         for (int to = 0; to < gene.GetLength(); ++to) {
             EXPECT_TRUE(gene.AceptaInsercion(from, to)) << from << " to " << to;
@@ -418,7 +418,7 @@ TEST_F(GeneFrameworkTest, OverlappingTimeTablesDecideTheMoveFilters)
         Order(1).customer.location.openingHours.Add(c.next);
         Order(3).wareHouse.location.openingHours.Add(CTimeWindow(600, 700));
         CTrevantorGen gene;
-        SetItems(gene, {Sep(a), Item(0), Item(1), Item(2), Item(3), Item(4)});
+        SetFrameworkItems(gene, {Sep(a), Item(0), Item(1), Item(2), Item(3), Item(4)});
         // Order 3 (position 4) between orders 0 and 1 (positions 1 and 2).
         EXPECT_EQ(gene.AceptaInsercion(4, 2), c.accepted) << c.name;
         // A separator beside the destination lets any order in.
@@ -440,7 +440,7 @@ TEST_F(GeneFrameworkTest, OverSeveralDaysAnInterchangeKeepsTheDatesInOrder)
         Order(i).plan.toDay = trv::OleDate(10.0 * i + 5);
     }
     CTrevantorGen gene;
-    SetItems(gene, {Sep(a), Item(0), Item(1), Item(2), Item(3)});
+    SetFrameworkItems(gene, {Sep(a), Item(0), Item(1), Item(2), Item(3)});
     // Orders 0 and 2 swapped: order 1 (from day 10) would follow order 2 (to day 25).
     EXPECT_TRUE(gene.AceptaIntercambio(1, 3));
     // Each follower starting after the order arriving before it ends refuses the interchange,

@@ -11,7 +11,7 @@
 namespace {
 using Items = std::vector<unsigned short>;
 
-Items ItemsOf(const TGen& gene)
+Items RefinedItemsOf(const TGen& gene)
 {
     return Items(gene.GetItems(), gene.GetItems() + gene.GetLength());
 }
@@ -42,7 +42,7 @@ class CStoppingEngine : public CTrevantorEngine
     int stopAt = 0;
 };
 
-std::unique_ptr<CStoppingEngine> MakeEngine(int threads, const Items& first)
+std::unique_ptr<CStoppingEngine> MakeStoppingEngine(int threads, const Items& first)
 {
     const TParametrosPoblacion block = Block();
     auto engine = std::make_unique<CStoppingEngine>(
@@ -96,13 +96,13 @@ TEST_F(RefinementTest, TripsMoveAsBlocksAndOnlyStrictImprovementsStay)
             UserParameters().KmFactor = 0;
         RebuildPlanningProblem();
         const Items first{0, Item(0), 1, Item(1)};
-        auto engine = MakeEngine(2, first);
+        auto engine = MakeStoppingEngine(2, first);
         const TGen& best = *engine->GetCurrentPopulation()->GetGen(0);
         const float before = best.GetCoste();
         const int generation = engine->GetGeneration();
         Population(*engine).IntercambiosPersonalizados();
         if (!c.improves) {
-            EXPECT_EQ(ItemsOf(best), first);
+            EXPECT_EQ(RefinedItemsOf(best), first);
             EXPECT_EQ(best.GetCoste(), before);
             if (!c.on) {
                 EXPECT_EQ(engine->evaluations, 0);
@@ -112,7 +112,7 @@ TEST_F(RefinementTest, TripsMoveAsBlocksAndOnlyStrictImprovementsStay)
         }
         EXPECT_LT(best.GetCoste(), before);
         // Both trips were of one order: one of them moved into the other's vehicle.
-        const Items items = ItemsOf(best);
+        const Items items = RefinedItemsOf(best);
         auto blockOf = [&items](unsigned short item) {
             int row = -1;
             for (unsigned short value : items) {
@@ -140,11 +140,11 @@ TEST_F(RefinementTest, TheResultIsTheSameOnOneAndEightThreads)
     std::vector<float> costs;
     float before = 0;
     for (int threads : {1, 8}) {
-        auto engine = MakeEngine(threads, pool);
+        auto engine = MakeStoppingEngine(threads, pool);
         before = engine->GetCurrentPopulation()->GetGen(0)->GetCoste();
         Population(*engine).IntercambiosPersonalizados();
         const TGen& best = *engine->GetCurrentPopulation()->GetGen(0);
-        results.push_back(ItemsOf(best));
+        results.push_back(RefinedItemsOf(best));
         costs.push_back(best.GetCoste());
         EXPECT_TRUE(best.EsValido());
     }
@@ -170,7 +170,7 @@ TEST_F(RefinementTest, ARaisedStopFlagEndsItAfterTheCurrentCandidate)
     for (const TCase& c : {TCase{1, 2}, TCase{1, 300}, TCase{8, 300}}) {
         SCOPED_TRACE(c.threads);
         SCOPED_TRACE(c.stopAt);
-        auto engine = MakeEngine(c.threads, pool);
+        auto engine = MakeStoppingEngine(c.threads, pool);
         engine->stopAt = c.stopAt;
         const TGen& best = *engine->GetCurrentPopulation()->GetGen(0);
         const float before = best.GetCoste();

@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace {
-const trv::OleDate kPlanningDate(2026, 12, 14);
+const trv::OleDate kNodesPlanningDate(2026, 12, 14);
 
 CDistancesArray& OnlyMatrix()
 {
@@ -27,7 +27,7 @@ CDistancesArray& OnlyMatrix()
 class RoutedContext : public HeadlessRunContext
 {
   public:
-    RoutedContext() : HeadlessRunContext(kPlanningDate, 1) {}
+    RoutedContext() : HeadlessRunContext(kNodesPlanningDate, 1) {}
     CRouting* RoutingProvider() override { return provider; }
     CLocator* Locator() override { return locator ? &ownLocator : nullptr; }
     bool LocatorMode() const override { return locator; }
@@ -107,7 +107,8 @@ TEST_F(RunNodesTest, WhenAClassMatrixIsCalculatedAgain)
         matrix.Slots() = c.vehicleTypes;
         Resources().trucks[0]->speedLevel = c.truckType;
         bool onlyChanges = c.onlyChangesIn;
-        EXPECT_EQ(HasToCalculateDistances(c.sameNodes, 0, kPlanningDate, onlyChanges), c.calculate);
+        EXPECT_EQ(HasToCalculateDistances(c.sameNodes, 0, kNodesPlanningDate, onlyChanges),
+                  c.calculate);
         EXPECT_EQ(onlyChanges, c.onlyChangesOut);
     }
 }
@@ -133,7 +134,7 @@ TEST_F(RunNodesTest, OnlyChangesAreMeasuredWhileFewerThanHalfTheNodesAreNew)
 TEST_F(RunNodesTest, StraightLinesGiveEveryPlaceANodeAndKeepKnownCells)
 {
     Build(6);
-    HeadlessRunContext context(kPlanningDate, 1);
+    HeadlessRunContext context(kNodesPlanningDate, 1);
     ASSERT_TRUE(Run(context));
     const CRoutingContext& routing = RoutingContext();
     ASSERT_EQ(routing.matrices.size(), 1u);
@@ -250,7 +251,7 @@ TEST_F(RunNodesTest, StraightLinesListAnOrderWithoutAPointAndGiveItNoNode)
     Build(5);
     OrderAt(2).customer.location.coordinates.longitude = kNotLocatedCoordinate;
     OrderAt(2).customer.location.coordinates.latitude = kNotLocatedCoordinate;
-    HeadlessRunContext context(kPlanningDate, 1);
+    HeadlessRunContext context(kNodesPlanningDate, 1);
     trv::RecordingUserPrompt prompt;
     prompt.questionAnswers = {trv::PromptAnswer::Yes};
     bool missing = false;
@@ -290,7 +291,7 @@ TEST_F(RunNodesTest, ResettingNodeIndexesClearsEveryPlaceTheCheckGives)
 TEST_F(RunNodesTest, PlacesTheCheckPassesByTakeTheNodeAtTheirPoint)
 {
     Build(4);
-    HeadlessRunContext context(kPlanningDate, 1);
+    HeadlessRunContext context(kNodesPlanningDate, 1);
     ASSERT_TRUE(Run(context));
     const int depot = Resources().trucks[0]->base.nodeIndex;
     const int customer = OrderAt(0).customer.location.nodeIndex;
@@ -322,7 +323,7 @@ TEST_F(RunNodesTest, PlacesTheCheckPassesByTakeTheNodeAtTheirPoint)
 TEST_F(RunNodesTest, ReleasingTheMatricesDeletesTheirCacheFilesOnly)
 {
     Build(3);
-    HeadlessRunContext context(kPlanningDate, 1);
+    HeadlessRunContext context(kNodesPlanningDate, 1);
     ASSERT_TRUE(Run(context));
     const std::string folder = GetTempFolder(1);
     std::filesystem::create_directories(folder);

@@ -22,7 +22,7 @@ struct TankSpec
     int value = 0; // negative: bounded; kBigTankValue: lead
 };
 
-struct LineSpec
+struct TankLineSpec
 {
     float volume;
     std::vector<int> thenValues = {};
@@ -54,11 +54,11 @@ class TankLoadingTest : public ::testing::Test
         return m_trailer;
     }
 
-    CTruckOrderLines& Lines(const std::vector<LineSpec>& specs)
+    CTruckOrderLines& Lines(const std::vector<TankLineSpec>& specs)
     {
         m_lines.clear();
         m_onBoard.Clear();
-        for (const LineSpec& spec : specs) {
+        for (const TankLineSpec& spec : specs) {
             COrderLine& line = m_lines.emplace_back();
             line.volume = spec.volume;
             line.loadGroupIndex = spec.loadGroup;
@@ -115,7 +115,7 @@ TEST_F(TankLoadingTest, CompartmentCapacityCases)
         const char* name;
         std::vector<TankSpec> tanks;
         float overload;
-        std::vector<LineSpec> lines;
+        std::vector<TankLineSpec> lines;
         bool onlyOneProductOverload;
         float reduce;
         int expected;
@@ -212,7 +212,7 @@ TEST_F(TankLoadingTest, TheLastLineOfAGroupWaitsForItsDedicatedCompartment)
 {
     struct Case
     {
-        std::vector<LineSpec> lines;
+        std::vector<TankLineSpec> lines;
         std::vector<float> volumes;
     };
     const Case cases[] = {
@@ -254,7 +254,7 @@ TEST_F(TankLoadingTest, ForbiddenContentMovesToAFreeCompartment)
     struct Case
     {
         const char* name;
-        std::vector<LineSpec> lines;
+        std::vector<TankLineSpec> lines;
         int expected;
         std::vector<float> volumes;
     };
@@ -309,7 +309,7 @@ TEST_F(TankLoadingTest, TheLeadCompartmentTakesTheLargestLineItCanFirst)
         int fixedTank; // holds IF value fixedIf for good
         int fixedIf;
         std::vector<std::pair<int, int>> rules;
-        std::vector<LineSpec> lines;
+        std::vector<TankLineSpec> lines;
         int expected;
         std::vector<float> volumes;
     };

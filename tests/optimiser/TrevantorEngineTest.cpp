@@ -14,7 +14,7 @@
 namespace {
 using Items = std::vector<unsigned short>;
 
-Items ItemsOf(const TGen& gene)
+Items EngineItemsOf(const TGen& gene)
 {
     return Items(gene.GetItems(), gene.GetItems() + gene.GetLength());
 }
@@ -30,7 +30,7 @@ TParametrosPoblacion SearchBlock()
 }
 
 // An engine over the plan in the program-wide collections, its genes drawn at random.
-std::unique_ptr<CTrevantorEngine> MakeEngine(int threads)
+std::unique_ptr<CTrevantorEngine> MakeThreadedEngine(int threads)
 {
     std::vector<unsigned short> pool;
     CTrevantorGen::FillRandomPool(pool);
@@ -64,7 +64,7 @@ class TrevantorEngineTest : public ::testing::Test
 TEST_F(TrevantorEngineTest, TheSearchRunsGenerationsOnThePlanWithValidGenes)
 {
     fixture.BuildRandom(100, 11);
-    auto engine = MakeEngine(2);
+    auto engine = MakeThreadedEngine(2);
     const float first = engine->GetCurrentPopulation()->GetGen(0)->GetCoste();
     ASSERT_NE(first, TGen::kNotEvaluated);
     for (int generation = 0; generation < 30; ++generation)
@@ -84,11 +84,11 @@ TEST_F(TrevantorEngineTest, TheSameSeedGivesTheSameBestGeneWhateverTheThreads)
     std::vector<Items> bests;
     std::vector<float> costs;
     for (const int threads : {8, 8, 1, 3}) {
-        auto engine = MakeEngine(threads);
+        auto engine = MakeThreadedEngine(threads);
         for (int generation = 0; generation < 100; ++generation)
             engine->Generacion();
         const TGen& best = *engine->GetCurrentPopulation()->GetGen(0);
-        bests.push_back(ItemsOf(best));
+        bests.push_back(EngineItemsOf(best));
         costs.push_back(best.GetCoste());
     }
     for (std::size_t run = 1; run < bests.size(); ++run) {
@@ -101,7 +101,7 @@ TEST_F(TrevantorEngineTest, RebuildingTheItemsFollowsTheOrdersAndPairs)
 {
     fixture.BuildRandom(12, 4); // three pairs
     fixture.LocateAll();
-    auto engine = MakeEngine(2);
+    auto engine = MakeThreadedEngine(2);
     const int pairs = fixture.PairCount();
     COrders& orders = ModelContext().orders;
     // Order 0 is switched off; pair 2 is frozen and pair 1 is kept for reinforcement, but
@@ -147,7 +147,7 @@ TEST_F(TrevantorEngineTest, ReevaluationStoresTheBaselineOfTheCurrentData)
     assigned.assignedPairRow = 1;
     assigned.assignedTrip = 1;
     assigned.assignedSubtrip = 1;
-    auto engine = MakeEngine(2);
+    auto engine = MakeThreadedEngine(2);
     auto customersOfPairOne = [] {
         return PlanTripsCopy().GetPairPlan(1)->loadState.numberOfCustomers;
     };
@@ -161,7 +161,7 @@ TEST_F(TrevantorEngineTest, ReevaluationStoresTheBaselineOfTheCurrentData)
 TEST_F(TrevantorEngineTest, APairLeavingTheFleetLeavesEveryGene)
 {
     fixture.BuildRandom(12, 4);
-    auto engine = MakeEngine(2);
+    auto engine = MakeThreadedEngine(2);
     engine->Install();
     CFleetEngine* fleetEngine = Resources().engine;
     ASSERT_EQ(fleetEngine, engine.get());
@@ -195,7 +195,7 @@ TEST_F(TrevantorEngineTest, APairLeavingTheFleetLeavesEveryGene)
 TEST_F(TrevantorEngineTest, AnOrderCutForTheLargestTrailerJoinsEveryGene)
 {
     fixture.BuildRandom(8, 2);
-    auto engine = MakeEngine(2);
+    auto engine = MakeThreadedEngine(2);
     engine->Install();
     const int before = engine->GetCurrentPopulation()->GetGen(0)->GetLength();
     COrders& orders = ModelContext().orders;
@@ -219,7 +219,7 @@ TEST_F(TrevantorEngineTest, AnOrderCutForTheLargestTrailerJoinsEveryGene)
 TEST_F(TrevantorEngineTest, PairTripsFollowThePairsInEveryWorkspace)
 {
     fixture.BuildRandom(8, 2);
-    auto engine = MakeEngine(3);
+    auto engine = MakeThreadedEngine(3);
     const int pairs = fixture.PairCount();
     fixture.AddPair();
     engine->AnadeViajesRecurso();

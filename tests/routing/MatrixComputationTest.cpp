@@ -199,7 +199,7 @@ TEST(MatrixWorkerTest, WatchEndsOnlyWhenTheAverageIsPast100)
 }
 
 // Records where and what the progress was told, and cancels once asked to.
-class RecordingProgress : public trv::Progress
+class RecordingMatrixProgress : public trv::Progress
 {
   public:
     void SetPosition(long long position, long long) override
@@ -279,7 +279,7 @@ class MatrixComputationTest : public ::testing::Test
         return settings;
     }
 
-    RecordingProgress progress;
+    RecordingMatrixProgress progress;
     trv::test::TempFolder scripts;
     trv::OleDate date{46000.0};
 

@@ -15,10 +15,10 @@
 namespace {
 
 // A plan of orders (one delivery each) and pairs (a truck base each), with a rejection table.
-class FakePlan : public CPlanLocations
+class FakePartitionPlan : public CPlanLocations
 {
   public:
-    FakePlan(int orders, int pairs) : deliveries(orders), bases(pairs) {}
+    FakePartitionPlan(int orders, int pairs) : deliveries(orders), bases(pairs) {}
 
     int GetOrderCount() const override { return static_cast<int>(deliveries.size()); }
     void GetOrderDeliveries(int order, std::vector<TLocationData*>& locations) override
@@ -69,7 +69,7 @@ class ParticionMatricesTest : public ::testing::Test
 
 TEST_F(ParticionMatricesTest, ClassesAreTheConnectedGroupsOfPairsAndOrders)
 {
-    FakePlan plan(3, 4);
+    FakePartitionPlan plan(3, 4);
     plan.Allow(0, 0);
     plan.Allow(1, 1, 0x100); // order not located still links
     plan.Allow(2, 1, 0x200); // pair not located too
@@ -98,7 +98,7 @@ TEST_F(ParticionMatricesTest, ClassesAreTheConnectedGroupsOfPairsAndOrders)
 
 TEST_F(ParticionMatricesTest, ADepotOfTwoClassesGetsAnIndexOfItsOwnInTheSecond)
 {
-    FakePlan plan(2, 2);
+    FakePartitionPlan plan(2, 2);
     plan.Allow(0, 0);
     plan.Allow(1, 1);
     CSchNodesList nodes;

@@ -12,8 +12,8 @@
 
 namespace {
 
-TLocationData Place(double x, double y, const std::string& postcode = "28001",
-                    const std::string& city = "MADRID", const std::string& nodeCode = "")
+TLocationData ListPlace(double x, double y, const std::string& postcode = "28001",
+                        const std::string& city = "MADRID", const std::string& nodeCode = "")
 {
     TLocationData location;
     location.postcode = postcode;
@@ -33,24 +33,24 @@ TEST(SchNodesListTest, PointsWithinTheBoundShareANode)
         int expected; // index AddNode gives the second location
     };
     const Case cases[] = {
-        {"0.000005 apart in x", Place(-3.700005, 40.4), 0},
-        {"0.000005 apart in y", Place(-3.7, 40.400005), 0},
-        {"0.00002 apart", Place(-3.70002, 40.4), 1},
-        {"no postcode, city or node code", Place(-3.7, 40.4, "", "", ""), -1},
-        {"node code only", Place(-3.7, 40.4, "", "", "N7"), 0},
-        {"not located", Place(kNotLocatedCoordinate, kNotLocatedCoordinate), 1},
+        {"0.000005 apart in x", ListPlace(-3.700005, 40.4), 0},
+        {"0.000005 apart in y", ListPlace(-3.7, 40.400005), 0},
+        {"0.00002 apart", ListPlace(-3.70002, 40.4), 1},
+        {"no postcode, city or node code", ListPlace(-3.7, 40.4, "", "", ""), -1},
+        {"node code only", ListPlace(-3.7, 40.4, "", "", "N7"), 0},
+        {"not located", ListPlace(kNotLocatedCoordinate, kNotLocatedCoordinate), 1},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         CSchNodesList nodes;
-        ASSERT_EQ(nodes.AddNode(Place(-3.7, 40.4)), 0);
+        ASSERT_EQ(nodes.AddNode(ListPlace(-3.7, 40.4)), 0);
         EXPECT_EQ(nodes.AddNode(test.second), test.expected);
     }
     // A location without coordinates never matches, not even another one without them.
     CSchNodesList nodes;
-    EXPECT_EQ(nodes.AddNode(Place(kNotLocatedCoordinate, kNotLocatedCoordinate)), 0);
-    EXPECT_EQ(nodes.AddNode(Place(kNotLocatedCoordinate, kNotLocatedCoordinate)), 1);
-    EXPECT_EQ(nodes.FindNode(Place(kNotLocatedCoordinate, kNotLocatedCoordinate)), -1);
+    EXPECT_EQ(nodes.AddNode(ListPlace(kNotLocatedCoordinate, kNotLocatedCoordinate)), 0);
+    EXPECT_EQ(nodes.AddNode(ListPlace(kNotLocatedCoordinate, kNotLocatedCoordinate)), 1);
+    EXPECT_EQ(nodes.FindNode(ListPlace(kNotLocatedCoordinate, kNotLocatedCoordinate)), -1);
 }
 
 TEST(SchNodesListTest, FindNodeGivesTheLowestMatchingIndex)
@@ -91,7 +91,7 @@ TEST(SchNodesListTest, SaveThenLoadKeepsNodesAndEmptySlotsInAnyLocale)
 {
     trv::test::TempFolder folder;
     CSchNodesList nodes;
-    nodes.AddNode(Place(-3.123456789012, 40.987654321098, "28001", "MADRID", "N1"));
+    nodes.AddNode(ListPlace(-3.123456789012, 40.987654321098, "28001", "MADRID", "N1"));
     nodes.GetOrCreateNode(3)->postcode = "08001"; // slots 1 and 2 stay empty
     nodes.GetNode(3)->x = 2.17;
     nodes.GetNode(3)->y = 41.38;
@@ -157,7 +157,7 @@ TEST(SchNodesListTest, UnreadableFileIsTracedAndRefused)
 {
     TraceCapture trace(1);
     CSchNodesList nodes;
-    nodes.AddNode(Place(1, 2));
+    nodes.AddNode(ListPlace(1, 2));
     EXPECT_FALSE(nodes.Init((trace.Folder() / "missing.nod").string()));
     EXPECT_EQ(nodes.GetMaxIndex(), -1);
     const std::vector<std::string> messages = trace.Messages();

@@ -14,7 +14,7 @@
 
 namespace {
 
-const auto* const peers = ::testing::AddGlobalTestEnvironment(new NetPeers);
+const auto* const definitionsPeers = ::testing::AddGlobalTestEnvironment(new NetPeers);
 
 struct TShippedDefinition
 {

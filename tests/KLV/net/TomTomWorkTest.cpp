@@ -12,9 +12,9 @@
 
 namespace {
 
-const auto* const peers = ::testing::AddGlobalTestEnvironment(new NetPeers);
+const auto* const tomTomPeers = ::testing::AddGlobalTestEnvironment(new NetPeers);
 
-bool Contains(const std::string& text, const std::string& part)
+bool WorkContains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
 }
@@ -126,10 +126,10 @@ TEST_F(TomTomWorkTest, CredentialsAreEncodedButNotTheApiKeyAndAnEmptyLanguageBec
     EXPECT_EQ(language, "es");
     const auto requests = RequestsOf(account);
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_TRUE(Contains(requests[0], "account=" + m_account + "a%26b%3Dc%3Fd%3Be&"))
+    EXPECT_TRUE(WorkContains(requests[0], "account=" + m_account + "a%26b%3Dc%3Fd%3Be&"))
         << requests[0];
-    EXPECT_TRUE(Contains(requests[0], "&password=passa%26b%3Dc%3Fd%3Be&apikey=key" + awkward +
-                                          "&lang=es&action=showVehicleReportExtern"))
+    EXPECT_TRUE(WorkContains(requests[0], "&password=passa%26b%3Dc%3Fd%3Be&apikey=key" + awkward +
+                                              "&lang=es&action=showVehicleReportExtern"))
         << requests[0];
     EXPECT_TRUE(requests[1].ends_with("&apikey=key&lang=es&action=showDriverReportExtern"
                                       "&filterstring=001"))
@@ -212,17 +212,17 @@ TEST_F(TomTomWorkTest, AKnownOrderIsUpdatedThenAssignedWithAutomationsOnlyForThe
         EXPECT_EQ(reply, "0, assigned");
         const auto requests = Requests();
         ASSERT_EQ(requests.size(), 3u) << current;
-        EXPECT_TRUE(Contains(requests[0], "&action=sendDestinationOrderExtern&objectno=V1"
-                                          "&orderid=A7&ordertype=2&ordertext=Door%202"
-                                          "&latitude=40416775&longitude=-3703790&country=E"
-                                          "&zip=SW1A%201AA&city=Madrid&street=Gran%20Via%201"
-                                          "&useISO8601=true&orderdate=2026-12-11"
-                                          "&ordertime=08:30&contact=Ana&useorderstates="))
+        EXPECT_TRUE(WorkContains(requests[0], "&action=sendDestinationOrderExtern&objectno=V1"
+                                              "&orderid=A7&ordertype=2&ordertext=Door%202"
+                                              "&latitude=40416775&longitude=-3703790&country=E"
+                                              "&zip=SW1A%201AA&city=Madrid&street=Gran%20Via%201"
+                                              "&useISO8601=true&orderdate=2026-12-11"
+                                              "&ordertime=08:30&contact=Ana&useorderstates="))
             << requests[0];
-        EXPECT_TRUE(Contains(requests[1], "&action=updateDestinationOrderExtern&objectno=V1"
-                                          "&ordertype=2&orderid=A7&ordertext=Door%202"))
+        EXPECT_TRUE(WorkContains(requests[1], "&action=updateDestinationOrderExtern&objectno=V1"
+                                              "&ordertype=2&orderid=A7&ordertext=Door%202"))
             << requests[1];
-        EXPECT_FALSE(Contains(requests[1], "useorderstates")) << requests[1];
+        EXPECT_FALSE(WorkContains(requests[1], "useorderstates")) << requests[1];
         EXPECT_TRUE(
             requests[2].ends_with(std::string("&action=assignOrderExtern&objectno=V1"
                                               "&orderid=A7") +
@@ -331,10 +331,10 @@ TEST_F(TomTomWorkTest, WithTheServerDownEveryOperationFailsAndTheTraceHoldsNoSec
     EXPECT_FALSE(reply.empty());
 
     const std::string text = trace.Text();
-    EXPECT_FALSE(Contains(text, "s3cret")) << text;
+    EXPECT_FALSE(WorkContains(text, "s3cret")) << text;
     const auto sent = trace.LinesWith("Enviando Servicio Webfleet[");
     ASSERT_EQ(sent.size(), 1u) << text;
-    EXPECT_TRUE(Contains(sent[0], "&password=***&apikey=***&lang=es")) << sent[0];
+    EXPECT_TRUE(WorkContains(sent[0], "&password=***&apikey=***&lang=es")) << sent[0];
     EXPECT_EQ(trace.LinesWith("Saliendo Envio Servicio[").size(), 1u) << text;
 }
 

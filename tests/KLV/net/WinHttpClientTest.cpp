@@ -14,9 +14,9 @@
 
 namespace {
 
-const auto* const peers = ::testing::AddGlobalTestEnvironment(new NetPeers);
+const auto* const httpPeers = ::testing::AddGlobalTestEnvironment(new NetPeers);
 
-bool Contains(const std::string& text, const std::string& part)
+bool HttpContains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
 }
@@ -72,10 +72,10 @@ TEST(WinHttpClientTest, GetSendsTheHeadersAsGivenAndKeepsTheBody)
     EXPECT_EQ(client.m_nStatusCode, 200);
     EXPECT_EQ(client.m_strHost, "127.0.0.1");
     const std::string& echo = client.m_strResponseContent;
-    EXPECT_TRUE(Contains(echo, "\"method\": \"GET\"")) << echo;
-    EXPECT_TRUE(Contains(echo, "\"path\": \"/echo?from=2024-01-01\"")) << echo;
-    EXPECT_TRUE(Contains(echo, "\"Authorization\": \"Basic dXNlcjpwYXNz\"")) << echo;
-    EXPECT_TRUE(Contains(echo, "\"cache-control\": \"no-cache\"")) << echo;
+    EXPECT_TRUE(HttpContains(echo, "\"method\": \"GET\"")) << echo;
+    EXPECT_TRUE(HttpContains(echo, "\"path\": \"/echo?from=2024-01-01\"")) << echo;
+    EXPECT_TRUE(HttpContains(echo, "\"Authorization\": \"Basic dXNlcjpwYXNz\"")) << echo;
+    EXPECT_TRUE(HttpContains(echo, "\"cache-control\": \"no-cache\"")) << echo;
     EXPECT_EQ(client.m_strResponseCharset, "utf-8");
     EXPECT_EQ(client.m_nContentLength, static_cast<int>(client.m_pResponseBytes.size()));
 
@@ -158,11 +158,11 @@ TEST(WinHttpClientTest, PostedBodyCarriesItsOwnLengthAndLeavesTheLastAnswer)
 
     WinHttpClient check(NetPeers::HttpUrl("/stored/" + key));
     ASSERT_TRUE(check.SendHttpRequest(error, "GET")) << error;
-    EXPECT_TRUE(Contains(check.m_strResponseContent,
-                         "\"contentLength\": \"" + std::to_string(document.size()) + "\""))
+    EXPECT_TRUE(HttpContains(check.m_strResponseContent,
+                             "\"contentLength\": \"" + std::to_string(document.size()) + "\""))
         << check.m_strResponseContent;
-    EXPECT_TRUE(Contains(check.m_strResponseContent, "\"authorization\": \"Bearer tok-123\""));
-    EXPECT_TRUE(Contains(check.m_strResponseContent, "\"method\": \"POST\""));
+    EXPECT_TRUE(HttpContains(check.m_strResponseContent, "\"authorization\": \"Bearer tok-123\""));
+    EXPECT_TRUE(HttpContains(check.m_strResponseContent, "\"method\": \"POST\""));
 }
 
 TEST(WinHttpClientTest, ErrorStatusFailsAPostButNotAGet)
@@ -189,10 +189,10 @@ TEST(WinHttpClientTest, ErrorStatusFailsAPostButNotAGet)
         if (c.success)
             continue;
         EXPECT_EQ(client.m_dwLastError, static_cast<std::uint32_t>(c.status));
-        EXPECT_TRUE(Contains(error, std::to_string(c.status))) << error;
+        EXPECT_TRUE(HttpContains(error, std::to_string(c.status))) << error;
         const auto lines = trace.LinesWith("HTTP " + std::to_string(c.status));
         ASSERT_EQ(lines.size(), 1u) << trace.Text();
-        EXPECT_TRUE(Contains(lines[0], "the peer refused it")) << lines[0];
+        EXPECT_TRUE(HttpContains(lines[0], "the peer refused it")) << lines[0];
     }
 }
 
@@ -226,7 +226,7 @@ TEST(WinHttpClientTest, TransportFailuresAreReportedWithoutCredentialsInTheTrace
         EXPECT_NE(client.m_dwLastError, 0u) << url;
         const std::string text = trace.Text();
         EXPECT_EQ(trace.LinesWith("WinHttpClient::SendHttpRequest").size(), 1u) << text;
-        EXPECT_FALSE(Contains(text, "s3cret")) << text;
+        EXPECT_FALSE(HttpContains(text, "s3cret")) << text;
     }
 }
 

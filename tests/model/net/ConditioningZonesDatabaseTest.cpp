@@ -16,7 +16,7 @@
 
 namespace {
 
-const auto* const peers = ::testing::AddGlobalTestEnvironment(new NetPeers);
+const auto* const zonesPeers = ::testing::AddGlobalTestEnvironment(new NetPeers);
 
 void DefineRequirements()
 {

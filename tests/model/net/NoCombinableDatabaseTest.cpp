@@ -18,7 +18,7 @@
 
 namespace {
 
-const auto* const peers = ::testing::AddGlobalTestEnvironment(new NetPeers);
+const auto* const noCombinablePeers = ::testing::AddGlobalTestEnvironment(new NetPeers);
 
 const TMapPoint kMadrid{-3.7, 40.4};
 const TMapPoint kBarcelona{2.17, 41.38};

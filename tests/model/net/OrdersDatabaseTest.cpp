@@ -21,7 +21,7 @@
 
 namespace {
 
-const auto* const peers = ::testing::AddGlobalTestEnvironment(new NetPeers);
+const auto* const ordersPeers = ::testing::AddGlobalTestEnvironment(new NetPeers);
 
 class OrdersDatabaseTest : public DatabaseTableTest
 {

@@ -19,7 +19,7 @@
 
 namespace {
 
-const auto* const peers = ::testing::AddGlobalTestEnvironment(new NetPeers);
+const auto* const resourcesPeers = ::testing::AddGlobalTestEnvironment(new NetPeers);
 
 class ResourcesDatabaseTest : public DatabaseTableTest
 {
