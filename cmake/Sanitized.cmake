@@ -51,7 +51,8 @@ function(trv_sanitized_library folder)
     get_target_property(sources ${library} SOURCES)
     add_library(${twin} STATIC EXCLUDE_FROM_ALL ${sources})
     list(APPEND properties INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS
-                LINK_LIBRARIES LINK_OPTIONS AUTOMOC AUTOUIC AUTORCC)
+                LINK_LIBRARIES LINK_OPTIONS AUTOMOC AUTOUIC AUTORCC UNITY_BUILD
+                UNITY_BUILD_BATCH_SIZE)
     set(scope PUBLIC)
   endif()
   foreach(property IN LISTS properties)
