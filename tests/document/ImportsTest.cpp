@@ -84,6 +84,31 @@ class ImportsTest : public DocumentTest
         folder.Write(name, out.str());
     }
 
+    // Three orders, the first of 30 units, imported into trailers of 12 with "QuantitiesControl"
+    // and "PartirPedidosAutomaticamente" `split`: the orders' quantities in list order.
+    std::vector<float> ImportOneOversizedOrder(int split)
+    {
+        auto document = NewDocument();
+        BuildPlan(3);
+        ModelContext().orders[0]->lines[0]->quantity = 30;
+        ExportOrders(*document, "big.ord");
+        CTrailers& trailers = Resources().trailers;
+        for (int i = 0; i < trailers.GetSize(); ++i)
+            for (float* capacity : {trailers[i]->capacity, trailers[i]->overloadedCapacity}) {
+                capacity[0] = 12;
+                capacity[1] = capacity[2] = 1e9f;
+            }
+        UserParameters().QuantitiesControl = 1;
+        UserParameters().PartirPedidosAutomaticamente = split;
+        CSmartStringArray errors;
+        document->SelectOrders(1, folder.File("big.ord"), false, ModelContext().planningDate,
+                               errors, false, false, false, "");
+        std::vector<float> quantities;
+        for (const COrder* order : ModelContext().orders)
+            quantities.push_back(order->lines.header.totalQuantity);
+        return quantities;
+    }
+
     // Every gene of the engine holds distinct items below its bound.
     static void ExpectValidGenes(CTrevantorEngine& engine)
     {
@@ -157,6 +182,18 @@ TEST_F(ImportsTest, FirstChosenFileReplacesAndTheOthersAppend)
     prompt.questionAnswers = {trv::PromptAnswer::Yes};
     document->OnPedidosSeleccionarSinFecha();
     EXPECT_EQ(document->GetOrdersFileName(), "");
+}
+
+// An order no trailer holds is cut to the largest trailer again and again, the rejections
+// rebuilt after each pass, until the last piece fits; without the setting it stays whole.
+TEST_F(ImportsTest, SplittingRepeatsUntilEveryPieceFits)
+{
+    EXPECT_EQ(ImportOneOversizedOrder(1), (std::vector<float>{12, 5, 5, 12, 6}));
+}
+
+TEST_F(ImportsTest, WithoutSplittingTheOversizedOrderStaysWhole)
+{
+    EXPECT_EQ(ImportOneOversizedOrder(0), (std::vector<float>{30, 5, 5}));
 }
 
 TEST_F(ImportsTest, PlanningDateFromTheOrdersFollowsTheSchedulingTime)
