@@ -78,10 +78,9 @@ TEST_F(DocumentTest, ACommandWithoutHandlerIsDisabledAndOnlyTraced)
     // Only the run control's, the plan files', the imports' and exports' and finishing's
     // commands have handlers of the document's own (the backup copies' entries are disabled
     // without copies).
-    const std::set<unsigned> runCommands{101,   32781, 32815, 33074, 33090, 57601, 57604, 32981,
-                                         33150, 32851, 33039, 33042, 33040, 33043, 33028, 33041,
-                                         33330, 33035, 32776, 33130, 33131, 32774, 32777, 32800,
-                                         33325, 33332};
+    const std::set<unsigned> runCommands{
+        101,   32781, 32815, 33074, 33090, 57601, 57604, 32981, 33150, 32851, 33039, 33042, 33040,
+        33043, 33028, 33041, 33330, 33035, 32776, 33130, 33131, 32774, 32777, 32800, 33325, 33332};
     for (std::size_t entry = 0; entry < before.size(); ++entry) {
         if (runCommands.count(DocumentCommands()[entry].id) == 0) {
             EXPECT_EQ(before[entry], TCommandUi{}) << DocumentCommands()[entry].id;
