@@ -16,6 +16,9 @@ PACKAGES=(
   libcurl4-openssl-dev unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql openssl python3
   # Qt widgets (controls and the windows above them)
   qt6-base-dev
+  # screenshot checks of windows: a virtual X server, Qt's X11 platform plugin and the one font
+  # family the reference pictures are drawn with
+  xvfb qt6-qpa-plugins fonts-dejavu-core
   # XML and JSON sources and targets of the data exchange engine
   librapidxml-dev libtinyxml-dev libjsoncpp-dev
   # spreadsheet sources and targets (.xlsx); openpyxl reads written workbooks back in the tests
