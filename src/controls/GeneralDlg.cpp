@@ -686,75 +686,64 @@ const QWidget* ReferenceControl(const CGeneralDlg& reference, const QWidget* con
     return found;
 }
 
+using LayoutRule = QRect (*)(const QRect& control, int newSize, const QRect& reference,
+                             int referenceSize);
+
+enum class Along
+{
+    Width,
+    Height
+};
+
+// Moves or sizes the control of the dialog by the rule, measured on the same control of the
+// reference; a new size of 0 is the dialog's current one.
+void ApplyLayout(CGeneralDlg& dialog, QWidget* control, int newSize, Along along,
+                 const CGeneralDlg& reference, int referenceId, LayoutRule rule)
+{
+    const QWidget* model = control ? ReferenceControl(reference, control, referenceId) : nullptr;
+    if (model == nullptr)
+        return;
+    const bool width = along == Along::Width;
+    if (newSize == 0)
+        newSize = width ? dialog.width() : dialog.height();
+    const int referenceSize = width ? reference.width() : reference.height();
+    PlaceInDialog(&dialog, control,
+                  rule(dialog.GetNormalRect(control), newSize, reference.GetNormalRect(model),
+                       referenceSize));
+}
+
 } // namespace
 
 void CGeneralDlg::AnchorRight(QWidget* control, int newWidth, const CGeneralDlg& reference,
                               int referenceId)
 {
-    const QWidget* model = control ? ReferenceControl(reference, control, referenceId) : nullptr;
-    if (model == nullptr)
-        return;
-    GetClientWidthIfZero(&newWidth);
-    PlaceInDialog(this, control,
-                  layout::AnchorRight(GetNormalRect(control), newWidth,
-                                      reference.GetNormalRect(model), reference.width()));
+    ApplyLayout(*this, control, newWidth, Along::Width, reference, referenceId,
+                layout::AnchorRight);
 }
 
 void CGeneralDlg::AnchorBottom(QWidget* control, int newHeight, const CGeneralDlg& reference)
 {
-    const QWidget* model = control ? ReferenceControl(reference, control, 0) : nullptr;
-    if (model == nullptr)
-        return;
-    if (newHeight == 0)
-        newHeight = height();
-    PlaceInDialog(this, control,
-                  layout::AnchorBottom(GetNormalRect(control), newHeight,
-                                       reference.GetNormalRect(model), reference.height()));
+    ApplyLayout(*this, control, newHeight, Along::Height, reference, 0, layout::AnchorBottom);
 }
 
 void CGeneralDlg::StretchToRight(QWidget* control, int newWidth, const CGeneralDlg& reference)
 {
-    const QWidget* model = control ? ReferenceControl(reference, control, 0) : nullptr;
-    if (model == nullptr)
-        return;
-    GetClientWidthIfZero(&newWidth);
-    PlaceInDialog(this, control,
-                  layout::StretchToRight(GetNormalRect(control), newWidth,
-                                         reference.GetNormalRect(model), reference.width()));
+    ApplyLayout(*this, control, newWidth, Along::Width, reference, 0, layout::StretchToRight);
 }
 
 void CGeneralDlg::StretchToBottom(QWidget* control, int newHeight, const CGeneralDlg& reference)
 {
-    const QWidget* model = control ? ReferenceControl(reference, control, 0) : nullptr;
-    if (model == nullptr)
-        return;
-    if (newHeight == 0)
-        newHeight = height();
-    PlaceInDialog(this, control,
-                  layout::StretchToBottom(GetNormalRect(control), newHeight,
-                                          reference.GetNormalRect(model), reference.height()));
+    ApplyLayout(*this, control, newHeight, Along::Height, reference, 0, layout::StretchToBottom);
 }
 
 void CGeneralDlg::ScaleLeft(QWidget* control, int newWidth, const CGeneralDlg& reference)
 {
-    const QWidget* model = control ? ReferenceControl(reference, control, 0) : nullptr;
-    if (model == nullptr)
-        return;
-    GetClientWidthIfZero(&newWidth);
-    PlaceInDialog(this, control,
-                  layout::ScaleLeft(GetNormalRect(control), newWidth,
-                                    reference.GetNormalRect(model), reference.width()));
+    ApplyLayout(*this, control, newWidth, Along::Width, reference, 0, layout::ScaleLeft);
 }
 
 void CGeneralDlg::ScaleWidth(QWidget* control, int newWidth, const CGeneralDlg& reference)
 {
-    const QWidget* model = control ? ReferenceControl(reference, control, 0) : nullptr;
-    if (model == nullptr)
-        return;
-    GetClientWidthIfZero(&newWidth);
-    PlaceInDialog(this, control,
-                  layout::ScaleWidth(GetNormalRect(control), newWidth,
-                                     reference.GetNormalRect(model), reference.width()));
+    ApplyLayout(*this, control, newWidth, Along::Width, reference, 0, layout::ScaleWidth);
 }
 
 void CGeneralDlg::AlignHorizontally(int controlA, int controlB)
