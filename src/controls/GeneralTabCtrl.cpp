@@ -56,10 +56,13 @@ QRect CGeneralTabCtrl::PlacePage(const QRect& pageRect, const QSize& frameSize, 
 bool CGeneralTabCtrl::AddTab(const QString& caption, CGeneralDlg* page, int alignment,
                              bool takeOwnership)
 {
-    if (page == nullptr || IsTemplateHidden(page->GetTemplateId()))
+    if (page == nullptr)
         return false;
+    // A page handed over is kept even when it gets no tab, so that it is never leaked.
     if (takeOwnership)
         m_ownedPages.emplace_back(page);
+    if (IsTemplateHidden(page->GetTemplateId()))
+        return false;
     const int index = m_tabCount;
     m_changing = true;
     insertTab(index, caption);

@@ -33,7 +33,7 @@ class CGeneralTabCtrl : public QTabBar
 
     // Adds a tab with the (already translated) caption and creates the page in the frame, hidden.
     // A page whose template is registered as not shown gets no tab and no window: false. With
-    // `takeOwnership` the control deletes the page when it is destroyed.
+    // `takeOwnership` the control deletes the page when it is destroyed, tab or no tab.
     bool AddTab(const QString& caption, CGeneralDlg* page, int alignment, bool takeOwnership);
     // Shows the page of the index; nothing when the index is not a tab.
     void SelectTab(int index);

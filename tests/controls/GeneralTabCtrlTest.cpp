@@ -96,6 +96,13 @@ TEST_F(GeneralTabCtrlTest, PageOfAHiddenTemplateGetsNoTabAndNoWindow)
     EXPECT_FALSE(page.IsInitialised());
     tabs->SelectTab(0); // no tabs: nothing
     EXPECT_EQ(tabs->GetCurrentTab(), 0);
+
+    // A page handed over is not leaked when it gets no tab: it goes with the control.
+    QPointer<CGeneralDlg> handedOver = new CGeneralDlg(kEditorTemplate);
+    EXPECT_FALSE(tabs->AddTab("Hidden", handedOver, CGeneralTabCtrl::AlignFill, true));
+    EXPECT_EQ(tabs->GetTabCount(), 0);
+    delete tabs;
+    EXPECT_TRUE(handedOver.isNull());
 }
 
 TEST_F(GeneralTabCtrlTest, TabEntersThePageAndComesBackToTheStrip)
