@@ -21,7 +21,8 @@ class QMenu;
 // AUTOUIC, or code. A control's id is its object name, the decimal number ("1035"), so
 // GetDlgItem(1035) finds it; 1 is OK and 2 is Cancel. A form that places its controls by
 // geometry (not by a QLayout) sets the dialog's designed size, which the layout operations
-// below measure margins against.
+// below measure margins against. Each library registers its forms in one function of its own
+// that the shell calls at start-up; tests register small forms under ids from 9000 up.
 //
 // Life. Construct with the template id, then DoModal (returns IDOK or IDCANCEL), Create
 // (modeless) or CreateAsPage (a frameless child of a host's frame widget, OK and Cancel hidden,
@@ -33,10 +34,11 @@ class QMenu;
 //
 // Commands. A click on a button whose object name is an id calls OnCommand(id); Enter (with no
 // default button) is OK, Escape is Cancel. accept() and reject() end in OnOK and OnCancel, so a
-// QDialogButtonBox of a Designer form works too. Derived classes override OnCommand with a
-// switch over their ids instead of a message map. UpdateControls runs after every input event
-// that reaches the window (and once after initialisation): it is the one place where a window
-// enables, disables and checks its controls.
+// QDialogButtonBox of a Designer form works too (a button is either named by its id or connected
+// to accept()/reject(), never both). Derived classes override OnCommand with a switch over
+// their ids instead of a message map. UpdateControls runs after every input event that reaches
+// the window (and once after initialisation): it is the one place where a window enables,
+// disables and checks its controls. F1 shows the help of the template id (ShowHelp).
 //
 // Messages. Window message and notification numbers stay named constants of their owners; they
 // travel as arguments of Qt signals, never as posted native messages. Colours stay ColorRef
@@ -48,6 +50,9 @@ class QMenu;
 // Texts in forms and menus are dictionary keys: OnInitDialog translates the window
 // (TranslateDialog) and hides the controls the configuration lists for its template (the
 // hidden-controls table of model/LookupTables.h).
+//
+// Tests drive the real widgets offscreen (tests/support/WidgetTest.h); pictures are compared
+// only where the picture is the behaviour (tests/support/ScreenshotCheck.h).
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
