@@ -3,6 +3,7 @@
 
 #include "KLV/AppGlobals.h"
 #include "KLV/Trace.h"
+#include "document/DocumentShared.h"
 #include "document/TrevantorDoc.h"
 #include "params/ParameterFiles.h"
 #include "platform/Path.h"
@@ -22,8 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using document::kDefaultBackupSeconds;
+using document::LocalTime;
+
 constexpr int kBackupSlots = 5;
-constexpr int kDefaultBackupSeconds = 300;
 
 // The company as it goes into a file name: a separator in it would leave the folder.
 std::string BackupCompany()
@@ -62,14 +65,6 @@ std::vector<std::string> CTrevantorDoc::BackupSlotFiles(int slot)
 }
 
 namespace {
-
-std::tm LocalTime(std::int64_t seconds)
-{
-    const std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    localtime_r(&time, &local);
-    return local;
-}
 
 // The stamp of a new copy: the plan's title (cut at its first ".") and the time, or the time
 // alone for a plan never saved.

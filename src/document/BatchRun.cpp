@@ -5,6 +5,7 @@
 
 #include "KLV/AppGlobals.h"
 #include "KLV/Trace.h"
+#include "document/DocumentShared.h"
 #include "document/DocumentViews.h"
 #include "document/PlanFiles.h"
 #include "document/TrevantorDoc.h"
@@ -25,11 +26,12 @@
 
 namespace {
 
+using document::kCloseCommand;
+using document::kRunningTimeStartTimer;
+
 constexpr const char* kBatchSection = "BATCH_DATA";
-constexpr unsigned kRunningTimeStartTimer = 116;
 constexpr int kRunningTimeStartMs = 1000;
 constexpr int kNoImprovementPeriodMs = 5000;
-constexpr unsigned kCloseCommand = 57602;
 constexpr int kSaturday = 7;
 constexpr int kFriday = 6;
 

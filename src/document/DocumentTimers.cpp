@@ -3,6 +3,7 @@
 #include "KLV/Translate.h"
 #include "document/BatchRun.h"
 #include "document/DocumentLocks.h"
+#include "document/DocumentShared.h"
 #include "document/DocumentViews.h"
 #include "document/SaturationIndex.h"
 #include "document/TimerService.h"
@@ -37,11 +38,15 @@
 
 namespace {
 
+using document::kCloseCommand;
+using document::kDefaultBackupSeconds;
+using document::kRunningTimeStartTimer;
+using document::LocalTime;
+
 constexpr unsigned kDripTimer = 543;
 constexpr unsigned kBackupTimer = 175;
 constexpr unsigned kStatusTimer = 134;
 constexpr unsigned kSaturationTimer = 178;
-constexpr unsigned kRunningTimeStartTimer = 116;
 constexpr unsigned kRunningTimeLimitTimer = 115;
 constexpr unsigned kRunningTimeGapTimer = 117;
 
@@ -51,11 +56,9 @@ constexpr int kBusyRetryMs = 100;
 constexpr int kWebExportRetryMs = 10000;
 constexpr int kWebExportWaitMs = 1000;
 constexpr int kMinuteMs = 60000;
-constexpr int kDefaultBackupSeconds = 300;
 constexpr int kSettledAfterSeconds = 60;
 constexpr unsigned kImportOrdersAppendCommand = 33041;
 constexpr unsigned kImportResourcesAppendCommand = 33131;
-constexpr unsigned kCloseCommand = 57602;
 
 int MinutesToMs(int minutes)
 {
@@ -124,14 +127,6 @@ TStatusTotals StatusTotalsOf(const TGen& copy)
 }
 
 // The local date and time of `seconds` since 1970.
-std::tm LocalTime(std::int64_t seconds)
-{
-    const std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    localtime_r(&time, &local);
-    return local;
-}
-
 } // namespace
 
 // ---- The service and the outputs ----------------------------------------------------------------

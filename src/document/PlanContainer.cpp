@@ -12,6 +12,7 @@
 #include "KLV/TomTomWork.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
+#include "document/DocumentShared.h"
 #include "document/TrevantorDoc.h"
 #include "model/HourSpeeds.h"
 #include "model/ModelContext.h"
@@ -42,6 +43,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using document::IsFile;
+
 constexpr std::size_t kRecentFiles = 4;
 constexpr const char* kRecentFileSection = "Recent File List";
 
@@ -69,12 +72,6 @@ class CStagingFolder
   private:
     std::string m_path;
 };
-
-bool IsFile(const std::string& path)
-{
-    std::error_code error;
-    return fs::is_regular_file(path, error);
-}
 
 std::string FileTitle(const std::string& path)
 {

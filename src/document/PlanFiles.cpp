@@ -10,6 +10,7 @@
 #include "KLV/Poblacion.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
+#include "document/DocumentShared.h"
 #include "document/TrevantorDoc.h"
 #include "model/HourSpeeds.h"
 #include "model/ModelContext.h"
@@ -42,15 +43,11 @@
 
 namespace {
 
+using document::IsFile;
+
 bool StraightLineDistancesOn()
 {
     return UserParameters().EuclideanInEffect == 1;
-}
-
-bool IsFile(const std::string& path)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
 }
 
 // The stem-taking operations of the models strip a final extension: they are given one.

@@ -3,6 +3,7 @@
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
 #include "document/DlgSetDate.h"
+#include "document/DocumentShared.h"
 #include "document/DocumentViews.h"
 #include "document/StatisticsDialog.h"
 #include "document/StatisticsPosition.h"
@@ -33,6 +34,8 @@
 
 namespace {
 
+using document::StraightLines;
+
 constexpr unsigned kEngineStartedCommand = 101;
 constexpr unsigned kPlayCommand = 32781;
 constexpr unsigned kWorkerEndedCommand = 32815;
@@ -50,11 +53,6 @@ std::string ProgramFile(const char* name)
 bool HasDate(const trv::OleDate& date)
 {
     return date.IsValid() && date.GetValue() != 0.0;
-}
-
-bool StraightLines()
-{
-    return UserParameters().EuclideanInEffect == 1;
 }
 
 trv::PromptAnswer Ask(const char* key, bool withCancel)

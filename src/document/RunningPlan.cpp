@@ -3,6 +3,7 @@
 #include "KLV/Trace.h"
 #include "document/DlgElegirConductor.h"
 #include "document/DocumentLocks.h"
+#include "document/DocumentShared.h"
 #include "document/DocumentViews.h"
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"
@@ -26,6 +27,8 @@
 
 namespace {
 
+using document::StraightLines;
+
 using Items = std::vector<unsigned short>;
 
 constexpr unsigned kDripTimer = 543;
@@ -35,11 +38,6 @@ constexpr std::int64_t kDripGenerations = 200;
 // The grids' bits of RefreshGrids: the resources and the rejections.
 constexpr unsigned kResourcesGridBit = 2;
 constexpr unsigned kRejectionsGridBit = 8;
-
-bool StraightLines()
-{
-    return UserParameters().EuclideanInEffect == 1;
-}
 
 Items ItemsOf(const TGen& gene)
 {

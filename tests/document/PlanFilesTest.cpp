@@ -40,7 +40,7 @@ namespace fs = std::filesystem;
 using trv::test::ReadFileBytes;
 using trv::test::WriteFileBytes;
 
-constexpr const char* kSmallSearch = "[Algoritmo Genetico]\nPoblacion=12\nCalculosPorGeneracion=6\n"
+constexpr const char* kSmallPlanSearch = "[Algoritmo Genetico]\nPoblacion=12\nCalculosPorGeneracion=6\n"
                                      "Prioridad=0\n[Enviroment options]\nShow Rejected=NO\n";
 
 class PlanFilesTest : public DocumentTest
@@ -49,7 +49,7 @@ class PlanFilesTest : public DocumentTest
     PlanFilesTest()
     {
         InstallProgramDefinitions();
-        WriteConfig(kSmallSearch);
+        WriteConfig(kSmallPlanSearch);
     }
 
     // Orders, pairs and a warehouse placed on the map, a user rejection, a planning date.
@@ -534,7 +534,7 @@ TEST_F(PlanFilesTest, PlanningDateAndThePlanFileDialog)
     undated->ChoosePlanFile(false);
     EXPECT_EQ(prompt.fileRequests.back().title, "");
     EXPECT_FALSE(prompt.fileRequests.back().readOnly);
-    WriteConfig(std::string(kSmallSearch) + "ReadOnlyFileDialog=1\n");
+    WriteConfig(std::string(kSmallPlanSearch) + "ReadOnlyFileDialog=1\n");
     prompt.fileAnswers = {""};
     undated->ChoosePlanFile(true);
     EXPECT_TRUE(prompt.fileRequests.back().readOnly);
