@@ -225,7 +225,9 @@ void CTrevantorGen::EnsureDecodingTables()
 
 // ---- Repair -------------------------------------------------------------------------------------
 
-bool CTrevantorGen::RepairRejects(int order, int row, int driverRow) const
+namespace {
+// Whether the pair at row (with the driver's own row driverRow, -1 none) rejects the order.
+bool PairOrDriverRejects(int order, int row, int driverRow)
 {
     if (DriverRejected(order, driverRow))
         return true;
@@ -237,229 +239,344 @@ bool CTrevantorGen::RepairRejects(int order, int row, int driverRow) const
     return true;
 }
 
-void CTrevantorGen::RecolocaPedidos(int passes)
+// One pass of the repair over a gene's items. The walk notes each block's place, the orders
+// their block may not serve and a block that must move to the front or the back (shifts); the
+// moves then take each noted order to the block of its pair (or its group's) and the list goes
+// back into the items.
+class CRepairPass
 {
-    const int length = GetLength();
-    if (length == 0)
-        return;
-    TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    const TDecodeRules& rules = PlanningProblem().rules;
-    const COrders& orders = ModelContext().orders;
-    CRejections& rejections = ModelContext().rejectionModel;
-    const int pairCount = FrameworkPairCount();
-    const int orderCount = orders.GetSize();
-    EnsureDecodingTables();
+  public:
+    CRepairPass(CTrevantorGen& gene, std::vector<int>& followerRows);
+    // The walk over the items; false when it found nothing to move.
+    bool Walk();
+    // The noted orders moved in the list; true when a group's pair rejected a member that went
+    // ahead of its block, so that another pass may place the rest of the group.
+    bool MoveOrders();
+    // The list back into the gene's items.
+    void WriteBack();
 
-    // 1. The list in the gene's order.
-    CLinkedIndexList& list = workspace.positions;
-    list.Reset(length);
-    unsigned short* items = GetItems();
-    for (int p = 0; p < length; ++p)
-        list.SetValue(p, items[p]);
-    const bool shifts = rules.shifts;
-    if (shifts)
-        workspace.truckShiftMarks.assign(workspace.trucks.size(), kUnsetShift);
-    if (orders.sameVehicleRelation)
-        std::fill(groupRows.begin(), groupRows.end(), -1);
-    std::fill(blockStarts.begin(), blockStarts.end(), -1);
-    std::fill(blockEnds.begin(), blockEnds.end(), -1);
-    movedOrders.clear();
-    rowsInOrder.clear();
-    workspace.distinctDrivers.clear();
-
-    // 2. The walk.
-    const float quota = static_cast<float>(orderCount) * rules.preassignedChangesShare;
-    int quotaCount = 0;
-    int row = -1;
-    int driverRow = -1;           // own row of the driver of the block (or the last met)
-    int lastDriverSeparator = -1; // position of the separator of the last pair with a driver
-    bool pendingMove = false;     // a block waiting to move to the front or the back
-    bool pendingToFront = true;
-    int pendingFrom = -1;
-    bool blockMoved = false;
-    auto makePendingMove = [&](int last) {
-        if (!pendingMove)
-            return;
-        list.MoveRange(pendingToFront ? 1 : 0, pendingFrom, last);
-        pendingMove = false;
-        blockMoved = true;
-    };
-    for (int p = 0; p < length; ++p) {
-        const int item = items[p];
-        if (item < pairCount) {
-            if (IgnoresSeparator(item))
-                continue;
-            if (row >= 0)
-                blockEnds[static_cast<std::size_t>(row)] = p - 1;
-            const CLorryDriver& pair = PairAt(item);
-            if (pair.driver)
-                makePendingMove(p - 1);
-            row = item;
-            blockStarts[static_cast<std::size_t>(row)] = p;
-            rowsInOrder.push_back(row);
-            if (!pair.driver)
-                continue;
-            driverRow = DriverOwnRow(row);
-            lastDriverSeparator = p;
-            if (rules.sweepers != ESweepers::None && !IsSweeper(row)) {
-                std::vector<int>& drivers = workspace.distinctDrivers;
-                if (std::find(drivers.begin(), drivers.end(), pair.driver->index) == drivers.end())
-                    drivers.push_back(pair.driver->index);
-            }
-            if (!shifts || !pair.lorry)
-                continue;
-            const int truck = workspace.pairTrucks[static_cast<std::size_t>(row)];
-            if (truck < 0)
-                continue;
-            int32_t& mark = workspace.truckShiftMarks[static_cast<std::size_t>(truck)];
-            const int32_t driverShift = pair.driver->workingWindow.start;
-            // The lorry's last shift met before any other of its shifts waits at the back.
-            if (mark <= pair.lorry->firstStart && driverShift == pair.lorry->lastStart &&
-                pair.shiftMode == 3) {
-                pendingMove = true;
-                pendingToFront = false;
-                pendingFrom = lastDriverSeparator;
-            } else if (mark > driverShift) {
-                pendingMove = true;
-                pendingToFront = true;
-                pendingFrom = lastDriverSeparator;
-            } else {
-                mark = driverShift;
-            }
-            continue;
-        }
-        if (item >= pairCount + orderCount)
-            continue; // a split piece stays where it is
-        const int index = item - pairCount;
-        const COrder& order = OrderAt(index);
-        const int group = TruckGroupOf(order);
-        const int groupRow = group >= 0 ? groupRows[static_cast<std::size_t>(group)] : -1;
+  private:
+    // What testing an order against the block's pair found.
+    struct TRowTest
+    {
         bool rejected = false;
         bool overQuota = false;
-        bool separated = false;
         uint32_t mask = 0;
-        if (row >= 0) {
-            auto test = [&](int testedRow) {
-                mask = rejections.MatricesExist()
-                           ? rejections.GetRejectionMask(index, testedRow, false, false)
-                           : 0;
-                rejected = RepairRejects(index, testedRow, driverRow);
-                if (rejected && IsSweeper(row))
-                    rejected = (mask & ~REJECT_NO_FIT) != 0;
-                overQuota = (mask & REJECT_PREFIXED_RESOURCE) != 0 &&
-                            static_cast<float>(quotaCount + 1) > quota;
-            };
-            test(row);
-            // Over several days each pair the driver drives is tested in turn; the last decides.
-            if (rules.multiDay)
-                if (const CDriver* driver = PairAt(row).driver)
-                    for (const unsigned int driven : driver->pairRows)
-                        if (static_cast<int>(driven) < pairCount)
-                            test(static_cast<int>(driven));
-            if (group >= 0 && !order.CanBeLeftUnserved() && groupRow >= 0 && groupRow != row &&
-                groupRow != driverRow && PairAt(groupRow).GetTruck() != PairAt(row).GetTruck())
-                separated = true;
-            if ((mask & REJECT_PREFIXED_RESOURCE) != 0)
-                ++quotaCount;
-        }
-        if (row >= 0 && !rejected && !overQuota && !separated) {
-            const int head = order.plan.relatedOrderIndex;
-            if (head == index && groupRows[static_cast<std::size_t>(head)] < 0)
-                groupRows[static_cast<std::size_t>(head)] = row;
+    };
+    void ResetTables();
+    void OpenBlock(int position, int row);
+    // With shifts: a lorry's shift met out of turn marks its driver's block to move.
+    void CheckShiftOrder(const CLorryDriver& pair);
+    void CheckOrder(int position, int index);
+    TRowTest TestAtBlock(int index) const;
+    // An order of a one-truck group whose group already stands on another truck.
+    bool SeparatedFromGroup(const COrder& order) const;
+    void MakePendingMove(int last);
+    int Follower(int node) const;
+    // A node that follows a block hands that role to its successor before it moves.
+    void Release(int node);
+    void ToBlockEnd(int node, int targetRow);
+    // An order of a one-truck group: to its group's block, or ahead of it when that pair
+    // rejects it; true in that last case.
+    bool MoveGroupMember(const CTrevantorGen::TMovedOrder& moved, const COrder& order, int group);
+
+    TEstructurasOptimizacionTrevantor& m_workspace;
+    const TDecodeRules& m_rules;
+    CRejections& m_rejections;
+    CLinkedIndexList& m_list;
+    unsigned short* m_items;
+    const int m_length;
+    const int m_pairCount;
+    const int m_orderCount;
+    std::vector<CTrevantorGen::TMovedOrder>& m_moved;
+    std::vector<int>& m_groupRows;
+    std::vector<int>& m_blockStarts;
+    std::vector<int>& m_blockEnds;
+    std::vector<int>& m_rowsInOrder;
+    std::vector<int>& m_followerRows;
+
+    // The walk's state.
+    float m_quota = 0;
+    int m_quotaCount = 0;
+    int m_row = -1;
+    int m_driverRow = -1;           // own row of the driver of the block (or the last met)
+    int m_lastDriverSeparator = -1; // position of the separator of the last pair with a driver
+    bool m_pendingMove = false;     // a block waiting to move to the front or the back
+    bool m_pendingToFront = true;
+    int m_pendingFrom = -1;
+    bool m_blockMoved = false;
+};
+
+CRepairPass::CRepairPass(CTrevantorGen& gene, std::vector<int>& followerRows)
+    : m_workspace(gene.Workspace()), m_rules(PlanningProblem().rules),
+      m_rejections(ModelContext().rejectionModel), m_list(m_workspace.positions),
+      m_items(gene.GetItems()), m_length(gene.GetLength()), m_pairCount(FrameworkPairCount()),
+      m_orderCount(ModelContext().orders.GetSize()), m_moved(gene.movedOrders),
+      m_groupRows(gene.groupRows), m_blockStarts(gene.blockStarts), m_blockEnds(gene.blockEnds),
+      m_rowsInOrder(gene.rowsInOrder), m_followerRows(followerRows)
+{
+}
+
+void CRepairPass::ResetTables()
+{
+    m_list.Reset(m_length);
+    for (int p = 0; p < m_length; ++p)
+        m_list.SetValue(p, m_items[p]);
+    if (m_rules.shifts)
+        m_workspace.truckShiftMarks.assign(m_workspace.trucks.size(), kUnsetShift);
+    if (ModelContext().orders.sameVehicleRelation)
+        std::fill(m_groupRows.begin(), m_groupRows.end(), -1);
+    std::fill(m_blockStarts.begin(), m_blockStarts.end(), -1);
+    std::fill(m_blockEnds.begin(), m_blockEnds.end(), -1);
+    m_moved.clear();
+    m_rowsInOrder.clear();
+    m_workspace.distinctDrivers.clear();
+}
+
+bool CRepairPass::Walk()
+{
+    ResetTables();
+    m_quota = static_cast<float>(m_orderCount) * m_rules.preassignedChangesShare;
+    for (int p = 0; p < m_length; ++p) {
+        const int item = m_items[p];
+        if (item < m_pairCount) {
+            if (!IgnoresSeparator(item))
+                OpenBlock(p, item);
             continue;
         }
-        if (StaysUnplanned(order))
-            continue;
-        movedOrders.push_back({index, p});
-        const int head = order.plan.relatedOrderIndex;
-        if ((rejected || overQuota) && head >= 0 && head < orderCount &&
-            groupRows[static_cast<std::size_t>(head)] < 0)
-            groupRows[static_cast<std::size_t>(head)] = order.plan.possibleRow;
+        // A split piece stays where it is.
+        if (item < m_pairCount + m_orderCount)
+            CheckOrder(p, item - m_pairCount);
     }
+    // The last block; a move still pending is made at the end.
+    if (m_row >= 0)
+        m_blockEnds[static_cast<std::size_t>(m_row)] = m_length - 1;
+    MakePendingMove(m_length - 1);
+    return !m_moved.empty() || m_blockMoved;
+}
 
-    // 3. The last block; a move still pending is made at the end.
-    if (row >= 0)
-        blockEnds[static_cast<std::size_t>(row)] = length - 1;
-    makePendingMove(length - 1);
-    if (movedOrders.empty() && !blockMoved)
+void CRepairPass::OpenBlock(int position, int row)
+{
+    if (m_row >= 0)
+        m_blockEnds[static_cast<std::size_t>(m_row)] = position - 1;
+    const CLorryDriver& pair = PairAt(row);
+    if (pair.driver)
+        MakePendingMove(position - 1);
+    m_row = row;
+    m_blockStarts[static_cast<std::size_t>(row)] = position;
+    m_rowsInOrder.push_back(row);
+    if (!pair.driver)
         return;
+    m_driverRow = DriverOwnRow(row);
+    m_lastDriverSeparator = position;
+    if (m_rules.sweepers != ESweepers::None && !IsSweeper(row)) {
+        std::vector<int>& drivers = m_workspace.distinctDrivers;
+        if (std::find(drivers.begin(), drivers.end(), pair.driver->index) == drivers.end())
+            drivers.push_back(pair.driver->index);
+    }
+    if (m_rules.shifts && pair.lorry)
+        CheckShiftOrder(pair);
+}
 
-    // 4. Each block's end becomes the node that follows it.
+void CRepairPass::CheckShiftOrder(const CLorryDriver& pair)
+{
+    const int truck = m_workspace.pairTrucks[static_cast<std::size_t>(m_row)];
+    if (truck < 0)
+        return;
+    int32_t& mark = m_workspace.truckShiftMarks[static_cast<std::size_t>(truck)];
+    const int32_t driverShift = pair.driver->workingWindow.start;
+    // The lorry's last shift met before any other of its shifts waits at the back.
+    if (mark <= pair.lorry->firstStart && driverShift == pair.lorry->lastStart &&
+        pair.shiftMode == 3) {
+        m_pendingMove = true;
+        m_pendingToFront = false;
+        m_pendingFrom = m_lastDriverSeparator;
+    } else if (mark > driverShift) {
+        m_pendingMove = true;
+        m_pendingToFront = true;
+        m_pendingFrom = m_lastDriverSeparator;
+    } else {
+        mark = driverShift;
+    }
+}
+
+void CRepairPass::CheckOrder(int position, int index)
+{
+    const COrder& order = OrderAt(index);
+    TRowTest test;
+    if (m_row >= 0) {
+        test = TestAtBlock(index);
+        const bool separated = SeparatedFromGroup(order);
+        if ((test.mask & REJECT_PREFIXED_RESOURCE) != 0)
+            ++m_quotaCount;
+        if (!test.rejected && !test.overQuota && !separated) {
+            const int head = order.plan.relatedOrderIndex;
+            if (head == index && m_groupRows[static_cast<std::size_t>(head)] < 0)
+                m_groupRows[static_cast<std::size_t>(head)] = m_row;
+            return;
+        }
+    }
+    if (StaysUnplanned(order))
+        return;
+    m_moved.push_back({index, position});
+    const int head = order.plan.relatedOrderIndex;
+    if ((test.rejected || test.overQuota) && head >= 0 && head < m_orderCount &&
+        m_groupRows[static_cast<std::size_t>(head)] < 0)
+        m_groupRows[static_cast<std::size_t>(head)] = order.plan.possibleRow;
+}
+
+CRepairPass::TRowTest CRepairPass::TestAtBlock(int index) const
+{
+    TRowTest test;
+    auto testAt = [&](int testedRow) {
+        test.mask = m_rejections.MatricesExist()
+                        ? m_rejections.GetRejectionMask(index, testedRow, false, false)
+                        : 0;
+        test.rejected = PairOrDriverRejects(index, testedRow, m_driverRow);
+        if (test.rejected && IsSweeper(m_row))
+            test.rejected = (test.mask & ~REJECT_NO_FIT) != 0;
+        test.overQuota = (test.mask & REJECT_PREFIXED_RESOURCE) != 0 &&
+                         static_cast<float>(m_quotaCount + 1) > m_quota;
+    };
+    testAt(m_row);
+    // Over several days each pair the driver drives is tested in turn; the last decides.
+    if (m_rules.multiDay)
+        if (const CDriver* driver = PairAt(m_row).driver)
+            for (const unsigned int driven : driver->pairRows)
+                if (static_cast<int>(driven) < m_pairCount)
+                    testAt(static_cast<int>(driven));
+    return test;
+}
+
+bool CRepairPass::SeparatedFromGroup(const COrder& order) const
+{
+    const int group = TruckGroupOf(order);
+    if (group < 0 || order.CanBeLeftUnserved())
+        return false;
+    const int groupRow = m_groupRows[static_cast<std::size_t>(group)];
+    return groupRow >= 0 && groupRow != m_row && groupRow != m_driverRow &&
+           PairAt(groupRow).GetTruck() != PairAt(m_row).GetTruck();
+}
+
+void CRepairPass::MakePendingMove(int last)
+{
+    if (!m_pendingMove)
+        return;
+    m_list.MoveRange(m_pendingToFront ? 1 : 0, m_pendingFrom, last);
+    m_pendingMove = false;
+    m_blockMoved = true;
+}
+
+int CRepairPass::Follower(int node) const
+{
+    return m_list.IndexOf(m_list.GetNode(node)->next);
+}
+
+void CRepairPass::Release(int node)
+{
+    const int blockRow = m_followerRows[static_cast<std::size_t>(node)];
+    if (blockRow < 0)
+        return;
+    const int next = Follower(node);
+    m_followerRows[static_cast<std::size_t>(node)] = -1;
+    m_blockEnds[static_cast<std::size_t>(blockRow)] = next;
+    m_followerRows[static_cast<std::size_t>(next)] = blockRow;
+}
+
+void CRepairPass::ToBlockEnd(int node, int targetRow)
+{
+    if (targetRow < 0 || targetRow >= m_pairCount ||
+        m_blockStarts[static_cast<std::size_t>(targetRow)] < 0)
+        return;
+    // Already the first node behind the block, it joins the block where it stands.
+    const bool behindBlock = m_blockEnds[static_cast<std::size_t>(targetRow)] == node;
+    Release(node);
+    if (!behindBlock)
+        m_list.MoveNode(node, m_blockEnds[static_cast<std::size_t>(targetRow)], 1);
+}
+
+bool CRepairPass::MoveGroupMember(const CTrevantorGen::TMovedOrder& moved, const COrder& order,
+                                  int group)
+{
+    const int node = moved.position;
+    int& groupRow = m_groupRows[static_cast<std::size_t>(group)];
+    if (groupRow < 0)
+        groupRow = order.plan.possibleRow;
+    if (groupRow < 0 || groupRow >= m_pairCount) {
+        ToBlockEnd(node, groupRow);
+        return false;
+    }
+    const int groupDriverRow = DriverOwnRow(groupRow);
+    const bool groupRejects = PairRejected(moved.order, groupRow) ||
+                              (groupDriverRow >= 0 && PairRejected(moved.order, groupDriverRow));
+    if (order.plan.sameVehicleType != 1 && groupRejects &&
+        m_blockStarts[static_cast<std::size_t>(groupRow)] >= 0) {
+        Release(node);
+        m_list.MoveNode(node, m_blockStarts[static_cast<std::size_t>(groupRow)], 0);
+        return true;
+    }
+    ToBlockEnd(node, groupRow);
+    return false;
+}
+
+bool CRepairPass::MoveOrders()
+{
+    // Each block's end becomes the node that follows it.
     std::fill(m_followerRows.begin(), m_followerRows.end(), -1);
-    for (const int blockRow : rowsInOrder) {
-        int& end = blockEnds[static_cast<std::size_t>(blockRow)];
-        end = list.IndexOf(list.GetNode(end)->next);
+    for (const int blockRow : m_rowsInOrder) {
+        int& end = m_blockEnds[static_cast<std::size_t>(blockRow)];
+        end = Follower(end);
         m_followerRows[static_cast<std::size_t>(end)] = blockRow;
     }
-
-    // 5. The moved orders, in list order.
-    auto follower = [&](int node) { return list.IndexOf(list.GetNode(node)->next); };
-    // A node that follows a block hands that role to its successor before it moves.
-    auto release = [&](int node) {
-        const int blockRow = m_followerRows[static_cast<std::size_t>(node)];
-        if (blockRow < 0)
-            return;
-        const int next = follower(node);
-        m_followerRows[static_cast<std::size_t>(node)] = -1;
-        blockEnds[static_cast<std::size_t>(blockRow)] = next;
-        m_followerRows[static_cast<std::size_t>(next)] = blockRow;
-    };
-    auto toBlockEnd = [&](int node, int targetRow) {
-        if (targetRow < 0 || targetRow >= pairCount ||
-            blockStarts[static_cast<std::size_t>(targetRow)] < 0)
-            return;
-        const int end = blockEnds[static_cast<std::size_t>(targetRow)];
-        if (end == node) {
-            // Already the first node behind the block: it joins the block where it stands.
-            release(node);
-            return;
-        }
-        release(node);
-        list.MoveNode(node, blockEnds[static_cast<std::size_t>(targetRow)], 1);
-    };
+    // The moved orders, in list order.
     bool anotherPass = false;
-    for (const TMovedOrder& moved : movedOrders) {
+    for (const CTrevantorGen::TMovedOrder& moved : m_moved) {
         const COrder& order = OrderAt(moved.order);
         const int node = moved.position;
         if (StaysUnplanned(order)) {
-            const int first = list.IndexOf(list.GetHead()->next);
+            const int first = m_list.IndexOf(m_list.GetHead()->next);
             if (first != node) {
-                release(node);
-                list.MoveNode(node, first, 0);
+                Release(node);
+                m_list.MoveNode(node, first, 0);
             }
             continue;
         }
         const int group = TruckGroupOf(order);
-        if (group < 0) {
-            toBlockEnd(node, order.plan.possibleRow);
-            continue;
-        }
-        int& groupRow = groupRows[static_cast<std::size_t>(group)];
-        if (groupRow < 0)
-            groupRow = order.plan.possibleRow;
-        if (groupRow < 0 || groupRow >= pairCount) {
-            toBlockEnd(node, groupRow);
-            continue;
-        }
-        const int groupDriverRow = DriverOwnRow(groupRow);
-        const bool groupRejects =
-            PairRejected(moved.order, groupRow) ||
-            (groupDriverRow >= 0 && PairRejected(moved.order, groupDriverRow));
-        if (order.plan.sameVehicleType != 1 && groupRejects &&
-            blockStarts[static_cast<std::size_t>(groupRow)] >= 0) {
-            release(node);
-            list.MoveNode(node, blockStarts[static_cast<std::size_t>(groupRow)], 0);
+        if (group < 0)
+            ToBlockEnd(node, order.plan.possibleRow);
+        else if (MoveGroupMember(moved, order, group))
             anotherPass = true;
-            continue;
-        }
-        toBlockEnd(node, groupRow);
     }
+    return anotherPass;
+}
 
-    // 6. The list back into the items.
+void CRepairPass::WriteBack()
+{
     int k = 0;
-    for (const CLinkedIndexNode* node = list.GetHead()->next; node != list.GetTail();
+    for (const CLinkedIndexNode* node = m_list.GetHead()->next; node != m_list.GetTail();
          node = node->next)
-        items[k++] = node->value;
+        m_items[k++] = node->value;
+}
+} // namespace
+
+bool CTrevantorGen::RepairRejects(int order, int row, int driverRow) const
+{
+    return PairOrDriverRejects(order, row, driverRow);
+}
+
+void CTrevantorGen::RecolocaPedidos(int passes)
+{
+    if (GetLength() == 0)
+        return;
+    EnsureDecodingTables();
+    bool anotherPass = false;
+    {
+        CRepairPass pass(*this, m_followerRows);
+        if (!pass.Walk())
+            return;
+        anotherPass = pass.MoveOrders();
+        pass.WriteBack();
+    }
     if (anotherPass && passes > 0)
         RecolocaPedidos(passes - 1);
 }
