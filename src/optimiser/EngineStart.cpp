@@ -186,63 +186,48 @@ bool CheckDataIntegrity(IRunContext& context, std::vector<std::string>& warnings
     return true;
 }
 
-std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
-                                              const unsigned short* items)
+namespace {
+// The construction's settings of the search section: insertion order, neighbours, refinement.
+void ReadConstructionSettings()
 {
-    CModelContext& model = ModelContext();
-    CResources& fleet = Resources();
-    const CUserParameters& parameters = UserParameters();
-    if (items == nullptr)
-        count = 0;
-
-    // 1. The search block, and the construction's order of the orders.
-    START_TRACE(2, "Se arranca el planificador StartEngine");
-    const TParametrosPoblacion block = ReadGeneticParameters();
     SetInsertionOrder(ReadInsertionOrder());
     SetInsertionNeighbours(ReadInsertionNeighbours());
     SetRefinementAlways(trv::GetProfileInt(kGeneticSection, "Refinamiento", 0,
                                            trv::GetProgramFolder() + "Config.ini") == 1);
-    // Items are 16-bit: a larger plan is refused before any step changes it.
-    const int partitionCopies = parameters.Particiones != 0 ? model.orders.GetSize() : 0;
-    if (!CheckPlanningItemBound(fleet.pairs.GetSize(), model.orders.GetSize(), partitionCopies))
-        return nullptr;
+}
 
-    // 2. Every start shows the data check's warnings again.
+// The checks of the run's data before its tables are built: the fleet, the data's integrity,
+// the nodes and distances. False stops the start.
+bool CheckRunData(IRunContext& context, int count)
+{
+    CResources& fleet = Resources();
+    // Every start shows the data check's warnings again.
     trv::WriteProfileString(kEnvironmentSection, kShowRejected, "YES", ConfigurationFile());
-    // 3.
-    if (count == 0 && parameters.DesactivaVirtualesAlPrincipio)
+    if (count == 0 && UserParameters().DesactivaVirtualesAlPrincipio)
         fleet.pairs.DeactivateExtraLorries(true);
-    // 4.
     if (fleet.pairs.GetSize() == 0) {
         trv::GetUserPrompt().ShowMessage("NoDatsAvaliable", Translate("NoDatsAvaliable"),
                                          trv::MessageKind::Warning);
         START_TRACE(1, "No hay recursos o Pedidos disponibles");
-        return nullptr;
+        return false;
     }
-    // 5.
     std::vector<std::string> warnings;
     if (!CheckDataIntegrity(context, warnings))
-        return nullptr;
-    // 6. The engine's stream is seeded below, at its construction.
-    // 7.
-    if (!PrepareNodesAndDistances(context, false)) {
-        if (!context.BatchMode()) {
-            START_TRACE(1, "NodesAndDistancesArray ha devuelto FALSE");
-            return nullptr;
-        }
+        return false;
+    // The engine's stream is seeded at its construction.
+    if (!PrepareNodesAndDistances(context, false) && !context.BatchMode()) {
+        START_TRACE(1, "NodesAndDistancesArray ha devuelto FALSE");
+        return false;
     }
-    // 8. A damaged plan file would hand the search repeated or unknown items, and deactivate
-    // what it seems to lack: such a sequence is not used at all.
-    const int itemBound =
-        PlanningItemBound(fleet.pairs.GetSize(), model.orders.GetSize(), partitionCopies);
-    if (!UsableSequence(items, count, itemBound)) {
-        START_TRACE(1, "The saved sequence repeats items or holds items beyond %d: not used",
-                    itemBound);
-        count = 0;
-    }
-    NormalizaGenCargadoSolucionCalculada(count, items);
+    return true;
+}
 
-    // 9. Derived tables.
+// The tables derived from the orders and the fleet, the rejections and the baseline's
+// tables; false when the rejections cannot be built or a restart was asked for meanwhile.
+bool BuildDerivedTables(IRunContext& context)
+{
+    CModelContext& model = ModelContext();
+    CResources& fleet = Resources();
     const trv::OleDate date = context.PlanningDate();
     START_TRACE(2, "Antes WareHouses.RellenaTablaMejorFactoriaCarga");
     ResetWareHouseGlobals();
@@ -259,15 +244,13 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
     START_TRACE(2, "Antes InicializaRelacionadosEnElGen");
     InicializaRelacionadosEnElGen();
 
-    // 10.
     if (!model.rejectionModel.InitRejections(model.orders.GetSize(), fleet.pairs.GetSize(),
                                              model.wareHouses.GetSize(), false, true, true) ||
         context.RestartRequested()) {
         START_TRACE(1, "Rejections.InitRejections ha devuelto FALSE");
-        return nullptr;
+        return false;
     }
 
-    // 11.
     START_TRACE(2, "Antes InitAssignedTruckTrips");
     PlanTripsCopy().CreateTruckTripsArray();
     START_TRACE(2, "Antes InitAssignedOrderData");
@@ -278,28 +261,39 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
     OptimiserPlanState().drivers.ResetPlanningData(fleet.drivers.GetSize());
     START_TRACE(2, "Antes InitAssignedDisponibilidadVehiculosDias");
     BuildDayAvailability();
+    return true;
+}
 
-    // 12. The start gene, with a workspace of its own. From here on, with the run's tables
-    // built, deriving an order measures its line route on them.
+// The planning problem, then the start gene with a workspace of its own: the orders derived
+// again on the run's tables (deriving an order measures its line route on them from here on)
+// and the pre-assigned orders served as the baseline every evaluation starts from.
+void BuildBaseline(IRunContext& context)
+{
+    CModelContext& model = ModelContext();
+    CResources& fleet = Resources();
     RebuildPlanningProblem();
     InstallLineRouteMeasurement();
-    {
-        CTrevantorGen startGene;
-        START_TRACE(2, "Antes OrdersList.FillUpWareHouseIndexs");
-        model.orders.ResolveWarehouseIndexes();
-        model.orders.SortOrderLines();
-        START_TRACE(2, "Antes del segundo OrdersList.CalculateFields");
-        model.orders.CalculateFields(date, false, false, context.CalculatedOrderFields());
-        model.rejectionModel.InitRejections(model.orders.GetSize(), fleet.pairs.GetSize(),
-                                            model.wareHouses.GetSize(), false, false, true);
-        BuildRunOrderTables();
-        InicializaRelacionadosEnElGen();
-        START_TRACE(2, "Antes del Genito.CalculateAssigned");
-        startGene.CalculateAssigned(true, true);
-    }
+    CTrevantorGen startGene;
+    START_TRACE(2, "Antes OrdersList.FillUpWareHouseIndexs");
+    model.orders.ResolveWarehouseIndexes();
+    model.orders.SortOrderLines();
+    START_TRACE(2, "Antes del segundo OrdersList.CalculateFields");
+    model.orders.CalculateFields(context.PlanningDate(), false, false,
+                                 context.CalculatedOrderFields());
+    model.rejectionModel.InitRejections(model.orders.GetSize(), fleet.pairs.GetSize(),
+                                        model.wareHouses.GetSize(), false, false, true);
+    BuildRunOrderTables();
+    InicializaRelacionadosEnElGen();
+    START_TRACE(2, "Antes del Genito.CalculateAssigned");
+    startGene.CalculateAssigned(true, true);
+}
 
-    // 13. Gene length.
-    const int usablePairs = fleet.pairs.CountUsableLorries();
+// The usable pairs, plus the schedulable orders and their split pieces; in drip mode the pairs
+// alone, the pending orders being clustered (and deactivated) instead.
+int StartGeneLength(IRunContext& context)
+{
+    const COrders& orders = ModelContext().orders;
+    const int usablePairs = Resources().pairs.CountUsableLorries();
     int geneLength = usablePairs;
     if (context.DripMode()) {
         START_TRACE(2, "Estoy en modo GOTEO");
@@ -308,31 +302,23 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
         CTrevantorGen temporary;
         std::vector<int> pending = context.PendingElements();
         temporary.ClusterOrders(pending, true);
-    } else {
-        START_TRACE(2, "Estoy en modo NO GOTEO");
-        geneLength += model.orders.CountSchedulableOrders();
-        if (parameters.Particiones != 0)
-            geneLength += model.orders.CountSplittableOrders();
-        START_TRACE(2, "GenLength=%d Resources.LorriesDrivers.get_NActives=%d", geneLength,
-                    usablePairs);
+        return geneLength;
     }
+    START_TRACE(2, "Estoy en modo NO GOTEO");
+    geneLength += orders.CountSchedulableOrders();
+    if (UserParameters().Particiones != 0)
+        geneLength += orders.CountSplittableOrders();
+    START_TRACE(2, "GenLength=%d Resources.LorriesDrivers.get_NActives=%d", geneLength,
+                usablePairs);
+    return geneLength;
+}
 
-    // 14. The item bound, worked out above.
-    START_TRACE(2, "GenLength=%d MaxNuc=%d FirstGenLong=%d", geneLength, itemBound, count);
-    for (int k = 0; k < count; ++k)
-        START_TRACE(3, "%d", items[k]);
-
-    // 15. A sequence saved for other data is dropped.
-    if (count != geneLength) {
-        START_TRACE(1, "Las longitudes no coindicen creo un FirstGen=nullptr");
-        count = 0;
-    }
-
-    // 16.
-    context.SetRestartInProgress(false);
-    START_TRACE(2, "GenLength=%d MaxNuc=%d FirstGenLong=%d", geneLength, itemBound, count);
-
-    // 17.
+// The engine over two populations of the search block, seeded with the saved sequence when
+// count is not 0.
+std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
+                                             const TParametrosPoblacion& block, int geneLength,
+                                             int itemBound, int count, const unsigned short* items)
+{
     auto populationA = std::make_unique<CTrevantorPob>(block);
     auto populationB = std::make_unique<CTrevantorPob>(block);
     auto engine = std::make_unique<CTrevantorEngine>(
@@ -346,6 +332,52 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
     // From here the fleet's and the order list's changes reach the running search.
     engine->Install();
     return engine;
+}
+} // namespace
+
+std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
+                                              const unsigned short* items)
+{
+    CModelContext& model = ModelContext();
+    CResources& fleet = Resources();
+    if (items == nullptr)
+        count = 0;
+
+    START_TRACE(2, "Se arranca el planificador StartEngine");
+    const TParametrosPoblacion block = ReadGeneticParameters();
+    ReadConstructionSettings();
+    // Items are 16-bit: a larger plan is refused before any step changes it.
+    const int partitionCopies = UserParameters().Particiones != 0 ? model.orders.GetSize() : 0;
+    if (!CheckPlanningItemBound(fleet.pairs.GetSize(), model.orders.GetSize(), partitionCopies))
+        return nullptr;
+    if (!CheckRunData(context, count))
+        return nullptr;
+    // A damaged plan file would hand the search repeated or unknown items, and deactivate what
+    // it seems to lack: such a sequence is not used at all.
+    const int itemBound =
+        PlanningItemBound(fleet.pairs.GetSize(), model.orders.GetSize(), partitionCopies);
+    if (!UsableSequence(items, count, itemBound)) {
+        START_TRACE(1, "The saved sequence repeats items or holds items beyond %d: not used",
+                    itemBound);
+        count = 0;
+    }
+    NormalizaGenCargadoSolucionCalculada(count, items);
+    if (!BuildDerivedTables(context))
+        return nullptr;
+    BuildBaseline(context);
+    const int geneLength = StartGeneLength(context);
+
+    START_TRACE(2, "GenLength=%d MaxNuc=%d FirstGenLong=%d", geneLength, itemBound, count);
+    for (int k = 0; k < count; ++k)
+        START_TRACE(3, "%d", items[k]);
+    // A sequence saved for other data is dropped.
+    if (count != geneLength) {
+        START_TRACE(1, "Las longitudes no coindicen creo un FirstGen=nullptr");
+        count = 0;
+    }
+    context.SetRestartInProgress(false);
+    START_TRACE(2, "GenLength=%d MaxNuc=%d FirstGenLong=%d", geneLength, itemBound, count);
+    return MakeEngine(context, block, geneLength, itemBound, count, items);
 }
 
 // ---- Teardown -----------------------------------------------------------------------------------
