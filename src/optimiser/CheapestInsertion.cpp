@@ -645,9 +645,188 @@ void CTrevantorGen::InsertWithSortOrderList(TInsertionGenes& genes, const std::v
     CHEAPEST_TRACE(3, kMethod, "Después de Inicializar Relacionados en el Gen");
 }
 
-int CTrevantorGen::InsertaYPruebaNuevoNucleotido(
-    TInsertionGenes& genes, unsigned short item,
-    const std::function<void(CTrevantorGen&, int)>& late)
+namespace {
+// Where one item goes among the insertion's items A: the trial positions are costed by the team's
+// threads and the cheapest wins, equal costs going to the position nearest the end. The cost
+// to beat is the item's ahead of every separator (the front, position -1), costed by whichever
+// thread takes the first position, so that no evaluation runs outside the team.
+class CItemPlacement
+{
+  public:
+    CItemPlacement(TInsertionGenes& genes, unsigned short item, const TLateOrdersRefresh& late);
+    // The winning trial: a thread's best place, or the front.
+    const TShareBest& Place();
+
+  private:
+    // A place the item may not take: a pair or driver that rejects the order, or (with
+    // neighbourChecks) neighbours it may not share a vehicle with.
+    bool RefusedAt(int p, bool neighbourChecks, TShareBest& mine) const;
+    bool NeighboursRefuse(int p, int row) const;
+    // One trial at position p on thread's genes, kept when it beats the thread's best.
+    void Try(int p, int thread);
+    float TrialCost(int p, int thread);
+    // The positions go one at a time, rising, to whichever thread is free, so a slow processor
+    // takes fewer; each thread's decoding of the base only moves on to its next position.
+    const TShareBest* Sweep(bool neighbourChecks, bool withFront);
+    const TShareBest* PlaceAmong();
+
+    TInsertionGenes& m_genes;
+    const unsigned short m_item;
+    const TLateOrdersRefresh& m_late;
+    const Items m_base;
+    const int m_n;
+    const COrder* const m_order;
+    const int m_orderIndex;
+    const bool m_alwaysTried;
+    const TInsertionNeighbourChecks& m_checks;
+    std::vector<TShareBest> m_best;
+    TShareBest m_front;
+    // Without repair a trial's items up to its position are A's: its decoding goes on from the
+    // state a decoding of A reaches having read those items. A repaired trial, or one that
+    // refreshes the late orders, is decoded in full. The insertion runs under the step lock, so
+    // no data changes between.
+    const bool m_resumable;
+    const TPlaceRows m_rows;
+    std::vector<int> m_positions;
+};
+
+CItemPlacement::CItemPlacement(TInsertionGenes& genes, unsigned short item,
+                               const TLateOrdersRefresh& late)
+    : m_genes(genes), m_item(item), m_late(late), m_base(genes.a),
+      m_n(static_cast<int>(m_base.size())), m_order(ListedOrder(item)),
+      m_orderIndex(m_order ? m_order->plan.index : -1),
+      m_alwaysTried(m_order && m_order->plan.mayStayUnserved && m_order->plan.assigned == 0 &&
+                    m_order->plan.assignedPairRow < 0),
+      m_checks(InsertionNeighbourChecks()), m_best(static_cast<std::size_t>(genes.team->GetSize())),
+      m_resumable(!genes.repair && !late), m_rows(PlaceRowsOf(m_base)),
+      m_positions(TrialPositions(m_base, m_order, GetInsertionNeighbours()))
+{
+}
+
+bool CItemPlacement::RefusedAt(int p, bool neighbourChecks, TShareBest& mine) const
+{
+    const int row = m_rows.block[static_cast<std::size_t>(p)];
+    if (!m_order || m_alwaysTried || row < 0)
+        return false;
+    const int driverRow = m_rows.driver[static_cast<std::size_t>(p)];
+    if (PairRejected(m_orderIndex, row) ||
+        (driverRow >= 0 && DriverRejected(m_orderIndex, driverRow)))
+        return true;
+    if (!neighbourChecks)
+        return false;
+    const bool refused = NeighboursRefuse(p, row);
+    mine.skippedByNeighbours = mine.skippedByNeighbours || refused;
+    return refused;
+}
+
+bool CItemPlacement::NeighboursRefuse(int p, int row) const
+{
+    const bool fictitious = PairAt(row).fictitious != 0;
+    const auto& rule = fictitious ? m_checks.fictitiousRule : m_checks.mayShare;
+    if (!rule)
+        return false;
+    const COrder* before = ListedOrder(m_base[static_cast<std::size_t>(p)]);
+    const COrder* after =
+        p + 1 < m_n ? ListedOrder(m_base[static_cast<std::size_t>(p + 1)]) : nullptr;
+    const bool beforeOk = !before || rule(row, *m_order, *before);
+    const bool afterOk = !after || rule(row, *m_order, *after);
+    return fictitious ? (before || after) && !beforeOk && !afterOk : !beforeOk || !afterOk;
+}
+
+float CItemPlacement::TrialCost(int p, int thread)
+{
+    TShareBest& mine = m_best[static_cast<std::size_t>(thread)];
+    CTrevantorGen& trial = *m_genes.trials[static_cast<std::size_t>(thread)];
+    Items& work = mine.work;
+    work.assign(m_base.begin(), m_base.end());
+    work.insert(work.begin() + p + 1, m_item);
+    trial.SetItems(work.data(), static_cast<int>(work.size()));
+    if (m_genes.repair || p < 0)
+        trial.Repara();
+    if (!m_resumable || p < 0)
+        return trial.EvaluateCost(1);
+    CTrevantorGen& decoded = *m_genes.bases[static_cast<std::size_t>(thread)];
+    if (!mine.decoding) {
+        decoded.constructionMark = trial.constructionMark;
+        decoded.SetItems(m_base.data(), m_n);
+        decoded.BeginDecoding(1);
+        mine.decoding = true;
+    }
+    decoded.DecodeUntil(p + 1);
+    return trial.EvaluateCostFrom(decoded);
+}
+
+void CItemPlacement::Try(int p, int thread)
+{
+    const float cost = TrialCost(p, thread);
+    CTrevantorGen& trial = *m_genes.trials[static_cast<std::size_t>(thread)];
+    if (m_late) {
+        trial.EvaluateCost(0);
+        m_late(trial, m_orderIndex);
+    }
+    TShareBest& slot = p < 0 ? m_front : m_best[static_cast<std::size_t>(thread)];
+    // Equal costs go to the position nearest the end.
+    if (p < 0 || slot.position < 0 || cost < slot.cost ||
+        (cost == slot.cost && p > slot.position)) {
+        slot.cost = cost;
+        slot.position = p;
+        slot.items.assign(trial.GetItems(), trial.GetItems() + trial.GetLength());
+    }
+}
+
+const TShareBest* CItemPlacement::Sweep(bool neighbourChecks, bool withFront)
+{
+    for (TShareBest& share : m_best) {
+        share.position = -1;
+        share.skippedByNeighbours = false;
+        share.decoding = false;
+    }
+    const int lowest = withFront ? -1 : 0;
+    m_genes.team->For(
+        TThreadTeam::ESchedule::Dynamic, static_cast<std::int64_t>(m_positions.size()) - lowest,
+        [&](int) { SetWorkerThreadPriority(m_genes.priority); },
+        [&](std::int64_t iteration, int thread) {
+            const int p = iteration + lowest < 0
+                              ? -1
+                              : m_positions[static_cast<std::size_t>(iteration + lowest)];
+            if (p >= 0 && RefusedAt(p, neighbourChecks, m_best[static_cast<std::size_t>(thread)]))
+                return;
+            Try(p, thread);
+        });
+    const TShareBest* winner = nullptr;
+    for (const TShareBest& share : m_best)
+        if (share.position >= 0 &&
+            (!winner || share.cost < winner->cost ||
+             (share.cost == winner->cost && share.position > winner->position)))
+            winner = &share;
+    // A place as cheap as the front takes the item from it.
+    return winner && winner->cost <= m_front.cost ? winner : nullptr;
+}
+
+const TShareBest* CItemPlacement::PlaceAmong()
+{
+    const TShareBest* found = Sweep(true, true);
+    if (!found && std::any_of(m_best.begin(), m_best.end(),
+                              [](const TShareBest& share) { return share.skippedByNeighbours; }))
+        found = Sweep(false, false);
+    return found;
+}
+
+const TShareBest& CItemPlacement::Place()
+{
+    const TShareBest* winner = PlaceAmong();
+    // The places beside the nearest orders all refused or dearer than the front: the order
+    // may still fit a vehicle they left out, so every position is tried before it stays out.
+    if (!winner && static_cast<int>(m_positions.size()) < m_n) {
+        m_positions = TrialPositions(m_base, m_order, 0);
+        winner = PlaceAmong();
+    }
+    return winner ? *winner : m_front;
+}
+} // namespace
+
+int CTrevantorGen::InsertaYPruebaNuevoNucleotido(TInsertionGenes& genes, unsigned short item,
+                                                 const TLateOrdersRefresh& late)
 {
     constexpr const char* kMethod = "CTrevantorGen::InsertaYPruebaNuevoNucleotido";
     CHEAPEST_TRACE(3, kMethod, "Elemento a colocar: %d", static_cast<int>(item));
@@ -655,134 +834,8 @@ int CTrevantorGen::InsertaYPruebaNuevoNucleotido(
     // An item already placed (a spread order) is moved, never held twice.
     if (const auto found = std::find(a.begin(), a.end(), item); found != a.end())
         a.erase(found);
-    const Items base = a;
-    const auto n = static_cast<int>(base.size());
-
-    const COrder* order = ListedOrder(item);
-    const int orderIndex = order ? order->plan.index : -1;
-    const bool alwaysTried = order && order->plan.mayStayUnserved && order->plan.assigned == 0 &&
-                             order->plan.assignedPairRow < 0;
-    const TInsertionNeighbourChecks& checks = InsertionNeighbourChecks();
-    const TThreadTeam& team = *genes.team;
-    std::vector<TShareBest> best(static_cast<std::size_t>(team.GetSize()));
-    // The cost to beat, the item ahead of every separator (position -1), costed by whichever
-    // member takes the first position, so that no evaluation runs outside the team.
-    TShareBest front;
-
-    // Without repair a trial's items up to its position are A's: its decoding goes on from the
-    // state a decoding of A reaches having read those items. A repaired trial, or one that
-    // refreshes the late orders, is decoded in full. The insertion runs under the step lock, so
-    // no data changes between.
-    const bool resumable = !genes.repair && !late;
-
-    const TPlaceRows rows = PlaceRowsOf(base);
-    std::vector<int> positions = TrialPositions(base, order, GetInsertionNeighbours());
-    // A place the item may not take: a pair or driver that rejects the order, or (with
-    // neighbourChecks) neighbours it may not share a vehicle with.
-    auto refusedAt = [&](int p, bool neighbourChecks, TShareBest& mine) {
-        const int row = rows.block[static_cast<std::size_t>(p)];
-        if (!order || alwaysTried || row < 0)
-            return false;
-        const int driverRow = rows.driver[static_cast<std::size_t>(p)];
-        if (PairRejected(orderIndex, row) ||
-            (driverRow >= 0 && DriverRejected(orderIndex, driverRow)))
-            return true;
-        if (!neighbourChecks)
-            return false;
-        const bool fictitious = PairAt(row).fictitious != 0;
-        const auto& rule = fictitious ? checks.fictitiousRule : checks.mayShare;
-        if (!rule)
-            return false;
-        const COrder* before = ListedOrder(base[static_cast<std::size_t>(p)]);
-        const COrder* after =
-            p + 1 < n ? ListedOrder(base[static_cast<std::size_t>(p + 1)]) : nullptr;
-        const bool beforeOk = !before || rule(row, *order, *before);
-        const bool afterOk = !after || rule(row, *order, *after);
-        const bool refused =
-            fictitious ? (before || after) && !beforeOk && !afterOk : !beforeOk || !afterOk;
-        mine.skippedByNeighbours = mine.skippedByNeighbours || refused;
-        return refused;
-    };
-
-    // The positions go one at a time, rising, to whichever thread is free, so a slow processor
-    // takes fewer; each thread's decoding of the base only moves on to its next position.
-    auto sweep = [&](bool neighbourChecks, bool withFront) {
-        for (TShareBest& share : best) {
-            share.position = -1;
-            share.skippedByNeighbours = false;
-            share.decoding = false;
-        }
-        const int lowest = withFront ? -1 : 0;
-        team.For(
-            TThreadTeam::ESchedule::Dynamic, static_cast<std::int64_t>(positions.size()) - lowest,
-            [&](int) { SetWorkerThreadPriority(genes.priority); },
-            [&](std::int64_t iteration, int thread) {
-                const int p = iteration + lowest < 0
-                                  ? -1
-                                  : positions[static_cast<std::size_t>(iteration + lowest)];
-                TShareBest& mine = best[static_cast<std::size_t>(thread)];
-                if (p >= 0 && refusedAt(p, neighbourChecks, mine))
-                    return;
-                CTrevantorGen& trial = *genes.trials[static_cast<std::size_t>(thread)];
-                CTrevantorGen& decoded = *genes.bases[static_cast<std::size_t>(thread)];
-                Items& work = mine.work;
-                work.assign(base.begin(), base.end());
-                work.insert(work.begin() + p + 1, item);
-                trial.SetItems(work.data(), static_cast<int>(work.size()));
-                if (genes.repair || p < 0)
-                    trial.Repara();
-                float cost = 0;
-                if (resumable && p >= 0) {
-                    if (!mine.decoding) {
-                        decoded.constructionMark = trial.constructionMark;
-                        decoded.SetItems(base.data(), n);
-                        decoded.BeginDecoding(1);
-                        mine.decoding = true;
-                    }
-                    decoded.DecodeUntil(p + 1);
-                    cost = trial.EvaluateCostFrom(decoded);
-                } else {
-                    cost = trial.EvaluateCost(1);
-                }
-                if (late) {
-                    trial.EvaluateCost(0);
-                    late(trial, orderIndex);
-                }
-                TShareBest& slot = p < 0 ? front : mine;
-                // Equal costs go to the position nearest the end.
-                if (p < 0 || slot.position < 0 || cost < slot.cost ||
-                    (cost == slot.cost && p > slot.position)) {
-                    slot.cost = cost;
-                    slot.position = p;
-                    slot.items.assign(trial.GetItems(), trial.GetItems() + trial.GetLength());
-                }
-            });
-        const TShareBest* winner = nullptr;
-        for (const TShareBest& share : best)
-            if (share.position >= 0 &&
-                (!winner || share.cost < winner->cost ||
-                 (share.cost == winner->cost && share.position > winner->position)))
-                winner = &share;
-        // A place as cheap as the front takes the item from it.
-        return winner && winner->cost <= front.cost ? winner : nullptr;
-    };
-
-    auto placeAmong = [&] {
-        const TShareBest* found = sweep(true, true);
-        if (!found && std::any_of(best.begin(), best.end(), [](const TShareBest& share) {
-                return share.skippedByNeighbours;
-            }))
-            found = sweep(false, false);
-        return found;
-    };
-    const TShareBest* winner = placeAmong();
-    // The places beside the nearest orders all refused or dearer than the front: the order
-    // may still fit a vehicle they left out, so every position is tried before it stays out.
-    if (!winner && static_cast<int>(positions.size()) < n) {
-        positions = TrialPositions(base, order, 0);
-        winner = placeAmong();
-    }
-    const TShareBest& taken = winner ? *winner : front;
+    CItemPlacement placement(genes, item, late);
+    const TShareBest& taken = placement.Place();
     a = taken.items;
     genes.aCost = taken.cost;
     CHEAPEST_TRACE(3, kMethod, "Valor=%f", static_cast<double>(genes.aCost));
