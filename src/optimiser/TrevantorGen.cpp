@@ -128,6 +128,36 @@ ExceedsSecondCapacities(const TEstructurasOptimizacionTrevantor& workspace, int 
     __builtin_prefetch(&order.wareHouse.location.nodeIndex);
     __builtin_prefetch(&order.wareHouse.location.openingHours);
 }
+
+// The vehicle's open trip closes and the order's trip opens at the clock. In detail the new
+// trip starts at the truck's base, unless the last trip has not gone beyond its start yet.
+// Inline: every order that opens a trip passes here, in both of ServeOrder's variants.
+[[gnu::always_inline]] inline void OpenTripFor(CTrevantorGen& gene, CTruckTrips& trips, int homeRow,
+                                               int vehicle, int orderIndex, TVehicleDay& day)
+{
+    TVehicleLoadState& state = trips.loadState;
+    if (Index(trips, VEHICLE_TRIP_OPEN) == 1)
+        gene.CloseTrip(trips, homeRow, vehicle, 0, 1, 1, 0);
+    Index(trips, VEHICLE_TRIP_OPEN) = 1;
+    Index(trips, VEHICLE_TRIP_START) = state.currentTime;
+    Index(trips, VEHICLE_TRIP_FIRST_ORDER) = orderIndex;
+    // Counted alike in both modes: a trip already counted and still unused is taken.
+    if (day.freshTrip)
+        day.freshTrip = 0;
+    else
+        ++state.numberOfTrips;
+    if (gene.evaluationMode != 0)
+        return;
+    CTrip* trip = trips.GetLastTrip();
+    if (trip && trip->GetStopCount() <= 1)
+        return;
+    trip = &trips.AddTrip();
+    CStopPoint& depot = trip->AddStop();
+    depot.type = depot.createdType = STOP_DEPOT;
+    const CTruck* truck = TruckOf(vehicle);
+    depot.place = truck ? &truck->base : nullptr;
+    depot.start = depot.end = state.currentTime;
+}
 } // namespace
 
 int OptimiserOrderCount()
@@ -667,29 +697,8 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
         day.servedInDay && !SleepThenLoad(trips, vehicle, order, DayOf(state.currentTime) + 1) &&
         order.plan.kind == ORDER_DELIVERY && rules.controlStocks)
         return 0;
-    if (opens) {
-        if (Index(trips, VEHICLE_TRIP_OPEN) == 1)
-            CloseTrip(trips, homeRow, vehicle, 0, 1, 1, 0);
-        Index(trips, VEHICLE_TRIP_OPEN) = 1;
-        Index(trips, VEHICLE_TRIP_START) = state.currentTime;
-        Index(trips, VEHICLE_TRIP_FIRST_ORDER) = orderIndex;
-        // Counted alike in both modes: a trip already counted and still unused is taken.
-        if (day.freshTrip)
-            day.freshTrip = 0;
-        else
-            ++state.numberOfTrips;
-        if (evaluationMode == 0) {
-            CTrip* trip = trips.GetLastTrip();
-            if (!trip || trip->GetStopCount() > 1) {
-                trip = &trips.AddTrip();
-                CStopPoint& depot = trip->AddStop();
-                depot.type = depot.createdType = STOP_DEPOT;
-                const CTruck* truck = TruckOf(vehicle);
-                depot.place = truck ? &truck->base : nullptr;
-                depot.start = depot.end = state.currentTime;
-            }
-        }
-    }
+    if (opens)
+        OpenTripFor(*this, trips, homeRow, vehicle, orderIndex, day);
     if (CTruckGen* truckState = workspace.TruckStateOf(vehicle))
         truckState->lastUserRow = vehicle;
 
