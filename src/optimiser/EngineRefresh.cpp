@@ -36,7 +36,7 @@ bool RestartEngine(IRunContext& context, bool append, bool quiet)
     if (!CheckDataIntegrity(context, warnings))
         return false;
     bool nodesMissing = false;
-    if (!NodesAndDistancesArray(context, nodesMissing, false, false, append, quiet))
+    if (!NodesAndDistancesArray(context, nodesMissing, {.append = append, .quiet = quiet}))
         return false;
 
     model.orders.CalculateFields(context.PlanningDate(), false, true,

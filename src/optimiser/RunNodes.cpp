@@ -395,14 +395,151 @@ bool RejectionsAndPartition(CModelPlanLocations& plan)
 }
 } // namespace
 
-bool NodesAndDistancesArray(IRunContext& context, bool& nodesMissing, bool fromPrepare,
-                            bool onlyDistances, bool append, bool quiet)
+namespace {
+// What the run does once the person was told of places without a node.
+enum class EUnlocatedAnswer
+{
+    GoOn,        // the run goes on without them
+    Stop,        // the run stops: the matrices are not ready
+    StopAsReady, // appended orders wait for the locator; what stands is kept
+};
+
+// Tells of the places without a node: by mail in an unattended run, else by a warning or a
+// question; calculate says whether matrices were to be calculated anyway.
+EUnlocatedAnswer AnswerUnlocatedPlaces(IRunContext& context, CModelPlanLocations& plan, int status,
+                                       bool noneLocated, const TNodesRunOptions& options,
+                                       bool calculate)
+{
+    NODES_TRACE(2, status == 0 ? "CheckTodayNodes ha devuelto ERROR"
+                               : "CheckTodayNodes ha devuelto CHECK_ERROR");
+    context.SetNodeCheckFailed(true);
+    const bool append = options.append;
+    const std::string key = noneLocated ? "ThereIsntAnyNodeLocated"
+                            : append    ? "ThereAreNodesNotLocated-Append"
+                                        : "ThereAreNodesNotLocated";
+    if (append && !noneLocated)
+        context.SetNodeCheckFailed(false);
+    const std::string text = trv::MessageListText(Translate(key), UnlocatedPlaces(plan));
+    bool answeredYes = false;
+    if (context.UnattendedMail()) {
+        NODES_TRACE(2, "Hay error preparo el correo");
+        if (context.MayMailErrors()) {
+            context.MailError(text);
+            context.SetMayMailErrors(false);
+            NODES_TRACE(2, "Despues de enviar el correo");
+        }
+        answeredYes = true;
+    } else {
+        NODES_TRACE(2, "Hay error preparo el dialogo de error");
+        if (noneLocated) {
+            trv::GetUserPrompt().ShowMessage(key, text, trv::MessageKind::Warning);
+            answeredYes = true;
+        } else if (append) {
+            trv::GetUserPrompt().ShowMessage(key, text, trv::MessageKind::Warning);
+            context.ShowLocatorPane(false);
+            if (context.NodeCheckFailed() || !calculate)
+                return EUnlocatedAnswer::StopAsReady;
+            answeredYes = true;
+        } else {
+            answeredYes = trv::GetUserPrompt().AskQuestion(
+                              key, text, false, trv::PromptAnswer::Yes) == trv::PromptAnswer::Yes;
+        }
+    }
+    if (options.fromPrepare && noneLocated)
+        return EUnlocatedAnswer::Stop;
+    if (!answeredYes && (!calculate || context.NodeCheckFailed()))
+        return EUnlocatedAnswer::Stop;
+    return EUnlocatedAnswer::GoOn;
+}
+
+// Whether kept matrices must be calculated again after the check: new or replaced nodes, or a
+// class whose matrix does not fit them. onlyChanges says whether new nodes alone would do.
+bool MatricesOutdated(IRunContext& context, bool append, int sizeBefore,
+                      const std::vector<std::pair<double, double>>& pointsBefore, bool& onlyChanges)
+{
+    CRoutingContext& routing = RoutingContext();
+    const int newOrReplaced = CountNewOrReplaced(pointsBefore, routing.nodes);
+    onlyChanges = OnlyChangesToCalculate(append, newOrReplaced, routing.nodes.GetSize());
+    if (append && !onlyChanges) {
+        NODES_TRACE(2, "NodesAndDistancesArray bOnlyChanges=1, ponemos bOnlyChanges a FALSE");
+        NODES_TRACE(2, "2*iNewOrReplaced>=SchNodesList.GetSize(), ponemos bOnlyChanges a FALSE");
+        return true;
+    }
+    const bool sameNodes = routing.nodes.GetSize() == sizeBefore && newOrReplaced == 0;
+    for (int classNumber = 0; classNumber < routing.partition.GetClassCount(); ++classNumber)
+        if (ClassMatrix(classNumber) == nullptr ||
+            HasToCalculateDistances(sameNodes, classNumber, context.PlanningDate(), onlyChanges))
+            return true;
+    return false;
+}
+
+// Every class's matrix from the routing provider; false when one cannot be calculated.
+// Nodes the provider could not reach from most others are taken for unlocated and clear
+// allRouted.
+bool CalculateRoutedMatrices(IRunContext& context, trv::Progress& progress, bool onlyChanges,
+                             bool& allRouted)
+{
+    CRoutingContext& routing = RoutingContext();
+    const int classCount = routing.partition.GetClassCount();
+    routing.routedPairs.clear();
+    routing.ClearMatrices();
+    for (int classNumber = 0; classNumber < classCount; ++classNumber) {
+        CRouting* provider = context.RoutingProvider();
+        const std::vector<int>* nodes = routing.partition.GetClassNodes(classNumber);
+        if (provider != nullptr && nodes != nullptr)
+            provider->PlaceNodes(*nodes, routing.nodes);
+        NODES_TRACE(2, "calculando matriz=%d", classNumber);
+        if (provider == nullptr ||
+            !CalculateClassMatrix(context, progress, routing.partition, classNumber, onlyChanges)) {
+            context.ClearPendingRoutes();
+            return false;
+        }
+        for (const TRoutingFailure& failure : context.RoutingFailures())
+            if (2 * failure.failures > routing.nodes.GetSize()) {
+                context.MarkUnroutableNode(failure.node);
+                context.ShowLocatorPane(true);
+                allRouted = false;
+            }
+    }
+    routing.nodes.Save(GetTempFolder(1) + "Nodes.dat");
+    return true;
+}
+
+// Every class's matrix on straight lines. Cells measured before (a road cell, a planner's
+// correction) are kept, each with the places it was measured between: the check may have
+// renumbered them.
+void CalculateStraightLineMatrices(IRunContext& context, trv::Progress& progress,
+                                   const std::vector<TMatrixPlace>& placesBefore)
+{
+    CRoutingContext& routing = RoutingContext();
+    std::vector<std::unique_ptr<CDistancesArray>> previous = std::move(routing.matrices);
+    routing.matrices.clear();
+    const int classCount = routing.partition.GetClassCount();
+    for (int classNumber = 0; classNumber < classCount; ++classNumber) {
+        const std::vector<int>* nodes = routing.partition.GetClassNodes(classNumber);
+        CDistancesArray& matrix = *routing.AddMatrix();
+        ShowClassCaption(progress, classNumber, classCount);
+        ActualizaDistanciasEuclideas(
+            matrix, &progress, routing.partition.GetClassLastRow(classNumber) + 1,
+            nodes ? *nodes : std::vector<int>{}, context.PlanningDate(), classNumber + 1);
+        matrix.SetStraightLineFlag(1);
+        matrix.Slots() = PlanVehicleTypes();
+        if (static_cast<std::size_t>(classNumber) < previous.size() &&
+            previous[static_cast<std::size_t>(classNumber)] && nodes)
+            CopyKnownCells(*previous[static_cast<std::size_t>(classNumber)], matrix, placesBefore,
+                           classNumber, *nodes);
+        matrix.SetValid(true);
+    }
+}
+} // namespace
+
+bool NodesAndDistancesArray(IRunContext& context, bool& nodesMissing,
+                            const TNodesRunOptions& options)
 {
     CRoutingContext& routing = RoutingContext();
     trv::Progress& progress = trv::GetProgress();
     CModelPlanLocations plan;
     nodesMissing = false;
-    bool result = true;
     bool calculate = routing.matrices.empty();
     const int sizeBefore = routing.nodes.GetSize();
     const auto pointsBefore = NodePoints(routing.nodes);
@@ -410,7 +547,7 @@ bool NodesAndDistancesArray(IRunContext& context, bool& nodesMissing, bool fromP
     int status = 1;
     TNodeCheckResult check;
 
-    if (onlyDistances) {
+    if (options.onlyDistances) {
         NODES_TRACE(2, "bOnlyDistances=1, solo calculamos las distancias");
         calculate = true;
         ResetNodeIndexes();
@@ -428,136 +565,48 @@ bool NodesAndDistancesArray(IRunContext& context, bool& nodesMissing, bool fromP
     // The partition is never split (the parameter is cleared on loading): one translation.
     routing.partition.Clear();
     routing.partition.SetSingleMatrixTranslation(routing.nodes);
-    if (!onlyDistances && routing.matrices.size() == 1 &&
+    if (!options.onlyDistances && routing.matrices.size() == 1 &&
         routing.matrices.front()->GetNodeCount() < routing.nodes.GetSize())
         calculate = true;
 
     // Places without coordinates.
-    const bool noneLocated = check.noneLocated;
     if (status == 0 || status == 2) {
         nodesMissing = true;
-        if (!quiet) {
-            NODES_TRACE(2, status == 0 ? "CheckTodayNodes ha devuelto ERROR"
-                                       : "CheckTodayNodes ha devuelto CHECK_ERROR");
-            context.SetNodeCheckFailed(true);
-            std::string key = noneLocated ? "ThereIsntAnyNodeLocated"
-                              : append    ? "ThereAreNodesNotLocated-Append"
-                                          : "ThereAreNodesNotLocated";
-            if (append && !noneLocated)
-                context.SetNodeCheckFailed(false);
-            const std::string text = trv::MessageListText(Translate(key), UnlocatedPlaces(plan));
-            bool answeredYes = false;
-            if (context.UnattendedMail()) {
-                NODES_TRACE(2, "Hay error preparo el correo");
-                if (context.MayMailErrors()) {
-                    context.MailError(text);
-                    context.SetMayMailErrors(false);
-                    NODES_TRACE(2, "Despues de enviar el correo");
-                }
-                answeredYes = true;
-            } else {
-                NODES_TRACE(2, "Hay error preparo el dialogo de error");
-                if (noneLocated) {
-                    trv::GetUserPrompt().ShowMessage(key, text, trv::MessageKind::Warning);
-                    answeredYes = true;
-                } else if (append) {
-                    trv::GetUserPrompt().ShowMessage(key, text, trv::MessageKind::Warning);
-                    context.ShowLocatorPane(false);
-                    if (context.NodeCheckFailed() || !calculate)
-                        return true;
-                    answeredYes = true;
-                } else {
-                    answeredYes = trv::GetUserPrompt().AskQuestion(key, text, false,
-                                                                   trv::PromptAnswer::Yes) ==
-                                  trv::PromptAnswer::Yes;
-                }
+        if (!options.quiet)
+            switch (AnswerUnlocatedPlaces(context, plan, status, check.noneLocated, options,
+                                          calculate)) {
+            case EUnlocatedAnswer::Stop:
+                return false;
+            case EUnlocatedAnswer::StopAsReady:
+                return true;
+            case EUnlocatedAnswer::GoOn:
+                break;
             }
-            if (fromPrepare && noneLocated)
-                return false;
-            if (!answeredYes && (!calculate || context.NodeCheckFailed()))
-                return false;
-        }
-    } else if (!quiet) {
+    } else if (!options.quiet) {
         context.SetMayMailErrors(true);
     }
 
-    // Whether the matrices must be calculated.
     NODES_TRACE(2, "Antes del bCalculateDistances");
     bool onlyChanges = false;
-    if (!calculate) {
-        const int newOrReplaced = CountNewOrReplaced(pointsBefore, routing.nodes);
-        onlyChanges = OnlyChangesToCalculate(append, newOrReplaced, routing.nodes.GetSize());
-        if (append && !onlyChanges) {
-            NODES_TRACE(2, "NodesAndDistancesArray bOnlyChanges=1, ponemos bOnlyChanges a FALSE");
-            NODES_TRACE(2,
-                        "2*iNewOrReplaced>=SchNodesList.GetSize(), ponemos bOnlyChanges a FALSE");
-            calculate = true;
-        }
-        const bool sameNodes = routing.nodes.GetSize() == sizeBefore && newOrReplaced == 0;
-        for (int classNumber = 0; !calculate && classNumber < routing.partition.GetClassCount();
-             ++classNumber)
-            if (ClassMatrix(classNumber) == nullptr ||
-                HasToCalculateDistances(sameNodes, classNumber, context.PlanningDate(),
-                                        onlyChanges))
-                calculate = true;
-    }
+    if (!calculate)
+        calculate =
+            MatricesOutdated(context, options.append, sizeBefore, pointsBefore, onlyChanges);
 
     NODES_TRACE(2, "Antes del OnSetLocatorDialogIn");
     context.ShowLocatorPane(false);
     NODES_TRACE(2, "DriverVehiclesCompatibilities, Antes del InitRejections");
 
-    const int classCount = routing.partition.GetClassCount();
+    bool result = true;
     const bool routed =
         !StraightLineMode() || (context.RoutingProviderReady() && context.Engine() == nullptr &&
                                 UserParameters().PrimerCalculoSinEuclideas != 0);
     if (routed) {
         NODES_TRACE(2, "CALCULANDO LA MATRIZ COMO SIEMPRE SE HA HECHO");
-        if (calculate) {
-            routing.routedPairs.clear();
-            routing.ClearMatrices();
-            for (int classNumber = 0; classNumber < classCount; ++classNumber) {
-                CRouting* provider = context.RoutingProvider();
-                const std::vector<int>* nodes = routing.partition.GetClassNodes(classNumber);
-                if (provider != nullptr && nodes != nullptr)
-                    provider->PlaceNodes(*nodes, routing.nodes);
-                NODES_TRACE(2, "calculando matriz=%d", classNumber);
-                if (provider == nullptr ||
-                    !CalculateClassMatrix(context, progress, routing.partition, classNumber,
-                                          onlyChanges)) {
-                    context.ClearPendingRoutes();
-                    return false;
-                }
-                // Nodes the provider could not reach from most others are taken for unlocated.
-                for (const TRoutingFailure& failure : context.RoutingFailures())
-                    if (2 * failure.failures > routing.nodes.GetSize()) {
-                        context.MarkUnroutableNode(failure.node);
-                        context.ShowLocatorPane(true);
-                        result = false;
-                    }
-            }
-            routing.nodes.Save(GetTempFolder(1) + "Nodes.dat");
-        }
+        if (calculate && !CalculateRoutedMatrices(context, progress, onlyChanges, result))
+            return false;
     } else {
         NODES_TRACE(2, "ESTAMOS EN EUCLIDEAS Y SE CALCULA LA MATRIZ COMO LO HACEN LAS EUCLIDEAS");
-        std::vector<std::unique_ptr<CDistancesArray>> previous = std::move(routing.matrices);
-        routing.matrices.clear();
-        for (int classNumber = 0; classNumber < classCount; ++classNumber) {
-            const std::vector<int>* nodes = routing.partition.GetClassNodes(classNumber);
-            CDistancesArray& matrix = *routing.AddMatrix();
-            ShowClassCaption(progress, classNumber, classCount);
-            ActualizaDistanciasEuclideas(
-                matrix, &progress, routing.partition.GetClassLastRow(classNumber) + 1,
-                nodes ? *nodes : std::vector<int>{}, context.PlanningDate(), classNumber + 1);
-            matrix.SetStraightLineFlag(1);
-            matrix.Slots() = PlanVehicleTypes();
-            // Cells measured before (a road cell, a planner's correction) are kept, each with
-            // the places it was measured between: the check may have renumbered them.
-            if (static_cast<std::size_t>(classNumber) < previous.size() &&
-                previous[static_cast<std::size_t>(classNumber)] && nodes)
-                CopyKnownCells(*previous[static_cast<std::size_t>(classNumber)], matrix,
-                               placesBefore, classNumber, *nodes);
-            matrix.SetValid(true);
-        }
+        CalculateStraightLineMatrices(context, progress, placesBefore);
     }
     routing.matricesBuilt = result;
     // The evaluation reads the run's matrices from here on.
@@ -571,8 +620,8 @@ bool PrepareNodesAndDistances(IRunContext& context, bool onlyDistances)
 {
     context.PauseTimers(true);
     bool nodesMissing = false;
-    const bool result =
-        NodesAndDistancesArray(context, nodesMissing, true, onlyDistances, false, false);
+    const bool result = NodesAndDistancesArray(
+        context, nodesMissing, {.fromPrepare = true, .onlyDistances = onlyDistances});
     context.PauseTimers(false);
     UpdateTravelTimeAdjustmentFlag(HourSpeedsLoaded());
     return result;

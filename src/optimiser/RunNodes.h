@@ -47,10 +47,24 @@ bool HasToCalculateDistances(bool sameNodes, int classNumber, const trv::OleDate
 bool CalculateClassMatrix(IRunContext& context, trv::Progress& progress,
                           const CClasificacionNodos& partition, int classNumber, bool onlyChanges);
 
+// How NodesAndDistancesArray runs.
+struct TNodesRunOptions
+{
+    // Asked by a run's preparation: a plan without any located place stops it.
+    bool fromPrepare = false;
+    // Every node index is given again and every matrix calculated again.
+    bool onlyDistances = false;
+    // Orders were appended: only the new nodes may be measured, and unlocated places are told
+    // of rather than asked about.
+    bool append = false;
+    // Nothing is shown or mailed about unlocated places.
+    bool quiet = false;
+};
+
 // Nodes, partition and class matrices made ready for a run; false when the run cannot start on
 // them. `nodesMissing` tells that some place has no coordinates.
-bool NodesAndDistancesArray(IRunContext& context, bool& nodesMissing, bool fromPrepare,
-                            bool onlyDistances, bool append, bool quiet);
+bool NodesAndDistancesArray(IRunContext& context, bool& nodesMissing,
+                            const TNodesRunOptions& options = {});
 // NodesAndDistancesArray for the document's commands, with its timers paused; then the travel
 // times' adjustment switched on or off from the parameters.
 bool PrepareNodesAndDistances(IRunContext& context, bool onlyDistances);

@@ -54,7 +54,7 @@ class RunNodesTest : public ::testing::Test
     bool Run(IRunContext& context, bool append = false, bool quiet = false)
     {
         bool missing = false;
-        return NodesAndDistancesArray(context, missing, false, false, append, quiet);
+        return NodesAndDistancesArray(context, missing, {.append = append, .quiet = quiet});
     }
 
     CRunFixture fixture;
@@ -223,7 +223,7 @@ TEST_F(RunNodesTest, QuietCallsNeverAskAboutUnlocatedPlaces)
         trv::RecordingUserPrompt prompt;
         prompt.questionAnswers = {trv::PromptAnswer::No};
         bool missing = false;
-        const bool result = NodesAndDistancesArray(context, missing, false, false, false, quiet);
+        const bool result = NodesAndDistancesArray(context, missing, {.quiet = quiet});
         EXPECT_TRUE(missing);
         // The check's own notices (no geocoder here) are not questions.
         std::vector<trv::RecordingUserPrompt::Call> questions;
@@ -255,7 +255,7 @@ TEST_F(RunNodesTest, StraightLinesListAnOrderWithoutAPointAndGiveItNoNode)
     trv::RecordingUserPrompt prompt;
     prompt.questionAnswers = {trv::PromptAnswer::Yes};
     bool missing = false;
-    EXPECT_TRUE(NodesAndDistancesArray(context, missing, false, false, false, false));
+    EXPECT_TRUE(NodesAndDistancesArray(context, missing));
     EXPECT_TRUE(missing);
     std::vector<std::string> listed;
     for (const auto& call : prompt.calls)

@@ -261,7 +261,7 @@ TEST_F(SampleCompanyTest, TheNodeCheckPlacesEveryOrderAndSomePairServesEach)
     } context(locator);
     InstallOptimiserRejectionGene();
     bool nodesMissing = false;
-    ASSERT_TRUE(NodesAndDistancesArray(context, nodesMissing, true, false, false, false));
+    ASSERT_TRUE(NodesAndDistancesArray(context, nodesMissing, {.fromPrepare = true}));
     EXPECT_FALSE(nodesMissing);
 
     for (const auto& [place, street] : addressed) {
