@@ -3,8 +3,8 @@
 #include "model/ModelContext.h"
 #include "model/Resources.h"
 #include "optimiser/PlanState.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TripChecks.h"
-#include "params/Parameters.h"
 
 #include <algorithm>
 #include <limits>
@@ -159,10 +159,12 @@ void TEstructurasOptimizacionTrevantor::LoadPlanState(int mode)
 
 void TEstructurasOptimizacionTrevantor::FillWarehouseStocks()
 {
-    const CUserParameters& p = UserParameters();
-    // The listed warehouses come first in the entries; only loading problem 3 fills stocks.
+    const TDecodeRules& rules = PlanningProblem().rules;
+    // The listed warehouses come first in the entries; only loading at a warehouse of the list
+    // fills stocks.
     const int count = std::min(wareHouses.GetSize(), ModelContext().wareHouses.GetSize());
-    if (!p.ControlStocks || p.LoadingProblem != 3 || count == 0) {
+    if (!rules.controlStocks || rules.loadingProblem != ELoadingProblem::WarehouseFromList ||
+        count == 0) {
         if (warehouseStocks.GetCount() > 0)
             warehouseStocks.Resize(0, 0);
         return;
@@ -214,7 +216,7 @@ bool TEstructurasOptimizacionTrevantor::CopyDecodingState(
     wareHouses.CopyCapacitiesFrom(from.wareHouses);
     towedTrailerRows = from.towedTrailerRows;
     // Only compartments and platforms change a trailer's state while decoding.
-    const bool compartments = UserParameters().Tanks != 0;
+    const bool compartments = PlanningProblem().rules.compartments;
     for (int i = 0; i < trailerGens.GetSize(); ++i) {
         const CTrailerGen& source = *from.trailerGens[i];
         if (compartments || (source.trailer && source.trailer->lowerDeckLength > 0))

@@ -7,6 +7,7 @@
 #include "model/HourSpeeds.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/RunContext.h"
 #include "params/Parameters.h"
 #include "platform/Progress.h"
@@ -120,7 +121,8 @@ template <typename Visit> void ForEachRunPlace(Visit&& visit)
             visit(order->customer.location);
         visit(order->wareHouse.location);
     }
-    if (UserParameters().LoadingProblem == 3)
+    if (static_cast<ELoadingProblem>(UserParameters().LoadingProblem) ==
+        ELoadingProblem::WarehouseFromList)
         for (CWareHouse* warehouse : ModelContext().wareHouses)
             visit(warehouse->location);
     for (CLorryDriver* pair : Resources().pairs) {
