@@ -3,11 +3,13 @@
 #include <optional>
 #include <string>
 
+class AssignmentChooser;
 class CDlgElegirConductor;
 class CDlgSetDate;
 class CDlgStatistics;
 class CDlgStopOptions;
 class CTrevantorGen;
+class PlanSelection;
 
 // The entity grids the document refreshes and docks in its work area.
 enum class TGridKind
@@ -88,6 +90,10 @@ class DocumentRunViews
     virtual CDlgSetDate* SetDateDialog() { return nullptr; }
     // The choice of a driver for a vehicle; none without windows (the choice is then cancelled).
     virtual CDlgElegirConductor* DriverChoiceDialog() { return nullptr; }
+    // The info panel's selection; none without windows (nothing is selected).
+    virtual PlanSelection* InfoPanelSelection() { return nullptr; }
+    // The assignment chooser; none without windows (the choice is then cancelled).
+    virtual AssignmentChooser* AssignmentChooserDialog() { return nullptr; }
     // The open products list refills its products and load groups; nothing when it is closed.
     virtual void RefillProductsList() {}
     // The finish options; none for the headless one.

@@ -3,6 +3,8 @@
 // Windows of a run that record what was asked of them, and a plan document whose operations of
 // later work are recorded instead of traced.
 
+#include "FakeAssignmentChooser.h"
+#include "FakePlanSelection.h"
 #include "RecordingDocumentViews.h"
 #include "document/DlgSetDate.h"
 #include "document/DlgStopOptions.h"
@@ -110,6 +112,8 @@ class RecordingRunViews : public RecordingDocumentViews
     CDlgStatistics* StatisticsDialog() override { return withStatistics ? &statistics : nullptr; }
     CDlgSetDate* SetDateDialog() override { return &dateDialog; }
     CDlgStopOptions* StopOptionsDialog() override { return &stopOptions; }
+    PlanSelection* InfoPanelSelection() override { return withSelection ? &selection : nullptr; }
+    AssignmentChooser* AssignmentChooserDialog() override { return &chooser; }
     void DisconnectMapEvents() override { calls.push_back("DisconnectMapEvents"); }
     void StoreInfoPanelLayout() override { calls.push_back("StoreInfoPanelLayout"); }
     void DestroyToolWindows() override { calls.push_back("DestroyToolWindows"); }
@@ -147,6 +151,9 @@ class RecordingRunViews : public RecordingDocumentViews
     RecordingStatistics statistics;
     RecordingDateDialog dateDialog;
     RecordingStopOptions stopOptions;
+    bool withSelection = true;
+    FakePlanSelection selection;
+    FakeAssignmentChooser chooser;
     std::set<TGridKind> grids;
     int wizardStep = -1;
     std::vector<GridCall> gridCalls;
