@@ -116,6 +116,8 @@ CTrevantorDoc::CTrevantorDoc(DocumentViews* views)
     RegisterFileCommands();
     RegisterImportCommands();
     RegisterFinishCommands();
+    RegisterManualAssignmentCommands();
+    RegisterScheduleAssignmentCommands();
     SetAdditionalMenuHandler(nullptr);
 }
 

@@ -21,8 +21,10 @@
 #include <utility>
 #include <vector>
 
+class AssignmentChooser;
 class CAdditionalMenuHandler;
 class CFetch;
+class CIncumbentPlan;
 class CLocatorMapGuide;
 class CModelNavigation;
 class CQueuedDispatcher;
@@ -30,8 +32,10 @@ class CRoutingMapAndGuide;
 class CTrevantorEngine;
 class CWebExportThread;
 class DocumentViews;
+class PlanSelection;
 class ReportOutputs;
 class TimerService;
+struct COrdersTripInfo;
 
 // A node of the incumbent that still lacks real distances: five 32-bit words.
 struct TDistanceNodeRecord
@@ -225,6 +229,60 @@ class CTrevantorDoc : public QObject, public IRunContext
     bool IsDeferredStopPending() const { return m_deferredStop.pending; }
     // Whether an assignment is running: no refresh or orders import may run inside it.
     bool IsAssigning() const { return iNoquieroQueRefresque != 0; }
+
+    // ---- Manual assignment (ManualAssignment.cpp, ScheduleAssignment.cpp) ----------------------
+    // The planner fixes what the search found, or takes it back, for one order, a trip, the
+    // selected orders, a pair or the whole schedule, while the search goes on. The selection is
+    // the info panel's; the target comes from the assignment chooser. Each command changes the
+    // plan under the step lock and brings the engine up to date; released orders go back to
+    // the search right behind their pair.
+    void OnAssignOrder();
+    void OnDeassignOrder();
+    void OnAssignTrip();
+    void OnUnassignTrip();
+    // A trip (`isTrip`: the focused one), or the given orders as one trip, or the selected
+    // orders, to the pair the planner chooses.
+    void AssignOrderOrTrip(bool isTrip, const std::vector<int>* orders = nullptr);
+    void UnassignOrderOrTrip(bool isTrip);
+    // Writes one trip's orders to the pair: trip `tripNumber`, each order a sub-trip of its own
+    // (when the number is above 0), its stops numbered from 0; `keepTripVehicles` keeps the
+    // vehicles the trip information carries.
+    void AssignTrip(int row, const std::string& truck, const std::string& trailer,
+                    const std::string& driver, int tripNumber, bool fixed,
+                    const COrdersTripInfo& tripOrders, bool keepTripVehicles);
+    void AssignOrderToRow(int order, int row);
+    // Every trip of the pair at `row`, numbered from 1, to `target` (-1: the pair itself, its
+    // trip vehicles kept); to another pair the two exchange their trips. `done` 0 lets a
+    // fictitious pair decode the plan again first (the result is then 1); else it is `done`.
+    int AssignAllTrips(int row, int target, bool fixed, int done);
+    // The external commands' form: fixed while the assign-and-close commands run.
+    int AssignAllTrips(int row, int target);
+    // Clears the orders of the pair's trips and adds them to `list`: every one (and its real
+    // state) when `all`, else those neither served nor loaded in reality.
+    void UnassignAllTrips(int row, std::vector<int>& list, bool all);
+    void UnassignAllTripsMessage(int row);
+    // `row` -1: the selected pair.
+    void FreezeUnfreezeResource(bool freeze, int row);
+    // The pair's trips (`trip` < 0: all) prefixed on it, order by order not yet assigned.
+    void SetAllOrdersAsPreferent(int row, int trip);
+    void SetAllOrdersLiberadas(int row);
+    void SetAllOrdersLiberadasDelDia(int row);
+    // `row` < 0: every pair.
+    void PrefijarServicios(int row, int trip);
+    // Every pair's first trip fixed as its trip 1; `closeTrip` closes it at its last order.
+    void AsignarPrimerViajeTodosRecursos(bool closeTrip);
+    void OnAssignSchedule();
+    void OnUnassignSchedule();
+    void OnAssignAllTrips();
+    void OnUnassignAllTrips();
+    void OnFreezeResource();
+    void OnUnfreezeResource();
+    void OnFreezeSchedule();
+    void OnFixVehicleOrders();
+    void OnLiberarPreasignado();
+    void OnLiberarDiaPreasignado();
+    // Raised while the assign-and-close commands run: the trips they assign are fixed.
+    void SetCloseTrips(bool close) { bCloseTrips = close ? 1 : 0; }
 
     // ---- Operations of later work, traced until it lands ----------------------------------
     virtual void ProcessRealTimeConfirmations();
@@ -522,6 +580,20 @@ class CTrevantorDoc : public QObject, public IRunContext
     void ReinsertMissingOrders(CTrevantorEngine& engine, const std::vector<unsigned short>& from);
     void CarryOutDeferredStop();
 
+    // Manual assignment's steps.
+    void RegisterManualAssignmentCommands();
+    void RegisterScheduleAssignmentCommands();
+    // The info panel's selection; null without windows.
+    PlanSelection* Selection() const;
+    int SelectedPairRow() const;
+    bool CanAssignOrders() const;
+    bool CanUnassignOrders() const;
+    bool IsTripFocused() const;
+    // The chooser and the checks of AssignOrderOrTrip; true when something was assigned.
+    bool AssignSelection(const CIncumbentPlan& plan, bool isTrip, const std::vector<int>* given);
+    int ProposedTripNumber(const CIncumbentPlan& plan, int pair,
+                           const std::vector<int>& tripOrders);
+
     // ---- Members, in the order the run's operations read them ---------------------------------
     CSimpleList<TDistanceNodeRecord> PendingDistanceNodes;
     std::string BatchSaveName;
@@ -576,6 +648,9 @@ class CTrevantorDoc : public QObject, public IRunContext
     // Set when the document is made; the first import of orders or resources clears it.
     int bFirstImport = 1;
     CSmartPtrArray<CBoolTable> BoolTables;
+    // Manual assignment: the assign-and-close flag and the trip number last proposed.
+    int bCloseTrips = 0;
+    int m_lastProposedTrip = 0;
     std::vector<TGridKind> DockedDialogs;
 
     // ---- The document's own wiring -----------------------------------------------------------

@@ -81,8 +81,11 @@ TEST_F(DocumentTest, ACommandWithoutHandlerIsDisabledAndOnlyTraced)
     const std::set<unsigned> runCommands{
         101,   32781, 32815, 33074, 33090, 57601, 57604, 32981, 33150, 32851, 33039, 33042, 33040,
         33043, 33028, 33041, 33330, 33035, 32776, 33130, 33131, 32774, 32777, 32800, 33325, 33332};
+    // Preassigning and releasing a pair's orders and freezing the schedule need nothing.
+    const std::set<unsigned> alwaysEnabled{33092, 33104, 33105, 33106};
     for (std::size_t entry = 0; entry < before.size(); ++entry) {
-        if (runCommands.count(DocumentCommands()[entry].id) == 0) {
+        if (runCommands.count(DocumentCommands()[entry].id) == 0 &&
+            alwaysEnabled.count(DocumentCommands()[entry].id) == 0) {
             EXPECT_EQ(before[entry], TCommandUi{}) << DocumentCommands()[entry].id;
         }
     }
