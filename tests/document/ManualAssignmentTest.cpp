@@ -441,6 +441,67 @@ TEST_F(ManualAssignmentTest, AllTripsToAnotherPairExchangeTheTripsAndToItselfKee
     for (const COrdersTripInfo& trip : trips[1])
         for (int order : assignment::OrdersOfTrip(trip))
             EXPECT_EQ(OrderAt(order).plan.assigned, 0) << order;
+
+    // A fictitious pair decodes the plan again first, once for a whole schedule.
+    Resources().pairs[1]->fictitious = 1;
+    EXPECT_EQ(document->AssignAllTrips(1, -1, false, 0), 1);
+    EXPECT_EQ(document->AssignAllTrips(1, -1, false, 1), 1);
+    EXPECT_EQ(document->AssignAllTrips(0, 1, false, 0), 0);
+    EXPECT_EQ(StepNesting(), 0);
+}
+
+TEST_F(ManualAssignmentTest, PreassigningAndReleasingTouchOnlyTheSelectedPairsOrders)
+{
+    auto document = OpenPlan(true);
+    Impose(*document, TwoBlocks());
+    // Pair 0's orders as the next command reads them.
+    auto ownOrders = [&] {
+        const CIncumbentPlan incumbent(document->Engine(), "test");
+        return incumbent.PairOrders(0, -1, false);
+    };
+    auto isOwn = [](const std::vector<int>& own, int order) {
+        return std::find(own.begin(), own.end(), order) != own.end();
+    };
+    auto prefix = [](const std::string& resource, int dayOffset) {
+        for (int order = 0; order < 8; ++order) {
+            OrderAt(order).Text(PREFIXED_RESOURCE) = resource;
+            OrderAt(order).plan.prefixedDayOffset = dayOffset;
+        }
+    };
+    selection.SelectPair(0);
+    document->Updates();
+
+    std::vector<int> own = ownOrders();
+    ASSERT_FALSE(own.empty());
+    ASSERT_LT(own.size(), 8u);
+    document->OnFixVehicleOrders();
+    for (int order = 0; order < 8; ++order) {
+        EXPECT_EQ(OrderAt(order).Text(ASSIGNED_TRUCK), isOwn(own, order) ? "P0" : "") << order;
+        EXPECT_EQ(OrderAt(order).plan.assigned, 0) << order;
+    }
+
+    prefix("X", -1);
+    own = ownOrders();
+    ASSERT_FALSE(own.empty());
+    document->OnLiberarPreasignado();
+    for (int order = 0; order < 8; ++order)
+        EXPECT_EQ(OrderAt(order).Text(PREFIXED_RESOURCE), isOwn(own, order) ? "" : "X") << order;
+
+    prefix("", 2);
+    own = ownOrders();
+    ASSERT_FALSE(own.empty());
+    document->OnLiberarDiaPreasignado();
+    for (int order = 0; order < 8; ++order)
+        EXPECT_EQ(OrderAt(order).plan.prefixedDayOffset, isOwn(own, order) ? -1 : 2) << order;
+    EXPECT_EQ(document->Updates(), 3);
+
+    // Without a selected pair: the lock and the engine update only.
+    selection.SelectPair(-1);
+    prefix("", 2);
+    document->OnLiberarDiaPreasignado();
+    EXPECT_EQ(document->Updates(), 1);
+    for (int order = 0; order < 8; ++order)
+        EXPECT_EQ(OrderAt(order).plan.prefixedDayOffset, 2) << order;
     EXPECT_EQ(StepNesting(), 0);
 }
 
