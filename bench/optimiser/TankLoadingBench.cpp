@@ -49,7 +49,7 @@ static void BM_LoadSixLinesIntoSixCompartments(benchmark::State& state)
     int fitted = 0;
     for (auto _ : state) {
         ClearUnfixedTankLoads(tanks);
-        fitted += LoadOrderInTanks(tanks, 0, onBoard, false, excess, free) != TANKS_NO_FIT;
+        fitted += LoadOrderInTanks(tanks, 0, onBoard, {}, excess, free) != TANKS_NO_FIT;
     }
     state.counters["fitted"] =
         static_cast<double>(fitted) / static_cast<double>(state.iterations());

@@ -23,6 +23,12 @@ constexpr float kQuantitySlack = 0.5f;
 // Both parts of a split line keep at least this much of the first quantity.
 constexpr float kMinimumSplitPiece = 2000.0f;
 
+// A capacity check's loading: a trial that leaves the compartments' detail alone.
+TTankLoadOptions TrialLoading(const TDecodeRules& rules)
+{
+    return {false, rules.onlyOneProductOverload};
+}
+
 bool DeliveryFamily(const COrder& order)
 {
     return order.plan.kind == ORDER_DELIVERY || order.plan.kind == ORDER_DELIVERY_LOOSE;
@@ -133,8 +139,8 @@ int CTrevantorGen::FitsInVehicle(CTruckTrips& trips, int vehicle, const COrder& 
             float excess = 0;
             const int result =
                 platform ? FitsOnPlatformLevels(*tanks, trip.carried[0] + quantity, onBoard, 0)
-                         : LoadOrderInTanks(*tanks, Day(trips).reducePercent, onBoard, false,
-                                            excess, freeCapacity);
+                         : LoadOrderInTanks(*tanks, Day(trips).reducePercent, onBoard,
+                                            TrialLoading(rules), excess, freeCapacity);
             if (result != TANKS_NO_FIT)
                 return result;
             onBoard.RemoveOrderLines(order.lines, merge);
@@ -177,7 +183,8 @@ int CTrevantorGen::SplitToFit(CTruckTrips& trips, const COrder& order, CTrailerG
     const float secondFree = room[1];
     float excess = 0;
     auto load = [&] {
-        return LoadOrderInTanks(tanks, day.reducePercent, onBoard, false, excess, freeCapacity);
+        return LoadOrderInTanks(tanks, day.reducePercent, onBoard,
+                                TrialLoading(PlanningProblem().rules), excess, freeCapacity);
     };
 
     // Whole lines go on board in their order while the vehicle holds them.

@@ -91,6 +91,7 @@ void ResolveLoadsAndServices(const CUserParameters& p, TDecodeRules& rules)
     rules.firstTripPreloaded = static_cast<EFirstTripPreloaded>(p.PrimerViajePrecargado);
     rules.quantitiesControl = p.QuantitiesControl != 0;
     rules.compartments = p.Tanks != 0;
+    rules.onlyOneProductOverload = p.OnlyOneProductOverload != 0;
     rules.alwaysLeaveLoaded = p.SalirSiempreCargado != 0;
     rules.controlStocks = p.ControlStocks != 0;
     rules.controlDocks = p.ControlDocks != 0;

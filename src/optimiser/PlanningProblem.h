@@ -145,6 +145,8 @@ struct TDecodeRules
     EFirstTripPreloaded firstTripPreloaded = EFirstTripPreloaded::No;
     bool quantitiesControl = false; // "QuantitiesControl"
     bool compartments = false;      // "Tanks"
+    // A single product may take a whole trailer past its volume ("OnlyOneProductOverload").
+    bool onlyOneProductOverload = false;
     bool alwaysLeaveLoaded = false; // "SalirSiempreCargado"
     bool controlStocks = false;     // "ControlStocks"
     bool controlDocks = false;      // "ControlDocks"

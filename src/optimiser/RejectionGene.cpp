@@ -2,6 +2,7 @@
 
 #include "model/ModelContext.h"
 #include "model/Trailer.h"
+#include "params/Parameters.h"
 
 namespace {
 
@@ -59,7 +60,8 @@ bool COptimiserRejectionGene::LoadOrderInTanks(const CTrailer& trailer,
     CopyLines(m_copy, onBoard);
     float excess = 0;
     float free = 0;
-    return ::LoadOrderInTanks(StateOf(trailer), 0, m_copy, false, excess, free) != TANKS_NO_FIT;
+    const TTankLoadOptions trial{false, UserParameters().OnlyOneProductOverload != 0};
+    return ::LoadOrderInTanks(StateOf(trailer), 0, m_copy, trial, excess, free) != TANKS_NO_FIT;
 }
 
 void InstallOptimiserRejectionGene()

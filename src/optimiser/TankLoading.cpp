@@ -7,7 +7,6 @@
 #include "model/TruckTrips.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PlanningProblem.h"
-#include "params/Parameters.h"
 
 #include <algorithm>
 #include <limits>
@@ -55,12 +54,13 @@ void TakeIfValues(TGroupState& state, const COrderLine* line)
 class CTankLoader
 {
   public:
-    CTankLoader(CTrailerGen& state, float reducePercent, CTruckOrderLines& lines, bool detail,
-                float& excess, float& freeCapacity)
+    CTankLoader(CTrailerGen& state, float reducePercent, CTruckOrderLines& lines,
+                TTankLoadOptions options, float& excess, float& freeCapacity)
         : m_state(state), m_trailer(*state.trailer), m_tanks(state.trailer->tanks), m_lines(lines),
-          m_detail(detail), m_excess(excess), m_free(freeCapacity),
-          m_reduce(1.0f - reducePercent / 100.0f), m_lead(m_tanks.GetBigTank()),
-          m_table(TripsIncompatibilitiesLoaded()), m_track(m_table && m_trailer.ifThenUse != 0),
+          m_detail(options.detail), m_oneProductOverloads(options.onlyOneProductOverload),
+          m_excess(excess), m_free(freeCapacity), m_reduce(1.0f - reducePercent / 100.0f),
+          m_lead(m_tanks.GetBigTank()), m_table(TripsIncompatibilitiesLoaded()),
+          m_track(m_table && m_trailer.ifThenUse != 0),
           m_dedicated(m_tanks.dedicatedLoadGroups.GetSize() > 0)
     {
     }
@@ -86,6 +86,7 @@ class CTankLoader
     const CTanks& m_tanks;
     CTruckOrderLines& m_lines;
     const bool m_detail;
+    const bool m_oneProductOverloads;
     float& m_excess;
     float& m_free;
     const float m_reduce;
@@ -106,7 +107,6 @@ int CTankLoader::Run()
     m_excess = 0;
     if (!m_trailer.inBulk)
         return TANKS_FIT;
-    const CUserParameters& parameters = UserParameters();
     const int tanks = m_tanks.GetSize();
     const int lines = m_lines.GetSize();
     if (tanks != m_state.GetTankCount())
@@ -120,7 +120,7 @@ int CTankLoader::Run()
         m_free = capacity;
         m_volumeLeft = m_lines.totalVolume;
         m_linesLeft = lines;
-        if (m_lines.totalVolume > capacity && (parameters.OnlyOneProductOverload == 0 || lines > 1))
+        if (m_lines.totalVolume > capacity && (!m_oneProductOverloads || lines > 1))
             return TANKS_NO_FIT;
         if (tanks < lines)
             return TANKS_NO_FIT;
@@ -138,7 +138,7 @@ int CTankLoader::Run()
 
         int result = 0;
         bool leadPreferred = false;
-        if (parameters.OnlyOneProductOverload != 0 && lines == 1) {
+        if (m_oneProductOverloads && lines == 1) {
             result = 1;
             m_free = 0;
         } else {
@@ -555,13 +555,13 @@ void RestoreAllTrailerGens(TEstructurasOptimizacionTrevantor& workspace, bool de
 
 // ---- Loading ------------------------------------------------------------------------------------
 
-int LoadOrderInTanks(CTrailerGen& state, float reducePercent, CTruckOrderLines& lines, bool detail,
-                     float& excess, float& freeCapacity)
+int LoadOrderInTanks(CTrailerGen& state, float reducePercent, CTruckOrderLines& lines,
+                     TTankLoadOptions options, float& excess, float& freeCapacity)
 {
     excess = 0;
     if (!state.trailer)
         return TANKS_NO_FIT;
-    CTankLoader loader(state, reducePercent, lines, detail, excess, freeCapacity);
+    CTankLoader loader(state, reducePercent, lines, options, excess, freeCapacity);
     return loader.Run();
 }
 

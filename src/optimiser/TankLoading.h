@@ -68,12 +68,21 @@ enum TankLoadResult : int
     TANKS_FIT_WITHOUT_LEAD = 3,
 };
 
+// How one loading runs. A detail loading records each compartment's lines and volumes, a trial
+// one touches the compartments only when product groups are tracked. With
+// onlyOneProductOverload ("OnlyOneProductOverload") a single product may take the whole
+// trailer, whatever its volume.
+struct TTankLoadOptions
+{
+    bool detail = false;
+    bool onlyOneProductOverload = false;
+};
+
 // Distributes the lines on board over the trailer's compartments. reducePercent is the loading
-// warehouse's capacity reduction; detail loadings record each compartment's lines and volumes,
-// trial ones touch the compartments only when product groups are tracked. excess is the volume
-// that had to go above nominal capacities, freeCapacity the overloaded capacity left unused.
-int LoadOrderInTanks(CTrailerGen& state, float reducePercent, CTruckOrderLines& lines, bool detail,
-                     float& excess, float& freeCapacity);
+// warehouse's capacity reduction. excess is the volume that had to go above nominal capacities,
+// freeCapacity the overloaded capacity left unused.
+int LoadOrderInTanks(CTrailerGen& state, float reducePercent, CTruckOrderLines& lines,
+                     TTankLoadOptions options, float& excess, float& freeCapacity);
 // Empties the group states of the compartments whose state is not fixed (IF_THEN_USE 1).
 void ClearUnfixedTankLoads(CTrailerGen& state);
 

@@ -296,13 +296,14 @@ const TLocationData* CTrevantorGen::GoToWarehouseAndLoad(CTruckTrips& trips, int
             float excess = 0;
             float freeCapacity = 0;
             const bool detail = evaluationMode == 0;
+            const TTankLoadOptions loading{detail, rules.onlyOneProductOverload};
             int fits = LoadOrderInTanks(*trailerState, day.reducePercent, state.onBoardLines,
-                                        detail, excess, freeCapacity);
+                                        loading, excess, freeCapacity);
             bool clean = false;
             if (fits == TANKS_NO_FIT) {
                 ClearUnfixedTankLoads(*trailerState);
                 fits = LoadOrderInTanks(*trailerState, day.reducePercent, state.onBoardLines,
-                                        detail, excess, freeCapacity);
+                                        loading, excess, freeCapacity);
                 clean = true;
             }
             ++day.compartmentLoadings;

@@ -95,7 +95,8 @@ class TankLoadingTest : public ::testing::Test
 
     int Load(bool detail, float reduce = 0)
     {
-        m_result = LoadOrderInTanks(m_state, reduce, m_onBoard, detail, m_excess, m_free);
+        m_result = LoadOrderInTanks(m_state, reduce, m_onBoard, {detail, m_oneProductOverloads},
+                                    m_excess, m_free);
         return m_result;
     }
 
@@ -106,6 +107,7 @@ class TankLoadingTest : public ::testing::Test
     float m_excess = -1;
     float m_free = -1;
     int m_result = -1;
+    bool m_oneProductOverloads = false;
 };
 
 TEST_F(TankLoadingTest, CompartmentCapacityCases)
@@ -181,8 +183,7 @@ TEST_F(TankLoadingTest, CompartmentCapacityCases)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UserParameters().OnlyOneProductOverload = c.onlyOneProductOverload ? 1 : 0;
-        RebuildPlanningProblem();
+        m_oneProductOverloads = c.onlyOneProductOverload;
         Trailer(c.tanks, c.overload);
         Lines(c.lines);
         EXPECT_EQ(Load(true, c.reduce), c.expected);
