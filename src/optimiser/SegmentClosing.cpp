@@ -72,6 +72,109 @@ void CTrevantorGen::RecordSegmentService(CTruckTrips& trips, const COrder& order
     fare.currentNode = order.customer.location.nodeIndex;
 }
 
+namespace {
+// What the segment being closed carried, against the trailer's first capacity.
+struct TSegmentLoad
+{
+    float capacity = 0;
+    float delivered = 0;
+    float collected = 0;
+    float carried = 0;
+    bool firstTrip = false; // the day's first trip
+};
+
+// The later departure of a hurried factory: the segment's latest possible start.
+void HurryDeparture(const TDecodeRules& rules, TVehicleDay& day, CTruckTrips& trips, bool detail)
+{
+    const int32_t shift =
+        rules.departureTakesHalfSlack ? day.departureSlack / 2 : day.departureSlack;
+    day.departureMinute += shift;
+    day.departureSlack -= shift;
+    if (day.withinTripSlack != TVehicleDay::kUnbounded)
+        day.withinTripSlack = std::max(day.withinTripSlack - shift, 0);
+    trips.loadState.currentTime += shift;
+    if (detail)
+        if (CTrip* trip = trips.GetLastTrip())
+            for (CStopPoint& stop : trip->stops)
+                if (stop.type != STOP_LUNCHING) {
+                    stop.start += shift;
+                    stop.end += shift;
+                }
+}
+
+// Efficiency: the tonne-km the goods needed against what the vehicle drove with them, from
+// the last order back to where it loaded.
+void ChargeEfficiency(const TDecodeRules& rules, TCostTotals& totals, const TVehicleDay& day,
+                      CTruckTrips& trips, const COrder& last, const TSegmentLoad& load, bool detail)
+{
+    const float segmentKm = day.kmAtLastService - day.segmentStartKm;
+    const float tonneKm = day.tonneKm - day.segmentStartTonneKm;
+    const float km = segmentKm +
+                     KmBetween(last.customer.location.nodeIndex, last.GetLoadingNode()) -
+                     day.firstLegKm;
+    if (km <= 0.0f)
+        return;
+    const float t = tonneKm / (km * load.carried);
+    if (detail)
+        if (CTrip* trip = trips.GetLastTrip(); trip && !trip->stops.empty()) {
+            CStopPoint* target = &trip->stops.front();
+            for (CStopPoint& stop : trip->stops)
+                if (stop.type == STOP_LOAD || stop.type == STOP_UNLOAD) {
+                    target = &stop;
+                    break;
+                }
+            target->efficiencyPercent = t * 100.0f;
+        }
+    if (t * 100.0f >= static_cast<float>(rules.minimumEfficiencyPercent))
+        return;
+    const int kind = rules.efficiencyPenaltyKind;
+    const bool first =
+        (kind == 2 && DayOf(trips.loadState.currentTime) == 0) || (kind == 1 && load.firstTrip);
+    totals.AddFloat(COST_EXTRA_PENALTIES,
+                    (1.0f - t) * static_cast<float>(first ? rules.firstEfficiencyFactor
+                                                          : rules.efficiencyFactor));
+}
+
+// Fill: a trailer carrying less than the pair's minimum share, or more than its free margin
+// allows.
+void ChargeFill(const TDecodeRules& rules, TCostTotals& totals, TVehicleDay& day,
+                CTruckTrips& trips, const CLorryDriver& pair, const COrder* order,
+                const TSegmentLoad& load, bool detail)
+{
+    const float capacity = load.capacity;
+    const float minimum = capacity * static_cast<float>(pair.minimumFillPercent) / 100.0f;
+    auto chargeFill = [&](float quantity) {
+        const float held = std::min(quantity, capacity);
+        if (pair.minimumFillPercent > 0 && held < minimum) {
+            totals.AddFloat(COST_EXTRA_PENALTIES, (minimum - held + 10000.0f) * rules.fillFactor *
+                                                      (load.firstTrip ? 2.0f : 1.0f));
+            day.flags |= STOP_UNDERLOAD;
+            if (detail)
+                FlagClosingLastStop(trips, STOP_UNDERLOAD);
+        }
+        const float margin = capacity - static_cast<float>(rules.fillFreeMargin);
+        if (order && order->plan.applyFillMargin && held > margin)
+            totals.AddFloat(COST_EXTRA_PENALTIES, (held - margin) * rules.fillFactor);
+    };
+    if (load.collected > 0.0f || rules.deliveryProblem == EDeliveryProblem::MixedLoads)
+        chargeFill(load.collected);
+    if (load.delivered > 0.0f)
+        chargeFill(load.delivered);
+}
+
+// The next segment starts from here.
+void StartNextSegment(TVehicleDay& day, TVehicleLoadState& state)
+{
+    day.segmentDelivered = day.segmentCollected = 0;
+    day.segmentFare = 0;
+    day.fareCharged = 0;
+    day.lastDelivery = nullptr;
+    day.segmentStartKm = day.kmAtLastService = state.tripKm;
+    day.segmentStartTonneKm = day.tonneKm;
+    state.fareInputs.deliveredQuantity = state.fareInputs.collectedQuantity = 0;
+}
+} // namespace
+
 void CTrevantorGen::CloseTripSegment(CTruckTrips& trips, int vehicle, const COrder* order,
                                      bool returning, int /*warehouse*/)
 {
@@ -81,134 +184,70 @@ void CTrevantorGen::CloseTripSegment(CTruckTrips& trips, int vehicle, const COrd
     TVehicleLoadState& state = trips.loadState;
     const CLorryDriver& pair = PairAt(vehicle);
     const CTrailer* trailer = pair.GetTrailer();
-    const float capacity = trailer ? trailer->capacity[0] : 0.0f;
-    const float delivered = day.segmentDelivered;
-    const float collected = day.segmentCollected;
-    const float carried = delivered + collected;
-    const bool firstTrip = day.tripsOpened <= 1;
+    const bool detail = evaluationMode == 0;
+    TSegmentLoad load;
+    load.capacity = trailer ? trailer->capacity[0] : 0.0f;
+    load.delivered = day.segmentDelivered;
+    load.collected = day.segmentCollected;
+    load.carried = load.delivered + load.collected;
+    load.firstTrip = day.tripsOpened <= 1;
     const COrder* last = LastOrderOf(trips);
 
-    if (rules.costPerTonneKm != 0.0f && collected > 0.0f) {
-        const float cost =
-            rules.costPerTonneKm * 0.001f * (state.tripKm - day.collectedFromKm) * collected;
-        totals.AddFloat(COST_MONEY, cost);
-        trips.totals.vehicleCost += cost;
-    }
-
-    const bool fareCharged = day.fareCharged != 0;
-    if (rules.fares) {
-        const float before = day.segmentFare;
-        const float fare = TripFare(trips, vehicle, order ? order : last);
-        if (carried > 0.0f && 1000.0f / carried * (fare - before) > 1.0f)
-            totals.AddInt(COST_SAME_LOCATION, -rules.fullLocationBreakFactor);
-    }
-    if (!fareCharged) {
-        // A full trailer for one customer is as good as several stops at one place.
-        if (day.tripCustomers == 1 && capacity > 0.0f && capacity * 0.1f >= capacity - delivered)
-            totals.AddInt(COST_SAME_LOCATION, rules.sameLocationFullFactor);
-        if (day.lastDelivery && carried > 0.0f) {
-            const COrder& lastDelivery = *day.lastDelivery;
-            const int minutes =
-                lastDelivery.GetLoadingNode() >= 0
-                    ? GetTravelMinutes(rules, lastDelivery.customer.location.nodeIndex,
-                                       lastDelivery.GetLoadingNode(), 0, 1.0f)
-                          .minutes
-                    : 0;
-            totals.AddInt(COST_TIME_RATIO_WORK,
-                          static_cast<int32_t>(
-                              carried * static_cast<float>(minutes + day.workingMinutes) * 0.001f));
-        }
-    }
-
-    // A hurried factory: the departure waits for the segment's latest possible start.
+    ChargeSegmentFare(trips, vehicle, order ? order : last, load.carried);
     if (rules.waitWithinTripSlack && day.lastDelivery && day.mayDelayDeparture &&
-        day.departureSlack != TVehicleDay::kUnbounded && day.departureSlack > 0) {
-        const int32_t shift =
-            rules.departureTakesHalfSlack ? day.departureSlack / 2 : day.departureSlack;
-        day.departureMinute += shift;
-        day.departureSlack -= shift;
-        if (day.withinTripSlack != TVehicleDay::kUnbounded)
-            day.withinTripSlack = std::max(day.withinTripSlack - shift, 0);
-        state.currentTime += shift;
-        if (evaluationMode == 0)
-            if (CTrip* trip = trips.GetLastTrip())
-                for (CStopPoint& stop : trip->stops)
-                    if (stop.type != STOP_LUNCHING) {
-                        stop.start += shift;
-                        stop.end += shift;
-                    }
-    }
-
-    if (rules.multiDay && carried == 0.0f && state.numberOfLoads > 0)
+        day.departureSlack != TVehicleDay::kUnbounded && day.departureSlack > 0)
+        HurryDeparture(rules, day, trips, detail);
+    if (rules.multiDay && load.carried == 0.0f && state.numberOfLoads > 0)
         --state.numberOfLoads;
-
-    // Efficiency: the tonne-km the goods needed against what the vehicle drove with them.
-    const float segmentKm = day.kmAtLastService - day.segmentStartKm;
-    const float tonneKm = day.tonneKm - day.segmentStartTonneKm;
-    if (capacity > 0.0f && last && !returning && carried > 0.0f) {
-        const float km = segmentKm +
-                         KmBetween(last->customer.location.nodeIndex, last->GetLoadingNode()) -
-                         day.firstLegKm;
-        if (km > 0.0f) {
-            const float t = tonneKm / (km * carried);
-            if (evaluationMode == 0)
-                if (CTrip* trip = trips.GetLastTrip(); trip && !trip->stops.empty()) {
-                    CStopPoint* target = &trip->stops.front();
-                    for (CStopPoint& stop : trip->stops)
-                        if (stop.type == STOP_LOAD || stop.type == STOP_UNLOAD) {
-                            target = &stop;
-                            break;
-                        }
-                    target->efficiencyPercent = t * 100.0f;
-                }
-            if (t * 100.0f < static_cast<float>(rules.minimumEfficiencyPercent)) {
-                const int kind = rules.efficiencyPenaltyKind;
-                const bool first =
-                    (kind == 2 && DayOf(state.currentTime) == 0) || (kind == 1 && firstTrip);
-                totals.AddFloat(COST_EXTRA_PENALTIES,
-                                (1.0f - t) * static_cast<float>(first ? rules.firstEfficiencyFactor
-                                                                      : rules.efficiencyFactor));
-            }
-        }
-    }
-
-    // Fill: a trailer carrying less than the pair's minimum share, or more than its free margin
-    // allows.
-    if (capacity > 0.0f) {
-        const float minimum = capacity * static_cast<float>(pair.minimumFillPercent) / 100.0f;
-        auto chargeFill = [&](float quantity) {
-            const float held = std::min(quantity, capacity);
-            if (pair.minimumFillPercent > 0 && held < minimum) {
-                totals.AddFloat(COST_EXTRA_PENALTIES, (minimum - held + 10000.0f) *
-                                                          rules.fillFactor *
-                                                          (firstTrip ? 2.0f : 1.0f));
-                day.flags |= STOP_UNDERLOAD;
-                if (evaluationMode == 0)
-                    FlagClosingLastStop(trips, STOP_UNDERLOAD);
-            }
-            const float margin = capacity - static_cast<float>(rules.fillFreeMargin);
-            if (order && order->plan.applyFillMargin && held > margin)
-                totals.AddFloat(COST_EXTRA_PENALTIES, (held - margin) * rules.fillFactor);
-        };
-        if (collected > 0.0f || rules.deliveryProblem == EDeliveryProblem::MixedLoads)
-            chargeFill(collected);
-        if (delivered > 0.0f)
-            chargeFill(delivered);
-    }
-
+    if (load.capacity > 0.0f && last && !returning && load.carried > 0.0f)
+        ChargeEfficiency(rules, totals, day, trips, *last, load, detail);
+    if (load.capacity > 0.0f)
+        ChargeFill(rules, totals, day, trips, pair, order, load, detail);
     if (rules.quantitiesControl && rules.compartments) {
         totals.AddFloat(COST_EXTRA_PENALTIES, static_cast<float>(state.onBoardLines.GetSize()) *
                                                   rules.differentProductsFactor);
     }
+    StartNextSegment(day, state);
+}
 
-    // The next segment starts from here.
-    day.segmentDelivered = day.segmentCollected = 0;
-    day.segmentFare = 0;
-    day.fareCharged = 0;
-    day.lastDelivery = nullptr;
-    day.segmentStartKm = day.kmAtLastService = state.tripKm;
-    day.segmentStartTonneKm = day.tonneKm;
-    state.fareInputs.deliveredQuantity = state.fareInputs.collectedQuantity = 0;
+void CTrevantorGen::ChargeSegmentFare(CTruckTrips& trips, int vehicle, const COrder* fareOrder,
+                                      float carried)
+{
+    const TDecodeRules& rules = PlanningProblem().rules;
+    TCostTotals& totals = Workspace().costTotals;
+    TVehicleDay& day = Day(trips);
+    if (rules.costPerTonneKm != 0.0f && day.segmentCollected > 0.0f) {
+        const float cost = rules.costPerTonneKm * 0.001f *
+                           (trips.loadState.tripKm - day.collectedFromKm) * day.segmentCollected;
+        totals.AddFloat(COST_MONEY, cost);
+        trips.totals.vehicleCost += cost;
+    }
+    const bool fareCharged = day.fareCharged != 0;
+    if (rules.fares) {
+        const float before = day.segmentFare;
+        const float fare = TripFare(trips, vehicle, fareOrder);
+        if (carried > 0.0f && 1000.0f / carried * (fare - before) > 1.0f)
+            totals.AddInt(COST_SAME_LOCATION, -rules.fullLocationBreakFactor);
+    }
+    if (fareCharged)
+        return;
+    // A full trailer for one customer is as good as several stops at one place.
+    const CTrailer* trailer = PairAt(vehicle).GetTrailer();
+    const float capacity = trailer ? trailer->capacity[0] : 0.0f;
+    if (day.tripCustomers == 1 && capacity > 0.0f &&
+        capacity * 0.1f >= capacity - day.segmentDelivered)
+        totals.AddInt(COST_SAME_LOCATION, rules.sameLocationFullFactor);
+    if (!day.lastDelivery || carried <= 0.0f)
+        return;
+    const COrder& lastDelivery = *day.lastDelivery;
+    const int minutes = lastDelivery.GetLoadingNode() >= 0
+                            ? GetTravelMinutes(rules, lastDelivery.customer.location.nodeIndex,
+                                               lastDelivery.GetLoadingNode(), 0, 1.0f)
+                                  .minutes
+                            : 0;
+    totals.AddInt(
+        COST_TIME_RATIO_WORK,
+        static_cast<int32_t>(carried * static_cast<float>(minutes + day.workingMinutes) * 0.001f));
 }
 
 float CTrevantorGen::TripFare(CTruckTrips& trips, int vehicle, const COrder* order)

@@ -91,7 +91,6 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
         DriverDayOff(trips, vehicle);
 
     float km = 0;
-    int minutes = 0;
     if (returning) {
         const CTruck* truck = PairAt(vehicle).GetTruck();
         static const TLocationData nowhere;
@@ -103,8 +102,9 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
             if (!origin)
                 origin = truck ? &truck->base : &nowhere;
         }
-        TravelTo(km, minutes, *origin, trips, vehicle, rules.teleporting, -1, rules.teleporting,
-                 &order, nullptr);
+        km = TravelTo(*origin, trips, vehicle,
+                      {.untimed = rules.teleporting, .noRules = rules.teleporting, .order = &order})
+                 .km;
         if (evaluationMode == 0) {
             CStopPoint& stop = *trips.GetLastTrip()->GetLastStopPoint();
             stop.type = stop.createdType = STOP_RETURN;
@@ -119,8 +119,13 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
         const bool untimed = rules.teleporting ||
                              (fictitious && !rules.fictitiousKmOnce && collection && firstOfTrip);
         const bool noRules = rules.teleporting || order.plan.loadUnloadSameDay != 0;
-        TravelTo(km, minutes, service, trips, vehicle, untimed, fixedMinutes, noRules, &order,
-                 &service);
+        km = TravelTo(service, trips, vehicle,
+                      {.untimed = untimed,
+                       .fixedMinutes = fixedMinutes,
+                       .noRules = noRules,
+                       .order = &order,
+                       .serviceLocation = &service})
+                 .km;
         if (collection && firstOfTrip)
             AccountEmptyLeg(trips, vehicle, km);
         if (evaluationMode == 0) {

@@ -64,95 +64,151 @@ int CTrevantorGen::AddStopPoint(CTruckTrips& trips, int /*vehicle*/, int order, 
     return trip->GetStopCount() - 1;
 }
 
-void CTrevantorGen::TravelTo(float& km, int& minutes, const TLocationData& destination,
-                             CTruckTrips& trips, int vehicle, bool untimed, int fixedMinutes,
-                             bool noRules, const COrder* order,
-                             const TLocationData* serviceLocation)
+namespace {
+// The extras of the order served at (or returned from) the leg's end: a change of city, and
+// the order's extra km on the leg its kind drives them (to a delivery, from a collection).
+void AddOrderExtras(const TDecodeRules& rules, const TVehicleDay& day, const COrder& order,
+                    const TLocationData* serviceLocation, int lines, TCostTotals& totals,
+                    TTravel& leg)
+{
+    if (!day.lastServed || !serviceLocation || day.lastServed->city != serviceLocation->city) {
+        leg.minutes += order.plan.minutesToChangeCity;
+        totals.AddFloat(COST_EXTRA_PENALTIES, rules.changeCityPenalty);
+    }
+    const bool perLine = rules.customersPerLine && serviceLocation;
+    if (order.plan.extraKm > 0 && (order.IsDelivery() == (serviceLocation != nullptr)))
+        leg.km += perLine ? order.plan.extraKm / static_cast<float>(lines) : order.plan.extraKm;
+}
+
+// A driver whose vehicle may stay parked walks short legs; a longer one drives from where the
+// vehicle is parked (walking back to it first) and parks it at the leg's end. matrixLeg is the
+// leg as timed from the matrix, replaced when the vehicle drives from its parking. True when
+// the driver walked.
+bool WalkOrPark(const TDecodeRules& rules, TVehicleDay& day, float noDriveKm, int fromNode,
+                int toNode, int32_t clock, float speedRatio, TTravel& matrixLeg, TTravel& leg)
+{
+    const float reference = day.parkedNode >= 0 ? ShorterKm(day.parkedNode, toNode) : leg.km;
+    const int walk = reference < noDriveKm
+                         ? WalkMinutes(rules, std::min(reference, GetMatrixKm(toNode, fromNode)))
+                         : -1;
+    if (walk >= 0) {
+        leg.minutes = rules.shortestLegMinutes > walk ? rules.shortestLegMinutes : walk;
+        leg.km = 0.0f;
+        return true;
+    }
+    if (day.parkedNode >= 0 && day.parkedNode != fromNode) {
+        const int back = WalkMinutes(rules, ShorterKm(fromNode, day.parkedNode));
+        matrixLeg = GetTravelMinutes(rules, day.parkedNode, toNode, clock, speedRatio);
+        leg.minutes = matrixLeg.minutes + std::max(back, 0);
+        leg.km = matrixLeg.km;
+    }
+    day.parkedNode = toNode;
+    return false;
+}
+
+// Within a toll zone, from an order of the same zone, a leg runs at the zone's speed factor.
+void ApplyTollZone(const TDecodeRules& rules, const COrder& order, int lastOrder, int& minutes)
+{
+    const COrders& orders = ModelContext().orders;
+    if (order.plan.tollZoneIndex < 0 || lastOrder < 0 || lastOrder >= orders.GetSize() ||
+        orders[lastOrder]->plan.tollZoneIndex != order.plan.tollZoneIndex)
+        return;
+    const float factor = order.plan.zoneSpeedFactor > 0.0f ? order.plan.zoneSpeedFactor : 1.0f;
+    minutes =
+        std::max(static_cast<int>(static_cast<float>(minutes) / factor), rules.shortestLegMinutes);
+}
+
+// A later line's customer is reached no earlier than its first window opens after the last
+// served one's: the gap beyond the leg is driven time too.
+int32_t LaterLineGap(const TVehicleDay& day, const TLocationData& serviceLocation, int minutes)
+{
+    const int32_t gap =
+        serviceLocation.openingHours.GetFirstStart() - day.lastServed->openingHours.GetFirstStart();
+    return gap > minutes ? gap - minutes : 0;
+}
+} // namespace
+
+TTravel CTrevantorGen::TravelTo(const TLocationData& destination, CTruckTrips& trips, int vehicle,
+                                const TLegOptions& options)
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     const TDecodeRules& rules = PlanningProblem().rules;
     const CLorryDriver& pair = PairAt(vehicle);
     TVehicleDay& day = Day(trips);
     TVehicleLoadState& state = trips.loadState;
+    const COrder* order = options.order;
+    const TLocationData* serviceLocation = options.serviceLocation;
     const int fromNode = Slot(trips, VEHICLE_NODE);
     const int toNode = destination.nodeIndex;
     const float speedRatio = SpeedRatioOf(vehicle);
 
-    TTravel leg = GetTravelMinutes(rules, fromNode, toNode, state.currentTime, speedRatio);
-    int t = leg.minutes;
-    float k = leg.km;
-    const bool delivery = order && order->IsDelivery();
+    TTravel matrixLeg = GetTravelMinutes(rules, fromNode, toNode, state.currentTime, speedRatio);
+    TTravel leg = matrixLeg;
     const int lines = std::max(order ? order->plan.numberOfLines : 1, 1);
-    const bool perLine = rules.customersPerLine && serviceLocation;
-
-    if (order) {
-        if (!day.lastServed || !serviceLocation || day.lastServed->city != serviceLocation->city) {
-            t += order->plan.minutesToChangeCity;
-            workspace.costTotals.AddFloat(COST_EXTRA_PENALTIES, rules.changeCityPenalty);
-        }
-        if (order->plan.extraKm > 0 && (delivery == (serviceLocation != nullptr)))
-            k += perLine ? order->plan.extraKm / static_cast<float>(lines) : order->plan.extraKm;
-    }
+    if (order)
+        AddOrderExtras(rules, day, *order, serviceLocation, lines, workspace.costTotals, leg);
 
     bool walked = false;
-    int stopSubType = -1;
-    const float noDriveKm = pair.maximumDistanceWithoutDriving;
-    if (noDriveKm > 0.0f) {
-        const float reference = day.parkedNode >= 0 ? ShorterKm(day.parkedNode, toNode) : k;
-        const int walk =
-            reference < noDriveKm
-                ? WalkMinutes(rules, std::min(reference, GetMatrixKm(toNode, fromNode)))
-                : -1;
-        if (walk >= 0) {
-            walked = true;
-            t = rules.shortestLegMinutes > walk ? rules.shortestLegMinutes : walk;
-            k = 0.0f;
-        } else {
-            if (day.parkedNode >= 0 && day.parkedNode != fromNode) {
-                const int back = WalkMinutes(rules, ShorterKm(fromNode, day.parkedNode));
-                leg =
-                    GetTravelMinutes(rules, day.parkedNode, toNode, state.currentTime, speedRatio);
-                t = leg.minutes + std::max(back, 0);
-                k = leg.km;
-            }
-            day.parkedNode = toNode;
-            stopSubType = STOP_PARKING;
-        }
+    bool parked = false;
+    if (const float noDriveKm = pair.maximumDistanceWithoutDriving; noDriveKm > 0.0f) {
+        walked = WalkOrPark(rules, day, noDriveKm, fromNode, toNode, state.currentTime, speedRatio,
+                            matrixLeg, leg);
+        parked = !walked;
     }
     if (!walked && destination.parkingMinutes > 0)
-        t += destination.parkingMinutes;
+        leg.minutes += destination.parkingMinutes;
+    if (leg.minutes != 0 && order && serviceLocation && day.lastServed)
+        ApplyTollZone(rules, *order, Slot(trips, VEHICLE_LAST_ORDER), leg.minutes);
 
-    if (t != 0 && order && serviceLocation && day.lastServed) {
-        const int lastOrder = Slot(trips, VEHICLE_LAST_ORDER);
-        const COrders& orders = ModelContext().orders;
-        if (order->plan.tollZoneIndex >= 0 && lastOrder >= 0 && lastOrder < orders.GetSize() &&
-            orders[lastOrder]->plan.tollZoneIndex == order->plan.tollZoneIndex) {
-            const float factor =
-                order->plan.zoneSpeedFactor > 0.0f ? order->plan.zoneSpeedFactor : 1.0f;
-            t = std::max(static_cast<int>(static_cast<float>(t) / factor),
-                         rules.shortestLegMinutes);
-        }
-    }
-
-    bool flies = !walked && rules.flights && leg.km > rules.flightBeyondKm;
-    if (fixedMinutes >= 0 && !rules.customersPerLine) {
-        t = fixedMinutes;
+    bool flies = !walked && rules.flights && matrixLeg.km > rules.flightBeyondKm;
+    if (options.fixedMinutes >= 0 && !rules.customersPerLine) {
+        leg.minutes = options.fixedMinutes;
         if (order && order->plan.assigned)
             flies = true;
     }
     if (!flies)
-        TakeLunch(trips, vehicle, t, false, &destination, nullptr, false, order);
-    if (rules.multiDay && !noRules && !untimed)
-        ApplyDrivingRules(trips, vehicle, t, toNode, order);
+        TakeLunch(trips, vehicle, leg.minutes, false, &destination, nullptr, false, order);
+    if (rules.multiDay && !options.noRules && !options.untimed)
+        ApplyDrivingRules(trips, vehicle, leg.minutes, toNode, order);
 
-    const bool fictitious = pair.fictitious != 0;
-    const float countedKm = fictitious && !rules.fictitiousKmOnce ? 2.0f * k : k;
     const bool firstKm = state.totalKm == 0.0f;
-    workspace.costTotals.AddFloat(COST_KM, countedKm);
-    state.totalKm += k;
-    state.tripKm += k;
+    const bool fictitious = pair.fictitious != 0;
+    workspace.costTotals.AddFloat(COST_KM,
+                                  fictitious && !rules.fictitiousKmOnce ? 2.0f * leg.km : leg.km);
+    state.totalKm += leg.km;
+    state.tripKm += leg.km;
+    DriveLegMinutes(trips, vehicle, options, lines, flies, leg.minutes);
 
-    int m = untimed && serviceLocation ? 0 : t;
+    Slot(trips, VEHICLE_PREVIOUS_NODE) = fromNode;
+    Slot(trips, VEHICLE_NODE) = toNode;
+    if (evaluationMode == 0) {
+        const int index = AddStopPoint(trips, vehicle, -1, STOP_NONE, kUnsetTime);
+        CStopPoint& stop = trips.GetLastTrip()->stops[static_cast<std::size_t>(index)];
+        stop.place = &destination;
+        stop.km = rules.hideKmBeforeFirstLoad && state.numberOfLoads == 0 ? 0.0f : leg.km;
+        if (parked)
+            stop.createdType = STOP_PARKING;
+    }
+    if (leg.km != 0.0f)
+        ChargeLegKm(trips, vehicle, leg.km, firstKm);
+    if (flies && pair.driver && state.currentTime > pair.driver->lunchWindow.end &&
+        !pair.driver->lunchWindow.IsUnset())
+        day.lunchTaken = 1;
+    return leg;
+}
+
+void CTrevantorGen::DriveLegMinutes(CTruckTrips& trips, int vehicle, const TLegOptions& options,
+                                    int lines, bool flies, int& minutes)
+{
+    const TDecodeRules& rules = PlanningProblem().rules;
+    TVehicleDay& day = Day(trips);
+    const COrder* order = options.order;
+    const TLocationData* serviceLocation = options.serviceLocation;
+    const bool fictitious = PairAt(vehicle).fictitious != 0;
+    const bool perLine = rules.customersPerLine && serviceLocation;
+    const bool delivery = order && order->IsDelivery();
+
+    int m = options.untimed && serviceLocation ? 0 : minutes;
     if (order && order->plan.extraDrivingMinutes > 0 && (delivery == (serviceLocation != nullptr)))
         m = perLine ? order->plan.extraDrivingMinutes / lines : order->plan.extraDrivingMinutes;
     if (!fictitious) {
@@ -165,63 +221,49 @@ void CTrevantorGen::TravelTo(float& km, int& minutes, const TLocationData& desti
         serviceLocation != &order->customer.location &&
         (order->lines.GetSize() == 0 || serviceLocation != &order->lines[0]->customer.location);
     if (!flies) {
-        if (untimed && serviceLocation)
-            day.drivingSinceRest += m;
-        else if (laterLine)
+        if ((options.untimed && serviceLocation) || laterLine)
             day.drivingSinceRest += m;
         else if (!fictitious) {
             int driven = m;
-            t += InsertRest(trips, vehicle, driven, false);
+            minutes += InsertRest(trips, vehicle, driven, false);
         }
     }
 
-    state.currentTime += t;
-    if (laterLine && day.lastServed) {
-        const int32_t gap = serviceLocation->openingHours.GetFirstStart() -
-                            day.lastServed->openingHours.GetFirstStart();
-        if (gap > t) {
-            state.currentTime += gap - t;
-            if (!fictitious && !flies) {
-                day.drivingMinutes += gap - t;
-                day.drivingSinceRest += gap - t;
-                day.workingMinutes += gap - t;
-            }
-        }
+    trips.loadState.currentTime += minutes;
+    if (!laterLine || !day.lastServed)
+        return;
+    const int32_t gap = LaterLineGap(day, *serviceLocation, minutes);
+    if (gap <= 0)
+        return;
+    trips.loadState.currentTime += gap;
+    if (!fictitious && !flies) {
+        day.drivingMinutes += gap;
+        day.drivingSinceRest += gap;
+        day.workingMinutes += gap;
     }
+}
 
-    Slot(trips, VEHICLE_PREVIOUS_NODE) = fromNode;
-    Slot(trips, VEHICLE_NODE) = toNode;
-    if (evaluationMode == 0) {
-        const int index = AddStopPoint(trips, vehicle, -1, STOP_NONE, kUnsetTime);
-        CStopPoint& stop = trips.GetLastTrip()->stops[static_cast<std::size_t>(index)];
-        stop.place = &destination;
-        stop.km = rules.hideKmBeforeFirstLoad && state.numberOfLoads == 0 ? 0.0f : k;
-        if (stopSubType >= 0)
-            stop.createdType = stopSubType;
-    }
-
-    if (k != 0.0f) {
-        float cost = k * KmCostOf(vehicle);
-        if (firstKm)
-            cost *= rules.firstLegCostFactor;
-        workspace.costTotals.AddFloat(COST_MONEY,
-                                      fictitious && !rules.fictitiousKmOnce ? 2.0f * cost : cost);
-        trips.totals.vehicleCost += cost;
-        if (state.numberOfCustomers == 0 && state.totalKm == k) {
-            const CTruck* truck = pair.GetTruck();
-            const CTrailer* trailer = pair.GetTrailer();
-            const float firstLast = k * ((truck ? truck->firstAndLastKmCost : 0.0f) +
-                                         (trailer ? trailer->firstAndLastKmCost : 0.0f));
-            workspace.costTotals.AddFloat(COST_MONEY, firstLast);
-            trips.totals.vehicleCost += firstLast;
-        }
-    }
-    if (flies && PairAt(vehicle).driver &&
-        state.currentTime > PairAt(vehicle).driver->lunchWindow.end &&
-        !PairAt(vehicle).driver->lunchWindow.IsUnset())
-        day.lunchTaken = 1;
-    km = k;
-    minutes = t;
+void CTrevantorGen::ChargeLegKm(CTruckTrips& trips, int vehicle, float km, bool firstKm)
+{
+    const TDecodeRules& rules = PlanningProblem().rules;
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    const CLorryDriver& pair = PairAt(vehicle);
+    const TVehicleLoadState& state = trips.loadState;
+    float cost = km * KmCostOf(vehicle);
+    if (firstKm)
+        cost *= rules.firstLegCostFactor;
+    workspace.costTotals.AddFloat(COST_MONEY,
+                                  pair.fictitious && !rules.fictitiousKmOnce ? 2.0f * cost : cost);
+    trips.totals.vehicleCost += cost;
+    if (state.numberOfCustomers != 0 || state.totalKm != km)
+        return;
+    // The first km of the vehicle's plan cost the truck's and trailer's first-and-last rate.
+    const CTruck* truck = pair.GetTruck();
+    const CTrailer* trailer = pair.GetTrailer();
+    const float firstLast = km * ((truck ? truck->firstAndLastKmCost : 0.0f) +
+                                  (trailer ? trailer->firstAndLastKmCost : 0.0f));
+    workspace.costTotals.AddFloat(COST_MONEY, firstLast);
+    trips.totals.vehicleCost += firstLast;
 }
 
 void CTrevantorGen::StartDay(CTruckTrips& trips, int vehicle)
@@ -390,9 +432,7 @@ void CTrevantorGen::ReturnToDepot(CTruckTrips& trips, int vehicle)
     const CTruck* truck = PairAt(vehicle).GetTruck();
     if (!truck)
         return;
-    float km = 0;
-    int minutes = 0;
-    TravelTo(km, minutes, truck->base, trips, vehicle, false, -1, true, nullptr, nullptr);
+    TravelTo(truck->base, trips, vehicle, {.noRules = true});
     if (evaluationMode == 0)
         if (CStopPoint* stop = trips.GetLastTrip()->GetLastStopPoint())
             stop->type = stop->createdType = STOP_DEPOT;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "KLV/Gen.h"
+#include "model/TimeWindow.h"
 #include "optimiser/CostTotals.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/TravelMinutes.h"
 #include "optimiser/VehicleDay.h"
 
 #include <algorithm>
@@ -33,6 +35,33 @@ struct TWorkingTimes
     int32_t extraWork = 0;
     int32_t extraDriving = 0;
     int32_t extraWorkWithBreaks = 0;
+};
+
+// How CTrevantorGen::TravelTo drives a leg. An untimed leg to a service takes no driving
+// minutes; fixedMinutes (from 0) time it instead of the matrix; noRules keeps the multi-day
+// driving rules out; order is the order served (or returned from) at the destination, at
+// serviceLocation when the leg ends at its customer.
+struct TLegOptions
+{
+    bool untimed = false;
+    int fixedMinutes = -1;
+    bool noRules = false;
+    const COrder* order = nullptr;
+    const TLocationData* serviceLocation = nullptr;
+};
+
+// Where the wait for a window stands: the gap the vehicle waits before serving, the wait and
+// slack the window's service start found and its status (a ServiceStartResult), the days the
+// service may fall on (UnsetDay: any) and the week's day.
+struct TWindowTiming
+{
+    int32_t gap = 0;
+    int32_t wait = 0;
+    int32_t slack = 0;
+    int status = 0;
+    int32_t firstDay = UnsetDay;
+    int32_t lastDay = UnsetDay;
+    int weekDay = 1;
 };
 
 class CTrevantorGen : public TGen
@@ -235,9 +264,15 @@ class CTrevantorGen : public TGen
     // detail evaluation; its index, -1 in cost-only mode.
     int AddStopPoint(CTruckTrips& trips, int vehicle, int order, int type, int32_t time);
     // One leg to destination: walks or parks, applies the driving rules, charges km and money.
-    void TravelTo(float& km, int& minutes, const TLocationData& destination, CTruckTrips& trips,
-                  int vehicle, bool untimed, int fixedMinutes, bool noRules, const COrder* order,
-                  const TLocationData* serviceLocation);
+    // The km and minutes driven.
+    TTravel TravelTo(const TLocationData& destination, CTruckTrips& trips, int vehicle,
+                     const TLegOptions& options = {});
+    // The leg's minutes on the driver's clock: its driving, the rest it needs and, to a later
+    // line's customer, the gap to its window.
+    void DriveLegMinutes(CTruckTrips& trips, int vehicle, const TLegOptions& options, int lines,
+                         bool flies, int& minutes);
+    // The money of km driven; the first km of the vehicle's plan cost more.
+    void ChargeLegKm(CTruckTrips& trips, int vehicle, float km, bool firstKm);
     void StartDay(CTruckTrips& trips, int vehicle);
     // Sleeps until the driver's start on day (from the planning day); the minutes slept.
     int SleepUntilDay(CTruckTrips& trips, int vehicle, int day, bool beforeLastStop, bool charge);
@@ -303,6 +338,29 @@ class CTrevantorGen : public TGen
                            const TLocationData& place, const CTimeWindow& fixedTime,
                            bool atWarehouse, bool dayChanged, int32_t lowerBound,
                            int32_t upperBound);
+    // The order's relation group before its window: the minutes it moves the service (negative:
+    // the group's minute passed, that much late), taken from the slacks, and the days it allows.
+    int32_t RelationBeforeWindow(CTruckTrips& trips, int vehicle, const COrder& order,
+                                 bool atWarehouse, TWindowTiming& timing);
+    // The table's service start after the gap; a window on a later day is slept to, a few
+    // days at most.
+    void FindServiceStart(CTruckTrips& trips, int vehicle, const CTimeTable& table,
+                          int32_t lowerBound, int32_t upperBound, bool dayChanged,
+                          TWindowTiming& timing);
+    // A lorry-driver without a place on the clock's day: gap reaches the order's first opening
+    // on the first day booked.
+    void BookAvailableDay(CTruckTrips& trips, int vehicle, const COrder& order, int32_t& gap);
+    // A wait of gap minutes at the place: a lunch inside it, a later departure that absorbs
+    // it, lateness for what nothing absorbs, and the stops that show it.
+    void SpendWait(CTruckTrips& trips, int vehicle, const COrder& order, bool atWarehouse,
+                   int32_t& gap);
+    // The departure (or the stops within the trip) moves later by what the slacks absorb of
+    // the gap; the minutes absorbed. restaged takes the minutes a scheduled loading moved back.
+    int32_t DelayForWait(CTruckTrips& trips, int vehicle, const COrder& order, bool atWarehouse,
+                         int32_t gap, int32_t& restaged);
+    // The lateness at the window, and at the warehouse a delivery loaded at after it closed.
+    void ScoreWindowLateness(CTruckTrips& trips, const COrder& order, const CTimeTable& table,
+                             bool atWarehouse, int status, int32_t late);
     // The least time any order stop of trip from position may still move before its window
     // closes, at most limit.
     static int32_t MinimumSlack(const CTrip& trip, int from, int32_t limit);
@@ -323,6 +381,9 @@ class CTrevantorGen : public TGen
     // products; returning when the vehicle heads home. Starts the next segment.
     void CloseTripSegment(CTruckTrips& trips, int vehicle, const COrder* order, bool returning,
                           int warehouse);
+    // The segment's weight by tonne and its fare (by fareOrder's table), and what a full trailer
+    // or the time it takes earns; carried is the segment's whole quantity.
+    void ChargeSegmentFare(CTruckTrips& trips, int vehicle, const COrder* fareOrder, float carried);
     // The segment's fare by the lorry's fare in the order's fare table, once per segment; 0
     // without fares.
     float TripFare(CTruckTrips& trips, int vehicle, const COrder* order);

@@ -151,23 +151,18 @@ bool CanCombine(TCheckScope& scope, const COrder* first, const COrder& second)
     return false;
 }
 
-int CanJoinTrip(TCheckScope& scope, const COrder& order)
+namespace {
+// Steps 1-4: the trip's groups, grouping numbers and class; true when they refuse the order.
+bool TripGroupsRefuse(TCheckScope& scope, const CTrailer* trailer, const COrder& order)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
-    TTripAdmission& trip = scope.trip;
-    const CDecisionMemo memo(scope.memo, scope.pairRow);
-    const CLorryDriver& pair = PairAt(scope.pairRow);
-    const CTrailer* trailer = pair.GetTrailer();
-    const COrder* last = AdmittedOrderAt(trip.lastOrder);
-    const bool dayOrderBroken = CheckOrdenDia(scope, last, order);
-
+    const TTripAdmission& trip = scope.trip;
     // 1-2. Trip groups and grouping indexes, unless the trailer is left out of them.
     if (!trailer || trailer->excludedSameTrip == 0) {
         const int32_t t = trip.tripGroup;
         const int32_t g = TripGroupOf(order);
         if (t < 0 || (g != 0 && (g < 0 || (t != 0 && t != g)))) {
             WarnVehicleRefusal(scope, [] { return Translate("WarningIncompatGruposViaje"); });
-            return 1;
+            return true;
         }
         const int32_t own = order.plan.groupingIndex;
         if (own > 0 && trip.groupIndex > 0 && own != trip.groupIndex) {
@@ -178,21 +173,34 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
                                                                          : std::string(),
                                        order.Text(ORDER_CODE));
             });
-            return 1;
+            return true;
         }
     }
     // 3. Grouping numbers.
     if (order.plan.grouping > 0 && trip.groupingNumber > 0 &&
         order.plan.grouping != trip.groupingNumber)
-        return 1;
+        return true;
     // 4. The trip's class.
-    if ((trip.classMark == 1 && order.plan.lastOrderOfTrip == 0) ||
-        (trip.classMark == 2 && order.plan.assigned != 2))
-        return 1;
+    return (trip.classMark == 1 && order.plan.lastOrderOfTrip == 0) ||
+           (trip.classMark == 2 && order.plan.assigned != 2);
+}
 
-    // 5. The reference order of the order's family and the two places.
-    const bool delivery = order.IsDelivery();
-    const COrder* reference = AdmittedOrderAt(delivery ? trip.lastDelivery : trip.lastCollection);
+// Step 5: the reference order of the order's family on the trip, where the trip loads and
+// where the order would.
+struct TAdmissionPlaces
+{
+    const COrder* reference = nullptr;
+    const TLocationData* trip = nullptr;
+    const TLocationData* order = nullptr;
+};
+
+TAdmissionPlaces PlacesOf(TCheckScope& scope, const COrder& order)
+{
+    const TDecodeRules& rules = PlanningProblem().rules;
+    const TTripAdmission& trip = scope.trip;
+    TAdmissionPlaces places;
+    const COrder*& reference = places.reference;
+    reference = AdmittedOrderAt(order.IsDelivery() ? trip.lastDelivery : trip.lastCollection);
     if (!reference) {
         if (order.plan.kind == ORDER_DELIVERY_LOOSE)
             reference = &order;
@@ -209,40 +217,47 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
             place = TruckBase(scope.pairRow);
         return place;
     };
-    const TLocationData* tripPlace = nullptr;
     if (reference) {
         const CWareHouse* own = WarehouseAt(trip.warehouse);
-        tripPlace = own ? &own->location : withFallbacks(ServingPlace(scope, *reference));
+        places.trip = own ? &own->location : withFallbacks(ServingPlace(scope, *reference));
     }
-    const TLocationData* orderPlace = nullptr;
     const CBoolTable& allowed = ModelContext().orderWarehouseMatrix;
     const int index = order.plan.index;
-    if (rules.loadingProblem == ELoadingProblem::WarehouseFromList && tripPlace &&
+    if (rules.loadingProblem == ELoadingProblem::WarehouseFromList && places.trip &&
         order.plan.warehouseIndex < 0 && trip.warehouse >= 0 && index >= 0 &&
         index < allowed.GetRows() && trip.warehouse < allowed.GetColumns() &&
         allowed.GetBit(trip.warehouse, index) != 0) {
-        orderPlace = tripPlace;
+        places.order = places.trip;
     } else if (trip.customers == 0 &&
                ((rules.loadingProblem == ELoadingProblem::NoLoadingOrOrderWarehouse &&
                  order.plan.warehouseIndex < 0) ||
                 rules.deliveryProblem == EDeliveryProblem::MixedLoads)) {
-        orderPlace = &order.wareHouse.location;
+        places.order = &order.wareHouse.location;
     } else {
-        orderPlace = withFallbacks(ServingPlace(scope, order));
+        places.order = withFallbacks(ServingPlace(scope, order));
     }
+    return places;
+}
 
+// Steps 6-8: one customer served from two warehouses, the family's window and the indivisible
+// groups; true when they refuse the order.
+bool WindowsRefuse(TCheckScope& scope, const COrder& order, const TAdmissionPlaces& places)
+{
+    const TTripAdmission& trip = scope.trip;
+    const COrder* reference = places.reference;
     // 6. One customer served from two warehouses.
     if (reference && reference != &order && !IsLooseKind(order.plan.kind) &&
         !IsLooseKind(reference->plan.kind) &&
         SameCustomerNode(&reference->customer.location, order.customer.location) &&
         order.plan.warehouseIndex >= 0 && reference->plan.warehouseIndex >= 0 &&
         order.plan.warehouseIndex != reference->plan.warehouseIndex)
-        return 1;
+        return true;
 
     // 7-8. The family's window and the indivisible groups.
+    const bool delivery = order.IsDelivery();
     const int32_t earliest = delivery ? trip.deliveryEarliest : trip.collectionEarliest;
     const int32_t latest = delivery ? trip.deliveryLatest : trip.collectionLatest;
-    const TSpan orderSpan = AdmissionSpanOf(orderPlace);
+    const TSpan orderSpan = AdmissionSpanOf(places.order);
     // The group number an evaluation gave the order's indivisible group; 0 none.
     const std::vector<int32_t>& numbers = scope.workspace.indexIndivisible.numbers;
     const int indivisible = order.plan.indivisibleGroupingIndex;
@@ -262,51 +277,61 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
     TSpan window;
     if (own != 0) {
         if (trip.indivisibleNumber != 0 && trip.indivisibleNumber != own)
-            return 1;
+            return true;
         if (groupWindow(own, window) && (!Overlap(orderSpan, window.first, window.last) ||
                                          !(window.first <= latest && earliest <= window.last)))
-            return 1;
+            return true;
     }
-    if (trip.indivisibleNumber != 0 && groupWindow(trip.indivisibleNumber, window) &&
-        !Overlap(orderSpan, window.first, window.last))
-        return 1;
+    return trip.indivisibleNumber != 0 && groupWindow(trip.indivisibleNumber, window) &&
+           !Overlap(orderSpan, window.first, window.last);
+}
 
-    // 9. Point to point: every order is a trip of its own.
-    if (rules.pointToPoint)
-        return 1;
+// Step 10: with warehouses, one loading place per trip, inside the trip's window; true when
+// it refuses the order.
+bool LoadingPlaceRefuses(TCheckScope& scope, const COrder& order, const TAdmissionPlaces& places)
+{
+    const TDecodeRules& rules = PlanningProblem().rules;
+    const TTripAdmission& trip = scope.trip;
+    if (rules.loadingProblem < ELoadingProblem::OrderWarehouse ||
+        rules.loadingProblem > ELoadingProblem::NoLoadingOrOrderWarehouse || !places.order)
+        return false;
+    const TLocationData* tripPlace = places.trip;
+    if (tripPlace && places.order->nodeIndex >= 0 && tripPlace != TruckBase(scope.pairRow) &&
+        (tripPlace->nodeIndex < 0 || tripPlace->nodeIndex != places.order->nodeIndex))
+        return true;
+    const bool delivery = order.IsDelivery();
+    const int32_t earliest = delivery ? trip.deliveryEarliest : trip.collectionEarliest;
+    const int32_t latest = delivery ? trip.deliveryLatest : trip.collectionLatest;
+    const int32_t sameFamily = delivery ? trip.lastDelivery : trip.lastCollection;
+    if (sameFamily >= 0 && !Overlap(AdmissionSpanOf(places.order), earliest, latest))
+        return true;
+    return delivery && !tripPlace;
+}
 
-    // 10. Problems with warehouses: one loading place per trip, inside the trip's window.
-    if (rules.loadingProblem >= ELoadingProblem::OrderWarehouse &&
-        rules.loadingProblem <= ELoadingProblem::NoLoadingOrOrderWarehouse && orderPlace) {
-        if (tripPlace && orderPlace->nodeIndex >= 0 && tripPlace != TruckBase(scope.pairRow) &&
-            (tripPlace->nodeIndex < 0 || tripPlace->nodeIndex != orderPlace->nodeIndex))
-            return 1;
-        const int32_t sameFamily = delivery ? trip.lastDelivery : trip.lastCollection;
-        if (sameFamily >= 0 && !Overlap(orderSpan, earliest, latest))
-            return 1;
-        if (delivery && !tripPlace)
-            return 1;
-    }
+// Step 11: a customer too far from the last one, and farther than the trip's start allows;
+// true when it refuses the order.
+bool DistanceRefuses(TCheckScope& scope, const COrder& order)
+{
+    const TDecodeRules& rules = PlanningProblem().rules;
+    const TTripAdmission& trip = scope.trip;
+    if (!trip.lastCustomer)
+        return false;
+    const int from = trip.lastCustomer->nodeIndex;
+    const float d = DecisionLeg(scope, from, order.customer.location.nodeIndex).km;
+    // The leg from the trip's start matters only past the distance limit.
+    if (d <= rules.maximumKmBetweenCustomers)
+        return false;
+    const float e = trip.startLocation ? DecisionLeg(scope, trip.startLocation->nodeIndex, from).km
+                                       : 1000000.0f;
+    return d > e * rules.betweenCustomersPercent * 0.01f;
+}
 
-    // 11. Distance between customers.
-    if (trip.lastCustomer) {
-        const int from = trip.lastCustomer->nodeIndex;
-        const float d = DecisionLeg(scope, from, order.customer.location.nodeIndex).km;
-        // The leg from the trip's start matters only past the distance limit.
-        if (d > rules.maximumKmBetweenCustomers) {
-            const float e = trip.startLocation
-                                ? DecisionLeg(scope, trip.startLocation->nodeIndex, from).km
-                                : 1000000.0f;
-            if (d > e * rules.betweenCustomersPercent * 0.01f)
-                return 1;
-        }
-    }
-
-    // 12. Detours, travelling backwards, the trip's span and the day's order.
-    if (CheckRodeo(scope, order, last) || CheckPatras(scope, last, order) ||
-        CheckTiempoViaje(scope, order) || dayOrderBroken)
-        return 1;
-
+// Steps 13-16: the trip's customers, products and special codes, and the planner's trip
+// numbers; true when they refuse the order.
+bool TripLimitsRefuse(TCheckScope& scope, const CLorryDriver& pair, const COrder& order,
+                      const COrder* last)
+{
+    const TTripAdmission& trip = scope.trip;
     // 13. Customers.
     const int32_t c = trip.customers;
     const int32_t l = trip.customerLimit;
@@ -314,12 +339,12 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
         !(c - l < 2 && SameCustomerNode(trip.lastCustomer, order.customer.location))) {
         WarnVehicleRefusal(
             scope, [&] { return TranslateFormat("WarningIncompatNumMaxClientes", l, c + 1); });
-        return 1;
+        return true;
     }
     // 14. Products.
     if (pair.driver && static_cast<long long>(trip.productsOnBoard) + order.lines.GetSize() >
                            pair.driver->maximumProducts)
-        return 1;
+        return true;
     // 15. Special codes.
     const int code = order.plan.specialCodeIndex;
     const bool codeOnBoard = code >= 0 &&
@@ -330,11 +355,38 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
             return TranslateFormat("WarningIncompatNumMaxSpecialCodes",
                                    order.plan.maximumSpecialCodes, trip.specialCodesOnBoard + 1);
         });
-        return 1;
+        return true;
     }
     // 16. Trip numbers given by the planner.
-    if (last && last->plan.assignedTrip >= 1 && order.plan.assignedTrip >= 1 &&
-        last->plan.assignedTrip != order.plan.assignedTrip)
+    return last && last->plan.assignedTrip >= 1 && order.plan.assignedTrip >= 1 &&
+           last->plan.assignedTrip != order.plan.assignedTrip;
+}
+} // namespace
+
+int CanJoinTrip(TCheckScope& scope, const COrder& order)
+{
+    const TDecodeRules& rules = PlanningProblem().rules;
+    TTripAdmission& trip = scope.trip;
+    const CDecisionMemo memo(scope.memo, scope.pairRow);
+    const CLorryDriver& pair = PairAt(scope.pairRow);
+    const COrder* last = AdmittedOrderAt(trip.lastOrder);
+    const bool dayOrderBroken = CheckOrdenDia(scope, last, order);
+
+    if (TripGroupsRefuse(scope, pair.GetTrailer(), order))
+        return 1;
+    const TAdmissionPlaces places = PlacesOf(scope, order);
+    if (WindowsRefuse(scope, order, places))
+        return 1;
+    // 9. Point to point: every order is a trip of its own.
+    if (rules.pointToPoint)
+        return 1;
+    if (LoadingPlaceRefuses(scope, order, places) || DistanceRefuses(scope, order))
+        return 1;
+    // 12. Detours, travelling backwards, the trip's span and the day's order.
+    if (CheckRodeo(scope, order, last) || CheckPatras(scope, last, order) ||
+        CheckTiempoViaje(scope, order) || dayOrderBroken)
+        return 1;
+    if (TripLimitsRefuse(scope, pair, order, last))
         return 1;
     // 17. Customers that may not share the trip.
     const COrder* first = AdmittedOrderAt(trip.firstCollection);

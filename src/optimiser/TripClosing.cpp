@@ -18,9 +18,7 @@ void CTrevantorGen::DriveHome(CTruckTrips& trips, int vehicle, int noRules, int 
     const TLocationData* base = truck ? &truck->base : &nowhere;
     if (truck && toEndBase && truck->endBase.nodeIndex >= 0)
         base = &truck->endBase;
-    float km = 0;
-    int minutes = 0;
-    TravelTo(km, minutes, *base, trips, vehicle, false, -1, noRules != 0, nullptr, nullptr);
+    const auto [minutes, km] = TravelTo(*base, trips, vehicle, {.noRules = noRules != 0});
     if (evaluationMode == 0) {
         CStopPoint& stop = *trips.GetLastTrip()->GetLastStopPoint();
         stop.type = stop.createdType = STOP_DEPOT;

@@ -148,6 +148,34 @@ void CTrevantorGen::WaitForWindowDays(CTruckTrips& trips, int vehicle, const COr
                   upperBound);
 }
 
+namespace {
+// Planning by days without going on the next day, a multi-day order is served from the day
+// its own window opens; UnsetDay when that is no later than the table's first day.
+int32_t OwnFirstDay(const COrder& order, const CTimeTable& table, int32_t clock, int weekDay)
+{
+    const CTimeTable& own = order.customer.location.openingHours;
+    const int32_t start = own.GetStartMinute(DayOf(clock), true, UnsetDay, UnsetDay, weekDay);
+    if (start != CTimeTable::EmptyFirstStart && DayOf(start) > table.firstDay)
+        return DayOf(start);
+    return UnsetDay;
+}
+
+// Whether the driver may eat while waiting gap minutes from arrival.
+bool LunchFitsWait(const CDriver* driver, const TVehicleDay& day, int32_t arrival, int32_t gap)
+{
+    const int32_t k = driver ? driver->lunchMinutes : 0;
+    if (!driver || k <= 0 || driver->lunchWindow.IsUnset() ||
+        driver->lunchWindow.start == kUnsetTime || day.lunchTaken)
+        return false;
+    const CTimeWindow& window = driver->lunchWindow;
+    const int32_t open = MinuteOfDay(arrival + gap);
+    if (!day.servedInDay && window.end < open)
+        return false;
+    return (window.start < MinuteOfDay(arrival + gap - k) && window.end > MinuteOfDay(arrival)) ||
+           window.end < open;
+}
+} // namespace
+
 void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder& order,
                                   const TLocationData& place, const CTimeWindow& fixedTime,
                                   bool atWarehouse, bool dayChanged, int32_t lowerBound,
@@ -158,58 +186,20 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
     TVehicleDay& day = Day(trips);
     TVehicleLoadState& state = trips.loadState;
     const CLorryDriver& pair = PairAt(vehicle);
-    const CDriver* driver = pair.driver;
     const CTimeTable& table = place.openingHours;
-    const bool multiDay = rules.multiDay;
-    const int weekDay = std::max(state.dayOfWeek, 1);
     const bool fixed = HasFixedStart(order, fixedTime);
     const bool apura = rules.waitWithinTripSlack;
 
-    int32_t g = fixed ? fixedTime.start - state.currentTime : 0;
-
-    int32_t firstAllowedDay = UnsetDay;
-    if (multiDay && !rules.continueWorkingNextDay) {
-        const CTimeTable& own = order.customer.location.openingHours;
-        const int32_t start =
-            own.GetStartMinute(DayOf(state.currentTime), true, UnsetDay, UnsetDay, weekDay);
-        if (start != CTimeTable::EmptyFirstStart && DayOf(start) > table.firstDay)
-            firstAllowedDay = DayOf(start);
-    }
-
-    // The order's relation group may hold it until the group's minute, or give it its days.
-    int32_t lastAllowedDay = UnsetDay;
-    int32_t relationMove = 0;
-    if (!atWarehouse || (!multiDay && order.plan.minimumDaysBetweenRelated >= 0 &&
-                         order.plan.sameVehicleType == 1)) {
-        int32_t reference = state.currentTime;
-        int32_t first = UnsetDay;
-        relationMove = RelationTiming(trips, vehicle, order, reference, first, lastAllowedDay);
-        if (first != UnsetDay)
-            firstAllowedDay = first;
-        // The clock never steps back: a group's minute already passed is lateness below.
-        if (relationMove > 0) {
-            g = relationMove;
-            day.departureSlack -= std::min(relationMove, day.departureSlack);
-            const int32_t withinTrip = std::min(relationMove, day.withinTripSlack);
-            day.withinTripSlack -= withinTrip;
-            day.firstServiceMinute += withinTrip;
-        }
-    }
-
-    const int32_t restart = driver ? driver->workingWindow.start : 0;
-    int32_t w = 0;
-    int32_t r = 0;
-    int status = ServiceStartsAtArrival;
-    for (int moves = 0;; ++moves) {
-        status = table.ComputeServiceStart(state.currentTime + std::max(g, 0), w, r, lowerBound,
-                                           upperBound, multiDay, weekDay, firstAllowedDay,
-                                           lastAllowedDay, restart);
-        if (status != ServiceOnLaterDay || moves == kMaxDayMoves)
-            break;
-        SleepUntilDay(trips, vehicle, DayOf(state.currentTime + std::max(g, 0) + w), true,
-                      !dayChanged);
-        g = 0;
-    }
+    TWindowTiming timing;
+    timing.weekDay = std::max(state.dayOfWeek, 1);
+    timing.gap = fixed ? fixedTime.start - state.currentTime : 0;
+    if (rules.multiDay && !rules.continueWorkingNextDay)
+        timing.firstDay = OwnFirstDay(order, table, state.currentTime, timing.weekDay);
+    const int32_t relationMove = RelationBeforeWindow(trips, vehicle, order, atWarehouse, timing);
+    FindServiceStart(trips, vehicle, table, lowerBound, upperBound, dayChanged, timing);
+    int32_t& g = timing.gap;
+    int32_t& w = timing.wait;
+    int status = timing.status;
     // A relation wait: the group's minute passed is lateness; one still ahead is waited for,
     // and a window that opens later still is waited for after it.
     if (relationMove < 0) {
@@ -220,6 +210,7 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
         w += relationMove;
     }
 
+    int32_t r = timing.slack;
     if (order.plan.windowIsArrivalAndLeave) {
         const int32_t span =
             table.GetSize() > 0 ? table.GetLastEnd() - table.GetFirstStart() : 15840;
@@ -236,18 +227,8 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
         status != ServiceImpossible && !(apura ? day.mayDelayWithinTrip : day.mayDelayDeparture))
         g = 0;
     // A lorry-driver without a place on the day serves on the first day that has one.
-    if (rules.daysOff && multiDay && !workspace.dayAvailability.IsEmpty()) {
-        const int32_t today = DayOf(state.currentTime);
-        const int booked =
-            workspace.dayAvailability.BookFrom(vehicle, today, driver ? driver->index : -1);
-        if (booked > today) {
-            // At the order's first opening that day, without windows at the day's start (the
-            // day before's would step back); a wait for today's opening is not added on top.
-            const CTimeTable& own = order.customer.location.openingHours;
-            const int32_t open = own.GetSize() > 0 ? MinuteOfDay(own.GetFirstStart()) : 0;
-            g = (booked - today) * kMinutesPerDay + open - MinuteOfDay(state.currentTime);
-        }
-    }
+    if (rules.daysOff && rules.multiDay && !workspace.dayAvailability.IsEmpty())
+        BookAvailableDay(trips, vehicle, order, g);
     if (status == ServiceImpossible)
         day.mayDelayDeparture = day.mayDelayWithinTrip = 0;
 
@@ -269,103 +250,8 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
         // Back at the customer no earlier than its opening, there is nothing left to wait.
         waits = g != 0;
     }
-    const int32_t arrival = state.currentTime;
-    bool lunched = false;
-    int32_t used = 0;
-    int32_t restaged = 0;
-    if (waits) {
-        // Lunch inside the wait.
-        const int32_t k = driver ? driver->lunchMinutes : 0;
-        bool lunch = driver && k > 0 && !driver->lunchWindow.IsUnset() &&
-                     driver->lunchWindow.start != kUnsetTime && !day.lunchTaken;
-        if (lunch) {
-            const CTimeWindow& window = driver->lunchWindow;
-            const int32_t open = MinuteOfDay(arrival + g);
-            if (!day.servedInDay && window.end < open)
-                lunch = false;
-            else
-                lunch = (window.start < MinuteOfDay(arrival + g - k) &&
-                         window.end > MinuteOfDay(arrival)) ||
-                        window.end < open;
-        }
-        // The lunch stop goes before the stop being served.
-        auto lunchInWait = [&] {
-            int minutes = g;
-            if (!TakeLunch(trips, vehicle, minutes, true, nullptr, nullptr, true, &order))
-                return false;
-            if (evaluationMode == 0) {
-                std::vector<CStopPoint>& stops = trips.GetLastTrip()->stops;
-                if (stops.size() >= 2)
-                    std::swap(stops[stops.size() - 1], stops[stops.size() - 2]);
-            }
-            return true;
-        };
-        if (lunch && lunchInWait()) {
-            lunched = true;
-            if (g > k) {
-                day.restTaken += g - k;
-                state.currentTime = arrival + g;
-                g -= k;
-            } else {
-                g = -k;
-            }
-        } else {
-            state.currentTime += g;
-        }
-
-        // The departure, or the stops within the trip, move later instead.
-        if (day.mayDelayDeparture || (apura && day.mayDelayWithinTrip)) {
-            const int32_t a = std::min(day.departureSlack, std::max(g, 0));
-            if (day.mayDelayDeparture) {
-                if (!atWarehouse && ServedMinutesMove(order)) {
-                    TCheckScope scope{workspace, trips,   Admission(trips),
-                                      day,       vehicle, evaluationMode == 0};
-                    DelayServedMinutes(scope, order, day.departureMinute, a);
-                }
-                day.departureMinute += a;
-                day.departureSlack -= a;
-            }
-            const int32_t b = std::min(day.withinTripSlack, std::max(g, 0));
-            day.withinTripSlack -= b;
-            used = std::max(apura ? b : a, 0);
-            day.firstServiceMinute += used;
-            day.loadingStart += used;
-            if (!atWarehouse && day.mayDelayDeparture && a > 0)
-                restaged = RestageScheduledLoading(order, day);
-
-            if (day.mayDelayDeparture && !pair.fictitious && driver) {
-                const float penalty = rules.penalties.GetPenalty(driver->waitingStartTable, a);
-                day.waitingPenalty += penalty;
-                workspace.waitingPenalty += penalty;
-            }
-        }
-
-        if (rules.unabsorbedWaitIsLate && g - used > 0) {
-            const int32_t excess = g - used;
-            workspace.costTotals.AddFloat(
-                COST_LATENESS_PENALTY,
-                rules.penalties.GetPenalty(order.plan.penaltyLateService, excess) *
-                    static_cast<float>(order.plan.priority + 1));
-            if (evaluationMode == 0)
-                day.lateMinutes += excess;
-        }
-
-        if (evaluationMode == 0) {
-            // The earlier stops moved with the departure; what is left is spent waiting.
-            DelayStopsFrom(trips, used);
-            MoveDepartureAndLoadBack(trips, restaged);
-            const int32_t waited = std::max(g, 0) - used;
-            if (waited > 0) {
-                CTrip& trip = *trips.GetLastTrip();
-                int position = trip.GetStopCount() - 1;
-                // Behind a lunch the wait comes before it.
-                if (lunched && position > 0 &&
-                    trip.stops[static_cast<std::size_t>(position - 1)].type == STOP_LUNCHING)
-                    --position;
-                AddWaitingStop(trips, position, arrival + used, waited);
-            }
-        }
-    }
+    if (waits)
+        SpendWait(trips, vehicle, order, atWarehouse, g);
 
     // The orders served before a wait at a warehouse keep their relations apart at their
     // moved minutes.
@@ -373,19 +259,8 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
         TCheckScope scope{workspace, trips, Admission(trips), day, vehicle, evaluationMode == 0};
         BlockServedRelationsAfterWait(scope, order, g);
     }
-
-    if (!pair.fictitious || rules.fictitiousLatenessCounted) {
-        ScoreLateness(trips, status, late, table, atWarehouse, order);
-        // A delivery loaded after its warehouse closed is late for it too.
-        const CTimeTable& loading = order.wareHouse.location.openingHours;
-        if (!atWarehouse && order.plan.kind == ORDER_DELIVERY && !rules.windowsBoundLeaving &&
-            !multiDay && rules.VisitsLoadingPoints() && day.justLoaded && loading.GetSize() > 0) {
-            const int32_t closing = loading.GetClosingTime(day.loadingStart);
-            if (day.loadingStart > closing)
-                ScoreLateness(trips, ServiceImpossible, day.loadingStart - closing, loading, true,
-                              order);
-        }
-    }
+    if (!pair.fictitious || rules.fictitiousLatenessCounted)
+        ScoreWindowLateness(trips, order, table, atWarehouse, status, late);
 
     if (evaluationMode == 0)
         if (CStopPoint* stop = WaitLastStop(trips))
@@ -400,6 +275,185 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
         day.mayDelayDeparture = day.mayDelayWithinTrip = 0;
         day.departureSlack = day.withinTripSlack = 0;
     }
+}
+
+int32_t CTrevantorGen::RelationBeforeWindow(CTruckTrips& trips, int vehicle, const COrder& order,
+                                            bool atWarehouse, TWindowTiming& timing)
+{
+    if (atWarehouse &&
+        (PlanningProblem().rules.multiDay || order.plan.minimumDaysBetweenRelated < 0 ||
+         order.plan.sameVehicleType != 1))
+        return 0;
+    TVehicleDay& day = Day(trips);
+    int32_t reference = trips.loadState.currentTime;
+    int32_t first = UnsetDay;
+    const int32_t move = RelationTiming(trips, vehicle, order, reference, first, timing.lastDay);
+    if (first != UnsetDay)
+        timing.firstDay = first;
+    // The clock never steps back: a group's minute already passed is lateness below.
+    if (move > 0) {
+        timing.gap = move;
+        day.departureSlack -= std::min(move, day.departureSlack);
+        const int32_t withinTrip = std::min(move, day.withinTripSlack);
+        day.withinTripSlack -= withinTrip;
+        day.firstServiceMinute += withinTrip;
+    }
+    return move;
+}
+
+void CTrevantorGen::FindServiceStart(CTruckTrips& trips, int vehicle, const CTimeTable& table,
+                                     int32_t lowerBound, int32_t upperBound, bool dayChanged,
+                                     TWindowTiming& timing)
+{
+    const TDecodeRules& rules = PlanningProblem().rules;
+    TVehicleLoadState& state = trips.loadState;
+    const CDriver* driver = PairAt(vehicle).driver;
+    const int32_t restart = driver ? driver->workingWindow.start : 0;
+    for (int moves = 0;; ++moves) {
+        timing.status = table.ComputeServiceStart(
+            state.currentTime + std::max(timing.gap, 0), timing.wait, timing.slack, lowerBound,
+            upperBound, rules.multiDay, timing.weekDay, timing.firstDay, timing.lastDay, restart);
+        if (timing.status != ServiceOnLaterDay || moves == kMaxDayMoves)
+            return;
+        SleepUntilDay(trips, vehicle,
+                      DayOf(state.currentTime + std::max(timing.gap, 0) + timing.wait), true,
+                      !dayChanged);
+        timing.gap = 0;
+    }
+}
+
+void CTrevantorGen::BookAvailableDay(CTruckTrips& trips, int vehicle, const COrder& order,
+                                     int32_t& gap)
+{
+    const int32_t clock = trips.loadState.currentTime;
+    const int32_t today = DayOf(clock);
+    const CDriver* driver = PairAt(vehicle).driver;
+    const int booked =
+        Workspace().dayAvailability.BookFrom(vehicle, today, driver ? driver->index : -1);
+    if (booked <= today)
+        return;
+    // At the order's first opening that day, without windows at the day's start (the day
+    // before's would step back); a wait for today's opening is not added on top.
+    const CTimeTable& own = order.customer.location.openingHours;
+    const int32_t open = own.GetSize() > 0 ? MinuteOfDay(own.GetFirstStart()) : 0;
+    gap = (booked - today) * kMinutesPerDay + open - MinuteOfDay(clock);
+}
+
+void CTrevantorGen::SpendWait(CTruckTrips& trips, int vehicle, const COrder& order,
+                              bool atWarehouse, int32_t& g)
+{
+    const TDecodeRules& rules = PlanningProblem().rules;
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    TVehicleDay& day = Day(trips);
+    TVehicleLoadState& state = trips.loadState;
+    const CDriver* driver = PairAt(vehicle).driver;
+    const int32_t arrival = state.currentTime;
+    bool lunched = false;
+    // The lunch stop goes before the stop being served.
+    auto lunchInWait = [&] {
+        int minutes = g;
+        if (!TakeLunch(trips, vehicle, minutes, true, nullptr, nullptr, true, &order))
+            return false;
+        if (evaluationMode == 0) {
+            std::vector<CStopPoint>& stops = trips.GetLastTrip()->stops;
+            if (stops.size() >= 2)
+                std::swap(stops[stops.size() - 1], stops[stops.size() - 2]);
+        }
+        return true;
+    };
+    if (LunchFitsWait(driver, day, arrival, g) && lunchInWait()) {
+        lunched = true;
+        const int32_t k = driver->lunchMinutes;
+        if (g > k) {
+            day.restTaken += g - k;
+            state.currentTime = arrival + g;
+            g -= k;
+        } else {
+            g = -k;
+        }
+    } else {
+        state.currentTime += g;
+    }
+
+    int32_t restaged = 0;
+    const int32_t used = DelayForWait(trips, vehicle, order, atWarehouse, g, restaged);
+    if (rules.unabsorbedWaitIsLate && g - used > 0) {
+        const int32_t excess = g - used;
+        workspace.costTotals.AddFloat(
+            COST_LATENESS_PENALTY,
+            rules.penalties.GetPenalty(order.plan.penaltyLateService, excess) *
+                static_cast<float>(order.plan.priority + 1));
+        if (evaluationMode == 0)
+            day.lateMinutes += excess;
+    }
+    if (evaluationMode != 0)
+        return;
+    // The earlier stops moved with the departure; what is left is spent waiting.
+    DelayStopsFrom(trips, used);
+    MoveDepartureAndLoadBack(trips, restaged);
+    const int32_t waited = std::max(g, 0) - used;
+    if (waited <= 0)
+        return;
+    CTrip& trip = *trips.GetLastTrip();
+    int position = trip.GetStopCount() - 1;
+    // Behind a lunch the wait comes before it.
+    if (lunched && position > 0 &&
+        trip.stops[static_cast<std::size_t>(position - 1)].type == STOP_LUNCHING)
+        --position;
+    AddWaitingStop(trips, position, arrival + used, waited);
+}
+
+int32_t CTrevantorGen::DelayForWait(CTruckTrips& trips, int vehicle, const COrder& order,
+                                    bool atWarehouse, int32_t g, int32_t& restaged)
+{
+    const TDecodeRules& rules = PlanningProblem().rules;
+    const bool apura = rules.waitWithinTripSlack;
+    TVehicleDay& day = Day(trips);
+    if (!day.mayDelayDeparture && !(apura && day.mayDelayWithinTrip))
+        return 0;
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    const int32_t a = std::min(day.departureSlack, std::max(g, 0));
+    if (day.mayDelayDeparture) {
+        if (!atWarehouse && ServedMinutesMove(order)) {
+            TCheckScope scope{workspace, trips,   Admission(trips),
+                              day,       vehicle, evaluationMode == 0};
+            DelayServedMinutes(scope, order, day.departureMinute, a);
+        }
+        day.departureMinute += a;
+        day.departureSlack -= a;
+    }
+    const int32_t b = std::min(day.withinTripSlack, std::max(g, 0));
+    day.withinTripSlack -= b;
+    const int32_t used = std::max(apura ? b : a, 0);
+    day.firstServiceMinute += used;
+    day.loadingStart += used;
+    if (!atWarehouse && day.mayDelayDeparture && a > 0)
+        restaged = RestageScheduledLoading(order, day);
+
+    const CLorryDriver& pair = PairAt(vehicle);
+    if (day.mayDelayDeparture && !pair.fictitious && pair.driver) {
+        const float penalty = rules.penalties.GetPenalty(pair.driver->waitingStartTable, a);
+        day.waitingPenalty += penalty;
+        workspace.waitingPenalty += penalty;
+    }
+    return used;
+}
+
+void CTrevantorGen::ScoreWindowLateness(CTruckTrips& trips, const COrder& order,
+                                        const CTimeTable& table, bool atWarehouse, int status,
+                                        int32_t late)
+{
+    const TDecodeRules& rules = PlanningProblem().rules;
+    const TVehicleDay& day = Day(trips);
+    ScoreLateness(trips, status, late, table, atWarehouse, order);
+    // A delivery loaded after its warehouse closed is late for it too.
+    const CTimeTable& loading = order.wareHouse.location.openingHours;
+    if (atWarehouse || order.plan.kind != ORDER_DELIVERY || rules.windowsBoundLeaving ||
+        rules.multiDay || !rules.VisitsLoadingPoints() || !day.justLoaded || loading.GetSize() == 0)
+        return;
+    const int32_t closing = loading.GetClosingTime(day.loadingStart);
+    if (day.loadingStart > closing)
+        ScoreLateness(trips, ServiceImpossible, day.loadingStart - closing, loading, true, order);
 }
 
 int32_t CTrevantorGen::CutWaitAtBase(CTruckTrips& trips, int vehicle, const COrder& order,

@@ -406,9 +406,8 @@ void CTrevantorGen::VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocat
                            state.numberOfLoads == 0 && order.plan.kind != ORDER_COLLECTION_LOOSE &&
                            !unloadOnly;
     if (!preloaded) {
-        float km = 0;
-        int minutes = 0;
-        TravelTo(km, minutes, place, trips, vehicle, untimed, -1, noRules, nullptr, nullptr);
+        const auto [minutes, km] =
+            TravelTo(place, trips, vehicle, {.untimed = untimed, .noRules = noRules});
         SetLastStopPoint(trips, !order.IsDelivery() && !load ? STOP_UNLOAD : STOP_LOAD, &order);
         // What the vehicle does for a load already on board is shown apart.
         if (evaluationMode == 0 && order.plan.realTimeLoaded) {

@@ -241,10 +241,8 @@ TEST(DriverDayTest, LongLegGetsItsCompulsoryRest)
         TLocationData place;
         place.nodeIndex = node;
 
-        float km = 0;
-        int minutes = 0;
-        plan.gene.TravelTo(km, minutes, place, plan.Trips(), plan.row, false, -1, true, nullptr,
-                           nullptr);
+        const int minutes =
+            plan.gene.TravelTo(place, plan.Trips(), plan.row, {.noRules = true}).minutes;
         EXPECT_EQ(minutes, 300 + c.expectRest);
         EXPECT_EQ(plan.Trips().loadState.currentTime, 600 + 300 + c.expectRest);
         // The rest stop comes before the arrival's.

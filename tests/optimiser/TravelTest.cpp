@@ -75,10 +75,7 @@ TEST(TravelTest, WalkingParkingAndFlyingLegs)
         }
         plan.Trips().loadState.currentTime = 600;
 
-        float km = -1;
-        int minutes = -1;
-        plan.gene.TravelTo(km, minutes, plan.Place(node), plan.Trips(), plan.row, false, -1, false,
-                           nullptr, nullptr);
+        const auto [minutes, km] = plan.gene.TravelTo(plan.Place(node), plan.Trips(), plan.row);
         EXPECT_EQ(minutes, c.expectMinutes);
         EXPECT_FLOAT_EQ(km, c.expectKm);
         EXPECT_EQ(plan.Trips().loadState.currentTime, 600 + c.expectMinutes);
@@ -105,11 +102,7 @@ TEST(TravelTest, ParkingTimeKmCostAndFictitiousPairs)
     TLocationData& place = plan.Place(node);
     place.parkingMinutes = 7;
 
-    float km = 0;
-    int minutes = 0;
-    plan.gene.TravelTo(km, minutes, place, plan.Trips(), plan.row, false, -1, false, nullptr,
-                       nullptr);
-    EXPECT_EQ(minutes, 50 + 7);
+    EXPECT_EQ(plan.gene.TravelTo(place, plan.Trips(), plan.row).minutes, 50 + 7);
     // 50 km at 2.5, and the first leg of a vehicle that served nobody at 0.1 more.
     EXPECT_FLOAT_EQ(plan.Money(), 50 * 2.5f + 50 * 0.1f);
     EXPECT_FLOAT_EQ(plan.Trips().totals.vehicleCost, 50 * 2.5f + 50 * 0.1f);
@@ -122,8 +115,10 @@ TEST(TravelTest, ParkingTimeKmCostAndFictitiousPairs)
         RebuildPlanningProblem();
         const float kmBefore = plan.gene.Workspace().costTotals.Float(COST_KM);
         const float moneyBefore = plan.Money();
-        plan.gene.TravelTo(km, minutes, plan.Place(countEmpty ? node : plan.fixture.depot),
-                           plan.Trips(), plan.row, false, -1, true, nullptr, nullptr);
+        const float km = plan.gene
+                             .TravelTo(plan.Place(countEmpty ? node : plan.fixture.depot),
+                                       plan.Trips(), plan.row, {.noRules = true})
+                             .km;
         const float factor = countEmpty ? 1.0f : 2.0f;
         EXPECT_FLOAT_EQ(plan.gene.Workspace().costTotals.Float(COST_KM) - kmBefore, factor * km);
         EXPECT_FLOAT_EQ(plan.Money() - moneyBefore, factor * km * 2.5f);
