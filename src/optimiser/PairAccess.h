@@ -4,6 +4,10 @@
 #include "model/Resources.h"
 #include "model/TruckTrips.h"
 #include "optimiser/OptimiserRecords.h"
+#include "optimiser/PlanningProblem.h"
+
+#include <cassert>
+#include <vector>
 
 // Short reads of the fleet and of a vehicle's decoding slots for the evaluation steps.
 namespace pair_access {
@@ -12,13 +16,20 @@ inline const CLorryDriver& PairAt(int row)
     return *Resources().pairs[row];
 }
 
+// The pair's row of the planning problem, which the decoding reads instead of the fleet's
+// objects.
+inline const TProblemPair& ProblemPairAt(int row)
+{
+    const std::vector<TProblemPair>& pairs = PlanningProblem().pairs;
+    assert(row >= 0 && static_cast<std::size_t>(row) < pairs.size() &&
+           "the planning problem is rebuilt whenever the pairs change");
+    return pairs[static_cast<std::size_t>(row)];
+}
+
 // The kilometre cost of the pair's truck and trailer together; 0 for what is absent.
 inline float KmCostOf(int row)
 {
-    const CLorryDriver& pair = PairAt(row);
-    const CTruck* truck = pair.GetTruck();
-    const CTrailer* trailer = pair.GetTrailer();
-    return (truck ? truck->kmCost : 0.0f) + (trailer ? trailer->kmCost : 0.0f);
+    return ProblemPairAt(row).kmCost;
 }
 
 // The driver of the vehicle, else the person whose trips these are (a lorry-only pair).
@@ -63,8 +74,7 @@ inline bool DriverRejected(int order, int row)
 // The truck's speed ratio for travel times; 1 without a truck.
 inline float SpeedRatioOf(int row)
 {
-    const CTruck* truck = PairAt(row).GetTruck();
-    return truck ? truck->ability : 1.0f;
+    return ProblemPairAt(row).speedRatio;
 }
 
 inline int32_t& Slot(CTruckTrips& trips, int which)

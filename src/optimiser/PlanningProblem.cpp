@@ -54,10 +54,15 @@ TProblemPair PairOf(const CLorryDriver& pair)
     result.hasDriver = driver != nullptr;
     result.hasLorry = pair.lorry != nullptr;
     result.fictitious = pair.fictitious != 0;
+    // Summed as the decoding always summed them, so that every cost keeps its last bit.
+    result.kmCost = (truck ? truck->kmCost : 0.0f) + (trailer ? trailer->kmCost : 0.0f);
+    result.firstAndLastKmCost =
+        (truck ? truck->firstAndLastKmCost : 0.0f) + (trailer ? trailer->firstAndLastKmCost : 0.0f);
+    result.speedRatio = truck ? truck->ability : 1.0f;
+    result.walkBelowKm = pair.maximumDistanceWithoutDriving;
     if (truck) {
         result.baseNode = truck->base.nodeIndex;
         result.endNode = truck->endBase.nodeIndex;
-        result.kmCost = truck->kmCost;
     } else if (driver) {
         result.baseNode = result.endNode = driver->base.nodeIndex;
     }

@@ -307,7 +307,11 @@ struct TProblemPair
     float capacity[3] = {0, 0, 0};
     float overloadedCapacity[3] = {0, 0, 0};
     int32_t compartments = 0;
-    float kmCost = 0;
+    float kmCost = 0;             // the truck's and the trailer's together
+    float firstAndLastKmCost = 0; // the same, for the first and last km of the vehicle's plan
+    float speedRatio = 1.0f;      // the truck's ability; 1 without a truck
+    // Below it a driver walks instead of driving; 0 or less, always drives.
+    float walkBelowKm = -1.0f;
     float hourlyCost = 0;
     TMinuteSpan workingWindow;
     TMinuteSpan lunchWindow;

@@ -133,14 +133,14 @@ TTravel CTrevantorGen::TravelTo(const TLocationData& destination, CTruckTrips& t
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     const TDecodeRules& rules = PlanningProblem().rules;
-    const CLorryDriver& pair = PairAt(vehicle);
+    const TProblemPair& pair = ProblemPairAt(vehicle);
     TVehicleDay& day = Day(trips);
     TVehicleLoadState& state = trips.loadState;
     const COrder* order = options.order;
     const TLocationData* serviceLocation = options.serviceLocation;
     const int fromNode = Slot(trips, VEHICLE_NODE);
     const int toNode = destination.nodeIndex;
-    const float speedRatio = SpeedRatioOf(vehicle);
+    const float speedRatio = pair.speedRatio;
 
     TTravel matrixLeg = GetTravelMinutes(rules, fromNode, toNode, state.currentTime, speedRatio);
     TTravel leg = matrixLeg;
@@ -150,7 +150,7 @@ TTravel CTrevantorGen::TravelTo(const TLocationData& destination, CTruckTrips& t
 
     bool walked = false;
     bool parked = false;
-    if (const float noDriveKm = pair.maximumDistanceWithoutDriving; noDriveKm > 0.0f) {
+    if (const float noDriveKm = pair.walkBelowKm; noDriveKm > 0.0f) {
         walked = WalkOrPark(rules, day, noDriveKm, fromNode, toNode, state.currentTime, speedRatio,
                             matrixLeg, leg);
         parked = !walked;
@@ -172,7 +172,7 @@ TTravel CTrevantorGen::TravelTo(const TLocationData& destination, CTruckTrips& t
         ApplyDrivingRules(trips, vehicle, leg.minutes, toNode, order);
 
     const bool firstKm = state.totalKm == 0.0f;
-    const bool fictitious = pair.fictitious != 0;
+    const bool fictitious = pair.fictitious;
     workspace.costTotals.AddFloat(COST_KM,
                                   fictitious && !rules.fictitiousKmOnce ? 2.0f * leg.km : leg.km);
     state.totalKm += leg.km;
@@ -191,8 +191,9 @@ TTravel CTrevantorGen::TravelTo(const TLocationData& destination, CTruckTrips& t
     }
     if (leg.km != 0.0f)
         ChargeLegKm(trips, vehicle, leg.km, firstKm);
-    if (flies && pair.driver && state.currentTime > pair.driver->lunchWindow.end &&
-        !pair.driver->lunchWindow.IsUnset())
+    if (const CDriver* driver = PairAt(vehicle).driver;
+        flies && driver && state.currentTime > driver->lunchWindow.end &&
+        !driver->lunchWindow.IsUnset())
         day.lunchTaken = 1;
     return leg;
 }
@@ -204,7 +205,7 @@ void CTrevantorGen::DriveLegMinutes(CTruckTrips& trips, int vehicle, const TLegO
     TVehicleDay& day = Day(trips);
     const COrder* order = options.order;
     const TLocationData* serviceLocation = options.serviceLocation;
-    const bool fictitious = PairAt(vehicle).fictitious != 0;
+    const bool fictitious = ProblemPairAt(vehicle).fictitious;
     const bool perLine = rules.customersPerLine && serviceLocation;
     const bool delivery = order && order->IsDelivery();
 
@@ -247,9 +248,9 @@ void CTrevantorGen::ChargeLegKm(CTruckTrips& trips, int vehicle, float km, bool 
 {
     const TDecodeRules& rules = PlanningProblem().rules;
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    const CLorryDriver& pair = PairAt(vehicle);
+    const TProblemPair& pair = ProblemPairAt(vehicle);
     const TVehicleLoadState& state = trips.loadState;
-    float cost = km * KmCostOf(vehicle);
+    float cost = km * pair.kmCost;
     if (firstKm)
         cost *= rules.firstLegCostFactor;
     workspace.costTotals.AddFloat(COST_MONEY,
@@ -258,10 +259,7 @@ void CTrevantorGen::ChargeLegKm(CTruckTrips& trips, int vehicle, float km, bool 
     if (state.numberOfCustomers != 0 || state.totalKm != km)
         return;
     // The first km of the vehicle's plan cost the truck's and trailer's first-and-last rate.
-    const CTruck* truck = pair.GetTruck();
-    const CTrailer* trailer = pair.GetTrailer();
-    const float firstLast = km * ((truck ? truck->firstAndLastKmCost : 0.0f) +
-                                  (trailer ? trailer->firstAndLastKmCost : 0.0f));
+    const float firstLast = km * pair.firstAndLastKmCost;
     workspace.costTotals.AddFloat(COST_MONEY, firstLast);
     trips.totals.vehicleCost += firstLast;
 }

@@ -252,12 +252,19 @@ class CTrevantorGen : public TGen
     // The vehicle of trips is driven by the pair at row vehicle. Times are minutes from the
     // planning day's 00:00.
     // Inline: every step of a leg asks for it.
-    TVehicleDay& Day(const CTruckTrips& trips) const
+    [[gnu::always_inline]] TVehicleDay& Day(const CTruckTrips& trips) const
     {
         std::vector<TVehicleDay>& days = Workspace().vehicleDays;
         const auto row = static_cast<std::size_t>(std::max(trips.loadState.pairRow, 0));
         if (row >= days.size()) [[unlikely]]
-            days.resize(row + 1);
+            return GrowVehicleDays(row);
+        return days[row];
+    }
+    // Out of line, so that Day's usual path stays small enough to inline.
+    [[gnu::cold, gnu::noinline]] TVehicleDay& GrowVehicleDays(std::size_t row) const
+    {
+        std::vector<TVehicleDay>& days = Workspace().vehicleDays;
+        days.resize(row + 1);
         return days[row];
     }
     // Appends a stop of that type at the clock (or at time when set) to the last trip, in a

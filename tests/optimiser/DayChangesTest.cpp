@@ -185,6 +185,7 @@ TEST(DayChangesTest, LunchPlaceChoice)
     plan.Load();
     plan.Driver(row).hourlyCost = 60.0f;
     Resources().pairs[row]->GetTruck()->kmCost = 1.0f;
+    RebuildPlanningProblem();
     TLocationData place;
     place.nodeIndex = there;
     for (const Case& c : cases) {
