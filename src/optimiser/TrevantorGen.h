@@ -276,10 +276,13 @@ class CTrevantorGen : public TGen
                      const TLegOptions& options = {});
     // The leg's minutes on the driver's clock: its driving, the rest it needs and, to a later
     // line's customer, the gap to its window.
-    void DriveLegMinutes(CTruckTrips& trips, int vehicle, const TLegOptions& options, int lines,
-                         bool flies, int& minutes);
+    // Inline, as ChargeLegKm: steps of every leg.
+    [[gnu::always_inline]] inline void DriveLegMinutes(CTruckTrips& trips, int vehicle,
+                                                       const TLegOptions& options, int lines,
+                                                       bool flies, int& minutes);
     // The money of km driven; the first km of the vehicle's plan cost more.
-    void ChargeLegKm(CTruckTrips& trips, int vehicle, float km, bool firstKm);
+    [[gnu::always_inline]] inline void ChargeLegKm(CTruckTrips& trips, int vehicle, float km,
+                                                   bool firstKm);
     void StartDay(CTruckTrips& trips, int vehicle);
     // Sleeps until the driver's start on day (from the planning day); the minutes slept.
     int SleepUntilDay(CTruckTrips& trips, int vehicle, int day, bool beforeLastStop, bool charge);
@@ -347,27 +350,34 @@ class CTrevantorGen : public TGen
                            int32_t upperBound);
     // The order's relation group before its window: the minutes it moves the service (negative:
     // the group's minute passed, that much late), taken from the slacks, and the days it allows.
-    int32_t RelationBeforeWindow(CTruckTrips& trips, int vehicle, const COrder& order,
-                                 bool atWarehouse, TWindowTiming& timing);
+    // Inline, as the other steps of WaitForWindow: every stop asks for them.
+    [[gnu::always_inline]] inline int32_t RelationBeforeWindow(CTruckTrips& trips, int vehicle,
+                                                               const COrder& order,
+                                                               bool atWarehouse,
+                                                               TWindowTiming& timing);
     // The table's service start after the gap; a window on a later day is slept to, a few
     // days at most.
-    void FindServiceStart(CTruckTrips& trips, int vehicle, const CTimeTable& table,
-                          int32_t lowerBound, int32_t upperBound, bool dayChanged,
-                          TWindowTiming& timing);
+    [[gnu::always_inline]] inline void FindServiceStart(CTruckTrips& trips, int vehicle,
+                                                        const CTimeTable& table, int32_t lowerBound,
+                                                        int32_t upperBound, bool dayChanged,
+                                                        TWindowTiming& timing);
     // A lorry-driver without a place on the clock's day: gap reaches the order's first opening
     // on the first day booked.
     void BookAvailableDay(CTruckTrips& trips, int vehicle, const COrder& order, int32_t& gap);
     // A wait of gap minutes at the place: a lunch inside it, a later departure that absorbs
     // it, lateness for what nothing absorbs, and the stops that show it.
-    void SpendWait(CTruckTrips& trips, int vehicle, const COrder& order, bool atWarehouse,
-                   int32_t& gap);
+    [[gnu::always_inline]] inline void
+    SpendWait(CTruckTrips& trips, int vehicle, const COrder& order, bool atWarehouse, int32_t& gap);
     // The departure (or the stops within the trip) moves later by what the slacks absorb of
     // the gap; the minutes absorbed. restaged takes the minutes a scheduled loading moved back.
-    int32_t DelayForWait(CTruckTrips& trips, int vehicle, const COrder& order, bool atWarehouse,
-                         int32_t gap, int32_t& restaged);
+    [[gnu::always_inline]] inline int32_t DelayForWait(CTruckTrips& trips, int vehicle,
+                                                       const COrder& order, bool atWarehouse,
+                                                       int32_t gap, int32_t& restaged);
     // The lateness at the window, and at the warehouse a delivery loaded at after it closed.
-    void ScoreWindowLateness(CTruckTrips& trips, const COrder& order, const CTimeTable& table,
-                             bool atWarehouse, int status, int32_t late);
+    [[gnu::always_inline]] inline void ScoreWindowLateness(CTruckTrips& trips, const COrder& order,
+                                                           const CTimeTable& table,
+                                                           bool atWarehouse, int status,
+                                                           int32_t late);
     // The least time any order stop of trip from position may still move before its window
     // closes, at most limit.
     static int32_t MinimumSlack(const CTrip& trip, int from, int32_t limit);
