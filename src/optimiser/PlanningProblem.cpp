@@ -42,6 +42,12 @@ TProblemOrder OrderOf(const COrder& order, TPlanningProblem& problem)
     result.deactivated = order.plan.deactivated != 0;
     result.mayStayUnserved = order.plan.mayStayUnserved != 0;
     result.fixed = IsFullyAssigned(order);
+    result.numberOfLines = order.plan.numberOfLines;
+    result.minutesToChangeCity = order.plan.minutesToChangeCity;
+    result.extraKm = order.plan.extraKm;
+    result.extraDrivingMinutes = order.plan.extraDrivingMinutes;
+    result.tollZoneIndex = order.plan.tollZoneIndex;
+    result.zoneSpeedFactor = order.plan.zoneSpeedFactor;
     return result;
 }
 

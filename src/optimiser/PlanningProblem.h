@@ -8,6 +8,7 @@
 #include "optimiser/CostTotals.h"
 #include "params/PenaltyTable.h"
 
+#include <cassert>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -295,6 +296,13 @@ struct TProblemOrder
     bool deactivated = false;
     bool mayStayUnserved = false;
     bool fixed = false; // on a trip of its own pair, with a place
+    // What a leg to the order (from it, for a collection) adds; a split piece shares them.
+    int32_t numberOfLines = 0;
+    int32_t minutesToChangeCity = 0;
+    float extraKm = 0;
+    int32_t extraDrivingMinutes = 0;
+    int32_t tollZoneIndex = -1; // -1 none
+    float zoneSpeedFactor = 1.0f;
 };
 
 struct TProblemPair
@@ -337,6 +345,13 @@ struct TPlanningProblem
     std::vector<TMinuteSpan> windows;
     std::vector<TProblemLine> lines;
 
+    // The order of that index; a split piece shares its order's index.
+    const TProblemOrder& Order(int index) const
+    {
+        assert(index >= 0 && static_cast<std::size_t>(index) < orders.size() &&
+               "the planning problem is rebuilt whenever the orders change");
+        return orders[static_cast<std::size_t>(index)];
+    }
     std::span<const TMinuteSpan> Windows(TIndexRange range) const
     {
         return {windows.data() + range.begin, range.Size()};

@@ -68,16 +68,16 @@ namespace {
 // The extras of the order served at (or returned from) the leg's end: a change of city, and
 // the order's extra km on the leg its kind drives them (to a delivery, from a collection).
 void AddOrderExtras(const TDecodeRules& rules, const TVehicleDay& day, const COrder& order,
-                    const TLocationData* serviceLocation, int lines, TCostTotals& totals,
-                    TTravel& leg)
+                    const TProblemOrder& travelled, const TLocationData* serviceLocation, int lines,
+                    TCostTotals& totals, TTravel& leg)
 {
     if (!day.lastServed || !serviceLocation || day.lastServed->city != serviceLocation->city) {
-        leg.minutes += order.plan.minutesToChangeCity;
+        leg.minutes += travelled.minutesToChangeCity;
         totals.AddFloat(COST_EXTRA_PENALTIES, rules.changeCityPenalty);
     }
     const bool perLine = rules.customersPerLine && serviceLocation;
-    if (order.plan.extraKm > 0 && (order.IsDelivery() == (serviceLocation != nullptr)))
-        leg.km += perLine ? order.plan.extraKm / static_cast<float>(lines) : order.plan.extraKm;
+    if (travelled.extraKm > 0 && (order.IsDelivery() == (serviceLocation != nullptr)))
+        leg.km += perLine ? travelled.extraKm / static_cast<float>(lines) : travelled.extraKm;
 }
 
 // A driver whose vehicle may stay parked walks short legs; a longer one drives from where the
@@ -107,13 +107,15 @@ bool WalkOrPark(const TDecodeRules& rules, TVehicleDay& day, float noDriveKm, in
 }
 
 // Within a toll zone, from an order of the same zone, a leg runs at the zone's speed factor.
-void ApplyTollZone(const TDecodeRules& rules, const COrder& order, int lastOrder, int& minutes)
+void ApplyTollZone(const TPlanningProblem& problem, const TProblemOrder& travelled, int lastOrder,
+                   int& minutes)
 {
-    const COrders& orders = ModelContext().orders;
-    if (order.plan.tollZoneIndex < 0 || lastOrder < 0 || lastOrder >= orders.GetSize() ||
-        orders[lastOrder]->plan.tollZoneIndex != order.plan.tollZoneIndex)
+    const TDecodeRules& rules = problem.rules;
+    if (travelled.tollZoneIndex < 0 || lastOrder < 0 ||
+        static_cast<std::size_t>(lastOrder) >= problem.orders.size() ||
+        problem.Order(lastOrder).tollZoneIndex != travelled.tollZoneIndex)
         return;
-    const float factor = order.plan.zoneSpeedFactor > 0.0f ? order.plan.zoneSpeedFactor : 1.0f;
+    const float factor = travelled.zoneSpeedFactor > 0.0f ? travelled.zoneSpeedFactor : 1.0f;
     minutes =
         std::max(static_cast<int>(static_cast<float>(minutes) / factor), rules.shortestLegMinutes);
 }
@@ -132,7 +134,8 @@ TTravel CTrevantorGen::TravelTo(const TLocationData& destination, CTruckTrips& t
                                 const TLegOptions& options)
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TPlanningProblem& problem = PlanningProblem();
+    const TDecodeRules& rules = problem.rules;
     const TProblemPair& pair = ProblemPairAt(vehicle);
     TVehicleDay& day = Day(trips);
     TVehicleLoadState& state = trips.loadState;
@@ -144,9 +147,11 @@ TTravel CTrevantorGen::TravelTo(const TLocationData& destination, CTruckTrips& t
 
     TTravel matrixLeg = GetTravelMinutes(rules, fromNode, toNode, state.currentTime, speedRatio);
     TTravel leg = matrixLeg;
-    const int lines = std::max(order ? order->plan.numberOfLines : 1, 1);
+    const TProblemOrder* travelled = order ? &problem.Order(order->plan.index) : nullptr;
+    const int lines = std::max(travelled ? travelled->numberOfLines : 1, 1);
     if (order)
-        AddOrderExtras(rules, day, *order, serviceLocation, lines, workspace.costTotals, leg);
+        AddOrderExtras(rules, day, *order, *travelled, serviceLocation, lines, workspace.costTotals,
+                       leg);
 
     bool walked = false;
     bool parked = false;
@@ -158,7 +163,7 @@ TTravel CTrevantorGen::TravelTo(const TLocationData& destination, CTruckTrips& t
     if (!walked && destination.parkingMinutes > 0)
         leg.minutes += destination.parkingMinutes;
     if (leg.minutes != 0 && order && serviceLocation && day.lastServed)
-        ApplyTollZone(rules, *order, Slot(trips, VEHICLE_LAST_ORDER), leg.minutes);
+        ApplyTollZone(problem, *travelled, Slot(trips, VEHICLE_LAST_ORDER), leg.minutes);
 
     bool flies = !walked && rules.flights && matrixLeg.km > rules.flightBeyondKm;
     if (options.fixedMinutes >= 0 && !rules.customersPerLine) {
@@ -210,8 +215,11 @@ void CTrevantorGen::DriveLegMinutes(CTruckTrips& trips, int vehicle, const TLegO
     const bool delivery = order && order->IsDelivery();
 
     int m = options.untimed && serviceLocation ? 0 : minutes;
-    if (order && order->plan.extraDrivingMinutes > 0 && (delivery == (serviceLocation != nullptr)))
-        m = perLine ? order->plan.extraDrivingMinutes / lines : order->plan.extraDrivingMinutes;
+    if (order) {
+        const int32_t extra = PlanningProblem().Order(order->plan.index).extraDrivingMinutes;
+        if (extra > 0 && (delivery == (serviceLocation != nullptr)))
+            m = perLine ? extra / lines : extra;
+    }
     if (!fictitious) {
         day.drivingMinutes += m;
         day.workingMinutes += m;
