@@ -40,6 +40,13 @@ TEST(PlanningProblemTest, TheModelIsPicturedInFlatArraysByIndex)
     warehouse.location.nodeIndex = fixture.depot;
     warehouse.location.openingHours.InsertWindow(360, 1200);
     Resources().pairs[row]->GetTrailer()->capacity[0] = 900;
+    // What the legs read: the pair's costs summed as the legs sum them, its speed, and the
+    // order's travel extras.
+    Resources().pairs[row]->GetTruck()->kmCost = 0.75f;
+    Resources().pairs[row]->GetTrailer()->kmCost = 0.5f;
+    Resources().pairs[row]->GetTruck()->ability = 0.8f;
+    order.plan.extraKm = 3.5f;
+    order.plan.tollZoneIndex = 2;
     fixture.Finish();
 
     const TPlanningProblem& problem = PlanningProblem();
@@ -56,6 +63,9 @@ TEST(PlanningProblemTest, TheModelIsPicturedInFlatArraysByIndex)
     ASSERT_EQ(problem.Lines(second).size(), 2u);
     EXPECT_EQ(problem.Lines(second)[1].quantity, 7.0f);
     EXPECT_EQ(problem.Lines(second)[1].node, 2);
+    EXPECT_EQ(second.extraKm, 3.5f);
+    EXPECT_EQ(second.tollZoneIndex, 2);
+    EXPECT_EQ(first.tollZoneIndex, -1);
 
     ASSERT_EQ(problem.pairs.size(), 2u);
     const TProblemPair& driven = problem.pairs[static_cast<std::size_t>(row)];
@@ -64,6 +74,8 @@ TEST(PlanningProblemTest, TheModelIsPicturedInFlatArraysByIndex)
     EXPECT_EQ(driven.workingWindow.startMinute, 480);
     EXPECT_EQ(driven.workingWindow.endMinute, 1200);
     EXPECT_EQ(driven.baseNode, fixture.depot);
+    EXPECT_EQ(driven.kmCost, 1.25f);
+    EXPECT_EQ(driven.speedRatio, 0.8f);
     EXPECT_FALSE(problem.pairs[static_cast<std::size_t>(waiting)].hasDriver);
 
     ASSERT_EQ(problem.warehouses.size(), 1u);
