@@ -42,6 +42,18 @@ struct TStatusTotals
     bool operator==(const TStatusTotals&) const = default;
 };
 
+class CDlgFixOrderTimes;
+class CDlgGridRejections;
+class CDlgZonasBloqueo;
+
+// The option dialogs the planning commands open; none gives a result back.
+enum class TOptionsDialog
+{
+    orders,
+    resources,
+    trucks,
+};
+
 // What running a plan and its refresh pass ask of the windows. Every call has the headless
 // answer as its default: without windows a run goes on and nothing is shown.
 class DocumentRunViews
@@ -120,4 +132,16 @@ class DocumentRunViews
     // The wizard's page shown, -1 when no wizard is open.
     virtual int WizardStep() const { return -1; }
     virtual void RefreshWizardStep() {}
+
+    // ---- Rules, rejections and fixed times of the planner's commands ---------------------------
+    // The docked rejections grid; none without windows.
+    virtual CDlgGridRejections* RejectionsGrid() { return nullptr; }
+    // The editor of a non-combinable rule; none without windows (the rule is then cancelled).
+    virtual CDlgZonasBloqueo* BlockingZoneDialog() { return nullptr; }
+    // The non-combinable rules list refills its rules; nothing when it is closed.
+    virtual void RefillNonCombinableRules() {}
+    // The dialog of an order's fixed times; none without windows (nothing is fixed).
+    virtual CDlgFixOrderTimes* FixOrderTimesDialog() { return nullptr; }
+    // Shows an option dialog modally; nothing without windows.
+    virtual void ShowOptionsDialog(TOptionsDialog /*dialog*/) {}
 };

@@ -240,6 +240,8 @@ class CLorryDriver
     int32_t fictitious = 0;
     int32_t reinforcement = 0;
     int32_t availableDays = 1;
+    // Whole days after the planning date on which the pair starts working; 0 the planning date.
+    int32_t StartingDay = 0;
     float costForResourceUsed = 0;
     std::string gpsId;
     int32_t noCheapest = 0;
