@@ -116,7 +116,7 @@ constexpr std::array kCommands{
     Command(33208, {}, "OnDeleteRealLoad"),
     Command(33212, "ID_SAVEANDEMAIL"),
     Command(33217, "ID_SHOW_ROUTETRIP", "OnShowOneTrip"),
-    Command(33221, "ID_FINDTRIP"),
+    Command(33221, "ID_FINDTRIP", "FindTripMessage"),
     Command(33306, "ID_REPORTS"),
     Command(33324),
     Command(33325, "ID_TOMTOM"),

@@ -112,6 +112,7 @@ CTrevantorDoc::CTrevantorDoc(DocumentViews* views)
     InstallModelHooks();
     SetModifiedFlag(false);
     OpenCalculatedFields();
+    RegisterPlanRuleCommands();
     RegisterRunCommands();
     RegisterFileCommands();
     RegisterImportCommands();

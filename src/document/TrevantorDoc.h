@@ -345,6 +345,60 @@ class CTrevantorDoc : public QObject, public IRunContext
     // Closes the plan: windows' layouts stored, the plan's files in the per-process folder
     // removed, the close marked clean, the frame closed.
     virtual void OnCloseDocument();
+    // ---- Activation, rejections, planning rules and fixed times (OrderActivation.cpp,
+    // TripSearch.cpp, ResourceRules.cpp, FixedTimes.cpp, PlanRuleCommands.cpp)
+    // ---------------------
+    void OnActivateOrder();
+    void OnDeactivateOrder();
+    // `deactivate` 1 takes the orders out of the plan, 0 brings them back; `order` -1 means the
+    // info panel's selection. Refused as a whole when the planner refuses one of several orders.
+    void ActivateDeactivateOrder(int deactivate, int order);
+    // Every order of the pair's trips in the incumbent deactivated by the planner.
+    void DeactivateAllOrders(int row);
+    // The selected order rejected by the planner for the pairs chosen.
+    void OnRejectedwithtruck();
+    // Shows the rejections grid, or closes it (asking whether to keep the edited rejections).
+    void OnShowallRejections();
+    void OnOrderoptions();
+    // The customers of the selected order and of the one before it in its trip become
+    // non-combinable by a rule the planner draws.
+    void OnNoCombineCustomers();
+    // Finds a whole trip for the pair at `row` (-1: the selected pair) and assigns it; the row
+    // used, -1 when there was none. Nothing found leaves the plan and the search as they were.
+    int FindTripMessage(int row);
+    void OnActivateResource();
+    void OnDeactivateResource();
+    // `row` -1 means the selected pair.
+    void ActivateDeactivateResource(int deactivate, int row);
+    // Takes every order scheduled on a real pair out of the plan for a second optimisation.
+    void OnDeactivateScheduledOrders();
+    void OnDelAllowedDrivers();
+    void OnDelNonAllowedDrivers();
+    void OnDelAllowedResources();
+    void OnDelNonAllowedResources();
+    // Empties one list of the selected order: 0 allowed drivers, 1 non-allowed drivers,
+    // 2 allowed resources, 3 non-allowed resources.
+    void DelAllowedAndNonAllowedInfo(int kind);
+    void OnSetResourceStartingDay();
+    void OnFreeFixedTimes();
+    void OnFreeFixedTimeAll();
+    // The fixed load and delivery times of the orders of the pair's trips become free.
+    void FreeFixedTimeVehicle(int row);
+    void OnRespectServiceDates();
+    void OnRespectAllowedAndPreferents();
+    void OnAssignAndCloseSchedule();
+    void OnAssignAndCloseAllTrips();
+    void OnResourcesOptionsTab();
+    void OnTruckoptions();
+    // Pin the focused order to the day and times the incumbent loads (or serves) it at.
+    void OnLoadTimes();
+    TCommandUi OnUpdateLoadTimes() const;
+    void OnOrderTimes();
+    TCommandUi OnUpdateOrderTimes() const;
+    // Raised while the assign-and-close commands run: their trips are assigned closed.
+    bool IsClosingTrips() const { return bCloseTrips != 0; }
+    const trv::OleDate& GetResourceStartingDate() const { return ResourceStartingDate; }
+
     // ---- Batch runs (BatchRun.cpp) ------------------------------------------------------------
     // Timer 1934's work: date and period, the imports, Play; the running time ends the run.
     void StartBatchProcess();
@@ -576,6 +630,17 @@ class CTrevantorDoc : public QObject, public IRunContext
     void EndBatch(int exitCode);
     trv::OleDate Today() const;
 
+    // The planner's rules' steps.
+    void RegisterPlanRuleCommands();
+    // The orders the command concerns: `order` when not -1, else the info panel's selection.
+    std::vector<int> OrdersOfCommand(int order) const;
+    // The pair `row`, or the selected one for -1; -1 when there is none.
+    int PairOfCommand(int row) const;
+    // One attempt of the trip search; true when it assigned a trip to the pair.
+    bool SearchTrip(CTrevantorEngine& engine, int row, bool requireFill);
+    // Writes a trip's orders to the pair as manual assignment does, numbered `tripNumber`.
+    void AssignTripToPair(int row, const std::vector<int>& orders, int tripNumber);
+
     // The running plan's steps.
     void ReinsertMissingOrders(CTrevantorEngine& engine, const std::vector<unsigned short>& from);
     void CarryOutDeferredStop();
@@ -652,6 +717,9 @@ class CTrevantorDoc : public QObject, public IRunContext
     int bCloseTrips = 0;
     int m_lastProposedTrip = 0;
     std::vector<TGridKind> DockedDialogs;
+    int bCloseTrips = 0;
+    // The starting day's date dialog writes it.
+    trv::OleDate ResourceStartingDate;
 
     // ---- The document's own wiring -----------------------------------------------------------
     DocumentViews* m_views;

@@ -79,8 +79,11 @@ TEST_F(DocumentTest, ACommandWithoutHandlerIsDisabledAndOnlyTraced)
     // commands have handlers of the document's own (the backup copies' entries are disabled
     // without copies).
     const std::set<unsigned> runCommands{
-        101,   32781, 32815, 33074, 33090, 57601, 57604, 32981, 33150, 32851, 33039, 33042, 33040,
-        33043, 33028, 33041, 33330, 33035, 32776, 33130, 33131, 32774, 32777, 32800, 33325, 33332};
+        101, 32781, 32815, 33074, 33090, 57601, 57604, 32981, 33150, 32851, 33039, 33042, 33040,
+        33043, 33028, 33041, 33330, 33035, 32776, 33130, 33131, 32774, 32777, 32800, 33325, 33332,
+        // The planning rules' commands that need no selection: options, free times, respect
+        // rules, the second optimisation.
+        32876, 32934, 32962, 33134, 33136, 33142, 33099, 33100};
     // Preassigning and releasing a pair's orders and freezing the schedule need nothing.
     const std::set<unsigned> alwaysEnabled{33092, 33104, 33105, 33106};
     for (std::size_t entry = 0; entry < before.size(); ++entry) {

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <vector>
+
+class CTrevantorEngine;
+class CTrip;
+class CTruckTrips;
+class TEstructurasOptimizacionTrevantor;
+class TGen;
+
+// The incumbent decoded in detail, so that its workspace holds the trips the views show. The
+// caller holds the engine's readers' lock (and the step lock when the search must not move on).
+TGen& DecodedIncumbent(CTrevantorEngine& engine, const char* caller);
+const TEstructurasOptimizacionTrevantor& TripsOf(const TGen& gene);
+// The pair's plan in the gene's workspace; null for a row the workspace lacks.
+const CTruckTrips* PairTripsOf(const TGen& gene, int row);
+// The orders of the plan's own list that the trip (or every trip of the pair) serves, each once,
+// in visiting order; split pieces, partition copies and stops copied from other pairs are left
+// out.
+std::vector<int> TripOrders(const CTrip& trip);
+std::vector<int> PairOrders(const CTruckTrips& trips);

@@ -1,0 +1,161 @@
+#pragma once
+
+// A plan with an engine no worker runs, windows whose dialogs answer as the test says, and a
+// document that counts its engine updates: the fixture of the planner's commands on activation,
+// rejections, planning rules and fixed times.
+
+#include "RunDocumentFixture.h"
+#include "document/DlgFixOrderTimes.h"
+#include "document/DlgGridRejections.h"
+#include "document/DlgZonasBloqueo.h"
+#include "optimiser/EngineStart.h"
+#include "optimiser/TrevantorEngine.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class FakeRejectionsGrid : public CDlgGridRejections
+{
+  public:
+    bool Exists() const override { return created; }
+    void Create() override
+    {
+        created = true;
+        calls.push_back("Create");
+    }
+    bool IsVisible() const override { return visible; }
+    void Show() override
+    {
+        visible = true;
+        calls.push_back("Show");
+    }
+    void UpdateGrid() override { calls.push_back("UpdateGrid"); }
+    bool UserRejectionsChanged() const override { return changed; }
+    void Close(bool save) override
+    {
+        visible = false;
+        calls.push_back(save ? "CloseSaving" : "CloseWithoutSaving");
+    }
+
+    bool created = false;
+    bool visible = false;
+    bool changed = false;
+    std::vector<std::string> calls;
+};
+
+class FakeBlockingZoneDialog : public CDlgZonasBloqueo
+{
+  public:
+    bool DoModal(TBlockingZoneRule& rule) override
+    {
+        shown.push_back(rule);
+        if (!accept)
+            return false;
+        rule.radius1Km = answer.radius1Km;
+        rule.radius2Km = answer.radius2Km;
+        rule.rejectionType = answer.rejectionType;
+        rule.foreverNonCombinable = answer.foreverNonCombinable;
+        return true;
+    }
+
+    bool accept = true;
+    TBlockingZoneRule answer;
+    std::vector<TBlockingZoneRule> shown;
+};
+
+class FakeFixOrderTimes : public CDlgFixOrderTimes
+{
+  public:
+    bool DoModal(TFixOrderTimesValues& values) override
+    {
+        shown.push_back(values);
+        if (!accept)
+            return false;
+        if (answer)
+            answer(values);
+        return true;
+    }
+
+    bool accept = true;
+    // Changes the proposed values as the planner would; none confirms them.
+    std::function<void(TFixOrderTimesValues&)> answer;
+    std::vector<TFixOrderTimesValues> shown;
+};
+
+class PlanRulesViews : public RecordingRunViews
+{
+  public:
+    CDlgGridRejections* RejectionsGrid() override { return &rejections; }
+    CDlgZonasBloqueo* BlockingZoneDialog() override { return &zones; }
+    void RefillNonCombinableRules() override { calls.push_back("RefillNonCombinableRules"); }
+    CDlgFixOrderTimes* FixOrderTimesDialog() override { return &fixTimes; }
+    void ShowOptionsDialog(TOptionsDialog dialog) override { options.push_back(dialog); }
+
+    FakeRejectionsGrid rejections;
+    FakeBlockingZoneDialog zones;
+    FakeFixOrderTimes fixTimes;
+    std::vector<TOptionsDialog> options;
+};
+
+// The document with its real engine update, counted; `failUpdates` makes every update that asks
+// for a revaluation throw after it ran, as a failing evaluation would.
+class PlanRulesDocument : public RecordingRunDocument
+{
+  public:
+    using RecordingRunDocument::RecordingRunDocument;
+    void UpdateEngineData(bool recompute, int resource, int revalue) override
+    {
+        updates.push_back(revalue);
+        CTrevantorDoc::UpdateEngineData(recompute, resource, revalue);
+        if (failUpdates && revalue == 1)
+            throw std::runtime_error("evaluation failed");
+    }
+
+    std::vector<int> updates;
+    bool failUpdates = false;
+};
+
+class PlanRulesTest : public RunDocumentTest
+{
+  protected:
+    // A plan of `orders` orders, `offOrders` deactivated; `started` gives it an engine no worker
+    // runs.
+    std::unique_ptr<PlanRulesDocument> OpenPlan(int orders, bool started = true,
+                                                const std::vector<int>& offOrders = {})
+    {
+        plan.BuildRandom(orders, 7);
+        plan.PlaceOnMap();
+        UserParameters().EuclideanInEffect = 1;
+        ModelContext().planningDate = trv::OleDate(2025, 3, 12);
+        auto document = std::make_unique<PlanRulesDocument>(&ruleViews);
+        document->SetClock([this] { return now; });
+        auto manual = std::make_unique<CManualTimerService>();
+        timers = manual.get();
+        document->SetTimerService(std::move(manual));
+        for (int order : offOrders)
+            OrderAt(order).plan.deactivated = 1;
+        if (started) {
+            std::unique_ptr<CTrevantorEngine> engine = StartEngine(*document, 0, nullptr);
+            EXPECT_NE(engine, nullptr);
+            document->AttachEngine(std::move(engine));
+        }
+        return document;
+    }
+
+    // The incumbent's sequence.
+    static std::vector<unsigned short> IncumbentItems(CTrevantorDoc& document)
+    {
+        CTrevantorEngine& engine = *document.Engine();
+        const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
+        const TGen& gene = *engine.Incumbente("test", false, true);
+        return {gene.GetItems(), gene.GetItems() + gene.GetLength()};
+    }
+
+    FakePlanSelection& Selection() { return ruleViews.selection; }
+
+    PlanRulesViews ruleViews;
+};
