@@ -58,6 +58,29 @@ const CStopPoint* FirstStopOf(const CTrip& trip, bool orderStop)
     return nullptr;
 }
 
+// Shows the stop's times and pins the order to the answer: its day, and `fixed` (its loading or
+// its delivery times) as `fromDialog` reads them. Nothing changes when the planner cancels.
+void PinOrderTimes(CTrevantorDoc& document, CTrevantorEngine& engine, CDlgFixOrderTimes& dialog,
+                   COrder& order, const CStopPoint& stop, CTimeWindow& fixed,
+                   CTimeWindow (*fromDialog)(const TFixOrderTimesValues&, const CStopPoint&),
+                   const char* caller)
+{
+    const trv::OleDate planningDate = document.PlanningDate();
+    TFixOrderTimesValues values = FixTimesOfStop(stop, planningDate, fixed);
+    if (!dialog.DoModal(values))
+        return;
+    DocumentViews& views = *document.Views();
+    views.ShowWaitCursor(true);
+    const CScopeExit cursor([&views] { views.ShowWaitCursor(false); });
+    order.plan.fromDay = values.date;
+    order.plan.toDay = values.date;
+    fixed = fromDialog(values, stop);
+    order.CalculateFields(planningDate, false, false, false, document.CalculatedOrderFields());
+    engine.Revalora();
+    if (views.InfoPanelExists())
+        views.FillInfoPanel(caller);
+}
+
 } // namespace
 
 int DayOfPlanMinute(int minute)
@@ -155,20 +178,8 @@ void CTrevantorDoc::OnLoadTimes()
         orderStop->order >= orders.GetSize())
         return;
     COrder& order = *orders[orderStop->order];
-    const trv::OleDate planningDate = PlanningDate();
-    TFixOrderTimesValues values =
-        FixTimesOfStop(*load, planningDate, order.plan.assignedLoadingWindow);
-    if (!dialog->DoModal(values))
-        return;
-    m_views->ShowWaitCursor(true);
-    const CScopeExit cursor([this] { m_views->ShowWaitCursor(false); });
-    order.plan.fromDay = values.date;
-    order.plan.toDay = values.date;
-    order.plan.assignedLoadingWindow = LoadingTimesFromDialog(values, *load);
-    order.CalculateFields(planningDate, false, false, false, CalculatedOrderFields());
-    engine->Revalora();
-    if (m_views->InfoPanelExists())
-        m_views->FillInfoPanel("CTrevantorDoc::OnLoadTimes");
+    PinOrderTimes(*this, *engine, *dialog, order, *load, order.plan.assignedLoadingWindow,
+                  LoadingTimesFromDialog, "CTrevantorDoc::OnLoadTimes");
 }
 
 void CTrevantorDoc::OnOrderTimes()
@@ -193,18 +204,6 @@ void CTrevantorDoc::OnOrderTimes()
     if (stop == nullptr)
         return;
     COrder& order = *orders[index];
-    const trv::OleDate planningDate = PlanningDate();
-    TFixOrderTimesValues values =
-        FixTimesOfStop(*stop, planningDate, order.customer.assignedWindow);
-    if (!dialog->DoModal(values))
-        return;
-    m_views->ShowWaitCursor(true);
-    const CScopeExit cursor([this] { m_views->ShowWaitCursor(false); });
-    order.plan.fromDay = values.date;
-    order.plan.toDay = values.date;
-    order.customer.assignedWindow = DeliveryTimesFromDialog(values, *stop);
-    order.CalculateFields(planningDate, false, false, false, CalculatedOrderFields());
-    engine->Revalora();
-    if (m_views->InfoPanelExists())
-        m_views->FillInfoPanel("CTrevantorDoc::OnOrderTimes");
+    PinOrderTimes(*this, *engine, *dialog, order, *stop, order.customer.assignedWindow,
+                  DeliveryTimesFromDialog, "CTrevantorDoc::OnOrderTimes");
 }

@@ -22,6 +22,6 @@ TFixOrderTimesValues FixTimesOfStop(const CStopPoint& stop, const trv::OleDate& 
 CTimeWindow LoadingTimesFromDialog(const TFixOrderTimesValues& values, const CStopPoint& stop);
 
 // Delivery times as the dialog fixed them: each checked time on its stop time's day, or the day
-// before or after when that lies nearer to the stop (a tie keeps the nearer day found first);
+// before or after when that lies nearer to the stop (a tie keeps the stop time's own day);
 // an unchecked time is unset.
 CTimeWindow DeliveryTimesFromDialog(const TFixOrderTimesValues& values, const CStopPoint& stop);
