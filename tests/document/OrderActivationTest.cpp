@@ -1,6 +1,9 @@
 // The planner's commands on orders: activation and its questions, rejections by hand, the
 // rejections grid and non-combinable customers.
 
+#include "KLV/AdoDB.h"
+#include "KLV/AdoRecordset.h"
+#include "KLV/AppGlobals.h"
 #include "PlanRulesFixture.h"
 #include "model/NoCombinable.h"
 #include "platform/UserPrompt.h"
@@ -8,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -208,6 +214,85 @@ TEST_F(PlanRulesTest, ANonCombinableRuleJoinsThePlanAndReportsAFailedExport)
     EXPECT_FALSE(document->UpdateCommandUi(33128).enabled);
     document->OnCmdMsg(33128);
     EXPECT_EQ(ruleViews.zones.shown.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// A connection to a SQLite file through the ODBC driver, by its registered name or its library.
+std::string SqliteConnection(const std::string& file)
+{
+    const std::string named = "Driver=SQLite3;Database=" + file;
+    if (CreateAdoDB(named)->m_pConnection)
+        return named;
+    for (const char* library : {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so",
+                                "/usr/lib/aarch64-linux-gnu/odbc/libsqlite3odbc.so"})
+        if (std::filesystem::exists(library))
+            return std::string("Driver=") + library + ";Database=" + file;
+    return named;
+}
+
+TEST_F(PlanRulesTest, TheCompanyKeepsANonCombinableRuleOnlyWhenForever)
+{
+    const std::string connection = SqliteConnection(folder.File("rules.db"));
+    CAdoDBPtr database = CreateAdoDB(connection);
+    ASSERT_TRUE(database->m_pConnection) << database->m_strLastError;
+    std::string columns = "\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT";
+    for (const char* column :
+         {"COORD1LON", "COORD1LAT", "RADIX1", "COORD2LON", "COORD2LAT", "RADIX2"})
+        columns += std::string(", \"") + column + "\" DOUBLE PRECISION";
+    columns += ", \"TIPO_RECHAZO\" INTEGER, \"CLIENTE\" VARCHAR(100)";
+    std::string error;
+    database->Execute(database->m_pConnection, "CREATE TABLE rules (" + columns + ")", error);
+    ASSERT_TRUE(error.empty()) << error;
+    std::string definitions = "[BOOL]\nDEFAULT=1,0\n[TIME]\nDEFAULT=HH:MM\n[DATE]\nDEFAULT=DD/"
+                              "MM/YYYY\n[DECIMALS]\nDEFAULT=6\n[DEFAULT]\nDECIMAL_SEP=.\n";
+    for (const char* name : {"NOCOMBINABLESCOORDS_READ", "NOCOMBINABLESCOORDS_WRITE"})
+        definitions += std::string("[") + name + "_FORMAT]\nTYPE=DATABASE\nFILENAME=" + connection +
+                       "\nTABLENAME=rules\nKEY=ID\n[" + name +
+                       "]\nID=ID\nCOORD1LON=COORD1LON\nCOORD1LAT=COORD1LAT\nRADIX1=RADIX1\n"
+                       "COORD2LON=COORD2LON\nCOORD2LAT=COORD2LAT\nRADIX2=RADIX2\n"
+                       "TIPO_RECHAZO=TIPO_RECHAZO\nCLIENTE=CLIENTE\n";
+    folder.Write("Rules.ini", definitions);
+    trv::SetCompanyName("ACME");
+
+    auto document = OpenPlan(8);
+    ModelContext().noCombinable.SetDefinitionFile(folder.File("Rules.ini"));
+    Selection().SelectPair(0);
+    Selection().SelectOrder(5);
+    Selection().previousOrder = 2;
+    auto rows = [&] {
+        CAdoRecordsetPtr count =
+            CreateAdoRecordset(database->m_pConnection, "SELECT COUNT(*) FROM rules", adOpenDynamic,
+                               adLockOptimistic, adCmdText, error);
+        auto set = count->GetRecordset();
+        if (!set)
+            return std::int64_t{-1};
+        const trv::FieldValue& value = set->Value(0);
+        if (const auto* number = std::get_if<std::int64_t>(&value))
+            return *number;
+        const auto* text = std::get_if<std::string>(&value);
+        return text ? std::int64_t{std::stoll(*text)} : std::int64_t{-1};
+    };
+    struct TCase
+    {
+        bool forever;
+        std::int64_t rows;
+        int saved;
+    };
+    for (const TCase& test : {TCase{false, 0, 0}, TCase{true, 1, 1}}) {
+        SCOPED_TRACE(test.forever);
+        ruleViews.zones.answer.radius1Km = 1;
+        ruleViews.zones.answer.foreverNonCombinable = test.forever;
+        trv::RecordingUserPrompt prompt;
+        document->OnCmdMsg(33128);
+        EXPECT_TRUE(prompt.calls.empty());
+        EXPECT_EQ(rows(), test.rows);
+        const TNoCombinableRule& rule = ModelContext().noCombinable.GetRules().back();
+        EXPECT_EQ(rule.saved, test.saved);
+        EXPECT_GT(rule.id, 0);
+    }
 }
 
 } // namespace
