@@ -9,7 +9,6 @@
 #include "document/DlgZonasBloqueo.h"
 #include "document/DocumentLocks.h"
 #include "document/DocumentViews.h"
-#include "document/IncumbentTrips.h"
 #include "document/PlanSelection.h"
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"
@@ -128,23 +127,6 @@ void CTrevantorDoc::ActivateDeactivateOrder(int deactivate, int order)
         orders[index]->plan.changedByUser = 1;
     }
     UpdateEngineData(true, 0, 1);
-}
-
-void CTrevantorDoc::DeactivateAllOrders(int row)
-{
-    CTrevantorEngine* engine = pEngine.load();
-    if (engine == nullptr)
-        return;
-    const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
-    const TGen& incumbent = DecodedIncumbent(*engine, "CTrevantorDoc::DeactivateAllOrders");
-    const CTruckTrips* trips = PairTripsOf(incumbent, row);
-    if (trips == nullptr)
-        return;
-    COrders& orders = ModelContext().orders;
-    for (int index : PairOrders(*trips)) {
-        orders[index]->plan.deactivated = 1;
-        orders[index]->plan.changedByUser = 1;
-    }
 }
 
 // ---- Rejections ---------------------------------------------------------------------------------

@@ -32,6 +32,19 @@ constexpr PermissionList kPermissionOfKind[] = {
     PERMISSION_NON_ALLOWED_RESOURCES,
 };
 
+// Every order of the pair's trips in the decoded incumbent leaves the plan by the planner's hand.
+void DeactivatePairOrders(const TGen& incumbent, int row)
+{
+    const CTruckTrips* trips = PairTripsOf(incumbent, row);
+    if (trips == nullptr)
+        return;
+    COrders& orders = ModelContext().orders;
+    for (int index : PairOrders(*trips)) {
+        orders[index]->plan.deactivated = 1;
+        orders[index]->plan.changedByUser = 1;
+    }
+}
+
 } // namespace
 
 // ---- Pairs in and out of the plan ---------------------------------------------------------------
@@ -69,12 +82,26 @@ void CTrevantorDoc::OnDeactivateScheduledOrders()
                                          trv::PromptAnswer::No) != trv::PromptAnswer::Yes)
         return;
     const CStepLock step("CTrevantorDoc::OnDeactivateScheduledOrders");
-    const CLorriesDrivers& pairs = Resources().pairs;
-    for (int row = 0; row < pairs.GetSize(); ++row)
-        if (!pairs[row]->fictitious)
-            DeactivateAllOrders(row);
+    if (CTrevantorEngine* engine = pEngine.load()) {
+        // Decoded once for every pair.
+        const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
+        const TGen& incumbent = DecodedIncumbent(*engine, "CTrevantorDoc::DeactivateAllOrders");
+        const CLorriesDrivers& pairs = Resources().pairs;
+        for (int row = 0; row < pairs.GetSize(); ++row)
+            if (!pairs[row]->fictitious)
+                DeactivatePairOrders(incumbent, row);
+    }
     UserParameters().SegundaOptimizacion = 1;
     UpdateEngineData(true, 0, 1);
+}
+
+void CTrevantorDoc::DeactivateAllOrders(int row)
+{
+    CTrevantorEngine* engine = pEngine.load();
+    if (engine == nullptr)
+        return;
+    const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
+    DeactivatePairOrders(DecodedIncumbent(*engine, "CTrevantorDoc::DeactivateAllOrders"), row);
 }
 
 // ---- The orders' allowed and forbidden lists ----------------------------------------------------

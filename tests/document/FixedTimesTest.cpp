@@ -105,6 +105,27 @@ TEST_F(PlanRulesTest, TheTimeCommandsNeedAFocusedOrder)
         document->OnCmdMsg(id);
     }
     EXPECT_TRUE(ruleViews.fixTimes.shown.empty());
+
+    // On an order row of a trip, loading times may be fixed once an order of the trip is
+    // assigned.
+    int busy = -1;
+    std::vector<int> served;
+    {
+        CTrevantorEngine& engine = *document->Engine();
+        const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
+        const TGen& incumbent = DecodedIncumbent(engine, "test");
+        for (int row = 0; row < Resources().pairs.GetSize() && busy < 0; ++row)
+            if (const CTruckTrips* trips = PairTripsOf(incumbent, row);
+                trips && trips->GetTripCount() > 0 && !TripOrders(*trips->GetTrip(0)).empty()) {
+                busy = row;
+                served = TripOrders(*trips->GetTrip(0));
+            }
+    }
+    ASSERT_GE(busy, 0);
+    Selection().FocusTrip(busy, 0, true);
+    EXPECT_FALSE(document->UpdateCommandUi(33101).enabled);
+    OrderAt(served.back()).plan.assigned = 1;
+    EXPECT_TRUE(document->UpdateCommandUi(33101).enabled);
 }
 
 TEST_F(PlanRulesTest, AnOrdersDeliveryIsFixedWhereTheIncumbentServesIt)
