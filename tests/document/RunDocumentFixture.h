@@ -7,6 +7,8 @@
 #include "RecordingRunViews.h"
 #include "RunFixture.h"
 #include "document/TimerService.h"
+#include "optimiser/EngineStart.h"
+#include "optimiser/TrevantorEngine.h"
 #include "platform/Dispatcher.h"
 
 #include <chrono>
@@ -59,6 +61,32 @@ class RunDocumentTest : public DocumentTest
         auto document = Open<Document>();
         document->SetLoadedSequence(StoredSequence());
         document->OnPlay();
+        return document;
+    }
+
+    // A plan of `orders` orders (`offOrders` deactivated) on the planning day of the running
+    // plan's tests, with a `Document` over `windows`; `started` gives it an engine no worker
+    // runs, as a run's start leaves it.
+    template <class Document>
+    std::unique_ptr<Document> OpenStartedPlan(DocumentViews* windows, int orders, bool started,
+                                              const std::vector<int>& offOrders)
+    {
+        plan.BuildRandom(orders, 7);
+        plan.PlaceOnMap();
+        UserParameters().EuclideanInEffect = 1;
+        ModelContext().planningDate = trv::OleDate(2025, 3, 12);
+        auto document = std::make_unique<Document>(windows);
+        document->SetClock([this] { return now; });
+        auto manual = std::make_unique<CManualTimerService>();
+        timers = manual.get();
+        document->SetTimerService(std::move(manual));
+        for (int order : offOrders)
+            OrderAt(order).plan.deactivated = 1;
+        if (started) {
+            std::unique_ptr<CTrevantorEngine> engine = StartEngine(*document, 0, nullptr);
+            EXPECT_NE(engine, nullptr);
+            document->AttachEngine(std::move(engine));
+        }
         return document;
     }
 

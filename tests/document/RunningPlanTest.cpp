@@ -64,23 +64,7 @@ class RunningPlanTest : public RunDocumentTest
     std::unique_ptr<RunningPlanDocument> OpenPlan(int orders, bool started,
                                                   const std::vector<int>& offOrders = {})
     {
-        plan.BuildRandom(orders, 7);
-        plan.PlaceOnMap();
-        UserParameters().EuclideanInEffect = 1;
-        ModelContext().planningDate = trv::OleDate(2025, 3, 12);
-        auto document = std::make_unique<RunningPlanDocument>(&planViews);
-        document->SetClock([this] { return now; });
-        auto manual = std::make_unique<CManualTimerService>();
-        timers = manual.get();
-        document->SetTimerService(std::move(manual));
-        for (int order : offOrders)
-            OrderAt(order).plan.deactivated = 1;
-        if (started) {
-            std::unique_ptr<CTrevantorEngine> engine = StartEngine(*document, 0, nullptr);
-            EXPECT_NE(engine, nullptr);
-            document->AttachEngine(std::move(engine));
-        }
-        return document;
+        return OpenStartedPlan<RunningPlanDocument>(&planViews, orders, started, offOrders);
     }
 
     static CTrevantorEngine& EngineOf(CTrevantorDoc& document) { return *document.Engine(); }
