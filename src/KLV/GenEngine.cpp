@@ -201,6 +201,12 @@ void TGenEngine::WaitIdle(const std::atomic<int>& running)
     m_idleWake.wait_for(lock, kIdleWait, [&] { return !running.load() || m_wakeups != seen; });
 }
 
+void TGenEngine::WaitWhileRunning(const std::atomic<int>& running)
+{
+    while (running.load())
+        WaitIdle(running);
+}
+
 void TGenEngine::Ejecuta(const std::atomic<int>& running)
 {
     while (running.load()) {

@@ -84,6 +84,9 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     void Generacion();
     // Wakes a run loop waiting (paused, stopped or without items) to test its state at once.
     void Wake();
+    // After the loop returned at the generation limit: waits until running is 0 (Wake tests
+    // it at once), so the engine stays readable until the stop.
+    void WaitWhileRunning(const std::atomic<int>& running);
     // A run that stops by itself once the generation counter reaches limit (0: no limit).
     void SetGenerationLimit(int limit) { m_generationLimit = limit; }
     // The stream of the run: Inicializa starts the engine's stream and the child slots' from

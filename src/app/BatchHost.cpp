@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -26,6 +27,12 @@ namespace {
 constexpr unsigned kCloseCommand = 57602;
 // Headless there is no map to wait for: the default only gives the trace a moment.
 constexpr int kDefaultBatchTimerMs = 5000;
+
+// The running-time end (the timer's or the generation limit's) has run.
+bool RunEndRan(const CTrevantorDoc& document)
+{
+    return document.GetBatchRunEnd().searchEnd != std::chrono::steady_clock::time_point();
+}
 
 bool IsFolder(const std::string& path)
 {
@@ -107,9 +114,23 @@ void CBatchHost::OnMainWindowCommand(unsigned id)
     if (id != kCloseCommand || m_closed)
         return;
     TRV_TRACE(2, "CBatchHost::OnMainWindowCommand", "Cierre del programa del lote");
+    int exitCode = m_document->GetBatchExitCode();
+    // After the running-time end's save, before the close tears the run down.
+    if (exitCode == kBatchExitOk && RunEndRan(*m_document)) {
+        BatchSummary summary;
+        CollectBatchSummary(*m_document, summary);
+        PrintBatchSummary(summary, stdout);
+        if (summary.planPath.empty())
+            exitCode = kBatchExitPlanNotSaved;
+    }
     m_document->OnCloseDocument();
     m_closed = true;
-    m_exitCode = m_document->GetBatchExitCode();
+    m_exitCode = exitCode;
+    if (m_exitCode != kBatchExitOk) {
+        TRV_TRACE(1, "CBatchHost::OnMainWindowCommand", "Fin del lote con código %d: %s",
+                  m_exitCode, BatchExitReason(m_exitCode));
+        std::fprintf(stderr, "trevantor: %s\n", BatchExitReason(m_exitCode));
+    }
     // Nothing happens when no loop runs (tests step the timers by hand).
     QCoreApplication::exit(m_exitCode);
 }

@@ -9,7 +9,15 @@
 #include "document/DocumentViews.h"
 #include "document/PlanFiles.h"
 #include "document/TrevantorDoc.h"
+#include "document/WebExport.h"
 #include "model/ModelContext.h"
+#include "model/Orders.h"
+#include "model/StopPoint.h"
+#include "model/TruckTrips.h"
+#include "optimiser/CostTotals.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/TrevantorEngine.h"
+#include "optimiser/TrevantorGen.h"
 #include "params/ParameterFiles.h"
 #include "params/ParameterTimers.h"
 #include "params/Parameters.h"
@@ -19,8 +27,15 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <memory>
+#include <system_error>
+#include <vector>
 
 #define BATCH_TRACE(level, method, ...) TRV_TRACE(level, "CTrevantorDoc::" method, __VA_ARGS__)
 
@@ -39,6 +54,43 @@ bool AllDigits(std::string_view text)
 {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Digits with at most one decimal point among or after them: "0.4", "120", "1.".
+bool DecimalDigits(std::string_view text)
+{
+    const auto points = std::count(text.begin(), text.end(), '.');
+    const auto digits =
+        std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return points <= 1 && digits > 0 && static_cast<std::size_t>(points + digits) == text.size();
+}
+
+// Word 4 after its first character: minutes, decimals in the C locale, or "G" and a count of
+// generations above 0. Anything else leaves the running time invalid.
+void ReadRunEnd(const std::string& word, TBatchCommandLine& line)
+{
+    line.runningTimeGiven = true;
+    line.runningTimeValid = false;
+    const std::string text = trv::Mid(word, 1);
+    if (!text.empty() && (text.front() == 'G' || text.front() == 'g')) {
+        int generations = 0;
+        const std::string count = text.substr(1);
+        if (!AllDigits(count) || !trv::TryParseInt(count, generations) || generations <= 0)
+            return;
+        line.generationLimit = generations;
+        line.runningTimeValid = true;
+        return;
+    }
+    double minutes = 0;
+    if (!DecimalDigits(text) || !trv::TryParseDouble(text, minutes))
+        return;
+    const double milliseconds = std::round(minutes * 60000.0);
+    // The timer counts milliseconds in an int.
+    if (milliseconds > INT_MAX)
+        return;
+    line.runningTimeMs = static_cast<int>(milliseconds);
+    line.runningTimeMinutes = static_cast<int>(std::ceil(minutes));
+    line.runningTimeValid = true;
 }
 
 bool StartsWithYes(std::string_view text)
@@ -94,12 +146,34 @@ TBatchCommandLine ParseBatchWords(const std::vector<std::string>& words, const t
     }
     const std::string runningTime = word(4);
     if (!runningTime.empty()) {
-        line.runningTimeGiven = true;
-        line.runningTimeMinutes = trv::ParseInt(trv::Mid(runningTime, 1));
+        ReadRunEnd(runningTime, line);
         line.saveName = trv::Mid(word(5), 1);
         std::replace(line.saveName.begin(), line.saveName.end(), '+', ' ');
     }
     return line;
+}
+
+const char* BatchExitReason(int exitCode)
+{
+    switch (exitCode) {
+    case kBatchExitOk:
+        return "";
+    case kBatchExitUnknownCompany:
+        return "the company to plan for is not known";
+    case kBatchExitBadConfiguration:
+        return "the program's configuration cannot be read";
+    case kBatchExitInvalidDate:
+        return "the planning date is not a date";
+    case kBatchExitNothingToDo:
+        return "\"AutomaticLoad\" is 0: a batch run without a window has nothing to plan";
+    case kBatchExitInvalidRunningTime:
+        return "the running time is neither minutes (\"/120\", \"/0.4\") nor a generation "
+               "count (\"/G300\")";
+    case kBatchExitPlanNotSaved:
+        return "the run ended and no plan file was written";
+    default:
+        return "the batch run failed";
+    }
 }
 
 trv::OleDate BatchDateFromSettings(std::string_view dateText, std::string_view todayText,
@@ -183,6 +257,12 @@ void CTrevantorDoc::StartBatchProcess()
     }
     const std::vector<std::string> words = trv::GetCommandLineWords();
     const TBatchCommandLine line = ParseBatchWords(words, Today());
+    if (!line.runningTimeValid) {
+        BATCH_TRACE(1, "StartBatchProcess", "Tiempo de ejecución del lote no válido: \"%s\"",
+                    words[4].c_str());
+        EndBatch(kBatchExitInvalidRunningTime);
+        return;
+    }
     trv::OleDate date = line.date;
     int period = line.periodDays;
     if (!line.dateGiven) {
@@ -200,9 +280,11 @@ void CTrevantorDoc::StartBatchProcess()
 
     if (!line.saveName.empty())
         BatchSaveName = line.saveName;
-    // Headless the running time is the only end: without the command line's, the
+    // A generation count ends the run when the search reaches it: no timer. Otherwise,
+    // headless, the running time is the only end: without the command line's, the
     // configuration's "RunningTime".
-    if (line.runningTimeGiven || !m_views)
+    const bool endsAtGenerations = line.generationLimit > 0;
+    if (!endsAtGenerations && (line.runningTimeGiven || !m_views))
         SetTimer(kRunningTimeStartTimer, kRunningTimeStartMs);
     SolutionName = GetBatchSolutionName();
     set_SchedulingDate(date, period);
@@ -211,6 +293,10 @@ void CTrevantorDoc::StartBatchProcess()
         RunningTimeLimit = line.runningTimeMinutes;
     else if (!m_views)
         RunningTimeLimit = -1;
+    m_batchRunEnd = TBatchRunEnd();
+    if (line.runningTimeGiven && !endsAtGenerations)
+        m_batchRunEnd.runningTimeMs = line.runningTimeMs;
+    m_batchRunEnd.generationLimit = line.generationLimit;
     trv::WriteProfileString("Dates", "SchedulingDate", PlanDateText(date), ParamsFilePath);
 
     PedidosImportar(3, false, false, "");
@@ -224,5 +310,113 @@ void CTrevantorDoc::StartBatchProcess()
         return;
     }
     RecursosImportar(3, false);
+    m_batchRunEnd.searchStart = std::chrono::steady_clock::now();
     OnPlay();
+}
+
+// ---- What the run achieved ----------------------------------------------------------------------
+
+namespace {
+
+// The program-wide order a stop's reference serves: its own index, or for a split piece of the
+// evaluation the order of the same code; -1 when neither is found.
+int ServedOrderIndex(const TOrderScope& scope, int reference, const COrders& orders)
+{
+    if (reference < orders.GetSize())
+        return reference;
+    const COrder* piece = scope.Resolve(reference);
+    if (piece == nullptr)
+        return -1;
+    int count = 0;
+    return orders.FindOrderByCode(piece->Text(ORDER_CODE), count, 0, false);
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+} // namespace
+
+bool CollectBatchSummary(CTrevantorDoc& document, BatchSummary& summary)
+{
+    summary = BatchSummary();
+    const std::string plan = AbsolutePath(document.GetPathName());
+    if (!plan.empty() && std::filesystem::is_regular_file(plan))
+        summary.planPath = plan;
+    summary.traceLogPath = AbsolutePath(trv::GetTraceLogPath());
+    const COrders& orders = ModelContext().orders;
+    summary.orders = orders.GetSize();
+    summary.ordersNotServed = summary.orders;
+    const CTrevantorDoc::TBatchRunEnd& end = document.GetBatchRunEnd();
+    if (end.searchStart != std::chrono::steady_clock::time_point()) {
+        const auto stop = end.searchEnd != std::chrono::steady_clock::time_point()
+                              ? end.searchEnd
+                              : std::chrono::steady_clock::now();
+        summary.searchSeconds = std::chrono::duration<double>(stop - end.searchStart).count();
+    }
+    CTrevantorEngine* engine = document.Engine();
+    if (engine == nullptr)
+        return false;
+    summary.generations = engine->GetGeneration();
+
+    const std::unique_ptr<TGen> copy = EvaluatedIncumbentCopy(*engine, "CollectBatchSummary");
+    const auto& incumbent = static_cast<const CTrevantorGen&>(*copy);
+    const TEstructurasOptimizacionTrevantor& workspace = incumbent.Workspace();
+    const TCostTotals& totals = workspace.costTotals;
+    summary.totalKm = totals.Float(COST_KM);
+    summary.workingHours = totals.Int(COST_WORKING_MINUTES) / 60.0;
+    // The out-of-windows total counts only late relation groups; a customer or warehouse
+    // reached after its window adds to its vehicle's late minutes, which hold both.
+    for (const TVehicleDay& day : workspace.vehicleDays)
+        summary.lateMinutes += day.lateMinutes;
+    summary.totalCost = WeighCostTotals(totals, UserParameters()).Value();
+
+    std::vector<char> served(static_cast<std::size_t>(orders.GetSize()), 0);
+    for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
+        const CTruckTrips& trips = workspace.Trips(row);
+        int tripsOfVehicle = 0;
+        for (int t = 0; t < trips.GetTripCount(); ++t) {
+            bool servesOrders = false;
+            for (const CStopPoint& stop : trips.GetTrip(t)->stops) {
+                if (!IsOrderStopType(stop.type) || stop.escobaCopy || !stop.HasOrder())
+                    continue;
+                servesOrders = true;
+                const int order = ServedOrderIndex(workspace.trips.scope, stop.order, orders);
+                if (order >= 0 && order < orders.GetSize())
+                    served[static_cast<std::size_t>(order)] = 1;
+            }
+            tripsOfVehicle += servesOrders ? 1 : 0;
+        }
+        summary.trips += tripsOfVehicle;
+        summary.vehiclesUsed += tripsOfVehicle > 0 ? 1 : 0;
+    }
+    summary.ordersServed = static_cast<int>(std::count(served.begin(), served.end(), 1));
+    summary.ordersNotServed = summary.orders - summary.ordersServed;
+    return true;
+}
+
+void PrintBatchSummary(const BatchSummary& summary, std::FILE* out)
+{
+    const auto line = [out](const char* label, const std::string& value) {
+        std::fputs(trv::FormatC("%-19s %s\n", label, value.c_str()).c_str(), out);
+    };
+    line("Orders served:", trv::FormatC("%d of %d", summary.ordersServed, summary.orders));
+    line("Orders not served:", trv::FormatC("%d", summary.ordersNotServed));
+    line("Trips:", trv::FormatC("%d", summary.trips));
+    line("Vehicles used:", trv::FormatC("%d", summary.vehiclesUsed));
+    line("Total km:", trv::FormatC("%.1f", summary.totalKm));
+    line("Working hours:", trv::FormatC("%.1f", summary.workingHours));
+    line("Total cost:", trv::FormatC("%.2f", summary.totalCost));
+    line("Late minutes:", trv::FormatC("%lld", summary.lateMinutes));
+    line("Search:",
+         trv::FormatC("%.1f s, %d generations", summary.searchSeconds, summary.generations));
+    line("Plan:", summary.planPath.empty() ? "not written" : summary.planPath);
+    line("Trace log:",
+         summary.traceLogPath.empty() ? "none (the trace is off)" : summary.traceLogPath);
+    std::fflush(out);
 }

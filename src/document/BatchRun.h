@@ -5,6 +5,7 @@
 
 #include "platform/OleDate.h"
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,14 @@ enum TBatchExitCode : int
     kBatchExitInvalidDate = 4,
     // Headless with "AutomaticLoad" 0: nothing would ever happen.
     kBatchExitNothingToDo = 5,
+    // Word 4 is neither minutes nor "G" and a generation count.
+    kBatchExitInvalidRunningTime = 6,
+    // The run ended and no plan file was written.
+    kBatchExitPlanNotSaved = 7,
 };
+
+// Why a batch run ended with that code, for the person who started it; empty for 0.
+const char* BatchExitReason(int exitCode);
 
 // What command-line words 2 to 5 ask of a batch run (word 0 is "/BATCH", 1 the company).
 struct TBatchCommandLine
@@ -31,13 +39,23 @@ struct TBatchCommandLine
     // Invalid when word 2 is not a date.
     trv::OleDate date;
     int periodDays = 1;
+    // Word 4 given: the run ends by itself, after a running time or a number of generations.
     bool runningTimeGiven = false;
+    // False when word 4 is none of its forms: the batch refuses to start.
+    bool runningTimeValid = true;
+    // Whole minutes, a fraction rounded up: what the limit's rules read.
     int runningTimeMinutes = 0;
+    // The exact running time: "/0.4" is 24000 ms.
+    int runningTimeMs = 0;
+    // "/G<n>": the run ends after n generations instead of a running time; 0 otherwise.
+    int generationLimit = 0;
     // Empty when not given.
     std::string saveName;
 };
 
-// Reads words 2 to 5; a missing word is empty. "/+N" counts N days from `today`.
+// Reads words 2 to 5; a missing word is empty. "/+N" counts N days from `today`. Word 4 is
+// minutes after its first character, decimals allowed in the C locale ("/0.4" is 24 s), or
+// "/G<n>", n generations above 0.
 TBatchCommandLine ParseBatchWords(const std::vector<std::string>& words, const trv::OleDate& today);
 
 // The day "Batch.ini" plans: "DATE" (day first) when given, else today with "TODAY" yes, else
@@ -45,3 +63,32 @@ TBatchCommandLine ParseBatchWords(const std::vector<std::string>& words, const t
 // when "DATE" is not a date.
 trv::OleDate BatchDateFromSettings(std::string_view dateText, std::string_view todayText,
                                    std::string_view skipWeekendText, const trv::OleDate& today);
+
+class CTrevantorDoc;
+
+// What a batch run achieved, read from the incumbent's detail evaluation at the running-time
+// end, after the save and before the run is torn down.
+struct BatchSummary
+{
+    int orders = 0;
+    int ordersServed = 0;
+    int ordersNotServed = 0;
+    int trips = 0;
+    int vehiclesUsed = 0;
+    double totalKm = 0;
+    double workingHours = 0;
+    double totalCost = 0;
+    // Every minute a stop was served after its window, summed over the vehicles.
+    long long lateMinutes = 0;
+    double searchSeconds = 0;
+    int generations = 0;
+    // Absolute; empty when no plan file was written.
+    std::string planPath;
+    std::string traceLogPath;
+};
+
+// Fills `summary` from the document's running engine; false (the plan and trace paths still
+// filled) when there is no engine to read.
+bool CollectBatchSummary(CTrevantorDoc& document, BatchSummary& summary);
+// One labelled line a figure, numbers in the C locale.
+void PrintBatchSummary(const BatchSummary& summary, std::FILE* out);

@@ -523,13 +523,16 @@ void CTrevantorDoc::OnRunningTimeStartTimer()
     if (RunningTimeLimit == -1)
         RunningTimeLimit = trv::GetProfileInt("TIMER", "RunningTime", -1, ConfigurationFile());
     if (RunningTimeLimit != -1)
-        SetTimer(kRunningTimeLimitTimer, MinutesToMs(RunningTimeLimit));
+        SetTimer(kRunningTimeLimitTimer, m_batchRunEnd.runningTimeMs >= 0
+                                             ? m_batchRunEnd.runningTimeMs
+                                             : MinutesToMs(RunningTimeLimit));
     KillTimer(kRunningTimeStartTimer);
 }
 
 void CTrevantorDoc::OnRunningTimeLimitTimer()
 {
     KillTimer(kRunningTimeLimitTimer);
+    m_batchRunEnd.searchEnd = std::chrono::steady_clock::now();
     OnStop();
     bAskUser = 0;
     CTrevantorEngine* engine = pEngine.load();

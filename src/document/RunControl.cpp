@@ -41,6 +41,7 @@ constexpr unsigned kPlayCommand = 32781;
 constexpr unsigned kWorkerEndedCommand = 32815;
 constexpr unsigned kRouteViewCommand = 33074;
 constexpr unsigned kStopStopCommand = 33090;
+constexpr unsigned kRunningTimeLimitTimer = 115;
 constexpr int kNoImprovementPeriodMs = 5000;
 constexpr int kRoadRouteMode = 3;
 constexpr int kNormalMapMode = 1;
@@ -83,6 +84,15 @@ int OptimiserThreadProc(CTrevantorDoc* document)
     SetWorkerThreadPriority(engine->GetCurrentPopulation()->Parametros().workerThreadPriority);
     PostCommand(alive, kEngineStartedCommand);
     engine->Ejecuta(document->bRunning);
+    // Still running: the loop returned at the generation limit. The running-time end runs on
+    // the main thread and reads the engine, which lives until the stop.
+    if (document->bRunning.load()) {
+        trv::GetDispatcher().Post([alive] {
+            if (const std::shared_ptr<CTrevantorDoc*> owner = alive.lock())
+                (*owner)->OnTimer(kRunningTimeLimitTimer);
+        });
+        engine->WaitWhileRunning(document->bRunning);
+    }
     {
         // The stop may still be waking the loop: the engine lives until it has done so.
         const std::lock_guard<std::mutex> stopDone(document->m_engineLifeLock);
@@ -232,6 +242,7 @@ void CTrevantorDoc::StartRun()
                   "pEngine=nullptr");
         return;
     }
+    engine->SetGenerationLimit(m_batchRunEnd.generationLimit);
     // The planner sees a loaded solution before the search changes it.
     if (!LoadedSequence.empty())
         engine->SetPaused(true);

@@ -165,7 +165,7 @@ void CTrevantorDoc::SetAdditionalMenuHandler(CAdditionalMenuHandler* handler)
 
 bool CTrevantorDoc::SaveData(int noPause)
 {
-    const bool automatic = RunningTimeLimit >= 1 && !bAskUser;
+    const bool automatic = RunEndsByItself() && !bAskUser;
     const int askForSave = automatic ? 0 : bAskUser;
     SAVE_TRACE(2, "SaveData", "Salvar automaticamente=%d RunningTime=%d bAskForSave=%d",
                automatic ? 1 : 0, RunningTimeLimit, askForSave);

@@ -352,6 +352,7 @@ void CTrevantorDoc::EmptyPlanCollections()
     model.wareHouses.RemoveAll();
     Resources().RemoveAll();
     BatchSaveName.clear();
+    m_batchRunEnd = TBatchRunEnd();
     SolutionName.clear();
     CRoutingContext& routing = RoutingContext();
     routing.ClearMatrices();

@@ -11,6 +11,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -415,6 +416,24 @@ class CTrevantorDoc : public QObject, public IRunContext
     }
     // What a batch run ends with: 0, or why it could not start (TBatchExitCode).
     int GetBatchExitCode() const { return m_batchExitCode; }
+    // The batch run's end beyond the whole minutes of `RunningTimeLimit`: the exact running time
+    // of a decimal word 4, or a generation count; and when its search ran.
+    struct TBatchRunEnd
+    {
+        // -1: the whole minutes of the limit.
+        int runningTimeMs = -1;
+        // 0: no generation limit.
+        int generationLimit = 0;
+        std::chrono::steady_clock::time_point searchStart;
+        std::chrono::steady_clock::time_point searchEnd;
+    };
+    const TBatchRunEnd& GetBatchRunEnd() const { return m_batchRunEnd; }
+    // The run ends by itself (a running time of a minute or more, or a generation count): the
+    // end saves without questions.
+    bool RunEndsByItself() const
+    {
+        return RunningTimeLimit >= 1 || m_batchRunEnd.generationLimit > 0;
+    }
 
     // ---- Plan files (PlanFiles.cpp, PlanContainer.cpp, PlanningDate.cpp) ----------------------
     // The component files of the plan under `base`: 0 when every component was written or read,
@@ -788,6 +807,7 @@ class CTrevantorDoc : public QObject, public IRunContext
     CAdditionalMenuHandler* m_menuHandler = nullptr;
     std::function<void(unsigned id)> m_mainWindowSink;
     int m_batchExitCode = 0;
+    TBatchRunEnd m_batchRunEnd;
 };
 
 // The optimiser's worker: runs the engine's loop until the run stops, then destroys the engine.

@@ -107,18 +107,48 @@ TEST_F(BatchHostTest, EndsCleanlyWithTheCodeOfWhatStoppedIt)
     }
 }
 
-// Without vehicles Play cannot start an engine; the running time still ends the program.
+// Without vehicles Play cannot start an engine; the running time still ends the program. With
+// a save name the plan (its orders, no trips) is written; without one nothing is, and that is
+// no success.
 TEST_F(BatchHostTest, ARunThatCannotPlayStillEndsAtItsRunningTime)
 {
     program.Write("ACME/Fleet.veh", "");
-    auto host = MakeHost();
-    ASSERT_EQ(host->Start({"/BATCH", "/ACME", "/", "/", "/0"}), 0);
-    timers->Advance(100);
-    EXPECT_EQ(host->Document()->Engine(), nullptr);
-    timers->Advance(1000);
-    ASSERT_TRUE(PumpUntil([&] { return host->IsClosed(); }));
-    EXPECT_EQ(host->ExitCode(), 0);
-    EXPECT_TRUE(ClosedCleanly());
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "saved under a name" : "no save name");
+        {
+            auto host = MakeHost();
+            std::vector<std::string> words{"/BATCH", "/ACME", "/", "/", "/0"};
+            if (named)
+                words.push_back("/Plan.opt");
+            ASSERT_EQ(host->Start(words), 0);
+            timers->Advance(100);
+            EXPECT_EQ(host->Document()->Engine(), nullptr);
+            timers->Advance(1000);
+            ASSERT_TRUE(PumpUntil([&] { return host->IsClosed(); }));
+            EXPECT_EQ(host->ExitCode(), named ? kBatchExitOk : kBatchExitPlanNotSaved);
+            EXPECT_EQ(std::filesystem::exists(program.Path() / "Plan.opt"), named);
+            EXPECT_TRUE(ClosedCleanly());
+        }
+        std::filesystem::remove(program.Path() / "Plan.opt");
+        Reset();
+    }
+}
+
+TEST_F(BatchHostTest, ARunningTimeThatIsNoneOfItsFormsIsRefused)
+{
+    for (const char* word : {"/G0", "/x", "/-1"}) {
+        SCOPED_TRACE(word);
+        {
+            auto host = MakeHost();
+            ASSERT_EQ(host->Start({"/BATCH", "/ACME", "/", "/", word, "/Plan.opt"}), 0);
+            timers->Advance(100);
+            ASSERT_TRUE(PumpUntil([&] { return host->IsClosed(); }));
+            EXPECT_EQ(host->ExitCode(), kBatchExitInvalidRunningTime);
+            EXPECT_EQ(ModelContext().orders.GetSize(), 0);
+            EXPECT_THAT(TraceText(), ::testing::HasSubstr(std::string("no válido: \"") + word));
+        }
+        Reset();
+    }
 }
 
 TEST_F(BatchHostTest, AnUnknownCompanyDoesNotStart)
@@ -133,19 +163,28 @@ TEST_F(BatchHostTest, AnUnknownCompanyDoesNotStart)
     }
 }
 
-// Tests otherwise get an offscreen display: the program must need none at all.
+// Tests otherwise get an offscreen display: the program must need none at all. It prints what
+// the plan achieved and where it was written.
 TEST_F(BatchHostTest, TheProgramPlansWithoutAnyDisplay)
 {
-    SetKey("Config.ini", "TIMER", "RunningTime", "0");
     const std::string output = program.File("output.txt");
     const std::string command = "/usr/bin/timeout 300 /usr/bin/env -u DISPLAY -u WAYLAND_DISPLAY "
                                 "-u QT_QPA_PLATFORM '" TRV_PROGRAM_DIR
-                                "/trevantor' /BATCH /ACME > '" +
+                                "/trevantor' /BATCH /ACME / / /G3 /Morning.opt > '" +
                                 output + "' 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << trv::test::ReadFileBytes(output);
+    const std::string printed = trv::test::ReadFileBytes(output);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << printed;
     EXPECT_TRUE(ClosedCleanly());
+    const std::string plan = (program.Path() / "Morning.opt").lexically_normal().string();
+    EXPECT_TRUE(std::filesystem::is_regular_file(plan));
+    for (const char* label :
+         {"Orders served:", "Orders not served:", "Trips:", "Vehicles used:", "Total km:",
+          "Working hours:", "Total cost:", "Late minutes:", "Search:", "Plan:", "Trace log:"})
+        EXPECT_THAT("\n" + printed, ::testing::HasSubstr("\n" + std::string(label))) << printed;
+    EXPECT_THAT(printed, ::testing::HasSubstr(", 3 generations\n"));
+    EXPECT_THAT(printed, ::testing::HasSubstr(" " + plan + "\n"));
 }
 
 } // namespace

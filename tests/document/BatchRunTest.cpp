@@ -139,6 +139,51 @@ TEST(BatchWordsTest, WordsTwoToFiveAsTheBatchReadsThem)
     }
 }
 
+TEST(BatchWordsTest, WordFourIsMinutesDecimalsIncludedOrAGenerationCount)
+{
+    struct Case
+    {
+        const char* word;
+        bool valid;
+        int milliseconds;
+        int minutes; // whole, rounded up
+        int generations;
+    };
+    const Case cases[] = {
+        {"/0.4", true, 24000, 1, 0},
+        {"/120", true, 120 * 60000, 120, 0},
+        {"/1.5", true, 90000, 2, 0},
+        {"/0", true, 0, 0, 0},
+        {"/G300", true, 0, 0, 300},
+        {"/g5", true, 0, 0, 5},
+        {"/G0", false, 0, 0, 0},
+        {"/G", false, 0, 0, 0},
+        {"/G-3", false, 0, 0, 0},
+        {"/x", false, 0, 0, 0},
+        {"/-1", false, 0, 0, 0},
+        {"/", false, 0, 0, 0},
+        // A comma is not the C locale's decimal point; exponents are no count of minutes.
+        {"/0,4", false, 0, 0, 0},
+        {"/1e3", false, 0, 0, 0},
+        {"/1.2.3", false, 0, 0, 0},
+        // More than the timer's milliseconds hold.
+        {"/99999999", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        const TBatchCommandLine line =
+            ParseBatchWords({"/BATCH", "/ACME", "/", "/", c.word, "/Plan"}, kWednesday);
+        EXPECT_TRUE(line.runningTimeGiven);
+        EXPECT_EQ(line.runningTimeValid, c.valid);
+        if (!c.valid)
+            continue;
+        EXPECT_EQ(line.runningTimeMs, c.milliseconds);
+        EXPECT_EQ(line.runningTimeMinutes, c.minutes);
+        EXPECT_EQ(line.generationLimit, c.generations);
+        EXPECT_EQ(line.saveName, "Plan");
+    }
+}
+
 // Setting the planning day clears the running-time limit: the command line's must outlive it,
 // or the run would stop the moment it starts.
 TEST_F(BatchRunTest, CommandLineRunningTimeOutlivesTheDateAndArmsTheLimit)
@@ -165,6 +210,56 @@ TEST_F(BatchRunTest, CommandLineRunningTimeOutlivesTheDateAndArmsTheLimit)
     trv::GetDispatcher().Pump();
     EXPECT_TRUE(posted.empty());
     EXPECT_EQ(document->GetBatchExitCode(), kBatchExitOk);
+}
+
+// A decimal running time arms the end at its exact milliseconds; a generation count arms no
+// timer at all (the search's own end runs it); a word that is neither ends the batch before
+// anything is armed.
+TEST_F(BatchRunTest, WordFourSetsTheRunsEnd)
+{
+    struct Case
+    {
+        const char* word;
+        int limitMinutes;
+        int limitTimerMs; // -1: timer 115 never armed
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"/0.4", 1, 24000, kBatchExitOk},
+        {"/G300", 0, -1, kBatchExitOk},
+        {"/x", 0, -1, kBatchExitInvalidRunningTime},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        trv::SetCommandLineWords({"/BATCH", "/ACME", "/+1", "2", c.word, "/Plan"});
+        auto document = NewDocument();
+        auto manual = std::make_unique<CManualTimerService>();
+        CManualTimerService& timers = *manual;
+        document->SetTimerService(std::move(manual));
+        document->SetClock([] { return NoonOf(kWednesday); });
+        UserParameters().AutomaticLoad = 1;
+        std::vector<unsigned> posted;
+        document->SetMainWindowCommandSink([&posted](unsigned id) { posted.push_back(id); });
+
+        document->SetTimer(kTimerBatchStart, 100);
+        timers.Advance(100);
+        EXPECT_EQ(document->GetBatchExitCode(), c.exitCode);
+        timers.Advance(1000);
+        trv::GetDispatcher().Pump();
+        if (c.exitCode != kBatchExitOk) {
+            EXPECT_EQ(posted, std::vector<unsigned>{57602});
+            EXPECT_FALSE(timers.IsArmed(115));
+            continue;
+        }
+        EXPECT_TRUE(posted.empty());
+        EXPECT_EQ(document->GetRunningTimeLimit(), c.limitMinutes);
+        EXPECT_EQ(document->GetBatchRunEnd().generationLimit, c.limitTimerMs < 0 ? 300 : 0);
+        if (c.limitTimerMs < 0) {
+            EXPECT_FALSE(timers.IsArmed(115));
+        } else {
+            EXPECT_EQ(timers.DueIn(115), c.limitTimerMs);
+        }
+    }
 }
 
 } // namespace
