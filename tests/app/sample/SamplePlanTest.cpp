@@ -1,0 +1,279 @@
+// The sample company planned headless through the batch host and the document, bounded by
+// generations on two threads: the best plan checked stop by stop against the printed totals,
+// saved and reopened, and planned again by the program itself to the same totals.
+
+#include "../BatchCompany.h"
+#include "app/BatchHost.h"
+#include "document/BatchRun.h"
+#include "document/TimerService.h"
+#include "document/WebExport.h"
+#include "model/Orders.h"
+#include "model/StopPoint.h"
+#include "model/Trailer.h"
+#include "model/TruckTrips.h"
+#include "optimiser/CostTotals.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/TrevantorEngine.h"
+#include "optimiser/TrevantorGen.h"
+#include "optimiser/VehicleDay.h"
+#include "platform/Dispatcher.h"
+#include "platform/Text.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Enough for the search to change the first plan, few enough for a few seconds.
+constexpr int kGenerations = 40;
+
+// What one run leaves for the checks after its host is gone.
+struct TSampleRun
+{
+    BatchSummary summary;
+    std::string printed;
+    std::vector<unsigned short> sequence;
+    // Per order: its code and its customer's name and city.
+    std::vector<std::string> orders;
+};
+
+class SamplePlanTest : public BatchCompanyTest
+{
+  protected:
+    SamplePlanTest()
+    {
+        WriteCompany("Demo", 1 << 20, 1 << 20);
+        SetKey("Config.ini", "Enviroment options", "NumProcs", "2");
+    }
+
+    // A host on hand-moved timers whose close command only marks the close asked, so the run
+    // is read before it is torn down.
+    std::unique_ptr<CBatchHost> StartHost(const std::vector<std::string>& words)
+    {
+        auto manual = std::make_unique<CManualTimerService>();
+        timers = manual.get();
+        auto host = std::make_unique<CBatchHost>(std::move(manual));
+        EXPECT_EQ(host->Start(words), 0);
+        closeAsked = false;
+        if (host->Document())
+            host->Document()->SetMainWindowCommandSink(
+                [this](unsigned id) { closeAsked = closeAsked || id == 57602; });
+        return host;
+    }
+
+    // Posted calls and the timers' ticks, as time passes, until the run's end asked for the
+    // close; the sanitized copy is slow.
+    bool PumpUntilCloseAsked()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (!closeAsked && std::chrono::steady_clock::now() < deadline) {
+            trv::GetDispatcher().Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            timers->Advance(5);
+        }
+        return closeAsked;
+    }
+
+    static std::string Printed(const BatchSummary& summary)
+    {
+        char* buffer = nullptr;
+        std::size_t size = 0;
+        std::FILE* out = open_memstream(&buffer, &size);
+        PrintBatchSummary(summary, out);
+        std::fclose(out);
+        std::string text(buffer, size);
+        std::free(buffer);
+        return text;
+    }
+
+    static std::vector<std::string> OrderTexts()
+    {
+        std::vector<std::string> texts;
+        const COrders& orders = ModelContext().orders;
+        for (int i = 0; i < orders.GetSize(); ++i) {
+            const COrder& order = *orders[i];
+            texts.push_back(order.Text(ORDER_CODE) + ";" + order.customer.location.name + ";" +
+                            order.customer.location.city);
+        }
+        return texts;
+    }
+
+    // Plans the sample headless and reads it after the save, before the close.
+    TSampleRun PlanSample(const std::function<void(const CTrevantorGen&, const TSampleRun&)>& check)
+    {
+        TSampleRun run;
+        auto host = StartHost({"/BATCH", "/Distribuciones+Meseta", "/", "/",
+                               "/G" + std::to_string(kGenerations), "/Sample+Plan.opt"});
+        CTrevantorDoc* document = host->Document();
+        if (document == nullptr)
+            return run;
+        timers->Advance(100);
+        EXPECT_NE(document->Engine(), nullptr);
+        EXPECT_TRUE(PumpUntilCloseAsked());
+        if (document->Engine() == nullptr)
+            return run;
+        EXPECT_TRUE(CollectBatchSummary(*document, run.summary));
+        run.printed = Printed(run.summary);
+        const std::unique_ptr<TGen> copy =
+            EvaluatedIncumbentCopy(*document->Engine(), "SamplePlanTest");
+        const auto& incumbent = static_cast<const CTrevantorGen&>(*copy);
+        run.sequence.assign(incumbent.GetItems(), incumbent.GetItems() + incumbent.GetLength());
+        run.orders = OrderTexts();
+        if (check)
+            check(incumbent, run);
+        document->OnCloseDocument();
+        host.reset();
+        Reset();
+        return run;
+    }
+
+    CManualTimerService* timers = nullptr;
+    bool closeAsked = false;
+};
+
+// The program-wide order a stop serves (a split piece's by its code); -1 when none.
+int OrderOfStop(const TOrderScope& scope, const CStopPoint& stop)
+{
+    const COrders& orders = ModelContext().orders;
+    if (stop.order < orders.GetSize())
+        return stop.order;
+    const COrder* piece = scope.Resolve(stop.order);
+    int count = 0;
+    return piece ? orders.FindOrderByCode(piece->Text(ORDER_CODE), count, 0, false) : -1;
+}
+
+// Walks the best plan: each order in at most one trip, no compartment over its capacity, late
+// stops counted in the late minutes, and every printed total the incumbent's own.
+void CheckPlan(const CTrevantorGen& incumbent, const TSampleRun& run)
+{
+    const COrders& orders = ModelContext().orders;
+    const TEstructurasOptimizacionTrevantor& workspace = incumbent.Workspace();
+    std::vector<std::set<int>> vehiclesOfOrder(static_cast<std::size_t>(orders.GetSize()));
+    int tripCount = 0;
+    int vehicles = 0;
+    int lateStops = 0;
+    for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
+        const CTruckTrips& trips = workspace.Trips(row);
+        int tripsOfVehicle = 0;
+        for (int t = 0; t < trips.GetTripCount(); ++t) {
+            const CTrip& trip = *trips.GetTrip(t);
+            const CLorry* lorry = nullptr;
+            bool servesOrders = false;
+            for (const CStopPoint& stop : trip.stops) {
+                if (!IsOrderStopType(stop.type) || stop.escobaCopy || !stop.HasOrder())
+                    continue;
+                servesOrders = true;
+                lorry = lorry ? lorry : stop.lorry;
+                lateStops += (stop.validFlags & STOP_LATE) != 0 ? 1 : 0;
+                const int order = OrderOfStop(workspace.trips.scope, stop);
+                ASSERT_GE(order, 0) << "row " << row << " trip " << t;
+                vehiclesOfOrder[static_cast<std::size_t>(order)].insert(row);
+            }
+            tripsOfVehicle += servesOrders ? 1 : 0;
+            const CTrailer* trailer = lorry ? lorry->trailer : nullptr;
+            if (trailer == nullptr)
+                continue;
+            for (int k = 0; k < trip.productsInTanks.GetSize(); ++k) {
+                const CProductsInTank* tank = trip.productsInTanks[k];
+                if (tank == nullptr || tank->GetSize() == 0)
+                    continue;
+                ASSERT_LT(k, trailer->tanks.GetSize()) << "row " << row << " trip " << t;
+                float held = 0;
+                for (int q = 0; q < tank->quantities.GetSize(); ++q)
+                    held += tank->quantities[q];
+                EXPECT_LE(held, trailer->tanks[k]->overloadedCapacity + 0.5f)
+                    << "row " << row << " trip " << t << " tank " << k;
+            }
+        }
+        tripCount += tripsOfVehicle;
+        vehicles += tripsOfVehicle > 0 ? 1 : 0;
+    }
+    // A piece split off an order that did not fit goes in a later trip of the same vehicle.
+    int served = 0;
+    for (std::size_t order = 0; order < vehiclesOfOrder.size(); ++order) {
+        EXPECT_LE(vehiclesOfOrder[order].size(), 1u)
+            << orders[static_cast<int>(order)]->Text(ORDER_CODE);
+        served += vehiclesOfOrder[order].empty() ? 0 : 1;
+    }
+    const TCostTotals& totals = workspace.costTotals;
+    long long lateMinutes = 0;
+    for (const TVehicleDay& day : workspace.vehicleDays)
+        lateMinutes += day.lateMinutes;
+    if (lateStops > 0) {
+        EXPECT_GT(lateMinutes, 0) << lateStops << " late stops";
+    }
+
+    const BatchSummary& summary = run.summary;
+    EXPECT_EQ(summary.orders, orders.GetSize());
+    EXPECT_EQ(summary.ordersServed, served);
+    EXPECT_EQ(summary.ordersServed + summary.ordersNotServed, orders.GetSize());
+    const auto expectLine = [&run](const char* label, const std::string& value) {
+        EXPECT_THAT(run.printed,
+                    ::testing::ContainsRegex(std::string("(^|\n)") + label + " +" + value + "\n"));
+    };
+    expectLine("Orders served:", trv::FormatC("%d of %d", served, orders.GetSize()));
+    expectLine("Orders not served:", trv::FormatC("%d", orders.GetSize() - served));
+    expectLine("Trips:", trv::FormatC("%d", tripCount));
+    expectLine("Vehicles used:", trv::FormatC("%d", vehicles));
+    expectLine("Total km:", trv::FormatC("%.1f", totals.Float(COST_KM)));
+    expectLine("Working hours:", trv::FormatC("%.1f", totals.Int(COST_WORKING_MINUTES) / 60.0));
+    expectLine("Total cost:",
+               trv::FormatC("%.2f", WeighCostTotals(totals, UserParameters()).Value()));
+    expectLine("Late minutes:", trv::FormatC("%lld", lateMinutes));
+    EXPECT_THAT(run.printed,
+                ::testing::HasSubstr(trv::FormatC(", %d generations\n", kGenerations)));
+}
+
+TEST_F(SamplePlanTest, PlansTheSampleHeadlessSavesItAndPlansItAgainTheSame)
+{
+    const TSampleRun first = PlanSample(CheckPlan);
+    ASSERT_FALSE(first.printed.empty());
+    EXPECT_GT(first.summary.totalKm, 0);
+    EXPECT_GT(first.summary.ordersServed, 0);
+    EXPECT_EQ(first.summary.generations, kGenerations);
+    const std::string plan = (program.Path() / "Sample Plan.opt").lexically_normal().string();
+    EXPECT_EQ(first.summary.planPath, plan);
+
+    // Reopened, the plan holds the same orders, accented names intact, and the best sequence.
+    {
+        auto host = StartHost({"/BATCH", "/Distribuciones+Meseta"});
+        ASSERT_NE(host->Document(), nullptr);
+        ASSERT_TRUE(host->Document()->OnOpenDocument(plan));
+        EXPECT_EQ(OrderTexts(), first.orders);
+        EXPECT_THAT(OrderTexts(), ::testing::Contains(::testing::HasSubstr("Explotación Gredal")));
+        EXPECT_EQ(host->Document()->GetLoadedSequence(), first.sequence);
+        host->Document()->OnCloseDocument();
+    }
+    Reset();
+
+    // The same run again, as a batch runs, in a process of its own: the same totals, the
+    // search's seconds aside.
+    const std::string output = program.File("again.txt");
+    const std::string command =
+        "/usr/bin/timeout 300 /usr/bin/env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
+        "'" TRV_PROGRAM_DIR "/trevantor' /BATCH /Distribuciones+Meseta / / /G" +
+        std::to_string(kGenerations) + " /Again.opt > '" + output + "' 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string again = trv::test::ReadFileBytes(output);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << again;
+    const auto totals = [](const std::string& printed) {
+        const std::size_t start = printed.find("Orders served:");
+        return start == std::string::npos
+                   ? std::string()
+                   : printed.substr(start, printed.find("\nSearch:") - start);
+    };
+    EXPECT_FALSE(totals(first.printed).empty());
+    EXPECT_EQ(totals(again), totals(first.printed));
+}
+
+} // namespace
