@@ -1,6 +1,7 @@
 # The two commands: `make test` and `make demo`. Both install what is missing first.
 BUILD_DIR ?= build
 RELEASE_DIR ?= build/release
+DEMO_DIR ?= build/demo
 TSAN_DIR ?= build/tsan
 JOBS ?= $(shell nproc)
 FUZZ_DIR ?= $(BUILD_DIR)/fuzz
@@ -33,10 +34,26 @@ tsan: deps
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target trv_tsan_tests
 	cd $(TSAN_DIR) && ctest -R '^tsan\.' --output-on-failure -j $(JOBS) --timeout 600
 
+# The sample company planned headless: a program folder made anew in $(DEMO_DIR) (the program's
+# files, samples/Program over them, samples/Demo as the company's folder), 24 s of search, or
+# DEMO_GENERATIONS generations (the run that repeats exactly). Everything it writes, the desktop
+# folders and the temporary files included, stays under $(DEMO_DIR).
+DEMO_RUN_END = $(if $(DEMO_GENERATIONS),/G$(DEMO_GENERATIONS),/0.4)
 demo: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRV_BUILD_TESTS=OFF -DTRV_BUILD_BENCH=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target trevantor trevantor-roads trevantor-matrix-worker
-	$(RELEASE_DIR)/bin/trevantor
+	rm -rf $(DEMO_DIR)
+	mkdir -p $(DEMO_DIR)/.desktop/tmp
+	cp -R res/. $(DEMO_DIR)/
+	cp -R samples/Program/. $(DEMO_DIR)/
+	cp -R samples/Demo $(DEMO_DIR)/Demo
+	TREVANTOR_HOME=$(abspath $(DEMO_DIR)) \
+	XDG_CONFIG_HOME=$(abspath $(DEMO_DIR))/.desktop/config \
+	XDG_DATA_HOME=$(abspath $(DEMO_DIR))/.desktop/share \
+	XDG_STATE_HOME=$(abspath $(DEMO_DIR))/.desktop/state \
+	XDG_CACHE_HOME=$(abspath $(DEMO_DIR))/.desktop/cache \
+	TMPDIR=$(abspath $(DEMO_DIR))/.desktop/tmp \
+	$(RELEASE_DIR)/bin/trevantor /BATCH /Distribuciones+Meseta / / $(DEMO_RUN_END) /Demo.opt
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*/bench_*; do echo "== $$b"; $$b; done
