@@ -42,6 +42,27 @@ class BatchRunTest : public DocumentTest
         folder.Write("ACME/Configuration/ACMEBatch.ini", "[BATCH_DATA]\n" + body);
         trv::ClearProfileCache();
     }
+
+    // A document whose batch start ran on the command line's words on a Wednesday, its timers
+    // moved by hand and the main window's commands recorded.
+    std::unique_ptr<CTrevantorDoc> StartBatch(const std::vector<std::string>& words)
+    {
+        trv::SetCommandLineWords(words);
+        auto document = NewDocument();
+        auto manual = std::make_unique<CManualTimerService>();
+        timers = manual.get();
+        document->SetTimerService(std::move(manual));
+        document->SetClock([] { return NoonOf(kWednesday); });
+        UserParameters().AutomaticLoad = 1;
+        posted.clear();
+        document->SetMainWindowCommandSink([this](unsigned id) { posted.push_back(id); });
+        document->SetTimer(kTimerBatchStart, 100);
+        timers->Advance(100);
+        return document;
+    }
+
+    CManualTimerService* timers = nullptr;
+    std::vector<unsigned> posted;
 };
 
 TEST_F(BatchRunTest, BatchDateFollowsTheSettingsFromTheInjectedToday)
@@ -188,25 +209,14 @@ TEST(BatchWordsTest, WordFourIsMinutesDecimalsIncludedOrAGenerationCount)
 // or the run would stop the moment it starts.
 TEST_F(BatchRunTest, CommandLineRunningTimeOutlivesTheDateAndArmsTheLimit)
 {
-    trv::SetCommandLineWords({"/BATCH", "/ACME", "/+1", "2", "/90", "/Plan+Morning"});
-    auto document = NewDocument();
-    auto manual = std::make_unique<CManualTimerService>();
-    CManualTimerService& timers = *manual;
-    document->SetTimerService(std::move(manual));
-    document->SetClock([] { return NoonOf(kWednesday); });
-    UserParameters().AutomaticLoad = 1;
-    std::vector<unsigned> posted;
-    document->SetMainWindowCommandSink([&posted](unsigned id) { posted.push_back(id); });
-
-    document->SetTimer(kTimerBatchStart, 100);
-    timers.Advance(100);
-    EXPECT_FALSE(timers.IsArmed(kTimerBatchStart));
+    auto document = StartBatch({"/BATCH", "/ACME", "/+1", "2", "/90", "/Plan+Morning"});
+    EXPECT_FALSE(timers->IsArmed(kTimerBatchStart));
     EXPECT_EQ(document->PlanningDate().FormatDayFirst(), (kWednesday + 1).FormatDayFirst());
     EXPECT_EQ(ModelContext().planningPeriod, 2);
     EXPECT_EQ(trv::GetProfileString("Dates", "SchedulingDate", "", ParamsFilePath), "12122024");
-    timers.Advance(1000);
+    timers->Advance(1000);
     EXPECT_EQ(document->GetRunningTimeLimit(), 90);
-    EXPECT_EQ(timers.DueIn(115), 90 * 60000);
+    EXPECT_EQ(timers->DueIn(115), 90 * 60000);
     trv::GetDispatcher().Pump();
     EXPECT_TRUE(posted.empty());
     EXPECT_EQ(document->GetBatchExitCode(), kBatchExitOk);
@@ -231,33 +241,22 @@ TEST_F(BatchRunTest, WordFourSetsTheRunsEnd)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
-        trv::SetCommandLineWords({"/BATCH", "/ACME", "/+1", "2", c.word, "/Plan"});
-        auto document = NewDocument();
-        auto manual = std::make_unique<CManualTimerService>();
-        CManualTimerService& timers = *manual;
-        document->SetTimerService(std::move(manual));
-        document->SetClock([] { return NoonOf(kWednesday); });
-        UserParameters().AutomaticLoad = 1;
-        std::vector<unsigned> posted;
-        document->SetMainWindowCommandSink([&posted](unsigned id) { posted.push_back(id); });
-
-        document->SetTimer(kTimerBatchStart, 100);
-        timers.Advance(100);
+        auto document = StartBatch({"/BATCH", "/ACME", "/+1", "2", c.word, "/Plan"});
         EXPECT_EQ(document->GetBatchExitCode(), c.exitCode);
-        timers.Advance(1000);
+        timers->Advance(1000);
         trv::GetDispatcher().Pump();
         if (c.exitCode != kBatchExitOk) {
             EXPECT_EQ(posted, std::vector<unsigned>{57602});
-            EXPECT_FALSE(timers.IsArmed(115));
+            EXPECT_FALSE(timers->IsArmed(115));
             continue;
         }
         EXPECT_TRUE(posted.empty());
         EXPECT_EQ(document->GetRunningTimeLimit(), c.limitMinutes);
         EXPECT_EQ(document->GetBatchRunEnd().generationLimit, c.limitTimerMs < 0 ? 300 : 0);
         if (c.limitTimerMs < 0) {
-            EXPECT_FALSE(timers.IsArmed(115));
+            EXPECT_FALSE(timers->IsArmed(115));
         } else {
-            EXPECT_EQ(timers.DueIn(115), c.limitTimerMs);
+            EXPECT_EQ(timers->DueIn(115), c.limitTimerMs);
         }
     }
 }
