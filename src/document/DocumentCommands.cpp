@@ -99,7 +99,7 @@ constexpr std::array kCommands{
     Command(33117, "ID_BACKUPCOPY05"),
     Command(33121, {}, "OnShowDetail"),
     Command(33122),
-    Command(33123, "ID_HIDE_DEACTIVATED"),
+    Command(33123, "ID_HIDE_DEACTIVATED", "OnHideDeactivated"),
     Command(33128, {}, "OnNoCombineCustomers"),
     Command(33130, "ID_RECURSOS_APPEND", "OnResourcesAppend"),
     Command(33131, "ID_RECURSOS_APPEND_IMPORTAR"),
@@ -127,7 +127,7 @@ constexpr std::array kCommands{
     Command(33337, "ID_MENUASSIGN_MENUASSIGNFIRSTTRIPALLVEHICLES_AND_CLOSE_TRIP",
             "AsignarPrimerViajeTodosRecursos", kEngine),
     TDocumentCommand{33338, 33340, {}, "OnEnviromentOptionsColumnsDialog"},
-    Command(33348, "ID_HIDE_NOT_WORKING"),
+    Command(33348, "ID_HIDE_NOT_WORKING", "OnHideNotWorking"),
     Command(57601, "ID_FILE_OPEN", "OnFileOpen", kNoEngine),
     Command(57604, "ID_FILE_SAVE_AS", "OnFileSaveAs"),
 };

@@ -5,6 +5,8 @@
 
 class AssignmentChooser;
 class CDlgElegirConductor;
+class CDlgRoutingTab;
+class CModelessWindow;
 class CDlgSetDate;
 class CDlgStatistics;
 class CDlgStopOptions;
@@ -144,4 +146,22 @@ class DocumentRunViews
     virtual CDlgFixOrderTimes* FixOrderTimesDialog() { return nullptr; }
     // Shows an option dialog modally; nothing without windows.
     virtual void ShowOptionsDialog(TOptionsDialog /*dialog*/) {}
+    // ---- The view, route and grid commands ----------------------------------------------------
+    // The lorry-driver row selected in the info panel, -1 when none.
+    virtual int SelectedPanelRow() const { return -1; }
+    // The trip entry of the focused row of the panel's orders list, -1 when it is on none.
+    virtual int FocusedPanelEntry() const { return -1; }
+    // Refills the panel's orders list for the selected vehicle.
+    virtual void FillOrdersOfSelection() {}
+    // While set, the panel prints its orders list as it fills it.
+    virtual void SetPanelPrinting(bool /*printing*/) {}
+    // The route calculation pages and the address search; none without windows.
+    virtual CDlgRoutingTab* RoutingPages() { return nullptr; }
+    virtual CModelessWindow* SearchAddressDialog() { return nullptr; }
+    // The entity grids' windows (template 541): made, shown, placed in the work area.
+    virtual bool GridExists(TGridKind /*grid*/) const { return false; }
+    // The warehouses grid hides two of its own controls when it is made.
+    virtual void CreateGrid(TGridKind /*grid*/) {}
+    virtual void ShowGrid(TGridKind /*grid*/) {}
+    virtual void MoveGrid(TGridKind /*grid*/, const TWindowRect& /*rect*/) {}
 };

@@ -1,6 +1,7 @@
 #include "KLV/CriticalSection.h"
 #include "KLV/Trace.h"
 #include "KLV/Utils.h"
+#include "document/DecodedIncumbent.h"
 #include "document/DocumentLocks.h"
 #include "document/DocumentViews.h"
 #include "document/StatisticsDialog.h"
@@ -174,11 +175,17 @@ bool CTrevantorDoc::RedrawMapView()
         return true;
     try {
         m_views->RedrawMapView();
-        return true;
     } catch (const std::exception& error) {
         REFRESH_TRACE(1, "RedrawMapView", "No se ha podido redibujar el mapa: %s", error.what());
         return false;
     }
+    // A road route on the map is calculated again over the redrawn map.
+    const int mode = m_views->MapViewMode();
+    if (mode == 3)
+        OnShowAllTrips();
+    else if (mode == 5)
+        OnShowOneTrip();
+    return true;
 }
 
 // ---- Grids and the work area --------------------------------------------------------------------
@@ -246,15 +253,8 @@ void CTrevantorDoc::GuardaHoraInicialPedidos(int vehicle)
     bool fixed = false;
     {
         const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
-        TGen* incumbent =
-            engine->Incumbente("CTrevantorDoc::GuardaHoraInicialPedidos", false, true);
-        {
-            // Decoded in detail here: only such a decoding leaves the trips walked below.
-            const std::lock_guard<std::recursive_mutex> full(engine->GetFullEvaluationLock());
-            incumbent->EvaluateCost(0);
-        }
-        const auto& workspace =
-            static_cast<const TEstructurasOptimizacionTrevantor&>(*incumbent->GetWorkspace());
+        const TEstructurasOptimizacionTrevantor& workspace =
+            DecodedIncumbent(*engine, "CTrevantorDoc::GuardaHoraInicialPedidos");
         const int pairs = std::min(Resources().pairs.GetSize(), workspace.trips.GetPairCount());
         for (int row = vehicle < 0 ? 0 : vehicle; row < pairs; ++row) {
             fixed = FixFirstOrderOfPair(row, workspace.Trips(row)) || fixed;

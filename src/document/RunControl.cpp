@@ -581,12 +581,6 @@ bool CTrevantorDoc::IsModified() const
 
 // ---- Operations of later work -------------------------------------------------------------------
 
-void CTrevantorDoc::TileDockedDialogs(const TWindowRect& area)
-{
-    RUN_TRACE(2, "TileDockedDialogs", "TileDockedDialogs(%d, %d, %d, %d) sin mosaico", area.left,
-              area.top, area.right, area.bottom);
-}
-
 void CTrevantorDoc::RunNewPlanCommand()
 {
     RUN_TRACE(2, "RunNewPlanCommand", "Nuevo plan del programa pendiente");
@@ -596,16 +590,4 @@ bool CTrevantorDoc::FrameworkSaveModified()
 {
     RUN_TRACE(2, "SaveModified", "SaveModified sin pregunta de guardado");
     return true;
-}
-
-int CTrevantorDoc::sacarNodosIncumbente()
-{
-    RUN_TRACE(2, "sacarNodosIncumbente", "Sin distancias reales de nodos nuevos");
-    return 0;
-}
-
-bool CTrevantorDoc::calcularDistanciasReales()
-{
-    RUN_TRACE(2, "calcularDistanciasReales", "Sin distancias reales de nodos nuevos");
-    return false;
 }

@@ -119,11 +119,14 @@ CTrevantorDoc::CTrevantorDoc(DocumentViews* views)
     RegisterFinishCommands();
     RegisterManualAssignmentCommands();
     RegisterScheduleAssignmentCommands();
+    RegisterViewCommands();
     SetAdditionalMenuHandler(nullptr);
+    m_routing->SetRouteEvents(this);
 }
 
 CTrevantorDoc::~CTrevantorDoc()
 {
+    m_routing->SetRouteEvents(nullptr);
     CloseCalculatedFields();
     LastResumeTime = 0;
     RunningTimeLimit = -1;

@@ -7,6 +7,7 @@
 #include "document/DocumentRunViews.h"
 #include "document/PlanFiles.h"
 #include "optimiser/RunContext.h"
+#include "routing/Routing.h"
 
 #include <QObject>
 
@@ -24,6 +25,8 @@
 
 class AssignmentChooser;
 class CAdditionalMenuHandler;
+class CDlgRoutingTab;
+class CBoolTable;
 class CFetch;
 class CIncumbentPlan;
 class CLocatorMapGuide;
@@ -37,18 +40,23 @@ class PlanSelection;
 class ReportOutputs;
 class TimerService;
 struct COrdersTripInfo;
+struct TRouteExport;
 
-// A node of the incumbent that still lacks real distances: five 32-bit words.
+// A leg of the incumbent that still lacks its road distance: five 32-bit words.
 struct TDistanceNodeRecord
 {
-    std::int32_t words[5] = {};
+    std::int32_t originNode = -1;
+    std::int32_t destinationNode = -1;
+    std::int32_t matrixClass = -1;
+    float roadKm = 0.0f;
+    std::int32_t roadMinutes = 0;
 };
 
 // The one open plan: the state of an optimisation run, the command target of every planning
 // command and the run context of the engine. The orders, resources, warehouses, matrices and
 // the node list are program-wide; the document resets, refreshes and saves them. Windows attach
 // through DocumentViews; without them (batch runs, tests) the document runs headless.
-class CTrevantorDoc : public QObject, public IRunContext
+class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
 {
     Q_OBJECT
 
@@ -292,15 +300,10 @@ class CTrevantorDoc : public QObject, public IRunContext
     virtual void KillAllTimers();
     virtual void SetTimer(unsigned id, int milliseconds);
     virtual void KillTimer(unsigned id);
-    virtual void TileDockedDialogs(const TWindowRect& area);
     // The shell's new-plan command, run again once the worker ended.
     virtual void RunNewPlanCommand();
     // The framework's own question before a plan that does not run is closed.
     virtual bool FrameworkSaveModified();
-    // The incumbent's nodes without real distances into PendingDistanceNodes; their count.
-    virtual int sacarNodosIncumbente();
-    // Starts the real distances of PendingDistanceNodes; false when nothing started.
-    virtual bool calcularDistanciasReales();
 
     // ---- Finishing a run (SaveAtStop.cpp) ----------------------------------------------------
     // Saves the plan and produces the outputs the finish options (or, with a running-time limit
@@ -525,6 +528,55 @@ class CTrevantorDoc : public QObject, public IRunContext
     const std::string& GetResourcesFileName() const { return ResourcesFileName; }
     bool AreOrdersAppendedRunning() const { return bOrdersAppendedRunning != 0; }
 
+    // ---- Real distances, view, route and grid commands (RealDistances.cpp, ViewCommands.cpp,
+    // DockedTiling.cpp) ------------------------------------------------------------------------
+    // The incumbent's legs whose road distance is not known yet, both directions, appended to
+    // PendingDistanceNodes; their count.
+    int sacarNodosIncumbente();
+    // Queues one leg in the class of its origin's matrix; false (nothing queued) when the origin
+    // has no matrix row.
+    bool QueueDistanceLeg(int originNode, int destinationNode);
+    // Sends the next batch (at most 200 legs) of PendingDistanceNodes to the routing provider;
+    // false when nothing was sent.
+    bool calcularDistanciasReales();
+    // A ready batch (`code` < 0, `itinerary` the provider's, valid during the call) or the code
+    // of an isolated node (`code` >= 0: leg code / 2 of the batch, its origin when bit 0 is set).
+    void ActualizaDistancias(const TItinerary* itinerary, int code);
+    const CSimpleList<TDistanceNodeRecord>& GetPendingDistanceNodes() const
+    {
+        return PendingDistanceNodes;
+    }
+    int GetSentDistanceCount() const { return m_sentDistanceNodes; }
+    bool IsCalculatingDistances() const { return bCalculatingDistances != 0; }
+    // The provider's route message and its pending-route flags (both end a pass of batches).
+    void OnRouteMessage(int wParam, std::intptr_t lParam) override;
+    void ClearPendingRoutes(bool both) override;
+    // Releases and builds the nodes and distances again; a straight-line plan forgets its known
+    // legs and sums first. A failed build stops the search.
+    void OnCalculateDistances();
+    TCommandUi OnUpdateCalculateDistances() const;
+    void OnHideDeactivated();
+    void OnHideNotWorking();
+    void OnHideRepeatedDrivers();
+    void OnShowDetail();
+    void OnPrintDlgInfo();
+    void OnShowAllTrips();
+    void OnShowOneTrip();
+    // The road route of the pair's trip `entry` (-1: all its trips) through the route pages,
+    // drawn on the map, or collected into `exportTo` (the routes report). The pages' result, 1
+    // when there was nothing to route.
+    int OnShowRoute(int row, int entry, TRouteExport* exportTo = nullptr);
+    void OnRouting();
+    void OnGridOrders();
+    void OnGridTrucks();
+    void OnGridWarehouses();
+    TCommandUi OnUpdateGridWarehouses() const;
+    void OnSearchAddress();
+    // After a zone changed: the engine values every gene again and the views are refreshed.
+    void FuerzaRefresco();
+    // Lays out DockedDialogs in `area`: the last one shown at the bottom right.
+    void TileDockedDialogs(const TWindowRect& area);
+
     // ---- IRunContext -------------------------------------------------------------------------
     trv::OleDate PlanningDate() const override;
     bool DripMode() const override { return bOneByOne != 0; }
@@ -677,6 +729,17 @@ class CTrevantorDoc : public QObject, public IRunContext
     bool AssignSelection(const CIncumbentPlan& plan, bool isTrip, const std::vector<int>* given);
     int ProposedTripNumber(const CIncumbentPlan& plan, int pair,
                            const std::vector<int>& tripOrders);
+    // Real distances' and the view commands' steps.
+    void RegisterViewCommands();
+    CBoolTable& KnownLegTable(int matrixClass);
+    bool IsKnownLeg(const TDistanceNodeRecord& leg) const;
+    void OfferLegBothWays(int node, int other, CBoolTable& queued);
+    int StoreBatchDistances(const TItinerary& itinerary);
+    void GiveUpIsolatedNode(int code);
+    void RescaleUnknownLegs();
+    void ToggleGrid(TGridKind grid);
+    TCommandUi OnUpdateRouteCommand() const;
+    CDlgRoutingTab* PreparedRoutingPages();
 
     // ---- Members, in the order the run's operations read them ---------------------------------
     CSimpleList<TDistanceNodeRecord> PendingDistanceNodes;
@@ -793,6 +856,9 @@ class CTrevantorDoc : public QObject, public IRunContext
         bool releaseMatrices = false;
     };
     TDeferredStop m_deferredStop;
+    // Legs of PendingDistanceNodes already sent to the provider.
+    int m_sentDistanceNodes = 0;
+    bool m_searchAddressMade = false;
 
     // ---- The timers' own wiring --------------------------------------------------------------
     std::unique_ptr<TimerService> m_timers;

@@ -75,15 +75,17 @@ TEST_F(DocumentTest, ACommandWithoutHandlerIsDisabledAndOnlyTraced)
         return ui;
     };
     const std::vector<TCommandUi> before = states();
-    // Only the run control's, the plan files', the imports' and exports' and finishing's
-    // commands have handlers of the document's own (the backup copies' entries are disabled
+    // Only the run control's, the plan files', the imports' and exports', finishing's and the
+    // view commands have handlers of the document's own (the backup copies' entries are disabled
     // without copies).
     const std::set<unsigned> runCommands{
         101, 32781, 32815, 33074, 33090, 57601, 57604, 32981, 33150, 32851, 33039, 33042, 33040,
         33043, 33028, 33041, 33330, 33035, 32776, 33130, 33131, 32774, 32777, 32800, 33325, 33332,
         // The planning rules' commands that need no selection: options, free times, respect
         // rules, the second optimisation.
-        32876, 32934, 32962, 33134, 33136, 33142, 33099, 33100};
+        32876, 32934, 32962, 33134, 33136, 33142, 33099, 33100,
+        // The view, route and grid commands.
+        33123, 33348, 33154, 33121, 33093, 32824, 33217, 33071, 32797, 32796, 33031, 33052, 33027};
     // Preassigning and releasing a pair's orders and freezing the schedule need nothing.
     const std::set<unsigned> alwaysEnabled{33092, 33104, 33105, 33106};
     for (std::size_t entry = 0; entry < before.size(); ++entry) {

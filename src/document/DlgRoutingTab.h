@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A modeless tool window of the document (the route pages, the address search): made once,
+// then shown and hidden.
+class CModelessWindow
+{
+  public:
+    virtual ~CModelessWindow() = default;
+    // Makes the window; it stays hidden until shown.
+    virtual void Create() = 0;
+    virtual bool IsVisible() const = 0;
+    virtual void Show(bool show) = 0;
+    virtual void BringToFront() = 0;
+    virtual void CenterWindow() = 0;
+};
+
+// What the routes report collects of a route instead of seeing it drawn: its steps and its text.
+struct TRouteExport
+{
+    std::vector<std::string> steps;
+    std::string text;
+};
+
+// The route calculation pages (template 540).
+class CDlgRoutingTab : public CModelessWindow
+{
+  public:
+    // Calculates and draws the road route of the pair at `row`, its trip `entry` or all its
+    // trips (-1); with `exportTo` the route is collected there instead. 1 when a route was
+    // calculated (or one is being calculated), 0 otherwise.
+    virtual int CalcRoute(int row, int entry, TRouteExport* exportTo) = 0;
+};
