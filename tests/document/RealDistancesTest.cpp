@@ -40,7 +40,7 @@ class CBatchRouting : public CFakeRouting
     }
     int GetRouteValues(const TItinerary&, std::vector<TRouteLeg>& legs, std::size_t first) override
     {
-        const int count = batches.empty() ? 0 : batches.back();
+        const int count = emptyAnswers ? 0 : batches.empty() ? 0 : batches.back();
         legs.resize(first + static_cast<std::size_t>(count), leg);
         return count;
     }
@@ -49,6 +49,7 @@ class CBatchRouting : public CFakeRouting
     std::vector<int> offsets;
     int kills = 0;
     bool accept = true;
+    bool emptyAnswers = false;
     TRouteLeg leg{10.0f, 12};
 };
 
@@ -267,6 +268,34 @@ TEST_F(RealDistancesTest, AnAnswerWhileATimerRunsIsDropped)
 TEST_F(RealDistancesTest, AnAnswerAfterTheOrdersChangedIsDropped)
 {
     DropsTheAnswer(false);
+}
+
+// An answer without legs, or a next batch the provider refuses, ends the pass: the refresh
+// sends the rest again instead of waiting for ever.
+TEST_F(RealDistancesTest, APassEndsOnAnEmptyAnswerOrARefusedBatch)
+{
+    auto document = Open<RoutedDocument>(240);
+    document->provider = &routing;
+    document->SetLoadedSequence(StoredSequence());
+    document->OnPlay();
+    document->OnRefreshCustomize();
+    ASSERT_EQ(routing.batches.size(), 1u);
+    ASSERT_EQ(routing.batches[0], 200);
+
+    routing.emptyAnswers = true;
+    document->OnRouteMessage(CRouteEvents::kRouteListed, reinterpret_cast<std::intptr_t>(&answer));
+    EXPECT_FALSE(document->IsCalculatingDistances());
+    EXPECT_EQ(document->GetSentDistanceCount(), 0);
+
+    routing.emptyAnswers = false;
+    document->OnRefreshCustomize();
+    ASSERT_TRUE(document->IsCalculatingDistances());
+    routing.accept = false;
+    document->OnRouteMessage(CRouteEvents::kRouteListed, reinterpret_cast<std::intptr_t>(&answer));
+    EXPECT_EQ(document->GetSentDistanceCount(), 200);
+    EXPECT_EQ(routing.batches.size(), 3u);
+    EXPECT_FALSE(document->IsCalculatingDistances());
+    StopQuietly(*document);
 }
 
 TEST_F(RealDistancesTest, TheIncumbentsLegsAreQueuedBothWaysBetweenDistinctPlaces)

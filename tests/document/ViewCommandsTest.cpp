@@ -81,6 +81,30 @@ class ViewCommandViews : public RecordingRunViews
     std::vector<std::pair<TGridKind, TWindowRect>> moves;
 };
 
+// A provider that takes every batch of real distances and never answers.
+class CSilentRouting : public CFakeRouting
+{
+  public:
+    void GeoToRouting(double x, double y, int& outX, int& outY) override
+    {
+        outX = static_cast<int>(x * 100000);
+        outY = static_cast<int>(y * 100000);
+    }
+    bool CalculaDistanciaRealParaEuclideas(const std::vector<TRoutingPoint>&, bool, int, int,
+                                           int) override
+    {
+        return true;
+    }
+};
+
+class SilentRoutingDocument : public RecordingRunDocument
+{
+  public:
+    using RecordingRunDocument::RecordingRunDocument;
+    CRouting* RoutingProvider() override { return &silent; }
+    CSilentRouting silent;
+};
+
 constexpr unsigned kShowAllTrips = 32824;
 constexpr unsigned kGridTrucks = 32796;
 constexpr unsigned kGridOrders = 32797;
@@ -95,12 +119,12 @@ class ViewCommandsTest : public RunDocumentTest
 {
   protected:
     // The plan and a document over the windows of these tests, not started.
-    std::unique_ptr<RecordingRunDocument> OpenShown()
+    template <class Document = RecordingRunDocument> std::unique_ptr<Document> OpenShown()
     {
         plan.BuildRandom(8, 5);
         plan.PlaceOnMap();
         UserParameters().EuclideanInEffect = 1;
-        auto document = std::make_unique<RecordingRunDocument>(&shown);
+        auto document = std::make_unique<Document>(&shown);
         auto manual = std::make_unique<CManualTimerService>();
         timers = manual.get();
         document->SetTimerService(std::move(manual));
@@ -108,9 +132,9 @@ class ViewCommandsTest : public RunDocumentTest
     }
 
     // Started paused on the stored sequence, the first pair selected in the panel.
-    std::unique_ptr<RecordingRunDocument> StartShown()
+    template <class Document = RecordingRunDocument> std::unique_ptr<Document> StartShown()
     {
-        auto document = OpenShown();
+        auto document = OpenShown<Document>();
         document->SetLoadedSequence(StoredSequence());
         document->OnPlay();
         EXPECT_TRUE(document->IsPaused());
@@ -223,6 +247,20 @@ TEST_F(ViewCommandsTest, RouteCommandsWaitForAPausedEngineAndNoRouteUnderWay)
     ASSERT_FALSE(document->IsPaused());
     for (const unsigned id : {kShowAllTrips, kShowOneTrip, kRouting, kCalculateDistances})
         EXPECT_FALSE(document->UpdateCommandUi(id).enabled) << id;
+    StopQuietly(*document);
+}
+
+// A route drawn while real distances are out leaves their pass running: the flag is given
+// back as it was, not cleared.
+TEST_F(ViewCommandsTest, ARouteDrawnDuringAPassOfRealDistancesLeavesItRunning)
+{
+    auto document = StartShown<SilentRoutingDocument>();
+    document->OnRefreshCustomize();
+    ASSERT_TRUE(document->IsCalculatingDistances());
+    shown.focusedEntry = 0;
+    EXPECT_EQ(document->OnShowRoute(0, 0), 1);
+    EXPECT_EQ(shown.pages.routes.size(), 1u);
+    EXPECT_TRUE(document->IsCalculatingDistances());
     StopQuietly(*document);
 }
 
