@@ -533,8 +533,8 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     // The incumbent's legs whose road distance is not known yet, both directions, appended to
     // PendingDistanceNodes; their count.
     int sacarNodosIncumbente();
-    // Queues one leg in the class of its origin's matrix; false (nothing queued) when the origin
-    // has no matrix row.
+    // Queues one leg in the class of its origin's matrix; false (nothing queued) when the leg is
+    // known already or its origin has no matrix row.
     bool QueueDistanceLeg(int originNode, int destinationNode);
     // Sends the next batch (at most 200 legs) of PendingDistanceNodes to the routing provider;
     // false when nothing was sent.

@@ -213,6 +213,8 @@ TEST_F(RealDistancesTest, AnIsolatedNodeGivenUpIsNeverSentAgain)
              {std::pair{0, 4}, std::pair{4, 0}, std::pair{1, 2}})
             ASSERT_TRUE(document->QueueDistanceLeg(origin, destination));
         ASSERT_TRUE(document->calcularDistanciasReales());
+        // A code beyond the batch names no leg: nothing is asked or given up.
+        document->ActualizaDistancias(nullptr, 1001);
         // Leg 0 of the batch, bit 0 clear: its destination, the last node, is unreachable.
         document->ActualizaDistancias(nullptr, 0);
 
