@@ -6,7 +6,7 @@
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
 #include "containers/BoolTable.h"
-#include "document/DecodedIncumbent.h"
+#include "document/IncumbentTrips.h"
 #include "document/TrevantorDoc.h"
 #include "model/Locations.h"
 #include "model/ModelContext.h"
@@ -86,18 +86,6 @@ TDistanceCell* LegCell(const TDistanceNodeRecord& leg)
 
 } // namespace
 
-const TEstructurasOptimizacionTrevantor& DecodedIncumbent(CTrevantorEngine& engine,
-                                                          const char* caller)
-{
-    TGen* incumbent = engine.Incumbente(caller, false, true);
-    {
-        // Only a decoding in detail leaves the trips to walk.
-        const std::lock_guard<std::recursive_mutex> full(engine.GetFullEvaluationLock());
-        incumbent->EvaluateCost(0);
-    }
-    return static_cast<const TEstructurasOptimizacionTrevantor&>(*incumbent->GetWorkspace());
-}
-
 // ---- Known legs ---------------------------------------------------------------------------------
 
 // The class's table over every node, made or grown (keeping its bits) when it does not cover
@@ -140,7 +128,7 @@ int CTrevantorDoc::sacarNodosIncumbente()
     const int before = PendingDistanceNodes.GetCount();
     const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
     const TEstructurasOptimizacionTrevantor& workspace =
-        DecodedIncumbent(*engine, "CTrevantorDoc::sacarNodosIncumbente");
+        TripsOf(DecodedIncumbent(*engine, "CTrevantorDoc::sacarNodosIncumbente"));
     const int pairs = workspace.trips.GetPairCount();
     if (pairs <= 0)
         return 0;

@@ -1,9 +1,9 @@
 #include "KLV/CriticalSection.h"
 #include "KLV/Trace.h"
 #include "KLV/Utils.h"
-#include "document/DecodedIncumbent.h"
 #include "document/DocumentLocks.h"
 #include "document/DocumentViews.h"
+#include "document/IncumbentTrips.h"
 #include "document/StatisticsDialog.h"
 #include "document/TrevantorDoc.h"
 #include "document/WebExport.h"
@@ -254,7 +254,7 @@ void CTrevantorDoc::GuardaHoraInicialPedidos(int vehicle)
     {
         const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
         const TEstructurasOptimizacionTrevantor& workspace =
-            DecodedIncumbent(*engine, "CTrevantorDoc::GuardaHoraInicialPedidos");
+            TripsOf(DecodedIncumbent(*engine, "CTrevantorDoc::GuardaHoraInicialPedidos"));
         const int pairs = std::min(Resources().pairs.GetSize(), workspace.trips.GetPairCount());
         for (int row = vehicle < 0 ? 0 : vehicle; row < pairs; ++row) {
             fixed = FixFirstOrderOfPair(row, workspace.Trips(row)) || fixed;

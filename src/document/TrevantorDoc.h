@@ -799,7 +799,6 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     int bCloseTrips = 0;
     int m_lastProposedTrip = 0;
     std::vector<TGridKind> DockedDialogs;
-    int bCloseTrips = 0;
     // The starting day's date dialog writes it.
     trv::OleDate ResourceStartingDate;
 

@@ -6,10 +6,10 @@
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
 #include "containers/BoolTable.h"
-#include "document/DecodedIncumbent.h"
 #include "document/DlgRoutingTab.h"
 #include "document/DocumentLocks.h"
 #include "document/DocumentViews.h"
+#include "document/IncumbentTrips.h"
 #include "document/TrevantorDoc.h"
 #include "model/Resources.h"
 #include "model/Trip.h"
@@ -221,7 +221,7 @@ int CTrevantorDoc::OnShowRoute(int row, int entry, TRouteExport* exportTo)
     // The incumbent stays as it is while its stops are routed.
     const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
     const TEstructurasOptimizacionTrevantor& workspace =
-        DecodedIncumbent(*engine, "CTrevantorDoc::OnShowRoute");
+        TripsOf(DecodedIncumbent(*engine, "CTrevantorDoc::OnShowRoute"));
     if (row < 0 || row >= workspace.trips.GetPairCount())
         return 1;
     const CTruckTrips& trips = workspace.Trips(row);
