@@ -357,6 +357,8 @@ std::vector<std::string> UnlocatedPlaces(CModelPlanLocations& plan)
     return codes;
 }
 
+} // namespace
+
 // Node check, driver-vehicle table, rejections and partition: steps shared by both paths.
 bool CheckNodesAndPartition(IRunContext& context, CModelPlanLocations& plan, int& status,
                             TNodeCheckResult& result)
@@ -375,6 +377,8 @@ bool CheckNodesAndPartition(IRunContext& context, CModelPlanLocations& plan, int
     DropStaleNodeIndexes(routing.nodes);
     return true;
 }
+
+namespace {
 
 bool RejectionsAndPartition(CModelPlanLocations& plan)
 {

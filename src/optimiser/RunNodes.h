@@ -8,6 +8,7 @@
 
 class CClasificacionNodos;
 class IRunContext;
+struct TNodeCheckResult;
 namespace trv {
 class Progress;
 }
@@ -60,6 +61,12 @@ struct TNodesRunOptions
     // Nothing is shown or mailed about unlocated places.
     bool quiet = false;
 };
+
+// The plan's node check through the run context's locator, routing provider and windows:
+// `status` is CheckTodayNodes's answer (-2 cancelled, 0 refused, 2 something left to put right,
+// 1 done); false when cancelled. Places whose node went stale lose it.
+bool CheckNodesAndPartition(IRunContext& context, CModelPlanLocations& plan, int& status,
+                            TNodeCheckResult& result);
 
 // Nodes, partition and class matrices made ready for a run; false when the run cannot start on
 // them. `nodesMissing` tells that some place has no coordinates.
