@@ -20,7 +20,8 @@ constexpr TDocumentCommand Command(unsigned id, std::string_view ribbonName = {}
 
 constexpr std::array kCommands{
     Command(101, {}, "OnEngineStarted"),
-    Command(117, "ID_MENU_SHOW_TRIP_INFO", "OnShowTripInfo"),
+    Command(117, "ID_MENU_SHOW_TRIP_INFO", "OnShowTripInfo", kEngine | kTicked,
+            TDocumentWindow::tripInfo),
     Command(32774, "ID_PEDIDOS_EXPORTAR", "OnPedidosSalvar"),
     Command(32776, "ID_RESOURCES_IMPORT", "OnResourcesImport"),
     Command(32777, "ID_RESOURCES_EXPORT", "OnResourcesSalvar"),
@@ -43,7 +44,7 @@ constexpr std::array kCommands{
     Command(32815, {}, "CloseWindows"),
     Command(32816, "ID_REJECTEDWITHTRUCK", "OnRejectedwithtruck"),
     Command(32817, {}, "OnMenufileConfigfile"),
-    Command(32818),
+    Command(32818, {}, "OnRequirementsWizard"),
     Command(32820, {}, "OnMenufileDatafile"),
     Command(32824, "ID_SHOW_ROUTE", "OnShowAllTrips"),
     Command(32835, "ID_SEARCH", "OnSearch", kEngine | kTicked, TDocumentWindow::search),

@@ -28,6 +28,7 @@ enum class TDocumentWindow
     statistics,
     search,
     legend,
+    tripInfo,
 };
 
 struct TDocumentCommand

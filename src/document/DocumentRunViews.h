@@ -12,6 +12,7 @@ class CDlgStatistics;
 class CDlgStopOptions;
 class CTrevantorGen;
 class PlanSelection;
+class DocumentToolDialogs;
 
 // The entity grids the document refreshes and docks in its work area.
 enum class TGridKind
@@ -164,4 +165,7 @@ class DocumentRunViews
     virtual void CreateGrid(TGridKind /*grid*/) {}
     virtual void ShowGrid(TGridKind /*grid*/) {}
     virtual void MoveGrid(TGridKind /*grid*/, const TWindowRect& /*rect*/) {}
+    // ---- The tool commands' dialogs and windows -----------------------------------------------
+    // None without windows: the dialogs then answer as cancelled.
+    virtual DocumentToolDialogs* ToolDialogs() { return nullptr; }
 };

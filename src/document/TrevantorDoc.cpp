@@ -120,6 +120,7 @@ CTrevantorDoc::CTrevantorDoc(DocumentViews* views)
     RegisterManualAssignmentCommands();
     RegisterScheduleAssignmentCommands();
     RegisterViewCommands();
+    RegisterToolCommands();
     SetAdditionalMenuHandler(nullptr);
     m_routing->SetRouteEvents(this);
 }

@@ -576,6 +576,35 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     void FuerzaRefresco();
     // Lays out DockedDialogs in `area`: the last one shown at the bottom right.
     void TileDockedDialogs(const TWindowRect& area);
+    // ---- Tool commands and the requirement fields (ToolCommands.cpp) ---------------------------
+    void OnShowTripInfo();
+    void OnStatistics();
+    void OnReport();
+    // Writes the custom output of pair row `vehicle` (-1 every pair) and tells its file.
+    void GenerateCustomOutput(int vehicle);
+    // Checks the day's nodes and says so; disabled without orders and pairs or while distances
+    // or tracking are being calculated.
+    void OnChecknodes();
+    TCommandUi OnUpdateChecknodes() const;
+    void OnLanguage();
+    // The user parameters; during a run the search waits under the step lock while it is open.
+    void OnSetparametersDialog();
+    void OnMenufileConfigfile();
+    void OnMenufileDatafile();
+    void OnSearch();
+    void OnOpenwizard();
+    void OnEnviromentOptions();
+    void OnLegend();
+    // 33338 the default page, 33339 the first column page, 33340 the one after it.
+    void OnEnviromentOptionsColumnsDialog(unsigned id);
+    // The requirements wizard, then the plan's definitions and the values of the present orders
+    // and pairs brought into line with the new requirement list.
+    void OnRequirementsWizard();
+    int GetWizardOrdersStep() const { return WizardOrdersStep; }
+    int GetWizardResourcesStep() const { return WizardResourcesStep; }
+    bool IsWizardOpen() const { return m_wizardOpen; }
+    // The output the reports' menu selected, used by the custom output.
+    void SetSelectedOutputIndex(int index) { m_selectedOutputIndex = index; }
 
     // ---- IRunContext -------------------------------------------------------------------------
     trv::OleDate PlanningDate() const override;
@@ -838,6 +867,12 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     TRoadDistanceSums m_roadDistanceSums;
     TPlanFileLinks m_planFileLinks = StandInPlanFileLinks();
     CUndoList m_installations;
+
+    // ---- The tool commands' own state -----------------------------------------------------------
+    void RegisterToolCommands();
+    void ToggleToolWindow(TDocumentWindow window);
+    bool m_wizardOpen = false;
+    int m_selectedOutputIndex = 0;
 
     // ---- The run's own wiring ----------------------------------------------------------------
     std::function<std::int64_t()> m_clock;

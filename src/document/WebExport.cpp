@@ -36,6 +36,15 @@ bool ReportOutputs::GenerateTOMTOMFiles()
     return false;
 }
 
+bool ReportOutputs::GenerateCustomOutput(const trv::OleDate&, int outputIndex, int vehicle,
+                                         const TGen&, std::string& outputPath)
+{
+    TRV_TRACE(2, "CReports::Generate", "Salida personalizada %d del vehículo %d sin informes",
+              outputIndex, vehicle);
+    outputPath.clear();
+    return false;
+}
+
 // ---- The null outputs ---------------------------------------------------------------------------
 
 bool CNullReportOutputs::Generate(int kind, const trv::OleDate&, const std::string&, const TGen&)

@@ -37,6 +37,10 @@ class ReportOutputs
     // The navigation devices' itinerary files of the incumbent. Until the reports have it,
     // traced.
     virtual bool GenerateTOMTOMFiles();
+    // The custom output (kind 2) of pair row `vehicle` (-1 every pair) by the output at
+    // `outputIndex`; `outputPath` receives the file written. Until the reports have it, traced.
+    virtual bool GenerateCustomOutput(const trv::OleDate& date, int outputIndex, int vehicle,
+                                      const TGen& solution, std::string& outputPath);
 };
 
 // Writes nothing; each output traces that it is not there yet, once.

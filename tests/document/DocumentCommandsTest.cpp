@@ -85,7 +85,10 @@ TEST_F(DocumentTest, ACommandWithoutHandlerIsDisabledAndOnlyTraced)
         // rules, the second optimisation.
         32876, 32934, 32962, 33134, 33136, 33142, 33099, 33100,
         // The view, route and grid commands.
-        33123, 33348, 33154, 33121, 33093, 32824, 33217, 33071, 32797, 32796, 33031, 33052, 33027};
+        33123, 33348, 33154, 33121, 33093, 32824, 33217, 33071, 32797, 32796, 33031, 33052, 33027,
+        // The tool commands.
+        117, 32785, 32795, 32801, 32809, 32811, 32817, 32818, 32820, 32835, 32836, 32935, 32985,
+        33338};
     // Preassigning and releasing a pair's orders and freezing the schedule need nothing.
     const std::set<unsigned> alwaysEnabled{33092, 33104, 33105, 33106};
     for (std::size_t entry = 0; entry < before.size(); ++entry) {
@@ -95,10 +98,10 @@ TEST_F(DocumentTest, ACommandWithoutHandlerIsDisabledAndOnlyTraced)
         }
     }
     const std::size_t callsBefore = views.calls.size();
-    EXPECT_FALSE(document->OnCmdMsg(32785));
+    EXPECT_FALSE(document->OnCmdMsg(32796));
     EXPECT_EQ(states(), before);
     EXPECT_EQ(views.calls.size(), callsBefore);
-    EXPECT_EQ(trace.LinesWith("La orden 32785 no tiene manejador").size(), 1u);
+    EXPECT_EQ(trace.LinesWith("La orden 32796 no tiene manejador").size(), 1u);
 
     std::vector<unsigned> ran;
     auto record = [&](unsigned id) { ran.push_back(id); };

@@ -132,6 +132,7 @@ class RecordingRunViews : public RecordingDocumentViews
         return RecordingDocumentViews::ConfirmWarnings(titleKey, heading, lines);
     }
 
+    DocumentToolDialogs* ToolDialogs() override { return toolDialogs; }
     void ShowStatusTotals(const TStatusTotals& totals) override { statusTotals.push_back(totals); }
     void PostMainWindowCommand(unsigned id) override { postedCommands.push_back(id); }
 
@@ -162,6 +163,7 @@ class RecordingRunViews : public RecordingDocumentViews
     std::function<void()> onTracking;
     std::vector<TStatusTotals> statusTotals;
     std::vector<unsigned> postedCommands;
+    DocumentToolDialogs* toolDialogs = nullptr;
 };
 
 // The plan document with the operations of later work recorded.
