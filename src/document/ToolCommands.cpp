@@ -372,6 +372,8 @@ void CTrevantorDoc::OnRequirementsWizard()
     if (!newPositions)
         return;
 
+    // Evaluations read the definitions and the values: a running search waits for the change.
+    const CStepLock step("CTrevantorDoc::OnRequirementsWizard");
     CFetchRecordSource source;
     definitions.LoadDefinitions(source, true, nullptr, false);
     const std::vector<std::string> after = RequirementNames(definitions);
@@ -388,6 +390,8 @@ void CTrevantorDoc::OnRequirementsWizard()
     CLorriesDrivers& pairs = Resources().pairs;
     for (int pair = 0; pair < pairs.GetSize(); ++pair)
         MoveRequirementValues(pairs[pair]->requirements, *newPositions, count);
+    if (pEngine.load() != nullptr)
+        UpdateEngineData(true, 0, 1);
 
     // The plan's files were written with the columns before the wizard: read through the new
     // ones, a requirement would take the values of the field that moved onto its column. The

@@ -383,6 +383,9 @@ TEST_F(ToolCommandsTest, TheRequirementsWizardKeepsDefinitionsAndValuesInLine)
     order.requirements.SetValue(0, 400);
     order.requirements.SetValue(2, 2);
 
+    document->SetLoadedSequence(StoredSequence());
+    document->OnPlay();
+
     // PERMITS goes, WEIGHT comes, AXLES moves first.
     tools.onRequirements = [&] { writeRequirements("AXLES;>\nHEIGHT;>\nWEIGHT;>\n"); };
     tools.requirementPositions = std::vector<int>{1, -1, 0};
@@ -403,10 +406,15 @@ TEST_F(ToolCommandsTest, TheRequirementsWizardKeepsDefinitionsAndValuesInLine)
     trv::GetProfileSection("RESOURCE_FIELDS", folder.File("Data.ini"), sharedAfter);
     EXPECT_EQ(sharedAfter, (std::vector<std::string>{"TRUCK_CODE=1", "DRIVER_CODE=2"}));
 
+    EXPECT_EQ(document->Count("UpdateEngineData(1,0,1)"), 1) << "the running search follows";
+    EXPECT_EQ(document->sectionsAtUpdate, 1);
+
     // Cancelled, nothing changes.
     tools.requirementPositions.reset();
     document->OnCmdMsg(32818);
     EXPECT_EQ(order.requirements.GetInt(0), 2);
+    EXPECT_EQ(document->Count("UpdateEngineData(1,0,1)"), 1);
+    StopQuietly(*document);
 }
 
 } // namespace
