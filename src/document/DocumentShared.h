@@ -10,6 +10,7 @@ namespace document {
 // Timers and commands that more than one file sets or posts.
 constexpr unsigned kRunningTimeStartTimer = 116;
 constexpr unsigned kCloseCommand = 57602;
+constexpr unsigned kPlayCommand = 32781;
 // The backup period when the configuration names none.
 constexpr int kDefaultBackupSeconds = 300;
 

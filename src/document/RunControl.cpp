@@ -37,7 +37,7 @@ namespace {
 using document::StraightLines;
 
 constexpr unsigned kEngineStartedCommand = 101;
-constexpr unsigned kPlayCommand = 32781;
+using document::kPlayCommand;
 constexpr unsigned kWorkerEndedCommand = 32815;
 constexpr unsigned kRouteViewCommand = 33074;
 constexpr unsigned kStopStopCommand = 33090;

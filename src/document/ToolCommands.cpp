@@ -3,6 +3,7 @@
 #include "KLV/FileTypes.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
+#include "document/DocumentShared.h"
 #include "document/DocumentViews.h"
 #include "document/RequirementFields.h"
 #include "document/ToolDialogs.h"
@@ -48,7 +49,7 @@ constexpr unsigned kLegendCommand = 32985;
 constexpr unsigned kDefaultColumnsPageCommand = 33338;
 constexpr unsigned kFirstColumnsPageCommand = 33339;
 constexpr unsigned kNextColumnsPageCommand = 33340;
-constexpr unsigned kPlayCommand = 32781;
+using document::kPlayCommand;
 
 // The grid bits of RefreshGrids: every grid, and every grid with its columns.
 constexpr unsigned kAllGrids = 15;
