@@ -98,10 +98,10 @@ TEST_F(DocumentTest, ACommandWithoutHandlerIsDisabledAndOnlyTraced)
         }
     }
     const std::size_t callsBefore = views.calls.size();
-    EXPECT_FALSE(document->OnCmdMsg(32796));
+    EXPECT_FALSE(document->OnCmdMsg(33201));
     EXPECT_EQ(states(), before);
     EXPECT_EQ(views.calls.size(), callsBefore);
-    EXPECT_EQ(trace.LinesWith("La orden 32796 no tiene manejador").size(), 1u);
+    EXPECT_EQ(trace.LinesWith("La orden 33201 no tiene manejador").size(), 1u);
 
     std::vector<unsigned> ran;
     auto record = [&](unsigned id) { ran.push_back(id); };

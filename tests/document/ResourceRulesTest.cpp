@@ -245,8 +245,9 @@ TEST_F(PlanRulesTest, AssignAndCloseRunsTheAssignmentWithClosedTrips)
         document->SetCommandHandler(
             id,
             {[&](unsigned command) { ran.emplace_back(command, document->IsClosingTrips()); }, {}});
-    EXPECT_TRUE(document->UpdateCommandUi(33047).enabled);
-    EXPECT_TRUE(document->UpdateCommandUi(33046).enabled);
+    // As enabled as the assignments they run (the schedule's needs an engine).
+    EXPECT_EQ(document->UpdateCommandUi(33047).enabled, document->UpdateCommandUi(32995).enabled);
+    EXPECT_EQ(document->UpdateCommandUi(33046).enabled, document->UpdateCommandUi(32991).enabled);
     document->OnCmdMsg(33047);
     document->OnCmdMsg(33046);
     EXPECT_EQ(ran, (std::vector<std::pair<unsigned, bool>>{{32995, true}, {32991, true}}));

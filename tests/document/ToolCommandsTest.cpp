@@ -240,6 +240,15 @@ TEST_F(ToolCommandsTest, ColumnPagesFollowTheLoadingProblem)
 
 TEST_F(ToolCommandsTest, ANewLanguageClosesThePlanOnlyWhenThePlannerSaysYes)
 {
+    // The command stores the language in the program folder's catalogue and loads it: the
+    // language selected before comes back afterwards, for the tests that run after this one.
+    std::string folder, selected, description;
+    GetLanguageSettings(folder, selected, description);
+    struct TRestoreLanguage
+    {
+        std::string language;
+        ~TRestoreLanguage() { SelectLanguage(true, language); }
+    } restore{selected};
     auto document = OpenTools();
     trv::RecordingUserPrompt prompt;
     document->OnCmdMsg(32809);
