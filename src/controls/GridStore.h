@@ -1,0 +1,261 @@
+#pragma once
+
+#include "controls/GridCell.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+// The cell store of the spreadsheet grid (CGridCtrl): counts, cells, sizes with their limits,
+// colours, options, fonts, focus and the selected set, and the operations that need no window.
+// Setters do not repaint: callers repaint a cell or the whole grid when they are done, so a bulk
+// fill costs no drawing. Operations that change the layout call OnLayoutChanged, which the
+// window answers with new scroll bars and a repaint.
+//
+// Rows are vectors of plain cells; row heights and column widths are contiguous arrays with
+// prefix sums built on demand, so pixel positions of 100,000 rows are found by binary search.
+class CGridStore
+{
+  public:
+    struct GridSize
+    {
+        int cx = 0;
+        int cy = 0;
+        bool operator==(const GridSize&) const = default;
+    };
+
+    CGridStore();
+    virtual ~CGridStore() = default;
+    CGridStore(const CGridStore&) = delete;
+    CGridStore& operator=(const CGridStore&) = delete;
+
+    // Structure.
+    bool SetRowCount(int count);
+    bool SetColumnCount(int count);
+    bool SetFixedRowCount(int count);
+    bool SetFixedColumnCount(int count);
+    int GetRowCount() const { return m_rowCount; }
+    int GetColumnCount() const { return m_columnCount; }
+    int GetFixedRowCount() const { return m_fixedRowCount; }
+    int GetFixedColumnCount() const { return m_fixedColumnCount; }
+    // Appends a row whose first cell holds the text, sized to it; the new row's index.
+    int AppendRow(const std::string& text);
+    bool DeleteRow(int row);
+    bool DeleteAllItems();
+    CGridCell* GetCell(int row, int col);
+    const CGridCell* GetCell(int row, int col) const;
+
+    // Items.
+    bool SetItem(const TGridItem& item);
+    bool GetItem(TGridItem& item) const;
+    virtual std::string GetItemText(int row, int col) const;
+    bool SetItemText(int row, int col, std::string text);
+    std::uint32_t GetItemState(int row, int col) const;
+    bool SetItemState(int row, int col, std::uint32_t state);
+    std::uint32_t GetItemFormat(int row, int col) const;
+    bool SetItemFormat(int row, int col, std::uint32_t format);
+    TGridFont GetItemFont(int row, int col) const;
+    bool SetItemFont(int row, int col, const TGridFont& font);
+    bool SetItemBkColour(int row, int col, ColorRef colour);
+    bool SetItemFgColour(int row, int col, ColorRef colour);
+    bool SetItemData(int row, int col, std::int32_t data);
+    bool SetItemImage(int row, int col, int image);
+    void SetRowBkColour(int row, ColorRef colour);
+    trv::Variant GetItemValue(int row, int col) const;
+    bool SetItemValue(int row, int col, trv::Variant value);
+    int GetRowTag(int row) const;
+    void SetCellModified(int row, int col);
+    bool IsCellEditable(int row, int col) const;
+    bool IsCellEditable(const CCellID& cell) const { return IsCellEditable(cell.row, cell.col); }
+    bool IsValidCell(int row, int col) const;
+    bool IsValidRange(const CCellRange& range) const;
+
+    // Sizes; an index at or past the count reads -1 and refuses writing.
+    int GetRowHeight(int row) const;
+    bool SetRowHeight(int row, int height);
+    int GetColumnWidth(int col) const;
+    bool SetColumnWidth(int col, int width);
+    int GetRowMinHeight(int row) const;
+    bool SetRowMinHeight(int row, int height);
+    int GetRowMaxHeight(int row) const;
+    bool SetRowMaxHeight(int row, int height);
+    int GetColumnMinWidth(int col) const;
+    bool SetColumnMinWidth(int col, int width);
+    int GetColumnMaxWidth(int col) const;
+    bool SetColumnMaxWidth(int col, int width);
+    int GetSecondaryColumnWidth(int col) const;
+    bool SetSecondaryColumnWidth(int col, int width);
+    void ResetSecondaryColumnWidths();
+    int GetHeaderHeight() const { return RowTop(m_fixedRowCount); }
+    int GetHeaderWidth() const { return ColumnLeft(m_fixedColumnCount); }
+    int GetTotalHeight() const { return RowTop(m_rowCount); }
+    int GetTotalWidth() const { return ColumnLeft(m_columnCount); }
+    // Sum of the heights of the rows above the row (widths of the columns left of the column).
+    int RowTop(int row) const;
+    int ColumnLeft(int col) const;
+    // The row whose span [RowTop(r), RowTop(r + 1)) holds y, within [first, count - 1]; first
+    // when y lies above it.
+    int RowAt(int y, int first) const;
+    int ColumnAt(int x, int first) const;
+    // Every column width formatted "%d".
+    std::vector<std::string> GetColumnWidths() const;
+
+    bool AutoSize();
+    bool AutoSizeRow(int row);
+    bool AutoSizeColumn(int col);
+    void StretchColumnsToClient();
+    void SetUserResizedColumns(bool resized) { m_userResizedColumns = resized; }
+    bool GetUserResizedColumns() const { return m_userResizedColumns; }
+
+    // Focus and selection. The selected set keys rows and columns in full 32 bits.
+    CCellID GetFocusCell() const { return m_focusCell; }
+    void SetFocusCell(int row, int col);
+    void SetSelectedRange(const CCellRange& range);
+    void ResetSelectedRange();
+    CCellRange GetSelectedCellRange() const;
+    int GetSelectedCount() const { return static_cast<int>(m_selected.size()); }
+    bool IsCellSelected(int row, int col) const;
+
+    // The grid's font as a window font change applies it: every cell's own font is
+    // overwritten, the margin becomes the width of a blank, the default row height the
+    // character height (with external leading) plus two margins, the default column width
+    // twelve average characters plus two margins. Existing sizes stay.
+    struct FontMetricsInfo
+    {
+        int blankWidth = 0;
+        int lineHeight = 0; // character height plus external leading
+        int averageCharWidth = 0;
+    };
+    void ApplyGridFont(const TGridFont& font, const FontMetricsInfo& metrics);
+    const TGridFont& GetGridFont() const { return m_fonts.front(); }
+    const std::vector<TGridFont>& GetFontTable() const { return m_fonts; }
+    // Grows with every change of the font table, so a window can cache its fonts.
+    unsigned GetFontTableVersion() const { return m_fontTableVersion; }
+
+    int GetMargin() const { return m_margin; }
+    int GetDefaultRowHeight() const { return m_defaultRowHeight; }
+    int GetDefaultColumnWidth() const { return m_defaultColumnWidth; }
+    int GetBorderWidth() const { return m_borderWidth; }
+
+    // Colours (0x00BBGGRR).
+    struct Colours
+    {
+        ColorRef text = 0x000000;
+        ColorRef cellBackground = 0xFFFFFF;
+        ColorRef gridBackground = 0xFFFFFF;
+        ColorRef gridLines = 0x808080;
+        ColorRef fixedText = 0x000000;
+        ColorRef fixedBackground = 0xF0F0F0;
+        ColorRef greyedText = 0x6D6D6D;
+        ColorRef greyedBackground = 0xF0F0F0;
+    };
+    const Colours& GetColours() const { return m_colours; }
+    void SetColours(const Colours& colours) { m_colours = colours; }
+
+    // Options.
+    int GetGridLines() const { return m_gridLines; }
+    void SetGridLines(int mode) { m_gridLines = mode; }
+    bool IsEditable() const { return m_editable; }
+    void SetEditable(bool on) { m_editable = on; }
+    bool GetModified() const { return m_modified; }
+    void SetModified(bool on) { m_modified = on; }
+    bool GetListMode() const { return m_listMode; }
+    void SetListMode(bool on) { m_listMode = on; }
+    bool GetSingleRowSelection() const { return m_singleRowSelection; }
+    void SetSingleRowSelection(bool on) { m_singleRowSelection = on; }
+    bool GetAllowDraw() const { return m_allowDraw; }
+    bool IsSelectable() const { return m_selectionEnabled; }
+    void EnableSelection(bool on) { m_selectionEnabled = on; }
+    bool GetSortOnClick() const { return m_sortOnClick; }
+    void SetSortOnClick(bool on) { m_sortOnClick = on; }
+    bool GetHandleTabKey() const { return m_handleTabKey; }
+    void SetHandleTabKey(bool on) { m_handleTabKey = on; }
+    bool GetDoubleBuffering() const { return m_doubleBuffering; }
+    void SetDoubleBuffering(bool on) { m_doubleBuffering = on; }
+    bool GetSortByValues() const { return m_sortByValues; }
+    void SetSortByValues(bool on) { m_sortByValues = on; }
+    bool GetSortAscending() const { return m_ascending; }
+    int GetSortColumn() const { return m_sortColumn; }
+    // The column and direction the header shows as sorted.
+    void SetSortColumnShown(int col, bool ascending);
+
+    // A column's filter set: a text mapped to its shown flag; the column's filter is active
+    // when the set is not empty.
+    std::map<std::string, int>& ColumnFilterSet(int col);
+    bool HasActiveFilter(int col) const;
+
+    // The part of the work that a window does, as hooks: the window recomputes its scroll bars
+    // and repaints; it measures a cell with its fonts; it tells its client width.
+    virtual void OnLayoutChanged() {}
+    virtual GridSize MeasureCell(int row, int col) const;
+    virtual int GetClientWidth() const { return 0; }
+
+  protected:
+    // The format a new cell inherits from the cell above it, and the grid font.
+    virtual void NewCell(std::vector<CGridCell>& cells, int row, int col);
+    // Unselects the cell and empties its text; colours, image, font, data and value stay.
+    virtual void ClearCell(int row, int col);
+    void SetAllowDraw(bool on) { m_allowDraw = on; }
+    int TextLineHeight(bool bold) const;
+
+  private:
+    static std::uint64_t SelectionKey(int row, int col)
+    {
+        return (std::uint64_t(std::uint32_t(col)) << 32) | std::uint32_t(row);
+    }
+    void RowsChanged() { m_rowPrefixValid = false; }
+    void ColumnsChanged() { m_columnPrefixValid = false; }
+    std::uint16_t FontIndex(const TGridFont& font);
+
+    Colours m_colours;
+    int m_gridLines = 3;
+    bool m_editable = true;
+    bool m_modified = false;
+    bool m_listMode = false;
+    bool m_singleRowSelection = false;
+    bool m_allowDraw = true;
+    bool m_selectionEnabled = true;
+    bool m_sortOnClick = true;
+    bool m_handleTabKey = true;
+    bool m_doubleBuffering = true;
+    bool m_sortByValues = false;
+
+    int m_rowCount = 0;
+    int m_fixedRowCount = 0;
+    int m_columnCount = 0;
+    int m_fixedColumnCount = 0;
+
+    std::vector<int> m_rowHeights;
+    std::vector<int> m_columnWidths;
+    std::vector<int> m_rowMaxHeights;
+    std::vector<int> m_columnMaxWidths;
+    std::vector<int> m_rowMinHeights;
+    std::vector<int> m_columnMinWidths;
+    std::vector<int> m_secondaryColumnWidths;
+    mutable std::vector<int> m_rowPrefix; // m_rowPrefix[r] = RowTop(r), count + 1 entries
+    mutable std::vector<int> m_columnPrefix;
+    mutable bool m_rowPrefixValid = false;
+    mutable bool m_columnPrefixValid = false;
+
+    int m_margin = 0;
+    int m_defaultColumnWidth = 30;
+    int m_defaultRowHeight = 10;
+    int m_lineHeight = 10;
+    int m_averageCharWidth = 5;
+    int m_borderWidth = 2;
+
+    std::vector<TGridFont> m_fonts; // [0] is the grid's font
+    unsigned m_fontTableVersion = 0;
+
+    std::vector<std::vector<CGridCell>> m_rows;
+    std::vector<std::map<std::string, int>> m_filterSets;
+
+    CCellID m_focusCell;
+    std::unordered_set<std::uint64_t> m_selected;
+
+    bool m_ascending = true;
+    int m_sortColumn = -1;
+    bool m_userResizedColumns = false;
+};
