@@ -3,12 +3,16 @@
 #include "controls/GridCtrl.h"
 
 #include "WidgetTest.h"
+#include "controls/GeneralDlg.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
+
+#include <stdexcept>
 
 namespace {
 
@@ -226,4 +230,59 @@ TEST_F(GridCtrlTest, HeaderOfTheFocusRowAndColumnIsDrawnPushedInSemiBold)
     QRect other;
     ASSERT_TRUE(grid.GetCellRect(0, 3, other));
     EXPECT_EQ(plain.copy(other), focused.copy(other));
+}
+
+namespace {
+
+constexpr unsigned kGridHostTemplate = 9160; // a placeholder 1614 at (10, 10), 200 x 100
+
+class GridHostDlg : public CGeneralDlg
+{
+  public:
+    GridHostDlg() : CGeneralDlg(kGridHostTemplate) {}
+    void DoDataExchange(CDataExchange& exchange) override
+    {
+        CGeneralDlg::DoDataExchange(exchange);
+        ExchangeGridControl(exchange, *this, grid);
+    }
+    CGridCtrl grid;
+};
+
+} // namespace
+
+TEST_F(GridCtrlTest, DialogsPlaceTheGridWhereTheTemplateHoldsControl1614)
+{
+    RegisterDialogForm(kGridHostTemplate, [](QDialog& dialog) {
+        dialog.resize(300, 200);
+        auto* placeholder = new QWidget(&dialog);
+        placeholder->setObjectName("1614");
+        placeholder->setGeometry(10, 10, 200, 100);
+    });
+    GridHostDlg dialog;
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_EQ(dialog.GetDlgItem(CGridCtrl::kControlId), &dialog.grid);
+    EXPECT_EQ(dialog.grid.geometry(), QRect(10, 10, 200, 100));
+    dialog.UpdateData(true);
+    EXPECT_EQ(dialog.grid.parentWidget(), &dialog) << "placed once";
+
+    CGeneralDlg other(kGridHostTemplate);
+    ASSERT_TRUE(other.Create());
+    CGridCtrl unplaced;
+    CDataExchange exchange;
+    EXPECT_THROW(ExchangeGridControl(exchange, other, unplaced, 1700), std::logic_error);
+}
+
+TEST_F(GridCtrlTest, WheelTurnsIntoLineSteps)
+{
+    Build(50);
+    QApplication::setWheelScrollLines(2);
+    QWheelEvent down(QPointF(60, 60), grid.viewport()->mapToGlobal(QPointF(60, 60)), QPoint(),
+                     QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid.viewport(), &down);
+    EXPECT_EQ(Position(), 50) << "rows 1 and 2";
+    QWheelEvent up(QPointF(60, 60), grid.viewport()->mapToGlobal(QPointF(60, 60)), QPoint(),
+                   QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid.viewport(), &up);
+    EXPECT_EQ(Position(), 0);
+    QApplication::setWheelScrollLines(3);
 }
