@@ -45,6 +45,18 @@ int TextFlags(std::uint32_t format)
     return flags;
 }
 
+// A one-pixel edge: top and left in one colour, bottom and right in the other.
+void DrawEdge(QPainter& painter, const QRect& rect, const QColor& topLeft,
+              const QColor& bottomRight)
+{
+    painter.setPen(QPen(topLeft, 0));
+    painter.drawLine(rect.topLeft(), rect.topRight());
+    painter.drawLine(rect.topLeft(), rect.bottomLeft());
+    painter.setPen(QPen(bottomRight, 0));
+    painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+    painter.drawLine(rect.topRight(), rect.bottomRight());
+}
+
 } // namespace
 
 CGridCtrl::CGridCtrl(QWidget* parent) : QAbstractScrollArea(parent)
@@ -584,20 +596,9 @@ void CGridCtrl::OnDraw(QPainter& painter, const QRect& clip)
     int lineRight = border + used.width() - 1;
     if (border > 0) {
         const QPalette palette = QApplication::palette();
-        const QRect frame = client;
-        painter.setPen(palette.color(QPalette::Dark));
-        painter.drawLine(frame.topLeft(), frame.topRight());
-        painter.drawLine(frame.topLeft(), frame.bottomLeft());
-        painter.setPen(palette.color(QPalette::Light));
-        painter.drawLine(frame.bottomLeft(), frame.bottomRight());
-        painter.drawLine(frame.topRight(), frame.bottomRight());
-        const QRect inner = frame.adjusted(1, 1, -1, -1);
-        painter.setPen(palette.color(QPalette::Shadow));
-        painter.drawLine(inner.topLeft(), inner.topRight());
-        painter.drawLine(inner.topLeft(), inner.bottomLeft());
-        painter.setPen(palette.color(QPalette::Midlight));
-        painter.drawLine(inner.bottomLeft(), inner.bottomRight());
-        painter.drawLine(inner.topRight(), inner.bottomRight());
+        DrawEdge(painter, client, palette.color(QPalette::Dark), palette.color(QPalette::Light));
+        DrawEdge(painter, client.adjusted(1, 1, -1, -1), palette.color(QPalette::Shadow),
+                 palette.color(QPalette::Midlight));
         lineRight = client.right() - border;
     }
     painter.setPen(QPen(Colour(colours.gridLines), 0));
@@ -692,12 +693,7 @@ bool CGridCtrl::DrawCell(QPainter& painter, int row, int col, QRect rect)
 void CGridCtrl::DrawRaisedEdge(QPainter& painter, QRect& rect) const
 {
     const QPalette palette = QApplication::palette();
-    painter.setPen(QPen(palette.color(QPalette::Light), 0));
-    painter.drawLine(rect.topLeft(), rect.topRight());
-    painter.drawLine(rect.topLeft(), rect.bottomLeft());
-    painter.setPen(QPen(palette.color(QPalette::Shadow), 0));
-    painter.drawLine(rect.bottomLeft(), rect.bottomRight());
-    painter.drawLine(rect.topRight(), rect.bottomRight());
+    DrawEdge(painter, rect, palette.color(QPalette::Light), palette.color(QPalette::Shadow));
     rect.adjust(1, 1, -1, -1);
 }
 
@@ -742,13 +738,8 @@ bool CGridCtrl::DrawHeaderCell(QPainter& painter, int row, int col, QRect rect)
         font.setWeight(QFont::DemiBold);
         // The pushed look: a sunken edge around the cell grown by one pixel.
         const QPalette palette = QApplication::palette();
-        QRect edge = rect.adjusted(0, 0, 1, 1);
-        painter.setPen(QPen(palette.color(QPalette::Dark), 0));
-        painter.drawLine(edge.topLeft(), edge.topRight());
-        painter.drawLine(edge.topLeft(), edge.bottomLeft());
-        painter.setPen(QPen(palette.color(QPalette::Light), 0));
-        painter.drawLine(edge.bottomLeft(), edge.bottomRight());
-        painter.drawLine(edge.topRight(), edge.bottomRight());
+        const QRect edge = rect.adjusted(0, 0, 1, 1);
+        DrawEdge(painter, edge, palette.color(QPalette::Dark), palette.color(QPalette::Light));
         rect = edge.adjusted(1, 1, -1, -1);
     } else {
         DrawRaisedEdge(painter, rect);
