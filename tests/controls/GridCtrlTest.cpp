@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -285,4 +286,20 @@ TEST_F(GridCtrlTest, WheelTurnsIntoLineSteps)
     QApplication::sendEvent(grid.viewport(), &up);
     EXPECT_EQ(Position(), 0);
     QApplication::setWheelScrollLines(3);
+}
+
+TEST_F(GridCtrlTest, SingleCellRepaintsOnlyForVisibleCellsWhileDrawingIsAllowed)
+{
+    Build(50);
+    grid.verticalScrollBar()->setValue(25);
+    EXPECT_TRUE(grid.RedrawCell(3, 1));
+    EXPECT_TRUE(grid.InvalidateCell(0, 1)) << "a fixed cell stays visible";
+    EXPECT_FALSE(grid.RedrawCell(1, 1)) << "scrolled away";
+    EXPECT_FALSE(grid.InvalidateCell(40, 1)) << "below the window";
+    grid.SetRedraw(false);
+    EXPECT_FALSE(grid.RedrawCell(3, 1));
+    EXPECT_FALSE(grid.DrawCell(*std::make_unique<QPainter>(), 3, 1, QRect(0, 0, 10, 10)));
+    grid.ResumeRedraw();
+    EXPECT_TRUE(grid.GetAllowDraw());
+    EXPECT_TRUE(grid.InvalidateCell(3, 1));
 }
