@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <utility>
 
 namespace {
@@ -79,7 +80,7 @@ bool CGridStore::SetRowCount(int count)
                 NewCell(cells, row, col);
         }
     }
-    RowsChanged();
+    RowsRecounted();
     OnLayoutChanged();
     return true;
 }
@@ -112,7 +113,7 @@ bool CGridStore::SetColumnCount(int count)
         for (int col = oldCount; col < count; ++col)
             NewCell(cells, row, col);
     }
-    ColumnsChanged();
+    ColumnsRecounted();
     OnLayoutChanged();
     return true;
 }
@@ -157,7 +158,7 @@ int CGridStore::AppendRow(const std::string& text)
     m_rowHeights.push_back(TextLineHeight(true) + 2 * m_margin);
     m_rowMaxHeights.push_back(-1);
     m_rowMinHeights.push_back(-1);
-    RowsChanged();
+    RowsChanged(m_rowHeights.back());
     OnLayoutChanged();
     return row;
 }
@@ -170,6 +171,7 @@ bool CGridStore::DeleteRow(int row)
     for (int col = 0; col < m_columnCount; ++col)
         ClearCell(row, col);
     const auto at = static_cast<std::ptrdiff_t>(row);
+    const int removedHeight = m_rowHeights[static_cast<std::size_t>(row)];
     m_rows.erase(m_rows.begin() + at);
     m_rowHeights.erase(m_rowHeights.begin() + at);
     m_rowMaxHeights.erase(m_rowMaxHeights.begin() + at);
@@ -181,7 +183,7 @@ bool CGridStore::DeleteRow(int row)
         m_focusCell = CCellID();
     else if (m_focusCell.row > row)
         --m_focusCell.row;
-    RowsChanged();
+    RowsChanged(-removedHeight);
     OnLayoutChanged();
     return true;
 }
@@ -199,8 +201,8 @@ bool CGridStore::DeleteAllItems()
     m_rows.clear();
     m_focusCell = CCellID();
     m_rowCount = m_fixedRowCount = m_columnCount = m_fixedColumnCount = 0;
-    RowsChanged();
-    ColumnsChanged();
+    RowsRecounted();
+    ColumnsRecounted();
     OnLayoutChanged();
     return true;
 }
@@ -474,9 +476,10 @@ int CGridStore::GetRowHeight(int row) const
 
 bool CGridStore::SetRowHeight(int row, int height)
 {
+    const int old = GetRowHeight(row);
     if (!SetSizeAt(m_rowHeights, row, height))
         return false;
-    RowsChanged();
+    RowsChanged(height - old);
     return true;
 }
 
@@ -487,9 +490,10 @@ int CGridStore::GetColumnWidth(int col) const
 
 bool CGridStore::SetColumnWidth(int col, int width)
 {
+    const int old = GetColumnWidth(col);
     if (!SetSizeAt(m_columnWidths, col, width))
         return false;
-    ColumnsChanged();
+    ColumnsChanged(width - old);
     return true;
 }
 
@@ -538,6 +542,30 @@ void CGridStore::ResetSecondaryColumnWidths()
 {
     std::fill(m_secondaryColumnWidths.begin(), m_secondaryColumnWidths.end(),
               kSecondaryColumnWidth);
+}
+
+int CGridStore::GetHeaderHeight() const
+{
+    const auto begin = m_rowHeights.begin();
+    return std::accumulate(begin, begin + m_fixedRowCount, 0);
+}
+
+int CGridStore::GetHeaderWidth() const
+{
+    const auto begin = m_columnWidths.begin();
+    return std::accumulate(begin, begin + m_fixedColumnCount, 0);
+}
+
+void CGridStore::RowsRecounted()
+{
+    m_rowPrefixValid = false;
+    m_totalHeight = std::accumulate(m_rowHeights.begin(), m_rowHeights.end(), 0);
+}
+
+void CGridStore::ColumnsRecounted()
+{
+    m_columnPrefixValid = false;
+    m_totalWidth = std::accumulate(m_columnWidths.begin(), m_columnWidths.end(), 0);
 }
 
 int CGridStore::RowTop(int row) const
@@ -642,8 +670,8 @@ bool CGridStore::AutoSize()
         m_rowHeights[static_cast<std::size_t>(row)] =
             Limited(m_rowHeights[static_cast<std::size_t>(row)],
                     m_rowMaxHeights[static_cast<std::size_t>(row)]);
-    RowsChanged();
-    ColumnsChanged();
+    RowsRecounted();
+    ColumnsRecounted();
     OnLayoutChanged();
     return true;
 }
@@ -659,7 +687,7 @@ void CGridStore::StretchColumnsToClient()
     const int extra = spare % m_columnCount;
     for (int col = 0; col < m_columnCount; ++col)
         m_columnWidths[static_cast<std::size_t>(col)] += each + (col < extra ? 1 : 0);
-    ColumnsChanged();
+    ColumnsRecounted();
     OnLayoutChanged();
 }
 

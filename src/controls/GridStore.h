@@ -88,10 +88,12 @@ class CGridStore
     int GetSecondaryColumnWidth(int col) const;
     bool SetSecondaryColumnWidth(int col, int width);
     void ResetSecondaryColumnWidths();
-    int GetHeaderHeight() const { return RowTop(m_fixedRowCount); }
-    int GetHeaderWidth() const { return ColumnLeft(m_fixedColumnCount); }
-    int GetTotalHeight() const { return RowTop(m_rowCount); }
-    int GetTotalWidth() const { return ColumnLeft(m_columnCount); }
+    // Kept without the prefix sums, so that sizing rows one by one and resetting the scroll
+    // bars after each stays cheap.
+    int GetHeaderHeight() const;
+    int GetHeaderWidth() const;
+    int GetTotalHeight() const { return m_totalHeight; }
+    int GetTotalWidth() const { return m_totalWidth; }
     // Sum of the heights of the rows above the row (widths of the columns left of the column).
     int RowTop(int row) const;
     int ColumnLeft(int col) const;
@@ -205,8 +207,19 @@ class CGridStore
     {
         return (std::uint64_t(std::uint32_t(col)) << 32) | std::uint32_t(row);
     }
-    void RowsChanged() { m_rowPrefixValid = false; }
-    void ColumnsChanged() { m_columnPrefixValid = false; }
+    // A size changed by the difference; every size may have changed.
+    void RowsChanged(int difference)
+    {
+        m_rowPrefixValid = false;
+        m_totalHeight += difference;
+    }
+    void ColumnsChanged(int difference)
+    {
+        m_columnPrefixValid = false;
+        m_totalWidth += difference;
+    }
+    void RowsRecounted();
+    void ColumnsRecounted();
     std::uint16_t FontIndex(const TGridFont& font);
 
     Colours m_colours;
@@ -238,6 +251,8 @@ class CGridStore
     mutable std::vector<int> m_columnPrefix;
     mutable bool m_rowPrefixValid = false;
     mutable bool m_columnPrefixValid = false;
+    int m_totalHeight = 0;
+    int m_totalWidth = 0;
 
     int m_margin = 0;
     int m_defaultColumnWidth = 30;

@@ -188,9 +188,12 @@ TEST(GridStore, DeleteRowMovesFixedCountAndFocus)
     EXPECT_EQ(grid.GetRowCount(), 5);
     EXPECT_EQ(grid.GetFocusCell(), CCellID(3, 1));
     EXPECT_EQ(grid.GetRowHeight(3), 33) << "the heights move with their rows";
+    EXPECT_EQ(grid.GetTotalHeight(), 4 * 10 + 33);
+    EXPECT_EQ(grid.GetHeaderHeight(), 10);
     EXPECT_TRUE(grid.GetItemState(3, 1) & kGridStateFocused);
     ASSERT_TRUE(grid.DeleteRow(3));
     EXPECT_EQ(grid.GetFocusCell(), CCellID());
+    EXPECT_EQ(grid.GetTotalHeight(), 4 * 10);
     EXPECT_FALSE(grid.DeleteRow(4));
 }
 
