@@ -18,6 +18,9 @@
 #include "platform/UserPrompt.h"
 #include "routing/RoutingMapAndGuideClient.h"
 
+#include <algorithm>
+#include <ctime>
+
 #define DOC_TRACE(level, method, ...) TRV_TRACE(level, "CTrevantorDoc::" method, __VA_ARGS__)
 
 namespace {
@@ -35,6 +38,30 @@ void RecalculateDatedFields(const trv::OleDate& date, CFetch* calculatedOrderFie
 }
 
 } // namespace
+
+void CTrevantorDoc::GetSchedulingPeriodDates(trv::OleDate& start, trv::OleDate& end) const
+{
+    if (m_periodStart.GetValue() != 0.0 && m_periodEnd.GetValue() != 0.0) {
+        start = m_periodStart;
+        end = m_periodEnd;
+        return;
+    }
+    const std::time_t seconds = static_cast<std::time_t>(Now());
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const trv::OleDate tomorrow =
+        trv::OleDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                     local.tm_min, std::min(local.tm_sec, 59)) + // no leap second
+        1.0;
+    start = tomorrow;
+    end = tomorrow;
+}
+
+void CTrevantorDoc::SetSchedulingPeriodDates(const trv::OleDate& start, const trv::OleDate& end)
+{
+    m_periodStart = start;
+    m_periodEnd = end;
+}
 
 void CTrevantorDoc::set_SchedulingDate(const trv::OleDate& date, int period)
 {

@@ -465,6 +465,11 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     void OnSetdate();
     // The one way the planning day changes.
     void set_SchedulingDate(const trv::OleDate& date, int period);
+    // The period the date dialogs and reports start from: the stored start and end when both
+    // are set (not 0), else tomorrow at the current time for both. The start is written first.
+    void GetSchedulingPeriodDates(trv::OleDate& start, trv::OleDate& end) const;
+    // Set by the date dialogs and the custom reports; 0 is not set.
+    void SetSchedulingPeriodDates(const trv::OleDate& start, const trv::OleDate& end);
     // The chosen plan path, empty when cancelled.
     std::string ChoosePlanFile(bool open);
     const std::string& GetPathName() const { return m_pathName; }
@@ -864,6 +869,8 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     std::string m_planResourcesFile;
     bool m_sequenceLoaded = false;
     bool m_loadingPlan = false;
+    trv::OleDate m_periodStart{0.0};
+    trv::OleDate m_periodEnd{0.0};
     TRoadDistanceSums m_roadDistanceSums;
     TPlanFileLinks m_planFileLinks = StandInPlanFileLinks();
     CUndoList m_installations;
