@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPalette>
 #include <QPushButton>
@@ -117,6 +118,16 @@ class QuitWatcher : public QObject
 };
 
 constexpr int kMinimumTrackSize = 100;
+
+// The control whose value a check refused takes the focus, its text selected for retyping.
+void FocusRefusedControl(QWidget* control)
+{
+    if (control == nullptr)
+        return;
+    control->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->selectAll();
+}
 
 } // namespace
 
@@ -368,9 +379,14 @@ void CGeneralDlg::DoDataExchange(CDataExchange& exchange)
 
 bool CGeneralDlg::UpdateData(bool saveAndValidate)
 {
-    CDataExchange exchange;
-    exchange.saveAndValidate = saveAndValidate;
-    DoDataExchange(exchange);
+    CDataExchange exchange(this, saveAndValidate);
+    try {
+        DoDataExchange(exchange);
+    } catch (const CDataExchange::Failure&) {
+        exchange.failed = true;
+    }
+    if (exchange.failed)
+        FocusRefusedControl(exchange.GetPreparedControl());
     return !exchange.failed;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/DataExchange.h"
+
 #include <QDialog>
 #include <QPoint>
 #include <QRect>
@@ -105,13 +107,6 @@ class IListControl
     virtual void SelectAndShowRow(int row) = 0;
 };
 
-// One exchange between a dialog's members and its controls.
-struct CDataExchange
-{
-    bool saveAndValidate = false; // true: controls to members
-    bool failed = false;          // a check refused the data
-};
-
 // The size limits of a resizable window; -1 in a size means no limit.
 struct MinMaxInfo
 {
@@ -165,6 +160,8 @@ class CGeneralDlg : public QDialog
     // embedded in it); null when there is none.
     QWidget* GetDlgItem(int id) const;
 
+    // One data exchange; false when a check refused a value (the refused control then has the
+    // focus).
     bool UpdateData(bool saveAndValidate = true);
 
     virtual void OnOK();

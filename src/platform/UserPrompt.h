@@ -19,6 +19,7 @@ enum class MessageKind
     Information,
     Warning,
     Error,
+    Plain, // OK only, no icon: a check refusing a field's value
 };
 
 enum class PromptAnswer
