@@ -1,0 +1,77 @@
+#include "controls/ControlsForms.h"
+
+#include "controls/DlgFetchAsk.h"
+#include "controls/DlgWriteIf.h"
+#include "controls/GeneralDlg.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+template <typename Control> Control* Named(Control* control, int id)
+{
+    control->setObjectName(QString::number(id));
+    return control;
+}
+
+template <typename Control>
+Control* Placed(QDialog& dialog, int id, const QRect& geometry, Control* control)
+{
+    control->setParent(&dialog);
+    control->setGeometry(geometry);
+    return Named(control, id);
+}
+
+void BuildFetchAskForm(QDialog& dialog)
+{
+    dialog.setWindowTitle("FetchAskValue");
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* question = Named(new QLabel("FETCH_ASK:"), CDlgFetchAsk::kQuestionId);
+    question->setWordWrap(true);
+    layout->addWidget(question);
+    auto* answer = Named(new QLineEdit, CDlgFetchAsk::kAnswerId);
+    answer->setMinimumWidth(280);
+    layout->addWidget(answer);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* ok = Named(new QPushButton("ButtonOK"), IDOK);
+    ok->setDefault(true);
+    buttons->addWidget(ok);
+    buttons->addWidget(Named(new QPushButton("ButtonCancel"), IDCANCEL));
+    layout->addLayout(buttons);
+}
+
+QTreeWidget* ValueList()
+{
+    auto* list = new QTreeWidget;
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    return list;
+}
+
+void BuildWriteIfForm(QDialog& dialog)
+{
+    dialog.setWindowTitle("DlgWriteIfFilter");
+    dialog.resize(470, 320);
+    Placed(dialog, 2124, QRect(10, 8, 450, 18), new QLabel("SelectedVariable:"));
+    Placed(dialog, 2122, QRect(10, 30, 190, 240), ValueList());
+    Placed(dialog, 2123, QRect(270, 30, 190, 240), ValueList());
+    Placed(dialog, 1040, QRect(210, 60, 50, 25), new QPushButton(">>"));
+    Placed(dialog, 2125, QRect(210, 100, 50, 25), new QPushButton(">"));
+    Placed(dialog, 2126, QRect(210, 140, 50, 25), new QPushButton("<"));
+    Placed(dialog, 1045, QRect(210, 180, 50, 25), new QPushButton("<<"));
+    Placed(dialog, IDOK, QRect(300, 285, 75, 25), new QPushButton("ButtonOK"))->setDefault(true);
+    Placed(dialog, IDCANCEL, QRect(385, 285, 75, 25), new QPushButton("ButtonCancel"));
+}
+
+} // namespace
+
+void RegisterControlsForms()
+{
+    RegisterDialogForm(CDlgFetchAsk::kTemplateId, BuildFetchAskForm);
+    RegisterDialogForm(CDlgWriteIf::kTemplateId, BuildWriteIfForm);
+}

@@ -1,0 +1,3 @@
+#include "controls/DlgWriteIf.h"
+
+CDlgWriteIf::CDlgWriteIf(QWidget* parent) : CGeneralDlg(kTemplateId, parent) {}

@@ -1,0 +1,143 @@
+#include "controls/QtUserPrompt.h"
+
+#include "ControlsFixture.h"
+#include "TempFolder.h"
+#include "controls/ControlsForms.h"
+#include "controls/DlgFetchAsk.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace trv::test;
+
+namespace {
+
+// Runs `act` on the modal window once it shows (the prompt's exec() runs the event loop).
+void WhenModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(modal);
+    });
+    timer->start();
+}
+
+template <typename Control> Control* Child(QWidget* window, int id)
+{
+    return window->findChild<Control*>(QString::number(id));
+}
+
+class QtUserPromptTest : public ControlsTest
+{
+  protected:
+    void SetUp() override
+    {
+        ControlsTest::SetUp();
+        RegisterControlsForms();
+        SetTexts({{"FetchAskValue", "Valor"}, {"Customers", "Clientes"}});
+    }
+
+    QtUserPrompt prompt;
+};
+
+TEST_F(QtUserPromptTest, AskTextGivesTheTypedAnswerOnOkAndNothingOnCancel)
+{
+    std::string shownQuestion, shownTitle;
+    WhenModal([&](QWidget* window) {
+        shownTitle = window->windowTitle().toStdString();
+        shownQuestion = Child<QLabel>(window, CDlgFetchAsk::kQuestionId)->text().toStdString();
+        QLineEdit* answer = Child<QLineEdit>(window, CDlgFetchAsk::kAnswerId);
+        answer->clear();
+        answer->insert("Almacén "); // QTest types ASCII only
+        QTest::keyClicks(answer, "3");
+        QTest::mouseClick(Child<QPushButton>(window, IDOK), Qt::LeftButton);
+    });
+    std::string answer = "proposed";
+    // The question is the definition's own text: shown as written, even when it is a key.
+    EXPECT_TRUE(prompt.AskText("FetchAskValue", "Customers", answer));
+    EXPECT_EQ(answer, "Almacén 3");
+    EXPECT_EQ(shownQuestion, "Customers");
+    EXPECT_EQ(shownTitle, "Valor");
+
+    WhenModal([](QWidget* window) {
+        QTest::keyClicks(Child<QLineEdit>(window, CDlgFetchAsk::kAnswerId), "typed");
+        QTest::mouseClick(Child<QPushButton>(window, IDCANCEL), Qt::LeftButton);
+    });
+    EXPECT_FALSE(prompt.AskText("FetchAskValue", "Which day?", answer));
+    EXPECT_EQ(answer, "Almacén 3");
+}
+
+TEST_F(QtUserPromptTest, AQuestionReturnsTheButtonPressed)
+{
+    struct Case
+    {
+        QMessageBox::StandardButton button;
+        bool withCancel;
+        trv::PromptAnswer expected;
+    };
+    for (const Case& c : {Case{QMessageBox::Yes, true, trv::PromptAnswer::Yes},
+                          Case{QMessageBox::No, true, trv::PromptAnswer::No},
+                          Case{QMessageBox::Cancel, true, trv::PromptAnswer::Cancel},
+                          Case{QMessageBox::No, false, trv::PromptAnswer::No}}) {
+        SCOPED_TRACE(static_cast<int>(c.button));
+        bool hasCancel = false;
+        WhenModal([&](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            ASSERT_NE(box, nullptr);
+            hasCancel = box->button(QMessageBox::Cancel) != nullptr;
+            QTest::mouseClick(box->button(c.button), Qt::LeftButton);
+        });
+        EXPECT_EQ(prompt.AskQuestion("SaveChanges", "Save?", c.withCancel, trv::PromptAnswer::Yes),
+                  c.expected);
+        EXPECT_EQ(hasCancel, c.withCancel);
+    }
+}
+
+TEST_F(QtUserPromptTest, FileChoicesGiveTheChosenFilesAndNoneWhenCancelled)
+{
+    TempFolder folder;
+    for (const char* name : {"a.ord", "b.ord", "c.txt"})
+        folder.Write(name, "x");
+    trv::FileChoiceRequest request;
+    request.key = "OpenOrders";
+    request.title = "Orders";
+    request.filter = "Orders (*.ord)|*.ord|All files|*.*|";
+    request.initialFolder = folder.Path().string();
+    request.multiple = true;
+
+    WhenModal([](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); });
+    std::string path = "unchanged";
+    EXPECT_FALSE(prompt.ChooseFile(request, path));
+    EXPECT_EQ(path, "unchanged");
+
+    QStringList filters;
+    WhenModal([&](QWidget* window) {
+        filters = qobject_cast<QFileDialog*>(window)->nameFilters();
+        auto* name = window->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        QTest::keyClicks(name, "\"a.ord\" \"b.ord\"");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    std::vector<std::string> paths;
+    EXPECT_TRUE(prompt.ChooseFiles(request, paths));
+    EXPECT_EQ(paths, (std::vector<std::string>{folder.File("a.ord"), folder.File("b.ord")}));
+    EXPECT_EQ(filters, (QStringList{"Orders (*.ord)", "All files (*.*)"}));
+}
+
+} // namespace
