@@ -183,6 +183,33 @@ std::vector<QRadioButton*> RadioGroup(QRadioButton* first)
     return group;
 }
 
+// A number in a spin box of its kind, or as text in any other control; saving refuses a text
+// that is no number.
+template <typename Spin, typename Number, typename Format, typename Parse>
+void ExchangeNumber(CDataExchange& exchange, int controlId, Number& value, Format format,
+                    Parse parse)
+{
+    QWidget* control = exchange.PrepareCtrl(controlId);
+    if (control == nullptr)
+        return;
+    auto* spin = qobject_cast<Spin*>(control);
+    if (!exchange.saveAndValidate) {
+        if (spin != nullptr)
+            spin->setValue(value);
+        else
+            SetControlText(control, format(value));
+        return;
+    }
+    if (spin != nullptr) {
+        value = spin->value();
+        return;
+    }
+    Number read{};
+    if (!parse(trv::Trim(ControlText(control)), read))
+        RefuseWithKey(exchange, "ItsValueMustBeANumber");
+    value = read;
+}
+
 } // namespace
 
 QWidget* CDataExchange::PrepareCtrl(int controlId)
@@ -374,48 +401,16 @@ void DDX_Text(CDataExchange& exchange, int controlId, std::string& text)
 
 void DDX_Text(CDataExchange& exchange, int controlId, int& value)
 {
-    QWidget* control = exchange.PrepareCtrl(controlId);
-    if (control == nullptr)
-        return;
-    auto* spin = qobject_cast<QSpinBox*>(control);
-    if (!exchange.saveAndValidate) {
-        if (spin != nullptr)
-            spin->setValue(value);
-        else
-            SetControlText(control, trv::FormatInt(value));
-        return;
-    }
-    if (spin != nullptr) {
-        value = spin->value();
-        return;
-    }
-    int read = 0;
-    if (!trv::TryParseInt(trv::Trim(ControlText(control)), read))
-        RefuseWithKey(exchange, "ItsValueMustBeANumber");
-    value = read;
+    ExchangeNumber<QSpinBox>(
+        exchange, controlId, value, [](int number) { return trv::FormatInt(number); },
+        [](std::string_view text, int& number) { return trv::TryParseInt(text, number); });
 }
 
 void DDX_Text(CDataExchange& exchange, int controlId, double& value)
 {
-    QWidget* control = exchange.PrepareCtrl(controlId);
-    if (control == nullptr)
-        return;
-    auto* spin = qobject_cast<QDoubleSpinBox*>(control);
-    if (!exchange.saveAndValidate) {
-        if (spin != nullptr)
-            spin->setValue(value);
-        else
-            SetControlText(control, trv::FormatC("%.15g", value));
-        return;
-    }
-    if (spin != nullptr) {
-        value = spin->value();
-        return;
-    }
-    double read = 0;
-    if (!trv::TryParseDouble(trv::Trim(ControlText(control)), read))
-        RefuseWithKey(exchange, "ItsValueMustBeANumber");
-    value = read;
+    ExchangeNumber<QDoubleSpinBox>(
+        exchange, controlId, value, [](double number) { return trv::FormatC("%.15g", number); },
+        [](std::string_view text, double& number) { return trv::TryParseDouble(text, number); });
 }
 
 void DDX_Check(CDataExchange& exchange, int controlId, int& value)
