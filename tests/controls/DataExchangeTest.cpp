@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -32,6 +33,7 @@ constexpr int kLastEditId = 2006;
 constexpr int kCheckId = 2007;
 constexpr int kFirstRadioId = 2008;
 constexpr int kSecondRadioId = 2009;
+constexpr int kComboId = 2010;
 
 void RegisterExchangeForm()
 {
@@ -46,6 +48,9 @@ void RegisterExchangeForm()
         AddControl(dialog, kCheckId, QRect(10, 160, 150, 22), new QCheckBox("Check"));
         AddControl(dialog, kFirstRadioId, QRect(10, 190, 80, 22), new QRadioButton("A"));
         AddControl(dialog, kSecondRadioId, QRect(100, 190, 80, 22), new QRadioButton("B"));
+        auto* combo = AddControl(dialog, kComboId, QRect(170, 10, 120, 22), new QComboBox);
+        combo->addItems({"Madrid", "Sevilla", "Segovia"});
+        combo->setEditable(true);
         AddControl(dialog, IDOK, QRect(230, 225, 70, 25), new QPushButton("ButtonOK"));
     });
 }
@@ -291,6 +296,43 @@ TEST_F(DataExchangeTest, PlainExchangesRoundTripAndRefuseANonNumber)
     EXPECT_EQ(count, 7);
     EXPECT_EQ(weight, 12.5);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Debe ser un número"});
+}
+
+TEST_F(DataExchangeTest, ComboRequiredSelectsByPrefixAndRefusesAnEmptyText)
+{
+    auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(kComboId));
+    std::string city;
+    dialog.exchange = [&](CDataExchange& dx) {
+        DDX_ComboRequired(dx, kComboId, city);
+        DDV_ComboMaxChars(dx, kComboId, 7);
+    };
+    struct Case
+    {
+        const char* stored;
+        int index;
+        const char* shown;
+    };
+    for (const Case& c :
+         {Case{"se", 1, "Sevilla"}, Case{"Segovia", 2, "Segovia"}, Case{"Toledo", -1, "Toledo"}}) {
+        SCOPED_TRACE(c.stored);
+        combo->setCurrentIndex(0);
+        city = c.stored;
+        ASSERT_TRUE(dialog.UpdateData(false));
+        if (c.index >= 0) {
+            EXPECT_EQ(combo->currentIndex(), c.index);
+        }
+        EXPECT_EQ(combo->currentText(), c.shown);
+    }
+    EXPECT_EQ(combo->lineEdit()->maxLength(), 7);
+
+    combo->setEditText("");
+    EXPECT_FALSE(dialog.UpdateData(true));
+    combo->lineEdit()->setMaxLength(100);
+    combo->setEditText("Valladolid");
+    EXPECT_FALSE(dialog.UpdateData(true));
+    EXPECT_EQ(city, "Valladolid"); // stored before the length check refused it
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"Campo obligatorio", "Como mucho 7 caracteres"}));
 }
 
 } // namespace
