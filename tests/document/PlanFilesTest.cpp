@@ -40,8 +40,9 @@ namespace fs = std::filesystem;
 using trv::test::ReadFileBytes;
 using trv::test::WriteFileBytes;
 
-constexpr const char* kSmallPlanSearch = "[Algoritmo Genetico]\nPoblacion=12\nCalculosPorGeneracion=6\n"
-                                     "Prioridad=0\n[Enviroment options]\nShow Rejected=NO\n";
+constexpr const char* kSmallPlanSearch =
+    "[Algoritmo Genetico]\nPoblacion=12\nCalculosPorGeneracion=6\n"
+    "Prioridad=0\n[Enviroment options]\nShow Rejected=NO\n";
 
 class PlanFilesTest : public DocumentTest
 {
