@@ -73,17 +73,19 @@ STREET_NAMES = [
 
 # ---- Products -------------------------------------------------------------------------------
 
-# Code, name, kind, density (kg per litre; kg per pallet for lubricants), stock, cost, speed.
+# Code, name, kind, density (kg per litre; kg per pallet for lubricants), stock, cost, loading
+# speed in litres per minute: the Tanks profile times every load as a full trailer at the first
+# line's speed, so these load a tanker in about half an hour (at 45 it stood there nine hours).
 BULK = "bulk"
 PALLETS = "pallets"
 PRODUCTS = [
-    ("GO-A", "Gasóleo A", BULK, 0.835, 400000, 1.12, 45),
-    ("GO-C", "Gasóleo C", BULK, 0.850, 250000, 0.98, 45),
-    ("GAS-95", "Gasolina 95", BULK, 0.745, 220000, 1.31, 40),
-    ("ADBLUE", "AdBlue", BULK, 1.090, 60000, 0.45, 30),
-    ("LUB-15W40", "Aceite motor 15W-40", PALLETS, 720, 300, 950.0, 10),
-    ("LUB-HV46", "Aceite hidráulico HV46", PALLETS, 760, 200, 820.0, 10),
-    ("GRASA-EP2", "Grasa de litio EP2", PALLETS, 640, 120, 1100.0, 10),
+    ("GO-A", "Gasóleo A", BULK, 0.835, 400000, 1.12, 750),
+    ("GO-C", "Gasóleo C", BULK, 0.850, 250000, 0.98, 750),
+    ("GAS-95", "Gasolina 95", BULK, 0.745, 220000, 1.31, 667),
+    ("ADBLUE", "AdBlue", BULK, 1.090, 60000, 0.45, 500),
+    ("LUB-15W40", "Aceite motor 15W-40", PALLETS, 720, 300, 950.0, 167),
+    ("LUB-HV46", "Aceite hidráulico HV46", PALLETS, 760, 200, 820.0, 167),
+    ("GRASA-EP2", "Grasa de litio EP2", PALLETS, 640, 120, 1100.0, 167),
 ]
 PRODUCT = {code: (name, kind, density) for code, name, kind, density, *_ in PRODUCTS}
 PALLET_LITRES = 800  # what one pallet of drums or pails holds

@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -287,6 +288,26 @@ TEST_F(SampleCompanyTest, TheNodeCheckPlacesEveryOrderAndSomePairServesEach)
         for (int row = 0; row < Resources().pairs.GetSize() && !served; ++row)
             served = rejections.GetBit(i, row) == 0;
         EXPECT_TRUE(served) << orders[i]->Text(ORDER_CODE);
+    }
+
+    // The Tanks profile times each load as a full trailer at the order's warehouse speed for
+    // its first product: any pair that may serve an order loads within an hour. Speeds in the
+    // wrong unit once made every trip stand at the rack for nine hours.
+    ASSERT_EQ(UserParameters().ConsiderFullTruckToLoadingTime, 1);
+    const CWareHouses& wareHouses = ModelContext().wareHouses;
+    for (int i = 0; i < orders.GetSize(); ++i) {
+        const COrder& order = *orders[i];
+        const int index = order.plan.warehouseIndex;
+        ASSERT_TRUE(index >= 0 && index < wareHouses.GetSize()) << order.Text(ORDER_CODE);
+        const float speed = wareHouses[index]->GetProductSpeed(order.lines[0]->productIndex);
+        ASSERT_GT(speed, 0.0f) << order.Text(ORDER_CODE);
+        for (int row = 0; row < Resources().pairs.GetSize(); ++row) {
+            const CTrailer* trailer = Resources().pairs[row]->GetTrailer();
+            if (rejections.GetBit(i, row) != 0 || !trailer)
+                continue;
+            const float full = std::min(trailer->capacity[0], trailer->capacity[1]);
+            EXPECT_LE(full / speed, 60.0f) << order.Text(ORDER_CODE) << " " << trailer->code;
+        }
     }
 }
 
