@@ -251,6 +251,20 @@ TEST_F(DocumentTest, ConstructedResetAndDestroyedTwiceTheDocumentsAgree)
     EXPECT_EQ(snapshots[0], snapshots[1]);
 }
 
+// A plan opened where the program folder has no dictionary, then the process reset and a folder
+// with one in its place, as the next test of the binary finds it: the dictionary is read anew.
+TEST_F(DocumentTest, AfterTheProcessResetTheDictionaryIsReadFromTheNewProgramFolder)
+{
+    NewDocument().reset();
+    EXPECT_EQ(TranslateFormat("ExtraApplicationLaunch", "Tool B"), "ExtraApplicationLaunch");
+
+    InstallProgramDefinitions();
+    ResetProgramState();
+    auto document = NewDocument();
+    EXPECT_NE(TranslateFormat("ExtraApplicationLaunch", "Tool B").find("Tool B"),
+              std::string::npos);
+}
+
 TEST_F(DocumentTest, CallsPostedFromAnotherThreadRunOnTheDocumentsThread)
 {
     CTrevantorDoc document;

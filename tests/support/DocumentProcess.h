@@ -5,6 +5,7 @@
 
 #include "KLV/AppGlobals.h"
 #include "KLV/Fetch.h"
+#include "KLV/Translate.h"
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
@@ -28,6 +29,8 @@ inline void ResetProgramState()
     trv::ResetAppGlobals();
     CFetch::ResetDefinitionFiles();
     trv::ClearProfileCache();
+    // Loaded once from the program folder, which each test replaces with a folder of its own.
+    trv::ResetDictionary();
     g_pDoc.store(nullptr);
 }
 
