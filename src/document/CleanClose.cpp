@@ -9,6 +9,7 @@
 #include "document/DocumentViews.h"
 #include "document/PlanFiles.h"
 #include "document/TrevantorDoc.h"
+#include "optimiser/PlanState.h"
 #include "optimiser/RunNodes.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -104,6 +105,9 @@ void CTrevantorDoc::OnCloseDocument()
     }
     bStatisticsCreated = 0;
     ReleaseDistanceMatrices();
+    // The optimiser's picture of this plan (its baseline, the real clock's start minute) is
+    // program-wide: the next plan of the session starts without it.
+    ResetOptimiserPlanState();
     CLOSE_TRACE(2, "OnCloseDocument", "Entro en el OnCloseDocument");
     if (m_views)
         for (const TGridKind grid :

@@ -5,6 +5,7 @@
 #include "document/WebExport.h"
 #include "model/ModelContext.h"
 #include "optimiser/PlanState.h"
+#include "optimiser/PlanningProblem.h"
 #include "params/Parameters.h"
 #include "platform/Profile.h"
 
@@ -328,6 +329,26 @@ TEST_F(DocumentTimersTest, RealTimeClockSetsTheEnginesStartMinute)
         EXPECT_EQ(timers->DueIn(177), 5 * 60000);
         StopQuietly(*document);
     }
+}
+
+// The real clock's start minute and the baseline belong to the plan: the next plan opened in the
+// session starts its search without them.
+TEST_F(DocumentTimersTest, AClosedPlansStartMinuteAndBaselineAreNotTheNextPlans)
+{
+    auto document = StartPaused();
+    UserParameters().ScheduleDayRealTime = 5;
+    ModelContext().planningDate = trv::OleDate(2026, 12, 13);
+    now = LocalSeconds(2026, 12, 13, 9, 30);
+    timers->FireNow(177);
+    ASSERT_EQ(OptimiserPlanState().startMinute, 9 * 60 + 30 + 5 + 10);
+    ASSERT_FALSE(OptimiserPlanState().trucks.empty());
+    StopQuietly(*document);
+    document->CTrevantorDoc::OnCloseDocument(); // the recording document only notes a close
+    document.reset();
+
+    EXPECT_EQ(OptimiserPlanState().startMinute, 0);
+    EXPECT_TRUE(OptimiserPlanState().trucks.empty());
+    EXPECT_TRUE(PlanningProblem().orders.empty());
 }
 
 TEST_F(DocumentTimersTest, FleetPollSwitchesTheRealTimeClockOnEveryMinute)
