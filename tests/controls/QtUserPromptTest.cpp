@@ -132,7 +132,9 @@ TEST_F(QtUserPromptTest, FileChoicesGiveTheChosenFilesAndNoneWhenCancelled)
         auto* name = window->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(name, nullptr);
         QTest::keyClicks(name, "\"a.ord\" \"b.ord\"");
-        QTest::keyClick(name, Qt::Key_Return);
+        // Accepted directly: Return can land in the name completer's popup, which the folder's
+        // listing opens late on a busy machine, and the dialog then never closes.
+        QMetaObject::invokeMethod(window, "accept");
     });
     std::vector<std::string> paths;
     EXPECT_TRUE(prompt.ChooseFiles(request, paths));
