@@ -1,6 +1,7 @@
 #include "document/AssignmentSupport.h"
 
 #include "KLV/Gen.h"
+#include "document/IncumbentTrips.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
@@ -51,9 +52,7 @@ void CIncumbentPlan::DecodeAgain()
 
 void CIncumbentPlan::Decode()
 {
-    // Only a detail decoding leaves the trips and their stops behind.
-    const std::lock_guard<std::recursive_mutex> full(m_engine->GetFullEvaluationLock());
-    m_gene->EvaluateCost(0);
+    DecodeInDetail(*m_engine, *m_gene);
 }
 
 const CWorkspaceTrips* CIncumbentPlan::Trips() const

@@ -12,9 +12,14 @@
 TGen& DecodedIncumbent(CTrevantorEngine& engine, const char* caller)
 {
     TGen& incumbent = *engine.Incumbente(caller, false, true);
-    const std::lock_guard<std::recursive_mutex> full(engine.GetFullEvaluationLock());
-    incumbent.EvaluateCost(0);
+    DecodeInDetail(engine, incumbent);
     return incumbent;
+}
+
+void DecodeInDetail(CTrevantorEngine& engine, TGen& gene)
+{
+    const std::lock_guard<std::recursive_mutex> full(engine.GetFullEvaluationLock());
+    gene.EvaluateCost(0);
 }
 
 const TEstructurasOptimizacionTrevantor& TripsOf(const TGen& gene)

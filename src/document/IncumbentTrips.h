@@ -11,6 +11,9 @@ class TGen;
 // The incumbent decoded in detail, so that its workspace holds the trips the views show. The
 // caller holds the engine's readers' lock (and the step lock when the search must not move on).
 TGen& DecodedIncumbent(CTrevantorEngine& engine, const char* caller);
+// Decodes `gene` in detail under the engine's full-evaluation lock: only such a decoding leaves
+// the trips and their stops behind.
+void DecodeInDetail(CTrevantorEngine& engine, TGen& gene);
 const TEstructurasOptimizacionTrevantor& TripsOf(const TGen& gene);
 // The pair's plan in the gene's workspace; null for a row the workspace lacks.
 const CTruckTrips* PairTripsOf(const TGen& gene, int row);
