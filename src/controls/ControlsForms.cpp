@@ -1,5 +1,6 @@
 #include "controls/ControlsForms.h"
 
+#include "controls/ColorBtn.h"
 #include "controls/DlgFetchAsk.h"
 #include "controls/DlgWriteIf.h"
 #include "controls/GeneralDlg.h"
@@ -74,4 +75,5 @@ void RegisterControlsForms()
 {
     RegisterDialogForm(CDlgFetchAsk::kTemplateId, BuildFetchAskForm);
     RegisterDialogForm(CDlgWriteIf::kTemplateId, BuildWriteIfForm);
+    RegisterDialogForm(CColorBtnDlg::kTemplateId, BuildColorBtnDlgForm);
 }
