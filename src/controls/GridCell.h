@@ -20,6 +20,13 @@ inline constexpr std::uint32_t kGridStateDropHighlighted = 0x04;
 inline constexpr std::uint32_t kGridStateReadOnly = 0x08;
 inline constexpr std::uint32_t kGridStateModified = 0x20;
 
+// Notifications a grid sends its owner with the cell concerned.
+inline constexpr int kGridNotifyFocusLeaving = -100;  // the focus is about to leave the cell
+inline constexpr int kGridNotifyFocusReceived = -101; // the cell has received the focus
+inline constexpr int kGridNotifyTextChanging = -105;  // editing starts, Delete, paste, cut
+inline constexpr int kGridNotifyTextChanged = -106;   // the text changed or its editing ended
+inline constexpr int kGridNotifyDragStarting = -109;  // top-left cell of the dragged range
+
 // Mask bits of an item descriptor: which fields SetItem writes and GetItem reads.
 inline constexpr unsigned kGridMaskText = 0x01;
 inline constexpr unsigned kGridMaskImage = 0x02;

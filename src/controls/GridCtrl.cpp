@@ -63,6 +63,7 @@ CGridCtrl::CGridCtrl(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true); // the cursor changes over the dividers
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
             [this](int action) { OnScrollAction(true, action); });
     connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
@@ -357,11 +358,13 @@ void CGridCtrl::wheelEvent(QWheelEvent* event)
 
 void CGridCtrl::scrollContentsBy(int, int)
 {
+    EndEditing(); // the editor would stay over another cell
     viewport()->update();
 }
 
 void CGridCtrl::resizeEvent(QResizeEvent* event)
 {
+    EndEditing();
     QAbstractScrollArea::resizeEvent(event);
     ResetScrollBars();
 }

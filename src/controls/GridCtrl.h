@@ -3,17 +3,22 @@
 #include "controls/GridStore.h"
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QColor>
 #include <QFont>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 
+#include <string>
 #include <vector>
 
 class CGeneralDlg;
+class CInPlaceEdit;
 struct CDataExchange;
 class QPainter;
+class QRubberBand;
 
 // The spreadsheet grid of the entity and rejection grids. One scroll area paints the fixed rows,
 // the fixed columns, the corner and the data cells from the prefix sums of the store's row
@@ -25,6 +30,14 @@ class QPainter;
 // Qt's wheel lines into line steps.
 //
 // Positions are viewport pixels ("client" coordinates); cells start past the border width.
+//
+// Interaction (GridInteraction.cpp): the mouse selects cells, rows, columns or all, sizes rows
+// and columns on the dividers of the fixed cells and starts editing; the keyboard moves the
+// focus cell; one CInPlaceEdit at a time edits the focus cell. The owner follows every change
+// through notification(code, row, column) (the kGridNotify codes, sent synchronously) and a
+// released click through clicked(control id). Clipboard, drag, sorting and filters enter
+// through the virtual hooks OnEditCopy, OnEditCut, OnEditPaste, StartDrag, ResortCurrentColumn
+// and OpenColumnFilter.
 class CGridCtrl : public QAbstractScrollArea, public CGridStore
 {
     Q_OBJECT
@@ -34,8 +47,81 @@ class CGridCtrl : public QAbstractScrollArea, public CGridStore
     static constexpr int kResizeCaptureRange = 3;
     static constexpr int kFilterZoneWidth = 22;
     static constexpr int kFilterButtonWidth = 18;
+    static constexpr int kAutoScrollTimerId = 513;
+    static constexpr int kAutoScrollInterval = 25; // ms
+    static constexpr int kInPlaceEditId = 8;
+    // The first character of an edit started by the mouse (BeginCellEdit); other starts pass
+    // the typed character or the Qt key of the navigation key that moved on to the cell.
+    static constexpr int kEditStartMouse = 1;
+
+    // What a held or hovering mouse is doing.
+    enum MouseMode : int
+    {
+        kMouseNone = 0,
+        kMouseSelectAll = 1,
+        kMouseSelectColumns = 2,
+        kMouseSelectRows = 3,
+        kMouseSelectCells = 4,
+        kMouseOverRowDivider = 6,
+        kMouseSizingRow = 7,
+        kMouseOverColumnDivider = 8,
+        kMouseSizingColumn = 9,
+        kMousePrepareEdit = 10,
+        kMousePrepareDrag = 11,
+        kMouseDragging = 12,
+    };
 
     explicit CGridCtrl(QWidget* parent = nullptr);
+    ~CGridCtrl() override;
+
+    // The control id the owner knows the grid by: its object name as a number, 0 without one.
+    int GetDlgCtrlID() const;
+
+    // Focus and selection, repainted (see CGridStore for the store's side).
+    void SetSelectedRange(int minRow, int minCol, int maxRow, int maxCol);
+    void SetSelectedRange(const CCellRange& range);
+    void ResetSelectedRange();
+    virtual void SelectAll();
+    void SelectCell(int row, int col);
+    void SelectRow(int row);
+    void SelectColumn(int col);
+    // Extends the selection from the selection start to the cell, as the mouse mode says.
+    void ExtendSelection(const CCellID& cell);
+    virtual void OnHeaderRowClick(const CCellID& cell);
+    virtual void OnHeaderColumnClick(const CCellID& cell);
+    int GetMouseMode() const { return m_mouseMode; }
+
+    // Editing in place.
+    virtual void BeginCellEdit(int row, int col, int firstChar);
+    // Stores an edited text that differs from the cell's and marks the cell modified.
+    virtual void EndCellEdit(int row, int col, const std::string& text);
+    virtual CInPlaceEdit* CreateInPlaceEdit(const QRect& rect, Qt::Alignment style, int controlId,
+                                            int row, int col, const std::string& text,
+                                            int firstChar);
+    // A double click on a cell of a read-only grid with the hook enabled; nothing by default.
+    virtual bool OnCellDoubleClick(int row, int col);
+    // The open editor, null when none.
+    CInPlaceEdit* GetInPlaceEdit() const;
+
+    // Enabling of the edit commands for the owners' menus.
+    bool CanSelectAll() const;
+    bool CanCopy() const;
+    bool CanCut() const;
+    bool CanPaste() const;
+
+    // The hooks of the data-moving features; nothing here.
+    virtual void OnEditCopy() {}
+    virtual void OnEditCut() {}
+    virtual void OnEditPaste() {}
+    virtual void StartDrag() {}
+    virtual void ResortCurrentColumn() {}
+    virtual void OpenColumnFilter(int col) { static_cast<void>(col); }
+
+    // A tick of the grid's timer: the auto-scroll timer (513) extends the selection while the
+    // held pointer is outside the cells. Tests call it directly.
+    void OnTimer(int timerId);
+    // The running timer's id, 0 when none.
+    int GetTimerId() const { return m_timerId; }
 
     // Geometry.
     CCellID GetFirstVisibleCell() const;
@@ -77,14 +163,45 @@ class CGridCtrl : public QAbstractScrollArea, public CGridStore
     GridSize MeasureCell(int row, int col) const override;
     int GetClientWidth() const override;
     void OnLayoutChanged() override;
+    void NotifyOwner(int code, int row, int col) override;
+
+  signals:
+    void notification(int code, int row, int column);
+    void clicked(int controlId);
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
+    // Moves the focus for a key as a key-down does; true when the key was one of the grid's.
+    bool HandleKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void OnEndInPlaceEdit(const TGridItem& item, Qt::KeyboardModifiers modifiers);
+    // Ends an open edit (its text is stored) before the grid scrolls, resizes or is clicked.
+    void EndEditing();
+    // Tab leaves the grid: to the dialog's next (previous) control, else to the parent.
+    void LeaveFocus(bool forward);
+    // The column (row) whose divider lies under a point of the fixed rows (columns), -1 when
+    // none.
+    int DividerAt(QPoint point, bool columns) const;
+    void UpdateHoverMode(QPoint point);
+    // Client position of the column's left (row's top) edge, scrolled part included.
+    int ColumnEdge(int col) const;
+    int RowEdge(int row) const;
+    void StartSizing(QPoint point);
+    void MoveSizingLine(QPoint point);
+    void FinishSizing(QPoint point);
+    void StopAutoScroll();
     int LineUpStep(bool vertical) const;
     int LineDownStep(bool vertical) const;
     void OnScrollAction(bool vertical, int action);
@@ -94,6 +211,19 @@ class CGridCtrl : public QAbstractScrollArea, public CGridStore
     void DrawText(QPainter& painter, const QRect& rect, std::uint32_t format,
                   const std::string& text) const;
     QColor Colour(ColorRef colour) const;
+
+    int m_mouseMode = kMouseNone;
+    QPoint m_leftButtonDownPoint;
+    QPoint m_lastMousePoint;
+    QPoint m_autoScrollPoint; // the held pointer, also outside the client area
+    CCellID m_leftButtonDownCell;
+    CCellID m_selectionStartCell;
+    bool m_leftButtonHeld = false;
+    int m_sizedIndex = -1; // the column or row being sized
+    QRubberBand* m_sizingLine = nullptr;
+    int m_timerId = 0;
+    QBasicTimer m_autoScrollTimer;
+    QPointer<CInPlaceEdit> m_inPlaceEdit;
 
     int m_verticalMaximum = 0;
     int m_horizontalMaximum = 0;

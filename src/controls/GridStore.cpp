@@ -146,7 +146,8 @@ bool CGridStore::SetFixedColumnCount(int count)
 
 int CGridStore::AppendRow(const std::string& text)
 {
-    ResetSelectedRange();
+    ClearSelection();
+    m_previousSelected.clear();
     if (m_columnCount < 1)
         SetColumnCount(1);
     const int row = m_rowCount;
@@ -167,7 +168,8 @@ bool CGridStore::DeleteRow(int row)
 {
     if (row < 0 || row >= m_rowCount)
         return false;
-    ResetSelectedRange();
+    ClearSelection();
+    m_previousSelected.clear();
     for (int col = 0; col < m_columnCount; ++col)
         ClearCell(row, col);
     const auto at = static_cast<std::ptrdiff_t>(row);
@@ -190,7 +192,8 @@ bool CGridStore::DeleteRow(int row)
 
 bool CGridStore::DeleteAllItems()
 {
-    ResetSelectedRange();
+    ClearSelection();
+    m_previousSelected.clear();
     m_rowHeights.clear();
     m_columnWidths.clear();
     m_rowMaxHeights.clear();
@@ -693,18 +696,26 @@ void CGridStore::StretchColumnsToClient()
 
 // Focus and selection ------------------------------------------------------------------------
 
-void CGridStore::SetFocusCell(int row, int col)
+CCellID CGridStore::SetFocusCell(int row, int col)
 {
-    if (CGridCell* old = GetCell(m_focusCell.row, m_focusCell.col))
-        old->state &= ~kGridStateFocused;
-    m_focusCell = CCellID(row, col);
-    if (CGridCell* cell = GetCell(row, col))
-        cell->state |= kGridStateFocused;
-    else
-        m_focusCell = CCellID();
+    const CCellID previous = m_focusCell;
+    const CCellID cell = IsValidCell(row, col) ? CCellID(row, col) : CCellID();
+    if (cell == previous)
+        return previous;
+    m_focusCell = cell;
+    if (IsValidCell(previous)) {
+        NotifyOwner(kGridNotifyFocusLeaving, previous.row, previous.col);
+        if (CGridCell* old = GetCell(previous.row, previous.col))
+            old->state &= ~kGridStateFocused;
+    }
+    if (CGridCell* focused = GetCell(cell.row, cell.col)) {
+        focused->state |= kGridStateFocused;
+        NotifyOwner(kGridNotifyFocusReceived, cell.row, cell.col);
+    }
+    return previous;
 }
 
-void CGridStore::ResetSelectedRange()
+void CGridStore::ClearSelection()
 {
     for (std::uint64_t key : m_selected) {
         const int row = static_cast<int>(std::uint32_t(key));
@@ -715,14 +726,38 @@ void CGridStore::ResetSelectedRange()
     m_selected.clear();
 }
 
+void CGridStore::ResetSelectedRange()
+{
+    m_previousSelected.clear();
+    ClearSelection();
+    SetFocusCell(-1, -1);
+}
+
+void CGridStore::KeepSelectionAsPrevious()
+{
+    m_previousSelected.assign(m_selected.begin(), m_selected.end());
+}
+
 void CGridStore::SetSelectedRange(const CCellRange& range)
 {
-    ResetSelectedRange();
-    if (!m_selectionEnabled || !IsValidRange(range))
+    if (!m_selectionEnabled)
+        return;
+    ClearSelection();
+    auto select = [this](int row, int col) {
+        if (CGridCell* cell = GetCell(row, col); cell != nullptr) {
+            cell->state |= kGridStateSelected;
+            m_selected.insert(SelectionKey(row, col));
+        }
+    };
+    if (!m_singleRowSelection)
+        for (std::uint64_t key : m_previousSelected)
+            select(static_cast<int>(std::uint32_t(key)),
+                   static_cast<int>(std::uint32_t(key >> 32)));
+    if (!IsValidRange(range))
         return;
     for (int row = range.minRow; row <= range.maxRow; ++row)
         for (int col = range.minCol; col <= range.maxCol; ++col)
-            SetItemState(row, col, GetItemState(row, col) | kGridStateSelected);
+            select(row, col);
 }
 
 CCellRange CGridStore::GetSelectedCellRange() const

@@ -113,12 +113,23 @@ class CGridStore
 
     // Focus and selection. The selected set keys rows and columns in full 32 bits.
     CCellID GetFocusCell() const { return m_focusCell; }
-    void SetFocusCell(int row, int col);
+    // Moves the focus, telling the owner that the old cell loses it (-100) and the new one has
+    // it (-101); an invalid cell leaves no focus. The previous focus cell.
+    CCellID SetFocusCell(int row, int col);
+    CCellID SetFocusCell(const CCellID& cell) { return SetFocusCell(cell.row, cell.col); }
+    // Selects the range (nothing for an invalid one) and, unless single-row selection is on,
+    // the cells kept by KeepSelectionAsPrevious again.
     void SetSelectedRange(const CCellRange& range);
+    // Empties the selection and the kept cells and leaves no focus.
     void ResetSelectedRange();
+    // The current selection is kept (Ctrl+click adds to it) or forgotten.
+    void KeepSelectionAsPrevious();
+    void ForgetPreviousSelection() { m_previousSelected.clear(); }
     CCellRange GetSelectedCellRange() const;
     int GetSelectedCount() const { return static_cast<int>(m_selected.size()); }
     bool IsCellSelected(int row, int col) const;
+    bool IsCellSelected(const CCellID& cell) const { return IsCellSelected(cell.row, cell.col); }
+    bool IsValidCell(const CCellID& cell) const { return IsValidCell(cell.row, cell.col); }
 
     // The grid's font as a window font change applies it: every cell's own font is
     // overwritten, the margin becomes the width of a blank, the default row height the
@@ -176,6 +187,15 @@ class CGridStore
     void SetHandleTabKey(bool on) { m_handleTabKey = on; }
     bool GetDoubleBuffering() const { return m_doubleBuffering; }
     void SetDoubleBuffering(bool on) { m_doubleBuffering = on; }
+    bool GetAllowDragAndDrop() const { return m_allowDragAndDrop; }
+    void SetAllowDragAndDrop(bool on) { m_allowDragAndDrop = on; }
+    // A double click on a read-only grid calls OnCellDoubleClick instead of editing.
+    bool GetDoubleClickHook() const { return m_doubleClickHook; }
+    void SetDoubleClickHook(bool on) { m_doubleClickHook = on; }
+    bool GetRowResize() const { return m_allowRowResize; }
+    void SetRowResize(bool on) { m_allowRowResize = on; }
+    bool GetColumnResize() const { return m_allowColumnResize; }
+    void SetColumnResize(bool on) { m_allowColumnResize = on; }
     bool GetSortByValues() const { return m_sortByValues; }
     void SetSortByValues(bool on) { m_sortByValues = on; }
     bool GetSortAscending() const { return m_ascending; }
@@ -193,6 +213,13 @@ class CGridStore
     virtual void OnLayoutChanged() {}
     virtual GridSize MeasureCell(int row, int col) const;
     virtual int GetClientWidth() const { return 0; }
+    // A notification (kGridNotify...) for the cell to the grid's owner.
+    virtual void NotifyOwner(int code, int row, int col)
+    {
+        static_cast<void>(code);
+        static_cast<void>(row);
+        static_cast<void>(col);
+    }
 
   protected:
     // The format a new cell inherits from the cell above it, and the grid font.
@@ -203,6 +230,8 @@ class CGridStore
     int TextLineHeight(bool bold) const;
 
   private:
+    // Unselects every selected cell; the focus and the kept cells stay.
+    void ClearSelection();
     static std::uint64_t SelectionKey(int row, int col)
     {
         return (std::uint64_t(std::uint32_t(col)) << 32) | std::uint32_t(row);
@@ -234,6 +263,10 @@ class CGridStore
     bool m_handleTabKey = true;
     bool m_doubleBuffering = true;
     bool m_sortByValues = false;
+    bool m_allowDragAndDrop = false;
+    bool m_doubleClickHook = true;
+    bool m_allowRowResize = true;
+    bool m_allowColumnResize = true;
 
     int m_rowCount = 0;
     int m_fixedRowCount = 0;
@@ -269,6 +302,7 @@ class CGridStore
 
     CCellID m_focusCell;
     std::unordered_set<std::uint64_t> m_selected;
+    std::vector<std::uint64_t> m_previousSelected;
 
     bool m_ascending = true;
     int m_sortColumn = -1;
