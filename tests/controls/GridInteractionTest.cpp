@@ -42,8 +42,16 @@ class HookedGrid : public CGridCtrl
         return true;
     }
     void ResortCurrentColumn() override { ++resorts; }
+    void OpenColumnFilter(int col) override { filters.push_back(col); }
+    void StartDrag() override { ++drags; }
+    void OnEditCopy() override { commands += 'C'; }
+    void OnEditCut() override { commands += 'X'; }
+    void OnEditPaste() override { commands += 'V'; }
     std::vector<CCellID> doubleClicked;
     int resorts = 0;
+    std::vector<int> filters;
+    int drags = 0;
+    std::string commands;
 };
 
 constexpr int kWidth = 60;
@@ -189,6 +197,31 @@ TEST_F(GridInteractionTest, HeaderClicksSelectColumnsRowsOrAllAndSortInListMode)
     EXPECT_FALSE(grid->GetSortAscending()) << "the sorted column turns round";
     EXPECT_EQ(grid->resorts, 2);
     EXPECT_EQ(grid->GetSelectedCount(), 0) << "sorting selects nothing";
+    QRect funnel;
+    ASSERT_TRUE(grid->GetCellRect(0, 3, funnel));
+    Click(QPoint(funnel.right() - 8, funnel.center().y()));
+    EXPECT_EQ(grid->filters, std::vector<int>{3});
+    EXPECT_EQ(grid->resorts, 2) << "the funnel filters, it does not sort";
+}
+
+TEST_F(GridInteractionTest, PressOnASelectedCellPreparesADragWhenDragIsAllowed)
+{
+    Build();
+    grid->SetAllowDragAndDrop(true);
+    Click(2, 1);
+    Click(3, 3, Qt::ShiftModifier);
+    Send(QEvent::MouseButtonPress, Centre(2, 2));
+    EXPECT_EQ(grid->GetMouseMode(), CGridCtrl::kMousePrepareDrag);
+    Move(Centre(4, 2), Qt::LeftButton);
+    EXPECT_EQ(grid->drags, 1);
+    Send(QEvent::MouseButtonRelease, Centre(4, 2), {}, Qt::NoButton);
+    EXPECT_EQ(grid->GetSelectedCount(), 0);
+
+    grid->SetAllowDragAndDrop(false);
+    Click(2, 1);
+    Click(3, 3, Qt::ShiftModifier);
+    Send(QEvent::MouseButtonPress, Centre(2, 2));
+    EXPECT_EQ(grid->GetMouseMode(), CGridCtrl::kMouseSelectCells);
 }
 
 TEST_F(GridInteractionTest, EditorsStartWithTheWholeTextOrTheTypedCharacter)
@@ -381,6 +414,23 @@ TEST_F(GridInteractionTest, DraggingAColumnDividerStopsAtTheLimits)
     }
     EXPECT_EQ(grid->GetFocusCell(), CCellID()) << "sizing moves no focus";
 
+    // A column partly scrolled away keeps its hidden part in the new width.
+    grid->SetColumnCount(12);
+    for (int col = 4; col < 12; ++col)
+        grid->SetColumnWidth(col, kWidth);
+    grid->SetColumnMinWidth(1, -1);
+    grid->SetColumnMaxWidth(1, -1);
+    grid->SetColumnWidth(1, kWidth);
+    grid->ResetScrollBars();
+    grid->horizontalScrollBar()->setValue(20);
+    const int shownEdge = border + kWidth + 40;
+    Move(QPoint(shownEdge, y));
+    ASSERT_EQ(grid->GetMouseMode(), CGridCtrl::kMouseOverColumnDivider);
+    Send(QEvent::MouseButtonPress, QPoint(shownEdge, y));
+    Send(QEvent::MouseButtonRelease, QPoint(shownEdge + 10, y), {}, Qt::NoButton);
+    EXPECT_EQ(grid->GetColumnWidth(1), kWidth + 10);
+    grid->horizontalScrollBar()->setValue(0);
+
     // A double click on the divider fits the column to its widest text.
     grid->SetItemText(3, 1, "a much longer text than the column holds");
     grid->SetUserResizedColumns(false);
@@ -463,4 +513,7 @@ TEST_F(GridInteractionTest, EditCommandsAreEnabledByTheSelectionAndTheClipboard)
     EXPECT_FALSE(grid->CanCut());
     grid->EnableSelection(false);
     EXPECT_FALSE(grid->CanSelectAll());
+    for (int key : {Qt::Key_C, Qt::Key_X, Qt::Key_V})
+        Key(key, Qt::ControlModifier);
+    EXPECT_EQ(grid->commands, "CXV");
 }
