@@ -25,22 +25,13 @@ bool IsArrowOrPageKey(int key)
     }
 }
 
-// Keys that open an editor with the whole text selected instead of typing into it.
-bool SelectsAll(int firstChar)
-{
-    switch (firstChar) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Space:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        return true;
-    default:
-        return IsArrowOrPageKey(firstChar);
-    }
-}
-
 } // namespace
+
+bool IsGridNavigationKey(int key)
+{
+    return IsArrowOrPageKey(key) || key == Qt::Key_Tab || key == Qt::Key_Backtab ||
+           key == Qt::Key_Home || key == Qt::Key_End;
+}
 
 CInPlaceEdit::CInPlaceEdit(QWidget* parent, const QRect& rect, Qt::Alignment style, int controlId,
                            int row, int col, const std::string& initialText, int firstChar)
@@ -69,7 +60,7 @@ CInPlaceEdit::CInPlaceEdit(QWidget* parent, const QRect& rect, Qt::Alignment sty
         return;
     }
     selectAll();
-    if (SelectsAll(firstChar))
+    if (IsGridNavigationKey(firstChar) || firstChar == Qt::Key_Space)
         return;
     // A typed character replaces the text.
     const char32_t character = static_cast<char32_t>(firstChar);

@@ -7,6 +7,10 @@
 
 #include <string>
 
+// Keys that end an edit and move the grid on to edit the next cell: Tab, Shift+Tab, the page
+// keys, Home, End and the arrows. They (and Space) open an editor with its whole text selected.
+bool IsGridNavigationKey(int key);
+
 // The editor of one grid cell: a line edit laid over the cell, aligned as the cell's text. It
 // lives until it loses the keyboard focus; then it sends its end-of-edit record (the text, and
 // the key that ended it as the record's data) and deletes itself. Tab, Enter and Escape end it

@@ -19,26 +19,6 @@
 
 namespace {
 
-// Keys that end an edit and move on to edit the next cell.
-bool IsNavigationKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_End:
-    case Qt::Key_Home:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A size dragged by the user, kept within the limits (-1: none).
 int LimitedSize(int size, int minimum, int maximum)
 {
@@ -739,39 +719,21 @@ bool CGridCtrl::HandleKeyDown(int key, Qt::KeyboardModifiers modifiers)
     if (IsCellVisible(next.row, next.col))
         return true;
     EnsureVisible(next.row, next.col);
-    // One line more in the key's direction, so the cell does not sit at the edge.
-    switch (key) {
-    case Qt::Key_Tab:
-        if (wrap) {
-            vertical->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-            horizontal->setValue(0);
-        } else {
-            horizontal->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        }
-        break;
-    case Qt::Key_Backtab:
-        if (wrap) {
-            vertical->triggerAction(QAbstractSlider::SliderSingleStepSub);
-            horizontal->setValue(horizontal->maximum());
-        } else {
-            horizontal->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        }
-        break;
-    case Qt::Key_Left:
-        horizontal->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        break;
-    case Qt::Key_Right:
-        horizontal->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        break;
-    case Qt::Key_Up:
-        vertical->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        break;
-    case Qt::Key_Down:
-        vertical->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        break;
-    default:
-        break;
-    }
+    // One line more in the key's direction, so the cell does not sit at the edge; a wrapped
+    // Tab goes down (up) a line and to the row's start (end).
+    QScrollBar* bar = nullptr;
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+        bar = wrap ? vertical : horizontal;
+    else if (key == Qt::Key_Left || key == Qt::Key_Right)
+        bar = horizontal;
+    else if (key == Qt::Key_Up || key == Qt::Key_Down)
+        bar = vertical;
+    const bool forward = key == Qt::Key_Tab || key == Qt::Key_Right || key == Qt::Key_Down;
+    if (bar != nullptr)
+        bar->triggerAction(forward ? QAbstractSlider::SliderSingleStepAdd
+                                   : QAbstractSlider::SliderSingleStepSub);
+    if (wrap)
+        horizontal->setValue(forward ? 0 : horizontal->maximum());
     viewport()->update();
     return true;
 }
@@ -842,7 +804,7 @@ void CGridCtrl::OnEndInPlaceEdit(const TGridItem& item, Qt::KeyboardModifiers mo
     InvalidateCell(item.row, item.col);
     NotifyOwner(kGridNotifyTextChanged, item.row, item.col);
     const int key = item.data;
-    if (!IsNavigationKey(key))
+    if (!IsGridNavigationKey(key))
         return;
     // The key moves the focus as on the grid and the next cell is edited; at the grid's edge
     // the editing simply ends.
