@@ -195,6 +195,8 @@ class CGridCtrl : public QAbstractScrollArea, public CGridStore
     // none.
     int DividerAt(QPoint point, bool columns) const;
     void UpdateHoverMode(QPoint point);
+    // No button is held in a mouse operation (the pointer may hover a divider).
+    bool IsMouseIdle() const;
     // Client position of the column's left (row's top) edge, scrolled part included.
     int ColumnEdge(int col) const;
     int RowEdge(int row) const;
@@ -214,7 +216,6 @@ class CGridCtrl : public QAbstractScrollArea, public CGridStore
 
     int m_mouseMode = kMouseNone;
     QPoint m_leftButtonDownPoint;
-    QPoint m_lastMousePoint;
     QPoint m_autoScrollPoint; // the held pointer, also outside the client area
     CCellID m_leftButtonDownCell;
     CCellID m_selectionStartCell;

@@ -216,6 +216,13 @@ int CGridCtrl::DividerAt(QPoint point, bool columns) const
     return -1;
 }
 
+bool CGridCtrl::IsMouseIdle() const
+{
+    // A pointer resting on a divider is not busy: the keyboard still selects and edits.
+    return m_mouseMode == kMouseNone || m_mouseMode == kMouseOverRowDivider ||
+           m_mouseMode == kMouseOverColumnDivider;
+}
+
 void CGridCtrl::UpdateHoverMode(QPoint point)
 {
     if (GetColumnResize() && DividerAt(point, true) >= 0) {
@@ -325,7 +332,7 @@ void CGridCtrl::mousePressEvent(QMouseEvent* event)
     EndEditing();
     setFocus(Qt::MouseFocusReason);
     m_leftButtonHeld = true;
-    m_lastMousePoint = m_autoScrollPoint = point;
+    m_autoScrollPoint = point;
 
     if (cell == GetFocusCell()) {
         m_mouseMode = kMousePrepareEdit;
@@ -405,7 +412,6 @@ void CGridCtrl::mouseMoveEvent(QMouseEvent* event)
     } else {
         UpdateHoverMode(point);
     }
-    m_lastMousePoint = point;
 }
 
 void CGridCtrl::mouseReleaseEvent(QMouseEvent* event)
@@ -584,7 +590,7 @@ void CGridCtrl::keyPressEvent(QKeyEvent* event)
         return;
     }
     // A character starts editing the focus cell; Escape stays the dialog's.
-    if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier)) && m_mouseMode == kMouseNone) {
+    if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier)) && IsMouseIdle()) {
         int firstChar = 0;
         if (key == Qt::Key_Backspace)
             firstChar = Qt::Key_Backspace;
@@ -705,14 +711,15 @@ bool CGridCtrl::HandleKeyDown(int key, Qt::KeyboardModifiers modifiers)
     if (next == focus || !IsValidCell(next))
         return true;
 
-    if (m_mouseMode == kMouseNone) {
+    if (IsMouseIdle()) {
         ForgetPreviousSelection();
+        const int hoverMode = m_mouseMode;
         m_mouseMode = GetListMode() ? kMouseSelectRows : kMouseSelectCells;
         const bool tab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
         if (!(modifiers & Qt::ShiftModifier) || tab)
             m_selectionStartCell = next;
         ExtendSelection(next);
-        m_mouseMode = kMouseNone;
+        m_mouseMode = hoverMode;
     }
     SetFocusCell(next);
     viewport()->update();

@@ -249,6 +249,23 @@ TEST_F(GridInteractionTest, EditorsStartWithTheWholeTextOrTheTypedCharacter)
     Key(Qt::Key_NumberSign, Qt::ShiftModifier);
     ASSERT_NE(Editor(), nullptr);
     EXPECT_EQ(Editor()->text(), "#");
+    // The editor widens with its text up to the window's edge.
+    const int startWidth = Editor()->width();
+    for (int i = 0; i < 60; ++i)
+        Key(Qt::Key_M);
+    EXPECT_GT(Editor()->width(), startWidth);
+    EXPECT_EQ(Editor()->geometry().right(), grid->viewport()->rect().right());
+    Key(Qt::Key_Escape);
+
+    // A pointer resting on a column divider does not stop the keyboard.
+    const QPoint divider(grid->GetBorderWidth() + 2 * kWidth, grid->GetBorderWidth() + 5);
+    Move(divider);
+    ASSERT_EQ(grid->GetMouseMode(), CGridCtrl::kMouseOverColumnDivider);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(grid->GetSelectedCellRange(), (CCellRange{3, 2, 3, 2}));
+    Key(Qt::Key_Y);
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(Editor()->text(), "y");
 }
 
 TEST_F(GridInteractionTest, KeysThatEndAnEdit)
