@@ -768,13 +768,11 @@ void CGridCtrl::BeginCellEdit(int row, int col, int firstChar)
         style = Qt::AlignRight;
     else if (format & kGridFormatCentre)
         style = Qt::AlignHCenter;
-    CreateInPlaceEdit(rect, style, kInPlaceEditId, row, col, GetItemText(row, col), firstChar);
-}
-
-CInPlaceEdit* CGridCtrl::CreateInPlaceEdit(const QRect& rect, Qt::Alignment style, int controlId,
-                                           int row, int col, const std::string& text, int firstChar)
-{
-    auto* editor = new CInPlaceEdit(viewport(), rect, style, controlId, row, col, text, firstChar);
+    CInPlaceEdit* editor =
+        CreateInPlaceEdit(rect, style, kInPlaceEditId, row, col, GetItemText(row, col), firstChar);
+    if (editor == nullptr)
+        return;
+    // Connected here, so that an editor made by a derived grid reports back too.
     m_inPlaceEdit = editor;
     connect(editor, &CInPlaceEdit::editEnded, this,
             [this, editor](const TGridItem& item, Qt::KeyboardModifiers modifiers) {
@@ -782,7 +780,12 @@ CInPlaceEdit* CGridCtrl::CreateInPlaceEdit(const QRect& rect, Qt::Alignment styl
                     m_inPlaceEdit = nullptr;
                 OnEndInPlaceEdit(item, modifiers);
             });
-    return editor;
+}
+
+CInPlaceEdit* CGridCtrl::CreateInPlaceEdit(const QRect& rect, Qt::Alignment style, int controlId,
+                                           int row, int col, const std::string& text, int firstChar)
+{
+    return new CInPlaceEdit(viewport(), rect, style, controlId, row, col, text, firstChar);
 }
 
 void CGridCtrl::EndEditing()
