@@ -39,7 +39,6 @@ CInPlaceEdit::CInPlaceEdit(QWidget* parent, const QRect& rect, Qt::Alignment sty
       m_exitOnArrows(firstChar != CGridCtrl::kEditStartMouse), m_rect(rect)
 {
     setObjectName(QString::number(controlId));
-    setAttribute(Qt::WA_DeleteOnClose);
     setFrame(true);
     setAlignment(style | Qt::AlignVCenter);
     if (parent != nullptr)
