@@ -431,6 +431,16 @@ TEST_F(GridInteractionTest, DraggingAColumnDividerStopsAtTheLimits)
     }
     EXPECT_EQ(grid->GetFocusCell(), CCellID()) << "sizing moves no focus";
 
+    // Rows size the same way in the fixed column; the columns' flag stays as it was.
+    grid->SetUserResizedColumns(false);
+    const int rowDivider = border + 3 * kHeight; // row 2's bottom edge
+    Move(QPoint(border + 5, rowDivider));
+    ASSERT_EQ(grid->GetMouseMode(), CGridCtrl::kMouseOverRowDivider);
+    Send(QEvent::MouseButtonPress, QPoint(border + 5, rowDivider));
+    Send(QEvent::MouseButtonRelease, QPoint(border + 5, rowDivider + 15), {}, Qt::NoButton);
+    EXPECT_EQ(grid->GetRowHeight(2), kHeight + 15);
+    EXPECT_FALSE(grid->GetUserResizedColumns());
+
     // A column partly scrolled away keeps its hidden part in the new width.
     grid->SetColumnCount(12);
     for (int col = 4; col < 12; ++col)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -288,4 +289,37 @@ TEST(GridStore, AppendRowAndDeleteAllItems)
     EXPECT_EQ(grid.GetColumnCount(), 0);
     EXPECT_EQ(grid.GetTotalHeight(), 0);
     EXPECT_TRUE(grid.HasActiveFilter(0)) << "the filter sets stay";
+}
+
+TEST(GridStore, FocusMovesAreNotifiedAndKeptCellsJoinTheNextRange)
+{
+    class NotingStore : public CGridStore
+    {
+      public:
+        std::vector<std::vector<int>> notes;
+        void NotifyOwner(int code, int row, int col) override { notes.push_back({code, row, col}); }
+    };
+    NotingStore grid;
+    grid.SetColumnCount(3);
+    grid.SetRowCount(5);
+    EXPECT_EQ(grid.SetFocusCell(1, 1), CCellID());
+    EXPECT_EQ(grid.SetFocusCell(1, 1), CCellID(1, 1)) << "no change, no notification";
+    EXPECT_EQ(grid.SetFocusCell(9, 9), CCellID(1, 1));
+    EXPECT_EQ(grid.GetFocusCell(), CCellID()) << "an invalid cell leaves no focus";
+    EXPECT_EQ(grid.notes, (std::vector<std::vector<int>>{{-101, 1, 1}, {-100, 1, 1}}));
+    EXPECT_EQ(grid.GetItemState(1, 1) & kGridStateFocused, 0u);
+
+    grid.SetSelectedRange(CCellRange{1, 1, 1, 2});
+    grid.KeepSelectionAsPrevious();
+    grid.SetSelectedRange(CCellRange{3, 0, 3, 0});
+    EXPECT_EQ(grid.GetSelectedCount(), 3);
+    grid.SetSingleRowSelection(true);
+    grid.SetSelectedRange(CCellRange{4, 0, 4, 0});
+    EXPECT_EQ(grid.GetSelectedCount(), 1) << "single-row selection keeps nothing";
+    grid.SetSingleRowSelection(false);
+    grid.SetFocusCell(4, 0);
+    grid.ResetSelectedRange();
+    grid.SetSelectedRange(CCellRange{2, 0, 2, 0});
+    EXPECT_EQ(grid.GetSelectedCount(), 1) << "a reset forgets the kept cells";
+    EXPECT_EQ(grid.GetFocusCell(), CCellID());
 }
