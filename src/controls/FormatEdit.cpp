@@ -1,0 +1,126 @@
+#include "controls/FormatEdit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+
+CFormatEdit::CFormatEdit(QWidget* parent) : QLineEdit(parent)
+{
+    // Drops, undo and the context menu's commands change the text past the key rules: the
+    // model takes such a text only when it is a number.
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_model.AcceptEditedText(text.toStdString());
+        ShowModel();
+    });
+}
+
+void CFormatEdit::SetFormat(char decimalSeparator, char thousandsSeparator, int decimals,
+                            bool grouping, bool negativeAllowed)
+{
+    m_model.SetFormat(decimalSeparator, thousandsSeparator, decimals, grouping, negativeAllowed);
+}
+
+void CFormatEdit::SetValue(double& value)
+{
+    TakeEditState();
+    m_model.SetValue(value);
+    ShowModel();
+}
+
+void CFormatEdit::SetValueAndRemember(double value)
+{
+    TakeEditState();
+    m_model.SetValueAndRemember(value);
+    ShowModel();
+}
+
+void CFormatEdit::TakeEditState()
+{
+    const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+    const int end = hasSelectedText() ? selectionEnd() : cursorPosition();
+    m_model.SetEditState(text().toStdString(), cursorPosition(), start, end);
+}
+
+void CFormatEdit::ShowModel()
+{
+    const QString shown = QString::fromStdString(m_model.Text());
+    const bool changed = shown != text();
+    if (changed)
+        setText(shown);
+    if (m_model.SelectionStart() != m_model.SelectionEnd())
+        setSelection(m_model.SelectionStart(), m_model.SelectionEnd() - m_model.SelectionStart());
+    else
+        setCursorPosition(m_model.Caret());
+    if (changed && m_model.ValueDiffersFromLast())
+        emit ValueChanged(m_model.Value());
+}
+
+void CFormatEdit::PasteClipboard()
+{
+    const QString clipboard = QApplication::clipboard()->text();
+    if (clipboard.isNull())
+        return;
+    TakeEditState();
+    m_model.Paste(clipboard.toStdString());
+    ShowModel();
+}
+
+void CFormatEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Paste)) {
+        PasteClipboard();
+        return;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        if (!hasSelectedText())
+            return;
+        copy();
+        TakeEditState();
+        m_model.PressDelete();
+        ShowModel();
+        return;
+    }
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
+        return;
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+        TakeEditState();
+        m_model.PressDelete();
+        ShowModel();
+        return;
+    }
+    if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier) {
+        TakeEditState();
+        m_model.TypeCharacter('\b');
+        ShowModel();
+        return;
+    }
+    const QString typed = event->text();
+    const bool printable = typed.size() == 1 && typed[0].isPrint();
+    if (!printable || (event->modifiers() & Qt::ControlModifier)) {
+        // Moving, selecting, copying, Enter and Tab: as any edit.
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    if (typed[0].unicode() < 0x80) {
+        TakeEditState();
+        m_model.TypeCharacter(static_cast<char>(typed[0].unicode()));
+        ShowModel();
+    }
+    event->accept();
+}
+
+void CFormatEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    TakeEditState();
+    m_model.FocusGained();
+    ShowModel();
+}
+
+void CFormatEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    TakeEditState();
+    m_model.FocusLost();
+    ShowModel();
+}
