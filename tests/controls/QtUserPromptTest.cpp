@@ -16,7 +16,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <cstdlib>
 #include <functional>
 
 using namespace trv::test;
@@ -112,10 +111,8 @@ TEST_F(QtUserPromptTest, AQuestionReturnsTheButtonPressed)
 
 TEST_F(QtUserPromptTest, FileChoicesGiveTheChosenFilesAndNoneWhenCancelled)
 {
-    // On a loaded machine the dialog driven from a timer has been seen to stay open, hanging
-    // the suite; skipped until it is driven without racing the folder's listing.
-    if (std::getenv("TRV_RUN_FILE_DIALOG_TEST") == nullptr)
-        GTEST_SKIP() << "set TRV_RUN_FILE_DIALOG_TEST=1 to run it";
+    // The dialog is driven through its own calls, never through keys: its folder listing and
+    // the name completer's popup arrive late on a loaded machine, and a key can land in them.
     TempFolder folder;
     for (const char* name : {"a.ord", "b.ord", "c.txt"})
         folder.Write(name, "x");
@@ -126,20 +123,19 @@ TEST_F(QtUserPromptTest, FileChoicesGiveTheChosenFilesAndNoneWhenCancelled)
     request.initialFolder = folder.Path().string();
     request.multiple = true;
 
-    WhenModal([](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); });
+    WhenModal([](QWidget* window) { qobject_cast<QFileDialog*>(window)->reject(); });
     std::string path = "unchanged";
     EXPECT_FALSE(prompt.ChooseFile(request, path));
     EXPECT_EQ(path, "unchanged");
 
     QStringList filters;
     WhenModal([&](QWidget* window) {
-        filters = qobject_cast<QFileDialog*>(window)->nameFilters();
-        auto* name = window->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
-        QTest::keyClicks(name, "\"a.ord\" \"b.ord\"");
-        // Accepted directly: Return can land in the name completer's popup, which the folder's
-        // listing opens late on a busy machine, and the dialog then never closes.
-        QMetaObject::invokeMethod(window, "accept");
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        filters = dialog->nameFilters();
+        // No assertion here: the dialog must close whatever is found.
+        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+            name->setText("\"a.ord\" \"b.ord\"");
+        QMetaObject::invokeMethod(dialog, "accept");
     });
     std::vector<std::string> paths;
     EXPECT_TRUE(prompt.ChooseFiles(request, paths));
