@@ -2,6 +2,7 @@
 
 #include "KLV/Translate.h"
 #include "controls/DlgFetchAsk.h"
+#include "controls/RestrictedFileChooser.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -126,7 +127,7 @@ std::unique_ptr<QFileDialog> QtUserPrompt::MakeFileDialog(const trv::FileChoiceR
     // Qt's own dialog: the same on every desktop, and one that tests can drive.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     if (request.readOnly)
-        dialog->setOption(QFileDialog::ReadOnly);
+        RestrictFileDialog(*dialog);
     dialog->setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(request.save ? QFileDialog::AnyFile
                         : multiple   ? QFileDialog::ExistingFiles

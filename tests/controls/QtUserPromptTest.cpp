@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -141,6 +142,32 @@ TEST_F(QtUserPromptTest, FileChoicesGiveTheChosenFilesAndNoneWhenCancelled)
     EXPECT_TRUE(prompt.ChooseFiles(request, paths));
     EXPECT_EQ(paths, (std::vector<std::string>{folder.File("a.ord"), folder.File("b.ord")}));
     EXPECT_EQ(filters, (QStringList{"Orders (*.ord)", "All files (*.*)"}));
+}
+
+TEST_F(QtUserPromptTest, AReadOnlyChoiceOpensTheRestrictedChooser)
+{
+    TempFolder folder;
+    const std::string plan = folder.Write("plan.opt", "x");
+    trv::FileChoiceRequest request;
+    request.title = "Plan";
+    request.initialFolder = folder.Path().string();
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly);
+        request.readOnly = readOnly;
+        bool restricted = !readOnly;
+        WhenModal([&](QWidget* window) {
+            auto* dialog = qobject_cast<QFileDialog*>(window);
+            const auto* newFolder = dialog->findChild<QToolButton*>("newFolderButton");
+            restricted = dialog->testOption(QFileDialog::ReadOnly) && newFolder != nullptr &&
+                         newFolder->isHidden();
+            dialog->selectFile(QString::fromStdString(plan));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        std::string path;
+        EXPECT_TRUE(prompt.ChooseFile(request, path));
+        EXPECT_EQ(path, plan);
+        EXPECT_EQ(restricted, readOnly);
+    }
 }
 
 } // namespace
