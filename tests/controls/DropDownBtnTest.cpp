@@ -1,6 +1,7 @@
 #include "controls/DropDownBtn.h"
 
 #include "ControlsFixture.h"
+#include "WindowWatch.h"
 #include "controls/MenuFilter.h"
 #include "controls/WindowUtils.h"
 
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -36,20 +38,11 @@ class CommandDlg : public CGeneralDlg
     std::vector<int> commands;
 };
 
-// Runs `act` on the popup menu once it shows (the button's exec() runs the event loop).
-void WhenPopup(std::function<void(QMenu*)> act)
+// Acts on the drop-down menu once it shows (the button's exec() runs the event loop).
+[[nodiscard]] std::unique_ptr<QTimer> WhenMenu(std::function<void(QMenu*)> act)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr || !menu->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(menu);
-    });
-    timer->start();
+    return WhenShown(ShownWindow::Popup,
+                     [act](QWidget* popup) { act(qobject_cast<QMenu*>(popup)); });
 }
 
 class DropDownBtnTest : public ControlsTest
@@ -100,7 +93,7 @@ TEST_F(DropDownBtnTest, AClickDropsTheFilteredMenuAndTheChosenCommandReachesTheD
     QStringList items;
     QPoint shownAt;
     bool openWhileShown = false;
-    WhenPopup([&](QMenu* menu) {
+    auto watch = WhenMenu([&](QMenu* menu) {
         for (const QAction* action : menu->actions())
             items << action->text();
         shownAt = menu->pos();
@@ -116,7 +109,7 @@ TEST_F(DropDownBtnTest, AClickDropsTheFilteredMenuAndTheChosenCommandReachesTheD
     EXPECT_TRUE(dialog.commands.empty());
     EXPECT_TRUE(dialog.isVisible());
 
-    WhenPopup([](QMenu* menu) {
+    watch = WhenMenu([](QMenu* menu) {
         QAction* append = menu->actions().at(1);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(append).center());
     });
@@ -160,7 +153,7 @@ TEST_F(DropDownBtnTest, WhileFocusedItIsTheDefaultButtonAndItsKeysAct)
     ASSERT_TRUE(button->SetMenu(kTestMenu));
     button->setFocus();
     bool opened = false;
-    WhenPopup([&](QMenu* menu) {
+    auto watch = WhenMenu([&](QMenu* menu) {
         opened = true;
         menu->close();
     });

@@ -2,6 +2,7 @@
 
 #include "ControlsFixture.h"
 #include "TempFolder.h"
+#include "WindowWatch.h"
 #include "controls/ControlsForms.h"
 #include "controls/DlgFetchAsk.h"
 
@@ -14,30 +15,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
-
-#include <functional>
 
 using namespace trv::test;
 
 namespace {
-
-// Runs `act` on the modal window once it shows (the prompt's exec() runs the event loop).
-void WhenModal(std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(modal);
-    });
-    timer->start();
-}
 
 template <typename Control> Control* Child(QWidget* window, int id)
 {
@@ -60,7 +42,7 @@ class QtUserPromptTest : public ControlsTest
 TEST_F(QtUserPromptTest, AskTextGivesTheTypedAnswerOnOkAndNothingOnCancel)
 {
     std::string shownQuestion, shownTitle;
-    WhenModal([&](QWidget* window) {
+    auto watch = WhenShown(ShownWindow::Modal, [&](QWidget* window) {
         shownTitle = window->windowTitle().toStdString();
         shownQuestion = Child<QLabel>(window, CDlgFetchAsk::kQuestionId)->text().toStdString();
         QLineEdit* answer = Child<QLineEdit>(window, CDlgFetchAsk::kAnswerId);
@@ -76,7 +58,7 @@ TEST_F(QtUserPromptTest, AskTextGivesTheTypedAnswerOnOkAndNothingOnCancel)
     EXPECT_EQ(shownQuestion, "Customers");
     EXPECT_EQ(shownTitle, "Valor");
 
-    WhenModal([](QWidget* window) {
+    watch = WhenShown(ShownWindow::Modal, [](QWidget* window) {
         QTest::keyClicks(Child<QLineEdit>(window, CDlgFetchAsk::kAnswerId), "typed");
         QTest::mouseClick(Child<QPushButton>(window, IDCANCEL), Qt::LeftButton);
     });
@@ -98,7 +80,7 @@ TEST_F(QtUserPromptTest, AQuestionReturnsTheButtonPressed)
                           Case{QMessageBox::No, false, trv::PromptAnswer::No}}) {
         SCOPED_TRACE(static_cast<int>(c.button));
         bool hasCancel = false;
-        WhenModal([&](QWidget* window) {
+        auto watch = WhenShown(ShownWindow::Modal, [&](QWidget* window) {
             auto* box = qobject_cast<QMessageBox*>(window);
             ASSERT_NE(box, nullptr);
             hasCancel = box->button(QMessageBox::Cancel) != nullptr;
@@ -112,8 +94,6 @@ TEST_F(QtUserPromptTest, AQuestionReturnsTheButtonPressed)
 
 TEST_F(QtUserPromptTest, FileChoicesGiveTheChosenFilesAndNoneWhenCancelled)
 {
-    // The dialog is driven through its own calls, never through keys: its folder listing and
-    // the name completer's popup arrive late on a loaded machine, and a key can land in them.
     TempFolder folder;
     for (const char* name : {"a.ord", "b.ord", "c.txt"})
         folder.Write(name, "x");
@@ -124,19 +104,16 @@ TEST_F(QtUserPromptTest, FileChoicesGiveTheChosenFilesAndNoneWhenCancelled)
     request.initialFolder = folder.Path().string();
     request.multiple = true;
 
-    WhenModal([](QWidget* window) { qobject_cast<QFileDialog*>(window)->reject(); });
+    auto watch = WhenShown(ShownWindow::Modal,
+                           [](QWidget* window) { qobject_cast<QFileDialog*>(window)->reject(); });
     std::string path = "unchanged";
     EXPECT_FALSE(prompt.ChooseFile(request, path));
     EXPECT_EQ(path, "unchanged");
 
     QStringList filters;
-    WhenModal([&](QWidget* window) {
-        auto* dialog = qobject_cast<QFileDialog*>(window);
-        filters = dialog->nameFilters();
-        // No assertion here: the dialog must close whatever is found.
-        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
-            name->setText("\"a.ord\" \"b.ord\"");
-        QMetaObject::invokeMethod(dialog, "accept");
+    watch = WhenShown(ShownWindow::Modal, [&](QWidget* window) {
+        filters = qobject_cast<QFileDialog*>(window)->nameFilters();
+        AnswerFileDialog(window, "\"a.ord\" \"b.ord\"");
     });
     std::vector<std::string> paths;
     EXPECT_TRUE(prompt.ChooseFiles(request, paths));
@@ -155,13 +132,12 @@ TEST_F(QtUserPromptTest, AReadOnlyChoiceOpensTheRestrictedChooser)
         SCOPED_TRACE(readOnly);
         request.readOnly = readOnly;
         bool restricted = !readOnly;
-        WhenModal([&](QWidget* window) {
+        auto watch = WhenShown(ShownWindow::Modal, [&](QWidget* window) {
             auto* dialog = qobject_cast<QFileDialog*>(window);
             const auto* newFolder = dialog->findChild<QToolButton*>("newFolderButton");
             restricted = dialog->testOption(QFileDialog::ReadOnly) && newFolder != nullptr &&
                          newFolder->isHidden();
-            dialog->selectFile(QString::fromStdString(plan));
-            QMetaObject::invokeMethod(dialog, "accept");
+            AnswerFileDialog(dialog, "plan.opt");
         });
         std::string path;
         EXPECT_TRUE(prompt.ChooseFile(request, path));

@@ -2,6 +2,7 @@
 
 #include "ControlsFixture.h"
 #include "TempFolder.h"
+#include "WindowWatch.h"
 #include "controls/WindowUtils.h"
 
 #include <gtest/gtest.h>
@@ -14,34 +15,13 @@
 #include <QListView>
 #include <QMenu>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <filesystem>
-#include <functional>
-#include <memory>
 
 using namespace trv::test;
 
 namespace {
-
-// Calls `act` on the active popup (a context menu would be one) or the modal dialog once it
-// shows, while the returned watch lives.
-[[nodiscard]] std::unique_ptr<QTimer> WhenShown(std::function<void(QWidget*)> act, bool popup)
-{
-    auto timer = std::make_unique<QTimer>();
-    timer->setInterval(10);
-    QObject::connect(timer.get(), &QTimer::timeout, [watch = timer.get(), act, popup] {
-        QWidget* shown =
-            popup ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
-        if (shown == nullptr || !shown->isVisible())
-            return;
-        watch->stop();
-        act(shown);
-    });
-    timer->start();
-    return timer;
-}
 
 class RestrictedFileChooserTest : public ControlsTest
 {
@@ -77,12 +57,10 @@ TEST_F(RestrictedFileChooserTest, FilesCanBeChosenButNotDeletedRenamedOrMadeInAn
         list->setFocus();
         // A confirmation asked before deleting is answered No, so that nothing waits on it.
         bool asked = false;
-        const auto questionWatch = WhenShown(
-            [&](QWidget* question) {
-                asked = true;
-                QMetaObject::invokeMethod(question, "reject");
-            },
-            false);
+        const auto questionWatch = WhenShown(ShownWindow::Modal, [&](QWidget* question) {
+            asked = true;
+            QMetaObject::invokeMethod(question, "reject");
+        });
         QTest::keyClick(list, Qt::Key_Delete);
         QTest::keyClick(list, Qt::Key_X, Qt::ControlModifier);
         QTest::keyClick(list, Qt::Key_F2);
@@ -98,12 +76,10 @@ TEST_F(RestrictedFileChooserTest, FilesCanBeChosenButNotDeletedRenamedOrMadeInAn
 
         // A right click through the window, as the platform delivers it, opens no menu.
         bool menuShown = false;
-        const auto menuWatch = WhenShown(
-            [&](QWidget* popup) {
-                menuShown = qobject_cast<QMenu*>(popup) != nullptr;
-                popup->close();
-            },
-            true);
+        const auto menuWatch = WhenShown(ShownWindow::Popup, [&](QWidget* popup) {
+            menuShown = qobject_cast<QMenu*>(popup) != nullptr;
+            popup->close();
+        });
         const QPoint inside = list->viewport()->mapTo(&dialog, list->viewport()->rect().center());
         QTest::mouseClick(dialog.windowHandle(), Qt::RightButton, {}, inside);
         QTest::qWait(50);
@@ -124,28 +100,21 @@ TEST_F(RestrictedFileChooserTest, TheChosenPathIsReturnedAndNothingWhenCancelled
     QStringList filters;
     QString suffix;
     QString shownFolder;
-    auto watch = WhenShown(
-        [&](QWidget* window) {
-            auto* dialog = qobject_cast<QFileDialog*>(window);
-            filters = dialog->nameFilters();
-            suffix = dialog->defaultSuffix();
-            shownFolder = dialog->directory().absolutePath();
-            dialog->reject();
-        },
-        false);
+    auto watch = WhenShown(ShownWindow::Modal, [&](QWidget* window) {
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        filters = dialog->nameFilters();
+        suffix = dialog->defaultSuffix();
+        shownFolder = dialog->directory().absolutePath();
+        dialog->reject();
+    });
     EXPECT_EQ(chooser.ChooseFile(), 0);
     EXPECT_EQ(chooser.GetPathName(), "");
     EXPECT_EQ(filters, QStringList{"All Files (*)"});
     EXPECT_EQ(suffix, "opt");
     EXPECT_EQ(shownFolder.toStdString(), folder.Path().string());
 
-    watch = WhenShown(
-        [&](QWidget* window) {
-            auto* dialog = qobject_cast<QFileDialog*>(window);
-            dialog->selectFile(QString::fromStdString(plan));
-            QMetaObject::invokeMethod(dialog, "accept");
-        },
-        false);
+    watch = WhenShown(ShownWindow::Modal,
+                      [](QWidget* window) { AnswerFileDialog(window, "plan.opt"); });
     EXPECT_EQ(chooser.ChooseFile(), 1);
     EXPECT_EQ(chooser.GetPathName(), plan);
     QDir::setCurrent(previousFolder);
