@@ -91,6 +91,8 @@ void CDropDownBtn::OpenMenu()
     repaint();
     const QAction* chosen = m_dropDown->exec(mapToGlobal(QPoint(1, height() - 1)));
     m_menuOpen = false;
+    if (!hasFocus())
+        EndDefaultRole();
     if (chosen == nullptr)
         return;
     bool isNumber = false;
@@ -149,13 +151,29 @@ void CDropDownBtn::leaveEvent(QEvent* event)
     QPushButton::leaveEvent(event);
 }
 
-void CDropDownBtn::focusInEvent(QFocusEvent* event)
+void CDropDownBtn::TakeDefaultRole()
 {
     // Coming back from the drop-down the button still has the role.
-    if (QDialog* dialog = DialogOf(this); dialog != nullptr && !isDefault()) {
-        m_previousDefault = DefaultButtonOf(*dialog, this);
-        setDefault(true);
+    QDialog* dialog = DialogOf(this);
+    if (dialog == nullptr || isDefault())
+        return;
+    m_previousDefault = DefaultButtonOf(*dialog, this);
+    setDefault(true);
+}
+
+void CDropDownBtn::EndDefaultRole()
+{
+    if (DialogOf(this) != nullptr && isDefault()) {
+        setDefault(false);
+        if (m_previousDefault != nullptr)
+            m_previousDefault->setDefault(true);
     }
+    m_previousDefault = nullptr;
+}
+
+void CDropDownBtn::focusInEvent(QFocusEvent* event)
+{
+    TakeDefaultRole();
     m_focused = true;
     update();
     QPushButton::focusInEvent(event);
@@ -163,15 +181,9 @@ void CDropDownBtn::focusInEvent(QFocusEvent* event)
 
 void CDropDownBtn::focusOutEvent(QFocusEvent* event)
 {
-    // A popup taking the focus (the drop-down itself) does not end the role.
-    if (event->reason() != Qt::PopupFocusReason) {
-        if (DialogOf(this) != nullptr) {
-            setDefault(false);
-            if (m_previousDefault != nullptr)
-                m_previousDefault->setDefault(true);
-        }
-        m_previousDefault = nullptr;
-    }
+    // The drop-down taking the focus does not end the role.
+    if (!m_menuOpen)
+        EndDefaultRole();
     m_focused = false;
     update();
     QPushButton::focusOutEvent(event);

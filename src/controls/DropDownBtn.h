@@ -46,6 +46,9 @@ class CDropDownBtn : public QPushButton
 
   private:
     void OpenMenu();
+    // While focused the button is its dialog's default button; the former one gets it back.
+    void TakeDefaultRole();
+    void EndDefaultRole();
     void PostMouse(QEvent::Type type);
     void DrawArrow(class QPainter& painter, const QRect& item, bool shifted) const;
 

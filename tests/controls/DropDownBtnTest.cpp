@@ -3,7 +3,6 @@
 #include "ControlsFixture.h"
 #include "WindowWatch.h"
 #include "controls/MenuFilter.h"
-#include "controls/WindowUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -159,10 +158,17 @@ TEST_F(DropDownBtnTest, WhileFocusedItIsTheDefaultButtonAndItsKeysAct)
     });
     QTest::keyClick(button, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, 5000));
-    PumpMessages();
+    // After the menu the former default button still gets the role back when the focus leaves
+    // (the offscreen platform does not always give the window back its activation by itself).
+    QApplication::setActiveWindow(&dialog);
+    button->setFocus();
     EXPECT_TRUE(button->isDefault());
+    EXPECT_FALSE(ok->isDefault());
+    dialog.GetDlgItem(kEditId)->setFocus();
+    EXPECT_TRUE(ok->isDefault());
 
     // Arrows move the focus; Escape closes the dialog.
+    button->setFocus();
     QTest::keyClick(button, Qt::Key_Left);
     EXPECT_FALSE(button->hasFocus());
     button->setFocus();
