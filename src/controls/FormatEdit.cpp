@@ -22,15 +22,18 @@ void CFormatEdit::SetFormat(char decimalSeparator, char thousandsSeparator, int 
 
 void CFormatEdit::SetValue(double& value)
 {
-    TakeEditState();
-    m_model.SetValue(value);
-    ShowModel();
+    Edit([&value](CFormatEditModel& model) { model.SetValue(value); });
 }
 
 void CFormatEdit::SetValueAndRemember(double value)
 {
+    Edit([value](CFormatEditModel& model) { model.SetValueAndRemember(value); });
+}
+
+void CFormatEdit::Edit(const std::function<void(CFormatEditModel&)>& change)
+{
     TakeEditState();
-    m_model.SetValueAndRemember(value);
+    change(m_model);
     ShowModel();
 }
 
@@ -60,9 +63,7 @@ void CFormatEdit::PasteClipboard()
     const QString clipboard = QApplication::clipboard()->text();
     if (clipboard.isNull())
         return;
-    TakeEditState();
-    m_model.Paste(clipboard.toStdString());
-    ShowModel();
+    Edit([&clipboard](CFormatEditModel& model) { model.Paste(clipboard.toStdString()); });
 }
 
 void CFormatEdit::keyPressEvent(QKeyEvent* event)
@@ -75,23 +76,19 @@ void CFormatEdit::keyPressEvent(QKeyEvent* event)
         if (!hasSelectedText())
             return;
         copy();
-        TakeEditState();
-        m_model.PressDelete();
-        ShowModel();
+        Edit([](CFormatEditModel& model) { model.PressDelete(); });
         return;
     }
     if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
         return;
-    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
-        TakeEditState();
-        m_model.PressDelete();
-        ShowModel();
+    // The keypad's keys count as the others.
+    const bool unmodified = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (event->key() == Qt::Key_Delete && unmodified) {
+        Edit([](CFormatEditModel& model) { model.PressDelete(); });
         return;
     }
-    if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier) {
-        TakeEditState();
-        m_model.TypeCharacter('\b');
-        ShowModel();
+    if (event->key() == Qt::Key_Backspace && unmodified) {
+        Edit([](CFormatEditModel& model) { model.TypeCharacter('\b'); });
         return;
     }
     const QString typed = event->text();
@@ -102,9 +99,8 @@ void CFormatEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (typed[0].unicode() < 0x80) {
-        TakeEditState();
-        m_model.TypeCharacter(static_cast<char>(typed[0].unicode()));
-        ShowModel();
+        const char character = static_cast<char>(typed[0].unicode());
+        Edit([character](CFormatEditModel& model) { model.TypeCharacter(character); });
     }
     event->accept();
 }
@@ -112,15 +108,11 @@ void CFormatEdit::keyPressEvent(QKeyEvent* event)
 void CFormatEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
-    TakeEditState();
-    m_model.FocusGained();
-    ShowModel();
+    Edit([](CFormatEditModel& model) { model.FocusGained(); });
 }
 
 void CFormatEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    TakeEditState();
-    m_model.FocusLost();
-    ShowModel();
+    Edit([](CFormatEditModel& model) { model.FocusLost(); });
 }

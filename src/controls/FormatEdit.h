@@ -4,6 +4,8 @@
 
 #include <QLineEdit>
 
+#include <functional>
+
 // An edit that holds a number and keeps its text a valid, formatted number at every keystroke:
 // keys, paste and focus are handled here (no validator), the rules live in CFormatEditModel.
 // Without the focus the number shows grouped with its decimals; with the focus, ungrouped and
@@ -39,6 +41,8 @@ class CFormatEdit : public QLineEdit
     void TakeEditState();
     // Shows the model's text and caret (and selection), telling the owner of a changed value.
     void ShowModel();
+    // One change of the model, between taking the window's state and showing the result.
+    void Edit(const std::function<void(CFormatEditModel&)>& change);
     void PasteClipboard();
 
     CFormatEditModel m_model;

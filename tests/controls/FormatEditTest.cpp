@@ -101,6 +101,11 @@ TEST_F(FormatEditTest, TheFractionIsOverwrittenAndKeepsItsDecimals)
     EXPECT_EQ(Shown(), "1.00");
     QTest::keyClick(edit, Qt::Key_Delete);
     EXPECT_EQ(Shown(), "1.00");
+    edit->setCursorPosition(2);
+    QTest::keyClick(edit, Qt::Key_9, Qt::KeypadModifier);
+    QTest::keyClick(edit, Qt::Key_Left);
+    QTest::keyClick(edit, Qt::Key_Delete, Qt::KeypadModifier);
+    EXPECT_EQ(Shown(), "1.00");
 }
 
 TEST_F(FormatEditTest, TheOwnerHearsOnlyOfARealChange)
