@@ -43,7 +43,7 @@ demo: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRV_BUILD_TESTS=OFF -DTRV_BUILD_BENCH=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target trevantor trevantor-roads trevantor-matrix-worker
 	rm -rf $(DEMO_DIR)
-	mkdir -p $(DEMO_DIR)/.desktop/tmp
+	mkdir -p $(DEMO_DIR)/.desktop/tmp $(DEMO_DIR)/.desktop/runtime
 	cp -R res/. $(DEMO_DIR)/
 	cp -R samples/Program/. $(DEMO_DIR)/
 	cp -R samples/Demo $(DEMO_DIR)/Demo
@@ -53,6 +53,7 @@ demo: deps
 	XDG_STATE_HOME=$(abspath $(DEMO_DIR))/.desktop/state \
 	XDG_CACHE_HOME=$(abspath $(DEMO_DIR))/.desktop/cache \
 	TMPDIR=$(abspath $(DEMO_DIR))/.desktop/tmp \
+	XDG_RUNTIME_DIR=$(abspath $(DEMO_DIR))/.desktop/runtime \
 	$(RELEASE_DIR)/bin/trevantor /BATCH /Distribuciones+Meseta / / $(DEMO_RUN_END) /Demo.opt
 
 bench: build
