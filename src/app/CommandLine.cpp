@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
+
 void CPascalCommandLine::ParseParam(const std::string& word, bool isFlag, bool /*isLast*/)
 {
     if (m_words.size() >= kMostWords)
@@ -9,9 +11,14 @@ void CPascalCommandLine::ParseParam(const std::string& word, bool isFlag, bool /
 
 void CPascalCommandLine::Parse(int argc, const char* const* argv)
 {
-    for (int index = 1; index < argc; ++index) {
-        const std::string argument = argv[index];
+    Parse(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+}
+
+void CPascalCommandLine::Parse(const std::vector<std::string>& arguments)
+{
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
         const bool isFlag = argument.starts_with('/') || argument.starts_with('-');
-        ParseParam(isFlag ? argument.substr(1) : argument, isFlag, index + 1 == argc);
+        ParseParam(isFlag ? argument.substr(1) : argument, isFlag, index + 1 == arguments.size());
     }
 }

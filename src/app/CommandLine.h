@@ -14,6 +14,7 @@ class CPascalCommandLine
     void ParseParam(const std::string& word, bool isFlag, bool isLast);
     // Every argument after the program's name, in order.
     void Parse(int argc, const char* const* argv);
+    void Parse(const std::vector<std::string>& arguments);
     const std::vector<std::string>& Words() const { return m_words; }
 
   private:

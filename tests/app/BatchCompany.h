@@ -8,21 +8,25 @@
 #include "KLV/Trace.h"
 #include "QtCoreTestApplication.h"
 #include "TempFolder.h"
+#include "app/ConfigurationFiles.h"
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
+#include "platform/InstanceLock.h"
 #include "platform/Profile.h"
 #include "platform/Registry.h"
 #include "routing/RoutingContext.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <sys/wait.h>
 
 class BatchCompanyTest : public ::testing::Test
 {
@@ -31,8 +35,13 @@ class BatchCompanyTest : public ::testing::Test
         : settings("XDG_CONFIG_HOME", program.File("desktop/config")),
           desktop("XDG_DATA_HOME", program.File("desktop/share")),
           // The desktop's MIME tools take about a second a call.
-          tools("PATH", program.File("no-tools")), workingFolder(std::filesystem::current_path())
+          tools("PATH", program.File("no-tools")),
+          // The running instance's marker: each test's own, so parallel tests are no second
+          // instance of each other.
+          runtime("XDG_RUNTIME_DIR", program.File("runtime")),
+          workingFolder(std::filesystem::current_path())
     {
+        std::filesystem::create_directories(program.File("runtime"));
         trv::test::EnsureCoreApplication();
         Reset();
         const auto options = std::filesystem::copy_options::recursive |
@@ -56,6 +65,8 @@ class BatchCompanyTest : public ::testing::Test
     static void Reset()
     {
         ResetProgramState();
+        ResetShellPaths();
+        trv::ReleaseInstanceMarker();
         trv::ResetTrace();
     }
 
@@ -100,6 +111,20 @@ class BatchCompanyTest : public ::testing::Test
                                  std::regex(R"((^|\n)OKClose\s*=\s*"OK")", std::regex::icase));
     }
 
+    // Runs the program itself with env's `environment` and the words; its exit code, -1 when it
+    // did not end by itself. What it printed lands in `printed`.
+    int RunProgram(const std::string& environment, const std::string& words,
+                   std::string& printed) const
+    {
+        const std::string output = program.File("output.txt");
+        const std::string command = "/usr/bin/timeout 300 /usr/bin/env " + environment +
+                                    " '" TRV_PROGRAM_DIR "/trevantor' " + words + " > '" + output +
+                                    "' 2>&1";
+        const int status = std::system(command.c_str());
+        printed = trv::test::ReadFileBytes(output);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
     static std::string TraceText()
     {
         trv::FlushTrace();
@@ -110,5 +135,6 @@ class BatchCompanyTest : public ::testing::Test
     trv::test::EnvironmentOverride settings;
     trv::test::EnvironmentOverride desktop;
     trv::test::EnvironmentOverride tools;
+    trv::test::EnvironmentOverride runtime;
     std::filesystem::path workingFolder;
 };

@@ -12,10 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <sys/wait.h>
 #include <thread>
 
 namespace {
@@ -167,15 +165,11 @@ TEST_F(BatchHostTest, AnUnknownCompanyDoesNotStart)
 // the plan achieved and where it was written.
 TEST_F(BatchHostTest, TheProgramPlansWithoutAnyDisplay)
 {
-    const std::string output = program.File("output.txt");
-    const std::string command = "/usr/bin/timeout 300 /usr/bin/env -u DISPLAY -u WAYLAND_DISPLAY "
-                                "-u QT_QPA_PLATFORM '" TRV_PROGRAM_DIR
-                                "/trevantor' /BATCH /ACME / / /G3 /Morning.opt > '" +
-                                output + "' 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    const std::string printed = trv::test::ReadFileBytes(output);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << printed;
+    std::string printed;
+    EXPECT_EQ(RunProgram("-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
+                         "/BATCH /ACME / / /G3 /Morning.opt", printed),
+              0)
+        << printed;
     EXPECT_TRUE(ClosedCleanly());
     const std::string plan = (program.Path() / "Morning.opt").lexically_normal().string();
     EXPECT_TRUE(std::filesystem::is_regular_file(plan));

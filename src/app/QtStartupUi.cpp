@@ -1,0 +1,124 @@
+#include "app/QtStartupUi.h"
+
+#include "KLV/Trace.h"
+#include "app/TrevantorApp.h"
+#include "controls/ControlsForms.h"
+#include "document/TrevantorDoc.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QWidget>
+
+namespace {
+
+constexpr unsigned kCloseCommand = 57602;
+
+// The splash's picture size and each line's place in it (left, top, right, bottom).
+constexpr int kSplashWidth = 420;
+constexpr int kSplashHeight = 340;
+constexpr int kLineRects[4][4] = {
+    {30, 130, 250, 164},
+    {30, 224, 270, 258},
+    {30, 290, 100, 324},
+    {30, 175, 250, 215},
+};
+
+QFont LineFont(int line)
+{
+    QFont font("Verdana", line == 0 ? 9 : 10);
+    font.setItalic(line == 0);
+    font.setBold(line == 1);
+    return font;
+}
+
+} // namespace
+
+CPlainMainWindow::CPlainMainWindow(CTrevantorDoc& document, const std::string& title)
+    : m_document(document), m_batch(document)
+{
+    setObjectName("MainFrame");
+    setWindowTitle(QString::fromStdString(title));
+}
+
+void CPlainMainWindow::OnMainWindowCommand(unsigned id)
+{
+    if (id != kCloseCommand || m_closed)
+        return;
+    if (!m_document.BatchMode()) {
+        close();
+        return;
+    }
+    // The batch's end closes the plan and sets the exit code; closing the window would quit
+    // with 0.
+    m_closed = true;
+    m_batch.OnMainWindowCommand(id);
+    hide();
+}
+
+void CPlainMainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_closed) {
+        m_closed = true;
+        TRV_TRACE(2, "CPlainMainWindow::closeEvent", "Cierre de la ventana principal");
+        m_document.OnCloseDocument();
+    }
+    event->accept();
+}
+
+QtStartupUi::QtStartupUi(const CTrevantorApp& app)
+    : m_app(app), m_previousPrompt(trv::InstallUserPrompt(&m_prompt))
+{
+    RegisterControlsForms();
+}
+
+QtStartupUi::~QtStartupUi()
+{
+    trv::InstallUserPrompt(m_previousPrompt);
+}
+
+void QtStartupUi::ShowSplash()
+{
+    StartupUi::ShowSplash();
+    if (!m_splash) {
+        m_splash = std::make_unique<QWidget>(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint);
+        m_splash->setObjectName("Splash");
+        m_splash->setFixedSize(kSplashWidth, kSplashHeight);
+        for (int line = 0; line < 4; ++line) {
+            const int* rect = kLineRects[line];
+            m_lines[line] = new QLabel(m_splash.get());
+            m_lines[line]->setObjectName(QString("SplashLine%1").arg(line));
+            m_lines[line]->setGeometry(rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1]);
+            m_lines[line]->setFont(LineFont(line));
+            m_lines[line]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            m_lines[line]->setText(QString::fromStdString(SplashText(line)));
+        }
+    }
+    m_splash->show();
+}
+
+void QtStartupUi::SetSplashText(int line, const std::string& text)
+{
+    StartupUi::SetSplashText(line, text);
+    if (m_splash && line >= 0 && line < 4)
+        m_lines[line]->setText(QString::fromStdString(text));
+}
+
+void QtStartupUi::DestroySplash()
+{
+    StartupUi::DestroySplash();
+    m_splash.reset();
+    for (QLabel*& label : m_lines)
+        label = nullptr;
+}
+
+void QtStartupUi::SetApplicationName(const std::string& name)
+{
+    QGuiApplication::setApplicationDisplayName(QString::fromStdString(name));
+}
+
+std::unique_ptr<MainFrame> QtStartupUi::CreateMainFrame(CTrevantorDoc& document)
+{
+    return std::make_unique<CPlainMainWindow>(document, m_app.ApplicationName());
+}

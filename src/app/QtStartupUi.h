@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/BatchHost.h"
+#include "app/StartupUi.h"
+#include "controls/QtUserPrompt.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QLabel;
+class QWidget;
+
+// The main window until the real one lands: a plain window titled with the application's name.
+// Closing it closes the plan; the close command closes it. A batch run with a display ends as
+// one without: its summary printed, the event loop ended with the batch's exit code.
+class CPlainMainWindow : public QMainWindow, public MainFrame
+{
+  public:
+    CPlainMainWindow(CTrevantorDoc& document, const std::string& title);
+    void ShowMaximized() override { showMaximized(); }
+    void OnMainWindowCommand(unsigned id) override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    CTrevantorDoc& m_document;
+    CHeadlessFrame m_batch;
+    bool m_closed = false;
+};
+
+// The start-up with windows: the splash, the Qt prompt for every message and question of the
+// code below, the dialogs' forms, and the plain main window. Installs the prompt for its
+// lifetime.
+class QtStartupUi : public StartupUi
+{
+  public:
+    explicit QtStartupUi(const CTrevantorApp& app);
+    ~QtStartupUi() override;
+
+    void ShowSplash() override;
+    void SetSplashText(int line, const std::string& text) override;
+    void DestroySplash() override;
+    void SetApplicationName(const std::string& name) override;
+    std::unique_ptr<MainFrame> CreateMainFrame(CTrevantorDoc& document) override;
+
+    // The splash window while it exists (tests look at it); null otherwise.
+    QWidget* Splash() const { return m_splash.get(); }
+
+  private:
+    const CTrevantorApp& m_app;
+    QtUserPrompt m_prompt;
+    trv::UserPrompt* m_previousPrompt;
+    std::unique_ptr<QWidget> m_splash;
+    QLabel* m_lines[4] = {};
+};
