@@ -105,6 +105,7 @@ COrder& COrder::operator=(const COrder& source)
     alreadyExported = source.alreadyExported;
     realArrivalTime = source.realArrivalTime;
     fleetServiceId = source.fleetServiceId;
+    realTimeWindows = source.realTimeWindows;
     return *this;
 }
 

@@ -167,6 +167,8 @@ struct TOrderPlanFields
     int32_t derivationIndex = -1;
     int32_t realTimeStartMinute = -1;
     int32_t realTimeState = 0;
+    // Minutes of the fleet service's last confirmation of the order; -1 none.
+    int32_t realTimeConfirmedMinute = -1;
 };
 
 // The order's 21 texts, by their catalogue keys.
@@ -351,6 +353,8 @@ class COrder : public CPermissionListsVariable
     std::string fleetServiceId;          // "WEBFLEETID"
     int32_t lineKinds = 0;               // 1 only bulk, 2 no bulk, 3 both
     int32_t warehouseProvince = -1;
+    // The window the fleet service's confirmation gives the order (time, time + 15).
+    CTimeTable realTimeWindows;
 
   private:
     void ApplyOpeningDays();
