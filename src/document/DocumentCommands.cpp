@@ -115,7 +115,7 @@ constexpr std::array kCommands{
     Command(33201, {}, "OnCustomOutputTrip"),
     Command(33202, "ID_CUSTOM_OUTPUT_FIRSTTRIP_ALLVEHICLES", "OnCustomOutputFirstTripAllVehicles"),
     Command(33208, {}, "OnDeleteRealLoad"),
-    Command(33212, "ID_SAVEANDEMAIL"),
+    Command(33212, "ID_SAVEANDEMAIL", "OnSaveAndEmail"),
     Command(33217, "ID_SHOW_ROUTETRIP", "OnShowOneTrip"),
     Command(33221, "ID_FINDTRIP", "FindTripMessage"),
     Command(33306, "ID_REPORTS"),

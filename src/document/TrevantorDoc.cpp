@@ -10,6 +10,7 @@
 #include "document/AdditionalMenus.h"
 #include "document/DocumentViews.h"
 #include "document/QueuedDispatcher.h"
+#include "document/ResultMails.h"
 #include "document/TimerService.h"
 #include "document/WebExport.h"
 #include "model/FleetNavigation.h"
@@ -94,7 +95,8 @@ CTrevantorDoc::CTrevantorDoc(DocumentViews* views)
       m_routing(std::make_unique<CRoutingMapAndGuide>()), m_handlers(DocumentCommands().size()),
       m_threadCount(ProcessorCount()), m_clock(SystemSeconds),
       m_alive(std::make_shared<CTrevantorDoc*>(this)),
-      m_reports(std::make_unique<CNullReportOutputs>())
+      m_reports(std::make_unique<CNullReportOutputs>()),
+      m_mailDeliveries(std::make_unique<CMailDeliveries>())
 {
     SetTimerService(std::make_unique<CQtTimerService>());
     m_installations.Add([previous = trv::InstallDispatcher(m_dispatcher.get())] {
@@ -121,6 +123,7 @@ CTrevantorDoc::CTrevantorDoc(DocumentViews* views)
     RegisterScheduleAssignmentCommands();
     RegisterViewCommands();
     RegisterToolCommands();
+    RegisterMailCommands();
     SetAdditionalMenuHandler(nullptr);
     m_routing->SetRouteEvents(this);
 }
@@ -271,11 +274,13 @@ void CTrevantorDoc::InstallModelHooks()
         if (m_views)
             m_views->StoreProductLoadGroups();
     };
+    model.sendMail = [this](int kind) { SendMail(kind, false, false); };
     InstallFleetLookups();
     m_installations.Add([] {
         CModelContext& context = ModelContext();
         context.setPlanningDate = nullptr;
         context.storeLoadGroups = nullptr;
+        context.sendMail = nullptr;
     });
 }
 
@@ -482,9 +487,11 @@ void CTrevantorDoc::SetMayMailErrors(bool may)
     ModelContext().errorMailArmed = may;
 }
 
+// The start-up's report of places without coordinates: the mail of non-located orders.
 void CTrevantorDoc::MailError(const std::string& text)
 {
-    DOC_TRACE(1, "MailError", "Correo de error sin enviar: %s", text.c_str());
+    DOC_TRACE(2, "MailError", "Correo de pedidos sin localizar: %s", text.c_str());
+    SendMail(1, false, false);
 }
 
 void CTrevantorDoc::ShowLocatorPane(bool show)

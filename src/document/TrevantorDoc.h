@@ -26,16 +26,19 @@
 class AssignmentChooser;
 class CAdditionalMenuHandler;
 class CDlgRoutingTab;
+class CDlgSMTPTextAndSubject;
 class CBoolTable;
 class CFetch;
 class CIncumbentPlan;
 class CLocatorMapGuide;
+class CMailDeliveries;
 class CModelNavigation;
 class CQueuedDispatcher;
 class CRoutingMapAndGuide;
 class CTrevantorEngine;
 class CWebExportThread;
 class DocumentViews;
+class MailClient;
 class PlanSelection;
 class ReportOutputs;
 class TimerService;
@@ -915,6 +918,32 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     std::function<void(unsigned id)> m_mainWindowSink;
     int m_batchExitCode = 0;
     TBatchRunEnd m_batchRunEnd;
+
+    // ---- The plan's mails (ResultMails.cpp) -----------------------------------------------------
+  public:
+    // Type 1 non-located orders, 2 orders no pair can serve, 3 the plan with the planner's
+    // subject and text, 4 error report, 5 the caller's subject and body, 6 also the caller's
+    // recipients. Composed here and delivered by a mail thread of its own; `wait` returns once
+    // that thread ended. Always 0.
+    int SendMail(int type, bool toCustomer, bool wait, const std::string& subject = {},
+                 const std::string& body = {}, const std::string& recipients = {});
+    void OnSaveAndEmail();
+    // The shell's maker of mail clients; without one every delivery fails, traced.
+    void SetMailClientFactory(std::function<std::unique_ptr<MailClient>()> factory);
+    // The subject-and-text dialog of the plan's mail (owned by the caller, alive while the
+    // document lives); without one that mail is not sent.
+    void SetMailTextDialog(CDlgSMTPTextAndSubject* dialog) { m_mailTextDialog = dialog; }
+    // The mail clients not yet delivered.
+    int GetSmtpClientCount() const;
+    // Returns once every mail started so far was delivered or failed.
+    void WaitForMails();
+
+  private:
+    void RegisterMailCommands();
+    std::function<std::unique_ptr<MailClient>()> m_mailClientFactory;
+    CDlgSMTPTextAndSubject* m_mailTextDialog = nullptr;
+    // Declared last, so destroyed first: it waits for the mail threads still delivering.
+    std::unique_ptr<CMailDeliveries> m_mailDeliveries;
 };
 
 // The optimiser's worker: runs the engine's loop until the run stops, then destroys the engine.

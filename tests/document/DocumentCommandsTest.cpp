@@ -88,7 +88,9 @@ TEST_F(DocumentTest, ACommandWithoutHandlerIsDisabledAndOnlyTraced)
         33123, 33348, 33154, 33121, 33093, 32824, 33217, 33071, 32797, 32796, 33031, 33052, 33027,
         // The tool commands.
         117, 32785, 32795, 32801, 32809, 32811, 32817, 32818, 32820, 32835, 32836, 32935, 32985,
-        33338};
+        33338,
+        // The plan's mail.
+        33212};
     // Preassigning and releasing a pair's orders and freezing the schedule need nothing.
     const std::set<unsigned> alwaysEnabled{33092, 33104, 33105, 33106};
     for (std::size_t entry = 0; entry < before.size(); ++entry) {
