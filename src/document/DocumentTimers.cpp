@@ -569,11 +569,6 @@ void CTrevantorDoc::PostMainWindowCommand(unsigned id)
 
 // ---- Work of later issues -----------------------------------------------------------------------
 
-void CTrevantorDoc::ProcessRealTimeConfirmations()
-{
-    TraceLaterWorkOnce("Las confirmaciones en tiempo real");
-}
-
 void CTrevantorDoc::RunFleetServiceCommand()
 {
     TraceLaterWorkOnce("La orden del servicio de flota");

@@ -42,6 +42,7 @@ class MailClient;
 class PlanSelection;
 class ReportOutputs;
 class TimerService;
+struct COrderConfirm;
 struct COrdersTripInfo;
 struct TRouteExport;
 
@@ -919,8 +920,17 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     int m_batchExitCode = 0;
     TBatchRunEnd m_batchRunEnd;
 
-    // ---- The plan's mails (ResultMails.cpp) -----------------------------------------------------
+    // ---- Fleet-service confirmations and mail (FleetConfirmations.cpp, ResultMails.cpp) ------
   public:
+    // The day's order states from the fleet service written into the running plan; nothing
+    // without an engine or a usable fleet-service account. A failed request changes nothing
+    // unless the variant processing is chosen.
+    void CheckFleetConfirmations();
+    // Served stops closed (with the stops before them), orders under way marked, cancelled
+    // orders taken off their pair and rejected for it, lateness mailed to the customer.
+    void ProcesaConfirmadosWebFleet(const CSmartPtrArray<COrderConfirm>& confirmations);
+    // The variant: orders under way fixed where they stand, confirmations kept as windows.
+    void ProcesaEstadosWebFleet(const CSmartPtrArray<COrderConfirm>& confirmations);
     // Type 1 non-located orders, 2 orders no pair can serve, 3 the plan with the planner's
     // subject and text, 4 error report, 5 the caller's subject and body, 6 also the caller's
     // recipients. Composed here and delivered by a mail thread of its own; `wait` returns once
