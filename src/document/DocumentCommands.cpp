@@ -18,7 +18,7 @@ constexpr TDocumentCommand Command(unsigned id, std::string_view ribbonName = {}
     return {id, id, ribbonName, handlerName, rules, window};
 }
 
-constexpr std::array kCommands{
+constexpr std::array kPlanCommands{
     Command(101, {}, "OnEngineStarted"),
     Command(117, "ID_MENU_SHOW_TRIP_INFO", "OnShowTripInfo", kEngine | kTicked,
             TDocumentWindow::tripInfo),
@@ -132,6 +132,40 @@ constexpr std::array kCommands{
     Command(57601, "ID_FILE_OPEN", "OnFileOpen", kNoEngine),
     Command(57604, "ID_FILE_SAVE_AS", "OnFileSaveAs"),
 };
+
+// The map view's commands: the view gives them their handlers.
+constexpr std::array kViewCommands{
+    Command(32786, "ID_ZOOM_IN", "ZoomIn"),
+    Command(32787, "ID_ZOOM_OUT", "ZoomOut"),
+    Command(32788, "ID_FIT", "FitAll"),
+    Command(32789, {}, "OnSelector"),
+    Command(32793, "ID_NORMAL_VIEW", "OnNormalView", kEngine),
+    Command(32794, "ID_TRUCK_VIEW", "OnTruckView", kEngine),
+    Command(32859, {}, "ZoomOut"),
+    Command(32861, {}, "OnZoomBy2"),
+    Command(32864, {}, "OnZoomBy3"),
+    Command(32921, {}, "FitAll"),
+    Command(32922, {}, "ZoomIn"),
+    Command(32982, {}, "OnSelector"),
+    Command(33137, "ID_ZOOM_SEL", "ToggleZoomSelection"),
+    Command(33147, "ID_SHOW_NOT_LINES", "OnShowNotLines", kEngine),
+    Command(33216, "ID_TRIP_VIEW", "OnTripView", kEngine),
+    Command(33262, "ID_SHOW_NOT_NAMES", "OnShowNotNames", kEngine),
+    TDocumentCommand{57607, 57609, "ID_FILE_PRINT", "OnFilePrint"},
+};
+
+// Both tables in one, by rising ids.
+constexpr auto MergeCommands()
+{
+    std::array<TDocumentCommand, kPlanCommands.size() + kViewCommands.size()> merged{};
+    std::copy(kPlanCommands.begin(), kPlanCommands.end(), merged.begin());
+    std::copy(kViewCommands.begin(), kViewCommands.end(), merged.begin() + kPlanCommands.size());
+    std::sort(merged.begin(), merged.end(),
+              [](const TDocumentCommand& a, const TDocumentCommand& b) { return a.id < b.id; });
+    return merged;
+}
+
+constexpr auto kCommands = MergeCommands();
 
 constexpr bool IdsRise()
 {

@@ -18,8 +18,8 @@ TEST(DocumentCommands, EveryIdOfTheDocumentResolvesAndNoOther)
             ASSERT_GE(entry, 0) << id;
             EXPECT_EQ(DocumentCommands()[static_cast<std::size_t>(entry)].id, command.id);
         }
-    // 108 single commands and the range of the columns dialog.
-    EXPECT_EQ(ids.size(), 108u + 3u);
+    // 124 single commands (16 of the map view), the ranges of the columns dialog and printing.
+    EXPECT_EQ(ids.size(), 124u + 3u + 3u);
     for (unsigned id : {33338u, 33339u, 33340u})
         EXPECT_EQ(DocumentCommands()[static_cast<std::size_t>(FindDocumentCommand(id))].handlerName,
                   "OnEnviromentOptionsColumnsDialog");
