@@ -61,5 +61,9 @@ struct TCommandUi
     bool operator==(const TCommandUi&) const = default;
 };
 
+// Posts the command to the plan document; safe from any thread. Its handler runs once on the GUI
+// thread when the posted calls are run (no document by then: only traced).
+void PostCommand(unsigned id);
+
 // The state the command's rules give, for a command that has a handler.
 TCommandUi ApplyCommandRules(const TDocumentCommand& command, bool engineExists, bool windowShown);

@@ -432,6 +432,18 @@ bool CTrevantorDoc::OnCmdMsg(unsigned id)
     return true;
 }
 
+void PostCommand(unsigned id)
+{
+    // The document is looked up when the call runs: it may be replaced or closed meanwhile.
+    trv::GetDispatcher().Post([id] {
+        if (CTrevantorDoc* document = g_pDoc.load()) {
+            document->OnCmdMsg(id);
+            return;
+        }
+        DOC_TRACE(2, "PostCommand", "La orden %u no tiene documento", id);
+    });
+}
+
 TCommandUi CTrevantorDoc::UpdateCommandUi(unsigned id) const
 {
     const int entry = FindDocumentCommand(id);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <set>
+#include <thread>
+#include <vector>
 
 TEST(DocumentCommands, EveryIdOfTheDocumentResolvesAndNoOther)
 {
@@ -118,4 +120,29 @@ TEST_F(DocumentTest, ACommandWithoutHandlerIsDisabledAndOnlyTraced)
     EXPECT_TRUE(document->OnCmdMsg(33340));
     EXPECT_TRUE(document->OnCmdMsg(32985));
     EXPECT_EQ(ran, (std::vector<unsigned>{33340, 32985}));
+}
+
+// A command posted from any thread runs once, on the GUI thread, when the posted calls run.
+TEST_F(DocumentTest, CommandsPostedFromOtherThreadsRunOnceOnTheGuiThread)
+{
+    auto document = NewDocument();
+    std::vector<unsigned> ran;
+    std::vector<std::thread::id> ranOn;
+    document->SetCommandHandler(33338, {[&](unsigned id) {
+                                            ran.push_back(id);
+                                            ranOn.push_back(std::this_thread::get_id());
+                                        },
+                                        {}});
+    std::vector<std::thread> posters;
+    for (unsigned thread = 0; thread < 4; ++thread)
+        posters.emplace_back([thread] { PostCommand(33338 + thread % 3); });
+    for (std::thread& poster : posters)
+        poster.join();
+    EXPECT_TRUE(ran.empty());
+    ASSERT_TRUE(PumpUntil([&] { return ran.size() >= 4; }));
+    trv::GetDispatcher().Pump();
+    std::sort(ran.begin(), ran.end());
+    EXPECT_EQ(ran, (std::vector<unsigned>{33338, 33338, 33339, 33340}));
+    for (std::thread::id thread : ranOn)
+        EXPECT_EQ(thread, std::this_thread::get_id());
 }
