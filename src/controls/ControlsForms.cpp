@@ -4,10 +4,12 @@
 #include "controls/DlgFetchAsk.h"
 #include "controls/DlgWriteIf.h"
 #include "controls/GeneralDlg.h"
+#include "controls/GeneralListCtrl.h"
 
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -76,4 +78,8 @@ void RegisterControlsForms()
     RegisterDialogForm(CDlgFetchAsk::kTemplateId, BuildFetchAskForm);
     RegisterDialogForm(CDlgWriteIf::kTemplateId, BuildWriteIfForm);
     RegisterDialogForm(CColorBtnDlg::kTemplateId, BuildColorBtnDlgForm);
+    // The list header's right-click menu: the column chooser.
+    RegisterMenu(CGeneralListCtrl::kHeaderMenuId, [](QMenu& menu) {
+        AddMenuCommand(menu, CGeneralListCtrl::kSelectColumnsCommand, "MenuSelColumns");
+    });
 }
