@@ -154,6 +154,25 @@ TEST_F(GeneralListTest, SortByTwoColumnsOrdersEveryRunOfEqualFirstValues)
     EXPECT_TRUE(list.GetArrowHeader()->IsAscending());
 }
 
+// Each recorded range is sorted apart, as the groups of a grouped list are.
+TEST_F(GeneralListTest, ResortSortsEachRangeApart)
+{
+    AddColumns({60});
+    for (const char* text : {"d", "b", "e", "a", "c"})
+        list.AddRow({text});
+    list.EnableSorting(true);
+    list.NewGroupRange() = {0, 1};
+    list.NewGroupRange() = {2, 4};
+    list.SetSortState(0, 1);
+    list.Resort();
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"b", "d", "a", "c", "e"}));
+    list.DeleteAllRows(); // the ranges go with the rows
+    for (const char* text : {"d", "b", "e"})
+        list.AddRow({text});
+    list.Resort();
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"b", "d", "e"}));
+}
+
 // The colours a row is drawn in, read from the grabbed widget.
 TEST_F(GeneralListTest, RowsAreDrawnInTheirColoursSelectedOrNotAndGreyWhenDisabled)
 {
@@ -344,6 +363,13 @@ TEST_F(GeneralListTest, FittingLeavesRoomForTheScrollBarAndKeepsProportions)
     EXPECT_EQ(list.FitColumnsToWidth(), 300 - 150 - 22);
     EXPECT_GE(left(), 22);
     EXPECT_LE(left(), 22 + 2);
+
+    // Hidden columns have no proportion to keep: they stay as they are.
+    list.header()->resizeSection(0, 0);
+    list.header()->resizeSection(1, 0);
+    EXPECT_EQ(list.FitColumnsToWidth(), 300 - 22);
+    EXPECT_EQ(list.header()->sectionSize(0), 0);
+    EXPECT_EQ(list.header()->sectionSize(1), 0);
 }
 
 TEST_F(GeneralListTest, GroupsGatherRowsUnderTheirHeaderWhileRowIndicesStayFlat)

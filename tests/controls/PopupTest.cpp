@@ -125,6 +125,37 @@ TEST_F(PopupTest, EnterAcceptsTheEditAndEscapeLeavesTheCell)
     }
 }
 
+// A click elsewhere in the window ends the popup and accepts the edit.
+TEST_F(PopupTest, AClickElsewhereAcceptsTheEdit)
+{
+    QSignalSpy notify(&list, &CGeneralListCtrl::Notify);
+    DoubleClick(1, 0);
+    ASSERT_NE(list.GetOpenPopup(), nullptr);
+    QTest::keyClicks(list.GetPopupEdit(), "Trailer");
+    // Through the window, where the popup sees a press outside itself.
+    QTest::mouseClick(list.windowHandle(), Qt::LeftButton, {},
+                      list.viewport()->mapTo(&list, list.GetCellRect(0, 1).center()));
+    PumpMessages();
+    EXPECT_EQ(list.GetOpenPopup(), nullptr);
+    EXPECT_EQ(list.GetItemText(1, 0), "Trailer");
+    EXPECT_EQ(Notified(notify, CGeneralListCtrl::kEndEditCode),
+              (std::vector<std::tuple<int, int, std::string>>{{0, 0, "Trailer"}}));
+}
+
+// The owner going away cancels the edit: the editor comes back and nobody is told.
+TEST_F(PopupTest, AnEditEndsCancelledWhenItsListIsHidden)
+{
+    QSignalSpy notify(&list, &CGeneralListCtrl::Notify);
+    DoubleClick(0, 1);
+    ASSERT_NE(list.GetOpenPopup(), nullptr);
+    list.hide();
+    PumpMessages();
+    EXPECT_EQ(list.GetOpenPopup(), nullptr);
+    EXPECT_EQ(list.GetPopupListBox()->parentWidget(), &list);
+    EXPECT_EQ(list.GetItemText(0, 1), "Si");
+    EXPECT_TRUE(Notified(notify, CGeneralListCtrl::kEndEditCode).empty());
+}
+
 TEST_F(PopupTest, ADoubleClickNotifiesEvenWhereNothingIsEdited)
 {
     QSignalSpy notify(&list, &CGeneralListCtrl::Notify);
