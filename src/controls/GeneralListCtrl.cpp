@@ -1,6 +1,7 @@
 #include "controls/GeneralListCtrl.h"
 
 #include "KLV/Translate.h"
+#include "controls/ColumnWidthRecord.h"
 #include "controls/DrawingUtils.h"
 #include "controls/Popup.h"
 #include "controls/TranslateWidgets.h"
@@ -18,7 +19,6 @@
 #include <QToolTip>
 
 #include <algorithm>
-#include <array>
 #include <type_traits>
 #include <utility>
 
@@ -27,7 +27,6 @@ namespace {
 constexpr ColorRef kNoColor = 0xFFFFFFFF;
 constexpr int kMaxCellTipCharacters = 80;
 constexpr int kMaxTipCharacters = 511;
-constexpr int kWidthRecordFields = 8;
 
 } // namespace
 
@@ -614,35 +613,32 @@ void CGeneralListCtrl::EnsureColumnVisible(int column)
 
 void CGeneralListCtrl::Serialize(QDataStream& archive, bool storing)
 {
-    const QDataStream::ByteOrder order = archive.byteOrder();
-    archive.setByteOrder(QDataStream::LittleEndian);
     const int columns = GetColumnCount();
     if (storing) {
-        archive << static_cast<qint32>(columns);
-        for (int column = 0; column < columns; ++column) {
-            const std::array<qint32, kWidthRecordFields> record{
-                2, 0, static_cast<qint32>(m_header->sectionSize(column)), 0, 0, 0, 0, 0};
-            for (qint32 field : record)
-                archive << field;
-        }
-    } else {
-        qint32 count = 0;
-        archive >> count;
-        if (count == columns && count > 0) {
-            // Applied only once all records are read: a cut record changes nothing.
-            std::vector<int> widths;
-            for (int column = 0; column < columns; ++column) {
-                std::array<qint32, kWidthRecordFields> record{};
-                for (qint32& field : record)
-                    archive >> field;
-                widths.push_back(record[2]);
-            }
-            if (archive.status() == QDataStream::Ok)
-                for (int column = 0; column < columns; ++column)
-                    m_header->resizeSection(column, widths[static_cast<std::size_t>(column)]);
-        }
+        std::vector<int> widths;
+        for (int column = 0; column < columns; ++column)
+            widths.push_back(m_header->sectionSize(column));
+        const std::vector<std::uint8_t> bytes = WriteColumnWidths(widths);
+        archive.writeRawData(reinterpret_cast<const char*>(bytes.data()),
+                             static_cast<int>(bytes.size()));
+        return;
     }
+    const QDataStream::ByteOrder order = archive.byteOrder();
+    archive.setByteOrder(QDataStream::LittleEndian);
+    qint32 count = 0;
+    archive >> count;
     archive.setByteOrder(order);
+    // A record for another column count is not read further.
+    if (archive.status() != QDataStream::Ok || count != columns || count <= 0)
+        return;
+    std::vector<std::uint8_t> records(static_cast<std::size_t>(count) * kColumnWidthRecordSize);
+    const int wanted = static_cast<int>(records.size());
+    if (archive.readRawData(reinterpret_cast<char*>(records.data()), wanted) != wanted)
+        return;
+    // Applied only once the whole record is read: a cut one changes nothing.
+    if (const std::optional<std::vector<int>> widths = ParseColumnWidths(records, count))
+        for (int column = 0; column < columns; ++column)
+            m_header->resizeSection(column, (*widths)[static_cast<std::size_t>(column)]);
 }
 
 // ---- Rows -----------------------------------------------------------------------------------

@@ -341,6 +341,12 @@ TEST_F(GeneralListTest, TheColumnWidthRecordRoundTripsAndIgnoresOtherColumnCount
     QDataStream cut(bytes.left(4 + 40));
     list.Serialize(cut, false);
     EXPECT_EQ(list.header()->sectionSize(0), 10);
+    // So does one with a negative width.
+    QByteArray negative = bytes;
+    qToLittleEndian<qint32>(-5, negative.data() + 4 + 32 + 8);
+    QDataStream unusable(negative);
+    list.Serialize(unusable, false);
+    EXPECT_EQ(list.header()->sectionSize(0), 10);
 }
 
 TEST_F(GeneralListTest, FittingLeavesRoomForTheScrollBarAndKeepsProportions)
