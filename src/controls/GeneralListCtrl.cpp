@@ -19,6 +19,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <functional>
 #include <type_traits>
 #include <utility>
 
@@ -140,11 +141,15 @@ class CListModel : public QAbstractItemModel
     {
         if (first > last)
             return;
-        if (grouped) {
-            Q_EMIT layoutChanged();
+        if (!grouped) {
+            Q_EMIT dataChanged(createIndex(first, 0), createIndex(last, ColumnSlots() - 1));
             return;
         }
-        Q_EMIT dataChanged(createIndex(first, 0), createIndex(last, ColumnSlots() - 1));
+        // Grouped rows of a range may lie in several groups.
+        if (first == last)
+            Q_EMIT dataChanged(IndexOfRow(first, 0), IndexOfRow(first, ColumnSlots() - 1));
+        else
+            Q_EMIT layoutChanged();
     }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
@@ -688,8 +693,7 @@ int CGeneralListCtrl::InsertRow(const std::string& text, int row, int image, Col
         added.record->bkColor = bkColor;
     }
     if (m_model->grouped) {
-        m_model->rows.insert(m_model->rows.begin() + row, std::move(added));
-        m_model->Restructure();
+        Regroup([&] { m_model->rows.insert(m_model->rows.begin() + row, std::move(added)); });
     } else {
         m_model->beginInsertRows(QModelIndex(), row, row);
         m_model->rows.insert(m_model->rows.begin() + row, std::move(added));
@@ -804,8 +808,7 @@ void CGeneralListCtrl::DeleteRowsFrom()
     if (first > last)
         return;
     if (m_model->grouped) {
-        m_model->rows.erase(m_model->rows.begin() + first, m_model->rows.end());
-        m_model->Restructure();
+        Regroup([&] { m_model->rows.erase(m_model->rows.begin() + first, m_model->rows.end()); });
         return;
     }
     m_model->beginRemoveRows(QModelIndex(), first, last);
@@ -818,8 +821,7 @@ bool CGeneralListCtrl::DeleteRow(int row)
     if (!ValidRow(row))
         return false;
     if (m_model->grouped) {
-        m_model->rows.erase(m_model->rows.begin() + row);
-        m_model->Restructure();
+        Regroup([&] { m_model->rows.erase(m_model->rows.begin() + row); });
         return true;
     }
     m_model->beginRemoveRows(QModelIndex(), row, row);
@@ -1031,12 +1033,8 @@ void CGeneralListCtrl::MarkSelection()
     }
 }
 
-void CGeneralListCtrl::RestoreSelection(int trackedRow)
+void CGeneralListCtrl::SelectMarkedRows()
 {
-    if (m_model->grouped)
-        m_model->Restructure();
-    else
-        AllRowsChanged();
     // Selected rows follow their rows, as the rows' state moves with them.
     QItemSelection selection;
     for (int row = 0; row < GetItemCount(); ++row)
@@ -1044,9 +1042,24 @@ void CGeneralListCtrl::RestoreSelection(int trackedRow)
             selection.select(m_model->IndexOfRow(row, 0), m_model->IndexOfRow(row, 0));
     selectionModel()->select(selection,
                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    if (ValidRow(trackedRow))
-        selectionModel()->setCurrentIndex(m_model->IndexOfRow(trackedRow, 0),
-                                          QItemSelectionModel::NoUpdate);
+}
+
+void CGeneralListCtrl::RestoreSelection(int trackedRow)
+{
+    if (m_model->grouped) {
+        Regroup([] {}, false);
+    } else {
+        AllRowsChanged();
+        SelectMarkedRows();
+    }
+    if (!ValidRow(trackedRow))
+        return;
+    // The current row follows without scrolling to it (nor opening its collapsed group).
+    const bool autoScrolls = hasAutoScroll();
+    setAutoScroll(false);
+    selectionModel()->setCurrentIndex(m_model->IndexOfRow(trackedRow, 0),
+                                      QItemSelectionModel::NoUpdate);
+    setAutoScroll(autoScrolls);
 }
 
 void CGeneralListCtrl::Resort()
@@ -1215,34 +1228,50 @@ void CGeneralListCtrl::SortByTwoColumns(int firstColumn, int secondColumn)
 
 // ---- Groups ---------------------------------------------------------------------------------
 
-void CGeneralListCtrl::EnableGroupView(bool on)
+void CGeneralListCtrl::Regroup(const std::function<void()>& change, bool markSelection)
 {
-    if (m_groupView == on)
-        return;
-    m_groupView = on;
-    m_model->grouped = on && !m_model->groups.empty();
+    // A reset forgets the selection: the rows carry it through the change.
+    if (markSelection)
+        MarkSelection();
+    // A reset forgets which groups the planner collapsed: they stay collapsed.
+    std::vector<int> collapsed;
+    if (m_model->grouped)
+        for (std::size_t group = 0; group < m_model->groups.size(); ++group)
+            if (!isExpanded(m_model->index(static_cast<int>(group), 0)))
+                collapsed.push_back(m_model->groups[group].id);
+    change();
+    m_model->grouped = m_groupView && !m_model->groups.empty();
     m_model->Restructure();
     setRootIsDecorated(m_model->grouped);
-    expandAll();
+    for (std::size_t group = 0; group < m_model->groups.size() && m_model->grouped; ++group) {
+        const int position = static_cast<int>(group);
+        setFirstColumnSpanned(position, QModelIndex(), true);
+        setExpanded(m_model->index(position, 0),
+                    std::find(collapsed.begin(), collapsed.end(), m_model->groups[group].id) ==
+                        collapsed.end());
+    }
+    SelectMarkedRows();
+}
+
+void CGeneralListCtrl::EnableGroupView(bool on)
+{
+    if (m_groupView != on)
+        Regroup([this, on] { m_groupView = on; });
 }
 
 void CGeneralListCtrl::AddGroup(int id, const std::string& name)
 {
     if (!m_groupView || m_model->FindGroup(id) >= 0)
         return;
-    CListModel::TGroup group;
-    group.id = id;
-    group.header = trv::Left("* " + name, kMaxGroupHeader);
-    const std::size_t position =
-        std::min(static_cast<std::size_t>(std::max(id, 0)), m_model->groups.size());
-    m_model->groups.insert(m_model->groups.begin() + static_cast<std::ptrdiff_t>(position),
-                           std::move(group));
-    m_model->grouped = true;
-    m_model->Restructure();
-    setRootIsDecorated(true);
-    for (std::size_t index = 0; index < m_model->groups.size(); ++index)
-        setFirstColumnSpanned(static_cast<int>(index), QModelIndex(), true);
-    expandAll();
+    Regroup([this, id, &name] {
+        CListModel::TGroup group;
+        group.id = id;
+        group.header = trv::Left("* " + name, kMaxGroupHeader);
+        const std::size_t position =
+            std::min(static_cast<std::size_t>(std::max(id, 0)), m_model->groups.size());
+        m_model->groups.insert(m_model->groups.begin() + static_cast<std::ptrdiff_t>(position),
+                               std::move(group));
+    });
 }
 
 bool CGeneralListCtrl::RenameGroup(int id, const std::string& name)
@@ -1265,11 +1294,7 @@ void CGeneralListCtrl::SetRowGroup(int row, int id)
 {
     if (!m_groupView || !ValidRow(row))
         return;
-    m_model->rows[static_cast<std::size_t>(row)].group = id;
-    m_model->Restructure();
-    for (std::size_t index = 0; index < m_model->groups.size(); ++index)
-        setFirstColumnSpanned(static_cast<int>(index), QModelIndex(), true);
-    expandAll();
+    Regroup([this, row, id] { m_model->rows[static_cast<std::size_t>(row)].group = id; });
 }
 
 // ---- Tooltips -------------------------------------------------------------------------------

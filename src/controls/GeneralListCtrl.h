@@ -10,6 +10,7 @@
 #include <QTreeView>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -292,7 +293,11 @@ class CGeneralListCtrl : public QTreeView, public IListControl
     void RowChanged(int row);
     void AllRowsChanged();
     void SetSortArrowFromState();
+    // Makes a change of the groups or of grouped rows and shows the groups again.
+    void Regroup(const std::function<void()>& change, bool markSelection = true);
+    // The selection kept in the rows while they move, and given back to the view.
     void MarkSelection();
+    void SelectMarkedRows();
     void RestoreSelection(int trackedRow);
     void EnsureEditors();
     template <typename Key, typename Compare>

@@ -407,6 +407,17 @@ TEST_F(GeneralListTest, GroupsGatherRowsUnderTheirHeaderWhileRowIndicesStayFlat)
     list.SelectOnlyRow(2);
     EXPECT_EQ(list.GetFirstSelectedRow(), 2);
     EXPECT_EQ(list.HitTestRow(list.GetCellRect(0, 0).center()), 0);
+    // A group the planner collapsed stays collapsed through refills and sorts.
+    list.collapse(vans);
+    list.AddRow({"d"});
+    list.SetRowGroup(3, 1);
+    list.EnableSorting(true);
+    list.SetSortState(0, -1);
+    list.Resort();
+    EXPECT_FALSE(list.isExpanded(model->index(1, 0)));
+    EXPECT_TRUE(list.isExpanded(model->index(0, 0)));
+    EXPECT_EQ(model->rowCount(model->index(1, 0)), 3);
+    EXPECT_EQ(list.GetFirstSelectedRow(), 1); // "c" after sorting d, c, b, a
 }
 
 } // namespace
