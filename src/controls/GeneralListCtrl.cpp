@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -61,6 +62,8 @@ class CListModel : public QAbstractItemModel
         std::string header;
         std::vector<int> members;
     };
+
+    using QAbstractItemModel::QAbstractItemModel;
 
     std::vector<TListRow> rows;
     std::vector<TListColumn> columns;
@@ -353,11 +356,11 @@ bool CArrowHeaderCtrl::viewportEvent(QEvent* event)
 // ---- Construction ---------------------------------------------------------------------------
 
 CGeneralListCtrl::CGeneralListCtrl(QWidget* parent)
-    : QTreeView(parent), m_model(std::make_unique<CListModel>()), m_pool(*m_model)
+    : QTreeView(parent), m_model(new CListModel(this)), m_pool(*m_model)
 {
     m_header = new CArrowHeaderCtrl(this);
     setHeader(m_header);
-    setModel(m_model.get());
+    setModel(m_model);
     setItemDelegate(new CListDelegate(*this, *m_model));
     setRootIsDecorated(false);
     setUniformRowHeights(true);

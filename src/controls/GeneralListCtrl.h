@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -303,7 +302,8 @@ class CGeneralListCtrl : public QTreeView, public IListControl
     template <typename Key, typename Compare>
     void QuickSort(int first, int last, int& trackedRow, Key key, Compare before);
 
-    std::unique_ptr<CListModel> m_model;
+    // A child of the list, so that it outlives the view's own teardown.
+    CListModel* m_model;
     CListItemDataPool m_pool;
     CArrowHeaderCtrl* m_header = nullptr;
     std::vector<TPosiciones_Ordenar> m_sortRanges;
