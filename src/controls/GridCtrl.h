@@ -11,12 +11,15 @@
 #include <QPointer>
 #include <QRect>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class CGeneralDlg;
 class CInPlaceEdit;
+class IColumnFilterDialog;
 struct CDataExchange;
+class QMimeData;
 class QPainter;
 class QRubberBand;
 
@@ -37,7 +40,7 @@ class QRubberBand;
 // through notification(code, row, column) (the kGridNotify codes, sent synchronously) and a
 // released click through clicked(control id). Clipboard, drag, sorting and filters enter
 // through the virtual hooks OnEditCopy, OnEditCut, OnEditPaste, StartDrag, ResortCurrentColumn
-// and OpenColumnFilter.
+// and OpenColumnFilter (GridTransfer.cpp).
 class CGridCtrl : public QAbstractScrollArea, public CGridStore
 {
     Q_OBJECT
@@ -109,13 +112,39 @@ class CGridCtrl : public QAbstractScrollArea, public CGridStore
     bool CanCut() const;
     bool CanPaste() const;
 
-    // The hooks of the data-moving features; nothing here.
-    virtual void OnEditCopy() {}
-    virtual void OnEditCut() {}
-    virtual void OnEditPaste() {}
-    virtual void StartDrag() {}
-    virtual void ResortCurrentColumn() {}
-    virtual void OpenColumnFilter(int col) { static_cast<void>(col); }
+    // Clipboard and drag data: the selection's text as text/plain (UTF-8); null when the
+    // selection is not a valid range.
+    virtual std::unique_ptr<QMimeData> CopySelectionToDataSource() const;
+    // Pastes the data's text at the cell (CGridStore::PasteText) and repaints.
+    virtual bool PasteFromDataObject(int row, int col, const QMimeData* data);
+    void ClearSelectedCells() override;
+    virtual void OnEditCopy();
+    virtual void OnEditCut();
+    // At the focus cell, or the first data cell without one.
+    virtual void OnEditPaste();
+
+    // Drags the selection's text (copy or move, as the drop target answers); after a move the
+    // selected cells are cleared. The owner hears -109 with the range's top-left cell first.
+    virtual void StartDrag();
+    // Drops from any source: the data cell under the point takes the text when it is editable;
+    // Ctrl copies, otherwise the drop is a move. IgnoreAction: no drop here.
+    Qt::DropAction OnDragEnter(const QMimeData* data, Qt::KeyboardModifiers modifiers,
+                               QPoint point);
+    Qt::DropAction OnDragOver(const QMimeData* data, Qt::KeyboardModifiers modifiers, QPoint point);
+    void OnDragLeave();
+    bool OnDrop(const QMimeData* data, QPoint point);
+    // The cell the drag hovers, (-1,-1) when none.
+    CCellID GetLastDragOverCell() const { return m_lastDragOverCell; }
+
+    // Sorts again by the shown sort column, in list mode with sorting on header click.
+    virtual void ResortCurrentColumn();
+
+    // The filter dialog of a column's funnel: given the column's value list and filter set, on
+    // OK the other columns' value lists are emptied (the owner refills them from the rows left
+    // shown) and command kFilterConfirmedCommand is posted to the owner.
+    static constexpr int kFilterConfirmedCommand = 33350;
+    virtual void OpenColumnFilter(int col);
+    void SetColumnFilterDialog(std::shared_ptr<IColumnFilterDialog> dialog);
 
     // A tick of the grid's timer: the auto-scroll timer (513) extends the selection while the
     // held pointer is outside the cells. Tests call it directly.
@@ -168,6 +197,8 @@ class CGridCtrl : public QAbstractScrollArea, public CGridStore
   signals:
     void notification(int code, int row, int column);
     void clicked(int controlId);
+    // A command for the owner, posted: it arrives from the event loop (kFilterConfirmedCommand).
+    void command(int id);
 
   protected:
     bool event(QEvent* event) override;
@@ -182,6 +213,13 @@ class CGridCtrl : public QAbstractScrollArea, public CGridStore
     void keyPressEvent(QKeyEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // Runs the drag of the data and answers what the drop did; a derived grid (or a test) may
+    // run it another way.
+    virtual Qt::DropAction ExecDrag(std::unique_ptr<QMimeData> data);
 
   private:
     // Moves the focus for a key as a key-down does; true when the key was one of the grid's.
@@ -213,6 +251,8 @@ class CGridCtrl : public QAbstractScrollArea, public CGridStore
     void DrawText(QPainter& painter, const QRect& rect, std::uint32_t format,
                   const std::string& text) const;
     QColor Colour(ColorRef colour) const;
+    // Highlights the cell a drag hovers (or none) and repaints what changed.
+    void SetDragOverCell(const CCellID& cell);
 
     int m_mouseMode = kMouseNone;
     QPoint m_leftButtonDownPoint;
@@ -231,6 +271,9 @@ class CGridCtrl : public QAbstractScrollArea, public CGridStore
     std::vector<QPixmap> m_images;
     mutable std::vector<QFont> m_qfonts; // the store's font table as Qt fonts
     mutable unsigned m_qfontsVersion = ~0u;
+
+    CCellID m_lastDragOverCell;
+    std::shared_ptr<IColumnFilterDialog> m_columnFilterDialog;
 };
 
 // Places the grid on the dialog where the template holds control 1614 (or the given id): the

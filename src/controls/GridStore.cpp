@@ -802,16 +802,3 @@ void CGridStore::SetSortColumnShown(int col, bool ascending)
     m_sortColumn = col;
     m_ascending = ascending;
 }
-
-std::map<std::string, int>& CGridStore::ColumnFilterSet(int col)
-{
-    if (col >= static_cast<int>(m_filterSets.size()))
-        m_filterSets.resize(static_cast<std::size_t>(col) + 1);
-    return m_filterSets[static_cast<std::size_t>(std::max(col, 0))];
-}
-
-bool CGridStore::HasActiveFilter(int col) const
-{
-    return col >= 0 && col < static_cast<int>(m_filterSets.size()) &&
-           !m_filterSets[static_cast<std::size_t>(col)].empty();
-}

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "containers/SmartArray.h"
 #include "controls/GridCell.h"
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -203,10 +206,52 @@ class CGridStore
     // The column and direction the header shows as sorted.
     void SetSortColumnShown(int col, bool ascending);
 
-    // A column's filter set: a text mapped to its shown flag; the column's filter is active
-    // when the set is not empty.
+    // Text in and out (GridClipboard.cpp). The selection as text: one line per row of the
+    // selected range joined by "\n", fields joined by "\t"; a selected cell gives its text, or
+    // " " when that is empty, an unselected cell inside the range an empty field. None when the
+    // selection is not a valid range.
+    std::optional<std::string> GetSelectionText() const;
+    // Writes lines ("\n") of fields ("\t") from the cell on, each field trimmed, into the
+    // editable cells inside the grid; an empty field leaves its cell as it is, a final newline
+    // adds no line. False, with nothing changed, when the cell is invalid or read-only or the
+    // text is empty.
+    bool PasteText(int row, int col, std::string_view text);
+    // Empties every selected editable cell, each between -105 and -106.
+    virtual void ClearSelectedCells();
+
+    // Sorting (GridSort.cpp). SortColumn sorts the non-fixed rows by the column, by typed
+    // values when that option is on, and puts the column at the front of the sort history (at
+    // most four columns, newest first). The typed sort compares the column and then, once a
+    // history or a secondary column exists, the history columns (or the secondary column) one
+    // by one. Rows with equal keys are never exchanged.
+    static constexpr int kSortHistorySize = 4;
+    bool SortColumn(int col, bool ascending);
+    // The rows low..high (high -1: the last row); false when the column or rows are out of
+    // range or low >= high.
+    bool SortRowsByText(int col, bool ascending, int low, int high = -1);
+    bool SortRowsByValue(int col, bool ascending, int low, int high = -1);
+    // Exchanges the two rows' cells and heights; the height limits stay where they are.
+    void SwapRows(int a, int b);
+    // The header shows a sort arrow: list mode, sorting on header click and a sort column.
+    bool HasSortMark() const;
+    void SetSecondarySortColumn(int col) { m_secondarySortColumn = col; }
+    int GetSecondarySortColumn() const { return m_secondarySortColumn; }
+    const std::vector<int>& GetSortHistory() const { return m_sortHistory; }
+    // The owner's to call: the grid never forgets its history itself.
+    void ClearSortHistory() { m_sortHistory.clear(); }
+
+    // Column filters (GridSort.cpp). A column's filter set maps a text to 1 shown or 0 hidden;
+    // a text it does not hold is shown; the filter is active when the set is not empty. The
+    // value lists hold the distinct texts the owner offers in the filter dialog.
     std::map<std::string, int>& ColumnFilterSet(int col);
     bool HasActiveFilter(int col) const;
+    bool HasActiveFilter() const;
+    int IsValueShown(int col, const std::string& text) const;
+    void ClearColumnFilters();
+    // An empty value list and filter set for every column that has none yet.
+    void BuildColumnValueLists();
+    CSmartSortNoRepeatStringArray& ColumnValueList(int col);
+    int GetColumnValueListCount() const { return static_cast<int>(m_valueLists.size()); }
 
     // The part of the work that a window does, as hooks: the window recomputes its scroll bars
     // and repaints; it measures a cell with its fonts; it tells its client width.
@@ -299,6 +344,7 @@ class CGridStore
 
     std::vector<std::vector<CGridCell>> m_rows;
     std::vector<std::map<std::string, int>> m_filterSets;
+    std::vector<CSmartSortNoRepeatStringArray> m_valueLists;
 
     CCellID m_focusCell;
     std::unordered_set<std::uint64_t> m_selected;
@@ -306,5 +352,7 @@ class CGridStore
 
     bool m_ascending = true;
     int m_sortColumn = -1;
+    int m_secondarySortColumn = -1;
+    std::vector<int> m_sortHistory; // newest first
     bool m_userResizedColumns = false;
 };
