@@ -19,6 +19,8 @@ PACKAGES=(
   # screenshot checks of windows: a virtual X server, Qt's X11 platform plugin and the one font
   # family the reference pictures are drawn with
   xvfb qt6-qpa-plugins fonts-dejavu-core
+  # printed grids are checked as PDF files: page count, text and a page's picture
+  poppler-utils
   # XML and JSON sources and targets of the data exchange engine
   librapidxml-dev libtinyxml-dev libjsoncpp-dev
   # spreadsheet sources and targets (.xlsx); openpyxl reads written workbooks back in the tests

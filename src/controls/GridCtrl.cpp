@@ -64,7 +64,7 @@ CGridCtrl::CGridCtrl(QWidget* parent) : QAbstractScrollArea(parent)
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true); // the cursor changes over the dividers
-    viewport()->setAcceptDrops(true);    // each drag event asks whether drops are allowed
+    viewport()->setAcceptDrops(true);   // each drag event asks whether drops are allowed
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
             [this](int action) { OnScrollAction(true, action); });
     connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
@@ -630,6 +630,8 @@ QRect CGridCtrl::CellTextRect(int row, int col, const QRect& cellRect) const
     if (cell != nullptr && cell->image >= 0 && cell->image < static_cast<int>(m_images.size()))
         text.setLeft(text.left() + m_images[static_cast<std::size_t>(cell->image)].width() +
                      GetMargin() + 1);
+    if (m_printing)
+        return text; // a printed cell is never partly scrolled away
     const CCellID top = GetFirstVisibleCell();
     if (col >= GetFixedColumnCount() && col == top.col)
         text.setLeft(text.left() - (GetColumnWidth(col) - GetFirstColumnVisibleWidth()));
@@ -663,8 +665,10 @@ bool CGridCtrl::DrawCell(QPainter& painter, int row, int col, QRect rect)
         cell->bkColour, Colour(cell->greyed ? colours.greyedBackground : colours.cellBackground));
     QColor textColour =
         ToQColor(cell->fgColour, Colour(cell->greyed ? colours.greyedText : colours.text));
+    // On paper a cell shows its own colours: no focus, selection or drop marks.
+    const std::uint32_t state = m_printing ? 0 : cell->state;
     painter.save();
-    if (cell->state & kGridStateFocused) {
+    if (state & kGridStateFocused) {
         // The focus cell keeps its own colours, selected or not, inside a black frame.
         painter.fillRect(rect.adjusted(0, 0, 1, 1), background);
         painter.setPen(QPen(Qt::black, 0));
@@ -672,14 +676,14 @@ bool CGridCtrl::DrawCell(QPainter& painter, int row, int col, QRect rect)
         // Inside the cell's last pixel column and row, where its grid lines go.
         painter.drawRect(rect.adjusted(0, 0, -2, -2));
         rect.adjust(1, 1, -1, -1);
-    } else if (cell->state & kGridStateSelected) {
+    } else if (state & kGridStateSelected) {
         const QPalette palette = QApplication::palette();
         painter.fillRect(rect, palette.color(QPalette::Highlight));
         textColour = palette.color(QPalette::HighlightedText);
     } else {
         painter.fillRect(rect, background);
     }
-    if (cell->state & kGridStateDropHighlighted) {
+    if (state & kGridStateDropHighlighted) {
         painter.setPen(QPen(Qt::black, 0));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(rect.adjusted(0, 0, -2, -2));
@@ -733,11 +737,12 @@ bool CGridCtrl::DrawHeaderCell(QPainter& painter, int row, int col, QRect rect)
     if (inFixedRow)
         rect.setBottom(rect.bottom() + 2);
     painter.save();
-    painter.fillRect(rect, ToQColor(cell->bkColour, Colour(colours.fixedBackground)));
+    if (!m_printing)
+        painter.fillRect(rect, ToQColor(cell->bkColour, Colour(colours.fixedBackground)));
     const QColor textColour = ToQColor(cell->fgColour, Colour(colours.fixedText));
     QFont font = CellFont(cell->font);
     const CCellID focus = GetFocusCell();
-    const bool pushed = focus.IsValid() && (focus.row == row || focus.col == col);
+    const bool pushed = !m_printing && focus.IsValid() && (focus.row == row || focus.col == col);
     if (pushed) {
         font.setWeight(QFont::DemiBold);
         // The pushed look: a sunken edge around the cell grown by one pixel.
@@ -751,10 +756,10 @@ bool CGridCtrl::DrawHeaderCell(QPainter& painter, int row, int col, QRect rect)
     painter.setFont(font);
     QRect textRect = rect.adjusted(GetMargin(), 0, -GetMargin(), 0);
     const CCellID top = GetFirstVisibleCell();
-    const int hiddenLeft = (col >= GetFixedColumnCount() && col == top.col)
+    const int hiddenLeft = (!m_printing && col >= GetFixedColumnCount() && col == top.col)
                                ? GetColumnWidth(col) - GetFirstColumnVisibleWidth()
                                : 0;
-    const int hiddenTop = (row >= GetFixedRowCount() && row == top.row)
+    const int hiddenTop = (!m_printing && row >= GetFixedRowCount() && row == top.row)
                               ? GetRowHeight(row) - GetFirstRowVisibleHeight()
                               : 0;
     if (cell->image >= 0 && cell->image < static_cast<int>(m_images.size())) {

@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 
 #include <memory>
 #include <string>
@@ -21,7 +22,17 @@ class IColumnFilterDialog;
 struct CDataExchange;
 class QMimeData;
 class QPainter;
+class QPrinter;
 class QRubberBand;
+
+// What a print job tells the grid and the grid tells it: the page being printed, the page count
+// and the rectangle the header and footer are drawn in.
+struct TGridPrintInfo
+{
+    int currentPage = 1;
+    int maxPage = 0;
+    QRect drawRect;
+};
 
 // The spreadsheet grid of the entity and rejection grids. One scroll area paints the fixed rows,
 // the fixed columns, the corner and the data cells from the prefix sums of the store's row
@@ -40,7 +51,7 @@ class QRubberBand;
 // through notification(code, row, column) (the kGridNotify codes, sent synchronously) and a
 // released click through clicked(control id). Clipboard, drag, sorting and filters enter
 // through the virtual hooks OnEditCopy, OnEditCut, OnEditPaste, StartDrag, ResortCurrentColumn
-// and OpenColumnFilter (GridTransfer.cpp).
+// and OpenColumnFilter (GridTransfer.cpp); printing answers a print job (GridPrint.cpp).
 class CGridCtrl : public QAbstractScrollArea, public CGridStore
 {
     Q_OBJECT
@@ -146,6 +157,24 @@ class CGridCtrl : public QAbstractScrollArea, public CGridStore
     virtual void OpenColumnFilter(int col);
     void SetColumnFilterDialog(std::shared_ptr<IColumnFilterDialog> dialog);
 
+    // Printing on a painter over a printer (GridPrint.cpp): a job calls BeginPrinting, PrintPage
+    // for each page from 1 to the info's maxPage, then EndPrinting. The grid is drawn in its own
+    // units scaled onto the paper's width, with a header (application and window title), the
+    // fixed rows on every page and a footer ("Page %u of %u" and the date).
+    virtual bool BeginPrinting(QPainter& painter, TGridPrintInfo& info);
+    virtual void PrintPage(QPainter& painter, TGridPrintInfo& info);
+    virtual void EndPrinting(QPainter& painter, TGridPrintInfo& info);
+    virtual void PrintHeaderRows(QPainter& painter, TGridPrintInfo& info);
+    virtual void PrintPageHeader(QPainter& painter, TGridPrintInfo& info);
+    virtual void PrintPageFooter(QPainter& painter, TGridPrintInfo& info);
+    // A whole job on the printer; false, with nothing printed, without data rows.
+    bool Print(QPrinter& printer);
+    // The page in grid units (total column width and eight characters of margin, with the
+    // paper's proportions) and the height left for data rows; set by BeginPrinting.
+    QSize GetPrintLogicalPageSize() const { return m_printLogicalSize; }
+    int GetPrintPageHeight() const { return m_printPageHeight; }
+    QSize GetPrintCharacterSize() const { return QSize(m_printCharWidth, m_printCharHeight); }
+
     // A tick of the grid's timer: the auto-scroll timer (513) extends the selection while the
     // held pointer is outside the cells. Tests call it directly.
     void OnTimer(int timerId);
@@ -220,6 +249,9 @@ class CGridCtrl : public QAbstractScrollArea, public CGridStore
     // Runs the drag of the data and answers what the drop did; a derived grid (or a test) may
     // run it another way.
     virtual Qt::DropAction ExecDrag(std::unique_ptr<QMimeData> data);
+    // The current local date and time as the footer shows it ("%c").
+    virtual std::string PrintDateText() const;
+    bool IsPrinting() const { return m_printing; }
 
   private:
     // Moves the focus for a key as a key-down does; true when the key was one of the grid's.
@@ -253,6 +285,9 @@ class CGridCtrl : public QAbstractScrollArea, public CGridStore
     QColor Colour(ColorRef colour) const;
     // Highlights the cell a drag hovers (or none) and repaints what changed.
     void SetDragOverCell(const CCellID& cell);
+    // The print's grid lines of a cell drawn at the rectangle, by the grid-lines option.
+    void DrawPrintGridLines(QPainter& painter, int row, int col, const QRect& rect,
+                            bool firstPrintedRow) const;
 
     int m_mouseMode = kMouseNone;
     QPoint m_leftButtonDownPoint;
@@ -274,6 +309,15 @@ class CGridCtrl : public QAbstractScrollArea, public CGridStore
 
     CCellID m_lastDragOverCell;
     std::shared_ptr<IColumnFilterDialog> m_columnFilterDialog;
+
+    QFont m_printFont;
+    int m_printCharWidth = 0;
+    int m_printCharHeight = 0;
+    int m_printPageHeight = 0;
+    QSize m_printLogicalSize;
+    QSize m_printPaperSize;
+    std::vector<int> m_printPageStarts; // the first row of each page
+    bool m_printing = false;
 };
 
 // Places the grid on the dialog where the template holds control 1614 (or the given id): the

@@ -1,5 +1,6 @@
 // Sorting the grid's rows by a column, by text or by the cells' typed values with the history of
-// the last sorted columns, and the per-column filter sets and value lists.
+// the last sorted columns, the per-column filter sets and value lists, and the pages a print
+// lays the rows on.
 
 #include "controls/GridStore.h"
 
@@ -228,4 +229,21 @@ CSmartSortNoRepeatStringArray& CGridStore::ColumnValueList(int col)
     if (col >= static_cast<int>(m_valueLists.size()))
         m_valueLists.resize(static_cast<std::size_t>(col) + 1);
     return m_valueLists[static_cast<std::size_t>(std::max(col, 0))];
+}
+
+// Printing -------------------------------------------------------------------------------------
+
+std::vector<int> CGridStore::GetPrintPageStarts(int pageHeight) const
+{
+    std::vector<int> starts;
+    int used = 0;
+    for (int row = m_fixedRowCount; row < m_rowCount; ++row) {
+        const int height = m_rowHeights[static_cast<std::size_t>(row)];
+        if (starts.empty() || (used > 0 && used + height > pageHeight)) {
+            starts.push_back(row);
+            used = 0;
+        }
+        used += height;
+    }
+    return starts;
 }

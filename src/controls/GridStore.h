@@ -253,6 +253,11 @@ class CGridStore
     CSmartSortNoRepeatStringArray& ColumnValueList(int col);
     int GetColumnValueListCount() const { return static_cast<int>(m_valueLists.size()); }
 
+    // Printing: the first row of each page when the non-fixed rows are laid on pages of the
+    // given height. A row that would pass the height starts a page, unless it is the page's
+    // first row (a row taller than a page gets a page of its own). Empty without rows.
+    std::vector<int> GetPrintPageStarts(int pageHeight) const;
+
     // The part of the work that a window does, as hooks: the window recomputes its scroll bars
     // and repaints; it measures a cell with its fonts; it tells its client width.
     virtual void OnLayoutChanged() {}
