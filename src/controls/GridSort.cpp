@@ -54,6 +54,16 @@ template <typename Keys> void QuickSortRows(Keys& keys, bool ascending, int low,
 
 const trv::Variant kEmptyValue;
 
+// The rows low..high of a sort, high -1 standing for the last row; false when the column or the
+// rows lie outside the grid or there is less than two rows to sort.
+bool SortBounds(const CGridStore& store, int col, int low, int& high)
+{
+    if (high == -1)
+        high = store.GetRowCount() - 1;
+    return col >= 0 && col < store.GetColumnCount() && low >= 0 && high < store.GetRowCount() &&
+           low < high;
+}
+
 } // namespace
 
 bool CGridStore::HasSortMark() const
@@ -90,9 +100,7 @@ bool CGridStore::SortColumn(int col, bool ascending)
 
 bool CGridStore::SortRowsByText(int col, bool ascending, int low, int high)
 {
-    if (high == -1)
-        high = m_rowCount - 1;
-    if (col < 0 || col >= m_columnCount || low < 0 || high >= m_rowCount || low >= high)
+    if (!SortBounds(*this, col, low, high))
         return false;
     // The texts are read once: a row's text may be made by a derived grid.
     struct TextKeys
@@ -124,9 +132,7 @@ bool CGridStore::SortRowsByText(int col, bool ascending, int low, int high)
 
 bool CGridStore::SortRowsByValue(int col, bool ascending, int low, int high)
 {
-    if (high == -1)
-        high = m_rowCount - 1;
-    if (col < 0 || col >= m_columnCount || low < 0 || high >= m_rowCount || low >= high)
+    if (!SortBounds(*this, col, low, high))
         return false;
     // The columns compared in turn: the sorted one, then the history (newest first) or, without
     // a history, the secondary column.

@@ -22,6 +22,15 @@ Qt::DropAction EffectOf(Qt::KeyboardModifiers modifiers)
     return (modifiers & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction;
 }
 
+// The clipboard owns the data from here on; false without data.
+bool PutOnClipboard(std::unique_ptr<QMimeData> data)
+{
+    if (!data)
+        return false;
+    QGuiApplication::clipboard()->setMimeData(data.release());
+    return true;
+}
+
 } // namespace
 
 // Clipboard ------------------------------------------------------------------------------------
@@ -54,20 +63,13 @@ void CGridCtrl::ClearSelectedCells()
 
 void CGridCtrl::OnEditCopy()
 {
-    // The clipboard owns the data from here on.
-    if (std::unique_ptr<QMimeData> data = CopySelectionToDataSource())
-        QGuiApplication::clipboard()->setMimeData(data.release());
+    PutOnClipboard(CopySelectionToDataSource());
 }
 
 void CGridCtrl::OnEditCut()
 {
-    if (!IsEditable())
-        return;
-    std::unique_ptr<QMimeData> data = CopySelectionToDataSource();
-    if (!data)
-        return;
-    QGuiApplication::clipboard()->setMimeData(data.release());
-    ClearSelectedCells();
+    if (IsEditable() && PutOnClipboard(CopySelectionToDataSource()))
+        ClearSelectedCells();
 }
 
 void CGridCtrl::OnEditPaste()

@@ -1,6 +1,7 @@
 // Text in and out of the grid: the selection's text, pasting tab-separated lines, cutting, the
 // clipboard commands and dragging text between two grids offscreen.
 
+#include "GridNote.h"
 #include "WidgetTest.h"
 #include "controls/GridCtrl.h"
 
@@ -16,17 +17,6 @@
 #include <vector>
 
 namespace {
-
-struct Note
-{
-    int code, row, col;
-    bool operator==(const Note&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Note& note)
-{
-    return out << "{" << note.code << ", " << note.row << ", " << note.col << "}";
-}
 
 // 5 x 4 cells, each "o" (old) until written; the owner's notifications are kept.
 class NotedStore : public CGridStore

@@ -1,6 +1,7 @@
 // Working in the grid offscreen: selection and focus by mouse and keyboard, sizing columns,
 // editing in place and the notifications the owner follows.
 
+#include "GridNote.h"
 #include "WidgetTest.h"
 #include "controls/GridCtrl.h"
 #include "controls/GridInPlaceEdit.h"
@@ -19,17 +20,6 @@
 #include <vector>
 
 namespace {
-
-struct Note
-{
-    int code, row, col;
-    bool operator==(const Note&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Note& note)
-{
-    return out << "{" << note.code << ", " << note.row << ", " << note.col << "}";
-}
 
 // A grid that counts what its hooks receive.
 class HookedGrid : public CGridCtrl
