@@ -55,7 +55,7 @@ void CFormatEdit::ShowModel()
     else
         setCursorPosition(m_model.Caret());
     if (changed && m_model.ValueDiffersFromLast())
-        emit ValueChanged(m_model.Value());
+        Q_EMIT ValueChanged(m_model.Value());
 }
 
 void CFormatEdit::PasteClipboard()

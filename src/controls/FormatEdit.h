@@ -27,7 +27,7 @@ class CFormatEdit : public QLineEdit
     double GetValue() const { return m_model.Value(); }
     std::string FormatValue(double value) const { return m_model.FormatValue(value); }
 
-  signals:
+  Q_SIGNALS:
     // The value changed; not sent while it equals the value remembered at the last focus change.
     void ValueChanged(double value);
 

@@ -223,7 +223,7 @@ class CGridCtrl : public QAbstractScrollArea, public CGridStore
     void OnLayoutChanged() override;
     void NotifyOwner(int code, int row, int col) override;
 
-  signals:
+  Q_SIGNALS:
     void notification(int code, int row, int column);
     void clicked(int controlId);
     // A command for the owner, posted: it arrives from the event loop (kFilterConfirmedCommand).

@@ -142,7 +142,7 @@ void CInPlaceEdit::EndEdit()
     item.mask = kGridMaskText | kGridMaskData;
     item.text = text().toStdString();
     item.data = m_lastChar;
-    emit editEnded(item, m_lastModifiers);
+    Q_EMIT editEnded(item, m_lastModifiers);
     deleteLater();
 }
 

@@ -34,7 +34,7 @@ class CInPlaceEdit : public QLineEdit
     // Sends the end-of-edit record once and schedules the editor's deletion.
     void EndEdit();
 
-  signals:
+  Q_SIGNALS:
     // The record: row, column, mask text and data, the text, data = the key that ended the edit
     // (0 when the focus simply went elsewhere), with the modifiers held with that key.
     void editEnded(const TGridItem& item, Qt::KeyboardModifiers modifiers);

@@ -58,7 +58,7 @@ int CGridCtrl::GetDlgCtrlID() const
 
 void CGridCtrl::NotifyOwner(int code, int row, int col)
 {
-    emit notification(code, row, col);
+    Q_EMIT notification(code, row, col);
 }
 
 // Selection ------------------------------------------------------------------------------------
@@ -444,7 +444,7 @@ void CGridCtrl::mouseReleaseEvent(QMouseEvent* event)
     if (viewport()->rect().contains(point))
         UpdateHoverMode(point);
     if (IsValidCell(m_leftButtonDownCell))
-        emit clicked(GetDlgCtrlID());
+        Q_EMIT clicked(GetDlgCtrlID());
 }
 
 void CGridCtrl::mouseDoubleClickEvent(QMouseEvent* event)

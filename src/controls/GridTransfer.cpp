@@ -246,5 +246,5 @@ void CGridCtrl::OpenColumnFilter(int col)
             ColumnValueList(other).SetSize(0);
     viewport()->update(); // the funnel shows whether the filter is active
     QMetaObject::invokeMethod(
-        this, [this] { emit command(kFilterConfirmedCommand); }, Qt::QueuedConnection);
+        this, [this] { Q_EMIT command(kFilterConfirmedCommand); }, Qt::QueuedConnection);
 }

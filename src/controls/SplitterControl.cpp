@@ -165,7 +165,7 @@ void CSplitterControl::mouseReleaseEvent(QMouseEvent* event)
             setGeometry(bar);
         }
         QPointer<CSplitterControl> alive(this);
-        emit Notify(objectName().toInt(), kMovedCode, delta);
+        Q_EMIT Notify(objectName().toInt(), kMovedCode, delta);
         if (alive.isNull())
             return;
     }

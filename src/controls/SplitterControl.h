@@ -40,7 +40,7 @@ class CSplitterControl : public QWidget
     int GetMinimum() const { return m_minimum; }
     int GetMaximum() const { return m_maximum; }
 
-  signals:
+  Q_SIGNALS:
     // Sent on release of a drag: the bar's id, kMovedCode and the moved pixels.
     void Notify(int id, int code, int delta);
 
