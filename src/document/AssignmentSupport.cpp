@@ -5,6 +5,7 @@
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
+#include "model/Trailer.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/TrevantorEngine.h"
 
@@ -132,6 +133,16 @@ COrder* OrderAt(int index)
 bool IsServedOrLoadedInReality(const COrder& order)
 {
     return order.plan.realTimeServed != 0 || order.plan.realTimeLoaded != 0;
+}
+
+void DeleteRealLoad(CLorryDriver& pair)
+{
+    CTrailer* trailer = pair.GetTrailer();
+    if (trailer == nullptr)
+        return;
+    trailer->tanks.ClearInitialLines();
+    trailer->tanks.GetWorkingLines().SetSize(0);
+    trailer->realLoad = 0;
 }
 
 std::vector<int> RelationGroup(int order)

@@ -60,6 +60,9 @@ COrder* OrderAt(int index);
 
 bool IsServedOrLoadedInReality(const COrder& order);
 
+// The vehicle forgets what it carried in reality: its trailer's real-time load entries.
+void DeleteRealLoad(CLorryDriver& pair);
+
 // The members of the order's relation group, its first member first; empty when the order
 // belongs to no group of two or more.
 std::vector<int> RelationGroup(int order);

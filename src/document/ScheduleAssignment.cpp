@@ -18,6 +18,7 @@
 
 #define SCHEDULE_TRACE(level, method, ...) TRV_TRACE(level, "CTrevantorDoc::" method, __VA_ARGS__)
 
+using assignment::DeleteRealLoad;
 using assignment::IsServedOrLoadedInReality;
 using assignment::OrderAt;
 using assignment::PairAt;
@@ -59,17 +60,6 @@ bool HoldsRealTimeInformation()
         if (IsServedOrLoadedInReality(*order))
             return true;
     return false;
-}
-
-// The vehicle forgets what it carried in reality.
-void DeleteRealLoad(CLorryDriver& pair)
-{
-    CTrailer* trailer = pair.GetTrailer();
-    if (trailer == nullptr)
-        return;
-    trailer->tanks.ClearInitialLines();
-    trailer->tanks.GetWorkingLines().SetSize(0);
-    trailer->realLoad = 0;
 }
 
 } // namespace
