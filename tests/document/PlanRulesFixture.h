@@ -8,6 +8,8 @@
 #include "document/DlgFixOrderTimes.h"
 #include "document/DlgGridRejections.h"
 #include "document/DlgZonasBloqueo.h"
+#include "document/IncumbentTrips.h"
+#include "model/TruckTrips.h"
 #include "optimiser/EngineStart.h"
 #include "optimiser/TrevantorEngine.h"
 
@@ -85,6 +87,23 @@ class FakeFixOrderTimes : public CDlgFixOrderTimes
     std::function<void(TFixOrderTimesValues&)> answer;
     std::vector<TFixOrderTimesValues> shown;
 };
+
+// The orders of the incumbent's trips that serve orders, trip by trip, of every pair.
+inline std::vector<std::vector<std::vector<int>>> TripsByPair(CTrevantorDoc& document)
+{
+    CTrevantorEngine& engine = *document.Engine();
+    const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
+    const TGen& incumbent = DecodedIncumbent(engine, "test");
+    std::vector<std::vector<std::vector<int>>> pairs;
+    for (int row = 0; row < Resources().pairs.GetSize(); ++row) {
+        auto& trips = pairs.emplace_back();
+        if (const CTruckTrips* plan = PairTripsOf(incumbent, row))
+            for (int t = 0; t < plan->GetTripCount(); ++t)
+                if (std::vector<int> orders = TripOrders(*plan->GetTrip(t)); !orders.empty())
+                    trips.push_back(std::move(orders));
+    }
+    return pairs;
+}
 
 class PlanRulesViews : public RecordingRunViews
 {

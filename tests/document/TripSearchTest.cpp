@@ -36,23 +36,6 @@ std::vector<TAssignmentView> Assignments()
     return views;
 }
 
-// The orders of the incumbent's trips, trip by trip, of every pair.
-std::vector<std::vector<std::vector<int>>> TripsByPair(CTrevantorDoc& document)
-{
-    CTrevantorEngine& engine = *document.Engine();
-    const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
-    const TGen& incumbent = DecodedIncumbent(engine, "test");
-    std::vector<std::vector<std::vector<int>>> pairs;
-    for (int row = 0; row < Resources().pairs.GetSize(); ++row) {
-        auto& trips = pairs.emplace_back();
-        if (const CTruckTrips* plan = PairTripsOf(incumbent, row))
-            for (int t = 0; t < plan->GetTripCount(); ++t)
-                if (std::vector<int> orders = TripOrders(*plan->GetTrip(t)); !orders.empty())
-                    trips.push_back(std::move(orders));
-    }
-    return pairs;
-}
-
 // A pair the incumbent gives no trip: it has no current trip of its own, and every other
 // pair's trips are there to try; -1 when every pair works.
 int IdlePair(const std::vector<std::vector<std::vector<int>>>& trips)
