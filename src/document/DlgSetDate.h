@@ -20,6 +20,8 @@ class CDlgSetDate
     {
         trv::OleDate date;
         int periodDays = 0;
+        // Pick only: whether the dialog's check box was ticked.
+        bool checked = false;
     };
 
     virtual ~CDlgSetDate() = default;

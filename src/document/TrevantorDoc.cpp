@@ -124,6 +124,7 @@ CTrevantorDoc::CTrevantorDoc(DocumentViews* views)
     RegisterViewCommands();
     RegisterToolCommands();
     RegisterMailCommands();
+    RegisterCustomOutputCommands();
     SetAdditionalMenuHandler(nullptr);
     m_routing->SetRouteEvents(this);
 }

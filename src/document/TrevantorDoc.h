@@ -407,6 +407,25 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     bool IsClosingTrips() const { return bCloseTrips != 0; }
     const trv::OleDate& GetResourceStartingDate() const { return ResourceStartingDate; }
 
+    // ---- Custom outputs and real-time load (CustomOutputs.cpp) -----------------------------
+    // Releases trip `trip` of pair row `row` (-1: of every pair; trip 0 then the first trips
+    // that meet their load limits) to the operation: marked exported, fixed on its pair, written
+    // through the result outputs and, with the fleet service, uploaded.
+    void CustomOutputTrip(int row, int trip);
+    void OnCustomOutputFirstTripAllVehicles();
+    // The trip of the focused order row of the info panel.
+    void OnCustomOutputTrip();
+    void OnGenerateCustomOutput();
+    // The selected pair's trailer forgets its real-time load.
+    void OnDeleteRealLoad();
+    // What every vehicle already carries, read through the company's real-time load definition
+    // with the filter the planner gives.
+    void OnRealTimeLoad();
+
+  private:
+    void RegisterCustomOutputCommands();
+
+  public:
     // ---- Batch runs (BatchRun.cpp) ------------------------------------------------------------
     // Timer 1934's work: date and period, the imports, Play; the running time ends the run.
     void StartBatchProcess();

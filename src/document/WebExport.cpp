@@ -45,6 +45,14 @@ bool ReportOutputs::GenerateCustomOutput(const trv::OleDate&, int outputIndex, i
     return false;
 }
 
+bool ReportOutputs::GenerateTripOutput(int mode, const trv::OleDate&, const std::string& filter,
+                                       int row, int trip, const TGen&)
+{
+    TRV_TRACE(2, "CReports::Generate", "Salida %d del vehículo %d viaje %d [%s] sin informes", mode,
+              row, trip, filter.c_str());
+    return false;
+}
+
 // ---- The null outputs ---------------------------------------------------------------------------
 
 bool CNullReportOutputs::Generate(int kind, const trv::OleDate&, const std::string&, const TGen&)

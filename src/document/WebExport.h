@@ -41,6 +41,11 @@ class ReportOutputs
     // `outputIndex`; `outputPath` receives the file written. Until the reports have it, traced.
     virtual bool GenerateCustomOutput(const trv::OleDate& date, int outputIndex, int vehicle,
                                       const TGen& solution, std::string& outputPath);
+    // The result outputs of `mode` for `date`, restricted to the records `filter` (a condition of
+    // the outputs' records) selects, for pair row `row` (-1 every pair) and trip `trip`: the
+    // release of trips to the operation. Until the reports have it, traced.
+    virtual bool GenerateTripOutput(int mode, const trv::OleDate& date, const std::string& filter,
+                                    int row, int trip, const TGen& solution);
 };
 
 // Writes nothing; each output traces that it is not there yet, once.

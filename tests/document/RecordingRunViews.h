@@ -53,13 +53,17 @@ class RecordingDateDialog : public CDlgSetDate
     bool DoModal(EMode, const std::string&, TChoice& choice) override
     {
         ++shown;
-        if (accept)
+        if (accept) {
             choice.date = date;
+            choice.checked = checked;
+        }
         return accept;
     }
 
     trv::OleDate date{2026, 12, 14};
     bool accept = true;
+    // The pick-only mode's check box.
+    bool checked = false;
     int shown = 0;
 };
 
