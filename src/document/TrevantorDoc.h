@@ -407,7 +407,12 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     bool IsClosingTrips() const { return bCloseTrips != 0; }
     const trv::OleDate& GetResourceStartingDate() const { return ResourceStartingDate; }
 
-    // ---- Custom outputs and real-time load (CustomOutputs.cpp) -----------------------------
+    // ---- External commands, custom outputs and real-time load (ExternalCommands.cpp,
+    // CustomOutputs.cpp) ---------------------------------------------------------------------
+    // A command a web-service client posted, run as its ribbon button runs it: the timers
+    // paused, the search held between generations, Play and Stop after the locks. The record
+    // leaves the pending list and is deleted afterwards, also when it was refused.
+    void ProcessCommand(unsigned id, struct TExternalCommandRecord* record);
     // Releases trip `trip` of pair row `row` (-1: of every pair; trip 0 then the first trips
     // that meet their load limits) to the operation: marked exported, fixed on its pair, written
     // through the result outputs and, with the fleet service, uploaded.
