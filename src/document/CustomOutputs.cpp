@@ -38,6 +38,10 @@ constexpr unsigned kCustomOutputTripCommand = 33201;
 constexpr unsigned kCustomOutputFirstTripsCommand = 33202;
 constexpr unsigned kDeleteRealLoadCommand = 33208;
 constexpr unsigned kGenerateCustomOutputCommand = 33329;
+// The reports' and the user's menus: their entries are built by the shell and the reports.
+constexpr unsigned kReportsMenuCommand = 33306;
+constexpr unsigned kOutputsMenuCommand = 33324;
+constexpr unsigned kUserMenusCommand = 33333;
 // The result outputs' mode of released trips.
 constexpr int kReleasedTripsOutputMode = 2;
 // The real-time load definition of the company.
@@ -112,6 +116,9 @@ void CTrevantorDoc::RegisterCustomOutputCommands()
                        [this](TCommandUi& ui) {
                            ui.enabled = ui.enabled && PairAt(SelectedPairRow()) != nullptr;
                        }});
+    // Always enabled; the document runs nothing of theirs.
+    for (unsigned menu : {kReportsMenuCommand, kOutputsMenuCommand, kUserMenusCommand})
+        SetCommandHandler(menu, {[](unsigned) {}, {}});
 }
 
 // ---- Releasing trips ----------------------------------------------------------------------------

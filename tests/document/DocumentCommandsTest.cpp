@@ -93,8 +93,9 @@ TEST_F(DocumentTest, ACommandWithoutHandlerIsDisabledAndOnlyTraced)
         33338,
         // The plan's mail.
         33212};
-    // Preassigning and releasing a pair's orders and freezing the schedule need nothing.
-    const std::set<unsigned> alwaysEnabled{33092, 33104, 33105, 33106};
+    // Preassigning and releasing a pair's orders and freezing the schedule need nothing; the
+    // reports' and the user's menus are always there.
+    const std::set<unsigned> alwaysEnabled{33092, 33104, 33105, 33106, 33306, 33324, 33333};
     for (std::size_t entry = 0; entry < before.size(); ++entry) {
         if (runCommands.count(DocumentCommands()[entry].id) == 0 &&
             alwaysEnabled.count(DocumentCommands()[entry].id) == 0) {
@@ -102,10 +103,10 @@ TEST_F(DocumentTest, ACommandWithoutHandlerIsDisabledAndOnlyTraced)
         }
     }
     const std::size_t callsBefore = views.calls.size();
-    EXPECT_FALSE(document->OnCmdMsg(33201));
+    EXPECT_FALSE(document->OnCmdMsg(33122));
     EXPECT_EQ(states(), before);
     EXPECT_EQ(views.calls.size(), callsBefore);
-    EXPECT_EQ(trace.LinesWith("La orden 33201 no tiene manejador").size(), 1u);
+    EXPECT_EQ(trace.LinesWith("La orden 33122 no tiene manejador").size(), 1u);
 
     std::vector<unsigned> ran;
     auto record = [&](unsigned id) { ran.push_back(id); };
