@@ -142,6 +142,8 @@ void CTrevantorDoc::CustomOutputTrip(int row, int trip)
         OUTPUT_TRACE(1, "CustomOutputTrip", "Sin optimización no hay viajes que generar");
         return;
     }
+    // The commands hold it already; taken again (it is recursive) for any other caller.
+    const CStepLock step("CTrevantorDoc::CustomOutputTrip");
     {
         const CIncumbentPlan plan(engine, "CTrevantorDoc::CustomOutputTrip");
         if (plan.Gene() == nullptr)

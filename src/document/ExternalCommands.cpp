@@ -128,7 +128,7 @@ int PostExternalCommand(unsigned id, int value1, int value2)
             document->ProcessCommand(id, record);
             return;
         }
-        TRV_TRACE(1, "CMainFrame::OnExternalCommand",
+        TRV_TRACE(1, "PostExternalCommand",
                   "Mensaje %u sin plan abierto: el comando %u no se ejecuta",
                   kExternalCommandMessage, id);
         ReleaseExternalCommand(record);

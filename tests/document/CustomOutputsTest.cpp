@@ -276,15 +276,30 @@ TEST_F(CustomOutputsTest, DeletingTheRealLoadEmptiesTheTrailersEntries)
     EXPECT_FALSE(document->UpdateCommandUi(33208).enabled);
 }
 
-TEST_F(CustomOutputsTest, TheRealTimeLoadAsksItsFilterAndACancelEndsIt)
+TEST_F(CustomOutputsTest, TheRealTimeLoadReadsWhatThePlannersFilterSelects)
 {
+    InstallProgramDefinitions();
     auto document = OpenOutputPlan(8);
+    CLorriesDrivers& pairs = Resources().pairs;
+    pairs[0]->GetTruck()->plate = "TP0";
+    pairs[1]->GetTruck()->plate = "TP1";
+    folder.Write("RealTimeLoad.txt", "TP0;DP0;GASOIL;100\nTP1;DP1;GASOIL;200\n");
     CRecordingFilterDialogFactory dialogs;
     dialogs.cancel = true;
     ASSERT_TRUE(document->UpdateCommandUi(33151).enabled);
     document->OnCmdMsg(33151);
-    EXPECT_EQ(dialogs.created, (std::vector<std::pair<int, bool>>{{FILTER_REAL_TIME_LOAD, true}}));
-    EXPECT_EQ(dialogs.shownCount, 1);
+    EXPECT_EQ(pairs[0]->GetTrailer()->tanks.GetInitialLoadCount(), 0);
+    EXPECT_EQ(pairs[1]->GetTrailer()->tanks.GetInitialLoadCount(), 0);
+
+    dialogs.cancel = false;
+    dialogs.condition = "TRUCK_PLATE=\"TP1\"";
+    document->OnCmdMsg(33151);
+    EXPECT_EQ(dialogs.created,
+              (std::vector<std::pair<int, bool>>(2, {FILTER_REAL_TIME_LOAD, true})));
+    EXPECT_EQ(pairs[0]->GetTrailer()->tanks.GetInitialLoadCount(), 0);
+    ASSERT_EQ(pairs[1]->GetTrailer()->tanks.GetInitialLoadCount(), 1);
+    EXPECT_EQ(pairs[1]->GetTrailer()->realLoad, 1);
+    EXPECT_EQ(trv::GetStepCriticalSection().GetSections(), 0);
 }
 
 } // namespace
