@@ -1,6 +1,7 @@
 #include "app/QtStartupUi.h"
 
 #include "KLV/Trace.h"
+#include "app/MainFrm.h"
 #include "app/TrevantorApp.h"
 #include "controls/ControlsForms.h"
 #include "document/TrevantorDoc.h"
@@ -120,5 +121,5 @@ void QtStartupUi::SetApplicationName(const std::string& name)
 
 std::unique_ptr<MainFrame> QtStartupUi::CreateMainFrame(CTrevantorDoc& document)
 {
-    return std::make_unique<CPlainMainWindow>(document, m_app.ApplicationName());
+    return std::make_unique<CMainFrame>(document, m_app.ApplicationName());
 }

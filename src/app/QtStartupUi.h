@@ -11,7 +11,7 @@
 class QLabel;
 class QWidget;
 
-// The main window until the real one lands: a plain window titled with the application's name.
+// The main window's plain part, which the frame builds on: titled with the application's name.
 // Closing it closes the plan; the close command closes it. A batch run with a display ends as
 // one without: its summary printed, the event loop ended with the batch's exit code.
 class CPlainMainWindow : public QMainWindow, public MainFrame

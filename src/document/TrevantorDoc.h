@@ -84,6 +84,8 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     void SetModifiedFlag(bool modified) { m_bModified = modified; }
     const std::string& GetTitle() const { return m_title; }
     DocumentViews* Views() const { return m_views; }
+    // The shell attaches its frame once the frame exists, and detaches it before it goes.
+    void SetViews(DocumentViews* views) { m_views = views; }
 
     // ---- Commands ----------------------------------------------------------------------------
     // Gives a command of the table its handler (for a range, any id of it).

@@ -1,0 +1,276 @@
+#include "app/MainFrm.h"
+
+#include "KLV/Folders.h"
+#include "KLV/Trace.h"
+#include "KLV/Translate.h"
+#include "app/RibbonBar.h"
+#include "controls/WindowUtils.h"
+#include "document/TrevantorDoc.h"
+#include "params/Parameters.h"
+#include "platform/UserPrompt.h"
+
+#include <QDockWidget>
+#include <QLabel>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+namespace {
+
+// The status bar's formats; the trailing blanks size each pane for its longest text.
+const std::string kCostFormat = "%s = %s" + std::string(40, ' ');
+const std::string kKmFormat = "%s = %.02f" + std::string(44, ' ');
+const std::string kLateFormat = "%s = %s" + std::string(58, ' ');
+const std::string kExtraFormat = "%s = %s" + std::string(67, ' ');
+const char* const kProgressText =
+    "Calculando distancias "
+    "................................................................";
+
+std::string Format(const std::string& format, const std::string& key, const std::string& value)
+{
+    const std::string label = Translate(key);
+    std::vector<char> text(format.size() + label.size() + value.size() + 1);
+    std::snprintf(text.data(), text.size(), format.c_str(), label.c_str(), value.c_str());
+    return text.data();
+}
+
+std::string FormatKm(const std::string& km)
+{
+    const std::string label = Translate("TotalKm");
+    double value = 0.0;
+    try {
+        value = km.empty() ? 0.0 : std::stod(km);
+    } catch (const std::exception&) {
+        value = 0.0;
+    }
+    std::vector<char> text(kKmFormat.size() + label.size() + 64);
+    std::snprintf(text.data(), text.size(), kKmFormat.c_str(), label.c_str(), value);
+    return text.data();
+}
+
+constexpr int kIdlePassMs = 200;
+constexpr int kLoadingProblemWithWarehouses = 3;
+
+} // namespace
+
+bool RemoveProcessTempFolder(const std::string& folder, const std::string& temporaryRoot)
+{
+    namespace fs = std::filesystem;
+    if (folder.empty() || temporaryRoot.empty())
+        return false;
+    std::error_code error;
+    const fs::path path = fs::weakly_canonical(fs::path(folder), error);
+    const fs::path root = fs::weakly_canonical(fs::path(temporaryRoot), error);
+    if (error || path.empty() || root.empty())
+        return false;
+    // Strictly below the root: the path minus the root must be a plain descent.
+    const fs::path relative = path.lexically_relative(root);
+    if (relative.empty() || relative == "." || *relative.begin() == "..")
+        return false;
+    if (!fs::exists(path, error))
+        return false;
+    fs::remove_all(path, error);
+    return !error;
+}
+
+CMainFrame::CMainFrame(CTrevantorDoc& document, const std::string& title)
+    : CPlainMainWindow(document, title), m_doc(document), m_tempFolder(GetTempFolder(1))
+{
+    m_idle.setInterval(kIdlePassMs);
+    connect(&m_idle, &QTimer::timeout, this, [this] { UpdateCommandStates(); });
+}
+
+CMainFrame::~CMainFrame()
+{
+    m_idle.stop();
+    RemoveProcessTempFolder(m_tempFolder, GetTempFolder(0));
+    if (m_queue != nullptr)
+        m_queue->StopListening();
+    if (m_doc.Views() == this)
+        m_doc.SetViews(nullptr);
+}
+
+void CMainFrame::OnCreate(CTrevantorDoc& document, bool batchMode)
+{
+    setWindowIcon(QIcon::fromTheme("trevantor"));
+    CreateStatusBar();
+    setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks);
+    document.SetViews(this);
+    // The five tool dialogs come with their own windows; the document keeps none until then.
+    MainFrame::OnCreate(document, batchMode);
+    setMinimumSize(kMinimumSize, kMinimumSize);
+    SetupRibbon();
+    if (UserParameters().LoadingProblem != kLoadingProblemWithWarehouses)
+        m_ribbon->RemoveRibbonButton(ID_GRID_WAREHOUSES);
+    UpdateCommandStates();
+    m_idle.start();
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("59393");
+    const std::string texts[5] = {
+        Format(kCostFormat, "TotalCost", "0000000000.00"),
+        Translate("TotalKm") + " = 0000000000.00",
+        Format(kLateFormat, "TotalLateTime", "0000:00:00"),
+        Format(kExtraFormat, "ExtraWorkingTime", "0000:00:00"),
+        kProgressText,
+    };
+    for (int element = 0; element < 5; ++element) {
+        auto* pane = new QLabel(QString::fromStdString(texts[element]), bar);
+        pane->setObjectName(QString::number(kPaneIds[element]));
+        bar->addPermanentWidget(pane);
+        m_panes[element] = pane;
+    }
+    m_panes[4]->setToolTip("Progreso");
+}
+
+void CMainFrame::ShowStatusTotals(const TStatusTotals& totals)
+{
+    m_panes[0]->setText(QString::fromStdString(Format(kCostFormat, "TotalCost", totals.totalCost)));
+    m_panes[1]->setText(QString::fromStdString(FormatKm(totals.totalKm)));
+    m_panes[2]->setText(
+        QString::fromStdString(Format(kLateFormat, "TotalLateTime", totals.totalLateTime)));
+    m_panes[3]->setText(
+        QString::fromStdString(Format(kExtraFormat, "ExtraWorkingTime", totals.extraWorkingTime)));
+}
+
+void CMainFrame::SetupRibbon()
+{
+    ApplyWarmPalette();
+    m_ribbon = new CRibbonBar(this);
+    m_ribbon->Load(RibbonDefinition());
+    m_ribbon->SetCommandSink([this](unsigned id) { OnRibbonCommand(id); });
+    const CUserParameters& parameters = UserParameters();
+    m_ribbon->ReplaceProfileImages(GetExeFolder(),
+                                   {{"OrderIcon", parameters.GetOrderIcon({})},
+                                    {"ResourceIcon", parameters.GetResourceIcon({})},
+                                    {"WarehouseIcon", parameters.GetWarehouseIcon({})},
+                                    {"GPSProviderIcon", parameters.GetGPSProviderIcon({})}});
+    setMenuWidget(m_ribbon);
+}
+
+void CMainFrame::ApplyWarmPalette()
+{
+    const QColor face(255, 247, 221);
+    const QColor light(255, 210, 151);
+    const QColor highlight(255, 192, 106);
+    const QColor highlightText(210, 121, 0);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, face);
+    palette.setColor(QPalette::Base, face);
+    palette.setColor(QPalette::Button, light);
+    palette.setColor(QPalette::AlternateBase, light);
+    palette.setColor(QPalette::Highlight, highlight);
+    palette.setColor(QPalette::HighlightedText, highlightText);
+    palette.setColor(QPalette::Mid, highlight);
+    palette.setColor(QPalette::Dark, highlight);
+    palette.setColor(QPalette::Light, light);
+    setPalette(palette);
+    setStyleSheet("QStatusBar, QTabWidget::pane { background: rgb(255,247,221); }"
+                  "QGroupBox { border: 1px solid rgb(255,210,151); margin-top: 1.2em; }"
+                  "QToolButton:hover { background: rgb(255,192,106); color: rgb(210,121,0); }");
+}
+
+void CMainFrame::OnRibbonCommand(unsigned id)
+{
+    if (FindDocumentCommand(id) >= 0) {
+        m_doc.OnCmdMsg(id);
+        return;
+    }
+    if (id == ID_APP_EXIT) {
+        close();
+        return;
+    }
+    TRV_TRACE(2, "CMainFrame::OnRibbonCommand", "Orden %u sin respuesta de la ventana", id);
+}
+
+void CMainFrame::PostCommand(unsigned id)
+{
+    QMetaObject::invokeMethod(
+        this, [this, id] { OnRibbonCommand(id); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::UpdateCommandStates()
+{
+    if (m_ribbon == nullptr)
+        return;
+    std::map<unsigned, bool> done;
+    for (QAction* action : m_ribbon->Actions()) {
+        const unsigned id = action->property("commandId").toUInt();
+        if (done.contains(id) || FindDocumentCommand(id) < 0)
+            continue;
+        done[id] = true;
+        m_ribbon->ApplyCommandUi(id, m_doc.UpdateCommandUi(id));
+    }
+}
+
+bool CMainFrame::ActivateCategory(std::string_view key)
+{
+    return m_ribbon != nullptr && m_ribbon->ActivateCategory(key);
+}
+
+void CMainFrame::ShowRunCategory(bool show)
+{
+    if (m_ribbon != nullptr)
+        m_ribbon->ShowContextCategory(ID_CONTEXT_SCHEDULING, show);
+}
+
+QDockWidget* CMainFrame::CreatePane(const char* title, unsigned id, int width, int height,
+                                    unsigned hostedTemplate, bool visible)
+{
+    auto* pane = new QDockWidget(QString::fromUtf8(title), this);
+    pane->setObjectName(QString::number(id));
+    pane->setAllowedAreas(Qt::AllDockWidgetAreas);
+    // The hosted dialog's place until its window lands.
+    auto* hosted = new QWidget(pane);
+    hosted->setObjectName(QString::number(hostedTemplate));
+    hosted->resize(width, height);
+    pane->setWidget(hosted);
+    addDockWidget(Qt::BottomDockWidgetArea, pane);
+    pane->setVisible(visible);
+    return pane;
+}
+
+void CMainFrame::ShowLocatorPane(bool show)
+{
+    if (m_locatorPane == nullptr) {
+        m_locatorPane = CreatePane("LOCATOR", kLocatorPaneId, 715, 161, 1310, false);
+        return;
+    }
+    m_locatorPane->setVisible(show);
+}
+
+void CMainFrame::ShowInfoPane(bool show)
+{
+    if (m_infoPane == nullptr) {
+        m_infoPane = CreatePane("INFO", kInfoPaneId, 590, 559, 157, true);
+        return;
+    }
+    m_infoPane->setVisible(show);
+}
+
+void CMainFrame::ResetLocatorPanel(const std::vector<std::string>& /*tabCaptions*/)
+{
+    if (m_locatorPane != nullptr)
+        m_locatorPane->hide();
+}
+
+bool CMainFrame::ConfirmWarnings(const std::string& titleKey, const std::string& heading,
+                                 const std::vector<std::string>& lines)
+{
+    trv::GetUserPrompt().ShowMessageList(titleKey, heading, lines);
+    return true;
+}
+
+bool CMainFrame::ChoosePossibleNodes(CCheckedNodesList& /*checked*/, const CSchNodesList& /*nodes*/,
+                                     bool /*singleChoice*/, std::string& /*postcode*/,
+                                     std::string& /*city*/)
+{
+    // The locator's node error dialog is not here yet: the nodes stay unresolved.
+    return false;
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app/QtStartupUi.h"
+#include "document/DocumentViews.h"
+#include "routing/NodesCheck.h"
+
+#include <QTimer>
+
+#include <string>
+
+class CRibbonBar;
+class QDockWidget;
+class QLabel;
+
+// The listener of the order queue the frame owns; the frame stops it when it goes.
+class CQueueListener
+{
+  public:
+    virtual ~CQueueListener() = default;
+    virtual void StopListening() = 0;
+};
+
+// Empties and removes the per-process temporary folder `folder`, only when it is not empty and
+// lies under `temporaryRoot`: a failed path must never empty the current directory. True when
+// it was removed.
+bool RemoveProcessTempFolder(const std::string& folder, const std::string& temporaryRoot);
+
+// The planner's one window: the ribbon of commands, the status bar with the plan's totals, the
+// "LOCATOR" and "INFO" panes, and the windows of the plan the document asks for. Commands of the
+// ribbon run through the document's command table; their enabled, checked and text states come
+// from its update rules on every idle pass. It is the node check's window too.
+class CMainFrame : public CPlainMainWindow, public DocumentViews, public CNodeCheckUi
+{
+  public:
+    // Status bar panes, in their order.
+    static constexpr int kPaneIds[5] = {123, 129, 131, 124, 125};
+    static constexpr unsigned kLocatorPaneId = 33562;
+    static constexpr unsigned kInfoPaneId = 33438;
+    static constexpr int kMinimumSize = 200;
+
+    CMainFrame(CTrevantorDoc& document, const std::string& title);
+    ~CMainFrame() override;
+
+    void OnCreate(CTrevantorDoc& document, bool batchMode) override;
+
+    CRibbonBar* Ribbon() const { return m_ribbon; }
+    QLabel* StatusPane(int element) const { return m_panes[element]; }
+    QDockWidget* LocatorPane() const { return m_locatorPane; }
+    QDockWidget* InfoPane() const { return m_infoPane; }
+    void SetQueueListener(CQueueListener* listener) { m_queue = listener; }
+    // The per-process folder removed at destruction; GetTempFolder(1) unless set (tests).
+    void SetProcessTempFolder(const std::string& folder) { m_tempFolder = folder; }
+
+    // A command of a control, a view or the wizard, run as if its button were clicked.
+    void PostCommand(unsigned id);
+    // The idle pass: every ribbon command's state from the document's rules.
+    void UpdateCommandStates();
+    bool ActivateCategory(std::string_view key);
+
+    // ---- DocumentViews --------------------------------------------------------------------
+    void RedrawMapView() override {}
+    void ClearPendingRoutes() override {}
+    void CreateEntityGrids() override {}
+    bool ClearInfoPanel() override { return m_infoPane != nullptr; }
+    void ResetLocatorPanel(const std::vector<std::string>& tabCaptions) override;
+    void ShowLocatorPane(bool show) override;
+    void ShowInfoPane(bool show) override;
+    void DeleteLegend() override {}
+    bool IsWindowShown(TDocumentWindow /*window*/) const override { return false; }
+    void StoreProductLoadGroups() override {}
+    bool ConfirmWarnings(const std::string& titleKey, const std::string& heading,
+                         const std::vector<std::string>& lines) override;
+    CNodeCheckUi* NodeCheckUi() override { return this; }
+    bool InfoPanelExists() const override { return m_infoPane != nullptr; }
+    void CreateInfoPane() override { ShowInfoPane(true); }
+    void EnableMainWindow(bool enable) override { setEnabled(enable); }
+    void ShowRunCategory(bool show) override;
+    void ShowStatusTotals(const TStatusTotals& totals) override;
+    void PostMainWindowCommand(unsigned id) override { OnMainWindowCommand(id); }
+    void CloseFrame() override { close(); }
+
+    // ---- CNodeCheckUi ---------------------------------------------------------------------
+    void ShowLocatorPane() override { ShowLocatorPane(true); }
+    void RefillLocatorList() override {}
+    bool ChoosePossibleNodes(CCheckedNodesList& checked, const CSchNodesList& nodes,
+                             bool singleChoice, std::string& postcode, std::string& city) override;
+
+  private:
+    void CreateStatusBar();
+    QDockWidget* CreatePane(const char* title, unsigned id, int width, int height,
+                            unsigned hostedTemplate, bool visible);
+    void SetupRibbon();
+    void ApplyWarmPalette();
+    void OnRibbonCommand(unsigned id);
+
+    CTrevantorDoc& m_doc;
+    CRibbonBar* m_ribbon = nullptr;
+    QLabel* m_panes[5] = {};
+    QDockWidget* m_locatorPane = nullptr;
+    QDockWidget* m_infoPane = nullptr;
+    CQueueListener* m_queue = nullptr;
+    std::string m_tempFolder;
+    QTimer m_idle;
+};

@@ -1,0 +1,407 @@
+// The main window offscreen: its status bar, its ribbon run through the document's command
+// table, its panes, its size limit, the batch timer and what its destruction removes.
+
+#include "KLV/Folders.h"
+#include "WidgetTest.h"
+#include "app/MainFrm.h"
+#include "app/RibbonBar.h"
+#include "controls/WindowUtils.h"
+#include "document/BatchRun.h"
+#include "document/TimerService.h"
+#include "document/TrevantorDoc.h"
+#include "params/ParameterFiles.h"
+#include "params/Parameters.h"
+#include "routing/Locator.h"
+#include "routing/NodesCheck.h"
+#include "routing/PlanLocations.h"
+#include "routing/SchNodesList.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDockWidget>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+unsigned CommandOf(const QAction* action)
+{
+    return action->property("commandId").toUInt();
+}
+
+class MainFrameTest : public trv::test::WidgetTest
+{
+  protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        loadingProblem = UserParameters().LoadingProblem;
+        auto manual = std::make_unique<CManualTimerService>();
+        timers = manual.get();
+        document.SetTimerService(std::move(manual));
+    }
+    void TearDown() override
+    {
+        UserParameters().LoadingProblem = loadingProblem;
+        SchedulerIniFilePath.clear();
+        WidgetTest::TearDown();
+    }
+
+    std::unique_ptr<CMainFrame> MakeFrame(bool batch = false)
+    {
+        auto frame = std::make_unique<CMainFrame>(document, "Trevantor");
+        frame->SetProcessTempFolder({}); // the test's own process folder stays
+        frame->OnCreate(document, batch);
+        return frame;
+    }
+
+    // The ribbon buttons of the command in the category page, in panel order.
+    static std::vector<QToolButton*> ButtonsOf(CMainFrame& frame, int page, unsigned id)
+    {
+        std::vector<QToolButton*> found;
+        for (QToolButton* button :
+             frame.Ribbon()->Tabs()->widget(page)->findChildren<QToolButton*>())
+            if (button->defaultAction() != nullptr && CommandOf(button->defaultAction()) == id)
+                found.push_back(button);
+        return found;
+    }
+
+    CTrevantorDoc document;
+    CManualTimerService* timers = nullptr;
+    int loadingProblem = 0;
+};
+
+TEST_F(MainFrameTest, TheStatusBarShowsTheTotalsInItsFivePanes)
+{
+    SetTexts({{"TotalCost", "Coste"},
+              {"TotalKm", "Km"},
+              {"TotalLateTime", "Retraso"},
+              {"ExtraWorkingTime", "Extra"}});
+    auto frame = MakeFrame();
+    const std::string texts[5] = {
+        "Coste = 0000000000.00" + std::string(40, ' '),
+        "Km = 0000000000.00",
+        "Retraso = 0000:00:00" + std::string(58, ' '),
+        "Extra = 0000:00:00" + std::string(67, ' '),
+        "Calculando distancias " + std::string(64, '.'),
+    };
+    const int ids[5] = {123, 129, 131, 124, 125};
+    for (int element = 0; element < 5; ++element) {
+        EXPECT_EQ(frame->StatusPane(element)->objectName().toInt(), ids[element]);
+        EXPECT_EQ(frame->StatusPane(element)->text().toStdString(), texts[element]);
+    }
+
+    // The document's status pass reaches the panes through its views.
+    EXPECT_EQ(document.Views(), frame.get());
+    document.Views()->ShowStatusTotals({"1234.50", "17.256", "0001:10:00", "0000:05:00"});
+    EXPECT_EQ(frame->StatusPane(0)->text().toStdString(), "Coste = 1234.50" + std::string(40, ' '));
+    EXPECT_EQ(frame->StatusPane(1)->text().toStdString(), "Km = 17.26" + std::string(44, ' '));
+    EXPECT_EQ(frame->StatusPane(2)->text().toStdString(),
+              "Retraso = 0001:10:00" + std::string(58, ' '));
+    EXPECT_EQ(frame->StatusPane(3)->text().toStdString(),
+              "Extra = 0000:05:00" + std::string(67, ' '));
+    frame.reset();
+    EXPECT_EQ(document.Views(), nullptr);
+}
+
+TEST_F(MainFrameTest, EveryRibbonTextIsATranslation)
+{
+    std::set<std::string> keys;
+    const TRibbonDefinition& ribbon = RibbonDefinition();
+    auto addElement = [&](const TRibbonElement& element) {
+        keys.emplace(element.key);
+        for (const TRibbonSubItem& sub : element.subItems)
+            keys.emplace(sub.key);
+    };
+    for (const TRibbonElement& element : ribbon.applicationMenu)
+        addElement(element);
+    addElement(ribbon.exitButton);
+    addElement(ribbon.tabRowElement);
+    keys.emplace(ribbon.recentFilesLabel);
+    for (const TRibbonCategory& category : ribbon.categories) {
+        keys.emplace(category.key);
+        for (const TRibbonPanel& panel : category.panels) {
+            keys.emplace(panel.key);
+            for (const TRibbonElement& element : panel.elements)
+                addElement(element);
+        }
+    }
+    keys.erase("");
+    for (const std::string& key : keys)
+        trv::test::WidgetTest::SetTexts({{key.c_str(), ("<" + key + ">").c_str()}});
+    SetTranslation("", "");
+
+    UserParameters().LoadingProblem = 3;
+    auto frame = MakeFrame();
+    CRibbonBar& bar = *frame->Ribbon();
+    auto translated = [](const QString& text) {
+        return text.startsWith('<') && text.endsWith('>');
+    };
+    // Texts an update rule sets are the document's; every other one is the key's translation.
+    for (QAction* action : bar.Actions()) {
+        const std::string ruled = document.UpdateCommandUi(CommandOf(action)).text;
+        if (!ruled.empty()) {
+            EXPECT_EQ(action->text().toStdString(), ruled);
+        } else if (!action->property("captionKey").toString().isEmpty()) {
+            EXPECT_TRUE(translated(action->text())) << action->text().toStdString();
+        }
+    }
+    for (int page = 0; page < bar.Tabs()->count(); ++page)
+        EXPECT_TRUE(translated(bar.Tabs()->tabText(page)));
+    for (QGroupBox* box : bar.findChildren<QGroupBox*>()) {
+        if (!box->property("captionKey").toString().isEmpty()) {
+            EXPECT_TRUE(translated(box->title())) << box->title().toStdString();
+        }
+    }
+    EXPECT_EQ(bar.RecentFilesMenu()->title().toStdString(), "<Documentos recientes>");
+    EXPECT_EQ(bar.Tabs()->tabText(0).toStdString(), "<Main>");
+}
+
+TEST_F(MainFrameTest, AClickRunsItsCommandOnceAndTheRulesSetItsState)
+{
+    SetTexts({{"BTPlay", "Planificar"}, {"BTStop", "Parar"}});
+    std::vector<unsigned> ran;
+    bool enabled = true;
+    document.SetCommandHandler(ID_GRID_ORDERS, {[&](unsigned id) { ran.push_back(id); },
+                                                [&](TCommandUi& ui) { ui.enabled = enabled; }});
+    auto frame = MakeFrame();
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    const std::vector<QToolButton*> buttons = ButtonsOf(*frame, 0, ID_GRID_ORDERS);
+    ASSERT_EQ(buttons.size(), 1u);
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    EXPECT_EQ(ran, (std::vector<unsigned>{ID_GRID_ORDERS}));
+
+    enabled = false;
+    frame->UpdateCommandStates();
+    EXPECT_FALSE(buttons[0]->isEnabled());
+    for (QAction* action : frame->Ribbon()->ActionsOf(ID_GRID_ORDERS))
+        EXPECT_FALSE(action->isEnabled());
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    EXPECT_EQ(ran.size(), 1u);
+
+    // The play button's text is the one its update sets.
+    const std::vector<QToolButton*> play = ButtonsOf(*frame, 0, ID_PLAY);
+    ASSERT_EQ(play.size(), 1u);
+    EXPECT_EQ(play[0]->text().toStdString(), "Planificar");
+    document.SetCommandHandler(ID_PLAY,
+                               {[](unsigned) {}, [](TCommandUi& ui) { ui.text = "Parar"; }});
+    frame->UpdateCommandStates();
+    EXPECT_EQ(play[0]->text().toStdString(), "Parar");
+
+    // A posted command runs once, from the event loop.
+    frame->PostCommand(ID_GRID_ORDERS);
+    EXPECT_EQ(ran.size(), 1u);
+    enabled = true;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran.size(), 2u);
+}
+
+TEST_F(MainFrameTest, TheWarehousesButtonStaysOnlyWithLoadingProblemThree)
+{
+    for (const auto& [problem, buttons] : {std::pair{2, 0u}, std::pair{0, 0u}, std::pair{3, 4u}}) {
+        SCOPED_TRACE(problem);
+        UserParameters().LoadingProblem = problem;
+        auto frame = MakeFrame();
+        EXPECT_EQ(frame->Ribbon()->ActionsOf(ID_GRID_WAREHOUSES).size(), buttons);
+        // "Main"'s data panel: the separator after the button goes with it.
+        QGroupBox* data = frame->Ribbon()->Tabs()->widget(0)->findChildren<QGroupBox*>()[0];
+        EXPECT_EQ(data->findChildren<QLabel*>().size(), buttons == 0 ? 2 : 3);
+        frame.reset();
+    }
+}
+
+TEST_F(MainFrameTest, AProfileIconInResReplacesItsImage)
+{
+    const fs::path folder = fs::path(::testing::TempDir()) / "ribbon-icons";
+    fs::create_directories(folder / "Res");
+    QPixmap red(32, 32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString((folder / "Res" / "order.png").string())));
+
+    CRibbonBar bar;
+    bar.Load(RibbonDefinition());
+    const QImage builtIn = bar.Image(4).pixmap(32, 32).toImage();
+    bar.ReplaceProfileImages(folder.string(), {{"ResourceIcon", "missing.png"}});
+    EXPECT_EQ(bar.Image(5).pixmap(32, 32).toImage(),
+              CRibbonBar().Image(5).pixmap(32, 32).toImage());
+    bar.ReplaceProfileImages(folder.string() + "/", {{"OrderIcon", "order.png"}});
+    const QImage replaced = bar.Image(4).pixmap(32, 32).toImage();
+    EXPECT_NE(replaced, builtIn);
+    EXPECT_EQ(replaced.pixelColor(16, 16), QColor(Qt::red));
+    EXPECT_EQ(bar.ActionsOf(ID_GRID_ORDERS)[0]->icon().pixmap(32, 32).toImage().pixelColor(16, 16),
+              QColor(Qt::red));
+    fs::remove_all(folder);
+}
+
+TEST_F(MainFrameTest, PanesDockAtTheBottomTheLocatorHiddenFirst)
+{
+    auto frame = MakeFrame();
+    frame->show();
+    EXPECT_EQ(frame->LocatorPane(), nullptr);
+    document.ShowLocatorPane(true);
+    ASSERT_NE(frame->LocatorPane(), nullptr);
+    EXPECT_EQ(frame->LocatorPane()->windowTitle(), "LOCATOR");
+    EXPECT_EQ(frame->LocatorPane()->objectName(), "33562");
+    EXPECT_EQ(frame->dockWidgetArea(frame->LocatorPane()), Qt::BottomDockWidgetArea);
+    EXPECT_EQ(frame->LocatorPane()->allowedAreas(), Qt::AllDockWidgetAreas);
+    EXPECT_TRUE(frame->LocatorPane()->isHidden());
+    document.ShowLocatorPane(true);
+    EXPECT_FALSE(frame->LocatorPane()->isHidden());
+
+    document.ShowInfoPane(true);
+    ASSERT_NE(frame->InfoPane(), nullptr);
+    EXPECT_EQ(frame->InfoPane()->windowTitle(), "INFO");
+    EXPECT_EQ(frame->dockWidgetArea(frame->InfoPane()), Qt::BottomDockWidgetArea);
+    EXPECT_FALSE(frame->InfoPane()->isHidden());
+    document.ShowInfoPane(false);
+    EXPECT_TRUE(frame->InfoPane()->isHidden());
+}
+
+TEST_F(MainFrameTest, TheWindowStopsAtTwoHundredSquare)
+{
+    auto frame = MakeFrame();
+    frame->show();
+    frame->resize(50, 80);
+    EXPECT_GE(frame->width(), 200);
+    EXPECT_GE(frame->height(), 200);
+}
+
+TEST_F(MainFrameTest, TheBatchTimerIsArmedOnlyForABatch)
+{
+    const fs::path config = fs::path(::testing::TempDir()) / "frame-config.ini";
+    struct Case
+    {
+        bool batch;
+        const char* file; // null: no "BATCH_TIMER"
+        int due;          // -1: never armed
+    };
+    for (const Case& c : {Case{true, nullptr, 5000}, Case{true, "[TIMER]\nBATCH_TIMER=750\n", 750},
+                          Case{false, "[TIMER]\nBATCH_TIMER=750\n", -1}}) {
+        std::ofstream(config) << (c.file != nullptr ? c.file : "[TIMER]\n");
+        SchedulerIniFilePath = config.string();
+        auto manual = std::make_unique<CManualTimerService>();
+        CManualTimerService& clock = *manual;
+        document.SetTimerService(std::move(manual));
+        auto frame = MakeFrame(c.batch);
+        EXPECT_EQ(clock.DueIn(kTimerBatchStart), c.due);
+    }
+    fs::remove(config);
+}
+
+// Orders delivered at located places; no pairs, no warehouses.
+class OrdersOnly : public CPlanLocations
+{
+  public:
+    int GetOrderCount() const override { return static_cast<int>(deliveries.size()); }
+    void GetOrderDeliveries(int order, std::vector<TLocationData*>& locations) override
+    {
+        locations.push_back(&deliveries[static_cast<std::size_t>(order)]);
+    }
+    TLocationData* GetOrderOrigin(int) override { return &origin; }
+    int GetPairCount() const override { return 0; }
+    TPairLocations GetPairLocations(int) override { return {}; }
+    uint32_t GetRejectionMask(int, int) const override { return 0; }
+    int GetWarehouseCount() const override { return 0; }
+    TLocationData* GetWarehouseLocation(int) override { return nullptr; }
+
+    std::deque<TLocationData> deliveries;
+    TLocationData origin;
+};
+
+// Records the window's enabled state at each change.
+class EnabledWatch : public QObject
+{
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            seen.push_back(static_cast<QWidget*>(watched)->isEnabled());
+        return false;
+    }
+    std::vector<bool> seen;
+};
+
+TEST_F(MainFrameTest, ANodeCheckDisablesTheWindowWhileItRunsAndShowsTheLocator)
+{
+    auto frame = MakeFrame();
+    frame->show();
+    EnabledWatch watch;
+    frame->installEventFilter(&watch);
+    OrdersOnly plan;
+    for (const char* code : {"C1", "C2"}) {
+        TLocationData place;
+        place.code = place.name = code;
+        place.city = "MADRID";
+        place.postcode = "28001";
+        place.coordinates.longitude = code[1] - '0';
+        place.coordinates.latitude = 40.0;
+        plan.deliveries.push_back(place);
+    }
+    CLocator locator;
+    TNodeCheckHost host;
+    host.plan = &plan;
+    host.locator = &locator;
+    host.ui = document.NodeCheckUi();
+    ASSERT_EQ(host.ui, frame.get());
+    TNodeCheckResult result;
+    CSchNodesList nodes;
+    EXPECT_EQ(nodes.CheckTodayNodes(host, TNodeCheckOptions{}, result), 1);
+    EXPECT_EQ(watch.seen, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(frame->isEnabled());
+    // Asked once by the check: made, docked and hidden, as every first request leaves it.
+    ASSERT_NE(frame->LocatorPane(), nullptr);
+    EXPECT_TRUE(frame->LocatorPane()->isHidden());
+    EXPECT_EQ(nodes.CheckTodayNodes(host, TNodeCheckOptions{}, result), 1);
+    EXPECT_FALSE(frame->LocatorPane()->isHidden());
+}
+
+TEST_F(MainFrameTest, DestructionRemovesTheProcessFolderAndNothingElse)
+{
+    const fs::path root = fs::path(::testing::TempDir()) / "frame-temp";
+    const fs::path own = root / "Trevantor4242";
+    auto make = [&] {
+        fs::create_directories(own / "inner");
+        std::ofstream(own / "matrix.bin") << "x";
+        std::ofstream(root / "other.txt") << "kept";
+    };
+    struct Case
+    {
+        std::string folder;
+        bool removed;
+    };
+    for (const Case& c : {Case{own.string(), true}, Case{"", false}, Case{root.string(), false},
+                          Case{(root / ".." / "elsewhere").string(), false},
+                          Case{(own / ".." / ".." / "frame-temp").string(), false}}) {
+        SCOPED_TRACE(c.folder);
+        make();
+        EXPECT_EQ(RemoveProcessTempFolder(c.folder, root.string()), c.removed);
+        EXPECT_EQ(fs::exists(own), !c.removed);
+        EXPECT_TRUE(fs::exists(root / "other.txt"));
+    }
+
+    // The frame removes its process folder when it goes.
+    make();
+    {
+        auto frame = std::make_unique<CMainFrame>(document, "Trevantor");
+        frame->SetProcessTempFolder((fs::path(GetTempFolder(0)) / "Trevantor-frame-test").string());
+        fs::create_directories(fs::path(GetTempFolder(0)) / "Trevantor-frame-test" / "a");
+    }
+    EXPECT_FALSE(fs::exists(fs::path(GetTempFolder(0)) / "Trevantor-frame-test"));
+    fs::remove_all(root);
+}
+
+} // namespace
