@@ -195,6 +195,12 @@ void CMainFrame::PostCommand(unsigned id)
         this, [this, id] { OnRibbonCommand(id); }, Qt::QueuedConnection);
 }
 
+void CMainFrame::PostMainWindowCommand(unsigned id)
+{
+    QMetaObject::invokeMethod(
+        this, [this, id] { OnMainWindowCommand(id); }, Qt::QueuedConnection);
+}
+
 void CMainFrame::UpdateCommandStates()
 {
     if (m_ribbon == nullptr)

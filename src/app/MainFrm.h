@@ -76,7 +76,8 @@ class CMainFrame : public CPlainMainWindow, public DocumentViews, public CNodeCh
     void EnableMainWindow(bool enable) override { setEnabled(enable); }
     void ShowRunCategory(bool show) override;
     void ShowStatusTotals(const TStatusTotals& totals) override;
-    void PostMainWindowCommand(unsigned id) override { OnMainWindowCommand(id); }
+    // Posted, as a window message is: it runs once the work that posted it is done.
+    void PostMainWindowCommand(unsigned id) override;
     void CloseFrame() override { close(); }
 
     // ---- CNodeCheckUi ---------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "app/RibbonBar.h"
 #include "controls/WindowUtils.h"
 #include "document/BatchRun.h"
+#include "document/DocumentShared.h"
 #include "document/TimerService.h"
 #include "document/TrevantorDoc.h"
 #include "params/ParameterFiles.h"
@@ -208,6 +209,12 @@ TEST_F(MainFrameTest, AClickRunsItsCommandOnceAndTheRulesSetItsState)
     enabled = true;
     QCoreApplication::processEvents();
     EXPECT_EQ(ran.size(), 2u);
+
+    // The document's close of the program waits for the work that posted it.
+    document.Views()->PostMainWindowCommand(document::kCloseCommand);
+    EXPECT_TRUE(frame->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame->isVisible());
 }
 
 TEST_F(MainFrameTest, TheWarehousesButtonStaysOnlyWithLoadingProblemThree)
