@@ -231,6 +231,21 @@ TEST_F(MainFrameTest, TheWarehousesButtonStaysOnlyWithLoadingProblemThree)
     }
 }
 
+TEST_F(MainFrameTest, TheRunCategoryShowsOnlyWhileTheDocumentAsks)
+{
+    auto frame = MakeFrame();
+    CRibbonBar& bar = *frame->Ribbon();
+    EXPECT_FALSE(bar.IsContextCategoryShown(ID_CONTEXT_SCHEDULING));
+    EXPECT_FALSE(frame->ActivateCategory("Planificacion"));
+    document.Views()->ShowRunCategory(true);
+    EXPECT_TRUE(frame->ActivateCategory("Planificacion"));
+    EXPECT_EQ(bar.Tabs()->currentIndex(), bar.Tabs()->count() - 1);
+    EXPECT_TRUE(frame->ActivateCategory("Resources"));
+    EXPECT_EQ(bar.Tabs()->currentIndex(), 3);
+    document.Views()->ShowRunCategory(false);
+    EXPECT_FALSE(bar.IsContextCategoryShown(ID_CONTEXT_SCHEDULING));
+}
+
 TEST_F(MainFrameTest, AProfileIconInResReplacesItsImage)
 {
     const fs::path folder = fs::path(::testing::TempDir()) / "ribbon-icons";
@@ -400,14 +415,21 @@ TEST_F(MainFrameTest, DestructionRemovesTheProcessFolderAndNothingElse)
         EXPECT_TRUE(fs::exists(root / "other.txt"));
     }
 
-    // The frame removes its process folder when it goes.
+    // The frame removes its process folder and stops the queue listener when it goes.
+    struct Listener : CQueueListener
+    {
+        void StopListening() override { ++stops; }
+        int stops = 0;
+    } listener;
     make();
     {
         auto frame = std::make_unique<CMainFrame>(document, "Trevantor");
+        frame->SetQueueListener(&listener);
         frame->SetProcessTempFolder((fs::path(GetTempFolder(0)) / "Trevantor-frame-test").string());
         fs::create_directories(fs::path(GetTempFolder(0)) / "Trevantor-frame-test" / "a");
     }
     EXPECT_FALSE(fs::exists(fs::path(GetTempFolder(0)) / "Trevantor-frame-test"));
+    EXPECT_EQ(listener.stops, 1);
     fs::remove_all(root);
 }
 
