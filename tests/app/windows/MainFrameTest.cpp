@@ -168,6 +168,15 @@ TEST_F(MainFrameTest, EveryRibbonTextIsATranslation)
         }
     }
     EXPECT_EQ(bar.RecentFilesMenu()->title().toStdString(), "<Documentos recientes>");
+
+    // A command's status prompt is its text's first line, its tooltip the second, cut to 79.
+    const std::string longTip(100, 't');
+    SetTranslation("32801", "Check the locations\n" + longTip);
+    bar.Translate();
+    for (QAction* action : bar.ActionsOf(32801)) {
+        EXPECT_EQ(action->statusTip().toStdString(), "Check the locations");
+        EXPECT_EQ(action->toolTip().toStdString(), longTip.substr(0, 79));
+    }
     EXPECT_EQ(bar.Tabs()->tabText(0).toStdString(), "<Main>");
 }
 
