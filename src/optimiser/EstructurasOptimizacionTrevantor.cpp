@@ -99,7 +99,7 @@ void TEstructurasOptimizacionTrevantor::Reset()
     trips.InitTruckTrips(-1);
     wareHouses.FillCapacities();
     FillWarehouseStocks();
-    ordersData.Reset();
+    ordersData.Reset(PlanningProblem().rules);
     std::fill(indexIndivisible.numbers.begin(), indexIndivisible.numbers.end(), 0);
     indivisibleData.Reset();
     drivers.ResetRecords();

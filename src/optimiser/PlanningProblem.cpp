@@ -192,6 +192,7 @@ TDecodeRules ResolveDecodeRules(const CUserParameters& p)
     rules.loadingProblem = static_cast<ELoadingProblem>(p.LoadingProblem);
     rules.multiDay = p.SchedulingTime == 1;
     rules.customersPerLine = p.CustomerInOrderLines != 0;
+    rules.availableDays = p.AvailableDays;
 
     rules.flights = p.DistanceToFly != -1.0f && p.TimeForDistanceToFly != -1;
     rules.flightBeyondKm = p.DistanceToFly;
@@ -267,6 +268,11 @@ void BuildPlanningProblem(TPlanningProblem& problem)
 void RebuildPlanningProblem()
 {
     BuildPlanningProblem(planning_problem_detail::instance);
+}
+
+void RefreshDecodeRules()
+{
+    planning_problem_detail::instance.rules = ResolveDecodeRules(UserParameters());
 }
 
 void ResetPlanningProblem()

@@ -72,6 +72,7 @@ struct TDecodeRules
     bool multiDay = false;
     // Each order line names its own customer ("CustomerInOrderLines").
     bool customersPerLine = false;
+    int32_t availableDays = 0; // "AvailableDays": the days the plan covers
 
     // ---- Travel ---------------------------------------------------------------------------
     // Legs are timed otherwise than the matrix says: hour speeds, flights, fixed minutes.
@@ -376,4 +377,7 @@ inline const TPlanningProblem& PlanningProblem()
 }
 // Built again from the program-wide collections; the caller holds evaluations back.
 void RebuildPlanningProblem();
+// The rules alone resolved again, for the steps of a refresh that reset the working tables
+// before the orders' picture can be built; the caller holds evaluations back.
+void RefreshDecodeRules();
 void ResetPlanningProblem();

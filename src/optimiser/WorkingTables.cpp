@@ -79,12 +79,13 @@ void COrderQuantity::Fill(const COrder& order, int unitIndex)
 
 // ---- Relation-group records -----------------------------------------------------------------
 
-int IndivisibleSlotCount()
+int IndivisibleSlotCount(const TDecodeRules& rules)
 {
-    return std::max(UserParameters().AvailableDays, 1) * 288;
+    return std::max(rules.availableDays, 1) * 288;
 }
 
-template <class Group> void ResetRelationGroup(Group& record, const COrder* order, int obliged)
+template <class Group>
+void ResetRelationGroup(Group& record, const COrder* order, int obliged, const TDecodeRules& rules)
 {
     record.pair = nullptr;
     record.referenceMinute = -1;
@@ -92,11 +93,11 @@ template <class Group> void ResetRelationGroup(Group& record, const COrder* orde
     record.trip = std::numeric_limits<int32_t>::max();
     record.stillToServe = obliged;
     record.consecutive = 0;
-    const CUserParameters& parameters = UserParameters();
-    const int rule = parameters.RelacionadosNoCoincidentesEnCliente;
-    if (rule != 0 && parameters.SchedulingTime != 1) {
-        const int slots = order && order->plan.indivisibleGroupingIndex > 0 ? IndivisibleSlotCount()
-                                                                            : kRelationGroupSlots;
+    const int rule = rules.relatedOrdersRule;
+    if (rule != 0 && !rules.multiDay) {
+        const int slots = order && order->plan.indivisibleGroupingIndex > 0
+                              ? IndivisibleSlotCount(rules)
+                              : kRelationGroupSlots;
         ClearSlots(record.slots, slots);
         if (rule >= 2 && rule <= 5)
             record.list.assign(static_cast<std::size_t>(slots), kUnsetTime);
@@ -104,12 +105,13 @@ template <class Group> void ResetRelationGroup(Group& record, const COrder* orde
             record.list.clear();
         return;
     }
-    ClearSlots(record.slots, std::max(parameters.AvailableDays, 0));
+    ClearSlots(record.slots, std::max(rules.availableDays, 0));
     record.list.clear();
 }
 
-template void ResetRelationGroup<COrderData>(COrderData&, const COrder*, int);
-template void ResetRelationGroup<TPlanStateEntry>(TPlanStateEntry&, const COrder*, int);
+template void ResetRelationGroup<COrderData>(COrderData&, const COrder*, int, const TDecodeRules&);
+template void ResetRelationGroup<TPlanStateEntry>(TPlanStateEntry&, const COrder*, int,
+                                                  const TDecodeRules&);
 
 // ---- Order tables ---------------------------------------------------------------------------
 
@@ -145,7 +147,14 @@ template <class Group> void TOrdersData<Group>::Build()
     relationGroups.resize(static_cast<std::size_t>(highestHead + 1));
 }
 
-template <class Group> void TOrdersData<Group>::Reset()
+template <class Group> void TOrdersData<Group>::Rebuild()
+{
+    Clear();
+    Build();
+    Reset(ResolveDecodeRules(UserParameters()));
+}
+
+template <class Group> void TOrdersData<Group>::Reset(const TDecodeRules& rules)
 {
     const COrders& orders = ModelContext().orders;
     const int orderCount = orders.GetSize();
@@ -167,7 +176,8 @@ template <class Group> void TOrdersData<Group>::Reset()
         const int head = order ? order->plan.relatedOrderIndex : -1;
         const bool counted = head >= 0 && head < recordCount;
         Group& record = relationGroups[static_cast<std::size_t>(i)];
-        ResetRelationGroup(record, order, counted ? obliged[static_cast<std::size_t>(head)] : 0);
+        ResetRelationGroup(record, order, counted ? obliged[static_cast<std::size_t>(head)] : 0,
+                           rules);
         if (counted)
             record.memberCount = members[static_cast<std::size_t>(head)];
     }
@@ -290,6 +300,8 @@ void AddRelationGroup(int order)
 
 void CTrevantorEngine::RebuildWorkingTables()
 {
+    // The workspaces reset below read the rules: current ones, before the orders' picture.
+    RefreshDecodeRules();
     CModelContext& model = ModelContext();
     CResources& fleet = Resources();
     model.rejectionModel.InitRejections(model.orders.GetSize(), fleet.pairs.GetSize(),
@@ -332,7 +344,7 @@ void CTrevantorEngine::RebuildWorkingTables()
         prepare(workspace);
         if (auto* tables = dynamic_cast<TEstructurasOptimizacionTrevantor*>(workspace)) {
             tables->ordersData.Clear();
-            tables->ordersData.Reset();
+            tables->ordersData.Reset(PlanningProblem().rules);
         }
     }
     for (TGen* gene : {Incumbente("CTrevantorEngine::RebuildWorkingTables", false, false),

@@ -5,6 +5,7 @@
 #include "model/Orders.h"
 #include "model/Resources.h"
 #include "optimiser/OptimiserRecords.h"
+#include "optimiser/PlanningProblem.h"
 
 #include <cstdint>
 #include <vector>
@@ -36,11 +37,12 @@ struct COrderQuantity
 
 // The slot count of a record whose group holds an order of an indivisible group: the plan's
 // days of five-minute slots.
-int IndivisibleSlotCount();
+int IndivisibleSlotCount(const TDecodeRules& rules);
 
 // A relation group's record back to its start for the group headed by order (null: a record
 // that heads no group); obliged is the count of members bound to the same trip.
-template <class Group> void ResetRelationGroup(Group& record, const COrder* order, int obliged);
+template <class Group>
+void ResetRelationGroup(Group& record, const COrder* order, int obliged, const TDecodeRules& rules);
 
 // The order tables: one record per index up to the highest relation-group head, one amount
 // per order slot (the orders, then two per partition copy), the minute of each partitioned
@@ -58,13 +60,10 @@ template <class Group> struct TOrdersData
     // Sized and filled from the program-wide orders; records not reset.
     void Build();
     // Every record to its start, the marks cleared and the minutes unset.
-    void Reset();
-    void Rebuild()
-    {
-        Clear();
-        Build();
-        Reset();
-    }
+    void Reset(const TDecodeRules& rules);
+    // A step of the engine's build: sized, filled and reset by the parameters as they stand,
+    // which the planning problem may not picture yet.
+    void Rebuild();
 };
 
 // A workspace's order tables, copied to and from the program-wide ones.

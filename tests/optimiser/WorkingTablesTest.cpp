@@ -141,7 +141,8 @@ TEST(WorkingTablesTest, LinesPlannedSeparatelyTakeTheirDayValue)
 
 // A record's slots follow the relation rule: five-minute slots (more for a group of an
 // indivisible order) and, for the rules 2 to 5, one unset minute per slot; otherwise a slot
-// per planning day.
+// per planning day. The engine's build reads the parameters; an evaluation's reset reads the
+// rules it is given, whatever the parameters say by then.
 TEST(WorkingTablesTest, ResetSizesTheSlotsByTheRelationRule)
 {
     struct Case
@@ -171,16 +172,31 @@ TEST(WorkingTablesTest, ResetSizesTheSlotsByTheRelationRule)
         Relate({0, 1}, 1);
         if (c.indivisible)
             ModelContext().orders[1]->plan.indivisibleGroupingIndex = 1;
-        COrdersData tables;
-        tables.Rebuild();
-        ASSERT_EQ(tables.relationGroups.size(), 2u);
-        const COrderData& record = tables.relationGroups[1];
-        EXPECT_EQ(record.slots.GetColumns(), c.slots);
-        EXPECT_EQ(record.slots.GetRows(), 1);
-        ASSERT_EQ(record.list.size(), c.minutes);
-        if (c.minutes > 0) {
-            EXPECT_EQ(record.list.front(), kUnsetTime);
-        }
+        auto expectSized = [&c](const COrdersData& tables) {
+            ASSERT_EQ(tables.relationGroups.size(), 2u);
+            const COrderData& record = tables.relationGroups[1];
+            EXPECT_EQ(record.slots.GetColumns(), c.slots);
+            EXPECT_EQ(record.slots.GetRows(), 1);
+            ASSERT_EQ(record.list.size(), c.minutes);
+            if (c.minutes > 0) {
+                EXPECT_EQ(record.list.front(), kUnsetTime);
+            }
+        };
+        COrdersData built;
+        built.Rebuild();
+        expectSized(built);
+
+        TDecodeRules rules;
+        rules.relatedOrdersRule = c.rule;
+        rules.multiDay = c.schedulingTime == 1;
+        rules.availableDays = 5;
+        UserParameters().AvailableDays = 1;
+        UserParameters().RelacionadosNoCoincidentesEnCliente = c.rule == 0 ? 3 : 0;
+        UserParameters().SchedulingTime = 1 - c.schedulingTime;
+        COrdersData reset;
+        reset.Build();
+        reset.Reset(rules);
+        expectSized(reset);
     }
 }
 
@@ -211,7 +227,7 @@ TEST(WorkingTablesTest, ResetStartsRecordsOverAndCountsObligedMembers)
     record.slots.SetBit(7, 0);
     tables.relatedOrdersHandled[3] = 1;
     tables.recordedMinutes[2] = 55;
-    tables.Reset();
+    tables.Reset(PlanningProblem().rules);
     EXPECT_EQ(record.referenceMinute, -1);
     EXPECT_EQ(record.trip, std::numeric_limits<int32_t>::max());
     EXPECT_EQ(record.servedCount, 0);
@@ -244,7 +260,7 @@ TEST(WorkingTablesTest, RestoreCopiesTheListedRecords)
 
     COrdersData cleared;
     cleared.Clear();
-    cleared.Reset();
+    cleared.Reset(PlanningProblem().rules);
     cleared.RestoreFromGlobal();
     ASSERT_EQ(cleared.relationGroups.size(), 4u);
     EXPECT_EQ(cleared.relationGroups[3].referenceMinute, 300);
