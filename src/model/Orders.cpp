@@ -253,7 +253,12 @@ const TLocationData* COrder::GetLoadingLocation(int pairRow,
 
 int COrder::GetLoadingNode() const
 {
-    switch (UserParameters().LoadingProblem) {
+    return GetLoadingNode(UserParameters().LoadingProblem);
+}
+
+int COrder::GetLoadingNode(int loadingProblem) const
+{
+    switch (loadingProblem) {
     case 2:
         return wareHouse.location.nodeIndex;
     case 3: {
@@ -289,7 +294,12 @@ void COrder::TakeCapacity(CRemainingQuantities& vehicles, int vehicleIndex) cons
 
 bool COrder::CanBeLeftUnserved() const
 {
-    if (UserParameters().AllowToNoServeNonTodayOrders)
+    return CanBeLeftUnserved(UserParameters().AllowToNoServeNonTodayOrders != 0);
+}
+
+bool COrder::CanBeLeftUnserved(bool futureOrdersMayWait) const
+{
+    if (futureOrdersMayWait)
         return DaysFrom(ModelContext().planningDate, plan.toDay) < 0;
     return plan.mayStayUnserved && plan.assigned == 0 && plan.assignedPairRow < 0;
 }

@@ -231,6 +231,8 @@ class COrder : public CPermissionListsVariable
                                             const TLocationData* defaultLocation, bool* stockOk,
                                             bool ignoreKind) const;
     int GetLoadingNode() const;
+    // The same with "LoadingProblem" given, for callers that resolved the parameters once.
+    int GetLoadingNode(int loadingProblem) const;
     // The warehouse "LoadingProblem" 2 to 5 loads at: the order's copy, or with 3 the warehouse
     // of its index (the copy when that has opening hours and a node); null for none.
     const CWareHouse* GetProblemLoadingWarehouse() const;
@@ -246,6 +248,8 @@ class COrder : public CPermissionListsVariable
     bool LinesFitCapacity(const CRemainingQuantities& vehicles, int vehicleIndex) const;
     void TakeCapacity(CRemainingQuantities& vehicles, int vehicleIndex) const;
     bool CanBeLeftUnserved() const;
+    // The same with "AllowToNoServeNonTodayOrders" given.
+    bool CanBeLeftUnserved(bool futureOrdersMayWait) const;
     bool IsPlannable() const;
     bool TimeWindowsOverlap(const CTimeTable& table) const;
     int GetLargestVolumeLine(float& volume) const;
@@ -512,10 +516,11 @@ class COrders : public CSmartPtrArray<COrder>
                                                      const std::string& defaultFile,
                                                      const std::string& extension);
 
-    // ---- Derived data of the whole list (OrdersDerivedData.cpp) ----------------------------------
-    // Everything the optimiser and the views read but no source gives, in a fixed order, while a
-    // running engine's evaluations are held back. `grouping` regroups by closing hours after the
-    // orders' own derivation; `calculatedFields` is passed on to every order.
+    // ---- Derived data of the whole list (OrdersDerivedData.cpp)
+    // ---------------------------------- Everything the optimiser and the views read but no source
+    // gives, in a fixed order, while a running engine's evaluations are held back. `grouping`
+    // regroups by closing hours after the orders' own derivation; `calculatedFields` is passed on
+    // to every order.
     void CalculateFields(const trv::OleDate& planningDate, bool append, bool grouping,
                          CFetch* calculatedFields = nullptr);
     // Each line's product index, adding products by name (exact) as they are first seen; the

@@ -43,7 +43,7 @@ CTrevantorGen::TDayEstimate CTrevantorGen::EstimateDayStart(CTruckTrips& trips, 
     const CTruck* truck = PairAt(vehicle).GetTruck();
     const float ratio = truck ? truck->ability : 1.0f;
     const int node = trips.loadState.indexes[VEHICLE_NODE];
-    const int warehouse = rules.VisitsLoadingPoints() ? order.GetLoadingNode() : -1;
+    const int warehouse = rules.VisitsLoadingPoints() ? LoadingNode(rules, order) : -1;
 
     TDayEstimate estimate;
     int32_t clock = state.currentTime;

@@ -401,7 +401,7 @@ void CTrevantorGen::RestBeforeLineCustomers(CTruckTrips& trips, int vehicle, con
                    : 0;
     };
     const int node = Slot(trips, VEHICLE_NODE);
-    const int warehouse = order.GetLoadingNode();
+    const int warehouse = LoadingNode(rules, order);
     const int first = order.lines[0]->customer.location.nodeIndex;
     const int last = order.lines[order.lines.GetSize() - 1]->customer.location.nodeIndex;
     const int toWarehouse = leg(node, warehouse);

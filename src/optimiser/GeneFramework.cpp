@@ -451,7 +451,7 @@ CRepairPass::TRowTest CRepairPass::TestAtBlock(int index) const
 bool CRepairPass::SeparatedFromGroup(const COrder& order) const
 {
     const int group = TruckGroupOf(order);
-    if (group < 0 || order.CanBeLeftUnserved())
+    if (group < 0 || MayBeLeftOut(m_rules, order))
         return false;
     const int groupRow = m_groupRows[static_cast<std::size_t>(group)];
     return groupRow >= 0 && groupRow != m_row && groupRow != m_driverRow &&

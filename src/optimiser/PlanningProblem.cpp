@@ -242,6 +242,21 @@ TDecodeRules ResolveDecodeRules(const CUserParameters& p)
     return rules;
 }
 
+int ServedNode(const TDecodeRules& rules, const COrder& order)
+{
+    return order.GetNode(rules.customersPerLine);
+}
+
+int LoadingNode(const TDecodeRules& rules, const COrder& order)
+{
+    return order.GetLoadingNode(static_cast<int>(rules.loadingProblem));
+}
+
+bool MayBeLeftOut(const TDecodeRules& rules, const COrder& order)
+{
+    return order.CanBeLeftUnserved(rules.futureOrdersMayWait);
+}
+
 void BuildPlanningProblem(TPlanningProblem& problem)
 {
     const CUserParameters& parameters = UserParameters();

@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+class COrder;
 class CUserParameters;
 
 // Where vehicles load ("LoadingProblem").
@@ -364,6 +365,11 @@ struct TPlanningProblem
 };
 
 TDecodeRules ResolveDecodeRules(const CUserParameters& parameters);
+// An order's node, its loading node and whether it may be left out, as the rules say rather
+// than the parameters as they stand now.
+int ServedNode(const TDecodeRules& rules, const COrder& order);
+int LoadingNode(const TDecodeRules& rules, const COrder& order);
+bool MayBeLeftOut(const TDecodeRules& rules, const COrder& order);
 // The picture of the program-wide collections and parameters as they stand.
 void BuildPlanningProblem(TPlanningProblem& problem);
 

@@ -110,7 +110,7 @@ void ChargeEfficiency(const TDecodeRules& rules, TCostTotals& totals, const TVeh
     const float segmentKm = day.kmAtLastService - day.segmentStartKm;
     const float tonneKm = day.tonneKm - day.segmentStartTonneKm;
     const float km = segmentKm +
-                     KmBetween(last.customer.location.nodeIndex, last.GetLoadingNode()) -
+                     KmBetween(last.customer.location.nodeIndex, LoadingNode(rules, last)) -
                      day.firstLegKm;
     if (km <= 0.0f)
         return;
@@ -240,9 +240,9 @@ void CTrevantorGen::ChargeSegmentFare(CTruckTrips& trips, int vehicle, const COr
     if (!day.lastDelivery || carried <= 0.0f)
         return;
     const COrder& lastDelivery = *day.lastDelivery;
-    const int minutes = lastDelivery.GetLoadingNode() >= 0
+    const int minutes = LoadingNode(rules, lastDelivery) >= 0
                             ? GetTravelMinutes(rules, lastDelivery.customer.location.nodeIndex,
-                                               lastDelivery.GetLoadingNode(), 0, 1.0f)
+                                               LoadingNode(rules, lastDelivery), 0, 1.0f)
                                   .minutes
                             : 0;
     totals.AddInt(
@@ -329,7 +329,7 @@ void CTrevantorGen::ChargeOrderFare(CTruckTrips& trips, const COrder& order, int
     }
     if (!rules.costPerQuantity)
         return;
-    const float km = KmBetween(order.GetLoadingNode(), order.customer.location.nodeIndex);
+    const float km = KmBetween(LoadingNode(rules, order), order.customer.location.nodeIndex);
     float cost = km * 2.0f * KmCostOf(vehicle);
     if (rules.quantitiesControl)
         cost *= 0.002f * order.lines.header.totalQuantity;

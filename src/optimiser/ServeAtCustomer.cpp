@@ -460,7 +460,7 @@ void CTrevantorGen::ScoreCloseness(const COrder& order, CTruckTrips& trips, int 
 void CTrevantorGen::ScoreFactoryDistance(const COrder& order, CTruckTrips& trips, int /*vehicle*/,
                                          const COrderLine* line)
 {
-    const int factory = order.GetLoadingNode();
+    const int factory = LoadingNode(PlanningProblem().rules, order);
     const int node = line ? line->customer.location.nodeIndex : order.customer.location.nodeIndex;
     if (factory < 0 || node < 0)
         return;

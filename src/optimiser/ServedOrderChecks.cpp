@@ -112,7 +112,7 @@ void BlockAroundService(TCheckScope& scope, const COrder& order, COrderData& gro
             site = ServingPlace(scope, order);
         const int loading = site ? site->nodeIndex : -1;
         t = scope.trip.endLimits[0] - GetTravelMinutes(PlanningProblem().rules, loading,
-                                                       order.GetNode(), clock,
+                                                       ServedNode(rules, order), clock,
                                                        SpeedRatioOf(scope.pairRow))
                                           .minutes;
     }
@@ -350,7 +350,7 @@ void CheckWarehouseMinimumLoad(TCheckScope& scope, int warehouseIndex)
 
 bool OrderPastDateRange(TCheckScope& scope, const COrder& order, const TLocationData& location)
 {
-    if (!order.CanBeLeftUnserved())
+    if (!MayBeLeftOut(PlanningProblem().rules, order))
         return false;
     const int32_t clock = scope.trips.loadState.currentTime;
     const int travel = GetTravelMinutes(PlanningProblem().rules, Slot(scope.trips, VEHICLE_NODE),

@@ -509,7 +509,8 @@ void CTrevantorGen::PrefetchAhead(const COrder& order, int stop, const CTruckTri
     // The next order's place came in while the order before was served.
     if (position + 1 < limit && items[position + 1] >= pairs)
         if (const COrder* next = OrderOfItem(items[position + 1])) {
-            PrefetchMatrixLeg(order.GetNode(), next->GetNode());
+            PrefetchMatrixLeg(ServedNode(PlanningProblem().rules, order),
+                              ServedNode(PlanningProblem().rules, *next));
             if (m_prefetchCheckLegs)
                 PrefetchCheckLegs(Admission(trips), vehicle, order, *next);
         }
@@ -584,7 +585,7 @@ void CTrevantorGen::HandleLooseOrder(int item, int vehicle)
     const COrder* order = OrderOfItem(item);
     if (!order)
         return;
-    if (order->CanBeLeftUnserved() && DeferRelatedOrder(order->plan.index) == 1)
+    if (MayBeLeftOut(PlanningProblem().rules, *order) && DeferRelatedOrder(order->plan.index) == 1)
         return;
     ServeOnDefaultPair(item - Resources().pairs.GetSize(), vehicle);
 }
@@ -659,7 +660,7 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
         day.tripCustomers == 0 && order.customer.assignedWindow.start != kUnsetTime)
         state.currentTime = order.customer.assignedWindow.start;
     // Past the days the home pair is available, an order that may wait is left for later.
-    if (state.currentTime >= day.availableUntil && order.CanBeLeftUnserved()) {
+    if (state.currentTime >= day.availableUntil && MayBeLeftOut(rules, order)) {
         if (evaluationMode == 0 && !order.plan.deactivated)
             OptimiserPlanState().unassignedOrders.push_back(orderIndex);
         return 0;

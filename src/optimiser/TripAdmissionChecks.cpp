@@ -702,7 +702,7 @@ void CTrevantorGen::CheckTripLoad(CTruckTrips& trips, int vehicle)
 
 bool CTrevantorGen::PastDateRange(CTruckTrips& trips, int vehicle, const COrder& order)
 {
-    if (!order.CanBeLeftUnserved())
+    if (!MayBeLeftOut(PlanningProblem().rules, order))
         return false;
     TCheckScope scope{Workspace(), trips,   Admission(trips),
                       Day(trips),  vehicle, evaluationMode == 0};

@@ -64,8 +64,9 @@ SequenceBreak FindSequenceBreak(int32_t c, int32_t f, const COrder* previous, co
     const int32_t d = order.plan.predeterminedSequenceGroup;
     const int group = order.plan.groupOrderIndex;
     if (group > 0 && c != 0 && d != 0 &&
-        (Magnitude(d) < Magnitude(c) ||
-         (d < 0 && d == c && previous && order.GetNode() != previous->GetNode())))
+        (Magnitude(d) < Magnitude(c) || (d < 0 && d == c && previous &&
+                                         ServedNode(PlanningProblem().rules, order) !=
+                                             ServedNode(PlanningProblem().rules, *previous))))
         return SequenceBreak::Group;
     const int32_t s = order.plan.predeterminedSequence;
     if (previous && s != 0 &&
@@ -250,16 +251,16 @@ bool CheckRodeoTime(TCheckScope& scope, const COrder& order)
     if (!rules.DetourMinutesChecked())
         return false;
     const int site = LoadingSiteNode(scope, order);
-    const int node = order.GetNode();
+    const int node = ServedNode(rules, order);
     int direct = 0;
     int detour = 0;
     // The trip's last collection, when it has one, replaces the last delivery's figures.
     if (const COrder* collection = TripOrderAt(scope.trip.lastCollection)) {
-        const int q = collection->GetNode();
+        const int q = ServedNode(rules, *collection);
         direct = TravelMinutes(scope, q, site);
         detour = TravelMinutes(scope, q, node) + TravelMinutes(scope, node, site);
     } else if (const COrder* delivery = TripOrderAt(scope.trip.lastDelivery)) {
-        const int p0 = delivery->GetNode();
+        const int p0 = ServedNode(rules, *delivery);
         direct = TravelMinutes(scope, site, node);
         detour = TravelMinutes(scope, p0, node) + TravelMinutes(scope, site, p0);
     }
@@ -493,15 +494,15 @@ void PrefetchCheckLegs(const TTripAdmission& trip, int pairRow, const COrder& se
     const bool backwards = rules.BackwardsChecked();
     if (!backwards && !DetourDistanceChecked(rules, PairAt(pairRow)))
         return;
-    const int node = coming.GetNode();
+    const int node = ServedNode(rules, coming);
     if (backwards) {
-        PrefetchMatrixLeg(node, served.GetNode());
+        PrefetchMatrixLeg(node, ServedNode(rules, served));
         const COrder* reference = TripOrderAt(trip.segmentReference);
         if (reference)
-            PrefetchMatrixLeg(node, reference->GetNode());
+            PrefetchMatrixLeg(node, ServedNode(rules, *reference));
         const COrder* before = TripOrderAt(trip.lastOrder);
         if (before && before != reference)
-            PrefetchMatrixLeg(before->GetNode(), node);
+            PrefetchMatrixLeg(ServedNode(rules, *before), node);
     }
     if (const CTruck* truck = PairAt(pairRow).GetTruck()) {
         PrefetchMatrixLeg(node, truck->base.nodeIndex);
@@ -520,7 +521,8 @@ bool CheckTiempoViaje(TCheckScope& scope, const COrder& order)
         trip.firstServiceMinute == kUnsetTime)
         return false;
     const int32_t clock = scope.trips.loadState.currentTime;
-    const int32_t reach = clock + TravelMinutes(scope, VehicleNode(scope.trips), order.GetNode());
+    const int32_t reach = clock + TravelMinutes(scope, VehicleNode(scope.trips),
+                                                ServedNode(PlanningProblem().rules, order));
     int32_t arrival = reach;
     const CTimeTable& table = order.customer.location.openingHours;
     if (table.GetSize() > 0) {

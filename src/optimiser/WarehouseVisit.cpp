@@ -191,6 +191,7 @@ bool CTrevantorGen::CarryCollection(CTruckTrips& trips, const COrder& order)
 
 bool CTrevantorGen::CollectionLookAhead(CTruckTrips& trips, const COrder& order)
 {
+    const TDecodeRules& rules = PlanningProblem().rules;
     const int pairs = Resources().pairs.GetSize();
     const unsigned short* items = GetItems();
     const int weekDay = std::max(trips.loadState.dayOfWeek, 1);
@@ -208,7 +209,7 @@ bool CTrevantorGen::CollectionLookAhead(CTruckTrips& trips, const COrder& order)
         const CTimeTable& table = next->customer.location.openingHours;
         if (DayOf(table.GetStartMinute(DayOf(trips.loadState.currentTime), true, UnsetDay, UnsetDay,
                                        weekDay)) > day ||
-            next->GetLoadingNode() != order.GetLoadingNode()) {
+            LoadingNode(rules, *next) != LoadingNode(rules, order)) {
             carried = false;
             break;
         }

@@ -104,6 +104,44 @@ TEST(PlanningProblemTest, ParametersAreResolvedIntoRules)
     EXPECT_EQ(rules.flightMinutes, 60);
 }
 
+// What the decoding asks of an order follows the rules it was given, not the parameters as they
+// stand: the node it is served at, where it loads, and whether it may be left out.
+TEST(PlanningProblemTest, AnOrdersNodesFollowTheRulesNotTheParameters)
+{
+    COptimiserFixture fixture;
+    const int row = fixture.AddPair();
+    const int index = fixture.AddOrder(3, 4, row);
+    fixture.Finish();
+    COrder& order = OrderAt(index);
+    auto line = std::make_unique<COrderLine>();
+    line->customer.location.nodeIndex = 7;
+    order.lines.Add(line.release());
+    order.wareHouse.location.nodeIndex = 5;
+    ModelContext().planningDate = trv::OleDate(2026, 12, 7);
+    order.plan.toDay = trv::OleDate(2026, 12, 5);
+    order.plan.mayStayUnserved = 0;
+    // The parameters say the opposite of every rule below.
+    UserParameters().CustomerInOrderLines = 0;
+    UserParameters().LoadingProblem = 0;
+    UserParameters().AllowToNoServeNonTodayOrders = 0;
+
+    TDecodeRules rules;
+    rules.customersPerLine = true;
+    rules.loadingProblem = ELoadingProblem::OrderWarehouse;
+    rules.futureOrdersMayWait = true;
+    EXPECT_EQ(ServedNode(rules, order), 7);
+    EXPECT_EQ(LoadingNode(rules, order), 5);
+    EXPECT_TRUE(MayBeLeftOut(rules, order)) << "due before the plan's day";
+
+    UserParameters().CustomerInOrderLines = 1;
+    UserParameters().LoadingProblem = 2;
+    UserParameters().AllowToNoServeNonTodayOrders = 1;
+    const TDecodeRules plain;
+    EXPECT_EQ(ServedNode(plain, order), order.customer.location.nodeIndex);
+    EXPECT_NE(LoadingNode(plain, order), 5) << "loads at the vehicle's base, not the copy";
+    EXPECT_FALSE(MayBeLeftOut(plain, order));
+}
+
 // Every new baseline of the engine pictures the model again; a reset empties it.
 TEST(PlanningProblemTest, ANewBaselineRebuildsItAndAResetEmptiesIt)
 {
