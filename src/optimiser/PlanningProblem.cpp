@@ -28,6 +28,7 @@ TProblemOrder OrderOf(const COrder& order, TPlanningProblem& problem)
     TProblemOrder result;
     const TLocationData& customer = order.customer.location;
     result.node = customer.nodeIndex;
+    result.servedNode = ServedNode(problem.rules, order);
     result.kind = order.plan.kind;
     result.serviceMinutes = customer.serviceMinutes;
     result.warehouseIndex = order.plan.warehouseIndex;
@@ -42,6 +43,7 @@ TProblemOrder OrderOf(const COrder& order, TPlanningProblem& problem)
     result.deactivated = order.plan.deactivated != 0;
     result.mayStayUnserved = order.plan.mayStayUnserved != 0;
     result.fixed = IsFullyAssigned(order);
+    result.loadUnloadSameDay = order.plan.loadUnloadSameDay != 0;
     result.numberOfLines = order.plan.numberOfLines;
     result.minutesToChangeCity = order.plan.minutesToChangeCity;
     result.extraKm = order.plan.extraKm;

@@ -288,6 +288,7 @@ struct TProblemLine
 struct TProblemOrder
 {
     int32_t node = -1;
+    int32_t servedNode = -1; // where it is served: its first line's, with customers per line
     int32_t kind = 0;
     int32_t serviceMinutes = 0;
     int32_t warehouseIndex = -1;
@@ -297,7 +298,8 @@ struct TProblemOrder
     TIndexRange lines;   // into TPlanningProblem::lines
     bool deactivated = false;
     bool mayStayUnserved = false;
-    bool fixed = false; // on a trip of its own pair, with a place
+    bool fixed = false;             // on a trip of its own pair, with a place
+    bool loadUnloadSameDay = false; // "LOAD_UNLOAD_SAME_DAY": unloaded the day it is loaded
     // What a leg to the order (from it, for a collection) adds; a split piece shares them.
     int32_t numberOfLines = 0;
     int32_t minutesToChangeCity = 0;

@@ -129,6 +129,14 @@ ExceedsSecondCapacities(const TEstructurasOptimizacionTrevantor& workspace, int 
     __builtin_prefetch(&order.wareHouse.location.openingHours);
 }
 
+// The node the order of an item is served at, from the problem's array; -1 for a split piece,
+// whose place the hints leave alone.
+int ServedNodeOfItem(const TPlanningProblem& problem, int item, int pairs)
+{
+    const auto slot = static_cast<std::size_t>(item - pairs);
+    return slot < problem.orders.size() ? problem.orders[slot].servedNode : -1;
+}
+
 // The vehicle's open trip closes and the order's trip opens at the clock. In detail the new
 // trip starts at the truck's base, unless the last trip has not gone beyond its start yet.
 // Inline: every order that opens a trip passes here, in both of ServeOrder's variants.
@@ -506,17 +514,15 @@ void CTrevantorGen::PrefetchAhead(const COrder& order, int stop, const CTruckTri
     const unsigned short* items = GetItems();
     const int limit = std::min(stop, GetLength());
     const int pairs = Resources().pairs.GetSize();
-    // The next order's place came in while the order before was served.
-    if (position + 1 < limit && items[position + 1] >= pairs)
-        if (const COrder* next = OrderOfItem(items[position + 1])) {
-            PrefetchMatrixLeg(ServedNode(PlanningProblem().rules, order),
-                              ServedNode(PlanningProblem().rules, *next));
-            if (m_prefetchCheckLegs)
-                PrefetchCheckLegs(Admission(trips), vehicle, order, *next);
-        }
-    if (position + 2 < limit && items[position + 2] >= pairs)
-        if (const COrder* later = OrderOfItem(items[position + 2]))
-            __builtin_prefetch(&later->customer.location.nodeIndex);
+    if (position + 1 >= limit || items[position + 1] < pairs)
+        return;
+    const TPlanningProblem& problem = PlanningProblem();
+    const int next = ServedNodeOfItem(problem, items[position + 1], pairs);
+    if (next < 0)
+        return;
+    PrefetchMatrixLeg(ServedNode(problem.rules, order), next);
+    if (m_prefetchCheckLegs)
+        PrefetchCheckLegs(Admission(trips), vehicle, order, next);
 }
 
 void CTrevantorGen::StartVehicle(CTruckTrips& trips, int homeRow, int vehicle, int order, int count)
@@ -851,8 +857,6 @@ void CTrevantorGen::CloseAllVehicles()
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     const CLorriesDrivers& pairs = Resources().pairs;
-    if (m_prefetchOrders)
-        PrefetchLastOrders();
     for (int row = 0; row < pairs.GetSize(); ++row) {
         const CLorryDriver& pair = *pairs[row];
         if (!pair.lorry || !pair.driver || pair.flags != 0 || BaseNodeOf(row) < 0)
@@ -862,7 +866,7 @@ void CTrevantorGen::CloseAllVehicles()
         // The way home keeps the driving rules unless the last order must unload the same day.
         const int lastOrder = Index(trips, VEHICLE_LAST_ORDER);
         const int noRules = lastOrder >= 0 && lastOrder < OptimiserOrderCount()
-                                ? ModelContext().orders[lastOrder]->plan.loadUnloadSameDay
+                                ? PlanningProblem().Order(lastOrder).loadUnloadSameDay
                                 : 1;
         CloseTrip(trips, row, last >= 0 ? last : row, 1, noRules, 1, 0);
         CloseVehicleDay(trips, last >= 0 ? last : row);
@@ -886,24 +890,13 @@ void CTrevantorGen::PrefetchBlockOrders() const
         PrefetchBytes(&Pair(items[end]), kPairHeadBytes);
     }
     // The legs between consecutive customers, which the trip check reads first for each order.
+    const TPlanningProblem& problem = PlanningProblem();
     int from = -1;
-    for (int at = position + 1; at < end; ++at)
-        if (const COrder* order = OrderOfItem(items[at])) {
-            const int node = order->customer.location.nodeIndex;
-            if (from >= 0)
-                PrefetchMatrixLeg(from, node);
-            from = node;
-        }
-}
-
-void CTrevantorGen::PrefetchLastOrders() const
-{
-    const TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    const COrders& orders = ModelContext().orders;
-    for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
-        const int last = workspace.Trips(row).loadState.indexes[VEHICLE_LAST_ORDER];
-        if (last >= 0 && last < orders.GetSize())
-            __builtin_prefetch(&orders[last]->plan.loadUnloadSameDay);
+    for (int at = position + 1; at < end; ++at) {
+        const int node = ServedNodeOfItem(problem, items[at], pairs);
+        if (from >= 0 && node >= 0)
+            PrefetchMatrixLeg(from, node);
+        from = node;
     }
 }
 

@@ -183,13 +183,9 @@ class CTrevantorGen : public TGen
     void OpenVehicleBlock();
     bool ContinueVehicleBlock(int stop);
     // While the order at position is served, the caches fetch the leg from it to the next
-    // item's order, the legs the trip checks will read for that order, and the place of the
-    // order after that (read below stop only); only on plans whose matrix leaves the caches,
-    // where it saves more than it costs.
+    // item's order and the legs the trip checks will read for that order (read below stop
+    // only); only on plans whose matrix leaves the caches, where it saves more than it costs.
     void PrefetchAhead(const COrder& order, int stop, const CTruckTrips& trips, int vehicle) const;
-    // Before the vehicles close, the caches fetch every vehicle's last order at once, so that
-    // their misses overlap instead of coming one per vehicle.
-    void PrefetchLastOrders() const;
     // When a vehicle's block opens, the caches fetch its orders' first lines, the legs between
     // them and the next vehicle's load state and pair all at once (read below stop only), so
     // that their misses overlap instead of coming one per order.
@@ -669,7 +665,7 @@ class CTrevantorGen : public TGen
     // Set with it when a trip check reads legs worth fetching early (PrefetchCheckLegs).
     bool m_prefetchCheckLegs = false;
     // Set by a decoding of a plan whose orders do not stay in the caches: the orders are asked
-    // for a vehicle's block at a time (PrefetchBlockOrders, PrefetchLastOrders).
+    // for a vehicle's block at a time (PrefetchBlockOrders).
     bool m_prefetchOrders = false;
 
     // The order an item names (an order of the list or a split piece); null for none.

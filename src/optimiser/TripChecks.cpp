@@ -486,7 +486,7 @@ bool CheckLegsWorthFetching()
 }
 
 void PrefetchCheckLegs(const TTripAdmission& trip, int pairRow, const COrder& served,
-                       const COrder& coming)
+                       int comingNode)
 {
     const TDecodeRules& rules = PlanningProblem().rules;
     // The detour in minutes reads the site's row and the serving leg, which the serving keeps
@@ -494,7 +494,7 @@ void PrefetchCheckLegs(const TTripAdmission& trip, int pairRow, const COrder& se
     const bool backwards = rules.BackwardsChecked();
     if (!backwards && !DetourDistanceChecked(rules, PairAt(pairRow)))
         return;
-    const int node = ServedNode(rules, coming);
+    const int node = comingNode;
     if (backwards) {
         PrefetchMatrixLeg(node, ServedNode(rules, served));
         const COrder* reference = TripOrderAt(trip.segmentReference);

@@ -47,6 +47,7 @@ TEST(PlanningProblemTest, TheModelIsPicturedInFlatArraysByIndex)
     Resources().pairs[row]->GetTruck()->ability = 0.8f;
     order.plan.extraKm = 3.5f;
     order.plan.tollZoneIndex = 2;
+    order.plan.loadUnloadSameDay = 1;
     fixture.Finish();
 
     const TPlanningProblem& problem = PlanningProblem();
@@ -66,6 +67,9 @@ TEST(PlanningProblemTest, TheModelIsPicturedInFlatArraysByIndex)
     EXPECT_EQ(second.extraKm, 3.5f);
     EXPECT_EQ(second.tollZoneIndex, 2);
     EXPECT_EQ(first.tollZoneIndex, -1);
+    EXPECT_TRUE(second.loadUnloadSameDay);
+    EXPECT_FALSE(first.loadUnloadSameDay);
+    EXPECT_EQ(second.servedNode, second.node) << "the customer's, without customers per line";
 
     ASSERT_EQ(problem.pairs.size(), 2u);
     const TProblemPair& driven = problem.pairs[static_cast<std::size_t>(row)];
