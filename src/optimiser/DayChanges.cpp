@@ -115,7 +115,7 @@ bool CTrevantorGen::DriverDayOff(CTruckTrips& trips, int vehicle)
 
     const int32_t back = NextOpenDay(driver->daysOff, clock);
     const int32_t wakeDay = std::max(DayOf(back), today + 1);
-    SleepUntilDay(trips, vehicle, wakeDay, false, false);
+    SleepUntilDay(trips, vehicle, wakeDay);
     if (evaluationMode == 0)
         if (CTrip* trip = trips.GetLastTrip())
             for (auto stop = trip->stops.rbegin(); stop != trip->stops.rend(); ++stop)
@@ -165,8 +165,8 @@ bool CTrevantorGen::CustomerDayOffEndsDay(CTruckTrips& trips, int vehicle, const
     state.currentTime = before;
     if (newDay == DayOf(before))
         return false;
-    CloseTrip(trips, state.pairRow, vehicle, 0, 1, 1, 0);
-    SleepUntilDay(trips, vehicle, newDay, false, false);
+    CloseTrip(trips, vehicle);
+    SleepUntilDay(trips, vehicle, newDay);
     return true;
 }
 
@@ -187,7 +187,7 @@ TTravel CTrevantorGen::RestartFromBase(CTruckTrips& trips, int vehicle, const CO
     TVehicleLoadState& state = trips.loadState;
     // The leg starts again from the base, or from the warehouse the order's decision sends the
     // vehicle to first. A break offered at the warehouse just visited loads nothing more.
-    CloseTrip(trips, state.pairRow, vehicle, 0, 1, 1, 0);
+    CloseTrip(trips, vehicle);
     if (order) {
         OpenTripAfterBreak(trips, vehicle, *order);
         if (&place != Day(trips).currentLocation)

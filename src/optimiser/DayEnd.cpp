@@ -117,8 +117,8 @@ int CTrevantorGen::NextDayStart(CTruckTrips& trips, int vehicle, const COrder* o
                 break;
         }
     }
-    CloseTrip(trips, state.pairRow, vehicle, 0, 1, 1, 0);
-    SleepUntilDay(trips, vehicle, next, false, false);
+    CloseTrip(trips, vehicle);
+    SleepUntilDay(trips, vehicle, next);
     day.dayEndedFor = order->plan.index;
     return 1;
 }

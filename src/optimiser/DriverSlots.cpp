@@ -205,7 +205,7 @@ bool CTrevantorGen::SweeperCrewStep(const COrder& order, int homeRow, CTruckTrip
     auto takeOwnVehicle = [&] {
         if (vehicle == ownRow)
             return;
-        StartVehicle(trips, homeRow, ownRow, order.plan.index, 0);
+        StartVehicle(trips, ownRow, 0);
         vehicle = ownRow;
     };
 

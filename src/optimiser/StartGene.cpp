@@ -135,7 +135,7 @@ void CTrevantorGen::CalculateAssigned(bool store, bool resetWorkspace)
         if (!pair || pair->flags == 0)
             return;
         const int homeRow = HomeRowOf(row);
-        CloseTrip(workspace.Trips(homeRow), homeRow, row, 0, 1, 1, 0);
+        CloseTrip(workspace.Trips(homeRow), row);
     };
     for (const std::string& key : keys) {
         COrder& order = *orders[OrderOfKey(key)];
@@ -155,7 +155,7 @@ void CTrevantorGen::CalculateAssigned(bool store, bool resetWorkspace)
             const int homeRow = HomeRowOf(row);
             CTruckTrips& trips = workspace.Trips(homeRow);
             if (rowChanged)
-                StartVehicle(trips, homeRow, row, fields.index, 0);
+                StartVehicle(trips, row, 0);
             int vehicle = row;
             // Fixed orders go where the planner put them. Where the type opens no trip for
             // them, forcing the planner's next trip into the open one would merge the pair's

@@ -287,9 +287,9 @@ void CTrevantorGen::StartDay(CTruckTrips& trips, int vehicle)
     day.dayStart = kUnsetTime;
 }
 
-int CTrevantorGen::SleepUntilDay(CTruckTrips& trips, int vehicle, int dayNumber,
-                                 bool beforeLastStop, bool charge)
+int CTrevantorGen::SleepUntilDay(CTruckTrips& trips, int vehicle, int dayNumber, TSleep how)
 {
+    const bool charge = how.outOfHome;
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     const TDecodeRules& rules = PlanningProblem().rules;
     TVehicleDay& day = Day(trips);
@@ -325,7 +325,7 @@ int CTrevantorGen::SleepUntilDay(CTruckTrips& trips, int vehicle, int dayNumber,
     if (evaluationMode == 0) {
         const int index = AddStopPoint(trips, vehicle, -1, STOP_SLEEPING, kUnsetTime);
         std::vector<CStopPoint>& stops = trips.GetLastTrip()->stops;
-        if (beforeLastStop && index > 0) {
+        if (how.beforeLastStop && index > 0) {
             std::swap(stops[static_cast<std::size_t>(index)],
                       stops[static_cast<std::size_t>(index - 1)]);
             sleeping = &stops[static_cast<std::size_t>(index - 1)];
@@ -390,7 +390,7 @@ void CTrevantorGen::ApplyDrivingRules(CTruckTrips& trips, int vehicle, int& legM
 
     if (legMinutes <= allowance) {
         if (legMinutes == 0 && maxDrive != TVehicleDay::kUnbounded && day.drivingMinutes > maxDrive)
-            SleepUntilDay(trips, vehicle, DayOf(clock) + 1, false, true);
+            SleepUntilDay(trips, vehicle, DayOf(clock) + 1, {.outOfHome = true});
     } else if ((order && (DayChangeForOrder(trips, vehicle, order) & 1) != 0) ||
                DriverDayOff(trips, vehicle)) {
         // The day change may have moved the vehicle (home for the night): the leg starts there.
@@ -403,7 +403,7 @@ void CTrevantorGen::ApplyDrivingRules(CTruckTrips& trips, int vehicle, int& legM
         const int32_t fullDay = maxWork < maxDrive ? std::min(windowLength, maxWork) : maxDrive;
         const int32_t rest = legMinutes - static_cast<int32_t>(std::max<int64_t>(allowance, 0));
         const int32_t fullDays = fullDay < 1 ? 0 : rest / fullDay;
-        SleepUntilDay(trips, vehicle, DayOf(clock) + 1 + fullDays, false, true);
+        SleepUntilDay(trips, vehicle, DayOf(clock) + 1 + fullDays, {.outOfHome = true});
         legMinutes = rest - fullDays * fullDay;
     }
     day.drivingSinceRest = 0;

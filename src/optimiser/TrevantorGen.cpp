@@ -140,12 +140,12 @@ int ServedNodeOfItem(const TPlanningProblem& problem, int item, int pairs)
 // The vehicle's open trip closes and the order's trip opens at the clock. In detail the new
 // trip starts at the truck's base, unless the last trip has not gone beyond its start yet.
 // Inline: every order that opens a trip passes here, in both of ServeOrder's variants.
-[[gnu::always_inline]] inline void OpenTripFor(CTrevantorGen& gene, CTruckTrips& trips, int homeRow,
-                                               int vehicle, int orderIndex, TVehicleDay& day)
+[[gnu::always_inline]] inline void OpenTripFor(CTrevantorGen& gene, CTruckTrips& trips, int vehicle,
+                                               int orderIndex, TVehicleDay& day)
 {
     TVehicleLoadState& state = trips.loadState;
     if (Index(trips, VEHICLE_TRIP_OPEN) == 1)
-        gene.CloseTrip(trips, homeRow, vehicle, 0, 1, 1, 0);
+        gene.CloseTrip(trips, vehicle);
     Index(trips, VEHICLE_TRIP_OPEN) = 1;
     Index(trips, VEHICLE_TRIP_START) = state.currentTime;
     Index(trips, VEHICLE_TRIP_FIRST_ORDER) = orderIndex;
@@ -346,7 +346,7 @@ void CTrevantorGen::OpenVehicleBlock()
     CTruckTrips& trips = workspace.Trips(driverRow);
     const int lastPair = Index(trips, VEHICLE_LAST_PAIR);
     if (lastPair >= 0 && lastPair != blockRow)
-        CloseTrip(trips, blockRow, lastPair, 0, 0, 1, 0);
+        CloseTrip(trips, lastPair, {.noRules = false});
 
     int vehicle = blockRow;
     if (!HasLorry(blockRow)) {
@@ -359,7 +359,7 @@ void CTrevantorGen::OpenVehicleBlock()
 
     const int32_t startClock = trips.loadState.currentTime;
     const int32_t startNode = Index(trips, VEHICLE_NODE);
-    StartVehicle(trips, homeRow, vehicle, -1, 0);
+    StartVehicle(trips, vehicle, 0);
     Index(trips, VEHICLE_LAST_PAIR) = vehicle;
     const int32_t vehicleClock = trips.loadState.currentTime;
 
@@ -432,7 +432,7 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
                 continue;
             }
             restoreStartIfIdle();
-            StartVehicle(trips, homeRow, item, -1, count);
+            StartVehicle(trips, item, count);
             vehicle = item;
             continue;
         }
@@ -484,12 +484,12 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
             servingRow = order->plan.assignedPairRow;
         if (!loose && servingRow != vehicle) {
             restoreStartIfIdle();
-            StartVehicle(trips, homeRow, servingRow, orderIndex, count);
+            StartVehicle(trips, servingRow, count);
             vehicle = servingRow;
         }
         if (loose) {
             HandleLooseOrder(item, vehicle);
-            StartVehicle(trips, homeRow, vehicle, orderIndex, count + served);
+            StartVehicle(trips, vehicle, count + served);
             count += served;
             continue;
         }
@@ -503,7 +503,7 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
     if (trips.loadState.totalKm == 0.0f && trips.loadState.numberOfCustomers == 0)
         trips.loadState.currentTime = block.vehicleClock;
     restoreStartIfIdle();
-    CloseTrip(trips, homeRow, vehicle, 0, 1, count, 1);
+    CloseTrip(trips, vehicle, {.freesTruck = count != 0, .toEndBase = true});
     block.open = false;
     return true;
 }
@@ -525,9 +525,8 @@ void CTrevantorGen::PrefetchAhead(const COrder& order, int stop, const CTruckTri
         PrefetchCheckLegs(Admission(trips), vehicle, order, next);
 }
 
-void CTrevantorGen::StartVehicle(CTruckTrips& trips, int homeRow, int vehicle, int order, int count)
+void CTrevantorGen::StartVehicle(CTruckTrips& trips, int vehicle, int count)
 {
-    (void)order;
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     const CLorryDriver& pair = Pair(vehicle);
     if (const CTrailer* trailer = pair.GetTrailer(); trailer && trailer->towedClass != 0)
@@ -548,7 +547,7 @@ void CTrevantorGen::StartVehicle(CTruckTrips& trips, int homeRow, int vehicle, i
     if (lastPair >= 0 && lastPair != vehicle &&
         state.numberOfCustomers > Index(trips, VEHICLE_CUSTOMERS_AT_CHANGE)) {
         workspace.towedTrailerRows[static_cast<std::size_t>(vehicle)] = -1;
-        CloseTrip(trips, homeRow, lastPair, 0, 1, count, 0);
+        CloseTrip(trips, lastPair, {.freesTruck = count != 0});
         // A change that turns out to serve nothing goes back to here: the previous vehicle's
         // way home is driven, only the change itself is undone.
         Index(trips, VEHICLE_CHANGE_MINUTE) = state.currentTime;
@@ -576,7 +575,7 @@ void CTrevantorGen::StartVehicle(CTruckTrips& trips, int homeRow, int vehicle, i
     if (lastUser >= 0 && lastUser != vehicle && HasDriver(lastUser)) {
         CTruckTrips& userTrips = workspace.Trips(HomeRowOf(lastUser));
         if (&userTrips != &trips && Index(userTrips, VEHICLE_TRIP_OPEN) == 1)
-            CloseTrip(userTrips, HomeRowOf(lastUser), lastUser, 0, 1, 1, 0);
+            CloseTrip(userTrips, lastUser);
     }
     Index(trips, VEHICLE_LAST_PAIR) = vehicle;
     const bool sameStart =
@@ -618,12 +617,12 @@ void CTrevantorGen::ServeOnDefaultPair(int slot, int vehicle)
     const int homeRow = HomeRowOf(driverPair);
     CTruckTrips& trips = Workspace().Trips(homeRow);
     if (vehicle >= 0 && vehicle == defaultRow)
-        CloseTrip(trips, homeRow, vehicle, 0, 1, 1, 0);
-    StartVehicle(trips, homeRow, defaultRow, orderIndex, 0);
+        CloseTrip(trips, vehicle);
+    StartVehicle(trips, defaultRow, 0);
     int serving = defaultRow;
     ServeOrder(slot, homeRow, trips, serving, 0, 1);
     if (vehicle < 0)
-        CloseTrip(trips, homeRow, serving, 0, 1, 1, 1);
+        CloseTrip(trips, serving, {.toEndBase = true});
 }
 
 int CTrevantorGen::DeferRelatedOrder(int orderIndex)
@@ -705,7 +704,7 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
         order.plan.kind == ORDER_DELIVERY && rules.controlStocks)
         return 0;
     if (opens)
-        OpenTripFor(*this, trips, homeRow, vehicle, orderIndex, day);
+        OpenTripFor(*this, trips, vehicle, orderIndex, day);
     if (CTruckGen* truckState = workspace.TruckStateOf(vehicle))
         truckState->lastUserRow = vehicle;
 
@@ -829,8 +828,7 @@ int CTrevantorGen::NotServed(CTruckTrips& trips, bool opened)
     return 0;
 }
 
-void CTrevantorGen::CloseTrip(CTruckTrips& trips, int /*homeRow*/, int vehicle, int final,
-                              int noRules, int updateTruck, int toEndBase)
+void CTrevantorGen::CloseTrip(CTruckTrips& trips, int vehicle, const TTripClose& how)
 {
     if (Index(trips, VEHICLE_TRIP_OPEN) != 1)
         return;
@@ -839,13 +837,13 @@ void CTrevantorGen::CloseTrip(CTruckTrips& trips, int /*homeRow*/, int vehicle, 
         UnloadLastCollection(trips, vehicle, true);
     if (trips.loadState.onBoardLines.GetSize() > 0)
         CheckTripLoad(trips, vehicle);
-    DriveHome(trips, vehicle, noRules, toEndBase);
+    DriveHome(trips, vehicle, how);
     CloseTripSegment(trips, vehicle, nullptr, false, Index(trips, VEHICLE_TRIP_WAREHOUSE));
     Index(trips, VEHICLE_TRIP_OPEN) = 0;
     CountNightsOut(trips);
-    if (final != 0 && PlanningProblem().rules.multiDay && trips.loadState.numberOfCustomers > 0)
+    if (how.lastOfPlan && PlanningProblem().rules.multiDay && trips.loadState.numberOfCustomers > 0)
         workspace.costTotals.AddInt(COST_END_MINUTES, trips.loadState.currentTime);
-    if (CTruckGen* truckState = workspace.TruckStateOf(vehicle); truckState && updateTruck != 0) {
+    if (CTruckGen* truckState = workspace.TruckStateOf(vehicle); truckState && how.freesTruck) {
         truckState->freeFrom =
             trips.loadState.currentTime + PlanningProblem().rules.driverChangeMinutes;
         truckState->savedFreeFrom = truckState->freeFrom;
@@ -865,10 +863,9 @@ void CTrevantorGen::CloseAllVehicles()
         const int last = Index(trips, VEHICLE_LAST_PAIR);
         // The way home keeps the driving rules unless the last order must unload the same day.
         const int lastOrder = Index(trips, VEHICLE_LAST_ORDER);
-        const int noRules = lastOrder >= 0 && lastOrder < OptimiserOrderCount()
-                                ? PlanningProblem().Order(lastOrder).loadUnloadSameDay
-                                : 1;
-        CloseTrip(trips, row, last >= 0 ? last : row, 1, noRules, 1, 0);
+        const bool noRules = lastOrder < 0 || lastOrder >= OptimiserOrderCount() ||
+                             PlanningProblem().Order(lastOrder).loadUnloadSameDay;
+        CloseTrip(trips, last >= 0 ? last : row, {.lastOfPlan = true, .noRules = noRules});
         CloseVehicleDay(trips, last >= 0 ? last : row);
     }
 }

@@ -50,6 +50,39 @@ struct TLegOptions
     const TLocationData* serviceLocation = nullptr;
 };
 
+// How CTrevantorGen::CloseTrip closes a trip. The vehicle's last close of the plan counts its
+// end minutes over several days; noRules keeps the driving rules off the way home; the truck
+// is freed for another driver from the return unless the trip served nobody; toEndBase drives
+// home to the truck's end base.
+struct TTripClose
+{
+    bool lastOfPlan = false;
+    bool noRules = true;
+    bool freesTruck = true;
+    bool toEndBase = false;
+};
+
+// How CTrevantorGen::VisitWarehouse visits. dayCheck lets the order change the driver's day
+// first (not with noRules); untimed and noRules pass to the leg; load stops to load even for a
+// collection; unloadOnly leaves the day's capacity and the loading clock alone.
+struct TWarehouseVisit
+{
+    bool dayCheck = false;
+    bool untimed = false;
+    bool noRules = false;
+    bool load = false;
+    bool unloadOnly = false;
+};
+
+// How CTrevantorGen::SleepUntilDay sleeps: beforeLastStop places the night before the trip's
+// last stop; outOfHome is a night away from home: the driver's night cost is charged, the night
+// counts as out of home and the trip stays open.
+struct TSleep
+{
+    bool beforeLastStop = false;
+    bool outOfHome = false;
+};
+
 // Where the wait for a window stands: the gap the vehicle waits before serving, the wait and
 // slack the window's service start found and its status (a ServiceStartResult), the days the
 // service may fall on (UnsetDay: any) and the week's day.
@@ -191,7 +224,7 @@ class CTrevantorGen : public TGen
     // that their misses overlap instead of coming one per order.
     void PrefetchBlockOrders() const;
     // The driver of trips takes (or resumes) the vehicle of pair row vehicle.
-    void StartVehicle(CTruckTrips& trips, int homeRow, int vehicle, int order, int count);
+    void StartVehicle(CTruckTrips& trips, int vehicle, int count);
     void HandleLooseOrder(int item, int vehicle);
     // Slots name an order, or from the order count on a split piece (OrderAtSlot).
     void ServeOnDefaultPair(int slot, int vehicle);
@@ -217,8 +250,7 @@ class CTrevantorGen : public TGen
     // its own marks the vehicle and its stop as badly assigned.
     void TakeOrderStock(CTruckTrips& trips, const COrder& order);
     // Closes the open trip with its return leg to the base.
-    void CloseTrip(CTruckTrips& trips, int homeRow, int vehicle, int final, int noRules,
-                   int updateTruck, int toEndBase);
+    void CloseTrip(CTruckTrips& trips, int vehicle, const TTripClose& how = {});
     // The collection still on board is unloaded at the warehouse that serves it (the truck's
     // base without one), late when it had to be unloaded the day it was collected, and a round
     // trip drives back to its customer. closing (a trip's close or a night's) makes the unload
@@ -281,7 +313,7 @@ class CTrevantorGen : public TGen
                                                    bool firstKm);
     void StartDay(CTruckTrips& trips, int vehicle);
     // Sleeps until the driver's start on day (from the planning day); the minutes slept.
-    int SleepUntilDay(CTruckTrips& trips, int vehicle, int day, bool beforeLastStop, bool charge);
+    int SleepUntilDay(CTruckTrips& trips, int vehicle, int day, TSleep how = {});
     // Cuts a leg to destinationNode that does not fit in today's driving and working limits
     // over several days; legMinutes keeps what is driven on the day of arrival.
     void ApplyDrivingRules(CTruckTrips& trips, int vehicle, int& legMinutes, int destinationNode,
@@ -412,7 +444,7 @@ class CTrevantorGen : public TGen
     // ---- Closing a trip (TripClosing.cpp) -----------------------------------------------------
     // The leg home of a vehicle that served customers, when vehicles return to their base: to
     // the end base with toEndBase, driven empty.
-    void DriveHome(CTruckTrips& trips, int vehicle, int noRules, int toEndBase);
+    void DriveHome(CTruckTrips& trips, int vehicle, const TTripClose& how);
     // Two nights out in a row are penalised; the night's mark moves to the previous night.
     void CountNightsOut(CTruckTrips& trips);
 
@@ -511,8 +543,7 @@ class CTrevantorGen : public TGen
     const TLocationData* GoToWarehouseAndLoad(CTruckTrips& trips, int vehicle, const COrder& order);
     // The visit: a trip start, the leg, a Load or Unload stop, the wait and the loading time.
     void VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocationData& place,
-                        const COrder& order, bool dayCheck, bool untimed, bool noRules, bool load,
-                        bool unloadOnly);
+                        const COrder& order, const TWarehouseVisit& how);
     // The minutes of the load (or unload) at place, added to the clock.
     int LoadingMinutes(CTruckTrips& trips, int vehicle, const TLocationData& place,
                        const COrder& order, bool unload, bool skip);

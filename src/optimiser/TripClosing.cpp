@@ -7,7 +7,7 @@
 
 using namespace pair_access;
 
-void CTrevantorGen::DriveHome(CTruckTrips& trips, int vehicle, int noRules, int toEndBase)
+void CTrevantorGen::DriveHome(CTruckTrips& trips, int vehicle, const TTripClose& how)
 {
     const TDecodeRules& rules = PlanningProblem().rules;
     if (!rules.returnToBase || trips.loadState.numberOfCustomers == 0)
@@ -16,9 +16,9 @@ void CTrevantorGen::DriveHome(CTruckTrips& trips, int vehicle, int noRules, int 
     const CTruck* truck = pair.GetTruck();
     static const TLocationData nowhere;
     const TLocationData* base = truck ? &truck->base : &nowhere;
-    if (truck && toEndBase && truck->endBase.nodeIndex >= 0)
+    if (truck && how.toEndBase && truck->endBase.nodeIndex >= 0)
         base = &truck->endBase;
-    const auto [minutes, km] = TravelTo(*base, trips, vehicle, {.noRules = noRules != 0});
+    const auto [minutes, km] = TravelTo(*base, trips, vehicle, {.noRules = how.noRules});
     if (evaluationMode == 0) {
         CStopPoint& stop = *trips.GetLastTrip()->GetLastStopPoint();
         stop.type = stop.createdType = STOP_DEPOT;

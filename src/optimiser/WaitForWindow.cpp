@@ -127,7 +127,8 @@ void CTrevantorGen::WaitForWindowDays(CTruckTrips& trips, int vehicle, const COr
                 state.currentTime, wait, slack, lowerBound, upperBound, rules.multiDay, weekDay,
                 firstDay, lastDay, driver ? driver->workingWindow.start : 0) != ServiceOnLaterDay)
             break;
-        SleepUntilDay(trips, vehicle, DayOf(state.currentTime + wait), true, !dayChanged);
+        SleepUntilDay(trips, vehicle, DayOf(state.currentTime + wait),
+                      {.beforeLastStop = true, .outOfHome = !dayChanged});
         state.currentTime += legMinutes();
         if (!driver || driver->daysOff.GetSize() == 0)
             break;
@@ -316,8 +317,8 @@ void CTrevantorGen::FindServiceStart(CTruckTrips& trips, int vehicle, const CTim
         if (timing.status != ServiceOnLaterDay || moves == kMaxDayMoves)
             return;
         SleepUntilDay(trips, vehicle,
-                      DayOf(state.currentTime + std::max(timing.gap, 0) + timing.wait), true,
-                      !dayChanged);
+                      DayOf(state.currentTime + std::max(timing.gap, 0) + timing.wait),
+                      {.beforeLastStop = true, .outOfHome = !dayChanged});
         timing.gap = 0;
     }
 }

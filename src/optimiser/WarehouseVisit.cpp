@@ -272,7 +272,7 @@ const TLocationData* CTrevantorGen::GoToWarehouseAndLoad(CTruckTrips& trips, int
                             ? day.currentLocation
                             : (truck ? &truck->endBase : &base);
         }
-        VisitWarehouse(trips, vehicle, *warehouse, order, true, false, false, true, false);
+        VisitWarehouse(trips, vehicle, *warehouse, order, {.dayCheck = true, .load = true});
 
         // The lines on board are the order's, distributed over the compartments when the
         // trip's incompatibilities need them or the views do.
@@ -342,8 +342,9 @@ void CTrevantorGen::UnloadLastCollection(CTruckTrips& trips, int vehicle, bool c
         vehicle, nullptr, Slot(trips, VEHICLE_NODE), &node, &base, nullptr, false);
     // A warehouse off the network is no place to drive to.
     const TLocationData& place = unloadAt && unloadAt->nodeIndex >= 0 ? *unloadAt : base;
-    VisitWarehouse(trips, vehicle, place, *pending, false, PlanningProblem().rules.teleporting,
-                   true, false, true);
+    VisitWarehouse(
+        trips, vehicle, place, *pending,
+        {.untimed = PlanningProblem().rules.teleporting, .noRules = true, .unloadOnly = true});
     MarkDriverOccupancy(trips, vehicle, start);
     if (day.sameDayStart != kUnsetTime) {
         if (DayOf(day.sameDayStart) != DayOf(state.currentTime)) {
@@ -368,16 +369,17 @@ void CTrevantorGen::UnloadLastCollection(CTruckTrips& trips, int vehicle, bool c
 }
 
 void CTrevantorGen::VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocationData& place,
-                                   const COrder& order, bool dayCheck, bool untimed, bool noRules,
-                                   bool load, bool unloadOnly)
+                                   const COrder& order, const TWarehouseVisit& how)
 {
+    const bool load = how.load;
+    const bool unloadOnly = how.unloadOnly;
     const TDecodeRules& rules = PlanningProblem().rules;
     TVehicleDay& day = Day(trips);
     TVehicleLoadState& state = trips.loadState;
     ++day.visits;
     day.currentLocation = &place;
     bool dayChanged = DriverDayOff(trips, vehicle);
-    if (dayCheck && !noRules)
+    if (how.dayCheck && !how.noRules)
         dayChanged = DayChangeForOrder(trips, vehicle, &order) != 0 || dayChanged;
     if ((order.IsDelivery() || load) && !dayChanged)
         StartTrip(trips, vehicle, &order);
@@ -408,7 +410,7 @@ void CTrevantorGen::VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocat
                            !unloadOnly;
     if (!preloaded) {
         const auto [minutes, km] =
-            TravelTo(place, trips, vehicle, {.untimed = untimed, .noRules = noRules});
+            TravelTo(place, trips, vehicle, {.untimed = how.untimed, .noRules = how.noRules});
         SetLastStopPoint(trips, !order.IsDelivery() && !load ? STOP_UNLOAD : STOP_LOAD, &order);
         // What the vehicle does for a load already on board is shown apart.
         if (evaluationMode == 0 && order.plan.realTimeLoaded) {
@@ -524,7 +526,7 @@ void CTrevantorGen::StartTrip(CTruckTrips& trips, int vehicle, const COrder* ord
     const CLorryDriver& pair = PairAt(vehicle);
     TVehicleDay& day = Day(trips);
     if (pair.fictitious) {
-        CloseTrip(trips, trips.loadState.pairRow, vehicle, 0, 1, 1, 0);
+        CloseTrip(trips, vehicle);
         const int32_t idle = trips.loadState.currentTime - day.departureMinute;
         day.idleMinutes += std::max(idle, 0);
         StartDay(trips, vehicle);
@@ -547,8 +549,8 @@ void CTrevantorGen::StartTrip(CTruckTrips& trips, int vehicle, const COrder* ord
 bool CTrevantorGen::SleepThenLoad(CTruckTrips& trips, int vehicle, const COrder& order,
                                   int dayNumber)
 {
-    CloseTrip(trips, trips.loadState.pairRow, vehicle, 0, 1, 1, 0);
-    SleepUntilDay(trips, vehicle, dayNumber, false, false);
+    CloseTrip(trips, vehicle);
+    SleepUntilDay(trips, vehicle, dayNumber);
     return LoadAgain(trips, vehicle, order);
 }
 

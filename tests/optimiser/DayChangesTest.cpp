@@ -120,7 +120,7 @@ TEST(DayChangesTest, BreakfastOncePerEvaluationOverDays)
     plan.gene.TakeLunch(trips, row, minutes);
     EXPECT_EQ(trips.loadState.currentTime, 420);
 
-    plan.gene.SleepUntilDay(trips, row, 1, false, false);
+    plan.gene.SleepUntilDay(trips, row, 1);
     trips.loadState.currentTime = 1440 + 400;
     plan.gene.TakeLunch(trips, row, minutes);
     EXPECT_EQ(trips.loadState.currentTime, 1440 + 400);

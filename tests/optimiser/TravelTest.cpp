@@ -201,7 +201,7 @@ TEST(TravelTest, NightsAreChargedOnlyWhenAskedFor)
         plan.Trips().loadState.currentTime = 1000;
         plan.Day().drivingMinutes = 300;
 
-        const int slept = plan.gene.SleepUntilDay(plan.Trips(), plan.row, 3, false, charge);
+        const int slept = plan.gene.SleepUntilDay(plan.Trips(), plan.row, 3, {.outOfHome = charge});
         EXPECT_EQ(slept, 3 * 1440 + 480 - 1000);
         EXPECT_EQ(plan.Day().nights, 3);
         EXPECT_FLOAT_EQ(plan.Money(), charge ? 150.0f : 0.0f);
@@ -219,7 +219,7 @@ TEST(TravelTest, ShortNightsLastTheMinimumSleep)
     Resources().pairs[plan.row]->driver->workingWindow = CTimeWindow(120, 960);
     UserParameters().MinimumSleep = 540;
     plan.Trips().loadState.currentTime = 1400;
-    EXPECT_EQ(plan.gene.SleepUntilDay(plan.Trips(), plan.row, 1, false, false), 540);
+    EXPECT_EQ(plan.gene.SleepUntilDay(plan.Trips(), plan.row, 1), 540);
 }
 
 TEST(TravelTest, BreaksCountTowardsTheRest)

@@ -317,7 +317,7 @@ TEST(TripChecksTest, TheDaysLinesEndWithTheDay)
         TCheckScope scope{workspace, trips, gene.Admission(trips), gene.Day(trips), row, false};
         RecordAdmissionService(scope, OrderAt(served));
         if (end == NIGHT)
-            gene.SleepUntilDay(trips, row, 1, false, false);
+            gene.SleepUntilDay(trips, row, 1);
         if (end == NEW_DAY_AT_DEPOT)
             gene.StartDay(trips, row);
         EXPECT_EQ(CheckProductos(scope, OrderAt(order)), end == SAME_DAY);
