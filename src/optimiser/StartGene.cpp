@@ -160,9 +160,9 @@ void CTrevantorGen::CalculateAssigned(bool store, bool resetWorkspace)
             // Fixed orders go where the planner put them. Where the type opens no trip for
             // them, forcing the planner's next trip into the open one would merge the pair's
             // trips: there the decision splits them.
-            const int force = !changed || TypeOpensTrips(order) ? 1 : 0;
-            ServeOrder(fields.index, homeRow, trips, vehicle, force,
-                       OpensNewTrip(order, changed, previousPool) ? 1 : 0);
+            ServeOrder(fields.index, homeRow, trips, vehicle,
+                       {.forced = !changed || TypeOpensTrips(order),
+                        .newTrip = OpensNewTrip(order, changed, previousPool)});
         } else {
             plan.unplaceableOrders.push_back(fields.index);
         }

@@ -496,7 +496,7 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
         if (m_prefetchLegs)
             PrefetchAhead(*order, stop, trips, vehicle);
         // A split piece is served as itself: its slot, not its order's index.
-        ServeOrder(item - pairs, homeRow, trips, vehicle, 0, 0);
+        ServeOrder(item - pairs, homeRow, trips, vehicle);
         ++count;
     }
 
@@ -620,7 +620,7 @@ void CTrevantorGen::ServeOnDefaultPair(int slot, int vehicle)
         CloseTrip(trips, vehicle);
     StartVehicle(trips, defaultRow, 0);
     int serving = defaultRow;
-    ServeOrder(slot, homeRow, trips, serving, 0, 1);
+    ServeOrder(slot, homeRow, trips, serving, {.newTrip = true});
     if (vehicle < 0)
         CloseTrip(trips, serving, {.toEndBase = true});
 }

@@ -74,6 +74,15 @@ struct TWarehouseVisit
     bool unloadOnly = false;
 };
 
+// How CTrevantorGen::ServeOrder serves. forced (the baseline's fixed orders only) puts the order
+// where the planner did, joining the open trip even against the decision; newTrip opens a new
+// trip for it instead of asking the decision.
+struct TServe
+{
+    bool forced = false;
+    bool newTrip = false;
+};
+
 // How CTrevantorGen::SleepUntilDay sleeps: beforeLastStop places the night before the trip's
 // last stop; outOfHome is a night away from home: the driver's night cost is charged, the night
 // counts as out of home and the trip stays open.
@@ -232,10 +241,11 @@ class CTrevantorGen : public TGen
     int DeferRelatedOrder(int order);
     // Serves the order on vehicle; 1 when it opened a new trip. A served order is one leg from
     // the vehicle's node and a stop there.
-    int ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& vehicle, int force, int newTrip)
+    int ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& vehicle, TServe how = {})
     {
         // Only the baseline forces its orders: the decoding's serving carries none of it.
-        return force != 0 ? ServeOrderSteps<true>(slot, homeRow, trips, vehicle, newTrip)
+        const int newTrip = how.newTrip ? 1 : 0;
+        return how.forced ? ServeOrderSteps<true>(slot, homeRow, trips, vehicle, newTrip)
                           : ServeOrderSteps<false>(slot, homeRow, trips, vehicle, newTrip);
     }
     // ServeOrder's result for an order left unserved, after it opened a trip or not.

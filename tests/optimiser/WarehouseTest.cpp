@@ -328,7 +328,7 @@ TEST_F(WarehouseTest, LoadingTheEveningBeforeMovesANewTripToTheNextDay)
         gene->Evaluate(1);
         CTruckTrips& trips = Trips();
         int vehicle = row;
-        EXPECT_EQ(gene->ServeOrder(second, row, trips, vehicle, 0, 1), 1);
+        EXPECT_EQ(gene->ServeOrder(second, row, trips, vehicle, {.newTrip = true}), 1);
         EXPECT_EQ(DayOf(trips.loadState.currentTime), c.expectDay);
     }
 }
@@ -417,7 +417,7 @@ TEST_F(WarehouseTest, AVehicleThatLoadedBeforeIsCleanedAtAWarehouseWithACleaning
         gene->Evaluate(0);
         CTruckTrips& trips = Trips();
         int vehicle = row;
-        EXPECT_EQ(gene->ServeOrder(second, row, trips, vehicle, 0, 1), 1);
+        EXPECT_EQ(gene->ServeOrder(second, row, trips, vehicle, {.newTrip = true}), 1);
         int cleaning = 0;
         for (int t = 0; t < trips.GetTripCount(); ++t)
             for (const CStopPoint& stop : trips.GetTrip(t)->stops)
