@@ -64,7 +64,8 @@ struct TTripClose
 
 // How CTrevantorGen::VisitWarehouse visits. dayCheck lets the order change the driver's day
 // first (not with noRules); untimed and noRules pass to the leg; load stops to load even for a
-// collection; unloadOnly leaves the day's capacity and the loading clock alone.
+// collection; unloadOnly only unloads: no loading minutes or dock, the day's capacity left as
+// it is, and never skipped as a preloaded first load.
 struct TWarehouseVisit
 {
     bool dayCheck = false;
