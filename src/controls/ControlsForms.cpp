@@ -1,10 +1,13 @@
 #include "controls/ControlsForms.h"
 
 #include "controls/ColorBtn.h"
+#include "controls/DlgEditTabSingle.h"
 #include "controls/DlgFetchAsk.h"
 #include "controls/DlgWriteIf.h"
+#include "controls/FormPlacement.h"
 #include "controls/GeneralDlg.h"
 #include "controls/GeneralListCtrl.h"
+#include "controls/GeneralPageContainerDlg.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -14,20 +17,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-template <typename Control> Control* Named(Control* control, int id)
-{
-    control->setObjectName(QString::number(id));
-    return control;
-}
-
-template <typename Control>
-Control* Placed(QDialog& dialog, int id, const QRect& geometry, Control* control)
-{
-    control->setParent(&dialog);
-    control->setGeometry(geometry);
-    return Named(control, id);
-}
 
 void BuildFetchAskForm(QDialog& dialog)
 {
@@ -82,4 +71,6 @@ void RegisterControlsForms()
     RegisterMenu(CGeneralListCtrl::kHeaderMenuId, [](QMenu& menu) {
         AddMenuCommand(menu, CGeneralListCtrl::kSelectColumnsCommand, "MenuSelColumns");
     });
+    RegisterDialogForm(CGeneralPageContainerDlg::kTemplateId, BuildPageContainerForm);
+    RegisterDialogForm(CDlgEditTabSingle::kTemplateId, BuildEditTabSingleForm);
 }
