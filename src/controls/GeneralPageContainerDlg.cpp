@@ -10,6 +10,7 @@
 #include "document/DocumentLocks.h"
 #include "document/TrevantorDoc.h"
 #include "optimiser/TrevantorEngine.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
 
@@ -247,8 +248,8 @@ void CGeneralPageContainerDlg::LoadPageIcons()
         m_imageLists[list].clear();
         if (m_bitmapIds[list] == 0)
             continue;
-        const QString path =
-            QApplication::applicationDirPath() + QString("/icons/%1.png").arg(m_bitmapIds[list]);
+        const QString path = QString::fromStdString(trv::GetProgramFolder()) +
+                             QString("icons/%1.png").arg(m_bitmapIds[list]);
         const QPixmap strip(path);
         if (strip.isNull()) {
             TRV_TRACE(1, "CGeneralPageContainerDlg::LoadPageIcons", "No hay imagen %s",

@@ -1,11 +1,16 @@
 #include "controls/GeneralPageContainerDlg.h"
 
 #include "RecordEditorFixture.h"
+#include "TempFolder.h"
 #include "controls/FormatEdit.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
+
+#include <filesystem>
 
 using Dlg = CGeneralPageContainerDlg;
 
@@ -341,4 +346,32 @@ TEST_F(RecordEditorTest, HiddenPageTemplateGetsNoEntry)
     EXPECT_EQ(editor.GetCurrentPage(), 1);
     EXPECT_FALSE(editor.GetPage(1)->isHidden());
     EXPECT_TRUE(editor.GetPage(0)->isHidden());
+}
+
+TEST_F(RecordEditorTest, PageIconsComeFromTheEditorsBitmapStrips)
+{
+    // Strips of two images beside the program: a red and a blue square.
+    trv::test::ProgramFolder program;
+    std::filesystem::create_directories(program.Path() / "icons");
+    for (const auto& [id, size] : {std::pair{9301, 64}, std::pair{9304, 128}}) {
+        QPixmap strip(2 * size, size);
+        QPainter painter(&strip);
+        painter.fillRect(0, 0, size, size, Qt::red);
+        painter.fillRect(size, 0, size, size, Qt::blue);
+        painter.end();
+        ASSERT_TRUE(strip.save(
+            QString::fromStdString(program.File("icons/" + std::to_string(id) + ".png"))));
+    }
+    Fill(1);
+    editor.SetBitmapIds(9301, 0, 0, 9304);
+    Open();
+    auto* list = qobject_cast<QListWidget*>(editor.GetDlgItem(Dlg::kPageListId));
+    EXPECT_FALSE(list->item(0)->icon().isNull());
+    EXPECT_FALSE(list->item(1)->icon().isNull());
+    EXPECT_TRUE(list->item(2)->icon().isNull()) << "the strip has two images";
+
+    list->setCurrentRow(1);
+    const QPixmap shown = qobject_cast<QLabel*>(editor.GetDlgItem(Dlg::kPageIconId))->pixmap();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.toImage().pixelColor(64, 64), QColor(Qt::blue));
 }
