@@ -457,13 +457,18 @@ bool CLorryDriver::IsNotLocated() const
     return UserParameters().LoadingProblem == 1 && !IsLocated(truck->warehouse);
 }
 
+uint32_t RoutePaletteColor(int index)
+{
+    return kPalette[((index % kRoutePaletteSize) + kRoutePaletteSize) % kRoutePaletteSize];
+}
+
 uint32_t CLorryDriver::GetColor() const
 {
     const CTruck* truck = GetTruck();
     uint32_t color = static_cast<uint32_t>(customColor) & 0xFFFFFFu;
     if (!customColorSet && truck) {
         const int highest = truck->highestRow;
-        color = kPalette[((highest % 46) + 46) % 46];
+        color = RoutePaletteColor(highest);
     }
     return color + 0x02000000u;
 }

@@ -491,6 +491,11 @@ struct CResources
 
 // The one program-wide fleet. Inline, a load and a test: an evaluation reads it at every
 // step. The first call makes it.
+// The route palette behind `CLorryDriver::GetColor`: 46 colours, the index taken as a
+// non-negative remainder so that any counter or day number picks one.
+inline constexpr int kRoutePaletteSize = 46;
+uint32_t RoutePaletteColor(int index);
+
 inline std::atomic<CResources*> g_resources{nullptr};
 CResources& FirstResources();
 inline CResources& Resources()
