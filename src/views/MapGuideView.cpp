@@ -1,6 +1,21 @@
 #include "views/MapGuideView.h"
 
+#include "KLV/CriticalSection.h"
+#include "KLV/Trace.h"
+#include "KLV/Translate.h"
+#include "document/DocumentViews.h"
+#include "document/IncumbentTrips.h"
+#include "document/MapZoneTools.h"
+#include "document/PlanSelection.h"
+#include "document/TrevantorDoc.h"
 #include "model/LookupTables.h"
+#include "model/ModelContext.h"
+#include "model/OrderLine.h"
+#include "model/Orders.h"
+#include "model/Resources.h"
+#include "model/TruckTrips.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/TrevantorEngine.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
 #include "routing/RoutingContext.h"
@@ -8,9 +23,13 @@
 #include "views/MapWidget.h"
 
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 
-using trv::map::TMapPoint;
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
 using trv::map::TMapRect;
 
 namespace {
@@ -34,6 +53,8 @@ CMapGuideView::CMapGuideView(CTrevantorDoc* document, CMapViewFrame* frame,
     m_map->setObjectName(kMapControlName);
     m_map->setGeometry(rect());
     m_map->SetOverlay([this](QPainter& painter) { DrawOnMap(painter); });
+    // The rubber band of a zone follows the pointer without a button held.
+    m_map->setMouseTracking(true);
 }
 
 CMapGuideView::~CMapGuideView()
@@ -70,7 +91,14 @@ void CMapGuideView::AdviseMapEvents()
         if (Frame())
             Frame()->MapMouseReleased(button, at);
     });
+    connect(m_map, &MapWidget::mouseButton, this,
+            [this](bool down, Qt::MouseButton button, Qt::KeyboardModifiers keys, QPoint at) {
+                if (button == Qt::LeftButton)
+                    EditZoneShapeClick(down, keys, at);
+            });
+    connect(m_map, &MapWidget::contextMenuRequested, this, &CMapGuideView::OnContextMenu);
     connect(m_map, &MapWidget::mouseMoved, this, [this](Qt::MouseButtons buttons, QPoint at) {
+        ZoneMouseMoved(at);
         if (Frame())
             Frame()->MapMouseMoved(buttons, at);
     });
@@ -224,7 +252,7 @@ void CMapGuideView::HighlightGeoPoint(const CDoublePoint& point, const std::stri
     HighlightMapPoint(GeoToMapUnits(point));
 }
 
-void CMapGuideView::HighlightMapPoint(const TMapPoint& point)
+void CMapGuideView::HighlightMapPoint(const trv::map::TMapPoint& point)
 {
     if (m_map)
         m_map->HighlightPoint(point);
@@ -232,7 +260,7 @@ void CMapGuideView::HighlightMapPoint(const TMapPoint& point)
 
 void CMapGuideView::PinGeoPoint(const CDoublePoint& point, const std::string& /*name*/)
 {
-    const TMapPoint at = GeoToMapUnits(point);
+    const trv::map::TMapPoint at = GeoToMapUnits(point);
     PinMapPoint(at.x, at.y);
 }
 
@@ -262,16 +290,16 @@ CDoublePoint CMapGuideView::ScreenToGeo(int x, int y)
     return {longitude * 0.00001, latitude * 0.00001};
 }
 
-TMapPoint CMapGuideView::GeoToMapUnits(const CDoublePoint& point)
+trv::map::TMapPoint CMapGuideView::GeoToMapUnits(const CDoublePoint& point)
 {
-    TMapPoint units;
+    trv::map::TMapPoint units;
     if (m_map)
         m_map->Convert(trv::map::kDegrees100000, trv::map::DegreesToSystem4(point.x),
                        trv::map::DegreesToSystem4(point.y), trv::map::kMapUnits, units.x, units.y);
     return units;
 }
 
-CDoublePoint CMapGuideView::MapPointToGeo(const TMapPoint& point)
+CDoublePoint CMapGuideView::MapPointToGeo(const trv::map::TMapPoint& point)
 {
     int longitude = 0;
     int latitude = 0;
@@ -286,7 +314,7 @@ void CMapGuideView::EnsureVisible(const CDoublePoint& point, const std::string& 
 {
     if (!point.IsValid() || !m_map)
         return;
-    const TMapPoint at = GeoToMapUnits(point);
+    const trv::map::TMapPoint at = GeoToMapUnits(point);
     const TMapRect area = m_map->VisibleArea();
     if (force || at.x < area.left || at.x > area.right || at.y < area.bottom || at.y > area.top)
         m_map->SetCentre(at.x, at.y);
@@ -309,4 +337,490 @@ void CMapGuideView::OnMapViewChanged(bool byUser)
         return;
     SetKeepExtent(true);
     RequestFitToShape(false);
+}
+
+// ---- The plan -----------------------------------------------------------------------------------
+
+namespace {
+
+// The info panel's lorry and trip for modes 2 and 4 (-1 when none).
+void SelectedLorryAndTrip(CTrevantorDoc& document, int mode, int& row, int& trip)
+{
+    row = -1;
+    trip = -1;
+    PlanSelection* selection =
+        document.Views() != nullptr ? document.Views()->InfoPanelSelection() : nullptr;
+    if (selection == nullptr)
+        return;
+    row = selection->SelectedPair();
+    if (mode == CTrevantorView::kSelectedTrip) {
+        int pair = -1;
+        selection->GetFocusedOrderRow(trip, pair);
+    }
+}
+
+} // namespace
+
+bool CMapGuideView::ReadPlan()
+{
+    CTrevantorEngine* engine = Document()->Engine();
+    const int mode = ViewMode();
+    trv::map::CPlanRenderList plan;
+    const auto options =
+        trv::map::TPlanDrawOptions::FromProgram(mode, LinesShown(), NamesShown(), false);
+    try {
+        if (mode == kAllResources) {
+            TRV_TRACE(2, "CTrevantorView::DrawAllTheTrips", "Entro Dibujando los viajes");
+            const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
+            ++m_planReads;
+            plan.AddAllLorries(
+                TripsOf(DecodedIncumbent(*engine, "CTrevantorView::DrawAllTheTrips")).trips,
+                options);
+        } else if (mode == kSelectedResource || mode == kSelectedTrip) {
+            int row = -1;
+            int trip = -1;
+            SelectedLorryAndTrip(*Document(), mode, row, trip);
+            const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
+            ++m_planReads;
+            const CWorkspaceTrips& trips =
+                TripsOf(DecodedIncumbent(*engine, "CMapGuideView::XMapEvents::raw_OnEndPaintExt"))
+                    .trips;
+            if (row >= 0)
+                plan.AddLorry(trips, row, UserParameters().PaintOnlyCustomers == 0, trip, options);
+        }
+    } catch (const std::exception& error) {
+        // The map keeps what it showed.
+        TRV_TRACE(1, "CMapGuideView::ReadPlan", "Error leyendo el plan: %s", error.what());
+        return false;
+    }
+    m_plan = std::move(plan);
+    if (mode == kAllResources)
+        TRV_TRACE(2, "CTrevantorView::DrawAllTheTrips", "Salgo Dibujando los viajes");
+    return true;
+}
+
+void CMapGuideView::DrawAllTheTrips(QPainter& painter)
+{
+    SetPlanChanged(true);
+    DrawOnMap(painter);
+}
+
+void CMapGuideView::DrawOnMap(QPainter& painter)
+{
+    if (!m_map || !Document())
+        return;
+    if (Printing()) {
+        PrintPlan(painter);
+        return;
+    }
+    if (!OverlayAllowed())
+        return;
+    SetDrawing(true);
+    trv::map::TMapBox shapeBox;
+    DrawShapes(painter, shapeBox);
+
+    const int mode = ViewMode();
+    const bool planMode =
+        mode == kAllResources || mode == kSelectedResource || mode == kSelectedTrip;
+    bool planRead = false;
+    if (PlanAvailable() && planMode) {
+        if (PlanChanged() && ReadPlan()) {
+            SetPlanChanged(false);
+            planRead = true;
+        }
+        const trv::map::CMapViewport& viewport = m_map->Viewport();
+        m_planPainter.Paint(
+            painter, m_plan, viewport.VisibleArea(),
+            [&viewport](const trv::map::TMapPoint& at) {
+                return QPointF(viewport.MapToPixelX(at.x), viewport.MapToPixelY(at.y));
+            },
+            false, 2, ZoomFactor());
+    }
+    if (!m_deactivatedLabel.empty()) {
+        const QPoint at = GeoToScreen(MapPointToGeo(m_deactivatedAt));
+        trv::map::DrawMapLabel(painter, trv::map::MapLabelFont(15), at,
+                               QString::fromStdString(m_deactivatedLabel), QColor(200, 200, 200));
+    }
+    SetDrawing(false);
+
+    // Fitting moves the map and paints again; the plan is not read again for it.
+    const bool shapeFit = shapeBox.located && FitToShapeRequested();
+    if (PlanAvailable() && (mode == kResourceRoute || mode == kTripRoute))
+        return;
+    if (PlanAvailable() && mode != kAllResources) {
+        if (shapeFit)
+            FitOnce(shapeBox.Rect());
+        else if (!KeepExtent() && m_plan.Box().located)
+            FitOnce(m_plan.Box().Rect());
+        return;
+    }
+    if (planRead && !KeepExtent() && m_plan.Box().located)
+        FitOnce(m_plan.Box().Rect());
+    if (shapeFit)
+        FitOnce(shapeBox.Rect());
+}
+
+void CMapGuideView::FitOnce(const TMapRect& rect)
+{
+    if (m_lastFit && *m_lastFit == rect && m_map->VisibleArea() == m_fittedArea)
+        return;
+    FitToRect(rect);
+    m_lastFit = rect;
+    m_fittedArea = m_map->VisibleArea();
+}
+
+void CMapGuideView::PrintPlan(QPainter& painter)
+{
+    TRV_TRACE(2, "CTrevantorView::OnDraw", "EMPIEZA PINTADO");
+    if (trv::GetStepCriticalSection().GetSections() != 0) {
+        TRV_TRACE(2, "CTrevantorView::OnDraw", "ACABA PINTADO PRIMER RETURN");
+        return;
+    }
+    if (!PlanAvailable())
+        return;
+    CTrevantorEngine* engine = Document()->Engine();
+    const int mode = ViewMode();
+    const CUserParameters& parameters = UserParameters();
+    const auto options =
+        trv::map::TPlanDrawOptions::FromProgram(mode, LinesShown(), NamesShown(), true);
+    trv::map::CPlanRenderList plan;
+    std::string driverLabel;
+    try {
+        if (mode == kAllResources) {
+            const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
+            plan.AddAllLorries(
+                TripsOf(DecodedIncumbent(*engine, "CTrevantorView::DrawAllTheTrips")).trips,
+                options);
+        } else if (mode == kSelectedResource || mode == kSelectedTrip) {
+            PlanSelection* selection =
+                Document()->Views() ? Document()->Views()->InfoPanelSelection() : nullptr;
+            const std::vector<int> rows =
+                selection ? selection->SelectedPairs() : std::vector<int>{};
+            int trip = -1;
+            if (rows.size() == 1 && mode != kSelectedResource) {
+                int pair = -1;
+                selection->GetFocusedOrderRow(trip, pair);
+            }
+            if (mode == kSelectedTrip && (rows.size() != 1 || trip < 0))
+                return;
+            const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
+            const CWorkspaceTrips& trips =
+                TripsOf(DecodedIncumbent(*engine, "CTrevantorView::OnDraw")).trips;
+            const CLorriesDrivers& pairs = Resources().pairs;
+            if (rows.size() == 1 && rows[0] >= 0 && rows[0] < pairs.GetSize() &&
+                pairs[rows[0]]->driver != nullptr) {
+                const CDriver& driver = *pairs[rows[0]]->driver;
+                driverLabel =
+                    driver.code != driver.name ? driver.code + " - " + driver.name : driver.code;
+            }
+            for (int row : rows)
+                plan.AddLorry(trips, row, parameters.PaintOnlyCustomers == 0, trip, options);
+        }
+    } catch (const std::exception& error) {
+        TRV_TRACE(1, "CTrevantorView::OnDraw", "Error leyendo el plan: %s", error.what());
+        return;
+    }
+    const QRect page = painter.window();
+    long extent[4] = {0, 0, 0, 0};
+    GetMapExtent(extent);
+    const trv::map::CPrintMapping mapping(static_cast<int>(extent[2] - extent[0]),
+                                          static_cast<int>(extent[3] - extent[1]),
+                                          {page.width(), page.height()});
+    if (mapping.Maps()) {
+        const trv::map::CMapViewport& viewport = m_map->Viewport();
+        m_planPainter.Paint(
+            painter, plan, viewport.VisibleArea(),
+            [&](const trv::map::TMapPoint& at) {
+                const auto onPage = mapping.Map(static_cast<int>(viewport.MapToPixelX(at.x)),
+                                                static_cast<int>(viewport.MapToPixelY(at.y)));
+                return onPage ? QPointF(onPage->x, onPage->y) : QPointF();
+            },
+            true, parameters.GrosorLinea, ZoomFactor());
+    }
+    if (!driverLabel.empty())
+        trv::map::DrawMapLabel(painter, trv::map::MapLabelFont(150), QPointF(10, 10),
+                               QString::fromStdString(driverLabel));
+    if (!KeepExtent() && plan.Box().located)
+        FitToRect(plan.Box().Rect());
+    TRV_TRACE(2, "CTrevantorView::OnDraw", "ACABA PINTADO FINAL");
+}
+
+// ---- Zone and rule shapes -----------------------------------------------------------------------
+
+namespace {
+
+constexpr ColorRef kShapeRed = MakeRgb(255, 0, 0);
+
+// The dialogs' shapes drawn on the map's painter; every point drawn widens the box.
+class CPainterShapeCanvas : public MapShapeCanvas
+{
+  public:
+    CPainterShapeCanvas(QPainter& painter, CMapGuideView& view, trv::map::TMapBox& box)
+        : m_painter(painter), m_view(view), m_box(box)
+    {
+    }
+
+    void DrawCircle(const CCirculo& circle, ColorRef colour) override
+    {
+        const CDoublePoint centre{circle.longitude, circle.latitude};
+        m_box.Add(m_view.GeoToMapUnits(centre));
+        DrawCircleOnMap(m_painter, m_view, circle, centre, colour);
+    }
+    void DrawPolygon(const std::vector<CDoublePoint>& vertices, ColorRef colour) override
+    {
+        for (const CDoublePoint& vertex : vertices)
+            m_box.Add(m_view.GeoToMapUnits(vertex));
+        trv::map::DrawPolygonTranslucent(m_painter, ToScreen(m_view, vertices), colour);
+    }
+    void DrawText(const CDoublePoint& at, const std::string& text, int size) override
+    {
+        trv::map::DrawTextCentred(m_painter, text, m_view.GeoToScreen(at), size);
+    }
+
+    static void DrawCircleOnMap(QPainter& painter, CMapGuideView& view, const CCirculo& circle,
+                                const CDoublePoint& centre, ColorRef colour)
+    {
+        const QPoint at = view.GeoToScreen(centre);
+        const int radius = static_cast<int>(circle.GetScreenRadius([&view](const CDoublePoint& p) {
+            const QPoint pixel = view.GeoToScreen(p);
+            return CDoublePoint{static_cast<double>(pixel.x()), static_cast<double>(pixel.y())};
+        }));
+        trv::map::DrawCircleTranslucent(painter, at.x() - radius, at.y() - radius, 2 * radius,
+                                        colour);
+    }
+    static QPolygonF ToScreen(CMapGuideView& view, const std::vector<CDoublePoint>& vertices)
+    {
+        QPolygonF pixels;
+        pixels.reserve(static_cast<qsizetype>(vertices.size()));
+        for (const CDoublePoint& vertex : vertices)
+            pixels << QPointF(view.GeoToScreen(vertex));
+        return pixels;
+    }
+
+  private:
+    QPainter& m_painter;
+    CMapGuideView& m_view;
+    trv::map::TMapBox& m_box;
+};
+
+} // namespace
+
+void CMapGuideView::DrawShapes(QPainter& painter, trv::map::TMapBox& shapeBox)
+{
+    CPainterShapeCanvas canvas(painter, *this, shapeBox);
+    ZoneShapeDialog* zones = Frame() ? Frame()->ZoneDialog() : nullptr;
+    if (zones != nullptr && zones->IsShown()) {
+        TZoneShapeEditing& editing = zones->Editing();
+        if (editing.shapeKind < 0) {
+            zones->DrawSelectedZone(canvas);
+        } else if (const auto* circle = dynamic_cast<const CCirculo*>(editing.shape.get())) {
+            CPainterShapeCanvas::DrawCircleOnMap(painter, *this, *circle, editing.currentPoint,
+                                                 kShapeRed);
+        } else if (const auto* polygon = dynamic_cast<const CPoligono*>(editing.shape.get())) {
+            trv::map::DrawPolygonTranslucent(
+                painter, CPainterShapeCanvas::ToScreen(*this, polygon->vertices.Copy()), kShapeRed);
+        }
+        return;
+    }
+    RuleShapeDialog* rules = Frame() ? Frame()->RulesDialog() : nullptr;
+    if (rules != nullptr && rules->IsShown())
+        rules->DrawSelectedRule(canvas);
+}
+
+// ---- Zone editing with the mouse ----------------------------------------------------------------
+
+void CMapGuideView::EditZoneShapeClick(bool down, Qt::KeyboardModifiers keys, const QPoint& at)
+{
+    ZoneShapeDialog* zones = Frame() ? Frame()->ZoneDialog() : nullptr;
+    const CDoublePoint point = ScreenToGeo(at.x(), at.y());
+    if (zones == nullptr || !zones->IsShown() || !zones->Editing().drawingShape) {
+        RuleShapeDialog* rules = Frame() ? Frame()->RulesDialog() : nullptr;
+        if (rules != nullptr && rules->RuleEditorShown())
+            rules->RuleEditorClick(point);
+        return;
+    }
+    TZoneShapeEditing& editing = zones->Editing();
+    const bool ctrl = (keys & Qt::ControlModifier) != 0;
+    if (editing.shapeKind < 0)
+        editing.shapeKind = ctrl ? 1 : 0;
+    if (down) {
+        if (editing.shapeKind == 0) {
+            if (editing.firstPointPlaced == 0) {
+                editing.shape = std::make_unique<CCirculo>(point.x, point.y, 0.0);
+                editing.currentPoint = point;
+                editing.firstPointPlaced = 1;
+                editing.rubberBand = true;
+            } else if (auto* circle = dynamic_cast<CCirculo*>(editing.shape.get())) {
+                editing.drawingShape = false;
+                circle->radiusKm =
+                    GreatCircleDistanceKm({circle->longitude, circle->latitude}, point);
+                zones->ShowSetZoneStep();
+            }
+        } else if (editing.firstPointPlaced == 0) {
+            auto polygon = std::make_unique<CPoligono>();
+            polygon->vertices.Add(point);
+            editing.shape = std::move(polygon);
+            editing.firstPointPlaced = 1;
+            editing.rubberBand = false;
+        } else if (auto* polygon = dynamic_cast<CPoligono*>(editing.shape.get())) {
+            if (ctrl) {
+                if (polygon->vertices.GetSize() > 0)
+                    polygon->vertices[polygon->vertices.GetSize() - 1] = point;
+                editing.currentPoint = point;
+                editing.rubberBand = false;
+            } else {
+                editing.rubberBand = false;
+                zones->ShowSetZoneStep();
+                editing.drawingShape = false;
+            }
+        }
+    } else if (editing.shapeKind == 1 && ctrl) {
+        if (auto* polygon = dynamic_cast<CPoligono*>(editing.shape.get());
+            polygon != nullptr && polygon->vertices.GetSize() > 0) {
+            // The vertex that follows the mouse.
+            const CDoublePoint last = polygon->vertices[polygon->vertices.GetSize() - 1];
+            polygon->vertices.Add(last);
+            editing.rubberBand = true;
+        }
+    }
+    if (m_map)
+        m_map->update();
+}
+
+void CMapGuideView::ZoneMouseMoved(const QPoint& at)
+{
+    ZoneShapeDialog* zones = Frame() ? Frame()->ZoneDialog() : nullptr;
+    if (zones == nullptr || !zones->IsShown())
+        return;
+    TZoneShapeEditing& editing = zones->Editing();
+    if (!editing.drawingShape || editing.firstPointPlaced == 0 || !editing.rubberBand)
+        return;
+    const CDoublePoint point = ScreenToGeo(at.x(), at.y());
+    if (auto* polygon = dynamic_cast<CPoligono*>(editing.shape.get())) {
+        if (polygon->vertices.GetSize() > 0)
+            polygon->vertices[polygon->vertices.GetSize() - 1] = point;
+    } else if (auto* circle = dynamic_cast<CCirculo*>(editing.shape.get())) {
+        circle->radiusKm = GreatCircleDistanceKm({circle->longitude, circle->latitude}, point);
+    }
+    if (m_map)
+        m_map->update();
+}
+
+// ---- Context menu -------------------------------------------------------------------------------
+
+void CMapGuideView::BuildContextMenu(QMenu& menu, const QPoint& at)
+{
+    m_contextMenuPoint = ScreenToGeo(at.x(), at.y());
+    m_deactivatedLabel.clear();
+    menu.clear();
+    static constexpr const char* kKeys[5] = {"AssignPointToLocation", "Google Maps", "MenuFitAll",
+                                             "MenuFindService", "MenuFindDeactivatedService"};
+    for (int entry = 0; entry < 5; ++entry) {
+        const int id = m_nextMenuId++;
+        m_contextMenuIds[entry] = id;
+        QAction* action = menu.addAction(QString::fromStdString(Translate(kKeys[entry])));
+        action->setData(id);
+    }
+}
+
+bool CMapGuideView::RunContextMenuPick(int id)
+{
+    try {
+        if (id == m_contextMenuIds[kAssignPointToLocation]) {
+            if (Frame() && Frame()->LocatorHasSelection())
+                Frame()->AssignPointToLocation(m_contextMenuPoint);
+            return false;
+        }
+        if (id == m_contextMenuIds[kFitAll])
+            FitAll();
+        else if (id == m_contextMenuIds[kFindService])
+            FindService();
+        else if (id == m_contextMenuIds[kFindDeactivatedService])
+            FindDeactivatedService();
+        else if (id == m_contextMenuIds[kWebMap] && Frame())
+            Frame()->OpenWebAddress(trv::map::WebMapAddress(m_contextMenuPoint));
+    } catch (const std::exception& error) {
+        // The map stays as it was.
+        TRV_TRACE(1, "CMapGuideView::XMapEvents", "Error en el menú del mapa: %s", error.what());
+    }
+    return true;
+}
+
+void CMapGuideView::OnContextMenu(const QPoint& at)
+{
+    QMenu menu(this);
+    BuildContextMenu(menu, at);
+    if (QAction* picked = menu.exec(m_map->mapToGlobal(at)))
+        RunContextMenuPick(picked->data().toInt());
+}
+
+trv::map::TNearestStop CMapGuideView::CalculateTruckAndOrderForThisClick(const CDoublePoint& point,
+                                                                         double& maxDistance)
+{
+    CTrevantorEngine* engine = Document() ? Document()->Engine() : nullptr;
+    if (engine == nullptr)
+        return {};
+    const CSchNodesList& nodes = RoutingContext().nodes;
+    const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
+    const TGen& gene =
+        DecodedIncumbent(*engine, "CTrevantorView::CalculateTruckAndOrderForThisClick");
+    return trv::map::FindNearestStop(
+        TripsOf(gene).trips, point, maxDistance, nodes.GetSize(), [&nodes](int index) {
+            const CNode* node = nodes.GetNode(index);
+            return node ? CDoublePoint{node->x, node->y} : CDoublePoint{};
+        });
+}
+
+void CMapGuideView::FindService()
+{
+    if (!Document() || !Document()->Engine() || ViewMode() != kAllResources)
+        return;
+    double maxDistance = std::numeric_limits<double>::max();
+    const trv::map::TNearestStop found =
+        CalculateTruckAndOrderForThisClick(m_contextMenuPoint, maxDistance);
+    if (Frame() && Frame()->InfoPaneVisible() && found.row >= 0)
+        Frame()->ShowServiceInInfoPanel(found.row, found.order);
+    SetKeepExtent(false);
+}
+
+void CMapGuideView::FindDeactivatedService()
+{
+    if (!Document() || !Document()->Engine())
+        return;
+    const COrders& orders = ModelContext().orders;
+    const CSchNodesList& nodes = RoutingContext().nodes;
+    const bool customerInLines = UserParameters().CustomerInOrderLines != 0;
+    int best = -1;
+    double bestDistance = std::numeric_limits<double>::max();
+    for (int index = 0; index < orders.GetSize(); ++index) {
+        const COrder& order = *orders[index];
+        if (!order.plan.deactivated || !order.IsLocated())
+            continue;
+        const CNode* node = nodes.GetNode(order.GetNode(customerInLines));
+        if (node == nullptr)
+            continue;
+        const double distance =
+            std::hypot(node->x - m_contextMenuPoint.x, node->y - m_contextMenuPoint.y);
+        if (distance <= bestDistance) {
+            bestDistance = distance;
+            best = index;
+        }
+    }
+    if (best < 0)
+        return;
+    const COrder& order = *orders[best];
+    double quantity = 0;
+    double volume = 0;
+    for (int line = 0; line < order.lines.GetSize(); ++line) {
+        quantity += order.lines[line]->quantity;
+        volume += order.lines[line]->volume;
+    }
+    char text[1024];
+    std::snprintf(text, sizeof text, "%s, %s (%.2f / %.2f)", order.customer.location.name.c_str(),
+                  order.customer.location.city.c_str(), quantity, volume);
+    m_deactivatedLabel = text;
+    m_deactivatedAt = GeoToMapUnits({order.customer.location.coordinates.longitude,
+                                     order.customer.location.coordinates.latitude});
+    if (m_map)
+        m_map->update();
 }

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "KLV/Geodesy.h"
+#include "views/MapEvents.h"
+#include "views/PlanDrawing.h"
 #include "views/TileStore.h"
 #include "views/TrevantorView.h"
 
+#include <array>
+
 class MapWidget;
+class QMenu;
 
 // The route map the planner sees: the map hooks over our own map widget, which fills the view.
 class CMapGuideView : public CTrevantorView
@@ -56,10 +62,69 @@ class CMapGuideView : public CTrevantorView
     bool ControlExists() const override { return m_map != nullptr; }
     bool ZoomSelectionMode() const override;
 
+    // The plan over the map: on screen from the render list, read again only after a redraw
+    // request; on paper read afresh for the print.
+    void DrawOnMap(QPainter& painter) override;
+    // Mode 1: every lorry but the fictitious ones, fitted unless the extent is kept.
+    void DrawAllTheTrips(QPainter& painter);
+    const trv::map::CPlanRenderList& PlanRenderList() const { return m_plan; }
+    // How often the plan has been read under the engine's readers' lock.
+    int PlanReads() const { return m_planReads; }
+
+    // ---- The map's events ----------------------------------------------------------------------
+    // Context menu entries, in menu order.
+    enum TContextEntry
+    {
+        kAssignPointToLocation,
+        kWebMap,
+        kFitAll,
+        kFindService,
+        kFindDeactivatedService,
+    };
+    // Fills the map's context menu for a click at `at` (map pixels): five entries with ids no
+    // earlier menu used.
+    void BuildContextMenu(QMenu& menu, const QPoint& at);
+    // Carries out the entry of that id; an id of an earlier menu does nothing. False (aborted)
+    // for "AssignPointToLocation", as the map expects of it.
+    bool RunContextMenuPick(int id);
+    const std::array<int, 5>& ContextMenuIds() const { return m_contextMenuIds; }
+    const CDoublePoint& LastContextMenuPoint() const { return m_contextMenuPoint; }
+    // The stop of the incumbent nearest to a point in degrees, read under the readers' lock.
+    trv::map::TNearestStop CalculateTruckAndOrderForThisClick(const CDoublePoint& point,
+                                                              double& maxDistance);
+    // The zone dialog's shape edited by a left button going down or up at `at` (map pixels);
+    // without it, the rule editor receives the click.
+    void EditZoneShapeClick(bool down, Qt::KeyboardModifiers keys, const QPoint& at);
+    // The rubber band of the zone being drawn follows the pointer.
+    void ZoneMouseMoved(const QPoint& at);
+    // The last deactivated service found: its label shows until the next menu.
+    const std::string& DeactivatedServiceLabel() const { return m_deactivatedLabel; }
+
   private:
+    void OnContextMenu(const QPoint& at);
+    void FindService();
+    void FindDeactivatedService();
+    // Zone and rule shapes; widens `shapeBox` with what the dialogs draw.
+    void DrawShapes(QPainter& painter, trv::map::TMapBox& shapeBox);
+    // Fits to `rect` unless it is the extent last fitted to (a fit repaints the map).
+    void FitOnce(const trv::map::TMapRect& rect);
+    // Reads the incumbent into the render list by view mode; false when nothing could be read.
+    bool ReadPlan();
+    void PrintPlan(QPainter& painter);
+
     void OnMapViewChanged(bool byUser);
 
     MapWidget* m_map = nullptr;
     bool m_mapInitialised = false;
     bool m_eventsAdvised = false;
+    trv::map::CPlanRenderList m_plan;
+    trv::map::CPlanPainter m_planPainter;
+    int m_planReads = 0;
+    std::array<int, 5> m_contextMenuIds{-1, -1, -1, -1, -1};
+    int m_nextMenuId = 40000;
+    CDoublePoint m_contextMenuPoint;
+    std::string m_deactivatedLabel;
+    trv::map::TMapPoint m_deactivatedAt;
+    std::optional<trv::map::TMapRect> m_lastFit;
+    trv::map::TMapRect m_fittedArea;
 };

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "KLV/Geodesy.h"
+
 #include <QPoint>
 #include <Qt>
+
+class RuleShapeDialog;
+class ZoneShapeDialog;
 
 // What the map view asks of the main window that holds it.
 class CMapViewFrame
@@ -15,4 +20,18 @@ class CMapViewFrame
     virtual void MapMousePressed(Qt::MouseButton button, const QPoint& position) = 0;
     virtual void MapMouseReleased(Qt::MouseButton button, const QPoint& position) = 0;
     virtual void MapMouseMoved(Qt::MouseButtons buttons, const QPoint& position) = 0;
+
+    // ---- The map's context menu and zone tools (none until the windows exist) ----------------
+    // The info pane is shown: it may show a service found on the map.
+    virtual bool InfoPaneVisible() const { return false; }
+    // Selects the pair in the info panel and refills it searching for the order.
+    virtual void ShowServiceInInfoPanel(int /*row*/, int /*order*/) {}
+    // The locator pane is shown with a location selected in its list.
+    virtual bool LocatorHasSelection() const { return false; }
+    // The locator's selected location takes the point.
+    virtual void AssignPointToLocation(const CDoublePoint& /*point*/) {}
+    // Opens a web address with the desktop's program for it.
+    virtual void OpenWebAddress(const std::string& /*address*/) {}
+    virtual ZoneShapeDialog* ZoneDialog() { return nullptr; }
+    virtual RuleShapeDialog* RulesDialog() { return nullptr; }
 };

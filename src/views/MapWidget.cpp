@@ -298,6 +298,7 @@ void MapWidget::mousePressEvent(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
     Q_EMIT mousePressed(event->button(), position);
+    Q_EMIT mouseButton(true, event->button(), event->modifiers(), position);
     if (event->button() != Qt::LeftButton)
         return;
     m_dragStart = position;
@@ -325,6 +326,7 @@ void MapWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
     Q_EMIT mouseReleased(event->button(), position);
+    Q_EMIT mouseButton(false, event->button(), event->modifiers(), position);
     if (event->button() != Qt::LeftButton || !m_dragStart)
         return;
     const QPoint start = *m_dragStart;

@@ -72,6 +72,9 @@ class MapWidget : public QWidget
     void mousePressed(Qt::MouseButton button, const QPoint& position);
     void mouseReleased(Qt::MouseButton button, const QPoint& position);
     void mouseMoved(Qt::MouseButtons buttons, const QPoint& position);
+    // A button going down (`down`) or up, with the keys held then.
+    void mouseButton(bool down, Qt::MouseButton button, Qt::KeyboardModifiers keys,
+                     const QPoint& position);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

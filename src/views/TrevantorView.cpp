@@ -1,5 +1,6 @@
 #include "views/TrevantorView.h"
 
+#include "KLV/CriticalSection.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
 #include "document/TrevantorDoc.h"
@@ -52,8 +53,20 @@ bool CTrevantorView::EngineExists() const
 
 void CTrevantorView::Redraw()
 {
+    m_planChanged = true;
     RefreshMap(true);
     repaint();
+}
+
+bool CTrevantorView::PlanAvailable() const
+{
+    return EngineExists() && m_document->IsRunning() && !m_document->RestartInProgress();
+}
+
+bool CTrevantorView::OverlayAllowed() const
+{
+    return m_document && trv::GetStepCriticalSection().GetSections() == 0 && m_printing == 0 &&
+           m_document->GetTimerBusyCount() == 0 && m_drawing == 0;
 }
 
 // ---- Commands -----------------------------------------------------------------------------------

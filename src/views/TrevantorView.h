@@ -132,8 +132,13 @@ class CTrevantorView : public QWidget
     void OnInitialUpdate();
     // A command of the view; false when the id is not one of them.
     bool RunCommand(unsigned id);
-    // Redraws the map and the view at once.
+    // Redraws the map and the view at once; the plan is read again at the next paint.
     void Redraw();
+    // The plan may be read: an engine runs and its data are not being rebuilt.
+    bool PlanAvailable() const;
+    // Overlays may be drawn on screen: the GUI is outside the step lock, no print runs, no
+    // timer is busy and no drawing is under way.
+    bool OverlayAllowed() const;
 
     // ---- Printing ------------------------------------------------------------------------------
     // The page as printed: the background over the page window and, while a run shows a plan,
@@ -151,6 +156,12 @@ class CTrevantorView : public QWidget
 
     CTrevantorDoc* Document() const { return m_document; }
     CMapViewFrame* Frame() const { return m_frame; }
+    // Whether a redraw asked for the plan to be read again since the last read.
+    bool PlanChanged() const { return m_planChanged; }
+    void SetPlanChanged(bool changed) { m_planChanged = changed; }
+    // Guards drawing against a nested paint.
+    void SetDrawing(bool drawing) { m_drawing = drawing ? 1 : 0; }
+    bool Drawing() const { return m_drawing != 0; }
 
   private:
     void RegisterCommands();
@@ -163,9 +174,8 @@ class CTrevantorView : public QWidget
 
     CTrevantorDoc* m_document = nullptr;
     CMapViewFrame* m_frame = nullptr;
-    // Ids of the map's context menu entries (the map's events set them).
-    std::array<int, 5> m_contextMenuIds{-1, -1, -1, -1, -1};
     int m_drawing = 0;
+    bool m_planChanged = true;
     int m_printing = 0;
     int m_viewMode = kAllResources;
     int m_linesShown = 1;

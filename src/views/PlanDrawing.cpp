@@ -1,0 +1,431 @@
+#include "views/PlanDrawing.h"
+
+#include "model/ModelContext.h"
+#include "model/Orders.h"
+#include "model/Resources.h"
+#include "model/Trip.h"
+#include "model/TruckTrips.h"
+#include "params/Parameters.h"
+#include "routing/RoutingContext.h"
+
+#include <QColor>
+#include <QFontMetrics>
+#include <QLineF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace trv::map {
+
+namespace {
+
+constexpr ColorRef kBlack = MakeRgb(0, 0, 0);
+constexpr ColorRef kBlue = MakeRgb(0, 0, 255);
+constexpr ColorRef kRed = MakeRgb(255, 0, 0);
+constexpr ColorRef kGreen = MakeRgb(0, 255, 0);
+constexpr ColorRef kPendingPurple = MakeRgb(100, 0, 100);
+constexpr ColorRef kThinGrey = MakeRgb(224, 224, 224);
+
+QColor ToQColor(ColorRef color)
+{
+    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                  static_cast<int>((color >> 16) & 0xFF));
+}
+
+// Delivery and Collection: the stops that count and carry labels on the map.
+bool IsCustomerStop(int type)
+{
+    return type == STOP_DELIVERY || type == STOP_COLLECTION;
+}
+
+// The stop's location when it has one the node list knows.
+const TLocationData* DrawablePlace(const CStopPoint& stop, int nodeCount)
+{
+    const TLocationData* place = stop.place;
+    if (place == nullptr || place->nodeIndex < 0 || place->nodeIndex >= nodeCount)
+        return nullptr;
+    return place;
+}
+
+TMapPoint MapPointOf(const TLocationData& place)
+{
+    return GeoToMapUnits({place.coordinates.longitude, place.coordinates.latitude});
+}
+
+bool IsPending(const CStopPoint& stop, bool tripMixes)
+{
+    if (!tripMixes || !IsCustomerStop(stop.type))
+        return false;
+    const COrder* order = TOrderScope{}.Resolve(stop.order);
+    return order != nullptr && !order->plan.realTimeLoaded && !order->plan.realTimeServed;
+}
+
+bool IsLocated(const TLocationData& place)
+{
+    return place.coordinates.longitude != kNotLocatedCoordinate &&
+           place.coordinates.latitude != kNotLocatedCoordinate;
+}
+
+std::string Format(const char* format, const std::string& name, int a, int b = 0)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, format, name.c_str(), a, b);
+    return text;
+}
+
+} // namespace
+
+int DayColorIndex(int arrivalMinutes)
+{
+    const int day = arrivalMinutes / 1440;
+    return ((day % kRoutePaletteSize) + kRoutePaletteSize) % kRoutePaletteSize;
+}
+
+TPlanDrawOptions TPlanDrawOptions::FromProgram(int viewMode, bool linesShown, bool namesShown,
+                                               bool paper)
+{
+    const CUserParameters& parameters = UserParameters();
+    TPlanDrawOptions options;
+    options.viewMode = viewMode;
+    options.linesShown = linesShown;
+    options.namesShown = namesShown;
+    options.paper = paper;
+    options.paintOnlyCustomers = parameters.PaintOnlyCustomers;
+    options.fromToBase = parameters.PintaDesdeHastaBase;
+    options.schedulingTime = parameters.SchedulingTime;
+    options.loadingProblem = parameters.LoadingProblem;
+    options.lineWidth = parameters.GrosorLinea;
+    options.nodeCount = RoutingContext().nodes.GetSize();
+    return options;
+}
+
+// ---- Building -----------------------------------------------------------------------------------
+
+void CPlanRenderList::Clear()
+{
+    stops.clear();
+    segments.clear();
+    labels.clear();
+    box = {};
+}
+
+void CPlanRenderList::AddAllLorries(const CWorkspaceTrips& plan, const TPlanDrawOptions& options)
+{
+    const CLorriesDrivers& pairs = Resources().pairs;
+    const int rows = plan.GetPairCount();
+    for (int row = 0; row < rows && row < pairs.GetSize(); ++row)
+        if (pairs[row] != nullptr && !pairs[row]->fictitious)
+            AddLorry(*pairs[row], *plan.GetPairPlan(row), row, false, -1, options);
+}
+
+void CPlanRenderList::AddLorry(const CWorkspaceTrips& plan, int row, bool labels, int trip,
+                               const TPlanDrawOptions& options)
+{
+    const CLorriesDrivers& pairs = Resources().pairs;
+    const CTruckTrips* trips =
+        row >= 0 && row < plan.GetPairCount() ? plan.GetPairPlan(row) : nullptr;
+    if (trips != nullptr && row < pairs.GetSize() && pairs[row] != nullptr)
+        AddLorry(*pairs[row], *trips, row, labels, trip, options);
+}
+
+void CPlanRenderList::AddLorry(const CLorryDriver& pair, const CTruckTrips& trips, int row,
+                               bool withLabels, int trip, const TPlanDrawOptions& options)
+{
+    linesShown = options.linesShown;
+    const int tripCount = trips.GetTripCount();
+    const CTruck* truck = pair.GetTruck();
+    if (tripCount == 0 || truck == nullptr || !IsLocated(truck->base))
+        return;
+    if (trip >= tripCount)
+        return;
+    const bool onlyCustomers = options.paintOnlyCustomers != 0;
+    const bool fictitious = pair.fictitious != 0;
+    const bool numbered = !options.linesShown || fictitious;
+    const bool labelsOn = withLabels && options.namesShown;
+    const bool detailed = options.viewMode == 2 || options.viewMode == 4;
+    const ColorRef lorryColor = pair.GetColor() & 0xFFFFFFu;
+
+    const auto addLabel = [this](std::string text) {
+        labels.push_back(std::move(text));
+        return static_cast<std::int32_t>(labels.size() - 1);
+    };
+
+    // The start: the selected (or first) trip's first located stop, or its first customer.
+    bool hasPrevious = false;
+    TMapPoint previous;
+    int previousType = STOP_NONE;
+    {
+        const int startTrip = trip < 1 ? 0 : trip;
+        const CTrip& first = *trips.GetTrip(startTrip);
+        const CStopPoint* start = nullptr;
+        for (const CStopPoint& stop : first.stops) {
+            if (onlyCustomers ? IsCustomerStop(stop.type) : stop.place != nullptr) {
+                start = &stop;
+                break;
+            }
+        }
+        if (start != nullptr && DrawablePlace(*start, options.nodeCount) != nullptr) {
+            TPlanStop drawn;
+            drawn.at = MapPointOf(*start->place);
+            drawn.type = static_cast<std::uint8_t>(start->type);
+            drawn.marker = TMarkerKind::kPlain;
+            drawn.pending = IsPending(*start, trips.TripMixesOrderKinds(startTrip, {}));
+            if (labelsOn && IsCustomerStop(start->type))
+                drawn.label = addLabel(Format("%s (%d/%d)", start->place->name, 1, 1));
+            stops.push_back(drawn);
+            box.Add(drawn.at);
+            previous = drawn.at;
+            previousType = start->type;
+            hasPrevious = true;
+        }
+    }
+
+    // The trips.
+    int colorIndex = options.loadingProblem ? 2 : -1;
+    ColorRef pen = lorryColor;
+    if (onlyCustomers && detailed)
+        pen = RoutePaletteColor(options.loadingProblem ? 2 : 0);
+    const int firstTrip = std::max(trip, 0);
+    const int lastTrip = trip < 0 ? tripCount - 1 : trip;
+    const bool severalTrips = lastTrip > firstTrip;
+    int tripCounter = 0;
+    int orderStops = 0;
+    for (int t = firstTrip; t <= lastTrip; ++t) {
+        const CTrip& current = *trips.GetTrip(t);
+        const bool tripMixes = trips.TripMixesOrderKinds(t, {});
+        const int stopCount = current.GetStopCount();
+        bool newStart = false;
+        int tripStopNumber = 0;
+        // A trip that starts by loading or unloading counts from its second stop.
+        const bool delayedCount = !onlyCustomers && t > firstTrip && stopCount > 0 &&
+                                  IsLoadOrUnloadStopType(current.stops[0].type);
+        if (!onlyCustomers && !delayedCount)
+            ++tripCounter;
+        for (int s = 0; s < stopCount; ++s) {
+            const CStopPoint& stop = current.stops[s];
+            if (onlyCustomers) {
+                if (s == 0 && stop.type != STOP_LOAD) {
+                    ++tripCounter;
+                    newStart = true;
+                }
+                if (stop.type == STOP_DEPOT || stop.type == STOP_LOAD || stop.type == STOP_UNLOAD)
+                    newStart = true;
+                if (!IsCustomerStop(stop.type))
+                    continue;
+            } else if (delayedCount && s == 1) {
+                ++tripCounter;
+            }
+            const TLocationData* place = DrawablePlace(stop, options.nodeCount);
+            if (place == nullptr)
+                continue;
+            const TMapPoint at = MapPointOf(*place);
+            if (onlyCustomers && newStart) {
+                if (options.viewMode == 2) {
+                    colorIndex = DayColorIndex(stop.start);
+                    pen = RoutePaletteColor(colorIndex);
+                }
+                hasPrevious = false;
+                newStart = false;
+            }
+            if (options.viewMode == 2) {
+                if (onlyCustomers && options.loadingProblem)
+                    pen = RoutePaletteColor(stop.type == STOP_COLLECTION ? 1 : 4);
+                else if (options.schedulingTime == 1)
+                    pen = RoutePaletteColor(colorIndex >= 0 ? colorIndex : row);
+                else
+                    pen = RoutePaletteColor(tripCounter);
+            }
+            TPlanStop drawn;
+            drawn.at = at;
+            drawn.type = static_cast<std::uint8_t>(stop.type);
+            if (IsCustomerStop(stop.type))
+                ++tripStopNumber;
+            if (numbered) {
+                if (IsCustomerStop(stop.type))
+                    ++orderStops;
+                drawn.marker = TMarkerKind::kNumbered;
+                drawn.number = orderStops;
+                drawn.fill = pair.customColorSet
+                                 ? static_cast<ColorRef>(pair.customColor) & 0xFFFFFFu
+                                 : RoutePaletteColor(colorIndex >= 0 ? colorIndex : row);
+            } else {
+                if (hasPrevious) {
+                    const bool joined = options.fromToBase == 1 ||
+                                        (previousType != STOP_DEPOT && stop.type != STOP_DEPOT) ||
+                                        stop.type == STOP_UNLOAD;
+                    if (joined)
+                        segments.push_back({previous, at, pen, false});
+                    else if (options.fromToBase == 2)
+                        segments.push_back({previous, at, pen, true});
+                }
+                drawn.marker = TMarkerKind::kPlain;
+                drawn.pending = IsPending(stop, tripMixes);
+            }
+            if (labelsOn && IsCustomerStop(stop.type)) {
+                drawn.label = addLabel(
+                    severalTrips ? Format("%s (%d/%d)", place->name, tripCounter, tripStopNumber)
+                                 : Format("%s (%d)", place->name, tripStopNumber));
+            }
+            stops.push_back(drawn);
+            box.Add(at);
+            previous = at;
+            previousType = stop.type;
+            hasPrevious = true;
+        }
+    }
+}
+
+// ---- Painting -----------------------------------------------------------------------------------
+
+QFont MapLabelFont(int pixelSize)
+{
+    QFont font("Times New Roman");
+    font.setStyleHint(QFont::Serif);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+void DrawMapLabel(QPainter& painter, const QFont& font, const QPointF& at, const QString& text,
+                  const QColor& box)
+{
+    const QFontMetrics metrics(font);
+    const QRectF rect(at, QSizeF(metrics.horizontalAdvance(text), metrics.height()));
+    painter.setFont(font);
+    painter.fillRect(rect, box);
+    painter.setPen(Qt::black);
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+CPlanPainter::CPlanPainter() : m_labelFont(MapLabelFont(15)), m_numberFont(MapLabelFont(12)) {}
+
+namespace {
+
+bool Intersects(const TMapRect& visible, const TMapPoint& a, const TMapPoint& b)
+{
+    return std::max(a.x, b.x) >= visible.left && std::min(a.x, b.x) <= visible.right &&
+           std::max(a.y, b.y) >= visible.bottom && std::min(a.y, b.y) <= visible.top;
+}
+
+// The plain dot's colour by stop type; false for types without one.
+bool PlainColor(const TPlanStop& stop, ColorRef& color)
+{
+    switch (stop.type) {
+    case STOP_DEPOT:
+        color = kBlue;
+        return true;
+    case STOP_LOAD:
+    case STOP_UNLOAD:
+        color = kRed;
+        return true;
+    case STOP_DELIVERY:
+    case STOP_COLLECTION:
+        color = stop.pending ? kPendingPurple : kGreen;
+        return true;
+    case STOP_RETURN:
+        color = kGreen;
+        return true;
+    case STOP_DEACTIVATED:
+        color = kBlack;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void CPlanPainter::Paint(QPainter& painter, const CPlanRenderList& list, const TMapRect& visible,
+                         const std::function<QPointF(const TMapPoint&)>& toTarget, bool paper,
+                         int lineWidth, float zoomFactor)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+
+    // Segments: runs of one colour and style drawn at once, the black underline first.
+    const int width = paper ? lineWidth : 2;
+    std::vector<QLineF> run;
+    run.reserve(256);
+    const auto flush = [&](ColorRef color, bool thin) {
+        if (run.empty())
+            return;
+        const bool thinOnScreen = thin && !paper;
+        const int under = paper ? lineWidth * 2 : (thin ? 2 : 4);
+        painter.setPen(QPen(Qt::black, under, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLines(run.data(), static_cast<int>(run.size()));
+        painter.setPen(QPen(ToQColor(thinOnScreen ? kThinGrey : color), thinOnScreen ? 1 : width,
+                            Qt::SolidLine, Qt::RoundCap));
+        painter.drawLines(run.data(), static_cast<int>(run.size()));
+        run.clear();
+    };
+    ColorRef runColor = 0;
+    bool runThin = false;
+    for (const TPlanSegment& segment : list.segments) {
+        if (!Intersects(visible, segment.from, segment.to))
+            continue;
+        if (!run.empty() && (segment.color != runColor || segment.thin != runThin))
+            flush(runColor, runThin);
+        runColor = segment.color;
+        runThin = segment.thin;
+        run.emplace_back(toTarget(segment.from), toTarget(segment.to));
+    }
+    flush(runColor, runThin);
+
+    // Markers: sizes in pixels on screen, in page units on paper.
+    const double plainSize = list.linesShown ? 6.0 : (paper ? 100.0 : 15.0);
+    const double numberedSize = list.linesShown ? 6.0 : (paper ? lineWidth * 3.0 : 20.0);
+    m_numberFont.setPixelSize(paper ? 75 : std::max(8, static_cast<int>(numberedSize * 0.6)));
+    const QPen outline(Qt::black, 1);
+    for (const TPlanStop& stop : list.stops) {
+        if (stop.at.x < visible.left || stop.at.x > visible.right || stop.at.y < visible.bottom ||
+            stop.at.y > visible.top)
+            continue;
+        const QPointF at = toTarget(stop.at);
+        ColorRef color = 0;
+        if (stop.marker == TMarkerKind::kPlain) {
+            if (!PlainColor(stop, color))
+                continue;
+            const double size = stop.pending ? 20.0 : plainSize;
+            painter.setPen(outline);
+            painter.setBrush(ToQColor(color));
+            painter.drawEllipse(at, size / 2, size / 2);
+        } else if (stop.marker == TMarkerKind::kNumbered) {
+            const double radius = numberedSize / 2;
+            painter.setPen(outline);
+            if (stop.type == STOP_DEPOT || stop.type == STOP_LOAD || stop.type == STOP_UNLOAD) {
+                painter.setBrush(ToQColor(stop.type == STOP_DEPOT ? kBlue : kRed));
+                painter.drawEllipse(at, plainSize / 2, plainSize / 2);
+                continue;
+            }
+            if (!IsCustomerStop(stop.type) && stop.type != STOP_RETURN)
+                continue;
+            painter.setBrush(ToQColor(stop.fill));
+            painter.drawEllipse(at, radius, radius);
+            painter.setFont(m_numberFont);
+            const QString number = QString::number(stop.number);
+            const QRectF cell(at.x() - radius * 2, at.y() - radius * 2 + radius / 2, radius * 4,
+                              radius * 4);
+            painter.setPen(Qt::white);
+            painter.drawText(cell.translated(-1, -1), Qt::AlignCenter, number);
+            painter.drawText(cell.translated(1, 1), Qt::AlignCenter, number);
+            painter.setPen(Qt::black);
+            painter.drawText(cell, Qt::AlignCenter, number);
+        }
+    }
+
+    // Labels: black on an opaque light yellow box beside the point.
+    if (!list.labels.empty()) {
+        m_labelFont.setPixelSize(paper ? 75 : 15);
+        const double offset = std::max(1.0, std::min(3.0, 3.0 / std::max(zoomFactor, 0.001f)));
+        for (const TPlanStop& stop : list.stops) {
+            if (stop.label < 0 || stop.at.x < visible.left || stop.at.x > visible.right ||
+                stop.at.y < visible.bottom || stop.at.y > visible.top)
+                continue;
+            DrawMapLabel(painter, m_labelFont, toTarget(stop.at) + QPointF(offset, offset),
+                         QString::fromStdString(list.labels[stop.label]));
+        }
+    }
+    painter.restore();
+}
+
+} // namespace trv::map

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "KLV/Utils.h"
+#include "views/MapGeometry.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPointF>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CLorryDriver;
+class CTruckTrips;
+class QPainter;
+class CWorkspaceTrips;
+
+namespace trv::map {
+
+// What a stop shows on the map.
+enum class TMarkerKind : std::uint8_t
+{
+    kNone,
+    kPlain,    // a small dot by stop type
+    kNumbered, // a disc with the running number of the order stops
+};
+
+struct TPlanStop
+{
+    TMapPoint at;
+    ColorRef fill = 0; // numbered markers only
+    std::int32_t number = 0;
+    std::int32_t label = -1; // index into the list's label texts, -1 none
+    std::uint8_t type = 0;
+    TMarkerKind marker = TMarkerKind::kNone;
+    bool pending = false; // an order still to do in a partly executed trip
+};
+
+struct TPlanSegment
+{
+    TMapPoint from;
+    TMapPoint to;
+    ColorRef color = 0;
+    bool thin = false; // to or from a depot with "PintaDesdeHastaBase" 2
+};
+
+// How one build reads the plan.
+struct TPlanDrawOptions
+{
+    int viewMode = 1;
+    bool linesShown = true;
+    bool namesShown = true;
+    bool paper = false;
+    // The parameters the drawing follows, read once per build.
+    int paintOnlyCustomers = 0;
+    int fromToBase = 1; // "PintaDesdeHastaBase"
+    int schedulingTime = 0;
+    int loadingProblem = 0;
+    int lineWidth = 2; // "GrosorLinea", on paper
+    int nodeCount = 0; // bounds a valid location
+
+    // The parameters and node count of the program.
+    static TPlanDrawOptions FromProgram(int viewMode, bool linesShown, bool namesShown, bool paper);
+};
+
+// The plan read once from the incumbent into map units, colours, marker kinds and label texts;
+// paints transform and cull it without touching the engine again.
+class CPlanRenderList
+{
+  public:
+    void Clear();
+    bool Empty() const { return stops.empty() && segments.empty(); }
+    // Nothing was drawn while the box is still unlocated.
+    const TMapBox& Box() const { return box; }
+
+    // Every pair of the plan but the fictitious ones, without labels.
+    void AddAllLorries(const CWorkspaceTrips& plan, const TPlanDrawOptions& options);
+    // One pair row of the plan; `trip` -1 for all its trips.
+    void AddLorry(const CWorkspaceTrips& plan, int row, bool labels, int trip,
+                  const TPlanDrawOptions& options);
+    // One pair with its plan (the fixture's entry point and what the two above use).
+    void AddLorry(const CLorryDriver& pair, const CTruckTrips& trips, int row, bool labels,
+                  int trip, const TPlanDrawOptions& options);
+
+    std::vector<TPlanStop> stops;
+    std::vector<TPlanSegment> segments;
+    std::vector<std::string> labels;
+    TMapBox box;
+    // Markers are small while lines are shown.
+    bool linesShown = true;
+};
+
+// Draws a render list; pens and fonts are kept between paints.
+class CPlanPainter
+{
+  public:
+    CPlanPainter();
+
+    // `toTarget` places a map point on the painter; only what may fall inside `visible` (map
+    // units) is drawn. `zoomFactor` sets the labels' offset.
+    void Paint(QPainter& painter, const CPlanRenderList& list, const TMapRect& visible,
+               const std::function<QPointF(const TMapPoint&)>& toTarget, bool paper, int lineWidth,
+               float zoomFactor = 1.0f);
+
+  private:
+    QFont m_labelFont;
+    QFont m_numberFont;
+};
+
+// The labels' font: Times New Roman (a metric-compatible serif where it is missing).
+QFont MapLabelFont(int pixelSize);
+// Black text on an opaque box whose top-left corner is `at`; light yellow unless told.
+void DrawMapLabel(QPainter& painter, const QFont& font, const QPointF& at, const QString& text,
+                  const QColor& box = QColor(251, 253, 159));
+
+// A stop's day colour index from its arrival in minutes: day number mod 46, never negative.
+int DayColorIndex(int arrivalMinutes);
+
+} // namespace trv::map

@@ -1,0 +1,267 @@
+// The map's events through its widgets: the context menu and its entries, the nearest stop, the
+// web map's address and the zones drawn with the mouse.
+
+#include "views/MapEvents.h"
+
+#include "ViewsFixture.h"
+#include "document/MapZoneTools.h"
+#include "model/Trip.h"
+#include "model/TruckTrips.h"
+#include "views/MapGuideView.h"
+#include "views/MapViewFrame.h"
+#include "views/MapWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QTest>
+
+#include <clocale>
+#include <cmath>
+#include <deque>
+
+using namespace trv::map;
+
+namespace {
+
+class FakeZoneDialog : public ZoneShapeDialog
+{
+  public:
+    bool IsShown() const override { return shown; }
+    TZoneShapeEditing& Editing() override { return editing; }
+    void DrawSelectedZone(MapShapeCanvas&) override { ++drawnZones; }
+    void ShowSetZoneStep() override { ++nextSteps; }
+
+    bool shown = true;
+    TZoneShapeEditing editing;
+    int drawnZones = 0;
+    int nextSteps = 0;
+};
+
+class FakeRulesDialog : public RuleShapeDialog
+{
+  public:
+    bool IsShown() const override { return true; }
+    void DrawSelectedRule(MapShapeCanvas&) override {}
+    bool RuleEditorShown() const override { return editorShown; }
+    void RuleEditorClick(const CDoublePoint& point) override { clicks.push_back(point); }
+
+    bool editorShown = false;
+    std::vector<CDoublePoint> clicks;
+};
+
+class FakeFrame : public CMapViewFrame
+{
+  public:
+    bool InfoPaneExists() const override { return true; }
+    void MapMousePressed(Qt::MouseButton, const QPoint&) override {}
+    void MapMouseReleased(Qt::MouseButton, const QPoint&) override {}
+    void MapMouseMoved(Qt::MouseButtons, const QPoint&) override {}
+    bool LocatorHasSelection() const override { return locatorSelection; }
+    void AssignPointToLocation(const CDoublePoint& point) override { assigned.push_back(point); }
+    void OpenWebAddress(const std::string& address) override { opened.push_back(address); }
+    ZoneShapeDialog* ZoneDialog() override { return zones; }
+    RuleShapeDialog* RulesDialog() override { return rules; }
+
+    bool locatorSelection = false;
+    std::vector<CDoublePoint> assigned;
+    std::vector<std::string> opened;
+    ZoneShapeDialog* zones = nullptr;
+    RuleShapeDialog* rules = nullptr;
+};
+
+class MapEventsTest : public ViewsTest
+{
+  protected:
+    MapEventsTest()
+    {
+        view = std::make_unique<CMapGuideView>(nullptr, &frame, TTileSettings{});
+        view->resize(400, 300);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        view->AdviseMapEvents();
+        // Around the equator, one degree on each side.
+        view->SetMapExtent(GeoToMapUnits({-2, 1}).x, GeoToMapUnits({-2, 1}).y,
+                           GeoToMapUnits({2, -1}).x, GeoToMapUnits({2, -1}).y);
+    }
+
+    QPoint Pixel(double longitude, double latitude)
+    {
+        return view->GeoToScreen({longitude, latitude});
+    }
+
+    FakeFrame frame;
+    std::unique_ptr<CMapGuideView> view;
+};
+
+} // namespace
+
+TEST_F(MapEventsTest, EachMenuHasFreshIdsAndAnEarlierIdDoesNothing)
+{
+    QMenu menu;
+    view->BuildContextMenu(menu, {10, 10});
+    const auto first = view->ContextMenuIds();
+    ASSERT_EQ(menu.actions().size(), 5);
+    view->BuildContextMenu(menu, Pixel(0, 0));
+    const auto second = view->ContextMenuIds();
+    for (int first_id : first)
+        for (int second_id : second)
+            EXPECT_NE(first_id, second_id);
+    EXPECT_EQ(menu.actions().size(), 5);
+
+    // The web map entry of the first menu no longer opens anything.
+    EXPECT_TRUE(view->RunContextMenuPick(first[CMapGuideView::kWebMap]));
+    EXPECT_TRUE(frame.opened.empty());
+    EXPECT_TRUE(view->RunContextMenuPick(second[CMapGuideView::kWebMap]));
+    EXPECT_EQ(frame.opened.size(), 1u);
+}
+
+TEST_F(MapEventsTest, AssigningAPointNeedsTheLocatorsSelectionAndAlwaysAborts)
+{
+    QMenu menu;
+    view->BuildContextMenu(menu, Pixel(0.5, 0.5));
+    const int assign = view->ContextMenuIds()[CMapGuideView::kAssignPointToLocation];
+    EXPECT_FALSE(view->RunContextMenuPick(assign));
+    EXPECT_TRUE(frame.assigned.empty());
+
+    frame.locatorSelection = true;
+    EXPECT_FALSE(view->RunContextMenuPick(assign));
+    ASSERT_EQ(frame.assigned.size(), 1u);
+    EXPECT_NEAR(frame.assigned[0].x, 0.5, 0.02);
+    EXPECT_NEAR(frame.assigned[0].y, 0.5, 0.02);
+}
+
+TEST_F(MapEventsTest, TheWebMapQueryIgnoresADecimalCommaLocale)
+{
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr ||
+                       std::setlocale(LC_NUMERIC, "es_ES.UTF-8") != nullptr;
+    const std::string address = WebMapAddress({-3.7038, 40.4168});
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_NE(address.find("40.416800,+-3.703800&t=h"), std::string::npos) << address;
+    EXPECT_EQ(address.rfind(kWebMapUrl, 0), 0u);
+    if (!comma)
+        GTEST_LOG_(INFO) << "no decimal-comma locale installed: checked in the C locale only";
+}
+
+TEST_F(MapEventsTest, TheNearestStopSkipsDepotsAndTakesTheLastOfEqualOnes)
+{
+    std::deque<TLocationData> places(4);
+    const std::vector<CDoublePoint> nodes{{0, 0}, {1, 0}, {1, 0}, {5, 5}};
+    for (int index = 0; index < 4; ++index)
+        places[index].nodeIndex = index;
+    CWorkspaceTrips plan;
+    plan.AddPairPlan();
+    plan.AddPairPlan();
+    const auto addTrip = [&](int row, std::vector<std::pair<int, int>> stops) {
+        CTrip& trip = plan.GetPairPlan(row)->AddTrip();
+        for (auto [type, place] : stops) {
+            CStopPoint& stop = trip.AddStop();
+            stop.type = type;
+            stop.place = &places[place];
+            stop.order = type == STOP_DELIVERY ? 10 * row + place : -1;
+        }
+    };
+    addTrip(0, {{STOP_DEPOT, 0}, {STOP_DELIVERY, 1}});
+    addTrip(1, {{STOP_DELIVERY, 2}, {STOP_RETURN, 3}});
+    const auto node = [&nodes](int index) { return nodes[index]; };
+
+    struct Case
+    {
+        CDoublePoint point;
+        int row;
+        int stop;
+        int order;
+    };
+    // The depot at the point itself does not compete; pair 1's stop ties pair 0's and wins; a
+    // stop without an order takes the last one met.
+    for (const Case& c : {Case{{0, 0}, 1, 0, 12}, Case{{5, 5}, 1, 1, 12}}) {
+        double distance = 1e9;
+        const TNearestStop found = FindNearestStop(plan, c.point, distance, 4, node);
+        EXPECT_EQ(found.row, c.row);
+        EXPECT_EQ(found.stop, c.stop);
+        EXPECT_EQ(found.order, c.order);
+    }
+    double bounded = 0.5;
+    EXPECT_EQ(FindNearestStop(plan, {0, 0}, bounded, 4, node).row, -1);
+}
+
+TEST_F(MapEventsTest, ACircleTakesTheSecondClickForItsRadius)
+{
+    FakeZoneDialog zones;
+    zones.editing.drawingShape = true;
+    frame.zones = &zones;
+    MapWidget* map = view->Map();
+
+    QTest::mouseClick(map, Qt::LeftButton, Qt::NoModifier, Pixel(0, 0));
+    EXPECT_EQ(zones.editing.shapeKind, 0);
+    EXPECT_TRUE(zones.editing.rubberBand);
+    QTest::mouseMove(map, Pixel(0.5, 0));
+    const auto* circle = dynamic_cast<const CCirculo*>(zones.editing.shape.get());
+    ASSERT_NE(circle, nullptr);
+    EXPECT_NEAR(circle->radiusKm, 55.6, 2.0);
+
+    // The second click lands on (0, 1) exactly, whatever pixel rounding did.
+    view->EditZoneShapeClick(true, Qt::NoModifier, Pixel(0, 1));
+    const CDoublePoint centre{circle->longitude, circle->latitude};
+    const CDoublePoint second = view->ScreenToGeo(Pixel(0, 1).x(), Pixel(0, 1).y());
+    EXPECT_NEAR(circle->radiusKm, GreatCircleDistanceKm(centre, second), 1e-9);
+    EXPECT_NEAR(GreatCircleDistanceKm({0, 0}, {0, 1}), 6378 * M_PI / 180, 1e-9);
+    EXPECT_NEAR(GreatCircleDistanceKm({0, 0}, {0, 1}), 111.3, 0.05);
+    EXPECT_NEAR(circle->radiusKm, 111.3, 1.5);
+    EXPECT_FALSE(zones.editing.drawingShape);
+    EXPECT_EQ(zones.nextSteps, 1);
+}
+
+TEST_F(MapEventsTest, APolygonTakesAVertexPerCtrlClickAndEndsWithoutCtrl)
+{
+    FakeZoneDialog zones;
+    zones.editing.drawingShape = true;
+    frame.zones = &zones;
+    MapWidget* map = view->Map();
+
+    QTest::mouseClick(map, Qt::LeftButton, Qt::ControlModifier, Pixel(0, 0));
+    EXPECT_EQ(zones.editing.shapeKind, 1);
+    const auto* polygon = dynamic_cast<const CPoligono*>(zones.editing.shape.get());
+    ASSERT_NE(polygon, nullptr);
+    // The button going up adds the vertex that follows the mouse.
+    EXPECT_EQ(polygon->vertices.GetSize(), 2);
+    EXPECT_TRUE(zones.editing.rubberBand);
+    QTest::mouseMove(map, Pixel(1, 0));
+    EXPECT_NEAR(polygon->vertices[1].x, 1.0, 0.02);
+
+    QTest::mouseClick(map, Qt::LeftButton, Qt::ControlModifier, Pixel(1, 0));
+    QTest::mouseMove(map, Pixel(1, 1));
+    EXPECT_EQ(polygon->vertices.GetSize(), 3);
+    EXPECT_NEAR(polygon->vertices[2].y, 1.0, 0.02);
+
+    QTest::mouseClick(map, Qt::LeftButton, Qt::NoModifier, Pixel(1, 1));
+    EXPECT_FALSE(zones.editing.drawingShape);
+    EXPECT_FALSE(zones.editing.rubberBand);
+    EXPECT_EQ(zones.nextSteps, 1);
+}
+
+TEST_F(MapEventsTest, AClickWithoutCtrlStartsACircleNotAPolygon)
+{
+    FakeZoneDialog zones;
+    zones.editing.drawingShape = true;
+    frame.zones = &zones;
+    QTest::mouseClick(view->Map(), Qt::LeftButton, Qt::NoModifier, Pixel(0, 0));
+    EXPECT_NE(dynamic_cast<const CCirculo*>(zones.editing.shape.get()), nullptr);
+}
+
+TEST_F(MapEventsTest, TheRuleEditorGetsEachClickTwiceWhenNoZoneIsDrawn)
+{
+    FakeRulesDialog rules;
+    frame.rules = &rules;
+    QTest::mouseClick(view->Map(), Qt::LeftButton, Qt::NoModifier, Pixel(0.5, 0.5));
+    EXPECT_TRUE(rules.clicks.empty());
+
+    rules.editorShown = true;
+    FakeZoneDialog zones;
+    zones.shown = false;
+    frame.zones = &zones;
+    QTest::mouseClick(view->Map(), Qt::LeftButton, Qt::NoModifier, Pixel(0.5, 0.5));
+    ASSERT_EQ(rules.clicks.size(), 2u);
+    EXPECT_NEAR(rules.clicks[0].x, 0.5, 0.02);
+}
