@@ -16,6 +16,8 @@ PACKAGES=(
   libcurl4-openssl-dev unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql openssl python3
   # Qt widgets (controls and the windows above them)
   qt6-base-dev
+  # the route map's label fonts (Times New Roman and Arial) map to these metric-compatible ones
+  fonts-liberation2
   # screenshot checks of windows: a virtual X server, Qt's X11 platform plugin and the one font
   # family the reference pictures are drawn with
   xvfb qt6-qpa-plugins fonts-dejavu-core
