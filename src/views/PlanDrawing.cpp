@@ -14,6 +14,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace trv::map {
@@ -335,6 +336,39 @@ bool PlainColor(const TPlanStop& stop, ColorRef& color)
 
 } // namespace
 
+const QImage& CPlanPainter::Disc(ColorRef fill, double diameter)
+{
+    const int size = static_cast<int>(std::lround(diameter));
+    const std::uint64_t key =
+        (static_cast<std::uint64_t>(fill) << 16) | static_cast<unsigned>(size);
+    auto found = m_discs.find(key);
+    if (found != m_discs.end())
+        return found->second;
+    QImage disc(size + 2, size + 2, QImage::Format_ARGB32_Premultiplied);
+    disc.fill(Qt::transparent);
+    {
+        QPainter onDisc(&disc);
+        onDisc.setPen(QPen(Qt::black, 1));
+        onDisc.setBrush(ToQColor(fill));
+        onDisc.drawEllipse(QPointF((size + 2) / 2.0, (size + 2) / 2.0), size / 2.0, size / 2.0);
+    }
+    return m_discs.emplace(key, std::move(disc)).first->second;
+}
+
+void CPlanPainter::DrawDisc(QPainter& painter, const QPointF& at, ColorRef fill, double diameter,
+                            bool paper)
+{
+    if (paper) {
+        // Page units are far finer than the screen's pixels: drawn, not copied.
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(ToQColor(fill));
+        painter.drawEllipse(at, diameter / 2, diameter / 2);
+        return;
+    }
+    const QImage& disc = Disc(fill, diameter);
+    painter.drawImage(QPointF(at.x() - disc.width() / 2.0, at.y() - disc.height() / 2.0), disc);
+}
+
 void CPlanPainter::Paint(QPainter& painter, const CPlanRenderList& list, const TMapRect& visible,
                          const std::function<QPointF(const TMapPoint&)>& toTarget, bool paper,
                          int lineWidth, float zoomFactor)
@@ -351,10 +385,10 @@ void CPlanPainter::Paint(QPainter& painter, const CPlanRenderList& list, const T
             return;
         const bool thinOnScreen = thin && !paper;
         const int under = paper ? lineWidth * 2 : (thin ? 2 : 4);
-        painter.setPen(QPen(Qt::black, under, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(Qt::black, under, Qt::SolidLine, Qt::FlatCap));
         painter.drawLines(run.data(), static_cast<int>(run.size()));
         painter.setPen(QPen(ToQColor(thinOnScreen ? kThinGrey : color), thinOnScreen ? 1 : width,
-                            Qt::SolidLine, Qt::RoundCap));
+                            Qt::SolidLine, Qt::FlatCap));
         painter.drawLines(run.data(), static_cast<int>(run.size()));
         run.clear();
     };
@@ -375,7 +409,6 @@ void CPlanPainter::Paint(QPainter& painter, const CPlanRenderList& list, const T
     const double plainSize = list.linesShown ? 6.0 : (paper ? 100.0 : 15.0);
     const double numberedSize = list.linesShown ? 6.0 : (paper ? lineWidth * 3.0 : 20.0);
     m_numberFont.setPixelSize(paper ? 75 : std::max(8, static_cast<int>(numberedSize * 0.6)));
-    const QPen outline(Qt::black, 1);
     for (const TPlanStop& stop : list.stops) {
         if (stop.at.x < visible.left || stop.at.x > visible.right || stop.at.y < visible.bottom ||
             stop.at.y > visible.top)
@@ -385,22 +418,16 @@ void CPlanPainter::Paint(QPainter& painter, const CPlanRenderList& list, const T
         if (stop.marker == TMarkerKind::kPlain) {
             if (!PlainColor(stop, color))
                 continue;
-            const double size = stop.pending ? 20.0 : plainSize;
-            painter.setPen(outline);
-            painter.setBrush(ToQColor(color));
-            painter.drawEllipse(at, size / 2, size / 2);
+            DrawDisc(painter, at, color, stop.pending ? 20.0 : plainSize, paper);
         } else if (stop.marker == TMarkerKind::kNumbered) {
             const double radius = numberedSize / 2;
-            painter.setPen(outline);
             if (stop.type == STOP_DEPOT || stop.type == STOP_LOAD || stop.type == STOP_UNLOAD) {
-                painter.setBrush(ToQColor(stop.type == STOP_DEPOT ? kBlue : kRed));
-                painter.drawEllipse(at, plainSize / 2, plainSize / 2);
+                DrawDisc(painter, at, stop.type == STOP_DEPOT ? kBlue : kRed, plainSize, paper);
                 continue;
             }
             if (!IsCustomerStop(stop.type) && stop.type != STOP_RETURN)
                 continue;
-            painter.setBrush(ToQColor(stop.fill));
-            painter.drawEllipse(at, radius, radius);
+            DrawDisc(painter, at, stop.fill, numberedSize, paper);
             painter.setFont(m_numberFont);
             const QString number = QString::number(stop.number);
             const QRectF cell(at.x() - radius * 2, at.y() - radius * 2 + radius / 2, radius * 4,

@@ -5,11 +5,13 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPointF>
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CLorryDriver;
@@ -105,8 +107,14 @@ class CPlanPainter
                float zoomFactor = 1.0f);
 
   private:
+    // A marker disc drawn once per colour, size and outline and then copied: thousands of stops
+    // repaint as blits.
+    const QImage& Disc(ColorRef fill, double diameter);
+    void DrawDisc(QPainter& painter, const QPointF& at, ColorRef fill, double diameter, bool paper);
+
     QFont m_labelFont;
     QFont m_numberFont;
+    std::unordered_map<std::uint64_t, QImage> m_discs;
 };
 
 // The labels' font: Times New Roman (a metric-compatible serif where it is missing).

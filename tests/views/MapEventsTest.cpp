@@ -90,7 +90,15 @@ class MapEventsTest : public ViewsTest
         return view->GeoToScreen({longitude, latitude});
     }
 
+    // The zones dialog shown and waiting for a shape.
+    void StartDrawingZone()
+    {
+        zones.editing.drawingShape = true;
+        frame.zones = &zones;
+    }
+
     FakeFrame frame;
+    FakeZoneDialog zones;
     std::unique_ptr<CMapGuideView> view;
 };
 
@@ -188,9 +196,7 @@ TEST_F(MapEventsTest, TheNearestStopSkipsDepotsAndTakesTheLastOfEqualOnes)
 
 TEST_F(MapEventsTest, ACircleTakesTheSecondClickForItsRadius)
 {
-    FakeZoneDialog zones;
-    zones.editing.drawingShape = true;
-    frame.zones = &zones;
+    StartDrawingZone();
     MapWidget* map = view->Map();
 
     QTest::mouseClick(map, Qt::LeftButton, Qt::NoModifier, Pixel(0, 0));
@@ -215,9 +221,7 @@ TEST_F(MapEventsTest, ACircleTakesTheSecondClickForItsRadius)
 
 TEST_F(MapEventsTest, APolygonTakesAVertexPerCtrlClickAndEndsWithoutCtrl)
 {
-    FakeZoneDialog zones;
-    zones.editing.drawingShape = true;
-    frame.zones = &zones;
+    StartDrawingZone();
     MapWidget* map = view->Map();
 
     QTest::mouseClick(map, Qt::LeftButton, Qt::ControlModifier, Pixel(0, 0));
@@ -243,9 +247,7 @@ TEST_F(MapEventsTest, APolygonTakesAVertexPerCtrlClickAndEndsWithoutCtrl)
 
 TEST_F(MapEventsTest, AClickWithoutCtrlStartsACircleNotAPolygon)
 {
-    FakeZoneDialog zones;
-    zones.editing.drawingShape = true;
-    frame.zones = &zones;
+    StartDrawingZone();
     QTest::mouseClick(view->Map(), Qt::LeftButton, Qt::NoModifier, Pixel(0, 0));
     EXPECT_NE(dynamic_cast<const CCirculo*>(zones.editing.shape.get()), nullptr);
 }
@@ -258,7 +260,6 @@ TEST_F(MapEventsTest, TheRuleEditorGetsEachClickTwiceWhenNoZoneIsDrawn)
     EXPECT_TRUE(rules.clicks.empty());
 
     rules.editorShown = true;
-    FakeZoneDialog zones;
     zones.shown = false;
     frame.zones = &zones;
     QTest::mouseClick(view->Map(), Qt::LeftButton, Qt::NoModifier, Pixel(0.5, 0.5));
