@@ -1,6 +1,10 @@
-// The map's repaint at full HD from tiles held in memory, and one pan step.
+// The map's repaint at full HD from tiles held in memory, one pan step, and the plan drawn over it.
 
+#include "model/Resources.h"
+#include "model/Trip.h"
+#include "model/TruckTrips.h"
 #include "views/MapWidget.h"
+#include "views/PlanDrawing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +13,7 @@
 #include <QPainter>
 
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -102,5 +107,105 @@ void BM_PanStep(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PanStep)->Unit(benchmark::kMillisecond);
+
+// ---- The plan over the map ---------------------------------------------------------------------
+
+// The plan at full HD: 5,000 stops in 250 trips, every lorry drawn (mode 1). The render list's
+// rebuild is what the engine's readers' lock is held for; the repaint is what a pan or zoom
+// costs on top of the background.
+
+constexpr int kPairs = 50;
+constexpr int kTripsPerPair = 5;
+constexpr int kStopsPerTrip = 20;
+
+// 250 trips of 20 stops (a depot, 18 customers, a return) over a region 3 by 1.5 degrees.
+struct TBenchPlan
+{
+    TBenchPlan()
+    {
+        ResetResources();
+        CResources& fleet = Resources();
+        const int customers = kPairs * kTripsPerPair * (kStopsPerTrip - 2);
+        for (int index = 0; index <= customers; ++index) {
+            TLocationData& place = places.emplace_back();
+            place.name = "C" + std::to_string(index);
+            place.nodeIndex = index;
+            // A trip's customers lie around its own centre, as a planned trip's do; the
+            // centres spread over the region.
+            const int trip = index / (kStopsPerTrip - 2);
+            const int within = index % (kStopsPerTrip - 2);
+            place.coordinates.longitude =
+                -4.5 + (trip * 7919 % 250) * 0.012 + (within * 37 % 19) * 0.004;
+            place.coordinates.latitude =
+                39.8 + (trip * 104729 % 250) * 0.006 + (within * 53 % 17) * 0.003;
+        }
+        int customer = 1;
+        for (int row = 0; row < kPairs; ++row) {
+            CTruck* truck = fleet.trucks.GetOrAdd("T" + std::to_string(row));
+            truck->base = places[0];
+            truck->highestRow = row;
+            int existed = 0;
+            fleet.pairs.Add(fleet.lorries.Add(truck, nullptr), fleet.drivers.AddNew(), existed);
+            plan.AddPairPlan();
+            CTruckTrips& trips = *plan.GetPairPlan(row);
+            for (int t = 0; t < kTripsPerPair; ++t) {
+                CTrip& trip = trips.AddTrip();
+                const auto add = [&trip](int type, const TLocationData& place) {
+                    CStopPoint& stop = trip.AddStop();
+                    stop.type = type;
+                    stop.place = &place;
+                };
+                add(STOP_DEPOT, places[0]);
+                for (int s = 0; s < kStopsPerTrip - 2; ++s)
+                    add(s % 3 ? STOP_DELIVERY : STOP_COLLECTION, places[customer++]);
+                add(STOP_RETURN, places[0]);
+            }
+        }
+        options.nodeCount = static_cast<int>(places.size());
+    }
+
+    std::deque<TLocationData> places;
+    CWorkspaceTrips plan;
+    trv::map::TPlanDrawOptions options;
+};
+
+TBenchPlan& Plan()
+{
+    static TBenchPlan plan;
+    return plan;
+}
+
+void BM_PlanRenderListRebuild(benchmark::State& state)
+{
+    TBenchPlan& bench = Plan();
+    trv::map::CPlanRenderList list;
+    for (auto _ : state) {
+        list.Clear();
+        list.AddAllLorries(bench.plan, bench.options);
+        benchmark::DoNotOptimize(list.stops.data());
+    }
+    state.counters["stops"] = static_cast<double>(list.stops.size());
+}
+BENCHMARK(BM_PlanRenderListRebuild)->Unit(benchmark::kMillisecond);
+
+void BM_PlanFullHdRepaint(benchmark::State& state)
+{
+    EnsureApplication();
+    TBenchPlan& bench = Plan();
+    trv::map::CPlanRenderList list;
+    list.AddAllLorries(bench.plan, bench.options);
+    trv::map::CMapViewport viewport(kWidth, kHeight);
+    viewport.SetExtent(trv::map::AddFitMargins(list.Box().Rect()));
+    const auto toPixels = [&viewport](const trv::map::TMapPoint& at) {
+        return QPointF(viewport.MapToPixelX(at.x), viewport.MapToPixelY(at.y));
+    };
+    trv::map::CPlanPainter painter;
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter onImage(&image);
+        painter.Paint(onImage, list, viewport.VisibleArea(), toPixels, false, 2);
+    }
+}
+BENCHMARK(BM_PlanFullHdRepaint)->Unit(benchmark::kMillisecond);
 
 } // namespace
