@@ -1,0 +1,150 @@
+// The plan over the map while a search runs: read once per redraw request under the engine's
+// readers' lock, never for a pan or a zoom, and not at all while the data may be changing.
+
+#include "KLV/CriticalSection.h"
+#include "RunFixture.h"
+#include "ViewsFixture.h"
+#include "model/ModelContext.h"
+#include "model/Orders.h"
+#include "optimiser/TrevantorEngine.h"
+#include "views/MapGuideView.h"
+#include "views/MapViewFrame.h"
+#include "views/MapWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+class InfoFrame : public CMapViewFrame
+{
+  public:
+    bool InfoPaneExists() const override { return true; }
+    void MapMousePressed(Qt::MouseButton, const QPoint&) override {}
+    void MapMouseReleased(Qt::MouseButton, const QPoint&) override {}
+    void MapMouseMoved(Qt::MouseButtons, const QPoint&) override {}
+    bool InfoPaneVisible() const override { return true; }
+    void ShowServiceInInfoPanel(int row, int order) override { shown.emplace_back(row, order); }
+
+    std::vector<std::pair<int, int>> shown;
+};
+
+class MapPlanRunTest : public ViewsTest
+{
+  protected:
+    MapPlanRunTest()
+    {
+        WriteConfig("[Algoritmo Genetico]\nPoblacion=12\nCalculosPorGeneracion=6\nPrioridad=0\n"
+                    "[Enviroment options]\nShow Rejected=NO\n");
+        plan.BuildRandom(8, 3);
+        plan.PlaceOnMap();
+        UserParameters().EuclideanInEffect = 1;
+        document = std::make_unique<CTrevantorDoc>(nullptr);
+        document->SetAskUser(false);
+        view = std::make_unique<CMapGuideView>(document.get(), &frame, TTileSettings{});
+        view->resize(400, 300);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+    ~MapPlanRunTest() override
+    {
+        if (document->Engine() != nullptr)
+            document->StopStop();
+        view.reset();
+    }
+
+    // One paint of the map, as the screen would ask for it.
+    void Paint() { view->Map()->repaint(); }
+
+    CRunFixture plan;
+    InfoFrame frame;
+    std::unique_ptr<CTrevantorDoc> document;
+    std::unique_ptr<CMapGuideView> view;
+};
+
+} // namespace
+
+TEST_F(MapPlanRunTest, RedrawsReadThePlanOncePansAndZoomsNever)
+{
+    document->OnPlay();
+    ASSERT_NE(document->Engine(), nullptr);
+    ASSERT_TRUE(document->IsRunning());
+
+    view->Redraw();
+    Paint();
+    const int reads = view->PlanReads();
+    EXPECT_GE(reads, 1);
+    EXPECT_FALSE(view->PlanRenderList().stops.empty());
+
+    view->Map()->ZoomIn();
+    Paint();
+    view->Map()->SetCentre(view->Map()->VisibleArea().left, view->Map()->VisibleArea().top);
+    Paint();
+    view->Map()->ZoomOut();
+    Paint();
+    EXPECT_EQ(view->PlanReads(), reads);
+
+    // Each refresh of the search reads the incumbent again, once whatever the paints.
+    view->Redraw();
+    Paint();
+    Paint();
+    EXPECT_EQ(view->PlanReads(), reads + 1);
+}
+
+TEST_F(MapPlanRunTest, NothingIsReadWhileTheDataMayChange)
+{
+    document->OnPlay();
+    ASSERT_NE(document->Engine(), nullptr);
+
+    // The GUI inside the step lock (an edit of the running plan).
+    trv::GetStepCriticalSection().EnterStepFunc(document->Engine(), "MapPlanRunTest");
+    view->Redraw();
+    Paint();
+    trv::GetStepCriticalSection().LeaveStepFunc("MapPlanRunTest");
+    EXPECT_EQ(view->PlanReads(), 0);
+
+    // The data being rebuilt.
+    document->SetRestartInProgress(true);
+    view->Redraw();
+    Paint();
+    document->SetRestartInProgress(false);
+    EXPECT_EQ(view->PlanReads(), 0);
+
+    // Once free again, the pending request is served.
+    Paint();
+    EXPECT_EQ(view->PlanReads(), 1);
+}
+
+TEST_F(MapPlanRunTest, FindingAServiceShowsItsPairOnlyWithAllLorriesShown)
+{
+    document->OnPlay();
+    ASSERT_NE(document->Engine(), nullptr);
+    // Paused, so that the plan holds still between the clicks.
+    document->OnPlay();
+    const TLocationData& place = ModelContext().orders[0]->customer.location;
+    const CDoublePoint at{place.coordinates.longitude, place.coordinates.latitude};
+    double distance = 1e9;
+    const trv::map::TNearestStop nearest = view->CalculateTruckAndOrderForThisClick(at, distance);
+    ASSERT_GE(nearest.row, 0);
+    EXPECT_DOUBLE_EQ(distance, 0.0);
+
+    QMenu menu;
+    for (int mode : {CTrevantorView::kSelectedResource, CTrevantorView::kSelectedTrip}) {
+        view->SetViewMode(mode);
+        view->BuildContextMenu(menu, view->GeoToScreen(at));
+        view->RunContextMenuPick(view->ContextMenuIds()[CMapGuideView::kFindService]);
+    }
+    EXPECT_TRUE(frame.shown.empty());
+
+    view->SetViewMode(CTrevantorView::kAllResources);
+    view->BuildContextMenu(menu, view->GeoToScreen(at));
+    view->RunContextMenuPick(view->ContextMenuIds()[CMapGuideView::kFindService]);
+    ASSERT_EQ(frame.shown.size(), 1u);
+    // The pair serving the clicked place (a pixel's rounding away from the order's).
+    double again = 1e9;
+    const CDoublePoint clicked = view->LastContextMenuPoint();
+    EXPECT_EQ(frame.shown[0].first, view->CalculateTruckAndOrderForThisClick(clicked, again).row);
+    EXPECT_FALSE(view->KeepExtent());
+}
