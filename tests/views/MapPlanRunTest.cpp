@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QTest>
 
 namespace {
@@ -147,4 +149,27 @@ TEST_F(MapPlanRunTest, FindingAServiceShowsItsPairOnlyWithAllLorriesShown)
     const CDoublePoint clicked = view->LastContextMenuPoint();
     EXPECT_EQ(frame.shown[0].first, view->CalculateTruckAndOrderForThisClick(clicked, again).row);
     EXPECT_FALSE(view->KeepExtent());
+}
+
+TEST_F(MapPlanRunTest, APrintDrawsThePlanUnlessAnEditHoldsTheStepLock)
+{
+    document->OnPlay();
+    ASSERT_NE(document->Engine(), nullptr);
+    document->OnPlay(); // paused: both pages print the same plan
+    view->SetKeepExtent(true);
+    const auto print = [this] {
+        QImage page(800, 600, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        view->PaintPage(painter, page.size());
+        return page;
+    };
+    trv::GetStepCriticalSection().EnterStepFunc(document->Engine(), "MapPlanRunTest");
+    const QImage background = print();
+    trv::GetStepCriticalSection().LeaveStepFunc("MapPlanRunTest");
+    const QImage withPlan = print();
+    EXPECT_NE(withPlan, background);
+    EXPECT_FALSE(view->Printing());
+    // The print reads its own plan: the screen's request stays pending.
+    EXPECT_EQ(view->PlanReads(), 0);
 }
