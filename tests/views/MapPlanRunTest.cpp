@@ -5,6 +5,7 @@
 #include "RunFixture.h"
 #include "ViewsFixture.h"
 #include "model/ModelContext.h"
+#include "model/OrderLine.h"
 #include "model/Orders.h"
 #include "optimiser/TrevantorEngine.h"
 #include "views/MapGuideView.h"
@@ -17,6 +18,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
+
+#include <cstdio>
 
 namespace {
 
@@ -172,4 +175,35 @@ TEST_F(MapPlanRunTest, APrintDrawsThePlanUnlessAnEditHoldsTheStepLock)
     EXPECT_FALSE(view->Printing());
     // The print reads its own plan: the screen's request stays pending.
     EXPECT_EQ(view->PlanReads(), 0);
+}
+
+TEST_F(MapPlanRunTest, FindingADeactivatedServiceLabelsTheNearestOne)
+{
+    document->OnPlay();
+    ASSERT_NE(document->Engine(), nullptr);
+    document->OnPlay();
+    COrder& order = *ModelContext().orders[2];
+    order.customer.location.name = "Bakery";
+    order.plan.deactivated = 1;
+    ModelContext().orders[5]->plan.deactivated = 1; // elsewhere on the map
+    const CDoublePoint at{order.customer.location.coordinates.longitude,
+                          order.customer.location.coordinates.latitude};
+
+    QMenu menu;
+    view->BuildContextMenu(menu, view->GeoToScreen(at));
+    view->RunContextMenuPick(view->ContextMenuIds()[CMapGuideView::kFindDeactivatedService]);
+    double quantity = 0;
+    double volume = 0;
+    for (int line = 0; line < order.lines.GetSize(); ++line) {
+        quantity += order.lines[line]->quantity;
+        volume += order.lines[line]->volume;
+    }
+    char expected[256];
+    std::snprintf(expected, sizeof expected, "Bakery, %s (%.2f / %.2f)",
+                  order.customer.location.city.c_str(), quantity, volume);
+    EXPECT_EQ(view->DeactivatedServiceLabel(), expected);
+
+    // The next menu takes the label away.
+    view->BuildContextMenu(menu, view->GeoToScreen(at));
+    EXPECT_TRUE(view->DeactivatedServiceLabel().empty());
 }
