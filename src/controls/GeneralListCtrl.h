@@ -219,6 +219,8 @@ class CGeneralListCtrl : public QTreeView, public IListControl
     // Direction 1 ascending, -1 descending, 0 insertion order.
     void SetSortState(int column, int direction);
     TPosiciones_Ordenar& NewGroupRange();
+    // A refill that writes rows in place records its ranges again.
+    void ClearGroupRanges() { m_sortRanges.clear(); }
     void Resort();
     // Quicksorts of the rows first to last (first < 0: 0; last -1 or past the end: the last
     // row); `trackedRow` follows its row.

@@ -70,10 +70,16 @@ void AddPairRows(const TTrucksInput& input, const std::vector<int>& shown, int g
                  TInfoSnapshot& snapshot)
 {
     const int pairCount = static_cast<int>(input.pairs.size());
+    if (!shown.empty()) {
+        const int first = static_cast<int>(snapshot.rows.size());
+        snapshot.sortRanges.emplace_back(first, first + static_cast<int>(shown.size()) - 1);
+    }
     for (int pairIndex : shown) {
         const TInfoPair& pair = input.pairs[pairIndex];
         TInfoRow row;
         row.texts = pair.texts;
+        row.values = pair.values;
+        row.numeric = pair.numeric;
         row.textColor = pair.textColor;
         row.backColor = pair.backColor;
         row.image = pair.mixesOrderKinds ? pairCount + pairIndex + 1 : pairIndex + 1;

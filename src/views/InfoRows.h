@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The rows of the info panel's two lists, built from plain values gathered under the engine's
@@ -26,6 +27,9 @@ struct TInfoGroup
 struct TInfoRow
 {
     std::vector<std::string> texts;
+    // Per column, the value the list sorts by where `numeric` is set.
+    std::vector<float> values;
+    std::vector<char> numeric;
     uint32_t textColor = kDefaultColor;
     int32_t backColor = kNoBackground;
     int image = -1;
@@ -38,6 +42,9 @@ struct TInfoSnapshot
 {
     std::vector<TInfoGroup> groups;
     std::vector<TInfoRow> rows;
+    // Rows sorted apart from the others (first and last row, inclusive): each group's pairs, so
+    // a sort never moves a totals row.
+    std::vector<std::pair<int, int>> sortRanges;
 };
 
 // ---- Trucks list ----------------------------------------------------------------------------

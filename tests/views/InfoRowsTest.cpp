@@ -67,6 +67,8 @@ TEST(InfoTrucksRows, UngroupedPlanEndsWithTotalsAndTheRowsOutsideThePlan)
               (std::vector<std::string>{"0|T1|0", "0|T2|1", "0|T3|2", "1|Rpt_Totals|-1",
                                         "2|Deactivated (4)|4", "2|NotScheduled (5)|5",
                                         "2|NotLocated (6 - 4)|6"}));
+    EXPECT_EQ(snapshot.sortRanges, (std::vector<std::pair<int, int>>{{0, 2}}))
+        << "a sort moves the pairs only";
     EXPECT_EQ(GroupTitle(snapshot, 0), "Recursos");
     EXPECT_EQ(GroupTitle(snapshot, 1), "Totales Globales");
     EXPECT_EQ(GroupTitle(snapshot, 2), "No Planificados");
