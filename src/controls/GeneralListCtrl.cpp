@@ -1300,6 +1300,25 @@ void CGeneralListCtrl::SetRowGroup(int row, int id)
     Regroup([this, row, id] { m_model->rows[static_cast<std::size_t>(row)].group = id; });
 }
 
+void CGeneralListCtrl::SetRowGroups(int firstRow, const std::vector<int>& ids)
+{
+    if (!m_groupView || firstRow < 0)
+        return;
+    const std::size_t count =
+        std::min(ids.size(), m_model->rows.size() - std::min(m_model->rows.size(),
+                                                             static_cast<std::size_t>(firstRow)));
+    bool changed = false;
+    for (std::size_t index = 0; index < count && !changed; ++index)
+        changed = m_model->rows[firstRow + index].group != ids[index];
+    // Each regrouping rebuilds the whole tree: an unchanged refill does none.
+    if (!changed)
+        return;
+    Regroup([this, firstRow, count, &ids] {
+        for (std::size_t index = 0; index < count; ++index)
+            m_model->rows[firstRow + index].group = ids[index];
+    });
+}
+
 // ---- Tooltips -------------------------------------------------------------------------------
 
 void CGeneralListCtrl::AddHeaderTooltip(int column, const std::string& text)

@@ -238,6 +238,8 @@ class CGeneralListCtrl : public QTreeView, public IListControl
     bool RenameGroup(int id, const std::string& name);
     bool HasGroup(int id) const;
     void SetRowGroup(int row, int id);
+    // The groups of rows first, first+1, ... in one regrouping, for a refill of many rows.
+    void SetRowGroups(int firstRow, const std::vector<int>& ids);
 
     // ---- Tooltips -----------------------------------------------------------------------------
     // Up to 80 characters of the text, or of the column's caption when the text is empty.

@@ -4,6 +4,8 @@
 
 #include <QScrollBar>
 
+#include <vector>
+
 void ApplyInfoRows(CGeneralListCtrl& list, const info_rows::TInfoSnapshot& snapshot)
 {
     const int selectedRow = list.GetFirstSelectedRow();
@@ -15,6 +17,8 @@ void ApplyInfoRows(CGeneralListCtrl& list, const info_rows::TInfoSnapshot& snaps
         if (!list.RenameGroup(group.id, group.title))
             list.AddGroup(group.id, group.title);
     list.ResetFillCursor();
+    std::vector<int> groups;
+    groups.reserve(snapshot.rows.size());
     for (const info_rows::TInfoRow& source : snapshot.rows) {
         const int row = list.FillRowFromArray(source.texts, source.textColor,
                                               static_cast<ColorRef>(source.backColor),
@@ -22,7 +26,9 @@ void ApplyInfoRows(CGeneralListCtrl& list, const info_rows::TInfoSnapshot& snaps
         if (row < 0)
             continue;
         list.SetRowData(row, source.rowData);
-        list.SetRowGroup(row, source.group);
+        if (row >= static_cast<int>(groups.size()))
+            groups.resize(row + 1, -1);
+        groups[row] = source.group;
         list.SetRowTip(row, source.tooltip);
         for (size_t column = 0; column < source.texts.size(); ++column) {
             const bool numeric = column < source.numeric.size() && source.numeric[column] &&
@@ -33,6 +39,7 @@ void ApplyInfoRows(CGeneralListCtrl& list, const info_rows::TInfoSnapshot& snaps
         }
     }
     list.DeleteRowsFrom();
+    list.SetRowGroups(0, groups);
     list.ClearGroupRanges();
     for (const auto& [first, last] : snapshot.sortRanges) {
         TPosiciones_Ordenar& range = list.NewGroupRange();
