@@ -3,15 +3,13 @@
 // the two list controls, sorted by a numeric column. The orders list shows the worst case: one
 // pair holding all 5,000 stops.
 
+#include "../support/BenchApplication.h"
 #include "controls/GeneralListCtrl.h"
 #include "views/InfoLists.h"
 #include "views/InfoRows.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -19,17 +17,6 @@ namespace {
 constexpr int kPairs = 300;
 constexpr int kColumns = 30;
 constexpr int kStops = 5000;
-
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench_views";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        new QApplication(argc, argv);
-    }
-}
 
 info_rows::TTrucksInput Pairs(int refill)
 {
@@ -89,7 +76,7 @@ BENCHMARK(BM_InfoSnapshot)->Unit(benchmark::kMillisecond);
 
 void BM_InfoRefill(benchmark::State& state)
 {
-    EnsureApplication();
+    trv::bench::EnsureApplication();
     CGeneralListCtrl trucks;
     CGeneralListCtrl orders;
     for (CGeneralListCtrl* list : {&trucks, &orders}) {
