@@ -3,6 +3,7 @@
 #include "controls/ColorBtn.h"
 #include "controls/DlgEditTabSingle.h"
 #include "controls/DlgFetchAsk.h"
+#include "controls/DlgWait.h"
 #include "controls/DlgWriteIf.h"
 #include "controls/FormPlacement.h"
 #include "controls/GeneralDlg.h"
@@ -67,6 +68,7 @@ void RegisterControlsForms()
     RegisterDialogForm(CDlgFetchAsk::kTemplateId, BuildFetchAskForm);
     RegisterDialogForm(CDlgWriteIf::kTemplateId, BuildWriteIfForm);
     RegisterDialogForm(CColorBtnDlg::kTemplateId, BuildColorBtnDlgForm);
+    RegisterDialogForm(CDlgWait::kTemplateId, BuildWaitForm);
     // The list header's right-click menu: the column chooser.
     RegisterMenu(CGeneralListCtrl::kHeaderMenuId, [](QMenu& menu) {
         AddMenuCommand(menu, CGeneralListCtrl::kSelectColumnsCommand, "MenuSelColumns");
