@@ -3,6 +3,7 @@
 #include "controls/ColorBtn.h"
 #include "controls/DlgEditTabSingle.h"
 #include "controls/DlgFetchAsk.h"
+#include "controls/DlgList.h"
 #include "controls/DlgTresProgresos.h"
 #include "controls/DlgWait.h"
 #include "controls/DlgWriteIf.h"
@@ -71,6 +72,7 @@ void RegisterControlsForms()
     RegisterDialogForm(CColorBtnDlg::kTemplateId, BuildColorBtnDlgForm);
     RegisterDialogForm(CDlgWait::kTemplateId, BuildWaitForm);
     RegisterDialogForm(CDlgTresProgresos::kTemplateId, BuildTresProgresosForm);
+    RegisterDialogForm(CDlgList::kTemplateId, BuildDlgListForm);
     // The list header's right-click menu: the column chooser.
     RegisterMenu(CGeneralListCtrl::kHeaderMenuId, [](QMenu& menu) {
         AddMenuCommand(menu, CGeneralListCtrl::kSelectColumnsCommand, "MenuSelColumns");

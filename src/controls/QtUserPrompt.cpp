@@ -2,6 +2,7 @@
 
 #include "KLV/Translate.h"
 #include "controls/DlgFetchAsk.h"
+#include "controls/DlgList.h"
 #include "controls/RestrictedFileChooser.h"
 
 #include <QApplication>
@@ -85,6 +86,25 @@ void QtUserPrompt::ShowMessage(std::string_view key, std::string_view text, trv:
     Q_UNUSED(key);
     QMessageBox box(IconOf(kind), BoxTitle(), ToQString(text), QMessageBox::Ok, DialogParent());
     box.exec();
+}
+
+// The message lists show in CDlgList, captioned by the key's translation.
+void QtUserPrompt::ShowMessageList(std::string_view key, std::string_view heading,
+                                   const std::vector<std::string>& lines)
+{
+    CDlgList list(Translate(std::string(key)), std::string(heading), false, DialogParent());
+    list.SetLines(&lines);
+    list.DoModal();
+}
+
+bool QtUserPrompt::ConfirmMessageList(std::string_view key, std::string_view heading,
+                                      const std::vector<std::string>& lines,
+                                      bool showRejectedOption)
+{
+    CDlgList list(Translate(std::string(key)), std::string(heading), true, DialogParent());
+    list.SetLines(&lines);
+    list.SetShowRejectedOption(showRejectedOption);
+    return list.DoModal() == IDOK;
 }
 
 trv::PromptAnswer QtUserPrompt::AskQuestion(std::string_view key, std::string_view text,

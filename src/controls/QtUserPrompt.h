@@ -16,6 +16,11 @@ class QtUserPrompt : public trv::UserPrompt
 {
   public:
     void ShowMessage(std::string_view key, std::string_view text, trv::MessageKind kind) override;
+    void ShowMessageList(std::string_view key, std::string_view heading,
+                         const std::vector<std::string>& lines) override;
+    bool ConfirmMessageList(std::string_view key, std::string_view heading,
+                            const std::vector<std::string>& lines,
+                            bool showRejectedOption) override;
     trv::PromptAnswer AskQuestion(std::string_view key, std::string_view text, bool withCancel,
                                   trv::PromptAnswer defaultAnswer) override;
     bool AskText(std::string_view key, std::string_view question, std::string& answer) override;

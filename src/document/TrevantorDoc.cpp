@@ -555,6 +555,5 @@ bool CTrevantorDoc::ConfirmWarnings(const std::string& titleKey, const std::stri
 {
     if (m_views)
         return m_views->ConfirmWarnings(titleKey, heading, lines);
-    trv::GetUserPrompt().ShowMessageList(titleKey, heading, lines);
-    return true;
+    return trv::GetUserPrompt().ConfirmMessageList(titleKey, heading, lines, true);
 }

@@ -66,6 +66,18 @@ class UserPrompt
         ShowMessage(key, MessageListText(heading, lines), MessageKind::Warning);
     }
 
+    // The same list with OK and Cancel: true when the person goes on (OK). `showRejectedOption`
+    // offers the box bound to "Show Rejected". Without a form of its own a prompt shows the list
+    // and answers OK.
+    virtual bool ConfirmMessageList(std::string_view key, std::string_view heading,
+                                    const std::vector<std::string>& lines,
+                                    bool showRejectedOption = false)
+    {
+        (void)showRejectedOption;
+        ShowMessageList(key, heading, lines);
+        return true;
+    }
+
     // A yes/no question, with a Cancel button when `withCancel` is set.
     virtual PromptAnswer AskQuestion(std::string_view key, std::string_view text, bool withCancel,
                                      PromptAnswer defaultAnswer) = 0;
@@ -123,7 +135,7 @@ class RecordingUserPrompt : public UserPrompt
   public:
     struct Call
     {
-        std::string kind; // "message", "list", "question", "text" or "file"
+        std::string kind; // "message", "list", "confirm", "question", "text" or "file"
         std::string key;
         std::string text;
     };
@@ -135,6 +147,7 @@ class RecordingUserPrompt : public UserPrompt
 
     std::vector<Call> calls;
     std::vector<PromptAnswer> questionAnswers; // taken from the front, one per question
+    std::vector<bool> confirmAnswers;          // one per confirming list; true is OK
     std::vector<std::string> textAnswers;      // one per text question
     std::vector<std::string> fileAnswers;      // one per file choice; "" means cancelled
     // One per choice of several files, before fileAnswers; an empty list means cancelled.
@@ -151,6 +164,18 @@ class RecordingUserPrompt : public UserPrompt
                          const std::vector<std::string>& lines) override
     {
         calls.push_back({"list", std::string(key), MessageListText(heading, lines)});
+    }
+
+    // Recorded as "confirm", answered from confirmAnswers (then OK).
+    bool ConfirmMessageList(std::string_view key, std::string_view heading,
+                            const std::vector<std::string>& lines, bool) override
+    {
+        calls.push_back({"confirm", std::string(key), MessageListText(heading, lines)});
+        if (confirmAnswers.empty())
+            return true;
+        const bool answer = confirmAnswers.front();
+        confirmAnswers.erase(confirmAnswers.begin());
+        return answer;
     }
 
     PromptAnswer AskQuestion(std::string_view key, std::string_view text, bool,
