@@ -2,7 +2,7 @@
 
 #include "KLV/FileTypes.h"
 #include "KLV/Translate.h"
-#include "controls/FormPlacing.h"
+#include "controls/FormPlacement.h"
 #include "controls/GeneralListCtrl.h"
 #include "document/TrevantorDoc.h"
 #include "params/ParameterFiles.h"
@@ -198,14 +198,14 @@ void BuildDlgListForm(QDialog& dialog)
 {
     dialog.setWindowTitle("ListOfErrors");
     dialog.resize(520, 360);
-    PlaceControl(dialog, CDlgList::kHeaderId, QRect(10, 8, 500, 36), new QLabel);
-    PlaceControl(dialog, CDlgList::kListId, QRect(10, 48, 500, 260), new CGeneralListCtrl);
-    PlaceControl(dialog, CDlgList::kShowRejectedId, QRect(10, 320, 220, 22), new QCheckBox)->hide();
+    Placed(dialog, CDlgList::kHeaderId, QRect(10, 8, 500, 36), new QLabel);
+    Placed(dialog, CDlgList::kListId, QRect(10, 48, 500, 260), new CGeneralListCtrl);
+    Placed(dialog, CDlgList::kShowRejectedId, QRect(10, 320, 220, 22), new QCheckBox)->hide();
     auto* save = new QPushButton("ButtonFile");
     save->setAutoDefault(false);
-    PlaceControl(dialog, CDlgList::kSaveButtonId, QRect(240, 318, 80, 25), save);
+    Placed(dialog, CDlgList::kSaveButtonId, QRect(240, 318, 80, 25), save);
     auto* ok = new QPushButton("ButtonOK");
     ok->setDefault(true);
-    PlaceControl(dialog, IDOK, QRect(340, 318, 80, 25), ok);
-    PlaceControl(dialog, IDCANCEL, QRect(430, 318, 80, 25), new QPushButton("ButtonCancel"));
+    Placed(dialog, IDOK, QRect(340, 318, 80, 25), ok);
+    Placed(dialog, IDCANCEL, QRect(430, 318, 80, 25), new QPushButton("ButtonCancel"));
 }

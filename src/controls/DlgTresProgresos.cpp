@@ -2,7 +2,7 @@
 
 #include "KLV/Translate.h"
 #include "controls/ColorProgressBar.h"
-#include "controls/FormPlacing.h"
+#include "controls/FormPlacement.h"
 #include "controls/GeneralListCtrl.h"
 
 #include <QEventLoop>
@@ -175,20 +175,17 @@ void BuildTresProgresosForm(QDialog& dialog)
     dialog.resize(440, 370);
     for (std::size_t bar = 0; bar < 3; ++bar) {
         const int top = 10 + static_cast<int>(bar) * 44;
-        PlaceControl(dialog, kLabelIds[bar], QRect(10, top, 420, 18), new QLabel);
-        PlaceControl(dialog, kBarIds[bar], QRect(10, top + 20, 420, 18), new CColorProgressBar);
+        Placed(dialog, kLabelIds[bar], QRect(10, top, 420, 18), new QLabel);
+        Placed(dialog, kBarIds[bar], QRect(10, top + 20, 420, 18), new CColorProgressBar);
     }
     auto* toggle = new QPushButton("Detalles_Open");
     toggle->setAutoDefault(false);
-    PlaceControl(dialog, CDlgTresProgresos::kDetailsButtonId, QRect(10, 145, 100, 25), toggle);
+    Placed(dialog, CDlgTresProgresos::kDetailsButtonId, QRect(10, 145, 100, 25), toggle);
     auto* cancel = new QPushButton("Cancel");
     cancel->setAutoDefault(false);
-    PlaceControl(dialog, CDlgTresProgresos::kCancelButtonId, QRect(330, 145, 100, 25), cancel);
+    Placed(dialog, CDlgTresProgresos::kCancelButtonId, QRect(330, 145, 100, 25), cancel);
     // The log area runs from the top of the first marker to the bottom of the second.
-    PlaceControl(dialog, CDlgTresProgresos::kLogTopMarkerId, QRect(10, 180, 1, 1), new QLabel)
-        ->hide();
-    PlaceControl(dialog, CDlgTresProgresos::kLogListId, QRect(10, 180, 420, 180),
-                 new CGeneralListCtrl);
-    PlaceControl(dialog, CDlgTresProgresos::kLogBottomMarkerId, QRect(10, 359, 1, 1), new QLabel)
-        ->hide();
+    Placed(dialog, CDlgTresProgresos::kLogTopMarkerId, QRect(10, 180, 1, 1), new QLabel)->hide();
+    Placed(dialog, CDlgTresProgresos::kLogListId, QRect(10, 180, 420, 180), new CGeneralListCtrl);
+    Placed(dialog, CDlgTresProgresos::kLogBottomMarkerId, QRect(10, 359, 1, 1), new QLabel)->hide();
 }

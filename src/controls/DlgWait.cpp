@@ -1,7 +1,7 @@
 #include "controls/DlgWait.h"
 
 #include "controls/ColorProgressBar.h"
-#include "controls/FormPlacing.h"
+#include "controls/FormPlacement.h"
 
 #include <QLabel>
 #include <QMetaObject>
@@ -106,11 +106,11 @@ void BuildWaitForm(QDialog& dialog)
 {
     dialog.setWindowTitle("Waiting");
     dialog.resize(320, 130);
-    PlaceControl(dialog, CDlgWait::kTextId, QRect(10, 10, 300, 18), new QLabel("CheckingOneNode"));
-    PlaceControl(dialog, CDlgWait::kDetailId, QRect(10, 32, 300, 18), new QLabel);
-    PlaceControl(dialog, CDlgWait::kBarId, QRect(10, 58, 300, 20), new CColorProgressBar);
+    Placed(dialog, CDlgWait::kTextId, QRect(10, 10, 300, 18), new QLabel("CheckingOneNode"));
+    Placed(dialog, CDlgWait::kDetailId, QRect(10, 32, 300, 18), new QLabel);
+    Placed(dialog, CDlgWait::kBarId, QRect(10, 58, 300, 20), new CColorProgressBar);
     auto* cancel = new QPushButton("ButtonCancel");
     // Enter must not press Cancel through the focused button.
     cancel->setAutoDefault(false);
-    PlaceControl(dialog, CDlgWait::kCancelButtonId, QRect(120, 92, 80, 25), cancel);
+    Placed(dialog, CDlgWait::kCancelButtonId, QRect(120, 92, 80, 25), cancel);
 }
