@@ -159,8 +159,9 @@ int RequirementValueTextLimit(const CListaCondicionantes& definitions, int type,
         return type == VAR_INT ? kNumericTextLimit : -1;
     if (IsNumericRequirementType(type))
         return kNumericTextLimit;
+    // A list loaded without a width gives none: an edit box that takes nothing would lock the cell.
     if (type == REQ_TYPE_FREE_TEXT || type == REQ_TYPE_IN_LIST || type == REQ_TYPE_NOT_IN_LIST)
-        return definitions.m_nMaxValueLength;
+        return definitions.m_nMaxValueLength > 0 ? definitions.m_nMaxValueLength : -1;
     return -1;
 }
 

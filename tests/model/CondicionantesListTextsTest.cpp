@@ -166,6 +166,8 @@ TEST_F(CondicionantesListTextsTest, TextLimitsFollowTheDefinitionType)
         EXPECT_EQ(RequirementValueTextLimit(definitions, test.type, test.catalogueKinds),
                   test.limit)
             << test.type << " " << test.catalogueKinds;
+    definitions.m_nMaxValueLength = 0; // no width read: no limit, not an edit that takes nothing
+    EXPECT_EQ(RequirementValueTextLimit(definitions, REQ_TYPE_FREE_TEXT, false), -1);
 }
 
 struct TTruckSample
