@@ -27,6 +27,13 @@ QString ToQt(const std::string& text)
     return QString::fromStdString(text);
 }
 
+void FillYesNo(CPopUpListBox& list)
+{
+    list.clear();
+    list.addItem(ToQt(Translate("Yes")));
+    list.addItem(ToQt(Translate("No")));
+}
+
 // The selected entry of a list, or -1.
 int SelectedEntry(const CPopUpListBox& list)
 {
@@ -277,9 +284,7 @@ void CCondicionantesListCtrl::FillTypeList()
 
 void CCondicionantesListCtrl::FillStrictList()
 {
-    m_strictList->clear();
-    m_strictList->addItem(ToQt(Translate("Yes")));
-    m_strictList->addItem(ToQt(Translate("No")));
+    FillYesNo(*m_strictList);
 }
 
 // ---- Editing -------------------------------------------------------------------------------
@@ -326,9 +331,7 @@ void CCondicionantesListCtrl::OnDblClick(int row, int column)
         m_valueListOpen = true;
         m_popup = OpenPopup(m_valueList, row, column, text);
     } else if (definition->type == REQ_TYPE_BOOL) {
-        m_valueList->clear();
-        m_valueList->addItem(ToQt(Translate("Yes")));
-        m_valueList->addItem(ToQt(Translate("No")));
+        FillYesNo(*m_valueList);
         SizeListBox(*m_valueList, false);
         m_valueListOpen = true;
         m_popup = OpenPopup(m_valueList, row, column, text);
