@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/GeneralListCtrl.h"
+#include "controls/Popup.h"
 #include "model/Condicionantes.h"
 #include "model/CondicionantesListTexts.h"
 #include "params/VariableAccess.h"
@@ -11,9 +12,6 @@
 #include <string>
 #include <vector>
 
-class CPopup;
-class CPopUpEdit;
-class CPopUpListBox;
 class CVariablesKeys;
 
 // The list through which the entity editors show and edit one entity's requirement values,
