@@ -439,6 +439,61 @@ bool CCheckedNodesList::IsChecked(int index) const
            m_checked[static_cast<std::size_t>(index)] != 0;
 }
 
+void CCheckedNodesList::SetCandidates(int index, std::unique_ptr<CSchNodesList> candidates)
+{
+    if (index >= 0 && index < static_cast<int>(m_candidates.size()))
+        m_candidates[static_cast<std::size_t>(index)] = std::move(candidates);
+}
+
+const CSchNodesList* CCheckedNodesList::GetCandidates(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(m_candidates.size()))
+        return nullptr;
+    return m_candidates[static_cast<std::size_t>(index)].get();
+}
+
+int CCheckedNodesList::FirstUnresolved(const CSchNodesList& nodes) const
+{
+    return NextUnresolved(nodes, -1);
+}
+
+int CCheckedNodesList::NextUnresolved(const CSchNodesList& nodes, int index) const
+{
+    const int count = std::min(nodes.GetSize(), static_cast<int>(m_checked.size()));
+    for (int next = std::max(index + 1, 0); next < count; ++next)
+        if (m_checked[static_cast<std::size_t>(next)] == 0)
+            return next;
+    return -1;
+}
+
+int CCheckedNodesList::ApplyCandidate(CPlanLocations& plan, const CNode& node,
+                                      const CNode& candidate)
+{
+    int changed = 0;
+    auto apply = [&](TLocationData* location) {
+        if (location == nullptr || location->postcode != node.postcode ||
+            location->city != node.city)
+            return;
+        candidate.ApplyToLocation(*location);
+        ++changed;
+    };
+    std::vector<TLocationData*> deliveries;
+    for (int order = 0; order < plan.GetOrderCount(); ++order) {
+        deliveries.clear();
+        plan.GetOrderDeliveries(order, deliveries);
+        for (TLocationData* location : deliveries)
+            apply(location);
+        apply(plan.GetOrderOrigin(order));
+    }
+    for (int pair = 0; pair < plan.GetPairCount(); ++pair) {
+        const TPairLocations locations = plan.GetPairLocations(pair);
+        apply(locations.truckBase);
+        apply(locations.truckEndBase);
+        apply(locations.truckWarehouse);
+    }
+    return changed;
+}
+
 std::string PlanFileStem(const std::string& planPath)
 {
     const std::size_t slash = planPath.find_last_of('/');

@@ -207,6 +207,16 @@ class CCheckedNodesList : public CSchNodesList
     // Nodes below both this list's and `nodes`' length that the check did not accept.
     int CountUnresolved(const CSchNodesList& nodes) const;
 
+    // The candidate points the check offers for a node; null when it offers none.
+    void SetCandidates(int index, std::unique_ptr<CSchNodesList> candidates);
+    const CSchNodesList* GetCandidates(int index) const;
+    // The unresolved nodes below both lengths, in index order; -1 past the last.
+    int FirstUnresolved(const CSchNodesList& nodes) const;
+    int NextUnresolved(const CSchNodesList& nodes, int index) const;
+    // Moves every order and truck location at the node's postcode and city (compared exactly)
+    // to the candidate; the number of locations changed.
+    static int ApplyCandidate(CPlanLocations& plan, const CNode& node, const CNode& candidate);
+
   private:
     std::vector<uint8_t> m_checked;
     std::vector<std::string> m_texts;
