@@ -35,7 +35,6 @@ class SearchAddressTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        trv::test::EnsureApplication();
         trv::ResetDictionary();
         SetTranslation("CoordinateLocated", "Coordenada");
         BuildCountryTable();
@@ -53,6 +52,11 @@ class SearchAddressTest : public ::testing::Test
         qobject_cast<QLineEdit*>(dialog.GetDlgItem(id))->setText(text);
     }
 
+    // The application exists before the dialog member is built.
+    struct ApplicationFirst
+    {
+        ApplicationFirst() { trv::test::EnsureApplication(); }
+    } application;
     CDlgSearchAddress dialog;
     SearchMapSink map;
     std::vector<std::string> pages;
