@@ -47,6 +47,7 @@ using document::kRunningTimeStartTimer;
 constexpr const char* kBatchSection = "BATCH_DATA";
 constexpr int kRunningTimeStartMs = 1000;
 constexpr int kNoImprovementPeriodMs = 5000;
+constexpr int kBatchMapRetryMs = 5000;
 constexpr int kSaturday = 7;
 constexpr int kFriday = 6;
 
@@ -229,8 +230,11 @@ std::string CTrevantorDoc::GetBatchSolutionName() const
 // Waits for the map (with windows), then starts the batch run once.
 void CTrevantorDoc::OnBatchTimer()
 {
-    if (m_views && !m_views->MapReady())
+    if (m_views && !m_views->MapReady()) {
+        // The first wait is "BATCH_TIMER"; later ones are a fixed 5 s whatever it says.
+        SetTimer(kTimerBatchStart, kBatchMapRetryMs);
         return;
+    }
     KillTimer(kTimerBatchStart);
     StartBatchProcess();
     if (m_batchExitCode == kBatchExitOk && UserParameters().MaxNoChangesTime != -1)

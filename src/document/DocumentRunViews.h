@@ -90,6 +90,8 @@ class DocumentRunViews
     // The info panel's rectangle while it is visible.
     virtual std::optional<TWindowRect> VisibleInfoPanelRect() const { return std::nullopt; }
     virtual void HideRoadEditor() {}
+    // The road editor's periodic step (timer 135, which the editor arms and kills itself).
+    virtual void RoadEditorTimerStep() {}
     // The route calculation pages: made on the first Play, hidden on later ones.
     virtual void ShowRoutingPages(bool /*first*/) {}
     virtual void EnableMainWindow(bool /*enable*/) {}

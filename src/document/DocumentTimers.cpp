@@ -6,6 +6,7 @@
 #include "document/DocumentShared.h"
 #include "document/DocumentViews.h"
 #include "document/SaturationIndex.h"
+#include "document/StatusTotals.h"
 #include "document/TimerService.h"
 #include "document/TrevantorDoc.h"
 #include "document/WebExport.h"
@@ -46,6 +47,7 @@ using document::LocalTime;
 constexpr unsigned kDripTimer = 543;
 constexpr unsigned kBackupTimer = 175;
 constexpr unsigned kStatusTimer = 134;
+constexpr unsigned kRoadEditorTimer = 135;
 constexpr unsigned kSaturationTimer = 178;
 constexpr unsigned kRunningTimeLimitTimer = 115;
 constexpr unsigned kRunningTimeGapTimer = 117;
@@ -106,24 +108,12 @@ float SaturationPercent()
     return static_cast<float>(percent);
 }
 
-std::string ClockText(int minutes)
-{
-    char text[32];
-    const long long seconds = static_cast<long long>(minutes) * 60;
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
-                  seconds % 60);
-    return text;
-}
-
 TStatusTotals StatusTotalsOf(const TGen& copy)
 {
     const TCostTotals& totals = static_cast<const CTrevantorGen&>(copy).Workspace().costTotals;
-    TStatusTotals shown;
-    shown.totalCost = trv::FormatDouble(WeighCostTotals(totals, UserParameters()).Value(), 2);
-    shown.totalKm = trv::FormatDouble(totals.Float(COST_KM), 0);
-    shown.totalLateTime = ClockText(totals.Int(COST_MINUTES_OUT_OF_WINDOWS));
-    shown.extraWorkingTime = ClockText(totals.Int(COST_EXTRA_WORKING_MINUTES));
-    return shown;
+    return FormatStatusTotals(static_cast<float>(WeighCostTotals(totals, UserParameters()).Value()),
+                              totals.Float(COST_KM), totals.Int(COST_MINUTES_OUT_OF_WINDOWS),
+                              totals.Int(COST_EXTRA_WORKING_MINUTES));
 }
 
 // The local date and time of `seconds` since 1970.
@@ -308,6 +298,10 @@ void CTrevantorDoc::RunTimerWork(unsigned id)
     case kRunningTimeLimitTimer:
         return OnRunningTimeLimitTimer();
     case kRunningTimeGapTimer:
+        return;
+    case kRoadEditorTimer:
+        if (m_views)
+            m_views->RoadEditorTimerStep();
         return;
     case kTimerBatchStart:
         return OnBatchTimer();
