@@ -487,7 +487,8 @@ void CTrevantorDoc::OnRealTimeClockTimer()
     CTrevantorEngine* engine = pEngine.load();
     if (daysAhead == 0) {
         TIMER_TRACE(2, "OnTimer", "TIMER. Se comprueba la hora real del sistema");
-        if (m_realTimeNoticePending && parameters.CompruebaEstadoServiciosWebfleet == 0) {
+        // The notice is for a plan without the fleet-service check's own period.
+        if (m_realTimeNoticePending && parameters.TiempoCompruebaEstadoServiciosWebfleet == 0) {
             m_realTimeNoticePending = false;
             trv::GetUserPrompt().ShowMessage("ScheduleDateRealTimeControl",
                                              Translate("ScheduleDateRealTimeControl"),
