@@ -74,16 +74,6 @@ TEST_F(FrameTimersTest, RoadEditorStepWaitsForALongOperation)
     EXPECT_EQ(timers->DueIn(135), 200); // its own period back
 }
 
-class RecordingPrompt : public trv::HeadlessUserPrompt
-{
-  public:
-    void ShowMessage(std::string_view key, std::string_view, trv::MessageKind) override
-    {
-        keys.emplace_back(key);
-    }
-    std::vector<std::string> keys;
-};
-
 TEST_F(FrameTimersTest, RealTimeNoticeOnceAndOnlyWithoutAFleetServicePeriod)
 {
     struct Case
@@ -102,13 +92,16 @@ TEST_F(FrameTimersTest, RealTimeNoticeOnceAndOnlyWithoutAFleetServicePeriod)
         UserParameters().ScheduleDayRealTime = 1;
         UserParameters().CompruebaEstadoServiciosWebfleet = c.fleetCheck;
         UserParameters().TiempoCompruebaEstadoServiciosWebfleet = c.fleetMinutes;
-        RecordingPrompt prompt;
+        trv::RecordingUserPrompt prompt;
         trv::UserPrompt* kept = trv::InstallUserPrompt(&prompt);
         plan.SetTimer(177, 1000);
         timers->Advance(1000);
         timers->Advance(60000);
         trv::InstallUserPrompt(kept);
-        EXPECT_EQ(prompt.keys, std::vector<std::string>(c.notices, "ScheduleDateRealTimeControl"));
+        std::vector<std::string> keys;
+        for (const auto& call : prompt.calls)
+            keys.push_back(call.kind + " " + call.key);
+        EXPECT_EQ(keys, std::vector<std::string>(c.notices, "message ScheduleDateRealTimeControl"));
         EXPECT_EQ(timers->DueIn(177), 60000);
     }
 }
