@@ -121,5 +121,7 @@ void QtStartupUi::SetApplicationName(const std::string& name)
 
 std::unique_ptr<MainFrame> QtStartupUi::CreateMainFrame(CTrevantorDoc& document)
 {
+    m_menuHandler = std::make_unique<CAppAdditionalMenuHandler>(document);
+    document.SetAdditionalMenuHandler(m_menuHandler.get());
     return std::make_unique<CMainFrame>(document, m_app.ApplicationName());
 }

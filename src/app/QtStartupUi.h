@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppMenus.h"
 #include "app/BatchHost.h"
 #include "app/StartupUi.h"
 #include "controls/QtUserPrompt.h"
@@ -54,4 +55,12 @@ class QtStartupUi : public StartupUi
     trv::UserPrompt* m_previousPrompt;
     std::unique_ptr<QWidget> m_splash;
     QLabel* m_lines[4] = {};
+
+    // The menus and controls this installation hides, and the handler of the additional
+    // applications the document's frame is given (AppMenus.cpp).
+  public:
+    void SetupMenus(CTrevantorApp& app) override;
+
+  private:
+    std::unique_ptr<CAppAdditionalMenuHandler> m_menuHandler;
 };
