@@ -253,15 +253,9 @@ CAppAdditionalMenuHandler::CAppAdditionalMenuHandler(CTrevantorDoc& document)
 
 void CAppAdditionalMenuHandler::OnAdditionalMenu(unsigned command)
 {
-    const std::vector<std::string> lines = ReadUserMenusSection("ADDITIONAL_MENUS_FILES_APPS");
-    const std::size_t position = command - kFirstAdditionalMenuCommand;
-    if (command < kFirstAdditionalMenuCommand || position >= lines.size()) {
-        trv::GetUserPrompt().ShowMessage("ErrorNoFileAppForThisMenu",
-                                         Translate("ErrorNoFileAppForThisMenu"),
-                                         trv::MessageKind::Error);
+    std::string line;
+    if (!FindAdditionalMenuLine(command, line))
         return;
-    }
-    const std::string& line = lines[position];
     const std::string program =
         AdditionalProgramPath(UserMenusLineValue(line), trv::GetProgramFolder());
     const std::vector<std::string> parameters =

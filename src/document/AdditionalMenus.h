@@ -20,6 +20,10 @@ std::vector<std::string> ReadUserMenusSection(const std::string& section);
 std::string UserMenusLineKey(const std::string& line);
 std::string UserMenusLineValue(const std::string& line);
 
+// The "ADDITIONAL_MENUS_FILES_APPS" line of the command; false, after the message
+// "ErrorNoFileAppForThisMenu", when the command is past the listed entries.
+bool FindAdditionalMenuLine(unsigned command, std::string& line);
+
 // Runs an additional application by its command. The shell installs its menus' handler, which
 // fills the application's parameters from the plan.
 class CAdditionalMenuHandler

@@ -103,7 +103,7 @@ std::string UserMenusLineValue(const std::string& line)
     return equals == std::string::npos ? std::string() : line.substr(equals + 1);
 }
 
-void CRunProgramMenuHandler::OnAdditionalMenu(unsigned command)
+bool FindAdditionalMenuLine(unsigned command, std::string& line)
 {
     const std::vector<std::string> lines = ReadUserMenusSection("ADDITIONAL_MENUS_FILES_APPS");
     const std::size_t position = command - kFirstAdditionalMenuCommand;
@@ -111,9 +111,18 @@ void CRunProgramMenuHandler::OnAdditionalMenu(unsigned command)
         trv::GetUserPrompt().ShowMessage("ErrorNoFileAppForThisMenu",
                                          Translate("ErrorNoFileAppForThisMenu"),
                                          trv::MessageKind::Error);
-        return;
+        return false;
     }
-    const std::string program = UserMenusLineValue(lines[position]);
+    line = lines[position];
+    return true;
+}
+
+void CRunProgramMenuHandler::OnAdditionalMenu(unsigned command)
+{
+    std::string line;
+    if (!FindAdditionalMenuLine(command, line))
+        return;
+    const std::string program = UserMenusLineValue(line);
     if (!RunProgram(SW_SHOWNORMAL, NORMAL_PRIORITY_CLASS, ProgramRelative(program), "", false))
         TRV_TRACE(1, "CTrevantorApp::OnAdditionalMenu", "No se ha podido ejecutar %s",
                   program.c_str());
