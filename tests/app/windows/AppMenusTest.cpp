@@ -221,6 +221,7 @@ TEST_F(AppMenusTest, EntriesStartTheirProgramWithTheFilledParameters)
     ASSERT_EQ(prompt.calls.size(), 2u);
     EXPECT_EQ(prompt.calls[0].key, "ErrorNoFileAppForThisMenu");
     EXPECT_EQ(prompt.calls[1].key, "ImpossibleActionFillSchedulingDate");
+    ModelContext().planningPeriod = 0;
     UserMenusFilePath.clear();
 }
 
