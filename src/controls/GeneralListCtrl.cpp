@@ -695,7 +695,16 @@ int CGeneralListCtrl::InsertRow(const std::string& text, int row, int image, Col
         added.record->textColor = textColor;
         added.record->bkColor = bkColor;
     }
-    if (m_model->grouped) {
+    // A new row has no group yet, so an appended one is the last ungrouped top-level item:
+    // inserting it there spares a fill of thousands of rows a regrouping per row.
+    const bool appendUngrouped = row == GetItemCount() && m_model->FindGroup(added.group) < 0;
+    if (m_model->grouped && appendUngrouped) {
+        const int topLevel = static_cast<int>(m_model->groups.size() + m_model->ungrouped.size());
+        m_model->beginInsertRows(QModelIndex(), topLevel, topLevel);
+        m_model->rows.push_back(std::move(added));
+        m_model->ungrouped.push_back(row);
+        m_model->endInsertRows();
+    } else if (m_model->grouped) {
         Regroup([&] { m_model->rows.insert(m_model->rows.begin() + row, std::move(added)); });
     } else {
         m_model->beginInsertRows(QModelIndex(), row, row);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QBuffer>
 #include <QDataStream>
 #include <QHelpEvent>
@@ -418,6 +419,40 @@ TEST_F(GeneralListTest, GroupsGatherRowsUnderTheirHeaderWhileRowIndicesStayFlat)
     EXPECT_TRUE(list.isExpanded(model->index(0, 0)));
     EXPECT_EQ(model->rowCount(model->index(1, 0)), 3);
     EXPECT_EQ(list.GetFirstSelectedRow(), 1); // "c" after sorting d, c, b, a
+}
+
+TEST_F(GeneralListTest, AppendsToAGroupedListKeepTheTreeWithoutRegroupingPerRow)
+{
+    AddColumns({100});
+    list.EnableGroupView(true);
+    list.AddGroup(0, "Lorries");
+    list.AddGroup(1, "Vans");
+    list.AddRow({"a"});
+    list.SetRowGroup(0, 1);
+    Show();
+    list.collapse(list.model()->index(1, 0));
+    list.SelectOnlyRow(0);
+    QAbstractItemModelTester tester(list.model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(list.model(), &QAbstractItemModel::modelReset);
+    // A refill that appends rows and then places them in their groups in one go.
+    list.ResetFillCursor();
+    for (const char* text : {"a", "b", "c", "d"})
+        list.FillRowFromArray({text}, kDefaultColor, 0xFFFFFFFF);
+    EXPECT_EQ(resets.count(), 0);
+    QAbstractItemModel* model = list.model();
+    ASSERT_EQ(model->rowCount(), 2 + 3); // groups, then the new rows ungrouped
+    EXPECT_EQ(model->index(4, 0).data().toString().toStdString(), "d");
+    list.SetRowGroups(0, {1, 0, -1, 1});
+    EXPECT_EQ(resets.count(), 1);
+    ASSERT_EQ(model->rowCount(), 3);
+    const QModelIndex vans = model->index(1, 0);
+    ASSERT_EQ(model->rowCount(vans), 2);
+    EXPECT_EQ(model->index(1, 0, vans).data().toString().toStdString(), "d");
+    EXPECT_EQ(model->index(2, 0).data().toString().toStdString(), "c");
+    EXPECT_FALSE(list.isExpanded(vans));
+    EXPECT_EQ(list.GetFirstSelectedRow(), 0);
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
 } // namespace
