@@ -118,4 +118,32 @@ void BM_ListSortByTypedValues(benchmark::State& state)
 }
 BENCHMARK(BM_ListSortByTypedValues)->Unit(benchmark::kMillisecond);
 
+// The info panel's first fill: 5,000 rows appended to an empty grouped list and then placed in
+// 20 groups in one go.
+void BM_ListFirstFillGrouped(benchmark::State& state)
+{
+    constexpr int kGroupedRows = 5000;
+    constexpr int kGroups = 20;
+    Rows rows = MakeRows(1, 0);
+    rows.resize(kGroupedRows);
+    std::vector<int> groups(kGroupedRows);
+    for (int row = 0; row < kGroupedRows; ++row)
+        groups[static_cast<std::size_t>(row)] = row * kGroups / kGroupedRows;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = MakeList();
+        list->EnableGroupView(true);
+        for (int group = 0; group < kGroups; ++group)
+            list->AddGroup(group, "Group " + std::to_string(group));
+        state.ResumeTiming();
+        Refill(*list, rows);
+        list->SetRowGroups(0, groups);
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kGroupedRows);
+}
+BENCHMARK(BM_ListFirstFillGrouped)->Unit(benchmark::kMillisecond);
+
 } // namespace
