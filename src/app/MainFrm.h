@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/QtStartupUi.h"
+#include "app/StartWizard.h"
 #include "document/DocumentViews.h"
 #include "routing/NodesCheck.h"
 
@@ -102,4 +103,9 @@ class CMainFrame : public CPlainMainWindow, public DocumentViews, public CNodeCh
     CQueueListener* m_queue = nullptr;
     std::string m_tempFolder;
     QTimer m_idle;
+    // The start wizard the document runs; its finish page posts through the ribbon's commands.
+    CStartWizardDialogs m_startWizard{this, [this](unsigned id) { PostCommand(id); }};
+
+  public:
+    DocumentToolDialogs* ToolDialogs() override { return &m_startWizard; }
 };

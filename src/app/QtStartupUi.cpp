@@ -1,10 +1,17 @@
 #include "app/QtStartupUi.h"
 
 #include "KLV/Trace.h"
+#include "app/ConfigurationFiles.h"
+#include "app/DlgDemos.h"
+#include "app/DlgStarting.h"
 #include "app/MainFrm.h"
+#include "app/StartDialogForms.h"
 #include "app/TrevantorApp.h"
 #include "controls/ControlsForms.h"
 #include "document/TrevantorDoc.h"
+#include "params/ParameterFiles.h"
+#include "platform/Path.h"
+#include "platform/ProgramFolder.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -72,6 +79,7 @@ QtStartupUi::QtStartupUi(const CTrevantorApp& app)
     : m_app(app), m_previousPrompt(trv::InstallUserPrompt(&m_prompt))
 {
     RegisterControlsForms();
+    RegisterStartDialogForms();
 }
 
 QtStartupUi::~QtStartupUi()
@@ -124,4 +132,32 @@ std::unique_ptr<MainFrame> QtStartupUi::CreateMainFrame(CTrevantorDoc& document)
     m_menuHandler = std::make_unique<CAppAdditionalMenuHandler>(document);
     document.SetAdditionalMenuHandler(m_menuHandler.get());
     return std::make_unique<CMainFrame>(document, m_app.ApplicationName());
+}
+
+bool QtStartupUi::ChooseDataSet(std::string& dataSet)
+{
+    CDlgDemos chooser(CompanyFilePath(trv::GetProgramFolder()));
+    if (chooser.DoModal() != IDOK || chooser.GetChoice().empty())
+        return false;
+    dataSet = chooser.GetChoice();
+    return true;
+}
+
+bool QtStartupUi::AskPassword(const std::string& /*password*/)
+{
+    // The prompt reads the stored password itself, on each try.
+    CDlgPassDemos prompt(m_app.Company, trv::ResolvePathCase(ParamsFilePath));
+    return prompt.DoModal() == IDOK;
+}
+
+int QtStartupUi::RunStartingDialog(const std::vector<std::string>& recentFiles, std::string& file)
+{
+    CTrevantorDoc* document = m_app.Document();
+    CDlgStarting dialog(recentFiles, [document] {
+        return document != nullptr ? document->ChoosePlanFile(true) : std::string();
+    });
+    if (dialog.DoModal() != IDOK)
+        return -1;
+    file = dialog.GetPath();
+    return dialog.GetChoice();
 }

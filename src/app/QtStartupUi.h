@@ -45,6 +45,10 @@ class QtStartupUi : public StartupUi
     void DestroySplash() override;
     void SetApplicationName(const std::string& name) override;
     std::unique_ptr<MainFrame> CreateMainFrame(CTrevantorDoc& document) override;
+    // The data-set chooser, the start-up password and the starting dialog.
+    bool ChooseDataSet(std::string& dataSet) override;
+    bool AskPassword(const std::string& password) override;
+    int RunStartingDialog(const std::vector<std::string>& recentFiles, std::string& file) override;
 
     // The splash window while it exists (tests look at it); null otherwise.
     QWidget* Splash() const { return m_splash.get(); }

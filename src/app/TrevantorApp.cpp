@@ -340,7 +340,8 @@ int CTrevantorApp::CheckWizard()
     if (startingDialog != "YES" || m_planOpenedFromFile || !m_document)
         return 1;
     std::string file;
-    const int choice = m_ui->RunStartingDialog(RecentFileList(), file);
+    // The dialog reads up to eight entries, though four are kept.
+    const int choice = m_ui->RunStartingDialog(RecentFileList(8), file);
     if (choice == 1 && !file.empty()) {
         if (m_document->OnOpenDocument(file))
             m_planOpenedFromFile = true;

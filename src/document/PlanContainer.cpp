@@ -489,10 +489,10 @@ void AddToRecentFileList(const std::string& path)
         WriteRegistryValue(RecentFileKey(), "File" + std::to_string(i + 1), files[i], true);
 }
 
-std::vector<std::string> RecentFileList()
+std::vector<std::string> RecentFileList(std::size_t count)
 {
     std::vector<std::string> files;
-    for (std::size_t i = 1; i <= kRecentFiles; ++i) {
+    for (std::size_t i = 1; i <= count; ++i) {
         std::string file;
         if (ReadRegistryValue(trv::RegistryRoot::CurrentUser, RecentFileKey(),
                               "File" + std::to_string(i), file, true) &&

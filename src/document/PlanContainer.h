@@ -24,6 +24,7 @@ bool ExtractPlanArchive(const std::string& archivePath, const std::string& folde
                         std::string& reason,
                         std::uint64_t mostBytes = std::numeric_limits<std::uint64_t>::max());
 
-// The framework's recent-file list: the path first, at most four.
+// The framework's recent-file list: the path first, at most four kept.
 void AddToRecentFileList(const std::string& path);
-std::vector<std::string> RecentFileList();
+// The first `count` entries that are set, most recent first.
+std::vector<std::string> RecentFileList(std::size_t count = 4);

@@ -3,6 +3,7 @@
 
 #include "BatchCompany.h"
 #include "QtTestApplication.h"
+#include "app/DlgStarting.h"
 #include "app/QtStartupUi.h"
 #include "app/TrevantorApp.h"
 #include "document/BatchRun.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTimer>
 
 namespace {
 
@@ -58,7 +60,18 @@ TEST_F(WindowedStartTest, ShowsTheSplashThenTheMainWindowMaximised)
     {
         WatchedUi ui(app);
         EXPECT_NE(dynamic_cast<QtUserPrompt*>(&trv::GetUserPrompt()), nullptr);
+        // The starting dialog comes after the splash; leaving it opens nothing.
+        bool startingShown = false;
+        QTimer leave;
+        QObject::connect(&leave, &QTimer::timeout, [&] {
+            if (auto* dialog = dynamic_cast<CDlgStarting*>(QApplication::activeModalWidget())) {
+                startingShown = true;
+                dialog->OnCancel();
+            }
+        });
+        leave.start(20);
         ASSERT_TRUE(app.InitInstance({}, ui));
+        EXPECT_TRUE(startingShown);
         EXPECT_TRUE(ui.visible);
         EXPECT_EQ(ui.shown[0], "Inicializando...");
         EXPECT_EQ(ui.shown[1], alias.substr(0, 27));

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/DlgWizard.h"
+#include "document/ToolDialogs.h"
+
+#include <vector>
+
+class QWidget;
+
+// Adds the steps of the document's start wizard: welcome and final pages are welcome pages with
+// their own title; the final one's box posts its launch command. Pages whose windows have not
+// landed yet are plain pages with their title.
+void AddStartWizardSteps(CDlgWizard& wizard, const std::vector<TWizardPage>& pages,
+                         const CommandPoster& post);
+
+// The start wizard as the document runs it, over the main window.
+class CStartWizardDialogs : public DocumentToolDialogs
+{
+  public:
+    CStartWizardDialogs(QWidget* parent, CommandPoster post);
+
+    void RunWizard(const std::vector<TWizardPage>& pages) override;
+    int WizardStep() const override;
+
+  private:
+    QWidget* m_parent;
+    CommandPoster m_post;
+    CDlgWizard* m_running = nullptr;
+};
