@@ -197,7 +197,7 @@ void CDlgLocator::FillList(int filter)
         // Refilling is no choice of the planner's: the map stays as it is.
         const QSignalBlocker blockLocations(locations->selectionModel());
         locations->DeleteAllRows();
-        candidates->DeleteAllRows();
+        ClearCandidates();
         if (m_locator != nullptr)
             for (int index : LocatorFilteredEntries(*m_locator, filter)) {
                 const CLocatorPossibleLocations& entry = m_locator->Entry(index);
@@ -231,6 +231,12 @@ void CDlgLocator::OnFilter(int radioIndex)
         m_strTitle = radio->text().toStdString();
     m_nFilter = kLocatorFilters[static_cast<std::size_t>(radioIndex)].status;
     FillList(m_nFilter);
+    ClearCandidates();
+}
+
+void CDlgLocator::ClearCandidates()
+{
+    m_nCandidatesEntry = -1;
     if (CListCtrlLocations* candidates = Candidates())
         candidates->DeleteAllRows();
 }
@@ -252,6 +258,7 @@ void CDlgLocator::OnLocationChanged()
         m_strMarkLabel = ShowLocatorEntryOnMap(entry, *m_map);
     const QSignalBlocker blockCandidates(candidates->selectionModel());
     candidates->DeleteAllRows();
+    m_nCandidatesEntry = entries[0];
     for (const TLocatorData& candidate : entry.candidates)
         candidates->AddRowFromArray(LocatorCandidateRow(candidate), 0xFFFFFFFF, 0xFFFFFFFF);
     candidates->FitColumnsToWidth();
@@ -273,11 +280,11 @@ void CDlgLocator::OnCandidateChanged()
     CListCtrlLocations* candidates = Candidates();
     if (locations == nullptr || candidates == nullptr || m_locator == nullptr)
         return;
-    const int row = locations->GetFirstSelectedRow();
     const int candidate = candidates->GetFirstSelectedRow();
-    if (row < 0 || candidate < 0)
+    if (locations->GetFirstSelectedRow() < 0 || candidate < 0 || m_nCandidatesEntry < 0 ||
+        m_nCandidatesEntry >= m_locator->GetCount())
         return;
-    const CLocatorPossibleLocations& entry = m_locator->Entry(locations->GetRowData(row));
+    const CLocatorPossibleLocations& entry = m_locator->Entry(m_nCandidatesEntry);
     if (candidate >= entry.GetCount() || m_map == nullptr)
         return;
     m_strMarkLabel =
@@ -290,11 +297,11 @@ void CDlgLocator::OnCandidateDblClk()
     CListCtrlLocations* candidates = Candidates();
     if (locations == nullptr || candidates == nullptr || m_locator == nullptr)
         return;
-    const int row = locations->GetFirstSelectedRow();
     const int candidate = candidates->GetFirstSelectedRow();
-    if (row >= 0 && candidate >= 0) {
-        const CLocatorPossibleLocations& first = m_locator->Entry(locations->GetRowData(row));
-        const std::vector<int> rows = SelectedRows();
+    const std::vector<int> rows = SelectedRows();
+    if (!rows.empty() && candidate >= 0 && m_nCandidatesEntry >= 0 &&
+        m_nCandidatesEntry < m_locator->GetCount()) {
+        const CLocatorPossibleLocations& first = m_locator->Entry(m_nCandidatesEntry);
         if (candidate < first.GetCount()) {
             // Copied: the assignment below changes the entry that holds it.
             const TLocatorData chosen = first.candidates[static_cast<std::size_t>(candidate)];
@@ -316,7 +323,7 @@ void CDlgLocator::OnCandidateDblClk()
             }
         }
     }
-    candidates->DeleteAllRows();
+    ClearCandidates();
 }
 
 void CDlgLocator::OnExport()

@@ -116,6 +116,7 @@ class CDlgLocator : public CGeneralDlg
   private:
     std::vector<int> SelectedRows() const;
     std::vector<int> SelectedEntries() const;
+    void ClearCandidates();
     bool HasOptimiser() const { return m_host != nullptr && m_host->HasOptimiser(); }
 
     std::string m_strTitle;
@@ -124,6 +125,9 @@ class CDlgLocator : public CGeneralDlg
     int m_nFilter = 0;
     int m_bExportAssigned = 0;
     int m_bSilentExport = 0;
+    // The entry whose candidates the candidates list shows, -1 when it is empty: with several
+    // rows selected the first in list order need not be the one that filled it.
+    int m_nCandidatesEntry = -1;
     CLocator* m_locator = nullptr;
     MapMarkerSink* m_map = nullptr;
     LocatorDialogHost* m_host = nullptr;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -215,8 +216,11 @@ TEST_F(LocatorDialogTest, SelectingShowsEntryAndCandidateOnTheMap)
 
 TEST_F(LocatorDialogTest, DoubleClickedCandidateConfirmsEverySelectedEntry)
 {
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
     SelectForAssignment("D", {"A", "C"});
     CListCtrlLocations* candidates = dialog.Candidates();
+    QCoreApplication::processEvents();
     QTest::mouseDClick(candidates->viewport(), Qt::LeftButton, {},
                        candidates->GetCellRect(0, 0).center());
     EXPECT_EQ(questions, std::vector<std::string>{""});
