@@ -3,6 +3,7 @@
 #include "KLV/Translate.h"
 #include "KLV/Utils.h"
 #include "QtTestApplication.h"
+#include "controls/DockPane.h"
 #include "model/LookupTables.h"
 #include "platform/UserPrompt.h"
 #include "routing/Locator.h"
@@ -82,6 +83,13 @@ class FlakyWriter : public LocationRecordWriter
     int m_count = 0;
 };
 
+std::string RadioLabelOf(const CDlgLocator& dialog, int index)
+{
+    return qobject_cast<QRadioButton*>(dialog.GetDlgItem(CDlgLocator::kFilterIds[index]))
+        ->text()
+        .toStdString();
+}
+
 CLocatorPossibleLocations Entry(const char* key, int status, double x, double y)
 {
     CLocatorPossibleLocations entry;
@@ -136,12 +144,7 @@ class LocatorDialogTest : public ::testing::Test
     }
     void TearDown() override { trv::ResetDictionary(); }
 
-    std::string RadioText(int index) const
-    {
-        return qobject_cast<QRadioButton*>(dialog.GetDlgItem(CDlgLocator::kFilterIds[index]))
-            ->text()
-            .toStdString();
-    }
+    std::string RadioText(int index) const { return RadioLabelOf(dialog, index); }
     int RowOf(const char* key) const { return list->FindRow(key, 0); }
     // Picks the row of `first`, its first candidate, then adds the other rows to the selection.
     void SelectForAssignment(const char* first, const std::vector<const char*>& others)
@@ -338,6 +341,27 @@ TEST_F(LocatorDialogTest, ContinueOnlyWithAnOptimiser)
     static_cast<QPushButton*>(next)->click();
     EXPECT_EQ(host.steps,
               (std::vector<std::string>{"pause", "replay", "-locator", "info", "resume"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(LocatorPaneTest, PaneHostsTheDialogAndEnterOrEscKeepItOpen)
+{
+    trv::test::EnsureApplication();
+    RegisterLocatorForms();
+    CLocator locator;
+    auto* dialog = new CDlgLocator;
+    dialog->SetLocator(&locator);
+    CGeneralDockablePane pane;
+    ASSERT_TRUE(pane.Create("LOCATOR", CDlgLocator::kTemplateId, dialog, nullptr, {}, 33562));
+    EXPECT_EQ(pane.widget(), dialog);
+    pane.show();
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(RadioLabelOf(*dialog, 0), "All(0)");
 }
 
 } // namespace
