@@ -3,6 +3,7 @@
 #include "KLV/Translate.h"
 #include "KLV/Utils.h"
 #include "QtTestApplication.h"
+#include "RecordingMapSink.h"
 #include "controls/DockPane.h"
 #include "model/LookupTables.h"
 #include "platform/UserPrompt.h"
@@ -21,23 +22,6 @@
 #include <sstream>
 
 namespace {
-
-class LocatorMapSink : public MapMarkerSink
-{
-  public:
-    void CenterOn(double longitude, double latitude) override
-    {
-        centres.emplace_back(longitude, latitude);
-    }
-    void ShowTextMark(double, double, const std::string& label) override
-    {
-        labels.push_back(label);
-    }
-    void ShowNoPosition() override { ++noPosition; }
-    std::vector<std::pair<double, double>> centres;
-    std::vector<std::string> labels;
-    int noPosition = 0;
-};
 
 class RecordingHost : public LocatorDialogHost
 {
@@ -161,7 +145,7 @@ class LocatorDialogTest : public ::testing::Test
         ApplicationFirst() { trv::test::EnsureApplication(); }
     } application;
     CLocator locator;
-    LocatorMapSink map;
+    RecordingMapSink map;
     RecordingHost host;
     trv::RecordingUserPrompt prompt;
     CDlgLocator dialog;

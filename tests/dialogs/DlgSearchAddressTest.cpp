@@ -2,6 +2,7 @@
 
 #include "KLV/Translate.h"
 #include "QtTestApplication.h"
+#include "RecordingMapSink.h"
 #include "controls/GeneralListCtrl.h"
 #include "model/LookupTables.h"
 #include "params/Parameters.h"
@@ -13,22 +14,6 @@
 #include <QPushButton>
 
 namespace {
-
-class SearchMapSink : public MapMarkerSink
-{
-  public:
-    void CenterOn(double longitude, double latitude) override
-    {
-        centres.emplace_back(longitude, latitude);
-    }
-    void ShowTextMark(double, double, const std::string& label) override
-    {
-        labels.push_back(label);
-    }
-    void ShowNoPosition() override {}
-    std::vector<std::pair<double, double>> centres;
-    std::vector<std::string> labels;
-};
 
 class SearchAddressTest : public ::testing::Test
 {
@@ -58,7 +43,7 @@ class SearchAddressTest : public ::testing::Test
         ApplicationFirst() { trv::test::EnsureApplication(); }
     } application;
     CDlgSearchAddress dialog;
-    SearchMapSink map;
+    RecordingMapSink map;
     std::vector<std::string> pages;
     CGeneralListCtrl* list = nullptr;
 };
