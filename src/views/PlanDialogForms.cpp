@@ -1,0 +1,10 @@
+#include "views/PlanDialogForms.h"
+
+#include "views/DlgChooseAssign.h"
+#include "views/DlgFixOrderTimes.h"
+
+void RegisterPlanDialogForms()
+{
+    RegisterDialogForm(CDlgChooseAssign::kTemplateId, BuildChooseAssignForm);
+    RegisterDialogForm(CFixOrderTimesWindow::kTemplateId, BuildFixOrderTimesForm);
+}

@@ -1,0 +1,344 @@
+// The plan views' choosers driven through their widgets: the assignment chooser's reasons,
+// colours, trip fields and answers, and the fixed-times window.
+
+#include "ViewsFixture.h"
+#include "controls/DrawingUtils.h"
+#include "controls/GeneralListCtrl.h"
+#include "model/ModelContext.h"
+#include "model/Orders.h"
+#include "model/Rejections.h"
+#include "model/Resources.h"
+#include "model/Trailer.h"
+#include "params/Parameters.h"
+#include "views/DlgChooseAssign.h"
+#include "views/DlgFixOrderTimes.h"
+#include "views/PlanDialogForms.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+void Locate(TLocationData& place)
+{
+    place.coordinates.longitude = -3.7;
+    place.coordinates.latitude = 40.4;
+}
+
+class PlanDialogsTest : public ViewsTest
+{
+  protected:
+    void SetUp() override
+    {
+        ViewsTest::SetUp();
+        RegisterPlanDialogForms();
+    }
+
+    COrder& AddOrder(const std::string& code)
+    {
+        COrders& orders = ModelContext().orders;
+        COrder& order = *orders.AddOrder();
+        order.plan.index = orders.GetSize() - 1;
+        order.Text(ORDER_CODE) = code;
+        order.lines.header.totalQuantity = 10;
+        order.requirements.Init(ModelContext().requirementDefinitions.GetSize());
+        Locate(order.customer.location);
+        return order;
+    }
+
+    // A located pair: trailer plate "R<name>", truck plate `name`, driver "Driver <name>".
+    CLorryDriver& AddPair(const std::string& name)
+    {
+        CResources& fleet = Resources();
+        CTruck* truck = fleet.trucks.GetOrAdd(name);
+        truck->plate = name;
+        Locate(truck->base);
+        Locate(truck->endBase);
+        CTrailer* trailer = fleet.trailers.GetOrAdd("R" + name);
+        trailer->code = "R" + name;
+        trailer->plate = "R" + name;
+        for (float& value : trailer->overloadedCapacity)
+            value = 1000;
+        for (float& value : trailer->capacity)
+            value = 1000;
+        CDriver* driver = fleet.drivers.AddNew();
+        driver->code = "D" + name;
+        driver->name = "Driver " + name;
+        int existed = 0;
+        return *fleet.pairs.Add(fleet.lorries.Add(truck, trailer), driver, existed);
+    }
+
+    void InitRejections()
+    {
+        ModelContext().rejectionModel.InitRejections(
+            ModelContext().orders.GetSize(), Resources().pairs.GetSize(),
+            ModelContext().wareHouses.GetSize(), true, false, false);
+    }
+
+    // Order 0 and four pairs: 0 free, 1 assigned elsewhere only, 2 rejected by the planner,
+    // 3 deactivated.
+    void FourPairs()
+    {
+        AddOrder("A");
+        for (const char* name : {"P0", "P1", "P2", "P3"})
+            AddPair(name);
+        InitRejections();
+        ModelContext().rejectionModel.SetUserRejection(0, 2, true);
+        Resources().pairs[3]->SetDeactivated(true);
+    }
+
+    std::string Text(QWidget& window, int id)
+    {
+        if (auto* label = window.findChild<QLabel*>(QString::number(id)))
+            return label->text().toStdString();
+        return "<none>";
+    }
+
+    template <class Control> Control* Item(CGeneralDlg& window, int id)
+    {
+        return qobject_cast<Control*>(window.GetDlgItem(id));
+    }
+
+    void ClickRow(CGeneralListCtrl& list, int row, bool control = false)
+    {
+        const QRect cell = list.GetCellRect(row, 0);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton,
+                          control ? Qt::ControlModifier : Qt::NoModifier, cell.center());
+    }
+};
+
+using Dialog = CDlgChooseAssign;
+
+TEST_F(PlanDialogsTest, ChooserReasonsAndColours)
+{
+    FourPairs();
+    // Order 0 is assigned to pair 0: the other pairs see it assigned elsewhere.
+    ModelContext().orders[0]->plan.assignedPairRow = 0;
+    ModelContext().orders[0]->Text(ASSIGNED_TRUCK) = "P0";
+    SetTexts({{"ChooseRejection", "Pairs that reject"}});
+    Dialog dialog(0, 0);
+    dialog.m_chooseTripMode = 0;
+    dialog.m_order = 0;
+    ASSERT_TRUE(dialog.Create());
+    CGeneralListCtrl& list = *dialog.GetList();
+    ASSERT_EQ(list.GetItemCount(), 4);
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Pairs that reject");
+    for (int id : {Dialog::kTripId, Dialog::kSubtripId, Dialog::kTripLabelId,
+                   Dialog::kSubtripLabelId, Dialog::kCloseTripId})
+        EXPECT_TRUE(dialog.GetDlgItem(id)->isHidden()) << id;
+
+    EXPECT_EQ(list.GetItemText(1, 0), "RP1");
+    EXPECT_EQ(list.GetItemText(1, 1), "P1");
+    EXPECT_EQ(list.GetItemText(1, 2), "DRIVER P1"); // names are kept upper case
+    // Assigned elsewhere only: no reason, default colour.
+    ASSERT_EQ(dialog.RejectionMaskOf(1), REJECT_ASSIGNED_OTHER);
+    EXPECT_EQ(list.GetItemText(0, 3), "");
+    EXPECT_EQ(list.GetItemText(1, 3), "");
+    EXPECT_EQ(list.GetRowColor(1), kDefaultColor);
+    // The planner's own rejection is green, any other reason red and named.
+    EXPECT_EQ(list.GetRowColor(2), ColorRef{0x004B9623}); // RGB(35, 150, 75)
+    EXPECT_EQ(list.GetRowColor(3), ColorRef{0x000000FF});
+    EXPECT_NE(list.GetItemText(3, 3), "");
+
+    // Multiple choice: every selected pair comes back, the first as the chosen one.
+    list.clearSelection();
+    ClickRow(list, 1);
+    ClickRow(list, 3, true);
+    dialog.OnOK();
+    EXPECT_EQ(dialog.m_chosen, 1);
+    EXPECT_EQ(dialog.m_chosenList, (std::vector<int>{1, 3}));
+}
+
+TEST_F(PlanDialogsTest, ChooserOrderListMasksAreCombined)
+{
+    FourPairs();
+    AddOrder("B");
+    InitRejections();
+    // Only order 1 is rejected by pair 1.
+    ModelContext().rejectionModel.SetUserRejection(1, 1, true);
+    Dialog dialog(1, 1);
+    dialog.m_orders = {0, 1};
+    dialog.m_order = 0; // a whole trip uses the list
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_EQ(dialog.m_order, -1);
+    EXPECT_EQ(dialog.GetList()->GetRowColor(1), Dialog::kUserRejectedColor);
+    EXPECT_EQ(dialog.GetList()->GetRowColor(0), kDefaultColor);
+}
+
+TEST_F(PlanDialogsTest, ChooserTripFields)
+{
+    FourPairs();
+    SetTexts({{"Trip", "Trip:"}});
+    {
+        Dialog dialog(1, 0);
+        dialog.m_order = 0;
+        dialog.m_preselected = 7; // outside the pairs
+        ASSERT_TRUE(dialog.Create());
+        CGeneralListCtrl& list = *dialog.GetList();
+        EXPECT_TRUE(list.IsRowSelected(0));
+        EXPECT_EQ(list.selectionMode(), QAbstractItemView::SingleSelection);
+        auto* trip = Item<QLineEdit>(dialog, Dialog::kTripId);
+        auto* box = Item<QCheckBox>(dialog, Dialog::kCloseTripId);
+        EXPECT_EQ(trip->text(), "0");
+        EXPECT_FALSE(box->isEnabled());
+        trip->selectAll();
+        QTest::keyClicks(trip, "2");
+        EXPECT_TRUE(box->isEnabled());
+        trip->selectAll();
+        QTest::keyClicks(trip, "0");
+        EXPECT_FALSE(box->isEnabled());
+        EXPECT_TRUE(Item<QLineEdit>(dialog, Dialog::kSubtripId)->isEnabled());
+        EXPECT_EQ(Text(dialog, Dialog::kTripLabelId), "Trip:");
+
+        // OK with nothing selected chooses no pair.
+        list.clearSelection();
+        dialog.OnOK();
+        EXPECT_EQ(dialog.m_chosen, -1);
+    }
+    {
+        Dialog dialog(1, 1);
+        ASSERT_TRUE(dialog.Create());
+        EXPECT_FALSE(dialog.GetDlgItem(Dialog::kSubtripId)->isEnabled());
+    }
+    {
+        Dialog dialog(1, 0);
+        dialog.m_hideTripFields = 1;
+        ASSERT_TRUE(dialog.Create());
+        EXPECT_TRUE(dialog.GetDlgItem(Dialog::kTripId)->isHidden());
+        EXPECT_TRUE(dialog.GetDlgItem(Dialog::kSubtripLabelId)->isHidden());
+    }
+}
+
+TEST_F(PlanDialogsTest, ChooserRealLoadInformationFollowsTheClickedPair)
+{
+    FourPairs();
+    Resources().pairs[2]->GetTrailer()->realLoad = 1;
+    SetTexts({{"Trip", "Trip:"},
+              {"AssignTripWithRealLoadInfo", "Real load"},
+              {"RealTimeLoadPoolNumber", "Load pool:"},
+              {"PoolNumber", "Pool:"}});
+    Dialog dialog(1, 0);
+    dialog.m_order = 0;
+    dialog.m_preselected = 2;
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_EQ(Text(dialog, Dialog::kInfoId), "Real load");
+    EXPECT_EQ(Text(dialog, Dialog::kTripLabelId), "Load pool:");
+
+    // Sorted by truck plate descending, pair 2 sits on row 1.
+    CGeneralListCtrl& list = *dialog.GetList();
+    list.SetSortState(1, -1);
+    list.Resort();
+    ASSERT_EQ(list.GetRowData(1), 2);
+    ClickRow(list, 0);
+    EXPECT_EQ(Text(dialog, Dialog::kInfoId), "");
+    EXPECT_EQ(Text(dialog, Dialog::kTripLabelId), "Trip:");
+    ClickRow(list, 1);
+    EXPECT_EQ(Text(dialog, Dialog::kInfoId), "Real load");
+    EXPECT_EQ(Text(dialog, Dialog::kTripLabelId), "Pool:");
+}
+
+TEST_F(PlanDialogsTest, ChooserAnswersTheDocumentsRequests)
+{
+    FourPairs();
+    CAssignmentChooserDialog chooser;
+    TAssignmentRequest request;
+    request.kind = TAssignmentChoiceKind::order;
+    request.orders = {0};
+    request.proposedPair = 3;
+    request.proposedTrip = 4;
+    request.proposedSubtrip = 2;
+    request.proposedFixed = true;
+    TAssignmentChoice choice;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        EXPECT_EQ(Item<QLineEdit>(*dialog, Dialog::kTripId)->text(), "4");
+        // A double click on a row acts as OK.
+        CGeneralListCtrl& list = *dialog->GetList();
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier,
+                           list.GetCellRect(3, 0).center());
+        if (dialog->isVisible())
+            static_cast<QDialog*>(dialog)->reject();
+    });
+    ASSERT_TRUE(chooser.DoModal(request, choice));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(choice.pair, 3);
+    EXPECT_EQ(choice.trip, 4);
+    EXPECT_EQ(choice.subtrip, 2);
+    EXPECT_TRUE(choice.fixed);
+    EXPECT_EQ(choice.rejectionReasons & REJECT_DEACTIVATED_LORRY, REJECT_DEACTIVATED_LORRY);
+
+    // Several pairs: a cancelled chooser answers false.
+    request.kind = TAssignmentChoiceKind::severalPairs;
+    QTimer::singleShot(0, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            qobject_cast<QDialog*>(dialog)->reject();
+    });
+    EXPECT_FALSE(chooser.DoModal(request, choice));
+}
+
+// ---- Fixed times ----------------------------------------------------------------------------
+
+TEST_F(PlanDialogsTest, FixedTimesDateFollowsSchedulingTime)
+{
+    for (int schedulingTime : {0, 1}) {
+        UserParameters().SchedulingTime = schedulingTime;
+        CFixOrderTimesWindow window;
+        window.m_date = trv::OleDate(2026, 3, 9);
+        ASSERT_TRUE(window.Create());
+        auto* date = qobject_cast<QDateEdit*>(window.GetDlgItem(CFixOrderTimesWindow::kDateId));
+        EXPECT_EQ(date->isEnabled(), schedulingTime == 1);
+        EXPECT_EQ(date->displayFormat(), "dd/MM/yyyy");
+        EXPECT_EQ(date->date(), QDate(2026, 3, 9));
+    }
+}
+
+TEST_F(PlanDialogsTest, FixedTimesAnswerMinutesAndFlags)
+{
+    using W = CFixOrderTimesWindow;
+    UserParameters().SchedulingTime = 1;
+    CFixOrderTimesDialog dialog;
+    TFixOrderTimesValues values;
+    values.date = trv::OleDate(2026, 3, 9);
+    values.startFixed = true;
+    values.startMinute = 8 * 60 + 30;
+    values.endFixed = true;
+    values.endMinute = 17 * 60;
+    QTimer::singleShot(0, [] {
+        auto* window = qobject_cast<W*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        auto* arrival = qobject_cast<QTimeEdit*>(window->GetDlgItem(W::kArrivalId));
+        auto* leave = qobject_cast<QTimeEdit*>(window->GetDlgItem(W::kLeaveId));
+        EXPECT_EQ(arrival->displayFormat(), "HH:mm");
+        EXPECT_EQ(arrival->time(), QTime(8, 30));
+        EXPECT_TRUE(leave->isEnabled());
+        // Clearing the leave box disables its time.
+        qobject_cast<QCheckBox*>(window->GetDlgItem(W::kUseLeaveId))->click();
+        EXPECT_FALSE(leave->isEnabled());
+        arrival->setTime(QTime(9, 45));
+        qobject_cast<QDateEdit*>(window->GetDlgItem(W::kDateId))->setDate(QDate(2026, 3, 10));
+        qobject_cast<QPushButton*>(window->GetDlgItem(IDOK))->click();
+        if (window->isVisible())
+            static_cast<QDialog*>(window)->reject();
+    });
+    ASSERT_TRUE(dialog.DoModal(values));
+    EXPECT_TRUE(values.startFixed);
+    EXPECT_EQ(values.startMinute, 9 * 60 + 45);
+    EXPECT_FALSE(values.endFixed);
+    EXPECT_EQ(values.date.GetDay(), 10);
+    EXPECT_EQ(values.date.GetHour(), 0);
+}
+
+} // namespace
