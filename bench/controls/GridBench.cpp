@@ -2,6 +2,7 @@
 // row. Filling every text, a page down with the painting of a 1280 x 800 viewport, and the
 // memory a cell costs.
 
+#include "../support/BenchApplication.h"
 #include "controls/GridCtrl.h"
 
 #include <benchmark/benchmark.h>
@@ -44,17 +45,6 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kColumns = 20;
 
-void EnsureGridApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench_controls";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-}
-
 // Short texts, as order codes and quantities are: they fit the string's inline buffer.
 void Fill(CGridCtrl& grid)
 {
@@ -71,7 +61,7 @@ void Fill(CGridCtrl& grid)
 
 std::unique_ptr<CGridCtrl> MakeGrid()
 {
-    EnsureGridApplication();
+    trv::bench::EnsureApplication();
     auto grid = std::make_unique<CGridCtrl>();
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,6 +1,7 @@
 // The report list at the size of the info panel's larger lists: 10,000 rows of 10 columns,
 // refilled in place as the panel does every few seconds, and sorted by texts and by typed values.
 
+#include "../support/BenchApplication.h"
 #include "controls/DrawingUtils.h"
 #include "controls/GeneralListCtrl.h"
 
@@ -18,17 +19,6 @@ namespace {
 
 constexpr int kListRows = 10000;
 constexpr int kListColumns = 10;
-
-void EnsureListApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench_controls";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-}
 
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -51,7 +41,7 @@ Rows MakeRows(unsigned seed, int minute)
 
 std::unique_ptr<CGeneralListCtrl> MakeList()
 {
-    EnsureListApplication();
+    trv::bench::EnsureApplication();
     auto list = std::make_unique<CGeneralListCtrl>();
     for (int column = 0; column < kListColumns; ++column)
         list->AddColumn(false, 100, 0, 0, "Column " + std::to_string(column));

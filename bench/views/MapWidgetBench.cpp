@@ -1,5 +1,6 @@
 // The map's repaint at full HD from tiles held in memory, one pan step, and the plan drawn over it.
 
+#include "../support/BenchApplication.h"
 #include "model/Resources.h"
 #include "model/Trip.h"
 #include "model/TruckTrips.h"
@@ -23,17 +24,6 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kZoom = 7;
-
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench_views";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        new QApplication(argc, argv);
-    }
-}
 
 // A tile folder at one zoom around the configured extent's centre, made once.
 std::string TileFolder()
@@ -62,7 +52,7 @@ struct TBenchMap
 {
     TBenchMap()
     {
-        EnsureApplication();
+        trv::bench::EnsureApplication();
         TTileSettings settings;
         settings.folder = TileFolder();
         settings.attribution = "Bench tiles";
@@ -190,7 +180,7 @@ BENCHMARK(BM_PlanRenderListRebuild)->Unit(benchmark::kMillisecond);
 
 void BM_PlanFullHdRepaint(benchmark::State& state)
 {
-    EnsureApplication();
+    trv::bench::EnsureApplication();
     TBenchPlan& bench = Plan();
     trv::map::CPlanRenderList list;
     list.AddAllLorries(bench.plan, bench.options);
