@@ -7,8 +7,10 @@
 // which runs its cases on Qt's X11 platform against the one Xvfb that the CTest fixture
 // "trv_xvfb" starts for the whole test run (tests/support/xvfb.sh: 96 dpi, 24-bit screen, a
 // display number Xvfb picks free itself, so parallel suites never collide; stopped even when a
-// test fails). Style, theme and scaling are pinned there too; the windows draw with the DejaVu
-// fonts of fonts-dejavu-core.
+// test fails). The cases of one run take turns on that screen (a CTest resource lock): each
+// window is shown at the top-left corner, and one shown over another would be grabbed instead.
+// Style, theme and scaling are pinned there too; the windows draw with the DejaVu fonts of
+// fonts-dejavu-core, the map's labels with fonts-liberation2.
 //
 // A case shows the real window, captures it from the X server (CaptureWindow) and compares it
 // with a reviewed PNG under tests/data (ExpectMatchesReference): at most 1 % of the pixels may
