@@ -116,11 +116,11 @@ TEST(GenTeamTest, ALoopInsideAMemberRunsOnThatMemberAlone)
 
 TEST(GenTeamTest, ASlowMemberLeavesTheLastIterationsToFasterOnes)
 {
-    // Member 1's first iteration lasts while member 0 runs 30: with 9 left, member 0 finishes
-    // them all long before member 1 could finish one more, so member 1 takes no other.
+    // Member 1's first iteration lasts until member 0 has run every other one, so member 1 takes
+    // no other. Iterations handed out ahead (a static share) would leave member 0 short: the
+    // wait gives up after 10 s and the counts show it.
     const TThreadTeam team(2);
     constexpr std::int64_t kCount = 40;
-    constexpr int kFastRuns = 30;
     TRecord record(kCount, 2);
     std::atomic<bool> slowStarted{false};
     std::atomic<int> fastDone{0};
@@ -129,7 +129,8 @@ TEST(GenTeamTest, ASlowMemberLeavesTheLastIterationsToFasterOnes)
         [&](std::int64_t i, int thread) {
             if (thread == 1) {
                 slowStarted = true;
-                while (fastDone < kFastRuns)
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (fastDone < kCount - 1 && std::chrono::steady_clock::now() < giveUp)
                     std::this_thread::sleep_for(std::chrono::microseconds(100));
             } else {
                 while (!slowStarted)
