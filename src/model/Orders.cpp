@@ -104,6 +104,7 @@ COrder& COrder::operator=(const COrder& source)
     reservedText = source.reservedText;
     alreadyExported = source.alreadyExported;
     realArrivalTime = source.realArrivalTime;
+    reportedOverQueue = source.reportedOverQueue;
     fleetServiceId = source.fleetServiceId;
     realTimeWindows = source.realTimeWindows;
     return *this;

@@ -359,6 +359,8 @@ class COrder : public CPermissionListsVariable
     int32_t warehouseProvince = -1;
     // The window the fleet service's confirmation gives the order (time, time + 15).
     CTimeTable realTimeWindows;
+    // 1 once the order's place was sent to another system over the message queue.
+    int32_t reportedOverQueue = 0;
 
   private:
     void ApplyOpeningDays();
