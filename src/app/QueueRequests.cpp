@@ -2,18 +2,32 @@
 
 #include "KLV/CriticalSection.h"
 #include "KLV/Trace.h"
+#include "document/DocumentLocks.h"
+#include "document/IncumbentTrips.h"
 #include "document/QueueTransport.h"
 #include "document/TrevantorDoc.h"
 #include "document/WebExport.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
+#include "model/Resources.h"
+#include "model/TruckTrips.h"
+#include "optimiser/EngineRestart.h"
+#include "optimiser/LateOrders.h"
 #include "optimiser/TrevantorEngine.h"
+#include "optimiser/TrevantorGen.h"
+#include "params/ParameterFiles.h"
 #include "params/Parameters.h"
+#include "platform/Profile.h"
+#include "platform/Progress.h"
 #include "platform/Text.h"
 
+#include <QTimer>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #define QUEUE_TRACE(level, ...) TRV_TRACE(level, "CMainFrame::OnMensajeColaRecibido", __VA_ARGS__)
 
@@ -29,6 +43,7 @@ constexpr const char* kOrderFound = "0\tPEDIDO UBICADO CON EXITO";
 constexpr const char* kManualIntervention = "0\tPLANIFICADOR NECESITA INTERVENCION MANUAL";
 constexpr int kOutputsReportKind = 2;
 constexpr std::size_t kMaxReplyRows = 6;
+constexpr int kDefaultResponseSeconds = 5;
 
 std::vector<std::string> SplitFields(const std::string& text)
 {
@@ -105,7 +120,7 @@ void TQueueReply::Format(TQueueRequest& request)
                          row.pairCode.c_str(), row.pairRow, row.serviceTime.c_str(),
                          row.windows.c_str(), row.trip, row.stop, row.totalKm, row.totalCost,
                          row.solution, static_cast<int>(row.trips.size()));
-        for (const TRetrasados& trip : row.trips) {
+        for (const TQueueGroup& trip : row.trips) {
             text += trv::FormatC("\t%s\t%d\t%d", trip.text.c_str(), trip.number,
                                  static_cast<int>(trip.items.size()));
             // The service time goes before the windows, unlike the record's order.
@@ -117,6 +132,31 @@ void TQueueReply::Format(TQueueRequest& request)
         text += '\t';
     }
     request.rows.clear();
+}
+
+TPackData PackRow(const TRetrasados& record)
+{
+    TPackData row;
+    row.sortKey = record.cost;
+    row.orderCode = record.orderCode;
+    row.pairCode = record.lorryText;
+    row.pairRow = record.pairRow;
+    row.serviceTime = record.arrival;
+    row.windows = record.serviceDays;
+    row.trip = record.trip;
+    row.stop = record.stop;
+    row.totalKm = record.km;
+    row.totalCost = record.money;
+    row.solution = record.minutesOutOfWindows;
+    if (!record.lateOrders.empty()) {
+        TQueueGroup& late = row.trips.emplace_back();
+        late.text = record.lorryText;
+        late.number = record.trip;
+        for (const TLateOrder& order : record.lateOrders)
+            late.items.push_back(
+                {order.lateMinutes, order.orderCode, order.name, order.serviceDays, order.arrival});
+    }
+    return row;
 }
 
 // ---- Finding the order --------------------------------------------------------------------------
@@ -147,13 +187,60 @@ TQueueOrderMatch FindQueueOrder(const COrders& orders, int searchMode, const std
 
 // ---- The handler --------------------------------------------------------------------------------
 
-CQueueRequestHandler::CQueueRequestHandler(CTrevantorDoc* document, QueueTransport& transport)
-    : m_document(document), m_transport(transport)
+struct CQueueRequestHandler::TNewOrderWait
 {
+    TQueueRequest request;
+    int order = -1;
+    int startGeneration = 0;
+    std::chrono::steady_clock::time_point start;
+    int limitSeconds = kDefaultResponseSeconds;
+};
+
+CQueueRequestHandler::CQueueRequestHandler(CTrevantorDoc* document, QueueTransport& transport)
+    : m_document(document), m_transport(transport), m_timer(std::make_unique<QTimer>())
+{
+    m_timer->setInterval(kWaitStepMs);
+    QObject::connect(m_timer.get(), &QTimer::timeout, [this] { OnWaitStep(); });
+}
+
+CQueueRequestHandler::~CQueueRequestHandler() = default;
+
+void CQueueRequestHandler::SetDocument(CTrevantorDoc* document)
+{
+    if (document != m_document && m_wait) {
+        QUEUE_TRACE(2, "Plan cerrado esperando el pedido nuevo [%s]",
+                    m_wait->request.searchText.c_str());
+        m_timer->stop();
+        m_wait.reset();
+    }
+    m_document = document;
+    AnswerHeld();
 }
 
 void CQueueRequestHandler::OnMensajeColaRecibido(const QByteArray& text)
 {
+    if (m_busy || m_wait) {
+        m_held.push_back(text);
+        return;
+    }
+    Process(text);
+    AnswerHeld();
+}
+
+void CQueueRequestHandler::AnswerHeld()
+{
+    // In their order, each after the one before has been answered.
+    while (!m_busy && !m_wait && !m_held.empty()) {
+        const QByteArray next = m_held.front();
+        m_held.pop_front();
+        Process(next);
+    }
+}
+
+void CQueueRequestHandler::Process(const QByteArray& text)
+{
+    m_busy = true;
+    const CScopeExit done([this] { m_busy = false; });
     TQueueRequest request;
     if (request.Parse(text.toStdString())) {
         Reply(request, request.replyText);
@@ -201,14 +288,112 @@ void CQueueRequestHandler::Handle(TQueueRequest& request)
             Reply(request, kManualIntervention);
         return;
     }
-    if (m_document->Engine() == nullptr) {
-        // Waiting for a new order needs a running optimiser; a plain question about an order
-        // outside any plan gets no answer, as one the plan does not serve.
-        if (request.bringIn != 0)
-            Reply(request, kManualIntervention);
+    if (request.bringIn != 0)
+        return StartWait(request, match.index);
+    // A plain question about an order without a running plan gets no answer, as one the plan
+    // does not serve.
+    if (m_document->Engine() != nullptr)
+        AnswerWithPlace(request, match.index);
+}
+
+void CQueueRequestHandler::StartWait(const TQueueRequest& request, int order)
+{
+    m_wait = std::make_unique<TNewOrderWait>();
+    m_wait->request = request;
+    m_wait->order = order;
+    m_wait->startGeneration = m_document->Engine()->GetGeneration();
+    m_wait->start = std::chrono::steady_clock::now();
+    m_wait->limitSeconds = trv::GetProfileInt("Parameters", "TiempoRespuestaServidor",
+                                              kDefaultResponseSeconds, ConfigurationFile());
+    QUEUE_TRACE(2, "Esperando el pedido nuevo [%s] desde la generación %d, %d segundos como mucho",
+                request.searchText.c_str(), m_wait->startGeneration, m_wait->limitSeconds);
+    // The first look comes at once: with no time to give, the answer needs no timer.
+    if (WaitGoesOn())
+        m_timer->start();
+    else
+        EndWait();
+}
+
+bool CQueueRequestHandler::WaitGoesOn()
+{
+    const CTrevantorEngine* engine = m_document->Engine();
+    if (engine == nullptr)
+        return false;
+    const auto waited = std::chrono::steady_clock::now() - m_wait->start;
+    return engine->GetGeneration() - m_wait->startGeneration < kNewOrderGenerations &&
+           waited < std::chrono::seconds(m_wait->limitSeconds);
+}
+
+void CQueueRequestHandler::OnWaitStep()
+{
+    if (!m_wait || m_busy)
+        return;
+    if (WaitGoesOn())
+        return;
+    m_timer->stop();
+    EndWait();
+    AnswerHeld();
+}
+
+void CQueueRequestHandler::EndWait()
+{
+    const std::unique_ptr<TNewOrderWait> wait = std::move(m_wait);
+    const bool wasBusy = m_busy;
+    m_busy = true;
+    const CScopeExit done([this, wasBusy] { m_busy = wasBusy; });
+    if (m_document->Engine() == nullptr)
+        return Reply(wait->request, kManualIntervention);
+    m_document->ForceRefresh();
+    m_document->OnRefreshCustomize();
+    // The refresh may have ended the run.
+    if (m_document->Engine() == nullptr)
+        return Reply(wait->request, kManualIntervention);
+    AnswerWithPlace(wait->request, wait->order);
+}
+
+void CQueueRequestHandler::AnswerWithPlace(TQueueRequest& request, int order)
+{
+    CTrevantorEngine& engine = *m_document->Engine();
+    const CStepLock step(kCaller);
+    const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
+    TGen& incumbent = DecodedIncumbent(engine, kCaller);
+
+    // Where the incumbent serves the order, read before the insertion hands the engine a new
+    // best gene.
+    int row = -1;
+    int counter = -1;
+    int trip = -1;
+    int stop = -1;
+    const CTruckTrips* pairTrips = TripsOf(incumbent).trips.FindOrderStop(order, row, counter)
+                                       ? PairTripsOf(incumbent, row)
+                                       : nullptr;
+    const bool served =
+        pairTrips != nullptr && pairTrips->FindOrderStopIndex(order, trip, stop) != nullptr;
+
+    CLateOrdersList records;
+    if (request.bringIn != 0) {
+        std::unique_ptr<TGen> copy(engine.GetBetters()->NuevoGen(incumbent.NuevaEstructura()));
+        copy->Copia(incumbent);
+        // No window may open while the search is held.
+        trv::Progress silent;
+        trv::Progress* previous = trv::InstallProgress(&silent);
+        const CScopeExit restore([previous] { trv::InstallProgress(previous); });
+        const int item = Resources().pairs.GetSize() + order;
+        ProcesoCheapest(*m_document, static_cast<CTrevantorGen&>(*copy), 1, item, &records);
+    } else {
+        static_cast<CTrevantorGen&>(incumbent).FillLateOrders(order, records);
+    }
+    if (!served) {
+        QUEUE_TRACE(2, "El pedido [%s] no está servido en la solución: sin respuesta",
+                    request.searchText.c_str());
         return;
     }
-    // The order's place and its cheapest insertion come with the optimiser's proposal rows.
-    QUEUE_TRACE(2, "Propuestas por la cola sin implementar todavía: %s",
-                request.searchText.c_str());
+    request.rows.reserve(static_cast<std::size_t>(records.GetSize()));
+    for (const TRetrasados* record : records)
+        request.rows.push_back(PackRow(*record));
+    TQueueReply::Format(request);
+    Reply(request, request.replyText);
+    ModelContext().orders[order]->reportedOverQueue = 1;
+    QUEUE_TRACE(2, "MSMQ: retorna(a máquina:[%s] mensaje:[%s])", request.replyAddress.c_str(),
+                request.replyText.c_str());
 }

@@ -2,15 +2,18 @@
 
 #include <QByteArray>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 class COrders;
+class QTimer;
+struct TRetrasados;
 class CTrevantorDoc;
 class QueueTransport;
 
-// One stop of a trip in a proposal row.
+// One stop of a group in a proposal row.
 struct TQueueItem
 {
     int minutes = 0;
@@ -20,15 +23,15 @@ struct TQueueItem
     std::string serviceTime;
 };
 
-// One trip of the serving vehicle in a proposal row.
-struct TRetrasados
+// One group of stops in a proposal row.
+struct TQueueGroup
 {
     std::string text;
     int number = 0;
     std::vector<TQueueItem> items;
 };
 
-// One proposal row, as the optimiser fills it.
+// One proposal row: where and when the order is served in one solution, and what that costs.
 struct TPackData
 {
     double sortKey = 0;
@@ -42,8 +45,12 @@ struct TPackData
     double totalKm = 0;
     double totalCost = 0;
     int solution = 0;
-    std::vector<TRetrasados> trips;
+    std::vector<TQueueGroup> trips;
 };
+
+// The row of one optimiser record: sorted by the solution's cost; the orders that solution
+// serves late form its one group (none when it serves none late).
+TPackData PackRow(const TRetrasados& record);
 
 // One request of another system about an order, and its answer.
 struct TQueueRequest
@@ -82,21 +89,51 @@ struct TQueueOrderMatch
 // customer's phone number. An order is counted once however many of its lines match.
 TQueueOrderMatch FindQueueOrder(const COrders& orders, int searchMode, const std::string& pattern);
 
-// Answers the order questions that arrive through the queue, on the main thread.
+// Answers the order questions that arrive through the queue, on the main thread. A new order
+// is given time to be worked into the plan without blocking the main thread: a 100-ms timer
+// checks the search's progress, and requests arriving meanwhile are held and answered one at a
+// time, in their order of arrival, once the wait is over.
 class CQueueRequestHandler
 {
   public:
+    // Generations a new order is given before its answer.
+    static constexpr int kNewOrderGenerations = 1500;
+    static constexpr int kWaitStepMs = 100;
+
     // `document` may be null (no plan open); the transport outlives the handler.
     CQueueRequestHandler(CTrevantorDoc* document, QueueTransport& transport);
+    ~CQueueRequestHandler();
 
-    void SetDocument(CTrevantorDoc* document) { m_document = document; }
-    // One request's text, 8-bit as the queue gives it; answers go out before it returns.
+    // Another document ends the wait without an answer (its order was the old plan's); the
+    // requests held are answered on the new one.
+    void SetDocument(CTrevantorDoc* document);
+    // One request's text, 8-bit as the queue gives it. Answered before it returns unless a new
+    // order is being waited for, which answers it later.
     void OnMensajeColaRecibido(const QByteArray& text);
+    // A new order's wait is going on.
+    bool IsWaiting() const { return m_wait != nullptr; }
+    std::size_t HeldRequests() const { return m_held.size(); }
 
   private:
+    struct TNewOrderWait;
+
+    void Process(const QByteArray& text);
+    void AnswerHeld();
     void Handle(TQueueRequest& request);
     void Reply(const TQueueRequest& request, const std::string& text);
+    void StartWait(const TQueueRequest& request, int order);
+    // One look at the wait: true while it goes on.
+    bool WaitGoesOn();
+    void OnWaitStep();
+    void EndWait();
+    // Under the step and readers' locks: the order's rows, its place and the answer.
+    void AnswerWithPlace(TQueueRequest& request, int order);
 
     CTrevantorDoc* m_document = nullptr;
     QueueTransport& m_transport;
+    std::unique_ptr<TNewOrderWait> m_wait;
+    std::deque<QByteArray> m_held;
+    // A request is being handled: one arriving from a nested event loop waits its turn.
+    bool m_busy = false;
+    std::unique_ptr<QTimer> m_timer;
 };

@@ -110,6 +110,8 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     bool IsRunning() const { return bRunning.load() != 0; }
     bool AsksUser() const { return bAskUser != 0; }
     bool IsRefreshPending() const { return bRefreshPending != 0; }
+    // The next refresh pass fills the windows even when the best cost has not changed.
+    void ForceRefresh() { bRefreshPending = 1; }
     int GetLastRefreshGeneration() const { return LastRefreshGeneration; }
     float GetLastShownCost() const { return LastShownCost; }
     int GetRunningTimeLimit() const { return RunningTimeLimit; }

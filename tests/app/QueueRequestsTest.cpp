@@ -7,6 +7,7 @@
 #include "document/QueueTransport.h"
 #include "model/OrderLine.h"
 #include "model/Orders.h"
+#include "optimiser/LateOrders.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,33 @@ TEST(QueueReplyTest, RowGroupsAndItemsCarryTheServiceTimeBeforeTheWindows)
     TQueueReply::Format(request);
     EXPECT_EQ(request.replyText, "1\t1\tP1\tT1-D1\t3\t05/03/2027-09:30\t05/03/2027|08:00 - 12:00#"
                                  "\t1\t2\t123.46\t78.90\t4\t1\tV1\t7\t1\t540\tP0\tBar\tt\tw\t");
+}
+
+TEST(QueueReplyTest, AnOptimiserRecordBecomesARowWithItsLateOrdersAsOneGroup)
+{
+    TRetrasados record;
+    record.cost = 12.5;
+    record.orderCode = "P1";
+    record.km = 40.126;
+    record.money = 99.5;
+    record.minutesOutOfWindows = 17;
+    record.pairRow = 2;
+    record.lorryText = "T1 / R1";
+    record.trip = 1;
+    record.stop = 4;
+    record.arrival = "05/03/2027-09:30";
+    record.serviceDays = "05/03/2027|08:00-12:00#";
+    TQueueRequest request;
+    request.rows.push_back(PackRow(record));
+    EXPECT_EQ(request.rows[0].sortKey, 12.5);
+    record.lateOrders.push_back({"P7", "Bar", 25, "05/03/2027-13:25", "05/03/2027|10:00-13:00#"});
+    request.rows.push_back(PackRow(record));
+    TQueueReply::Format(request);
+    const std::string head = "P1\tT1 / R1\t2\t05/03/2027-09:30\t05/03/2027|08:00-12:00#\t1\t4"
+                             "\t40.13\t99.50\t17\t";
+    EXPECT_EQ(request.replyText, "1\t2\t" + head + "0\t" + head +
+                                     "1\tT1 / R1\t1\t1\t25\tP7\tBar\t05/03/2027-13:25"
+                                     "\t05/03/2027|10:00-13:00#\t");
 }
 
 class QueueHandlerTest : public BatchCompanyTest
