@@ -3,6 +3,7 @@
 #include "KLV/Folders.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
+#include "app/QueueRequests.h"
 #include "app/RibbonBar.h"
 #include "controls/WindowUtils.h"
 #include "document/TrevantorDoc.h"
@@ -91,6 +92,22 @@ CMainFrame::~CMainFrame()
         m_queue->StopListening();
     if (m_doc.Views() == this)
         m_doc.SetViews(nullptr);
+}
+
+void CMainFrame::SetQueueTransport(QueueTransport* transport)
+{
+    m_queueRequests.reset();
+    if (transport != nullptr)
+        m_queueRequests = std::make_unique<CQueueRequestHandler>(&m_doc, *transport);
+}
+
+void CMainFrame::OnMensajeColaRecibido(const QByteArray& text)
+{
+    if (m_queueRequests == nullptr) {
+        TRV_TRACE(2, "CMainFrame::OnMensajeColaRecibido", "Mensaje de la cola sin transporte");
+        return;
+    }
+    m_queueRequests->OnMensajeColaRecibido(text);
 }
 
 void CMainFrame::OnCreate(CTrevantorDoc& document, bool batchMode)

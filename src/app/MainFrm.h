@@ -7,9 +7,13 @@
 
 #include <QTimer>
 
+#include <memory>
 #include <string>
 
+class CQueueRequestHandler;
 class CRibbonBar;
+class QByteArray;
+class QueueTransport;
 class QDockWidget;
 class QLabel;
 
@@ -81,6 +85,17 @@ class CMainFrame : public CPlainMainWindow, public DocumentViews, public CNodeCh
     void PostMainWindowCommand(unsigned id) override;
     void CloseFrame() override { close(); }
 
+    // ---- The map view and the order queue ----------------------------------------------------
+    // The map view's windows (MapDocumentViews) answer whether the map can take routes; without
+    // one the frame has no map to wait for.
+    void SetMapViews(const DocumentRunViews* mapViews) { m_mapViews = mapViews; }
+    bool MapReady() const override { return m_mapViews == nullptr || m_mapViews->MapReady(); }
+    // The services' queue: the order questions arriving through it are answered on it.
+    void SetQueueTransport(QueueTransport* transport);
+    // One queue message's text, on the main thread; dropped without a transport.
+    void OnMensajeColaRecibido(const QByteArray& text);
+    CQueueRequestHandler* QueueRequests() const { return m_queueRequests.get(); }
+
     // ---- CNodeCheckUi ---------------------------------------------------------------------
     void ShowLocatorPane() override { ShowLocatorPane(true); }
     void RefillLocatorList() override {}
@@ -101,6 +116,8 @@ class CMainFrame : public CPlainMainWindow, public DocumentViews, public CNodeCh
     QDockWidget* m_locatorPane = nullptr;
     QDockWidget* m_infoPane = nullptr;
     CQueueListener* m_queue = nullptr;
+    const DocumentRunViews* m_mapViews = nullptr;
+    std::unique_ptr<CQueueRequestHandler> m_queueRequests;
     std::string m_tempFolder;
     QTimer m_idle;
     // The start wizard the document runs; its finish page posts through the ribbon's commands.
