@@ -3,6 +3,7 @@
 
 #include "../document/RunDocumentFixture.h"
 #include "KLV/Trace.h"
+#include "TempFolder.h"
 #include "app/QueueRequests.h"
 #include "document/QueueTransport.h"
 #include "model/Orders.h"
@@ -13,9 +14,7 @@
 #include <QCoreApplication>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,10 +52,7 @@ int RowCount(const std::string& reply)
 std::string TraceText()
 {
     trv::FlushTrace();
-    std::ifstream log(trv::GetTraceLogPath());
-    std::stringstream text;
-    text << log.rdbuf();
-    return text.str();
+    return trv::test::ReadFileBytes(trv::GetTraceLogPath());
 }
 
 class QueuePlaceTest : public RunDocumentTest
