@@ -191,6 +191,8 @@ struct CQueueRequestHandler::TNewOrderWait
 {
     TQueueRequest request;
     int order = -1;
+    // The order is found again by it: the list may change while the loop goes on.
+    std::string orderCode;
     int startGeneration = 0;
     std::chrono::steady_clock::time_point start;
     int limitSeconds = kDefaultResponseSeconds;
@@ -301,6 +303,7 @@ void CQueueRequestHandler::StartWait(const TQueueRequest& request, int order)
     m_wait = std::make_unique<TNewOrderWait>();
     m_wait->request = request;
     m_wait->order = order;
+    m_wait->orderCode = ModelContext().orders[order]->Text(ORDER_CODE);
     m_wait->startGeneration = m_document->Engine()->GetGeneration();
     m_wait->start = std::chrono::steady_clock::now();
     m_wait->limitSeconds = trv::GetProfileInt("Parameters", "TiempoRespuestaServidor",
@@ -348,7 +351,19 @@ void CQueueRequestHandler::EndWait()
     // The refresh may have ended the run.
     if (m_document->Engine() == nullptr)
         return Reply(wait->request, kManualIntervention);
-    AnswerWithPlace(wait->request, wait->order);
+    const int order = WaitedOrder(*wait);
+    if (order < 0)
+        return Reply(wait->request, kUnknownOrder);
+    AnswerWithPlace(wait->request, order);
+}
+
+int CQueueRequestHandler::WaitedOrder(const TNewOrderWait& wait)
+{
+    const COrders& orders = ModelContext().orders;
+    if (wait.order < orders.GetSize() && orders[wait.order]->Text(ORDER_CODE) == wait.orderCode)
+        return wait.order;
+    int count = 0;
+    return orders.FindOrderByCode(wait.orderCode, count, 0, false);
 }
 
 void CQueueRequestHandler::AnswerWithPlace(TQueueRequest& request, int order)

@@ -126,6 +126,8 @@ class CQueueRequestHandler
     bool WaitGoesOn();
     void OnWaitStep();
     void EndWait();
+    // The waited order's index now; -1 when it has left the list.
+    static int WaitedOrder(const TNewOrderWait& wait);
     // Under the step and readers' locks: the order's rows, its place and the answer.
     void AnswerWithPlace(TQueueRequest& request, int order);
 

@@ -179,6 +179,22 @@ TEST_F(QueuePlaceTest, ARunStoppedDuringTheWaitNeedsTheManager)
     EXPECT_FALSE(handler.IsWaiting());
 }
 
+TEST_F(QueuePlaceTest, AnOrderThatLeftTheListDuringTheWaitIsUnknown)
+{
+    // Paused, the wait ends at its one-second limit.
+    Configure(1);
+    auto document = StartPaused();
+    GenerationTransport transport(*document);
+    CQueueRequestHandler handler(document.get(), transport);
+
+    Ask(handler, "REPLY\tO2\t0\t1\t1");
+    ASSERT_TRUE(handler.IsWaiting());
+    ModelContext().orders[2]->Text(ORDER_CODE) = "OTHER";
+    ASSERT_TRUE(RunLoopUntil([&] { return !transport.sent.empty(); }));
+    EXPECT_EQ(transport.sent, std::vector<std::string>{"0\tPEDIDO DESCONOCIDO"});
+    StopQuietly(*document);
+}
+
 TEST_F(QueuePlaceTest, AnotherPlanEndsTheWaitSilentlyAndAnswersTheHeldRequests)
 {
     auto document = StartPaused();
