@@ -13,9 +13,9 @@
 class CQueueRequestHandler;
 class CRibbonBar;
 class QByteArray;
-class QueueTransport;
 class QDockWidget;
 class QLabel;
+class QueueTransport;
 
 // The listener of the order queue the frame owns; the frame stops it when it goes.
 class CQueueListener

@@ -8,10 +8,10 @@
 #include <vector>
 
 class COrders;
-class QTimer;
-struct TRetrasados;
 class CTrevantorDoc;
+class QTimer;
 class QueueTransport;
+struct TRetrasados;
 
 // One stop of a group in a proposal row.
 struct TQueueItem
