@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,13 @@ TEST(QueueRequestParseTest, FieldsSkipEmptyOnesAndReadNumbersAsTheCLibraryDoes)
     TQueueRequest none;
     EXPECT_FALSE(none.Parse("\t\t"));
     EXPECT_TRUE(none.IsEmpty());
+
+    // Numbers past an int's range read as its nearest end, not as whatever the cut leaves.
+    TQueueRequest huge;
+    EXPECT_FALSE(huge.Parse("q\tx\t99999999999999\t-99999999999999\t4294967962"));
+    EXPECT_EQ(huge.propose, std::numeric_limits<int>::max());
+    EXPECT_EQ(huge.bringIn, std::numeric_limits<int>::min());
+    EXPECT_NE(huge.searchMode, kQueueConnectionTest);
 }
 
 TPackData Row(double key, const std::string& code)
