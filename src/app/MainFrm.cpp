@@ -3,7 +3,6 @@
 #include "KLV/Folders.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
-#include "app/QueueRequests.h"
 #include "app/RibbonBar.h"
 #include "controls/WindowUtils.h"
 #include "document/TrevantorDoc.h"

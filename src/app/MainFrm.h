@@ -1,21 +1,18 @@
 #pragma once
 
 #include "app/QtStartupUi.h"
+#include "app/QueueRequests.h"
 #include "app/StartWizard.h"
 #include "document/DocumentViews.h"
 #include "routing/NodesCheck.h"
 
 #include <QTimer>
 
-#include <memory>
 #include <string>
 
-class CQueueRequestHandler;
 class CRibbonBar;
-class QByteArray;
 class QDockWidget;
 class QLabel;
-class QueueTransport;
 
 // The listener of the order queue the frame owns; the frame stops it when it goes.
 class CQueueListener
