@@ -251,7 +251,9 @@ bool CQueueRequestHandler::WaitGoesOn()
 
 void CQueueRequestHandler::OnWaitStep()
 {
-    if (!m_wait || m_busy)
+    // Like every timer's work, the answer waits while long work holds the document's timers:
+    // it must not change the plan in the middle of theirs.
+    if (!m_wait || m_busy || m_document->GetTimerBusyCount() != 0)
         return;
     if (WaitGoesOn())
         return;

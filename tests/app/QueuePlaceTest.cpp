@@ -179,6 +179,27 @@ TEST_F(QueuePlaceTest, ARunStoppedDuringTheWaitNeedsTheManager)
     EXPECT_FALSE(handler.IsWaiting());
 }
 
+TEST_F(QueuePlaceTest, TheAnswerWaitsWhileLongWorkHoldsTheTimers)
+{
+    Configure(1);
+    auto document = StartPaused();
+    GenerationTransport transport(*document);
+    CQueueRequestHandler handler(document.get(), transport);
+
+    ChooseAnEmptyOrdersFile();
+    Ask(handler, "REPLY\tO2\t0\t1\t1");
+    ASSERT_TRUE(handler.IsWaiting());
+    document->PauseAllTimers(true);
+    // Past the one-second limit, the answer still waits for the long work.
+    const auto held = std::chrono::steady_clock::now() + std::chrono::milliseconds(1300);
+    RunLoopUntil([&] { return std::chrono::steady_clock::now() > held; });
+    EXPECT_TRUE(transport.sent.empty());
+    document->PauseAllTimers(false);
+    ASSERT_TRUE(RunLoopUntil([&] { return !transport.sent.empty(); }));
+    EXPECT_GT(RowCount(transport.sent[0]), 0) << transport.sent[0];
+    StopQuietly(*document);
+}
+
 TEST_F(QueuePlaceTest, AnOrderThatLeftTheListDuringTheWaitIsUnknown)
 {
     // Paused, the wait ends at its one-second limit.
