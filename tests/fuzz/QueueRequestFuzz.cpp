@@ -13,14 +13,17 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    // The fields as the queue's reader must see them: empty ones do not count.
+    // The fields as the queue's reader must see them, character by character: empty ones do not
+    // count.
     std::vector<std::string> fields;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t tab = std::min(text.find('\t', start), text.size());
-        if (tab > start)
-            fields.push_back(text.substr(start, tab - start));
-        start = tab + 1;
+    std::string field;
+    for (const char c : text + '\t') {
+        if (c != '\t') {
+            field += c;
+        } else if (!field.empty()) {
+            fields.push_back(field);
+            field.clear();
+        }
     }
 
     TQueueRequest request;
@@ -33,11 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TRV_FUZZ_CHECK(fields.size() > 5 || request.outputs == 0);
 
     // One row per field, keyed by its first byte, with the field in a group of one stop.
-    for (const std::string& field : fields) {
+    for (const std::string& value : fields) {
         TPackData row;
-        row.sortKey = static_cast<unsigned char>(field[0]);
-        row.orderCode = field;
-        row.trips.push_back({field, static_cast<int>(field.size()), {{0, field, field, "", ""}}});
+        row.sortKey = static_cast<unsigned char>(value[0]);
+        row.orderCode = value;
+        row.trips.push_back({value, static_cast<int>(value.size()), {{0, value, value, "", ""}}});
         request.rows.push_back(row);
     }
     std::vector<TPackData> sorted = request.rows;
