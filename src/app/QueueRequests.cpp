@@ -25,8 +25,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 #define QUEUE_TRACE(level, ...) TRV_TRACE(level, "CMainFrame::OnMensajeColaRecibido", __VA_ARGS__)
