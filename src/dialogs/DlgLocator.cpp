@@ -293,37 +293,60 @@ void CDlgLocator::OnCandidateChanged()
 
 void CDlgLocator::OnCandidateDblClk()
 {
-    CListCtrlLocations* locations = Locations();
     CListCtrlLocations* candidates = Candidates();
-    if (locations == nullptr || candidates == nullptr || m_locator == nullptr)
-        return;
-    const int candidate = candidates->GetFirstSelectedRow();
-    const std::vector<int> rows = SelectedRows();
-    if (!rows.empty() && candidate >= 0 && m_nCandidatesEntry >= 0 &&
+    const int candidate = candidates ? candidates->GetFirstSelectedRow() : -1;
+    if (m_locator != nullptr && candidate >= 0 && m_nCandidatesEntry >= 0 &&
         m_nCandidatesEntry < m_locator->GetCount()) {
-        const CLocatorPossibleLocations& first = m_locator->Entry(m_nCandidatesEntry);
-        if (candidate < first.GetCount()) {
-            // Copied: the assignment below changes the entry that holds it.
-            const TLocatorData chosen = first.candidates[static_cast<std::size_t>(candidate)];
-            const std::string text = rows.size() == 1 ? first.key + "-" + first.name : "";
-            int exportAssigned = m_bExportAssigned;
-            if (askExportLocation && askExportLocation(text, exportAssigned)) {
-                m_bExportAssigned = exportAssigned;
-                std::vector<int> entries = SelectedEntries();
-                AssignLocatorPosition(*m_locator, entries, chosen.longitude, chosen.latitude);
-                if (m_bExportAssigned == 1) {
-                    m_bSilentExport = 1;
-                    OnExport();
-                }
-                FillList(m_nFilter);
-                if (m_bExportAssigned == 0)
-                    m_bAssignedNotExported = 1;
-                if (!HasOptimiser() && m_host != nullptr)
-                    m_host->UpdateEngineData();
-            }
+        const CLocatorPossibleLocations& shown = m_locator->Entry(m_nCandidatesEntry);
+        if (candidate < shown.GetCount()) {
+            // Copied: the assignment changes the entry that holds it.
+            const TLocatorData chosen = shown.candidates[static_cast<std::size_t>(candidate)];
+            AssignPosition(chosen.longitude, chosen.latitude);
         }
     }
     ClearCandidates();
+}
+
+void CDlgLocator::AssignPosition(double longitude, double latitude)
+{
+    const std::vector<int> entries = SelectedEntries();
+    if (m_locator == nullptr || entries.empty())
+        return;
+    const std::string text = entries.size() == 1 ? m_locator->Entry(entries[0]).key + "-" +
+                                                       m_locator->Entry(entries[0]).name
+                                                 : "";
+    int exportAssigned = m_bExportAssigned;
+    if (!askExportLocation || !askExportLocation(text, exportAssigned))
+        return;
+    m_bExportAssigned = exportAssigned;
+    AssignLocatorPosition(*m_locator, entries, longitude, latitude);
+    if (m_bExportAssigned == 1) {
+        m_bSilentExport = 1;
+        OnExport();
+    }
+    FillList(m_nFilter);
+    if (m_bExportAssigned == 0)
+        m_bAssignedNotExported = 1;
+    if (!HasOptimiser() && m_host != nullptr)
+        m_host->UpdateEngineData();
+}
+
+void CDlgLocator::OnSize(int width, int height)
+{
+    if (Locations() == nullptr)
+        return;
+    const CGeneralDlg& reference = Reference();
+    for (int id : {kLocationsId, kCandidatesId})
+        StretchToBottom(GetDlgItem(id), height, reference);
+    ScaleWidth(GetDlgItem(kLocationsId), width, reference);
+    ScaleLeft(GetDlgItem(kCandidatesId), width, reference);
+    StretchToRight(GetDlgItem(kCandidatesId), width, reference);
+    for (int id : {kContinueId, kListId, kSelectAllId, kExportId}) {
+        AnchorRight(GetDlgItem(id), width, reference);
+        AnchorBottom(GetDlgItem(id), height, reference);
+    }
+    for (int id : kFilterIds)
+        AnchorBottom(GetDlgItem(id), height, reference);
 }
 
 void CDlgLocator::OnExport()

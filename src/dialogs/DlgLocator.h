@@ -100,6 +100,10 @@ class CDlgLocator : public CGeneralDlg
     void OnLocationDblClk();
     void OnCandidateChanged();
     void OnCandidateDblClk();
+    // Gives the point to every selected entry after the question (the address search's and the
+    // map's assignment too); nothing without a selected row.
+    void AssignPosition(double longitude, double latitude);
+    bool HasSelectedEntry() const { return !SelectedRows().empty(); }
 
     CListCtrlLocations* Locations() const;
     CListCtrlLocations* Candidates() const;
@@ -112,6 +116,11 @@ class CDlgLocator : public CGeneralDlg
     // Enter and Esc do nothing in the pane.
     void OnOK() override {}
     void OnCancel() override {}
+
+  protected:
+    // Both lists reach the bottom; the buttons keep to the right and bottom, the radios to the
+    // bottom; the locations list's width and the candidates' left edge scale with the width.
+    void OnSize(int width, int height) override;
 
   private:
     std::vector<int> SelectedRows() const;

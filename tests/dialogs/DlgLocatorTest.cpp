@@ -327,6 +327,42 @@ TEST_F(LocatorDialogTest, ContinueOnlyWithAnOptimiser)
               (std::vector<std::string>{"pause", "replay", "-locator", "info", "resume"}));
 }
 
+TEST_F(LocatorDialogTest, ResizingKeepsListsToTheEdgesAndButtonsAnchored)
+{
+    // The form is 1430 x 322: twice as wide and 100 higher.
+    dialog.show();
+    dialog.resize(2860, 422);
+    QCoreApplication::processEvents();
+    const QRect locations = list->geometry();
+    const QRect candidates = dialog.Candidates()->geometry();
+    EXPECT_EQ(locations.width(), 1400);
+    EXPECT_EQ(candidates.x(), 1420);
+    EXPECT_EQ(candidates.x() + candidates.width(), 2860 - 120);
+    for (const QRect& rect : {locations, candidates})
+        EXPECT_EQ(rect.y() + rect.height(), 422 - 38);
+    EXPECT_EQ(dialog.GetDlgItem(CDlgLocator::kExportId)->geometry(), QRect(2746, 360, 108, 26));
+    EXPECT_EQ(dialog.GetDlgItem(CDlgLocator::kContinueId)->geometry().topLeft(), QPoint(2746, 104));
+    EXPECT_EQ(dialog.GetDlgItem(CDlgLocator::kFilterIds[7])->geometry(),
+              QRect(4 + 7 * 130, 392, 126, 22));
+}
+
+TEST_F(LocatorDialogTest, APositionFromOutsideGoesToTheSelectionAfterTheQuestion)
+{
+    // Nothing selected: no question, nothing changes.
+    dialog.AssignPosition(2.0, 48.0);
+    EXPECT_TRUE(questions.empty());
+    list->SelectOnlyRow(RowOf("A"));
+    list->SelectRow(RowOf("B"));
+    dialog.AssignPosition(2.0, 48.0);
+    EXPECT_EQ(questions, std::vector<std::string>{""});
+    for (const char* key : {"A", "B"}) {
+        const CLocatorPossibleLocations& entry = locator.Entry(list->GetRowData(RowOf(key)));
+        EXPECT_EQ(entry.status, kLocatorConfirmed) << key;
+        EXPECT_DOUBLE_EQ(entry.x, 2.0) << key;
+    }
+    EXPECT_EQ(locator.Entry(3).status, kLocatorNotFound);
+}
+
 } // namespace
 
 namespace {
