@@ -3,7 +3,9 @@
 #include "KLV/Folders.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
+#include "app/LocatorWindows.h"
 #include "app/RibbonBar.h"
+#include "controls/DockPane.h"
 #include "controls/WindowUtils.h"
 #include "document/TrevantorDoc.h"
 #include "params/Parameters.h"
@@ -261,7 +263,8 @@ QDockWidget* CMainFrame::CreatePane(const char* title, unsigned id, int width, i
 void CMainFrame::ShowLocatorPane(bool show)
 {
     if (m_locatorPane == nullptr) {
-        m_locatorPane = CreatePane("LOCATOR", kLocatorPaneId, 715, 161, 1310, false);
+        // Made hidden, as every first request leaves it.
+        m_locatorPane = LocatorWindows().CreateLocatorPane();
         return;
     }
     m_locatorPane->setVisible(show);
@@ -278,6 +281,8 @@ void CMainFrame::ShowInfoPane(bool show)
 
 void CMainFrame::ResetLocatorPanel(const std::vector<std::string>& /*tabCaptions*/)
 {
+    if (m_locatorWindows)
+        m_locatorWindows->ClearLocatorLists();
     if (m_locatorPane != nullptr)
         m_locatorPane->hide();
 }
@@ -289,10 +294,37 @@ bool CMainFrame::ConfirmWarnings(const std::string& titleKey, const std::string&
     return true;
 }
 
-bool CMainFrame::ChoosePossibleNodes(CCheckedNodesList& /*checked*/, const CSchNodesList& /*nodes*/,
-                                     bool /*singleChoice*/, std::string& /*postcode*/,
-                                     std::string& /*city*/)
+bool CMainFrame::ChoosePossibleNodes(CCheckedNodesList& checked, const CSchNodesList& nodes,
+                                     bool singleChoice, std::string& postcode, std::string& city)
 {
-    // The locator's node error dialog is not here yet: the nodes stay unresolved.
-    return false;
+    return LocatorWindows().ChoosePossibleNodes(checked, nodes, singleChoice, postcode, city);
+}
+
+CLocatorWindows& CMainFrame::LocatorWindows()
+{
+    if (!m_locatorWindows)
+        m_locatorWindows = std::make_unique<CLocatorWindows>(m_doc, *this, *this);
+    return *m_locatorWindows;
+}
+
+void CMainFrame::RefillLocatorList()
+{
+    if (m_locatorWindows)
+        m_locatorWindows->RefillLocatorList();
+}
+
+CModelessWindow* CMainFrame::SearchAddressDialog()
+{
+    return LocatorWindows().SearchAddressWindow();
+}
+
+bool CMainFrame::LocatorHasSelection() const
+{
+    return m_locatorWindows && m_locatorWindows->LocatorHasSelection();
+}
+
+void CMainFrame::AssignPointToLocation(double longitude, double latitude)
+{
+    if (m_locatorWindows)
+        m_locatorWindows->AssignPointToLocation(longitude, latitude);
 }

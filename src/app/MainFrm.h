@@ -8,8 +8,10 @@
 
 #include <QTimer>
 
+#include <memory>
 #include <string>
 
+class CLocatorWindows;
 class CRibbonBar;
 class QDockWidget;
 class QLabel;
@@ -95,9 +97,17 @@ class CMainFrame : public CPlainMainWindow, public DocumentViews, public CNodeCh
 
     // ---- CNodeCheckUi ---------------------------------------------------------------------
     void ShowLocatorPane() override { ShowLocatorPane(true); }
-    void RefillLocatorList() override {}
+    void RefillLocatorList() override;
     bool ChoosePossibleNodes(CCheckedNodesList& checked, const CSchNodesList& nodes,
                              bool singleChoice, std::string& postcode, std::string& city) override;
+
+    // ---- The geocoding review: locator pane, address search, node errors -------------------
+    // Made on first use.
+    CLocatorWindows& LocatorWindows();
+    CModelessWindow* SearchAddressDialog() override;
+    // The map's entry: the locator's selected locations take the point while its pane shows.
+    bool LocatorHasSelection() const;
+    void AssignPointToLocation(double longitude, double latitude);
 
   private:
     void CreateStatusBar();
@@ -122,4 +132,7 @@ class CMainFrame : public CPlainMainWindow, public DocumentViews, public CNodeCh
 
   public:
     DocumentToolDialogs* ToolDialogs() override { return &m_startWizard; }
+
+  private:
+    std::unique_ptr<CLocatorWindows> m_locatorWindows;
 };
