@@ -324,6 +324,24 @@ void CMapGuideView::EnsureVisible(const CDoublePoint& point, const std::string& 
         PinGeoPoint(point, {});
 }
 
+void CMapGuideView::CenterOn(double longitude, double latitude)
+{
+    EnsureVisible(CDoublePoint{longitude, latitude}, {}, 0, false, true);
+}
+
+void CMapGuideView::ShowTextMark(double longitude, double latitude, const std::string& label)
+{
+    const CDoublePoint point{longitude, latitude};
+    if (m_map && point.IsValid())
+        m_map->ShowTextMark(GeoToMapUnits(point), QString::fromStdString(label));
+}
+
+void CMapGuideView::ShowNoPosition()
+{
+    if (m_map)
+        m_map->ShowTextMark(std::nullopt, {});
+}
+
 void CMapGuideView::SetMapScale(double scale)
 {
     if (m_map)

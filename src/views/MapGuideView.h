@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KLV/Geodesy.h"
+#include "routing/LocatorReview.h"
 #include "views/MapEvents.h"
 #include "views/PlanDrawing.h"
 #include "views/TileStore.h"
@@ -12,7 +13,7 @@ class MapWidget;
 class QMenu;
 
 // The route map the planner sees: the map hooks over our own map widget, which fills the view.
-class CMapGuideView : public CTrevantorView
+class CMapGuideView : public CTrevantorView, public MapMarkerSink
 {
     Q_OBJECT
 
@@ -61,6 +62,12 @@ class CMapGuideView : public CTrevantorView
     void SetMapScale(double scale) override;
     bool ControlExists() const override { return m_map != nullptr; }
     bool ZoomSelectionMode() const override;
+
+    // ---- The geocoding review's marks -----------------------------------------------------------
+    void CenterOn(double longitude, double latitude) override;
+    void ShowTextMark(double longitude, double latitude, const std::string& label) override;
+    // No position to show: the last mark goes, so it is not taken for this place's.
+    void ShowNoPosition() override;
 
     // The plan over the map: on screen from the render list, read again only after a redraw
     // request; on paper read afresh for the print.

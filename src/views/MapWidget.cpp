@@ -130,6 +130,13 @@ void MapWidget::PinPoint(const TMapPoint& point)
     update();
 }
 
+void MapWidget::ShowTextMark(const std::optional<TMapPoint>& point, const QString& label)
+{
+    m_textMark = point;
+    m_textMarkLabel = point ? label : QString();
+    update();
+}
+
 // ---- Painting -----------------------------------------------------------------------------------
 
 void MapWidget::PaintBackground(QPainter& painter, const QRect& target)
@@ -254,6 +261,20 @@ void MapWidget::PaintMarks(QPainter& painter)
         painter.setPen(QPen(Qt::white, 1.5));
         painter.setBrush(kPinColour);
         painter.drawEllipse(tip - QPointF(0, 18), 6, 6);
+    }
+    if (m_textMark) {
+        const QPointF point = at(*m_textMark);
+        painter.setPen(QPen(kHighlightColour, 3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(point, 6, 6);
+        const QFontMetrics metrics(painter.font());
+        QRectF box = metrics.boundingRect(m_textMarkLabel);
+        box.adjust(-3, -2, 3, 2);
+        box.moveBottomLeft(point + QPointF(8, -8));
+        painter.setPen(Qt::black);
+        painter.setBrush(QColor(255, 255, 225));
+        painter.drawRect(box);
+        painter.drawText(box, Qt::AlignCenter, m_textMarkLabel);
     }
     painter.restore();
 }

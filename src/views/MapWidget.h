@@ -5,6 +5,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -55,6 +56,10 @@ class MapWidget : public QWidget
     void PinPoint(const trv::map::TMapPoint& point);
     std::optional<trv::map::TMapPoint> Highlighted() const { return m_highlight; }
     const std::vector<trv::map::TMapPoint>& Pins() const { return m_pins; }
+    // The review's one labelled mark; none clears it.
+    void ShowTextMark(const std::optional<trv::map::TMapPoint>& point, const QString& label);
+    std::optional<trv::map::TMapPoint> TextMark() const { return m_textMark; }
+    const QString& TextMarkLabel() const { return m_textMarkLabel; }
 
     // ---- Painting ------------------------------------------------------------------------------
     // Paints the visible area's background (tiles or graticule, then the attribution) into
@@ -100,6 +105,8 @@ class MapWidget : public QWidget
     bool m_zoomSelection = false;
     std::optional<trv::map::TMapPoint> m_highlight;
     std::vector<trv::map::TMapPoint> m_pins;
+    std::optional<trv::map::TMapPoint> m_textMark;
+    QString m_textMarkLabel;
     std::function<void(QPainter&)> m_overlay;
     // The pointer's drag: where it started and last was, whether it selects a rectangle.
     std::optional<QPoint> m_dragStart;
