@@ -1,6 +1,7 @@
 #include "app/MainFrm.h"
 
 #include "KLV/Folders.h"
+#include "KLV/Geodesy.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
 #include "app/LocatorWindows.h"
@@ -323,8 +324,8 @@ bool CMainFrame::LocatorHasSelection() const
     return m_locatorWindows && m_locatorWindows->LocatorHasSelection();
 }
 
-void CMainFrame::AssignPointToLocation(double longitude, double latitude)
+void CMainFrame::AssignPointToLocation(const CDoublePoint& point)
 {
     if (m_locatorWindows)
-        m_locatorWindows->AssignPointToLocation(longitude, latitude);
+        m_locatorWindows->AssignPointToLocation(point.x, point.y);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+class CDoublePoint;
 class CLocatorWindows;
 class CRibbonBar;
 class QDockWidget;
@@ -105,9 +106,10 @@ class CMainFrame : public CPlainMainWindow, public DocumentViews, public CNodeCh
     // Made on first use.
     CLocatorWindows& LocatorWindows();
     CModelessWindow* SearchAddressDialog() override;
-    // The map's entry: the locator's selected locations take the point while its pane shows.
+    // The map's entry: the locator's selected locations take the point (degrees) while its pane
+    // shows.
     bool LocatorHasSelection() const;
-    void AssignPointToLocation(double longitude, double latitude);
+    void AssignPointToLocation(const CDoublePoint& point);
 
   private:
     void CreateStatusBar();

@@ -207,14 +207,14 @@ TEST_F(LocatorWindowsTest, ALocationSearchedFromTheLocatorTakesTheFoundPosition)
     // The map's point goes to the selection only while the pane shows.
     list->SelectOnlyRow(list->FindRow("L1", 0));
     EXPECT_TRUE(frame->LocatorHasSelection());
-    frame->AssignPointToLocation(2.35, 48.85);
+    frame->AssignPointToLocation(CDoublePoint{2.35, 48.85});
     EXPECT_DOUBLE_EQ(document.Locator()->Entry(0).x, 2.35);
     document.ShowLocatorPane(false);
     EXPECT_FALSE(frame->LocatorHasSelection());
     PumpMessages();
     Search().UpdateControls();
     EXPECT_FALSE(assign->isEnabled());
-    frame->AssignPointToLocation(1.0, 1.0);
+    frame->AssignPointToLocation(CDoublePoint{1.0, 1.0});
     EXPECT_DOUBLE_EQ(document.Locator()->Entry(0).x, 2.35);
 }
 
