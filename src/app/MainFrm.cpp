@@ -263,11 +263,9 @@ QDockWidget* CMainFrame::CreatePane(const char* title, unsigned id, int width, i
 
 void CMainFrame::ShowLocatorPane(bool show)
 {
-    if (m_locatorPane == nullptr) {
-        // Made hidden, as every first request leaves it.
+    // Made hidden, then shown or hidden as asked: the first review after geocoding shows too.
+    if (m_locatorPane == nullptr)
         m_locatorPane = LocatorWindows().CreateLocatorPane();
-        return;
-    }
     m_locatorPane->setVisible(show);
 }
 

@@ -94,7 +94,6 @@ class LocatorWindowsTest : public trv::test::WidgetTest
     CDlgLocator& ShownLocator()
     {
         document.ShowLocatorPane(true);
-        document.ShowLocatorPane(true);
         CDlgLocator* dialog = frame->LocatorWindows().LocatorDialog();
         EXPECT_NE(dialog, nullptr);
         dialog->askExportLocation = [this](const std::string& text, int&) {
@@ -118,7 +117,7 @@ class LocatorWindowsTest : public trv::test::WidgetTest
 
 TEST_F(LocatorWindowsTest, ThePaneHostsTheReviewOfTheDocumentsGeocoder)
 {
-    document.ShowLocatorPane(true);
+    document.ShowLocatorPane(false);
     auto* pane = qobject_cast<CGeneralDockablePane*>(frame->LocatorPane());
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->isHidden());

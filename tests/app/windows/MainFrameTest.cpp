@@ -283,7 +283,7 @@ TEST_F(MainFrameTest, PanesDockAtTheBottomTheLocatorHiddenFirst)
     auto frame = MakeFrame();
     frame->show();
     EXPECT_EQ(frame->LocatorPane(), nullptr);
-    document.ShowLocatorPane(true);
+    document.ShowLocatorPane(false);
     ASSERT_NE(frame->LocatorPane(), nullptr);
     EXPECT_EQ(frame->LocatorPane()->windowTitle(), "LOCATOR");
     EXPECT_EQ(frame->LocatorPane()->objectName(), "33562");
@@ -393,9 +393,11 @@ TEST_F(MainFrameTest, ANodeCheckDisablesTheWindowWhileItRunsAndShowsTheLocator)
     EXPECT_EQ(nodes.CheckTodayNodes(host, TNodeCheckOptions{}, result), 1);
     EXPECT_EQ(watch.seen, (std::vector<bool>{false, true}));
     EXPECT_TRUE(frame->isEnabled());
-    // Asked once by the check: made, docked and hidden, as every first request leaves it.
+    // The first check makes the pane (hidden at first) and shows it; a pane the planner closed
+    // comes back with the next check.
     ASSERT_NE(frame->LocatorPane(), nullptr);
-    EXPECT_TRUE(frame->LocatorPane()->isHidden());
+    EXPECT_FALSE(frame->LocatorPane()->isHidden());
+    frame->LocatorPane()->close();
     EXPECT_EQ(nodes.CheckTodayNodes(host, TNodeCheckOptions{}, result), 1);
     EXPECT_FALSE(frame->LocatorPane()->isHidden());
 }
