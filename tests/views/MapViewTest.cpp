@@ -280,6 +280,36 @@ TEST_F(MapViewTest, EnsureVisibleRecentresOnlyOutsideTheVisibleAreaOrWhenForced)
     EXPECT_NEAR(fromUnits.y, madrid.y, 0.0001);
 }
 
+TEST_F(MapViewTest, TheReviewCentresMarksAndClearsThroughTheMarkerSink)
+{
+    auto view = NewView();
+    view->FitToRect({});
+    MapMarkerSink& sink = *view;
+    const CDoublePoint madrid{-3.7038, 40.4168};
+    sink.CenterOn(madrid.x, madrid.y);
+    const TMapRect area = VisibleAreaOf(*view);
+    const trv::map::TMapPoint at = view->GeoToMapUnits(madrid);
+    EXPECT_NEAR((area.left + area.right) / 2, at.x, 2);
+    EXPECT_NEAR((area.top + area.bottom) / 2, at.y, 2);
+
+    sink.ShowTextMark(madrid.x, madrid.y, "Gran Via 7,28013 Madrid");
+    ASSERT_TRUE(view->Map()->TextMark().has_value());
+    EXPECT_EQ(*view->Map()->TextMark(), at);
+    EXPECT_EQ(view->Map()->TextMarkLabel(), "Gran Via 7,28013 Madrid");
+    // The label's box is drawn beside the point, up and to the right.
+    QImage picture(view->Map()->size(), QImage::Format_RGB32);
+    view->Map()->render(&picture);
+    EXPECT_EQ(picture.pixelColor(view->GeoToScreen(madrid) + QPoint(10, -14)),
+              QColor(255, 255, 225));
+    // A not-located point leaves the mark as it was.
+    sink.ShowTextMark(kNotLocatedCoordinate, kNotLocatedCoordinate, "none");
+    EXPECT_EQ(view->Map()->TextMarkLabel(), "Gran Via 7,28013 Madrid");
+
+    sink.ShowNoPosition();
+    EXPECT_FALSE(view->Map()->TextMark().has_value());
+    EXPECT_TRUE(view->Map()->TextMarkLabel().isEmpty());
+}
+
 TEST_F(MapViewTest, APrintedPageHoldsTheBackgroundAndANoSizeMapPrintsOnlyThat)
 {
     auto view = NewView();
