@@ -58,11 +58,16 @@ CLocatorWindows::CLocatorWindows(CTrevantorDoc& document, DocumentViews& views, 
     RegisterNodeErrForm();
 }
 
-CLocatorWindows::~CLocatorWindows() = default;
+CLocatorWindows::~CLocatorWindows()
+{
+    // The dialog leaves the pane before it goes, so the pane never looks at a deleted dialog.
+    if (m_pane && m_locator && m_pane->widget() == m_locator.get())
+        m_pane->setWidget(nullptr);
+}
 
 CGeneralDockablePane* CLocatorWindows::CreateLocatorPane()
 {
-    if (m_pane != nullptr)
+    if (m_pane)
         return m_pane;
     m_locator = std::make_unique<CDlgLocator>();
     m_locator->SetLocator(m_doc.Locator());
@@ -104,7 +109,7 @@ void CLocatorWindows::SetMap(MapMarkerSink* map)
 
 bool CLocatorWindows::LocatorHasSelection() const
 {
-    return m_pane != nullptr && m_pane->isVisible() && m_locator->HasSelectedEntry();
+    return m_pane && m_pane->isVisible() && m_locator->HasSelectedEntry();
 }
 
 void CLocatorWindows::AssignPointToLocation(double longitude, double latitude)

@@ -3,6 +3,8 @@
 #include "dialogs/DlgLocator.h"
 #include "document/DlgRoutingTab.h"
 
+#include <QPointer>
+
 #include <memory>
 #include <string>
 
@@ -34,7 +36,7 @@ class CLocatorWindows : public LocatorDialogHost
     // Makes the "LOCATOR" pane around the locator dialog over the document's geocoder, docked at
     // the bottom and hidden; made once.
     CGeneralDockablePane* CreateLocatorPane();
-    CGeneralDockablePane* LocatorPane() const { return m_pane; }
+    CGeneralDockablePane* LocatorPane() const { return m_pane.data(); }
     CDlgLocator* LocatorDialog() const { return m_locator.get(); }
     // The document's address search window, made on the document's first request.
     CModelessWindow* SearchAddressWindow();
@@ -76,7 +78,7 @@ class CLocatorWindows : public LocatorDialogHost
     QMainWindow& m_frame;
     MapMarkerSink* m_map = nullptr;
     // The pane belongs to the frame; the dialogs are ours (a pane does not own its dialog).
-    CGeneralDockablePane* m_pane = nullptr;
+    QPointer<CGeneralDockablePane> m_pane;
     std::unique_ptr<CDlgLocator> m_locator;
     std::unique_ptr<CDlgSearchAddress> m_search;
     std::unique_ptr<SearchWindow> m_searchWindow;
