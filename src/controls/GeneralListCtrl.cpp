@@ -536,6 +536,15 @@ int CGeneralListCtrl::AddColumn(bool translate, int width, unsigned mask, int fo
     return column;
 }
 
+void CGeneralListCtrl::DeleteAllColumns()
+{
+    m_model->beginResetModel();
+    m_model->columns.clear();
+    for (TListRow& row : m_model->rows)
+        row.texts.resize(1);
+    m_model->endResetModel();
+}
+
 void CGeneralListCtrl::SetColumn(int column, const TListColumn& descriptor)
 {
     if (column < 0 || column >= GetColumnCount())

@@ -127,6 +127,8 @@ class CGeneralListCtrl : public QTreeView, public IListControl
     // ---- Columns ----------------------------------------------------------------------------
     int GetColumnCount() const;
     int AddColumn(bool translate, int width, unsigned mask, int format, const std::string& caption);
+    // Drops every column; the rows keep their first cell only.
+    void DeleteAllColumns();
     void SetColumn(int column, const TListColumn& descriptor);
     // The first descriptors redefine the existing columns, the others are appended.
     void SetColumns(const std::vector<TListColumn>& descriptors);

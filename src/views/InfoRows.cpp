@@ -207,16 +207,18 @@ TInfoSnapshot BuildTrucksRows(const TTrucksInput& input)
     TInfoSnapshot snapshot;
     const int pairCount = static_cast<int>(input.pairs.size());
     int groupId = 0;
-    const bool grouped = input.groupingColumn >= 0 && input.groupingColumn < input.columnCount;
+    const bool grouped = input.groupedByValue ||
+                         (input.groupingColumn >= 0 && input.groupingColumn < input.columnCount);
     if (grouped) {
         // Labels in order of first appearance, compared without case.
         std::vector<std::string> labels;
         std::vector<std::string> upperLabels;
         std::vector<int> pairLabels(pairCount, -1);
         for (int pairIndex = 0; pairIndex < pairCount; ++pairIndex) {
-            const std::vector<std::string>& texts = input.pairs[pairIndex].texts;
-            const std::string value = input.groupingColumn < static_cast<int>(texts.size())
-                                          ? texts[input.groupingColumn]
+            const TInfoPair& pair = input.pairs[pairIndex];
+            const std::string value = input.groupedByValue ? pair.groupValue
+                                      : input.groupingColumn < static_cast<int>(pair.texts.size())
+                                          ? pair.texts[input.groupingColumn]
                                           : std::string();
             std::string label = input.texts.groupingKey + ": " + value;
             const std::string upper = Upper(label);

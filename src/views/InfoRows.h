@@ -55,6 +55,8 @@ struct TInfoPair
     std::vector<std::string> texts;
     std::vector<float> values;
     std::vector<char> numeric;
+    // The pair's text of the grouping column when that column is kept for grouping only.
+    std::string groupValue;
     uint32_t textColor = kDefaultColor;
     int32_t backColor = kNoBackground;
     bool deactivated = false;
@@ -100,6 +102,8 @@ struct TTrucksInput
     int columnCount = 0;
     // The grouping key's position among the shown columns; -1 when not grouped or not shown.
     int groupingColumn = -1;
+    // Grouped by each pair's `groupValue` (a grouping column that is not shown).
+    bool groupedByValue = false;
     TTrucksOptions options;
     TTrucksTexts texts;
     int deactivatedOrders = 0;

@@ -2,9 +2,11 @@
 
 #include "views/DlgChooseAssign.h"
 #include "views/DlgFixOrderTimes.h"
+#include "views/DlgInfo.h"
 
 void RegisterPlanDialogForms()
 {
     RegisterDialogForm(CDlgChooseAssign::kTemplateId, BuildChooseAssignForm);
     RegisterDialogForm(CFixOrderTimesWindow::kTemplateId, BuildFixOrderTimesForm);
+    RegisterDialogForm(CDlgInfo::kTemplateId, BuildInfoForm);
 }

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "controls/GeneralDlg.h"
+#include "views/InfoPlanRead.h"
+#include "views/InfoRows.h"
+
+#include <QPixmap>
+
+#include <string>
+#include <vector>
+
+class CGeneralListCtrl;
+class CSplitterControl;
+class CTrevantorDoc;
+class QDialog;
+
+// Where the panel shows the trip the planner is on; the trip information window implements it.
+class TripInformationView
+{
+  public:
+    virtual ~TripInformationView() = default;
+    virtual void ShowTrip(int pair, int trip) = 0;
+};
+
+// The info panel: the plan of the running search as two lists beside a splitter bar. The
+// trucks list holds one row per pair, grouped with totals, then the three lists of orders
+// outside the plan; the orders list holds the trips and stops of the selected pair, or the
+// orders of the selected outside-the-plan row. Every fill reads the incumbent under the engine's
+// readers' lock into plain rows and writes them over the lists after releasing it, so the
+// planner's sort, selection and scroll position survive the refresh every few seconds.
+class CDlgInfo : public CGeneralDlg
+{
+    Q_OBJECT
+
+  public:
+    static constexpr unsigned kTemplateId = 157;
+    static constexpr int kTrucksListId = 1088;
+    static constexpr int kOrdersListId = 1089;
+    static constexpr int kSplitterId = 1964;
+    static constexpr int kSplitterMinimum = 50;
+    static constexpr int kSplitterMaximum = 1200;
+    // Images of the pairs: the plain lorry, and the lorry of trips mixing order kinds.
+    static constexpr int kLorryBitmap = 671;
+    static constexpr int kMixedLorryBitmap = 675;
+
+    explicit CDlgInfo(CTrevantorDoc* document, QWidget* parent = nullptr);
+    ~CDlgInfo() override;
+
+    CGeneralListCtrl* TrucksList() const { return m_trucks; }
+    CGeneralListCtrl* OrdersList() const { return m_orders; }
+    const std::vector<QPixmap>& Images() const { return m_images; }
+
+    // Refills both lists from the incumbent; 0 (lists unchanged) without an engine or while
+    // the search is not running. `caller` is traced.
+    int FillData(const char* caller);
+    int FillResourcesData();
+    // The orders list for the trucks list's selection.
+    void FillOrdersOfSelection();
+    // Both lists' columns again from the catalogue.
+    void RebuildColumns();
+    // Both lists' columns and widths back into the catalogue's layouts.
+    void SaveColumnSettings();
+    // Empties both lists.
+    void ClearLists();
+    // Whether a fill has shown a plan.
+    bool ShowsData() const { return m_showsData; }
+    // While set, the orders list of a pair is written to the route export as it is filled.
+    void SetPrinting(bool printing) { m_printing = printing; }
+    void SetTripInformation(TripInformationView* view) { m_tripInformation = view; }
+
+    // ---- Selection -------------------------------------------------------------------------
+    // The focused pair (negative: none) and every selected pair.
+    int GetSelectedResources(std::vector<int>& selected) const;
+    // Selects the pairs' rows; `focused` is scrolled into view when `show` is set.
+    void SelectResources(int focused, const std::vector<int>& selected, bool show = true);
+    // The pair the orders list shows, -1 for none or an outside-the-plan list.
+    int CurrentLorry() const { return m_currentLorry; }
+    bool OrdersListReady() const { return m_ordersReady; }
+    bool IsFilling() const { return m_filling; }
+    // Per orders-list row: the order, the trip's position and the row's kind.
+    const info_rows::TOrdersRows& OrdersRows() const { return m_ordersRows; }
+
+    // Searches set by the search dialog and the map view just before FillData.
+    bool m_searchOrder = false;
+    int m_orderToFind = -1;
+    bool m_keepSingleSelection = false;
+    bool m_searchStop = false;
+    int m_lorryToFind = -1;
+    int m_tripToFind = -1;
+    int m_stopToFind = -1;
+
+    void OnOK() override {}
+    void OnCancel() override {}
+
+  Q_SIGNALS:
+    // After each refill of the orders list.
+    void OrdersListFilled();
+
+  protected:
+    bool OnInitDialog() override;
+    void OnSize(int width, int height) override;
+
+  private Q_SLOTS:
+    void OnSplitterNotify(int id, int code, int delta);
+
+  private:
+    void ResetImageList();
+    void BuildListColumns(int dialog, CGeneralListCtrl& list, std::vector<std::string>& keys,
+                          std::vector<std::string>& savedWidths);
+    void StoreListColumns(int dialog, CGeneralListCtrl& list,
+                          const std::vector<std::string>& savedWidths);
+    void SearchOrderAndTruck();
+    // The rows of one pair's trips, read under the readers' lock.
+    info_rows::TOrdersRows FillCorrectTruck(int pair);
+    info_rows::TOrdersRows FillOrdersList(info_plan::TOutsideList list, const char* titleKey);
+    void ExportRoute(int pair, const info_rows::TOrdersRows& rows);
+    void SelectOrdersRow(int row);
+    int PairCount() const;
+
+    CTrevantorDoc* m_document;
+    CGeneralListCtrl* m_trucks = nullptr;
+    CGeneralListCtrl* m_orders = nullptr;
+    CSplitterControl* m_splitter = nullptr;
+    std::vector<QPixmap> m_images;
+    std::vector<info_plan::TInfoColumn> m_trucksColumns;
+    std::vector<info_plan::TInfoColumn> m_ordersColumns;
+    std::vector<std::string> m_trucksKeys;
+    std::vector<std::string> m_ordersKeys;
+    std::vector<std::string> m_trucksSavedWidths;
+    std::vector<std::string> m_ordersSavedWidths;
+    info_rows::TOrdersRows m_ordersRows;
+    TripInformationView* m_tripInformation = nullptr;
+    int m_currentLorry = -1;
+    int m_selectedOrdersRow = -1;
+    bool m_ordersReady = false;
+    bool m_filling = false;
+    bool m_printing = false;
+    bool m_showsData = false;
+};
+
+// The form of template 157: the two lists and the splitter's placeholder between them.
+void BuildInfoForm(QDialog& dialog);
