@@ -11,6 +11,8 @@
 #include "document/TrevantorDoc.h"
 #include "params/Parameters.h"
 #include "platform/UserPrompt.h"
+#include "views/DlgInfo.h"
+#include "views/PlanDialogForms.h"
 
 #include <QDockWidget>
 #include <QLabel>
@@ -272,10 +274,61 @@ void CMainFrame::ShowLocatorPane(bool show)
 void CMainFrame::ShowInfoPane(bool show)
 {
     if (m_infoPane == nullptr) {
-        m_infoPane = CreatePane("INFO", kInfoPaneId, 590, 559, 157, true);
+        m_infoPane = CreatePane("INFO", kInfoPaneId, 590, 559, CDlgInfo::kTemplateId, true);
+        // The panel takes the placeholder's place in the pane.
+        RegisterPlanDialogForms();
+        auto* panel = new CDlgInfo(&m_doc);
+        if (panel->CreateAsPage(m_infoPane)) {
+            delete m_infoPane->widget();
+            m_infoPane->setWidget(panel);
+            panel->show();
+            m_info = panel;
+        } else {
+            delete panel;
+        }
         return;
     }
     m_infoPane->setVisible(show);
+}
+
+bool CMainFrame::ClearInfoPanel()
+{
+    if (m_info == nullptr)
+        return false;
+    m_info->ClearLists();
+    return true;
+}
+
+bool CMainFrame::FillInfoPanel(const char* caller)
+{
+    // Without a running search the panel keeps what it shows: nothing is left to do.
+    if (m_info != nullptr)
+        m_info->FillData(caller);
+    return true;
+}
+
+int CMainFrame::SelectedPanelRow() const
+{
+    std::vector<int> selected;
+    return m_info != nullptr ? m_info->GetSelectedResources(selected) : -1;
+}
+
+void CMainFrame::FillOrdersOfSelection()
+{
+    if (m_info != nullptr)
+        m_info->FillOrdersOfSelection();
+}
+
+void CMainFrame::SetPanelPrinting(bool printing)
+{
+    if (m_info != nullptr)
+        m_info->SetPrinting(printing);
+}
+
+void CMainFrame::StoreInfoPanelLayout()
+{
+    if (m_info != nullptr)
+        m_info->SaveColumnSettings();
 }
 
 void CMainFrame::ResetLocatorPanel(const std::vector<std::string>& /*tabCaptions*/)

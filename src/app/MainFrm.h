@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+class CDlgInfo;
 class CDoublePoint;
 class CLocatorWindows;
 class CRibbonBar;
@@ -66,7 +67,6 @@ class CMainFrame : public CPlainMainWindow, public DocumentViews, public CNodeCh
     void RedrawMapView() override {}
     void ClearPendingRoutes() override {}
     void CreateEntityGrids() override {}
-    bool ClearInfoPanel() override { return m_infoPane != nullptr; }
     void ResetLocatorPanel(const std::vector<std::string>& tabCaptions) override;
     void ShowLocatorPane(bool show) override;
     void ShowInfoPane(bool show) override;
@@ -76,7 +76,6 @@ class CMainFrame : public CPlainMainWindow, public DocumentViews, public CNodeCh
     bool ConfirmWarnings(const std::string& titleKey, const std::string& heading,
                          const std::vector<std::string>& lines) override;
     CNodeCheckUi* NodeCheckUi() override { return this; }
-    bool InfoPanelExists() const override { return m_infoPane != nullptr; }
     void CreateInfoPane() override { ShowInfoPane(true); }
     void EnableMainWindow(bool enable) override { setEnabled(enable); }
     void ShowRunCategory(bool show) override;
@@ -135,6 +134,17 @@ class CMainFrame : public CPlainMainWindow, public DocumentViews, public CNodeCh
   public:
     DocumentToolDialogs* ToolDialogs() override { return &m_startWizard; }
 
+    // ---- The info panel in the "INFO" pane ------------------------------------------------
+    CDlgInfo* InfoPanel() const { return m_info; }
+    bool InfoPanelExists() const override { return m_info != nullptr; }
+    bool ClearInfoPanel() override;
+    bool FillInfoPanel(const char* caller) override;
+    int SelectedPanelRow() const override;
+    void FillOrdersOfSelection() override;
+    void SetPanelPrinting(bool printing) override;
+    void StoreInfoPanelLayout() override;
+
   private:
     std::unique_ptr<CLocatorWindows> m_locatorWindows;
+    CDlgInfo* m_info = nullptr; // owned by its pane
 };

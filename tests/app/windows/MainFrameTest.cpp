@@ -16,6 +16,7 @@
 #include "routing/NodesCheck.h"
 #include "routing/PlanLocations.h"
 #include "routing/SchNodesList.h"
+#include "views/DlgInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,12 @@ TEST_F(MainFrameTest, PanesDockAtTheBottomTheLocatorHiddenFirst)
     EXPECT_EQ(frame->InfoPane()->windowTitle(), "INFO");
     EXPECT_EQ(frame->dockWidgetArea(frame->InfoPane()), Qt::BottomDockWidgetArea);
     EXPECT_FALSE(frame->InfoPane()->isHidden());
+    // The pane hosts the info panel with its two lists.
+    ASSERT_NE(frame->InfoPanel(), nullptr);
+    EXPECT_EQ(frame->InfoPane()->widget(), frame->InfoPanel());
+    EXPECT_NE(frame->InfoPanel()->TrucksList(), nullptr);
+    EXPECT_TRUE(frame->InfoPanelExists());
+    EXPECT_TRUE(frame->ClearInfoPanel());
     document.ShowInfoPane(false);
     EXPECT_TRUE(frame->InfoPane()->isHidden());
 }
