@@ -427,6 +427,7 @@ void CDlgInfo::SelectOrdersRow(int row)
 {
     if (row < 0 || row >= m_orders->GetItemCount())
         return;
+    m_orders->clearSelection();
     m_orders->SelectAndShowRow(row);
 }
 

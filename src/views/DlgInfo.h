@@ -49,6 +49,8 @@ class CDlgInfo : public CGeneralDlg
     CGeneralListCtrl* TrucksList() const { return m_trucks; }
     CGeneralListCtrl* OrdersList() const { return m_orders; }
     const std::vector<QPixmap>& Images() const { return m_images; }
+    // The images made again from the pairs' colours (at initialisation).
+    void ResetImageList();
 
     // Refills both lists from the incumbent; 0 (lists unchanged) without an engine or while
     // the search is not running. `caller` is traced.
@@ -104,7 +106,6 @@ class CDlgInfo : public CGeneralDlg
     void OnSplitterNotify(int id, int code, int delta);
 
   private:
-    void ResetImageList();
     void BuildListColumns(int dialog, CGeneralListCtrl& list, std::vector<std::string>& keys,
                           std::vector<std::string>& savedWidths);
     void StoreListColumns(int dialog, CGeneralListCtrl& list,

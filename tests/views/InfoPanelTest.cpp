@@ -2,7 +2,7 @@
 // workspace's trips and the catalogue's columns, and the panel's window driven offscreen: its
 // columns, its splitter, its refills of a running search and its route export.
 
-#include "OptimiserFixture.h"
+#include "InfoFixturePlan.h"
 #include "RunFixture.h"
 #include "ViewsFixture.h"
 #include "controls/DrawingUtils.h"
@@ -44,31 +44,18 @@ int ColumnOf(const std::vector<info_plan::TInfoColumn>& columns, const std::stri
     return -1;
 }
 
-// Three pairs and five orders: pair 0 runs one trip with two deliveries, pair 1 one trip with
-// one delivery, pair 2 has no trip; order 3 is deactivated, order 4 not scheduled.
+// The hand-made plan over a document's catalogue; the orders list shows the order's code.
 class InfoPlanTest : public ViewsTest
 {
   protected:
     InfoPlanTest()
     {
-        for (int row = 0; row < 3; ++row)
-            fixture.AddPair();
-        for (int order = 0; order < 5; ++order)
-            fixture.AddOrder(order, 1, -1);
         ColumnsFilePath = folder.Write("Columns.ini", "[Customizable dialogs]\n"
                                                       "5=STOP_POINT_TYPE,ORDER_CODE,STOP_POINT_KM\n"
                                                       "5_BOOLS=T,T,T\n5_WIDTHS=70,70,70\n"
                                                       "5_DEFAULT=NO\n");
         ResetTrevantorVariables();
         document = std::make_unique<CTrevantorDoc>(nullptr);
-        for (int row = 0; row < 3; ++row) {
-            trips.AddPairPlan();
-            trips.GetPairPlan(row)->ClearTrips();
-        }
-        Trip(0, {{STOP_DEPOT, -1}, {STOP_DELIVERY, 0}, {STOP_DELIVERY, 1}, {STOP_RETURN, -1}});
-        Trip(1, {{STOP_DEPOT, -1}, {STOP_DELIVERY, 2}, {STOP_RETURN, -1}});
-        OptimiserPlanState().deactivatedOrders = {3};
-        OptimiserPlanState().unassignedOrders = {4};
         for (int dialog : {info_plan::kTrucksDialog, info_plan::kOrdersDialog}) {
             int count = 0;
             TrevantorVariables().LoadDialogColumns(dialog, count, false);
@@ -77,19 +64,7 @@ class InfoPlanTest : public ViewsTest
     ~InfoPlanTest() override
     {
         document.reset();
-        ResetOptimiserPlanState();
         ResetTrevantorVariables();
-    }
-
-    void Trip(int row, const std::vector<std::pair<int, int>>& stops)
-    {
-        CTrip& trip = trips.GetPairPlan(row)->AddTrip();
-        for (auto [type, order] : stops) {
-            CStopPoint& stop = trip.AddStop();
-            stop.type = type;
-            stop.order = order;
-            stop.place = order >= 0 ? &OrderAt(order).customer.location : &depot;
-        }
     }
 
     info_rows::TTrucksInput ReadTrucks()
@@ -100,10 +75,9 @@ class InfoPlanTest : public ViewsTest
         return input;
     }
 
-    COptimiserFixture fixture;
+    CInfoFixturePlan plan;
+    CWorkspaceTrips& trips = plan.trips;
     std::unique_ptr<CTrevantorDoc> document;
-    CWorkspaceTrips trips;
-    TLocationData depot;
     TStateColors colors;
 };
 
@@ -281,10 +255,14 @@ TEST_F(InfoPanelTest, WithoutARunningSearchTheListsKeepWhatTheyShow)
     EXPECT_FALSE(panel->ShowsData());
 
     // The image list: the plain lorry, then each pair's lorry and mixed lorry in its colour.
+    for (int pair = 0; pair < 2; ++pair)
+        Resources().pairs[pair]->GetTruck()->highestRow = pair + 1;
+    panel->ResetImageList();
     const std::vector<QPixmap>& images = panel->Images();
     ASSERT_EQ(images.size(), 5u);
     for (int pair = 0; pair < 2; ++pair) {
         const QColor colour = ToQColor(Resources().pairs[pair]->GetColor() & 0xFFFFFF);
+        ASSERT_NE(colour, QColor(Qt::black));
         for (int image : {1 + pair, 3 + pair}) {
             const QImage picture = images[image].toImage();
             EXPECT_EQ(picture.pixelColor(3, 5), colour) << image;
@@ -446,6 +424,40 @@ TEST_F(InfoPanelRunTest, RefillsOfARunningSearchKeepTheSortTheSelectionAndTheScr
         // The totals and the rows outside the plan stay below the pairs.
         for (int row = 0; row < pairs; ++row)
             EXPECT_LT(trucks.GetRowData(row), pairs);
+    }
+}
+
+TEST_F(InfoPanelRunTest, TheRowsOutsideThePlanListTheirOrdersAsNotScheduledRows)
+{
+    document->OnPlay();
+    ASSERT_NE(document->Engine(), nullptr);
+    QTest::qWait(50);
+    document->OnPlay(); // paused: the plan holds still
+    OrderAt(0).plan.deactivated = 1;
+    OptimiserPlanState().deactivatedOrders = {0};
+    panel = Panel(document.get());
+    ASSERT_EQ(panel->FillData("InfoPanelRunTest"), 1);
+    CGeneralListCtrl& trucks = *panel->TrucksList();
+    const int pairs = PairCount();
+    const struct
+    {
+        int rowData;
+        info_plan::TOutsideList list;
+    } cases[] = {{pairs + 1, info_plan::TOutsideList::deactivated},
+                 {pairs + 2, info_plan::TOutsideList::notScheduled},
+                 {pairs + 3, info_plan::TOutsideList::notLocated}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.rowData);
+        // Unsorted, the rows outside the plan follow the pairs and the totals row.
+        const int row = test.rowData;
+        ASSERT_EQ(trucks.GetRowData(row), test.rowData);
+        trucks.SelectOnlyRow(row);
+        panel->FillOrdersOfSelection();
+        const std::vector<int>& orders = info_plan::OutsideOrders(test.list);
+        EXPECT_EQ(panel->OrdersRows().orders, orders);
+        EXPECT_EQ(panel->OrdersRows().kinds, std::vector<int>(orders.size(), STOP_NOT_SCHEDULED));
+        EXPECT_EQ(panel->OrdersList()->GetItemCount(), static_cast<int>(orders.size()));
+        EXPECT_EQ(panel->CurrentLorry(), -1);
     }
 }
 
