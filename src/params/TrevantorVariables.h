@@ -210,6 +210,11 @@ class CTrevantorVariables : public CVariables
                                 int& notApplicable, int& numeric, int lineIndex,
                                 const TEntityRef& first = {}, const TEntityRef& second = {},
                                 const TEntityRef& third = {}) const;
+    // GetVariableText without asking whether the variable is in use: for lists that show every
+    // cell of many rows and never grey one out.
+    std::string GetColumnText(int dialog, int column, const TEntityRef& entity, int& numeric,
+                              int lineIndex, const TEntityRef& first = {},
+                              const TEntityRef& second = {}, const TEntityRef& third = {}) const;
     TVariableValue GetColumnValue(int dialog, int column, const TEntityRef& entity, int lineIndex,
                                   const TEntityRef& first = {}) const;
     // Whether the variable is out of use in the dialog under the current parameters.

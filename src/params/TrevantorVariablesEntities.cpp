@@ -385,6 +385,18 @@ std::string CTrevantorVariables::GetVariableText(int dialog, int column, const T
     if (!v)
         return {};
     notApplicable = IsNotApplicable(dialog, v->GetKeyName()) ? 1 : 0;
+    return GetColumnText(dialog, column, entity, numeric, lineIndex, first, second, third);
+}
+
+std::string CTrevantorVariables::GetColumnText(int dialog, int column, const TEntityRef& entity,
+                                               int& numeric, int lineIndex, const TEntityRef& first,
+                                               const TEntityRef& second,
+                                               const TEntityRef& third) const
+{
+    numeric = 0;
+    const TTrevantorVariablesShowed* columns = GetDialogColumns(dialog);
+    if (!columns || !columns->GetVariable(column))
+        return {};
     const int entityKind = columns->GetColumnEntityKind(column);
     const TEntityRef object =
         GetEntityObject(dialog, entityKind, lineIndex, entity, first, second, third);

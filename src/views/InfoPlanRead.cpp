@@ -65,9 +65,8 @@ std::string TextOf(int dialog, int column, const TEntityRef& entity, int& numeri
                    const TEntityRef& first = {}, const TEntityRef& second = {},
                    const TEntityRef& third = {})
 {
-    int notApplicable = 0;
-    return TrevantorVariables().GetVariableText(dialog, column, entity, notApplicable, numeric, -1,
-                                                first, second, third);
+    return TrevantorVariables().GetColumnText(dialog, column, entity, numeric, -1, first, second,
+                                              third);
 }
 
 // The set's column holding the grouping key (shown or kept for grouping only); -1 for none.
