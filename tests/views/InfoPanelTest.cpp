@@ -461,6 +461,41 @@ TEST_F(InfoPanelRunTest, TheRowsOutsideThePlanListTheirOrdersAsNotScheduledRows)
     }
 }
 
+TEST_F(InfoPanelRunTest, ASearchedOrderSelectsItsPairAndItsRow)
+{
+    document->OnPlay();
+    ASSERT_NE(document->Engine(), nullptr);
+    QTest::qWait(50);
+    document->OnPlay(); // paused: the plan holds still
+    panel = Panel(document.get());
+    ASSERT_EQ(panel->FillData("InfoPanelRunTest"), 1);
+    // The first pair that serves an order, and that order.
+    CGeneralListCtrl& trucks = *panel->TrucksList();
+    int order = -1;
+    for (int row = 0; row < PairCount() && order < 0; ++row) {
+        trucks.SelectOnlyRow(row);
+        panel->FillOrdersOfSelection();
+        for (int served : panel->OrdersRows().orders)
+            if (served >= 0 && order < 0)
+                order = served;
+    }
+    ASSERT_GE(order, 0);
+    const int pair = panel->CurrentLorry();
+    // Another row selected first: the search moves the panel to the order's pair.
+    trucks.SelectOnlyRow(trucks.GetItemCount() - 1);
+
+    panel->m_searchOrder = true;
+    panel->m_orderToFind = order;
+    ASSERT_EQ(panel->FillData("InfoPanelRunTest"), 1);
+    panel->m_searchOrder = false;
+    std::vector<int> selected;
+    EXPECT_EQ(panel->GetSelectedResources(selected), pair);
+    EXPECT_EQ(selected, std::vector<int>{pair});
+    const int row = panel->OrdersList()->GetFirstSelectedRow();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(panel->OrdersRows().orders[row], order);
+}
+
 TEST_F(InfoPanelRunTest, TheRouteExportWritesOneLinePerRowOrSaysItCouldNot)
 {
     const std::string exports = folder.File("exports");
