@@ -7,6 +7,7 @@
 #include "KLV/FileTypes.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
+#include "app/ConfigurationFiles.h"
 #include "app/QtStartupUi.h"
 #include "app/TrevantorApp.h"
 #include "controls/MenuFilter.h"
@@ -16,6 +17,7 @@
 #include "optimiser/TrevantorEngine.h"
 #include "params/Parameters.h"
 #include "platform/OleDate.h"
+#include "platform/Path.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
 #include "platform/ProgramFolder.h"
@@ -366,6 +368,28 @@ std::vector<TMenuItemEntry> RibbonReportItems(const std::string& reportsFolder,
         items.insert(items.end(), custom.begin(), custom.end());
     }
     return items;
+}
+
+std::string CompanyReportsListFile(const std::string& programFolder, const std::string& alias)
+{
+    return trv::ResolvePathCase(CompanyConfigurationFolder(programFolder, alias) + alias +
+                                "Reports.ini");
+}
+
+std::vector<TMenuItemEntry> InstallationReportItems(const std::string& programFolder,
+                                                    const std::string& alias)
+{
+    auto section = [](const char* name, const std::string& file) {
+        std::vector<std::string> lines;
+        if (!trv::GetProfileSection(name, file, lines))
+            lines.clear();
+        return lines;
+    };
+    const std::string list = CompanyReportsListFile(programFolder, alias);
+    const std::string custom = trv::ResolvePathCase(programFolder + "reports/user_reports.ini");
+    return RibbonReportItems(programFolder + "Reports/", section("AvailableReports", list),
+                             section("AvailableReports_Labels", list),
+                             section("Custom Reports", custom));
 }
 
 std::vector<TMenuItemEntry> UserMenuItems(const std::vector<std::string>& nameLines)

@@ -104,5 +104,14 @@ std::vector<TMenuItemEntry> RibbonReportItems(const std::string& reportsFolder,
                                               const std::vector<std::string>& labels,
                                               const std::vector<std::string>& customLines);
 
+// The company's report list, "<alias>Reports.ini" in its configuration folder.
+std::string CompanyReportsListFile(const std::string& programFolder, const std::string& alias);
+
+// The ribbon's report menu as the installation has it: the report files of "Reports/", the
+// company's report list ("AvailableReports", "AvailableReports_Labels") and the "Custom Reports"
+// of "reports/user_reports.ini" in the program folder.
+std::vector<TMenuItemEntry> InstallationReportItems(const std::string& programFolder,
+                                                    const std::string& alias);
+
 // "ADDITIONAL_MENUS_NAMES" lines as items from 63800, at most 51.
 std::vector<TMenuItemEntry> UserMenuItems(const std::vector<std::string>& nameLines);

@@ -126,6 +126,7 @@ void CMainFrame::OnCreate(CTrevantorDoc& document, bool batchMode)
     SetupRibbon();
     if (UserParameters().LoadingProblem != kLoadingProblemWithWarehouses)
         m_ribbon->RemoveRibbonButton(ID_GRID_WAREHOUSES);
+    BuildRibbonMenus();
     UpdateCommandStates();
     m_idle.start();
 }
@@ -199,6 +200,8 @@ void CMainFrame::ApplyWarmPalette()
 
 void CMainFrame::OnRibbonCommand(unsigned id)
 {
+    if (OnFrameCommand(id))
+        return;
     if (FindDocumentCommand(id) >= 0) {
         m_doc.OnCmdMsg(id);
         return;
@@ -229,10 +232,13 @@ void CMainFrame::UpdateCommandStates()
     std::map<unsigned, bool> done;
     for (QAction* action : m_ribbon->Actions()) {
         const unsigned id = action->property("commandId").toUInt();
-        if (done.contains(id) || FindDocumentCommand(id) < 0)
+        if (done.contains(id))
             continue;
         done[id] = true;
-        m_ribbon->ApplyCommandUi(id, m_doc.UpdateCommandUi(id));
+        if (const std::optional<TCommandUi> ui = FrameCommandUi(id))
+            m_ribbon->ApplyCommandUi(id, *ui);
+        else if (FindDocumentCommand(id) >= 0)
+            m_ribbon->ApplyCommandUi(id, m_doc.UpdateCommandUi(id));
     }
 }
 

@@ -1,14 +1,19 @@
 #pragma once
 
+#include "app/AppCommands.h"
 #include "app/QtStartupUi.h"
 #include "app/QueueRequests.h"
 #include "app/StartWizard.h"
 #include "document/DocumentViews.h"
 #include "routing/NodesCheck.h"
 
+#include <QPointer>
 #include <QTimer>
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CDlgInfo;
@@ -30,6 +35,11 @@ class CQueueListener
 // lies under `temporaryRoot`: a failed path must never empty the current directory. True when
 // it was removed.
 bool RemoveProcessTempFolder(const std::string& folder, const std::string& temporaryRoot);
+
+// The road editor command's state: ticked while shown; enabled only with the map's control
+// window, and then while the search does not run (no engine, or a paused one), or always with
+// straight-line distances.
+TCommandUi RoadEditorCommandUi(bool mapControl, bool searchRunning, bool straightLines, bool shown);
 
 // The planner's one window: the ribbon of commands, the status bar with the plan's totals, the
 // "LOCATOR" and "INFO" panes, and the windows of the plan the document asks for. Commands of the
@@ -82,7 +92,7 @@ class CMainFrame : public CPlainMainWindow, public DocumentViews, public CNodeCh
     void ShowStatusTotals(const TStatusTotals& totals) override;
     // Posted, as a window message is: it runs once the work that posted it is done.
     void PostMainWindowCommand(unsigned id) override;
-    void CloseFrame() override { close(); }
+    void CloseFrame() override;
 
     // ---- The map view and the order queue ----------------------------------------------------
     // The map view's windows (MapDocumentViews) answer whether the map can take routes; without
@@ -147,4 +157,43 @@ class CMainFrame : public CPlainMainWindow, public DocumentViews, public CNodeCh
   private:
     std::unique_ptr<CLocatorWindows> m_locatorWindows;
     CDlgInfo* m_info = nullptr; // owned by its pane
+    // ---- The frame's own commands, the application's, the report and user menus and the
+    // close (FrameCommands.cpp) ---------------------------------------------------------------
+  public:
+    static constexpr unsigned kHelpContext = 127;
+
+    // The application's commands, run after the frame's and the plan's; set by the shell.
+    void SetApplicationCommands(std::unique_ptr<CAppCommands> commands);
+    CAppCommands* ApplicationCommands() const { return m_appCommands.get(); }
+    // A window the frame shows and hides by its command: the road editor (33153), the products
+    // list (33222), the non-combinable rules (33219) and the conditioning zones (33326). The road
+    // editor comes with the map view's control window: without it the road editor command is
+    // disabled.
+    void SetFrameWindow(unsigned commandId, QWidget* window);
+    // Whether the locator dialog holds locations assigned by hand and not exported; asked when
+    // the window closes. Without it there is nothing to ask.
+    void SetUnexportedLocationsCheck(std::function<bool()> check)
+    {
+        m_unexportedLocations = std::move(check);
+    }
+    // Runs a command of the frame or of the application; false for the others.
+    bool OnFrameCommand(unsigned id);
+    // The state of a command of the frame or of the application; none for the others.
+    std::optional<TCommandUi> FrameCommandUi(unsigned id) const;
+    // The ribbon's report and user menus from the installation's files, and the recent files.
+    void BuildRibbonMenus();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void ToggleFrameWindow(unsigned id);
+    bool IsFrameWindowShown(unsigned id) const;
+    bool AskToExportLocations();
+
+    std::unique_ptr<CAppCommands> m_appCommands;
+    std::map<unsigned, QPointer<QWidget>> m_frameWindows;
+    std::function<bool()> m_unexportedLocations;
+    // Set when the plan closed itself and closes the window: nothing is asked again.
+    bool m_closedByDocument = false;
 };

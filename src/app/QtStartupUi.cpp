@@ -1,6 +1,8 @@
 #include "app/QtStartupUi.h"
 
 #include "KLV/Trace.h"
+#include "app/AboutDlg.h"
+#include "app/AppCommands.h"
 #include "app/ConfigurationFiles.h"
 #include "app/DlgDemos.h"
 #include "app/DlgStarting.h"
@@ -131,7 +133,11 @@ std::unique_ptr<MainFrame> QtStartupUi::CreateMainFrame(CTrevantorDoc& document)
 {
     m_menuHandler = std::make_unique<CAppAdditionalMenuHandler>(document);
     document.SetAdditionalMenuHandler(m_menuHandler.get());
-    return std::make_unique<CMainFrame>(document, m_app.ApplicationName());
+    RegisterAboutForm();
+    auto frame = std::make_unique<CMainFrame>(document, m_app.ApplicationName());
+    frame->SetApplicationCommands(
+        std::make_unique<CAppCommands>(document, *m_menuHandler, frame.get()));
+    return frame;
 }
 
 bool QtStartupUi::ChooseDataSet(std::string& dataSet)

@@ -21,6 +21,8 @@ namespace {
 
 constexpr const char* kCommandId = "commandId";
 constexpr const char* kCaptionKey = "captionKey";
+// Items whose text is not a dictionary key: translating keeps it.
+constexpr const char* kLiteralText = "literalText";
 
 QString Text(std::string_view key)
 {
@@ -186,6 +188,9 @@ void CRibbonBar::ApplyCommandUi(unsigned id, const TCommandUi& ui)
 {
     for (QAction* action : ActionsOf(id)) {
         action->setEnabled(ui.enabled);
+        // A button ticked while its window shows is drawn pressed from then on.
+        if (ui.checked && !action->isCheckable())
+            action->setCheckable(true);
         if (action->isCheckable())
             action->setChecked(ui.checked);
         if (!ui.text.empty())
@@ -215,6 +220,35 @@ void CRibbonBar::RemoveRibbonButton(unsigned id)
             items.erase(items.begin() + static_cast<std::ptrdiff_t>(index),
                         items.begin() + static_cast<std::ptrdiff_t>(index + count));
         }
+    }
+}
+
+void CRibbonBar::SetButtonMenu(unsigned id,
+                               const std::vector<std::pair<unsigned, std::string>>& items)
+{
+    for (QAction* button : ActionsOf(id)) {
+        if (QMenu* previous = button->menu()) {
+            for (QAction* item : previous->actions())
+                m_actions.erase(std::remove(m_actions.begin(), m_actions.end(), item),
+                                m_actions.end());
+            button->setMenu(static_cast<QMenu*>(nullptr));
+            previous->deleteLater();
+        }
+        auto* menu = new QMenu(this);
+        for (const auto& [itemId, text] : items) {
+            if (itemId == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* item = MakeAction({TRibbonElementKind::button, itemId, {}}, menu);
+            item->setProperty(kLiteralText, true);
+            item->setText(QString::fromStdString(text));
+            menu->addAction(item);
+        }
+        button->setMenu(menu);
+        for (QToolButton* tool : findChildren<QToolButton*>())
+            if (tool->defaultAction() == button)
+                tool->setPopupMode(QToolButton::InstantPopup);
     }
 }
 
@@ -257,6 +291,8 @@ void CRibbonBar::Translate()
         if (auto* box = qobject_cast<QGroupBox*>(panel.box))
             box->setTitle(Text(keyOf(box)));
     for (QAction* action : m_actions) {
+        if (action->property(kLiteralText).toBool())
+            continue;
         const std::string key = keyOf(action);
         const unsigned id = CommandOf(action);
         // Quick access buttons have no caption of their own: their command's prompt.

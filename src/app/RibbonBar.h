@@ -38,6 +38,9 @@ class CRibbonBar : public QWidget
     // Applies a command's state to each of its actions; an empty text keeps the caption.
     void ApplyCommandUi(unsigned id, const TCommandUi& ui);
 
+    // Gives every button of the id a drop-down of items (id 0 a separator) whose texts are
+    // shown as they are; the button then opens it when pressed. Their actions reach the sink.
+    void SetButtonMenu(unsigned id, const std::vector<std::pair<unsigned, std::string>>& items);
     // Removes every button with the id from its panel, with a separator right after it.
     void RemoveRibbonButton(unsigned id);
     // Selects the category whose untranslated name is `key`; false when none.

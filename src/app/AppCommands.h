@@ -1,0 +1,61 @@
+#pragma once
+
+#include "document/DocumentCommands.h"
+
+#include <memory>
+#include <optional>
+
+class CAdditionalMenuHandler;
+class CTrevantorDoc;
+class QMenu;
+class QPrinter;
+class QWidget;
+class ReportMenuCommands;
+
+// The commands the application answers rather than the frame or the plan: the about box, the
+// new plan and the report commands (the reports' own), the printer set-up, the recent files and
+// the additional applications of the user menus.
+class CAppCommands
+{
+  public:
+    static constexpr unsigned kNewFile = 57600;
+    static constexpr unsigned kPrintSetup = 57606;
+    static constexpr unsigned kFirstRecentFile = 57616;
+    static constexpr unsigned kLastRecentFile = 57623;
+    static constexpr unsigned kAbout = 57664;
+    static constexpr unsigned kFirstAdditionalMenu = 63800;
+    static constexpr unsigned kLastAdditionalMenu = 63850;
+
+    // `window` is the parent of the dialogs.
+    CAppCommands(CTrevantorDoc& document, CAdditionalMenuHandler& additionalMenus, QWidget* window);
+    ~CAppCommands();
+    CAppCommands(const CAppCommands&) = delete;
+    CAppCommands& operator=(const CAppCommands&) = delete;
+
+    // Runs the command when it is the application's; false for other ids. Without reports the
+    // new-plan and report commands are only traced.
+    bool OnCommand(unsigned id);
+    // The command's state when it is the application's.
+    std::optional<TCommandUi> CommandUi(unsigned id) const;
+    // The reports' answer to the new-plan and report commands (owned by the caller, alive while
+    // this lives); null until the reports install theirs.
+    void SetReportMenus(ReportMenuCommands* reports) { m_reports = reports; }
+
+    // The about box, modal.
+    void OnAppAbout();
+    // The page set-up of the program's printer, modal.
+    void OnFilePrintSetup();
+    // Fills the menu with the recent plans as items 57616 upwards, in their state.
+    void FillRecentFileMenu(QMenu& menu);
+    // Opens the recent plan of the item.
+    void OpenRecentFile(unsigned id);
+    // The printer whose page the set-up chooses.
+    QPrinter& Printer();
+
+  private:
+    CTrevantorDoc& m_doc;
+    CAdditionalMenuHandler& m_additionalMenus;
+    QWidget* m_window;
+    ReportMenuCommands* m_reports = nullptr;
+    std::unique_ptr<QPrinter> m_printer;
+};
