@@ -31,8 +31,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -65,10 +63,7 @@ class RecordingReports : public ReportMenuCommands
 std::string TraceText()
 {
     trv::FlushTrace();
-    std::ifstream log(trv::GetTraceLogPath());
-    std::stringstream text;
-    text << log.rdbuf();
-    return text.str();
+    return trv::test::ReadFileBytes(trv::GetTraceLogPath());
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& part)
