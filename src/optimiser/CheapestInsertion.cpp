@@ -13,6 +13,7 @@
 #include "params/Parameters.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <utility>
 
@@ -28,10 +29,25 @@ using Items = std::vector<unsigned short>;
 
 // ---- The window ---------------------------------------------------------------------------------
 
+namespace {
+std::atomic<ICheapestObserver*> installedCheapestObserver{nullptr};
+} // namespace
+
+ICheapestObserver* InstallCheapestObserver(ICheapestObserver* observer)
+{
+    return installedCheapestObserver.exchange(observer);
+}
+
 CDlgCheapest::CDlgCheapest(trv::Progress& progress, TClock clock)
-    : m_progress(progress), m_clock(std::move(clock))
+    : m_progress(progress), m_observer(installedCheapestObserver.load()), m_clock(std::move(clock))
 {
     m_start = m_clock();
+}
+
+CDlgCheapest::~CDlgCheapest()
+{
+    if (m_started)
+        m_observer->OnEnd();
 }
 
 void CDlgCheapest::InitProgress(int count, int seconds)
@@ -39,11 +55,17 @@ void CDlgCheapest::InitProgress(int count, int seconds)
     m_count = count;
     m_seconds = seconds;
     m_start = m_clock();
+    if (m_observer) {
+        m_started = true;
+        m_observer->OnStart(count, seconds);
+    }
     m_progress.SetPosition(0, count);
 }
 
 void CDlgCheapest::UpdateProgress(int placed)
 {
+    if (m_observer)
+        m_observer->OnProgress(placed, ElapsedSeconds());
     m_progress.SetPosition(placed, m_count);
 }
 
@@ -53,7 +75,7 @@ bool CDlgCheapest::ShouldStop() const
         return true;
     if (m_deadline != std::numeric_limits<double>::infinity() && m_clock() >= m_deadline)
         return true;
-    return ElapsedSeconds() > static_cast<double>(m_seconds) && !m_endProcess;
+    return ElapsedSeconds() > static_cast<double>(m_seconds) && !GetEndProcess();
 }
 
 // ---- Hooks --------------------------------------------------------------------------------------

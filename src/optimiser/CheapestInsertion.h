@@ -14,16 +14,41 @@ class COrder;
 class CTrevantorGen;
 class TGen;
 
+// The face of the insertion's window that a GUI installs (none headless). Its calls come from
+// the thread that runs the insertion, never from the team's: a window owned by another thread
+// takes them as queued updates. The "EndProcess" box and Cancel are read back from atomics the
+// window sets.
+class ICheapestObserver
+{
+  public:
+    virtual ~ICheapestObserver() = default;
+    // A list of count orders to place within seconds ("CheapestTime").
+    virtual void OnStart(int count, int seconds) = 0;
+    // placed orders of the list done, elapsedSeconds after its start.
+    virtual void OnProgress(int placed, double elapsedSeconds) = 0;
+    // The insertion ended: its window goes.
+    virtual void OnEnd() = 0;
+    virtual bool EndProcess() const = 0;
+    virtual bool Cancelled() const = 0;
+};
+// Installs the observer of the insertions that start from now on (owned by the caller, alive
+// until replaced; null: none) and returns the one it replaces.
+ICheapestObserver* InstallCheapestObserver(ICheapestObserver* observer);
+
 // The insertion's window without its widgets: the orders placed of the list on the installed
 // progress, its cancel as the stop request, the seconds elapsed against "CheapestTime" and
 // the "EndProcess" box that lets the insertion run past that time (headless: not ticked).
-// The clock is the caller's (seconds from any fixed point), so tests can move it.
+// The clock is the caller's (seconds from any fixed point), so tests can move it. The installed
+// observer, if any, shows the same and adds its own box and Cancel.
 class CDlgCheapest
 {
   public:
     using TClock = std::function<double()>;
 
     CDlgCheapest(trv::Progress& progress, TClock clock);
+    ~CDlgCheapest();
+    CDlgCheapest(const CDlgCheapest&) = delete;
+    CDlgCheapest& operator=(const CDlgCheapest&) = delete;
 
     // A new list of count orders with a time limit of seconds; the elapsed time starts now.
     void InitProgress(int count, int seconds);
@@ -31,15 +56,20 @@ class CDlgCheapest
     void SetDeadline(double clockSeconds) { m_deadline = clockSeconds; }
     // placed orders of the list done.
     void UpdateProgress(int placed);
-    bool GetEndProcess() const { return m_endProcess; }
+    bool GetEndProcess() const { return m_endProcess || (m_observer && m_observer->EndProcess()); }
     void SetEndProcess(bool on) { m_endProcess = on; }
-    bool IsStopRequested() const { return m_progress.IsCancelled(); }
+    bool IsStopRequested() const
+    {
+        return m_progress.IsCancelled() || (m_observer && m_observer->Cancelled());
+    }
     double ElapsedSeconds() const { return m_clock() - m_start; }
     // The stop request, the caller's deadline, or the time limit passed without "EndProcess".
     bool ShouldStop() const;
 
   private:
     trv::Progress& m_progress;
+    ICheapestObserver* const m_observer;
+    bool m_started = false;
     TClock m_clock;
     double m_start = 0;
     int m_count = 0;
