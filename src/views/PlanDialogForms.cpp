@@ -1,5 +1,6 @@
 #include "views/PlanDialogForms.h"
 
+#include "views/CheapestProgressDialog.h"
 #include "views/DlgChooseAssign.h"
 #include "views/DlgFixOrderTimes.h"
 #include "views/DlgInfo.h"
@@ -9,4 +10,5 @@ void RegisterPlanDialogForms()
     RegisterDialogForm(CDlgChooseAssign::kTemplateId, BuildChooseAssignForm);
     RegisterDialogForm(CFixOrderTimesWindow::kTemplateId, BuildFixOrderTimesForm);
     RegisterDialogForm(CDlgInfo::kTemplateId, BuildInfoForm);
+    RegisterDialogForm(CheapestProgressDialog::kTemplateId, BuildCheapestProgressForm);
 }
