@@ -4,6 +4,7 @@
 #include "views/DlgChooseAssign.h"
 #include "views/DlgFixOrderTimes.h"
 #include "views/DlgInfo.h"
+#include "views/DlgNonPossible.h"
 
 void RegisterPlanDialogForms()
 {
@@ -11,4 +12,5 @@ void RegisterPlanDialogForms()
     RegisterDialogForm(CFixOrderTimesWindow::kTemplateId, BuildFixOrderTimesForm);
     RegisterDialogForm(CDlgInfo::kTemplateId, BuildInfoForm);
     RegisterDialogForm(CheapestProgressDialog::kTemplateId, BuildCheapestProgressForm);
+    RegisterDialogForm(CDlgNonPossible::kTemplateId, BuildNonPossibleForm);
 }

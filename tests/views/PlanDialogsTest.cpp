@@ -1,17 +1,22 @@
 // The plan views' choosers driven through their widgets: the assignment chooser's reasons,
-// colours, trip fields and answers, and the fixed-times window.
+// colours, trip fields and answers, the fixed-times window and the list of orders that cannot
+// be scheduled.
 
+#include "OptimiserFixture.h"
 #include "ViewsFixture.h"
 #include "controls/DrawingUtils.h"
 #include "controls/GeneralListCtrl.h"
+#include "document/EditorLaunch.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Rejections.h"
 #include "model/Resources.h"
 #include "model/Trailer.h"
+#include "optimiser/TrevantorEngine.h"
 #include "params/Parameters.h"
 #include "views/DlgChooseAssign.h"
 #include "views/DlgFixOrderTimes.h"
+#include "views/DlgNonPossible.h"
 #include "views/PlanDialogForms.h"
 
 #include <QApplication>
@@ -24,8 +29,10 @@
 #include <QTimeEdit>
 #include <QTimer>
 
+#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -339,6 +346,202 @@ TEST_F(PlanDialogsTest, FixedTimesAnswerMinutesAndFlags)
     EXPECT_FALSE(values.endFixed);
     EXPECT_EQ(values.date.GetDay(), 10);
     EXPECT_EQ(values.date.GetHour(), 0);
+}
+
+// ---- Orders that cannot be scheduled ----------------------------------------------------------
+
+// An entity editor that records the orders it opens and answers saves in turn.
+class CFakeEditors : public EditorLaunch
+{
+  public:
+    bool EditOrder(int orderIndex) override
+    {
+        opened.push_back(orderIndex);
+        const bool saved = !saves.empty() && saves.front();
+        if (!saves.empty())
+            saves.pop_front();
+        return saved;
+    }
+    std::vector<int> opened;
+    std::deque<bool> saves;
+};
+
+class NonScheduledTest : public PlanDialogsTest
+{
+  protected:
+    // Two pairs and four orders: 0 "A" refused by both pairs, of customer "Bar Pepe" in
+    // "Madrid"; 1 "B" with nothing to say; 2 "C" unlinked (a warning); 3 "A" partition 2,
+    // refused.
+    void FourOrders()
+    {
+        COrder& a = AddOrder("A");
+        a.customer.location.name = "Bar Pepe";
+        a.customer.location.city = "Madrid";
+        AddOrder("B");
+        AddOrder("C").plan.unlinkedMark = 1;
+        AddOrder("A").plan.partitionNumber = 2;
+        AddPair("P0");
+        AddPair("P1");
+        InitRejections();
+        for (int order : {0, 3})
+            for (int pair : {0, 1})
+                ModelContext().rejectionModel.SetUserRejection(order, pair, true);
+        SetTexts({{"Warning", "Warn"},
+                  {"NotScheduled", "Refused"},
+                  {"DesvinculadoPedido", "Unlinked"},
+                  {"ButtonClose", "Close"},
+                  {"ButtonCancel", "Cancel"}});
+    }
+
+    void DoubleClick(CGeneralListCtrl& list, int row)
+    {
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier,
+                           list.GetCellRect(row, 0).center());
+    }
+};
+
+TEST_F(NonScheduledTest, RowsShowTheReasonsOfTheOrdersThatHaveOne)
+{
+    FourOrders();
+    CDlgNonPossible dialog(nullptr, nullptr);
+    dialog.m_orders = {0, 1, 2, 3};
+    ASSERT_TRUE(dialog.Create());
+    CGeneralListCtrl& list = *dialog.GetList();
+    ASSERT_EQ(list.GetItemCount(), 3);
+    const std::vector<std::string> first{list.GetItemText(0, 0), list.GetItemText(0, 1),
+                                         list.GetItemText(0, 2), list.GetItemText(0, 3)};
+    EXPECT_EQ(first, (std::vector<std::string>{"A", "1", "Refused", "Bar Pepe (Madrid)"}));
+    EXPECT_NE(list.GetItemText(0, 4), "");
+    EXPECT_EQ(list.GetRowColor(0), ColorRef{0x000000FF});
+    EXPECT_EQ(list.GetItemText(1, 0), "C");
+    EXPECT_EQ(list.GetItemText(1, 2), "Warn");
+    EXPECT_EQ(list.GetItemText(1, 4), "Unlinked");
+    EXPECT_EQ(list.GetRowColor(1), kDefaultColor);
+    EXPECT_EQ(list.GetItemText(2, 1), "2");
+}
+
+// Orders without a reason open no window, and the answer is that of OK; a list opened on them
+// all the same closes by itself as OK does.
+TEST_F(NonScheduledTest, OrdersWithoutReasonGiveNoWindow)
+{
+    FourOrders();
+    CNonPossibleOrdersDialog shown(nullptr, nullptr);
+    bool opened = false;
+    QTimer::singleShot(0, [&opened] {
+        if (QWidget* window = QApplication::activeModalWidget()) {
+            opened = true;
+            qobject_cast<QDialog*>(window)->reject();
+        }
+    });
+    EXPECT_FALSE(shown.Show({1}, false));
+    EXPECT_FALSE(opened);
+    QCoreApplication::processEvents();
+
+    CDlgNonPossible dialog(nullptr, nullptr);
+    dialog.m_orders = {1};
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+}
+
+// A double-click opens the row's order, found by code and partition; OK after a save raises the
+// document's restart mark, Cancel never does, and a later edit left unsaved keeps the change.
+TEST_F(NonScheduledTest, EditingFromTheListRestartsTheEngineOnOk)
+{
+    struct TCase
+    {
+        const char* name;
+        std::deque<bool> saves;
+        int button;
+        bool restart;
+    };
+    for (const TCase& c :
+         {TCase{"saved, OK", {true}, IDOK, true}, TCase{"saved, Cancel", {true}, IDCANCEL, false},
+          TCase{"not saved, OK", {false}, IDOK, false},
+          TCase{"saved, then not, OK", {true, false}, IDOK, true}}) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CTrevantorDoc> document = NewDocument();
+        FourOrders();
+        CFakeEditors editors;
+        editors.saves = c.saves;
+        CDlgNonPossible dialog(document.get(), &editors);
+        dialog.m_orders = {0, 1, 2, 3};
+        ASSERT_TRUE(dialog.Create());
+        dialog.show();
+        for (std::size_t k = 0; k < c.saves.size(); ++k)
+            DoubleClick(*dialog.GetList(), 2);
+        EXPECT_EQ(editors.opened, std::vector<int>(c.saves.size(), 3));
+        qobject_cast<QPushButton*>(dialog.GetDlgItem(c.button))->click();
+        EXPECT_EQ(document->RestartRequested(), c.restart);
+        ResetModelContext();
+        ResetResources();
+    }
+}
+
+// Cancel is hidden while the document has an engine; a close-only list shows only its Close
+// button, kept even with an engine as the one way out.
+TEST_F(NonScheduledTest, ButtonsFollowTheEngineAndTheCloseOnlyMode)
+{
+    struct TCase
+    {
+        bool engine;
+        int closeOnly;
+        bool okShown;
+        bool cancelShown;
+        const char* cancelText;
+    };
+    // The document as a run shows it: with an engine, or none.
+    class CRunningDocument : public CTrevantorDoc
+    {
+      public:
+        CRunningDocument() : CTrevantorDoc(nullptr) {}
+        CTrevantorEngine* Engine() const override { return engine; }
+        CTrevantorEngine* engine = nullptr;
+    };
+    CRunningDocument document;
+    COptimiserFixture fixture;
+    fixture.BuildRandom(4, 1); // 1 pair
+    InitRejections();
+    ModelContext().rejectionModel.SetUserRejection(0, 0, true);
+    TParametrosPoblacion block;
+    block.populationSize = 2;
+    block.survivors = 1;
+    block.randomFirstGene = 1;
+    std::unique_ptr<CTrevantorEngine> engine = MakePlanningEngine(1, block);
+    SetTexts({{"ButtonClose", "Close"}, {"ButtonCancel", "Cancel"}});
+    for (const TCase& c :
+         {TCase{false, 0, true, true, "Cancel"}, TCase{true, 0, true, false, "Cancel"},
+          TCase{false, 1, false, true, "Close"}, TCase{true, 1, false, true, "Close"}}) {
+        SCOPED_TRACE(testing::Message() << "engine " << c.engine << ", close only " << c.closeOnly);
+        document.engine = c.engine ? engine.get() : nullptr;
+        CDlgNonPossible dialog(&document, nullptr);
+        dialog.m_orders = {0};
+        dialog.m_closeOnly = c.closeOnly;
+        ASSERT_TRUE(dialog.Create());
+        auto* ok = qobject_cast<QPushButton*>(dialog.GetDlgItem(IDOK));
+        auto* cancel = qobject_cast<QPushButton*>(dialog.GetDlgItem(IDCANCEL));
+        EXPECT_EQ(!ok->isHidden(), c.okShown);
+        EXPECT_EQ(!cancel->isHidden(), c.cancelShown);
+        EXPECT_EQ(cancel->text().toStdString(), c.cancelText);
+    }
+    document.engine = nullptr;
+}
+
+// A rejection pass that finds orders no pair can serve shows them through the installed list;
+// its Cancel makes the pass answer 0.
+TEST_F(NonScheduledTest, ARejectionPassShowsTheList)
+{
+    FourOrders();
+    CNonPossibleOrdersDialog shown(nullptr, nullptr);
+    ModelContext().nonPossibleDialog = &shown;
+    int rows = -1;
+    QTimer::singleShot(0, [&rows] {
+        auto* dialog = qobject_cast<CDlgNonPossible*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        rows = dialog->GetList()->GetItemCount();
+        qobject_cast<QDialog*>(dialog)->reject();
+    });
+    EXPECT_EQ(ModelContext().rejectionModel.SetRejections(true, -1, -1, false), 0);
+    ModelContext().nonPossibleDialog = nullptr;
+    EXPECT_GE(rows, 2); // orders 0 and 3 at least
 }
 
 } // namespace
