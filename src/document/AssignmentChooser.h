@@ -43,6 +43,8 @@ struct TAssignmentChoice
     int subtrip = 0;
     // Fixed: the orders get "ASSIGNED" 2 rather than 1.
     bool fixed = false;
+    // The trip is closed after the assignment ("CloseTrip"; only with a trip number).
+    bool closeTrip = false;
     // The pairs chosen in the several-pairs kind.
     std::vector<int> pairs;
     // The rejection reasons (REJECT_* bits) of the chosen pair for the orders; 0 none.

@@ -238,6 +238,8 @@ bool CAssignmentChooserDialog::DoModal(const TAssignmentRequest& request, TAssig
     choice.trip = dialog.m_trip;
     choice.subtrip = dialog.m_subtrip;
     choice.fixed = request.proposedFixed;
+    // A box left ticked after the trip number went back to 0 is disabled: it closes nothing.
+    choice.closeTrip = dialog.m_closeTrip != 0 && dialog.m_trip != 0;
     choice.pairs = dialog.m_chosenList;
     if (choice.pair >= 0)
         choice.rejectionReasons = dialog.RejectionMaskOf(choice.pair);

@@ -296,6 +296,39 @@ TEST_F(PlanDialogsTest, ChooserAnswersTheDocumentsRequests)
     EXPECT_FALSE(chooser.DoModal(request, choice));
 }
 
+// "CloseTrip" comes back only while a trip number stands: a box ticked and then left disabled
+// by a trip number of 0 closes nothing.
+TEST_F(PlanDialogsTest, ChooserClosesTheTripOnlyWithATripNumber)
+{
+    FourPairs();
+    CAssignmentChooserDialog chooser;
+    TAssignmentRequest request;
+    request.kind = TAssignmentChoiceKind::trip;
+    request.orders = {0};
+    request.proposedPair = 1;
+    for (const char* last : {"3", "0"}) {
+        SCOPED_TRACE(last);
+        QTimer::singleShot(0, [last, this] {
+            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* trip = Item<QLineEdit>(*dialog, Dialog::kTripId);
+            auto* box = Item<QCheckBox>(*dialog, Dialog::kCloseTripId);
+            trip->selectAll();
+            QTest::keyClicks(trip, "2");
+            box->click();
+            trip->selectAll();
+            QTest::keyClicks(trip, last);
+            qobject_cast<QPushButton*>(dialog->GetDlgItem(IDOK))->click();
+            if (dialog->isVisible())
+                static_cast<QDialog*>(dialog)->reject();
+        });
+        TAssignmentChoice choice;
+        ASSERT_TRUE(chooser.DoModal(request, choice));
+        EXPECT_EQ(choice.trip, std::atoi(last));
+        EXPECT_EQ(choice.closeTrip, std::string(last) != "0");
+    }
+}
+
 // ---- Fixed times ----------------------------------------------------------------------------
 
 TEST_F(PlanDialogsTest, FixedTimesDateFollowsSchedulingTime)
