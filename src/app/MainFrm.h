@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppCommands.h"
+#include "app/PlanDialogs.h"
 #include "app/QtStartupUi.h"
 #include "app/QueueRequests.h"
 #include "app/StartWizard.h"
@@ -196,4 +197,12 @@ class CMainFrame : public CPlainMainWindow, public DocumentViews, public CNodeCh
     std::function<bool()> m_unexportedLocations;
     // Set when the plan closed itself and closes the window: nothing is asked again.
     bool m_closedByDocument = false;
+    // The plan views' choosers; the insertion's progress and the non-scheduled orders are
+    // installed by them.
+    AssignmentChooser* AssignmentChooserDialog() override { return m_planDialogs.Chooser(); }
+    CDlgFixOrderTimes* FixOrderTimesDialog() override { return m_planDialogs.FixOrderTimes(); }
+    CPlanDialogs& PlanDialogs() { return m_planDialogs; }
+
+  private:
+    CPlanDialogs m_planDialogs{this, m_doc};
 };

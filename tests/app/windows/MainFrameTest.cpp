@@ -4,12 +4,15 @@
 #include "KLV/Folders.h"
 #include "WidgetTest.h"
 #include "app/MainFrm.h"
+#include "app/PlanDialogs.h"
 #include "app/RibbonBar.h"
 #include "controls/WindowUtils.h"
 #include "document/BatchRun.h"
 #include "document/DocumentShared.h"
 #include "document/TimerService.h"
 #include "document/TrevantorDoc.h"
+#include "model/ModelContext.h"
+#include "optimiser/CheapestInsertion.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
 #include "routing/Locator.h"
@@ -17,6 +20,7 @@
 #include "routing/PlanLocations.h"
 #include "routing/SchNodesList.h"
 #include "views/DlgInfo.h"
+#include "views/CheapestProgressDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -449,6 +453,27 @@ TEST_F(MainFrameTest, DestructionRemovesTheProcessFolderAndNothingElse)
     EXPECT_FALSE(fs::exists(fs::path(GetTempFolder(0)) / "Trevantor-frame-test"));
     EXPECT_EQ(listener.stops, 1);
     fs::remove_all(root);
+}
+
+// The frame hands the document the plan views' choosers and installs the insertion's progress
+// and the non-scheduled orders list for as long as it lives.
+TEST_F(MainFrameTest, ThePlanDialogsAreTheFramesWhileItLives)
+{
+    {
+        auto frame = MakeFrame();
+        EXPECT_NE(dynamic_cast<CAssignmentChooserDialog*>(frame->AssignmentChooserDialog()),
+                  nullptr);
+        EXPECT_NE(dynamic_cast<CFixOrderTimesDialog*>(frame->FixOrderTimesDialog()), nullptr);
+        EXPECT_EQ(ModelContext().nonPossibleDialog, frame->PlanDialogs().NonPossible());
+        ICheapestObserver* installed = InstallCheapestObserver(nullptr);
+        EXPECT_EQ(installed, &frame->PlanDialogs().InsertionProgress());
+        InstallCheapestObserver(installed);
+        // The forms are registered: the chooser's window can be built.
+        CDlgChooseAssign chooser(1, 0, frame.get());
+        EXPECT_TRUE(chooser.Create());
+    }
+    EXPECT_EQ(ModelContext().nonPossibleDialog, nullptr);
+    EXPECT_EQ(InstallCheapestObserver(nullptr), nullptr);
 }
 
 } // namespace
