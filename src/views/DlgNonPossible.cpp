@@ -128,12 +128,14 @@ void CDlgNonPossible::OnOK()
 
 bool CNonPossibleOrdersDialog::Show(const std::vector<int>& orderIndexes, bool singleOrder)
 {
-    // Nothing to list: no window, as if OK had been pressed.
-    if (NonPossibleRows(orderIndexes).empty())
-        return false;
     CDlgNonPossible dialog(m_document, m_editors, m_parent);
     dialog.m_orders = orderIndexes;
     dialog.m_closeOnly = singleOrder ? 1 : 0;
+    // Filled before it is shown: with nothing to list no window appears, as if OK had been
+    // pressed.
+    if (!dialog.Create(m_parent) || dialog.GetList() == nullptr ||
+        dialog.GetList()->GetItemCount() == 0)
+        return false;
     return dialog.DoModal() != IDOK;
 }
 
