@@ -197,6 +197,8 @@ class CMainFrame : public CPlainMainWindow, public DocumentViews, public CNodeCh
     std::function<bool()> m_unexportedLocations;
     // Set when the plan closed itself and closes the window: nothing is asked again.
     bool m_closedByDocument = false;
+
+  public:
     // The plan views' choosers; the insertion's progress and the non-scheduled orders are
     // installed by them.
     AssignmentChooser* AssignmentChooserDialog() override { return m_planDialogs.Chooser(); }
