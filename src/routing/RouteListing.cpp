@@ -1,5 +1,6 @@
 #include "routing/RouteListing.h"
 
+#include "KLV/Fetch.h"
 #include "KLV/Trace.h"
 #include "routing/Routing.h"
 
@@ -126,18 +127,22 @@ std::vector<TRouteStation> StationsFromTrips(const std::vector<std::vector<TPlan
     return stations;
 }
 
-std::vector<TRouteStep> StepsOfItinerary(const TItinerary& itinerary)
+std::vector<TRouteStep> StepsOfListing(const TJunctionListing& listing)
 {
     std::vector<TRouteStep> steps;
-    steps.reserve(itinerary.size());
+    steps.reserve(listing.size());
     double previousKm = 0.0;
-    for (const TItineraryRow& row : itinerary) {
+    for (const TJunctionRow& junction : listing) {
         TRouteStep step;
-        step.time = trv::OleDate(row.time);
-        step.km = row.km;
-        step.diffKm = row.km - previousKm;
-        step.coordinates = row.point;
-        previousKm = row.km;
+        step.time = trv::OleDate(junction.row.time);
+        step.km = junction.row.km;
+        step.diffKm = junction.row.km - previousKm;
+        step.coordinates = junction.row.point;
+        step.road = junction.road;
+        step.compass = junction.bearing;
+        step.diffAngle = junction.turn;
+        step.entryType = junction.pointType;
+        previousKm = junction.row.km;
         steps.push_back(std::move(step));
     }
     return steps;
@@ -176,15 +181,15 @@ int CRouteCalculation::CalcRoute(const std::vector<TRouteStation>& stations,
 void CRouteCalculation::ListRoute(const TExport* exportTo)
 {
     int route = 0;
-    TItinerary itinerary;
-    if (m_routing.GetRouteItinerary(route, itinerary) != 0 || itinerary.empty())
+    TJunctionListing listing;
+    if (m_routing.GetRouteSteps(route, listing) != 0 || listing.empty())
         return;
     RouteRecordSink* sink = exportTo != nullptr ? exportTo->sink : nullptr;
     if (sink != nullptr && !sink->Open()) {
         TRV_TRACE(1, "CDlgRoutingTabMapGuide::ListRoute", "%s", "no se puede escribir ROUTES");
         return;
     }
-    const std::vector<TRouteStep> steps = StepsOfItinerary(itinerary);
+    const std::vector<TRouteStep> steps = StepsOfListing(listing);
     std::vector<TRoutingPoint> points;
     points.reserve(steps.size());
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -234,4 +239,40 @@ void CRouteCalculation::ClearRouteOnMap()
     m_map->RemoveRoute();
     m_map->Refresh(1);
     m_bRouteShown = false;
+}
+
+namespace {
+
+class FetchRouteSink : public RouteRecordSink
+{
+  public:
+    bool Open() override { return m_fetch.Init("ROUTES", "", "", FETCH_MODE_WRITE) != 0; }
+    void Write(const TRouteRecord& record) override
+    {
+        m_fetch.SetFieldString("ROUTE_PLATE", record.plate);
+        m_fetch.SetFieldInt("ROUTE_TRIP", record.trip);
+        m_fetch.SetFieldDate("ROUTE_DATE", record.date);
+        m_fetch.SetFieldInt("ROUTE_STOP_ID", record.stopId);
+        m_fetch.SetFieldString("ROUTE_STOP_DESCRIPTION", record.description);
+        m_fetch.SetFieldString("ROUTE_STOP_DIRECTION", record.direction);
+        m_fetch.SetFieldString("ROUTE_STOP_ROUTE", record.road);
+        m_fetch.SetFieldString("ROUTE_STOP_TIME", record.time);
+        m_fetch.SetFieldFloat("ROUTE_STOP_KM", 0, record.km);
+        // The report misses the step, the other steps are still written.
+        if (!m_fetch.WriteRecord())
+            TRV_TRACE(1, "CDlgRoutingTabMapGuide::AddRouteStep", "ROUTES: paso %d no escrito",
+                      record.stopId);
+        m_fetch.ClearRecord();
+    }
+    void Close() override { m_fetch.Close(); }
+
+  private:
+    CFetch m_fetch;
+};
+
+} // namespace
+
+std::unique_ptr<RouteRecordSink> MakeFetchRouteSink()
+{
+    return std::make_unique<FetchRouteSink>();
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <climits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,6 +124,17 @@ class RouteRecordSink
     virtual void Write(const TRouteRecord& record) = 0;
     virtual void Close() = 0;
 };
+// Writes the "ROUTES" definition through the data exchange engine.
+std::unique_ptr<RouteRecordSink> MakeFetchRouteSink();
+
+// A pair's planned route: the stops of its trips in the best solution, the plate of its truck
+// ("" without one) and the plan's date.
+struct TPairRoute
+{
+    std::vector<std::vector<TPlanStop>> trips;
+    std::string plate;
+    trv::OleDate date;
+};
 
 // What the route pages show; the widgets implement it, tests record it.
 class RouteView
@@ -134,8 +146,9 @@ class RouteView
     virtual void ShowTotals(const std::string& distance, const std::string& time) = 0;
 };
 
-// The steps of the provider's itinerary: time, km, difference and point of each row.
-std::vector<TRouteStep> StepsOfItinerary(const TItinerary& itinerary);
+// The steps of the provider's listing: time, km, difference, point, road, bearing, turn and
+// point type of each row.
+std::vector<TRouteStep> StepsOfListing(const TJunctionListing& listing);
 
 // A route calculation through the routing provider: stations in, steps listed or exported, the
 // route drawn and its totals shown. A second call while one runs (a message pumped during the

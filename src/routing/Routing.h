@@ -71,6 +71,17 @@ class CRouting
     virtual bool CalculaDistanciaRealParaEuclideas(const std::vector<TRoutingPoint>& stations,
                                                    bool wait, int offset, int slice, int total) = 0;
     virtual int GetRouteItinerary(int& route, TItinerary& itinerary) = 0;
+    // The steps of the last single route: its stations and junctions with their roads, bearings
+    // and turns; 0 on success. A provider without junctions lists the stations.
+    virtual int GetRouteSteps(int& route, TJunctionListing& steps)
+    {
+        TItinerary itinerary;
+        const int result = GetRouteItinerary(route, itinerary);
+        steps.clear();
+        for (TItineraryRow& row : itinerary)
+            steps.push_back({std::move(row), {}, 0, 0, 0});
+        return result;
+    }
     virtual bool CalcRouteAndWait(const std::vector<TRoutingPoint>& stations,
                                   const std::string& text) = 0;
     // Sizes the class matrix (highest row + 1) and fills it with the cells between the nodes for

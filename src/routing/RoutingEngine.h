@@ -28,6 +28,19 @@ struct TItineraryRow
 };
 using TItinerary = std::vector<TItineraryRow>;
 
+// One row of a route's junction listing: its itinerary row (time as a date) and the road taken
+// from the point, with its compass bearing, the turn onto it (degrees, right positive) and the
+// engine's kind of point.
+struct TJunctionRow
+{
+    TItineraryRow row;
+    std::string road;
+    int bearing = 0;
+    int turn = 0;
+    int pointType = 0;
+};
+using TJunctionListing = std::vector<TJunctionRow>;
+
 // Road classes of a profile, in the order of the speeds below.
 enum TRoadClass
 {
@@ -108,6 +121,9 @@ class RoutingEngine
     // Kinds 1 and 2: one row per station; kind 3: every point of the road. False when the route
     // has no result.
     virtual bool ListRoute(int route, int kind, TItinerary& rows) = 0;
+    // The stations and the junctions where the route changes road or turns; false when the
+    // route has no result or the engine knows no junctions.
+    virtual bool ListJunctions(int /*route*/, TJunctionListing& /*rows*/) { return false; }
     virtual void CancelRoute(int route) = 0;
     virtual void ReleaseRoute(int route) = 0;
     // Stops whatever runs.

@@ -324,6 +324,14 @@ int CRoutingMapAndGuide::GetRouteItinerary(int& route, TItinerary& itinerary)
     return 0;
 }
 
+int CRoutingMapAndGuide::GetRouteSteps(int& route, TJunctionListing& steps)
+{
+    route = m_pSingleRoute;
+    if (!m_pRouting || route == 0 || !m_pRouting->ListJunctions(route, steps))
+        return 1;
+    return 0;
+}
+
 void CRoutingMapAndGuide::GetRouteCalculated(int route)
 {
     if (m_pMatrixRoute == 0 && m_pSingleRoute == 0)

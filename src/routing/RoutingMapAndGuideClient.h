@@ -96,6 +96,7 @@ class CRoutingMapAndGuide : public CRouting, private RoutingEngineEvents
     bool CalculaDistanciaRealParaEuclideas(const std::vector<TRoutingPoint>& stations, bool wait,
                                            int offset, int slice, int total) override;
     int GetRouteItinerary(int& route, TItinerary& itinerary) override;
+    int GetRouteSteps(int& route, TJunctionListing& steps) override;
     bool CalcRouteAndWait(const std::vector<TRoutingPoint>& stations,
                           const std::string& text) override;
     int GetRouteValues(const TItinerary& itinerary, std::vector<TRouteLeg>& trips,

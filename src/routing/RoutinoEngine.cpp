@@ -405,7 +405,8 @@ int RoutinoEngine::Calculate(const std::vector<TRoutingPoint>& stations, int gen
     // minutes).
     for (const Routino_Output* point = output; point != nullptr; point = point->next)
         points.push_back({ToDegrees(point->lon), ToDegrees(point->lat), point->dist,
-                          point->time * 60.0, point->type == ROUTINO_POINT_WAYPOINT});
+                          point->time * 60.0, point->type == ROUTINO_POINT_WAYPOINT, point->type,
+                          point->bearing, point->name != nullptr ? point->name : ""});
     if (output != nullptr)
         Routino_DeleteRoute(output);
     return code;
@@ -532,14 +533,66 @@ bool RoutinoEngine::ListRoute(int route, int kind, TItinerary& rows)
     for (const Point& point : listed.points) {
         if (kind != 3 && !point.station)
             continue;
-        TItineraryRow row;
-        row.time = kind == 3 ? point.seconds / 10.0 : listed.startDate + point.seconds / 86400.0;
-        row.km = point.km;
-        const TRoutingPoint at = RoutingPointFromDegrees(point.lon, point.lat);
-        row.point = std::to_string(at.x) + "," + std::to_string(at.y);
-        rows.push_back(std::move(row));
+        rows.push_back(RowOf(listed, point, kind == 3));
     }
     return true;
+}
+
+TItineraryRow RoutinoEngine::RowOf(const Route& route, const Point& point, bool elapsed)
+{
+    TItineraryRow row;
+    row.time = elapsed ? point.seconds / 10.0 : route.startDate + point.seconds / 86400.0;
+    row.km = point.km;
+    const TRoutingPoint at = RoutingPointFromDegrees(point.lon, point.lat);
+    row.point = std::to_string(at.x) + "," + std::to_string(at.y);
+    return row;
+}
+
+bool RoutinoEngine::ListJunctions(int route, TJunctionListing& rows)
+{
+    rows.clear();
+    const std::lock_guard<std::mutex> lock(routesLock_);
+    const auto found = routes_.find(route);
+    if (found == routes_.end() || !found->second.done)
+        return false;
+    const std::vector<Point>& points = found->second.points;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (!IsListedJunction(points, i))
+            continue;
+        TJunctionRow junction;
+        junction.row = RowOf(found->second, points[i], false);
+        junction.pointType = points[i].type;
+        if (i + 1 < points.size()) {
+            // Each point names the road that led to it: the road taken is the next one's.
+            junction.road = points[i + 1].road;
+            junction.bearing = points[i].bearing;
+            junction.turn = i > 0 ? TurnDegrees(points[i - 1].bearing, points[i].bearing) : 0;
+        }
+        rows.push_back(std::move(junction));
+    }
+    return true;
+}
+
+bool RoutinoEngine::IsListedJunction(const std::vector<Point>& points, std::size_t index)
+{
+    const Point& point = points[index];
+    if (point.station)
+        return true;
+    // A plain node or a junction the route goes straight through is no step; a change of road
+    // name is, whatever the library calls the point.
+    const bool described = point.type >= ROUTINO_POINT_CHANGE;
+    const bool renamed = index + 1 < points.size() && points[index + 1].road != point.road;
+    return described || renamed;
+}
+
+int TurnDegrees(int fromBearing, int toBearing)
+{
+    int turn = (toBearing - fromBearing) % 360;
+    if (turn > 180)
+        turn -= 360;
+    if (turn <= -180)
+        turn += 360;
+    return turn;
 }
 
 void RoutinoEngine::CancelRoute(int /*route*/)

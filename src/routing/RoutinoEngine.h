@@ -28,6 +28,9 @@ struct TRoadDataInfo
 bool WriteRoadDataInfo(const std::string& folder, const TRoadDataInfo& info);
 TRoadDataInfo ReadRoadDataInfo(const std::string& folder);
 
+// The turn from one compass bearing to another, in (-180, 180]: right positive.
+int TurnDegrees(int fromBearing, int toBearing);
+
 // The road routing engine over the road-network library, on road data prepared by its
 // planetsplitter. The library keeps global state, so every call into it runs on the engine's
 // one thread; the engine's public operations may be called from the main thread.
@@ -50,6 +53,7 @@ class RoutinoEngine : public RoutingEngine
     bool SetStations(int route, const std::vector<TRoutingPoint>& stations) override;
     bool StartRoute(int route) override;
     bool ListRoute(int route, int kind, TItinerary& rows) override;
+    bool ListJunctions(int route, TJunctionListing& rows) override;
     void CancelRoute(int route) override;
     void ReleaseRoute(int route) override;
     void CancelRouting() override;
@@ -71,6 +75,9 @@ class RoutinoEngine : public RoutingEngine
         double km = 0.0;
         double seconds = 0.0;
         bool station = false;
+        int type = 0;     // the library's kind of point
+        int bearing = 0;  // of the road on from the point
+        std::string road; // the road that led to the point
     };
     struct Route
     {
@@ -79,6 +86,10 @@ class RoutinoEngine : public RoutingEngine
         double startDate = 0.0;
         bool done = false;
     };
+    // A listed row of the point: its time as a date, or elapsed in 10-second units.
+    static TItineraryRow RowOf(const Route& route, const Point& point, bool elapsed);
+    // Whether a junction listing shows the point: stations, described junctions, road changes.
+    static bool IsListedJunction(const std::vector<Point>& points, std::size_t index);
     struct Library; // the library's handles, touched only on the engine thread
 
     // Runs `job` on the engine thread and waits for it.

@@ -1,120 +1,16 @@
 #include "routing/RouteListing.h"
 
+#include "KLV/Fetch.h"
+#include "RouteFakes.h"
+#include "TempFolder.h"
 #include "routing/Routing.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 namespace {
-
-// A provider that answers a scripted itinerary and totals; `during` runs inside the wait, as a
-// message pumped there would.
-class ScriptedRouting : public CRouting
-{
-  public:
-    TItinerary itinerary;
-    bool succeed = true;
-    int calls = 0;
-    std::vector<TRoutingPoint> lastStations;
-    std::function<void()> during;
-
-    int KillAndReleaseEverything(int, bool) override { return 0; }
-    void AdviseEvents() override {}
-    void UnadviseEvents() override {}
-    void PlaceNodes(const std::vector<int>&, const CSchNodesList&) override {}
-    void GeoToRouting(double x, double y, int& outX, int& outY) override
-    {
-        const TRoutingPoint point = RoutingPointFromDegrees(x, y);
-        outX = point.x;
-        outY = point.y;
-    }
-    bool CacheNodePoints(const std::vector<int>&, const CSchNodesList&) override { return true; }
-    bool SetRouteOptions(int) override { return true; }
-    bool CalculaDistanciaSincrona(double, double, double, double, TDistanceCell&) override
-    {
-        return false;
-    }
-    void CalcularTramoDosNodos(const std::vector<TRoutingPoint>&, std::vector<TTimedPoint>&, int,
-                               int, const std::string&) override
-    {
-    }
-    bool CalculaDistanciaRealParaEuclideas(const std::vector<TRoutingPoint>&, bool, int, int,
-                                           int) override
-    {
-        return false;
-    }
-    int GetRouteItinerary(int& route, TItinerary& rows) override
-    {
-        route = 1;
-        rows = itinerary;
-        return 0;
-    }
-    bool CalcRouteAndWait(const std::vector<TRoutingPoint>& stations, const std::string&) override
-    {
-        ++calls;
-        lastStations = stations;
-        if (during)
-            during();
-        m_fRouteKm = 12.3456f;
-        m_nRouteMinutes = 125;
-        return succeed;
-    }
-    bool CalculateMatrix(int, const std::vector<int>&, CDistancesArray&, const trv::OleDate&, int,
-                         int) override
-    {
-        return false;
-    }
-    int GetRouteValues(const TItinerary&, std::vector<TRouteLeg>&, std::size_t) override
-    {
-        return 0;
-    }
-};
-
-struct RecordingView : RouteView
-{
-    std::vector<std::array<std::string, kRouteStepColumns>> rows;
-    std::string distance, time;
-    int cleared = 0;
-    void ClearIndications() override { ++cleared; }
-    void AddIndication(const std::array<std::string, kRouteStepColumns>& texts) override
-    {
-        rows.push_back(texts);
-    }
-    void ShowTotals(const std::string& d, const std::string& t) override
-    {
-        distance = d;
-        time = t;
-    }
-};
-
-struct RecordingMap : MapRouteSink
-{
-    std::vector<std::string> calls;
-    std::vector<TRoutingPoint> drawn;
-    TRouteBox extent;
-    void DrawRoute(const std::vector<TRoutingPoint>& points) override
-    {
-        calls.push_back("draw");
-        drawn = points;
-    }
-    void SetExtent(int l, int t, int r, int b) override
-    {
-        calls.push_back("extent");
-        extent = {l, t, r, b};
-    }
-    void RemoveRoute() override { calls.push_back("remove"); }
-    void Refresh(int mode) override { calls.push_back("refresh" + std::to_string(mode)); }
-};
-
-struct RecordingSink : RouteRecordSink
-{
-    std::vector<TRouteRecord> records;
-    int opened = 0, closed = 0;
-    bool Open() override { return ++opened, true; }
-    void Write(const TRouteRecord& record) override { records.push_back(record); }
-    void Close() override { ++closed; }
-};
 
 TItinerary ThreeRows()
 {
@@ -277,4 +173,46 @@ TEST(RouteListingTest, ExportWritesOneRecordPerStepAndDrawsNothing)
     EXPECT_TRUE(view.rows.empty());
     EXPECT_TRUE(map.calls.empty());
     EXPECT_EQ(view.distance, "12.346");
+}
+
+TEST(RouteListingTest, TheDataExchangeEngineWritesOneRoutesLinePerStep)
+{
+    trv::test::ProgramFolder program;
+    program.Write(
+        "Data.ini",
+        "[BOOL]\nDEFAULT=1,0\n[TIME]\nDEFAULT=hh:mm\n[DATE]\n"
+        "DEFAULT=DD/MM/YYYY\n[DECIMALS]\nDEFAULT=2\n[DEFAULT]\n"
+        "DECIMAL_SEP=.\n\n[ROUTES_FORMAT]\nTYPE=ASCII\nSEPARATOR=;\nFILENAME=routes.txt\n\n"
+        "[ROUTES]\nROUTE_PLATE=1\nROUTE_TRIP=2\nROUTE_DATE=3\n"
+        "ROUTE_STOP_ID=4\nROUTE_STOP_DESCRIPTION=5\nROUTE_STOP_DIRECTION=6\n"
+        "ROUTE_STOP_ROUTE=7\nROUTE_STOP_TIME=8\nROUTE_STOP_KM=9\n");
+    CFetch::ResetDefinitionFiles();
+    ScriptedRouting routing;
+    routing.itinerary = ThreeRows();
+    RecordingView view;
+    std::unique_ptr<RouteRecordSink> sink = MakeFetchRouteSink();
+    CRouteCalculation calc(routing, view, nullptr);
+    CRouteCalculation::TExport to{sink.get(), "1234-ABC", 1, trv::OleDate(2026, 3, 4)};
+    ASSERT_EQ(calc.CalcRoute(kStations, "x", &to), 1);
+    sink.reset();
+    CFetch::ResetDefinitionFiles();
+
+    std::istringstream written(trv::test::ReadFileBytes(program.Path() / "routes.txt"));
+    std::vector<std::vector<std::string>> lines;
+    for (std::string line; std::getline(written, line);) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ';');)
+            fields.push_back(cell);
+        lines.push_back(fields);
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i].size(), 9u) << i;
+        EXPECT_EQ(lines[i][0], "1234-ABC");
+        EXPECT_EQ(lines[i][1], "1");
+        EXPECT_EQ(lines[i][3], std::to_string(i));
+    }
+    EXPECT_EQ(lines[0][7], "04-03-2026 08:05:09");
+    EXPECT_EQ(std::stod(lines[1][8]), 5.26);
 }

@@ -3,14 +3,17 @@
 #include "../KLV/TraceCapture.h"
 #include "ReferenceRouter.h"
 #include "RoadFixture.h"
+#include "RouteFakes.h"
 #include "params/Parameters.h"
 #include "params/SpeedTable.h"
+#include "routing/RouteListing.h"
 #include "routing/RoutingMapAndGuideClient.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 
 // The road-network library keeps or loses small blocks of its own (file names of road data that
@@ -183,3 +186,42 @@ TEST(RoutinoEngineTest, MissingRoadDataLeavesTheEngineClosed)
 }
 
 } // namespace
+
+TEST(RoutinoEngineTest, ARouteThroughThreeStationsListsItsJunctionsRoadsAndTotals)
+{
+    const std::unique_ptr<CRoutingMapAndGuide> provider = ReadyProvider();
+    RecordingView view;
+    CRouteCalculation calculation(*provider, view, nullptr);
+    // Along the motorway, up into the street grid and back down to the motorway's east end.
+    const std::vector<TRouteStation> stations = {
+        {"west", 2.001, 41.0002}, {"grid", 2.0505, 41.0275}, {"east", 2.099, 41.0002}};
+    ASSERT_EQ(calculation.CalcRoute(stations, "ruta"), 1) << provider->LastError();
+    ASSERT_GE(view.rows.size(), 5u);
+    int waypoints = 0;
+    double previousKm = -1.0;
+    std::set<std::string> roads;
+    for (const auto& row : view.rows) {
+        const double km = std::stod(row[4]);
+        EXPECT_GE(km, previousKm) << row[6];
+        previousKm = km;
+        waypoints += row[16] == "9";
+        if (!row[2].empty())
+            roads.insert(row[2]);
+    }
+    EXPECT_EQ(std::stod(view.rows.front()[4]), 0.0);
+    EXPECT_EQ(waypoints, 3);
+    EXPECT_TRUE(roads.count("Autopista A1")) << roads.size();
+    EXPECT_GE(roads.size(), 3u);
+    // The last step ends where the route ends, and the totals are the provider's.
+    EXPECT_NEAR(std::stod(view.rows.back()[4]), provider->m_fRouteKm, 0.01);
+    EXPECT_EQ(view.distance, RouteDistanceText(provider->m_fRouteKm));
+    EXPECT_EQ(view.time, RouteTimeText(provider->m_nRouteMinutes));
+}
+
+TEST(RoutinoEngineTest, TurnsBetweenBearingsTakeTheShortWay)
+{
+    const int cases[][3] = {{350, 10, 20},  {10, 350, -20}, {90, 0, -90}, {0, 180, 180},
+                            {270, 90, 180}, {45, 45, 0},    {0, 359, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TurnDegrees(c[0], c[1]), c[2]) << c[0] << " to " << c[1];
+}
