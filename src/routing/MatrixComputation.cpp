@@ -85,6 +85,8 @@ bool CRoutingMapAndGuide::CalculateMatrix(int highestRow, const std::vector<int>
     m_nProgressOffset = 0;
     m_pMatrix = &matrix;
     m_pNodes = &nodes;
+    // The matrix honours the road editor's latest closures.
+    ApplyRoadClosures();
     matrix.Free();
     matrix.SetRoutingValues(routeMode, vehicleType);
     matrix.Allocate(highestRow + 1);

@@ -1,8 +1,10 @@
 #include "routing/RoadData.h"
 
+#include "KLV/Trace.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
 #include "routing/RoutinoEngine.h"
+#include "routing/WayIndex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -232,6 +234,21 @@ bool FindRoadDataAnchor(std::istream& dump, double& longitude, double& latitude)
 
 namespace {
 
+bool IsXmlExtract(const char* start, std::size_t size)
+{
+    return std::string_view(start, size) == "<?xml";
+}
+
+// Beside an XML extract's road data: the index of its ways as the extract tags them.
+void WriteWayIndexOf(const std::string& extract, const std::string& folder)
+{
+    std::ifstream in(extract, std::ios::binary);
+    std::vector<TWayEntry> ways;
+    ReadExtractWays(in, ways);
+    std::ofstream out(std::filesystem::path(folder) / kWayIndexFile, std::ios::binary);
+    WriteWayIndex(out, ways);
+}
+
 // The extract before the road-network tools see it: a file, not empty, and, when it is XML,
 // holding ways (the binary formats are compressed; their roads are judged by planetsplitter).
 bool CheckExtract(const std::string& extract, std::string& error)
@@ -249,7 +266,7 @@ bool CheckExtract(const std::string& extract, std::string& error)
     std::ifstream file(extract, std::ios::binary);
     char start[5] = {};
     file.read(start, sizeof start);
-    if (std::string_view(start, static_cast<std::size_t>(file.gcount())) != "<?xml")
+    if (!IsXmlExtract(start, static_cast<std::size_t>(file.gcount())))
         return true;
     file.seekg(0);
     std::string line;
@@ -262,8 +279,16 @@ bool CheckExtract(const std::string& extract, std::string& error)
 
 } // namespace
 
+bool IsXmlExtractFile(const std::string& extract)
+{
+    std::ifstream file(extract, std::ios::binary);
+    char start[5] = {};
+    file.read(start, sizeof start);
+    return IsXmlExtract(start, static_cast<std::size_t>(file.gcount()));
+}
+
 bool PrepareRoadData(const std::string& extract, const std::string& folder, bool quiet,
-                     std::string& error)
+                     std::string& error, const std::map<long long, std::pair<bool, bool>>& closures)
 {
     if (!CheckExtract(extract, error))
         return false;
@@ -273,10 +298,22 @@ bool PrepareRoadData(const std::string& extract, const std::string& folder, bool
     const std::filesystem::path scratch = std::filesystem::path(folder) / "trevantor-roads.tmp";
     std::filesystem::create_directories(scratch, ignored);
     const std::string dirOption = "--dir=" + folder;
-    const bool split = RunTool(
-        {"planetsplitter", dirOption, "--tmpdir=" + scratch.string(), extract}, quiet, error);
+    const bool xml = IsXmlExtractFile(extract);
+    std::string split = extract;
+    if (!closures.empty() && xml) {
+        // The road-network tools read the closures as the extract's own tags.
+        split = (scratch / "closed.osm").string();
+        std::ifstream in(extract, std::ios::binary);
+        std::ofstream out(split, std::ios::binary);
+        WriteClosedExtract(in, out, closures);
+    } else if (!closures.empty()) {
+        TRV_TRACE(1, "PrepareRoadData", "%zu tramos cerrados no aplicados: %s no es OSM XML",
+                  closures.size(), extract.c_str());
+    }
+    const bool splitDone =
+        RunTool({"planetsplitter", dirOption, "--tmpdir=" + scratch.string(), split}, quiet, error);
     std::filesystem::remove_all(scratch, ignored);
-    if (!split) {
+    if (!splitDone) {
         error = "no road data could be made from " + extract + " (" + error +
                 "): the extract holds no roads a vehicle can use, or is not an OpenStreetMap "
                 "extract";
@@ -289,6 +326,8 @@ bool PrepareRoadData(const std::string& extract, const std::string& folder, bool
     }
     TRoadDataInfo info;
     info.extract = std::filesystem::weakly_canonical(extract, ignored).string();
+    if (xml)
+        info.closures = ClosuresText(closures);
     std::istringstream stream(dump);
     info.hasAnchor = FindRoadDataAnchor(stream, info.anchorLongitude, info.anchorLatitude);
     if (!info.hasAnchor) {
@@ -300,5 +339,7 @@ bool PrepareRoadData(const std::string& extract, const std::string& folder, bool
         error = "cannot write " + folder + "/" + kRoadDataInfoFile;
         return false;
     }
+    if (xml)
+        WriteWayIndexOf(extract, folder);
     return true;
 }

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <istream>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Road data from an OpenStreetMap extract: the road-network library's planetsplitter writes the
 // routing database into a folder, which then records the extract and an anchor point.
@@ -13,10 +15,16 @@
 // False when the dump holds no junction.
 bool FindRoadDataAnchor(std::istream& dump, double& longitude, double& latitude);
 
+// Whether the extract is OpenStreetMap XML (the only format closures are applied to).
+bool IsXmlExtractFile(const std::string& extract);
+
 // Prepares `folder` from `extract` and records both with the anchor (Roads.ini). With `quiet`
 // the tools' own output is dropped. False, with the reason in `error`, when a tool fails.
+// An XML extract also gives the way index (WayIndex.h) and takes the closed ways re-tagged;
+// other formats take no closures: they are traced.
 bool PrepareRoadData(const std::string& extract, const std::string& folder, bool quiet,
-                     std::string& error);
+                     std::string& error,
+                     const std::map<long long, std::pair<bool, bool>>& closures = {});
 
 // The files of the routing database, in the order the library loads them.
 inline constexpr const char* kRoadDataFiles[] = {"nodes.mem", "segments.mem", "ways.mem",

@@ -125,6 +125,35 @@ bool CRoadEditorDb::DescribeSegment(int first, int second, long long authorId,
     return true;
 }
 
+bool CRoadEditorDb::ReadClosures(int attribute,
+                                 std::map<long long, std::pair<bool, bool>>& closures)
+{
+    closures.clear();
+    if (!IsOpen())
+        return false;
+    const std::string statement =
+        "SELECT FIRST_NUMBER, FIRST_CLOSED, SECOND_CLOSED FROM SEGMENT_ENTRIES WHERE "
+        "SECOND_NUMBER=0 AND ATTRIBUTE=" +
+        std::to_string(attribute) + " ORDER BY ID";
+    std::string error;
+    CAdoRecordsetPtr rows =
+        CreateAdoRecordset(m_database->m_pConnection, statement, 0, 0, 0, error);
+    if (!error.empty()) {
+        m_lastError = error;
+        return false;
+    }
+    for (; !rows->IsEOF(); rows->GetRecordset()->MoveNext()) {
+        trv::FieldValue value;
+        rows->vGetFieldValue("FIRST_NUMBER", value);
+        std::pair<bool, bool>& closed = closures[AsInteger(value)];
+        rows->vGetFieldValue("FIRST_CLOSED", value);
+        closed.first = closed.first || AsInteger(value) > 0;
+        rows->vGetFieldValue("SECOND_CLOSED", value);
+        closed.second = closed.second || AsInteger(value) > 0;
+    }
+    return true;
+}
+
 bool CRoadEditorDb::WriteEntry(int first, int second, int attribute, bool firstClosed,
                                bool secondClosed, long long authorId)
 {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 // The editor settings the map shows closed segments with: which segment attributes are on, the
 // reference date of the closures and the author whose entries are shown.
@@ -65,6 +66,9 @@ class CRoadEditorDb
     bool WriteEntry(int first, int second, int attribute, bool firstClosed, bool secondClosed,
                     long long authorId);
     bool DeleteEntry(long long id);
+    // Every author's closures of one attribute kind, by segment first number (segments whose
+    // second number is 0: the ways): first and second direction closed. False when unread.
+    bool ReadClosures(int attribute, std::map<long long, std::pair<bool, bool>>& closures);
 
     TRoadEditorSettings& Settings() { return m_settings; }
 

@@ -102,6 +102,8 @@ class RoutingEngine
     // Loads the road data of `folder`; false with the reason in `error`.
     virtual bool Open(const std::string& folder, std::string& error) = 0;
     virtual bool IsOpen() const = 0;
+    // Lets the road data go, so that their files may be replaced.
+    virtual void Close() {}
 
     // The profile of every later route; false with the reason when the engine refuses it.
     virtual bool SetProfile(const TEngineProfile& profile, std::string& error) = 0;

@@ -13,9 +13,12 @@
 #include "platform/Progress.h"
 #include "platform/UserPrompt.h"
 #include "routing/MatrixWorker.h"
+#include "routing/RoadData.h"
+#include "routing/RoadEditor.h"
 #include "routing/RoutinoEngine.h"
 #include "routing/SchNodesList.h"
 #include "routing/StraightLineDistances.h"
+#include "routing/WayIndex.h"
 
 #include <algorithm>
 #include <chrono>
@@ -251,6 +254,7 @@ bool CRoutingMapAndGuide::CalcRoute(int kind, const std::vector<TRoutingPoint>& 
         m_bBusy = 0;
         return false;
     }
+    ApplyRoadClosures();
     ReleaseRoute(slot);
     slot = m_pRouting->NewRoute();
     if (slot <= 0) {
@@ -322,6 +326,55 @@ int CRoutingMapAndGuide::GetRouteItinerary(int& route, TItinerary& itinerary)
     if (!m_pRouting || route == 0 || !m_pRouting->ListRoute(route, 2, itinerary))
         return 1;
     return 0;
+}
+
+bool CRoutingMapAndGuide::ApplyRoadClosures()
+{
+    if (!m_pRouting || m_RoadFolder.empty() || !m_RoadEditorDb.IsOpen())
+        return true;
+    std::map<long long, std::pair<bool, bool>> closures;
+    if (!m_RoadEditorDb.ReadClosures(CRoadEditor::kFirstKind, closures))
+        return true;
+    const TRoadDataInfo info = ReadRoadDataInfo(m_RoadFolder);
+    const std::string wanted = ClosuresText(closures);
+    if (wanted == info.closures || info.extract.empty())
+        return true;
+    if (!IsXmlExtractFile(info.extract)) {
+        if (wanted != m_ClosuresNotApplied)
+            TRV_TRACE(1, "CRoutingMapAndGuide::ApplyRoadClosures",
+                      "Cortes de carreteras no aplicados: [%s] no es un extracto OSM XML",
+                      info.extract.c_str());
+        m_ClosuresNotApplied = wanted;
+        return true;
+    }
+    TRV_TRACE(2, "CRoutingMapAndGuide::ApplyRoadClosures",
+              "Cortes de carreteras cambiados: se preparan de nuevo los datos de [%s]",
+              m_RoadFolder.c_str());
+    // Prepared beside the data in use, which the engine maps until the new files replace them.
+    const std::filesystem::path fresh = m_RoadFolder + ".closures";
+    std::error_code ignored;
+    std::filesystem::remove_all(fresh, ignored);
+    std::string error;
+    if (!PrepareRoadData(info.extract, fresh.string(), true, error, closures)) {
+        TRV_TRACE(1, "CRoutingMapAndGuide::ApplyRoadClosures", "%s", error.c_str());
+        std::filesystem::remove_all(fresh, ignored);
+        return false;
+    }
+    m_pRouting->Close();
+    std::error_code moved;
+    for (const auto& file : std::filesystem::directory_iterator(fresh, ignored))
+        if (!moved)
+            std::filesystem::rename(
+                file.path(), std::filesystem::path(m_RoadFolder) / file.path().filename(), moved);
+    std::filesystem::remove_all(fresh, ignored);
+    if (moved)
+        TRV_TRACE(1, "CRoutingMapAndGuide::ApplyRoadClosures", "[%s]: %s", m_RoadFolder.c_str(),
+                  moved.message().c_str());
+    if (!m_pRouting->Open(m_RoadFolder, error)) {
+        TRV_TRACE(1, "CRoutingMapAndGuide::ApplyRoadClosures", "%s", error.c_str());
+        return false;
+    }
+    return !moved;
 }
 
 int CRoutingMapAndGuide::GetRouteSteps(int& route, TJunctionListing& steps)

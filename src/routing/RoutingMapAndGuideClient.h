@@ -113,6 +113,10 @@ class CRoutingMapAndGuide : public CRouting, private RoutingEngineEvents
     void LookforStreetModel(bool showAllSymbols, const std::string& planRoadEditorDb);
     // Releases the database and looks for it again ("MostrarTodosSimbolosCarreteras").
     void ReloadStreetModel(const std::string& planRoadEditorDb);
+    // Prepares the road data again when the road editor's closures differ from those they were
+    // prepared with, and reloads them; an extract other than OSM XML keeps its data (traced
+    // once). False when a preparation failed (the old data stay in use).
+    bool ApplyRoadClosures();
     void GetStateGroup(bool showAllSymbols);
     static void EnableSegmentAttributes(TRoadEditorSettings& settings, TRoadsLayer& layer,
                                         bool showAllSymbols);
@@ -218,6 +222,7 @@ class CRoutingMapAndGuide : public CRouting, private RoutingEngineEvents
     std::string m_MatrixWorkerPath;
     // The road data EspabilaMatriz opened: the matrix workers route on it.
     std::string m_RoadFolder;
+    std::string m_ClosuresNotApplied; // the closures last traced as not applicable
     // Why EspabilaMatriz found no usable road data.
     std::string m_RoadDataProblem;
     CCheckedNodesList m_CheckedNodes;

@@ -148,6 +148,7 @@ bool WriteRoadDataInfo(const std::string& folder, const TRoadDataInfo& info)
 {
     const std::string path = InfoPath(folder);
     bool written = trv::WriteProfileString(kRoadsSection, "Extract", info.extract, path);
+    written = trv::WriteProfileString(kRoadsSection, "Closures", info.closures, path) && written;
     if (info.hasAnchor) {
         written = trv::WriteProfileString(kRoadsSection, "AnchorLongitude",
                                           trv::FormatDouble(info.anchorLongitude, 6), path) &&
@@ -164,6 +165,7 @@ TRoadDataInfo ReadRoadDataInfo(const std::string& folder)
     const std::string path = InfoPath(folder);
     TRoadDataInfo info;
     info.extract = trv::GetProfileString(kRoadsSection, "Extract", "", path);
+    info.closures = trv::GetProfileString(kRoadsSection, "Closures", "", path);
     std::string longitude;
     std::string latitude;
     info.hasAnchor = trv::FindProfileString(kRoadsSection, "AnchorLongitude", path, longitude) &&
@@ -186,6 +188,18 @@ RoutinoEngine::RoutinoEngine()
       events_(std::make_shared<std::atomic<RoutingEngineEvents*>>(nullptr)),
       thread_([this] { Loop(); })
 {
+}
+
+void RoutinoEngine::Close()
+{
+    ++generation_;
+    RunAndWait([this] {
+        if (library_->database != nullptr)
+            Routino_UnloadDatabase(library_->database);
+        library_->database = nullptr;
+        library_->profile = nullptr;
+    });
+    opened_ = false;
 }
 
 RoutinoEngine::~RoutinoEngine()

@@ -23,6 +23,8 @@ struct TRoadDataInfo
     bool hasAnchor = false;
     double anchorLongitude = 0.0;
     double anchorLatitude = 0.0;
+    // The road editor's closures the data were prepared with (ClosuresText).
+    std::string closures;
 };
 
 bool WriteRoadDataInfo(const std::string& folder, const TRoadDataInfo& info);
@@ -45,6 +47,7 @@ class RoutinoEngine : public RoutingEngine
     void SetEvents(RoutingEngineEvents* events) override;
     bool Open(const std::string& folder, std::string& error) override;
     bool IsOpen() const override { return opened_.load(); }
+    void Close() override;
     bool SetProfile(const TEngineProfile& profile, std::string& error) override;
     bool CheckPoint(const TRoutingPoint& point, int mode) override;
     bool CalculateSync(const std::vector<TRoutingPoint>& stations, double& metres, double& units,
