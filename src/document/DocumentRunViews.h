@@ -5,7 +5,7 @@
 
 class AssignmentChooser;
 class CDlgElegirConductor;
-class CDlgRoutingTab;
+class RoutePagesWindow;
 class CModelessWindow;
 class CDlgSetDate;
 class CDlgStatistics;
@@ -159,7 +159,7 @@ class DocumentRunViews
     // While set, the panel prints its orders list as it fills it.
     virtual void SetPanelPrinting(bool /*printing*/) {}
     // The route calculation pages and the address search; none without windows.
-    virtual CDlgRoutingTab* RoutingPages() { return nullptr; }
+    virtual RoutePagesWindow* RoutingPages() { return nullptr; }
     virtual CModelessWindow* SearchAddressDialog() { return nullptr; }
     // The entity grids' windows (template 541): made, shown, placed in the work area.
     virtual bool GridExists(TGridKind /*grid*/) const { return false; }

@@ -25,7 +25,7 @@
 
 class AssignmentChooser;
 class CAdditionalMenuHandler;
-class CDlgRoutingTab;
+class RoutePagesWindow;
 class CDlgSMTPTextAndSubject;
 class CBoolTable;
 class CFetch;
@@ -805,7 +805,7 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     void RescaleUnknownLegs();
     void ToggleGrid(TGridKind grid);
     TCommandUi OnUpdateRouteCommand() const;
-    CDlgRoutingTab* PreparedRoutingPages();
+    RoutePagesWindow* PreparedRoutingPages();
 
     // ---- Members, in the order the run's operations read them ---------------------------------
     CSimpleList<TDistanceNodeRecord> PendingDistanceNodes;

@@ -6,10 +6,10 @@
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
 #include "containers/BoolTable.h"
-#include "document/DlgRoutingTab.h"
 #include "document/DocumentLocks.h"
 #include "document/DocumentViews.h"
 #include "document/IncumbentTrips.h"
+#include "document/RoutePagesWindow.h"
 #include "document/TrevantorDoc.h"
 #include "model/Resources.h"
 #include "model/Trip.h"
@@ -197,9 +197,9 @@ void CTrevantorDoc::OnShowOneTrip()
 }
 
 // The route pages, made, in front and centred the first time.
-CDlgRoutingTab* CTrevantorDoc::PreparedRoutingPages()
+RoutePagesWindow* CTrevantorDoc::PreparedRoutingPages()
 {
-    CDlgRoutingTab* pages = m_views ? m_views->RoutingPages() : nullptr;
+    RoutePagesWindow* pages = m_views ? m_views->RoutingPages() : nullptr;
     if (pages == nullptr || m_routingPagesMade)
         return pages;
     pages->Create();
@@ -212,7 +212,7 @@ CDlgRoutingTab* CTrevantorDoc::PreparedRoutingPages()
 int CTrevantorDoc::OnShowRoute(int row, int entry, TRouteExport* exportTo)
 {
     VIEW_TRACE(2, "OnShowRoute", "Se realizar la acción OnShowRoute");
-    CDlgRoutingTab* pages = PreparedRoutingPages();
+    RoutePagesWindow* pages = PreparedRoutingPages();
     CTrevantorEngine* engine = pEngine.load();
     if (pages == nullptr || engine == nullptr)
         return 1;
@@ -238,7 +238,7 @@ int CTrevantorDoc::OnShowRoute(int row, int entry, TRouteExport* exportTo)
 void CTrevantorDoc::OnRouting()
 {
     VIEW_TRACE(2, "OnRouting", "Se realizar la acción OnRouting");
-    CDlgRoutingTab* pages = m_views ? m_views->RoutingPages() : nullptr;
+    RoutePagesWindow* pages = m_views ? m_views->RoutingPages() : nullptr;
     if (pages == nullptr)
         return;
     if (m_routingPagesMade) {

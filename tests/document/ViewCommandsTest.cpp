@@ -1,6 +1,6 @@
 #include "RunDocumentFixture.h"
 #include "containers/BoolTable.h"
-#include "document/DlgRoutingTab.h"
+#include "document/RoutePagesWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-class CRecordingRoutePages : public CDlgRoutingTab
+class CRecordingRoutePages : public RoutePagesWindow
 {
   public:
     void Create() override { calls.push_back("Create"); }
@@ -50,7 +50,7 @@ class ViewCommandViews : public RecordingRunViews
         calls.push_back(printing ? "PrintOrdersOfSelection" : "FillOrdersOfSelection");
     }
     void SetPanelPrinting(bool on) override { printing = on; }
-    CDlgRoutingTab* RoutingPages() override { return &pages; }
+    RoutePagesWindow* RoutingPages() override { return &pages; }
     bool GridExists(TGridKind grid) const override { return made.count(grid) > 0; }
     void CreateGrid(TGridKind grid) override
     {

@@ -24,8 +24,8 @@ struct TRouteExport
     std::string text;
 };
 
-// The route calculation pages (template 540).
-class CDlgRoutingTab : public CModelessWindow
+// What the document asks of the route calculation pages (the dialogs implement it).
+class RoutePagesWindow : public CModelessWindow
 {
   public:
     // Calculates and draws the road route of the pair at `row`, its trip `entry` or all its
