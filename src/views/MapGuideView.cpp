@@ -842,3 +842,91 @@ void CMapGuideView::FindDeactivatedService()
     if (m_map)
         m_map->update();
 }
+
+// ---- The route dialog's route ------------------------------------------------------------------
+
+void CMapGuideView::DrawRoute(const std::vector<TRoutingPoint>& points)
+{
+    if (!m_map)
+        return;
+    std::vector<trv::map::TMapPoint> route(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        m_map->Convert(trv::map::kDegrees100000, points[i].x, points[i].y, trv::map::kMapUnits,
+                       route[i].x, route[i].y);
+    m_map->SetRoute(std::move(route));
+}
+
+void CMapGuideView::SetExtent(int left, int top, int right, int bottom)
+{
+    if (!m_map)
+        return;
+    TMapRect extent;
+    m_map->Convert(trv::map::kDegrees100000, left, top, trv::map::kMapUnits, extent.left,
+                   extent.top);
+    m_map->Convert(trv::map::kDegrees100000, right, bottom, trv::map::kMapUnits, extent.right,
+                   extent.bottom);
+    m_map->SetExtent(extent);
+}
+
+void CMapGuideView::RemoveRoute()
+{
+    if (m_map)
+        m_map->SetRoute({});
+}
+
+void CMapGuideView::Refresh(int mode)
+{
+    RefreshMap(mode != 0);
+}
+
+// ---- The road editor's selection ------------------------------------------------------------
+
+namespace {
+
+// How far from a road a click still selects it.
+constexpr int kRoadPickPixels = 12;
+
+} // namespace
+
+void CMapGuideView::SetWayIndex(const CWayIndex* ways)
+{
+    m_ways = ways;
+    m_selectedWay = 0;
+    disconnect(m_roadClicks);
+    if (m_map == nullptr || ways == nullptr)
+        return;
+    m_roadClicks = connect(m_map, &MapWidget::mousePressed, this,
+                           [this](Qt::MouseButton button, const QPoint& at) {
+                               if (button == Qt::LeftButton)
+                                   SelectRoadAt(at);
+                           });
+}
+
+void CMapGuideView::SelectRoadAt(const QPoint& at)
+{
+    int longitude = 0;
+    int latitude = 0;
+    if (m_ways == nullptr || m_map == nullptr ||
+        !m_map->Convert(trv::map::kPixels, at.x(), at.y(), trv::map::kDegrees100000, longitude,
+                        latitude))
+        return;
+    const double degrees = 0.00001;
+    const long long way = m_ways->Nearest(longitude * degrees, latitude * degrees,
+                                          kRoadPickPixels * m_map->MetresPerPixel());
+    if (way == 0)
+        return;
+    m_selectedWay = way;
+    const trv::map::CMapViewport& viewport = m_map->Viewport();
+    m_map->HighlightPoint({static_cast<int>(viewport.PixelToMapX(at.x())),
+                           static_cast<int>(viewport.PixelToMapY(at.y()))});
+}
+
+bool CMapGuideView::SelectedSegment(int& first, int& second)
+{
+    // The road editor names a road by its way id and 0.
+    if (m_selectedWay <= 0 || m_selectedWay > std::numeric_limits<int>::max())
+        return false;
+    first = static_cast<int>(m_selectedWay);
+    second = 0;
+    return true;
+}

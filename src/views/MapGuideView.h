@@ -2,6 +2,8 @@
 
 #include "KLV/Geodesy.h"
 #include "routing/LocatorReview.h"
+#include "routing/RouteListing.h"
+#include "routing/WayIndex.h"
 #include "views/MapEvents.h"
 #include "views/PlanDrawing.h"
 #include "views/TileStore.h"
@@ -14,6 +16,7 @@ class QMenu;
 
 // The route map the planner sees: the map hooks over our own map widget, which fills the view.
 class CMapGuideView : public CTrevantorView, public MapMarkerSink
+class CMapGuideView : public CTrevantorView, public MapRouteSink, public SelectedRoadSource
 {
     Q_OBJECT
 
@@ -78,6 +81,25 @@ class CMapGuideView : public CTrevantorView, public MapMarkerSink
     // How often the plan has been read under the engine's readers' lock.
     int PlanReads() const { return m_planReads; }
 
+    // ---- The route dialog's route, in routing coordinates ---------------------------------------
+    void DrawRoute(const std::vector<TRoutingPoint>& points) override;
+    void SetExtent(int left, int top, int right, int bottom) override;
+    void RemoveRoute() override;
+    // 0 repaints when Qt next paints, any other value at once.
+    void Refresh(int mode) override;
+
+    // ---- The road editor's selection: the road nearest a left click ---------------------------
+    // The roads a click selects from (not owned); null selects none.
+    void SetWayIndex(const CWayIndex* ways);
+    bool SelectedSegment(int& first, int& second) override;
+    void SelectRoadAt(const QPoint& at);
+
+  private:
+    const CWayIndex* m_ways = nullptr;
+    long long m_selectedWay = 0;
+    QMetaObject::Connection m_roadClicks;
+
+  public:
     // ---- The map's events ----------------------------------------------------------------------
     // Context menu entries, in menu order.
     enum TContextEntry

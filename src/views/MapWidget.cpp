@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPolygonF>
 
 #include <array>
 #include <cmath>
@@ -20,6 +21,7 @@ const QColor kBackgroundColour(233, 238, 229);
 const QColor kGraticuleColour(190, 200, 205);
 const QColor kHighlightColour(255, 140, 0);
 const QColor kPinColour(200, 30, 30);
+const QColor kRouteColour(30, 90, 220, 200);
 // A rectangle smaller than this is a click, not a zoom.
 constexpr int kMinimumSelection = 4;
 
@@ -242,6 +244,12 @@ void MapWidget::PaintAttribution(QPainter& painter, const QRect& target)
     painter.restore();
 }
 
+void MapWidget::SetRoute(std::vector<TMapPoint> points)
+{
+    m_route = std::move(points);
+    update();
+}
+
 void MapWidget::PaintMarks(QPainter& painter)
 {
     painter.save();
@@ -249,6 +257,15 @@ void MapWidget::PaintMarks(QPainter& painter)
     const auto at = [this](const TMapPoint& point) {
         return QPointF(Viewport().MapToPixelX(point.x), Viewport().MapToPixelY(point.y));
     };
+    if (m_route.size() > 1) {
+        QPolygonF line;
+        line.reserve(static_cast<int>(m_route.size()));
+        for (const TMapPoint& point : m_route)
+            line.append(at(point));
+        painter.setPen(QPen(kRouteColour, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(line);
+    }
     if (m_highlight) {
         painter.setPen(QPen(kHighlightColour, 3));
         painter.setBrush(Qt::NoBrush);

@@ -60,6 +60,9 @@ class MapWidget : public QWidget
     void ShowTextMark(const std::optional<trv::map::TMapPoint>& point, const QString& label);
     std::optional<trv::map::TMapPoint> TextMark() const { return m_textMark; }
     const QString& TextMarkLabel() const { return m_textMarkLabel; }
+    // A calculated road route (map units), drawn under the pins; empty draws none.
+    void SetRoute(std::vector<trv::map::TMapPoint> points);
+    const std::vector<trv::map::TMapPoint>& Route() const { return m_route; }
 
     // ---- Painting ------------------------------------------------------------------------------
     // Paints the visible area's background (tiles or graticule, then the attribution) into
@@ -107,6 +110,7 @@ class MapWidget : public QWidget
     std::vector<trv::map::TMapPoint> m_pins;
     std::optional<trv::map::TMapPoint> m_textMark;
     QString m_textMarkLabel;
+    std::vector<trv::map::TMapPoint> m_route;
     std::function<void(QPainter&)> m_overlay;
     // The pointer's drag: where it started and last was, whether it selects a rectangle.
     std::optional<QPoint> m_dragStart;

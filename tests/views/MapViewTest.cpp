@@ -405,3 +405,65 @@ TEST_F(MapViewTest, TheDocumentReachesTheMapThroughItsWindows)
     EXPECT_EQ(rect.right - rect.left, 400);
     EXPECT_EQ(rect.bottom - rect.top, 300);
 }
+
+TEST_F(MapViewTest, TheRouteDialogsRouteIsDrawnShownWholeAndRemoved)
+{
+    auto view = NewView();
+    MapRouteSink& sink = *view;
+    // Routing coordinates: degrees x 100000.
+    const std::vector<TRoutingPoint> points = {{200000, 4100000}, {210000, 4110000}};
+    sink.DrawRoute(points);
+    sink.SetExtent(196000, 4114000, 214000, 4096000);
+    sink.Refresh(1);
+    const std::vector<trv::map::TMapPoint>& route = view->Map()->Route();
+    ASSERT_EQ(route.size(), 2u);
+    EXPECT_EQ(route[0], view->GeoToMapUnits({2.0, 41.0}));
+    EXPECT_EQ(route[1], view->GeoToMapUnits({2.1, 41.1}));
+    const trv::map::TMapPoint topLeft = view->GeoToMapUnits({1.96, 41.14});
+    const trv::map::TMapPoint bottomRight = view->GeoToMapUnits({2.14, 40.96});
+    const TMapRect shown = VisibleAreaOf(*view);
+    EXPECT_TRUE(Holds(shown, {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y}));
+    EXPECT_LE(shown.top - shown.bottom, (topLeft.y - bottomRight.y) * 11 / 10);
+
+    // The line is painted between its two ends.
+    const CMapViewport& viewport = view->Map()->Viewport();
+    const QPoint middle(static_cast<int>(viewport.MapToPixelX((route[0].x + route[1].x) / 2)),
+                        static_cast<int>(viewport.MapToPixelY((route[0].y + route[1].y) / 2)));
+    const QColor drawn = view->Map()->grab().toImage().pixelColor(middle);
+    EXPECT_GT(drawn.blue(), drawn.red() + 60) << drawn.name().toStdString();
+
+    sink.RemoveRoute();
+    EXPECT_TRUE(view->Map()->Route().empty());
+    const QColor cleared = view->Map()->grab().toImage().pixelColor(middle);
+    EXPECT_LT(cleared.blue(), cleared.red() + 60) << cleared.name().toStdString();
+}
+
+TEST_F(MapViewTest, ALeftClickSelectsTheRoadNearestItForTheRoadEditor)
+{
+    auto view = NewView();
+    CWayIndex ways;
+    ways.Assign({{7, true, true, {{2.00, 41.00}, {2.10, 41.00}}},
+                 {8, true, false, {{2.05, 40.95}, {2.05, 41.05}}}});
+    SelectedRoadSource& selection = *view;
+    int first = -1, second = -1;
+    EXPECT_FALSE(selection.SelectedSegment(first, second));
+    view->FitToRect({view->GeoToMapUnits({2.0, 41.06}).x, view->GeoToMapUnits({2.0, 41.06}).y,
+                     view->GeoToMapUnits({2.1, 40.94}).x, view->GeoToMapUnits({2.1, 40.94}).y});
+    const QPoint onRoad = view->GeoToScreen({2.02, 41.0002});
+    // Without the index a click selects nothing.
+    QTest::mouseClick(view->Map(), Qt::LeftButton, {}, onRoad);
+    EXPECT_FALSE(selection.SelectedSegment(first, second));
+
+    view->SetWayIndex(&ways);
+    QTest::mouseClick(view->Map(), Qt::LeftButton, {}, onRoad);
+    ASSERT_TRUE(selection.SelectedSegment(first, second));
+    EXPECT_EQ(first, 7);
+    EXPECT_EQ(second, 0);
+    QTest::mouseClick(view->Map(), Qt::LeftButton, {}, view->GeoToScreen({2.0502, 41.03}));
+    ASSERT_TRUE(selection.SelectedSegment(first, second));
+    EXPECT_EQ(first, 8);
+    // Far from every road the selection stays.
+    QTest::mouseClick(view->Map(), Qt::LeftButton, {}, view->GeoToScreen({2.09, 41.05}));
+    ASSERT_TRUE(selection.SelectedSegment(first, second));
+    EXPECT_EQ(first, 8);
+}
