@@ -420,7 +420,7 @@ int RoutinoEngine::Calculate(const std::vector<TRoutingPoint>& stations, int gen
     for (const Routino_Output* point = output; point != nullptr; point = point->next)
         points.push_back({ToDegrees(point->lon), ToDegrees(point->lat), point->dist,
                           point->time * 60.0, point->type == ROUTINO_POINT_WAYPOINT, point->type,
-                          point->bearing, point->name != nullptr ? point->name : ""});
+                          point->name != nullptr ? point->name : ""});
     if (output != nullptr)
         Routino_DeleteRoute(output);
     return code;
@@ -577,10 +577,13 @@ bool RoutinoEngine::ListJunctions(int route, TJunctionListing& rows)
         junction.row = RowOf(found->second, points[i], false);
         junction.pointType = points[i].type;
         if (i + 1 < points.size()) {
-            // Each point names the road that led to it: the road taken is the next one's.
+            // Each point names the road that led to it: the road taken is the next one's. The
+            // library leaves the bearings of this listing empty: they come from the points.
             junction.road = points[i + 1].road;
-            junction.bearing = points[i].bearing;
-            junction.turn = i > 0 ? TurnDegrees(points[i - 1].bearing, points[i].bearing) : 0;
+            junction.bearing = BearingDegrees(points[i], points[i + 1]);
+            if (i > 0)
+                junction.turn =
+                    TurnDegrees(BearingDegrees(points[i - 1], points[i]), junction.bearing);
         }
         rows.push_back(std::move(junction));
     }
@@ -597,6 +600,18 @@ bool RoutinoEngine::IsListedJunction(const std::vector<Point>& points, std::size
     const bool described = point.type >= ROUTINO_POINT_CHANGE;
     const bool renamed = index + 1 < points.size() && points[index + 1].road != point.road;
     return described || renamed;
+}
+
+int RoutinoEngine::BearingDegrees(const Point& from, const Point& to)
+{
+    const double east =
+        (to.lon - from.lon) * std::cos((from.lat + to.lat) / 2.0 * std::numbers::pi / 180.0);
+    const double north = to.lat - from.lat;
+    if (east == 0.0 && north == 0.0)
+        return 0;
+    const int degrees =
+        static_cast<int>(std::lround(std::atan2(east, north) * 180.0 / std::numbers::pi));
+    return (degrees + 360) % 360;
 }
 
 int TurnDegrees(int fromBearing, int toBearing)

@@ -79,7 +79,6 @@ class RoutinoEngine : public RoutingEngine
         double seconds = 0.0;
         bool station = false;
         int type = 0;     // the library's kind of point
-        int bearing = 0;  // of the road on from the point
         std::string road; // the road that led to the point
     };
     struct Route
@@ -91,6 +90,8 @@ class RoutinoEngine : public RoutingEngine
     };
     // A listed row of the point: its time as a date, or elapsed in 10-second units.
     static TItineraryRow RowOf(const Route& route, const Point& point, bool elapsed);
+    // The compass bearing from one point to the next, in [0, 360).
+    static int BearingDegrees(const Point& from, const Point& to);
     // Whether a junction listing shows the point: stations, described junctions, road changes.
     static bool IsListedJunction(const std::vector<Point>& points, std::size_t index);
     struct Library; // the library's handles, touched only on the engine thread

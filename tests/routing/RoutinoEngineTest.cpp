@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -210,6 +211,11 @@ TEST(RoutinoEngineTest, ARouteThroughThreeStationsListsItsJunctionsRoadsAndTotal
     }
     EXPECT_EQ(std::stod(view.rows.front()[4]), 0.0);
     EXPECT_EQ(waypoints, 3);
+    // The route starts eastwards along the motorway and turns square into the grid's streets.
+    EXPECT_EQ(view.rows.front()[7], "90");
+    EXPECT_TRUE(std::any_of(view.rows.begin(), view.rows.end(), [](const auto& row) {
+        return row[15] == "90" || row[15] == "-90";
+    }));
     EXPECT_TRUE(roads.count("Autopista A1")) << roads.size();
     EXPECT_GE(roads.size(), 3u);
     // The last step ends where the route ends, and the totals are the provider's.
