@@ -15,8 +15,10 @@ class MapWidget;
 class QMenu;
 
 // The route map the planner sees: the map hooks over our own map widget, which fills the view.
-class CMapGuideView : public CTrevantorView, public MapMarkerSink
-class CMapGuideView : public CTrevantorView, public MapRouteSink, public SelectedRoadSource
+class CMapGuideView : public CTrevantorView,
+                      public MapMarkerSink,
+                      public MapRouteSink,
+                      public SelectedRoadSource
 {
     Q_OBJECT
 
