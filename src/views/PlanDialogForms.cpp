@@ -2,6 +2,7 @@
 
 #include "views/CheapestProgressDialog.h"
 #include "views/DlgChooseAssign.h"
+#include "views/DlgElegirPais.h"
 #include "views/DlgFixOrderTimes.h"
 #include "views/DlgInfo.h"
 #include "views/DlgNonPossible.h"
@@ -13,4 +14,5 @@ void RegisterPlanDialogForms()
     RegisterDialogForm(CDlgInfo::kTemplateId, BuildInfoForm);
     RegisterDialogForm(CheapestProgressDialog::kTemplateId, BuildCheapestProgressForm);
     RegisterDialogForm(CDlgNonPossible::kTemplateId, BuildNonPossibleForm);
+    RegisterDialogForm(CDlgElegirPais::kTemplateId, BuildElegirPaisForm);
 }

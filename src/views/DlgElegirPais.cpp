@@ -1,0 +1,116 @@
+#include "views/DlgElegirPais.h"
+
+#include "KLV/Folders.h"
+#include "KLV/Trace.h"
+#include "controls/FormPlacement.h"
+#include "params/Parameters.h"
+#include "platform/Path.h"
+#include "platform/Profile.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include <cstdlib>
+
+std::vector<TMapCountry> ReadMapCountries(const std::string& mapIniFile)
+{
+    std::vector<TMapCountry> countries;
+    std::vector<std::string> entries;
+    if (mapIniFile.empty())
+        return countries;
+    // The whole section: a fixed-size read would end in a cut name.
+    if (!trv::GetProfileSection("Paises", mapIniFile, entries))
+        return countries;
+    countries.reserve(entries.size());
+    for (const std::string& entry : entries) {
+        const std::size_t equals = entry.find('=');
+        if (equals == std::string::npos)
+            countries.push_back({std::string(), std::atoi(entry.c_str())});
+        else
+            countries.push_back({entry.substr(0, equals), std::atoi(entry.c_str() + equals + 1)});
+    }
+    return countries;
+}
+
+std::string MapCountriesFile()
+{
+    const std::string folder = GetMapDataPath();
+    return folder.empty() ? std::string() : trv::JoinPath(folder, "Mapa.geo/Map.ini");
+}
+
+CDlgElegirPais::CDlgElegirPais(QWidget* parent) : CGeneralDlg(kTemplateId, parent) {}
+
+QComboBox* CDlgElegirPais::Countries() const
+{
+    return qobject_cast<QComboBox*>(GetDlgItem(kCountriesId));
+}
+
+int CDlgElegirPais::Choose()
+{
+    if (!Create())
+        return IDCANCEL;
+    if (m_endedAtOnce)
+        return IDOK;
+    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
+bool CDlgElegirPais::OnInitDialog()
+{
+    CGeneralDlg::OnInitDialog();
+    QComboBox* countries = Countries();
+    if (countries == nullptr)
+        return true;
+    m_countryIds.clear();
+    countries->clear();
+    for (const TMapCountry& country : ReadMapCountries(MapCountriesFile())) {
+        m_countryIds.push_back(country.id);
+        countries->addItem(QString::fromStdString(country.name));
+    }
+    if (!m_countryIds.empty()) {
+        countries->setCurrentIndex(0);
+        return true;
+    }
+    TRV_TRACE(2, "CDlgElegirPais::OnInitDialog", "No hay países en %s", MapCountriesFile().c_str());
+    m_endedAtOnce = true;
+    OnOK();
+    return true;
+}
+
+void CDlgElegirPais::OnOK()
+{
+    CUserParameters& parameters = UserParameters();
+    const QComboBox* countries = Countries();
+    const int selected = countries ? countries->currentIndex() : -1;
+    if (countries == nullptr || countries->count() == 0 || selected < 0 ||
+        selected >= static_cast<int>(m_countryIds.size()))
+        parameters.CountryIDC = kDefaultCountry;
+    else
+        parameters.CountryIDC = m_countryIds[static_cast<std::size_t>(selected)];
+    if (!parameters.SaveMainParameters())
+        TRV_TRACE(1, "CDlgElegirPais::OnOK", "No se ha podido guardar el país %d",
+                  parameters.CountryIDC);
+    CGeneralDlg::OnOK();
+}
+
+void CDlgElegirPais::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    CGeneralDlg::keyPressEvent(event);
+}
+
+void BuildElegirPaisForm(QDialog& dialog)
+{
+    dialog.setWindowTitle("DialogoElegirPais");
+    dialog.resize(320, 130);
+    Placed(dialog, -1, QRect(10, 10, 300, 40), new QLabel("ExplicacionElegirPais"))
+        ->setWordWrap(true);
+    Placed(dialog, CDlgElegirPais::kCountriesId, QRect(10, 58, 300, 24), new QComboBox);
+    auto* ok = new QPushButton("ButtonOK");
+    ok->setDefault(true);
+    Placed(dialog, IDOK, QRect(120, 94, 80, 25), ok);
+}
