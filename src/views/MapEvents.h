@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+class CTruckTrips;
 class CWorkspaceTrips;
 class QPainter;
 
@@ -36,6 +37,11 @@ struct TNearestStop
 TNearestStop FindNearestStop(const CWorkspaceTrips& plan, const CDoublePoint& point,
                              double& maxDistance, int nodeCount,
                              const std::function<CDoublePoint(int node)>& nodePoint);
+
+// The same search over one pair's plan only.
+TNearestStop FindNearestStopOfPair(const CTruckTrips& trips, int row, const CDoublePoint& point,
+                                   double& maxDistance, int nodeCount,
+                                   const std::function<CDoublePoint(int node)>& nodePoint);
 
 // Translucent shapes of the zone tools: the fill at alpha 80 (circle) or 70 (polygon of more
 // than two vertices), the outline opaque, one pixel wide.

@@ -447,12 +447,12 @@ void CMapGuideView::DrawOnMap(QPainter& painter)
             planRead = true;
         }
         const trv::map::CMapViewport& viewport = m_map->Viewport();
-        m_planPainter.Paint(
-            painter, m_plan, viewport.VisibleArea(),
-            [&viewport](const trv::map::TMapPoint& at) {
-                return QPointF(viewport.MapToPixelX(at.x), viewport.MapToPixelY(at.y));
-            },
-            false, 2, ZoomFactor());
+        const auto toPixel = [&viewport](const trv::map::TMapPoint& at) {
+            return QPointF(viewport.MapToPixelX(at.x), viewport.MapToPixelY(at.y));
+        };
+        m_planPainter.Paint(painter, m_plan, viewport.VisibleArea(), toPixel, false, 2,
+                            ZoomFactor());
+        PaintTrackedVehicles(painter, toPixel);
     }
     if (!m_deactivatedLabel.empty()) {
         const QPoint at = GeoToScreen(MapPointToGeo(m_deactivatedAt));
@@ -476,6 +476,23 @@ void CMapGuideView::DrawOnMap(QPainter& painter)
         FitOnce(m_plan.Box().Rect());
     if (shapeFit)
         FitOnce(shapeBox.Rect());
+}
+
+void CMapGuideView::PaintTrackedVehicles(
+    QPainter& painter, const std::function<QPointF(const trv::map::TMapPoint&)>& toPixel)
+{
+    if (m_plan.vehicles.empty())
+        return;
+    // The icon follows the clock at every paint, not only when the plan is read again.
+    const TClockReading clock = ModelContext().clock();
+    const std::vector<int> current = m_planPainter.PaintVehicles(
+        painter, m_plan, toPixel, clock.hour * 60 + clock.minute, VehicleIcon(), GetMapScale());
+    CLorriesDrivers& pairs = Resources().pairs;
+    for (std::size_t index = 0; index < current.size(); ++index) {
+        const int row = m_plan.vehicles[index].row;
+        if (row >= 0 && row < pairs.GetSize() && pairs[row] != nullptr)
+            pairs[row]->currentPoint = current[index];
+    }
 }
 
 void CMapGuideView::FitOnce(const TMapRect& rect)

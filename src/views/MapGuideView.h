@@ -10,6 +10,7 @@
 #include "views/TrevantorView.h"
 
 #include <array>
+#include <functional>
 
 class MapWidget;
 class QMenu;
@@ -137,6 +138,9 @@ class CMapGuideView : public CTrevantorView,
     void FindDeactivatedService();
     // Zone and rule shapes; widens `shapeBox` with what the dialogs draw.
     void DrawShapes(QPainter& painter, trv::map::TMapBox& shapeBox);
+    // The tracked vehicles' icons at the clock's minute; their current points kept.
+    void PaintTrackedVehicles(QPainter& painter,
+                              const std::function<QPointF(const trv::map::TMapPoint&)>& toPixel);
     // Fits to `rect` unless it is the extent last fitted to (a fit repaints the map).
     void FitOnce(const trv::map::TMapRect& rect);
     // Reads the incumbent into the render list by view mode; false when nothing could be read.

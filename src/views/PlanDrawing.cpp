@@ -1,5 +1,6 @@
 #include "views/PlanDrawing.h"
 
+#include "document/VehicleTracking.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
@@ -27,6 +28,7 @@ constexpr ColorRef kRed = MakeRgb(255, 0, 0);
 constexpr ColorRef kGreen = MakeRgb(0, 255, 0);
 constexpr ColorRef kPendingPurple = MakeRgb(100, 0, 100);
 constexpr ColorRef kThinGrey = MakeRgb(224, 224, 224);
+constexpr int kDefaultIconSide = 32;
 
 QColor ToQColor(ColorRef color)
 {
@@ -83,6 +85,13 @@ int DayColorIndex(int arrivalMinutes)
     return ((day % kRoutePaletteSize) + kRoutePaletteSize) % kRoutePaletteSize;
 }
 
+int VehicleIconSide(double mapScale)
+{
+    // Far out the side comes to 0, which stands for the icon's own default size.
+    const int side = std::min(36, 144 / std::max(1, static_cast<int>(mapScale)));
+    return side > 0 ? side : kDefaultIconSide;
+}
+
 TPlanDrawOptions TPlanDrawOptions::FromProgram(int viewMode, bool linesShown, bool namesShown,
                                                bool paper)
 {
@@ -108,6 +117,7 @@ void CPlanRenderList::Clear()
     stops.clear();
     segments.clear();
     labels.clear();
+    vehicles.clear();
     box = {};
 }
 
@@ -274,6 +284,9 @@ void CPlanRenderList::AddLorry(const CLorryDriver& pair, const CTruckTrips& trip
             previousType = stop.type;
             hasPrevious = true;
         }
+    }
+    if (!options.paper && !pair.trackedRoute.empty()) {
+        vehicles.push_back({row, pair.trackedRoute});
     }
 }
 
@@ -453,6 +466,36 @@ void CPlanPainter::Paint(QPainter& painter, const CPlanRenderList& list, const T
         }
     }
     painter.restore();
+}
+
+std::vector<int>
+CPlanPainter::PaintVehicles(QPainter& painter, const CPlanRenderList& list,
+                            const std::function<QPointF(const TMapPoint&)>& toTarget, int nowMinute,
+                            const QPixmap& icon, double mapScale)
+{
+    std::vector<int> chosen;
+    chosen.reserve(list.vehicles.size());
+    const int side = VehicleIconSide(mapScale);
+    for (const TPlanVehicle& vehicle : list.vehicles) {
+        const int index = TrackPointAt(vehicle.route, nowMinute);
+        chosen.push_back(index);
+        if (index < 0)
+            continue;
+        const CLorryDriver::TTrackPoint& point = vehicle.route[static_cast<std::size_t>(index)];
+        const QPointF at = toTarget(GeoToMapUnits({point.x, point.y}));
+        const QRectF target(at.x() - side / 2.0, at.y() - side / 2.0, side, side);
+        if (!icon.isNull()) {
+            painter.drawPixmap(target, icon, QRectF(icon.rect()));
+        } else {
+            // Without a configured icon the vehicle still shows.
+            painter.save();
+            painter.setPen(QPen(Qt::black, 1));
+            painter.setBrush(QColor(0, 0, 160));
+            painter.drawRect(target);
+            painter.restore();
+        }
+    }
+    return chosen;
 }
 
 } // namespace trv::map

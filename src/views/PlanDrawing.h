@@ -1,11 +1,13 @@
 #pragma once
 
 #include "KLV/Utils.h"
+#include "model/Resources.h"
 #include "views/MapGeometry.h"
 
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPixmap>
 #include <QPointF>
 
 #include <cstdint>
@@ -14,7 +16,6 @@
 #include <unordered_map>
 #include <vector>
 
-class CLorryDriver;
 class CTruckTrips;
 class QPainter;
 class CWorkspaceTrips;
@@ -67,6 +68,13 @@ struct TPlanDrawOptions
     static TPlanDrawOptions FromProgram(int viewMode, bool linesShown, bool namesShown, bool paper);
 };
 
+// A tracked lorry's route: the vehicle icon sits on the point for the clock's minute.
+struct TPlanVehicle
+{
+    int row = -1;
+    std::vector<CLorryDriver::TTrackPoint> route; // degrees
+};
+
 // The plan read once from the incumbent into map units, colours, marker kinds and label texts;
 // paints transform and cull it without touching the engine again.
 class CPlanRenderList
@@ -89,6 +97,7 @@ class CPlanRenderList
     std::vector<TPlanStop> stops;
     std::vector<TPlanSegment> segments;
     std::vector<std::string> labels;
+    std::vector<TPlanVehicle> vehicles; // on screen only
     TMapBox box;
     // Markers are small while lines are shown.
     bool linesShown = true;
@@ -106,6 +115,12 @@ class CPlanPainter
                const std::function<QPointF(const TMapPoint&)>& toTarget, bool paper, int lineWidth,
                float zoomFactor = 1.0f);
 
+    // Each tracked vehicle's icon (a plain mark without one) on its route point for `nowMinute`,
+    // its side VehicleIconSide(mapScale). The route point chosen for each of the list's vehicles.
+    std::vector<int> PaintVehicles(QPainter& painter, const CPlanRenderList& list,
+                                   const std::function<QPointF(const TMapPoint&)>& toTarget,
+                                   int nowMinute, const QPixmap& icon, double mapScale);
+
   private:
     // A marker disc drawn once per colour, size and outline and then copied: thousands of stops
     // repaint as blits.
@@ -122,6 +137,9 @@ QFont MapLabelFont(int pixelSize);
 // Black text on an opaque box whose top-left corner is `at`; light yellow unless told.
 void DrawMapLabel(QPainter& painter, const QFont& font, const QPointF& at, const QString& text,
                   const QColor& box = QColor(251, 253, 159));
+
+// The vehicle icon's side in pixels: smaller as the map zooms out, its default size far out.
+int VehicleIconSide(double mapScale);
 
 // A stop's day colour index from its arrival in minutes: day number mod 46, never negative.
 int DayColorIndex(int arrivalMinutes);

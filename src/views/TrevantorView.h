@@ -102,6 +102,12 @@ class CTrevantorView : public QWidget
     {
     }
 
+    // ---- Vehicle tracking ----------------------------------------------------------------------
+    // Where the vehicle of the lorry-driver row should be now along the road to its next stop,
+    // kept in the lorry-driver for the icon. A reference minute below 1 is none; without a gene
+    // the engine's incumbent is read under its readers' lock.
+    void CalcVehicleTracking(int row, int referenceMinute, const CTrevantorGen* gene);
+
     // ---- State ---------------------------------------------------------------------------------
     int ViewMode() const { return m_viewMode; }
     // Only the document's route commands set 3 and 5.

@@ -207,3 +207,50 @@ TEST_F(MapPlanRunTest, FindingADeactivatedServiceLabelsTheNearestOne)
     view->BuildContextMenu(menu, view->GeoToScreen(at));
     EXPECT_TRUE(view->DeactivatedServiceLabel().empty());
 }
+
+TEST_F(MapPlanRunTest, TheTrackedVehicleSitsOnTheLegPointOfTheClock)
+{
+    const auto clockAt = [](int hour, int minute) {
+        return [hour, minute] {
+            TClockReading reading;
+            reading.hour = hour;
+            reading.minute = minute;
+            return reading;
+        };
+    };
+    ModelContext().clock = clockAt(10, 15);
+    document->OnPlay();
+    ASSERT_NE(document->Engine(), nullptr);
+    document->OnPlay(); // paused: the incumbent holds still
+
+    // The incumbent, read under the readers' lock: with a reference time and no order loaded
+    // there is no next stop, and the vehicle waits at its last stop at the clock's minute.
+    CLorriesDrivers& pairs = Resources().pairs;
+    int row = -1;
+    for (int candidate = 0; candidate < pairs.GetSize() && row < 0; ++candidate) {
+        view->CalcVehicleTracking(candidate, 600, nullptr);
+        if (!pairs[candidate]->trackedRoute.empty())
+            row = candidate;
+    }
+    ASSERT_GE(row, 0);
+    CLorryDriver& pair = *pairs[row];
+    ASSERT_EQ(pair.trackedRoute.size(), 1u);
+    EXPECT_EQ(pair.trackedRoute[0].minute, 615);
+
+    // A leg of three timed points: each paint puts the icon on the point of the clock's minute.
+    pair.trackedRoute = {{2.02, 40.02, 600}, {2.06, 40.03, 630}, {2.10, 40.04, 660}};
+    view->SetKeepExtent(true);
+    view->SetMapScale(1.0);
+    view->EnsureVisible({2.06, 40.03}, "", 1.0, false, true);
+    view->Redraw();
+    Paint();
+    EXPECT_EQ(pair.currentPoint, 1);
+    // No icon is configured: the plain dark blue mark of side 36 stands for it.
+    const QPoint at = view->GeoToScreen({2.06, 40.03});
+    const QImage shown = view->Map()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(at + QPoint(10, 10)), QColor(0, 0, 160));
+
+    ModelContext().clock = clockAt(11, 30);
+    Paint();
+    EXPECT_EQ(pair.currentPoint, 2);
+}

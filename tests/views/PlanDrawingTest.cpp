@@ -304,3 +304,41 @@ TEST_F(PlanDrawingTest, PaintingDrawsOnlyWhatIsVisible)
     blank.fill(Qt::white);
     EXPECT_EQ(away, blank);
 }
+
+TEST_F(PlanDrawingTest, ATrackedLorryShowsItsIconOnScreenOnly)
+{
+    CLorryDriver& pair = NewPair();
+    AddTrip(PlanOf(0), {{STOP_DEPOT, 0}, {STOP_DELIVERY, 1}, {STOP_DELIVERY, 2}});
+    const auto& from = places[1].coordinates;
+    const auto& to = places[2].coordinates;
+    pair.trackedRoute = {{from.longitude, from.latitude, 600}, {to.longitude, to.latitude, 640}};
+    TPlanDrawOptions paper = Options(1);
+    paper.paper = true;
+    list.AddLorry(plan, 0, false, -1, paper);
+    EXPECT_TRUE(list.vehicles.empty());
+    list.Clear();
+    list.AddLorry(plan, 0, false, -1, Options(1));
+    ASSERT_EQ(list.vehicles.size(), 1u);
+    EXPECT_EQ(list.vehicles[0].row, 0);
+
+    const auto toPixels = [](const trv::map::TMapPoint& at) {
+        return at == GeoToMapUnits({-2.9, 40.05}) ? QPointF(50, 50) : QPointF(150, 150);
+    };
+    CPlanPainter painter;
+    QImage shown(200, 200, QImage::Format_RGB32);
+    shown.fill(Qt::white);
+    QPixmap icon(8, 8);
+    icon.fill(Qt::red);
+    std::vector<int> chosen;
+    {
+        QPainter onImage(&shown);
+        // Before the first point's minute the vehicle is at its start; side 144 / 6 = 24.
+        chosen = painter.PaintVehicles(onImage, list, toPixels, 590, icon, 6.0);
+    }
+    EXPECT_EQ(chosen, std::vector<int>{0});
+    EXPECT_EQ(shown.pixelColor(50 + 11, 50 - 11), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(50 + 13, 50), QColor(Qt::white));
+    EXPECT_EQ(VehicleIconSide(0.5), 36);
+    EXPECT_EQ(VehicleIconSide(100), 1);
+    EXPECT_EQ(VehicleIconSide(1000), 32);
+}
