@@ -6,6 +6,7 @@
 #include "views/DlgFixOrderTimes.h"
 #include "views/DlgInfo.h"
 #include "views/DlgNonPossible.h"
+#include "views/DlgInfoResourceTrip.h"
 
 void RegisterPlanDialogForms()
 {
@@ -15,4 +16,5 @@ void RegisterPlanDialogForms()
     RegisterDialogForm(CheapestProgressDialog::kTemplateId, BuildCheapestProgressForm);
     RegisterDialogForm(CDlgNonPossible::kTemplateId, BuildNonPossibleForm);
     RegisterDialogForm(CDlgElegirPais::kTemplateId, BuildElegirPaisForm);
+    RegisterDialogForm(CDlgInfoResourceTrip::kTemplateId, BuildInfoResourceTripForm);
 }
