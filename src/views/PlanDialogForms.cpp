@@ -7,6 +7,7 @@
 #include "views/DlgInfo.h"
 #include "views/DlgNonPossible.h"
 #include "views/DlgInfoResourceTrip.h"
+#include "views/DlgLegend.h"
 
 void RegisterPlanDialogForms()
 {
@@ -17,4 +18,5 @@ void RegisterPlanDialogForms()
     RegisterDialogForm(CDlgNonPossible::kTemplateId, BuildNonPossibleForm);
     RegisterDialogForm(CDlgElegirPais::kTemplateId, BuildElegirPaisForm);
     RegisterDialogForm(CDlgInfoResourceTrip::kTemplateId, BuildInfoResourceTripForm);
+    RegisterDialogForm(CDlgLegend::kTemplateId, BuildLegendForm);
 }
