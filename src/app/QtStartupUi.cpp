@@ -14,6 +14,8 @@
 #include "params/ParameterFiles.h"
 #include "platform/Path.h"
 #include "platform/ProgramFolder.h"
+#include "views/DlgElegirPais.h"
+#include "views/PlanDialogForms.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -82,6 +84,7 @@ QtStartupUi::QtStartupUi(const CTrevantorApp& app)
 {
     RegisterControlsForms();
     RegisterStartDialogForms();
+    RegisterPlanDialogForms();
 }
 
 QtStartupUi::~QtStartupUi()
@@ -147,6 +150,12 @@ bool QtStartupUi::ChooseDataSet(std::string& dataSet)
         return false;
     dataSet = chooser.GetChoice();
     return true;
+}
+
+void QtStartupUi::ChooseCountry()
+{
+    CDlgElegirPais chooser;
+    chooser.Choose();
 }
 
 bool QtStartupUi::AskPassword(const std::string& /*password*/)

@@ -49,6 +49,8 @@ class QtStartupUi : public StartupUi
     bool ChooseDataSet(std::string& dataSet) override;
     bool AskPassword(const std::string& password) override;
     int RunStartingDialog(const std::vector<std::string>& recentFiles, std::string& file) override;
+    // The country chooser over the map data's countries.
+    void ChooseCountry() override;
 
     // The splash window while it exists (tests look at it); null otherwise.
     QWidget* Splash() const { return m_splash.get(); }
