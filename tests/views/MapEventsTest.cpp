@@ -192,6 +192,13 @@ TEST_F(MapEventsTest, TheNearestStopSkipsDepotsAndTakesTheLastOfEqualOnes)
     }
     double bounded = 0.5;
     EXPECT_EQ(FindNearestStop(plan, {0, 0}, bounded, 4, node).row, -1);
+
+    // Searched alone, pair 0 gives its own stop even where pair 1's lies nearer.
+    double alone = 1e9;
+    const TNearestStop own = FindNearestStopOfPair(*plan.GetPairPlan(0), 0, {5, 5}, alone, 4, node);
+    EXPECT_EQ(own.row, 0);
+    EXPECT_EQ(own.stop, 1);
+    EXPECT_EQ(own.order, 1);
 }
 
 TEST_F(MapEventsTest, ACircleTakesTheSecondClickForItsRadius)
