@@ -5,9 +5,9 @@
 #include "views/DlgElegirPais.h"
 #include "views/DlgFixOrderTimes.h"
 #include "views/DlgInfo.h"
-#include "views/DlgNonPossible.h"
 #include "views/DlgInfoResourceTrip.h"
 #include "views/DlgLegend.h"
+#include "views/DlgNonPossible.h"
 
 void RegisterPlanDialogForms()
 {
