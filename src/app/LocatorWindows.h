@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dialogs/DlgLocator.h"
-#include "document/DlgRoutingTab.h"
+#include "document/RoutePagesWindow.h"
 
 #include <QPointer>
 
