@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/DockPane.h"
 #include "dialogs/DlgLocator.h"
 #include "document/RoutePagesWindow.h"
 
@@ -10,7 +11,6 @@
 
 class CCheckedNodesList;
 class CDlgSearchAddress;
-class CGeneralDockablePane;
 class CSchNodesList;
 class CTrevantorDoc;
 class DocumentViews;
