@@ -256,7 +256,7 @@ int CTrevantorGen::TakeLunch(CTruckTrips& trips, int vehicle, int& minutes, bool
         }
     }
     // No lunch between two orders at one place.
-    if (order && day.lastServed && day.lastServedNode >= 0 &&
+    if (order && day.lastServed >= 0 && day.lastServedNode >= 0 &&
         day.lastServedNode == order->customer.location.nodeIndex)
         return 0;
     if (!LunchDue(day, driver, state.currentTime + minutes, forced))

@@ -218,7 +218,7 @@ void CTrevantorGen::AddLineRouteFigures(CTruckTrips& trips, int vehicle, int hom
         Slot(trips, VEHICLE_PREVIOUS_NODE) = order.lines[routed - 2]->customer.location.nodeIndex;
     Slot(trips, VEHICLE_NODE) = last.nodeIndex;
     Slot(trips, VEHICLE_LAST_ORDER) = order.plan.index;
-    day.lastServed = &last;
+    day.lastServed = PlaceOf(PlanningProblem(), order, order.lines[routed - 1]);
     day.lastServedNode = last.nodeIndex;
 }
 

@@ -6,7 +6,42 @@
 #include "model/WareHouses.h"
 #include "params/Parameters.h"
 
+#include <map>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+
 namespace {
+
+// Numbers the places' strings while the problem is built.
+struct TPlaceNumbering
+{
+    std::map<std::tuple<int32_t, std::string, std::string>, int32_t> customers;
+    std::unordered_map<std::string, int32_t> ids;
+    std::unordered_map<std::string, int32_t> cities;
+
+    static int32_t Number(std::unordered_map<std::string, int32_t>& numbers,
+                          const std::string& text)
+    {
+        return numbers.try_emplace(text, static_cast<int32_t>(numbers.size())).first->second;
+    }
+    int32_t Add(std::vector<TProblemPlace>& places, const TLocationData& location)
+    {
+        TProblemPlace place;
+        place.node = location.nodeIndex;
+        place.customer = customers
+                             .try_emplace({location.nodeIndex, location.id, location.name},
+                                          static_cast<int32_t>(customers.size()))
+                             .first->second;
+        place.id = location.id.empty() ? -1 : Number(ids, location.id);
+        place.city = Number(cities, location.city);
+        place.windowCount = location.openingHours.GetSize();
+        place.firstStart = location.openingHours.GetFirstStart();
+        place.lastEnd = location.openingHours.GetLastEnd();
+        places.push_back(place);
+        return static_cast<int32_t>(places.size() - 1);
+    }
+};
 
 TMinuteSpan SpanOf(const CTimeWindow& window)
 {
@@ -23,11 +58,12 @@ TIndexRange AppendWindows(std::vector<TMinuteSpan>& windows, const CTimeTable& t
     return range;
 }
 
-TProblemOrder OrderOf(const COrder& order, TPlanningProblem& problem)
+TProblemOrder OrderOf(const COrder& order, TPlanningProblem& problem, TPlaceNumbering& numbering)
 {
     TProblemOrder result;
     const TLocationData& customer = order.customer.location;
     result.node = customer.nodeIndex;
+    result.place = numbering.Add(problem.places, customer);
     result.servedNode = ServedNode(problem.rules, order);
     result.kind = order.plan.kind;
     result.serviceMinutes = customer.serviceMinutes;
@@ -37,8 +73,9 @@ TProblemOrder OrderOf(const COrder& order, TPlanningProblem& problem)
     result.windows = AppendWindows(problem.windows, customer.openingHours);
     result.lines.begin = static_cast<uint32_t>(problem.lines.size());
     for (const COrderLine* line : order.lines)
-        problem.lines.push_back({line->customer.location.nodeIndex, line->quantity, line->volume,
-                                 line->loadGroupIndex});
+        problem.lines.push_back({line->customer.location.nodeIndex,
+                                 numbering.Add(problem.places, line->customer.location),
+                                 line->quantity, line->volume, line->loadGroupIndex});
     result.lines.end = static_cast<uint32_t>(problem.lines.size());
     result.deactivated = order.plan.deactivated != 0;
     result.mayStayUnserved = order.plan.mayStayUnserved != 0;
@@ -259,6 +296,22 @@ bool MayBeLeftOut(const TDecodeRules& rules, const COrder& order)
     return order.CanBeLeftUnserved(rules.futureOrdersMayWait);
 }
 
+int32_t PlaceOf(const TPlanningProblem& problem, const COrder& order, const COrderLine* line)
+{
+    const TProblemOrder& picture = problem.Order(order.plan.index);
+    if (!line)
+        return picture.place;
+    const int count = order.lines.GetSize();
+    for (int i = 0; i < count; ++i)
+        if (order.lines[i] == line) {
+            const uint32_t at = picture.lines.end - static_cast<uint32_t>(count - i);
+            assert(at >= picture.lines.begin && at < picture.lines.end);
+            return problem.lines[at].place;
+        }
+    assert(false && "a line served belongs to its order");
+    return picture.place;
+}
+
 void BuildPlanningProblem(TPlanningProblem& problem)
 {
     const CUserParameters& parameters = UserParameters();
@@ -269,10 +322,12 @@ void BuildPlanningProblem(TPlanningProblem& problem)
     problem.warehouses.clear();
     problem.windows.clear();
     problem.lines.clear();
+    problem.places.clear();
     const CModelContext& model = ModelContext();
     problem.orders.reserve(static_cast<std::size_t>(model.orders.GetSize()));
+    TPlaceNumbering numbering;
     for (const COrder* order : model.orders)
-        problem.orders.push_back(OrderOf(*order, problem));
+        problem.orders.push_back(OrderOf(*order, problem, numbering));
     for (const CLorryDriver* pair : Resources().pairs)
         problem.pairs.push_back(PairOf(*pair));
     for (const CWareHouse* warehouse : model.wareHouses) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 class COrder;
+class COrderLine;
 class CUserParameters;
 
 // Where vehicles load ("LoadingProblem").
@@ -277,9 +278,24 @@ struct TIndexRange
     uint32_t Size() const { return end - begin; }
 };
 
+// A customer's place as the decoding compares it with the last one served: the strings are
+// numbered once here, so that the comparisons are of integers.
+struct TProblemPlace
+{
+    int32_t node = -1;
+    int32_t customer = -1; // equal for places of one node, id and name
+    int32_t id = -1;       // equal for places of one id; -1 for an empty one
+    int32_t city = -1;     // equal for places of one city
+    // The opening hours' extent, as the time table gives it (also without windows).
+    int32_t windowCount = 0;
+    int32_t firstStart = 0;
+    int32_t lastEnd = 0;
+};
+
 struct TProblemLine
 {
-    int32_t node = -1; // the line's own customer's, with customers per line
+    int32_t node = -1;  // the line's own customer's, with customers per line
+    int32_t place = -1; // into TPlanningProblem::places: the line's customer
     float quantity = 0;
     float volume = 0;
     int32_t loadGroup = -1;
@@ -288,6 +304,7 @@ struct TProblemLine
 struct TProblemOrder
 {
     int32_t node = -1;
+    int32_t place = -1;      // into TPlanningProblem::places: the order's customer
     int32_t servedNode = -1; // where it is served: its first line's, with customers per line
     int32_t kind = 0;
     int32_t serviceMinutes = 0;
@@ -348,6 +365,7 @@ struct TPlanningProblem
     std::vector<TProblemWarehouse> warehouses;
     std::vector<TMinuteSpan> windows;
     std::vector<TProblemLine> lines;
+    std::vector<TProblemPlace> places;
 
     // The order of that index; a split piece shares its order's index.
     const TProblemOrder& Order(int index) const
@@ -364,7 +382,16 @@ struct TPlanningProblem
     {
         return {lines.data() + order.lines.begin, order.lines.Size()};
     }
+    const TProblemPlace& Place(int32_t index) const
+    {
+        assert(index >= 0 && static_cast<std::size_t>(index) < places.size());
+        return places[static_cast<std::size_t>(index)];
+    }
 };
+
+// The place where order (or its line, when given) is served. A split piece keeps the last lines
+// of its order, so its lines are counted from the order's end.
+int32_t PlaceOf(const TPlanningProblem& problem, const COrder& order, const COrderLine* line);
 
 TDecodeRules ResolveDecodeRules(const CUserParameters& parameters);
 // An order's node, its loading node and whether it may be left out, as the rules say rather

@@ -28,16 +28,17 @@ int32_t LastEndOrNone(const CTimeTable& table)
     return table.GetSize() > 0 ? table.GetLastEnd() : kNoWindowsEnd;
 }
 
-bool SameCustomer(const TLocationData* a, const TLocationData& b)
+// Whether the place is the customer served last (last -1: none yet). Places of other nodes are
+// other customers even when neither names itself.
+bool SameCustomer(const TPlanningProblem& problem, int32_t last, int32_t place)
 {
-    // Places of other nodes are other customers even when neither names itself.
-    return a && (a == &b || (a->nodeIndex == b.nodeIndex && a->id == b.id && a->name == b.name));
+    return last >= 0 && problem.Place(last).customer == problem.Place(place).customer;
 }
 
-bool SameTimeTable(const CTimeTable& a, const CTimeTable& b)
+bool SameTimeTable(const TProblemPlace& a, const CTimeTable& b)
 {
-    return a.GetSize() == b.GetSize() && a.GetFirstStart() == b.GetFirstStart() &&
-           a.GetLastEnd() == b.GetLastEnd();
+    return a.windowCount == b.GetSize() && a.firstStart == b.GetFirstStart() &&
+           a.lastEnd == b.GetLastEnd();
 }
 
 float OrderPenalty(int table, int minutes, const COrder& order)
@@ -72,10 +73,12 @@ void FlagLastStop(CTruckTrips& trips, uint32_t flag)
 int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder& order,
                                    int& reference, bool returning, const COrderLine* line)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TPlanningProblem& problem = PlanningProblem();
+    const TDecodeRules& rules = problem.rules;
     TVehicleDay& day = Day(trips);
     TVehicleLoadState& state = trips.loadState;
     const TLocationData& service = line ? line->customer.location : order.customer.location;
+    const int32_t servicePlace = PlaceOf(problem, order, line);
     const CTimeTable& table = service.openingHours;
     const int32_t start = state.currentTime;
     const bool firstOfTrip = day.tripCustomers == 0;
@@ -124,7 +127,7 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
                        .fixedMinutes = fixedMinutes,
                        .noRules = noRules,
                        .order = &order,
-                       .serviceLocation = &service})
+                       .servicePlace = servicePlace})
                  .km;
         if (collection && firstOfTrip)
             AccountEmptyLeg(trips, vehicle, km);
@@ -150,7 +153,7 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
         RecordSegmentService(trips, order, km);
     ScoreService(order, trips, vehicle, line);
 
-    if (rules.oneOrderOneCustomer || !SameCustomer(day.lastServed, service)) {
+    if (rules.oneOrderOneCustomer || !SameCustomer(problem, day.lastServed, servicePlace)) {
         ++day.tripCustomers;
         ++state.numberOfCustomers;
         TCostTotals& totals = Workspace().costTotals;
@@ -172,7 +175,7 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
         }
     }
 
-    day.lastServed = &service;
+    day.lastServed = servicePlace;
     day.lastServedNode = service.nodeIndex;
     Slot(trips, VEHICLE_LAST_ORDER) = order.plan.index;
     return 1;
@@ -196,14 +199,15 @@ void CTrevantorGen::ResetSpecialCodeCounts()
 void CTrevantorGen::ScoreLateness(CTruckTrips& trips, int status, int lateMinutes,
                                   const CTimeTable& table, bool atWarehouse, const COrder& order)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TPlanningProblem& problem = PlanningProblem();
+    const TDecodeRules& rules = problem.rules;
     TVehicleDay& day = Day(trips);
     TCostTotals& totals = Workspace().costTotals;
     const int32_t clock = trips.loadState.currentTime;
 
-    if (!atWarehouse && !rules.multiDay && day.lastServed &&
-        SameCustomer(day.lastServed, order.customer.location) &&
-        SameTimeTable(day.lastServed->openingHours, table))
+    if (!atWarehouse && !rules.multiDay &&
+        SameCustomer(problem, day.lastServed, problem.Order(order.plan.index).place) &&
+        SameTimeTable(problem.Place(day.lastServed), table))
         status = ServiceStartsAtArrival;
 
     const bool arrivalAndLeave = order.plan.windowIsArrivalAndLeave != 0;
@@ -212,7 +216,7 @@ void CTrevantorGen::ScoreLateness(CTruckTrips& trips, int status, int lateMinute
     if (charged && rules.teleporting) {
         const bool typeCounts = rules.customersPerLine ? order.plan.kind != ORDER_COLLECTION
                                                        : order.plan.kind != ORDER_DELIVERY;
-        charged = atWarehouse || typeCounts || !day.lastServed;
+        charged = atWarehouse || typeCounts || day.lastServed < 0;
     }
     if (charged) {
         float extra = 0;
@@ -280,7 +284,8 @@ int CTrevantorGen::ServiceMinutes(const CTruckTrips& trips, int vehicle, const C
         return location.serviceMinutes;
     // Another order at the stop just served continues its unloading.
     const TVehicleDay& day = Day(trips);
-    if (SameCustomer(day.lastServed, location) && day.lastStopKind == order.plan.kind)
+    if (day.lastStopKind == order.plan.kind &&
+        SameCustomer(PlanningProblem(), day.lastServed, PlaceOf(PlanningProblem(), order, line)))
         fixed = 0;
     const float quantity = line ? line->quantity : order.lines.header.totalQuantity;
     return fixed + static_cast<int>(std::floor(quantity / speed + 0.5f));
@@ -416,22 +421,24 @@ void CTrevantorGen::ScoreService(const COrder& order, CTruckTrips& trips, int ve
 void CTrevantorGen::ScoreAfterLoad(const COrder& order, CTruckTrips& trips, int vehicle,
                                    const COrderLine* line)
 {
-    ScoreCloseness(order, trips, +1, line ? &line->customer.location : nullptr);
+    ScoreCloseness(order, trips, +1, line);
     ScoreFactoryDistance(order, trips, vehicle, line);
 }
 
 void CTrevantorGen::ScoreCloseness(const COrder& order, CTruckTrips& trips, int sign,
-                                   const TLocationData* served)
+                                   const COrderLine* line)
 {
+    const TPlanningProblem& problem = PlanningProblem();
     TVehicleDay& day = Day(trips);
     int32_t earned[3] = {0, 0, 0}; // same node, same postcode, same location
-    if (day.lastServed) {
-        const TLocationData& place = served ? *served : order.customer.location;
-        if (day.lastServedNode >= 0 && day.lastServedNode == place.nodeIndex)
+    if (day.lastServed >= 0) {
+        const int32_t servedPlace = PlaceOf(problem, order, line);
+        const TProblemPlace& place = problem.Place(servedPlace);
+        if (day.lastServedNode >= 0 && day.lastServedNode == place.node)
             earned[0] = 1;
-        if (!place.id.empty() && day.lastServed->id == place.id)
+        if (place.id >= 0 && problem.Place(day.lastServed).id == place.id)
             earned[1] = 1;
-        if (SameCustomer(day.lastServed, place)) {
+        if (SameCustomer(problem, day.lastServed, servedPlace)) {
             earned[2] = 1;
             const int lastIndex = Slot(trips, VEHICLE_LAST_ORDER);
             const COrders& orders = ModelContext().orders;
@@ -448,8 +455,7 @@ void CTrevantorGen::ScoreCloseness(const COrder& order, CTruckTrips& trips, int 
         if (earned[k] != 0)
             totals.AddInt(keys[k], sign * earned[k]);
     // An order's later lines add to what its first earned.
-    const bool laterLine =
-        served && order.lines.GetSize() > 0 && served != &order.lines[0]->customer.location;
+    const bool laterLine = line && order.lines.GetSize() > 0 && line != order.lines[0];
     if (sign > 0 && laterLine)
         for (int k = 0; k < 3; ++k)
             day.closenessEarned[k] += earned[k];

@@ -381,9 +381,9 @@ bool OrderPastDateRange(TCheckScope& scope, const COrder& order, const TLocation
 namespace {
 bool ForLastCustomer(const TCheckScope& scope, const COrder& order)
 {
-    const TLocationData& customer = order.customer.location;
-    return scope.day.lastServed == &customer ||
-           (customer.nodeIndex >= 0 && scope.day.lastServedNode == customer.nodeIndex);
+    const TProblemOrder& picture = PlanningProblem().Order(order.plan.index);
+    return scope.day.lastServed == picture.place ||
+           (picture.node >= 0 && scope.day.lastServedNode == picture.node);
 }
 
 bool SlotTaken(const CBoolTable& slots, int slot)

@@ -67,16 +67,19 @@ int CTrevantorGen::AddStopPoint(CTruckTrips& trips, int /*vehicle*/, int order, 
 namespace {
 // The extras of the order served at (or returned from) the leg's end: a change of city, and
 // the order's extra km on the leg its kind drives them (to a delivery, from a collection).
-void AddOrderExtras(const TDecodeRules& rules, const TVehicleDay& day, const COrder& order,
-                    const TProblemOrder& travelled, const TLocationData* serviceLocation, int lines,
+void AddOrderExtras(const TPlanningProblem& problem, const TVehicleDay& day, const COrder& order,
+                    const TProblemOrder& travelled, int32_t servicePlace, int lines,
                     TCostTotals& totals, TTravel& leg)
 {
-    if (!day.lastServed || !serviceLocation || day.lastServed->city != serviceLocation->city) {
+    const TDecodeRules& rules = problem.rules;
+    const bool atService = servicePlace >= 0;
+    if (day.lastServed < 0 || !atService ||
+        problem.Place(day.lastServed).city != problem.Place(servicePlace).city) {
         leg.minutes += travelled.minutesToChangeCity;
         totals.AddFloat(COST_EXTRA_PENALTIES, rules.changeCityPenalty);
     }
-    const bool perLine = rules.customersPerLine && serviceLocation;
-    if (travelled.extraKm > 0 && (order.IsDelivery() == (serviceLocation != nullptr)))
+    const bool perLine = rules.customersPerLine && atService;
+    if (travelled.extraKm > 0 && (order.IsDelivery() == atService))
         leg.km += perLine ? travelled.extraKm / static_cast<float>(lines) : travelled.extraKm;
 }
 
@@ -122,10 +125,11 @@ void ApplyTollZone(const TPlanningProblem& problem, const TProblemOrder& travell
 
 // A later line's customer is reached no earlier than its first window opens after the last
 // served one's: the gap beyond the leg is driven time too.
-int32_t LaterLineGap(const TVehicleDay& day, const TLocationData& serviceLocation, int minutes)
+int32_t LaterLineGap(const TPlanningProblem& problem, const TVehicleDay& day, int32_t servicePlace,
+                     int minutes)
 {
     const int32_t gap =
-        serviceLocation.openingHours.GetFirstStart() - day.lastServed->openingHours.GetFirstStart();
+        problem.Place(servicePlace).firstStart - problem.Place(day.lastServed).firstStart;
     return gap > minutes ? gap - minutes : 0;
 }
 } // namespace
@@ -140,7 +144,7 @@ TTravel CTrevantorGen::TravelTo(const TLocationData& destination, CTruckTrips& t
     TVehicleDay& day = Day(trips);
     TVehicleLoadState& state = trips.loadState;
     const COrder* order = options.order;
-    const TLocationData* serviceLocation = options.serviceLocation;
+    const int32_t servicePlace = options.servicePlace;
     const int fromNode = Slot(trips, VEHICLE_NODE);
     const int toNode = destination.nodeIndex;
     const float speedRatio = pair.speedRatio;
@@ -150,7 +154,7 @@ TTravel CTrevantorGen::TravelTo(const TLocationData& destination, CTruckTrips& t
     const TProblemOrder* travelled = order ? &problem.Order(order->plan.index) : nullptr;
     const int lines = std::max(travelled ? travelled->numberOfLines : 1, 1);
     if (order)
-        AddOrderExtras(rules, day, *order, *travelled, serviceLocation, lines, workspace.costTotals,
+        AddOrderExtras(problem, day, *order, *travelled, servicePlace, lines, workspace.costTotals,
                        leg);
 
     bool walked = false;
@@ -162,7 +166,7 @@ TTravel CTrevantorGen::TravelTo(const TLocationData& destination, CTruckTrips& t
     }
     if (!walked && destination.parkingMinutes > 0)
         leg.minutes += destination.parkingMinutes;
-    if (leg.minutes != 0 && order && serviceLocation && day.lastServed)
+    if (leg.minutes != 0 && order && servicePlace >= 0 && day.lastServed >= 0)
         ApplyTollZone(problem, *travelled, Slot(trips, VEHICLE_LAST_ORDER), leg.minutes);
 
     bool flies = !walked && rules.flights && matrixLeg.km > rules.flightBeyondKm;
@@ -206,18 +210,20 @@ TTravel CTrevantorGen::TravelTo(const TLocationData& destination, CTruckTrips& t
 void CTrevantorGen::DriveLegMinutes(CTruckTrips& trips, int vehicle, const TLegOptions& options,
                                     int lines, bool flies, int& minutes)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TPlanningProblem& problem = PlanningProblem();
+    const TDecodeRules& rules = problem.rules;
     TVehicleDay& day = Day(trips);
     const COrder* order = options.order;
-    const TLocationData* serviceLocation = options.serviceLocation;
+    const int32_t servicePlace = options.servicePlace;
+    const bool atService = servicePlace >= 0;
     const bool fictitious = ProblemPairAt(vehicle).fictitious;
-    const bool perLine = rules.customersPerLine && serviceLocation;
+    const bool perLine = rules.customersPerLine && atService;
     const bool delivery = order && order->IsDelivery();
 
-    int m = options.untimed && serviceLocation ? 0 : minutes;
+    int m = options.untimed && atService ? 0 : minutes;
     if (order) {
-        const int32_t extra = PlanningProblem().Order(order->plan.index).extraDrivingMinutes;
-        if (extra > 0 && (delivery == (serviceLocation != nullptr)))
+        const int32_t extra = problem.Order(order->plan.index).extraDrivingMinutes;
+        if (extra > 0 && (delivery == atService))
             m = perLine ? extra / lines : extra;
     }
     if (!fictitious) {
@@ -226,11 +232,11 @@ void CTrevantorGen::DriveLegMinutes(CTruckTrips& trips, int vehicle, const TLegO
     }
     // The first line's customer is where the order itself goes.
     const bool laterLine =
-        rules.customersPerLine && order && serviceLocation &&
-        serviceLocation != &order->customer.location &&
-        (order->lines.GetSize() == 0 || serviceLocation != &order->lines[0]->customer.location);
+        rules.customersPerLine && order && atService &&
+        servicePlace != problem.Order(order->plan.index).place &&
+        (order->lines.GetSize() == 0 || servicePlace != PlaceOf(problem, *order, order->lines[0]));
     if (!flies) {
-        if ((options.untimed && serviceLocation) || laterLine)
+        if ((options.untimed && atService) || laterLine)
             day.drivingSinceRest += m;
         else if (!fictitious) {
             int driven = m;
@@ -239,9 +245,9 @@ void CTrevantorGen::DriveLegMinutes(CTruckTrips& trips, int vehicle, const TLegO
     }
 
     trips.loadState.currentTime += minutes;
-    if (!laterLine || !day.lastServed)
+    if (!laterLine || day.lastServed < 0)
         return;
-    const int32_t gap = LaterLineGap(day, *serviceLocation, minutes);
+    const int32_t gap = LaterLineGap(problem, day, servicePlace, minutes);
     if (gap <= 0)
         return;
     trips.loadState.currentTime += gap;

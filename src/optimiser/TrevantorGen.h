@@ -39,15 +39,15 @@ struct TWorkingTimes
 
 // How CTrevantorGen::TravelTo drives a leg. An untimed leg to a service takes no driving
 // minutes; fixedMinutes (from 0) time it instead of the matrix; noRules keeps the multi-day
-// driving rules out; order is the order served (or returned from) at the destination, at
-// serviceLocation when the leg ends at its customer.
+// driving rules out; order is the order served (or returned from) at the destination, at the
+// problem's place servicePlace when the leg ends at its customer (-1 otherwise).
 struct TLegOptions
 {
     bool untimed = false;
     int fixedMinutes = -1;
     bool noRules = false;
     const COrder* order = nullptr;
-    const TLocationData* serviceLocation = nullptr;
+    int32_t servicePlace = -1;
 };
 
 // How CTrevantorGen::CloseTrip closes a trip. The vehicle's last close of the plan counts its
@@ -351,7 +351,7 @@ class CTrevantorGen : public TGen
     void ScoreService(const COrder& order, CTruckTrips& trips, int vehicle,
                       const COrderLine* line = nullptr);
     void ScoreCloseness(const COrder& order, CTruckTrips& trips, int sign,
-                        const TLocationData* place = nullptr);
+                        const COrderLine* line = nullptr);
     void ScoreFactoryDistance(const COrder& order, CTruckTrips& trips, int vehicle,
                               const COrderLine* line = nullptr);
     void ScoreAfterLoad(const COrder& order, CTruckTrips& trips, int vehicle,

@@ -46,26 +46,27 @@ struct TVehicleDay
     int32_t tripCustomers = 0;      // customers of the current trip
     int32_t lastStopKind = -1;      // the order kind served last; -1 none
     uint32_t flags = 0;             // the vehicle's problem bits (stop flag values)
-    const TLocationData* lastServed = nullptr; // the last served customer's place
-    int32_t lastServedNode = -1;               //
-    int32_t distinctSpecialCodes = 0;          //
-    float tonneKm = 0;               // loading site to customer and back, times the volume
-    int32_t dayStart = kUnsetTime;   // the start of the day's first trip; kUnsetTime none yet
-    int32_t breakMinutes = 0;        // the day's compulsory rests
-    float kmAtDayStart = 0;          // the vehicle's km when the day began
-    int32_t breakfastTaken = 0;      // once per vehicle and evaluation, whatever the day
-    int32_t lunchStop = 0;           // the lunch was placed as a stop
-    int32_t breakStart = kUnsetTime; // the lunch break taken today; kUnsetTime none
-    int32_t breakEnd = kUnsetTime;   //
-    int32_t restInCut = 0;           // rest counted in the cut of a wait
-    int32_t dayClosed = 0;           // the final close costed this vehicle's day
-    int32_t freshTrip = 1;           // the last trip is counted and has served nobody yet
-    int32_t firstServiceMinute = 0;  // moves with the departure's delays
-    int32_t loadingStart = 0;        //
-    int32_t dockShift = 0;           // minutes a fixed loading time gave the current visit
-    float waitingPenalty = 0;        // waits at the start the driver is paid for; reported
-    int32_t tripsOpened = 0;         // in either evaluation mode
-    int32_t dayEndedFor = -1;        // the order the last day end left for the next day; -1 none
+    // The last served customer's place in the planning problem; -1 none yet.
+    int32_t lastServed = -1;
+    int32_t lastServedNode = -1;      //
+    int32_t distinctSpecialCodes = 0; //
+    float tonneKm = 0;                // loading site to customer and back, times the volume
+    int32_t dayStart = kUnsetTime;    // the start of the day's first trip; kUnsetTime none yet
+    int32_t breakMinutes = 0;         // the day's compulsory rests
+    float kmAtDayStart = 0;           // the vehicle's km when the day began
+    int32_t breakfastTaken = 0;       // once per vehicle and evaluation, whatever the day
+    int32_t lunchStop = 0;            // the lunch was placed as a stop
+    int32_t breakStart = kUnsetTime;  // the lunch break taken today; kUnsetTime none
+    int32_t breakEnd = kUnsetTime;    //
+    int32_t restInCut = 0;            // rest counted in the cut of a wait
+    int32_t dayClosed = 0;            // the final close costed this vehicle's day
+    int32_t freshTrip = 1;            // the last trip is counted and has served nobody yet
+    int32_t firstServiceMinute = 0;   // moves with the departure's delays
+    int32_t loadingStart = 0;         //
+    int32_t dockShift = 0;            // minutes a fixed loading time gave the current visit
+    float waitingPenalty = 0;         // waits at the start the driver is paid for; reported
+    int32_t tripsOpened = 0;          // in either evaluation mode
+    int32_t dayEndedFor = -1;         // the order the last day end left for the next day; -1 none
     // What the last service added to the same-node, same-postcode and same-location counts,
     // taken back when that service breaks its relation.
     int32_t closenessEarned[3] = {0, 0, 0};

@@ -153,8 +153,9 @@ TEST(DayChangesTest, LunchOnTheWayButNotBetweenOrdersAtOnePlace)
         const COrder& next = *ModelContext().orders[c.samePlace ? first : second];
         CTruckTrips& trips = plan.Trips(row);
         TVehicleDay& day = plan.Day(row);
-        day.lastServed = &ModelContext().orders[first]->customer.location;
-        day.lastServedNode = day.lastServed->nodeIndex;
+        const TProblemOrder& served = PlanningProblem().Order(first);
+        day.lastServed = served.place;
+        day.lastServedNode = served.node;
         trips.loadState.currentTime = c.clock;
 
         int minutes = 60;

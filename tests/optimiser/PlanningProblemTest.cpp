@@ -166,3 +166,76 @@ TEST(PlanningProblemTest, ANewBaselineRebuildsItAndAResetEmptiesIt)
     fixture.Clear();
     EXPECT_TRUE(PlanningProblem().orders.empty());
 }
+
+// The decoding compares a customer with the last one served by the numbers its places get here:
+// one customer is one node, id and name; ids and cities compare alone; the opening hours'
+// extent travels with the place. A split piece's lines are its order's last ones.
+TEST(PlanningProblemTest, PlacesNumberTheirCustomersIdsAndCities)
+{
+    COptimiserFixture fixture;
+    const int row = fixture.AddPair();
+    struct Case
+    {
+        int sharesNodeWith; // -1: a node of its own
+        const char* id;
+        const char* name;
+        const char* city;
+    };
+    const std::vector<Case> cases = {
+        {-1, "C1", "North", "Leon"},
+        {0, "C1", "North", "Soria"}, // the same customer in another city
+        {0, "C1", "South", "Leon"},  // another name: another customer, the same id
+        {-1, "C1", "North", "Leon"}, // another node: another customer
+        {0, "", "North", "Leon"},    // no id
+    };
+    std::vector<int> orders;
+    for (const Case& c : cases) {
+        const int index = fixture.AddOrder(static_cast<double>(orders.size()), 1, row);
+        TLocationData& place = OrderAt(index).customer.location;
+        if (c.sharesNodeWith >= 0)
+            place.nodeIndex = OrderAt(orders[static_cast<std::size_t>(c.sharesNodeWith)])
+                                  .customer.location.nodeIndex;
+        place.id = c.id;
+        place.name = c.name;
+        place.city = c.city;
+        orders.push_back(index);
+    }
+    OrderAt(orders[1]).customer.location.openingHours.InsertWindow(480, 600);
+    COrder& multi = OrderAt(orders[4]);
+    for (const char* name : {"First", "Second", "Third"}) {
+        auto line = std::make_unique<COrderLine>();
+        line->customer.location.nodeIndex = 0;
+        line->customer.location.name = name;
+        multi.lines.Add(line.release());
+    }
+    fixture.Finish();
+
+    const TPlanningProblem& problem = PlanningProblem();
+    auto place = [&](int i) -> const TProblemPlace& {
+        return problem.Place(
+            PlaceOf(problem, OrderAt(orders[static_cast<std::size_t>(i)]), nullptr));
+    };
+    EXPECT_EQ(place(0).customer, place(1).customer);
+    EXPECT_NE(place(0).city, place(1).city);
+    EXPECT_NE(place(0).customer, place(2).customer);
+    EXPECT_EQ(place(0).id, place(2).id);
+    EXPECT_EQ(place(0).city, place(2).city);
+    EXPECT_NE(place(0).customer, place(3).customer);
+    EXPECT_EQ(place(4).id, -1);
+    EXPECT_EQ(place(1).windowCount, 1);
+    EXPECT_EQ(place(1).firstStart, 480);
+    EXPECT_EQ(place(1).lastEnd, 600);
+    EXPECT_EQ(place(0).windowCount, 0);
+    EXPECT_EQ(place(0).firstStart, CTimeTable().GetFirstStart());
+
+    // Each line is a place of its own; a piece that kept the last two lines finds them.
+    const int32_t second = PlaceOf(problem, multi, multi.lines[1]);
+    EXPECT_NE(second, PlaceOf(problem, multi, multi.lines[0]));
+    EXPECT_NE(problem.Place(second).customer, place(4).customer);
+    COrder piece;
+    piece = multi;
+    piece.lines.RemoveAt(0, 1);
+    EXPECT_EQ(PlaceOf(problem, piece, piece.lines[0]), second);
+    EXPECT_EQ(PlaceOf(problem, piece, piece.lines[1]), PlaceOf(problem, multi, multi.lines[2]));
+    EXPECT_EQ(PlaceOf(problem, piece, nullptr), PlaceOf(problem, multi, nullptr));
+}

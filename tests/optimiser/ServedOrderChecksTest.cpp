@@ -447,7 +447,7 @@ TEST(ServedOrderChecksTest, RelationTimingOfATakenSlot)
         group.slots.SetBit((clock + 1440) / 5, 0);
         TVehicleBench vehicle(gene.Workspace(), pair.row);
         if (c.lastCustomer)
-            vehicle.day.lastServed = &OrderAt(pair.b).customer.location;
+            vehicle.day.lastServed = PlanningProblem().Order(pair.b).place;
         CTrip& trip = vehicle.trips.AddTrip();
         trip.AddStop();
         int32_t moved = clock;
