@@ -87,6 +87,16 @@ TProblemOrder OrderOf(const COrder& order, TPlanningProblem& problem, TPlaceNumb
     result.extraDrivingMinutes = order.plan.extraDrivingMinutes;
     result.tollZoneIndex = order.plan.tollZoneIndex;
     result.zoneSpeedFactor = order.plan.zoneSpeedFactor;
+    result.delivery = order.IsDelivery();
+    result.windowIsArrivalAndLeave = order.plan.windowIsArrivalAndLeave != 0;
+    result.penaltyByLocation = order.plan.penaltyByLocation != 0;
+    result.priority = order.plan.priority;
+    result.servedFactor = order.plan.servedFactor;
+    result.specialCodeIndex = order.plan.specialCodeIndex;
+    result.penaltyEarlyService = order.plan.penaltyEarlyService;
+    result.penaltyLateService = order.plan.penaltyLateService;
+    result.unloadSpeedIndex = order.plan.unloadSpeedIndex;
+    result.tollPrice = order.plan.tollPrice;
     return result;
 }
 

@@ -324,6 +324,17 @@ struct TProblemOrder
     int32_t extraDrivingMinutes = 0;
     int32_t tollZoneIndex = -1; // -1 none
     float zoneSpeedFactor = 1.0f;
+    // What serving it scores and charges.
+    bool delivery = false; // a delivery, loose or not; otherwise a collection
+    bool windowIsArrivalAndLeave = false;
+    bool penaltyByLocation = false;
+    int32_t priority = 0;
+    int32_t servedFactor = 0;
+    int32_t specialCodeIndex = -1;
+    int32_t penaltyEarlyService = 0; // penalty rows, 1-based
+    int32_t penaltyLateService = 1;
+    int32_t unloadSpeedIndex = -1;
+    float tollPrice = 0;
 };
 
 struct TProblemPair

@@ -41,10 +41,11 @@ bool SameTimeTable(const TProblemPlace& a, const CTimeTable& b)
            a.lastEnd == b.GetLastEnd();
 }
 
-float OrderPenalty(int table, int minutes, const COrder& order)
+float OrderPenalty(const TPlanningProblem& problem, int table, int minutes,
+                   const TProblemOrder& order)
 {
-    return PlanningProblem().rules.penalties.GetPenalty(table, minutes) *
-           static_cast<float>(order.plan.priority + 1);
+    return problem.rules.penalties.GetPenalty(table, minutes) *
+           static_cast<float>(order.priority + 1);
 }
 
 // A service that does not fit in the day's opening hours goes on when they open the next day:
@@ -79,10 +80,11 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
     TVehicleLoadState& state = trips.loadState;
     const TLocationData& service = line ? line->customer.location : order.customer.location;
     const int32_t servicePlace = PlaceOf(problem, order, line);
+    const TProblemOrder& served = problem.Order(order.plan.index);
     const CTimeTable& table = service.openingHours;
     const int32_t start = state.currentTime;
     const bool firstOfTrip = day.tripCustomers == 0;
-    const bool collection = !order.IsDelivery();
+    const bool collection = !served.delivery;
     // The order was admitted with its first line: the others follow it, once, whatever they add.
     const bool laterLine = line && order.lines.GetSize() > 0 && line != order.lines[0];
     if (!returning && !laterLine && PastDateRange(trips, vehicle, order))
@@ -121,7 +123,7 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
         const bool fictitious = PairAt(vehicle).fictitious != 0;
         const bool untimed = rules.teleporting ||
                              (fictitious && !rules.fictitiousKmOnce && collection && firstOfTrip);
-        const bool noRules = rules.teleporting || order.plan.loadUnloadSameDay != 0;
+        const bool noRules = rules.teleporting || served.loadUnloadSameDay;
         km = TravelTo(service, trips, vehicle,
                       {.untimed = untimed,
                        .fixedMinutes = fixedMinutes,
@@ -158,10 +160,10 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
         ++state.numberOfCustomers;
         TCostTotals& totals = Workspace().costTotals;
         totals.AddInt(COST_CUSTOMERS1, 1);
-        totals.AddInt(COST_CUSTOMERS2, order.plan.servedFactor * order.plan.priority);
+        totals.AddInt(COST_CUSTOMERS2, served.servedFactor * served.priority);
     }
 
-    const int code = order.plan.specialCodeIndex;
+    const int code = served.specialCodeIndex;
     std::vector<int32_t>& codes = Workspace().specialCodeCounts;
     const std::size_t codeCount = Workspace().specialCodeCount;
     if (!laterLine && code >= 0 && static_cast<std::size_t>(code) < codeCount) {
@@ -204,18 +206,18 @@ void CTrevantorGen::ScoreLateness(CTruckTrips& trips, int status, int lateMinute
     TVehicleDay& day = Day(trips);
     TCostTotals& totals = Workspace().costTotals;
     const int32_t clock = trips.loadState.currentTime;
+    const TProblemOrder& served = problem.Order(order.plan.index);
 
-    if (!atWarehouse && !rules.multiDay &&
-        SameCustomer(problem, day.lastServed, problem.Order(order.plan.index).place) &&
+    if (!atWarehouse && !rules.multiDay && SameCustomer(problem, day.lastServed, served.place) &&
         SameTimeTable(problem.Place(day.lastServed), table))
         status = ServiceStartsAtArrival;
 
-    const bool arrivalAndLeave = order.plan.windowIsArrivalAndLeave != 0;
+    const bool arrivalAndLeave = served.windowIsArrivalAndLeave;
     bool charged = status == ServiceImpossible ||
                    (arrivalAndLeave && table.GetSize() > 0 && table.GetFirstStart() < clock);
     if (charged && rules.teleporting) {
-        const bool typeCounts = rules.customersPerLine ? order.plan.kind != ORDER_COLLECTION
-                                                       : order.plan.kind != ORDER_DELIVERY;
+        const bool typeCounts = rules.customersPerLine ? served.kind != ORDER_COLLECTION
+                                                       : served.kind != ORDER_DELIVERY;
         charged = atWarehouse || typeCounts || day.lastServed < 0;
     }
     if (charged) {
@@ -225,11 +227,12 @@ void CTrevantorGen::ScoreLateness(CTruckTrips& trips, int status, int lateMinute
                 lateMinutes = clock - table.GetFirstStart();
             const int32_t lastEnd = LastEndOrNone(table);
             if (clock > lastEnd)
-                extra = OrderPenalty(order.plan.penaltyLateService, clock - lastEnd, order);
+                extra = OrderPenalty(problem, served.penaltyLateService, clock - lastEnd, served);
         }
         day.lateMinutes += lateMinutes;
         totals.AddFloat(COST_LATENESS_PENALTY,
-                        OrderPenalty(order.plan.penaltyLateService, lateMinutes, order) + extra);
+                        OrderPenalty(problem, served.penaltyLateService, lateMinutes, served) +
+                            extra);
         day.flags |= STOP_LATE;
         if (evaluationMode == 0)
             FlagLastStop(trips, STOP_LATE);
@@ -252,9 +255,9 @@ void CTrevantorGen::ScoreLateness(CTruckTrips& trips, int status, int lateMinute
         const CTimeWindow& window = table[0];
         float penalty = 0;
         if (m < window.start)
-            penalty = OrderPenalty(order.plan.penaltyEarlyService, window.start - m, order);
+            penalty = OrderPenalty(problem, served.penaltyEarlyService, window.start - m, served);
         else if (m > window.end)
-            penalty = OrderPenalty(order.plan.penaltyLateService, m - window.end, order);
+            penalty = OrderPenalty(problem, served.penaltyLateService, m - window.end, served);
         totals.AddFloat(COST_LATENESS_PENALTY, penalty);
         return;
     }
@@ -268,11 +271,12 @@ void CTrevantorGen::ScoreLateness(CTruckTrips& trips, int status, int lateMinute
 int CTrevantorGen::ServiceMinutes(const CTruckTrips& trips, int vehicle, const COrder& order,
                                   const TLocationData& location, const COrderLine* line)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
-    if (!rules.quantitiesControl)
+    const TPlanningProblem& problem = PlanningProblem();
+    if (!problem.rules.quantitiesControl)
         return location.serviceMinutes;
     const CTrailer* trailer = PairAt(vehicle).GetTrailer();
-    const int index = order.plan.unloadSpeedIndex;
+    const TProblemOrder& served = problem.Order(order.plan.index);
+    const int index = served.unloadSpeedIndex;
     float speed = trailer ? trailer->unloadSpeed : 0.0f;
     int fixed = location.serviceMinutes;
     if (trailer && index >= 0 && index < trailer->unloadSpeeds.GetSize()) {
@@ -284,8 +288,8 @@ int CTrevantorGen::ServiceMinutes(const CTruckTrips& trips, int vehicle, const C
         return location.serviceMinutes;
     // Another order at the stop just served continues its unloading.
     const TVehicleDay& day = Day(trips);
-    if (day.lastStopKind == order.plan.kind &&
-        SameCustomer(PlanningProblem(), day.lastServed, PlaceOf(PlanningProblem(), order, line)))
+    if (day.lastStopKind == served.kind &&
+        SameCustomer(problem, day.lastServed, PlaceOf(problem, order, line)))
         fixed = 0;
     const float quantity = line ? line->quantity : order.lines.header.totalQuantity;
     return fixed + static_cast<int>(std::floor(quantity / speed + 0.5f));
@@ -307,29 +311,32 @@ void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrde
     // The toll is the order's: its later lines stay in its zone and owe none, as the cost-only
     // evaluation, which adds those lines' figures at once, charges none.
     const bool laterLine = line && order.lines.GetSize() > 0 && line != order.lines[0];
+    const TPlanningProblem& problem = PlanningProblem();
+    const TProblemOrder& served = problem.Order(order.plan.index);
     if (!pair.fictitious && !laterLine) {
         const int lastIndex = Slot(trips, VEHICLE_LAST_ORDER);
-        const COrders& orders = ModelContext().orders;
-        const COrder* last =
-            lastIndex >= 0 && lastIndex < orders.GetSize() ? orders[lastIndex] : nullptr;
-        const int zone = order.plan.tollZoneIndex;
+        const TProblemOrder* last =
+            lastIndex >= 0 && static_cast<std::size_t>(lastIndex) < problem.orders.size()
+                ? &problem.Order(lastIndex)
+                : nullptr;
+        const int zone = served.tollZoneIndex;
         bool due = false;
         if (last) {
-            const int lastZone = last->plan.tollZoneIndex;
+            const int lastZone = last->tollZoneIndex;
             due = zone != lastZone ||
-                  (zone >= 0 && lastZone >= 0 && !(last->IsDelivery() && !order.IsDelivery()));
+                  (zone >= 0 && lastZone >= 0 && !(last->delivery && !served.delivery));
         } else {
             due = zone >= 0;
         }
         if (due) {
-            const float toll = zone >= 0 ? order.plan.tollPrice : (last ? last->plan.tollPrice : 0);
+            const float toll = zone >= 0 ? served.tollPrice : (last ? last->tollPrice : 0);
             workspace.costTotals.AddFloat(COST_MONEY, toll);
             trips.totals.vehicleCost += toll;
         }
     }
 
     const CTimeTable& table = location.openingHours;
-    if (order.plan.windowIsArrivalAndLeave && table.GetSize() > 0 &&
+    if (served.windowIsArrivalAndLeave && table.GetSize() > 0 &&
         state.currentTime < table.GetLastEnd()) {
         e = table.GetLastEnd() - state.currentTime + s;
         const int before =
@@ -349,7 +356,7 @@ void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrde
         quantities[0] = quantities[1] = quantities[2] = 0;
     }
     if (rules.quantitiesControl) {
-        if (order.plan.kind != ORDER_DELIVERY_LOOSE) {
+        if (served.kind != ORDER_DELIVERY_LOOSE) {
             for (int i = 0; i < 3; ++i)
                 workspace.costTotals.AddFloat(COST_QUANTITY1 + i, quantities[i]);
             // What the vehicle's trips moved, for the day summary's ratios.
@@ -409,7 +416,7 @@ void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrde
     }
     if (rules.restAtCustomer)
         CountDrivingRest(trips, e);
-    day.lastStopKind = order.plan.kind;
+    day.lastStopKind = served.kind;
 }
 
 void CTrevantorGen::ScoreService(const COrder& order, CTruckTrips& trips, int vehicle,
@@ -441,12 +448,12 @@ void CTrevantorGen::ScoreCloseness(const COrder& order, CTruckTrips& trips, int 
         if (SameCustomer(problem, day.lastServed, servedPlace)) {
             earned[2] = 1;
             const int lastIndex = Slot(trips, VEHICLE_LAST_ORDER);
-            const COrders& orders = ModelContext().orders;
-            const bool marked = order.plan.penaltyByLocation != 0 ||
-                                (lastIndex >= 0 && lastIndex < orders.GetSize() &&
-                                 orders[lastIndex]->plan.penaltyByLocation != 0);
+            const bool marked =
+                problem.Order(order.plan.index).penaltyByLocation ||
+                (lastIndex >= 0 && static_cast<std::size_t>(lastIndex) < problem.orders.size() &&
+                 problem.Order(lastIndex).penaltyByLocation);
             if (marked)
-                earned[2] -= PlanningProblem().rules.fullLocationBreakFactor;
+                earned[2] -= problem.rules.fullLocationBreakFactor;
         }
     }
     TCostTotals& totals = Workspace().costTotals;

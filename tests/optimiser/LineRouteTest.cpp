@@ -149,6 +149,7 @@ TEST_F(LineRouteTest, AnOrderInATollZonePaysItsTollOnceInBothModes)
     const float free = money(1);
     OrderAt(order).plan.tollZoneIndex = 0;
     OrderAt(order).plan.tollPrice = 5;
+    RebuildPlanningProblem(); // as the engine's refresh does on changed orders
     const float costOnly = gene.Evaluate(1);
     EXPECT_FLOAT_EQ(gene.Workspace().costTotals.Float(COST_MONEY), free + 5);
     const float detail = gene.Evaluate(0);
