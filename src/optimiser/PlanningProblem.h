@@ -398,6 +398,12 @@ struct TPlanningProblem
         assert(index >= 0 && static_cast<std::size_t>(index) < places.size());
         return places[static_cast<std::size_t>(index)];
     }
+    // Whether place is the customer of the place served last (last -1: none yet). Places of
+    // other nodes are other customers even when neither names itself.
+    bool SameCustomer(int32_t last, int32_t place) const
+    {
+        return last >= 0 && Place(last).customer == Place(place).customer;
+    }
 };
 
 // The place where order (or its line, when given) is served. A split piece keeps the last lines

@@ -5,6 +5,7 @@
 #include "optimiser/CapacityCheck.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanningProblem.h"
+#include "optimiser/ServiceScoring.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
@@ -16,36 +17,10 @@ using namespace pair_access;
 
 namespace {
 constexpr int32_t kNoWindowsStart = -1440;
-constexpr int32_t kNoWindowsEnd = 14400;
 
 int32_t FirstStartOrNone(const CTimeTable& table)
 {
     return table.GetSize() > 0 ? table.GetFirstStart() : kNoWindowsStart;
-}
-
-int32_t LastEndOrNone(const CTimeTable& table)
-{
-    return table.GetSize() > 0 ? table.GetLastEnd() : kNoWindowsEnd;
-}
-
-// Whether the place is the customer served last (last -1: none yet). Places of other nodes are
-// other customers even when neither names itself.
-bool SameCustomer(const TPlanningProblem& problem, int32_t last, int32_t place)
-{
-    return last >= 0 && problem.Place(last).customer == problem.Place(place).customer;
-}
-
-bool SameTimeTable(const TProblemPlace& a, const CTimeTable& b)
-{
-    return a.windowCount == b.GetSize() && a.firstStart == b.GetFirstStart() &&
-           a.lastEnd == b.GetLastEnd();
-}
-
-float OrderPenalty(const TPlanningProblem& problem, int table, int minutes,
-                   const TProblemOrder& order)
-{
-    return problem.rules.penalties.GetPenalty(table, minutes) *
-           static_cast<float>(order.priority + 1);
 }
 
 // A service that does not fit in the day's opening hours goes on when they open the next day:
@@ -63,12 +38,6 @@ int32_t OvernightServiceGap(TVehicleDay& day, const CTimeTable& table, int32_t c
     return std::max(first + kMinutesPerDay - last, 0);
 }
 
-void FlagLastStop(CTruckTrips& trips, uint32_t flag)
-{
-    if (CTrip* trip = trips.GetLastTrip())
-        if (CStopPoint* stop = trip->GetLastStopPoint())
-            stop->validFlags |= static_cast<int32_t>(flag);
-}
 } // namespace
 
 int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder& order,
@@ -153,9 +122,10 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
         return 1;
     if (!laterLine)
         RecordSegmentService(trips, order, km);
-    ScoreService(order, trips, vehicle, line);
+    TCheckScope scope{Workspace(), trips, Admission(trips), day, vehicle, evaluationMode == 0};
+    ScoreServedPlace(scope, order, line);
 
-    if (rules.oneOrderOneCustomer || !SameCustomer(problem, day.lastServed, servicePlace)) {
+    if (rules.oneOrderOneCustomer || !problem.SameCustomer(day.lastServed, servicePlace)) {
         ++day.tripCustomers;
         ++state.numberOfCustomers;
         TCostTotals& totals = Workspace().costTotals;
@@ -198,76 +168,6 @@ void CTrevantorGen::ResetSpecialCodeCounts()
         workspace.specialCodeCount * static_cast<std::size_t>(workspace.trips.GetPairCount()), 0);
 }
 
-void CTrevantorGen::ScoreLateness(CTruckTrips& trips, int status, int lateMinutes,
-                                  const CTimeTable& table, bool atWarehouse, const COrder& order)
-{
-    const TPlanningProblem& problem = PlanningProblem();
-    const TDecodeRules& rules = problem.rules;
-    TVehicleDay& day = Day(trips);
-    TCostTotals& totals = Workspace().costTotals;
-    const int32_t clock = trips.loadState.currentTime;
-    const TProblemOrder& served = problem.Order(order.plan.index);
-
-    if (!atWarehouse && !rules.multiDay && SameCustomer(problem, day.lastServed, served.place) &&
-        SameTimeTable(problem.Place(day.lastServed), table))
-        status = ServiceStartsAtArrival;
-
-    const bool arrivalAndLeave = served.windowIsArrivalAndLeave;
-    bool charged = status == ServiceImpossible ||
-                   (arrivalAndLeave && table.GetSize() > 0 && table.GetFirstStart() < clock);
-    if (charged && rules.teleporting) {
-        const bool typeCounts = rules.customersPerLine ? served.kind != ORDER_COLLECTION
-                                                       : served.kind != ORDER_DELIVERY;
-        charged = atWarehouse || typeCounts || day.lastServed < 0;
-    }
-    if (charged) {
-        float extra = 0;
-        if (arrivalAndLeave) {
-            if (clock - table.GetFirstStart() > 0)
-                lateMinutes = clock - table.GetFirstStart();
-            const int32_t lastEnd = LastEndOrNone(table);
-            if (clock > lastEnd)
-                extra = OrderPenalty(problem, served.penaltyLateService, clock - lastEnd, served);
-        }
-        day.lateMinutes += lateMinutes;
-        totals.AddFloat(COST_LATENESS_PENALTY,
-                        OrderPenalty(problem, served.penaltyLateService, lateMinutes, served) +
-                            extra);
-        day.flags |= STOP_LATE;
-        if (evaluationMode == 0)
-            FlagLastStop(trips, STOP_LATE);
-    }
-
-    if (rules.asapPenalty && table.GetSize() > 0) {
-        const int32_t first = table.GetFirstStart();
-        const int32_t last = table.GetLastEnd();
-        if (last - first > 1) {
-            const int32_t c = std::min(clock, last - 1);
-            const int32_t percent = (c - last) * 100 / (last - first);
-            if (percent > -100)
-                totals.AddFloat(COST_ASAP_PENALTY, rules.penalties.GetPenalty(4, percent + 100));
-        }
-    }
-
-    if (!atWarehouse && !rules.teleporting && table.GetSize() > 0 &&
-        (rules.unabsorbedWaitIsLate || rules.neverWait)) {
-        const int32_t m = rules.multiDay ? clock % 1440 : clock;
-        const CTimeWindow& window = table[0];
-        float penalty = 0;
-        if (m < window.start)
-            penalty = OrderPenalty(problem, served.penaltyEarlyService, window.start - m, served);
-        else if (m > window.end)
-            penalty = OrderPenalty(problem, served.penaltyLateService, m - window.end, served);
-        totals.AddFloat(COST_LATENESS_PENALTY, penalty);
-        return;
-    }
-    if (evaluationMode == 0 && table.GetSize() > 0) {
-        const int32_t early = std::max(table.GetFirstStart() - clock, 0);
-        const int32_t after = std::max(clock - table.GetClosingTime(clock), 0);
-        trips.loadState.minutesOutOfWindows += early + after;
-    }
-}
-
 int CTrevantorGen::ServiceMinutes(const CTruckTrips& trips, int vehicle, const COrder& order,
                                   const TLocationData& location, const COrderLine* line)
 {
@@ -289,7 +189,7 @@ int CTrevantorGen::ServiceMinutes(const CTruckTrips& trips, int vehicle, const C
     // Another order at the stop just served continues its unloading.
     const TVehicleDay& day = Day(trips);
     if (day.lastStopKind == served.kind &&
-        SameCustomer(problem, day.lastServed, PlaceOf(problem, order, line)))
+        problem.SameCustomer(day.lastServed, PlaceOf(problem, order, line)))
         fixed = 0;
     const float quantity = line ? line->quantity : order.lines.header.totalQuantity;
     return fixed + static_cast<int>(std::floor(quantity / speed + 0.5f));
@@ -417,68 +317,6 @@ void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrde
     if (rules.restAtCustomer)
         CountDrivingRest(trips, e);
     day.lastStopKind = served.kind;
-}
-
-void CTrevantorGen::ScoreService(const COrder& order, CTruckTrips& trips, int vehicle,
-                                 const COrderLine* line)
-{
-    ScoreAfterLoad(order, trips, vehicle, line);
-}
-
-void CTrevantorGen::ScoreAfterLoad(const COrder& order, CTruckTrips& trips, int vehicle,
-                                   const COrderLine* line)
-{
-    ScoreCloseness(order, trips, +1, line);
-    ScoreFactoryDistance(order, trips, vehicle, line);
-}
-
-void CTrevantorGen::ScoreCloseness(const COrder& order, CTruckTrips& trips, int sign,
-                                   const COrderLine* line)
-{
-    const TPlanningProblem& problem = PlanningProblem();
-    TVehicleDay& day = Day(trips);
-    int32_t earned[3] = {0, 0, 0}; // same node, same postcode, same location
-    if (day.lastServed >= 0) {
-        const int32_t servedPlace = PlaceOf(problem, order, line);
-        const TProblemPlace& place = problem.Place(servedPlace);
-        if (day.lastServedNode >= 0 && day.lastServedNode == place.node)
-            earned[0] = 1;
-        if (place.id >= 0 && problem.Place(day.lastServed).id == place.id)
-            earned[1] = 1;
-        if (SameCustomer(problem, day.lastServed, servedPlace)) {
-            earned[2] = 1;
-            const int lastIndex = Slot(trips, VEHICLE_LAST_ORDER);
-            const bool marked =
-                problem.Order(order.plan.index).penaltyByLocation ||
-                (lastIndex >= 0 && static_cast<std::size_t>(lastIndex) < problem.orders.size() &&
-                 problem.Order(lastIndex).penaltyByLocation);
-            if (marked)
-                earned[2] -= problem.rules.fullLocationBreakFactor;
-        }
-    }
-    TCostTotals& totals = Workspace().costTotals;
-    const int keys[3] = {COST_SAME_NODE, COST_SAME_POSTCODE, COST_SAME_LOCATION};
-    for (int k = 0; k < 3; ++k)
-        if (earned[k] != 0)
-            totals.AddInt(keys[k], sign * earned[k]);
-    // An order's later lines add to what its first earned.
-    const bool laterLine = line && order.lines.GetSize() > 0 && line != order.lines[0];
-    if (sign > 0 && laterLine)
-        for (int k = 0; k < 3; ++k)
-            day.closenessEarned[k] += earned[k];
-    else if (sign > 0)
-        std::copy(earned, earned + 3, day.closenessEarned);
-}
-
-void CTrevantorGen::ScoreFactoryDistance(const COrder& order, CTruckTrips& trips, int /*vehicle*/,
-                                         const COrderLine* line)
-{
-    const int factory = LoadingNode(PlanningProblem().rules, order);
-    const int node = line ? line->customer.location.nodeIndex : order.customer.location.nodeIndex;
-    if (factory < 0 || node < 0)
-        return;
-    const float km = GetMatrixKm(factory, node) + GetMatrixKm(node, factory);
-    Day(trips).tonneKm += km * (line ? line->volume : order.lines.header.totalVolume);
 }
 
 void CTrevantorGen::AccountEmptyLeg(CTruckTrips& trips, int vehicle, float km)

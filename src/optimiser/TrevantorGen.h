@@ -344,18 +344,6 @@ class CTrevantorGen : public TGen
     void ServeQuantities(CTruckTrips& trips, int vehicle, const COrder& order,
                          const TLocationData& location, bool returning,
                          const COrderLine* line = nullptr);
-    // status is a ServiceStartResult, lateMinutes the lateness it found.
-    void ScoreLateness(CTruckTrips& trips, int status, int lateMinutes, const CTimeTable& table,
-                       bool atWarehouse, const COrder& order);
-    // With a line, its customer is the place scored (place: null for the order's customer).
-    void ScoreService(const COrder& order, CTruckTrips& trips, int vehicle,
-                      const COrderLine* line = nullptr);
-    void ScoreCloseness(const COrder& order, CTruckTrips& trips, int sign,
-                        const COrderLine* line = nullptr);
-    void ScoreFactoryDistance(const COrder& order, CTruckTrips& trips, int vehicle,
-                              const COrderLine* line = nullptr);
-    void ScoreAfterLoad(const COrder& order, CTruckTrips& trips, int vehicle,
-                        const COrderLine* line = nullptr);
     // A leg driven empty: a fictitious pair's km are taken back unless they count, any other's
     // count as empty km.
     void AccountEmptyLeg(CTruckTrips& trips, int vehicle, float km);
@@ -412,11 +400,6 @@ class CTrevantorGen : public TGen
     [[gnu::always_inline]] inline int32_t DelayForWait(CTruckTrips& trips, int vehicle,
                                                        const COrder& order, bool atWarehouse,
                                                        int32_t gap, int32_t& restaged);
-    // The lateness at the window, and at the warehouse a delivery loaded at after it closed.
-    [[gnu::always_inline]] inline void ScoreWindowLateness(CTruckTrips& trips, const COrder& order,
-                                                           const CTimeTable& table,
-                                                           bool atWarehouse, int status,
-                                                           int32_t late);
     // The least time any order stop of trip from position may still move before its window
     // closes, at most limit.
     static int32_t MinimumSlack(const CTrip& trip, int from, int32_t limit);

@@ -5,6 +5,7 @@
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/ServedOrderChecks.h"
+#include "optimiser/ServiceScoring.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
@@ -260,8 +261,10 @@ void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder&
         TCheckScope scope{workspace, trips, Admission(trips), day, vehicle, evaluationMode == 0};
         BlockServedRelationsAfterWait(scope, order, g);
     }
-    if (!pair.fictitious || rules.fictitiousLatenessCounted)
-        ScoreWindowLateness(trips, order, table, atWarehouse, status, late);
+    if (!pair.fictitious || rules.fictitiousLatenessCounted) {
+        TCheckScope scope{workspace, trips, Admission(trips), day, vehicle, evaluationMode == 0};
+        ScoreWindowLateness(scope, order, table, atWarehouse, status, late);
+    }
 
     if (evaluationMode == 0)
         if (CStopPoint* stop = WaitLastStop(trips))
@@ -438,23 +441,6 @@ int32_t CTrevantorGen::DelayForWait(CTruckTrips& trips, int vehicle, const COrde
         workspace.waitingPenalty += penalty;
     }
     return used;
-}
-
-void CTrevantorGen::ScoreWindowLateness(CTruckTrips& trips, const COrder& order,
-                                        const CTimeTable& table, bool atWarehouse, int status,
-                                        int32_t late)
-{
-    const TDecodeRules& rules = PlanningProblem().rules;
-    const TVehicleDay& day = Day(trips);
-    ScoreLateness(trips, status, late, table, atWarehouse, order);
-    // A delivery loaded after its warehouse closed is late for it too.
-    const CTimeTable& loading = order.wareHouse.location.openingHours;
-    if (atWarehouse || order.plan.kind != ORDER_DELIVERY || rules.windowsBoundLeaving ||
-        rules.multiDay || !rules.VisitsLoadingPoints() || !day.justLoaded || loading.GetSize() == 0)
-        return;
-    const int32_t closing = loading.GetClosingTime(day.loadingStart);
-    if (day.loadingStart > closing)
-        ScoreLateness(trips, ServiceImpossible, day.loadingStart - closing, loading, true, order);
 }
 
 int32_t CTrevantorGen::CutWaitAtBase(CTruckTrips& trips, int vehicle, const COrder& order,
