@@ -7,6 +7,7 @@
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TrevantorGen.h"
+#include "optimiser/TripFares.h"
 #include "params/Parameters.h"
 
 #include <algorithm>
@@ -20,21 +21,6 @@ const COrder* LastOrderOf(CTruckTrips& trips)
     const int index = Slot(trips, VEHICLE_LAST_ORDER);
     const COrders& orders = ModelContext().orders;
     return index >= 0 && index < orders.GetSize() ? orders[index] : nullptr;
-}
-
-float KmBetween(int from, int to)
-{
-    if (from < 0 || to < 0 || from == to)
-        return 0.0f;
-    return GetMatrixKm(from, to);
-}
-
-// The fare the lorry's trailer has in the order's fare table; null for none.
-const CFare* FareOf(const CLorry* lorry, const COrder& order)
-{
-    const CTrailer* trailer = lorry ? lorry->trailer : nullptr;
-    const CFares* table = ModelContext().fares.GetTable(order.plan.fareTableIndex);
-    return trailer && table ? table->GetFare(trailer->fareIndex) : nullptr;
 }
 
 void FlagClosingLastStop(CTruckTrips& trips, int32_t flag)
@@ -193,7 +179,10 @@ void CTrevantorGen::CloseTripSegment(CTruckTrips& trips, int vehicle, const COrd
     load.firstTrip = day.tripsOpened <= 1;
     const COrder* last = LastOrderOf(trips);
 
-    ChargeSegmentFare(trips, vehicle, order ? order : last, load.carried);
+    {
+        TCheckScope scope{Workspace(), trips, Admission(trips), day, vehicle, detail};
+        ChargeSegmentFare(scope, order ? order : last, load.carried);
+    }
     if (rules.waitWithinTripSlack && day.lastDelivery && day.mayDelayDeparture &&
         day.departureSlack != TVehicleDay::kUnbounded && day.departureSlack > 0)
         HurryDeparture(rules, day, trips, detail);
@@ -208,130 +197,4 @@ void CTrevantorGen::CloseTripSegment(CTruckTrips& trips, int vehicle, const COrd
                                                   rules.differentProductsFactor);
     }
     StartNextSegment(day, state);
-}
-
-void CTrevantorGen::ChargeSegmentFare(CTruckTrips& trips, int vehicle, const COrder* fareOrder,
-                                      float carried)
-{
-    const TDecodeRules& rules = PlanningProblem().rules;
-    TCostTotals& totals = Workspace().costTotals;
-    TVehicleDay& day = Day(trips);
-    if (rules.costPerTonneKm != 0.0f && day.segmentCollected > 0.0f) {
-        const float cost = rules.costPerTonneKm * 0.001f *
-                           (trips.loadState.tripKm - day.collectedFromKm) * day.segmentCollected;
-        totals.AddFloat(COST_MONEY, cost);
-        trips.totals.vehicleCost += cost;
-    }
-    const bool fareCharged = day.fareCharged != 0;
-    if (rules.fares) {
-        const float before = day.segmentFare;
-        const float fare = TripFare(trips, vehicle, fareOrder);
-        if (carried > 0.0f && 1000.0f / carried * (fare - before) > 1.0f)
-            totals.AddInt(COST_SAME_LOCATION, -rules.fullLocationBreakFactor);
-    }
-    if (fareCharged)
-        return;
-    // A full trailer for one customer is as good as several stops at one place.
-    const CTrailer* trailer = PairAt(vehicle).GetTrailer();
-    const float capacity = trailer ? trailer->capacity[0] : 0.0f;
-    if (day.tripCustomers == 1 && capacity > 0.0f &&
-        capacity * 0.1f >= capacity - day.segmentDelivered)
-        totals.AddInt(COST_SAME_LOCATION, rules.sameLocationFullFactor);
-    if (!day.lastDelivery || carried <= 0.0f)
-        return;
-    const COrder& lastDelivery = *day.lastDelivery;
-    const int minutes = LoadingNode(rules, lastDelivery) >= 0
-                            ? GetTravelMinutes(rules, lastDelivery.customer.location.nodeIndex,
-                                               LoadingNode(rules, lastDelivery), 0, 1.0f)
-                                  .minutes
-                            : 0;
-    totals.AddInt(
-        COST_TIME_RATIO_WORK,
-        static_cast<int32_t>(carried * static_cast<float>(minutes + day.workingMinutes) * 0.001f));
-}
-
-float CTrevantorGen::TripFare(CTruckTrips& trips, int vehicle, const COrder* order)
-{
-    TVehicleDay& day = Day(trips);
-    if (!PlanningProblem().rules.fares || !order || day.fareCharged)
-        return 0.0f;
-    const CLorryDriver& pair = PairAt(vehicle);
-    const CLorry* priced = CheapestFareLorry(trips, vehicle);
-    const CFare* fare = FareOf(priced, *order);
-    if (!fare)
-        return 0.0f;
-    TVehicleLoadState& state = trips.loadState;
-    float pure = 0.0f;
-    const float price = fare->TripFare(pair, state, priced, pure, order);
-    day.fareCharged = 1;
-    day.segmentFare += price;
-    Workspace().costTotals.AddFloat(COST_MONEY, price);
-    trips.totals.vehicleCost += price;
-    trips.totals.fareLorryCost += price;
-    trips.totals.pureFareLorryCost += pure;
-
-    const float carried = day.segmentDelivered + day.segmentCollected;
-    const float minimumLoad = fare->GetTerms().minimumLoadKg;
-    if (minimumLoad > day.segmentDelivered || minimumLoad > day.segmentCollected)
-        day.flags |= STOP_UNDERLOAD;
-    if (evaluationMode == 0 && carried > 0.0f)
-        if (CTrip* trip = trips.GetLastTrip())
-            for (CStopPoint& stop : trip->stops) {
-                // Spread per 1000 of what the trip carried.
-                stop.unitaryFareCost = price * 1000.0f / carried;
-                stop.unitaryPureFareCost = pure * 1000.0f / carried;
-                if (stop.order >= 0) {
-                    stop.fareCost = price * stop.quantity / carried;
-                    stop.pureFareCost = pure * stop.quantity / carried;
-                }
-            }
-    return price;
-}
-
-const CLorry* CTrevantorGen::CheapestFareLorry(const CTruckTrips& trips, int vehicle) const
-{
-    const CLorry* own = PairAt(vehicle).lorry;
-    if (!PlanningProblem().rules.waitWithinTripSlack)
-        return own;
-    const TVehicleDay& day = Day(trips);
-    const float quantity = day.segmentDelivered + day.segmentCollected;
-    const CLorry* best = nullptr;
-    for (const CLorry* lorry : Resources().lorries) {
-        const CTrailer* trailer = lorry ? lorry->trailer : nullptr;
-        if (!trailer || trailer->capacity[0] < quantity)
-            continue;
-        if (!best || trailer->capacity[0] < best->trailer->capacity[0])
-            best = lorry;
-    }
-    return best ? best : own;
-}
-
-void CTrevantorGen::OrderFare(CTruckTrips& trips, const COrder& order, int vehicle)
-{
-    const CTrailer* trailer = PairAt(vehicle).GetTrailer();
-    TTripFareInputs& inputs = trips.loadState.fareInputs;
-    inputs.orderKmPrice = std::max(inputs.orderKmPrice, order.plan.fareKmCost);
-    const int index = trailer ? trailer->fareIndex : -1;
-    if (index < 0 || index >= order.fixedFares.GetSize())
-        return;
-    const float fixed = order.fixedFares[index];
-    Workspace().costTotals.AddFloat(COST_MONEY, fixed);
-    trips.totals.vehicleCost += fixed;
-    trips.totals.fareLorryCost += fixed;
-}
-
-void CTrevantorGen::ChargeOrderFare(CTruckTrips& trips, const COrder& order, int vehicle)
-{
-    const TDecodeRules& rules = PlanningProblem().rules;
-    if (rules.fares) {
-        OrderFare(trips, order, vehicle);
-        return;
-    }
-    if (!rules.costPerQuantity)
-        return;
-    const float km = KmBetween(LoadingNode(rules, order), order.customer.location.nodeIndex);
-    float cost = km * 2.0f * KmCostOf(vehicle);
-    if (rules.quantitiesControl)
-        cost *= 0.002f * order.lines.header.totalQuantity;
-    Workspace().costTotals.AddFloat(COST_OWN_RETURN_TRIPS, cost);
 }

@@ -25,5 +25,10 @@ bool TravelAdjusted(const TDecodeRules& rules, float speedRatio);
 // The matrix kilometres from one node to another: GetTravelMinutes's km, which no time
 // adjustment changes, without the minutes' adjustments. 0 where the matrices have no cell.
 float GetMatrixKm(int fromNode, int toNode);
+// GetMatrixKm, 0 for a missing node or the same node.
+inline float KmBetween(int fromNode, int toNode)
+{
+    return fromNode < 0 || toNode < 0 || fromNode == toNode ? 0.0f : GetMatrixKm(fromNode, toNode);
+}
 // A hint that the leg is asked for soon (the matrices' PrefetchLeg); nothing is read.
 void PrefetchMatrixLeg(int fromNode, int toNode);

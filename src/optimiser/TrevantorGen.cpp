@@ -11,6 +11,7 @@
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TripAdmission.h"
 #include "optimiser/TripChecks.h"
+#include "optimiser/TripFares.h"
 #include "params/Parameters.h"
 
 #include <algorithm>
@@ -745,7 +746,10 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
                            rejections.GetSecondPreferentRejection(orderIndex, homeRow);
         workspace.costTotals.AddFloat(COST_SAME_VEHICLE_PREMIUM, -static_cast<float>(missed));
     }
-    ChargeOrderFare(trips, order, vehicle);
+    {
+        TCheckScope scope{workspace, trips, Admission(trips), day, vehicle, evaluationMode == 0};
+        ChargeOrderFare(scope, order);
+    }
     MarkLeadCompartmentRule(trips, code == 4);
     // Stocks are known only for the listed warehouses orders load at (loading problem 3).
     if (rules.controlStocks && workspace.warehouseStocks.GetCount() > 0)

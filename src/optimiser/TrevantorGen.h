@@ -420,20 +420,6 @@ class CTrevantorGen : public TGen
     // products; returning when the vehicle heads home. Starts the next segment.
     void CloseTripSegment(CTruckTrips& trips, int vehicle, const COrder* order, bool returning,
                           int warehouse);
-    // The segment's weight by tonne and its fare (by fareOrder's table), and what a full trailer
-    // or the time it takes earns; carried is the segment's whole quantity.
-    void ChargeSegmentFare(CTruckTrips& trips, int vehicle, const COrder* fareOrder, float carried);
-    // The segment's fare by the lorry's fare in the order's fare table, once per segment; 0
-    // without fares.
-    float TripFare(CTruckTrips& trips, int vehicle, const COrder* order);
-    // The lorry the fare is read for: with a hurried factory the smallest that still holds the
-    // segment's quantity, else the pair's own.
-    const CLorry* CheapestFareLorry(const CTruckTrips& trips, int vehicle) const;
-    // The order's own fixed fare for the trailer's fare, and its price per km for the trip.
-    void OrderFare(CTruckTrips& trips, const COrder& order, int vehicle);
-    // After a service: the order's fare with fares, else with cost per quantity the price of
-    // serving it by a return trip of its own.
-    void ChargeOrderFare(CTruckTrips& trips, const COrder& order, int vehicle);
 
     // ---- Closing a trip (TripClosing.cpp) -----------------------------------------------------
     // The leg home of a vehicle that served customers, when vehicles return to their base: to
