@@ -5,6 +5,7 @@
 #include "model/ModelContext.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanningProblem.h"
+#include "optimiser/ServiceScoring.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TrevantorGen.h"
 #include "optimiser/TripFares.h"
@@ -21,13 +22,6 @@ const COrder* LastOrderOf(CTruckTrips& trips)
     const int index = Slot(trips, VEHICLE_LAST_ORDER);
     const COrders& orders = ModelContext().orders;
     return index >= 0 && index < orders.GetSize() ? orders[index] : nullptr;
-}
-
-void FlagClosingLastStop(CTruckTrips& trips, int32_t flag)
-{
-    if (CTrip* trip = trips.GetLastTrip())
-        if (CStopPoint* stop = trip->GetLastStopPoint())
-            stop->validFlags |= flag;
 }
 } // namespace
 
@@ -136,7 +130,7 @@ void ChargeFill(const TDecodeRules& rules, TCostTotals& totals, TVehicleDay& day
                                                       (load.firstTrip ? 2.0f : 1.0f));
             day.flags |= STOP_UNDERLOAD;
             if (detail)
-                FlagClosingLastStop(trips, STOP_UNDERLOAD);
+                FlagLastStop(trips, STOP_UNDERLOAD);
         }
         const float margin = capacity - static_cast<float>(rules.fillFreeMargin);
         if (order && order->plan.applyFillMargin && held > margin)

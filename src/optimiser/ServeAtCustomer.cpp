@@ -157,12 +157,12 @@ void CTrevantorGen::ResetSpecialCodeCounts()
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     workspace.specialCodeCount = 0;
-    if (PlanningProblem().rules.sameSpecialCodeFactor == 0)
+    const TPlanningProblem& problem = PlanningProblem();
+    if (problem.rules.sameSpecialCodeFactor == 0)
         return;
-    const COrders& orders = ModelContext().orders;
     int largest = -1;
-    for (int i = 0; i < orders.GetSize(); ++i)
-        largest = std::max(largest, orders[i]->plan.specialCodeIndex);
+    for (const TProblemOrder& order : problem.orders)
+        largest = std::max(largest, order.specialCodeIndex);
     workspace.specialCodeCount = static_cast<std::size_t>(largest + 1);
     workspace.specialCodeCounts.assign(
         workspace.specialCodeCount * static_cast<std::size_t>(workspace.trips.GetPairCount()), 0);
