@@ -59,6 +59,26 @@ bool WriteText(const std::string& path, const std::string& text)
     return static_cast<bool>(out.flush());
 }
 
+// True when the file holds exactly the text.
+bool HoldsText(const std::string& path, const std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream held;
+    held << in.rdbuf();
+    return in && held.str() == text;
+}
+
+// True when the user's MIME database already lists the type.
+bool DatabaseListsType(const std::string& dataHome, const std::string& mimeType)
+{
+    std::ifstream types(trv::JoinPath(dataHome, "mime/types"));
+    for (std::string line; std::getline(types, line);) {
+        if (line == mimeType)
+            return true;
+    }
+    return false;
+}
+
 std::string FirstLine(const std::string& text)
 {
     return std::string(trv::Trim(text.substr(0, text.find('\n'))));
@@ -216,8 +236,14 @@ bool RegisterDocumentFileType(const std::string& fileTypeId, const std::string& 
                                 "\n"
                                 "NoDisplay=true\n";
     const std::string desktopId = slug + ".desktop";
-    if (!WriteText(trv::JoinPath(dataHome, "mime/packages/" + slug + ".xml"), mimeXml) ||
-        !WriteText(trv::JoinPath(dataHome, "applications/" + desktopId), desktop))
+    const std::string mimeFile = trv::JoinPath(dataHome, "mime/packages/" + slug + ".xml");
+    const std::string desktopFile = trv::JoinPath(dataHome, "applications/" + desktopId);
+    // Registered just so by an earlier start: the database update and the default's query start
+    // a dozen programs, seconds that every start would otherwise wait for.
+    if (HoldsText(mimeFile, mimeXml) && HoldsText(desktopFile, desktop) &&
+        DatabaseListsType(dataHome, mimeType))
+        return true;
+    if (!WriteText(mimeFile, mimeXml) || !WriteText(desktopFile, desktop))
         return false;
 
     std::string output;

@@ -39,6 +39,8 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -213,12 +215,17 @@ void CTrevantorDoc::RegisterFileTypes()
         {"Trevantor.Warehouse", "ApplicationWarehouse", ".wrh"},
         {"Trevantor.Vehicle", "ApplicationVehicle", ".veh"},
     };
-    // The program's icon: the resources carry none of their own.
-    for (const TFileType& type : kTypes)
+    // The program's icon: the resources carry none of their own. A type the next entry registers
+    // again ends as that entry leaves it, so it is registered once, as the next entry.
+    for (std::size_t index = 0; index < std::size(kTypes); ++index) {
+        const TFileType& type = kTypes[index];
+        if (index + 1 < std::size(kTypes) && std::string_view(kTypes[index + 1].id) == type.id)
+            continue;
         if (!RegisterDocumentFileType(type.id, Translate(type.descriptionKey), type.extension, "",
                                       0))
             DOC_TRACE(1, "CTrevantorDoc", "No se ha podido registrar el tipo %s (%s)", type.id,
                       type.extension);
+    }
 }
 
 void CTrevantorDoc::ReadMatrixMethod()

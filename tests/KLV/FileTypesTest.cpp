@@ -80,6 +80,48 @@ TEST_F(FileTypesTest, RegisteredPlanTypeOpensWithThisProgram)
     EXPECT_EQ(GetAssociatedProgram("/plans/notes.unknownextension"), "");
 }
 
+// A start that finds the type registered just so leaves the database alone (its update and the
+// default's query take seconds); a changed description, extension or missing database entry
+// registers anew. The database update rewrites "types", dropping the marker put into it.
+TEST_F(FileTypesTest, AnUnchangedRegistrationIsNotRepeated)
+{
+    if (!HasTool("xdg-mime") || !HasTool("update-mime-database"))
+        GTEST_SKIP() << "xdg-utils and shared-mime-info are needed (tools/install-deps.sh)";
+    const fs::path types = folder_.Path() / "data" / "mime" / "types";
+    const auto marked = [&] {
+        std::ifstream in(types);
+        for (std::string line; std::getline(in, line);) {
+            if (line == "x-marker/unchanged")
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(RegisterDocumentFileType("Trevantor.Order", "Orders", ".ord", "", 0));
+    struct Case
+    {
+        const char* description;
+        const char* extension;
+        bool keepsTheDatabase;
+    };
+    for (const Case& step :
+         {Case{"Orders", ".ord", true}, Case{"Order list", ".ord", false},
+          Case{"Order list", ".ord2", false}, Case{"Order list", ".ord2", true}}) {
+        SCOPED_TRACE(std::string(step.description) + step.extension);
+        std::ofstream(types, std::ios::app) << "x-marker/unchanged\n";
+        ASSERT_TRUE(
+            RegisterDocumentFileType("Trevantor.Order", step.description, step.extension, "", 0));
+        EXPECT_EQ(marked(), step.keepsTheDatabase);
+    }
+    const std::string xml = trv::test::ReadFileBytes(folder_.Path() / "data" / "mime" / "packages" /
+                                                     "trevantor-order.xml");
+    EXPECT_NE(xml.find("*.ord2"), std::string::npos);
+
+    // A database that lost the type (removed by hand, or its update failed) is updated again.
+    fs::remove(types);
+    ASSERT_TRUE(RegisterDocumentFileType("Trevantor.Order", "Order list", ".ord2", "", 0));
+    EXPECT_TRUE(fs::exists(types));
+}
+
 TEST_F(FileTypesTest, AssociatedCommandTakesTheFileWhereItsPlaceholderIs)
 {
     if (!HasTool("xdg-mime") || !HasTool("update-mime-database"))
