@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,6 +35,63 @@ std::vector<std::string> DataFolders()
             folders.push_back(folder);
     }
     return folders;
+}
+
+// True when the ';' list names a desktop entry other than ours.
+bool NamesAnotherEntry(const std::string& list, const std::string& ownDesktopId)
+{
+    std::stringstream stream(list);
+    for (std::string id; std::getline(stream, id, ';');) {
+        const std::string_view name = trv::Trim(id);
+        if (!name.empty() && name != ownDesktopId)
+            return true;
+    }
+    return false;
+}
+
+// True when a program other than ours opens the type: the user's or the system's association
+// lists name one for it, or an installed desktop entry lists the type. Read here rather than
+// asked of xdg-mime, whose search starts dozens of programs, seconds at a first start.
+bool AnotherProgramOpens(const std::string& mimeType, const std::string& ownDesktopId)
+{
+    std::vector<std::string> listFolders{trv::GetXdgConfigHome()};
+    const char* configDirs = std::getenv("XDG_CONFIG_DIRS");
+    std::stringstream configs(configDirs && *configDirs ? configDirs : "/etc/xdg");
+    for (std::string folder; std::getline(configs, folder, ':');) {
+        if (!folder.empty())
+            listFolders.push_back(folder);
+    }
+    const std::vector<std::string> dataFolders = DataFolders();
+    for (const std::string& folder : dataFolders)
+        listFolders.push_back(trv::JoinPath(folder, "applications"));
+    static constexpr std::pair<const char*, const char*> kLists[] = {
+        {"mimeapps.list", "Default Applications"},
+        {"mimeapps.list", "Added Associations"},
+        {"defaults.list", "Default Applications"},
+        {"mimeinfo.cache", "MIME Cache"},
+    };
+    for (const std::string& folder : listFolders) {
+        for (const auto& [file, section] : kLists) {
+            const std::string path = trv::JoinPath(folder, file);
+            if (NamesAnotherEntry(trv::GetProfileString(section, mimeType, "", path), ownDesktopId))
+                return true;
+        }
+    }
+    for (const std::string& folder : dataFolders) {
+        std::error_code error;
+        const std::filesystem::path applications = trv::JoinPath(folder, "applications");
+        for (std::filesystem::recursive_directory_iterator entry(applications, error), end;
+             !error && entry != end; entry.increment(error)) {
+            const std::filesystem::path& path = entry->path();
+            if (path.extension() != ".desktop" || path.filename() == ownDesktopId)
+                continue;
+            const std::string types =
+                ";" + trv::GetProfileString("Desktop Entry", "MimeType", "", path.string()) + ";";
+            if (types.find(";" + mimeType + ";") != std::string::npos)
+                return true;
+        }
+    }
+    return false;
 }
 
 // A name safe as a file name and inside a MIME type.
@@ -238,8 +297,8 @@ bool RegisterDocumentFileType(const std::string& fileTypeId, const std::string& 
     const std::string desktopId = slug + ".desktop";
     const std::string mimeFile = trv::JoinPath(dataHome, "mime/packages/" + slug + ".xml");
     const std::string desktopFile = trv::JoinPath(dataHome, "applications/" + desktopId);
-    // Registered just so by an earlier start: the database update and the default's query start
-    // a dozen programs, seconds that every start would otherwise wait for.
+    // Registered just so by an earlier start: the database update and the default association
+    // start other programs, time that every start would otherwise wait for.
     if (HoldsText(mimeFile, mimeXml) && HoldsText(desktopFile, desktop) &&
         DatabaseListsType(dataHome, mimeType))
         return true;
@@ -249,8 +308,7 @@ bool RegisterDocumentFileType(const std::string& fileTypeId, const std::string& 
     std::string output;
     trv::CaptureProcessOutput({"update-mime-database", trv::JoinPath(dataHome, "mime")}, output);
     // A type another program already opens stays with that program.
-    const std::string current = DefaultDesktopEntry(mimeType);
-    if (current.empty())
+    if (!AnotherProgramOpens(mimeType, desktopId))
         trv::CaptureProcessOutput({"xdg-mime", "default", desktopId, mimeType}, output);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "KLV/FileTypes.h"
 
 #include "TempFolder.h"
+#include "platform/Profile.h"
 #include "platform/ProgramFolder.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,44 @@ TEST_F(FileTypesTest, AnUnchangedRegistrationIsNotRepeated)
     fs::remove(types);
     ASSERT_TRUE(RegisterDocumentFileType("Trevantor.Order", "Order list", ".ord2", "", 0));
     EXPECT_TRUE(fs::exists(types));
+}
+
+// The program becomes the type's default only when no other program opens it: none named in the
+// association lists, no other installed entry listing the type.
+TEST_F(FileTypesTest, ATypeAnotherProgramOpensStaysWithIt)
+{
+    if (!HasTool("xdg-mime") || !HasTool("update-mime-database"))
+        GTEST_SKIP() << "xdg-utils and shared-mime-info are needed (tools/install-deps.sh)";
+    const fs::path config = folder_.Path() / "config";
+    const fs::path system = folder_.Path() / "system" / "applications";
+    fs::create_directories(config);
+    fs::create_directories(system / "office");
+    std::ofstream(config / "mimeapps.list")
+        << "[Default Applications]\napplication/x-trevantor-named=viewer.desktop\n"
+           "application/x-trevantor-own=trevantor-own.desktop\n";
+    std::ofstream(system / "office" / "sheet.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Sheet\nExec=sheet %f\n"
+           "MimeType=text/plain;application/x-trevantor-listed;\n";
+    std::ofstream(system / "mimeinfo.cache")
+        << "[MIME Cache]\napplication/x-trevantor-cached=reader.desktop;\n";
+    struct Case
+    {
+        const char* id;
+        const char* mimeType;
+        const char* defaultAfter;
+    };
+    for (const Case& step :
+         {Case{"Trevantor.Named", "application/x-trevantor-named", "viewer.desktop"},
+          Case{"Trevantor.Listed", "application/x-trevantor-listed", ""},
+          Case{"Trevantor.Cached", "application/x-trevantor-cached", ""},
+          Case{"Trevantor.Own", "application/x-trevantor-own", "trevantor-own.desktop"},
+          Case{"Trevantor.Free", "application/x-trevantor-free", "trevantor-free.desktop"}}) {
+        SCOPED_TRACE(step.id);
+        ASSERT_TRUE(RegisterDocumentFileType(step.id, "Kind", ".knd", "", 0));
+        EXPECT_EQ(trv::GetProfileString("Default Applications", step.mimeType, "",
+                                        (config / "mimeapps.list").string()),
+                  step.defaultAfter);
+    }
 }
 
 TEST_F(FileTypesTest, AssociatedCommandTakesTheFileWhereItsPlaceholderIs)
