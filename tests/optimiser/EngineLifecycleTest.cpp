@@ -318,6 +318,22 @@ TEST_F(EngineLifecycleTest, TwoStartsOnTheSameDataRunAlikeOnEightThreads)
     EXPECT_EQ(bests[0], bests[1]);
 }
 
+namespace {
+
+// True once the running engine has counted the generations (a minute at most).
+bool RunReaches(const CTrevantorEngine& engine, int generations)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (engine.GetProgress().generations < generations) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+} // namespace
+
 // The document's cycle: start, run on the worker, stop, and the worker destroys the engine.
 TEST_F(EngineLifecycleTest, StartRunStopDestroyTwentyTimes)
 {
@@ -344,13 +360,16 @@ TEST_F(EngineLifecycleTest, StartRunStopDestroyTwentyTimes)
             best = {};
             DestroyEngine(holder);
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        // The document reads the best gene while the run goes on.
+        // The run's own progress paces the cycle, not a fixed time: the worker runs
+        // generations, the document reads the best gene meanwhile, and the run goes on after it.
+        const int started = engine->GetProgress().generations;
+        EXPECT_TRUE(RunReaches(*engine, started + 2));
         {
             std::lock_guard readers(engine->GetReadersLock());
             EXPECT_TRUE(engine->Incumbente("test", false, true)->EsValido());
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1900));
+        const int read = engine->GetProgress().generations;
+        EXPECT_TRUE(RunReaches(*engine, read + 2));
         running = 0;
         engine->Wake();
         worker.join();
