@@ -3,6 +3,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -12,6 +13,44 @@ std::string WithoutCharacter(const std::string& text, char removed)
     std::string result = text;
     std::erase(result, removed);
     return result;
+}
+
+// The display text written straight into one buffer, as the general path below would write it:
+// lists format tens of thousands of cells per refill. False where that path must decide (a value
+// to_chars cannot write, separators that are digits or equal).
+bool FormatDirect(const TNumberFormat& format, double value, bool leadingZero, std::string& text)
+{
+    const char decimal = format.decimalSeparator;
+    const char thousands = format.thousandsSeparator;
+    if (!std::isfinite(value) || decimal == thousands || (decimal >= '0' && decimal <= '9') ||
+        (thousands >= '0' && thousands <= '9'))
+        return false;
+    const int places = format.decimals < 0 ? 6 : format.decimals;
+    char fixed[400];
+    const auto written = std::to_chars(fixed, fixed + sizeof fixed, std::fabs(value),
+                                       std::chars_format::fixed, places);
+    if (written.ec != std::errc())
+        return false;
+    const char* const end = written.ptr;
+    const char* const point = std::find(static_cast<const char*>(fixed), end, '.');
+    const bool zero = point - fixed == 1 && fixed[0] == '0';
+    const int digits = zero ? 0 : static_cast<int>(point - fixed);
+    text.clear();
+    text.reserve(static_cast<size_t>(end - fixed) + static_cast<size_t>(digits / 3) + 2);
+    if (value < 0)
+        text += '-';
+    if (digits == 0 && leadingZero)
+        text += '0';
+    for (int digit = 0; digit < digits; ++digit) {
+        if (format.grouping && digit > 0 && (digits - digit) % 3 == 0)
+            text += thousands;
+        text += fixed[digit];
+    }
+    if (format.decimals != 0 && point != end) {
+        text += decimal;
+        text.append(point + 1, end);
+    }
+    return true;
 }
 
 } // namespace
@@ -34,6 +73,8 @@ std::string TNumberFormat::FormatValue(double value) const
 {
     // Both parts come from one rounding, so a fraction that rounds up carries into the integer
     // part (1.999 -> "2.00") with six digits as well.
+    if (std::string text; FormatDirect(*this, value, false, text))
+        return text;
     const int places = decimals < 0 ? 6 : decimals;
     const std::string fixed = trv::FormatDouble(std::fabs(value), places);
     const std::size_t point = fixed.find('.');
@@ -52,6 +93,8 @@ std::string TNumberFormat::FormatValue(double value) const
 
 std::string TNumberFormat::FormatWithLeadingZero(double value) const
 {
+    if (std::string text; FormatDirect(*this, value, true, text))
+        return text;
     std::string text = FormatValue(value);
     if (text.empty() || text == "-")
         text += '0';

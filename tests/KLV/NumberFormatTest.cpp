@@ -48,6 +48,12 @@ TEST(NumberFormat, FormatsTheTableOfCases)
         // Both parts from one rounding: the fraction carries into the integer part.
         {Format('.', ',', -1, 1), 1999.9999999, "2,000.000000", "2,000.000000"},
         {Format('.', ',', 3, 0), 1e15, "1000000000000000.000", "1000000000000000.000"},
+        // Group boundaries at exact multiples of three digits, and a negative that rounds to 0.
+        {grouped, 123, "123.00", "123.00"},
+        {Format('.', ',', 0, 1), 100000, "100,000", "100,000"},
+        {grouped, -999999.996, "-1,000,000.00", "-1,000,000.00"},
+        {grouped, -0.001, "-.00", "-0.00"},
+        {european, -0.004, "-,00", "-0,00"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.format.FormatValue(c.value), c.formatted) << c.value;
