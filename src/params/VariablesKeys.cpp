@@ -481,8 +481,10 @@ void CVariablesKeys::ExpandListColumns(std::string& names, std::string& flags, s
 
 const TVarKeyStruct* CVariablesKeys::FindByKeyName(const std::string& key) const
 {
+    // Expressions look their terms up for every cell they format: a named variable is compared
+    // without building its key.
     for (const TVarKeyStruct* variable : m_variables)
-        if (variable->GetKeyName() == key)
+        if (variable->name.empty() ? variable->GetKeyName() == key : variable->name == key)
             return variable;
     return nullptr;
 }
