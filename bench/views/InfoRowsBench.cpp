@@ -197,12 +197,12 @@ class CCataloguePlan
         std::filesystem::remove(m_columnsFile);
     }
 
-    // What the panel reads under the readers' lock.
+    // What the panel reads under the readers' lock, over what it read the last time.
     void Read(info_rows::TTrucksInput& pairs, info_rows::TOrdersInput& stops)
     {
-        pairs = info_plan::TrucksSettings(trucksColumns);
+        info_plan::TrucksSettings(trucksColumns, pairs);
         info_plan::ReadPairs(trips, colors, pairs);
-        stops = info_plan::ReadTrips(trips, 0, ordersColumns, colors);
+        info_plan::ReadTrips(trips, 0, ordersColumns, colors, stops);
     }
 
     COptimiserFixture fixture;
@@ -252,13 +252,16 @@ void BM_InfoPlanRefill(benchmark::State& state)
     SetUpLists(trucks, orders);
     info_rows::TTrucksInput pairs;
     info_rows::TOrdersInput stops;
+    info_rows::TOrdersRows stopRows;
     plan.Read(pairs, stops);
     ApplyInfoRows(trucks, info_rows::BuildTrucksRows(pairs));
-    ApplyInfoRows(orders, info_rows::BuildTripRows(stops).snapshot);
+    info_rows::BuildTripRows(stops, stopRows);
+    ApplyInfoRows(orders, stopRows.snapshot);
     for (auto _ : state) {
         plan.Read(pairs, stops);
         ApplyInfoRows(trucks, info_rows::BuildTrucksRows(pairs));
-        ApplyInfoRows(orders, info_rows::BuildTripRows(stops).snapshot);
+        info_rows::BuildTripRows(stops, stopRows);
+        ApplyInfoRows(orders, stopRows.snapshot);
     }
     state.counters["stops"] = static_cast<double>(orders.GetItemCount());
     state.counters["columns"] = static_cast<double>(plan.ordersColumns.size());

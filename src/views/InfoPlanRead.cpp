@@ -83,6 +83,21 @@ int GroupingSetColumn()
     return -1;
 }
 
+// Clears a pair or stop of the last refill but for the storage of its texts, written over next.
+void ResetKeepingStorage(info_rows::TInfoPair& shown)
+{
+    std::vector<std::string> texts = std::move(shown.texts);
+    shown = info_rows::TInfoPair();
+    shown.texts = std::move(texts);
+}
+
+void ResetKeepingStorage(info_rows::TInfoStop& shown)
+{
+    std::vector<std::string> texts = std::move(shown.texts);
+    shown = info_rows::TInfoStop();
+    shown.texts = std::move(texts);
+}
+
 bool HoldsUnprefixedOrder(const CTruckTrips& plan, const TOrderScope& scope)
 {
     for (int t = 0; t < plan.GetTripCount(); ++t)
@@ -140,6 +155,15 @@ std::vector<int> StoredWidths(int dialog, int columnCount)
 info_rows::TTrucksInput TrucksSettings(const std::vector<TInfoColumn>& columns)
 {
     info_rows::TTrucksInput input;
+    TrucksSettings(columns, input);
+    return input;
+}
+
+void TrucksSettings(const std::vector<TInfoColumn>& columns, info_rows::TTrucksInput& input)
+{
+    std::vector<info_rows::TInfoPair> kept = std::move(input.pairs);
+    input = info_rows::TTrucksInput();
+    input.pairs = std::move(kept);
     input.columnCount = static_cast<int>(columns.size());
     const CUserParameters& parameters = UserParameters();
     input.options.hideDeactivated = parameters.HideDeactivated != 0;
@@ -167,7 +191,6 @@ info_rows::TTrucksInput TrucksSettings(const std::vector<TInfoColumn>& columns)
         TrevantorVariables().ConvertScheduledResourcesValue(setColumns[column], value, text);
         return text;
     };
-    return input;
 }
 
 void ReadPairs(const CWorkspaceTrips& trips, const TStateColors& colors,
@@ -178,14 +201,15 @@ void ReadPairs(const CWorkspaceTrips& trips, const TStateColors& colors,
     const std::vector<int> setColumns = ShownSetColumns(kTrucksDialog);
     const int groupColumn = input.groupedByValue ? GroupingSetColumn() : -1;
     CTruckTrips none;
-    input.pairs.clear();
-    input.pairs.reserve(static_cast<size_t>(pairs.GetSize()));
+    // The pairs of the last refill are written over: their vectors and texts keep their storage.
+    input.pairs.resize(static_cast<size_t>(pairs.GetSize()));
     for (int row = 0; row < pairs.GetSize(); ++row) {
         CLorryDriver& pair = *pairs[row];
         CTruckTrips* found = row < trips.GetPairCount() ? trips.GetPairPlan(row) : nullptr;
         CTruckTrips& plan = found ? *found : none;
         plan.CalculateSummary();
-        info_rows::TInfoPair& shown = input.pairs.emplace_back();
+        info_rows::TInfoPair& shown = input.pairs[static_cast<size_t>(row)];
+        ResetKeepingStorage(shown);
         shown.deactivated = pair.deactivated != 0;
         shown.driverPairRow = pair.driver ? pair.driver->pairRow : -1;
         shown.tripCount = plan.GetTripCount();
@@ -195,19 +219,19 @@ void ReadPairs(const CWorkspaceTrips& trips, const TStateColors& colors,
             shown.mixesOrderKinds = plan.TripMixesOrderKinds(t, trips.scope);
         shown.textColor = pair.GetStateColor(plan.GetTripsView(), colors);
         shown.backColor = pair.resourceRgb;
-        shown.texts.reserve(setColumns.size());
+        shown.texts.resize(setColumns.size());
         shown.values.assign(setColumns.size(), 0.0f);
         shown.numeric.assign(setColumns.size(), 0);
         for (size_t column = 0; column < setColumns.size(); ++column) {
             int numeric = 0;
-            std::string text = TextOf(kTrucksDialog, setColumns[column], pair, numeric, plan);
+            std::string& text = shown.texts[column];
+            text = TextOf(kTrucksDialog, setColumns[column], pair, numeric, plan);
             if (numeric && !text.empty()) {
                 float value = 0;
                 catalogue.ConvertScheduledResourcesValue(setColumns[column], value, text);
                 shown.values[column] = value;
                 shown.numeric[column] = 1;
             }
-            shown.texts.push_back(std::move(text));
         }
         if (groupColumn >= 0) {
             int numeric = 0;
@@ -233,6 +257,19 @@ info_rows::TOrdersInput ReadTrips(const CWorkspaceTrips& trips, int pairRow,
                                   const TStateColors& colors)
 {
     info_rows::TOrdersInput input;
+    ReadTrips(trips, pairRow, columns, colors, input);
+    return input;
+}
+
+void ReadTrips(const CWorkspaceTrips& trips, int pairRow, const std::vector<TInfoColumn>& columns,
+               const TStateColors& colors, info_rows::TOrdersInput& input)
+{
+    // The trips and stops of the last refill are written over, keeping their storage.
+    std::vector<info_rows::TInfoTrip> kept = std::move(input.trips);
+    std::vector<char> orderStopOnly = std::move(input.orderStopOnly);
+    input = info_rows::TOrdersInput();
+    orderStopOnly.clear();
+    input.orderStopOnly = std::move(orderStopOnly);
     const CLorriesDrivers& pairs = Resources().pairs;
     input.pairIndex = pairRow;
     input.pairCount = pairs.GetSize();
@@ -243,16 +280,21 @@ info_rows::TOrdersInput ReadTrips(const CWorkspaceTrips& trips, int pairRow,
     for (const TInfoColumn& column : columns)
         input.orderStopOnly.push_back(column.orderStopOnly ? 1 : 0);
     if (pairRow < 0 || pairRow >= pairs.GetSize() || pairRow >= trips.GetPairCount())
-        return input;
+        return;
     CLorryDriver& pair = *pairs[pairRow];
     input.fictitious = pair.fictitious != 0;
     const CTruckTrips& plan = *trips.GetPairPlan(pairRow);
-    input.trips.reserve(static_cast<size_t>(plan.GetTripCount()));
+    input.trips = std::move(kept);
+    input.trips.resize(static_cast<size_t>(plan.GetTripCount()));
     for (int t = 0; t < plan.GetTripCount(); ++t) {
-        info_rows::TInfoTrip& trip = input.trips.emplace_back();
+        info_rows::TInfoTrip& trip = input.trips[static_cast<size_t>(t)];
         trip.mixesOrderKinds = plan.TripMixesOrderKinds(t, trips.scope);
-        for (CStopPoint& stop : plan.GetTrip(t)->stops) {
-            info_rows::TInfoStop& shown = trip.stops.emplace_back();
+        std::vector<CStopPoint>& stops = plan.GetTrip(t)->stops;
+        trip.stops.resize(stops.size());
+        for (size_t position = 0; position < stops.size(); ++position) {
+            CStopPoint& stop = stops[position];
+            info_rows::TInfoStop& shown = trip.stops[position];
+            ResetKeepingStorage(shown);
             shown.kind = stop.type;
             shown.order = stop.order;
             COrder* order = stop.HasOrder() ? trips.scope.Resolve(stop.order) : nullptr;
@@ -266,13 +308,13 @@ info_rows::TOrdersInput ReadTrips(const CWorkspaceTrips& trips, int pairRow,
             const TEntityRef location =
                 stop.place ? TEntityRef(const_cast<TLocationData&>(*stop.place)) : TEntityRef();
             const TEntityRef orderRef = order ? TEntityRef(*order) : TEntityRef();
-            shown.texts.reserve(columns.size());
-            for (const TInfoColumn& column : columns) {
+            shown.texts.resize(columns.size());
+            for (size_t column = 0; column < columns.size(); ++column) {
                 int numeric = 0;
-                std::string text = TextOf(kOrdersDialog, column.setColumn, stop, numeric, location,
-                                          orderRef, pair);
-                stop.GetFieldText(text, column.key, pair.driver, trips.scope);
-                shown.texts.push_back(std::move(text));
+                std::string& text = shown.texts[column];
+                text = TextOf(kOrdersDialog, columns[column].setColumn, stop, numeric, location,
+                              orderRef, pair);
+                stop.GetFieldText(text, columns[column].key, pair.driver, trips.scope);
             }
             const auto [text, back] = stop.GetColors(pair.driver, trips.scope, colors);
             shown.textColor = static_cast<uint32_t>(text);
@@ -280,7 +322,6 @@ info_rows::TOrdersInput ReadTrips(const CWorkspaceTrips& trips, int pairRow,
             shown.tooltip = stop.messages;
         }
     }
-    return input;
 }
 
 const std::vector<int>& OutsideOrders(TOutsideList list)

@@ -38,6 +38,8 @@ std::vector<int> StoredWidths(int dialog, int columnCount);
 
 // The hide options, the statistics setting and the dictionary's texts of the trucks list.
 info_rows::TTrucksInput TrucksSettings(const std::vector<TInfoColumn>& columns);
+// The same over `input` of the last refill, whose pairs keep their storage for ReadPairs.
+void TrucksSettings(const std::vector<TInfoColumn>& columns, info_rows::TTrucksInput& input);
 
 // Fills the pairs of `input` (set up by TrucksSettings) from the plan's trips, and the counts
 // of the orders outside the plan.
@@ -48,6 +50,9 @@ void ReadPairs(const CWorkspaceTrips& trips, const TStateColors& colors,
 info_rows::TOrdersInput ReadTrips(const CWorkspaceTrips& trips, int pair,
                                   const std::vector<TInfoColumn>& columns,
                                   const TStateColors& colors);
+// The same written over `input` of the last refill, its trips and texts keeping their storage.
+void ReadTrips(const CWorkspaceTrips& trips, int pair, const std::vector<TInfoColumn>& columns,
+               const TStateColors& colors, info_rows::TOrdersInput& input);
 
 // Which of the three lists outside the plan: deactivated, not scheduled, not located.
 enum class TOutsideList

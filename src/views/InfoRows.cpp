@@ -257,7 +257,20 @@ TInfoSnapshot BuildTrucksRows(const TTrucksInput& input)
 TOrdersRows BuildTripRows(const TOrdersInput& input)
 {
     TOrdersRows result;
+    BuildTripRows(input, result);
+    return result;
+}
+
+void BuildTripRows(const TOrdersInput& input, TOrdersRows& result)
+{
     TInfoSnapshot& snapshot = result.snapshot;
+    // The rows of the last refill are written over in place; their texts keep their storage.
+    std::vector<TInfoRow> kept = std::move(snapshot.rows);
+    snapshot = TInfoSnapshot();
+    result.orders.clear();
+    result.tripPositions.clear();
+    result.kinds.clear();
+    size_t used = 0;
     const bool oneLine = input.options.oneLinePerTrip == 1 ||
                          (input.options.oneLinePerTrip == 2 && input.fictitious);
     for (int position = 0; position < static_cast<int>(input.trips.size()); ++position) {
@@ -302,27 +315,32 @@ TOrdersRows BuildTripRows(const TOrdersInput& input)
                 if (!orderRow)
                     continue;
             }
-            TInfoRow row;
+            if (used == kept.size())
+                kept.emplace_back();
+            TInfoRow& row = kept[used];
             row.texts = stop.texts;
             if (!IsOrderStopKind(stop.kind))
                 for (size_t column = 0; column < row.texts.size(); ++column)
                     if (column < input.orderStopOnly.size() && input.orderStopOnly[column])
                         row.texts[column].clear();
+            row.values.clear();
+            row.numeric.clear();
             row.textColor = stop.textColor;
             row.backColor = stop.backColor;
             row.image = trip.mixesOrderKinds && orderRow && !stop.servedInRealTime
                             ? input.pairCount + input.pairIndex + 1
                             : 0;
-            row.rowData = static_cast<int>(snapshot.rows.size());
+            row.rowData = static_cast<int>(used);
             row.group = group;
             row.tooltip = stop.tooltip;
-            snapshot.rows.push_back(std::move(row));
+            ++used;
             result.kinds.push_back(stop.kind);
             result.orders.push_back(stop.order);
             result.tripPositions.push_back(position);
         }
     }
-    return result;
+    kept.resize(used);
+    snapshot.rows = std::move(kept);
 }
 
 TOrdersRows BuildOutsideRows(const std::vector<TOutsideOrder>& orders, const std::string& title)

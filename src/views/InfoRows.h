@@ -188,6 +188,8 @@ struct TOrdersRows
 };
 
 TOrdersRows BuildTripRows(const TOrdersInput& input);
+// The same written over `rows` of the last refill, whose rows keep their storage.
+void BuildTripRows(const TOrdersInput& input, TOrdersRows& rows);
 
 // One order outside the plan: its texts and its own colour as the background.
 struct TOutsideOrder
