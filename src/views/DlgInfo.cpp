@@ -255,7 +255,8 @@ int CDlgInfo::FillResourcesData()
               focused, static_cast<int>(selected.size()));
 
     const TStateColors colors = PlanColors();
-    info_rows::TTrucksInput input = info_plan::TrucksSettings(m_trucksColumns);
+    info_rows::TTrucksInput& input = m_trucksInput;
+    info_plan::TrucksSettings(m_trucksColumns, input);
     CTrevantorEngine& engine = *m_document->Engine();
     {
         m_document->PauseAllTimers(true);
@@ -329,7 +330,9 @@ void CDlgInfo::FillOrdersOfSelection()
         else if (data == pairs + 3)
             filled = FillOrdersList(info_plan::TOutsideList::notLocated, "NotLocated");
     }
-    m_ordersRows = std::move(filled);
+    // The rows shown until now become the storage the next refill writes over.
+    std::swap(m_ordersRows, filled);
+    m_spareOrdersRows = std::move(filled);
     ApplyInfoRows(*m_orders, m_ordersRows.snapshot);
     // Unless a search chose one, the list ends with no selection.
     if (!m_searchOrder && !m_searchStop)
@@ -345,7 +348,7 @@ info_rows::TOrdersRows CDlgInfo::FillCorrectTruck(int pair)
 {
     CTrevantorEngine& engine = *m_document->Engine();
     const TStateColors colors = PlanColors();
-    info_rows::TOrdersInput input;
+    info_rows::TOrdersInput& input = m_ordersInput;
     {
         const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
         TGen& incumbent = DecodedIncumbent(engine, "CDlgInfo::FillCorrectTruck");
@@ -353,13 +356,14 @@ info_rows::TOrdersRows CDlgInfo::FillCorrectTruck(int pair)
         std::vector<std::vector<unsigned>> tripOrder;
         static_cast<CTrevantorGen&>(incumbent).SortTripsByStartTime(tripOrder);
         const CWorkspaceTrips& trips = TripsOf(incumbent).trips;
-        input = info_plan::ReadTrips(trips, pair, m_ordersColumns, colors);
+        info_plan::ReadTrips(trips, pair, m_ordersColumns, colors, input);
     }
     if (input.trips.empty()) {
         TRV_TRACE(2, "CDlgInfo::FillCorrectTruck", "Saliendo Trips 0");
         return {};
     }
-    info_rows::TOrdersRows rows = info_rows::BuildTripRows(input);
+    info_rows::TOrdersRows rows = std::move(m_spareOrdersRows);
+    info_rows::BuildTripRows(input, rows);
     if (m_printing)
         ExportRoute(pair, rows);
     TRV_TRACE(2, "CDlgInfo::FillCorrectTruck", "Saliendo FillCorrectTruck");

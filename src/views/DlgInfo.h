@@ -130,6 +130,10 @@ class CDlgInfo : public CGeneralDlg
     std::vector<std::string> m_trucksSavedWidths;
     std::vector<std::string> m_ordersSavedWidths;
     info_rows::TOrdersRows m_ordersRows;
+    // What the last refill read, written over by the next so its texts keep their storage.
+    info_rows::TTrucksInput m_trucksInput;
+    info_rows::TOrdersInput m_ordersInput;
+    info_rows::TOrdersRows m_spareOrdersRows;
     TripInformationView* m_tripInformation = nullptr;
     int m_currentLorry = -1;
     int m_selectedOrdersRow = -1;
