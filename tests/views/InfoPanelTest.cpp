@@ -213,6 +213,91 @@ TEST_F(InfoPlanTest, TripsAndTheOrdersOutsideThePlanReadIntoTheOrdersListsRows)
     EXPECT_EQ(outside.snapshot.rows[0].texts[code], "O4");
 }
 
+// The panel reads each refill over the last one's values: none of them may stay.
+TEST_F(InfoPlanTest, AReadWrittenOverTheLastOneEqualsAFreshRead)
+{
+    const auto trucksColumns = info_plan::ReadColumns(info_plan::kTrucksDialog);
+    info_rows::TTrucksInput pairs;
+    info_rows::TInfoPair stale;
+    stale.texts.assign(trucksColumns.size() + 4, "a text of the last refill, long enough");
+    stale.values.assign(trucksColumns.size() + 4, 7.0f);
+    stale.numeric.assign(trucksColumns.size() + 4, 1);
+    stale.groupValue = "Depot";
+    stale.textColor = 0x123456;
+    stale.deactivated = stale.mixesOrderKinds = stale.holdsUnprefixedOrder = true;
+    stale.tripCount = stale.firstTripStops = 9;
+    pairs.pairs.assign(5, stale);
+    pairs.groupingColumn = 2;
+    pairs.deactivatedOrders = 40;
+    info_plan::TrucksSettings(trucksColumns, pairs);
+    info_plan::ReadPairs(trips, colors, pairs);
+    const info_rows::TTrucksInput fresh = ReadTrucks();
+    EXPECT_EQ(pairs.groupingColumn, fresh.groupingColumn);
+    EXPECT_EQ(pairs.deactivatedOrders, fresh.deactivatedOrders);
+    ASSERT_EQ(pairs.pairs.size(), fresh.pairs.size());
+    for (size_t row = 0; row < fresh.pairs.size(); ++row) {
+        SCOPED_TRACE(row);
+        const info_rows::TInfoPair& a = pairs.pairs[row];
+        const info_rows::TInfoPair& b = fresh.pairs[row];
+        EXPECT_EQ(a.texts, b.texts);
+        EXPECT_EQ(a.values, b.values);
+        EXPECT_EQ(a.numeric, b.numeric);
+        EXPECT_EQ(a.groupValue, b.groupValue);
+        EXPECT_EQ(a.textColor, b.textColor);
+        EXPECT_EQ(a.backColor, b.backColor);
+        EXPECT_EQ(a.deactivated, b.deactivated);
+        EXPECT_EQ(a.mixesOrderKinds, b.mixesOrderKinds);
+        EXPECT_EQ(a.driverPairRow, b.driverPairRow);
+        EXPECT_EQ(a.tripCount, b.tripCount);
+        EXPECT_EQ(a.firstTripStops, b.firstTripStops);
+        EXPECT_EQ(a.holdsUnprefixedOrder, b.holdsUnprefixedOrder);
+    }
+
+    // Pair 0's trip read over a longer, different read of another pair; then over nothing.
+    const auto columns = info_plan::ReadColumns(info_plan::kOrdersDialog);
+    info_rows::TOrdersInput stops;
+    info_rows::TInfoStop staleStop;
+    staleStop.kind = 99;
+    staleStop.order = staleStop.orderLines = staleStop.assignedTrip = 5;
+    staleStop.orderAssigned = staleStop.servedInRealTime = true;
+    staleStop.texts.assign(columns.size() + 2, "a text of the last refill, long enough");
+    staleStop.textColor = 0x654321;
+    staleStop.backColor = 0x112233;
+    staleStop.tooltip = "a tooltip of the last refill";
+    info_rows::TInfoTrip staleTrip;
+    staleTrip.mixesOrderKinds = true;
+    staleTrip.stops.assign(9, staleStop);
+    stops.trips.assign(3, staleTrip);
+    stops.fictitious = true;
+    stops.orderStopOnly.assign(columns.size() + 2, 1);
+    info_plan::ReadTrips(trips, 0, columns, colors, stops);
+    const info_rows::TOrdersInput freshStops = info_plan::ReadTrips(trips, 0, columns, colors);
+    EXPECT_EQ(stops.fictitious, freshStops.fictitious);
+    EXPECT_EQ(stops.orderStopOnly, freshStops.orderStopOnly);
+    ASSERT_EQ(stops.trips.size(), freshStops.trips.size());
+    for (size_t t = 0; t < freshStops.trips.size(); ++t) {
+        EXPECT_EQ(stops.trips[t].mixesOrderKinds, freshStops.trips[t].mixesOrderKinds);
+        ASSERT_EQ(stops.trips[t].stops.size(), freshStops.trips[t].stops.size());
+        for (size_t stop = 0; stop < freshStops.trips[t].stops.size(); ++stop) {
+            SCOPED_TRACE(stop);
+            const info_rows::TInfoStop& a = stops.trips[t].stops[stop];
+            const info_rows::TInfoStop& b = freshStops.trips[t].stops[stop];
+            EXPECT_EQ(a.kind, b.kind);
+            EXPECT_EQ(a.order, b.order);
+            EXPECT_EQ(a.orderLines, b.orderLines);
+            EXPECT_EQ(a.assignedTrip, b.assignedTrip);
+            EXPECT_EQ(a.orderAssigned, b.orderAssigned);
+            EXPECT_EQ(a.servedInRealTime, b.servedInRealTime);
+            EXPECT_EQ(a.texts, b.texts);
+            EXPECT_EQ(a.textColor, b.textColor);
+            EXPECT_EQ(a.backColor, b.backColor);
+            EXPECT_EQ(a.tooltip, b.tooltip);
+        }
+    }
+    info_plan::ReadTrips(trips, 2, columns, colors, stops);
+    EXPECT_TRUE(stops.trips.empty());
+}
+
 // ---- The window ---------------------------------------------------------------------------
 
 namespace {

@@ -326,6 +326,60 @@ TEST(InfoOrdersRows, TripGroupsAndRowArrays)
         EXPECT_EQ(row.group, 0);
 }
 
+// A refill writes its rows over the last refill's: nothing of a longer, different list stays.
+TEST(InfoOrdersRows, RowsWrittenOverTheLastRefillsEqualFreshOnes)
+{
+    TOrdersInput longer;
+    longer.pairCount = 4;
+    longer.orderStopOnly = {1, 1};
+    TInfoTrip trip;
+    trip.mixesOrderKinds = true;
+    trip.stops = {Stop(5, 3, "collect"), Stop(4, 3, "deliver"), Stop(5, 4, "collect"),
+                  Stop(4, 4, "deliver")};
+    for (TInfoStop& stop : trip.stops) {
+        stop.textColor = 0x0000FF;
+        stop.backColor = 0x00FF00;
+        stop.tooltip = "a long tooltip of the last refill's stop";
+    }
+    longer.trips = {trip, trip, trip};
+    TOrdersRows rows = BuildTripRows(longer);
+    rows.snapshot.rows[0].values = {1.0f, 2.0f};
+    rows.snapshot.rows[0].numeric = {1, 1};
+
+    TOrdersInput shorter;
+    shorter.pairCount = 4;
+    shorter.orderStopOnly = {0, 1};
+    TInfoTrip plain;
+    plain.stops = {Stop(1, -1, "depot"), Stop(4, 8, "deliver")};
+    plain.stops[1].tooltip.clear();
+    shorter.trips = {plain};
+    shorter.fictitious = true;
+    BuildTripRows(shorter, rows);
+
+    const TOrdersRows fresh = BuildTripRows(shorter);
+    EXPECT_EQ(rows.kinds, fresh.kinds);
+    EXPECT_EQ(rows.orders, fresh.orders);
+    EXPECT_EQ(rows.tripPositions, fresh.tripPositions);
+    ASSERT_EQ(rows.snapshot.groups.size(), fresh.snapshot.groups.size());
+    EXPECT_EQ(rows.snapshot.groups[0].title, fresh.snapshot.groups[0].title);
+    EXPECT_EQ(rows.snapshot.sortRanges, fresh.snapshot.sortRanges);
+    ASSERT_EQ(rows.snapshot.rows.size(), fresh.snapshot.rows.size());
+    for (size_t row = 0; row < fresh.snapshot.rows.size(); ++row) {
+        SCOPED_TRACE(row);
+        const TInfoRow& a = rows.snapshot.rows[row];
+        const TInfoRow& b = fresh.snapshot.rows[row];
+        EXPECT_EQ(a.texts, b.texts);
+        EXPECT_EQ(a.values, b.values);
+        EXPECT_EQ(a.numeric, b.numeric);
+        EXPECT_EQ(a.textColor, b.textColor);
+        EXPECT_EQ(a.backColor, b.backColor);
+        EXPECT_EQ(a.image, b.image);
+        EXPECT_EQ(a.rowData, b.rowData);
+        EXPECT_EQ(a.group, b.group);
+        EXPECT_EQ(a.tooltip, b.tooltip);
+    }
+}
+
 TEST(InfoOrdersRows, OneLinePerTripAndHiddenAuxiliaryStops)
 {
     // Order 1 of two lines: collections at counters 0 and 1, a lunch in between (hidden but the
