@@ -109,17 +109,6 @@ TMenuItem Popup(const char* key, std::vector<TMenuItem> items)
     return TMenuItem{0, key, key, true, false, std::move(items)};
 }
 
-template <class Item, class Items> Item* FindIn(Items& items, int id)
-{
-    for (auto& item : items) {
-        if (item.id == id && !item.separator)
-            return &item;
-        if (Item* found = FindIn<Item>(item.items, id))
-            return found;
-    }
-    return nullptr;
-}
-
 void FilterItems(std::vector<TMenuItem>& items, const TMenuHidden& hidden)
 {
     std::erase_if(items, [&hidden](const TMenuItem& item) {
@@ -168,15 +157,6 @@ std::string Format(const char* format, const std::string& a, const std::string& 
 }
 
 } // namespace
-
-TMenuItem* TMenu::Find(int id)
-{
-    return FindIn<TMenuItem>(items, id);
-}
-const TMenuItem* TMenu::Find(int id) const
-{
-    return FindIn<const TMenuItem>(items, id);
-}
 
 TMenu LoadMenuResource(int resource)
 {

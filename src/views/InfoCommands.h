@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/PlanMenus.h"
 #include "views/InfoRows.h"
 
 #include <functional>
@@ -62,23 +63,8 @@ int PairAssignmentSummary(const std::vector<int>& tripSummaries);
 
 // ---- Menus ----------------------------------------------------------------------------------
 
-struct TMenuItem
-{
-    int id = 0; // 0 for a submenu or a separator
-    std::string key;
-    std::string text; // the key until translated
-    bool enabled = true;
-    bool separator = false;
-    std::vector<TMenuItem> items;
-};
-
-struct TMenu
-{
-    std::vector<TMenuItem> items;
-    // The item with the id (submenus searched too); null when absent, e.g. filtered out.
-    TMenuItem* Find(int id);
-    const TMenuItem* Find(int id) const;
-};
+using ::TMenu;
+using ::TMenuItem;
 
 enum : int
 {
