@@ -45,6 +45,12 @@ class TCriticalSection
     // Entries not yet left.
     int GetSections() const { return m_sections.load(); }
 
+    // Whether the calling thread holds an entry: it must not wait for the lock to come free.
+    bool HeldByCurrentThread() const
+    {
+        return m_sections.load() > 0 && m_owner.load() == std::this_thread::get_id();
+    }
+
   private:
     std::atomic<int> m_sections{0};
     std::atomic<std::thread::id> m_owner{};

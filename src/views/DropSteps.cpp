@@ -1,5 +1,8 @@
 #include "views/DropSteps.h"
 
+#include "KLV/CriticalSection.h"
+#include "KLV/Trace.h"
+
 namespace drop_steps {
 
 bool DropTooEarly(std::int64_t dragStartTicks, std::int64_t nowTicks)
@@ -17,6 +20,15 @@ DropEffect TrucksDragOverEffect(int rowData, int pairCount, std::uint32_t reject
     if (ctrl)
         return DropEffect::Copy;
     return (rejectionMask & ~kAssignedElsewhere) == 0 ? DropEffect::Move : DropEffect::None;
+}
+
+bool DropRefusedForStepLock(const char* name)
+{
+    if (!trv::GetCurrentStepEngine() || !trv::GetStepCriticalSection().HeldByCurrentThread())
+        return false;
+    WriteTrace(__FILE__, __LINE__, name, 1, false, "%s",
+               "Drop refused: this thread holds the step lock");
+    return true;
 }
 
 DropRefusal CheckDropOrder(bool served, bool loaded, const std::string& assignedTruck,

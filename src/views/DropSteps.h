@@ -30,6 +30,11 @@ enum class DropEffect
 // always with Ctrl held.
 DropEffect TrucksDragOverEffect(int rowData, int pairCount, std::uint32_t rejectionMask, bool ctrl);
 
+// The order drop waits for the search's step, but never for itself: true, with a trace, when
+// the calling thread already holds the step lock (a menu of the panel is open), so the drop is
+// refused. Otherwise the caller takes the lock (CStepLock) and waits.
+bool DropRefusedForStepLock(const char* name);
+
 // Why an order may not go to a vehicle: served already, or loaded on another truck (or, on the
 // orders list, another trailer).
 enum class DropRefusal

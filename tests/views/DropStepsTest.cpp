@@ -3,6 +3,8 @@
 
 #include "views/DropSteps.h"
 
+#include "KLV/CriticalSection.h"
+
 #include <gtest/gtest.h>
 
 using namespace drop_steps;
@@ -52,6 +54,30 @@ TEST(DropSteps, TimingCursorAndRefusals)
         EXPECT_EQ(
             CheckDropOrder(c.served, c.loaded, c.truck, c.trailer, "T", "R", c.compareTrailer),
             c.refusal);
+}
+
+class IdleEngine : public IStepLockEngine
+{
+  public:
+    void EnterGenerationStep() override {}
+    void LeaveGenerationStep() override {}
+    void SetPopulationStopFlags(int) override {}
+    bool EntraPausa() override { return false; }
+    void SalePausa(bool) override {}
+};
+
+TEST(DropSteps, RefusedWhileThisThreadHoldsTheStepLock)
+{
+    EXPECT_FALSE(DropRefusedForStepLock("COrdersDropTarget::OnDrop")) << "no engine";
+    IdleEngine engine;
+    trv::SetCurrentStepEngine(&engine);
+    EXPECT_FALSE(DropRefusedForStepLock("COrdersDropTarget::OnDrop"));
+    {
+        CStepLock menu("CDlgInfo::OnRclickOrdersInfo");
+        EXPECT_TRUE(DropRefusedForStepLock("COrdersDropTarget::OnDrop"));
+    }
+    EXPECT_FALSE(DropRefusedForStepLock("COrdersDropTarget::OnDrop"));
+    trv::SetCurrentStepEngine(nullptr);
 }
 
 // Pair 0 with two trips: Depot, Load, orders 0 and 1, Depot | Depot, Load, order 2, Depot.
