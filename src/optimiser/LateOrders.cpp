@@ -63,6 +63,11 @@ std::string LorryText(const CLorryDriver& pair)
 
 std::string LateArrivalText(int minute)
 {
+    // A stop the decoding left without a time (the unset mark, maybe moved by a few minutes)
+    // has no arrival to show.
+    constexpr int kLatestMinute = 1000 * 366 * MinutesPerDay;
+    if (minute < -kLatestMinute || minute > kLatestMinute)
+        return {};
     const int day = FloorDiv(minute, MinutesPerDay);
     const int ofDay = minute - day * MinutesPerDay;
     const trv::OleDate date(std::floor(ModelContext().planningDate.GetValue()) + day);

@@ -36,7 +36,8 @@ struct TRetrasados
 
 using CLateOrdersList = CSmartPtrArray<TRetrasados>;
 
-// The arrival text of a minute from the planning day's midnight: the day's date and the time.
+// The arrival text of a minute from the planning day's midnight: the day's date and the time;
+// empty for a stop without a time.
 std::string LateArrivalText(int minute);
 // The order's service days: per window of its first day "dd/mm/yyyy|HH:MM-HH:MM#" (or
 // "dd/mm/yyyy|#" without windows), then the same for its last day when that is another day.

@@ -79,10 +79,9 @@ TEST(LateArrivalTextTest, MinutesFallOnTheirDay)
         int minute;
         const char* text;
     } const cases[] = {
-        {0, "09/12/2025-00:00"},
-        {530, "09/12/2025-08:50"},
-        {1440 + 61, "10/12/2025-01:01"},
-        {-60, "08/12/2025-23:00"},
+        {0, "09/12/2025-00:00"},   {530, "09/12/2025-08:50"}, {1440 + 61, "10/12/2025-01:01"},
+        {-60, "08/12/2025-23:00"}, {kUnsetTime, ""},          {kUnsetTime + 72, ""},
+        {INT32_MAX, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LateArrivalText(c.minute), c.text) << c.minute;
