@@ -4,7 +4,7 @@
 #include "views/CheapestProgressDialog.h"
 #include "views/PlanDialogForms.h"
 
-CPlanDialogs::CPlanDialogs(QWidget* frame, CTrevantorDoc& document, EditorLaunch* editors)
+CPlanDialogs::CPlanDialogs(QWidget* frame, CTrevantorDoc& document, EntityEditors* editors)
     : m_chooser(frame), m_fixOrderTimes(frame), m_nonPossible(&document, editors, frame),
       m_progress(std::make_unique<CheapestProgressDialog>(frame))
 {

@@ -19,7 +19,7 @@ class CPlanDialogs
 {
   public:
     // editors may be null while no entity editor opens orders.
-    CPlanDialogs(QWidget* frame, CTrevantorDoc& document, EditorLaunch* editors = nullptr);
+    CPlanDialogs(QWidget* frame, CTrevantorDoc& document, EntityEditors* editors = nullptr);
     ~CPlanDialogs();
     CPlanDialogs(const CPlanDialogs&) = delete;
     CPlanDialogs& operator=(const CPlanDialogs&) = delete;

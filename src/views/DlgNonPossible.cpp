@@ -5,7 +5,7 @@
 #include "controls/DrawingUtils.h"
 #include "controls/FormPlacement.h"
 #include "controls/GeneralListCtrl.h"
-#include "document/EditorLaunch.h"
+#include "document/EntityEditors.h"
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
@@ -48,7 +48,7 @@ std::vector<TNonPossibleRow> NonPossibleRows(const std::vector<int>& orders)
     return rows;
 }
 
-CDlgNonPossible::CDlgNonPossible(CTrevantorDoc* document, EditorLaunch* editors, QWidget* parent)
+CDlgNonPossible::CDlgNonPossible(CTrevantorDoc* document, EntityEditors* editors, QWidget* parent)
     : CGeneralDlg(kTemplateId, parent), m_document(document), m_editors(editors)
 {
 }
@@ -115,7 +115,7 @@ void CDlgNonPossible::EditRow(int row)
         return;
     }
     // A save stays a change, whatever a later edit from the list does.
-    if (m_editors->EditOrder(order))
+    if (m_editors->EditOrder(order, std::string()))
         m_orderChanged = 1;
 }
 

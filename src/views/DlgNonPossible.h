@@ -9,7 +9,7 @@
 
 class CGeneralListCtrl;
 class CTrevantorDoc;
-class EditorLaunch;
+class EntityEditors;
 
 // One listed order that cannot be scheduled, as the list shows it.
 struct TNonPossibleRow
@@ -38,7 +38,7 @@ class CDlgNonPossible : public CGeneralDlg
     static constexpr ColorRef kRefusedColor = 0x000000FF;
 
     // document and editors may be null (no engine, no editor to open).
-    CDlgNonPossible(CTrevantorDoc* document, EditorLaunch* editors, QWidget* parent = nullptr);
+    CDlgNonPossible(CTrevantorDoc* document, EntityEditors* editors, QWidget* parent = nullptr);
 
     // Inputs, set before the window runs.
     std::vector<int> m_orders;
@@ -58,7 +58,7 @@ class CDlgNonPossible : public CGeneralDlg
     void EditRow(int row);
 
     CTrevantorDoc* m_document;
-    EditorLaunch* m_editors;
+    EntityEditors* m_editors;
     int m_orderChanged = 0;
 };
 
@@ -66,7 +66,7 @@ class CDlgNonPossible : public CGeneralDlg
 class CNonPossibleOrdersDialog : public CNonPossibleDialog
 {
   public:
-    CNonPossibleOrdersDialog(CTrevantorDoc* document, EditorLaunch* editors,
+    CNonPossibleOrdersDialog(CTrevantorDoc* document, EntityEditors* editors,
                              QWidget* parent = nullptr)
         : m_document(document), m_editors(editors), m_parent(parent)
     {
@@ -75,7 +75,7 @@ class CNonPossibleOrdersDialog : public CNonPossibleDialog
 
   private:
     CTrevantorDoc* m_document;
-    EditorLaunch* m_editors;
+    EntityEditors* m_editors;
     QWidget* m_parent;
 };
 

@@ -6,7 +6,7 @@
 #include "ViewsFixture.h"
 #include "controls/DrawingUtils.h"
 #include "controls/GeneralListCtrl.h"
-#include "document/EditorLaunch.h"
+#include "document/EntityEditors.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Rejections.h"
@@ -384,10 +384,10 @@ TEST_F(PlanDialogsTest, FixedTimesAnswerMinutesAndFlags)
 // ---- Orders that cannot be scheduled ----------------------------------------------------------
 
 // An entity editor that records the orders it opens and answers saves in turn.
-class CFakeEditors : public EditorLaunch
+class CFakeEditors : public EntityEditors
 {
   public:
-    bool EditOrder(int orderIndex) override
+    bool EditOrder(int orderIndex, const std::string&) override
     {
         opened.push_back(orderIndex);
         const bool saved = !saves.empty() && saves.front();
@@ -395,6 +395,8 @@ class CFakeEditors : public EditorLaunch
             saves.pop_front();
         return saved;
     }
+    void EditTruck(int) override {}
+    void EditWarehouse(int) override {}
     std::vector<int> opened;
     std::deque<bool> saves;
 };
