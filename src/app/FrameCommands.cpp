@@ -7,6 +7,7 @@
 #include "app/AboutDlg.h"
 #include "app/AppCommands.h"
 #include "app/AppMenus.h"
+#include "app/LocatorWindows.h"
 #include "app/MainFrm.h"
 #include "app/RibbonBar.h"
 #include "controls/GeneralDlg.h"
@@ -119,7 +120,7 @@ void CMainFrame::ToggleFrameWindow(unsigned id)
 bool CMainFrame::OnFrameCommand(unsigned id)
 {
     if (id == kShowLocator) {
-        // The first toggle creates the pane hidden.
+        // The first press makes the pane and shows it.
         if (m_locatorPane == nullptr)
             ShowLocatorPane(true);
         else
@@ -190,7 +191,11 @@ void CMainFrame::BuildRibbonMenus()
 
 bool CMainFrame::AskToExportLocations()
 {
-    if (!m_unexportedLocations || !m_unexportedLocations())
+    // The locator's own answer unless the shell installed another.
+    const bool unexported = m_unexportedLocations
+                                ? m_unexportedLocations()
+                                : m_locatorWindows && m_locatorWindows->AssignedNotExported();
+    if (!unexported)
         return false;
     trv::UserPrompt& prompt = trv::GetUserPrompt();
     const trv::PromptAnswer answer = prompt.AskQuestion(
@@ -200,9 +205,6 @@ bool CMainFrame::AskToExportLocations()
         return false;
     prompt.ShowMessage("ExportarLocalizaciones", Translate("ExportarLocalizaciones"),
                        trv::MessageKind::Information);
-    // A pane made now is made hidden: showing it takes a second call.
-    if (m_locatorPane == nullptr)
-        ShowLocatorPane(true);
     ShowLocatorPane(true);
     return true;
 }

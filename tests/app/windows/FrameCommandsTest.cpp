@@ -144,15 +144,15 @@ TEST_F(FrameCommandsTest, PanesAndToolWindowsToggleAndTheirButtonsFollowTheRules
     frame->SetFrameWindow(33326, &zones);
     frame->SetFrameWindow(33222, &products);
 
-    // The locator toggle creates the pane hidden, then shows it, then hides it.
+    // The locator toggle makes the pane and shows it, then hides it, then shows it.
     ASSERT_EQ(frame->LocatorPane(), nullptr);
     ActionOf(*frame, 33050)->trigger();
     ASSERT_NE(frame->LocatorPane(), nullptr);
-    EXPECT_TRUE(frame->LocatorPane()->isHidden());
-    ActionOf(*frame, 33050)->trigger();
     EXPECT_FALSE(frame->LocatorPane()->isHidden());
     ActionOf(*frame, 33050)->trigger();
     EXPECT_TRUE(frame->LocatorPane()->isHidden());
+    ActionOf(*frame, 33050)->trigger();
+    EXPECT_FALSE(frame->LocatorPane()->isHidden());
 
     // The info pane needs an engine; a new one is created shown, the next toggle hides it.
     frame->UpdateCommandStates();
@@ -359,6 +359,7 @@ TEST_F(FrameCommandsTest, ClosingAsksForUnexportedLocationsAndWritesTheEndLineOn
         auto frame = MakeFrame();
         frame->SetUnexportedLocationsCheck([&c] { return c.unexported; });
         frame->OnFrameCommand(33050); // the locator pane exists, hidden
+        frame->OnFrameCommand(33050);
         frame->show();
 
         EXPECT_EQ(frame->close(), c.closes);
