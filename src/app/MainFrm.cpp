@@ -292,8 +292,8 @@ void CMainFrame::ShowInfoPane(bool show)
         } else {
             delete panel;
         }
-        return;
     }
+    // Shown or hidden as asked from the first request on, as the locator pane is.
     m_infoPane->setVisible(show);
 }
 

@@ -19,8 +19,8 @@
 #include "routing/NodesCheck.h"
 #include "routing/PlanLocations.h"
 #include "routing/SchNodesList.h"
-#include "views/DlgInfo.h"
 #include "views/CheapestProgressDialog.h"
+#include "views/DlgInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -311,6 +311,16 @@ TEST_F(MainFrameTest, PanesDockAtTheBottomTheLocatorHiddenFirst)
     EXPECT_TRUE(frame->ClearInfoPanel());
     document.ShowInfoPane(false);
     EXPECT_TRUE(frame->InfoPane()->isHidden());
+}
+
+// A first request to hide the info pane makes it hidden (it used to make it shown).
+TEST_F(MainFrameTest, AFirstRequestToHideTheInfoPaneMakesItHidden)
+{
+    auto frame = MakeFrame();
+    document.ShowInfoPane(false);
+    ASSERT_NE(frame->InfoPane(), nullptr);
+    EXPECT_TRUE(frame->InfoPane()->isHidden());
+    EXPECT_NE(frame->InfoPanel(), nullptr);
 }
 
 TEST_F(MainFrameTest, TheWindowStopsAtTwoHundredSquare)
