@@ -210,6 +210,8 @@ bool WinHttpClient::SendHttpRequest(std::string& errorText, const std::string& m
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaximumRedirects);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, m_strUserAgent.c_str());
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMilliseconds);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, m_nStallSeconds);
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, curlError);

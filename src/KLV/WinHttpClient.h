@@ -46,6 +46,9 @@ class WinHttpClient
     // The raw body of the last answer read; its size is the byte count.
     std::string m_pResponseBytes;
     ProgressFunction m_pfnProgress = nullptr;
+    // An answer that brings no byte for this long fails the request (code 28), so a peer that
+    // accepts and then stalls cannot hold the caller's thread for ever.
+    long m_nStallSeconds = 120;
     int m_nContentLength = 0;
     // HTTP status of the last exchange, 0 when none was received.
     long m_nStatusCode = 0;

@@ -230,4 +230,14 @@ TEST(WinHttpClientTest, TransportFailuresAreReportedWithoutCredentialsInTheTrace
     }
 }
 
+TEST(WinHttpClientTest, PeerThatAcceptsAndNeverAnswersFailsTheRequest)
+{
+    SilentListener listener; // the kernel completes the connection; nothing is ever sent back
+    WinHttpClient client(listener.Url());
+    client.m_nStallSeconds = 1;
+    std::string error;
+    EXPECT_FALSE(client.SendHttpRequest(error, "GET"));
+    EXPECT_EQ(client.m_dwLastError, 28u) << error;
+}
+
 } // namespace
