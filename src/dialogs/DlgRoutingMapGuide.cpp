@@ -5,6 +5,7 @@
 #include "controls/DataExchange.h"
 #include "controls/FormPlacement.h"
 #include "controls/GeneralListCtrl.h"
+#include "document/DocumentLocks.h"
 #include "document/PairRoute.h"
 #include "document/TrevantorDoc.h"
 #include "platform/Text.h"
@@ -23,6 +24,27 @@ namespace {
 
 constexpr const char* kLongitudeMark = "Long:";
 constexpr const char* kLatitudeMark = "Lat:";
+
+// Writes through to the "ROUTES" writer and keeps each record for the export's caller.
+class CollectingRouteSink : public RouteRecordSink
+{
+  public:
+    CollectingRouteSink(std::unique_ptr<RouteRecordSink> writer, std::vector<TRouteRecord>& records)
+        : m_writer(std::move(writer)), m_records(records)
+    {
+    }
+    bool Open() override { return m_writer->Open(); }
+    void Write(const TRouteRecord& record) override
+    {
+        m_writer->Write(record);
+        m_records.push_back(record);
+    }
+    void Close() override { m_writer->Close(); }
+
+  private:
+    std::unique_ptr<RouteRecordSink> m_writer;
+    std::vector<TRouteRecord>& m_records;
+};
 
 // Template 612's dialog units at about 1.7 pixels each.
 void BuildRoutingForm(QDialog& dialog)
@@ -352,6 +374,10 @@ void CDlgRoutingTabMapGuide::AddIndication(const std::array<std::string, kRouteS
 void CDlgRoutingTabMapGuide::ShowTotals(const std::string& distance, const std::string& time)
 {
     ShowTotalTexts(distance, time);
+    if (m_report != nullptr) {
+        m_report->distance = distance;
+        m_report->time = time;
+    }
 }
 
 bool CDlgRoutingTabMapGuide::SetStations(std::vector<TRouteStation>& stations)
@@ -424,6 +450,8 @@ int CDlgRoutingTabMapGuide::CalcRoute(int lorryDriver, int trip, int exportFlag,
         CRouteCalculation::TExport exportTo;
         if (m_bExport && makeRouteSink) {
             sink = makeRouteSink();
+            if (m_report != nullptr && sink)
+                sink = std::make_unique<CollectingRouteSink>(std::move(sink), m_report->records);
             exportTo = {sink.get(), m_pairRoute.plate, m_nTrip, m_pairRoute.date};
         }
         result = m_calculation.CalcRoute(stations, Translate("CalculatingRoute"),
@@ -434,6 +462,17 @@ int CDlgRoutingTabMapGuide::CalcRoute(int lorryDriver, int trip, int exportFlag,
     m_nTrip = -1;
     m_pairRoute = TPairRoute{};
     return result;
+}
+
+int CDlgRoutingTabMapGuide::ExportRoute(int lorryDriver, int trip, TRouteExport& report)
+{
+    // A nested call must not take the running export's report.
+    if (IsCalculating())
+        return 1;
+    report = TRouteExport{};
+    m_report = &report;
+    const CScopeExit done([this] { m_report = nullptr; });
+    return CalcRoute(lorryDriver, trip, 1, 0);
 }
 
 // ---- As the document sees it ----------------------------------------------------------------
@@ -474,5 +513,6 @@ void CRoutingPagesWindow::CenterWindow()
 
 int CRoutingPagesWindow::CalcRoute(int row, int entry, TRouteExport* exportTo)
 {
-    return m_dialog.CalcRoute(row, entry, exportTo != nullptr ? 1 : 0, 0);
+    return exportTo != nullptr ? m_dialog.ExportRoute(row, entry, *exportTo)
+                               : m_dialog.CalcRoute(row, entry, 0, 0);
 }

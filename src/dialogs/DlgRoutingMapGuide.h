@@ -170,6 +170,8 @@ class CDlgRoutingTabMapGuide : public CDlgRoutingTab, private RouteView
 
     using CDlgRoutingTab::ShowTotals;
     int CalcRoute(int lorryDriver, int trip, int exportFlag, int unused) override;
+    // CalcRoute in export mode that also hands back the records written and the totals.
+    int ExportRoute(int lorryDriver, int trip, TRouteExport& report);
     bool SetStationsFromDlgInfo(int lorryDriver, int trip,
                                 std::vector<TRouteStation>& stations) override;
     void ClearRouteOnMap() override;
@@ -191,7 +193,8 @@ class CDlgRoutingTabMapGuide : public CDlgRoutingTab, private RouteView
     CRouteCalculation m_calculation;
     CLocatorGeocoder* m_geocoder = nullptr;
     RoutingModePage* m_routingMode = nullptr;
-    TPairRoute m_pairRoute; // of the calculation running, for its export
+    TPairRoute m_pairRoute;           // of the calculation running, for its export
+    TRouteExport* m_report = nullptr; // of the export running, when its caller wants it
 };
 
 // The route dialog as the document drives it: made once, shown and hidden, a pair's route

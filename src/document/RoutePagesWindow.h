@@ -1,5 +1,7 @@
 #pragma once
 
+#include "routing/RouteListing.h"
+
 #include <string>
 #include <vector>
 
@@ -17,11 +19,13 @@ class CModelessWindow
     virtual void CenterWindow() = 0;
 };
 
-// What the routes report collects of a route instead of seeing it drawn: its steps and its text.
+// What the routes report gets back of a route exported instead of drawn: the "ROUTES" records
+// written, one per step, and the totals the pages showed ("%.3f" km, "%02d:%02d (%d)").
 struct TRouteExport
 {
-    std::vector<std::string> steps;
-    std::string text;
+    std::vector<TRouteRecord> records;
+    std::string distance;
+    std::string time;
 };
 
 // What the document asks of the route calculation pages (the dialogs implement it).

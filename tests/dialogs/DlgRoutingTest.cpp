@@ -320,6 +320,7 @@ TEST_F(RoutingDialogTest, TheDocumentShowsTheDialogAndRoutesAPairThroughItsWindo
     dialog.readPairRoute = [](int) {
         TPairRoute route;
         route.trips = {{{1, 2.0, 41.0, "A"}, {4, 2.5, 41.5, "B"}}};
+        route.plate = "9876-XYZ";
         return route;
     };
     int sinks = 0;
@@ -334,6 +335,22 @@ TEST_F(RoutingDialogTest, TheDocumentShowsTheDialogAndRoutesAPairThroughItsWindo
     EXPECT_EQ(window.CalcRoute(0, 0, &report), 1);
     EXPECT_EQ(sinks, 1);
     EXPECT_EQ(indications->GetItemCount(), 0);
+    // The report gets back each record written and the totals shown; a second export into the
+    // same report starts it afresh.
+    EXPECT_EQ(window.CalcRoute(0, 0, &report), 1);
+    ASSERT_EQ(report.records.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(report.records[i].stopId, i);
+        EXPECT_EQ(report.records[i].plate, "9876-XYZ");
+        EXPECT_EQ(report.records[i].trip, 0);
+    }
+    EXPECT_EQ(report.records[0].time, "04-03-2026 08:05:09");
+    EXPECT_FLOAT_EQ(report.records[1].km, 5.26f);
+    EXPECT_EQ(report.distance, "12.346");
+    EXPECT_EQ(report.time, "02:05 (125)");
+    // Not exporting, nothing is collected.
+    EXPECT_EQ(window.CalcRoute(0, -1, nullptr), 1);
+    EXPECT_EQ(report.records.size(), 3u);
     window.Show(false);
     EXPECT_FALSE(window.IsVisible());
 }
