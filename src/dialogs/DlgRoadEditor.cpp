@@ -44,14 +44,22 @@ bool CDlgRoadEditor::OnInitDialog()
     return true;
 }
 
+void CDlgRoadEditor::SetPollTimer(int periodMs)
+{
+    if (setPollTimer)
+        setPollTimer(periodMs);
+}
+
 void CDlgRoadEditor::showEvent(QShowEvent* event)
 {
     CGeneralDlg::showEvent(event);
     m_editor.Shown(m_pRoadEditorDb);
+    SetPollTimer(kPollPeriodMs);
 }
 
 void CDlgRoadEditor::hideEvent(QHideEvent* event)
 {
+    SetPollTimer(0);
     m_editor.Hidden();
     if (QWidget* note = GetDlgItem(kRecalculateId))
         note->hide();
@@ -83,8 +91,12 @@ void CDlgRoadEditor::UpdateControls()
 
 void CDlgRoadEditor::PollSelection()
 {
-    if (m_pSelection != nullptr && m_editor.Poll(*m_pSelection))
-        ShowState();
+    if (m_pSelection == nullptr || !m_editor.Poll(*m_pSelection))
+        return;
+    ShowState();
+    // Without a stored entry the road data described the segment: the poll goes on quickly.
+    if (!m_editor.ReleaseEnabled())
+        SetPollTimer(kDescribedPollPeriodMs);
 }
 
 void CDlgRoadEditor::CortarCarretera()

@@ -91,3 +91,24 @@ TEST_F(DlgRoadEditorTest, SelectedSegmentSetsTheBoxesAndStoringAsksForNewDistanc
     PumpMessages();
     EXPECT_FALSE(Item(CDlgRoadEditor::kRecalculateId)->isVisible());
 }
+
+TEST_F(DlgRoadEditorTest, ThePollTimerRunsWhileShownAndQuickensAfterTheRoadDataDescribedASegment)
+{
+    std::vector<int> periods;
+    dialog_.setPollTimer = [&periods](int periodMs) { periods.push_back(periodMs); };
+    dialog_.hide();
+    dialog_.show();
+    PumpMessages();
+    dialog_.PollSelection(); // no stored entry: the road data describe it
+    dialog_.PollSelection(); // the same segment again: nothing
+    QTest::mouseClick(qobject_cast<QPushButton*>(Item(CDlgRoadEditor::kStoreId)), Qt::LeftButton);
+    selection_.first = 5;
+    dialog_.PollSelection();
+    selection_.first = 4711; // now stored: the database describes it
+    dialog_.PollSelection();
+    dialog_.hide();
+    PumpMessages();
+    EXPECT_EQ(periods, (std::vector<int>{0, CDlgRoadEditor::kPollPeriodMs,
+                                         CDlgRoadEditor::kDescribedPollPeriodMs,
+                                         CDlgRoadEditor::kDescribedPollPeriodMs, 0}));
+}
