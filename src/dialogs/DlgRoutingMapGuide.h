@@ -167,6 +167,8 @@ class CDlgRoutingTabMapGuide : public CDlgRoutingTab, private RouteView
     void SetDocument(CTrevantorDoc* document);
     // The "ROUTES" writer of an export; the data exchange engine's by default.
     std::function<std::unique_ptr<RouteRecordSink>()> makeRouteSink;
+    // The map the routes are drawn on; null draws none.
+    void SetMap(MapRouteSink* map) { m_calculation.SetMap(map); }
 
     using CDlgRoutingTab::ShowTotals;
     int CalcRoute(int lorryDriver, int trip, int exportFlag, int unused) override;

@@ -175,6 +175,9 @@ class CRouteCalculation
     int CalcRoute(const std::vector<TRouteStation>& stations, const std::string& progressText,
                   const TExport* exportTo = nullptr);
     void ClearRouteOnMap();
+    // The map arrives after the dialog; a route drawn on the map left keeps its flag, so the
+    // next calculation removes it from the new map, which never had it.
+    void SetMap(MapRouteSink* map) { m_map = map; }
 
     bool IsCalculating() const { return m_bCalculating; }
     bool RouteShown() const { return m_bRouteShown; }

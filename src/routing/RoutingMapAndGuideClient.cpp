@@ -367,6 +367,7 @@ bool CRoutingMapAndGuide::ApplyRoadClosures()
             std::filesystem::rename(
                 file.path(), std::filesystem::path(m_RoadFolder) / file.path().filename(), moved);
     std::filesystem::remove_all(fresh, ignored);
+    ++m_nRoadDataPreparations;
     if (moved)
         TRV_TRACE(1, "CRoutingMapAndGuide::ApplyRoadClosures", "[%s]: %s", m_RoadFolder.c_str(),
                   moved.message().c_str());

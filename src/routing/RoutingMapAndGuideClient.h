@@ -117,6 +117,10 @@ class CRoutingMapAndGuide : public CRouting, private RoutingEngineEvents
     // prepared with, and reloads them; an extract other than OSM XML keeps its data (traced
     // once). False when a preparation failed (the old data stay in use).
     bool ApplyRoadClosures();
+    // The road data folder EspabilaMatriz was given (empty before), and how often its data were
+    // prepared again since: what reads files of the folder reads them again when this changes.
+    const std::string& RoadFolder() const { return m_RoadFolder; }
+    int RoadDataPreparations() const { return m_nRoadDataPreparations; }
     void GetStateGroup(bool showAllSymbols);
     static void EnableSegmentAttributes(TRoadEditorSettings& settings, TRoadsLayer& layer,
                                         bool showAllSymbols);
@@ -223,6 +227,7 @@ class CRoutingMapAndGuide : public CRouting, private RoutingEngineEvents
     // The road data EspabilaMatriz opened: the matrix workers route on it.
     std::string m_RoadFolder;
     std::string m_ClosuresNotApplied; // the closures last traced as not applicable
+    int m_nRoadDataPreparations = 0;
     // Why EspabilaMatriz found no usable road data.
     std::string m_RoadDataProblem;
     CCheckedNodesList m_CheckedNodes;
