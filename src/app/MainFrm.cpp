@@ -6,8 +6,10 @@
 #include "KLV/Translate.h"
 #include "app/LocatorWindows.h"
 #include "app/RibbonBar.h"
+#include "app/RoutingWindows.h"
 #include "controls/DockPane.h"
 #include "controls/WindowUtils.h"
+#include "dialogs/DlgRoadEditor.h"
 #include "document/TrevantorDoc.h"
 #include "params/Parameters.h"
 #include "platform/UserPrompt.h"
@@ -385,4 +387,42 @@ void CMainFrame::AssignPointToLocation(const CDoublePoint& point)
 {
     if (m_locatorWindows)
         m_locatorWindows->AssignPointToLocation(point.x, point.y);
+}
+
+// ---- The route dialog and the road editor -------------------------------------------------------
+
+CRoutingWindows& CMainFrame::RoutingWindows()
+{
+    if (!m_routingWindows)
+        m_routingWindows = std::make_unique<CRoutingWindows>(m_doc, *this);
+    return *m_routingWindows;
+}
+
+RoutePagesWindow* CMainFrame::RoutingPages()
+{
+    return RoutingWindows().RoutingPages();
+}
+
+void CMainFrame::ShowRoutingPages(bool first)
+{
+    RoutingWindows().HideRoutingPages(first);
+}
+
+void CMainFrame::HideRoadEditor()
+{
+    if (m_routingWindows)
+        m_routingWindows->HideRoadEditor();
+}
+
+void CMainFrame::RoadEditorTimerStep()
+{
+    if (m_routingWindows)
+        m_routingWindows->RoadEditorTimerStep();
+}
+
+void CMainFrame::SetRouteMap(CMapGuideView* map)
+{
+    CRoutingWindows& windows = RoutingWindows();
+    windows.SetMap(map);
+    SetFrameWindow(kRoadEditorCommand, map != nullptr ? &windows.RoadEditor() : nullptr);
 }

@@ -20,6 +20,8 @@
 class CDlgInfo;
 class CDoublePoint;
 class CLocatorWindows;
+class CMapGuideView;
+class CRoutingWindows;
 class CRibbonBar;
 class QDockWidget;
 class QLabel;
@@ -121,7 +123,20 @@ class CMainFrame : public CPlainMainWindow, public DocumentViews, public CNodeCh
     bool LocatorHasSelection() const;
     void AssignPointToLocation(const CDoublePoint& point);
 
+    // ---- The route dialog and the road editor (RoutingWindows) -------------------------------
+    static constexpr unsigned kRoadEditorCommand = 33153;
+    // Made on first use.
+    CRoutingWindows& RoutingWindows();
+    RoutePagesWindow* RoutingPages() override;
+    void ShowRoutingPages(bool first) override;
+    void HideRoadEditor() override;
+    void RoadEditorTimerStep() override;
+    // The map view the route dialog draws on and the road editor selects roads on; the road
+    // editor's command comes with it.
+    void SetRouteMap(CMapGuideView* map);
+
   private:
+    std::unique_ptr<CRoutingWindows> m_routingWindows;
     void CreateStatusBar();
     QDockWidget* CreatePane(const char* title, unsigned id, int width, int height,
                             unsigned hostedTemplate, bool visible);

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "document/RoutePagesWindow.h"
+#include "routing/WayIndex.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <string>
+
+class CDlgRoadEditor;
+class CDlgRoutingTabMapGuide;
+class CMapGuideView;
+class CRoutingPagesWindow;
+class CTrevantorDoc;
+class QWidget;
+
+// The main window's routing tools: the route dialog the document drives and the road editor the
+// frame shows and hides. Both work on the document's routing provider and on the map view once
+// it is there; the road editor and the map share one way index of the road data in use.
+class CRoutingWindows
+{
+  public:
+    CRoutingWindows(CTrevantorDoc& document, QWidget& frame);
+    ~CRoutingWindows();
+    CRoutingWindows(const CRoutingWindows&) = delete;
+    CRoutingWindows& operator=(const CRoutingWindows&) = delete;
+
+    // The route dialog as the document sees it, made on first use over the document (its
+    // window comes with the document's first request).
+    RoutePagesWindow* RoutingPages();
+    CDlgRoutingTabMapGuide* RouteDialog() const { return m_route.get(); }
+    // A run's start: the window made hidden the first time, hidden afterwards.
+    void HideRoutingPages(bool first);
+
+    // The road editor, made hidden on first use; its poll timer runs through the document's.
+    CDlgRoadEditor& RoadEditor();
+    bool RoadEditorExists() const { return m_roadEditor != nullptr; }
+    void HideRoadEditor();
+    // Timer 135: the road editor reads the map's selection.
+    void RoadEditorTimerStep();
+
+    // The map view the route is drawn on and the road editor's selection comes from; null
+    // leaves both without a map.
+    void SetMap(CMapGuideView* map);
+    CMapGuideView* Map() const;
+
+    // The way index of the provider's road data, read again when the data were prepared again
+    // or their folder changed; empty without an index.
+    const CWayIndex& Ways();
+
+  private:
+    CTrevantorDoc& m_doc;
+    QWidget& m_frame;
+    QPointer<CMapGuideView> m_map;
+    CWayIndex m_ways;
+    std::string m_waysFolder;
+    int m_waysPreparations = -1;
+    std::unique_ptr<CDlgRoutingTabMapGuide> m_route;
+    std::unique_ptr<CRoutingPagesWindow> m_routeWindow;
+    std::unique_ptr<CDlgRoadEditor> m_roadEditor;
+};

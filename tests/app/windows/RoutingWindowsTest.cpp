@@ -1,0 +1,221 @@
+// The main window's routing tools: the route dialog the document asks for, the road editor its
+// command shows, their map, the road editor's poll through the document's timers and the way
+// index they share.
+
+#include "app/RoutingWindows.h"
+
+#include "RoadFixture.h"
+#include "TempFolder.h"
+#include "WidgetTest.h"
+#include "app/MainFrm.h"
+#include "controls/GeneralListCtrl.h"
+#include "dialogs/DlgRoadEditor.h"
+#include "dialogs/DlgRoutingMapGuide.h"
+#include "document/TimerService.h"
+#include "document/TrevantorDoc.h"
+#include "params/Parameters.h"
+#include "routing/RoadData.h"
+#include "routing/RoutingMapAndGuideClient.h"
+#include "views/MapGuideView.h"
+#include "views/MapViewFrame.h"
+#include "views/MapWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QTest>
+
+#include <fstream>
+
+namespace {
+
+// The way one way northwards at 2.05 E, 41.02 to 41.025 N, and the primary road's middle.
+constexpr long long kOneWayStreet = 27;
+constexpr long long kPrimaryMiddle = 15;
+constexpr double kWest[] = {2.031, 41.0202};
+constexpr double kEast[] = {2.069, 41.0202};
+
+class QuietMapFrame : public CMapViewFrame
+{
+  public:
+    bool InfoPaneExists() const override { return false; }
+    void MapMousePressed(Qt::MouseButton, const QPoint&) override {}
+    void MapMouseReleased(Qt::MouseButton, const QPoint&) override {}
+    void MapMouseMoved(Qt::MouseButtons, const QPoint&) override {}
+};
+
+class RoutingWindowsTest : public trv::test::WidgetTest
+{
+  protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        ResetUserParameters();
+        auto manual = std::make_unique<CManualTimerService>();
+        timers = manual.get();
+        document.SetTimerService(std::move(manual));
+        frame = std::make_unique<CMainFrame>(document, "Trevantor");
+        frame->SetProcessTempFolder({});
+        frame->OnCreate(document, false);
+        frame->show();
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        WidgetTest::TearDown();
+    }
+
+    void PrepareRoads()
+    {
+        std::string error;
+        ASSERT_TRUE(PrepareRoadData(trv::test::RoadFixture::Extract(), Roads(), true, error))
+            << error;
+    }
+    // The provider on the prepared road data and its road-editor store in the test's folder;
+    // the map shown over the fixture and handed to the frame.
+    void OpenRoadsAndMap()
+    {
+        CRoutingMapAndGuide& routing = document.RoutingClient();
+        ASSERT_TRUE(routing.EspabilaMatriz(Roads()));
+        routing.RoadEditorDb().Release();
+        ASSERT_TRUE(routing.RoadEditorDb().Open(folder.File("closures.sqlite")));
+        map = std::make_unique<CMapGuideView>(nullptr, &mapFrame, TTileSettings{});
+        map->resize(400, 300);
+        map->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(map.get()));
+        map->FitToRect({map->GeoToMapUnits({2.0, 41.06}).x, map->GeoToMapUnits({2.0, 41.06}).y,
+                        map->GeoToMapUnits({2.1, 40.94}).x, map->GeoToMapUnits({2.1, 40.94}).y});
+        frame->SetRouteMap(map.get());
+    }
+    std::string Roads() const { return folder.File("roads"); }
+    bool Checked(int id) const
+    {
+        return qobject_cast<QCheckBox*>(Editor().GetDlgItem(id))->isChecked();
+    }
+    CDlgRoadEditor& Editor() const { return frame->RoutingWindows().RoadEditor(); }
+    int ArmedPeriod() const
+    {
+        const std::map<unsigned, int> armed = timers->ArmedTimers();
+        const auto found = armed.find(CDlgRoadEditor::kPollTimer);
+        return found == armed.end() ? 0 : found->second;
+    }
+    int RouteThrough(const double (&from)[2], const double (&to)[2])
+    {
+        frame->RoutingPages()->Create();
+        CDlgRoutingTabMapGuide& dialog = *frame->RoutingWindows().RouteDialog();
+        CGeneralListCtrl& stations = *dialog.RoutingPage()->StationsList();
+        stations.DeleteAllRows();
+        for (const double* station : {from, to})
+            stations.AddRow({"", std::to_string(station[0]), std::to_string(station[1])});
+        return dialog.CalcRoute(-1, -1, 0, 0);
+    }
+
+    trv::test::TempFolder folder;
+    CTrevantorDoc document;
+    CManualTimerService* timers = nullptr;
+    QuietMapFrame mapFrame;
+    std::unique_ptr<CMainFrame> frame;
+    std::unique_ptr<CMapGuideView> map;
+};
+
+} // namespace
+
+TEST_F(RoutingWindowsTest, TheRouteCommandMakesOneDialogOverTheDocument)
+{
+    RoutePagesWindow* pages = frame->RoutingPages();
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(frame->RoutingPages(), pages);
+    CDlgRoutingTabMapGuide* dialog = frame->RoutingWindows().RouteDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Geocoder(), dynamic_cast<CLocatorGeocoder*>(document.Locator()));
+
+    // The first press of the route command makes the window and shows it; the next ones toggle
+    // it.
+    constexpr unsigned kRouteCommand = 33071;
+    ASSERT_TRUE(document.OnCmdMsg(kRouteCommand));
+    EXPECT_EQ(dialog->GetPageCount(), 2);
+    EXPECT_TRUE(pages->IsVisible());
+    ASSERT_TRUE(document.OnCmdMsg(kRouteCommand));
+    EXPECT_FALSE(pages->IsVisible());
+    ASSERT_TRUE(document.OnCmdMsg(kRouteCommand));
+    EXPECT_TRUE(pages->IsVisible());
+    // A run's start hides it.
+    frame->ShowRoutingPages(false);
+    EXPECT_FALSE(pages->IsVisible());
+    EXPECT_EQ(frame->RoutingPages(), pages);
+}
+
+TEST_F(RoutingWindowsTest, TheMapDrawsTheRouteAndSelectsTheRoadTheEditorShows)
+{
+    // Without a map there is no road editor to show.
+    EXPECT_FALSE(frame->FrameCommandUi(CMainFrame::kRoadEditorCommand)->enabled);
+    PrepareRoads();
+    OpenRoadsAndMap();
+    EXPECT_TRUE(frame->FrameCommandUi(CMainFrame::kRoadEditorCommand)->enabled);
+
+    // The route dialog draws on the map.
+    ASSERT_EQ(RouteThrough(kWest, kEast), 1);
+    EXPECT_TRUE(frame->RoutingWindows().RouteDialog()->RouteShown());
+    EXPECT_GE(map->Map()->Route().size(), 2u);
+
+    // Shown by its command, the editor polls the map's selection on timer 135.
+    ASSERT_TRUE(frame->OnFrameCommand(CMainFrame::kRoadEditorCommand));
+    ASSERT_TRUE(Editor().isVisible());
+    EXPECT_EQ(ArmedPeriod(), CDlgRoadEditor::kPollPeriodMs);
+    map->SelectRoadAt(map->GeoToScreen({2.05, 41.0225}));
+    int first = 0, second = -1;
+    ASSERT_TRUE(static_cast<SelectedRoadSource&>(*map).SelectedSegment(first, second));
+    EXPECT_EQ(first, kOneWayStreet);
+    EXPECT_GE(timers->Advance(CDlgRoadEditor::kPollPeriodMs), 1);
+    // The street's own directions, from the way index the map and the editor share.
+    EXPECT_TRUE(Checked(CDlgRoadEditor::kFirstOpenId));
+    EXPECT_FALSE(Checked(CDlgRoadEditor::kSecondOpenId));
+    EXPECT_EQ(ArmedPeriod(), CDlgRoadEditor::kDescribedPollPeriodMs);
+
+    // While other timer work holds the timers, the tick waits.
+    map->SelectRoadAt(map->GeoToScreen({2.045, 41.0201}));
+    ASSERT_TRUE(static_cast<SelectedRoadSource&>(*map).SelectedSegment(first, second));
+    ASSERT_EQ(first, kPrimaryMiddle);
+    document.PauseAllTimers(true);
+    timers->Advance(CDlgRoadEditor::kDescribedPollPeriodMs);
+    EXPECT_FALSE(Checked(CDlgRoadEditor::kSecondOpenId));
+    document.PauseAllTimers(false);
+    timers->Advance(1000);
+    EXPECT_TRUE(Checked(CDlgRoadEditor::kSecondOpenId));
+
+    // Hidden by its command, the poll stops.
+    ASSERT_TRUE(frame->OnFrameCommand(CMainFrame::kRoadEditorCommand));
+    EXPECT_FALSE(Editor().isVisible());
+    EXPECT_FALSE(timers->IsArmed(CDlgRoadEditor::kPollTimer));
+}
+
+TEST_F(RoutingWindowsTest, TheWayIndexIsReadAgainAfterTheRoadDataWerePreparedAgain)
+{
+    EXPECT_TRUE(frame->RoutingWindows().Ways().Empty());
+    PrepareRoads();
+    // An index that says the one-way street is open both ways, until the data are prepared again.
+    {
+        std::ofstream doctored(folder.File("roads") + "/" + kWayIndexFile);
+        WriteWayIndex(doctored, {{kOneWayStreet, true, true, {{2.05, 41.02}, {2.05, 41.025}}}});
+    }
+    OpenRoadsAndMap();
+    bool firstClosed = true, secondClosed = true;
+    CWayIndex& ways = const_cast<CWayIndex&>(frame->RoutingWindows().Ways());
+    ASSERT_TRUE(ways.Describe(kOneWayStreet, 0, firstClosed, secondClosed));
+    EXPECT_FALSE(secondClosed);
+    EXPECT_FALSE(ways.Describe(kPrimaryMiddle, 0, firstClosed, secondClosed));
+
+    // A closure stored through the editor makes the next route prepare the data again.
+    ASSERT_TRUE(frame->OnFrameCommand(CMainFrame::kRoadEditorCommand));
+    map->SelectRoadAt(map->GeoToScreen({2.05, 41.0225}));
+    Editor().PollSelection();
+    ASSERT_TRUE(Checked(CDlgRoadEditor::kSecondOpenId));
+    qobject_cast<QCheckBox*>(Editor().GetDlgItem(CDlgRoadEditor::kSecondOpenId))->setChecked(false);
+    Editor().CortarCarretera();
+    ASSERT_EQ(RouteThrough(kWest, kEast), 1);
+    EXPECT_EQ(document.RoutingClient().RoadDataPreparations(), 1);
+    EXPECT_EQ(&frame->RoutingWindows().Ways(), &ways);
+    ASSERT_TRUE(ways.Describe(kOneWayStreet, 0, firstClosed, secondClosed));
+    EXPECT_TRUE(secondClosed);
+    EXPECT_TRUE(ways.Describe(kPrimaryMiddle, 0, firstClosed, secondClosed));
+}
