@@ -1,12 +1,9 @@
 // The main window's part in unattended work: the queue's order questions go to the services'
 // transport, and the batch start waits for the map view the window holds.
 
-#include "WidgetTest.h"
-#include "app/MainFrm.h"
+#include "FrameTest.h"
 #include "document/BatchRun.h"
 #include "document/QueueTransport.h"
-#include "document/TimerService.h"
-#include "document/TrevantorDoc.h"
 
 #include <gtest/gtest.h>
 
@@ -37,29 +34,7 @@ class MapViews : public DocumentRunViews
     bool ready = false;
 };
 
-class FrameQueueTest : public trv::test::WidgetTest
-{
-  protected:
-    void SetUp() override
-    {
-        WidgetTest::SetUp();
-        auto manual = std::make_unique<CManualTimerService>();
-        timers = manual.get();
-        document.SetTimerService(std::move(manual));
-        frame = std::make_unique<CMainFrame>(document, "Trevantor");
-        frame->SetProcessTempFolder({});
-        frame->OnCreate(document, false);
-    }
-    void TearDown() override
-    {
-        frame.reset();
-        WidgetTest::TearDown();
-    }
-
-    CTrevantorDoc document;
-    CManualTimerService* timers = nullptr;
-    std::unique_ptr<CMainFrame> frame;
-};
+using FrameQueueTest = FrameTest;
 
 TEST_F(FrameQueueTest, QueueMessagesAreAnsweredThroughTheServicesTransport)
 {

@@ -4,15 +4,12 @@
 
 #include "app/RoutingWindows.h"
 
+#include "FrameTest.h"
 #include "RoadFixture.h"
 #include "TempFolder.h"
-#include "WidgetTest.h"
-#include "app/MainFrm.h"
 #include "controls/GeneralListCtrl.h"
 #include "dialogs/DlgRoadEditor.h"
 #include "dialogs/DlgRoutingMapGuide.h"
-#include "document/TimerService.h"
-#include "document/TrevantorDoc.h"
 #include "params/Parameters.h"
 #include "routing/RoadData.h"
 #include "routing/RoutingMapAndGuideClient.h"
@@ -44,25 +41,14 @@ class QuietMapFrame : public CMapViewFrame
     void MapMouseMoved(Qt::MouseButtons, const QPoint&) override {}
 };
 
-class RoutingWindowsTest : public trv::test::WidgetTest
+class RoutingWindowsTest : public FrameTest
 {
   protected:
     void SetUp() override
     {
-        WidgetTest::SetUp();
+        FrameTest::SetUp();
         ResetUserParameters();
-        auto manual = std::make_unique<CManualTimerService>();
-        timers = manual.get();
-        document.SetTimerService(std::move(manual));
-        frame = std::make_unique<CMainFrame>(document, "Trevantor");
-        frame->SetProcessTempFolder({});
-        frame->OnCreate(document, false);
         frame->show();
-    }
-    void TearDown() override
-    {
-        frame.reset();
-        WidgetTest::TearDown();
     }
 
     void PrepareRoads()
@@ -111,10 +97,7 @@ class RoutingWindowsTest : public trv::test::WidgetTest
     }
 
     trv::test::TempFolder folder;
-    CTrevantorDoc document;
-    CManualTimerService* timers = nullptr;
     QuietMapFrame mapFrame;
-    std::unique_ptr<CMainFrame> frame;
     std::unique_ptr<CMapGuideView> map;
 };
 
