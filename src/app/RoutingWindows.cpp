@@ -87,11 +87,6 @@ void CRoutingWindows::SetMap(CMapGuideView* map)
         HideRoadEditor(); // its command goes with the map
 }
 
-CMapGuideView* CRoutingWindows::Map() const
-{
-    return m_map.data();
-}
-
 const CWayIndex& CRoutingWindows::Ways()
 {
     const CRoutingMapAndGuide& routing = m_doc.RoutingClient();

@@ -35,7 +35,6 @@ class CRoutingWindows
 
     // The road editor, made hidden on first use; its poll timer runs through the document's.
     CDlgRoadEditor& RoadEditor();
-    bool RoadEditorExists() const { return m_roadEditor != nullptr; }
     void HideRoadEditor();
     // Timer 135: the road editor reads the map's selection.
     void RoadEditorTimerStep();
@@ -43,7 +42,6 @@ class CRoutingWindows
     // The map view the route is drawn on and the road editor's selection comes from; null
     // leaves both without a map.
     void SetMap(CMapGuideView* map);
-    CMapGuideView* Map() const;
 
     // The way index of the provider's road data, read again when the data were prepared again
     // or their folder changed; empty without an index.
