@@ -270,7 +270,9 @@ void BuildTripRows(const TOrdersInput& input, TOrdersRows& result)
     result.orders.clear();
     result.tripPositions.clear();
     result.kinds.clear();
+    result.stops.clear();
     size_t used = 0;
+    int stopCounter = -1;
     const bool oneLine = input.options.oneLinePerTrip == 1 ||
                          (input.options.oneLinePerTrip == 2 && input.fictitious);
     for (int position = 0; position < static_cast<int>(input.trips.size()); ++position) {
@@ -296,6 +298,7 @@ void BuildTripRows(const TOrdersInput& input, TOrdersRows& result)
         int lastOrder = -1;
         int run = 0;
         for (const TInfoStop& stop : trip.stops) {
+            ++stopCounter;
             // The run counter advances over every stop, the hidden ones too.
             const bool orderRow = stop.kind == 4 || stop.kind == 5;
             if (stop.order >= 0) {
@@ -337,6 +340,7 @@ void BuildTripRows(const TOrdersInput& input, TOrdersRows& result)
             result.kinds.push_back(stop.kind);
             result.orders.push_back(stop.order);
             result.tripPositions.push_back(position);
+            result.stops.push_back(stopCounter);
         }
     }
     kept.resize(used);
@@ -356,6 +360,7 @@ TOrdersRows BuildOutsideRows(const std::vector<TOutsideOrder>& orders, const std
         result.kinds.push_back(11);
         result.orders.push_back(order.order);
         result.tripPositions.push_back(0);
+        result.stops.push_back(-1);
     }
     return result;
 }

@@ -185,6 +185,9 @@ struct TOrdersRows
     std::vector<int> orders;
     std::vector<int> tripPositions;
     std::vector<int> kinds;
+    // The stop a row shows, counted over all the pair's trips: rows and stops part where
+    // auxiliary stops are hidden or one line stands for a trip.
+    std::vector<int> stops;
 };
 
 TOrdersRows BuildTripRows(const TOrdersInput& input);

@@ -309,6 +309,7 @@ TEST(InfoOrdersRows, TripGroupsAndRowArrays)
     EXPECT_EQ(rows.kinds, (std::vector<int>{1, 5, 4, 8, 4}));
     EXPECT_EQ(rows.orders, (std::vector<int>{-1, 7, 7, -1, 8}));
     EXPECT_EQ(rows.tripPositions, (std::vector<int>{0, 0, 0, 0, 1}));
+    EXPECT_EQ(rows.stops, (std::vector<int>{0, 1, 2, 3, 4}));
     const std::vector<TInfoRow>& r = rows.snapshot.rows;
     EXPECT_EQ(r[0].texts[1], "") << "order-stop-only column on a depot";
     EXPECT_EQ(r[1].texts[1], "qty");
@@ -360,6 +361,7 @@ TEST(InfoOrdersRows, RowsWrittenOverTheLastRefillsEqualFreshOnes)
     EXPECT_EQ(rows.kinds, fresh.kinds);
     EXPECT_EQ(rows.orders, fresh.orders);
     EXPECT_EQ(rows.tripPositions, fresh.tripPositions);
+    EXPECT_EQ(rows.stops, fresh.stops);
     ASSERT_EQ(rows.snapshot.groups.size(), fresh.snapshot.groups.size());
     EXPECT_EQ(rows.snapshot.groups[0].title, fresh.snapshot.groups[0].title);
     EXPECT_EQ(rows.snapshot.sortRanges, fresh.snapshot.sortRanges);
@@ -396,26 +398,35 @@ TEST(InfoOrdersRows, OneLinePerTripAndHiddenAuxiliaryStops)
         bool fictitious;
         bool hideAux;
         std::vector<std::string> cells;
+        std::vector<int> stops; // the stop each row shows, over the whole trip
     };
     const std::vector<Case> cases = {
         {"every stop",
          0,
          false,
          false,
-         {"depot", "c1", "lunch", "c2", "rest", "d1", "d2", "load", "wait", "d-order2"}},
+         {"depot", "c1", "lunch", "c2", "rest", "d1", "d2", "load", "wait", "d-order2"},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {"auxiliary stops hidden",
          0,
          false,
          true,
-         {"depot", "c1", "c2", "d1", "d2", "load", "d-order2"}},
-        {"one line per order", 1, false, false, {"c1", "d1", "d-order2"}},
-        {"one line per order, auxiliary hidden", 1, false, true, {"c1", "d1", "d-order2"}},
+         {"depot", "c1", "c2", "d1", "d2", "load", "d-order2"},
+         {0, 1, 3, 5, 6, 7, 9}},
+        {"one line per order", 1, false, false, {"c1", "d1", "d-order2"}, {1, 5, 9}},
+        {"one line per order, auxiliary hidden",
+         1,
+         false,
+         true,
+         {"c1", "d1", "d-order2"},
+         {1, 5, 9}},
         {"mode 2 leaves real pairs alone",
          2,
          false,
          true,
-         {"depot", "c1", "c2", "d1", "d2", "load", "d-order2"}},
-        {"mode 2 on a fictitious pair", 2, true, false, {"c1", "d1", "d-order2"}},
+         {"depot", "c1", "c2", "d1", "d2", "load", "d-order2"},
+         {0, 1, 3, 5, 6, 7, 9}},
+        {"mode 2 on a fictitious pair", 2, true, false, {"c1", "d1", "d-order2"}, {1, 5, 9}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -424,7 +435,9 @@ TEST(InfoOrdersRows, OneLinePerTripAndHiddenAuxiliaryStops)
         input.fictitious = c.fictitious;
         input.options.oneLinePerTrip = c.oneLinePerTrip;
         input.options.hideAuxStopPoints = c.hideAux;
-        EXPECT_EQ(FirstCells(BuildTripRows(input)), c.cells);
+        const TOrdersRows rows = BuildTripRows(input);
+        EXPECT_EQ(FirstCells(rows), c.cells);
+        EXPECT_EQ(rows.stops, c.stops);
     }
 }
 
@@ -437,6 +450,7 @@ TEST(InfoOrdersRows, OrdersOutsideThePlanAreNotScheduledRows)
     EXPECT_EQ(rows.kinds, (std::vector<int>{11, 11}));
     EXPECT_EQ(rows.orders, (std::vector<int>{12, 40}));
     EXPECT_EQ(rows.tripPositions, (std::vector<int>{0, 0}));
+    EXPECT_EQ(rows.stops, (std::vector<int>{-1, -1}));
     EXPECT_EQ(rows.snapshot.rows[0].backColor, 0x112233);
     EXPECT_EQ(rows.snapshot.rows[0].textColor, kDefaultColor);
 }
