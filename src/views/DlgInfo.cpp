@@ -133,6 +133,7 @@ bool CDlgInfo::OnInitDialog()
         connect(m_splitter, &CSplitterControl::Notify, this, &CDlgInfo::OnSplitterNotify);
     }
     ResetImageList();
+    InstallDragDrop();
 
     if (m_document != nullptr && m_document->GetTimerBusyCount() != 0)
         TRV_TRACE(1, "CDlgInfo::OnInitDialog",

@@ -6,6 +6,9 @@
 
 #include <QPixmap>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,9 @@ class CGeneralListCtrl;
 class CSplitterControl;
 class CTrevantorDoc;
 class QDialog;
+class QDropEvent;
+class QEvent;
+class QMimeData;
 
 // Where the panel shows the trip the planner is on; the trip information window implements it.
 class TripInformationView
@@ -141,6 +147,40 @@ class CDlgInfo : public CGeneralDlg
     bool m_filling = false;
     bool m_printing = false;
     bool m_showsData = false;
+
+    // ---- Drag and drop (InfoDragDrop.cpp) ------------------------------------------------------
+    // An order of the orders list is dragged onto another place of the list or onto a pair of
+    // the trucks list; either drop fixes it there in the orders and brings the search up to date.
+  public:
+    // The clock of the drag start and of the drop's 200 ms check, in 100 ns ticks.
+    using TDragClock = std::function<std::int64_t()>;
+    void SetDragClock(TDragClock clock) { m_dragClock = std::move(clock); }
+    std::int64_t DragStartTicks() const { return m_dragStartTicks; }
+    // What dragging the orders list's first selected row carries, with the drag's start time
+    // taken: the order, the pair the trucks list designates and the trip serving the order; none
+    // when there is no such pair or the row carries no order the pair serves.
+    std::unique_ptr<QMimeData> BeginOrderDrag();
+
+  private:
+    friend class CInfoDragDropFilter;
+    void InstallDragDrop();
+    // The filtered events of the trucks list's or the orders list's viewport; true when handled.
+    bool DragDropEvent(bool onTrucks, QEvent* event);
+    void StartOrderDrag();
+    void DragOverTrucks(QDropEvent& event);
+    void DragOverOrders(QDropEvent& event);
+    void DropOnTrucks(QDropEvent& event);
+    void DropOnOrders(QDropEvent& event);
+
+    TDragClock m_dragClock;
+    std::int64_t m_dragStartTicks = 0;
+    QPoint m_dragPressPosition;
+    bool m_dragPressed = false;
+    // The trucks list's row under the drag: the orders list is refilled and the dragged order's
+    // rejections read only when it changes.
+    int m_dragHoverRow = -1;
+    bool m_dragHoverPayload = false;
+    std::uint32_t m_dragHoverMask = 0;
 };
 
 // The form of template 157: the two lists and the splitter's placeholder between them.
