@@ -5,6 +5,7 @@
 
 #include "KLV/CriticalSection.h"
 #include "KLV/Trace.h"
+#include "MapOnlyViews.h"
 #include "RunFixture.h"
 #include "ViewsFixture.h"
 #include "controls/GeneralListCtrl.h"
@@ -22,7 +23,6 @@
 #include "platform/UserPrompt.h"
 #include "views/DlgInfo.h"
 #include "views/DragPayload.h"
-#include "views/MapDocumentViews.h"
 #include "views/PlanDialogForms.h"
 
 #include <gtest/gtest.h>
@@ -133,7 +133,7 @@ bool IsOrderStop(int kind)
 }
 
 // The windows of a main window that has only the info panel.
-class PanelViews : public MapDocumentViews
+class PanelViews : public MapOnlyViews
 {
   public:
     bool InfoPanelExists() const override { return panel != nullptr; }
@@ -142,21 +142,6 @@ class PanelViews : public MapDocumentViews
         ++fills;
         return panel->FillData(caller) != 0;
     }
-    void ClearPendingRoutes() override {}
-    void CreateEntityGrids() override {}
-    bool ClearInfoPanel() override { return false; }
-    void ResetLocatorPanel(const std::vector<std::string>&) override {}
-    void ShowLocatorPane(bool) override {}
-    void ShowInfoPane(bool) override {}
-    void DeleteLegend() override {}
-    bool IsWindowShown(TDocumentWindow) const override { return false; }
-    void StoreProductLoadGroups() override {}
-    bool ConfirmWarnings(const std::string&, const std::string&,
-                         const std::vector<std::string>&) override
-    {
-        return true;
-    }
-    CNodeCheckUi* NodeCheckUi() override { return nullptr; }
 
     CDlgInfo* panel = nullptr;
     int fills = 0;
@@ -375,7 +360,7 @@ TEST_F(InfoDragDropTest, RefusedDropsChangeNothingAndSayWhyWhereThePlannerShould
     struct Case
     {
         const char* name;
-        bool onTrucks;
+        bool alsoOnAPair; // dropped on the orders list, then on the target's row of the trucks list
         std::function<std::unique_ptr<QMimeData>()> data;
         std::function<void()> before; // undone by `after`
         std::function<void()> after;
@@ -392,7 +377,7 @@ TEST_F(InfoDragDropTest, RefusedDropsChangeNothingAndSayWhyWhereThePlannerShould
              return data;
          },
          nothing, nothing, ""},
-        {"a short payload", false,
+        {"a short payload", true,
          [&] { return MimeOf(QByteArray(PayloadMime(valid)->data(kDragFormat).left(8))); }, nothing,
          nothing, ""},
         {"an order outside the list", false,
@@ -408,23 +393,11 @@ TEST_F(InfoDragDropTest, RefusedDropsChangeNothingAndSayWhyWhereThePlannerShould
         {"the panel's menu holds the step lock", false, validData,
          [&] { menu = std::make_unique<CStepLock>("CDlgInfo::OnRclickOrdersInfo"); },
          [&] { menu.reset(); }, ""},
-        {"dragging switched off", false, validData, [] { UserParameters().EnableDragDrop = 0; },
+        {"dragging switched off", true, validData, [] { UserParameters().EnableDragDrop = 0; },
          [] { UserParameters().EnableDragDrop = 1; }, ""},
-        {"served already", false, validData, [&] { order.plan.realTimeServed = 1; },
+        {"served already", true, validData, [&] { order.plan.realTimeServed = 1; },
          [&] { order.plan.realTimeServed = 0; }, "NotPossibleToAssignRealServedOrder"},
-        {"served already, onto a pair", true, validData, [&] { order.plan.realTimeServed = 1; },
-         [&] { order.plan.realTimeServed = 0; }, "NotPossibleToAssignRealServedOrder"},
-        {"loaded on another truck", false, validData,
-         [&] {
-             order.plan.realTimeLoaded = 1;
-             order.Text(ASSIGNED_TRUCK) = "ELSEWHERE";
-         },
-         [&] {
-             order.plan.realTimeLoaded = 0;
-             order.Text(ASSIGNED_TRUCK).clear();
-         },
-         "NotPossibleToAssignRealLoadedOrder"},
-        {"loaded on another truck, onto a pair", true, validData,
+        {"loaded on another truck", true, validData,
          [&] {
              order.plan.realTimeLoaded = 1;
              order.Text(ASSIGNED_TRUCK) = "ELSEWHERE";
@@ -439,30 +412,31 @@ TEST_F(InfoDragDropTest, RefusedDropsChangeNothingAndSayWhyWhereThePlannerShould
          [&] { ModelContext().rejectionModel.SetUserRejection(pairs.order, pairs.target, false); },
          "NoPossibleReason"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::unique_ptr<QMimeData> data = c.data();
-        ShowPair(pairs.target);
-        const std::vector<TFix> before = AllFixes();
-        c.before();
-        trv::RecordingUserPrompt prompt;
-        prompt.questionAnswers = {trv::PromptAnswer::No};
-        const TDragResult result =
-            c.onTrucks ? Drag(*panel->TrucksList(),
-                              RowPoint(*panel->TrucksList(), ShowPair(pairs.target)), *data, true)
-                       : Drag(*panel->OrdersList(), RowPoint(*panel->OrdersList(), FirstOrderRow()),
-                              *data, true);
-        c.after();
-        now += 1000 * kTicksPerMs;
-        EXPECT_EQ(AllFixes(), before);
-        if (c.prompt.empty()) {
-            EXPECT_FALSE(result.dropped);
-            EXPECT_TRUE(prompt.calls.empty());
-        } else {
-            ASSERT_EQ(prompt.calls.size(), 1u);
-            EXPECT_EQ(prompt.calls[0].key, c.prompt);
+    for (const Case& c : cases)
+        for (const bool onTrucks : {false, true}) {
+            if (onTrucks && !c.alsoOnAPair)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (onTrucks ? ", onto a pair" : ""));
+            std::unique_ptr<QMimeData> data = c.data();
+            ShowPair(pairs.target);
+            const std::vector<TFix> before = AllFixes();
+            c.before();
+            trv::RecordingUserPrompt prompt;
+            prompt.questionAnswers = {trv::PromptAnswer::No};
+            CGeneralListCtrl& list = onTrucks ? *panel->TrucksList() : *panel->OrdersList();
+            const int row = onTrucks ? ShowPair(pairs.target) : FirstOrderRow();
+            const TDragResult result = Drag(list, RowPoint(list, row), *data, true);
+            c.after();
+            now += 1000 * kTicksPerMs;
+            EXPECT_EQ(AllFixes(), before);
+            if (c.prompt.empty()) {
+                EXPECT_FALSE(result.dropped);
+                EXPECT_TRUE(prompt.calls.empty());
+            } else {
+                ASSERT_EQ(prompt.calls.size(), 1u);
+                EXPECT_EQ(prompt.calls[0].key, c.prompt);
+            }
         }
-    }
     EXPECT_EQ(trv::GetStepCriticalSection().GetSections(), 0);
 
     // The refusal under the panel's own lock is traced.

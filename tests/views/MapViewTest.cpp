@@ -1,6 +1,7 @@
 // The route map through its widgets: commands, zoom and fit, rectangle zoom, recentring, the
 // first set-up and printing.
 
+#include "MapOnlyViews.h"
 #include "ViewsFixture.h"
 #include "routing/RoutingContext.h"
 #include "views/MapDocumentViews.h"
@@ -352,32 +353,6 @@ TEST_F(MapViewTest, APrintedPageHoldsTheBackgroundAndANoSizeMapPrintsOnlyThat)
     bytes << file.rdbuf();
     EXPECT_NE(bytes.str().find("/Subtype /Image"), std::string::npos);
 }
-
-namespace {
-
-// The windows of a main window that has only the map.
-class MapOnlyViews : public MapDocumentViews
-{
-  public:
-    using MapDocumentViews::MapDocumentViews;
-    void ClearPendingRoutes() override {}
-    void CreateEntityGrids() override {}
-    bool ClearInfoPanel() override { return false; }
-    void ResetLocatorPanel(const std::vector<std::string>&) override {}
-    void ShowLocatorPane(bool) override {}
-    void ShowInfoPane(bool) override {}
-    void DeleteLegend() override {}
-    bool IsWindowShown(TDocumentWindow) const override { return false; }
-    void StoreProductLoadGroups() override {}
-    bool ConfirmWarnings(const std::string&, const std::string&,
-                         const std::vector<std::string>&) override
-    {
-        return true;
-    }
-    CNodeCheckUi* NodeCheckUi() override { return nullptr; }
-};
-
-} // namespace
 
 TEST_F(MapViewTest, TheDocumentReachesTheMapThroughItsWindows)
 {
