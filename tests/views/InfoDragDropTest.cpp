@@ -536,11 +536,13 @@ TEST_F(InfoDragDropTest, ADropFixesTheOrderAtTheRowsPlaceAndMakesRoomBehindIt)
         const char* name;
         bool fictitious;
         bool belowTheRows;
+        bool servedOnTheWay; // the target pair's first order was served already, on trip 7
     };
     const Case cases[] = {
-        {"onto an order's row", false, false},
-        {"below the last row", false, true},
-        {"below the rows of a fictitious pair, its second order selected", true, true},
+        {"onto an order's row", false, false, false},
+        {"below the last row", false, true, false},
+        {"below the rows of a fictitious pair, its second order selected", true, true, false},
+        {"onto an order's row behind a served order", false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -578,8 +580,26 @@ TEST_F(InfoDragDropTest, ADropFixesTheOrderAtTheRowsPlaceAndMakesRoomBehindIt)
             if (rows.tripPositions[r] == rows.tripPositions[row] && IsOrderStop(rows.kinds[r]))
                 ++position;
 
+        COrder& first = OrderAt(rows.orders[FirstOrderRow()]);
+        const TOrderPlanFields firstPlan = first.plan;
+        if (c.servedOnTheWay) {
+            first.plan.realTimeServed = 1;
+            first.plan.assignedTrip = 7;
+        }
+        trv::RecordingUserPrompt prompt;
         EXPECT_TRUE(Drag(list, at, *data, true).dropped);
+        first.plan.realTimeServed = firstPlan.realTimeServed;
         const TFix dropped = FixOf(order);
+        if (c.servedOnTheWay) {
+            // The order goes into the trip of what was served in reality, and says so.
+            ASSERT_EQ(prompt.calls.size(), 1u);
+            EXPECT_EQ(prompt.calls[0].key, "AssignTripWithRealLoadInfo");
+            EXPECT_EQ(dropped.pair, pairs.target);
+            EXPECT_EQ(dropped.trip, 7);
+            first.plan.assignedTrip = firstPlan.assignedTrip;
+            continue;
+        }
+        EXPECT_TRUE(prompt.calls.empty());
         EXPECT_EQ(dropped.pair, pairs.target);
         EXPECT_EQ(dropped.truck, target.GetTruckCode());
         if (byRow && c.belowTheRows) {
