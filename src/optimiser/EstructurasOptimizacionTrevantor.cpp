@@ -260,7 +260,10 @@ void TEstructurasOptimizacionTrevantor::RestartDetailTrips()
     for (int row = 0; row < trips.GetPairCount(); ++row) {
         CTruckTrips& vehicle = Trips(row);
         vehicle.ClearTotals();
-        vehicle.ClearTrips();
+        // The fixed trips the baseline step has just served in detail stay: the decoding goes
+        // on from where they leave the vehicle.
+        if (vehicle.GetTripCount() > 0)
+            continue;
         const CTruck* truck = row < pairs.GetSize() ? pairs[row]->GetTruck() : nullptr;
         CStopPoint& depot = vehicle.AddTrip().AddStop();
         depot.type = STOP_DEPOT;

@@ -197,6 +197,36 @@ TEST(StartGeneTest, TheBaselineIgnoresWhatAnEarlierEvaluationLeft)
     EXPECT_EQ(used.Workspace().costTotals, fresh.Workspace().costTotals);
 }
 
+// A detail evaluation, which the views, the info panel and the saves read, shows the fixed
+// orders' stops where the planner put them, ahead of what the gene adds; the cost stays that of
+// a cost-only evaluation.
+TEST(StartGeneTest, ADetailEvaluationShowsTheFixedOrders)
+{
+    COptimiserFixture fixture;
+    fixture.BuildRandom(8, 5);
+    LocateAll();
+    Assign(3, 1, 1, 1);
+    Assign(6, 1, 1, 2);
+    CTrevantorGen gene;
+    gene.CalculateAssigned(true, true);
+    std::vector<unsigned short> items(static_cast<std::size_t>(fixture.PairCount() + 8));
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i] = static_cast<unsigned short>(i);
+    gene.SetItems(items.data(), static_cast<int>(items.size()));
+    const float cost = gene.Evaluate(1);
+    EXPECT_EQ(gene.Evaluate(0), cost);
+
+    std::vector<int> served;
+    const CTruckTrips& trips = gene.Workspace().Trips(1);
+    for (int t = 0; t < trips.GetTripCount(); ++t)
+        for (const CStopPoint& stop : trips.GetTrip(t)->stops)
+            if (stop.type == STOP_DELIVERY)
+                served.push_back(stop.order);
+    ASSERT_GE(served.size(), 2u);
+    EXPECT_EQ(served[0], 3);
+    EXPECT_EQ(served[1], 6);
+}
+
 // A fixed order the rules would send to a new trip is kept in its planner's trip, the vehicle
 // and its stop marked as badly assigned and the stop saying why; the planner's next trip is a
 // trip of its own, also where the program type opens no trip for fixed orders.
