@@ -199,6 +199,18 @@ class InfoDragDropTest : public ViewsTest
 
     int PairCount() const { return Resources().pairs.GetSize(); }
 
+    // Every order free again, and the search's items with them.
+    void UnfixAll()
+    {
+        const CStepLock step("InfoDragDropTest");
+        for (COrder* order : ModelContext().orders) {
+            order->plan.assigned = 0;
+            order->plan.assignedTrip = 0;
+            order->plan.assignedSubtrip = 0;
+        }
+        document->Engine()->ReconstruyeElementos();
+    }
+
     // The incumbent and gene 0 become: the first pair's separator, half the orders, the second
     // pair's separator, the other half, the remaining separators.
     void ImposeTwoPairs()
@@ -546,6 +558,9 @@ TEST_F(InfoDragDropTest, ADropFixesTheOrderAtTheRowsPlaceAndMakesRoomBehindIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case starts from a plan without fixes: the orders an earlier case fixed would
+        // lead the target pair's trips.
+        UnfixAll();
         // A better gene found since has taken the incumbent's place: the two pairs again.
         ImposeTwoPairs();
         const TPairs pairs = TwoServingPairs();
@@ -608,12 +623,8 @@ TEST_F(InfoDragDropTest, ADropFixesTheOrderAtTheRowsPlaceAndMakesRoomBehindIt)
             continue;
         }
         EXPECT_EQ(dropped.trip, trip);
-        // The order that stood there moves one place down. The engine numbers the pair's fixed
-        // orders again, those of the cases before among them: only the first case's place is
-        // the row's own.
-        if (&c == &cases[0]) {
-            EXPECT_EQ(dropped.subtrip, position);
-        }
+        // The order that stood there moves one place down.
+        EXPECT_EQ(dropped.subtrip, position);
         EXPECT_EQ(FixOf(aimed).pair, pairs.target);
         EXPECT_EQ(FixOf(aimed).trip, trip);
         EXPECT_EQ(FixOf(aimed).subtrip, dropped.subtrip + 1);
@@ -656,9 +667,19 @@ TEST_F(InfoDragDropTest, WithTheSearchRunningADroppedOrderStaysWhereThePlannerPu
     EXPECT_EQ(kept.trip, 1);
     EXPECT_EQ(FixOf(aimed).pair, pairs.target);
     EXPECT_EQ(FixOf(aimed).subtrip, kept.subtrip + 1);
-    const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
-    const TGen& incumbent = *engine.Incumbente("InfoDragDropTest", false, true);
-    const unsigned short item = static_cast<unsigned short>(PairCount() + pairs.order);
-    EXPECT_EQ(std::count(incumbent.GetItems(), incumbent.GetItems() + incumbent.GetLength(), item),
-              0);
+    {
+        const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
+        const TGen& incumbent = *engine.Incumbente("InfoDragDropTest", false, true);
+        const unsigned short item = static_cast<unsigned short>(PairCount() + pairs.order);
+        EXPECT_EQ(
+            std::count(incumbent.GetItems(), incumbent.GetItems() + incumbent.GetLength(), item),
+            0);
+    }
+    // The panel lists the dropped order on the target pair, just before the one it displaced.
+    ShowPair(pairs.target);
+    const std::vector<int>& shown = panel->OrdersRows().orders;
+    const auto dropped = std::find(shown.begin(), shown.end(), pairs.order);
+    ASSERT_NE(dropped, shown.end());
+    EXPECT_LT(dropped - shown.begin(),
+              std::find(shown.begin(), shown.end(), aimed) - shown.begin());
 }
