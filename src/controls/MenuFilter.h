@@ -14,6 +14,8 @@ class CMenuFilter
   public:
     void HideCommand(int commandId) { m_hiddenCommands.insert(commandId); }
     void HideMenuText(const std::string& text) { m_hiddenTexts.insert(text); }
+    const std::set<int>& HiddenCommands() const { return m_hiddenCommands; }
+    const std::set<std::string>& HiddenTexts() const { return m_hiddenTexts; }
     // Forgets everything hidden.
     void Reset();
 
