@@ -97,6 +97,8 @@ class DocumentRunViews
     virtual void EnableMainWindow(bool /*enable*/) {}
     // The ribbon's category of a run, shown while an engine exists.
     virtual void ShowRunCategory(bool /*show*/) {}
+    // Shows the ribbon's category of the key and makes it the active one; false without one.
+    virtual bool ActivateRibbonCategory(const std::string& /*key*/) { return false; }
     virtual void ResetStatusProgress() {}
     virtual void ShowStatusTotals(const TStatusTotals& /*totals*/) {}
     // A command posted to the main window (57602 closes the program).
