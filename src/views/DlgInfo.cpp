@@ -116,6 +116,7 @@ bool CDlgInfo::OnInitDialog()
     m_orders = qobject_cast<CGeneralListCtrl*>(GetDlgItem(kOrdersListId));
     if (m_trucks == nullptr || m_orders == nullptr)
         return true;
+    ConnectSelectionCommands();
     TrevantorVariables().SetSchedulingDate(ModelContext().planningDate);
     RebuildColumns();
     m_trucks->EnableSorting(true);

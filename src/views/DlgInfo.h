@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/GeneralDlg.h"
+#include "document/PlanMenus.h"
 #include "views/InfoPlanRead.h"
 #include "views/InfoRows.h"
 
@@ -14,6 +15,8 @@
 
 class CGeneralListCtrl;
 class CSplitterControl;
+class EntityEditors;
+class QItemSelection;
 class CTrevantorDoc;
 class QDialog;
 class QDropEvent;
@@ -34,7 +37,7 @@ class TripInformationView
 // orders of the selected outside-the-plan row. Every fill reads the incumbent under the engine's
 // readers' lock into plain rows and writes them over the lists after releasing it, so the
 // planner's sort, selection and scroll position survive the refresh every few seconds.
-class CDlgInfo : public CGeneralDlg
+class CDlgInfo : public CGeneralDlg, public PlanMenus
 {
     Q_OBJECT
 
@@ -99,6 +102,41 @@ class CDlgInfo : public CGeneralDlg
 
     void OnOK() override {}
     void OnCancel() override {}
+
+    // ---- Commands of the selection (InfoPanelCommands.cpp) -----------------------------------
+    // The panel changes no data: its menus post commands that the document runs later, reading
+    // the selection back through the queries below.
+    void SetEntityEditors(EntityEditors* editors) { m_editors = editors; }
+    // The order an orders-list row carries (-1: the first selected row); -1 for none.
+    int GetOrderOfRow(int row) const;
+    // The pair of the one selected trucks row, -1 otherwise; `trip` the trip position of the
+    // first selected orders row (-1: none). True on a warehouse row of a trip.
+    bool GetFocusedOrderRow(int& trip, int& pair) const;
+    int GetFocusedTrip() const;
+    // The real orders of the last orders menu opened over several rows; empty otherwise.
+    const std::vector<int>& SelectedOrders() const { return m_selectedOrders; }
+    TMenu LoadTrucksPopupMenu(int pair) override;
+    void ArrangeOrdersPopupMenu(TMenu& menu, bool warehouseRow, int order, int trip,
+                                int pair) override;
+    // What the lists' clicks do; the lists' signals reach them, tests call them directly too.
+    void OnRclickTrucksInfo(const QPoint& globalPosition);
+    void OnRclickOrdersInfo(const QPoint& globalPosition);
+    void OnHeaderRclick(bool trucksList, const QPoint& globalPosition);
+    void OnDblclkTrucksInfo();
+    void OnDblclkOrdersInfo(int column);
+    void OnItemchangedTrucksInfo(const QItemSelection& selected);
+    void OnItemchangedOrdersInfo();
+
+  private:
+    void ConnectSelectionCommands();
+    void ActivateRibbonCategory(const char* key);
+    // Shows the menu at the point until it closes; the command chosen, 0 for none.
+    int TrackPopupMenu(const TMenu& menu, const QPoint& globalPosition);
+    // After an editor closed: the plan shown again at once.
+    void RefreshAfterEdit();
+
+    EntityEditors* m_editors = nullptr;
+    std::vector<int> m_selectedOrders;
 
   Q_SIGNALS:
     // After each refill of the orders list.
