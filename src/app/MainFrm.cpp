@@ -11,9 +11,11 @@
 #include "controls/WindowUtils.h"
 #include "dialogs/DlgRoadEditor.h"
 #include "document/TrevantorDoc.h"
+#include "model/Resources.h"
 #include "params/Parameters.h"
 #include "platform/UserPrompt.h"
 #include "views/DlgInfo.h"
+#include "views/DriverChooser.h"
 #include "views/PlanDialogForms.h"
 
 #include <QDockWidget>
@@ -337,6 +339,14 @@ void CMainFrame::StoreInfoPanelLayout()
 {
     if (m_info != nullptr)
         m_info->SaveColumnSettings();
+}
+
+CDlgElegirConductor* CMainFrame::DriverChoiceDialog()
+{
+    if (m_driverChooser == nullptr)
+        m_driverChooser = std::make_unique<CDriverChooserWindow>(
+            this, [](int row) { return ReadDriverChoice(Resources().pairs, row); });
+    return m_driverChooser.get();
 }
 
 void CMainFrame::ResetLocatorPanel(const std::vector<std::string>& /*tabCaptions*/)

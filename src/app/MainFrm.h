@@ -222,4 +222,13 @@ class CMainFrame : public CPlainMainWindow, public DocumentViews, public CNodeCh
 
   private:
     CPlanDialogs m_planDialogs{this, m_doc};
+
+    // ---- The info panel's ribbon categories and the driver chooser of its drops -------------
+  public:
+    bool ActivateRibbonCategory(const std::string& key) override { return ActivateCategory(key); }
+    // Made on first use, over the program-wide pairs.
+    CDlgElegirConductor* DriverChoiceDialog() override;
+
+  private:
+    std::unique_ptr<CDlgElegirConductor> m_driverChooser;
 };

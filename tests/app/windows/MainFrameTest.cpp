@@ -21,6 +21,7 @@
 #include "routing/SchNodesList.h"
 #include "views/CheapestProgressDialog.h"
 #include "views/DlgInfo.h"
+#include "views/DriverChooser.h"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +259,18 @@ TEST_F(MainFrameTest, TheRunCategoryShowsOnlyWhileTheDocumentAsks)
     EXPECT_EQ(bar.Tabs()->currentIndex(), 3);
     document.Views()->ShowRunCategory(false);
     EXPECT_FALSE(bar.IsContextCategoryShown(ID_CONTEXT_SCHEDULING));
+}
+
+// The info panel reaches the ribbon and its drops the driver chooser through the document.
+TEST_F(MainFrameTest, TheInfoPanelsRibbonCategoriesAndDriverChooserAreTheFrames)
+{
+    auto frame = MakeFrame();
+    CDlgElegirConductor* chooser = document.Views()->DriverChoiceDialog();
+    ASSERT_NE(dynamic_cast<CDriverChooserWindow*>(chooser), nullptr);
+    EXPECT_EQ(document.Views()->DriverChoiceDialog(), chooser);
+    EXPECT_TRUE(document.Views()->ActivateRibbonCategory("Resources"));
+    EXPECT_EQ(frame->Ribbon()->Tabs()->currentIndex(), 3);
+    EXPECT_FALSE(document.Views()->ActivateRibbonCategory("NoSuchCategory"));
 }
 
 TEST_F(MainFrameTest, AProfileIconInResReplacesItsImage)
