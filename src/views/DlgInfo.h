@@ -2,6 +2,7 @@
 
 #include "controls/GeneralDlg.h"
 #include "document/PlanMenus.h"
+#include "document/PlanSelection.h"
 #include "views/InfoPlanRead.h"
 #include "views/InfoRows.h"
 
@@ -37,7 +38,7 @@ class TripInformationView
 // orders of the selected outside-the-plan row. Every fill reads the incumbent under the engine's
 // readers' lock into plain rows and writes them over the lists after releasing it, so the
 // planner's sort, selection and scroll position survive the refresh every few seconds.
-class CDlgInfo : public CGeneralDlg, public PlanMenus
+class CDlgInfo : public CGeneralDlg, public PlanMenus, public PlanSelection
 {
     Q_OBJECT
 
@@ -74,14 +75,14 @@ class CDlgInfo : public CGeneralDlg, public PlanMenus
     // Empties both lists.
     void ClearLists();
     // Whether a fill has shown a plan.
-    bool ShowsData() const { return m_showsData; }
+    bool ShowsData() const override { return m_showsData; }
     // While set, the orders list of a pair is written to the route export as it is filled.
     void SetPrinting(bool printing) { m_printing = printing; }
     void SetTripInformation(TripInformationView* view) { m_tripInformation = view; }
 
     // ---- Selection -------------------------------------------------------------------------
     // The focused pair (negative: none) and every selected pair.
-    int GetSelectedResources(std::vector<int>& selected) const;
+    int GetSelectedResources(std::vector<int>& selected) const override;
     // Selects the pairs' rows; `focused` is scrolled into view when `show` is set.
     void SelectResources(int focused, const std::vector<int>& selected, bool show = true);
     // The pair the orders list shows, -1 for none or an outside-the-plan list.
@@ -111,10 +112,17 @@ class CDlgInfo : public CGeneralDlg, public PlanMenus
     int GetOrderOfRow(int row) const;
     // The pair of the one selected trucks row, -1 otherwise; `trip` the trip position of the
     // first selected orders row (-1: none). True on a warehouse row of a trip.
-    bool GetFocusedOrderRow(int& trip, int& pair) const;
+    bool GetFocusedOrderRow(int& trip, int& pair) const override;
+    // The order of the one selected orders row, -1 otherwise; `selected` the order of every
+    // selected row that carries one.
+    int GetSelectedOrders(std::vector<int>& selected) const override;
+    // The order of the nearest row above the selected one in its trip that carries one.
+    int GetPreviousToSelectedOrder() const override;
+    // None of the selected orders is served or loaded in reality.
+    bool SelectedOrdersAreMovable() const override;
     int GetFocusedTrip() const;
     // The real orders of the last orders menu opened over several rows; empty otherwise.
-    const std::vector<int>& SelectedOrders() const { return m_selectedOrders; }
+    const std::vector<int>& MultipleSelection() const { return m_selectedOrders; }
     TMenu LoadTrucksPopupMenu(int pair) override;
     void ArrangeOrdersPopupMenu(TMenu& menu, bool warehouseRow, int order, int trip,
                                 int pair) override;

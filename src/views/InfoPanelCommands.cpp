@@ -28,6 +28,7 @@
 #include <QItemSelection>
 #include <QMenu>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -205,6 +206,43 @@ bool CDlgInfo::GetFocusedOrderRow(int& trip, int& pair) const
         return false;
     const int kind = m_ordersRows.kinds[row];
     return kind == STOP_DEPOT || kind == STOP_LOAD || kind == STOP_UNLOAD;
+}
+
+int CDlgInfo::GetSelectedOrders(std::vector<int>& selected) const
+{
+    selected.clear();
+    if (m_orders == nullptr)
+        return -1;
+    const std::vector<int> rows = SelectedRows(*m_orders);
+    for (int row : rows)
+        if (const int order = GetOrderOfRow(row); order >= 0)
+            selected.push_back(order);
+    return rows.size() == 1 ? GetOrderOfRow(rows.front()) : -1;
+}
+
+int CDlgInfo::GetPreviousToSelectedOrder() const
+{
+    const int row = m_orders != nullptr ? m_orders->GetFirstSelectedRow() : -1;
+    const std::vector<int>& trips = m_ordersRows.tripPositions;
+    // The lists outside the plan are no trip.
+    if (m_currentLorry < 0 || row < 0 || row >= static_cast<int>(trips.size()))
+        return -1;
+    for (int previous = row - 1; previous >= 0 && trips[previous] == trips[row]; --previous)
+        if (const int order = GetOrderOfRow(previous); order >= 0)
+            return order;
+    return -1;
+}
+
+bool CDlgInfo::SelectedOrdersAreMovable() const
+{
+    // The rows selected now: the ribbon's commands ask too, long after the last menu.
+    std::vector<int> selected;
+    GetSelectedOrders(selected);
+    const COrders& orders = ModelContext().orders;
+    return std::none_of(selected.begin(), selected.end(), [&orders](int order) {
+        return order >= 0 && order < orders.GetSize() &&
+               (orders[order]->plan.realTimeServed != 0 || orders[order]->plan.realTimeLoaded != 0);
+    });
 }
 
 int CDlgInfo::GetFocusedTrip() const

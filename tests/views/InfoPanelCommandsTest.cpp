@@ -357,14 +357,14 @@ TEST_F(InfoPanelCommandsTest, TheOrdersListOffersTheTripMenuOrTheOrdersMenuForIt
     ASSERT_TRUE(several.shown);
     EXPECT_TRUE(several.lockHeld);
     EXPECT_EQ(several.texts.front(), "ActivateOrders");
-    EXPECT_EQ(panel->SelectedOrders(), (std::vector<int>{order, next}));
+    EXPECT_EQ(panel->MultipleSelection(), (std::vector<int>{order, next}));
 
     // Then one order: its own texts again, the earlier selection forgotten.
     Click(Orders(), delivery);
     const TShownMenu one = RightClickAnswered(Orders(), delivery);
     ASSERT_TRUE(one.shown);
     EXPECT_EQ(one.texts.front(), "ActivateOrder");
-    EXPECT_TRUE(panel->SelectedOrders().empty());
+    EXPECT_TRUE(panel->MultipleSelection().empty());
     EXPECT_EQ(trv::GetStepCriticalSection().GetSections(), 0);
 }
 
@@ -455,4 +455,50 @@ TEST_F(InfoPanelCommandsTest, ANewPairRefillsTheOrdersListAndItsTripGoesToTheTri
     ASSERT_EQ(panel->FillData("InfoPanelCommandsTest"), 1);
     EXPECT_TRUE(views.categories.empty());
     EXPECT_EQ(panel->CurrentLorry(), pair);
+}
+
+TEST_F(InfoPanelCommandsTest, TheSelectionQueriesReadTheSelectedRows)
+{
+    Start();
+    const int pair = ClickPairWithTrips();
+    ASSERT_GE(pair, 0);
+    const int depot = OrdersRowOfKind(STOP_DEPOT);
+    const int first = OrdersRowOfKind(STOP_DELIVERY);
+    ASSERT_EQ(first, depot + 1);
+    ASSERT_EQ(panel->OrdersRows().kinds[first + 1], STOP_DELIVERY);
+    const std::vector<int>& orders = panel->OrdersRows().orders;
+    const int a = orders[first];
+    const int b = orders[first + 1];
+    ModelContext().orders[b]->plan.realTimeServed = 1;
+    const struct
+    {
+        const char* what;
+        std::vector<int> rows;
+        int order;
+        std::vector<int> selected;
+        bool warehouseRow;
+        int previous;
+        bool movable;
+    } cases[] = {
+        {"the trip's depot", {depot}, -1, {}, true, -1, true},
+        {"the trip's first order", {first}, a, {a}, false, -1, true},
+        {"a served order after it", {first + 1}, b, {b}, false, a, false},
+        {"both", {first, first + 1}, -1, {a, b}, false, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Click(Orders(), c.rows.front());
+        for (size_t more = 1; more < c.rows.size(); ++more)
+            Click(Orders(), c.rows[more], Qt::ControlModifier);
+        std::vector<int> selected;
+        EXPECT_EQ(panel->GetSelectedOrders(selected), c.order);
+        EXPECT_EQ(selected, c.selected);
+        int trip = -2;
+        int focusedPair = -2;
+        EXPECT_EQ(panel->GetFocusedOrderRow(trip, focusedPair), c.warehouseRow);
+        EXPECT_EQ(trip, panel->OrdersRows().tripPositions[c.rows.front()]);
+        EXPECT_EQ(focusedPair, pair);
+        EXPECT_EQ(panel->GetPreviousToSelectedOrder(), c.previous);
+        EXPECT_EQ(panel->SelectedOrdersAreMovable(), c.movable);
+    }
 }
