@@ -349,6 +349,11 @@ CDlgElegirConductor* CMainFrame::DriverChoiceDialog()
     return m_driverChooser.get();
 }
 
+PlanSelection* CMainFrame::InfoPanelSelection()
+{
+    return m_info;
+}
+
 void CMainFrame::ResetLocatorPanel(const std::vector<std::string>& /*tabCaptions*/)
 {
     if (m_locatorWindows)

@@ -228,6 +228,8 @@ class CMainFrame : public CPlainMainWindow, public DocumentViews, public CNodeCh
     bool ActivateRibbonCategory(const std::string& key) override { return ActivateCategory(key); }
     // Made on first use, over the program-wide pairs.
     CDlgElegirConductor* DriverChoiceDialog() override;
+    // The info panel's selection, once its pane exists.
+    PlanSelection* InfoPanelSelection() override;
 
   private:
     std::unique_ptr<CDlgElegirConductor> m_driverChooser;

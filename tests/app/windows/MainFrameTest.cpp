@@ -261,8 +261,9 @@ TEST_F(MainFrameTest, TheRunCategoryShowsOnlyWhileTheDocumentAsks)
     EXPECT_FALSE(bar.IsContextCategoryShown(ID_CONTEXT_SCHEDULING));
 }
 
-// The info panel reaches the ribbon and its drops the driver chooser through the document.
-TEST_F(MainFrameTest, TheInfoPanelsRibbonCategoriesAndDriverChooserAreTheFrames)
+// The info panel reaches the ribbon, its drops the driver chooser and the document its
+// selection, all through the document's windows.
+TEST_F(MainFrameTest, TheInfoPanelsRibbonDriverChooserAndSelectionGoThroughTheFrame)
 {
     auto frame = MakeFrame();
     CDlgElegirConductor* chooser = document.Views()->DriverChoiceDialog();
@@ -271,6 +272,11 @@ TEST_F(MainFrameTest, TheInfoPanelsRibbonCategoriesAndDriverChooserAreTheFrames)
     EXPECT_TRUE(document.Views()->ActivateRibbonCategory("Resources"));
     EXPECT_EQ(frame->Ribbon()->Tabs()->currentIndex(), 3);
     EXPECT_FALSE(document.Views()->ActivateRibbonCategory("NoSuchCategory"));
+    // The selection the document's commands read is the panel's, once its pane exists.
+    EXPECT_EQ(document.Views()->InfoPanelSelection(), nullptr);
+    frame->ShowInfoPane(true);
+    ASSERT_NE(frame->InfoPanel(), nullptr);
+    EXPECT_EQ(document.Views()->InfoPanelSelection(), frame->InfoPanel());
 }
 
 TEST_F(MainFrameTest, AProfileIconInResReplacesItsImage)
