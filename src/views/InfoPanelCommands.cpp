@@ -177,9 +177,10 @@ void CDlgInfo::ConnectSelectionCommands()
         // The panel's header menu opens the column settings of its own list.
         QHeaderView* header = list->header();
         disconnect(header, &QWidget::customContextMenuRequested, list, nullptr);
-        connect(
-            header, &QWidget::customContextMenuRequested, this,
-            [this, header, trucks](QPoint at) { OnHeaderRclick(trucks, header->mapToGlobal(at)); });
+        connect(header, &QWidget::customContextMenuRequested, this,
+                [this, header, trucks](QPoint at) {
+                    OnHeaderRclick(trucks, header->viewport()->mapToGlobal(at));
+                });
     }
 }
 
