@@ -126,7 +126,7 @@ class CDlgInfo : public CGeneralDlg, public PlanMenus, public PlanSelection
     TMenu LoadTrucksPopupMenu(int pair) override;
     void ArrangeOrdersPopupMenu(TMenu& menu, bool warehouseRow, int order, int trip,
                                 int pair) override;
-    // What the lists' clicks do; the lists' signals reach them, tests call them directly too.
+    // What the lists' clicks do, reached through the lists' signals.
     void OnRclickTrucksInfo(const QPoint& globalPosition);
     void OnRclickOrdersInfo(const QPoint& globalPosition);
     void OnHeaderRclick(bool trucksList, const QPoint& globalPosition);
