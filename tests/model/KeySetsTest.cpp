@@ -4,6 +4,7 @@
 #include "KLV/AppGlobals.h"
 #include "KLV/Fetch.h"
 #include "KLV/Translate.h"
+#include "ShippedDictionaries.h"
 #include "TempFolder.h"
 #include "model/VariableBuilders.h"
 #include "params/Parameters.h"
@@ -214,17 +215,7 @@ TEST_F(KeySetsTest, EveryCaptionHasItsTextInBothLanguages)
                     if (!item.empty())
                         keys.insert(item);
         }
-    for (const char* file : {"English/Trevantor.eng", "Español/Trevantor.esp"}) {
-        SCOPED_TRACE(file);
-        std::vector<std::string> entries;
-        ASSERT_TRUE(trv::GetProfileSection(
-            "Strings", std::string(TRV_PROGRAM_DIR) + "/Languages/" + file, entries));
-        std::set<std::string> texts;
-        for (const std::string& entry : entries)
-            texts.insert(entry.substr(0, entry.find('=')));
-        for (const std::string& key : keys)
-            EXPECT_TRUE(texts.count(key)) << key;
-    }
+    EXPECT_EQ(trv::test::KeysMissingFromShippedDictionaries(keys), std::vector<std::string>{});
 }
 
 } // namespace
