@@ -107,6 +107,7 @@ CTrevantorDoc::CTrevantorDoc(DocumentViews* views)
     BuildVariableCatalogue();
     CreateLocator();
     ReadRunSettings();
+    m_userColors.Load(ConfigurationFile());
     ResetRunStateValues();
     DOC_TRACE(2, "CTrevantorDoc",
               "Fijamos la SchedulingDate con la fecha actual en el constructor");
@@ -390,6 +391,7 @@ void CTrevantorDoc::LoadPlanParameters()
         DOC_TRACE(1, "OnNewDocument", "No se han podido leer los parámetros de %s",
                   ParamsFilePath.c_str());
     UserParameters().SegundaOptimizacion = 0;
+    m_userColors.Load(ConfigurationFile());
 }
 
 void CTrevantorDoc::LoadDayRoadDatabase()

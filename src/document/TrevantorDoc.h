@@ -7,6 +7,7 @@
 #include "document/DocumentRunViews.h"
 #include "document/PlanFiles.h"
 #include "optimiser/RunContext.h"
+#include "params/StateColors.h"
 #include "routing/Routing.h"
 
 #include <QObject>
@@ -86,6 +87,9 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     DocumentViews* Views() const { return m_views; }
     // The shell attaches its frame once the frame exists, and detaches it before it goes.
     void SetViews(DocumentViews* views) { m_views = views; }
+    // The colours by state of the plan views, [Colors] of the configuration file as read with
+    // the plan's parameters; the legend edits them and stores them back.
+    TStateColors& UserColors() { return m_userColors; }
 
     // ---- Commands ----------------------------------------------------------------------------
     // Gives a command of the table its handler (for a range, any id of it).
@@ -870,6 +874,7 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
 
     // ---- The document's own wiring -----------------------------------------------------------
     DocumentViews* m_views;
+    TStateColors m_userColors;
     std::unique_ptr<CQueuedDispatcher> m_dispatcher;
     // What the document installed in the program, undone in reverse when it goes, also after a
     // construction that stopped part-way.
