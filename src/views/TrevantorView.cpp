@@ -287,8 +287,9 @@ std::optional<trv::map::TMapPoint> CTrevantorView::MapPixelToPage(int x, int y,
 
 void CTrevantorView::OnFilePrint(bool direct)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrinter own(QPrinter::HighResolution);
+    own.setPageOrientation(QPageLayout::Landscape);
+    QPrinter& printer = m_printer != nullptr ? *m_printer : own;
     if (!direct) {
         QPrintDialog dialog(&printer, this);
         if (dialog.exec() != QDialog::Accepted)
@@ -299,9 +300,9 @@ void CTrevantorView::OnFilePrint(bool direct)
 
 void CTrevantorView::OnFilePrintPreview()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    QPrintPreviewDialog preview(&printer, this);
+    QPrinter own(QPrinter::HighResolution);
+    own.setPageOrientation(QPageLayout::Landscape);
+    QPrintPreviewDialog preview(m_printer != nullptr ? m_printer : &own, this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter* target) { PrintTo(*target); });
     preview.exec();

@@ -152,6 +152,9 @@ class CTrevantorView : public QWidget
     void PaintPage(QPainter& painter, const QSize& deviceSize);
     // One page on the printer.
     void PrintTo(QPrinter& printer);
+    // The program's printer, whose page set-up the map's prints keep (not owned); without it
+    // each print starts from a landscape page of its own.
+    void SetPrinter(QPrinter* printer) { m_printer = printer; }
     // Where a pixel of the map lands on the page window; null when the map has no size.
     std::optional<trv::map::TMapPoint> MapPixelToPage(int x, int y,
                                                       const trv::map::TPageWindow& page);
@@ -190,6 +193,7 @@ class CTrevantorView : public QWidget
     int m_fitToShape = 0;
     float m_zoomFactor = 1.0f;
     QPixmap m_vehicleIcon;
+    QPrinter* m_printer = nullptr;
     int m_mapServerMajor = 5;
     int m_mapServerMinor = 0;
 };
