@@ -17,6 +17,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
+#include "views/MapGuideView.h"
 
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -86,6 +87,8 @@ TCommandUi RoadEditorCommandUi(bool mapControl, bool searchRunning, bool straigh
 void CMainFrame::SetApplicationCommands(std::unique_ptr<CAppCommands> commands)
 {
     m_appCommands = std::move(commands);
+    // The page the set-up chooses is the one the map prints on.
+    ShareProgramPrinter();
 }
 
 void CMainFrame::SetFrameWindow(unsigned commandId, QWidget* window)
@@ -133,6 +136,9 @@ bool CMainFrame::OnFrameCommand(unsigned id)
             TogglePane(*m_infoPane);
     } else if (IsFrameWindowCommand(id)) {
         ToggleFrameWindow(id);
+        // The rules' and zones' shapes come and go: the next drawing fits the map again.
+        if ((id == kShowNonCombinable || id == kShowZones) && MapView() != nullptr)
+            MapView()->SetKeepExtent(false);
     } else if (id == kShowToolbarTexts || id == kReportsMenu || id == ID_USER_MENUS) {
         // Nothing to run: a switch the ribbon does not need, and the two menus' buttons.
     } else if (id == kHelpIndex || id == kHelpSearch) {

@@ -16,11 +16,14 @@
 #include "platform/UserPrompt.h"
 #include "views/DlgInfo.h"
 #include "views/DriverChooser.h"
+#include "views/MapGuideView.h"
 #include "views/PlanDialogForms.h"
 
+#include <QDesktopServices>
 #include <QDockWidget>
 #include <QLabel>
 #include <QStatusBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -95,6 +98,13 @@ CMainFrame::CMainFrame(CTrevantorDoc& document, const std::string& title)
 CMainFrame::~CMainFrame()
 {
     m_idle.stop();
+    // The map view asks its frame while it goes: it goes while the frame is whole.
+    if (CMapGuideView* view = MapView()) {
+        if (m_locatorWindows)
+            m_locatorWindows->SetMap(nullptr);
+        SetMapView(nullptr);
+        delete view;
+    }
     RemoveProcessTempFolder(m_tempFolder, GetTempFolder(0));
     if (m_queue != nullptr)
         m_queue->StopListening();
@@ -124,9 +134,12 @@ void CMainFrame::OnCreate(CTrevantorDoc& document, bool batchMode)
     CreateStatusBar();
     setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks);
     document.SetViews(this);
-    // The five tool dialogs come with their own windows; the document keeps none until then.
+    // The tool windows are made when first shown (ToolWindows()).
     MainFrame::OnCreate(document, batchMode);
     setMinimumSize(kMinimumSize, kMinimumSize);
+    // A batch run draws no map: it has nothing to wait for.
+    if (!batchMode)
+        CreateMapView();
     SetupRibbon();
     if (UserParameters().LoadingProblem != kLoadingProblemWithWarehouses)
         m_ribbon->RemoveRibbonButton(ID_GRID_WAREHOUSES);
@@ -292,6 +305,7 @@ void CMainFrame::ShowInfoPane(bool show)
             delete m_infoPane->widget();
             m_infoPane->setWidget(panel);
             panel->show();
+            panel->SetTripInformation(&m_toolWindows);
             m_info = panel;
         } else {
             delete panel;
@@ -440,4 +454,52 @@ void CMainFrame::SetRouteMap(CMapGuideView* map)
     CRoutingWindows& windows = RoutingWindows();
     windows.SetMap(map);
     SetFrameWindow(kRoadEditorCommand, map != nullptr ? &windows.RoadEditor() : nullptr);
+}
+
+// ---- The map view -------------------------------------------------------------------------------
+
+void CMainFrame::CreateMapView()
+{
+    auto* view = new CMapGuideView(&m_doc, this, this);
+    setCentralWidget(view);
+    SetMapView(view);
+    view->OnInitialUpdate();
+    LocatorWindows().SetMap(view);
+    SetRouteMap(view);
+    ShareProgramPrinter();
+}
+
+void CMainFrame::ShareProgramPrinter()
+{
+    if (CMapGuideView* view = MapView())
+        view->SetPrinter(m_appCommands ? &m_appCommands->Printer() : nullptr);
+}
+
+bool CMainFrame::MapReady() const
+{
+    if (m_mapViews != nullptr)
+        return m_mapViews->MapReady();
+    return MapView() == nullptr || MapDocumentViews::MapReady();
+}
+
+bool CMainFrame::InfoPaneVisible() const
+{
+    return m_infoPane != nullptr && m_infoPane->isVisible();
+}
+
+void CMainFrame::ShowServiceInInfoPanel(int row, int order)
+{
+    if (m_info == nullptr)
+        return;
+    m_info->SelectResources(row, {row});
+    m_info->m_searchOrder = true;
+    m_info->m_orderToFind = order;
+    m_info->FillData("CTrevantorView::SelectTruckOnInfoDialog");
+    m_info->m_searchOrder = false;
+}
+
+void CMainFrame::OpenWebAddress(const std::string& address)
+{
+    if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(address))))
+        TRV_TRACE(1, "CMainFrame::OpenWebAddress", "No se ha podido abrir %s", address.c_str());
 }

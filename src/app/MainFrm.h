@@ -4,9 +4,10 @@
 #include "app/PlanDialogs.h"
 #include "app/QtStartupUi.h"
 #include "app/QueueRequests.h"
-#include "app/StartWizard.h"
-#include "document/DocumentViews.h"
+#include "app/ToolWindows.h"
 #include "routing/NodesCheck.h"
+#include "views/MapDocumentViews.h"
+#include "views/MapViewFrame.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -44,11 +45,15 @@ bool RemoveProcessTempFolder(const std::string& folder, const std::string& tempo
 // straight-line distances.
 TCommandUi RoadEditorCommandUi(bool mapControl, bool searchRunning, bool straightLines, bool shown);
 
-// The planner's one window: the ribbon of commands, the status bar with the plan's totals, the
-// "LOCATOR" and "INFO" panes, and the windows of the plan the document asks for. Commands of the
-// ribbon run through the document's command table; their enabled, checked and text states come
-// from its update rules on every idle pass. It is the node check's window too.
-class CMainFrame : public CPlainMainWindow, public DocumentViews, public CNodeCheckUi
+// The planner's one window: the map view in its middle, the ribbon of commands, the status bar
+// with the plan's totals, the "LOCATOR" and "INFO" panes, and the windows of the plan the
+// document asks for. Commands of the ribbon run through the document's command table; their
+// enabled, checked and text states come from its update rules on every idle pass. It is the node
+// check's window and the map view's frame too.
+class CMainFrame : public CPlainMainWindow,
+                   public MapDocumentViews,
+                   public CNodeCheckUi,
+                   public CMapViewFrame
 {
   public:
     // Status bar panes, in their order.
@@ -76,15 +81,17 @@ class CMainFrame : public CPlainMainWindow, public DocumentViews, public CNodeCh
     void UpdateCommandStates();
     bool ActivateCategory(std::string_view key);
 
-    // ---- DocumentViews --------------------------------------------------------------------
-    void RedrawMapView() override {}
+    // ---- DocumentViews (the map view's part answered by MapDocumentViews) -------------------
     void ClearPendingRoutes() override {}
     void CreateEntityGrids() override {}
     void ResetLocatorPanel(const std::vector<std::string>& tabCaptions) override;
     void ShowLocatorPane(bool show) override;
     void ShowInfoPane(bool show) override;
-    void DeleteLegend() override {}
-    bool IsWindowShown(TDocumentWindow /*window*/) const override { return false; }
+    void DeleteLegend() override { m_toolWindows.DeleteLegend(); }
+    bool IsWindowShown(TDocumentWindow window) const override
+    {
+        return m_toolWindows.IsToolWindowShown(window);
+    }
     void StoreProductLoadGroups() override {}
     bool ConfirmWarnings(const std::string& titleKey, const std::string& heading,
                          const std::vector<std::string>& lines) override;
@@ -98,10 +105,10 @@ class CMainFrame : public CPlainMainWindow, public DocumentViews, public CNodeCh
     void CloseFrame() override;
 
     // ---- The map view and the order queue ----------------------------------------------------
-    // The map view's windows (MapDocumentViews) answer whether the map can take routes; without
-    // one the frame has no map to wait for.
+    // Whether the map can take routes: the windows set here answer, else the hosted map view;
+    // without either (batch runs) there is no map to wait for.
     void SetMapViews(const DocumentRunViews* mapViews) { m_mapViews = mapViews; }
-    bool MapReady() const override { return m_mapViews == nullptr || m_mapViews->MapReady(); }
+    bool MapReady() const override;
     // The services' queue: the order questions arriving through it are answered on it.
     void SetQueueTransport(QueueTransport* transport);
     // One queue message's text, on the main thread; dropped without a transport.
@@ -120,8 +127,8 @@ class CMainFrame : public CPlainMainWindow, public DocumentViews, public CNodeCh
     CModelessWindow* SearchAddressDialog() override;
     // The map's entry: the locator's selected locations take the point (degrees) while its pane
     // shows.
-    bool LocatorHasSelection() const;
-    void AssignPointToLocation(const CDoublePoint& point);
+    bool LocatorHasSelection() const override;
+    void AssignPointToLocation(const CDoublePoint& point) override;
 
     // ---- The route dialog and the road editor (RoutingWindows) -------------------------------
     static constexpr unsigned kRoadEditorCommand = 33153;
@@ -136,7 +143,10 @@ class CMainFrame : public CPlainMainWindow, public DocumentViews, public CNodeCh
     void SetRouteMap(CMapGuideView* map);
 
   private:
-    std::unique_ptr<CRoutingWindows> m_routingWindows;
+    // The map view in the middle of the window, with the locator's marks and the program's
+    // printer.
+    void CreateMapView();
+    void ShareProgramPrinter();
     void CreateStatusBar();
     QDockWidget* CreatePane(const char* title, unsigned id, int width, int height,
                             unsigned hostedTemplate, bool visible);
@@ -154,11 +164,24 @@ class CMainFrame : public CPlainMainWindow, public DocumentViews, public CNodeCh
     std::unique_ptr<CQueueRequestHandler> m_queueRequests;
     std::string m_tempFolder;
     QTimer m_idle;
-    // The start wizard the document runs; its finish page posts through the ribbon's commands.
-    CStartWizardDialogs m_startWizard{this, [this](unsigned id) { PostCommand(id); }};
+    std::unique_ptr<CRoutingWindows> m_routingWindows;
+    // The tool windows and the start wizard the document runs; the wizard's finish page posts
+    // through the ribbon's commands.
+    CToolWindows m_toolWindows{this, [this](unsigned id) { PostCommand(id); }, m_doc, *this};
 
   public:
-    DocumentToolDialogs* ToolDialogs() override { return &m_startWizard; }
+    DocumentToolDialogs* ToolDialogs() override { return &m_toolWindows; }
+    CToolWindows& ToolWindows() { return m_toolWindows; }
+
+    // ---- CMapViewFrame: what the hosted map view asks of the window -----------------------
+    bool InfoPaneExists() const override { return m_infoPane != nullptr; }
+    // The view edits zone shapes itself: nothing more to do with its pointer.
+    void MapMousePressed(Qt::MouseButton /*button*/, const QPoint& /*position*/) override {}
+    void MapMouseReleased(Qt::MouseButton /*button*/, const QPoint& /*position*/) override {}
+    void MapMouseMoved(Qt::MouseButtons /*buttons*/, const QPoint& /*position*/) override {}
+    bool InfoPaneVisible() const override;
+    void ShowServiceInInfoPanel(int row, int order) override;
+    void OpenWebAddress(const std::string& address) override;
 
     // ---- The info panel in the "INFO" pane ------------------------------------------------
     CDlgInfo* InfoPanel() const { return m_info; }

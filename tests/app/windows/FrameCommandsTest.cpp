@@ -21,6 +21,7 @@
 #include "document/TrevantorDoc.h"
 #include "params/ParameterFiles.h"
 #include "platform/UserPrompt.h"
+#include "views/MapGuideView.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,11 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QMenu>
+#include <QPrinter>
 #include <QTimer>
 #include <QToolButton>
 
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -197,6 +200,36 @@ TEST_F(FrameCommandsTest, PanesAndToolWindowsToggleAndTheirButtonsFollowTheRules
 
     // The two menu buttons stay usable though the plan has no handler for them.
     EXPECT_TRUE(ActionOf(*frame, 33306)->isEnabled());
+}
+
+TEST_F(FrameCommandsTest, TheRulesAndZonesWindowsLetTheNextDrawingFitTheMap)
+{
+    auto frame = MakeFrame();
+    CMapGuideView* map = frame->MapView();
+    ASSERT_NE(map, nullptr);
+    QWidget window;
+    for (const auto& [id, keeps] : {std::pair{33219u, false}, {33326u, false}, {33222u, true}}) {
+        SCOPED_TRACE(id);
+        frame->SetFrameWindow(id, &window);
+        map->SetKeepExtent(true);
+        ActionOf(*frame, id)->trigger();
+        EXPECT_EQ(map->KeepExtent(), keeps);
+    }
+}
+
+TEST_F(FrameCommandsTest, TheMapPrintsOnThePageTheSetUpChose)
+{
+    auto frame = MakeFrame();
+    QPrinter& printer = appCommands->Printer();
+    const std::string pdf = folder.File("map.pdf");
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    ASSERT_NE(frame->MapView(), nullptr);
+    ASSERT_TRUE(frame->MapView()->RunCommand(ID_FILE_PRINT_DIRECT));
+    EXPECT_GT(std::filesystem::file_size(pdf), 0u);
+    // The set-up's page stays as chosen: the print does not turn it.
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
 }
 
 TEST(FrameCommandRulesTest, TheRoadEditorWaitsForAHeldSearchUnlessDistancesAreStraight)

@@ -19,6 +19,8 @@
 #include "platform/Profile.h"
 #include "routing/LocatorMapGuide.h"
 #include "routing/SchNodesList.h"
+#include "views/MapGuideView.h"
+#include "views/MapWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +217,24 @@ TEST_F(LocatorWindowsTest, ALocationSearchedFromTheLocatorTakesTheFoundPosition)
     EXPECT_FALSE(assign->isEnabled());
     frame->AssignPointToLocation(CDoublePoint{1.0, 1.0});
     EXPECT_DOUBLE_EQ(document.Locator()->Entry(0).x, 2.35);
+}
+
+TEST_F(LocatorWindowsTest, ALocatedEntryCentresTheWindowsMap)
+{
+    frame->resize(900, 700);
+    PumpMessages();
+    CMapGuideView* map = frame->MapView();
+    ASSERT_NE(map, nullptr);
+    CLocatorPossibleLocations& entry = document.Locator()->Entry(1);
+    entry.x = 2.35;
+    entry.y = 48.85;
+    CDlgLocator& locator = ShownLocator();
+    CListCtrlLocations* list = locator.Locations();
+    list->SelectOnlyRow(list->FindRow("L2", 0));
+    PumpMessages();
+    const QPoint at = map->GeoToScreen({2.35, 48.85});
+    const QPoint centre = map->Map()->rect().center();
+    EXPECT_LE((at - centre).manhattanLength(), 2) << at.x() << "," << at.y();
 }
 
 TEST_F(LocatorWindowsTest, TheNodeCheckAsksTheNodeErrorDialog)

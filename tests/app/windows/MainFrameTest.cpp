@@ -22,6 +22,7 @@
 #include "views/CheapestProgressDialog.h"
 #include "views/DlgInfo.h"
 #include "views/DriverChooser.h"
+#include "views/MapGuideView.h"
 
 #include <gtest/gtest.h>
 
@@ -371,6 +372,25 @@ TEST_F(MainFrameTest, TheBatchTimerIsArmedOnlyForABatch)
         EXPECT_EQ(clock.DueIn(kTimerBatchStart), c.due);
     }
     fs::remove(config);
+}
+
+TEST_F(MainFrameTest, TheMapViewFillsTheWindowUnlessItRunsABatch)
+{
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch);
+        auto frame = MakeFrame(batch);
+        CMapGuideView* map = frame->MapView();
+        ASSERT_EQ(map != nullptr, !batch);
+        // Initialised with the window, the map takes routes at once; a batch has none to wait for.
+        EXPECT_TRUE(frame->MapReady());
+        if (map == nullptr)
+            continue;
+        EXPECT_EQ(frame->centralWidget(), map);
+        EXPECT_TRUE(map->MapReady());
+        // The document's map questions reach the view through the window.
+        document.Views()->SetMapViewMode(CTrevantorView::kTripRoute);
+        EXPECT_EQ(map->ViewMode(), CTrevantorView::kTripRoute);
+    }
 }
 
 // Orders delivered at located places; no pairs, no warehouses.

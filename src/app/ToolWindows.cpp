@@ -1,0 +1,94 @@
+#include "app/ToolWindows.h"
+
+#include "KLV/Trace.h"
+#include "document/IncumbentTrips.h"
+#include "document/TrevantorDoc.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/TrevantorEngine.h"
+#include "views/DlgInfoResourceTrip.h"
+#include "views/DlgLegend.h"
+#include "views/PlanDialogForms.h"
+
+#include <mutex>
+
+CToolWindows::CToolWindows(QWidget* parent, CommandPoster post, CTrevantorDoc& document,
+                           DocumentRunViews& views)
+    : CStartWizardDialogs(parent, std::move(post)), m_parent(parent), m_doc(document),
+      m_views(views)
+{
+}
+
+CToolWindows::~CToolWindows() = default;
+
+QWidget* CToolWindows::Window(TDocumentWindow window) const
+{
+    switch (window) {
+    case TDocumentWindow::tripInfo:
+        return m_trip.get();
+    case TDocumentWindow::legend:
+        return m_legend.get();
+    default:
+        return nullptr;
+    }
+}
+
+QWidget* CToolWindows::MakeWindow(TDocumentWindow window)
+{
+    if (QWidget* made = Window(window))
+        return made;
+    RegisterPlanDialogForms();
+    if (window == TDocumentWindow::tripInfo) {
+        auto trip = std::make_unique<CDlgInfoResourceTrip>();
+        if (trip->Create(m_parent))
+            m_trip = std::move(trip);
+    } else if (window == TDocumentWindow::legend) {
+        m_legendHost = std::make_unique<CDocumentLegendHost>(m_doc.UserColors(), &m_views);
+        auto legend = std::make_unique<CDlgLegend>(*m_legendHost);
+        if (legend->Create(m_parent))
+            m_legend = std::move(legend);
+    }
+    return Window(window);
+}
+
+bool CToolWindows::IsToolWindowShown(TDocumentWindow window) const
+{
+    const QWidget* shown = Window(window);
+    return shown != nullptr && shown->isVisible();
+}
+
+void CToolWindows::ShowToolWindow(TDocumentWindow window, bool show)
+{
+    QWidget* target = show ? MakeWindow(window) : Window(window);
+    if (target == nullptr) {
+        TRV_TRACE(2, "CMainFrame::ShowToolWindow", "La ventana %d no existe",
+                  static_cast<int>(window));
+        return;
+    }
+    if (!show) {
+        target->hide();
+        return;
+    }
+    target->show();
+    target->raise();
+}
+
+void CToolWindows::ShowTrip(int pair, int trip)
+{
+    if (!m_trip)
+        return;
+    CTrevantorEngine* engine = m_doc.Engine();
+    // Hidden, the window keeps the trip only: the plan is read when it is drawn.
+    if (engine == nullptr || !m_trip->isVisible()) {
+        m_trip->SetTrip(nullptr, trip);
+        return;
+    }
+    const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
+    const TGen& incumbent = DecodedIncumbent(*engine, "CDlgInfo::OnItemchangedOrdersInfo");
+    m_trip->SetTrip(PairTripsOf(incumbent, pair), trip, TripsOf(incumbent).trips.scope);
+}
+
+void CToolWindows::DeleteLegend()
+{
+    m_legend.reset();
+    m_legendHost.reset();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/StartWizard.h"
+#include "views/DlgInfo.h"
+
+#include <memory>
+
+class CDlgInfoResourceTrip;
+class CDlgLegend;
+class CDocumentLegendHost;
+class CTrevantorDoc;
+class DocumentRunViews;
+
+// The document's tool windows in the main window: the trip information window, which follows
+// the trip the info panel is on, and the colour legend over the document's colours; the start
+// wizard besides. Each window is made on its first showing and kept; both are modeless.
+class CToolWindows : public CStartWizardDialogs, public TripInformationView
+{
+  public:
+    // `views` are the document's windows whose info panel the legend refills.
+    CToolWindows(QWidget* parent, CommandPoster post, CTrevantorDoc& document,
+                 DocumentRunViews& views);
+    ~CToolWindows() override;
+
+    bool IsToolWindowShown(TDocumentWindow window) const override;
+    void ShowToolWindow(TDocumentWindow window, bool show) override;
+
+    // The panel's trip: read from the incumbent only while the window shows. The panel holds the
+    // engine's readers' lock.
+    void ShowTrip(int pair, int trip) override;
+
+    // A new plan makes the legend again from its colours.
+    void DeleteLegend();
+
+    CDlgInfoResourceTrip* TripWindow() const { return m_trip.get(); }
+    CDlgLegend* Legend() const { return m_legend.get(); }
+
+  private:
+    QWidget* Window(TDocumentWindow window) const;
+    // Made on first use; null when its form is missing.
+    QWidget* MakeWindow(TDocumentWindow window);
+
+    QWidget* m_parent;
+    CTrevantorDoc& m_doc;
+    DocumentRunViews& m_views;
+    std::unique_ptr<CDlgInfoResourceTrip> m_trip;
+    std::unique_ptr<CDocumentLegendHost> m_legendHost;
+    std::unique_ptr<CDlgLegend> m_legend;
+};
