@@ -181,8 +181,9 @@ TEST_F(FrameCommandsTest, PanesAndToolWindowsToggleAndTheirButtonsFollowTheRules
     ActionOf(*frame, 33222)->trigger();
     EXPECT_TRUE(products.isVisible());
 
-    // Without the map's control window the road editor cannot be shown; with it and no
-    // engine it can.
+    // Without the map's control window (a frame whose map is taken away) the road editor
+    // cannot be shown; with it and no engine it can.
+    frame->SetRouteMap(nullptr);
     frame->UpdateCommandStates();
     EXPECT_FALSE(ActionOf(*frame, 33153)->isEnabled());
     QWidget roadEditor;

@@ -131,6 +131,7 @@ TEST_F(RoutingWindowsTest, TheRouteCommandMakesOneDialogOverTheDocument)
 TEST_F(RoutingWindowsTest, TheMapDrawsTheRouteAndSelectsTheRoadTheEditorShows)
 {
     // Without a map there is no road editor to show.
+    frame->SetRouteMap(nullptr);
     EXPECT_FALSE(frame->FrameCommandUi(CMainFrame::kRoadEditorCommand)->enabled);
     PrepareRoads();
     OpenRoadsAndMap();
