@@ -190,7 +190,8 @@ TTravel CTrevantorGen::RestartFromBase(CTruckTrips& trips, int vehicle, const CO
     CloseTrip(trips, vehicle);
     if (order) {
         OpenTripAfterBreak(trips, vehicle, *order);
-        if (&place != Day(trips).currentLocation)
+        if (const int32_t site = Day(trips).currentSite;
+            site < 0 || &place != PlanningProblem().Site(site).location)
             LoadAgain(trips, vehicle, *order);
     }
     const TTravel fromBase =

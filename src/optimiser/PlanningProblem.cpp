@@ -43,6 +43,23 @@ struct TPlaceNumbering
     }
 };
 
+// One site per place object: a place reached twice (a truck's base shared by its pairs) keeps
+// its first number, so that comparing sites is comparing places.
+struct TSiteNumbering
+{
+    std::unordered_map<const TLocationData*, int32_t> numbers;
+
+    int32_t Add(std::vector<TProblemSite>& sites, const TLocationData& location)
+    {
+        const auto [at, added] = numbers.try_emplace(&location, static_cast<int32_t>(sites.size()));
+        if (added)
+            sites.push_back({location.nodeIndex, location.serviceMinutes, location.cleaningMinutes,
+                             location.openingHours.GetSize(), location.openingHours.GetFirstStart(),
+                             location.openingHours.GetLastEnd(), &location});
+        return at->second;
+    }
+};
+
 TMinuteSpan SpanOf(const CTimeWindow& window)
 {
     return {window.start, window.end};
@@ -100,6 +117,38 @@ TProblemOrder OrderOf(const COrder& order, TPlanningProblem& problem, TPlaceNumb
     return result;
 }
 
+// The loading site of an order that the rules fix whatever the vehicle; the order's own
+// warehouse copy stands for a listed one when it has windows and a node.
+void SetLoadingSite(TProblemOrder& result, const COrder& order, const TPlanningProblem& problem)
+{
+    if (IsLooseKind(order.plan.kind))
+        return;
+    const TLocationData& own = order.wareHouse.location;
+    switch (problem.rules.loadingProblem) {
+    case ELoadingProblem::OrderWarehouse:
+        result.loadingSite = result.ownSite;
+        break;
+    case ELoadingProblem::WarehouseFromList: {
+        const int index = order.plan.warehouseIndex;
+        if (index < 0) {
+            result.rankedLoading = true;
+        } else if (own.openingHours.GetSize() > 0 && own.nodeIndex >= 0) {
+            result.loadingSite = result.ownSite;
+        } else if (static_cast<std::size_t>(index) < problem.warehouses.size()) {
+            result.loadingSite = problem.warehouses[static_cast<std::size_t>(index)].site;
+        }
+        break;
+    }
+    case ELoadingProblem::NoLoadingOrOrderWarehouse:
+    case ELoadingProblem::OrderWarehouseWithoutLoadingVisit:
+        if (own.nodeIndex != -1)
+            result.loadingSite = result.ownSite;
+        break;
+    default:
+        break;
+    }
+}
+
 TProblemPair PairOf(const CLorryDriver& pair)
 {
     TProblemPair result;
@@ -114,6 +163,7 @@ TProblemPair PairOf(const CLorryDriver& pair)
     result.firstAndLastKmCost =
         (truck ? truck->firstAndLastKmCost : 0.0f) + (trailer ? trailer->firstAndLastKmCost : 0.0f);
     result.speedRatio = truck ? truck->ability : 1.0f;
+    result.warehouseClass = pair.warehouseClass;
     result.walkBelowKm = pair.maximumDistanceWithoutDriving;
     if (truck) {
         result.baseNode = truck->base.nodeIndex;
@@ -333,18 +383,72 @@ void BuildPlanningProblem(TPlanningProblem& problem)
     problem.windows.clear();
     problem.lines.clear();
     problem.places.clear();
+    problem.sites.clear();
     const CModelContext& model = ModelContext();
     problem.orders.reserve(static_cast<std::size_t>(model.orders.GetSize()));
     TPlaceNumbering numbering;
-    for (const COrder* order : model.orders)
-        problem.orders.push_back(OrderOf(*order, problem, numbering));
-    for (const CLorryDriver* pair : Resources().pairs)
-        problem.pairs.push_back(PairOf(*pair));
+    TSiteNumbering sites;
+    static const TLocationData nowhere;
+    sites.Add(problem.sites, nowhere);
     for (const CWareHouse* warehouse : model.wareHouses) {
         const TLocationData& place = warehouse->location;
         problem.warehouses.push_back({place.nodeIndex, place.serviceMinutes,
-                                      AppendWindows(problem.windows, place.openingHours)});
+                                      AppendWindows(problem.windows, place.openingHours),
+                                      sites.Add(problem.sites, place)});
     }
+    for (const COrder* order : model.orders) {
+        TProblemOrder& added = problem.orders.emplace_back(OrderOf(*order, problem, numbering));
+        added.ownSite = sites.Add(problem.sites, order->wareHouse.location);
+        SetLoadingSite(added, *order, problem);
+    }
+    for (const CLorryDriver* pair : Resources().pairs) {
+        TProblemPair& added = problem.pairs.emplace_back(PairOf(*pair));
+        if (const CTruck* truck = pair->GetTruck()) {
+            added.baseSite = sites.Add(problem.sites, truck->base);
+            added.endBaseSite = sites.Add(problem.sites, truck->endBase);
+        }
+    }
+}
+
+int32_t LoadingSite(const TPlanningProblem& problem, const COrder& order, int pairRow,
+                    const CRemainingQuantities* stocks, int node, bool* stockOk)
+{
+    if (stockOk)
+        *stockOk = true;
+    const TProblemOrder& picture = problem.Order(order.plan.index);
+    if (!picture.rankedLoading)
+        return picture.loadingSite;
+    // Ranked from the node by the pair's warehouse class, for the stocks of one vehicle only.
+    CModelContext& model = ModelContext();
+    const CWareHouseNearnessTable& table = model.wareHouses.GetNearnessTable();
+    if (node < 0)
+        node = picture.node;
+    if (table.GetCount() == 0 || !stocks || node < 0 || node >= table.GetCount())
+        return -1;
+    int warehouseClass = 0;
+    if (pairRow >= 0 && model.fleet)
+        warehouseClass = static_cast<std::size_t>(pairRow) < problem.pairs.size()
+                             ? problem.pairs[static_cast<std::size_t>(pairRow)].warehouseClass
+                             : -1;
+    const CRankedWareHouses slots = table.GetRanked(node, order.plan.index, warehouseClass);
+    const int width = slots.GetSize();
+    if (width == 0)
+        return -1;
+    auto siteOf = [&](int warehouse) {
+        return warehouse >= 0 && static_cast<std::size_t>(warehouse) < problem.warehouses.size()
+                   ? problem.warehouses[static_cast<std::size_t>(warehouse)].site
+                   : -1;
+    };
+    const bool controlStocks = problem.rules.controlStocks;
+    for (int i = 0; i < width; ++i) {
+        const int warehouse = slots[i];
+        if (warehouse >= 0 && (!controlStocks || order.LinesFitCapacity(*stocks, warehouse)))
+            return siteOf(warehouse);
+    }
+    // Nothing fitted: the last ranked warehouse, with its stock short.
+    if (controlStocks && stockOk)
+        *stockOk = false;
+    return siteOf(slots[width - 1]);
 }
 
 void RebuildPlanningProblem()

@@ -15,7 +15,9 @@
 
 class COrder;
 class COrderLine;
+class CRemainingQuantities;
 class CUserParameters;
+struct TLocationData;
 
 // Where vehicles load ("LoadingProblem").
 enum class ELoadingProblem : int32_t
@@ -301,6 +303,21 @@ struct TProblemLine
     int32_t loadGroup = -1;
 };
 
+// A place a vehicle loads or unloads at: a listed warehouse, an order's own warehouse or a
+// truck's base, one per place object of the model (so that equal sites are the same place).
+// The decoding's legs, waits and stops still take the model's place, which location keeps.
+struct TProblemSite
+{
+    int32_t node = -1;
+    int32_t serviceMinutes = 0;
+    int32_t cleaningMinutes = 0;
+    // The opening hours' extent, as the time table gives it (also without windows).
+    int32_t windowCount = 0;
+    int32_t firstStart = 0;
+    int32_t lastEnd = 0;
+    const TLocationData* location = nullptr;
+};
+
 struct TProblemOrder
 {
     int32_t node = -1;
@@ -335,6 +352,11 @@ struct TProblemOrder
     int32_t penaltyLateService = 1;
     int32_t unloadSpeedIndex = -1;
     float tollPrice = 0;
+    // Where it loads: its own warehouse's site, and the site the rules choose whatever the
+    // vehicle (-1 none, or chosen by rank from the vehicle's node when rankedLoading).
+    int32_t ownSite = -1;
+    int32_t loadingSite = -1;
+    bool rankedLoading = false;
 };
 
 struct TProblemPair
@@ -344,12 +366,15 @@ struct TProblemPair
     bool fictitious = false;
     int32_t baseNode = -1;
     int32_t endNode = -1;
+    int32_t baseSite = -1; // the truck's bases; -1 without a truck
+    int32_t endBaseSite = -1;
     float capacity[3] = {0, 0, 0};
     float overloadedCapacity[3] = {0, 0, 0};
     int32_t compartments = 0;
     float kmCost = 0;             // the truck's and the trailer's together
     float firstAndLastKmCost = 0; // the same, for the first and last km of the vehicle's plan
     float speedRatio = 1.0f;      // the truck's ability; 1 without a truck
+    int32_t warehouseClass = -1;  // which warehouses rank for it
     // Below it a driver walks instead of driving; 0 or less, always drives.
     float walkBelowKm = -1.0f;
     float hourlyCost = 0;
@@ -365,10 +390,14 @@ struct TProblemWarehouse
     int32_t node = -1;
     int32_t serviceMinutes = 0;
     TIndexRange windows;
+    int32_t site = -1;
 };
 
 struct TPlanningProblem
 {
+    // The first site: the place of a vehicle without a truck, off the network.
+    static constexpr int32_t kNowhereSite = 0;
+
     TDecodeRules rules;
     TCostWeights weights;
     std::vector<TProblemOrder> orders; // by order index
@@ -377,6 +406,7 @@ struct TPlanningProblem
     std::vector<TMinuteSpan> windows;
     std::vector<TProblemLine> lines;
     std::vector<TProblemPlace> places;
+    std::vector<TProblemSite> sites; // kNowhereSite first
 
     // The order of that index; a split piece shares its order's index.
     const TProblemOrder& Order(int index) const
@@ -398,6 +428,16 @@ struct TPlanningProblem
         assert(index >= 0 && static_cast<std::size_t>(index) < places.size());
         return places[static_cast<std::size_t>(index)];
     }
+    const TProblemPair& Pair(int row) const
+    {
+        assert(row >= 0 && static_cast<std::size_t>(row) < pairs.size());
+        return pairs[static_cast<std::size_t>(row)];
+    }
+    const TProblemSite& Site(int32_t index) const
+    {
+        assert(index >= 0 && static_cast<std::size_t>(index) < sites.size());
+        return sites[static_cast<std::size_t>(index)];
+    }
     // Whether place is the customer of the place served last (last -1: none yet). Places of
     // other nodes are other customers even when neither names itself.
     bool SameCustomer(int32_t last, int32_t place) const
@@ -409,6 +449,13 @@ struct TPlanningProblem
 // The place where order (or its line, when given) is served. A split piece keeps the last lines
 // of its order, so its lines are counted from the order's end.
 int32_t PlaceOf(const TPlanningProblem& problem, const COrder& order, const COrderLine* line);
+
+// The site the order loads at for the pair at row from node (-1: the customer's), as the rules
+// choose it; -1 none. A site chosen by rank takes, with stocks given and controlled, the first
+// whose stock still holds the order's lines; when none does, the last, and stockOk (when
+// given) turns false.
+int32_t LoadingSite(const TPlanningProblem& problem, const COrder& order, int pairRow,
+                    const CRemainingQuantities* stocks, int node, bool* stockOk = nullptr);
 
 TDecodeRules ResolveDecodeRules(const CUserParameters& parameters);
 // An order's node, its loading node and whether it may be left out, as the rules say rather

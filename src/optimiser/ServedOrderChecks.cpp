@@ -107,10 +107,10 @@ void BlockAroundService(TCheckScope& scope, const COrder& order, COrderData& gro
         return;
     int32_t t = clock;
     if (rules.waitWithinTripSlack && !delivery) {
-        const TLocationData* site = scope.day.currentLocation;
-        if (!site)
+        int32_t site = scope.day.currentSite;
+        if (site < 0)
             site = ServingPlace(scope, order);
-        const int loading = site ? site->nodeIndex : -1;
+        const int loading = site >= 0 ? PlanningProblem().Site(site).node : -1;
         t = scope.trip.endLimits[0] - GetTravelMinutes(PlanningProblem().rules, loading,
                                                        ServedNode(rules, order), clock,
                                                        SpeedRatioOf(scope.pairRow))
@@ -551,10 +551,11 @@ TRelationTiming RelationTimingAt(TCheckScope& scope, const COrder& order, int32_
         // As late as the goods can still reach the warehouse before it or the trip closes.
         int32_t t = scope.trip.collectionLatest;
         int travel = 0;
-        if (const TLocationData* site = ServingPlace(scope, order)) {
-            t = std::min(t, site->openingHours.GetLastEnd());
+        if (const int32_t at = ServingPlace(scope, order); at >= 0) {
+            const TProblemSite& site = PlanningProblem().Site(at);
+            t = std::min(t, site.lastEnd);
             travel = GetTravelMinutes(PlanningProblem().rules, order.customer.location.nodeIndex,
-                                      site->nodeIndex, clock, SpeedRatioOf(scope.pairRow))
+                                      site.node, clock, SpeedRatioOf(scope.pairRow))
                          .minutes;
         }
         h = std::max(clock, t - travel);

@@ -719,7 +719,7 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
         }
         // With a loading problem every trip starts at a warehouse; without stock a delivery
         // stays unserved.
-        if (rules.VisitsLoadingPoints() && !GoToWarehouseAndLoad(trips, vehicle, order) &&
+        if (rules.VisitsLoadingPoints() && GoToWarehouseAndLoad(trips, vehicle, order) < 0 &&
             order.plan.kind == ORDER_DELIVERY && rules.controlStocks)
             return NotServed(trips, opens);
     }

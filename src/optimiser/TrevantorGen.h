@@ -518,15 +518,16 @@ class CTrevantorGen : public TGen
     // The same decision asked again, once the trip closed for a night: it counts, charges and
     // warns of nothing and puts nothing on board (the quantities alone answer for the load).
     int NewTripDecision(CTruckTrips& trips, int vehicle, const COrder& order);
-    // Unloads a pending collection, then loads for order at its warehouse; the place visited,
-    // null when stocks leave the order unserved.
-    const TLocationData* GoToWarehouseAndLoad(CTruckTrips& trips, int vehicle, const COrder& order);
-    // The visit: a trip start, the leg, a Load or Unload stop, the wait and the loading time.
-    void VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocationData& place,
-                        const COrder& order, const TWarehouseVisit& how);
-    // The minutes of the load (or unload) at place, added to the clock.
-    int LoadingMinutes(CTruckTrips& trips, int vehicle, const TLocationData& place,
-                       const COrder& order, bool unload, bool skip);
+    // Unloads a pending collection, then loads for order at its warehouse; the problem's site
+    // visited, -1 when stocks leave the order unserved.
+    int32_t GoToWarehouseAndLoad(CTruckTrips& trips, int vehicle, const COrder& order);
+    // The visit to the problem's site: a trip start, the leg, a Load or Unload stop, the wait and
+    // the loading time.
+    void VisitWarehouse(CTruckTrips& trips, int vehicle, int32_t site, const COrder& order,
+                        const TWarehouseVisit& how);
+    // The minutes of the load (or unload) at the site, added to the clock.
+    int LoadingMinutes(CTruckTrips& trips, int vehicle, int32_t site, const COrder& order,
+                       bool unload, bool skip);
     // The first order of a day that is a collection, or a pre-assigned order opening early,
     // lets the vehicle leave earlier by up to the parameter's minutes.
     void AdvanceFirstDeparture(CTruckTrips& trips, int vehicle, const COrder& order);

@@ -68,12 +68,12 @@ struct TTripAdmissionFigures
 {
     static constexpr int32_t kNoLimit = std::numeric_limits<int32_t>::max();
 
-    int32_t tripGroup = 0;       // the group of the orders served, 0 none
-    int32_t groupIndex = 0;      // their "GROUPING_INDEX", 0 none
-    int32_t groupingNumber = -1; // "AGRUPACION" of the trip, when positive
-    int32_t classMark = 0;       // 1 after a last-order-of-trip order, 2 after a fixed one
-    int32_t warehouse = -1;      // the warehouse the trip loads at; -1 none
-    const TLocationData* startLocation = nullptr;
+    int32_t tripGroup = 0;            // the group of the orders served, 0 none
+    int32_t groupIndex = 0;           // their "GROUPING_INDEX", 0 none
+    int32_t groupingNumber = -1;      // "AGRUPACION" of the trip, when positive
+    int32_t classMark = 0;            // 1 after a last-order-of-trip order, 2 after a fixed one
+    int32_t warehouse = -1;           // the warehouse the trip loads at; -1 none
+    int32_t startSite = -1;           // the problem's site the trip starts from; -1 none
     int32_t deliveryEarliest = -1440; // the trip's delivery and collection windows
     int32_t deliveryLatest = 14400;   //
     int32_t collectionEarliest = -1440;

@@ -25,10 +25,12 @@ const COrder* AdmittedOrderAt(int index)
     return index >= 0 && index < orders.GetSize() ? orders[index] : nullptr;
 }
 
-const CWareHouse* WarehouseAt(int index)
+// The site of the listed warehouse at index; -1 none.
+int32_t ListedSite(const TPlanningProblem& problem, int index)
 {
-    const CWareHouses& list = ModelContext().wareHouses;
-    return index >= 0 && index < list.GetSize() ? list[index] : nullptr;
+    return index >= 0 && static_cast<std::size_t>(index) < problem.warehouses.size()
+               ? problem.warehouses[static_cast<std::size_t>(index)].site
+               : -1;
 }
 
 // The group an order binds its trip to: "ORDER_AGRUPATION_CODE", whose unset value -1 binds
@@ -44,12 +46,13 @@ struct TSpan
     int32_t last = 14400;
 };
 
-// From a place's first window start to its last window end (-1440 and 14400 without windows).
-TSpan AdmissionSpanOf(const TLocationData* place)
+// From a site's first window start to its last window end (-1440 and 14400 without a site).
+TSpan AdmissionSpanOf(int32_t site)
 {
-    if (!place)
+    if (site < 0)
         return {};
-    return {place->openingHours.GetFirstStart(), place->openingHours.GetLastEnd()};
+    const TProblemSite& place = PlanningProblem().Site(site);
+    return {place.firstStart, place.lastEnd};
 }
 
 bool Overlap(const TSpan& a, int32_t earliest, int32_t latest)
@@ -57,10 +60,9 @@ bool Overlap(const TSpan& a, int32_t earliest, int32_t latest)
     return a.first <= latest && earliest <= a.last;
 }
 
-const TLocationData* TruckBase(int pairRow)
+int32_t TruckBase(int pairRow)
 {
-    const CTruck* truck = PairAt(pairRow).GetTruck();
-    return truck ? &truck->base : nullptr;
+    return PlanningProblem().Pair(pairRow).baseSite;
 }
 
 // Keeps what one decision works out in the scope's memo, and forgets it when it is taken.
@@ -190,8 +192,8 @@ bool TripGroupsRefuse(TCheckScope& scope, const CTrailer* trailer, const COrder&
 struct TAdmissionPlaces
 {
     const COrder* reference = nullptr;
-    const TLocationData* trip = nullptr;
-    const TLocationData* order = nullptr;
+    int32_t trip = -1; // sites of the problem; -1 none
+    int32_t order = -1;
 };
 
 TAdmissionPlaces PlacesOf(TCheckScope& scope, const COrder& order)
@@ -210,20 +212,21 @@ TAdmissionPlaces PlacesOf(TCheckScope& scope, const COrder& order)
                 reference = &order;
         }
     }
-    auto withFallbacks = [&](const TLocationData* place) {
-        if (!place)
-            place = trip.startLocation;
-        if (!place)
+    auto withFallbacks = [&](int32_t place) {
+        if (place < 0)
+            place = trip.startSite;
+        if (place < 0)
             place = TruckBase(scope.pairRow);
         return place;
     };
+    const TPlanningProblem& problem = PlanningProblem();
     if (reference) {
-        const CWareHouse* own = WarehouseAt(trip.warehouse);
-        places.trip = own ? &own->location : withFallbacks(ServingPlace(scope, *reference));
+        const int32_t own = ListedSite(problem, trip.warehouse);
+        places.trip = own >= 0 ? own : withFallbacks(ServingPlace(scope, *reference));
     }
     const CBoolTable& allowed = ModelContext().orderWarehouseMatrix;
     const int index = order.plan.index;
-    if (rules.loadingProblem == ELoadingProblem::WarehouseFromList && places.trip &&
+    if (rules.loadingProblem == ELoadingProblem::WarehouseFromList && places.trip >= 0 &&
         order.plan.warehouseIndex < 0 && trip.warehouse >= 0 && index >= 0 &&
         index < allowed.GetRows() && trip.warehouse < allowed.GetColumns() &&
         allowed.GetBit(trip.warehouse, index) != 0) {
@@ -232,7 +235,7 @@ TAdmissionPlaces PlacesOf(TCheckScope& scope, const COrder& order)
                ((rules.loadingProblem == ELoadingProblem::NoLoadingOrOrderWarehouse &&
                  order.plan.warehouseIndex < 0) ||
                 rules.deliveryProblem == EDeliveryProblem::MixedLoads)) {
-        places.order = &order.wareHouse.location;
+        places.order = problem.Order(order.plan.index).ownSite;
     } else {
         places.order = withFallbacks(ServingPlace(scope, order));
     }
@@ -293,11 +296,13 @@ bool LoadingPlaceRefuses(TCheckScope& scope, const COrder& order, const TAdmissi
     const TDecodeRules& rules = PlanningProblem().rules;
     const TTripAdmission& trip = scope.trip;
     if (rules.loadingProblem < ELoadingProblem::OrderWarehouse ||
-        rules.loadingProblem > ELoadingProblem::NoLoadingOrOrderWarehouse || !places.order)
+        rules.loadingProblem > ELoadingProblem::NoLoadingOrOrderWarehouse || places.order < 0)
         return false;
-    const TLocationData* tripPlace = places.trip;
-    if (tripPlace && places.order->nodeIndex >= 0 && tripPlace != TruckBase(scope.pairRow) &&
-        (tripPlace->nodeIndex < 0 || tripPlace->nodeIndex != places.order->nodeIndex))
+    const TPlanningProblem& problem = PlanningProblem();
+    const int32_t tripPlace = places.trip;
+    const int32_t orderNode = problem.Site(places.order).node;
+    if (tripPlace >= 0 && orderNode >= 0 && tripPlace != TruckBase(scope.pairRow) &&
+        (problem.Site(tripPlace).node < 0 || problem.Site(tripPlace).node != orderNode))
         return true;
     const bool delivery = order.IsDelivery();
     const int32_t earliest = delivery ? trip.deliveryEarliest : trip.collectionEarliest;
@@ -305,7 +310,7 @@ bool LoadingPlaceRefuses(TCheckScope& scope, const COrder& order, const TAdmissi
     const int32_t sameFamily = delivery ? trip.lastDelivery : trip.lastCollection;
     if (sameFamily >= 0 && !Overlap(AdmissionSpanOf(places.order), earliest, latest))
         return true;
-    return delivery && !tripPlace;
+    return delivery && tripPlace < 0;
 }
 
 // Step 11: a customer too far from the last one, and farther than the trip's start allows;
@@ -321,8 +326,9 @@ bool DistanceRefuses(TCheckScope& scope, const COrder& order)
     // The leg from the trip's start matters only past the distance limit.
     if (d <= rules.maximumKmBetweenCustomers)
         return false;
-    const float e = trip.startLocation ? DecisionLeg(scope, trip.startLocation->nodeIndex, from).km
-                                       : 1000000.0f;
+    const float e = trip.startSite >= 0
+                        ? DecisionLeg(scope, PlanningProblem().Site(trip.startSite).node, from).km
+                        : 1000000.0f;
     return d > e * rules.betweenCustomersPercent * 0.01f;
 }
 
@@ -564,8 +570,8 @@ void TripLoadWarnings(TCheckScope& scope, const CTruckOrderLines& lines)
 void SetTripWarehouseWindow(TCheckScope& scope, const COrder& order)
 {
     TTripAdmission& trip = scope.trip;
-    const TLocationData* place = ServingPlace(scope, order);
-    if (!place)
+    int32_t place = ServingPlace(scope, order);
+    if (place < 0)
         place = TruckBase(scope.pairRow);
     const TSpan span = AdmissionSpanOf(place);
     if (PlanningProblem().rules.oneOrderOneCustomer || !trip.lastCustomer) {
@@ -756,7 +762,7 @@ void CTrevantorGen::StartAdmissionTrip(CTruckTrips& trips, int vehicle)
     TTripAdmission& admission = Admission(trips);
     admission.StartTrip(static_cast<std::size_t>(context.specialCodes.GetSize()),
                         static_cast<std::size_t>(context.groupOrders.GetSize()));
-    admission.startLocation = TruckBase(vehicle);
+    admission.startSite = TruckBase(vehicle);
 }
 
 void CTrevantorGen::SetLastStopPoint(CTruckTrips& trips, int type, const COrder* order)

@@ -86,10 +86,11 @@ int VehicleNode(CTruckTrips& trips)
 // the node of no place, without a truck).
 int LoadingSiteNode(TCheckScope& scope, const COrder& order)
 {
-    if (const TLocationData* site = ServingPlace(scope, order))
-        return site->nodeIndex;
-    const CTruck* truck = PairAt(scope.pairRow).GetTruck();
-    return truck ? truck->base.nodeIndex : -1;
+    const TPlanningProblem& problem = PlanningProblem();
+    if (const int32_t site = ServingPlace(scope, order); site >= 0)
+        return problem.Site(site).node;
+    const int32_t base = problem.Pair(scope.pairRow).baseSite;
+    return base >= 0 ? problem.Site(base).node : -1;
 }
 
 int TravelMinutes(TCheckScope& scope, int from, int to)
@@ -143,17 +144,15 @@ template <typename... Arguments>
 }
 } // namespace
 
-const TLocationData* ServingPlace(TCheckScope& scope, const COrder& order)
+int32_t ServingPlace(TCheckScope& scope, const COrder& order)
 {
     TDecisionMemo& memo = scope.memo;
     if (memo.active)
         for (int i = 0; i < memo.placeCount; ++i)
             if (memo.placeOrders[i] == &order)
                 return memo.places[i];
-    int node = -1;
-    const CWareHouse* warehouse = order.GetLoadingWarehouse(
-        scope.pairRow, nullptr, VehicleNode(scope.trips), &node, -1, nullptr, false);
-    const TLocationData* place = warehouse ? &warehouse->location : nullptr;
+    const int32_t place =
+        LoadingSite(PlanningProblem(), order, scope.pairRow, nullptr, VehicleNode(scope.trips));
     if (memo.active && memo.placeCount < TDecisionMemo::kPlaces) {
         memo.placeOrders[memo.placeCount] = &order;
         memo.places[memo.placeCount++] = place;

@@ -26,7 +26,7 @@ struct TDecisionMemo
     bool travelAdjusted = true; // the time adjustments may change the legs' minutes
     int placeCount = 0;
     const COrder* placeOrders[kPlaces];
-    const TLocationData* places[kPlaces];
+    int32_t places[kPlaces]; // sites of the problem, -1 none
 };
 
 // What every trip check reads: the workspace whose totals it adds to, the vehicle being
@@ -50,8 +50,8 @@ struct TCheckScope
     TDecisionMemo memo;
 };
 
-// The place of the warehouse that serves the order from the vehicle's node; null when none does.
-const TLocationData* ServingPlace(TCheckScope& scope, const COrder& order);
+// The site of the warehouse that serves the order from the vehicle's node; -1 when none does.
+int32_t ServingPlace(TCheckScope& scope, const COrder& order);
 // The matrix leg between two nodes, before any time adjustment; read from the matrix once per
 // evaluation.
 TTravel DecisionLeg(TCheckScope& scope, int fromNode, int toNode);

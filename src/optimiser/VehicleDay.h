@@ -6,7 +6,6 @@
 #include <limits>
 
 class COrder;
-struct TLocationData;
 
 inline constexpr int32_t kMinutesPerDay = 1440;
 
@@ -87,7 +86,7 @@ struct TVehicleDay
     const COrder* pendingCollection = nullptr; // collected, not unloaded yet
     // The clock when a collection to be unloaded the same day was served; kUnsetTime none.
     int32_t sameDayStart = kUnsetTime;
-    const TLocationData* currentLocation = nullptr; // the warehouse visited last
+    int32_t currentSite = -1; // the problem's site of the warehouse visited last; -1 none
     int32_t visits = 0;
     int32_t returnFare = 0;          // the segment returns on a fare of its own
     int32_t justLoaded = 0;          //

@@ -76,21 +76,35 @@ int32_t VisitMinuteOfDay(int32_t minute)
     return ((minute % kMinutesPerDay) + kMinutesPerDay) % kMinutesPerDay;
 }
 
-// The position in the warehouse list of the warehouse an order loads at; -1 none.
-int ListedIndex(const CWareHouse* wareHouse, const COrder& order)
+// The position in the warehouse list of the site an order loads at; -1 none.
+int ListedIndex(const TPlanningProblem& problem, int32_t site, const COrder& order)
 {
-    if (!wareHouse)
+    if (site < 0)
         return -1;
-    const CWareHouses& list = ModelContext().wareHouses;
+    const std::vector<TProblemWarehouse>& list = problem.warehouses;
     const int own = order.plan.warehouseIndex;
     // The order's copy stands for its own warehouse.
-    if (wareHouse == &order.wareHouse ||
-        (own >= 0 && own < list.GetSize() && list[own] == wareHouse))
+    if (site == problem.Order(order.plan.index).ownSite ||
+        (own >= 0 && static_cast<std::size_t>(own) < list.size() &&
+         list[static_cast<std::size_t>(own)].site == site))
         return own;
-    for (int i = 0; i < list.GetSize(); ++i)
-        if (list[i] == wareHouse)
-            return i;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].site == site)
+            return static_cast<int>(i);
     return -1;
+}
+
+// The truck's base of the pair at row, the site of nowhere without a truck.
+int32_t BaseOrNowhere(const TPlanningProblem& problem, int row)
+{
+    const int32_t base = problem.Pair(row).baseSite;
+    return base >= 0 ? base : TPlanningProblem::kNowhereSite;
+}
+
+// A site whose node the network does not know is no place to drive to.
+int32_t SiteOnNetwork(const TPlanningProblem& problem, int32_t site)
+{
+    return site >= 0 && problem.Site(site).node >= 0 ? site : -1;
 }
 
 bool HasLoadPair(const COrder& order)
@@ -218,17 +232,15 @@ bool CTrevantorGen::CollectionLookAhead(CTruckTrips& trips, const COrder& order)
     return carried;
 }
 
-const TLocationData* CTrevantorGen::GoToWarehouseAndLoad(CTruckTrips& trips, int vehicle,
-                                                         const COrder& order)
+int32_t CTrevantorGen::GoToWarehouseAndLoad(CTruckTrips& trips, int vehicle, const COrder& order)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TPlanningProblem& problem = PlanningProblem();
+    const TDecodeRules& rules = problem.rules;
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     TVehicleDay& day = Day(trips);
     TVehicleLoadState& state = trips.loadState;
     const CLorryDriver& pair = PairAt(vehicle);
-    const CTruck* truck = pair.GetTruck();
-    static const TLocationData nowhere;
-    const TLocationData& base = truck ? truck->base : nowhere;
+    const int32_t base = BaseOrNowhere(problem, vehicle);
     const bool carried = CarryCollection(trips, order);
 
     // A collection still on board is unloaded first.
@@ -239,40 +251,38 @@ const TLocationData* CTrevantorGen::GoToWarehouseAndLoad(CTruckTrips& trips, int
     RestBeforeLineCustomers(trips, vehicle, order);
     day.returnFare = 0;
 
-    const TLocationData* warehouse = nullptr;
+    int32_t warehouse = -1;
     if (!order.IsDelivery() && !carried) {
         if (day.lastDelivery || order.plan.kind == ORDER_COLLECTION_EXCLUSIVE)
             StartTrip(trips, vehicle, &order);
-        warehouse = day.currentLocation ? day.currentLocation : &base;
+        warehouse = day.currentSite >= 0 ? day.currentSite : base;
     } else {
         if (order.IsDelivery()) {
-            int node = -1;
             bool stockOk = true;
             // With stocks, the choice takes the first ranked warehouse that still holds the
             // order's lines.
             const CRemainingQuantities* stocks =
                 workspace.warehouseStocks.GetCount() > 0 ? &workspace.warehouseStocks : nullptr;
-            const CWareHouse* loading = order.GetLoadingWarehouse(
-                vehicle, stocks, Slot(trips, VEHICLE_NODE), &node, -1, &stockOk, false);
+            const int32_t loading =
+                LoadingSite(problem, order, vehicle, stocks, Slot(trips, VEHICLE_NODE), &stockOk);
             if (rules.controlStocks && !stockOk && !order.plan.assigned) {
                 if (evaluationMode == 0)
                     OptimiserPlanState().unassignedOrders.push_back(order.plan.index);
-                return nullptr;
+                return -1;
             }
             if (rules.loadingProblem == ELoadingProblem::WarehouseFromList)
-                Slot(trips, VEHICLE_TRIP_WAREHOUSE) = ListedIndex(loading, order);
-            warehouse = loading
-                            ? &loading->location
-                            : order.GetLoadingLocation(vehicle, nullptr, Slot(trips, VEHICLE_NODE),
-                                                       &node, nullptr, nullptr, false);
-            if (!warehouse)
-                warehouse = day.currentLocation ? day.currentLocation : &base;
+                Slot(trips, VEHICLE_TRIP_WAREHOUSE) = ListedIndex(problem, loading, order);
+            // Without a loading site the truck's base, then where the vehicle loaded last.
+            warehouse = loading >= 0 ? loading : problem.Pair(vehicle).baseSite;
+            if (warehouse < 0)
+                warehouse = day.currentSite >= 0 ? day.currentSite : base;
         } else {
-            warehouse = day.currentLocation && CollectionLookAhead(trips, order)
-                            ? day.currentLocation
-                            : (truck ? &truck->endBase : &base);
+            const int32_t endBase = problem.Pair(vehicle).endBaseSite;
+            warehouse = day.currentSite >= 0 && CollectionLookAhead(trips, order)
+                            ? day.currentSite
+                            : (endBase >= 0 ? endBase : base);
         }
-        VisitWarehouse(trips, vehicle, *warehouse, order, {.dayCheck = true, .load = true});
+        VisitWarehouse(trips, vehicle, warehouse, order, {.dayCheck = true, .load = true});
 
         // The lines on board are the order's, distributed over the compartments when the
         // trip's incompatibilities need them or the views do.
@@ -334,16 +344,13 @@ void CTrevantorGen::UnloadLastCollection(CTruckTrips& trips, int vehicle, bool c
     day.pendingCollection = nullptr;
     TVehicleLoadState& state = trips.loadState;
     const int32_t start = state.currentTime;
-    const CTruck* truck = PairAt(vehicle).GetTruck();
-    static const TLocationData nowhere;
-    const TLocationData& base = truck ? truck->base : nowhere;
-    int node = -1;
-    const TLocationData* unloadAt = pending->GetLoadingLocation(
-        vehicle, nullptr, Slot(trips, VEHICLE_NODE), &node, &base, nullptr, false);
+    const TPlanningProblem& problem = PlanningProblem();
+    const int32_t base = BaseOrNowhere(problem, vehicle);
     // A warehouse off the network is no place to drive to.
-    const TLocationData& place = unloadAt && unloadAt->nodeIndex >= 0 ? *unloadAt : base;
+    const int32_t unloadAt = SiteOnNetwork(
+        problem, LoadingSite(problem, *pending, vehicle, nullptr, Slot(trips, VEHICLE_NODE)));
     VisitWarehouse(
-        trips, vehicle, place, *pending,
+        trips, vehicle, unloadAt >= 0 ? unloadAt : base, *pending,
         {.untimed = PlanningProblem().rules.teleporting, .noRules = true, .unloadOnly = true});
     MarkDriverOccupancy(trips, vehicle, start);
     if (day.sameDayStart != kUnsetTime) {
@@ -368,16 +375,19 @@ void CTrevantorGen::UnloadLastCollection(CTruckTrips& trips, int vehicle, bool c
         Slot(trips, VEHICLE_CHANGE_MINUTE) = state.currentTime;
 }
 
-void CTrevantorGen::VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocationData& place,
+void CTrevantorGen::VisitWarehouse(CTruckTrips& trips, int vehicle, int32_t site,
                                    const COrder& order, const TWarehouseVisit& how)
 {
     const bool load = how.load;
     const bool unloadOnly = how.unloadOnly;
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TPlanningProblem& problem = PlanningProblem();
+    const TDecodeRules& rules = problem.rules;
+    const TProblemSite& visited = problem.Site(site);
+    const TLocationData& place = *visited.location;
     TVehicleDay& day = Day(trips);
     TVehicleLoadState& state = trips.loadState;
     ++day.visits;
-    day.currentLocation = &place;
+    day.currentSite = site;
     bool dayChanged = DriverDayOff(trips, vehicle);
     if (how.dayCheck && !how.noRules)
         dayChanged = DayChangeForOrder(trips, vehicle, &order) != 0 || dayChanged;
@@ -387,9 +397,9 @@ void CTrevantorGen::VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocat
         day.reducePercent = order.wareHouse.capacityReducePercent;
     // A vehicle that has loaded before is cleaned before this warehouse loads it again.
     if (rules.deliveryProblem == EDeliveryProblem::DeliveriesOnly && state.numberOfLoads > 0 &&
-        place.cleaningMinutes > 0) {
+        visited.cleaningMinutes > 0) {
         const int index = AddStopPoint(trips, vehicle, -1, STOP_CLEANING, kUnsetTime);
-        state.currentTime += place.cleaningMinutes;
+        state.currentTime += visited.cleaningMinutes;
         if (index >= 0) {
             CStopPoint& stop = trips.GetLastTrip()->stops[static_cast<std::size_t>(index)];
             stop.place = &place;
@@ -433,7 +443,7 @@ void CTrevantorGen::VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocat
         }
         if (!unloadOnly) {
             const int minutes =
-                LoadingMinutes(trips, vehicle, place, order,
+                LoadingMinutes(trips, vehicle, site, order,
                                rules.firstTripPreloaded == EFirstTripPreloaded::UnloadSpeed, false);
             if (evaluationMode == 0 && order.plan.realTimeLoaded)
                 trips.totals.realTimeWorkingMinutes += minutes;
@@ -457,7 +467,7 @@ void CTrevantorGen::VisitWarehouse(CTruckTrips& trips, int vehicle, const TLocat
     TakeLunch(trips, vehicle, none, false, &place, nullptr, false, &order);
 }
 
-int CTrevantorGen::LoadingMinutes(CTruckTrips& trips, int vehicle, const TLocationData& place,
+int CTrevantorGen::LoadingMinutes(CTruckTrips& trips, int vehicle, int32_t site,
                                   const COrder& order, bool unload, bool skip)
 {
     const TDecodeRules& rules = PlanningProblem().rules;
@@ -465,7 +475,7 @@ int CTrevantorGen::LoadingMinutes(CTruckTrips& trips, int vehicle, const TLocati
     TVehicleLoadState& state = trips.loadState;
     const CLorryDriver& pair = PairAt(vehicle);
     const CTrailer* trailer = pair.GetTrailer();
-    const CTimeTable& table = place.openingHours;
+    const TProblemSite& place = PlanningProblem().Site(site);
 
     int e = 0;
     int32_t untilLastEnd = 0;
@@ -476,13 +486,13 @@ int CTrevantorGen::LoadingMinutes(CTruckTrips& trips, int vehicle, const TLocati
     } else if (HasLoadPair(order)) {
         e = order.plan.assignedLoadingWindow.end - order.plan.assignedLoadingWindow.start;
     } else {
-        if (order.plan.windowIsArrivalAndLeave && table.GetSize() > 0 &&
-            state.currentTime < table.GetLastEnd()) {
-            untilLastEnd = table.GetLastEnd() - state.currentTime;
+        if (order.plan.windowIsArrivalAndLeave && place.windowCount > 0 &&
+            state.currentTime < place.lastEnd) {
+            untilLastEnd = place.lastEnd - state.currentTime;
             // A window opening within half an hour is waited for at the wheel.
-            if (table.GetFirstStart() > state.currentTime &&
-                table.GetFirstStart() - state.currentTime <= 30) {
-                beforeOpening = table.GetFirstStart() - state.currentTime;
+            if (place.firstStart > state.currentTime &&
+                place.firstStart - state.currentTime <= 30) {
+                beforeOpening = place.firstStart - state.currentTime;
                 day.drivingMinutes += beforeOpening;
                 day.drivingSinceRest += beforeOpening;
             }
@@ -564,7 +574,7 @@ bool CTrevantorGen::LoadAgain(CTruckTrips& trips, int vehicle, const COrder& ord
          rules.loadingProblem == ELoadingProblem::OrderWarehouseWithoutLoadingVisit) &&
         NewTripDecision(trips, vehicle, order) == 0)
         return true;
-    return GoToWarehouseAndLoad(trips, vehicle, order) != nullptr;
+    return GoToWarehouseAndLoad(trips, vehicle, order) >= 0;
 }
 
 int CTrevantorGen::BookDock(int32_t start, int32_t& wait, const COrder& order, float quantity,

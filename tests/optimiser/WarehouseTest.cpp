@@ -113,7 +113,7 @@ TEST_F(WarehouseTest, APendingCollectionIsUnloadedUnlessTheNextIsCarriedOn)
         ASSERT_EQ(gene->Day(trips).pendingCollection, &OrderAt(collected));
         const int before = trips.GetTripCount();
         const std::size_t stopsBefore = trips.GetTrip(before - 1)->stops.size();
-        ASSERT_NE(gene->GoToWarehouseAndLoad(trips, row, OrderAt(next)), nullptr);
+        ASSERT_GE(gene->GoToWarehouseAndLoad(trips, row, OrderAt(next)), 0);
         std::vector<int> tail;
         for (int t = before - 1; t < trips.GetTripCount(); ++t) {
             const std::vector<int> types = StopTypes(*trips.GetTrip(t));
@@ -182,7 +182,7 @@ TEST_F(WarehouseTest, TheLoadJoinsTheDaysLinesOnce)
     EXPECT_EQ(dayLines.GetSize(), 1);
     gene->StartDay(trips, row);
     ASSERT_EQ(dayLines.GetSize(), 0);
-    ASSERT_NE(gene->GoToWarehouseAndLoad(trips, row, OrderAt(order)), nullptr);
+    ASSERT_GE(gene->GoToWarehouseAndLoad(trips, row, OrderAt(order)), 0);
     EXPECT_EQ(dayLines.GetSize(), 1);
 }
 
@@ -503,7 +503,8 @@ TEST_F(WarehouseTest, TheQuantityPartOfALoadingOrAnUnloading)
         gene->Evaluate(1);
         CTruckTrips& trips = Trips();
         trips.loadState.currentTime = 510;
-        EXPECT_EQ(gene->LoadingMinutes(trips, row, o.wareHouse.location, o, c.unload, false),
+        EXPECT_EQ(gene->LoadingMinutes(trips, row, PlanningProblem().Order(o.plan.index).ownSite, o,
+                                       c.unload, false),
                   c.expectMinutes);
         EXPECT_EQ(gene->Day(trips).loadingStart, 510 + c.expectLoadingFrom);
     }
@@ -561,7 +562,8 @@ TEST_F(WarehouseTest, AWarehouseWithFixedLoadingTimesFinishesAtItsOwnMinute)
         CTruckTrips& trips = Trips();
         gene->Day(trips).dockShift = 0;
         trips.loadState.currentTime = c.clock;
-        EXPECT_EQ(gene->LoadingMinutes(trips, row, o.wareHouse.location, o, false, false),
+        EXPECT_EQ(gene->LoadingMinutes(trips, row, PlanningProblem().Order(o.plan.index).ownSite, o,
+                                       false, false),
                   c.expectMinutes);
         EXPECT_EQ(gene->Day(trips).dockShift, c.expectShift);
     }
