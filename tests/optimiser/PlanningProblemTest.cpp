@@ -239,3 +239,76 @@ TEST(PlanningProblemTest, PlacesNumberTheirCustomersIdsAndCities)
     EXPECT_EQ(PlaceOf(problem, piece, piece.lines[1]), PlaceOf(problem, multi, multi.lines[2]));
     EXPECT_EQ(PlaceOf(problem, piece, nullptr), PlaceOf(problem, multi, nullptr));
 }
+
+// Where an order loads is chosen once per rule: its own warehouse copy, the listed warehouse it
+// names (its copy instead when the copy has windows and a node), nothing for loose kinds, and a
+// choice by rank left to the vehicle's node and stocks (none without stocks). Each place object
+// is one site, its node and windows' extent pictured; sites 0 is nowhere.
+TEST(PlanningProblemTest, AnOrdersLoadingSiteFollowsTheLoadingRules)
+{
+    COptimiserFixture fixture;
+    const int row = fixture.AddPair();
+    CWareHouse& listed = *ModelContext().wareHouses.AddWareHouse();
+    listed.location.nodeIndex = fixture.depot;
+    listed.location.openingHours.InsertWindow(360, 1200);
+    auto addOrder = [&](int warehouseIndex, int ownNode, bool ownWindows, int kind) {
+        const int index = fixture.AddOrder(3, 4, row);
+        COrder& order = OrderAt(index);
+        order.plan.warehouseIndex = warehouseIndex;
+        order.plan.kind = kind;
+        order.wareHouse.location.nodeIndex = ownNode;
+        if (ownWindows)
+            order.wareHouse.location.openingHours.InsertWindow(300, 900);
+        return index;
+    };
+    const int namesListed = addOrder(0, 1, false, ORDER_DELIVERY);
+    const int ownCopy = addOrder(0, 1, true, ORDER_DELIVERY);
+    const int offNetwork = addOrder(-1, -1, false, ORDER_DELIVERY);
+    const int loose = addOrder(0, 1, true, ORDER_DELIVERY_LOOSE);
+    fixture.Finish();
+
+    enum EExpected
+    {
+        None,
+        Own,
+        Listed,
+        Ranked
+    };
+    struct TCase
+    {
+        int loadingProblem;
+        int order;
+        EExpected expected;
+    };
+    const TCase cases[] = {
+        {0, ownCopy, None},    {1, ownCopy, None},      {2, namesListed, Own},
+        {2, offNetwork, Own},  {2, loose, None},        {3, namesListed, Listed},
+        {3, ownCopy, Own},     {3, offNetwork, Ranked}, {3, loose, None},
+        {4, namesListed, Own}, {4, offNetwork, None},   {5, ownCopy, Own},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "loading problem " << c.loadingProblem << ", order " << c.order);
+        UserParameters().LoadingProblem = c.loadingProblem;
+        RebuildPlanningProblem();
+        const TPlanningProblem& problem = PlanningProblem();
+        const TProblemOrder& order = problem.Order(c.order);
+        EXPECT_EQ(order.rankedLoading, c.expected == Ranked);
+        const int32_t expected = c.expected == Own      ? order.ownSite
+                                 : c.expected == Listed ? problem.warehouses[0].site
+                                                        : -1;
+        EXPECT_EQ(LoadingSite(problem, OrderAt(c.order), row, nullptr, -1), expected);
+    }
+
+    const TPlanningProblem& problem = PlanningProblem();
+    EXPECT_EQ(problem.Site(TPlanningProblem::kNowhereSite).node, -1);
+    const TProblemSite& own = problem.Site(problem.Order(ownCopy).ownSite);
+    EXPECT_EQ(own.location, &OrderAt(ownCopy).wareHouse.location);
+    EXPECT_EQ(own.windowCount, 1);
+    EXPECT_EQ(own.firstStart, 300);
+    EXPECT_EQ(own.lastEnd, 900);
+    const CTruck& truck = *Resources().pairs[row]->GetTruck();
+    EXPECT_EQ(problem.Site(problem.Pair(row).baseSite).location, &truck.base);
+    EXPECT_EQ(problem.Site(problem.Pair(row).endBaseSite).location, &truck.endBase);
+    EXPECT_EQ(problem.Site(problem.warehouses[0].site).location, &listed.location);
+}
