@@ -5,10 +5,11 @@
 
 #include "model/ModelContext.h"
 #include "model/Trailer.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/TankLoading.h"
-#include "optimiser/TrevantorGen.h"
+#include "optimiser/TripChecks.h"
 #include "params/Parameters.h"
 
 #include <algorithm>
@@ -97,86 +98,56 @@ float RoundDown(float quantity, int step)
     return step > 1 ? std::floor(quantity / static_cast<float>(step)) * static_cast<float>(step)
                     : std::floor(quantity);
 }
-} // namespace
 
-int CTrevantorGen::FitsInVehicle(CTruckTrips& trips, int vehicle, const COrder& order,
-                                 float& freeCapacity)
+// The order's piece from firstLine on, takenOfFirst of that line's quantity left out, in the
+// workspace's split-order list.
+void MakeRemainderPiece(TEstructurasOptimizacionTrevantor& workspace, const COrder& order,
+                        int firstLine, float takenOfFirst)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
-    TVehicleLoadState& state = trips.loadState;
-    const TTripAdmission& trip = Admission(trips);
-    freeCapacity = 0;
-    // Orders of the trip's grouping travel together whatever they weigh.
-    if (order.plan.grouping > 0 && order.plan.grouping == trip.groupingNumber)
-        return 1;
-
-    const CTrailer* trailer = PairAt(vehicle).GetTrailer();
-    const float* capacity = state.capacities;
-    const TOrderLinesHeader& header = order.lines.header;
-    const float quantity = header.totalQuantity;
-    const bool delivery = DeliveryFamily(order);
-    float free = 0;
-    const bool quick = QuickFit(state, trip, trailer, order, free);
-    // A piece is not split again: its slot in the split-order list is the order's.
-    const bool splittable =
-        ((rules.splitOrders && header.maySplit) || state.onBoardLines.maySplit) &&
-        order.plan.index >= 0 && order.plan.index < ModelContext().orders.GetSize() &&
-        ModelContext().orders[order.plan.index] == &order;
-    if (!quick && !splittable)
-        return 0;
-
-    const bool compartments =
-        rules.compartments && trailer && trailer->inBulk && trailer->tanks.GetSize() > 0;
-    const bool platform = trailer && trailer->lowerDeckLength > 0;
-    CTrailerGen* tanks = compartments || platform ? Workspace().TrailerStateOf(trailer) : nullptr;
-    if (tanks) {
-        // The order's lines go on board beside those already there; they come off again when
-        // the load does not fit, so a refused order leaves the vehicle as it was.
-        CTruckOrderLines& onBoard = state.onBoardLines;
-        const bool merge = trailer->mixBulk != 0;
-        if (quick) {
-            onBoard.LoadOrderLinesIntoTanks(order.lines, merge);
-            float excess = 0;
-            const int result =
-                platform ? FitsOnPlatformLevels(*tanks, trip.carried[0] + quantity, onBoard, 0)
-                         : LoadOrderInTanks(*tanks, Day(trips).reducePercent, onBoard,
-                                            TrialLoading(rules), excess, freeCapacity);
-            if (result != TANKS_NO_FIT)
-                return result;
-            onBoard.RemoveOrderLines(order.lines, merge);
-        }
-        if (!compartments || !splittable)
-            return TANKS_NO_FIT;
-        const float room[2] = {delivery ? free : capacity[0],
-                               delivery ? capacity[1] - trip.carried[1] : capacity[1]};
-        return SplitToFit(trips, order, *tanks, room, freeCapacity);
+    CSmartPtrArray<COrder>& pieces = workspace.splitPieces;
+    const int slot = order.plan.index;
+    while (pieces.GetSize() <= slot)
+        pieces.Add(nullptr);
+    if (!pieces[slot])
+        pieces[slot] = new COrder;
+    COrder& piece = *pieces[slot];
+    piece = order;
+    piece.plan.assigned = 0;
+    piece.plan.assignedPairRow = -1;
+    piece.plan.assignedTrip = 0;
+    piece.plan.assignedSubtrip = 0;
+    piece.plan.partitionNumber = std::max(order.plan.partitionNumber + 1, 2);
+    // The lines on board stay with the order; the piece keeps the rest.
+    if (firstLine > 0)
+        piece.lines.RemoveAt(0, firstLine);
+    if (takenOfFirst > 0 && piece.lines.GetSize() > 0) {
+        COrderLine& rest = *piece.lines[0];
+        const float share = (rest.quantity - takenOfFirst) / rest.quantity;
+        rest.quantity -= takenOfFirst;
+        rest.volume *= share;
+        rest.surface *= share;
+        rest.items *= share;
+        rest.partition = std::max(rest.partition + 1, 1);
     }
-    if (!quick)
-        return 0;
-    freeCapacity = free - quantity;
-    return delivery ? quantity <= free + kQuantitySlack : quantity <= capacity[0];
+    TOrderLinesHeader& header = piece.lines.header;
+    header.totalQuantity = header.totalVolume = header.totalSurface = 0;
+    for (const COrderLine* line : piece.lines) {
+        header.totalQuantity += line->quantity;
+        header.totalVolume += line->volume;
+        header.totalSurface += line->surface;
+    }
 }
 
-bool CTrevantorGen::FitsByQuantities(const CTruckTrips& trips, int vehicle,
-                                     const COrder& order) const
-{
-    const TTripAdmission& trip = Admission(trips);
-    if (order.plan.grouping > 0 && order.plan.grouping == trip.groupingNumber)
-        return true;
-    float free = 0;
-    if (!QuickFit(trips.loadState, trip, PairAt(vehicle).GetTrailer(), order, free))
-        return false;
-    const float quantity = order.lines.header.totalQuantity;
-    return DeliveryFamily(order) ? quantity <= free + kQuantitySlack
-                                 : quantity <= trips.loadState.capacities[0];
-}
-
-int CTrevantorGen::SplitToFit(CTruckTrips& trips, const COrder& order, CTrailerGen& tanks,
-                              const float (&room)[2], float& freeCapacity)
+// A splittable order that does not fit whole: its first lines, and part of the next, go on
+// board as far as free quantity and compartments allow (room holds the free first and second
+// quantities), and the rest becomes the order's piece in the workspace's split-order list. The
+// loading's result, 0 when not even a piece fits (the lines on board are then as they were).
+int SplitToFit(TCheckScope& scope, const COrder& order, CTrailerGen& tanks, const float (&room)[2],
+               float& freeCapacity)
 {
     const int32_t roundingStep = PlanningProblem().rules.splitRoundingStep;
-    TVehicleDay& day = Day(trips);
-    CTruckOrderLines& onBoard = trips.loadState.onBoardLines;
+    TVehicleDay& day = scope.day;
+    CTruckOrderLines& onBoard = scope.trips.loadState.onBoardLines;
     const CTrailer& trailer = *tanks.trailer;
     const bool merge = trailer.mixBulk != 0;
     const float free = room[0];
@@ -251,42 +222,79 @@ int CTrevantorGen::SplitToFit(CTruckTrips& trips, const COrder& order, CTrailerG
 
     day.splitOrder = order.plan.index;
     std::copy(std::begin(amounts), std::end(amounts), std::begin(day.splitAmounts));
-    MakeRemainderPiece(order, next, part);
+    MakeRemainderPiece(scope.workspace, order, next, part);
     return result;
 }
+} // namespace
 
-void CTrevantorGen::MakeRemainderPiece(const COrder& order, int firstLine, float takenOfFirst)
+int FitsInVehicle(TCheckScope& scope, const COrder& order, float& freeCapacity)
 {
-    CSmartPtrArray<COrder>& pieces = Workspace().splitPieces;
-    const int slot = order.plan.index;
-    while (pieces.GetSize() <= slot)
-        pieces.Add(nullptr);
-    if (!pieces[slot])
-        pieces[slot] = new COrder;
-    COrder& piece = *pieces[slot];
-    piece = order;
-    piece.plan.assigned = 0;
-    piece.plan.assignedPairRow = -1;
-    piece.plan.assignedTrip = 0;
-    piece.plan.assignedSubtrip = 0;
-    piece.plan.partitionNumber = std::max(order.plan.partitionNumber + 1, 2);
-    // The lines on board stay with the order; the piece keeps the rest.
-    if (firstLine > 0)
-        piece.lines.RemoveAt(0, firstLine);
-    if (takenOfFirst > 0 && piece.lines.GetSize() > 0) {
-        COrderLine& rest = *piece.lines[0];
-        const float share = (rest.quantity - takenOfFirst) / rest.quantity;
-        rest.quantity -= takenOfFirst;
-        rest.volume *= share;
-        rest.surface *= share;
-        rest.items *= share;
-        rest.partition = std::max(rest.partition + 1, 1);
+    const TDecodeRules& rules = PlanningProblem().rules;
+    TVehicleLoadState& state = scope.trips.loadState;
+    const TTripAdmission& trip = scope.trip;
+    freeCapacity = 0;
+    // Orders of the trip's grouping travel together whatever they weigh.
+    if (order.plan.grouping > 0 && order.plan.grouping == trip.groupingNumber)
+        return 1;
+
+    const CTrailer* trailer = PairAt(scope.pairRow).GetTrailer();
+    const float* capacity = state.capacities;
+    const TOrderLinesHeader& header = order.lines.header;
+    const float quantity = header.totalQuantity;
+    const bool delivery = DeliveryFamily(order);
+    float free = 0;
+    const bool quick = QuickFit(state, trip, trailer, order, free);
+    // A piece is not split again: its slot in the split-order list is the order's.
+    const bool splittable =
+        ((rules.splitOrders && header.maySplit) || state.onBoardLines.maySplit) &&
+        order.plan.index >= 0 && order.plan.index < ModelContext().orders.GetSize() &&
+        ModelContext().orders[order.plan.index] == &order;
+    if (!quick && !splittable)
+        return 0;
+
+    const bool compartments =
+        rules.compartments && trailer && trailer->inBulk && trailer->tanks.GetSize() > 0;
+    const bool platform = trailer && trailer->lowerDeckLength > 0;
+    CTrailerGen* tanks =
+        compartments || platform ? scope.workspace.TrailerStateOf(trailer) : nullptr;
+    if (tanks) {
+        // The order's lines go on board beside those already there; they come off again when
+        // the load does not fit, so a refused order leaves the vehicle as it was.
+        CTruckOrderLines& onBoard = state.onBoardLines;
+        const bool merge = trailer->mixBulk != 0;
+        if (quick) {
+            onBoard.LoadOrderLinesIntoTanks(order.lines, merge);
+            float excess = 0;
+            const int result =
+                platform ? FitsOnPlatformLevels(*tanks, trip.carried[0] + quantity, onBoard, 0)
+                         : LoadOrderInTanks(*tanks, scope.day.reducePercent, onBoard,
+                                            TrialLoading(rules), excess, freeCapacity);
+            if (result != TANKS_NO_FIT)
+                return result;
+            onBoard.RemoveOrderLines(order.lines, merge);
+        }
+        if (!compartments || !splittable)
+            return TANKS_NO_FIT;
+        const float room[2] = {delivery ? free : capacity[0],
+                               delivery ? capacity[1] - trip.carried[1] : capacity[1]};
+        return SplitToFit(scope, order, *tanks, room, freeCapacity);
     }
-    TOrderLinesHeader& header = piece.lines.header;
-    header.totalQuantity = header.totalVolume = header.totalSurface = 0;
-    for (const COrderLine* line : piece.lines) {
-        header.totalQuantity += line->quantity;
-        header.totalVolume += line->volume;
-        header.totalSurface += line->surface;
-    }
+    if (!quick)
+        return 0;
+    freeCapacity = free - quantity;
+    return delivery ? quantity <= free + kQuantitySlack : quantity <= capacity[0];
+}
+
+bool FitsByQuantities(const TCheckScope& scope, const COrder& order)
+{
+    const TTripAdmission& trip = scope.trip;
+    const CTruckTrips& trips = scope.trips;
+    if (order.plan.grouping > 0 && order.plan.grouping == trip.groupingNumber)
+        return true;
+    float free = 0;
+    if (!QuickFit(trips.loadState, trip, PairAt(scope.pairRow).GetTrailer(), order, free))
+        return false;
+    const float quantity = order.lines.header.totalQuantity;
+    return DeliveryFamily(order) ? quantity <= free + kQuantitySlack
+                                 : quantity <= trips.loadState.capacities[0];
 }

@@ -602,23 +602,6 @@ class CTrevantorGen : public TGen
     bool PastDateRange(CTruckTrips& trips, int vehicle, const COrder& order);
     void ResetAdmissions();
 
-    // ---- Capacity (CapacityCheck.cpp) ---------------------------------------------------------
-    // Whether order, admitted to the vehicle's trip, fits it: 0 no (a new trip), 1 yes, 2 on
-    // the platform's upper level, 3 only without the lead-compartment preference. A fitting
-    // order's lines stay on board; freeCapacity is what the vehicle has left.
-    int FitsInVehicle(CTruckTrips& trips, int vehicle, const COrder& order, float& freeCapacity);
-    // The capacity check on the quantities alone, before any loading is tried.
-    bool FitsByQuantities(const CTruckTrips& trips, int vehicle, const COrder& order) const;
-    // A splittable order that does not fit whole: its first lines, and part of the next, go
-    // on board as far as free quantity and compartments allow, and the rest becomes the
-    // order's piece in the workspace's split-order list. The loading's result, 0 when not even
-    // a piece fits (the lines on board are then as they were).
-    // room holds the free first and second quantities.
-    int SplitToFit(CTruckTrips& trips, const COrder& order, CTrailerGen& tanks,
-                   const float (&room)[2], float& freeCapacity);
-    // The order's piece from firstLine on, takenOfFirst of that line's quantity left out.
-    void MakeRemainderPiece(const COrder& order, int firstLine, float takenOfFirst);
-
     int evaluated = 0;
     int position = 0;
     float grossCost = 0;

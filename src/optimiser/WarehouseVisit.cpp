@@ -3,12 +3,14 @@
 
 #include "KLV/Utils.h"
 #include "model/ModelContext.h"
+#include "optimiser/CapacityCheck.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanState.h"
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/TankLoading.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TrevantorGen.h"
+#include "optimiser/TripChecks.h"
 #include "params/Parameters.h"
 
 #include <algorithm>
@@ -171,11 +173,13 @@ int CTrevantorGen::WarehouseDecision(CTruckTrips& trips, int vehicle, const COrd
     if (rules.quantitiesControl) {
         if (refused())
             return r;
+        TCheckScope scope{Workspace(), trips,   Admission(trips),
+                          Day(trips),  vehicle, evaluationMode == 0};
         // The query puts nothing on board: the quantities alone answer it.
         if (query)
-            return FitsByQuantities(trips, vehicle, order) ? 0 : r;
+            return FitsByQuantities(scope, order) ? 0 : r;
         float freeCapacity = 0;
-        switch (FitsInVehicle(trips, vehicle, order, freeCapacity)) {
+        switch (FitsInVehicle(scope, order, freeCapacity)) {
         case 1:
             return 0;
         case 2:

@@ -1,6 +1,9 @@
+#include "optimiser/CapacityCheck.h"
+
 #include "OptimiserFixture.h"
 #include "model/Trailer.h"
 #include "optimiser/TrevantorGen.h"
+#include "optimiser/TripChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +42,15 @@ class CapacityCheckTest : public ::testing::Test
     }
 
     CTrailer& Trailer() const { return *Resources().pairs[row]->GetTrailer(); }
+
+    // The capacity check for the order on the pair's vehicle as the gene's decoding left it.
+    int Fits(const COrder& order, float& free) const
+    {
+        CTruckTrips& trips = Trips();
+        TCheckScope scope{gene->Workspace(), trips, gene->Admission(trips),
+                          gene->Day(trips),  row,   false};
+        return FitsInVehicle(scope, order, free);
+    }
 
     void Capacities(float quantity, float volume) const
     {
@@ -140,7 +152,7 @@ TEST_F(CapacityCheckTest, TheQuantitiesOnBoardDecideWithoutCompartments)
         Finish({first});
         gene->Evaluate(1);
         float free = -1;
-        EXPECT_EQ(gene->FitsInVehicle(Trips(), row, OrderAt(next), free), c.expected);
+        EXPECT_EQ(Fits(OrderAt(next), free), c.expected);
     }
 }
 
@@ -187,7 +199,7 @@ TEST_F(CapacityCheckTest, CompartmentsAndPlatformsDecideAndARefusedLoadLeavesThe
         const CTruckOrderLines& onBoard = Trips().loadState.onBoardLines;
         ASSERT_EQ(onBoard.GetSize(), static_cast<int>(c.first.size()));
         float free = -1;
-        EXPECT_EQ(gene->FitsInVehicle(Trips(), row, OrderAt(next), free), c.expected);
+        EXPECT_EQ(Fits(OrderAt(next), free), c.expected);
         const std::size_t kept = c.first.size() + (c.expected != 0 ? c.next.size() : 0);
         EXPECT_EQ(onBoard.GetSize(), static_cast<int>(kept));
     }
@@ -293,7 +305,7 @@ TEST_F(CapacityCheckTest, ASplittableOrderLeavesWhatDoesNotFitToItsPiece)
         gene->Evaluate(1);
 
         float free = -1;
-        const int fits = gene->FitsInVehicle(Trips(), row, OrderAt(next), free);
+        const int fits = Fits(OrderAt(next), free);
         EXPECT_EQ(fits != 0, c.expectedOnBoard > 0);
         const CTruckOrderLines& onBoard = Trips().loadState.onBoardLines;
         EXPECT_FLOAT_EQ(onBoard.totalVolume, 6000 + c.expectedOnBoard);
