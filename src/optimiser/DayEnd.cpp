@@ -33,23 +33,30 @@ enum DayEndReason : int
     DAY_END_LAST_DAY,
     DAY_END_CUSTOMER_CLOSED,
 };
-} // namespace
 
-CTrevantorGen::TDayEstimate CTrevantorGen::EstimateDayStart(CTruckTrips& trips, int vehicle,
-                                                            const COrder& order) const
+// What serving order from the vehicle's present state would take.
+struct TDayEstimate
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
-    const TVehicleLoadState& state = trips.loadState;
-    const CTruck* truck = PairAt(vehicle).GetTruck();
-    const float ratio = truck ? truck->ability : 1.0f;
-    const int node = trips.loadState.indexes[VEHICLE_NODE];
+    int32_t toWarehouse = 0;
+    int32_t toCustomer = 0;
+    int32_t loading = 0;
+    int32_t serviceStart = 0;
+    int32_t end = 0;
+};
+
+TDayEstimate EstimateDayStart(const TPlanningProblem& problem, const TVehicleLoadState& state,
+                              const TProblemPair& pair, const COrder& order)
+{
+    const TDecodeRules& rules = problem.rules;
+    const float ratio = pair.speedRatio;
+    const int node = state.indexes[VEHICLE_NODE];
     const int warehouse = rules.VisitsLoadingPoints() ? LoadingNode(rules, order) : -1;
 
     TDayEstimate estimate;
     int32_t clock = state.currentTime;
     if (warehouse >= 0) {
         estimate.toWarehouse = MinutesBetween(node, warehouse, clock, ratio);
-        estimate.loading = order.wareHouse.location.serviceMinutes;
+        estimate.loading = problem.Site(problem.Order(order.plan.index).ownSite).serviceMinutes;
         clock += estimate.toWarehouse + estimate.loading;
     }
     const TLocationData& place = order.customer.location;
@@ -64,30 +71,28 @@ CTrevantorGen::TDayEstimate CTrevantorGen::EstimateDayStart(CTruckTrips& trips, 
     return estimate;
 }
 
-int CTrevantorGen::NextDayStart(CTruckTrips& trips, int vehicle, const COrder* order)
+// Why serving order from the vehicle's present state would end its day first.
+DayEndReason DayEndReasonFor(const TPlanningProblem& problem, const TVehicleDay& day,
+                             const TVehicleLoadState& state, const TProblemPair& pair,
+                             const COrder& order)
 {
-    if (!order)
-        return 0;
-    const TDecodeRules& rules = PlanningProblem().rules;
-    TVehicleDay& day = Day(trips);
-    TVehicleLoadState& state = trips.loadState;
-    const CDriver* driver = PairAt(vehicle).driver;
-    const TDayEstimate estimate = EstimateDayStart(trips, vehicle, *order);
+    const TDecodeRules& rules = problem.rules;
+    const TDayEstimate estimate = EstimateDayStart(problem, state, pair, order);
     const int32_t today = DayOf(state.currentTime);
-    const CTimeTable& table = order->customer.location.openingHours;
-
-    int reason = DAY_GOES_ON;
+    const CTimeTable& table = order.customer.location.openingHours;
+    const TMinuteSpan window = pair.workingWindow;
+    DayEndReason reason = DAY_GOES_ON;
     const int32_t weekDay = ((std::max(state.dayOfWeek, 1) - 1) + today % 7 + 7) % 7;
     const int32_t weekEnd = (today - weekDay + 7) * kMinutesPerDay;
-    if (driver && driver->workingWindow.end > driver->workingWindow.start &&
-        estimate.end > today * kMinutesPerDay + driver->workingWindow.end)
+    if (pair.hasDriver && window.endMinute > window.startMinute &&
+        estimate.end > today * kMinutesPerDay + window.endMinute)
         reason = DAY_END_DRIVER_WINDOW;
-    else if (driver && driver->maximumWorkingMinutes > 0 &&
-             estimate.end - day.departureMinute > driver->maximumWorkingMinutes)
+    else if (pair.hasDriver && pair.maximumWorkingMinutes > 0 &&
+             estimate.end - day.departureMinute > pair.maximumWorkingMinutes)
         reason = DAY_END_WORK_LIMIT;
-    else if (driver && driver->maximumDrivingMinutes > 0 &&
+    else if (pair.hasDriver && pair.maximumDrivingMinutes > 0 &&
              day.drivingMinutes + estimate.toWarehouse + estimate.toCustomer >
-                 driver->maximumDrivingMinutes)
+                 pair.maximumDrivingMinutes)
         reason = DAY_END_DRIVE_LIMIT;
     else if (rules.weeklyRestMinutes > 0 && estimate.end > weekEnd - rules.weeklyRestMinutes)
         reason = DAY_END_WEEKLY_REST;
@@ -96,6 +101,21 @@ int CTrevantorGen::NextDayStart(CTruckTrips& trips, int vehicle, const COrder* o
     else if (table.GetSize() > 0 && estimate.serviceStart - today * kMinutesPerDay >
                                         table.GetLastEnd() + rules.multiDayMarginMinutes)
         reason = DAY_END_CUSTOMER_CLOSED;
+    return reason;
+}
+} // namespace
+
+int CTrevantorGen::NextDayStart(CTruckTrips& trips, int vehicle, const COrder* order)
+{
+    if (!order)
+        return 0;
+    const TPlanningProblem& problem = PlanningProblem();
+    const TDecodeRules& rules = problem.rules;
+    TVehicleDay& day = Day(trips);
+    const CDriver* driver = PairAt(vehicle).driver;
+    const DayEndReason reason =
+        DayEndReasonFor(problem, day, trips.loadState, problem.Pair(vehicle), *order);
+    const int32_t today = DayOf(trips.loadState.currentTime);
     if (reason == DAY_GOES_ON)
         return 0;
     // The day this order was left to began fresh and still cannot hold it: so would every

@@ -553,16 +553,6 @@ class CTrevantorGen : public TGen
     bool CollectionLookAhead(CTruckTrips& trips, const COrder& order);
 
     // ---- The end of a working day before an order (DayEnd.cpp) -------------------------------
-    // What serving order from the vehicle's present state would take.
-    struct TDayEstimate
-    {
-        int32_t toWarehouse = 0;
-        int32_t toCustomer = 0;
-        int32_t loading = 0;
-        int32_t serviceStart = 0;
-        int32_t end = 0;
-    };
-    TDayEstimate EstimateDayStart(CTruckTrips& trips, int vehicle, const COrder& order) const;
     // Planning by days: ends the day first (the trip closed, the night slept until the next day
     // the driver and the customer both allow) when serving order today would pass the driver's
     // window, his working or driving maximum, the week's rest, the order's last day or its
