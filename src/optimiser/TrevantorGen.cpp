@@ -117,8 +117,8 @@ ExceedsSecondCapacities(const TEstructurasOptimizacionTrevantor& workspace, int 
 }
 
 // The lines of an order the serving reads first: its scalar fields, the lines' totals, its
-// customer's place and time table, and its warehouse copy's node and time table. The order
-// object spans several KB, so each of these is a separate miss when nothing asked for it.
+// customer's place and time table. The order object spans several KB, so each of these is a
+// separate miss when nothing asked for it.
 [[gnu::always_inline]] inline void PrefetchOrder(const COrder& order)
 {
     PrefetchBytes(&order.plan, sizeof(order.plan));
@@ -126,8 +126,6 @@ ExceedsSecondCapacities(const TEstructurasOptimizacionTrevantor& workspace, int 
     __builtin_prefetch(&order.lines);
     __builtin_prefetch(&order.customer.location.nodeIndex);
     __builtin_prefetch(&order.customer.location.openingHours);
-    __builtin_prefetch(&order.wareHouse.location.nodeIndex);
-    __builtin_prefetch(&order.wareHouse.location.openingHours);
 }
 
 // The node the order of an item is served at, from the problem's array; -1 for a split piece,
