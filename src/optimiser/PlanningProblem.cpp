@@ -114,6 +114,18 @@ TProblemOrder OrderOf(const COrder& order, TPlanningProblem& problem, TPlaceNumb
     result.penaltyLateService = order.plan.penaltyLateService;
     result.unloadSpeedIndex = order.plan.unloadSpeedIndex;
     result.tollPrice = order.plan.tollPrice;
+    result.groupingCode = order.plan.groupingCode;
+    result.groupingIndex = order.plan.groupingIndex;
+    result.grouping = order.plan.grouping;
+    result.indivisibleGroupingIndex = order.plan.indivisibleGroupingIndex;
+    result.groupOrderIndex = order.plan.groupOrderIndex;
+    result.predeterminedSequence = order.plan.predeterminedSequence;
+    result.predeterminedSequenceGroup = order.plan.predeterminedSequenceGroup;
+    result.maximumCustomers = order.plan.maximumCustomers;
+    result.maximumSpecialCodes = order.plan.maximumSpecialCodes;
+    result.maximumMinutesFirstToLast = order.plan.maximumMinutesFirstToLast;
+    result.lastOrderOfTrip = order.plan.lastOrderOfTrip != 0;
+    result.roundTrip = order.plan.roundTrip != 0;
     return result;
 }
 

@@ -357,6 +357,20 @@ struct TProblemOrder
     int32_t ownSite = -1;
     int32_t loadingSite = -1;
     bool rankedLoading = false;
+    // What admitting it to a trip reads; the planner's assignment is read from the order, as a
+    // split piece has none of its own.
+    int32_t groupingCode = -1; // "ORDER_AGRUPATION_CODE": -1 binds nothing
+    int32_t groupingIndex = 0;
+    int32_t grouping = -1; // "AGRUPACION"
+    int32_t indivisibleGroupingIndex = 0;
+    int32_t groupOrderIndex = -1; // its sequence group
+    int32_t predeterminedSequence = -1;
+    int32_t predeterminedSequenceGroup = 0;
+    int32_t maximumCustomers = INT32_MAX;
+    int32_t maximumSpecialCodes = INT32_MAX;
+    int32_t maximumMinutesFirstToLast = 0;
+    bool lastOrderOfTrip = false;
+    bool roundTrip = false;
 };
 
 struct TProblemPair

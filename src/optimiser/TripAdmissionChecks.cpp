@@ -33,11 +33,18 @@ int32_t ListedSite(const TPlanningProblem& problem, int index)
                : -1;
 }
 
+// The problem's picture of an order (a split piece's is its order's).
+const TProblemOrder& PictureOf(const COrder& order)
+{
+    return PlanningProblem().Order(order.plan.index);
+}
+
 // The group an order binds its trip to: "ORDER_AGRUPATION_CODE", whose unset value -1 binds
 // nothing.
 int32_t TripGroupOf(const COrder& order)
 {
-    return order.plan.groupingCode == -1 ? 0 : order.plan.groupingCode;
+    const TProblemOrder& picture = PictureOf(order);
+    return picture.groupingCode == -1 ? 0 : picture.groupingCode;
 }
 
 struct TSpan
@@ -137,7 +144,8 @@ bool CanCombine(TCheckScope& scope, const COrder* first, const COrder& second)
         return true;
     const int customer = second.customer.location.codeIndex;
     auto marked = [&](const COrder& onBoard) {
-        const int matrix = std::clamp(onBoard.plan.warehouseIndex, 0, rules.GetMatrixCount() - 1);
+        const int matrix =
+            std::clamp(PictureOf(onBoard).warehouseIndex, 0, rules.GetMatrixCount() - 1);
         const CBoolTable& table = rules.GetMatrix(0, matrix);
         const int own = onBoard.customer.location.codeIndex;
         return own >= 0 && customer >= 0 && own < table.GetColumns() &&
@@ -157,6 +165,7 @@ namespace {
 // Steps 1-4: the trip's groups, grouping numbers and class; true when they refuse the order.
 bool TripGroupsRefuse(TCheckScope& scope, const CTrailer* trailer, const COrder& order)
 {
+    const TProblemOrder& picture = PictureOf(order);
     const TTripAdmission& trip = scope.trip;
     // 1-2. Trip groups and grouping indexes, unless the trailer is left out of them.
     if (!trailer || trailer->excludedSameTrip == 0) {
@@ -166,7 +175,7 @@ bool TripGroupsRefuse(TCheckScope& scope, const CTrailer* trailer, const COrder&
             WarnVehicleRefusal(scope, [] { return Translate("WarningIncompatGruposViaje"); });
             return true;
         }
-        const int32_t own = order.plan.groupingIndex;
+        const int32_t own = picture.groupingIndex;
         if (own > 0 && trip.groupIndex > 0 && own != trip.groupIndex) {
             WarnVehicleRefusal(scope, [&] {
                 const CDistinctTexts& names = ModelContext().groupingIndexes;
@@ -179,11 +188,10 @@ bool TripGroupsRefuse(TCheckScope& scope, const CTrailer* trailer, const COrder&
         }
     }
     // 3. Grouping numbers.
-    if (order.plan.grouping > 0 && trip.groupingNumber > 0 &&
-        order.plan.grouping != trip.groupingNumber)
+    if (picture.grouping > 0 && trip.groupingNumber > 0 && picture.grouping != trip.groupingNumber)
         return true;
     // 4. The trip's class.
-    return (trip.classMark == 1 && order.plan.lastOrderOfTrip == 0) ||
+    return (trip.classMark == 1 && picture.lastOrderOfTrip == 0) ||
            (trip.classMark == 2 && order.plan.assigned != 2);
 }
 
@@ -198,13 +206,14 @@ struct TAdmissionPlaces
 
 TAdmissionPlaces PlacesOf(TCheckScope& scope, const COrder& order)
 {
+    const TProblemOrder& picture = PictureOf(order);
     const TDecodeRules& rules = PlanningProblem().rules;
     const TTripAdmission& trip = scope.trip;
     TAdmissionPlaces places;
     const COrder*& reference = places.reference;
     reference = AdmittedOrderAt(order.IsDelivery() ? trip.lastDelivery : trip.lastCollection);
     if (!reference) {
-        if (order.plan.kind == ORDER_DELIVERY_LOOSE)
+        if (picture.kind == ORDER_DELIVERY_LOOSE)
             reference = &order;
         else if (rules.alwaysLeaveLoaded) {
             reference = AdmittedOrderAt(trip.lastCollection);
@@ -227,15 +236,15 @@ TAdmissionPlaces PlacesOf(TCheckScope& scope, const COrder& order)
     const CBoolTable& allowed = ModelContext().orderWarehouseMatrix;
     const int index = order.plan.index;
     if (rules.loadingProblem == ELoadingProblem::WarehouseFromList && places.trip >= 0 &&
-        order.plan.warehouseIndex < 0 && trip.warehouse >= 0 && index >= 0 &&
+        picture.warehouseIndex < 0 && trip.warehouse >= 0 && index >= 0 &&
         index < allowed.GetRows() && trip.warehouse < allowed.GetColumns() &&
         allowed.GetBit(trip.warehouse, index) != 0) {
         places.order = places.trip;
     } else if (trip.customers == 0 &&
                ((rules.loadingProblem == ELoadingProblem::NoLoadingOrOrderWarehouse &&
-                 order.plan.warehouseIndex < 0) ||
+                 picture.warehouseIndex < 0) ||
                 rules.deliveryProblem == EDeliveryProblem::MixedLoads)) {
-        places.order = problem.Order(order.plan.index).ownSite;
+        places.order = picture.ownSite;
     } else {
         places.order = withFallbacks(ServingPlace(scope, order));
     }
@@ -246,14 +255,15 @@ TAdmissionPlaces PlacesOf(TCheckScope& scope, const COrder& order)
 // groups; true when they refuse the order.
 bool WindowsRefuse(TCheckScope& scope, const COrder& order, const TAdmissionPlaces& places)
 {
+    const TProblemOrder& picture = PictureOf(order);
     const TTripAdmission& trip = scope.trip;
     const COrder* reference = places.reference;
     // 6. One customer served from two warehouses.
-    if (reference && reference != &order && !IsLooseKind(order.plan.kind) &&
-        !IsLooseKind(reference->plan.kind) &&
+    if (reference && reference != &order && !IsLooseKind(picture.kind) &&
+        !IsLooseKind(PictureOf(*reference).kind) &&
         SameCustomerNode(&reference->customer.location, order.customer.location) &&
-        order.plan.warehouseIndex >= 0 && reference->plan.warehouseIndex >= 0 &&
-        order.plan.warehouseIndex != reference->plan.warehouseIndex)
+        picture.warehouseIndex >= 0 && PictureOf(*reference).warehouseIndex >= 0 &&
+        picture.warehouseIndex != PictureOf(*reference).warehouseIndex)
         return true;
 
     // 7-8. The family's window and the indivisible groups.
@@ -263,7 +273,7 @@ bool WindowsRefuse(TCheckScope& scope, const COrder& order, const TAdmissionPlac
     const TSpan orderSpan = AdmissionSpanOf(places.order);
     // The group number an evaluation gave the order's indivisible group; 0 none.
     const std::vector<int32_t>& numbers = scope.workspace.indexIndivisible.numbers;
-    const int indivisible = order.plan.indivisibleGroupingIndex;
+    const int indivisible = picture.indivisibleGroupingIndex;
     const int32_t own = indivisible > 0 && static_cast<std::size_t>(indivisible) < numbers.size()
                             ? numbers[static_cast<std::size_t>(indivisible)]
                             : 0;
@@ -337,6 +347,7 @@ bool DistanceRefuses(TCheckScope& scope, const COrder& order)
 bool TripLimitsRefuse(TCheckScope& scope, const CLorryDriver& pair, const COrder& order,
                       const COrder* last)
 {
+    const TProblemOrder& picture = PictureOf(order);
     const TTripAdmission& trip = scope.trip;
     // 13. Customers.
     const int32_t c = trip.customers;
@@ -352,14 +363,14 @@ bool TripLimitsRefuse(TCheckScope& scope, const CLorryDriver& pair, const COrder
                            pair.driver->maximumProducts)
         return true;
     // 15. Special codes.
-    const int code = order.plan.specialCodeIndex;
+    const int code = picture.specialCodeIndex;
     const bool codeOnBoard = code >= 0 &&
                              static_cast<std::size_t>(code) < trip.specialCodeOnBoard.size() &&
                              trip.specialCodeOnBoard[static_cast<std::size_t>(code)] != 0;
-    if (code >= 0 && !codeOnBoard && trip.specialCodesOnBoard >= order.plan.maximumSpecialCodes) {
+    if (code >= 0 && !codeOnBoard && trip.specialCodesOnBoard >= picture.maximumSpecialCodes) {
         WarnVehicleRefusal(scope, [&] {
-            return TranslateFormat("WarningIncompatNumMaxSpecialCodes",
-                                   order.plan.maximumSpecialCodes, trip.specialCodesOnBoard + 1);
+            return TranslateFormat("WarningIncompatNumMaxSpecialCodes", picture.maximumSpecialCodes,
+                                   trip.specialCodesOnBoard + 1);
         });
         return true;
     }
@@ -589,16 +600,17 @@ void SetTripWarehouseWindow(TCheckScope& scope, const COrder& order)
 
 void RecordAdmissionService(TCheckScope& scope, const COrder& order)
 {
+    const TProblemOrder& picture = PictureOf(order);
     TTripAdmission& trip = scope.trip;
     SetTripWarehouseWindow(scope, order);
     const int32_t group = TripGroupOf(order);
     if (group != 0)
         trip.tripGroup = group;
-    if (order.plan.groupingIndex > 0)
-        trip.groupIndex = order.plan.groupingIndex;
-    if (order.plan.grouping > 0)
-        trip.groupingNumber = order.plan.grouping;
-    if (order.plan.lastOrderOfTrip)
+    if (picture.groupingIndex > 0)
+        trip.groupIndex = picture.groupingIndex;
+    if (picture.grouping > 0)
+        trip.groupingNumber = picture.grouping;
+    if (picture.lastOrderOfTrip)
         trip.classMark = 1;
     else if (order.plan.assigned == 2)
         trip.classMark = 2;
@@ -606,7 +618,7 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
     const int index = order.plan.index;
     if (order.IsDelivery()) {
         trip.lastDelivery = index;
-    } else if (order.plan.kind != ORDER_COLLECTION_LOOSE) {
+    } else if (picture.kind != ORDER_COLLECTION_LOOSE) {
         trip.lastCollection = index;
         if (trip.firstCollection < 0)
             trip.firstCollection = index;
@@ -625,16 +637,16 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
         !SameCustomerNode(trip.lastCustomer, customer))
         ++trip.customers;
     trip.lastCustomer = &customer;
-    trip.customerLimit = std::min(trip.customerLimit, order.plan.maximumCustomers);
+    trip.customerLimit = std::min(trip.customerLimit, picture.maximumCustomers);
     trip.productsOnBoard += order.lines.GetSize();
-    if (PlanningProblem().rules.quantitiesControl && !order.plan.roundTrip) {
+    if (PlanningProblem().rules.quantitiesControl && !picture.roundTrip) {
         float amounts[3];
         ServedAmounts(scope.day, order, amounts);
         for (int i = 0; i < 3; ++i)
             trip.carried[i] += amounts[i];
     }
 
-    const int code = order.plan.specialCodeIndex;
+    const int code = picture.specialCodeIndex;
     if (code >= 0) {
         if (static_cast<std::size_t>(code) >= trip.specialCodeOnBoard.size())
             trip.specialCodeOnBoard.resize(static_cast<std::size_t>(code) + 1, 0);
@@ -646,20 +658,20 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
     }
 
     // The largest magnitude reached in the order's sequence group and overall.
-    const int sequenceGroup = order.plan.groupOrderIndex;
+    const int sequenceGroup = picture.groupOrderIndex;
     if (sequenceGroup > 0 && static_cast<std::size_t>(sequenceGroup) < trip.sequenceValues.size()) {
         int32_t& value = trip.sequenceValues[static_cast<std::size_t>(sequenceGroup)];
-        if (value == 0 || Magnitude(value) < Magnitude(order.plan.predeterminedSequenceGroup))
-            value = order.plan.predeterminedSequenceGroup;
+        if (value == 0 || Magnitude(value) < Magnitude(picture.predeterminedSequenceGroup))
+            value = picture.predeterminedSequenceGroup;
     }
     if (trip.firstSequence == 0 ||
-        Magnitude(trip.firstSequence) < Magnitude(order.plan.predeterminedSequence))
-        trip.firstSequence = order.plan.predeterminedSequence;
+        Magnitude(trip.firstSequence) < Magnitude(picture.predeterminedSequence))
+        trip.firstSequence = picture.predeterminedSequence;
 
     if (trip.firstServiceMinute == kUnsetTime)
         trip.firstServiceMinute = scope.trips.loadState.currentTime;
     trip.smallestMaxFirstLast =
-        std::min(trip.smallestMaxFirstLast, order.plan.maximumMinutesFirstToLast);
+        std::min(trip.smallestMaxFirstLast, picture.maximumMinutesFirstToLast);
     if (PlanningProblem().rules.incompatibilitiesPerDay && trip.loadedForDay != &order)
         for (const COrderLine* line : order.lines)
             trip.dayLines.AddLine(line, line->volume);
@@ -789,7 +801,7 @@ int32_t CTrevantorGen::RelationTiming(CTruckTrips& trips, int vehicle, const COr
 {
     const int32_t before = clock;
     TRelationDays days{UnsetDay, UnsetDay};
-    if (order.plan.relatedOrderIndex >= 0 || order.plan.indivisibleGroupingIndex > 0) {
+    if (order.plan.relatedOrderIndex >= 0 || PictureOf(order).indivisibleGroupingIndex > 0) {
         TCheckScope scope{Workspace(), trips,   Admission(trips),
                           Day(trips),  vehicle, evaluationMode == 0};
         RelationGroupTiming(scope, order, clock, days);
@@ -822,7 +834,7 @@ void CTrevantorGen::RecordAdmission(CTruckTrips& trips, int vehicle, const COrde
     RecordServedRelation(scope, order);
     ScoreServiceNeighbours(scope, order, true, 0.0f);
     if (opened)
-        CheckWarehouseMinimumLoad(scope, order.plan.warehouseIndex);
+        CheckWarehouseMinimumLoad(scope, PictureOf(order).warehouseIndex);
     const TPendingWarning& pending = admission.pending;
     if (evaluationMode == 0 && (pending.flags != 0 || pending.reason != 0 || !pending.text.empty()))
         if (CTrip* trip = trips.GetLastTrip())

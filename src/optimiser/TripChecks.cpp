@@ -537,7 +537,7 @@ bool CheckTiempoViaje(TCheckScope& scope, const COrder& order)
             arrival = std::max(arrival, timing.days.first * kMinutesPerDay);
     }
     const int32_t span = arrival - trip.firstServiceMinute;
-    const int32_t limit = order.plan.maximumMinutesFirstToLast;
+    const int32_t limit = PlanningProblem().Order(order.plan.index).maximumMinutesFirstToLast;
     int32_t slack = 0;
     if (limit < span) {
         const int32_t allowance = std::max(scope.day.departureSlack, 0);
