@@ -166,11 +166,15 @@ void ScoreWindowLateness(TCheckScope& scope, const COrder& order, const CTimeTab
     const TDecodeRules& rules = PlanningProblem().rules;
     const TVehicleDay& day = scope.day;
     ScoreLateness(scope, status, late, table, atWarehouse, order);
-    // A delivery loaded after its warehouse closed is late for it too.
-    const CTimeTable& loading = order.wareHouse.location.openingHours;
+    // A delivery loaded after its own warehouse closed is late for it too.
     if (atWarehouse || order.plan.kind != ORDER_DELIVERY || rules.windowsBoundLeaving ||
-        rules.multiDay || !rules.VisitsLoadingPoints() || !day.justLoaded || loading.GetSize() == 0)
+        rules.multiDay || !rules.VisitsLoadingPoints() || !day.justLoaded)
         return;
+    const TPlanningProblem& problem = PlanningProblem();
+    const TProblemSite& own = problem.Site(problem.Order(order.plan.index).ownSite);
+    if (own.windowCount == 0)
+        return;
+    const CTimeTable& loading = own.location->openingHours;
     const int32_t closing = loading.GetClosingTime(day.loadingStart);
     if (day.loadingStart > closing)
         ScoreLateness(scope, ServiceImpossible, day.loadingStart - closing, loading, true, order);

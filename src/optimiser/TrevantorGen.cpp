@@ -888,10 +888,14 @@ void CTrevantorGen::PrefetchBlockOrders() const
             PrefetchBytes(&workspace.Trips(items[end]).loadState, sizeof(TVehicleLoadCounters));
         PrefetchBytes(&Pair(items[end]), kPairHeadBytes);
     }
-    // The legs between consecutive customers, which the trip check reads first for each order.
+    // The legs between consecutive customers, which the trip check reads first for each order,
+    // and the orders' pictures, which every step reads.
     const TPlanningProblem& problem = PlanningProblem();
     int from = -1;
     for (int at = position + 1; at < end; ++at) {
+        if (const auto slot = static_cast<std::size_t>(items[at] - pairs);
+            slot < problem.orders.size())
+            PrefetchBytes(&problem.orders[slot], sizeof(TProblemOrder));
         const int node = ServedNodeOfItem(problem, items[at], pairs);
         if (from >= 0 && node >= 0)
             PrefetchMatrixLeg(from, node);
