@@ -1,6 +1,7 @@
 #include "routing/LocatorReview.h"
 
 #include "KLV/Translate.h"
+#include "RecordingMapMarks.h"
 #include "model/Locations.h"
 #include "model/LookupTables.h"
 #include "routing/PlanLocations.h"
@@ -67,29 +68,6 @@ CNode ReviewNode(const std::string& postcode, const std::string& city, double x 
     node.nodeCode = code;
     return node;
 }
-
-class ReviewMapSink : public MapMarkerSink
-{
-  public:
-    void CenterOn(double longitude, double latitude) override
-    {
-        calls.push_back("centre " + Pair(longitude, latitude));
-    }
-    void ShowTextMark(double longitude, double latitude, const std::string& label) override
-    {
-        calls.push_back("mark " + Pair(longitude, latitude) + " " + label);
-    }
-    void ShowNoPosition() override { calls.push_back("none"); }
-    std::vector<std::string> calls;
-
-  private:
-    static std::string Pair(double a, double b)
-    {
-        std::ostringstream text;
-        text << a << "," << b;
-        return text.str();
-    }
-};
 
 class ReviewRecordWriter : public LocationRecordWriter
 {
@@ -284,7 +262,7 @@ TEST_F(LocatorReviewTest, SearchRowIsCentredAndMarked)
     found.city = "Madrid";
     found.longitude = -3.5;
     found.latitude = 40.25;
-    ReviewMapSink map;
+    RecordingMapMarks map;
     EXPECT_EQ(ShowSearchRowOnMap(AddressSearchRow(found), map), "Calle Mayor Sol, 28013 Madrid");
     EXPECT_EQ(map.calls,
               (std::vector<std::string>{"centre -3.5,40.25",
@@ -331,7 +309,7 @@ TEST_F(LocatorReviewTest, RowsCountersAndColours)
 TEST_F(LocatorReviewTest, EntriesAndCandidatesOnTheMap)
 {
     FillLocator();
-    ReviewMapSink map;
+    RecordingMapMarks map;
     EXPECT_EQ(ShowLocatorEntryOnMap(locator.Entry(0), map), "Name 1"); // rejected position
     EXPECT_EQ(ShowLocatorEntryOnMap(locator.Entry(1), map), "");       // none
     TLocatorData candidate;
