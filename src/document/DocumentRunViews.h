@@ -13,6 +13,7 @@ class CDlgStopOptions;
 class CTrevantorGen;
 class PlanSelection;
 class DocumentToolDialogs;
+class MapMarkerSink;
 
 // The entity grids the document refreshes and docks in its work area.
 enum class TGridKind
@@ -81,6 +82,10 @@ class DocumentRunViews
     // Refreshes the map control and invalidates the view; may throw the control's error.
     virtual void RefreshMapControl() {}
     virtual TWindowRect MapViewRect() const { return {}; }
+    // The next drawing fits the map to what it shows again, over the planner's own zoom.
+    virtual void ResetMapKeepExtent() {}
+    // The map's one labelled mark and its centring; none without windows.
+    virtual MapMarkerSink* MapMarks() { return nullptr; }
 
     // ---- Panes, windows and the frame --------------------------------------------------------
     virtual bool InfoPanelExists() const { return false; }

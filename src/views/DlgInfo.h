@@ -138,6 +138,11 @@ class CDlgInfo : public CGeneralDlg, public PlanMenus, public PlanSelection
   private:
     void ConnectSelectionCommands();
     void ActivateRibbonCategory(const char* key);
+    // In the map's one-lorry and one-trip modes the next drawing fits the new selection.
+    void FitMapToSelection();
+    // Marks the place of the selected orders row's order and centres the map on it; without an
+    // order the mark goes.
+    void MarkOrderOnMap(int order);
     // Shows the menu at the point until it closes; the command chosen, 0 for none.
     int TrackPopupMenu(const TMenu& menu, const QPoint& globalPosition);
     // After an editor closed: the plan shown again at once.

@@ -22,8 +22,10 @@
 #include "model/WareHouses.h"
 #include "optimiser/TrevantorEngine.h"
 #include "params/Parameters.h"
+#include "routing/LocatorReview.h"
 #include "views/DlgInfo.h"
 #include "views/InfoCommands.h"
+#include "views/TrevantorView.h"
 
 #include <QItemSelection>
 #include <QMenu>
@@ -467,6 +469,52 @@ void CDlgInfo::ActivateRibbonCategory(const char* key)
         m_document->Views()->ActivateRibbonCategory(key);
 }
 
+void CDlgInfo::FitMapToSelection()
+{
+    DocumentViews* views = m_document != nullptr ? m_document->Views() : nullptr;
+    if (views == nullptr)
+        return;
+    const int mode = views->MapViewMode();
+    if (mode == CTrevantorView::kSelectedResource || mode == CTrevantorView::kSelectedTrip)
+        views->ResetMapKeepExtent();
+}
+
+void CDlgInfo::MarkOrderOnMap(int order)
+{
+    DocumentViews* views = m_document != nullptr ? m_document->Views() : nullptr;
+    MapMarkerSink* map = views != nullptr ? views->MapMarks() : nullptr;
+    if (map == nullptr)
+        return;
+    const COrders& orders = ModelContext().orders;
+    const TLocationData* place = nullptr;
+    if (order >= 0 && order < orders.GetSize()) {
+        const COrder& shown = *orders[order];
+        if (UserParameters().CustomerInOrderLines == 0) {
+            place = &shown.customer.location;
+        } else {
+            // The row names the customer of one of the order's lines.
+            const int row = m_orders->GetFirstSelectedRow();
+            const std::string name = Translate("Name");
+            std::string customer;
+            for (int column = 0; column < m_orders->GetColumnCount() && customer.empty(); ++column)
+                if (m_orders->GetColumnCaption(column) == name)
+                    customer = m_orders->GetItemText(row, column);
+            for (int line = 0; line < shown.lines.GetSize() && !customer.empty(); ++line)
+                if (shown.lines[line]->customer.location.name == customer) {
+                    place = &shown.lines[line]->customer.location;
+                    break;
+                }
+        }
+    }
+    // Without a place to show the last mark goes, so it is not taken for this order's.
+    if (place == nullptr || !place->IsLocated()) {
+        map->ShowNoPosition();
+        return;
+    }
+    map->ShowTextMark(place->coordinates.longitude, place->coordinates.latitude, place->name);
+    map->CenterOn(place->coordinates.longitude, place->coordinates.latitude);
+}
+
 void CDlgInfo::OnItemchangedTrucksInfo(const QItemSelection& selected)
 {
     m_ordersReady = false;
@@ -474,6 +522,8 @@ void CDlgInfo::OnItemchangedTrucksInfo(const QItemSelection& selected)
     if (m_filling || selected.isEmpty())
         return;
     FillOrdersOfSelection();
+    // The map draws at once: its extent is freed first so that drawing fits the new pair.
+    FitMapToSelection();
     if (m_document != nullptr)
         m_document->RedrawMapView();
     ActivateRibbonCategory("Resources");
@@ -481,16 +531,21 @@ void CDlgInfo::OnItemchangedTrucksInfo(const QItemSelection& selected)
 
 void CDlgInfo::OnItemchangedOrdersInfo()
 {
-    if (!m_ordersReady || m_trucks == nullptr || m_orders == nullptr)
+    if (m_trucks == nullptr || m_orders == nullptr)
         return;
     const int pair = OneSelectedRowData(*m_trucks);
     const int trip = GetFocusedTrip();
     CTrevantorEngine* engine = m_document != nullptr ? m_document->Engine() : nullptr;
-    if (m_tripInformation != nullptr && engine != nullptr && pair >= 0 && pair < PairCount() &&
-        trip >= 0) {
+    if (m_ordersReady && m_tripInformation != nullptr && engine != nullptr && pair >= 0 &&
+        pair < PairCount() && trip >= 0) {
         const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
         m_tripInformation->ShowTrip(pair, trip);
     }
-    if (GetOrderOfRow(-1) >= 0)
+    // A refill keeps the planner's zoom; a row he chose may show another trip.
+    if (!m_filling)
+        FitMapToSelection();
+    const int order = m_ordersReady ? GetOrderOfRow(-1) : -1;
+    if (order >= 0 && m_document != nullptr)
         m_document->RedrawMapView();
+    MarkOrderOnMap(order);
 }

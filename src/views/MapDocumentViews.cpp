@@ -58,6 +58,17 @@ TWindowRect MapDocumentViews::MapViewRect() const
     return {rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1};
 }
 
+void MapDocumentViews::ResetMapKeepExtent()
+{
+    if (m_view)
+        m_view->SetKeepExtent(false);
+}
+
+MapMarkerSink* MapDocumentViews::MapMarks()
+{
+    return m_view;
+}
+
 void MapDocumentViews::DisconnectMapEvents()
 {
     if (m_view)

@@ -23,6 +23,8 @@ class MapDocumentViews : public DocumentViews
     void CalcVehicleTracking(int row, int minute, const CTrevantorGen& copy) override;
     void RefreshMapControl() override;
     TWindowRect MapViewRect() const override;
+    void ResetMapKeepExtent() override;
+    MapMarkerSink* MapMarks() override;
     void DisconnectMapEvents() override;
 
   private:

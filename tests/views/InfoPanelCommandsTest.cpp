@@ -4,6 +4,8 @@
 
 #include "../document/RecordingDocumentViews.h"
 #include "KLV/CriticalSection.h"
+#include "KLV/Translate.h"
+#include "RecordingMapMarks.h"
 #include "RunFixture.h"
 #include "ViewsFixture.h"
 #include "controls/GeneralListCtrl.h"
@@ -36,7 +38,7 @@ namespace {
 
 using namespace info_commands;
 
-// The document's windows, recording the ribbon categories asked for.
+// The document's windows, recording the ribbon categories asked for and what reached the map.
 class PanelViews : public RecordingDocumentViews
 {
   public:
@@ -45,7 +47,14 @@ class PanelViews : public RecordingDocumentViews
         categories.push_back(key);
         return true;
     }
+    int MapViewMode() const override { return mapMode; }
+    void SetMapViewMode(int mode) override { mapMode = mode; }
+    void ResetMapKeepExtent() override { ++keepExtentResets; }
+    MapMarkerSink* MapMarks() override { return &marks; }
     std::vector<std::string> categories;
+    int mapMode = 1;
+    int keepExtentResets = 0;
+    RecordingMapMarks marks;
 };
 
 class FakeEditors : public EntityEditors
@@ -500,5 +509,78 @@ TEST_F(InfoPanelCommandsTest, TheSelectionQueriesReadTheSelectedRows)
         EXPECT_EQ(focusedPair, pair);
         EXPECT_EQ(panel->GetPreviousToSelectedOrder(), c.previous);
         EXPECT_EQ(panel->SelectedOrdersAreMovable(), c.movable);
+    }
+}
+
+TEST_F(InfoPanelCommandsTest, SelectionChangesMarkTheOrderAndFitTheMapToTheNewSelection)
+{
+    for (COrder* order : ModelContext().orders)
+        order->customer.location.name = "CUSTOMER " + order->customer.location.city;
+    Start();
+    const int pair = ClickPairWithTrips();
+    ASSERT_GE(pair, 0);
+    const int depot = OrdersRowOfKind(STOP_DEPOT);
+    const int delivery = OrdersRowOfKind(STOP_DELIVERY);
+    ASSERT_GE(depot, 0);
+    ASSERT_GE(delivery, 0);
+    ASSERT_EQ(panel->OrdersRows().kinds[delivery + 1], STOP_DELIVERY);
+    COrder& order = *ModelContext().orders[panel->OrdersRows().orders[delivery]];
+    const std::string at = RecordingMapMarks::Point(order.customer.location.coordinates.longitude,
+                                                    order.customer.location.coordinates.latitude);
+    const std::vector<std::string> onCustomer{"mark " + at + " " + order.customer.location.name,
+                                              "centre " + at};
+
+    // The row's customer is that of the order's second line; the first line's differs.
+    int nameColumn = -1;
+    for (int column = 0; column < Orders().GetColumnCount(); ++column)
+        if (Orders().GetColumnCaption(column) == Translate("Name"))
+            nameColumn = column;
+    ASSERT_GE(nameColumn, 0);
+    const std::string rowCustomer = Orders().GetItemText(delivery, nameColumn);
+    ASSERT_FALSE(rowCustomer.empty());
+    for (const char* name : {"ANOTHER CUSTOMER", rowCustomer.c_str()}) {
+        auto line = std::make_unique<COrderLine>();
+        line->customer.location.name = name;
+        line->customer.location.coordinates.longitude = 3.0 + order.lines.GetSize();
+        line->customer.location.coordinates.latitude = 41.0;
+        order.lines.Add(line.release());
+    }
+    const std::string atLine = RecordingMapMarks::Point(3.0 + order.lines.GetSize() - 1, 41.0);
+    const std::vector<std::string> onLine{"mark " + atLine + " " + rowCustomer, "centre " + atLine};
+
+    const int otherPair = pair == 0 ? 1 : 0;
+    const struct
+    {
+        const char* what;
+        bool trucksList;
+        int row;
+        int mapMode;
+        int customerInLines;
+        std::vector<std::string> marks; // checked on the orders list only
+        bool fitted;
+    } cases[] = {
+        {"an order row", false, delivery, 1, 0, onCustomer, false},
+        {"an order row showing one trip", false, delivery, 4, 0, onCustomer, true},
+        {"a line's customer named by the row", false, delivery, 1, 1, onLine, false},
+        {"an order no line of which the row names", false, delivery + 1, 1, 1, {"none"}, false},
+        {"a row without an order", false, depot, 4, 0, {"none"}, true},
+        {"another pair on the whole plan", true, RowOfData(otherPair), 1, 0, {}, false},
+        {"another pair shown alone", true, RowOfData(pair), 2, 0, {}, true},
+        {"another pair with one trip shown", true, RowOfData(otherPair), 4, 0, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GE(c.row, 0);
+        // Each click on the orders list is a new selection.
+        Orders().clearSelection();
+        views.mapMode = c.mapMode;
+        views.keepExtentResets = 0;
+        views.marks.calls.clear();
+        UserParameters().CustomerInOrderLines = c.customerInLines;
+        Click(c.trucksList ? Trucks() : Orders(), c.row);
+        if (!c.trucksList) {
+            EXPECT_EQ(views.marks.calls, c.marks);
+        }
+        EXPECT_EQ(views.keepExtentResets > 0, c.fitted);
     }
 }
