@@ -309,8 +309,8 @@ void CDlgInfo::DragOverTrucks(QDropEvent& event)
     if (row != m_dragHoverRow) {
         m_dragHoverRow = row;
         m_dragHoverPayload = false;
+        // Selecting the row refills the orders list through the list's own notification.
         m_trucks->SelectOnlyRow(row);
-        FillOrdersOfSelection();
         CTrevantorEngine* engine = m_document != nullptr ? m_document->Engine() : nullptr;
         const std::optional<TDragPayload> payload =
             engine ? ReadPayload(*event.mimeData(), *engine, "CResourcesDropTarget::OnDragOver")
