@@ -112,9 +112,9 @@ void BM_AssignOrderBesideCheapestInsertion(benchmark::State& state)
         update += SecondsOf([&] { bench.document->UpdateEngineData(true, 0, 1); });
         auto& gene = static_cast<CTrevantorGen&>(*bench.Engine().GetCurrentPopulation()->GetGen(0));
         insertion += SecondsOf([&] {
-            TInsertionGenes genes = gene.MakeInsertionGenes();
+            TInsertionGenes genes = MakeInsertionGenes(gene);
             genes.a.assign(gene.GetItems(), gene.GetItems() + gene.GetLength());
-            gene.InsertaYPruebaNuevoNucleotido(genes, static_cast<unsigned short>(kPairs + order));
+            InsertaYPruebaNuevoNucleotido(genes, static_cast<unsigned short>(kPairs + order));
             benchmark::DoNotOptimize(genes.a.data());
         });
     }

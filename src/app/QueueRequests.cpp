@@ -318,7 +318,7 @@ void CQueueRequestHandler::AnswerWithPlace(TQueueRequest& request, int order)
         const int item = Resources().pairs.GetSize() + order;
         ProcesoCheapest(*m_document, static_cast<CTrevantorGen&>(*copy), 1, item, &records);
     } else {
-        static_cast<CTrevantorGen&>(incumbent).FillLateOrders(order, records);
+        FillLateOrders(static_cast<CTrevantorGen&>(incumbent), order, records);
     }
     if (!served) {
         QUEUE_TRACE(2, "El pedido [%s] no está servido en la solución: sin respuesta",

@@ -12,6 +12,7 @@
 #include "model/ModelContext.h"
 #include "model/OrdersImport.h"
 #include "model/Resources.h"
+#include "optimiser/LateOrders.h"
 #include "optimiser/TrevantorEngine.h"
 #include "optimiser/TrevantorGen.h"
 #include "params/FetchFieldRecord.h"
@@ -381,7 +382,7 @@ void CTrevantorDoc::PedidosImportar(int mode, bool append, bool askDate, const s
         TGen* incumbent = engine->Incumbente("CTrevantorDoc::PedidosImportar", false, false);
         if (auto* gene = dynamic_cast<CTrevantorGen*>(incumbent)) {
             std::vector<std::vector<unsigned>> permutations;
-            gene->SortTripsByStartTime(permutations);
+            SortTripsByStartTime(*gene, permutations);
         }
     }
 

@@ -49,12 +49,12 @@ Items ItemsOf(const TGen& gene)
 // what it costs.
 Items CheapestSequence(CTrevantorGen& source, Items items, unsigned short item)
 {
-    TInsertionGenes genes = source.MakeInsertionGenes();
+    TInsertionGenes genes = MakeInsertionGenes(source);
     genes.scratch->constructionMark = 0;
     for (auto& trial : genes.trials)
         trial->constructionMark = 0;
     genes.a = std::move(items);
-    source.InsertaYPruebaNuevoNucleotido(genes, item);
+    InsertaYPruebaNuevoNucleotido(genes, item);
     return std::move(genes.a);
 }
 
@@ -150,7 +150,7 @@ void CTrevantorDoc::ReinsertMissingOrders(CTrevantorEngine& engine, const Items&
 {
     CTrevantorGen working(&engine, 0, nullptr);
     working.SetItems(from.data(), static_cast<int>(from.size()));
-    working.RemoveUnschedulableOrders();
+    RemoveUnschedulableOrders(working);
 
     const Items held = ItemsOf(*engine.GetCurrentPopulation()->GetGen(0));
     const std::size_t bound =

@@ -5,8 +5,10 @@
 #include "model/Distances.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
+#include "optimiser/OrderClustering.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanState.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/SortedLists.h"
 #include "optimiser/TrevantorGen.h"
 #include "optimiser/WorkingTables.h"
@@ -234,7 +236,7 @@ int BlockRowAt(const Items& items, int position)
 
 bool ShouldRepair()
 {
-    return UserParameters().PermitirTurnos != 0 || ModelContext().orders.sameVehicleRelation ||
+    return PlanningProblem().rules.shifts || ModelContext().orders.sameVehicleRelation ||
            ModelContext().rejectionModel.MatricesExist();
 }
 
@@ -408,35 +410,17 @@ void SpreadRemainingOrders(TGen& gene, int first, const std::vector<int>& list)
 
 // ---- The planning gene's construction -----------------------------------------------------------
 
-void CTrevantorGen::FabricaGenMejor()
-{
-    constexpr const char* kMethod = "CTrevantorGen::FabricaGenMejor";
-    if (InDripMode()) {
-        CHEAPEST_TRACE(2, kMethod, "FabricaGenMejor, Modo GOTEO, voy a hacer un Azar");
-        Azar();
-        return;
-    }
-    CHEAPEST_TRACE(2, kMethod, "FabricaGenMejor, Modo NO GOTEO, voy a hacer un CheapestInsertion");
-    TPoblacion* population = GetEngine() ? GetEngine()->GetCurrentPopulation() : nullptr;
-    if (population && population->Parametros().randomFirstGene != 0)
-        Azar();
-    else
-        CheapestInsertion();
-}
-
-void CTrevantorGen::CheapestInsertion()
+void CCheapestInsertion::CheapestInsertion()
 {
     std::vector<int> clusterOrder;
-    ClusterOrders(clusterOrder);
+    ClusterOrders(m_gene.GetEngine(), clusterOrder);
     CheapestInsertionFromClusters(clusterOrder);
 }
 
-void CTrevantorGen::CheapestInsertionFromClusters(const std::vector<int>& clusterOrder)
+std::vector<int> CCheapestInsertion::SortedOrderList(const std::vector<int>& clusterOrder) const
 {
-    constexpr const char* kMethod = "CTrevantorGen::CheapestInsertion";
-    constructionMark = 1;
+    constexpr const char* kMethod = "CCheapestInsertion::CheapestInsertion";
     COrders& orders = ModelContext().orders;
-
     CSortedOrdersByDate byDate;
     for (std::size_t position = 0; position < clusterOrder.size(); ++position) {
         const int index = clusterOrder[position];
@@ -454,17 +438,25 @@ void CTrevantorGen::CheapestInsertionFromClusters(const std::vector<int>& cluste
     if (GetInsertionOrder() == EInsertionOrder::DateThenCluster) {
         for (int position = 0; position < byDate.GetSize(); ++position)
             list.push_back(byDate[position]->plan.index);
-    } else {
-        CSortedOrdersByCapacity byCapacity;
-        for (int position = 0; position < byDate.GetSize(); ++position) {
-            byCapacity.ranks.Set(*byDate[position], position);
-            byCapacity.Add(byDate[position]);
-        }
-        byCapacity.Sort();
-        CHEAPEST_TRACE(3, kMethod, "Ordenado por capacidad");
-        for (int position = 0; position < byCapacity.GetSize(); ++position)
-            list.push_back(byCapacity[position]->plan.index);
+        return list;
     }
+    CSortedOrdersByCapacity byCapacity;
+    for (int position = 0; position < byDate.GetSize(); ++position) {
+        byCapacity.ranks.Set(*byDate[position], position);
+        byCapacity.Add(byDate[position]);
+    }
+    byCapacity.Sort();
+    CHEAPEST_TRACE(3, kMethod, "Ordenado por capacidad");
+    for (int position = 0; position < byCapacity.GetSize(); ++position)
+        list.push_back(byCapacity[position]->plan.index);
+    return list;
+}
+
+void CCheapestInsertion::CheapestInsertionFromClusters(const std::vector<int>& clusterOrder)
+{
+    constexpr const char* kMethod = "CCheapestInsertion::CheapestInsertion";
+    m_gene.constructionMark = 1;
+    const std::vector<int> list = SortedOrderList(clusterOrder);
 
     const auto start = std::chrono::steady_clock::now();
     CDlgCheapest window(trv::GetProgress(), [start] {
@@ -474,15 +466,15 @@ void CTrevantorGen::CheapestInsertionFromClusters(const std::vector<int>& cluste
         window.SetDeadline(std::chrono::duration<double>(*deadline - start).count());
     CheapestInsertionWithSortList(list, window);
 
-    constructionMark = 0;
-    EvaluateCost(1);
+    m_gene.constructionMark = 0;
+    m_gene.EvaluateCost(1);
     CHEAPEST_TRACE(2, kMethod, "Fin del cheapest");
 }
 
-TInsertionGenes CTrevantorGen::MakeInsertionGenes()
+TInsertionGenes MakeInsertionGenes(CTrevantorGen& gene)
 {
     TInsertionGenes genes;
-    IGenEngine* engine = GetEngine();
+    IGenEngine* engine = gene.GetEngine();
     auto* searchEngine = dynamic_cast<TGenEngine*>(engine);
     TPoblacion* population = engine ? engine->GetCurrentPopulation() : nullptr;
     if (searchEngine) {
@@ -494,43 +486,31 @@ TInsertionGenes CTrevantorGen::MakeInsertionGenes()
     if (population)
         genes.priority = population->Parametros().workerThreadPriority;
     auto makeGene = [&](std::shared_ptr<TEstructurasOptimizacion> workspace) {
-        auto gene = std::make_unique<CTrevantorGen>(engine, 0, std::move(workspace));
-        gene->constructionMark = 1;
-        return gene;
+        auto made = std::make_unique<CTrevantorGen>(engine, 0, std::move(workspace));
+        made->constructionMark = 1;
+        return made;
     };
-    genes.scratch = makeGene(GetWorkspace());
+    genes.scratch = makeGene(gene.GetWorkspace());
     const int threads = genes.team->GetSize();
     for (int t = 0; t < threads; ++t) {
         std::shared_ptr<TEstructurasOptimizacion> workspace;
         if (engine && t < engine->GetThreadCount())
             workspace = engine->GetThreadWorkspace(t);
         else
-            workspace = NuevaEstructura();
+            workspace = gene.NuevaEstructura();
         genes.trials.push_back(makeGene(std::move(workspace)));
-        genes.bases.push_back(makeGene(NuevaEstructura()));
+        genes.bases.push_back(makeGene(gene.NuevaEstructura()));
     }
     genes.repair = ShouldRepair();
     return genes;
 }
 
-void CTrevantorGen::CheapestInsertionWithSortList(const std::vector<int>& orders,
-                                                  CDlgCheapest& window)
+void CCheapestInsertion::PlaceSeparators(TInsertionGenes& genes, const CSortedVehicles& sorted,
+                                         std::vector<char>& placed) const
 {
-    constexpr const char* kMethod = "CTrevantorGen::CheapestInsertionWithSortList";
-    TInsertionGenes genes = MakeInsertionGenes();
-    const CLorriesDrivers& pairs = Resources().pairs;
+    constexpr const char* kMethod = "CCheapestInsertion::CheapestInsertionWithSortList";
     const COrders& list = ModelContext().orders;
-    const int pairCount = PairCount();
-    const int orderCount = OrderCount();
-
-    CSortedVehicles sorted;
-    for (CLorryDriver* pair : pairs)
-        if (IsPlainPair(*pair))
-            sorted.Add(pair);
-    sorted.Sort();
-
     Items& a = genes.a;
-    std::vector<char> placed(static_cast<std::size_t>(pairCount), 0);
     auto place = [&](int row, std::size_t at) {
         a.insert(a.begin() + static_cast<std::ptrdiff_t>(at), static_cast<unsigned short>(row));
         placed[static_cast<std::size_t>(row)] = 1;
@@ -542,7 +522,7 @@ void CTrevantorGen::CheapestInsertionWithSortList(const std::vector<int>& orders
             place(pair.row, a.size());
         }
     }
-    for (int index = 0; index < orderCount; ++index) {
+    for (int index = 0; index < OrderCount(); ++index) {
         const COrder& order = *list[index];
         const int row = order.plan.possibleRow;
         if (!IsPlaceableOrder(order) || IsPlainPair(PairAt(row)) ||
@@ -567,10 +547,49 @@ void CTrevantorGen::CheapestInsertionWithSortList(const std::vector<int>& orders
             }
         place(pair.row, at);
     }
+}
 
+void CCheapestInsertion::AppendUnplacedItems(Items& a)
+{
+    const COrders& list = ModelContext().orders;
+    const int pairCount = PairCount();
+    const int orderCount = OrderCount();
+    // The split pieces of the first orders, as the engine numbers them.
+    const int partitions = std::min(ModelContext().partitionCopies.GetPartitionCount(), orderCount);
+    for (int index = 0; index < partitions; ++index) {
+        const COrder& order = *list[index];
+        const auto item = static_cast<unsigned short>(pairCount + orderCount + index);
+        if (IsPlaceableOrder(order) && order.lines.header.maySplit &&
+            std::find(a.begin(), a.end(), item) == a.end())
+            a.push_back(item);
+    }
+
+    // Every gene of an engine holds the items of a random gene, so that all keep one length:
+    // what the insertion did not place (a driver waiting for a lorry) goes to the end.
+    Items pool;
+    CTrevantorGen::FillRandomPool(pool);
+    for (unsigned short item : pool)
+        if (std::find(a.begin(), a.end(), item) == a.end())
+            a.push_back(item);
+}
+
+void CCheapestInsertion::CheapestInsertionWithSortList(const std::vector<int>& orders,
+                                                       CDlgCheapest& window)
+{
+    TInsertionGenes genes = MakeInsertionGenes(m_gene);
+    const CLorriesDrivers& pairs = Resources().pairs;
+    CSortedVehicles sorted;
+    for (CLorryDriver* pair : pairs)
+        if (IsPlainPair(*pair))
+            sorted.Add(pair);
+    sorted.Sort();
+
+    Items& a = genes.a;
+    std::vector<char> placed(static_cast<std::size_t>(PairCount()), 0);
+    PlaceSeparators(genes, sorted, placed);
     genes.scratch->SetItems(a.data(), static_cast<int>(a.size()));
     genes.aCost = genes.scratch->EvaluateCost(1);
-    InsertWithSortOrderList(genes, orders, window, true);
+    InsertWithSortOrderList(genes, orders, window, EInsertionPass::InsertedCarriers);
 
     // Pairs kept out of the insertion stand at the front with the orders only they carry.
     Items held;
@@ -585,37 +604,21 @@ void CTrevantorGen::CheapestInsertionWithSortList(const std::vector<int>& orders
         a.insert(a.begin(), held.begin(), held.end());
         genes.scratch->SetItems(a.data(), static_cast<int>(a.size()));
         genes.aCost = genes.scratch->EvaluateCost(1);
-        InsertWithSortOrderList(genes, orders, window, false);
+        InsertWithSortOrderList(genes, orders, window, EInsertionPass::HeldCarriers);
     }
 
-    // The split pieces of the first orders, as the engine numbers them.
-    const int partitions = std::min(ModelContext().partitionCopies.GetPartitionCount(), orderCount);
-    for (int index = 0; index < partitions; ++index) {
-        const COrder& order = *list[index];
-        const auto item = static_cast<unsigned short>(pairCount + orderCount + index);
-        if (IsPlaceableOrder(order) && order.lines.header.maySplit &&
-            std::find(a.begin(), a.end(), item) == a.end())
-            a.push_back(item);
-    }
-
-    // Every gene of an engine holds the items of a random gene, so that all keep one length:
-    // what the insertion did not place (a driver waiting for a lorry) goes to the end.
-    Items pool;
-    FillRandomPool(pool);
-    for (unsigned short item : pool)
-        if (std::find(a.begin(), a.end(), item) == a.end())
-            a.push_back(item);
-
-    SetItems(a.data(), static_cast<int>(a.size()));
-    Reinicia();
-    Repara();
-    EvaluateCost(1);
+    AppendUnplacedItems(a);
+    m_gene.SetItems(a.data(), static_cast<int>(a.size()));
+    m_gene.Reinicia();
+    m_gene.Repara();
+    m_gene.EvaluateCost(1);
 }
 
-void CTrevantorGen::InsertWithSortOrderList(TInsertionGenes& genes, const std::vector<int>& orders,
-                                            CDlgCheapest& window, bool firstPass)
+void CCheapestInsertion::InsertWithSortOrderList(TInsertionGenes& genes,
+                                                 const std::vector<int>& orders,
+                                                 CDlgCheapest& window, EInsertionPass pass)
 {
-    constexpr const char* kMethod = "CTrevantorGen::InsertWithSortOrderList";
+    constexpr const char* kMethod = "CCheapestInsertion::InsertWithSortOrderList";
     const int pairCount = PairCount();
     const COrders& list = ModelContext().orders;
     const CUserParameters& parameters = UserParameters();
@@ -624,7 +627,8 @@ void CTrevantorGen::InsertWithSortOrderList(TInsertionGenes& genes, const std::v
     window.InitProgress(length, parameters.CheapestTime);
     OptimiserPlanState().relationGroupList.SetSize(0);
 
-    auto inPass = [&](int index) { return CarrierSkipsCheapest(*list[index]) != firstPass; };
+    const bool heldPass = pass == EInsertionPass::HeldCarriers;
+    auto inPass = [&](int index) { return CarrierSkipsCheapest(*list[index]) == heldPass; };
     int processed = 0;
     bool stopped = false;
     for (int k = 0; k < length; ++k) {
@@ -847,10 +851,10 @@ const TShareBest& CItemPlacement::Place()
 }
 } // namespace
 
-int CTrevantorGen::InsertaYPruebaNuevoNucleotido(TInsertionGenes& genes, unsigned short item,
-                                                 const TLateOrdersRefresh& late)
+int InsertaYPruebaNuevoNucleotido(TInsertionGenes& genes, unsigned short item,
+                                  const TLateOrdersRefresh& late)
 {
-    constexpr const char* kMethod = "CTrevantorGen::InsertaYPruebaNuevoNucleotido";
+    constexpr const char* kMethod = "InsertaYPruebaNuevoNucleotido";
     CHEAPEST_TRACE(3, kMethod, "Elemento a colocar: %d", static_cast<int>(item));
     Items& a = genes.a;
     // An item already placed (a spread order) is moved, never held twice.

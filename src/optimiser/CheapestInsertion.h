@@ -11,6 +11,7 @@
 #include <vector>
 
 class COrder;
+class CSortedVehicles;
 class CTrevantorGen;
 class TGen;
 
@@ -149,3 +150,53 @@ using TLateOrdersRefresh = std::function<void(CTrevantorGen& trial, int order)>;
 // The orders of list from first on that the gene lacks, spread behind the separators from the
 // end of the gene, about as many behind each as the pairs left share.
 void SpreadRemainingOrders(TGen& gene, int first, const std::vector<int>& list);
+
+// The work genes of an insertion, on gene's engine team and workspaces.
+TInsertionGenes MakeInsertionGenes(CTrevantorGen& gene);
+// Item into genes.a at its cheapest position; the pair row of the block it joined (-1 ahead of
+// every separator).
+int InsertaYPruebaNuevoNucleotido(TInsertionGenes& genes, unsigned short item,
+                                  const TLateOrdersRefresh& late = {});
+
+// Which carriers a pass of the insertion places: first those of the pairs it inserts, then
+// those of the pairs kept out of it, whose separators stand at the front.
+enum class EInsertionPass
+{
+    InsertedCarriers,
+    HeldCarriers,
+};
+
+// A gene built by cheapest insertion, through the gene's public calls and on its engine's team
+// and workspaces; the gene takes the result. While it is built the gene's constructionMark
+// is set.
+class CCheapestInsertion
+{
+  public:
+    explicit CCheapestInsertion(CTrevantorGen& gene) : m_gene(gene) {}
+
+    // The orders clustered by distance, then inserted from the clusters.
+    void CheapestInsertion();
+    // The insertion over the schedulable orders, clusterOrder (order indexes) breaking ties of
+    // the service day.
+    void CheapestInsertionFromClusters(const std::vector<int>& clusterOrder);
+    // Separators first, then the orders of the list (order indexes) one by one at their
+    // cheapest place.
+    void CheapestInsertionWithSortList(const std::vector<int>& orders, CDlgCheapest& window);
+
+  private:
+    // The schedulable orders by service day, clusterOrder breaking ties, then (unless the
+    // insertion order keeps that) by the capacity each leaves free.
+    std::vector<int> SortedOrderList(const std::vector<int>& clusterOrder) const;
+    // The separators of the pairs inserted, of the pairs that alone carry an order, and of the
+    // lorry-only pairs after the first driver that may drive them; placed marks their rows.
+    void PlaceSeparators(TInsertionGenes& genes, const CSortedVehicles& sorted,
+                         std::vector<char>& placed) const;
+    // One pass over the list: the orders of the pass's carriers, each at its cheapest place,
+    // earlier ones placed again while that pays.
+    void InsertWithSortOrderList(TInsertionGenes& genes, const std::vector<int>& orders,
+                                 CDlgCheapest& window, EInsertionPass pass);
+    // The split pieces and the random gene's items the insertion left out, at the end.
+    static void AppendUnplacedItems(std::vector<unsigned short>& items);
+
+    CTrevantorGen& m_gene;
+};

@@ -107,7 +107,7 @@ void ProcesoCheapest(IRunContext& context, CTrevantorGen& gene, int count, int s
     if (start >= 0)
         gene.QuitaElemento(static_cast<unsigned short>(start), false);
 
-    TInsertionGenes genes = gene.MakeInsertionGenes();
+    TInsertionGenes genes = MakeInsertionGenes(gene);
     // The plan already runs: a vehicle put to use costs what it costs, unlike while a first
     // gene is built.
     genes.scratch->constructionMark = 0;
@@ -123,7 +123,7 @@ void ProcesoCheapest(IRunContext& context, CTrevantorGen& gene, int count, int s
     if (lateOrders)
         late = [&](CTrevantorGen& trial, int order) {
             std::lock_guard<std::mutex> hold(lateLock);
-            trial.FillLateOrders(order, *lateOrders);
+            FillLateOrders(trial, order, *lateOrders);
         };
 
     const int pairCount = Resources().pairs.GetSize();
@@ -136,7 +136,7 @@ void ProcesoCheapest(IRunContext& context, CTrevantorGen& gene, int count, int s
         if (item < pairCount || item >= pairCount + orderCount || !Schedulable(item - pairCount) ||
             std::find(genes.a.begin(), genes.a.end(), value) != genes.a.end())
             continue;
-        gene.InsertaYPruebaNuevoNucleotido(genes, value, late);
+        InsertaYPruebaNuevoNucleotido(genes, value, late);
         progress.SetPosition(++placed, count);
     }
 
@@ -197,35 +197,35 @@ void CTrevantorEngine::PlaceOrdersAfterVehicle(unsigned short vehicleItem, std::
 
 // ---- Items of a gene ----------------------------------------------------------------------------
 
-void CTrevantorGen::RemoveUnschedulableOrders()
+void RemoveUnschedulableOrders(TGen& gene)
 {
     const int pairCount = Resources().pairs.GetSize();
     const int orderCount = ModelContext().orders.GetSize();
     std::vector<unsigned short> removals;
-    for (int k = 0; k < GetLength(); ++k) {
-        const int item = GetItems()[k];
+    for (int k = 0; k < gene.GetLength(); ++k) {
+        const int item = gene.GetItems()[k];
         if (item >= pairCount && item < pairCount + orderCount && !Schedulable(item - pairCount))
             removals.push_back(static_cast<unsigned short>(item));
     }
     if (!removals.empty())
-        QuitaElementos(false, static_cast<int>(removals.size()), removals.data());
+        gene.QuitaElementos(false, static_cast<int>(removals.size()), removals.data());
 }
 
-void CTrevantorGen::SyncVehicleSeparators()
+void SyncVehicleSeparators(TGen& gene)
 {
     const CLorriesDrivers& pairs = Resources().pairs;
     for (int row = 0; row < pairs.GetSize(); ++row) {
         const auto item = static_cast<unsigned short>(row);
         const bool plain = pairs[row]->IsFreelyUsable();
         if (!plain)
-            QuitaElemento(item, false);
-        else if (!Contiene(item))
-            AnadeElemento(item, true, false, true);
+            gene.QuitaElemento(item, false);
+        else if (!gene.Contiene(item))
+            gene.AnadeElemento(item, true, false, true);
     }
     for (const COrder* order : ModelContext().orders) {
         const int row = order->plan.possibleRow;
         if (order->IsPlannable() && row >= 0 && row < pairs.GetSize() &&
             !pairs[row]->IsFreelyUsable())
-            AnadeElemento(static_cast<unsigned short>(row), true, false, true);
+            gene.AnadeElemento(static_cast<unsigned short>(row), true, false, true);
     }
 }

@@ -3,6 +3,7 @@
 #include "optimiser/LateOrders.h"
 
 class CTrevantorGen;
+class TGen;
 class IRunContext;
 
 // Before the first engine of an opened plan: the sequence saved with the plan and the data as
@@ -20,3 +21,10 @@ bool RestartEngine(IRunContext& context, bool append, bool quiet);
 // item back at its end. With a late-orders list, every position tried adds its record to it.
 void ProcesoCheapest(IRunContext& context, CTrevantorGen& gene, int count, int start,
                      CLateOrdersList* lateOrders);
+
+// Keeping a gene's items in step with changed data: every order item whose order is no longer
+// schedulable leaves the gene.
+void RemoveUnschedulableOrders(TGen& gene);
+// Separators of pairs no longer plain leave, missing ones of plain pairs are appended, and so
+// are those of other pairs that carry a schedulable order.
+void SyncVehicleSeparators(TGen& gene);

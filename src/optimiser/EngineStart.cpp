@@ -13,6 +13,7 @@
 #include "optimiser/EngineRestart.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/LineRoute.h"
+#include "optimiser/OrderClustering.h"
 #include "optimiser/PlanState.h"
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/RunContext.h"
@@ -299,9 +300,8 @@ int StartGeneLength(IRunContext& context)
         START_TRACE(2, "Estoy en modo GOTEO");
         START_TRACE(2, "GenLength=%d Resources.LorriesDrivers.get_NActives=%d", geneLength,
                     usablePairs);
-        CTrevantorGen temporary;
         std::vector<int> pending = context.PendingElements();
-        temporary.ClusterOrders(pending, true);
+        ClusterOrders(nullptr, pending, true);
         return geneLength;
     }
     START_TRACE(2, "Estoy en modo NO GOTEO");

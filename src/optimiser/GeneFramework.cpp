@@ -1,6 +1,9 @@
+#include "KLV/GenEngineInterface.h"
+#include "KLV/Poblacion.h"
 #include "KLV/Trace.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
+#include "optimiser/CheapestInsertion.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/TrevantorGen.h"
@@ -154,6 +157,29 @@ void CTrevantorGen::Azar()
         m_pool[static_cast<std::size_t>(index)] = m_pool[static_cast<std::size_t>(length - k - 1)];
     }
     EvaluaConCache();
+}
+
+void CTrevantorGen::FabricaGenMejor()
+{
+    constexpr const char* kMethod = "CTrevantorGen::FabricaGenMejor";
+    if (InDripMode()) {
+        WriteTrace("GeneFramework.cpp", __LINE__, kMethod, 2, false,
+                   "FabricaGenMejor, Modo GOTEO, voy a hacer un Azar");
+        Azar();
+        return;
+    }
+    WriteTrace("GeneFramework.cpp", __LINE__, kMethod, 2, false,
+               "FabricaGenMejor, Modo NO GOTEO, voy a hacer un CheapestInsertion");
+    TPoblacion* population = GetEngine() ? GetEngine()->GetCurrentPopulation() : nullptr;
+    if (population && population->Parametros().randomFirstGene != 0)
+        Azar();
+    else
+        CheapestInsertion();
+}
+
+void CTrevantorGen::CheapestInsertion()
+{
+    CCheapestInsertion(*this).CheapestInsertion();
 }
 
 bool CTrevantorGen::EsValido() const

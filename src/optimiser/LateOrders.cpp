@@ -85,12 +85,12 @@ std::string ServiceDayPieces(int order)
     return text;
 }
 
-void CTrevantorGen::FillLateOrders(int order, CLateOrdersList& list)
+void FillLateOrders(const CTrevantorGen& gene, int order, CLateOrdersList& list)
 {
     const COrders& orders = ModelContext().orders;
-    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
     auto record = std::make_unique<TRetrasados>();
-    record->cost = GetCoste();
+    record->cost = gene.GetCoste();
     record->orderCode = orders[order]->Text(ORDER_CODE);
     record->km = workspace.costTotals.Float(COST_KM);
     record->money = workspace.costTotals.Float(COST_MONEY);
@@ -166,12 +166,12 @@ bool TripStartMinute(const CTrip& trip, int& minute)
 
 } // namespace
 
-void CTrevantorGen::SortTripsByStartTime(std::vector<std::vector<unsigned>>& permutations)
+void SortTripsByStartTime(CTrevantorGen& gene, std::vector<std::vector<unsigned>>& permutations)
 {
-    if (!tripsToSort)
+    if (!gene.tripsToSort)
         return;
     const CLorriesDrivers& pairs = Resources().pairs;
-    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
     const int rows = std::min(pairs.GetSize(), workspace.trips.GetPairCount());
     if (static_cast<int>(permutations.size()) < rows)
         permutations.resize(static_cast<std::size_t>(rows));
@@ -201,5 +201,5 @@ void CTrevantorGen::SortTripsByStartTime(std::vector<std::vector<unsigned>>& per
         }
         plan.ReorderTrips(order);
     }
-    tripsToSort = false;
+    gene.tripsToSort = false;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class CTrevantorGen;
+
 // An order the evaluation found late, as the late-orders list shows it.
 struct TLateOrder
 {
@@ -42,3 +44,10 @@ std::string LateArrivalText(int minute);
 // The order's service days: per window of its first day "dd/mm/yyyy|HH:MM-HH:MM#" (or
 // "dd/mm/yyyy|#" without windows), then the same for its last day when that is another day.
 std::string ServiceDayPieces(int order);
+
+// Appends to list where the gene's last detail evaluation serves order and which orders it
+// serves late.
+void FillLateOrders(const CTrevantorGen& gene, int order, CLateOrdersList& list);
+// With the gene's tripsToSort set: each fictitious pair's trips in the order of their start
+// minutes, permutations[row][old index] receiving the new position; the mark is cleared.
+void SortTripsByStartTime(CTrevantorGen& gene, std::vector<std::vector<unsigned>>& permutations);

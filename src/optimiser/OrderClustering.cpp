@@ -1,5 +1,6 @@
 #include "optimiser/OrderClustering.h"
 
+#include "KLV/GenEngineInterface.h"
 #include "KLV/GenTeam.h"
 #include "KLV/Poblacion.h"
 #include "KLV/Trace.h"
@@ -7,7 +8,6 @@
 #include "model/Distances.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
-#include "optimiser/TrevantorGen.h"
 #include "platform/Progress.h"
 #include "routing/RoutingContext.h"
 
@@ -487,13 +487,13 @@ void COrderClustering::ClusterGroup(int group)
         // The numbers of an early stage of the merging, while clusters are still tight.
         if (!numbersStored && closest > 0.1 * mean) {
             numbersStored = true;
-            TRV_TRACE(3, "CTrevantorGen::ClusterOrders",
+            TRV_TRACE(3, "COrderClustering::ClusterOrders",
                       "=================================================");
             StoreClusterNumbers();
         }
         if (!halfTraced && closest > 0.5 * mean) {
             halfTraced = true;
-            TRV_TRACE(3, "CTrevantorGen::ClusterOrders",
+            TRV_TRACE(3, "COrderClustering::ClusterOrders",
                       "=================================================");
         }
         MergeClusters(a, b, group);
@@ -503,7 +503,7 @@ void COrderClustering::ClusterGroup(int group)
 
 void COrderClustering::ClusterOrders(std::vector<int>& list, bool dripMode)
 {
-    TRV_TRACE(2, "CTrevantorGen::ClusterOrders", "Inicio Clusters");
+    TRV_TRACE(2, "COrderClustering::ClusterOrders", "Inicio Clusters");
     trv::Progress& progress = trv::GetProgress();
     progress.SetCaption(Translate("Clustering Orders By Distance"));
     BuildInitialClusters();
@@ -514,18 +514,19 @@ void COrderClustering::ClusterOrders(std::vector<int>& list, bool dripMode)
     const COrders& orders = ModelContext().orders;
     for (std::size_t i = first; i < list.size(); ++i) {
         const TLocationData& place = orders[list[i]]->customer.location;
-        TRV_TRACE(3, "CTrevantorGen::ClusterOrders", "Pedido: %d Poblacion: %s CP: %s Cliente: %s",
-                  list[i], place.city.c_str(), place.postcode.c_str(), place.name.c_str());
+        TRV_TRACE(3, "COrderClustering::ClusterOrders",
+                  "Pedido: %d Poblacion: %s CP: %s Cliente: %s", list[i], place.city.c_str(),
+                  place.postcode.c_str(), place.name.c_str());
     }
     Clear();
-    TRV_TRACE(2, "CTrevantorGen::ClusterOrders", "Fin Clusters");
+    TRV_TRACE(2, "COrderClustering::ClusterOrders", "Fin Clusters");
 }
 
-void CTrevantorGen::ClusterOrders(std::vector<int>& list, bool dripMode)
+void ClusterOrders(IGenEngine* engine, std::vector<int>& list, bool dripMode)
 {
     int threads = 1;
     int priority = 0;
-    if (IGenEngine* engine = GetEngine()) {
+    if (engine) {
         threads = engine->GetThreadCount();
         if (const TPoblacion* population = engine->GetCurrentPopulation())
             priority = population->Parametros().workerThreadPriority;

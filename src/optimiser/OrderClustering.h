@@ -5,6 +5,7 @@
 #include <vector>
 
 class COrder;
+class IGenEngine;
 
 // A cluster: the indexes of its orders, in the order they joined.
 using TCluster = std::vector<unsigned>;
@@ -80,3 +81,8 @@ class COrderClustering
 // The node an order is clustered by: its own, or in line mode the first line's when every line
 // has one; -1 none.
 int ClusterNode(const COrder& order);
+
+// Appends the plannable orders to list with near orders next to each other; in drip mode the
+// listed orders are deactivated. The engine's threads (one without an engine) share the
+// distances.
+void ClusterOrders(IGenEngine* engine, std::vector<int>& list, bool dripMode = false);

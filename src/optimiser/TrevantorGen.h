@@ -20,7 +20,6 @@ class CTimeTable;
 class CTruckTrips;
 struct TLocationData;
 struct TInsertionGenes;
-struct TRetrasados;
 
 // The planning gene. An item below the pair count L names a pair row (a vehicle separator);
 // an item from L on names order item - L, an index from the order count N on naming a split
@@ -142,46 +141,14 @@ class CTrevantorGen : public TGen
     // first partition count, plannable and allowed to split.
     static bool HasSplitPiece(int orderIndex);
 
-    // ---- Keeping the items in step with changed data (EngineRefresh.cpp) -----------------
-    // Every order item whose order is no longer schedulable leaves the gene.
-    void RemoveUnschedulableOrders();
-    // Separators of pairs no longer plain leave, missing ones of plain pairs are appended, and
-    // so are those of other pairs that carry a schedulable order.
-    void SyncVehicleSeparators();
-
-    // ---- Construction helpers (OrderClustering.cpp, LateOrders.cpp) --------------------------
-    // Appends the plannable orders to list with near orders next to each other; in drip mode
-    // the listed orders are deactivated. The engine's threads share the distances.
-    void ClusterOrders(std::vector<int>& list, bool dripMode = false);
-    // Appends to list where the last detail evaluation serves order and which orders it serves
-    // late.
-    void FillLateOrders(int order, CSmartPtrArray<TRetrasados>& list);
-    // With tripsToSort set: each fictitious pair's trips in the order of their start minutes,
-    // permutations[row][old index] receiving the new position; the mark is cleared.
-    void SortTripsByStartTime(std::vector<std::vector<unsigned>>& permutations);
+    // Set when the fictitious pairs' trips are to be sorted (SortTripsByStartTime).
     bool tripsToSort = false;
 
-    // ---- Construction by cheapest insertion (CheapestInsertion.cpp) ---------------------------
+    // ---- Construction by cheapest insertion (CCheapestInsertion) -----------------------------
     // Random in drip mode or when the population asks for random first genes, else by
     // cheapest insertion.
     void FabricaGenMejor() override;
     void CheapestInsertion() override;
-    // The insertion over the schedulable orders, clusterOrder (order indexes) breaking ties of
-    // the service day.
-    void CheapestInsertionFromClusters(const std::vector<int>& clusterOrder);
-    // Separators first, then the orders of the list (order indexes) one by one at their
-    // cheapest place; the gene takes the result.
-    void CheapestInsertionWithSortList(const std::vector<int>& orders, CDlgCheapest& window);
-    // One pass over the list: the orders whose carrier pair is cheapest-inserted (firstPass)
-    // or not, each at its cheapest place, earlier ones placed again while that pays.
-    void InsertWithSortOrderList(TInsertionGenes& genes, const std::vector<int>& orders,
-                                 CDlgCheapest& window, bool firstPass);
-    // Item into genes.a at its cheapest position; the pair row of the block it joined (-1
-    // ahead of every separator).
-    int InsertaYPruebaNuevoNucleotido(TInsertionGenes& genes, unsigned short item,
-                                      const std::function<void(CTrevantorGen&, int)>& late = {});
-    // The work genes of an insertion, on this gene's engine team and workspaces.
-    TInsertionGenes MakeInsertionGenes();
     // Set while the gene is built: the pairs' fixed cost weighs 0 (or a hundredth of itself
     // with "UsarCosteForResourceUsedComoMinimo"), so that the first orders spread over the
     // fleet.

@@ -15,6 +15,7 @@
 #include "model/Resources.h"
 #include "model/TruckTrips.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/LateOrders.h"
 #include "optimiser/TrevantorEngine.h"
 #include "optimiser/TrevantorGen.h"
 #include "params/ParameterFiles.h"
@@ -268,7 +269,7 @@ int CDlgInfo::FillResourcesData()
         TRV_TRACE(2, "CDlgInfo::FillResourcesData", "incumbente");
         TGen& incumbent = DecodedIncumbent(engine, "CDlgInfo::FillResourcesData");
         std::vector<std::vector<unsigned>> tripOrder;
-        static_cast<CTrevantorGen&>(incumbent).SortTripsByStartTime(tripOrder);
+        SortTripsByStartTime(static_cast<CTrevantorGen&>(incumbent), tripOrder);
         info_plan::ReadPairs(TripsOf(incumbent).trips, colors, input);
     }
     ApplyInfoRows(*m_trucks, info_rows::BuildTrucksRows(input));
@@ -356,7 +357,7 @@ info_rows::TOrdersRows CDlgInfo::FillCorrectTruck(int pair)
         TGen& incumbent = DecodedIncumbent(engine, "CDlgInfo::FillCorrectTruck");
         TRV_TRACE(2, "CDlgInfo::FillCorrectTruck", "Entrando FillCorrectTruck");
         std::vector<std::vector<unsigned>> tripOrder;
-        static_cast<CTrevantorGen&>(incumbent).SortTripsByStartTime(tripOrder);
+        SortTripsByStartTime(static_cast<CTrevantorGen&>(incumbent), tripOrder);
         const CWorkspaceTrips& trips = TripsOf(incumbent).trips;
         info_plan::ReadTrips(trips, pair, m_ordersColumns, colors, input);
     }

@@ -134,11 +134,11 @@ TEST_F(CheapestInsertionTest, EachOrderTakesTheCheapestPositionNearestTheEnd)
             UserParameters().KmFactor = 0;
         RebuildPlanningProblem();
         auto engine = MakeEngine(c.threads);
-        TInsertionGenes genes = Gene0(*engine).MakeInsertionGenes();
+        TInsertionGenes genes = MakeInsertionGenes(Gene0(*engine));
         genes.a = {0, 1, 2, 3};
         for (int order = 0; order < 16; ++order) {
             const Items expected = BruteForce(genes.a, Item(order));
-            const int row = Gene0(*engine).InsertaYPruebaNuevoNucleotido(genes, Item(order));
+            const int row = InsertaYPruebaNuevoNucleotido(genes, Item(order));
             ASSERT_EQ(genes.a, expected) << "order " << order;
             if (c.flat) {
                 EXPECT_EQ(genes.a.back(), Item(order));
@@ -169,15 +169,15 @@ TEST_F(CheapestInsertionTest, OrdersStayInFrontOrGoBehindTheirOnlyCarrier)
     fixture.Finish();
 
     CTrevantorGen gene;
-    TInsertionGenes genes = gene.MakeInsertionGenes();
+    TInsertionGenes genes = MakeInsertionGenes(gene);
     genes.a = {0, 1};
-    EXPECT_EQ(gene.InsertaYPruebaNuevoNucleotido(genes, Item(0)), -1);
+    EXPECT_EQ(InsertaYPruebaNuevoNucleotido(genes, Item(0)), -1);
     EXPECT_EQ(genes.a, (Items{Item(0), 0, 1}));
 
     Reject(fixture, {{1, 0}, {1, 1}});
     CRecordingProgress progress;
     CDlgCheapest window(progress, [] { return 0.0; });
-    gene.CheapestInsertionWithSortList({0, 1, 2}, window);
+    CCheapestInsertion(gene).CheapestInsertionWithSortList({0, 1, 2}, window);
     const Items items = ItemsOf(gene);
     const auto separator = std::find(items.begin(), items.end(), 2);
     const auto order = std::find(items.begin(), items.end(), Item(1));
@@ -221,7 +221,7 @@ TEST_F(CheapestInsertionTest, AStoppedInsertionSpreadsTheListFromTheEnd)
         if (c.deadline != kNoDeadline)
             window.SetDeadline(c.deadline);
         CTrevantorGen gene;
-        gene.CheapestInsertionWithSortList({7, 6, 5, 4, 3, 2, 1, 0}, window);
+        CCheapestInsertion(gene).CheapestInsertionWithSortList({7, 6, 5, 4, 3, 2, 1, 0}, window);
         const Items spread{0, Item(3), Item(2), Item(1), Item(0),
                            1, Item(7), Item(6), Item(5), Item(4)};
         const Items items = ItemsOf(gene);
@@ -242,7 +242,7 @@ TEST_F(CheapestInsertionTest, TheCallersDeadlineStopsTheConstructionAsACancelDoe
     const std::vector<int> clusters{3, 1, 4, 0, 5, 9, 2, 6, 8, 7, 11, 10};
     auto build = [&] {
         CTrevantorGen gene;
-        gene.CheapestInsertionFromClusters(clusters);
+        CCheapestInsertion(gene).CheapestInsertionFromClusters(clusters);
         return ItemsOf(gene);
     };
     const Items whole = build();
@@ -270,10 +270,10 @@ TEST_F(CheapestInsertionTest, FastestCheapestPlacesEveryOrderOnce)
     const std::vector<int> list{4, 9, 0, 11, 2, 7, 5, 1, 10, 3, 8, 6};
 
     CTrevantorGen single;
-    TInsertionGenes genes = single.MakeInsertionGenes();
+    TInsertionGenes genes = MakeInsertionGenes(single);
     genes.a = {0, 1, 2};
     for (int order : list)
-        single.InsertaYPruebaNuevoNucleotido(genes, Item(order));
+        InsertaYPruebaNuevoNucleotido(genes, Item(order));
 
     float costs[2] = {};
     for (int fastest : {1, 0}) {
@@ -283,7 +283,7 @@ TEST_F(CheapestInsertionTest, FastestCheapestPlacesEveryOrderOnce)
         CRecordingProgress progress;
         CDlgCheapest window(progress, [] { return 0.0; });
         CTrevantorGen gene;
-        gene.CheapestInsertionWithSortList(list, window);
+        CCheapestInsertion(gene).CheapestInsertionWithSortList(list, window);
         if (fastest) {
             EXPECT_EQ(ItemsOf(gene), genes.a);
         }
@@ -414,9 +414,9 @@ TEST_F(CheapestInsertionTest, NeighbourChecksSkipPlacesUnlessNoneIsLeft)
         return order.plan.index + neighbour.plan.index != 2;
     };
     CTrevantorGen gene;
-    TInsertionGenes genes = gene.MakeInsertionGenes();
+    TInsertionGenes genes = MakeInsertionGenes(gene);
     genes.a = base;
-    gene.InsertaYPruebaNuevoNucleotido(genes, Item(0));
+    InsertaYPruebaNuevoNucleotido(genes, Item(0));
     EXPECT_EQ(genes.a, (Items{0, Item(1), Item(0), 1, Item(2)}));
     EXPECT_TRUE(std::find(asked.begin(), asked.end(), std::pair(0, 1)) != asked.end());
     EXPECT_TRUE(std::find(asked.begin(), asked.end(), std::pair(0, 2)) != asked.end());
@@ -424,7 +424,7 @@ TEST_F(CheapestInsertionTest, NeighbourChecksSkipPlacesUnlessNoneIsLeft)
     // Nowhere shareable: every place is tried again.
     InsertionNeighbourChecks().mayShare = [](int, const COrder&, const COrder&) { return false; };
     genes.a = base;
-    gene.InsertaYPruebaNuevoNucleotido(genes, Item(0));
+    InsertaYPruebaNuevoNucleotido(genes, Item(0));
     EXPECT_EQ(genes.a, (Items{0, Item(1), 1, Item(2), Item(0)}));
 }
 
@@ -455,10 +455,10 @@ TEST_F(CheapestInsertionTest, ALorryBehindARejectedDriverRefusesTheOrderOnEveryT
         ASSERT_FALSE(PairRejected(0, lorry));
 
         auto engine = MakeEngine(threads);
-        TInsertionGenes genes = Gene0(*engine).MakeInsertionGenes();
+        TInsertionGenes genes = MakeInsertionGenes(Gene0(*engine));
         genes.a = {static_cast<unsigned short>(driver), static_cast<unsigned short>(lorry),
                    static_cast<unsigned short>(far)};
-        Gene0(*engine).InsertaYPruebaNuevoNucleotido(genes, Item(0));
+        InsertaYPruebaNuevoNucleotido(genes, Item(0));
         const auto at = std::find(genes.a.begin(), genes.a.end(), Item(0));
         EXPECT_TRUE(at == genes.a.begin() || *(at - 1) == far) << ::testing::PrintToString(genes.a);
         results.push_back(genes.a);
@@ -477,14 +477,14 @@ TEST_F(CheapestInsertionTest, TheClusterOrderDrivesTheInsertionWhenChosen)
     auto build = [&](EInsertionOrder order) {
         SetInsertionOrder(order);
         CTrevantorGen gene;
-        gene.CheapestInsertionFromClusters(clusters);
+        CCheapestInsertion(gene).CheapestInsertionFromClusters(clusters);
         return ItemsOf(gene);
     };
     auto oneByOne = [&](std::vector<int> list) {
         CTrevantorGen gene;
         CRecordingProgress progress;
         CDlgCheapest window(progress, [] { return 0.0; });
-        gene.CheapestInsertionWithSortList(list, window);
+        CCheapestInsertion(gene).CheapestInsertionWithSortList(list, window);
         return ItemsOf(gene);
     };
     EXPECT_EQ(build(EInsertionOrder::DateThenCluster), oneByOne(clusters));
@@ -519,7 +519,7 @@ TEST_F(CheapestInsertionTest, WithNeighboursAnOrderGoesBesideItsNearestOrStartsA
     for (int neighbours : {0, 2}) {
         SCOPED_TRACE(neighbours);
         SetInsertionNeighbours(neighbours);
-        TInsertionGenes genes = Gene0(*engine).MakeInsertionGenes();
+        TInsertionGenes genes = MakeInsertionGenes(Gene0(*engine));
         for (int row = 0; row < pairs; ++row)
             genes.a.push_back(static_cast<unsigned short>(row));
         for (int order = 0; order < 24; ++order) {
@@ -533,7 +533,7 @@ TEST_F(CheapestInsertionTest, WithNeighboursAnOrderGoesBesideItsNearestOrStartsA
             gene.SetItems(front.data(), static_cast<int>(front.size()));
             const float frontCost = gene.EvaluateCost(1);
 
-            Gene0(*engine).InsertaYPruebaNuevoNucleotido(genes, Item(order));
+            InsertaYPruebaNuevoNucleotido(genes, Item(order));
             if (neighbours == 0) {
                 ASSERT_EQ(genes.a, full) << "order " << order;
                 continue;
@@ -570,8 +570,8 @@ TEST_F(CheapestInsertionTest, WithNeighboursARefusedOrderStillFindsItsOnlyVehicl
     Reject(fixture, {{0, 1}, {0, 2}});
     SetInsertionNeighbours(2);
     auto engine = MakeEngine(2);
-    TInsertionGenes genes = Gene0(*engine).MakeInsertionGenes();
+    TInsertionGenes genes = MakeInsertionGenes(Gene0(*engine));
     genes.a = {0, 1, 2};
-    Gene0(*engine).InsertaYPruebaNuevoNucleotido(genes, Item(0));
+    InsertaYPruebaNuevoNucleotido(genes, Item(0));
     EXPECT_EQ(genes.a, (Items{0, Item(0), 1, 2}));
 }

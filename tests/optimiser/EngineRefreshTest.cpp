@@ -171,21 +171,21 @@ TEST_F(EngineRefreshTest, GeneItemsFollowWhatIsSchedulableAndPlain)
     gene.SetItems(items.data(), 10);
 
     OrderAt(2).plan.deactivated = 1;
-    gene.RemoveUnschedulableOrders();
+    RemoveUnschedulableOrders(gene);
     EXPECT_FALSE(gene.Contiene(Order(2)));
     EXPECT_EQ(gene.GetLength(), 9);
 
     // A frozen pair leaves, but comes back at the end while it carries a schedulable order.
     Resources().pairs[1]->flags = PAIR_FROZEN;
     OrderAt(5).plan.possibleRow = 1;
-    gene.SyncVehicleSeparators();
+    SyncVehicleSeparators(gene);
     EXPECT_EQ(gene.Posicion(1), gene.GetLength() - 1);
     for (COrder* order : ModelContext().orders)
         order->plan.possibleRow = 0;
-    gene.SyncVehicleSeparators();
+    SyncVehicleSeparators(gene);
     EXPECT_FALSE(gene.Contiene(1));
     // Plain again, it is appended.
     Resources().pairs[1]->flags = 0;
-    gene.SyncVehicleSeparators();
+    SyncVehicleSeparators(gene);
     EXPECT_EQ(gene.Posicion(1), gene.GetLength() - 1);
 }

@@ -38,7 +38,7 @@ TEST_F(LateOrdersTest, TheRecordSaysWhereTheOrderGoesAndWhoIsLate)
     gene.Evaluate(0);
 
     CSmartPtrArray<TRetrasados> list;
-    gene.FillLateOrders(inTime, list);
+    FillLateOrders(gene, inTime, list);
     ASSERT_EQ(list.GetSize(), 1);
     const TRetrasados& record = *list[0];
     EXPECT_FLOAT_EQ(static_cast<float>(record.cost), gene.GetCoste());
@@ -60,11 +60,11 @@ TEST_F(LateOrdersTest, TheRecordSaysWhereTheOrderGoesAndWhoIsLate)
     EXPECT_EQ(entry.serviceDays, "30/12/1899|07:00-08:20#");
 
     // An order no vehicle serves has no place.
-    gene.FillLateOrders(late, list);
+    FillLateOrders(gene, late, list);
     EXPECT_EQ(list[1]->pairRow, row);
     fixture.SetBlock(gene, row, {inTime});
     gene.Evaluate(0);
-    gene.FillLateOrders(late, list);
+    FillLateOrders(gene, late, list);
     EXPECT_EQ(list[2]->pairRow, -1);
     EXPECT_EQ(list[2]->trip, -1);
     EXPECT_TRUE(list[2]->arrival.empty());
@@ -126,11 +126,11 @@ TEST_F(SortTripsTest, FictitiousVehiclesTakeTheirTripsInStartOrder)
         AddTrip(plan, {{STOP_DEPOT, 5}, {STOP_DELIVERY, 0}});                      // none: after 4
     }
     std::vector<std::vector<unsigned>> permutations;
-    gene.SortTripsByStartTime(permutations);
+    SortTripsByStartTime(gene, permutations);
     EXPECT_TRUE(permutations.empty()) << "nothing moves without the mark";
 
     gene.tripsToSort = true;
-    gene.SortTripsByStartTime(permutations);
+    SortTripsByStartTime(gene, permutations);
     EXPECT_FALSE(gene.tripsToSort);
     std::vector<int> order;
     const CTruckTrips& sorted = gene.Workspace().Trips(fictitious);

@@ -89,7 +89,7 @@ class InsertionProgressTest : public ViewsTest
         std::vector<int> list(kOrders);
         std::iota(list.begin(), list.end(), 0);
         CDlgCheapest window(progress, std::move(clock));
-        Gene().CheapestInsertionWithSortList(list, window);
+        CCheapestInsertion(Gene()).CheapestInsertionWithSortList(list, window);
     }
 
     QLabel* Label(int id) { return dialog.findChild<QLabel*>(QString::number(id)); }
