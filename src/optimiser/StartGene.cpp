@@ -87,6 +87,103 @@ bool OpensNewTrip(const COrder& order, bool changed, int previousPool)
     return (OptimiserPlanState().newTripForAssignedOrders != 0 || changed) &&
            (pool < 1 || pool != previousPool);
 }
+
+// The real-time pass runs before the assigned orders are served and again after them.
+enum class ERealTimePass
+{
+    BeforeAssigned,
+    AfterAssigned,
+};
+
+// A pool whose last order has no trip: its members without trip or place take the pool as their
+// trip and places from the last one backwards, and leave the search.
+void FixRealTimePool(CTrevantorGen& gene, const std::vector<int>& pool)
+{
+    COrders& orders = ModelContext().orders;
+    const TOrderPlanFields& last = orders[pool.back()]->plan;
+    if (last.assigned != 0 && last.assignedTrip >= 1)
+        return;
+    const int pairs = Resources().pairs.GetSize();
+    auto* engine = dynamic_cast<TGenEngine*>(gene.GetEngine());
+    int place = 0;
+    for (auto member = pool.rbegin(); member != pool.rend(); ++member) {
+        TOrderPlanFields& fields = orders[*member]->plan;
+        if (fields.assignedTrip >= 1 || fields.assignedSubtrip >= 1)
+            continue;
+        fields.assignedTrip = fields.realTimeLoadPool;
+        fields.assigned = 1;
+        fields.assignedSubtrip = ++place;
+        // A loaded order is no longer the search's to place.
+        const auto item = static_cast<unsigned short>(pairs + *member);
+        if (engine && engine->GetCurrentPopulation())
+            engine->QuitaElemento(item);
+        if (gene.Contiene(item))
+            gene.QuitaElemento(item, false);
+    }
+}
+
+// The real-time pass over the loaded orders, by vehicle and load pool: before the assigned orders
+// are served it gives unassigned pools their trip and places; after, it recomputes the vehicles'
+// real-time marks.
+void SortRealTimeLoads(CTrevantorGen& gene, ERealTimePass pass)
+{
+    const bool before = pass == ERealTimePass::BeforeAssigned;
+    TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
+    COrders& orders = ModelContext().orders;
+    std::vector<std::string> keys;
+    for (const COrder* order : orders) {
+        const TOrderPlanFields& fields = order->plan;
+        if (fields.realTimeLoaded && fields.assignedDriverRow >= 0 && fields.assignedPairRow >= 0)
+            keys.push_back(RealTimeKey(*order));
+    }
+    std::sort(keys.begin(), keys.end());
+
+    std::vector<int32_t>& marks = workspace.realTimeMarks;
+    auto markOf = [&marks](int row) -> int32_t* {
+        return row >= 0 && row < static_cast<int>(marks.size())
+                   ? &marks[static_cast<std::size_t>(row)]
+                   : nullptr;
+    };
+    std::vector<int> pool; // the current pool's orders, in key order
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        COrder& order = *orders[OrderOfKey(keys[k])];
+        const TOrderPlanFields& fields = order.plan;
+        const int vehicle = fields.assignedDriverRow;
+        const bool newVehicle =
+            pool.empty() || orders[pool.front()]->plan.assignedDriverRow != vehicle;
+        const bool newPool =
+            newVehicle || orders[pool.front()]->plan.realTimeLoadPool != fields.realTimeLoadPool;
+        if (newVehicle) {
+            if (int32_t* mark = markOf(vehicle))
+                *mark = before ? *mark + 1 : 0;
+        } else if (newPool && before) {
+            if (int32_t* mark = markOf(vehicle))
+                --*mark;
+        }
+        if (newPool)
+            pool.clear();
+        pool.push_back(fields.index);
+        if (!before && fields.assignedTrip >= 1)
+            if (int32_t* mark = markOf(vehicle))
+                *mark = 1;
+
+        const COrder* next = k + 1 < keys.size() ? orders[OrderOfKey(keys[k + 1])] : nullptr;
+        const bool poolEnds = !next || next->plan.assignedDriverRow != vehicle ||
+                              next->plan.realTimeLoadPool != fields.realTimeLoadPool;
+        if (!poolEnds)
+            continue;
+        if (before)
+            FixRealTimePool(gene, pool);
+        // The pool's last order carries the pool; one that others follow is an ordinary member.
+        for (std::size_t m = 0; m < pool.size(); ++m) {
+            int32_t& assigned = orders[pool[m]]->plan.assigned;
+            if (m + 1 == pool.size())
+                Set(assigned, 2);
+            else if (assigned == 2)
+                Set(assigned, 1);
+        }
+    }
+}
 } // namespace
 
 void CTrevantorGen::CalculateAssigned(bool store, bool resetWorkspace)
@@ -105,7 +202,7 @@ void CTrevantorGen::CalculateAssigned(bool store, bool resetWorkspace)
             plan.deactivatedOrders.push_back(order->plan.index);
     plan.unplaceableOrders.clear();
 
-    SortRealTimeLoads(true);
+    SortRealTimeLoads(*this, ERealTimePass::BeforeAssigned);
 
     const bool deactivateBad = PlanningProblem().rules.deactivateBadAssignments;
     std::vector<std::string> keys;
@@ -174,93 +271,9 @@ void CTrevantorGen::CalculateAssigned(bool store, bool resetWorkspace)
     if (previousRow >= 0)
         closeIfFixed(previousRow);
 
-    SortRealTimeLoads(false);
+    SortRealTimeLoads(*this, ERealTimePass::AfterAssigned);
     if (store)
         workspace.StorePlanState();
     if (resetWorkspace)
         workspace.Reset();
-}
-
-void CTrevantorGen::SortRealTimeLoads(bool before)
-{
-    TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    COrders& orders = ModelContext().orders;
-    std::vector<std::string> keys;
-    for (const COrder* order : orders) {
-        const TOrderPlanFields& fields = order->plan;
-        if (fields.realTimeLoaded && fields.assignedDriverRow >= 0 && fields.assignedPairRow >= 0)
-            keys.push_back(RealTimeKey(*order));
-    }
-    std::sort(keys.begin(), keys.end());
-
-    std::vector<int32_t>& marks = workspace.realTimeMarks;
-    auto markOf = [&marks](int row) -> int32_t* {
-        return row >= 0 && row < static_cast<int>(marks.size())
-                   ? &marks[static_cast<std::size_t>(row)]
-                   : nullptr;
-    };
-    std::vector<int> pool; // the current pool's orders, in key order
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        COrder& order = *orders[OrderOfKey(keys[k])];
-        const TOrderPlanFields& fields = order.plan;
-        const int vehicle = fields.assignedDriverRow;
-        const bool newVehicle =
-            pool.empty() || orders[pool.front()]->plan.assignedDriverRow != vehicle;
-        const bool newPool =
-            newVehicle || orders[pool.front()]->plan.realTimeLoadPool != fields.realTimeLoadPool;
-        if (newVehicle) {
-            if (int32_t* mark = markOf(vehicle))
-                *mark = before ? *mark + 1 : 0;
-        } else if (newPool && before) {
-            if (int32_t* mark = markOf(vehicle))
-                --*mark;
-        }
-        if (newPool)
-            pool.clear();
-        pool.push_back(fields.index);
-        if (!before && fields.assignedTrip >= 1)
-            if (int32_t* mark = markOf(vehicle))
-                *mark = 1;
-
-        const COrder* next = k + 1 < keys.size() ? orders[OrderOfKey(keys[k + 1])] : nullptr;
-        const bool poolEnds = !next || next->plan.assignedDriverRow != vehicle ||
-                              next->plan.realTimeLoadPool != fields.realTimeLoadPool;
-        if (!poolEnds)
-            continue;
-        if (before)
-            FixRealTimePool(pool);
-        // The pool's last order carries the pool; one that others follow is an ordinary member.
-        for (std::size_t m = 0; m < pool.size(); ++m) {
-            int32_t& assigned = orders[pool[m]]->plan.assigned;
-            if (m + 1 == pool.size())
-                Set(assigned, 2);
-            else if (assigned == 2)
-                Set(assigned, 1);
-        }
-    }
-}
-
-void CTrevantorGen::FixRealTimePool(const std::vector<int>& pool)
-{
-    COrders& orders = ModelContext().orders;
-    const TOrderPlanFields& last = orders[pool.back()]->plan;
-    if (last.assigned != 0 && last.assignedTrip >= 1)
-        return;
-    const int pairs = Resources().pairs.GetSize();
-    auto* engine = dynamic_cast<TGenEngine*>(GetEngine());
-    int place = 0;
-    for (auto member = pool.rbegin(); member != pool.rend(); ++member) {
-        TOrderPlanFields& fields = orders[*member]->plan;
-        if (fields.assignedTrip >= 1 || fields.assignedSubtrip >= 1)
-            continue;
-        fields.assignedTrip = fields.realTimeLoadPool;
-        fields.assigned = 1;
-        fields.assignedSubtrip = ++place;
-        // A loaded order is no longer the search's to place.
-        const auto item = static_cast<unsigned short>(pairs + *member);
-        if (engine && engine->GetCurrentPopulation())
-            engine->QuitaElemento(item);
-        if (Contiene(item))
-            QuitaElemento(item, false);
-    }
 }

@@ -240,10 +240,6 @@ class CTrevantorGen : public TGen
     // loaded pools fixed and taken out of the search; with store the workspace becomes the
     // program-wide plan state, with resetWorkspace it is emptied afterwards.
     void CalculateAssigned(bool store, bool resetWorkspace = false);
-    // The real-time pass over the loaded orders, by vehicle and load pool: before the assigned
-    // orders are served it gives unassigned pools their trip and places; after, it recomputes
-    // the vehicles' real-time marks.
-    void SortRealTimeLoads(bool before);
     // What a detail evaluation leaves for the views once decoded.
     void FinishPlanState();
     // The workspace's totals weighed into grossCost and bonus; the cost.
@@ -573,13 +569,8 @@ class CTrevantorGen : public TGen
     void ResetWorkspaceForBaseline();
     // Each vehicle's day begins at its clock, and the special-code counters are zeroed.
     void BeginVehicleDays();
-    // A pool whose last order has no trip: its members without trip or place take the pool as
-    // their trip and places from the last one backwards, and leave the search.
-    void FixRealTimePool(const std::vector<int>& pool);
     // Sizes the decoding tables to the current orders and pairs when they differ.
     void EnsureDecodingTables();
-    // Whether the pair at row (with the driver's own row driverRow, -1 none) rejects the order.
-    bool RepairRejects(int order, int row, int driverRow) const;
     // The order of the list at that position of the sequence; null for a separator, a split
     // piece or a position outside the sequence.
     const COrder* ListedOrderAt(int position) const;
