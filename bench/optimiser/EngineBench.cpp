@@ -1,4 +1,5 @@
 #include "OptimiserFixture.h"
+#include "optimiser/GeneItems.h"
 #include "optimiser/TrevantorEngine.h"
 #include "optimiser/TrevantorGen.h"
 
@@ -34,7 +35,7 @@ static void BM_EngineGenerations(benchmark::State& state)
     COptimiserFixture fixture;
     fixture.BuildRandom(1000, 1);
     std::vector<unsigned short> pool;
-    CTrevantorGen::FillRandomPool(pool);
+    FillRandomPool(pool);
     const int length = static_cast<int>(pool.size());
     TParametrosPoblacion block;
     block.randomFirstGene = 1;

@@ -5,6 +5,7 @@
 #include "model/Distances.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
+#include "optimiser/GeneItems.h"
 #include "optimiser/OrderClustering.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanState.h"
@@ -567,7 +568,7 @@ void CCheapestInsertion::AppendUnplacedItems(Items& a)
     // Every gene of an engine holds the items of a random gene, so that all keep one length:
     // what the insertion did not place (a driver waiting for a lorry) goes to the end.
     Items pool;
-    CTrevantorGen::FillRandomPool(pool);
+    FillRandomPool(pool);
     for (unsigned short item : pool)
         if (std::find(a.begin(), a.end(), item) == a.end())
             a.push_back(item);

@@ -135,11 +135,6 @@ class CTrevantorGen : public TGen
     // pair, groups bound to one truck are kept together, and with shifts blocks move to the
     // front or the back. passes more passes are run while a group's pair rejects a member.
     void RecolocaPedidos(int passes);
-    // The items a random gene is drawn from, in the order they are collected.
-    static void FillRandomPool(std::vector<unsigned short>& pool);
-    // Whether the order has a split piece among the items: partitions on, the order among the
-    // first partition count, plannable and allowed to split.
-    static bool HasSplitPiece(int orderIndex);
 
     // Set when the fictitious pairs' trips are to be sorted (SortTripsByStartTime).
     bool tripsToSort = false;

@@ -1,6 +1,7 @@
 #include "optimiser/CheapestInsertion.h"
 
 #include "OptimiserFixture.h"
+#include "optimiser/GeneItems.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/TrevantorEngine.h"
 #include "optimiser/TrevantorGen.h"
@@ -348,7 +349,7 @@ TEST_F(CheapestInsertionTest, TheFirstGeneIsTheSameOnOneAndEightThreads)
     UserParameters().FastestCheapest = 1;
     RebuildPlanningProblem();
     Items pool;
-    CTrevantorGen::FillRandomPool(pool);
+    FillRandomPool(pool);
     std::sort(pool.begin(), pool.end());
     std::vector<Items> genes;
     std::vector<float> costs;

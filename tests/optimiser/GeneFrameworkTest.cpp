@@ -1,5 +1,6 @@
 #include "KLV/GenRandom.h"
 #include "OptimiserFixture.h"
+#include "optimiser/GeneItems.h"
 #include "optimiser/TrevantorGen.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +90,7 @@ TEST_F(GeneFrameworkTest, TheRandomPoolHoldsUsableSeparatorsAndEveryActiveOrderO
     Order(fixedTrip).plan.assignedSubtrip = 2;
 
     Items pool;
-    CTrevantorGen::FillRandomPool(pool);
+    FillRandomPool(pool);
     EXPECT_EQ(pool, (Items{Sep(a), Sep(b), Item(0), Item(2)}));
     // The engine's gene length counts the same separators.
     EXPECT_EQ(Resources().pairs.CountUsableLorries(), 2);
@@ -99,7 +100,7 @@ TEST_F(GeneFrameworkTest, RandomGenesAreRepairedDrawsOfThePool)
 {
     fixture.BuildRandom(12, 3);
     Items pool;
-    CTrevantorGen::FillRandomPool(pool);
+    FillRandomPool(pool);
     ASSERT_EQ(static_cast<int>(pool.size()), fixture.PairCount() + 12);
     std::sort(pool.begin(), pool.end());
 
@@ -136,7 +137,7 @@ TEST_F(GeneFrameworkTest, APairOfPriorityTwoStandsRightBehindTheFirstOrderItServ
     fixture.Finish();
 
     Items pool;
-    CTrevantorGen::FillRandomPool(pool);
+    FillRandomPool(pool);
     EXPECT_EQ(pool, (Items{Sep(a), Item(0), Item(1), Sep(reserve), Item(2)}));
     // The reserve pair counts among the usable ones: the genes hold its separator.
     EXPECT_EQ(Resources().pairs.CountUsableLorries(), 2);
@@ -155,7 +156,7 @@ TEST_F(GeneFrameworkTest, SplitPiecesOfThePartitionCopiesJoinThePool)
     ASSERT_EQ(ModelContext().partitionCopies.GetPartitionCount(), 2);
 
     Items pool;
-    CTrevantorGen::FillRandomPool(pool);
+    FillRandomPool(pool);
     EXPECT_EQ(pool, (Items{Sep(a), Item(0), Item(1), static_cast<unsigned short>(1 + 2 + 1)}));
 }
 

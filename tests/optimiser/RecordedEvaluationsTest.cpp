@@ -10,6 +10,7 @@
 #include "model/NoCombinable.h"
 #include "optimiser/CheapestInsertion.h"
 #include "optimiser/EngineStart.h"
+#include "optimiser/GeneItems.h"
 #include "optimiser/LineRoute.h"
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/RunContext.h"
@@ -97,7 +98,7 @@ using Items = std::vector<unsigned short>;
 std::vector<Items> GenesOf(int pairCount)
 {
     Items pool;
-    CTrevantorGen::FillRandomPool(pool);
+    FillRandomPool(pool);
     Items separators;
     Items orders;
     for (const unsigned short item : pool)

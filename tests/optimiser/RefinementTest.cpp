@@ -1,4 +1,5 @@
 #include "OptimiserFixture.h"
+#include "optimiser/GeneItems.h"
 #include "optimiser/TrevantorEngine.h"
 #include "optimiser/TrevantorGen.h"
 
@@ -135,7 +136,7 @@ TEST_F(RefinementTest, TheResultIsTheSameOnOneAndEightThreads)
     UserParameters().ApuraHorarioFactoriaHastaElFinal = 1;
     RebuildPlanningProblem();
     Items pool;
-    CTrevantorGen::FillRandomPool(pool);
+    FillRandomPool(pool);
     std::vector<Items> results;
     std::vector<float> costs;
     float before = 0;
@@ -161,7 +162,7 @@ TEST_F(RefinementTest, ARaisedStopFlagEndsItAfterTheCurrentCandidate)
     UserParameters().ApuraHorarioFactoriaHastaElFinal = 1;
     RebuildPlanningProblem();
     Items pool;
-    CTrevantorGen::FillRandomPool(pool);
+    FillRandomPool(pool);
     struct TCase
     {
         int threads;

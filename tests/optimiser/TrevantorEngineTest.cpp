@@ -3,6 +3,7 @@
 #include "OptimiserFixture.h"
 #include "model/TruckTrips.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/GeneItems.h"
 #include "optimiser/TrevantorGen.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ TParametrosPoblacion SearchBlock()
 std::unique_ptr<CTrevantorEngine> MakeThreadedEngine(int threads)
 {
     std::vector<unsigned short> pool;
-    CTrevantorGen::FillRandomPool(pool);
+    FillRandomPool(pool);
     const int length = static_cast<int>(pool.size());
     const int bound = length == 0 ? 0 : *std::max_element(pool.begin(), pool.end()) + 1;
     const TParametrosPoblacion block = SearchBlock();

@@ -7,6 +7,7 @@
 #include "model/ModelContext.h"
 #include "model/Resources.h"
 #include "model/TruckTrips.h"
+#include "optimiser/GeneItems.h"
 #include "optimiser/PlanState.h"
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/TrevantorEngine.h"
@@ -339,7 +340,7 @@ inline std::unique_ptr<CTrevantorEngine> MakePlanningEngine(int threads,
                                                             const TParametrosPoblacion& block)
 {
     std::vector<unsigned short> pool;
-    CTrevantorGen::FillRandomPool(pool);
+    FillRandomPool(pool);
     const int length = static_cast<int>(pool.size());
     const int bound = pool.empty() ? 0 : *std::max_element(pool.begin(), pool.end()) + 1;
     return std::make_unique<CTrevantorEngine>(threads, std::make_unique<CTrevantorPob>(block),
