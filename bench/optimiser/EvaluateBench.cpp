@@ -156,7 +156,7 @@ static void BM_EvaluateCostOnlyRelated(benchmark::State& state)
     InicializaRelacionadosEnElGen();
     OptimiserPlanState().ordersData.Rebuild();
     CTrevantorGen baseline;
-    baseline.CalculateAssigned(true);
+    baseline.CalculateAssigned({.store = true});
     MeasureCostOnly(state, fixture, orders);
 }
 BENCHMARK(BM_EvaluateCostOnlyRelated)->Arg(100)->Arg(2000);

@@ -286,7 +286,7 @@ void BuildBaseline(IRunContext& context)
     BuildRunOrderTables();
     InicializaRelacionadosEnElGen();
     START_TRACE(2, "Antes del Genito.CalculateAssigned");
-    startGene.CalculateAssigned(true, true);
+    startGene.CalculateAssigned({.store = true, .resetWorkspace = true});
 }
 
 // The usable pairs, plus the schedulable orders and their split pieces; in drip mode the pairs

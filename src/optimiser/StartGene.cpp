@@ -186,11 +186,11 @@ void SortRealTimeLoads(CTrevantorGen& gene, ERealTimePass pass)
 }
 } // namespace
 
-void CTrevantorGen::CalculateAssigned(bool store, bool resetWorkspace)
+void CTrevantorGen::CalculateAssigned(const TBaseline& how)
 {
     // A new baseline is a refresh of the engine's data: the problem the decoding reads is
     // pictured again first.
-    if (store)
+    if (how.store)
         RebuildPlanningProblem();
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     ResetWorkspaceForBaseline();
@@ -272,8 +272,8 @@ void CTrevantorGen::CalculateAssigned(bool store, bool resetWorkspace)
         closeIfFixed(previousRow);
 
     SortRealTimeLoads(*this, ERealTimePass::AfterAssigned);
-    if (store)
+    if (how.store)
         workspace.StorePlanState();
-    if (resetWorkspace)
+    if (how.resetWorkspace)
         workspace.Reset();
 }

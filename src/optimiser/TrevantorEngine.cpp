@@ -146,7 +146,7 @@ void CTrevantorEngine::CalculateAssignedOnGene0()
     auto& gene0 = static_cast<CTrevantorGen&>(*GetCurrentPopulation()->GetGen(0));
     // Every evaluation starts from the stored baseline: after a data change one kept only in
     // gene 0's workspace would leave the search on the old fixed trips.
-    gene0.CalculateAssigned(true);
+    gene0.CalculateAssigned({.store = true});
 }
 
 void CTrevantorEngine::Revalora()

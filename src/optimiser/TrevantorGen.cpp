@@ -244,7 +244,7 @@ void CTrevantorGen::BeginDecoding(int mode)
     evaluationMode = mode;
     if (mode == 0) {
         Repara();
-        CalculateAssigned(false);
+        CalculateAssigned();
     }
     workspace.LoadPlanState(mode);
     BeginVehicleDays();

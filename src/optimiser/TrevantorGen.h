@@ -230,11 +230,18 @@ class CTrevantorGen : public TGen
     // the point a later vehicle change starts from.
     void UnloadLastCollection(CTruckTrips& trips, int vehicle, bool closing);
     void CloseAllVehicles();
+    // What becomes of the baseline's workspace: with store it becomes the program-wide plan
+    // state (the problem is pictured again first), with resetWorkspace it is emptied afterwards.
+    struct TBaseline
+    {
+        bool store = false;
+        bool resetWorkspace = false;
+    };
     // The baseline of every evaluation: the workspace reset, the pre-assigned orders served as
     // fixed trips on their pairs (their places renumbered 1, 2, 3 ... per trip), real-time
-    // loaded pools fixed and taken out of the search; with store the workspace becomes the
-    // program-wide plan state, with resetWorkspace it is emptied afterwards.
-    void CalculateAssigned(bool store, bool resetWorkspace = false);
+    // loaded pools fixed and taken out of the search.
+    void CalculateAssigned(const TBaseline& how);
+    void CalculateAssigned() { CalculateAssigned(TBaseline{}); }
     // What a detail evaluation leaves for the views once decoded.
     void FinishPlanState();
     // The workspace's totals weighed into grossCost and bonus; the cost.

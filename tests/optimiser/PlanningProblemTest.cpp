@@ -159,7 +159,7 @@ TEST(PlanningProblemTest, ANewBaselineRebuildsItAndAResetEmptiesIt)
     EXPECT_FALSE(PlanningProblem().rules.multiDay);
 
     CTrevantorGen baseline;
-    baseline.CalculateAssigned(true);
+    baseline.CalculateAssigned({.store = true});
     EXPECT_EQ(PlanningProblem().orders[0].serviceMinutes, 25);
     EXPECT_TRUE(PlanningProblem().rules.multiDay);
 

@@ -56,7 +56,7 @@ TEST(StartGeneTest, AssignedPlacesAreRenumberedPerTrip)
     Assign(0, 0, 5, 4); // another trip of the same pair
     Assign(3, 1, 2, 8); // another pair
     CTrevantorGen gene;
-    gene.CalculateAssigned(false);
+    gene.CalculateAssigned();
     EXPECT_EQ(Subtrip(4), 1);
     EXPECT_EQ(Subtrip(1), 2);
     EXPECT_EQ(Subtrip(6), 3);
@@ -84,7 +84,7 @@ TEST(StartGeneTest, AnAssignmentToADriverlessPairDeactivatesOnlyWhenAsked)
         RebuildPlanningProblem();
         Assign(1, driverless, 1, 1);
         CTrevantorGen gene;
-        gene.CalculateAssigned(false);
+        gene.CalculateAssigned();
         const TOrderPlanFields& plan = ModelContext().orders[1]->plan;
         EXPECT_EQ(plan.deactivated, deactivate);
         EXPECT_EQ(plan.assignedSubtrip, 1);
@@ -106,7 +106,7 @@ TEST(StartGeneTest, BaselineListsDeactivatedAndUnplaceableOrders)
     Assign(4, 0, 1, 1);
     orders[4]->customer.location.reference = -1;
     CTrevantorGen gene;
-    gene.CalculateAssigned(false);
+    gene.CalculateAssigned();
     const COptimiserPlanState& plan = OptimiserPlanState();
     EXPECT_EQ(plan.deactivatedOrders, std::vector<int>{2});
     EXPECT_EQ(plan.unplaceableOrders, (std::vector<int>{1, 4}));
@@ -131,7 +131,7 @@ TEST(StartGeneTest, ARealTimePoolBecomesOneTripAndLeavesTheSearch)
     }
 
     CTrevantorGen start(&engine, length, std::make_shared<TEstructurasOptimizacionTrevantor>());
-    start.CalculateAssigned(false);
+    start.CalculateAssigned();
     const COrders& orders = ModelContext().orders;
     for (const int order : {2, 5}) {
         SCOPED_TRACE(order);
@@ -158,7 +158,7 @@ TEST(StartGeneTest, StoringMakesTheWorkspaceTheBaseline)
     Assign(6, 1, 1, 2);
     CTrevantorGen gene;
     TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
-    gene.CalculateAssigned(true);
+    gene.CalculateAssigned({.store = true});
     const COptimiserPlanState& plan = OptimiserPlanState();
     EXPECT_EQ(plan.costTotals, workspace.costTotals);
     EXPECT_EQ(plan.trucks, workspace.trucks);
@@ -166,7 +166,7 @@ TEST(StartGeneTest, StoringMakesTheWorkspaceTheBaseline)
     EXPECT_EQ(stored.loadState.numberOfCustomers, 2);
     EXPECT_EQ(stored.loadState.currentTime, workspace.Trips(1).loadState.currentTime);
 
-    gene.CalculateAssigned(false, true);
+    gene.CalculateAssigned({.resetWorkspace = true});
     EXPECT_EQ(workspace.Trips(1).loadState.numberOfCustomers, 0);
 }
 
@@ -181,7 +181,7 @@ TEST(StartGeneTest, TheBaselineIgnoresWhatAnEarlierEvaluationLeft)
     Assign(3, 1, 1, 1);
     Assign(9, 1, 1, 2);
     CTrevantorGen fresh;
-    fresh.CalculateAssigned(false);
+    fresh.CalculateAssigned();
 
     CTrevantorGen used;
     std::vector<unsigned short> items(static_cast<std::size_t>(fixture.PairCount() + 16));
@@ -189,7 +189,7 @@ TEST(StartGeneTest, TheBaselineIgnoresWhatAnEarlierEvaluationLeft)
         items[i] = static_cast<unsigned short>(i);
     used.SetItems(items.data(), static_cast<int>(items.size()));
     used.Evaluate(1);
-    used.CalculateAssigned(false);
+    used.CalculateAssigned();
     const TVehicleLoadState& expected = fresh.Workspace().Trips(1).loadState;
     const TVehicleLoadState& state = used.Workspace().Trips(1).loadState;
     EXPECT_EQ(state.currentTime, expected.currentTime);
@@ -276,7 +276,7 @@ TEST(StartGeneTest, AFixedOrderIsForcedIntoItsPlannersTrip)
 
         CTrevantorGen gene;
         gene.evaluationMode = 0;
-        gene.CalculateAssigned(false);
+        gene.CalculateAssigned();
         const CTruckTrips& trips = gene.Workspace().Trips(row);
         EXPECT_EQ(trips.loadState.numberOfCustomers, 3);
         EXPECT_EQ(trips.loadState.numberOfTrips, 2);

@@ -311,7 +311,7 @@ enum class EResumePlan
 void StoreBaseline()
 {
     CTrevantorGen baseline;
-    baseline.CalculateAssigned(true);
+    baseline.CalculateAssigned({.store = true});
 }
 
 // Builds a plan of random orders with that feature on; returns its item count.

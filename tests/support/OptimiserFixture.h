@@ -201,7 +201,7 @@ class COptimiserFixture
         UserParameters().KmFactorCorrection = 1.0f;
         PlanTripsCopy().CreateTruckTripsArray();
         CTrevantorGen baseline;
-        baseline.CalculateAssigned(true);
+        baseline.CalculateAssigned({.store = true});
     }
 
     // Penalty rows 1 .. rows growing by rate per minute.
