@@ -208,7 +208,7 @@ TEST(StartGeneTest, ADetailEvaluationShowsTheFixedOrders)
     Assign(3, 1, 1, 1);
     Assign(6, 1, 1, 2);
     CTrevantorGen gene;
-    gene.CalculateAssigned(true, true);
+    gene.CalculateAssigned({.store = true, .resetWorkspace = true});
     std::vector<unsigned short> items(static_cast<std::size_t>(fixture.PairCount() + 8));
     for (std::size_t i = 0; i < items.size(); ++i)
         items[i] = static_cast<unsigned short>(i);
