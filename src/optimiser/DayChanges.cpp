@@ -1,12 +1,17 @@
 // What moves a vehicle's clock besides legs and windows: days off of the customer and of the
 // driver, breakfast and lunch, the plan's fixed start and cleaning.
 
+#include "optimiser/DayChanges.h"
+
 #include "model/ModelContext.h"
+#include "optimiser/DecodingSteps.h"
 #include "optimiser/DriverSlots.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanningProblem.h"
+#include "optimiser/Travel.h"
 #include "optimiser/TravelMinutes.h"
-#include "optimiser/TrevantorGen.h"
+#include "optimiser/VehicleDay.h"
 #include "params/Parameters.h"
 
 #include <algorithm>
@@ -61,10 +66,11 @@ int32_t NextOpenDay(const CDateTable& calendar, int32_t minute)
     return clock;
 }
 
-bool CTrevantorGen::CustomerDayOff(CTruckTrips& trips, int vehicle, const COrder& order)
+bool CustomerDayOff(TCheckScope& scope, const COrder& order)
 {
     if (!PlanningProblem().rules.daysOff)
         return false;
+    CTruckTrips& trips = scope.trips;
     TVehicleLoadState& state = trips.loadState;
     const int32_t before = state.currentTime;
     const int32_t open = NextOpenDay(order.customer.daysOff, before);
@@ -74,26 +80,27 @@ bool CTrevantorGen::CustomerDayOff(CTruckTrips& trips, int vehicle, const COrder
     // Without windows the customer takes the vehicle from the start of the open day.
     const int32_t moved = table.GetSize() > 0 ? std::max(open, open + table.GetFirstStart()) : open;
     state.currentTime = moved;
-    TVehicleDay& day = Day(trips);
+    TVehicleDay& day = scope.day;
     day.departureMinute = day.earliestDeparture = moved;
     Slot(trips, VEHICLE_TRIP_START) = moved;
-    if (evaluationMode == 0) {
-        const int index =
-            AddStopPoint(trips, vehicle, order.plan.index, STOP_DAY_OFF_CUSTOMER, before);
+    if (scope.detail) {
+        const int index = AppendStopPoint(trips, order.plan.index, STOP_DAY_OFF_CUSTOMER, before);
         trips.GetLastTrip()->stops[static_cast<std::size_t>(index)].end = moved;
     }
     return true;
 }
 
-bool CTrevantorGen::DriverDayOff(CTruckTrips& trips, int vehicle)
+bool DriverDayOff(TCheckScope& scope, IDecodingSteps& steps)
 {
     if (!PlanningProblem().rules.daysOff)
         return false;
+    CTruckTrips& trips = scope.trips;
+    const int vehicle = scope.pairRow;
     const CDriver* driver = DriverOf(trips, vehicle);
     if (!driver)
         return false;
     TVehicleLoadState& state = trips.loadState;
-    CDriversData& drivers = Workspace().drivers;
+    CDriversData& drivers = scope.workspace.drivers;
     const int32_t clock = state.currentTime;
     const int32_t today = DayOf(clock);
     if (DriverWorks(*driver, clock) && FreeForPair(drivers, *driver, today, vehicle))
@@ -115,8 +122,8 @@ bool CTrevantorGen::DriverDayOff(CTruckTrips& trips, int vehicle)
 
     const int32_t back = NextOpenDay(driver->daysOff, clock);
     const int32_t wakeDay = std::max(DayOf(back), today + 1);
-    SleepUntilDay(trips, vehicle, wakeDay);
-    if (evaluationMode == 0)
+    SleepUntilDay(scope, steps, wakeDay);
+    if (scope.detail)
         if (CTrip* trip = trips.GetLastTrip())
             for (auto stop = trip->stops.rbegin(); stop != trip->stops.rend(); ++stop)
                 if (stop->type == STOP_SLEEPING) {
@@ -126,9 +133,44 @@ bool CTrevantorGen::DriverDayOff(CTruckTrips& trips, int vehicle)
     return true;
 }
 
-int CTrevantorGen::DayChangeForOrder(CTruckTrips& trips, int vehicle, const COrder* order,
-                                     bool mayLoad)
+namespace {
+// After the trip closed for a night or a lunch at the base, the order being served goes on
+// in a new trip opened at the clock, whose close drives the vehicle home.
+void OpenTripAfterBreak(TCheckScope& scope, IDecodingSteps& steps, const COrder& order)
 {
+    CTruckTrips& trips = scope.trips;
+    Slot(trips, VEHICLE_TRIP_OPEN) = 1;
+    Slot(trips, VEHICLE_TRIP_START) = trips.loadState.currentTime;
+    Slot(trips, VEHICLE_TRIP_FIRST_ORDER) = order.plan.index;
+    steps.StartAdmissionTrip(trips, scope.pairRow);
+    TVehicleDay& day = scope.day;
+    day.tripCustomers = 0;
+    ++day.tripsOpened;
+}
+
+// The customer's day off of order moves the clock to another day: the trip then ends and
+// the driver sleeps until that day (true); a move within the day is undone.
+bool CustomerDayOffEndsDay(TCheckScope& scope, IDecodingSteps& steps, const COrder& order)
+{
+    TVehicleLoadState& state = scope.trips.loadState;
+    const int32_t before = state.currentTime;
+    if (!CustomerDayOff(scope, order))
+        return false;
+    const int32_t newDay = DayOf(state.currentTime);
+    state.currentTime = before;
+    if (newDay == DayOf(before))
+        return false;
+    steps.CloseTrip(scope.trips, scope.pairRow);
+    SleepUntilDay(scope, steps, newDay);
+    return true;
+}
+} // namespace
+
+int DayChangeForOrder(TCheckScope& scope, IDecodingSteps& steps, const COrder* order,
+                      EReload reload)
+{
+    CTruckTrips& trips = scope.trips;
+    const int vehicle = scope.pairRow;
     const TDecodeRules& rules = PlanningProblem().rules;
     if (!order || !rules.multiDay ||
         !(rules.weeklyRestMinutes || rules.restDaysWithinWeek || rules.daysOff))
@@ -143,56 +185,32 @@ int CTrevantorGen::DayChangeForOrder(CTruckTrips& trips, int vehicle, const COrd
 
     // A day ended before the order (by the day's limits, then by the customer's day off) leaves
     // it to a trip opened the next morning, which loads again once the day is settled.
-    int result = NextDayStart(trips, vehicle, order);
+    int result = steps.NextDayStart(trips, vehicle, order);
     if (result != 0)
-        OpenTripAfterBreak(trips, vehicle, *order);
-    if (rules.daysOff && CustomerDayOffEndsDay(trips, vehicle, *order)) {
-        OpenTripAfterBreak(trips, vehicle, *order);
+        OpenTripAfterBreak(scope, steps, *order);
+    if (rules.daysOff && CustomerDayOffEndsDay(scope, steps, *order)) {
+        OpenTripAfterBreak(scope, steps, *order);
         result |= 1;
     }
-    if (result != 0 && mayLoad)
-        LoadAgain(trips, vehicle, *order);
+    if (result != 0 && reload == EReload::WhenAsked)
+        steps.LoadAgain(trips, vehicle, *order);
     return result;
 }
 
-bool CTrevantorGen::CustomerDayOffEndsDay(CTruckTrips& trips, int vehicle, const COrder& order)
+TTravel RestartFromBase(TCheckScope& scope, IDecodingSteps& steps, const COrder* order,
+                        const TLocationData& place, float directKm, float* kmOut)
 {
-    TVehicleLoadState& state = trips.loadState;
-    const int32_t before = state.currentTime;
-    if (!CustomerDayOff(trips, vehicle, order))
-        return false;
-    const int32_t newDay = DayOf(state.currentTime);
-    state.currentTime = before;
-    if (newDay == DayOf(before))
-        return false;
-    CloseTrip(trips, vehicle);
-    SleepUntilDay(trips, vehicle, newDay);
-    return true;
-}
-
-void CTrevantorGen::OpenTripAfterBreak(CTruckTrips& trips, int vehicle, const COrder& order)
-{
-    Slot(trips, VEHICLE_TRIP_OPEN) = 1;
-    Slot(trips, VEHICLE_TRIP_START) = trips.loadState.currentTime;
-    Slot(trips, VEHICLE_TRIP_FIRST_ORDER) = order.plan.index;
-    StartAdmissionTrip(trips, vehicle);
-    TVehicleDay& day = Day(trips);
-    day.tripCustomers = 0;
-    ++day.tripsOpened;
-}
-
-TTravel CTrevantorGen::RestartFromBase(CTruckTrips& trips, int vehicle, const COrder* order,
-                                       const TLocationData& place, float directKm, float* kmOut)
-{
+    CTruckTrips& trips = scope.trips;
+    const int vehicle = scope.pairRow;
     TVehicleLoadState& state = trips.loadState;
     // The leg starts again from the base, or from the warehouse the order's decision sends the
     // vehicle to first. A break offered at the warehouse just visited loads nothing more.
-    CloseTrip(trips, vehicle);
+    steps.CloseTrip(trips, vehicle);
     if (order) {
-        OpenTripAfterBreak(trips, vehicle, *order);
-        if (const int32_t site = Day(trips).currentSite;
+        OpenTripAfterBreak(scope, steps, *order);
+        if (const int32_t site = scope.day.currentSite;
             site < 0 || &place != PlanningProblem().Site(site).location)
-            LoadAgain(trips, vehicle, *order);
+            steps.LoadAgain(trips, vehicle, *order);
     }
     const TTravel fromBase =
         GetTravelMinutes(PlanningProblem().rules, Slot(trips, VEHICLE_NODE), place.nodeIndex,
@@ -202,7 +220,7 @@ TTravel CTrevantorGen::RestartFromBase(CTruckTrips& trips, int vehicle, const CO
         *kmOut = extraKm;
     } else if (extraKm != 0.0f) {
         const float cost = extraKm * KmCostOf(vehicle);
-        TCostTotals& totals = Workspace().costTotals;
+        TCostTotals& totals = scope.workspace.costTotals;
         totals.AddFloat(COST_KM, extraKm);
         totals.AddFloat(COST_MONEY, cost);
         state.totalKm += extraKm;
@@ -211,15 +229,8 @@ TTravel CTrevantorGen::RestartFromBase(CTruckTrips& trips, int vehicle, const CO
     return fromBase;
 }
 
-bool CTrevantorGen::LunchApplies(const CTruckTrips& trips, int vehicle, int minutes,
-                                 bool forced) const
-{
-    return LunchDue(Day(trips), DriverOf(trips, vehicle), trips.loadState.currentTime + minutes,
-                    forced);
-}
-
-int CTrevantorGen::LunchPlaceChoice(int currentNode, const TLocationData& place, int vehicle,
-                                    int32_t clock, float stayAwayCost) const
+int LunchPlaceChoice(int currentNode, const TLocationData& place, int vehicle, int32_t clock,
+                     float stayAwayCost)
 {
     if (stayAwayCost == 0.0f)
         return 2;
@@ -238,15 +249,17 @@ int CTrevantorGen::LunchPlaceChoice(int currentNode, const TLocationData& place,
     return away < atBase ? 1 : 2;
 }
 
-int CTrevantorGen::TakeLunch(CTruckTrips& trips, int vehicle, int& minutes, bool forced,
-                             const TLocationData* place, float* kmOut, bool inWait,
-                             const COrder* order)
+int TakeLunch(TCheckScope& scope, IDecodingSteps& steps, int& minutes, const TLunchRequest& request)
 {
     const TDecodeRules& rules = PlanningProblem().rules;
+    CTruckTrips& trips = scope.trips;
+    const int vehicle = scope.pairRow;
+    const TLocationData* place = request.place;
+    const COrder* order = request.order;
     const CDriver* driver = DriverOf(trips, vehicle);
     if (!driver)
         return 0;
-    TVehicleDay& day = Day(trips);
+    TVehicleDay& day = scope.day;
     TVehicleLoadState& state = trips.loadState;
 
     if (!day.breakfastTaken && driver->breakfastMinutes > 0) {
@@ -260,7 +273,7 @@ int CTrevantorGen::TakeLunch(CTruckTrips& trips, int vehicle, int& minutes, bool
     if (order && day.lastServed >= 0 && day.lastServedNode >= 0 &&
         day.lastServedNode == order->customer.location.nodeIndex)
         return 0;
-    if (!LunchDue(day, driver, state.currentTime + minutes, forced))
+    if (!LunchDue(day, driver, state.currentTime + minutes, request.forced))
         return 0;
     day.lunchTaken = 1;
 
@@ -273,14 +286,15 @@ int CTrevantorGen::TakeLunch(CTruckTrips& trips, int vehicle, int& minutes, bool
             PairAt(vehicle).GetTruck() ? PairAt(vehicle).GetTruck()->ability : 1.0f);
         travelMinutes = direct.minutes;
         if (LunchPlaceChoice(node, *place, vehicle, state.currentTime, driver->lunchCost) == 1) {
-            TCostTotals& totals = Workspace().costTotals;
+            TCostTotals& totals = scope.workspace.costTotals;
             totals.AddFloat(COST_MONEY, driver->lunchCost);
             trips.totals.vehicleCost += driver->lunchCost;
             if (!rules.driverCostsOnServicesOnly)
                 state.driverCost += driver->lunchCost;
         } else {
             // Lunch at the base: the trip ends there and the leg starts again from it.
-            minutes = RestartFromBase(trips, vehicle, order, *place, direct.km, kmOut).minutes;
+            minutes =
+                RestartFromBase(scope, steps, order, *place, direct.km, request.kmOut).minutes;
             travelMinutes = minutes;
         }
     }
@@ -288,7 +302,7 @@ int CTrevantorGen::TakeLunch(CTruckTrips& trips, int vehicle, int& minutes, bool
     const int32_t k = driver->lunchMinutes;
     const int32_t windowStart = DayOf(entryClock) * kMinutesPerDay + driver->lunchWindow.start;
     int32_t lunchStart = std::max(state.currentTime, windowStart);
-    if (inWait) {
+    if (request.inWait) {
         const int32_t waitEnd = entryClock + minutes;
         if (lunchStart + k + travelMinutes < waitEnd) {
             // The lunch ends with the wait; the time before it is rest.
@@ -314,21 +328,22 @@ int CTrevantorGen::TakeLunch(CTruckTrips& trips, int vehicle, int& minutes, bool
     const int32_t windowLength = driver->lunchWindow.end - driver->lunchWindow.start;
     if (day.departureSlack > windowLength)
         day.departureSlack = windowLength;
-    if (evaluationMode == 0) {
+    if (scope.detail) {
         const int index =
-            AddStopPoint(trips, vehicle, order ? order->plan.index : -1, STOP_LUNCHING, lunchStart);
+            AppendStopPoint(trips, order ? order->plan.index : -1, STOP_LUNCHING, lunchStart);
         trips.GetLastTrip()->stops[static_cast<std::size_t>(index)].end = lunchStart + k;
     }
     return 1;
 }
 
-void CTrevantorGen::ChargeCleaning(CTruckTrips& trips)
+void ChargeCleaning(TCheckScope& scope)
 {
     const TDecodeRules& rules = PlanningProblem().rules;
-    Workspace().costTotals.AddFloat(COST_EXTRA_PENALTIES, rules.cleaningCost);
+    CTruckTrips& trips = scope.trips;
+    scope.workspace.costTotals.AddFloat(COST_EXTRA_PENALTIES, rules.cleaningCost);
     trips.totals.vehicleCost += rules.cleaningCost;
     trips.loadState.currentTime += rules.cleaningMinutes;
-    if (evaluationMode == 0)
+    if (scope.detail)
         if (CTrip* trip = trips.GetLastTrip())
             if (CStopPoint* stop = trip->GetLastStopPoint()) {
                 stop->type = stop->createdType = STOP_CLEANING;
@@ -336,14 +351,15 @@ void CTrevantorGen::ChargeCleaning(CTruckTrips& trips)
             }
 }
 
-void CTrevantorGen::SetClockAndStop(CTruckTrips& trips, int vehicle, int32_t minute)
+void SetClockAndStop(TCheckScope& scope, int32_t minute)
 {
+    CTruckTrips& trips = scope.trips;
     trips.loadState.currentTime = minute;
-    TVehicleDay& day = Day(trips);
-    const CDriver* driver = DriverOf(trips, vehicle);
+    TVehicleDay& day = scope.day;
+    const CDriver* driver = DriverOf(trips, scope.pairRow);
     if (!day.lunchTaken && driver && !driver->lunchWindow.IsUnset() && driver->lunchMinutes > 0)
         day.lunchTaken = 1;
-    if (evaluationMode == 0)
+    if (scope.detail)
         if (CTrip* trip = trips.GetLastTrip())
             if (CStopPoint* stop = trip->GetLastStopPoint())
                 stop->start = minute;

@@ -1,12 +1,16 @@
 // A driver's day turned into money, penalties and equalisation terms, and the compulsory rests
 // of the driving.
 
+#include "optimiser/DriverDay.h"
+
 #include "KLV/Utils.h"
 #include "model/ModelContext.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanningProblem.h"
+#include "optimiser/Travel.h"
 #include "optimiser/TravelMinutes.h"
-#include "optimiser/TrevantorGen.h"
+#include "optimiser/VehicleDay.h"
 #include "params/Parameters.h"
 
 #include <algorithm>
@@ -58,11 +62,13 @@ void ChargeDriverAllowance(TCostTotals& totals, CTruckTrips& trips, float cost, 
 }
 } // namespace
 
-TWorkingTimes CTrevantorGen::ComputeWorkingTimes(const CTruckTrips& trips, int vehicle) const
+TWorkingTimes ComputeWorkingTimes(const TCheckScope& scope)
 {
     TWorkingTimes times;
+    const CTruckTrips& trips = scope.trips;
+    const int vehicle = scope.pairRow;
     const CDriver* driver = DriverOf(trips, vehicle);
-    const TVehicleDay& day = Day(trips);
+    const TVehicleDay& day = scope.day;
     if (!driver || day.dayStart == kUnsetTime)
         return times;
     const int32_t c = trips.loadState.currentTime;
@@ -101,17 +107,20 @@ TWorkingTimes CTrevantorGen::ComputeWorkingTimes(const CTruckTrips& trips, int v
     return times;
 }
 
-void CTrevantorGen::DriverDayCosts(CTruckTrips& trips, int vehicle, bool final)
+void DriverDayCosts(TCheckScope& scope, EDayClose close)
 {
+    CTruckTrips& trips = scope.trips;
+    const int vehicle = scope.pairRow;
     const CDriver* driver = DriverOf(trips, vehicle);
-    TVehicleDay& day = Day(trips);
+    const TVehicleDay& day = scope.day;
     if (!driver || day.dayStart == kUnsetTime)
         return;
     const TDecodeRules& rules = PlanningProblem().rules;
-    TCostTotals& totals = Workspace().costTotals;
+    TCostTotals& totals = scope.workspace.costTotals;
     TVehicleLoadState& state = trips.loadState;
-    const bool detail = evaluationMode == 0;
-    const TWorkingTimes t = ComputeWorkingTimes(trips, vehicle);
+    const bool detail = scope.detail;
+    const bool final = close == EDayClose::Final;
+    const TWorkingTimes t = ComputeWorkingTimes(scope);
     const float hourly = driver->hourlyCost;
     if (detail)
         trips.totals.drivingMinutes += day.drivingMinutes;
@@ -208,27 +217,28 @@ void CTrevantorGen::DriverDayCosts(CTruckTrips& trips, int vehicle, bool final)
         totals.AddFloat(COST_EXTRA_PENALTIES, static_cast<float>((state.numberOfTrips - maxTrips) *
                                                                  rules.extraTripPenalty));
     const CLorry* lorry = PairAt(vehicle).lorry;
-    const CTruckGen* truck = Workspace().TruckStateOf(vehicle);
+    const CTruckGen* truck = scope.workspace.TruckStateOf(vehicle);
     if (lorry && truck && lorry->lastStart != kUnsetTime &&
         driver->workingWindow.start < lorry->lastStart && state.currentTime > truck->busyUntil)
         totals.AddFloat(COST_BROKEN_RULES, 1.0f);
 }
 
-void CTrevantorGen::MealAndNightCosts(CTruckTrips& trips, int vehicle)
+void MealAndNightCosts(TCheckScope& scope, bool underConstruction)
 {
     const TDecodeRules& rules = PlanningProblem().rules;
-    const CLorryDriver& pair = PairAt(vehicle);
-    const CDriver* driver = DriverOf(trips, vehicle);
-    TVehicleDay& day = Day(trips);
+    CTruckTrips& trips = scope.trips;
+    const CLorryDriver& pair = PairAt(scope.pairRow);
+    const CDriver* driver = DriverOf(trips, scope.pairRow);
+    const TVehicleDay& day = scope.day;
     TVehicleLoadState& state = trips.loadState;
-    TCostTotals& totals = Workspace().costTotals;
+    TCostTotals& totals = scope.workspace.costTotals;
     const bool served = state.numberOfCustomers > 0;
 
     if (served && pair.costForResourceUsed != 0.0f) {
         // A gene under construction weighs the fixed cost lightly, leaving the fleet's data as
         // it is for the evaluations of other threads.
         float cost = pair.costForResourceUsed;
-        if (constructionMark)
+        if (underConstruction)
             cost = rules.resourceCostIsMinimum ? cost * 0.01f : 0.0f;
         if (rules.resourceCostIsMinimum) {
             if (trips.totals.vehicleCost < cost) {
@@ -243,16 +253,12 @@ void CTrevantorGen::MealAndNightCosts(CTruckTrips& trips, int vehicle)
     if (!driver || day.dayStart == kUnsetTime)
         return;
 
-    auto meal = [&](const TMinuteSpan& gap, float cost) {
-        return ChargeMeal(trips, vehicle, gap.startMinute, gap.endMinute, cost);
-    };
-    meal(rules.breakfastGap, driver->breakfastCost);
-    const bool lunch = meal(rules.lunchGap, driver->lunchCost);
-    const bool dinner = meal(rules.dinnerGap, driver->lunchCost);
+    ChargeMeal(scope, rules.breakfastGap, driver->breakfastCost);
+    const bool lunch = ChargeMeal(scope, rules.lunchGap, driver->lunchCost);
+    const bool dinner = ChargeMeal(scope, rules.dinnerGap, driver->lunchCost);
     const int32_t noLunchLimit = rules.longestDayWithoutLunchMinutes;
-    if (!lunch && !dinner && noLunchLimit != -1 &&
-        ComputeWorkingTimes(trips, vehicle).work > noLunchLimit)
-        ChargeDriverAllowance(totals, trips, driver->lunchCost, evaluationMode == 0);
+    if (!lunch && !dinner && noLunchLimit != -1 && ComputeWorkingTimes(scope).work > noLunchLimit)
+        ChargeDriverAllowance(totals, trips, driver->lunchCost, scope.detail);
 
     const TMinuteSpan& night = rules.nightGap;
     if ((!MinuteSet(night.startMinute) && !MinuteSet(night.endMinute)) || !served)
@@ -268,45 +274,47 @@ void CTrevantorGen::MealAndNightCosts(CTruckTrips& trips, int vehicle)
             ++nights;
     }
     for (int i = 0; i < nights; ++i)
-        ChargeDriverAllowance(totals, trips, driver->nightCost, evaluationMode == 0);
+        ChargeDriverAllowance(totals, trips, driver->nightCost, scope.detail);
 }
 
-bool CTrevantorGen::ChargeMeal(CTruckTrips& trips, int /*vehicle*/, int gapStart, int gapEnd,
-                               float cost)
+bool ChargeMeal(TCheckScope& scope, const TMinuteSpan& gap, float cost)
 {
-    const TVehicleDay& day = Day(trips);
+    const TVehicleDay& day = scope.day;
+    const int32_t gapStart = gap.startMinute;
+    const int32_t gapEnd = gap.endMinute;
     if (!MinuteSet(gapStart) || !MinuteSet(gapEnd) || day.dayStart == kUnsetTime)
         return false;
     const int32_t base = DayOf(day.dayStart) * kMinutesPerDay;
     const int32_t a = base + gapStart;
     const int32_t b = base + gapEnd;
-    if (day.dayStart >= a || trips.loadState.currentTime <= b)
+    if (day.dayStart >= a || scope.trips.loadState.currentTime <= b)
         return false;
     // A break overlapping the gap was the meal.
     if (day.breakStart != kUnsetTime && day.breakStart < b && day.breakEnd > a)
         return false;
-    ChargeDriverAllowance(Workspace().costTotals, trips, cost, evaluationMode == 0);
+    ChargeDriverAllowance(scope.workspace.costTotals, scope.trips, cost, scope.detail);
     return true;
 }
 
-void CTrevantorGen::DropEmptyLastTrip(CTruckTrips& trips, int vehicle)
+void DropEmptyLastTrip(TCheckScope& scope)
 {
+    CTruckTrips& trips = scope.trips;
     TVehicleLoadState& state = trips.loadState;
     // A vehicle change that served nobody never happened: its time and the truck it held are
     // given back.
     if (state.numberOfCustomers == Slot(trips, VEHICLE_CUSTOMERS_AT_CHANGE)) {
         state.currentTime = Slot(trips, VEHICLE_CHANGE_MINUTE);
-        if (CTruckGen* truck = Workspace().TruckStateOf(vehicle))
+        if (CTruckGen* truck = scope.workspace.TruckStateOf(scope.pairRow))
             truck->freeFrom = truck->savedFreeFrom;
     }
     // A trip counted and never used is no trip: it weighs on neither the trip limit nor the
     // customers per trip.
-    TVehicleDay& day = Day(trips);
+    TVehicleDay& day = scope.day;
     if (day.freshTrip && state.numberOfTrips > 0) {
         --state.numberOfTrips;
         day.freshTrip = 0;
     }
-    if (evaluationMode != 0)
+    if (!scope.detail)
         return;
     CTrip* last = trips.GetLastTrip();
     if (!last)
@@ -321,15 +329,16 @@ void CTrevantorGen::DropEmptyLastTrip(CTruckTrips& trips, int vehicle)
     }
 }
 
-void CTrevantorGen::CloseVehicleDay(CTruckTrips& trips, int vehicle)
+void CloseVehicleDay(TCheckScope& scope, bool underConstruction)
 {
-    TVehicleDay& day = Day(trips);
+    CTruckTrips& trips = scope.trips;
+    TVehicleDay& day = scope.day;
     if (day.dayClosed)
         return;
     day.dayClosed = 1;
-    DropEmptyLastTrip(trips, vehicle);
-    DriverDayCosts(trips, vehicle, true);
-    if (evaluationMode == 0) {
+    DropEmptyLastTrip(scope);
+    DriverDayCosts(scope, EDayClose::Final);
+    if (scope.detail) {
         // The day summary the views read.
         TTripTotals& summary = trips.totals;
         const TVehicleLoadState& state = trips.loadState;
@@ -344,20 +353,21 @@ void CTrevantorGen::CloseVehicleDay(CTruckTrips& trips, int vehicle)
         summary.quantity1PerKm = Ratio(summary.quantity1Trips, state.totalKm);
         summary.quantity2PerKm = Ratio(summary.quantity2Trips, state.totalKm);
         summary.emptyKmPercent = Ratio(state.emptyKm * 100.0f, state.totalKm);
-        const CTrailer* trailer = PairAt(vehicle).GetTrailer();
+        const CTrailer* trailer = PairAt(scope.pairRow).GetTrailer();
         const float capacity = trailer ? trailer->overloadedCapacity[0] : 0.0f;
         summary.efficiencyPercent = Ratio(day.tonneKm * 100.0f, state.totalKm * capacity);
         if (PlanningProblem().rules.incompatibilitiesPerDay)
             std::fill(trips.loadState.perDayList.begin(), trips.loadState.perDayList.end(), 0);
     }
-    MealAndNightCosts(trips, vehicle);
+    MealAndNightCosts(scope, underConstruction);
 }
 
-int CTrevantorGen::InsertRest(CTruckTrips& trips, int vehicle, int& minutes, bool minimumRest)
+int InsertRest(TCheckScope& scope, int& minutes, bool minimumRest)
 {
     const TDecodeRules& rules = PlanningProblem().rules;
-    TVehicleDay& day = Day(trips);
-    const CTruck* truck = PairAt(vehicle).GetTruck();
+    CTruckTrips& trips = scope.trips;
+    TVehicleDay& day = scope.day;
+    const CTruck* truck = PairAt(scope.pairRow).GetTruck();
     const int limit = rules.drivingBeforeRestMinutes;
     if (limit <= 0 || !truck || !truck->mustRest) {
         day.drivingSinceRest += minutes;
@@ -372,9 +382,9 @@ int CTrevantorGen::InsertRest(CTruckTrips& trips, int vehicle, int& minutes, boo
     const int rest = std::max(rules.drivingRestMinutes - day.restTaken,
                               minimumRest ? rules.shortestRestMinutes : 0);
     const int before = std::max(limit - day.drivingSinceRest, 0);
-    if (evaluationMode == 0) {
+    if (scope.detail) {
         const int32_t at = trips.loadState.currentTime + before;
-        const int index = AddStopPoint(trips, vehicle, -1, STOP_DRIVING_REST, at);
+        const int index = AppendStopPoint(trips, -1, STOP_DRIVING_REST, at);
         trips.GetLastTrip()->stops[static_cast<std::size_t>(index)].end = at + rest;
     }
     day.drivingSinceRest = std::max(minutes - before, 0);
@@ -385,13 +395,15 @@ int CTrevantorGen::InsertRest(CTruckTrips& trips, int vehicle, int& minutes, boo
     return rest;
 }
 
-void CTrevantorGen::RestBeforeLineCustomers(CTruckTrips& trips, int vehicle, const COrder& order)
+void RestBeforeLineCustomers(TCheckScope& scope, const COrder& order)
 {
     const TDecodeRules& rules = PlanningProblem().rules;
     if (!rules.customersPerLine || order.lines.GetSize() == 0 ||
         rules.drivingBeforeRestMinutes <= 0)
         return;
-    TVehicleDay& day = Day(trips);
+    CTruckTrips& trips = scope.trips;
+    const int vehicle = scope.pairRow;
+    TVehicleDay& day = scope.day;
     TVehicleLoadState& state = trips.loadState;
     const CTruck* truck = PairAt(vehicle).GetTruck();
     const float ratio = truck ? truck->ability : 1.0f;
@@ -433,6 +445,6 @@ void CTrevantorGen::RestBeforeLineCustomers(CTruckTrips& trips, int vehicle, con
         return;
     day.restTaken += counted;
     int minutes = legs;
-    state.currentTime += InsertRest(trips, vehicle, minutes, true);
+    state.currentTime += InsertRest(scope, minutes, true);
     day.drivingSinceRest = 0;
 }

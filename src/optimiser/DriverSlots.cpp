@@ -4,10 +4,13 @@
 #include "optimiser/DriverSlots.h"
 
 #include "model/ModelContext.h"
+#include "optimiser/DecodingSteps.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/TravelMinutes.h"
-#include "optimiser/TrevantorGen.h"
+#include "optimiser/TripChecks.h"
+#include "optimiser/VehicleDay.h"
 #include "params/Parameters.h"
 
 #include <algorithm>
@@ -82,18 +85,17 @@ int SlotBaseNodeOf(int row)
 }
 } // namespace
 
-TSweeperCrew& CTrevantorGen::CrewOf(const CTruckTrips& trips) const
+TSweeperCrew& CrewOf(TEstructurasOptimizacionTrevantor& workspace, const CTruckTrips& trips)
 {
-    std::vector<TSweeperCrew>& crews = Workspace().sweeperCrews;
+    std::vector<TSweeperCrew>& crews = workspace.sweeperCrews;
     const auto row = static_cast<std::size_t>(std::max(trips.loadState.pairRow, 0));
     if (row >= crews.size())
         crews.resize(row + 1);
     return crews[row];
 }
 
-void CTrevantorGen::ResetSweeperCrews()
+void ResetSweeperCrews(TEstructurasOptimizacionTrevantor& workspace)
 {
-    TEstructurasOptimizacionTrevantor& workspace = Workspace();
     for (TSweeperCrew& crew : workspace.sweeperCrews)
         crew.Clear();
     workspace.crewCandidates.clear();
@@ -106,22 +108,23 @@ void CTrevantorGen::ResetSweeperCrews()
     }
 }
 
-void CTrevantorGen::MarkDriverOccupancy(CTruckTrips& trips, int vehicle, int32_t tripStart)
+void MarkDriverOccupancy(TCheckScope& scope, int32_t tripStart)
 {
+    const CTruckTrips& trips = scope.trips;
     const TDecodeRules& rules = PlanningProblem().rules;
     const bool byDays = rules.multiDay && rules.daysOff;
     const bool sweepers = rules.sweepers != ESweepers::None;
     if (!sweepers && !byDays)
         return;
-    const CDriver* driver = DriverOf(trips, vehicle);
+    const CDriver* driver = DriverOf(trips, scope.pairRow);
     if (!driver)
         return;
-    CDriversData& drivers = Workspace().drivers;
+    CDriversData& drivers = scope.workspace.drivers;
     const int32_t clock = trips.loadState.currentTime;
     if (sweepers) {
         if (CDriverData* data = DataOf(drivers, *driver))
             MarkBusy(data->slots, SlotOf(tripStart), SlotOf(clock));
-        for (const int32_t member : CrewOf(trips).members) {
+        for (const int32_t member : CrewOf(scope.workspace, trips).members) {
             const int32_t index = TSweeperCrew::DriverOf(member);
             if (index < drivers.GetSize())
                 MarkBusy(drivers[index]->slots, SlotOf(tripStart), SlotOf(clock));
@@ -131,17 +134,19 @@ void CTrevantorGen::MarkDriverOccupancy(CTruckTrips& trips, int vehicle, int32_t
     if (byDays)
         if (uint16_t* entry = DayPairOf(drivers, *driver, DayOf(clock));
             entry && *entry == kNoDayPair)
-            *entry = static_cast<uint16_t>(vehicle);
+            *entry = static_cast<uint16_t>(scope.pairRow);
 }
 
-int CTrevantorGen::FindCrewDriver(CTruckTrips& trips, int vehicle)
+int FindCrewDriver(TCheckScope& scope)
 {
+    CTruckTrips& trips = scope.trips;
+    const int vehicle = scope.pairRow;
     const CDriver* driver = DriverOf(trips, vehicle);
     if (!driver)
         return -1;
-    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    TEstructurasOptimizacionTrevantor& workspace = scope.workspace;
     CDriversData& drivers = workspace.drivers;
-    TSweeperCrew& crew = CrewOf(trips);
+    TSweeperCrew& crew = CrewOf(workspace, trips);
     const int32_t own = driver->index;
     auto record = [&](int32_t crewDriver) {
         if (CDriverData* data = DataOf(drivers, *driver))
@@ -183,11 +188,13 @@ int CTrevantorGen::FindCrewDriver(CTruckTrips& trips, int vehicle)
     return -1;
 }
 
-bool CTrevantorGen::SweeperCrewStep(const COrder& order, int homeRow, CTruckTrips& trips,
-                                    int& vehicle, int& decision, int decisionCode)
+bool SweeperCrewStep(TCheckScope& scope, IDecodingSteps& steps, const COrder& order, int homeRow,
+                     int& decision, int decisionCode)
 {
     const EDeliveryProblem deliveryProblem = PlanningProblem().rules.deliveryProblem;
-    TSweeperCrew& crew = CrewOf(trips);
+    CTruckTrips& trips = scope.trips;
+    int& vehicle = scope.pairRow;
+    TSweeperCrew& crew = CrewOf(scope.workspace, trips);
     const COrders& orders = ModelContext().orders;
     const int lastIndex = Slot(trips, VEHICLE_LAST_ORDER);
     const bool lastDelivery =
@@ -205,7 +212,7 @@ bool CTrevantorGen::SweeperCrewStep(const COrder& order, int homeRow, CTruckTrip
     auto takeOwnVehicle = [&] {
         if (vehicle == ownRow)
             return;
-        StartVehicle(trips, ownRow, 0);
+        steps.StartVehicle(trips, ownRow);
         vehicle = ownRow;
     };
 
@@ -226,7 +233,7 @@ bool CTrevantorGen::SweeperCrewStep(const COrder& order, int homeRow, CTruckTrip
             bool gaveUp = false;
             for (int attempt = 0; attempt < 2 && !found && !gaveUp; ++attempt) {
                 crew.neededFrom = trips.loadState.currentTime;
-                found = FindCrewDriver(trips, vehicle) >= 0;
+                found = FindCrewDriver(scope) >= 0;
                 if (found)
                     break;
                 decision = 1;
@@ -236,7 +243,7 @@ bool CTrevantorGen::SweeperCrewStep(const COrder& order, int homeRow, CTruckTrip
             if (!found && !gaveUp) {
                 takeOwnVehicle();
                 if (PairRejected(order.plan.index, ownRow))
-                    Workspace().costTotals.AddFloat(COST_BROKEN_RULES, 1.0f);
+                    scope.workspace.costTotals.AddFloat(COST_BROKEN_RULES, 1.0f);
             }
         }
     } else if (!crew.members.empty()) {
@@ -252,7 +259,7 @@ bool CTrevantorGen::SweeperCrewStep(const COrder& order, int homeRow, CTruckTrip
 
     // The driver cannot be here while busy elsewhere: wait for his next free time.
     const CDriver* now = DriverOf(trips, vehicle);
-    CDriversData& drivers = Workspace().drivers;
+    CDriversData& drivers = scope.workspace.drivers;
     CDriverData* data = now ? DataOf(drivers, *now) : nullptr;
     if (!data || data->slots.GetColumns() == 0)
         return found;
@@ -263,7 +270,7 @@ bool CTrevantorGen::SweeperCrewStep(const COrder& order, int homeRow, CTruckTrip
                                         clock, truck ? truck->ability : 1.0f)
                            .minutes;
     const int arrival = SlotOf(clock + travel);
-    const bool visitedLast = node >= 0 && Day(trips).lastServedNode == node;
+    const bool visitedLast = node >= 0 && scope.day.lastServedNode == node;
     if (!visitedLast && AnyBusySlot(data->slots, SlotOf(clock), arrival)) {
         const int32_t free =
             SlotStart(FreeRunStart(data->slots, NextFreeSlot(data->slots, arrival + 1)));

@@ -70,3 +70,26 @@ struct TSweeperCrew
         return entry == -9999 ? 0 : (entry < 0 ? -entry : entry);
     }
 };
+
+class COrder;
+class CTruckTrips;
+class IDecodingSteps;
+class TEstructurasOptimizacionTrevantor;
+struct TCheckScope;
+
+// The crew of the vehicle of trips, grown to its row when needed.
+TSweeperCrew& CrewOf(TEstructurasOptimizacionTrevantor& workspace, const CTruckTrips& trips);
+// Empty crews and the candidate drivers, when the plan has sweepers.
+void ResetSweeperCrews(TEstructurasOptimizacionTrevantor& workspace);
+// After a served order or a trip's close: with sweepers the driver and the crew are busy
+// from tripStart to the clock; planning by days with days off, the pair driving the driver
+// on the clock's day is recorded.
+void MarkDriverOccupancy(TCheckScope& scope, int32_t tripStart);
+// A driver for the sweeper's crew from the candidates; -1 none.
+int FindCrewDriver(TCheckScope& scope);
+
+// The crew of a sweeper trip before an order: it may send the driver back to his own vehicle
+// (scope's pair row follows), make the order open a trip (decision 1) and move the clock past
+// busy slots. True when it placed a crew member.
+bool SweeperCrewStep(TCheckScope& scope, IDecodingSteps& steps, const COrder& order, int homeRow,
+                     int& decision, int decisionCode);

@@ -58,11 +58,13 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
     const bool laterLine = line && order.lines.GetSize() > 0 && line != order.lines[0];
     if (!returning && !laterLine && PastDateRange(trips, vehicle, order))
         return 0;
+    TCheckScope scope = RuleScope(trips, vehicle);
+    CGeneSteps steps = Steps();
     // The customer's or the driver's day off may move the service to another day; the order
     // may load again then, but not for a return or a later line of its own.
-    const bool dayChanged =
-        (DayChangeForOrder(trips, vehicle, &order, !returning && !laterLine) & 1) != 0 ||
-        DriverDayOff(trips, vehicle);
+    const EReload reload = !returning && !laterLine ? EReload::WhenAsked : EReload::No;
+    const bool dayChanged = (::DayChangeForOrder(scope, steps, &order, reload) & 1) != 0 ||
+                            ::DriverDayOff(scope, steps);
 
     float km = 0;
     if (returning) {
@@ -76,8 +78,9 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
             if (!origin)
                 origin = truck ? &truck->base : &nowhere;
         }
-        km = TravelTo(*origin, trips, vehicle,
-                      {.untimed = rules.teleporting, .noRules = rules.teleporting, .order = &order})
+        km = ::TravelTo(
+                 scope, steps, *origin,
+                 {.untimed = rules.teleporting, .noRules = rules.teleporting, .order = &order})
                  .km;
         if (evaluationMode == 0) {
             CStopPoint& stop = *trips.GetLastTrip()->GetLastStopPoint();
@@ -93,12 +96,12 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
         const bool untimed = rules.teleporting ||
                              (fictitious && !rules.fictitiousKmOnce && collection && firstOfTrip);
         const bool noRules = rules.teleporting || served.loadUnloadSameDay;
-        km = TravelTo(service, trips, vehicle,
-                      {.untimed = untimed,
-                       .fixedMinutes = fixedMinutes,
-                       .noRules = noRules,
-                       .order = &order,
-                       .servicePlace = servicePlace})
+        km = ::TravelTo(scope, steps, service,
+                        {.untimed = untimed,
+                         .fixedMinutes = fixedMinutes,
+                         .noRules = noRules,
+                         .order = &order,
+                         .servicePlace = servicePlace})
                  .km;
         if (collection && firstOfTrip)
             AccountEmptyLeg(trips, vehicle, km);
@@ -109,9 +112,9 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
                 stop.createdType = stop.type;
             stop.order = order.plan.index;
         }
-        WaitForWindowDays(trips, vehicle, order, service,
-                          line ? line->customer.assignedWindow : order.customer.assignedWindow,
-                          false, dayChanged, -1, -1);
+        ::WaitForWindowDays(scope, steps, order, service,
+                            line ? line->customer.assignedWindow : order.customer.assignedWindow,
+                            {.dayChanged = dayChanged});
     }
     (void)start;
 
@@ -122,7 +125,6 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
         return 1;
     if (!laterLine)
         RecordSegmentService(trips, order, km);
-    TCheckScope scope{Workspace(), trips, Admission(trips), day, vehicle, evaluationMode == 0};
     ScoreServedPlace(scope, order, line);
 
     if (rules.oneOrderOneCustomer || !problem.SameCustomer(day.lastServed, servicePlace)) {
@@ -315,7 +317,7 @@ void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrde
         }
     }
     if (rules.restAtCustomer)
-        CountDrivingRest(trips, e);
+        ::CountDrivingRest(day, e);
     day.lastStopKind = served.kind;
 }
 

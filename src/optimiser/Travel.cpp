@@ -1,12 +1,18 @@
 // Every movement of a vehicle in an evaluation: legs, walking and parking, the day's start,
 // nights and the driving limits.
 
+#include "optimiser/Travel.h"
+
 #include "KLV/Utils.h"
 #include "model/ModelContext.h"
+#include "optimiser/DayChanges.h"
+#include "optimiser/DecodingSteps.h"
+#include "optimiser/DriverDay.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/TravelMinutes.h"
-#include "optimiser/TrevantorGen.h"
+#include "optimiser/VehicleDay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,11 +52,8 @@ void ResetDayState(TVehicleDay& day, int32_t clock)
 }
 } // namespace
 
-int CTrevantorGen::AddStopPoint(CTruckTrips& trips, int /*vehicle*/, int order, int type,
-                                int32_t time)
+int AppendStopPoint(CTruckTrips& trips, int order, int type, int32_t time)
 {
-    if (evaluationMode != 0)
-        return -1;
     CTrip* trip = trips.GetLastTrip();
     if (!trip) {
         trip = &trips.AddTrip();
@@ -132,16 +135,95 @@ int32_t LaterLineGap(const TPlanningProblem& problem, const TVehicleDay& day, in
         problem.Place(servicePlace).firstStart - problem.Place(day.lastServed).firstStart;
     return gap > minutes ? gap - minutes : 0;
 }
+
+// The leg's minutes on the driver's clock: its driving, the rest it needs and, to a later
+// line's customer, the gap to its window. Inline, as ChargeLegKm: steps of every leg.
+[[gnu::always_inline]] inline void DriveLegMinutes(TCheckScope& scope, const TLegOptions& options,
+                                                   int lines, bool flies, int& minutes)
+{
+    const TPlanningProblem& problem = PlanningProblem();
+    const TDecodeRules& rules = problem.rules;
+    CTruckTrips& trips = scope.trips;
+    const int vehicle = scope.pairRow;
+    TVehicleDay& day = scope.day;
+    const COrder* order = options.order;
+    const int32_t servicePlace = options.servicePlace;
+    const bool atService = servicePlace >= 0;
+    const bool fictitious = ProblemPairAt(vehicle).fictitious;
+    const bool perLine = rules.customersPerLine && atService;
+    const bool delivery = order && order->IsDelivery();
+
+    int m = options.untimed && atService ? 0 : minutes;
+    if (order) {
+        const int32_t extra = problem.Order(order->plan.index).extraDrivingMinutes;
+        if (extra > 0 && (delivery == atService))
+            m = perLine ? extra / lines : extra;
+    }
+    if (!fictitious) {
+        day.drivingMinutes += m;
+        day.workingMinutes += m;
+    }
+    // The first line's customer is where the order itself goes.
+    const bool laterLine =
+        rules.customersPerLine && order && atService &&
+        servicePlace != problem.Order(order->plan.index).place &&
+        (order->lines.GetSize() == 0 || servicePlace != PlaceOf(problem, *order, order->lines[0]));
+    if (!flies) {
+        if ((options.untimed && atService) || laterLine)
+            day.drivingSinceRest += m;
+        else if (!fictitious) {
+            int driven = m;
+            minutes += InsertRest(scope, driven, false);
+        }
+    }
+
+    trips.loadState.currentTime += minutes;
+    if (!laterLine || day.lastServed < 0)
+        return;
+    const int32_t gap = LaterLineGap(problem, day, servicePlace, minutes);
+    if (gap <= 0)
+        return;
+    trips.loadState.currentTime += gap;
+    if (!fictitious && !flies) {
+        day.drivingMinutes += gap;
+        day.drivingSinceRest += gap;
+        day.workingMinutes += gap;
+    }
+}
+
+// The money of km driven; the first km of the vehicle's plan cost more.
+[[gnu::always_inline]] inline void ChargeLegKm(TCheckScope& scope, float km, bool firstKm)
+{
+    const TDecodeRules& rules = PlanningProblem().rules;
+    TEstructurasOptimizacionTrevantor& workspace = scope.workspace;
+    CTruckTrips& trips = scope.trips;
+    const TProblemPair& pair = ProblemPairAt(scope.pairRow);
+    const TVehicleLoadState& state = trips.loadState;
+    float cost = km * pair.kmCost;
+    if (firstKm)
+        cost *= rules.firstLegCostFactor;
+    workspace.costTotals.AddFloat(COST_MONEY,
+                                  pair.fictitious && !rules.fictitiousKmOnce ? 2.0f * cost : cost);
+    trips.totals.vehicleCost += cost;
+    if (state.numberOfCustomers != 0 || state.totalKm != km)
+        return;
+    // The first km of the vehicle's plan cost the truck's and trailer's first-and-last rate.
+    const float firstLast = km * pair.firstAndLastKmCost;
+    workspace.costTotals.AddFloat(COST_MONEY, firstLast);
+    trips.totals.vehicleCost += firstLast;
+}
 } // namespace
 
-TTravel CTrevantorGen::TravelTo(const TLocationData& destination, CTruckTrips& trips, int vehicle,
-                                const TLegOptions& options)
+TTravel TravelTo(TCheckScope& scope, IDecodingSteps& steps, const TLocationData& destination,
+                 const TLegOptions& options)
 {
-    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    TEstructurasOptimizacionTrevantor& workspace = scope.workspace;
+    CTruckTrips& trips = scope.trips;
+    const int vehicle = scope.pairRow;
     const TPlanningProblem& problem = PlanningProblem();
     const TDecodeRules& rules = problem.rules;
     const TProblemPair& pair = ProblemPairAt(vehicle);
-    TVehicleDay& day = Day(trips);
+    TVehicleDay& day = scope.day;
     TVehicleLoadState& state = trips.loadState;
     const COrder* order = options.order;
     const int32_t servicePlace = options.servicePlace;
@@ -176,9 +258,9 @@ TTravel CTrevantorGen::TravelTo(const TLocationData& destination, CTruckTrips& t
             flies = true;
     }
     if (!flies)
-        TakeLunch(trips, vehicle, leg.minutes, false, &destination, nullptr, false, order);
+        TakeLunch(scope, steps, leg.minutes, {.place = &destination, .order = order});
     if (rules.multiDay && !options.noRules && !options.untimed)
-        ApplyDrivingRules(trips, vehicle, leg.minutes, toNode, order);
+        ApplyDrivingRules(scope, steps, leg.minutes, toNode, order);
 
     const bool firstKm = state.totalKm == 0.0f;
     const bool fictitious = pair.fictitious;
@@ -186,12 +268,12 @@ TTravel CTrevantorGen::TravelTo(const TLocationData& destination, CTruckTrips& t
                                   fictitious && !rules.fictitiousKmOnce ? 2.0f * leg.km : leg.km);
     state.totalKm += leg.km;
     state.tripKm += leg.km;
-    DriveLegMinutes(trips, vehicle, options, lines, flies, leg.minutes);
+    DriveLegMinutes(scope, options, lines, flies, leg.minutes);
 
     Slot(trips, VEHICLE_PREVIOUS_NODE) = fromNode;
     Slot(trips, VEHICLE_NODE) = toNode;
-    if (evaluationMode == 0) {
-        const int index = AddStopPoint(trips, vehicle, -1, STOP_NONE, kUnsetTime);
+    if (scope.detail) {
+        const int index = AppendStopPoint(trips, -1, STOP_NONE, kUnsetTime);
         CStopPoint& stop = trips.GetLastTrip()->stops[static_cast<std::size_t>(index)];
         stop.place = &destination;
         stop.km = rules.hideKmBeforeFirstLoad && state.numberOfLoads == 0 ? 0.0f : leg.km;
@@ -199,7 +281,7 @@ TTravel CTrevantorGen::TravelTo(const TLocationData& destination, CTruckTrips& t
             stop.createdType = STOP_PARKING;
     }
     if (leg.km != 0.0f)
-        ChargeLegKm(trips, vehicle, leg.km, firstKm);
+        ChargeLegKm(scope, leg.km, firstKm);
     if (const CDriver* driver = PairAt(vehicle).driver;
         flies && driver && state.currentTime > driver->lunchWindow.end &&
         !driver->lunchWindow.IsUnset())
@@ -207,98 +289,30 @@ TTravel CTrevantorGen::TravelTo(const TLocationData& destination, CTruckTrips& t
     return leg;
 }
 
-void CTrevantorGen::DriveLegMinutes(CTruckTrips& trips, int vehicle, const TLegOptions& options,
-                                    int lines, bool flies, int& minutes)
+void StartDay(TCheckScope& scope)
 {
-    const TPlanningProblem& problem = PlanningProblem();
-    const TDecodeRules& rules = problem.rules;
-    TVehicleDay& day = Day(trips);
-    const COrder* order = options.order;
-    const int32_t servicePlace = options.servicePlace;
-    const bool atService = servicePlace >= 0;
-    const bool fictitious = ProblemPairAt(vehicle).fictitious;
-    const bool perLine = rules.customersPerLine && atService;
-    const bool delivery = order && order->IsDelivery();
-
-    int m = options.untimed && atService ? 0 : minutes;
-    if (order) {
-        const int32_t extra = problem.Order(order->plan.index).extraDrivingMinutes;
-        if (extra > 0 && (delivery == atService))
-            m = perLine ? extra / lines : extra;
-    }
-    if (!fictitious) {
-        day.drivingMinutes += m;
-        day.workingMinutes += m;
-    }
-    // The first line's customer is where the order itself goes.
-    const bool laterLine =
-        rules.customersPerLine && order && atService &&
-        servicePlace != problem.Order(order->plan.index).place &&
-        (order->lines.GetSize() == 0 || servicePlace != PlaceOf(problem, *order, order->lines[0]));
-    if (!flies) {
-        if ((options.untimed && atService) || laterLine)
-            day.drivingSinceRest += m;
-        else if (!fictitious) {
-            int driven = m;
-            minutes += InsertRest(trips, vehicle, driven, false);
-        }
-    }
-
-    trips.loadState.currentTime += minutes;
-    if (!laterLine || day.lastServed < 0)
-        return;
-    const int32_t gap = LaterLineGap(problem, day, servicePlace, minutes);
-    if (gap <= 0)
-        return;
-    trips.loadState.currentTime += gap;
-    if (!fictitious && !flies) {
-        day.drivingMinutes += gap;
-        day.drivingSinceRest += gap;
-        day.workingMinutes += gap;
-    }
-}
-
-void CTrevantorGen::ChargeLegKm(CTruckTrips& trips, int vehicle, float km, bool firstKm)
-{
-    const TDecodeRules& rules = PlanningProblem().rules;
-    TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    const TProblemPair& pair = ProblemPairAt(vehicle);
-    const TVehicleLoadState& state = trips.loadState;
-    float cost = km * pair.kmCost;
-    if (firstKm)
-        cost *= rules.firstLegCostFactor;
-    workspace.costTotals.AddFloat(COST_MONEY,
-                                  pair.fictitious && !rules.fictitiousKmOnce ? 2.0f * cost : cost);
-    trips.totals.vehicleCost += cost;
-    if (state.numberOfCustomers != 0 || state.totalKm != km)
-        return;
-    // The first km of the vehicle's plan cost the truck's and trailer's first-and-last rate.
-    const float firstLast = km * pair.firstAndLastKmCost;
-    workspace.costTotals.AddFloat(COST_MONEY, firstLast);
-    trips.totals.vehicleCost += firstLast;
-}
-
-void CTrevantorGen::StartDay(CTruckTrips& trips, int vehicle)
-{
-    TVehicleDay& day = Day(trips);
-    const CDriver* driver = PairAt(vehicle).driver;
+    CTruckTrips& trips = scope.trips;
+    TVehicleDay& day = scope.day;
+    const CDriver* driver = PairAt(scope.pairRow).driver;
     const int32_t start = driver ? driver->workingWindow.start : 0;
     trips.loadState.currentTime = start + day.dayOffset * kMinutesPerDay;
-    if (CTruckGen* truck = Workspace().TruckStateOf(vehicle))
+    if (CTruckGen* truck = scope.workspace.TruckStateOf(scope.pairRow))
         truck->lastUserRow = -1;
     ResetDayState(day, trips.loadState.currentTime);
     // Products that may not meet within a day may meet again on a new one.
-    Admission(trips).dayLines.Clear();
+    scope.trip.dayLines.Clear();
     // The day begins with its first trip.
     day.dayStart = kUnsetTime;
 }
 
-int CTrevantorGen::SleepUntilDay(CTruckTrips& trips, int vehicle, int dayNumber, TSleep how)
+int SleepUntilDay(TCheckScope& scope, IDecodingSteps& steps, int dayNumber, TSleep how)
 {
     const bool charge = how.outOfHome;
-    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    TEstructurasOptimizacionTrevantor& workspace = scope.workspace;
+    CTruckTrips& trips = scope.trips;
+    const int vehicle = scope.pairRow;
     const TDecodeRules& rules = PlanningProblem().rules;
-    TVehicleDay& day = Day(trips);
+    TVehicleDay& day = scope.day;
     TVehicleLoadState& state = trips.loadState;
     const CDriver* driver = PairAt(vehicle).driver;
 
@@ -316,20 +330,20 @@ int CTrevantorGen::SleepUntilDay(CTruckTrips& trips, int vehicle, int dayNumber,
         if (!rules.driverCostsOnServicesOnly)
             state.driverCost += cost;
     }
-    DriverDayCosts(trips, vehicle, false);
+    DriverDayCosts(scope, EDayClose::Night);
     if (!charge && state.numberOfCustomers > 0)
-        CloseTripSegment(trips, vehicle, nullptr, false, -1);
+        steps.CloseSegmentForNight(trips, vehicle);
     if (rules.multiDay && !charge && state.numberOfCustomers > 0) {
         ++state.numberOfTrips;
         day.freshTrip = 1;
-        if (evaluationMode == 0)
+        if (scope.detail)
             trips.AddTrip();
     }
 
     CStopPoint* sleeping = nullptr;
     CStopPoint* moved = nullptr;
-    if (evaluationMode == 0) {
-        const int index = AddStopPoint(trips, vehicle, -1, STOP_SLEEPING, kUnsetTime);
+    if (scope.detail) {
+        const int index = AppendStopPoint(trips, -1, STOP_SLEEPING, kUnsetTime);
         std::vector<CStopPoint>& stops = trips.GetLastTrip()->stops;
         if (how.beforeLastStop && index > 0) {
             std::swap(stops[static_cast<std::size_t>(index)],
@@ -361,23 +375,25 @@ int CTrevantorGen::SleepUntilDay(CTruckTrips& trips, int vehicle, int dayNumber,
     }
     ResetDayState(day, state.currentTime);
     // Products that may not meet within a day may meet again after the night.
-    Admission(trips).dayLines.Clear();
+    scope.trip.dayLines.Clear();
     // The journey goes on the next morning: the new day starts at the wake-up.
     day.dayStart = state.currentTime;
     day.kmAtDayStart = state.totalKm;
     // A night at home unloads what the last trip collected, the next morning.
     if (!charge && !rules.keepCollectionsOverNight)
-        UnloadLastCollection(trips, vehicle, true);
+        steps.UnloadCollectionForNight(trips, vehicle);
     return slept;
 }
 
-void CTrevantorGen::ApplyDrivingRules(CTruckTrips& trips, int vehicle, int& legMinutes,
-                                      int destinationNode, const COrder* order)
+void ApplyDrivingRules(TCheckScope& scope, IDecodingSteps& steps, int& legMinutes,
+                       int destinationNode, const COrder* order)
 {
+    CTruckTrips& trips = scope.trips;
+    const int vehicle = scope.pairRow;
     const CDriver* driver = PairAt(vehicle).driver;
     if (!driver)
         return;
-    TVehicleDay& day = Day(trips);
+    TVehicleDay& day = scope.day;
     const int32_t clock = trips.loadState.currentTime;
     const int32_t maxWork = Limit(driver->maximumWorkingMinutes);
     const int32_t maxDrive = Limit(driver->maximumDrivingMinutes);
@@ -396,9 +412,9 @@ void CTrevantorGen::ApplyDrivingRules(CTruckTrips& trips, int vehicle, int& legM
 
     if (legMinutes <= allowance) {
         if (legMinutes == 0 && maxDrive != TVehicleDay::kUnbounded && day.drivingMinutes > maxDrive)
-            SleepUntilDay(trips, vehicle, DayOf(clock) + 1, {.outOfHome = true});
-    } else if ((order && (DayChangeForOrder(trips, vehicle, order) & 1) != 0) ||
-               DriverDayOff(trips, vehicle)) {
+            SleepUntilDay(scope, steps, DayOf(clock) + 1, {.outOfHome = true});
+    } else if ((order && (DayChangeForOrder(scope, steps, order) & 1) != 0) ||
+               DriverDayOff(scope, steps)) {
         // The day change may have moved the vehicle (home for the night): the leg starts there.
         legMinutes =
             GetTravelMinutes(PlanningProblem().rules, Slot(trips, VEHICLE_NODE), destinationNode,
@@ -409,17 +425,16 @@ void CTrevantorGen::ApplyDrivingRules(CTruckTrips& trips, int vehicle, int& legM
         const int32_t fullDay = maxWork < maxDrive ? std::min(windowLength, maxWork) : maxDrive;
         const int32_t rest = legMinutes - static_cast<int32_t>(std::max<int64_t>(allowance, 0));
         const int32_t fullDays = fullDay < 1 ? 0 : rest / fullDay;
-        SleepUntilDay(trips, vehicle, DayOf(clock) + 1 + fullDays, {.outOfHome = true});
+        SleepUntilDay(scope, steps, DayOf(clock) + 1 + fullDays, {.outOfHome = true});
         legMinutes = rest - fullDays * fullDay;
     }
     day.drivingSinceRest = 0;
     day.restTaken = 0;
 }
 
-void CTrevantorGen::CountDrivingRest(CTruckTrips& trips, int minutes)
+void CountDrivingRest(TVehicleDay& day, int minutes)
 {
     const TDecodeRules& rules = PlanningProblem().rules;
-    TVehicleDay& day = Day(trips);
     const int b = rules.shortestRestMinutes;
     const int c = rules.drivingRestMinutes;
     const int r = day.restTaken;
@@ -439,14 +454,14 @@ void CTrevantorGen::CountDrivingRest(CTruckTrips& trips, int minutes)
     }
 }
 
-void CTrevantorGen::ReturnToDepot(CTruckTrips& trips, int vehicle)
+void ReturnToDepot(TCheckScope& scope, IDecodingSteps& steps)
 {
-    const CTruck* truck = PairAt(vehicle).GetTruck();
+    const CTruck* truck = PairAt(scope.pairRow).GetTruck();
     if (!truck)
         return;
-    TravelTo(truck->base, trips, vehicle, {.noRules = true});
-    if (evaluationMode == 0)
-        if (CStopPoint* stop = trips.GetLastTrip()->GetLastStopPoint())
+    TravelTo(scope, steps, truck->base, {.noRules = true});
+    if (scope.detail)
+        if (CStopPoint* stop = scope.trips.GetLastTrip()->GetLastStopPoint())
             stop->type = stop->createdType = STOP_DEPOT;
-    StartDay(trips, vehicle);
+    StartDay(scope);
 }

@@ -249,7 +249,7 @@ void CTrevantorGen::BeginDecoding(int mode)
     workspace.LoadPlanState(mode);
     BeginVehicleDays();
     if (PlanningProblem().rules.sweepers != ESweepers::None)
-        ResetSweeperCrews();
+        ResetSweeperCrews(Workspace());
     ResetAdmissions();
     position = 0;
     m_block.open = false;
@@ -682,8 +682,12 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
     if (ExceedsSecondCapacities(workspace, vehicle, order))
         workspace.costTotals.AddFloat(COST_BROKEN_RULES, 1.0f);
     bool crewPlaced = false;
-    if (rules.sweepers != ESweepers::None)
-        crewPlaced = SweeperCrewStep(order, homeRow, trips, vehicle, decision, code);
+    if (rules.sweepers != ESweepers::None) {
+        TCheckScope scope = RuleScope(trips, vehicle);
+        CGeneSteps steps = Steps();
+        crewPlaced = SweeperCrewStep(scope, steps, order, homeRow, decision, code);
+        vehicle = scope.pairRow;
+    }
     // A forced order opens a trip where it was told to, and otherwise joins the open one even
     // against the decision; only a vehicle without an open trip must open one.
     bool forcedJoin = false;
@@ -693,8 +697,10 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
             decision = newTrip != 0 ? 1 : 0;
         }
     }
-    if (!crewPlaced)
-        RestBeforeLineCustomers(trips, vehicle, order);
+    if (!crewPlaced) {
+        TCheckScope scope = RuleScope(trips, vehicle);
+        ::RestBeforeLineCustomers(scope, order);
+    }
     const bool opens = decision != 0;
     // Loading the evening before: a vehicle that already served today loads its next trip the
     // next day.
@@ -754,7 +760,8 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
         TakeOrderStock(trips, order);
     if (Pair(homeRow).fictitious)
         workspace.costTotals.AddInt(COST_FICTITIOUS_SERVICES, 1);
-    MarkDriverOccupancy(trips, vehicle, Index(trips, VEHICLE_TRIP_START));
+    TCheckScope scope = RuleScope(trips, vehicle);
+    ::MarkDriverOccupancy(scope, Index(trips, VEHICLE_TRIP_START));
     return opens ? 1 : 0;
 }
 
@@ -850,7 +857,8 @@ void CTrevantorGen::CloseTrip(CTruckTrips& trips, int vehicle, const TTripClose&
             trips.loadState.currentTime + PlanningProblem().rules.driverChangeMinutes;
         truckState->savedFreeFrom = truckState->freeFrom;
     }
-    MarkDriverOccupancy(trips, vehicle, Index(trips, VEHICLE_TRIP_START));
+    TCheckScope scope = RuleScope(trips, vehicle);
+    ::MarkDriverOccupancy(scope, Index(trips, VEHICLE_TRIP_START));
 }
 
 void CTrevantorGen::CloseAllVehicles()
@@ -867,8 +875,10 @@ void CTrevantorGen::CloseAllVehicles()
         const int lastOrder = Index(trips, VEHICLE_LAST_ORDER);
         const bool noRules = lastOrder < 0 || lastOrder >= OptimiserOrderCount() ||
                              PlanningProblem().Order(lastOrder).loadUnloadSameDay;
-        CloseTrip(trips, last >= 0 ? last : row, {.lastOfPlan = true, .noRules = noRules});
-        CloseVehicleDay(trips, last >= 0 ? last : row);
+        const int vehicle = last >= 0 ? last : row;
+        CloseTrip(trips, vehicle, {.lastOfPlan = true, .noRules = noRules});
+        TCheckScope scope = RuleScope(trips, vehicle);
+        CloseVehicleDay(scope, constructionMark != 0);
     }
 }
 
@@ -1004,4 +1014,39 @@ void CTrevantorGen::MarkLeadCompartmentRule(CTruckTrips& trips, bool broken)
                 stop.validFlags &= ~STOP_BAD_ASSIGNED_4;
         }
     }
+}
+
+void CGeneSteps::CloseTrip(CTruckTrips& trips, int vehicle)
+{
+    gene.CloseTrip(trips, vehicle);
+}
+
+void CGeneSteps::CloseSegmentForNight(CTruckTrips& trips, int vehicle)
+{
+    gene.CloseTripSegment(trips, vehicle, nullptr, false, -1);
+}
+
+void CGeneSteps::UnloadCollectionForNight(CTruckTrips& trips, int vehicle)
+{
+    gene.UnloadLastCollection(trips, vehicle, true);
+}
+
+void CGeneSteps::StartAdmissionTrip(CTruckTrips& trips, int vehicle)
+{
+    gene.StartAdmissionTrip(trips, vehicle);
+}
+
+bool CGeneSteps::LoadAgain(CTruckTrips& trips, int vehicle, const COrder& order)
+{
+    return gene.LoadAgain(trips, vehicle, order);
+}
+
+int CGeneSteps::NextDayStart(CTruckTrips& trips, int vehicle, const COrder* order)
+{
+    return gene.NextDayStart(trips, vehicle, order);
+}
+
+void CGeneSteps::StartVehicle(CTruckTrips& trips, int vehicle)
+{
+    gene.StartVehicle(trips, vehicle, 0);
 }

@@ -3,9 +3,15 @@
 #include "KLV/Gen.h"
 #include "model/TimeWindow.h"
 #include "optimiser/CostTotals.h"
+#include "optimiser/DayChanges.h"
+#include "optimiser/DecodingSteps.h"
+#include "optimiser/DriverDay.h"
+#include "optimiser/DriverSlots.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/Travel.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/VehicleDay.h"
+#include "optimiser/WaitForWindow.h"
 
 #include <algorithm>
 #include <functional>
@@ -25,30 +31,6 @@ struct TInsertionGenes;
 // an item from L on names order item - L, an index from the order count N on naming a split
 // piece of the workspace. Evaluate decodes the items into vehicles and trips in the gene's
 // workspace and weighs the totals into the cost.
-// The minutes of a driver's day the costs weigh; negative extras are none.
-struct TWorkingTimes
-{
-    int32_t work = 0;
-    int32_t breaks = 0;
-    int32_t pastEnd = 0; // beyond the end of the driver's working window
-    int32_t extraWork = 0;
-    int32_t extraDriving = 0;
-    int32_t extraWorkWithBreaks = 0;
-};
-
-// How CTrevantorGen::TravelTo drives a leg. An untimed leg to a service takes no driving
-// minutes; fixedMinutes (from 0) time it instead of the matrix; noRules keeps the multi-day
-// driving rules out; order is the order served (or returned from) at the destination, at the
-// problem's place servicePlace when the leg ends at its customer (-1 otherwise).
-struct TLegOptions
-{
-    bool untimed = false;
-    int fixedMinutes = -1;
-    bool noRules = false;
-    const COrder* order = nullptr;
-    int32_t servicePlace = -1;
-};
-
 // How CTrevantorGen::CloseTrip closes a trip. The vehicle's last close of the plan counts its
 // end minutes over several days; noRules keeps the driving rules off the way home; the truck
 // is freed for another driver from the return unless the trip served nobody; toEndBase drives
@@ -83,27 +65,23 @@ struct TServe
     bool newTrip = false;
 };
 
-// How CTrevantorGen::SleepUntilDay sleeps: beforeLastStop places the night before the trip's
-// last stop; outOfHome is a night away from home: the driver's night cost is charged, the night
-// counts as out of home and the trip stays open.
-struct TSleep
-{
-    bool beforeLastStop = false;
-    bool outOfHome = false;
-};
+class CTrevantorGen;
 
-// Where the wait for a window stands: the gap the vehicle waits before serving, the wait and
-// slack the window's service start found and its status (a ServiceStartResult), the days the
-// service may fall on (UnsetDay: any) and the week's day.
-struct TWindowTiming
+// The decoding steps the rule functions call back, taken by the gene.
+class CGeneSteps final : public IDecodingSteps
 {
-    int32_t gap = 0;
-    int32_t wait = 0;
-    int32_t slack = 0;
-    int status = 0;
-    int32_t firstDay = UnsetDay;
-    int32_t lastDay = UnsetDay;
-    int weekDay = 1;
+  public:
+    explicit CGeneSteps(CTrevantorGen& decoding) : gene(decoding) {}
+    void CloseTrip(CTruckTrips& trips, int vehicle) override;
+    void CloseSegmentForNight(CTruckTrips& trips, int vehicle) override;
+    void UnloadCollectionForNight(CTruckTrips& trips, int vehicle) override;
+    void StartAdmissionTrip(CTruckTrips& trips, int vehicle) override;
+    bool LoadAgain(CTruckTrips& trips, int vehicle, const COrder& order) override;
+    int NextDayStart(CTruckTrips& trips, int vehicle, const COrder* order) override;
+    void StartVehicle(CTruckTrips& trips, int vehicle) override;
+
+  private:
+    CTrevantorGen& gene;
 };
 
 class CTrevantorGen : public TGen
@@ -252,9 +230,8 @@ class CTrevantorGen : public TGen
         return *static_cast<TEstructurasOptimizacionTrevantor*>(GetWorkspaceInUse());
     }
 
-    // ---- Travel, days and driving rules (Travel.cpp) ------------------------------------------
-    // The vehicle of trips is driven by the pair at row vehicle. Times are minutes from the
-    // planning day's 00:00.
+    // ---- The vehicle's rule scope; travel, days and driving rules (Travel.h) ------------------
+    // The vehicle of trips is driven by the pair at row vehicle.
     // Inline: every step of a leg asks for it.
     [[gnu::always_inline]] TVehicleDay& Day(const CTruckTrips& trips) const
     {
@@ -271,31 +248,46 @@ class CTrevantorGen : public TGen
         days.resize(row + 1);
         return days[row];
     }
-    // Appends a stop of that type at the clock (or at time when set) to the last trip, in a
-    // detail evaluation; its index, -1 in cost-only mode.
-    int AddStopPoint(CTruckTrips& trips, int vehicle, int order, int type, int32_t time);
-    // One leg to destination: walks or parks, applies the driving rules, charges km and money.
-    // The km and minutes driven.
+    // The rule scope of the vehicle driven by the pair at row vehicle.
+    TCheckScope RuleScope(CTruckTrips& trips, int vehicle) const
+    {
+        return {Workspace(), trips, Admission(trips), Day(trips), vehicle, evaluationMode == 0};
+    }
+    // The decoding steps of the rule functions, taken by this gene.
+    CGeneSteps Steps() { return CGeneSteps{*this}; }
+    // Callers in files still to move onto the rule functions (Travel.h).
+    int AddStopPoint(CTruckTrips& trips, int /*vehicle*/, int order, int type, int32_t time)
+    {
+        return evaluationMode == 0 ? AppendStopPoint(trips, order, type, time) : -1;
+    }
     TTravel TravelTo(const TLocationData& destination, CTruckTrips& trips, int vehicle,
-                     const TLegOptions& options = {});
-    // The leg's minutes on the driver's clock: its driving, the rest it needs and, to a later
-    // line's customer, the gap to its window.
-    // Inline, as ChargeLegKm: steps of every leg.
-    [[gnu::always_inline]] inline void DriveLegMinutes(CTruckTrips& trips, int vehicle,
-                                                       const TLegOptions& options, int lines,
-                                                       bool flies, int& minutes);
-    // The money of km driven; the first km of the vehicle's plan cost more.
-    [[gnu::always_inline]] inline void ChargeLegKm(CTruckTrips& trips, int vehicle, float km,
-                                                   bool firstKm);
-    void StartDay(CTruckTrips& trips, int vehicle);
-    // Sleeps until the driver's start on day (from the planning day); the minutes slept.
-    int SleepUntilDay(CTruckTrips& trips, int vehicle, int day, TSleep how = {});
-    // Cuts a leg to destinationNode that does not fit in today's driving and working limits
-    // over several days; legMinutes keeps what is driven on the day of arrival.
-    void ApplyDrivingRules(CTruckTrips& trips, int vehicle, int& legMinutes, int destinationNode,
-                           const COrder* order);
-    void CountDrivingRest(CTruckTrips& trips, int minutes);
-    void ReturnToDepot(CTruckTrips& trips, int vehicle);
+                     const TLegOptions& options = {})
+    {
+        TCheckScope scope = RuleScope(trips, vehicle);
+        CGeneSteps steps = Steps();
+        return ::TravelTo(scope, steps, destination, options);
+    }
+    void StartDay(CTruckTrips& trips, int vehicle)
+    {
+        TCheckScope scope = RuleScope(trips, vehicle);
+        ::StartDay(scope);
+    }
+    int SleepUntilDay(CTruckTrips& trips, int vehicle, int day, TSleep how = {})
+    {
+        TCheckScope scope = RuleScope(trips, vehicle);
+        CGeneSteps steps = Steps();
+        return ::SleepUntilDay(scope, steps, day, how);
+    }
+    void CountDrivingRest(CTruckTrips& trips, int minutes)
+    {
+        ::CountDrivingRest(Day(trips), minutes);
+    }
+    void ReturnToDepot(CTruckTrips& trips, int vehicle)
+    {
+        TCheckScope scope = RuleScope(trips, vehicle);
+        CGeneSteps steps = Steps();
+        ::ReturnToDepot(scope, steps);
+    }
 
     // ---- Serving at the customer and scoring (ServeAtCustomer.cpp) ---------------------------
     // The order's stop: the leg, the wait, the service and its scores; with returning, the
@@ -328,54 +320,18 @@ class CTrevantorGen : public TGen
     void MeasureLineRoute(const COrder& order, const COrderLines& lines, int row, int32_t start,
                           TLineRouteFigures& figures);
 
-    // ---- Waiting for time windows (WaitForWindow.cpp) ----------------------------------------
-    // How the gap before place's window is spent: a later departure, a lunch, a later day or a
-    // plain wait; then the lateness. fixedTime is the order's fixed window there (unset: none);
-    // the bounds narrow the windows (-1 none); with dayChanged a night slept here is not
-    // charged.
-    void WaitForWindow(CTruckTrips& trips, int vehicle, const COrder& order,
-                       const TLocationData& place, const CTimeWindow& fixedTime, bool atWarehouse,
-                       bool dayChanged, int32_t lowerBound, int32_t upperBound);
+    // ---- Waiting for time windows (WaitForWindow.h) -----------------------------------------
+    // Callers in files still to move onto the rule functions.
     void WaitForWindowDays(CTruckTrips& trips, int vehicle, const COrder& order,
                            const TLocationData& place, const CTimeWindow& fixedTime,
                            bool atWarehouse, bool dayChanged, int32_t lowerBound,
-                           int32_t upperBound);
-    // The order's relation group before its window: the minutes it moves the service (negative:
-    // the group's minute passed, that much late), taken from the slacks, and the days it allows.
-    // Inline, as the other steps of WaitForWindow: every stop asks for them.
-    [[gnu::always_inline]] inline int32_t RelationBeforeWindow(CTruckTrips& trips, int vehicle,
-                                                               const COrder& order,
-                                                               bool atWarehouse,
-                                                               TWindowTiming& timing);
-    // The table's service start after the gap; a window on a later day is slept to, a few
-    // days at most.
-    [[gnu::always_inline]] inline void FindServiceStart(CTruckTrips& trips, int vehicle,
-                                                        const CTimeTable& table, int32_t lowerBound,
-                                                        int32_t upperBound, bool dayChanged,
-                                                        TWindowTiming& timing);
-    // A lorry-driver without a place on the clock's day: gap reaches the order's first opening
-    // on the first day booked.
-    void BookAvailableDay(CTruckTrips& trips, int vehicle, const COrder& order, int32_t& gap);
-    // A wait of gap minutes at the place: a lunch inside it, a later departure that absorbs
-    // it, lateness for what nothing absorbs, and the stops that show it.
-    [[gnu::always_inline]] inline void
-    SpendWait(CTruckTrips& trips, int vehicle, const COrder& order, bool atWarehouse, int32_t& gap);
-    // The departure (or the stops within the trip) moves later by what the slacks absorb of
-    // the gap; the minutes absorbed. restaged takes the minutes a scheduled loading moved back.
-    [[gnu::always_inline]] inline int32_t DelayForWait(CTruckTrips& trips, int vehicle,
-                                                       const COrder& order, bool atWarehouse,
-                                                       int32_t gap, int32_t& restaged);
-    // The least time any order stop of trip from position may still move before its window
-    // closes, at most limit.
-    static int32_t MinimumSlack(const CTrip& trip, int from, int32_t limit);
-    // Shifts the stops of trip from position on by minutes, except lunches and the stop being
-    // served (the last).
-    static void DelayStops(CTrip& trip, int from, int32_t minutes);
-    // The same from after the trip's last night.
-    void DelayStopsFrom(CTruckTrips& trips, int32_t minutes);
-    // A WaitingForOpen stop at position from minute, or the night just before it lengthened; 1
-    // when either happened.
-    int AddWaitingStop(CTruckTrips& trips, int position, int32_t minute, int32_t minutes);
+                           int32_t upperBound)
+    {
+        TCheckScope scope = RuleScope(trips, vehicle);
+        CGeneSteps steps = Steps();
+        ::WaitForWindowDays(scope, steps, order, place, fixedTime,
+                            {atWarehouse, dayChanged, lowerBound, upperBound});
+    }
 
     // ---- Trip segments and fares (SegmentClosing.cpp) ----------------------------------------
     // What a served order adds to the segment the next warehouse (or the trip's close) ends:
@@ -393,87 +349,53 @@ class CTrevantorGen : public TGen
     // Two nights out in a row are penalised; the night's mark moves to the previous night.
     void CountNightsOut(CTruckTrips& trips);
 
-    // ---- Driver working time and day costs (DriverDay.cpp) -----------------------------------
-    // The working, break and extra minutes of the vehicle's day as it stands at the clock.
-    TWorkingTimes ComputeWorkingTimes(const CTruckTrips& trips, int vehicle) const;
-    // Pay, penalties and equalisation of the day being closed; final marks the vehicle's last
-    // close, which also weighs its trip count and its whole plan.
-    void DriverDayCosts(CTruckTrips& trips, int vehicle, bool final);
-    // Resource use, breakfast, lunch, dinner and nights of the vehicle's last day.
-    void MealAndNightCosts(CTruckTrips& trips, int vehicle);
-    // Charges cost for a meal gap gapStart..gapEnd (minutes of day) the day spanned without a
-    // break inside it; true when charged.
-    bool ChargeMeal(CTruckTrips& trips, int vehicle, int gapStart, int gapEnd, float cost);
-    // The compulsory rest of a leg of minutes: the leg grows by the rest, which is returned.
-    // minimumRest asks at least "MinMinutesToBeRest".
-    int InsertRest(CTruckTrips& trips, int vehicle, int& minutes, bool minimumRest);
-    // Before an order whose lines name their own customers: the rest the legs to them need.
-    void RestBeforeLineCustomers(CTruckTrips& trips, int vehicle, const COrder& order);
-    // The vehicle's day closed for good: its empty last trip dropped, its day costs, then
-    // meals, nights and resource use.
-    void CloseVehicleDay(CTruckTrips& trips, int vehicle);
-    // At the final close: a vehicle change that served nobody is undone (clock and truck) and
-    // a last trip counted but unused is uncounted (detail: a trip of depot stops only removed).
-    void DropEmptyLastTrip(CTruckTrips& trips, int vehicle);
+    // ---- Driver working time and day costs (DriverDay.h) ------------------------------------
+    // Callers in files still to move onto the rule functions.
+    void RestBeforeLineCustomers(CTruckTrips& trips, int vehicle, const COrder& order)
+    {
+        TCheckScope scope = RuleScope(trips, vehicle);
+        ::RestBeforeLineCustomers(scope, order);
+    }
 
-    // ---- Day changes, lunch and cleaning (DayChanges.cpp) ------------------------------------
-    // The order's customer closed on the clock's day: the clock moves to its next open day at
-    // the order's first window; true when it moved.
-    bool CustomerDayOff(CTruckTrips& trips, int vehicle, const COrder& order);
-    // The driver off on the clock's day: another driver of the lorry takes the day, else the
-    // vehicle sleeps until the driver's next working day; true when the day changed.
-    bool DriverDayOff(CTruckTrips& trips, int vehicle);
-    // Before an order is served, with planning by days: the day the customer and the rests
-    // allow. NextDayStart's result, with bit 1 set when the day changed. A changed day ends the
-    // trip and the order goes on in one opened the new morning, which, with mayLoad, loads
-    // again when the new-trip decision asks for it.
-    int DayChangeForOrder(CTruckTrips& trips, int vehicle, const COrder* order,
-                          bool mayLoad = false);
-    // The customer's day off of order moves the clock to another day: the trip then ends and
-    // the driver sleeps until that day (true); a move within the day is undone.
-    bool CustomerDayOffEndsDay(CTruckTrips& trips, int vehicle, const COrder& order);
-    // After the trip closed for a night or a lunch at the base, the order being served goes on
-    // in a new trip opened at the clock, whose close drives the vehicle home.
-    void OpenTripAfterBreak(CTruckTrips& trips, int vehicle, const COrder& order);
-    // A break at the base: the open trip closes there and the order goes on in a new one.
-    // Returns the leg from there to place; the km beyond directKm go to kmOut when given,
-    // else they are charged.
-    TTravel RestartFromBase(CTruckTrips& trips, int vehicle, const COrder* order,
-                            const TLocationData& place, float directKm, float* kmOut);
-    // A wait too long for the slacks is spent at the base when it counts as a rest there:
-    // the leg to place is driven again from the base. Returns the wait left at place.
-    int32_t CutWaitAtBase(CTruckTrips& trips, int vehicle, const COrder& order,
-                          const TLocationData& place, int32_t rest, int32_t wait);
-    // Breakfast, then lunch on the way of minutes ahead (a leg, or a wait with inWait) at place
-    // (null: where the vehicle is). kmOut, when given, takes the km a lunch at the base adds
-    // instead of charging them. 1 when the lunch was taken.
-    int TakeLunch(CTruckTrips& trips, int vehicle, int& minutes, bool forced = false,
-                  const TLocationData* place = nullptr, float* kmOut = nullptr, bool inWait = false,
-                  const COrder* order = nullptr);
-    bool LunchApplies(const CTruckTrips& trips, int vehicle, int minutes, bool forced) const;
-    // Where to eat: 1 on the way to place, 2 at the truck's base; stayAwayCost is what eating
-    // away costs beyond the legs (0 always eats at the base).
-    int LunchPlaceChoice(int currentNode, const TLocationData& place, int vehicle, int32_t clock,
-                         float stayAwayCost) const;
-    void ChargeCleaning(CTruckTrips& trips);
-    // The plan's fixed start minute; the lunch counts as taken when the driver has one.
-    void SetClockAndStop(CTruckTrips& trips, int vehicle, int32_t minute);
+    // ---- Day changes, lunch and cleaning (DayChanges.h) -------------------------------------
+    // Callers in files still to move onto the rule functions.
+    bool DriverDayOff(CTruckTrips& trips, int vehicle)
+    {
+        TCheckScope scope = RuleScope(trips, vehicle);
+        CGeneSteps steps = Steps();
+        return ::DriverDayOff(scope, steps);
+    }
+    int DayChangeForOrder(CTruckTrips& trips, int vehicle, const COrder* order)
+    {
+        TCheckScope scope = RuleScope(trips, vehicle);
+        CGeneSteps steps = Steps();
+        return ::DayChangeForOrder(scope, steps, order);
+    }
+    int TakeLunch(CTruckTrips& trips, int vehicle, int& minutes, bool forced,
+                  const TLocationData* place, float* kmOut, bool inWait, const COrder* order)
+    {
+        TCheckScope scope = RuleScope(trips, vehicle);
+        CGeneSteps steps = Steps();
+        return ::TakeLunch(scope, steps, minutes, {forced, place, kmOut, inWait, order});
+    }
+    void ChargeCleaning(CTruckTrips& trips)
+    {
+        TCheckScope scope = RuleScope(trips, trips.loadState.pairRow);
+        ::ChargeCleaning(scope);
+    }
+    void SetClockAndStop(CTruckTrips& trips, int vehicle, int32_t minute)
+    {
+        TCheckScope scope = RuleScope(trips, vehicle);
+        ::SetClockAndStop(scope, minute);
+    }
 
-    // ---- Driver time slots and sweeper crews (DriverSlots.cpp) -------------------------------
-    // After a served order or a trip's close: with sweepers the driver and the crew are busy
-    // from tripStart to the clock; planning by days with days off, the pair driving the driver
-    // on the clock's day is recorded.
-    void MarkDriverOccupancy(CTruckTrips& trips, int vehicle, int32_t tripStart);
-    // The crew of a sweeper trip before an order: it may send the driver back to his own
-    // vehicle, make the order open a trip (decision 1) and move the clock past busy slots. True
-    // when it placed a crew member.
-    bool SweeperCrewStep(const COrder& order, int homeRow, CTruckTrips& trips, int& vehicle,
-                         int& decision, int decisionCode);
-    // A driver for the sweeper's crew from the candidates; -1 none.
-    int FindCrewDriver(CTruckTrips& trips, int vehicle);
-    // Empty crews and the candidate drivers, when the plan has sweepers.
-    void ResetSweeperCrews();
-    TSweeperCrew& CrewOf(const CTruckTrips& trips) const;
+    // ---- Driver time slots and sweeper crews (DriverSlots.h) --------------------------------
+    // Callers in files still to move onto the rule functions.
+    void MarkDriverOccupancy(CTruckTrips& trips, int vehicle, int32_t tripStart)
+    {
+        TCheckScope scope = RuleScope(trips, vehicle);
+        ::MarkDriverOccupancy(scope, tripStart);
+    }
 
     // ---- Warehouse visits and loading (WarehouseVisit.cpp) -----------------------------------
     // The new-trip decision for order: 0 it joins the current trip, 1 a new trip with a
@@ -619,9 +541,6 @@ class CTrevantorGen : public TGen
     const COrder* OrderAtSlot(int slot) const;
     int HomeRowOf(int pairRow) const;
 };
-
-// The first minute of the first day from minute's on that the calendar leaves open.
-int32_t NextOpenDay(const CDateTable& calendar, int32_t minute);
 
 // The program-wide order list: the items' first N orders.
 int OptimiserOrderCount();

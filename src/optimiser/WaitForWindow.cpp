@@ -1,13 +1,19 @@
 // What a vehicle does when it reaches a place before its window opens: a later departure, a
 // lunch, a later day or a plain wait, and what the wait costs.
 
+#include "optimiser/WaitForWindow.h"
+
 #include "model/ModelContext.h"
+#include "optimiser/DayChanges.h"
+#include "optimiser/DecodingSteps.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/ServedOrderChecks.h"
 #include "optimiser/ServiceScoring.h"
+#include "optimiser/Travel.h"
 #include "optimiser/TravelMinutes.h"
-#include "optimiser/TrevantorGen.h"
+#include "optimiser/VehicleDay.h"
 #include "params/Parameters.h"
 
 #include <algorithm>
@@ -91,66 +97,6 @@ void MoveDepartureAndLoadBack(CTruckTrips& trips, int32_t back)
         }
     }
 }
-} // namespace
-
-void CTrevantorGen::WaitForWindowDays(CTruckTrips& trips, int vehicle, const COrder& order,
-                                      const TLocationData& place, const CTimeWindow& fixedTime,
-                                      bool atWarehouse, bool dayChanged, int32_t lowerBound,
-                                      int32_t upperBound)
-{
-    const TDecodeRules& rules = PlanningProblem().rules;
-    if (!rules.daysOff) {
-        WaitForWindow(trips, vehicle, order, place, fixedTime, atWarehouse, dayChanged, lowerBound,
-                      upperBound);
-        return;
-    }
-    // A window on a later day is slept to; the leg there is driven again that day, and a
-    // driver off on it hands the day to another driver of the lorry or sleeps on.
-    TVehicleLoadState& state = trips.loadState;
-    const CTimeTable& table = place.openingHours;
-    const CDriver* driver = PairAt(vehicle).driver;
-    const int weekDay = std::max(state.dayOfWeek, 1);
-    const CTruck* truck = PairAt(vehicle).GetTruck();
-    const auto legMinutes = [&] {
-        return GetTravelMinutes(rules, Slot(trips, VEHICLE_PREVIOUS_NODE),
-                                Slot(trips, VEHICLE_NODE), state.currentTime,
-                                truck ? truck->ability : 1.0f)
-            .minutes;
-    };
-    // The relation only names the days here: its timing is recorded when the order is served.
-    int32_t firstDay = UnsetDay;
-    int32_t lastDay = UnsetDay;
-    RelationDays(trips, vehicle, order, state.currentTime, firstDay, lastDay);
-    for (int moves = 0; moves < kMaxDayMoves; ++moves) {
-        int32_t wait = 0;
-        int32_t slack = 0;
-        if (table.ComputeServiceStart(
-                state.currentTime, wait, slack, lowerBound, upperBound, rules.multiDay, weekDay,
-                firstDay, lastDay, driver ? driver->workingWindow.start : 0) != ServiceOnLaterDay)
-            break;
-        SleepUntilDay(trips, vehicle, DayOf(state.currentTime + wait),
-                      {.beforeLastStop = true, .outOfHome = !dayChanged});
-        state.currentTime += legMinutes();
-        if (!driver || driver->daysOff.GetSize() == 0)
-            break;
-        if (!DriverDayOff(trips, vehicle))
-            break;
-        // The day off comes before the arrival it delays.
-        if (evaluationMode == 0) {
-            std::vector<CStopPoint>& stops = trips.GetLastTrip()->stops;
-            if (stops.size() >= 2)
-                std::swap(stops[stops.size() - 1], stops[stops.size() - 2]);
-        }
-        state.currentTime += legMinutes();
-    }
-    if (evaluationMode == 0)
-        if (CStopPoint* stop = WaitLastStop(trips))
-            stop->start = stop->end = state.currentTime;
-    WaitForWindow(trips, vehicle, order, place, fixedTime, atWarehouse, false, lowerBound,
-                  upperBound);
-}
-
-namespace {
 // Planning by days without going on the next day, a multi-day order is served from the day
 // its own window opens; UnsetDay when that is no later than the table's first day.
 int32_t OwnFirstDay(const COrder& order, const CTimeTable& table, int32_t clock, int weekDay)
@@ -176,122 +122,117 @@ bool LunchFitsWait(const CDriver* driver, const TVehicleDay& day, int32_t arriva
     return (window.start < MinuteOfDay(arrival + gap - k) && window.end > MinuteOfDay(arrival)) ||
            window.end < open;
 }
-} // namespace
 
-void CTrevantorGen::WaitForWindow(CTruckTrips& trips, int vehicle, const COrder& order,
-                                  const TLocationData& place, const CTimeWindow& fixedTime,
-                                  bool atWarehouse, bool dayChanged, int32_t lowerBound,
-                                  int32_t upperBound)
+// Where the wait for a window stands: the gap the vehicle waits before serving, the wait and
+// slack the window's service start found and its status (a ServiceStartResult), the days the
+// service may fall on (UnsetDay: any) and the week's day.
+struct TWindowTiming
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
-    TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    TVehicleDay& day = Day(trips);
-    TVehicleLoadState& state = trips.loadState;
-    const CLorryDriver& pair = PairAt(vehicle);
-    const CTimeTable& table = place.openingHours;
-    const bool fixed = HasFixedStart(order, fixedTime);
-    const bool apura = rules.waitWithinTripSlack;
+    int32_t gap = 0;
+    int32_t wait = 0;
+    int32_t slack = 0;
+    int status = 0;
+    int32_t firstDay = UnsetDay;
+    int32_t lastDay = UnsetDay;
+    int weekDay = 1;
+};
 
-    TWindowTiming timing;
-    timing.weekDay = std::max(state.dayOfWeek, 1);
-    timing.gap = fixed ? fixedTime.start - state.currentTime : 0;
-    if (rules.multiDay && !rules.continueWorkingNextDay)
-        timing.firstDay = OwnFirstDay(order, table, state.currentTime, timing.weekDay);
-    const int32_t relationMove = RelationBeforeWindow(trips, vehicle, order, atWarehouse, timing);
-    FindServiceStart(trips, vehicle, table, lowerBound, upperBound, dayChanged, timing);
-    int32_t& g = timing.gap;
-    int32_t& w = timing.wait;
-    int status = timing.status;
-    // A relation wait: the group's minute passed is lateness; one still ahead is waited for,
-    // and a window that opens later still is waited for after it.
-    if (relationMove < 0) {
-        status = ServiceImpossible;
-        w = -relationMove;
-    } else if (relationMove > 0 && status != ServiceImpossible) {
-        status = ServiceStartsAfterWait;
-        w += relationMove;
-    }
+// RelationGroupTiming for the order about to be served at clock: the minutes the clock moved,
+// and, planning by days, the days the relation allows (UnsetDay when none).
+int32_t RelationMove(TCheckScope& scope, const COrder& order, int32_t& clock, int32_t& firstDay,
+                     int32_t& lastDay)
+{
+    const int32_t before = clock;
+    TRelationDays days{UnsetDay, UnsetDay};
+    if (order.plan.relatedOrderIndex >= 0 || order.plan.indivisibleGroupingIndex > 0)
+        RelationGroupTiming(scope, order, clock, days);
+    firstDay = days.first;
+    lastDay = days.last;
+    return clock - before;
+}
 
-    int32_t r = timing.slack;
-    if (order.plan.windowIsArrivalAndLeave) {
-        const int32_t span =
-            table.GetSize() > 0 ? table.GetLastEnd() - table.GetFirstStart() : 15840;
-        r = r < span ? 0 : r - span;
-    }
-    day.departureSlack = std::min(day.departureSlack, r);
-    day.withinTripSlack = std::min(day.withinTripSlack, r);
-    if (status != ServiceImpossible && !fixed &&
-        (status == ServiceStartsAfterWait || status == ServiceOnLaterDay))
-        g = w;
-    int32_t late = status == ServiceImpossible ? std::max(w, 0) : 0;
+// The days the order's relation allows when served at clock, asked without recording
+// anything (UnsetDay when none).
+void RelationDaysOf(TCheckScope& scope, const COrder& order, int32_t clock, int32_t& firstDay,
+                    int32_t& lastDay)
+{
+    firstDay = lastDay = UnsetDay;
+    if (order.plan.relatedOrderIndex < 0)
+        return;
+    const TRelationTiming timing = RelationTimingAt(scope, order, clock);
+    firstDay = timing.days.first;
+    lastDay = timing.days.last;
+}
 
-    if (rules.samePieceSameMinute && atWarehouse && pair.fictitious &&
-        status != ServiceImpossible && !(apura ? day.mayDelayWithinTrip : day.mayDelayDeparture))
-        g = 0;
-    // A lorry-driver without a place on the day serves on the first day that has one.
-    if (rules.daysOff && rules.multiDay && !workspace.dayAvailability.IsEmpty())
-        BookAvailableDay(trips, vehicle, order, g);
-    if (status == ServiceImpossible)
-        day.mayDelayDeparture = day.mayDelayWithinTrip = 0;
-
-    // A vehicle already past a fixed start cannot go back in time: it is that much late.
-    if (g < 0) {
-        late += -g;
-        status = ServiceImpossible;
-        g = 0;
-    }
-
-    bool waits = g != 0 && !rules.neverWait;
-    const bool absorbed = day.mayDelayDeparture && (!apura || day.mayDelayWithinTrip) &&
-                          g <= day.departureSlack && (!apura || g <= day.withinTripSlack);
-    if (waits && !absorbed) {
-        const int32_t rest = std::clamp(g - std::max(day.departureSlack, 0), 0, g);
-        CountDrivingRest(trips, rest);
-        if (rules.baseBreakWithinDayMinutes > 0 && !atWarehouse)
-            g = CutWaitAtBase(trips, vehicle, order, place, rest, g);
-        // Back at the customer no earlier than its opening, there is nothing left to wait.
-        waits = g != 0;
-    }
-    if (waits)
-        SpendWait(trips, vehicle, order, atWarehouse, g);
-
-    // The orders served before a wait at a warehouse keep their relations apart at their
-    // moved minutes.
-    if (atWarehouse && g > 0 && ServedMinutesMove(order)) {
-        TCheckScope scope{workspace, trips, Admission(trips), day, vehicle, evaluationMode == 0};
-        BlockServedRelationsAfterWait(scope, order, g);
-    }
-    if (!pair.fictitious || rules.fictitiousLatenessCounted) {
-        TCheckScope scope{workspace, trips, Admission(trips), day, vehicle, evaluationMode == 0};
-        ScoreWindowLateness(scope, order, table, atWarehouse, status, late);
-    }
-
-    if (evaluationMode == 0)
-        if (CStopPoint* stop = WaitLastStop(trips))
-            stop->start = stop->end = state.currentTime;
-
-    if (relationMove != 0) {
-        day.mayDelayDeparture = day.mayDelayWithinTrip = 0;
-        day.departureSlack = -1;
-        day.withinTripSlack = 0;
-    }
-    if (fixed) {
-        day.mayDelayDeparture = day.mayDelayWithinTrip = 0;
-        day.departureSlack = day.withinTripSlack = 0;
+// Shifts the stops of trip from position on by minutes, except lunches and the stop being
+// served (the last).
+void DelayStops(CTrip& trip, int from, int32_t minutes)
+{
+    const int last = trip.GetStopCount() - 1;
+    for (int i = std::max(from, 0); i < last; ++i) {
+        CStopPoint& stop = trip.stops[static_cast<std::size_t>(i)];
+        if (stop.type == STOP_LUNCHING)
+            continue;
+        stop.start += minutes;
+        stop.end += minutes;
     }
 }
 
-int32_t CTrevantorGen::RelationBeforeWindow(CTruckTrips& trips, int vehicle, const COrder& order,
-                                            bool atWarehouse, TWindowTiming& timing)
+// The same from after the trip's last night.
+void DelayStopsFrom(CTruckTrips& trips, int32_t minutes)
+{
+    CTrip* trip = trips.GetLastTrip();
+    if (!trip || minutes == 0)
+        return;
+    int from = 0;
+    for (int i = trip->GetStopCount() - 1; i >= 0; --i)
+        if (IsNight(trip->stops[static_cast<std::size_t>(i)].type)) {
+            from = i + 1;
+            break;
+        }
+    DelayStops(*trip, from, minutes);
+}
+
+// A WaitingForOpen stop at position from minute, or the night just before it lengthened; 1
+// when either happened.
+int AddWaitingStop(CTruckTrips& trips, int position, int32_t minute, int32_t minutes)
+{
+    CTrip* trip = trips.GetLastTrip();
+    if (!trip || minutes <= 0)
+        return 0;
+    position = std::clamp(position, 0, trip->GetStopCount());
+    if (position > 0) {
+        CStopPoint& before = trip->stops[static_cast<std::size_t>(position - 1)];
+        if (IsNight(before.type) && before.end == minute) {
+            before.end += minutes;
+            return 1;
+        }
+    }
+    CStopPoint waiting;
+    waiting.type = waiting.createdType = STOP_WAITING_FOR_OPEN;
+    waiting.start = minute;
+    waiting.end = minute + minutes;
+    waiting.tripNumber = trips.GetTripCount();
+    if (position < trip->GetStopCount())
+        waiting.place = trip->stops[static_cast<std::size_t>(position)].place;
+    trip->stops.insert(trip->stops.begin() + position, waiting);
+    return 1;
+}
+
+// The order's relation group before its window: the minutes it moves the service (negative:
+// the group's minute passed, that much late), taken from the slacks, and the days it allows.
+// Inline, as the other steps of WaitForWindow: every stop asks for them.
+[[gnu::always_inline]] inline int32_t RelationBeforeWindow(TCheckScope& scope, const COrder& order,
+                                                           bool atWarehouse, TWindowTiming& timing)
 {
     if (atWarehouse &&
         (PlanningProblem().rules.multiDay || order.plan.minimumDaysBetweenRelated < 0 ||
          order.plan.sameVehicleType != 1))
         return 0;
-    TVehicleDay& day = Day(trips);
-    int32_t reference = trips.loadState.currentTime;
+    TVehicleDay& day = scope.day;
+    int32_t reference = scope.trips.loadState.currentTime;
     int32_t first = UnsetDay;
-    const int32_t move = RelationTiming(trips, vehicle, order, reference, first, timing.lastDay);
+    const int32_t move = RelationMove(scope, order, reference, first, timing.lastDay);
     if (first != UnsetDay)
         timing.firstDay = first;
     // The clock never steps back: a group's minute already passed is lateness below.
@@ -305,35 +246,40 @@ int32_t CTrevantorGen::RelationBeforeWindow(CTruckTrips& trips, int vehicle, con
     return move;
 }
 
-void CTrevantorGen::FindServiceStart(CTruckTrips& trips, int vehicle, const CTimeTable& table,
-                                     int32_t lowerBound, int32_t upperBound, bool dayChanged,
-                                     TWindowTiming& timing)
+// The table's service start after the gap; a window on a later day is slept to, a few
+// days at most.
+[[gnu::always_inline]] inline void FindServiceStart(TCheckScope& scope, IDecodingSteps& steps,
+                                                    const CTimeTable& table, const TWindowWait& how,
+                                                    TWindowTiming& timing)
 {
     const TDecodeRules& rules = PlanningProblem().rules;
-    TVehicleLoadState& state = trips.loadState;
-    const CDriver* driver = PairAt(vehicle).driver;
+    TVehicleLoadState& state = scope.trips.loadState;
+    const CDriver* driver = PairAt(scope.pairRow).driver;
     const int32_t restart = driver ? driver->workingWindow.start : 0;
     for (int moves = 0;; ++moves) {
-        timing.status = table.ComputeServiceStart(
-            state.currentTime + std::max(timing.gap, 0), timing.wait, timing.slack, lowerBound,
-            upperBound, rules.multiDay, timing.weekDay, timing.firstDay, timing.lastDay, restart);
+        timing.status =
+            table.ComputeServiceStart(state.currentTime + std::max(timing.gap, 0), timing.wait,
+                                      timing.slack, how.lowerBound, how.upperBound, rules.multiDay,
+                                      timing.weekDay, timing.firstDay, timing.lastDay, restart);
         if (timing.status != ServiceOnLaterDay || moves == kMaxDayMoves)
             return;
-        SleepUntilDay(trips, vehicle,
+        SleepUntilDay(scope, steps,
                       DayOf(state.currentTime + std::max(timing.gap, 0) + timing.wait),
-                      {.beforeLastStop = true, .outOfHome = !dayChanged});
+                      {.beforeLastStop = true, .outOfHome = !how.dayChanged});
         timing.gap = 0;
     }
 }
 
-void CTrevantorGen::BookAvailableDay(CTruckTrips& trips, int vehicle, const COrder& order,
-                                     int32_t& gap)
+// A lorry-driver without a place on the clock's day: gap reaches the order's first opening
+// on the first day booked.
+void BookAvailableDay(TCheckScope& scope, const COrder& order, int32_t& gap)
 {
-    const int32_t clock = trips.loadState.currentTime;
+    const int32_t clock = scope.trips.loadState.currentTime;
     const int32_t today = DayOf(clock);
+    const int vehicle = scope.pairRow;
     const CDriver* driver = PairAt(vehicle).driver;
     const int booked =
-        Workspace().dayAvailability.BookFrom(vehicle, today, driver ? driver->index : -1);
+        scope.workspace.dayAvailability.BookFrom(vehicle, today, driver ? driver->index : -1);
     if (booked <= today)
         return;
     // At the order's first opening that day, without windows at the day's start (the day
@@ -343,22 +289,60 @@ void CTrevantorGen::BookAvailableDay(CTruckTrips& trips, int vehicle, const COrd
     gap = (booked - today) * kMinutesPerDay + open - MinuteOfDay(clock);
 }
 
-void CTrevantorGen::SpendWait(CTruckTrips& trips, int vehicle, const COrder& order,
-                              bool atWarehouse, int32_t& g)
+// The departure (or the stops within the trip) moves later by what the slacks absorb of
+// the gap; the minutes absorbed. restaged takes the minutes a scheduled loading moved back.
+[[gnu::always_inline]] inline int32_t DelayForWait(TCheckScope& scope, const COrder& order,
+                                                   bool atWarehouse, int32_t g, int32_t& restaged)
 {
     const TDecodeRules& rules = PlanningProblem().rules;
-    TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    TVehicleDay& day = Day(trips);
+    const bool apura = rules.waitWithinTripSlack;
+    TVehicleDay& day = scope.day;
+    if (!day.mayDelayDeparture && !(apura && day.mayDelayWithinTrip))
+        return 0;
+    TEstructurasOptimizacionTrevantor& workspace = scope.workspace;
+    const int32_t a = std::min(day.departureSlack, std::max(g, 0));
+    if (day.mayDelayDeparture) {
+        if (!atWarehouse && ServedMinutesMove(order))
+            DelayServedMinutes(scope, order, day.departureMinute, a);
+        day.departureMinute += a;
+        day.departureSlack -= a;
+    }
+    const int32_t b = std::min(day.withinTripSlack, std::max(g, 0));
+    day.withinTripSlack -= b;
+    const int32_t used = std::max(apura ? b : a, 0);
+    day.firstServiceMinute += used;
+    day.loadingStart += used;
+    if (!atWarehouse && day.mayDelayDeparture && a > 0)
+        restaged = RestageScheduledLoading(order, day);
+
+    const CLorryDriver& pair = PairAt(scope.pairRow);
+    if (day.mayDelayDeparture && !pair.fictitious && pair.driver) {
+        const float penalty = rules.penalties.GetPenalty(pair.driver->waitingStartTable, a);
+        day.waitingPenalty += penalty;
+        workspace.waitingPenalty += penalty;
+    }
+    return used;
+}
+
+// A wait of gap minutes at the place: a lunch inside it, a later departure that absorbs
+// it, lateness for what nothing absorbs, and the stops that show it.
+[[gnu::always_inline]] inline void SpendWait(TCheckScope& scope, IDecodingSteps& steps,
+                                             const COrder& order, bool atWarehouse, int32_t& g)
+{
+    const TDecodeRules& rules = PlanningProblem().rules;
+    CTruckTrips& trips = scope.trips;
+    TEstructurasOptimizacionTrevantor& workspace = scope.workspace;
+    TVehicleDay& day = scope.day;
     TVehicleLoadState& state = trips.loadState;
-    const CDriver* driver = PairAt(vehicle).driver;
+    const CDriver* driver = PairAt(scope.pairRow).driver;
     const int32_t arrival = state.currentTime;
     bool lunched = false;
     // The lunch stop goes before the stop being served.
     auto lunchInWait = [&] {
         int minutes = g;
-        if (!TakeLunch(trips, vehicle, minutes, true, nullptr, nullptr, true, &order))
+        if (!TakeLunch(scope, steps, minutes, {.forced = true, .inWait = true, .order = &order}))
             return false;
-        if (evaluationMode == 0) {
+        if (scope.detail) {
             std::vector<CStopPoint>& stops = trips.GetLastTrip()->stops;
             if (stops.size() >= 2)
                 std::swap(stops[stops.size() - 1], stops[stops.size() - 2]);
@@ -380,17 +364,17 @@ void CTrevantorGen::SpendWait(CTruckTrips& trips, int vehicle, const COrder& ord
     }
 
     int32_t restaged = 0;
-    const int32_t used = DelayForWait(trips, vehicle, order, atWarehouse, g, restaged);
+    const int32_t used = DelayForWait(scope, order, atWarehouse, g, restaged);
     if (rules.unabsorbedWaitIsLate && g - used > 0) {
         const int32_t excess = g - used;
         workspace.costTotals.AddFloat(
             COST_LATENESS_PENALTY,
             rules.penalties.GetPenalty(order.plan.penaltyLateService, excess) *
                 static_cast<float>(order.plan.priority + 1));
-        if (evaluationMode == 0)
+        if (scope.detail)
             day.lateMinutes += excess;
     }
-    if (evaluationMode != 0)
+    if (!scope.detail)
         return;
     // The earlier stops moved with the departure; what is left is spent waiting.
     DelayStopsFrom(trips, used);
@@ -407,47 +391,15 @@ void CTrevantorGen::SpendWait(CTruckTrips& trips, int vehicle, const COrder& ord
     AddWaitingStop(trips, position, arrival + used, waited);
 }
 
-int32_t CTrevantorGen::DelayForWait(CTruckTrips& trips, int vehicle, const COrder& order,
-                                    bool atWarehouse, int32_t g, int32_t& restaged)
+// A wait too long for the slacks is spent at the base when it counts as a rest there:
+// the leg to place is driven again from the base. Returns the wait left at place.
+int32_t CutWaitAtBase(TCheckScope& scope, IDecodingSteps& steps, const COrder& order,
+                      const TLocationData& place, int32_t rest, int32_t wait)
 {
     const TDecodeRules& rules = PlanningProblem().rules;
-    const bool apura = rules.waitWithinTripSlack;
-    TVehicleDay& day = Day(trips);
-    if (!day.mayDelayDeparture && !(apura && day.mayDelayWithinTrip))
-        return 0;
-    TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    const int32_t a = std::min(day.departureSlack, std::max(g, 0));
-    if (day.mayDelayDeparture) {
-        if (!atWarehouse && ServedMinutesMove(order)) {
-            TCheckScope scope{workspace, trips,   Admission(trips),
-                              day,       vehicle, evaluationMode == 0};
-            DelayServedMinutes(scope, order, day.departureMinute, a);
-        }
-        day.departureMinute += a;
-        day.departureSlack -= a;
-    }
-    const int32_t b = std::min(day.withinTripSlack, std::max(g, 0));
-    day.withinTripSlack -= b;
-    const int32_t used = std::max(apura ? b : a, 0);
-    day.firstServiceMinute += used;
-    day.loadingStart += used;
-    if (!atWarehouse && day.mayDelayDeparture && a > 0)
-        restaged = RestageScheduledLoading(order, day);
-
-    const CLorryDriver& pair = PairAt(vehicle);
-    if (day.mayDelayDeparture && !pair.fictitious && pair.driver) {
-        const float penalty = rules.penalties.GetPenalty(pair.driver->waitingStartTable, a);
-        day.waitingPenalty += penalty;
-        workspace.waitingPenalty += penalty;
-    }
-    return used;
-}
-
-int32_t CTrevantorGen::CutWaitAtBase(CTruckTrips& trips, int vehicle, const COrder& order,
-                                     const TLocationData& place, int32_t rest, int32_t wait)
-{
-    const TDecodeRules& rules = PlanningProblem().rules;
-    TVehicleDay& day = Day(trips);
+    CTruckTrips& trips = scope.trips;
+    const int vehicle = scope.pairRow;
+    TVehicleDay& day = scope.day;
     TVehicleLoadState& state = trips.loadState;
     const CTruck* truck = PairAt(vehicle).GetTruck();
     const int previous = Slot(trips, VEHICLE_PREVIOUS_NODE);
@@ -493,20 +445,20 @@ int32_t CTrevantorGen::CutWaitAtBase(CTruckTrips& trips, int vehicle, const COrd
     drive(-direct.minutes);
     Slot(trips, VEHICLE_NODE) = previous;
     CStopPoint kept;
-    if (evaluationMode == 0) {
+    if (scope.detail) {
         CTrip& trip = *trips.GetLastTrip();
         kept = trip.stops.back();
         trip.stops.pop_back();
     }
     // Home, and the leg again from there; its km beyond the direct leg's are charged.
-    const TTravel fromBase = RestartFromBase(trips, vehicle, &order, place, direct.km, nullptr);
+    const TTravel fromBase = RestartFromBase(scope, steps, &order, place, direct.km, nullptr);
     const int from = Slot(trips, VEHICLE_NODE);
     state.currentTime += fromBase.minutes;
     drive(fromBase.minutes);
     Slot(trips, VEHICLE_PREVIOUS_NODE) = from;
     Slot(trips, VEHICLE_NODE) = place.nodeIndex;
-    if (evaluationMode == 0) {
-        const int index = AddStopPoint(trips, vehicle, kept.order, kept.type, kUnsetTime);
+    if (scope.detail) {
+        const int index = AppendStopPoint(trips, kept.order, kept.type, kUnsetTime);
         CStopPoint& stop = trips.GetLastTrip()->stops[static_cast<std::size_t>(index)];
         stop.place = kept.place;
         stop.createdType = kept.createdType;
@@ -517,77 +469,163 @@ int32_t CTrevantorGen::CutWaitAtBase(CTruckTrips& trips, int vehicle, const COrd
     return std::max(opening - state.currentTime, 0);
 }
 
-int32_t CTrevantorGen::MinimumSlack(const CTrip& trip, int from, int32_t limit)
-{
-    int32_t slack = limit;
-    const int count = trip.GetStopCount();
-    for (int i = std::max(from, 0); i < count; ++i) {
-        const CStopPoint& stop = trip.stops[static_cast<std::size_t>(i)];
-        if (stop.order < 0 || !stop.place)
-            continue;
-        const CTimeTable& table = stop.place->openingHours;
-        if (table.GetSize() > 0)
-            slack = std::min(slack, table.GetClosingTime(MinuteOfDay(stop.start)) -
-                                        MinuteOfDay(stop.start));
-        // The stop after a load must also still find its warehouse open.
-        if (i > 0) {
-            const CStopPoint& previous = trip.stops[static_cast<std::size_t>(i - 1)];
-            if (previous.type == STOP_LOAD && previous.place &&
-                previous.place->openingHours.GetSize() > 0)
-                slack = std::min(slack, previous.place->openingHours.GetClosingTime(
-                                            MinuteOfDay(previous.start)) -
-                                            MinuteOfDay(previous.start));
-        }
-    }
-    return std::max(slack, 0);
-}
+} // namespace
 
-void CTrevantorGen::DelayStops(CTrip& trip, int from, int32_t minutes)
+void WaitForWindowDays(TCheckScope& scope, IDecodingSteps& steps, const COrder& order,
+                       const TLocationData& place, const CTimeWindow& fixedTime,
+                       const TWindowWait& how)
 {
-    const int last = trip.GetStopCount() - 1;
-    for (int i = std::max(from, 0); i < last; ++i) {
-        CStopPoint& stop = trip.stops[static_cast<std::size_t>(i)];
-        if (stop.type == STOP_LUNCHING)
-            continue;
-        stop.start += minutes;
-        stop.end += minutes;
-    }
-}
-
-void CTrevantorGen::DelayStopsFrom(CTruckTrips& trips, int32_t minutes)
-{
-    CTrip* trip = trips.GetLastTrip();
-    if (!trip || minutes == 0)
+    const TDecodeRules& rules = PlanningProblem().rules;
+    if (!rules.daysOff) {
+        WaitForWindow(scope, steps, order, place, fixedTime, how);
         return;
-    int from = 0;
-    for (int i = trip->GetStopCount() - 1; i >= 0; --i)
-        if (IsNight(trip->stops[static_cast<std::size_t>(i)].type)) {
-            from = i + 1;
+    }
+    CTruckTrips& trips = scope.trips;
+    const int vehicle = scope.pairRow;
+    // A window on a later day is slept to; the leg there is driven again that day, and a
+    // driver off on it hands the day to another driver of the lorry or sleeps on.
+    TVehicleLoadState& state = trips.loadState;
+    const CTimeTable& table = place.openingHours;
+    const CDriver* driver = PairAt(vehicle).driver;
+    const int weekDay = std::max(state.dayOfWeek, 1);
+    const CTruck* truck = PairAt(vehicle).GetTruck();
+    const auto legMinutes = [&] {
+        return GetTravelMinutes(rules, Slot(trips, VEHICLE_PREVIOUS_NODE),
+                                Slot(trips, VEHICLE_NODE), state.currentTime,
+                                truck ? truck->ability : 1.0f)
+            .minutes;
+    };
+    // The relation only names the days here: its timing is recorded when the order is served.
+    int32_t firstDay = UnsetDay;
+    int32_t lastDay = UnsetDay;
+    RelationDaysOf(scope, order, state.currentTime, firstDay, lastDay);
+    for (int moves = 0; moves < kMaxDayMoves; ++moves) {
+        int32_t wait = 0;
+        int32_t slack = 0;
+        if (table.ComputeServiceStart(state.currentTime, wait, slack, how.lowerBound,
+                                      how.upperBound, rules.multiDay, weekDay, firstDay, lastDay,
+                                      driver ? driver->workingWindow.start : 0) !=
+            ServiceOnLaterDay)
             break;
+        SleepUntilDay(scope, steps, DayOf(state.currentTime + wait),
+                      {.beforeLastStop = true, .outOfHome = !how.dayChanged});
+        state.currentTime += legMinutes();
+        if (!driver || driver->daysOff.GetSize() == 0)
+            break;
+        if (!DriverDayOff(scope, steps))
+            break;
+        // The day off comes before the arrival it delays.
+        if (scope.detail) {
+            std::vector<CStopPoint>& stops = trips.GetLastTrip()->stops;
+            if (stops.size() >= 2)
+                std::swap(stops[stops.size() - 1], stops[stops.size() - 2]);
         }
-    DelayStops(*trip, from, minutes);
+        state.currentTime += legMinutes();
+    }
+    if (scope.detail)
+        if (CStopPoint* stop = WaitLastStop(trips))
+            stop->start = stop->end = state.currentTime;
+    TWindowWait after = how;
+    after.dayChanged = false;
+    WaitForWindow(scope, steps, order, place, fixedTime, after);
 }
 
-int CTrevantorGen::AddWaitingStop(CTruckTrips& trips, int position, int32_t minute, int32_t minutes)
+void WaitForWindow(TCheckScope& scope, IDecodingSteps& steps, const COrder& order,
+                   const TLocationData& place, const CTimeWindow& fixedTime, const TWindowWait& how)
 {
-    CTrip* trip = trips.GetLastTrip();
-    if (!trip || minutes <= 0)
-        return 0;
-    position = std::clamp(position, 0, trip->GetStopCount());
-    if (position > 0) {
-        CStopPoint& before = trip->stops[static_cast<std::size_t>(position - 1)];
-        if (IsNight(before.type) && before.end == minute) {
-            before.end += minutes;
-            return 1;
-        }
+    const TDecodeRules& rules = PlanningProblem().rules;
+    CTruckTrips& trips = scope.trips;
+    const int vehicle = scope.pairRow;
+    const bool atWarehouse = how.atWarehouse;
+    TEstructurasOptimizacionTrevantor& workspace = scope.workspace;
+    TVehicleDay& day = scope.day;
+    TVehicleLoadState& state = trips.loadState;
+    const CLorryDriver& pair = PairAt(vehicle);
+    const CTimeTable& table = place.openingHours;
+    const bool fixed = HasFixedStart(order, fixedTime);
+    const bool apura = rules.waitWithinTripSlack;
+
+    TWindowTiming timing;
+    timing.weekDay = std::max(state.dayOfWeek, 1);
+    timing.gap = fixed ? fixedTime.start - state.currentTime : 0;
+    if (rules.multiDay && !rules.continueWorkingNextDay)
+        timing.firstDay = OwnFirstDay(order, table, state.currentTime, timing.weekDay);
+    const int32_t relationMove = RelationBeforeWindow(scope, order, atWarehouse, timing);
+    FindServiceStart(scope, steps, table, how, timing);
+    int32_t& g = timing.gap;
+    int32_t& w = timing.wait;
+    int status = timing.status;
+    // A relation wait: the group's minute passed is lateness; one still ahead is waited for,
+    // and a window that opens later still is waited for after it.
+    if (relationMove < 0) {
+        status = ServiceImpossible;
+        w = -relationMove;
+    } else if (relationMove > 0 && status != ServiceImpossible) {
+        status = ServiceStartsAfterWait;
+        w += relationMove;
     }
-    CStopPoint waiting;
-    waiting.type = waiting.createdType = STOP_WAITING_FOR_OPEN;
-    waiting.start = minute;
-    waiting.end = minute + minutes;
-    waiting.tripNumber = trips.GetTripCount();
-    if (position < trip->GetStopCount())
-        waiting.place = trip->stops[static_cast<std::size_t>(position)].place;
-    trip->stops.insert(trip->stops.begin() + position, waiting);
-    return 1;
+
+    int32_t r = timing.slack;
+    if (order.plan.windowIsArrivalAndLeave) {
+        const int32_t span =
+            table.GetSize() > 0 ? table.GetLastEnd() - table.GetFirstStart() : 15840;
+        r = r < span ? 0 : r - span;
+    }
+    day.departureSlack = std::min(day.departureSlack, r);
+    day.withinTripSlack = std::min(day.withinTripSlack, r);
+    if (status != ServiceImpossible && !fixed &&
+        (status == ServiceStartsAfterWait || status == ServiceOnLaterDay))
+        g = w;
+    int32_t late = status == ServiceImpossible ? std::max(w, 0) : 0;
+
+    if (rules.samePieceSameMinute && atWarehouse && pair.fictitious &&
+        status != ServiceImpossible && !(apura ? day.mayDelayWithinTrip : day.mayDelayDeparture))
+        g = 0;
+    // A lorry-driver without a place on the day serves on the first day that has one.
+    if (rules.daysOff && rules.multiDay && !workspace.dayAvailability.IsEmpty())
+        BookAvailableDay(scope, order, g);
+    if (status == ServiceImpossible)
+        day.mayDelayDeparture = day.mayDelayWithinTrip = 0;
+
+    // A vehicle already past a fixed start cannot go back in time: it is that much late.
+    if (g < 0) {
+        late += -g;
+        status = ServiceImpossible;
+        g = 0;
+    }
+
+    bool waits = g != 0 && !rules.neverWait;
+    const bool absorbed = day.mayDelayDeparture && (!apura || day.mayDelayWithinTrip) &&
+                          g <= day.departureSlack && (!apura || g <= day.withinTripSlack);
+    if (waits && !absorbed) {
+        const int32_t rest = std::clamp(g - std::max(day.departureSlack, 0), 0, g);
+        CountDrivingRest(day, rest);
+        if (rules.baseBreakWithinDayMinutes > 0 && !atWarehouse)
+            g = CutWaitAtBase(scope, steps, order, place, rest, g);
+        // Back at the customer no earlier than its opening, there is nothing left to wait.
+        waits = g != 0;
+    }
+    if (waits)
+        SpendWait(scope, steps, order, atWarehouse, g);
+
+    // The orders served before a wait at a warehouse keep their relations apart at their
+    // moved minutes.
+    if (atWarehouse && g > 0 && ServedMinutesMove(order))
+        BlockServedRelationsAfterWait(scope, order, g);
+    if (!pair.fictitious || rules.fictitiousLatenessCounted)
+        ScoreWindowLateness(scope, order, table, atWarehouse, status, late);
+
+    if (scope.detail)
+        if (CStopPoint* stop = WaitLastStop(trips))
+            stop->start = stop->end = state.currentTime;
+
+    if (relationMove != 0) {
+        day.mayDelayDeparture = day.mayDelayWithinTrip = 0;
+        day.departureSlack = -1;
+        day.withinTripSlack = 0;
+    }
+    if (fixed) {
+        day.mayDelayDeparture = day.mayDelayWithinTrip = 0;
+        day.departureSlack = day.withinTripSlack = 0;
+    }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -30,6 +31,14 @@ struct TDayPlan
     CTruckTrips& Trips(int row) { return gene.Workspace().Trips(row); }
     TVehicleDay& Day(int row) { return gene.Day(Trips(row)); }
     CDriver& Driver(int row) { return *Resources().pairs[row]->driver; }
+    // The rule scope as the gene's evaluation mode stands now.
+    TCheckScope& Scope(CTruckTrips& trips, int vehicle)
+    {
+        scope.emplace(gene.RuleScope(trips, vehicle));
+        return *scope;
+    }
+    std::optional<TCheckScope> scope;
+    CGeneSteps steps{gene};
     uint16_t DayPair(const CDriver& driver, int day)
     {
         return gene.Workspace().drivers[driver.index]->dayPairs[day];
@@ -69,7 +78,7 @@ TEST(DayChangesTest, ADriverOffHandsTheLorryToItsOtherDriver)
         CTruckTrips& trips = plan.Trips(row);
         trips.loadState.currentTime = kSaturday * 1440 + 600;
 
-        const bool changed = plan.gene.DriverDayOff(trips, row);
+        const bool changed = DriverDayOff(plan.Scope(trips, row), plan.steps);
         if (otherWorks) {
             EXPECT_FALSE(changed);
             EXPECT_EQ(plan.DayPair(plan.Driver(other), kSaturday), row);
@@ -94,16 +103,16 @@ TEST(DayChangesTest, CustomerDayOffMovesTheClockAndTheDay)
     CTruckTrips& trips = plan.Trips(row);
     trips.loadState.currentTime = 600;
 
-    EXPECT_TRUE(plan.gene.CustomerDayOff(trips, row, served));
+    EXPECT_TRUE(CustomerDayOff(plan.Scope(trips, row), served));
     EXPECT_EQ(trips.loadState.currentTime, 2 * 1440);
     EXPECT_EQ(LastStop(trips).type, STOP_DAY_OFF_CUSTOMER);
     EXPECT_EQ(LastStop(trips).start, 600);
     EXPECT_EQ(LastStop(trips).end, 2 * 1440);
-    EXPECT_FALSE(plan.gene.CustomerDayOff(trips, row, served));
+    EXPECT_FALSE(CustomerDayOff(plan.Scope(trips, row), served));
 
     // Before an order the day change sleeps the driver into the open day.
     trips.loadState.currentTime = 600;
-    EXPECT_EQ(plan.gene.DayChangeForOrder(trips, row, &served) & 1, 1);
+    EXPECT_EQ(DayChangeForOrder(plan.Scope(trips, row), plan.steps, &served) & 1, 1);
     EXPECT_EQ(trips.loadState.currentTime, 2 * 1440 + 480);
 }
 
@@ -117,12 +126,12 @@ TEST(DayChangesTest, BreakfastOncePerEvaluationOverDays)
     CTruckTrips& trips = plan.Trips(row);
     trips.loadState.currentTime = 400;
     int minutes = 60;
-    plan.gene.TakeLunch(trips, row, minutes);
+    TakeLunch(plan.Scope(trips, row), plan.steps, minutes);
     EXPECT_EQ(trips.loadState.currentTime, 420);
 
-    plan.gene.SleepUntilDay(trips, row, 1);
+    SleepUntilDay(plan.Scope(trips, row), plan.steps, 1);
     trips.loadState.currentTime = 1440 + 400;
-    plan.gene.TakeLunch(trips, row, minutes);
+    TakeLunch(plan.Scope(trips, row), plan.steps, minutes);
     EXPECT_EQ(trips.loadState.currentTime, 1440 + 400);
 }
 
@@ -159,7 +168,7 @@ TEST(DayChangesTest, LunchOnTheWayButNotBetweenOrdersAtOnePlace)
         trips.loadState.currentTime = c.clock;
 
         int minutes = 60;
-        EXPECT_EQ(plan.gene.TakeLunch(trips, row, minutes, false, nullptr, nullptr, false, &next),
+        EXPECT_EQ(TakeLunch(plan.Scope(trips, row), plan.steps, minutes, {.order = &next}),
                   c.expectTaken);
         EXPECT_EQ(trips.loadState.currentTime, c.clock + 30 * c.expectTaken);
         EXPECT_EQ(day.lunchTaken, c.expectTaken);
@@ -192,7 +201,7 @@ TEST(DayChangesTest, LunchPlaceChoice)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stayAwayCost);
         // Away: 10 + 10 + the cost; at the base: 210 + 210.
-        EXPECT_EQ(plan.gene.LunchPlaceChoice(here, place, row, 600, c.stayAwayCost), c.expect);
+        EXPECT_EQ(LunchPlaceChoice(here, place, row, 600, c.stayAwayCost), c.expect);
     }
 }
 
@@ -206,9 +215,9 @@ TEST(DayChangesTest, CleaningAndFixedStart)
     RebuildPlanningProblem();
     CTruckTrips& trips = plan.Trips(row);
     trips.loadState.currentTime = 600;
-    plan.gene.AddStopPoint(trips, row, -1, STOP_LOAD, kUnsetTime);
+    AddStopPoint(plan.Scope(trips, row), -1, STOP_LOAD, kUnsetTime);
 
-    plan.gene.ChargeCleaning(trips);
+    ChargeCleaning(plan.Scope(trips, row));
     EXPECT_FLOAT_EQ(plan.gene.Workspace().costTotals.Float(COST_EXTRA_PENALTIES), 30.0f);
     EXPECT_EQ(trips.loadState.currentTime, 615);
     EXPECT_EQ(LastStop(trips).type, STOP_CLEANING);
@@ -217,7 +226,7 @@ TEST(DayChangesTest, CleaningAndFixedStart)
     CDriver& driver = plan.Driver(row);
     driver.lunchWindow = CTimeWindow(720, 840);
     driver.lunchMinutes = 30;
-    plan.gene.SetClockAndStop(trips, row, 700);
+    SetClockAndStop(plan.Scope(trips, row), 700);
     EXPECT_EQ(trips.loadState.currentTime, 700);
     EXPECT_EQ(LastStop(trips).start, 700);
     EXPECT_EQ(plan.Day(row).lunchTaken, 1);
@@ -323,8 +332,8 @@ TEST(DayChangesTest, ALunchAtTheBaseLoadsAgainBeforeTheLegGoesOn)
         trips.loadState.currentTime = 830;
 
         int minutes = 20;
-        EXPECT_EQ(plan.gene.TakeLunch(trips, row, minutes, false, &served.customer.location,
-                                      nullptr, false, &served),
+        EXPECT_EQ(TakeLunch(plan.Scope(trips, row), plan.steps, minutes,
+                            {.place = &served.customer.location, .order = &served}),
                   1);
         EXPECT_EQ(minutes, c.expectMinutes);
         EXPECT_EQ(trips.loadState.currentTime, c.expectClock);

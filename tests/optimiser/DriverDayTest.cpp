@@ -1,3 +1,5 @@
+#include "optimiser/DriverDay.h"
+
 #include "OptimiserFixture.h"
 #include "optimiser/TrevantorGen.h"
 
@@ -5,6 +7,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace {
 // One pair whose driver earns 1 a minute (2 beyond 480 minutes), in a loaded workspace.
@@ -31,6 +34,14 @@ struct TDriverPlan
     CTruckTrips& Trips() { return gene.Workspace().Trips(row); }
     TVehicleDay& Day() { return gene.Day(Trips()); }
     TCostTotals& Totals() { return gene.Workspace().costTotals; }
+    // The rule scope as the gene's evaluation mode stands now.
+    TCheckScope& Scope()
+    {
+        scope.emplace(gene.RuleScope(Trips(), row));
+        return *scope;
+    }
+    std::optional<TCheckScope> scope;
+    CGeneSteps steps{gene};
     // A day worked from start to end, on a trip that served someone.
     void Work(int start, int end)
     {
@@ -72,7 +83,7 @@ TEST(DriverDayTest, DayCosts)
         plan.Trips().loadState.numberOfCustomers = 1;
         plan.Work(480, 480 + c.workMinutes);
 
-        plan.gene.CloseVehicleDay(plan.Trips(), plan.row);
+        CloseVehicleDay(plan.Scope(), false);
         EXPECT_FLOAT_EQ(plan.Totals().Float(COST_MONEY), c.expectMoney);
         EXPECT_FLOAT_EQ(plan.Trips().totals.vehicleCost, c.expectMoney);
         EXPECT_FLOAT_EQ(plan.Totals().Float(COST_EXTRA_WORKING_PENALTY), c.expectWorkPenalty);
@@ -98,7 +109,7 @@ TEST(DriverDayTest, LimitsPastTheWindowAndBreaks)
     plan.Day().lunchTaken = 1;
     plan.Work(480, 960);
 
-    const TWorkingTimes times = plan.gene.ComputeWorkingTimes(plan.Trips(), plan.row);
+    const TWorkingTimes times = ComputeWorkingTimes(plan.Scope());
     // Breaks 30 + 45 are capped at 40 but never below the lunch.
     EXPECT_EQ(times.breaks, 45);
     EXPECT_EQ(times.work, 480 - 45);
@@ -106,7 +117,7 @@ TEST(DriverDayTest, LimitsPastTheWindowAndBreaks)
     EXPECT_EQ(times.extraDriving, 30);
     EXPECT_LE(times.extraWork, 0);
 
-    plan.gene.DriverDayCosts(plan.Trips(), plan.row, true);
+    DriverDayCosts(plan.Scope(), EDayClose::Final);
     EXPECT_EQ(plan.Totals().Int(COST_EXTRA_WORKING_END), 60);
     EXPECT_EQ(plan.Totals().Int(COST_EXTRA_DRIVING_MINUTES), 30);
     EXPECT_FLOAT_EQ(plan.Totals().Float(COST_EXTRA_DRIVING_PENALTY), 30.0f);
@@ -130,7 +141,7 @@ TEST(DriverDayTest, LaterDaysAreChargedAndAnEarlyEndEarnsNothing)
         RebuildPlanningProblem();
         Resources().pairs[plan.row]->availableDays = 7;
         plan.Work(c.endDay * 1440 + 480, c.endDay * 1440 + 600);
-        plan.gene.DriverDayCosts(plan.Trips(), plan.row, true);
+        DriverDayCosts(plan.Scope(), EDayClose::Final);
         EXPECT_FLOAT_EQ(plan.Totals().Float(COST_EXTRA_PENALTIES), c.expect);
     }
 }
@@ -151,7 +162,7 @@ TEST(DriverDayTest, EqualisationNeedsTheReferenceAverages)
         driver.accumulatedDays = 1;
         driver.accumulatedWorkingMinutes = 400;
         plan.Work(480, 780);
-        plan.gene.DriverDayCosts(plan.Trips(), plan.row, true);
+        DriverDayCosts(plan.Scope(), EDayClose::Final);
         // Row 5 of the 300 minutes worked, then |400 - (400 + 300) / 2| and 100 x |0 - 300 / 2|.
         const float expect = references ? 300.0f + 50.0f + 15000.0f : 300.0f;
         EXPECT_FLOAT_EQ(plan.Totals().Float(COST_EQUALISATION), expect);
@@ -193,7 +204,7 @@ TEST(DriverDayTest, MealsAndNights)
             plan.Day().breakStart = c.breakStart;
             plan.Day().breakEnd = c.breakEnd;
         }
-        plan.gene.MealAndNightCosts(plan.Trips(), plan.row);
+        MealAndNightCosts(plan.Scope(), false);
         EXPECT_FLOAT_EQ(plan.Totals().Float(COST_MONEY), c.expectMoney);
         EXPECT_FLOAT_EQ(plan.Trips().loadState.driverCost, c.expectMoney);
     }
@@ -204,7 +215,7 @@ TEST(DriverDayTest, SummaryRatiosWithNothingDrivenAreZero)
     TDriverPlan plan;
     plan.gene.evaluationMode = 0;
     plan.Work(480, 480);
-    plan.gene.CloseVehicleDay(plan.Trips(), plan.row);
+    CloseVehicleDay(plan.Scope(), false);
     const TTripTotals& summary = plan.Trips().totals;
     for (float ratio : {summary.averageSpeed, summary.kmPerDelivery, summary.customersPerTrip,
                         summary.quantity1PerKm, summary.quantity1PerWorkingTime,
@@ -241,8 +252,7 @@ TEST(DriverDayTest, LongLegGetsItsCompulsoryRest)
         TLocationData place;
         place.nodeIndex = node;
 
-        const int minutes =
-            plan.gene.TravelTo(place, plan.Trips(), plan.row, {.noRules = true}).minutes;
+        const int minutes = TravelTo(plan.Scope(), plan.steps, place, {.noRules = true}).minutes;
         EXPECT_EQ(minutes, 300 + c.expectRest);
         EXPECT_EQ(plan.Trips().loadState.currentTime, 600 + 300 + c.expectRest);
         // The rest stop comes before the arrival's.
@@ -262,7 +272,7 @@ TEST(DriverDayTest, NoRestForATruckThatNeedsNone)
     TDriverPlan plan;
     Resources().pairs[plan.row]->GetTruck()->mustRest = 0;
     int minutes = 300;
-    EXPECT_EQ(plan.gene.InsertRest(plan.Trips(), plan.row, minutes, false), 0);
+    EXPECT_EQ(InsertRest(plan.Scope(), minutes, false), 0);
     EXPECT_EQ(minutes, 300);
     EXPECT_EQ(plan.Day().drivingSinceRest, 300);
 }
@@ -301,7 +311,7 @@ TEST(DriverDayTest, RestBeforeAnOrderOfLineCustomers)
         plan.Day().drivingSinceRest = c.drivenBefore;
         plan.Trips().loadState.currentTime = 600;
 
-        plan.gene.RestBeforeLineCustomers(plan.Trips(), plan.row, served);
+        RestBeforeLineCustomers(plan.Scope(), served);
         EXPECT_EQ(plan.Trips().loadState.currentTime, 600 + c.expectRest);
         if (c.expectRest) {
             EXPECT_EQ(plan.Day().drivingSinceRest, 0);

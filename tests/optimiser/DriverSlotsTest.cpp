@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 using namespace driver_slots;
 
@@ -35,9 +36,23 @@ struct TSlotPlan
         gene.Workspace().Prepare();
         gene.Workspace().LoadPlanState(1);
         if (sweepers)
-            gene.ResetSweeperCrews();
+            ResetSweeperCrews(gene.Workspace());
     }
     CTruckTrips& Trips(int row) { return gene.Workspace().Trips(row); }
+    TCheckScope& Scope(CTruckTrips& trips, int vehicle)
+    {
+        scope.emplace(gene.RuleScope(trips, vehicle));
+        return *scope;
+    }
+    TSweeperCrew& Crew(const CTruckTrips& trips) { return CrewOf(gene.Workspace(), trips); }
+    // The crew step through the gene's own vehicle start.
+    bool CrewStep(int order, int homeRow, CTruckTrips& trips, int vehicle, int& decision, int code)
+    {
+        CGeneSteps steps{gene};
+        return SweeperCrewStep(Scope(trips, vehicle), steps, *ModelContext().orders[order], homeRow,
+                               decision, code);
+    }
+    std::optional<TCheckScope> scope;
     CBoolTable& Slots(int row)
     {
         return gene.Workspace().drivers[Resources().pairs[row]->driver->index]->slots;
@@ -108,7 +123,7 @@ TEST(DriverSlotsTest, MarkingATripStaysInsideTheTable)
         const int row = plan.fixture.AddPair();
         plan.Load(1);
         plan.Trips(row).loadState.currentTime = c.end;
-        plan.gene.MarkDriverOccupancy(plan.Trips(row), row, c.start);
+        MarkDriverOccupancy(plan.Scope(plan.Trips(row), row), c.start);
         const CBoolTable& slots = plan.Slots(row);
         for (int s = 0; s < slots.GetColumns(); ++s) {
             const bool busy = c.firstBusy >= 0 && s >= c.firstBusy && s <= c.lastBusy;
@@ -128,13 +143,13 @@ TEST(DriverSlotsTest, ABusyDriverIsNoCrew)
     MarkBusy(plan.Slots(busy), SlotOf(480), SlotOf(600));
     CTruckTrips& trips = plan.Trips(sweeper);
     trips.loadState.indexes[VEHICLE_TRIP_START] = 500;
-    plan.gene.CrewOf(trips).neededFrom = 540;
+    plan.Crew(trips).neededFrom = 540;
 
     const int freeDriver = Resources().pairs[free]->driver->index;
-    EXPECT_EQ(plan.gene.FindCrewDriver(trips, sweeper), freeDriver);
-    EXPECT_EQ(plan.gene.CrewOf(trips).members, std::vector<int32_t>{freeDriver});
+    EXPECT_EQ(FindCrewDriver(plan.Scope(trips, sweeper)), freeDriver);
+    EXPECT_EQ(plan.Crew(trips).members, std::vector<int32_t>{freeDriver});
     // Nobody else is left.
-    EXPECT_EQ(plan.gene.FindCrewDriver(trips, sweeper), -1);
+    EXPECT_EQ(FindCrewDriver(plan.Scope(trips, sweeper)), -1);
 }
 
 TEST(DriverSlotsTest, ADriverBusyElsewhereStartsAfterwards)
@@ -146,9 +161,8 @@ TEST(DriverSlotsTest, ADriverBusyElsewhereStartsAfterwards)
     MarkBusy(plan.Slots(row), SlotOf(600), SlotOf(700));
     CTruckTrips& trips = plan.Trips(row);
     trips.loadState.currentTime = 590;
-    int vehicle = row;
     int decision = 0;
-    plan.gene.SweeperCrewStep(*ModelContext().orders[order], row, trips, vehicle, decision, 0);
+    plan.CrewStep(order, row, trips, row, decision, 0);
     // Arriving at 600 would be inside the busy time: the clock goes to its end, slot 143.
     EXPECT_EQ(trips.loadState.currentTime, 705);
 }
@@ -168,11 +182,11 @@ TEST(DriverSlotsTest, ByDaysTheFirstPairDrivingADriverIsRecorded)
     };
 
     trips.loadState.currentTime = 1440 + 600;
-    plan.gene.MarkDriverOccupancy(trips, row, 1440 + 480);
-    plan.gene.MarkDriverOccupancy(trips, lorry, 1440 + 480);
+    MarkDriverOccupancy(plan.Scope(trips, row), 1440 + 480);
+    MarkDriverOccupancy(plan.Scope(trips, lorry), 1440 + 480);
     trips.loadState.currentTime = 2 * 1440 + 600;
-    plan.gene.MarkDriverOccupancy(trips, lorry, 2 * 1440 + 480);
-    plan.gene.MarkDriverOccupancy(trips, row, 2 * 1440 + 480);
+    MarkDriverOccupancy(plan.Scope(trips, lorry), 2 * 1440 + 480);
+    MarkDriverOccupancy(plan.Scope(trips, row), 2 * 1440 + 480);
     EXPECT_EQ(dayPair(1), row);
     EXPECT_EQ(dayPair(2), lorry);
     EXPECT_EQ(dayPair(0), kNoDayPair);
@@ -204,12 +218,10 @@ TEST(DriverSlotsTest, TheWarehouseDecisionCodeChoosesTheCrewOrLetsItLeave)
         CTruckTrips& trips = plan.Trips(sweeper);
         const int32_t member = Resources().pairs[other]->driver->index;
         ASSERT_GT(member, 0);
-        plan.gene.CrewOf(trips).members = {member};
-        int vehicle = sweeper;
+        plan.Crew(trips).members = {member};
         int decision = c.code == 1 || c.code == 3 ? 1 : 0;
-        plan.gene.SweeperCrewStep(*ModelContext().orders[order], sweeper, trips, vehicle, decision,
-                                  c.code);
-        const std::vector<int32_t>& crew = plan.gene.CrewOf(trips).members;
+        plan.CrewStep(order, sweeper, trips, sweeper, decision, c.code);
+        const std::vector<int32_t>& crew = plan.Crew(trips).members;
         EXPECT_EQ(!crew.empty(), c.expectCrew);
         EXPECT_EQ(std::any_of(crew.begin(), crew.end(), [](int32_t m) { return m < 0; }),
                   c.expectLeaving);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 // A gene whose workspace holds the fixture's vehicles, in cost-only mode.
 struct TTravelPlan
@@ -21,6 +23,14 @@ struct TTravelPlan
         return *places.back();
     }
     float Money() { return gene.Workspace().costTotals.Float(COST_MONEY); }
+    // The rule scope as the gene's evaluation mode stands now.
+    TCheckScope& Scope()
+    {
+        scope.emplace(gene.RuleScope(Trips(), row));
+        return *scope;
+    }
+    std::optional<TCheckScope> scope;
+    CGeneSteps steps{gene};
 
     std::vector<std::unique_ptr<TLocationData>> places;
 };
@@ -75,7 +85,7 @@ TEST(TravelTest, WalkingParkingAndFlyingLegs)
         }
         plan.Trips().loadState.currentTime = 600;
 
-        const auto [minutes, km] = plan.gene.TravelTo(plan.Place(node), plan.Trips(), plan.row);
+        const auto [minutes, km] = TravelTo(plan.Scope(), plan.steps, plan.Place(node));
         EXPECT_EQ(minutes, c.expectMinutes);
         EXPECT_FLOAT_EQ(km, c.expectKm);
         EXPECT_EQ(plan.Trips().loadState.currentTime, 600 + c.expectMinutes);
@@ -102,7 +112,7 @@ TEST(TravelTest, ParkingTimeKmCostAndFictitiousPairs)
     TLocationData& place = plan.Place(node);
     place.parkingMinutes = 7;
 
-    EXPECT_EQ(plan.gene.TravelTo(place, plan.Trips(), plan.row).minutes, 50 + 7);
+    EXPECT_EQ(TravelTo(plan.Scope(), plan.steps, place).minutes, 50 + 7);
     // 50 km at 2.5, and the first leg of a vehicle that served nobody at 0.1 more.
     EXPECT_FLOAT_EQ(plan.Money(), 50 * 2.5f + 50 * 0.1f);
     EXPECT_FLOAT_EQ(plan.Trips().totals.vehicleCost, 50 * 2.5f + 50 * 0.1f);
@@ -156,7 +166,7 @@ TEST(TravelTest, LegBeyondTheDayIsCutOverChargedNights)
         plan.Day().drivingSinceRest = 100;
 
         int leg = 600;
-        plan.gene.ApplyDrivingRules(plan.Trips(), plan.row, leg, -1, nullptr);
+        ApplyDrivingRules(plan.Scope(), plan.steps, leg, -1, nullptr);
         EXPECT_EQ(leg, c.expectLeg);
         EXPECT_EQ(plan.Trips().loadState.currentTime, c.expectClock);
         EXPECT_EQ(plan.Day().nights, c.expectNights);
@@ -184,7 +194,7 @@ TEST(TravelTest, ALegAfterTheDriversDayOffIsTimedToItsDestination)
     plan.Day().departureMinute = 480;
 
     int leg = 600;
-    plan.gene.ApplyDrivingRules(plan.Trips(), plan.row, leg, node, nullptr);
+    ApplyDrivingRules(plan.Scope(), plan.steps, leg, node, nullptr);
     EXPECT_EQ(plan.Trips().loadState.currentTime, 1440 + 480);
     EXPECT_EQ(leg, 50);
 }
@@ -201,7 +211,7 @@ TEST(TravelTest, NightsAreChargedOnlyWhenAskedFor)
         plan.Trips().loadState.currentTime = 1000;
         plan.Day().drivingMinutes = 300;
 
-        const int slept = plan.gene.SleepUntilDay(plan.Trips(), plan.row, 3, {.outOfHome = charge});
+        const int slept = SleepUntilDay(plan.Scope(), plan.steps, 3, {.outOfHome = charge});
         EXPECT_EQ(slept, 3 * 1440 + 480 - 1000);
         EXPECT_EQ(plan.Day().nights, 3);
         EXPECT_FLOAT_EQ(plan.Money(), charge ? 150.0f : 0.0f);
@@ -219,7 +229,7 @@ TEST(TravelTest, ShortNightsLastTheMinimumSleep)
     Resources().pairs[plan.row]->driver->workingWindow = CTimeWindow(120, 960);
     UserParameters().MinimumSleep = 540;
     plan.Trips().loadState.currentTime = 1400;
-    EXPECT_EQ(plan.gene.SleepUntilDay(plan.Trips(), plan.row, 1), 540);
+    EXPECT_EQ(SleepUntilDay(plan.Scope(), plan.steps, 1), 540);
 }
 
 TEST(TravelTest, BreaksCountTowardsTheRest)
@@ -230,12 +240,12 @@ TEST(TravelTest, BreaksCountTowardsTheRest)
     UserParameters().MinutesToRest = 45;
     plan.Day().drivingSinceRest = 200;
 
-    plan.gene.CountDrivingRest(plan.Trips(), 10);
+    CountDrivingRest(plan.Day(), 10);
     EXPECT_EQ(plan.Day().restTaken, 0) << "too short to be a rest";
-    plan.gene.CountDrivingRest(plan.Trips(), 15);
+    CountDrivingRest(plan.Day(), 15);
     EXPECT_EQ(plan.Day().restTaken, 15);
     EXPECT_EQ(plan.Day().drivingSinceRest, 200);
-    plan.gene.CountDrivingRest(plan.Trips(), 30);
+    CountDrivingRest(plan.Day(), 30);
     EXPECT_EQ(plan.Day().restTaken, 0);
     EXPECT_EQ(plan.Day().drivingSinceRest, 0) << "the rest is complete";
 }
@@ -248,7 +258,7 @@ TEST(TravelTest, DayStartsAtTheDriversWindow)
     UserParameters().PuedeRetrasarSalida = 1;
     plan.Day().dayOffset = 2;
     plan.Day().drivingMinutes = 99;
-    plan.gene.StartDay(plan.Trips(), plan.row);
+    StartDay(plan.Scope());
     EXPECT_EQ(plan.Trips().loadState.currentTime, 2 * 1440 + 420);
     EXPECT_EQ(plan.Day().drivingMinutes, 0);
     EXPECT_EQ(plan.Day().departureSlack, TVehicleDay::kUnbounded);

@@ -316,10 +316,11 @@ TEST(TripChecksTest, TheDaysLinesEndWithTheDay)
         CTruckTrips& trips = workspace.Trips(row);
         TCheckScope scope{workspace, trips, gene.Admission(trips), gene.Day(trips), row, false};
         RecordAdmissionService(scope, OrderAt(served));
+        CGeneSteps steps{gene};
         if (end == NIGHT)
-            gene.SleepUntilDay(trips, row, 1);
+            SleepUntilDay(scope, steps, 1);
         if (end == NEW_DAY_AT_DEPOT)
-            gene.StartDay(trips, row);
+            StartDay(scope);
         EXPECT_EQ(CheckProductos(scope, OrderAt(order)), end == SAME_DAY);
     }
 }

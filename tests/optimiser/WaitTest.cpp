@@ -212,8 +212,10 @@ TEST_F(WaitTest, AWindowOnALaterDaySleepsUntilItOpens)
         CTruckTrips& trips = gene.Workspace().Trips(row);
         trips.loadState.currentTime = 530;
         const float money = gene.Workspace().costTotals.Float(COST_MONEY);
-        gene.WaitForWindow(trips, row, OrderAt(order), OrderAt(order).customer.location,
-                           CTimeWindow(), false, c.dayChanged, -1, -1);
+        TCheckScope scope = gene.RuleScope(trips, row);
+        CGeneSteps steps{gene};
+        WaitForWindow(scope, steps, OrderAt(order), OrderAt(order).customer.location, CTimeWindow(),
+                      {.dayChanged = c.dayChanged});
         EXPECT_EQ(trips.loadState.currentTime, 1440 + 480);
         EXPECT_FLOAT_EQ(gene.Workspace().costTotals.Float(COST_MONEY) - money, c.expectNightCost);
     }
@@ -382,8 +384,10 @@ TEST_F(WaitTest, ARelatedOrderWaitsForItsGroupsMinute)
         day.Begin(480, true);
         trips.loadState.currentTime = 530;
         const COrder& order = OrderAt(b);
-        gene.WaitForWindow(trips, row, order, order.customer.location,
-                           order.customer.assignedWindow, false, false, -1, -1);
+        TCheckScope scope = gene.RuleScope(trips, row);
+        CGeneSteps steps{gene};
+        WaitForWindow(scope, steps, order, order.customer.location, order.customer.assignedWindow,
+                      {});
         EXPECT_EQ(trips.loadState.currentTime, c.expectClock);
         EXPECT_EQ(day.mayDelayDeparture == 0, c.expectFrozen);
     }
@@ -430,8 +434,10 @@ TEST_F(WaitTest, TheRelationsDaysAreLookedForWithTheDaysOff)
         gene.Day(trips).Begin(480, true);
         trips.loadState.currentTime = 530;
         const COrder& order = OrderAt(b);
-        gene.WaitForWindowDays(trips, row, order, order.customer.location,
-                               order.customer.assignedWindow, false, false, -1, -1);
+        TCheckScope scope = gene.RuleScope(trips, row);
+        CGeneSteps steps{gene};
+        WaitForWindowDays(scope, steps, order, order.customer.location,
+                          order.customer.assignedWindow, {});
         EXPECT_EQ(DayOf(trips.loadState.currentTime), c.expectServiceDay);
     }
 }
