@@ -197,6 +197,8 @@ TProblemPair PairOf(const CLorryDriver& pair)
         result.lunchMinutes = driver->lunchMinutes;
         result.maximumDrivingMinutes = driver->maximumDrivingMinutes;
         result.maximumWorkingMinutes = driver->maximumWorkingMinutes;
+        result.nightCost = driver->nightCost;
+        result.maximumMinutesToConsiderRest = driver->maximumMinutesToConsiderRest;
     }
     return result;
 }

@@ -60,6 +60,8 @@ struct TMinuteSpan
 {
     int32_t startMinute = 0;
     int32_t endMinute = 0;
+    // A window with neither end set (both INT32_MIN, the model's unset time).
+    bool IsUnset() const { return startMinute == INT32_MIN && endMinute == INT32_MIN; }
 };
 
 // The parameters the decoding reads, each once, named by what it is and in which unit.
@@ -397,6 +399,8 @@ struct TProblemPair
     int32_t lunchMinutes = 0;
     int32_t maximumDrivingMinutes = 0;
     int32_t maximumWorkingMinutes = 0;
+    float nightCost = 0;
+    int32_t maximumMinutesToConsiderRest = 0; // 0: no cap on the breaks counted as rest
 };
 
 struct TProblemWarehouse

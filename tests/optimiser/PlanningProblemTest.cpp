@@ -48,6 +48,10 @@ TEST(PlanningProblemTest, TheModelIsPicturedInFlatArraysByIndex)
     order.plan.extraKm = 3.5f;
     order.plan.tollZoneIndex = 2;
     order.plan.loadUnloadSameDay = 1;
+    // What the nights and the waits read of the driver.
+    Resources().pairs[row]->driver->nightCost = 45.0f;
+    Resources().pairs[row]->driver->maximumMinutesToConsiderRest = 90;
+    Resources().pairs[row]->driver->lunchWindow = CTimeWindow();
     fixture.Finish();
 
     const TPlanningProblem& problem = PlanningProblem();
@@ -80,6 +84,10 @@ TEST(PlanningProblemTest, TheModelIsPicturedInFlatArraysByIndex)
     EXPECT_EQ(driven.baseNode, fixture.depot);
     EXPECT_EQ(driven.kmCost, 1.25f);
     EXPECT_EQ(driven.speedRatio, 0.8f);
+    EXPECT_EQ(driven.nightCost, 45.0f);
+    EXPECT_EQ(driven.maximumMinutesToConsiderRest, 90);
+    EXPECT_TRUE(driven.lunchWindow.IsUnset());
+    EXPECT_FALSE(driven.workingWindow.IsUnset());
     EXPECT_FALSE(problem.pairs[static_cast<std::size_t>(waiting)].hasDriver);
 
     ASSERT_EQ(problem.warehouses.size(), 1u);
