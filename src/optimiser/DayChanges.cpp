@@ -234,15 +234,13 @@ int LunchPlaceChoice(int currentNode, const TLocationData& place, int vehicle, i
 {
     if (stayAwayCost == 0.0f)
         return 2;
-    const CLorryDriver& pair = PairAt(vehicle);
-    const CTruck* truck = pair.GetTruck();
-    const float ratio = truck ? truck->ability : 1.0f;
-    const float hourly = pair.driver ? pair.driver->hourlyCost : 0.0f;
-    const float kmCost = KmCostOf(vehicle);
+    const TProblemPair& pair = ProblemPairAt(vehicle);
     auto legCost = [&](int from, int to) {
-        const TTravel leg = GetTravelMinutes(PlanningProblem().rules, from, to, clock, ratio);
-        return static_cast<float>(leg.minutes) / 60.0f * hourly + leg.km * kmCost;
+        const TTravel leg =
+            GetTravelMinutes(PlanningProblem().rules, from, to, clock, pair.speedRatio);
+        return static_cast<float>(leg.minutes) / 60.0f * pair.hourlyCost + leg.km * pair.kmCost;
     };
+    const CTruck* truck = PairAt(vehicle).GetTruck();
     const float away = legCost(currentNode, place.nodeIndex) + stayAwayCost;
     const int base = truck ? truck->base.nodeIndex : currentNode;
     const float atBase = legCost(currentNode, base) + legCost(base, place.nodeIndex);
@@ -271,7 +269,7 @@ int TakeLunch(TCheckScope& scope, IDecodingSteps& steps, int& minutes, const TLu
     }
     // No lunch between two orders at one place.
     if (order && day.lastServed >= 0 && day.lastServedNode >= 0 &&
-        day.lastServedNode == order->customer.location.nodeIndex)
+        day.lastServedNode == PlanningProblem().Order(order->plan.index).node)
         return 0;
     if (!LunchDue(day, driver, state.currentTime + minutes, request.forced))
         return 0;
@@ -281,9 +279,8 @@ int TakeLunch(TCheckScope& scope, IDecodingSteps& steps, int& minutes, const TLu
     int travelMinutes = 0; // from the current node to the place, part of the lunch
     if (place && place->nodeIndex >= 0 && driver->lunchCost > 0.0f) {
         const int node = Slot(trips, VEHICLE_NODE);
-        const TTravel direct = GetTravelMinutes(
-            PlanningProblem().rules, node, place->nodeIndex, state.currentTime,
-            PairAt(vehicle).GetTruck() ? PairAt(vehicle).GetTruck()->ability : 1.0f);
+        const TTravel direct = GetTravelMinutes(PlanningProblem().rules, node, place->nodeIndex,
+                                                state.currentTime, SpeedRatioOf(vehicle));
         travelMinutes = direct.minutes;
         if (LunchPlaceChoice(node, *place, vehicle, state.currentTime, driver->lunchCost) == 1) {
             TCostTotals& totals = scope.workspace.costTotals;

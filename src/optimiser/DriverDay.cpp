@@ -405,8 +405,7 @@ void RestBeforeLineCustomers(TCheckScope& scope, const COrder& order)
     const int vehicle = scope.pairRow;
     TVehicleDay& day = scope.day;
     TVehicleLoadState& state = trips.loadState;
-    const CTruck* truck = PairAt(vehicle).GetTruck();
-    const float ratio = truck ? truck->ability : 1.0f;
+    const float ratio = SpeedRatioOf(vehicle);
     auto leg = [&](int from, int to) {
         return from >= 0 && to >= 0
                    ? GetTravelMinutes(rules, from, to, state.currentTime, ratio).minutes

@@ -195,14 +195,16 @@ bool SweeperCrewStep(TCheckScope& scope, IDecodingSteps& steps, const COrder& or
     CTruckTrips& trips = scope.trips;
     int& vehicle = scope.pairRow;
     TSweeperCrew& crew = CrewOf(scope.workspace, trips);
-    const COrders& orders = ModelContext().orders;
+    const TPlanningProblem& problem = PlanningProblem();
     const int lastIndex = Slot(trips, VEHICLE_LAST_ORDER);
-    const bool lastDelivery =
-        lastIndex >= 0 && lastIndex < orders.GetSize() && orders[lastIndex]->IsDelivery();
+    const bool lastDelivery = lastIndex >= 0 &&
+                              static_cast<std::size_t>(lastIndex) < problem.orders.size() &&
+                              problem.Order(lastIndex).delivery;
+    const bool delivery = problem.Order(order.plan.index).delivery;
     auto restart = [&] {
         if ((deliveryProblem == EDeliveryProblem::SeparateTrips ||
              deliveryProblem == EDeliveryProblem::MixedLoads) &&
-            !order.IsDelivery() && lastDelivery)
+            !delivery && lastDelivery)
             crew.currentStop = crew.members.size();
         else if (decision == 1)
             crew.Clear();
@@ -264,10 +266,9 @@ bool SweeperCrewStep(TCheckScope& scope, IDecodingSteps& steps, const COrder& or
     if (!data || data->slots.GetColumns() == 0)
         return found;
     int32_t& clock = trips.loadState.currentTime;
-    const int node = order.customer.location.nodeIndex;
-    const CTruck* truck = PairAt(vehicle).GetTruck();
+    const int node = problem.Order(order.plan.index).node;
     const int travel = GetTravelMinutes(PlanningProblem().rules, Slot(trips, VEHICLE_NODE), node,
-                                        clock, truck ? truck->ability : 1.0f)
+                                        clock, SpeedRatioOf(vehicle))
                            .minutes;
     const int arrival = SlotOf(clock + travel);
     const bool visitedLast = node >= 0 && scope.day.lastServedNode == node;

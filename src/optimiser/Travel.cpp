@@ -70,7 +70,7 @@ int AppendStopPoint(CTruckTrips& trips, int order, int type, int32_t time)
 namespace {
 // The extras of the order served at (or returned from) the leg's end: a change of city, and
 // the order's extra km on the leg its kind drives them (to a delivery, from a collection).
-void AddOrderExtras(const TPlanningProblem& problem, const TVehicleDay& day, const COrder& order,
+void AddOrderExtras(const TPlanningProblem& problem, const TVehicleDay& day,
                     const TProblemOrder& travelled, int32_t servicePlace, int lines,
                     TCostTotals& totals, TTravel& leg)
 {
@@ -82,7 +82,7 @@ void AddOrderExtras(const TPlanningProblem& problem, const TVehicleDay& day, con
         totals.AddFloat(COST_EXTRA_PENALTIES, rules.changeCityPenalty);
     }
     const bool perLine = rules.customersPerLine && atService;
-    if (travelled.extraKm > 0 && (order.IsDelivery() == atService))
+    if (travelled.extraKm > 0 && (travelled.delivery == atService))
         leg.km += perLine ? travelled.extraKm / static_cast<float>(lines) : travelled.extraKm;
 }
 
@@ -151,11 +151,12 @@ int32_t LaterLineGap(const TPlanningProblem& problem, const TVehicleDay& day, in
     const bool atService = servicePlace >= 0;
     const bool fictitious = ProblemPairAt(vehicle).fictitious;
     const bool perLine = rules.customersPerLine && atService;
-    const bool delivery = order && order->IsDelivery();
+    const TProblemOrder* travelled = order ? &problem.Order(order->plan.index) : nullptr;
+    const bool delivery = travelled && travelled->delivery;
 
     int m = options.untimed && atService ? 0 : minutes;
-    if (order) {
-        const int32_t extra = problem.Order(order->plan.index).extraDrivingMinutes;
+    if (travelled) {
+        const int32_t extra = travelled->extraDrivingMinutes;
         if (extra > 0 && (delivery == atService))
             m = perLine ? extra / lines : extra;
     }
@@ -236,8 +237,7 @@ TTravel TravelTo(TCheckScope& scope, IDecodingSteps& steps, const TLocationData&
     const TProblemOrder* travelled = order ? &problem.Order(order->plan.index) : nullptr;
     const int lines = std::max(travelled ? travelled->numberOfLines : 1, 1);
     if (order)
-        AddOrderExtras(problem, day, *order, *travelled, servicePlace, lines, workspace.costTotals,
-                       leg);
+        AddOrderExtras(problem, day, *travelled, servicePlace, lines, workspace.costTotals, leg);
 
     bool walked = false;
     bool parked = false;
@@ -282,9 +282,8 @@ TTravel TravelTo(TCheckScope& scope, IDecodingSteps& steps, const TLocationData&
     }
     if (leg.km != 0.0f)
         ChargeLegKm(scope, leg.km, firstKm);
-    if (const CDriver* driver = PairAt(vehicle).driver;
-        flies && driver && state.currentTime > driver->lunchWindow.end &&
-        !driver->lunchWindow.IsUnset())
+    if (flies && pair.hasDriver && state.currentTime > pair.lunchWindow.endMinute &&
+        !pair.lunchWindow.IsUnset())
         day.lunchTaken = 1;
     return leg;
 }
@@ -293,8 +292,8 @@ void StartDay(TCheckScope& scope)
 {
     CTruckTrips& trips = scope.trips;
     TVehicleDay& day = scope.day;
-    const CDriver* driver = PairAt(scope.pairRow).driver;
-    const int32_t start = driver ? driver->workingWindow.start : 0;
+    const TProblemPair& pair = ProblemPairAt(scope.pairRow);
+    const int32_t start = pair.hasDriver ? pair.workingWindow.startMinute : 0;
     trips.loadState.currentTime = start + day.dayOffset * kMinutesPerDay;
     if (CTruckGen* truck = scope.workspace.TruckStateOf(scope.pairRow))
         truck->lastUserRow = -1;
@@ -314,16 +313,16 @@ int SleepUntilDay(TCheckScope& scope, IDecodingSteps& steps, int dayNumber, TSle
     const TDecodeRules& rules = PlanningProblem().rules;
     TVehicleDay& day = scope.day;
     TVehicleLoadState& state = trips.loadState;
-    const CDriver* driver = PairAt(vehicle).driver;
+    const TProblemPair& pair = ProblemPairAt(vehicle);
 
     const bool hasStart =
-        driver && driver->workingWindow.start >= 0 && !driver->workingWindow.IsUnset();
-    const int32_t target = hasStart ? driver->workingWindow.start + dayNumber * kMinutesPerDay
+        pair.hasDriver && pair.workingWindow.startMinute >= 0 && !pair.workingWindow.IsUnset();
+    const int32_t target = hasStart ? pair.workingWindow.startMinute + dayNumber * kMinutesPerDay
                                     : std::max(dayNumber, 0) * kMinutesPerDay;
     const int32_t nights = DayOf(target) - DayOf(state.currentTime);
 
-    if (charge && driver && driver->nightCost != 0.0f) {
-        const float cost = static_cast<float>(nights) * driver->nightCost;
+    if (charge && pair.hasDriver && pair.nightCost != 0.0f) {
+        const float cost = static_cast<float>(nights) * pair.nightCost;
         workspace.costTotals.AddFloat(COST_MONEY, cost);
         day.sleptOut = 1;
         trips.totals.vehicleCost += cost;
@@ -390,18 +389,18 @@ void ApplyDrivingRules(TCheckScope& scope, IDecodingSteps& steps, int& legMinute
 {
     CTruckTrips& trips = scope.trips;
     const int vehicle = scope.pairRow;
-    const CDriver* driver = PairAt(vehicle).driver;
-    if (!driver)
+    const TProblemPair& pair = ProblemPairAt(vehicle);
+    if (!pair.hasDriver)
         return;
     TVehicleDay& day = scope.day;
     const int32_t clock = trips.loadState.currentTime;
-    const int32_t maxWork = Limit(driver->maximumWorkingMinutes);
-    const int32_t maxDrive = Limit(driver->maximumDrivingMinutes);
-    const CTimeWindow& window = driver->workingWindow;
+    const int32_t maxWork = Limit(pair.maximumWorkingMinutes);
+    const int32_t maxDrive = Limit(pair.maximumDrivingMinutes);
+    const TMinuteSpan& window = pair.workingWindow;
 
     const int32_t minuteOfDay = clock - DayOf(clock) * kMinutesPerDay;
-    int64_t allowance = static_cast<int64_t>(window.end) - minuteOfDay;
-    if (minuteOfDay > window.end)
+    int64_t allowance = static_cast<int64_t>(window.endMinute) - minuteOfDay;
+    if (minuteOfDay > window.endMinute)
         allowance += kMinutesPerDay;
     if (maxWork != TVehicleDay::kUnbounded)
         allowance = std::min<int64_t>(allowance, int64_t{maxWork} - (clock - day.departureMinute));
@@ -416,12 +415,11 @@ void ApplyDrivingRules(TCheckScope& scope, IDecodingSteps& steps, int& legMinute
     } else if ((order && (DayChangeForOrder(scope, steps, order) & 1) != 0) ||
                DriverDayOff(scope, steps)) {
         // The day change may have moved the vehicle (home for the night): the leg starts there.
-        legMinutes =
-            GetTravelMinutes(PlanningProblem().rules, Slot(trips, VEHICLE_NODE), destinationNode,
-                             trips.loadState.currentTime, SpeedRatioOf(vehicle))
-                .minutes;
+        legMinutes = GetTravelMinutes(PlanningProblem().rules, Slot(trips, VEHICLE_NODE),
+                                      destinationNode, trips.loadState.currentTime, pair.speedRatio)
+                         .minutes;
     } else {
-        const int32_t windowLength = window.end - window.start;
+        const int32_t windowLength = window.endMinute - window.startMinute;
         const int32_t fullDay = maxWork < maxDrive ? std::min(windowLength, maxWork) : maxDrive;
         const int32_t rest = legMinutes - static_cast<int32_t>(std::max<int64_t>(allowance, 0));
         const int32_t fullDays = fullDay < 1 ? 0 : rest / fullDay;

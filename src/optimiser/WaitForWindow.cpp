@@ -108,19 +108,20 @@ int32_t OwnFirstDay(const COrder& order, const CTimeTable& table, int32_t clock,
     return UnsetDay;
 }
 
-// Whether the driver may eat while waiting gap minutes from arrival.
-bool LunchFitsWait(const CDriver* driver, const TVehicleDay& day, int32_t arrival, int32_t gap)
+// Whether the pair's driver may eat while waiting gap minutes from arrival.
+bool LunchFitsWait(const TProblemPair& pair, const TVehicleDay& day, int32_t arrival, int32_t gap)
 {
-    const int32_t k = driver ? driver->lunchMinutes : 0;
-    if (!driver || k <= 0 || driver->lunchWindow.IsUnset() ||
-        driver->lunchWindow.start == kUnsetTime || day.lunchTaken)
+    const int32_t k = pair.hasDriver ? pair.lunchMinutes : 0;
+    const TMinuteSpan& window = pair.lunchWindow;
+    if (!pair.hasDriver || k <= 0 || window.IsUnset() || window.startMinute == kUnsetTime ||
+        day.lunchTaken)
         return false;
-    const CTimeWindow& window = driver->lunchWindow;
     const int32_t open = MinuteOfDay(arrival + gap);
-    if (!day.servedInDay && window.end < open)
+    if (!day.servedInDay && window.endMinute < open)
         return false;
-    return (window.start < MinuteOfDay(arrival + gap - k) && window.end > MinuteOfDay(arrival)) ||
-           window.end < open;
+    return (window.startMinute < MinuteOfDay(arrival + gap - k) &&
+            window.endMinute > MinuteOfDay(arrival)) ||
+           window.endMinute < open;
 }
 
 // Where the wait for a window stands: the gap the vehicle waits before serving, the wait and
@@ -254,8 +255,8 @@ int AddWaitingStop(CTruckTrips& trips, int position, int32_t minute, int32_t min
 {
     const TDecodeRules& rules = PlanningProblem().rules;
     TVehicleLoadState& state = scope.trips.loadState;
-    const CDriver* driver = PairAt(scope.pairRow).driver;
-    const int32_t restart = driver ? driver->workingWindow.start : 0;
+    const TProblemPair& pair = ProblemPairAt(scope.pairRow);
+    const int32_t restart = pair.hasDriver ? pair.workingWindow.startMinute : 0;
     for (int moves = 0;; ++moves) {
         timing.status =
             table.ComputeServiceStart(state.currentTime + std::max(timing.gap, 0), timing.wait,
@@ -334,7 +335,7 @@ void BookAvailableDay(TCheckScope& scope, const COrder& order, int32_t& gap)
     TEstructurasOptimizacionTrevantor& workspace = scope.workspace;
     TVehicleDay& day = scope.day;
     TVehicleLoadState& state = trips.loadState;
-    const CDriver* driver = PairAt(scope.pairRow).driver;
+    const TProblemPair& pair = ProblemPairAt(scope.pairRow);
     const int32_t arrival = state.currentTime;
     bool lunched = false;
     // The lunch stop goes before the stop being served.
@@ -349,9 +350,9 @@ void BookAvailableDay(TCheckScope& scope, const COrder& order, int32_t& gap)
         }
         return true;
     };
-    if (LunchFitsWait(driver, day, arrival, g) && lunchInWait()) {
+    if (LunchFitsWait(pair, day, arrival, g) && lunchInWait()) {
         lunched = true;
-        const int32_t k = driver->lunchMinutes;
+        const int32_t k = pair.lunchMinutes;
         if (g > k) {
             day.restTaken += g - k;
             state.currentTime = arrival + g;
@@ -367,10 +368,10 @@ void BookAvailableDay(TCheckScope& scope, const COrder& order, int32_t& gap)
     const int32_t used = DelayForWait(scope, order, atWarehouse, g, restaged);
     if (rules.unabsorbedWaitIsLate && g - used > 0) {
         const int32_t excess = g - used;
+        const TProblemOrder& waiting = PlanningProblem().Order(order.plan.index);
         workspace.costTotals.AddFloat(
-            COST_LATENESS_PENALTY,
-            rules.penalties.GetPenalty(order.plan.penaltyLateService, excess) *
-                static_cast<float>(order.plan.priority + 1));
+            COST_LATENESS_PENALTY, rules.penalties.GetPenalty(waiting.penaltyLateService, excess) *
+                                       static_cast<float>(waiting.priority + 1));
         if (scope.detail)
             day.lateMinutes += excess;
     }
@@ -422,11 +423,9 @@ int32_t CutWaitAtBase(TCheckScope& scope, IDecodingSteps& steps, const COrder& o
     const int32_t atBase = direct.minutes + rest - excluded - (back + forth);
     if (atBase <= day.restInCut || atBase < rules.shortestBaseBreakMinutes)
         return wait;
-    const CDriver* driver = PairAt(vehicle).driver;
-    const auto capped = [&](int32_t minutes) {
-        return driver && driver->maximumMinutesToConsiderRest > 0
-                   ? std::min(minutes, driver->maximumMinutesToConsiderRest)
-                   : minutes;
+    const int32_t restCap = ProblemPairAt(vehicle).maximumMinutesToConsiderRest;
+    const auto capped = [restCap](int32_t minutes) {
+        return restCap > 0 ? std::min(minutes, restCap) : minutes;
     };
     if (!rules.breaksAtBase) {
         day.restInCut = capped(std::max(rest - excluded, 0));
@@ -487,12 +486,11 @@ void WaitForWindowDays(TCheckScope& scope, IDecodingSteps& steps, const COrder& 
     TVehicleLoadState& state = trips.loadState;
     const CTimeTable& table = place.openingHours;
     const CDriver* driver = PairAt(vehicle).driver;
+    const TProblemPair& pair = ProblemPairAt(vehicle);
     const int weekDay = std::max(state.dayOfWeek, 1);
-    const CTruck* truck = PairAt(vehicle).GetTruck();
     const auto legMinutes = [&] {
         return GetTravelMinutes(rules, Slot(trips, VEHICLE_PREVIOUS_NODE),
-                                Slot(trips, VEHICLE_NODE), state.currentTime,
-                                truck ? truck->ability : 1.0f)
+                                Slot(trips, VEHICLE_NODE), state.currentTime, pair.speedRatio)
             .minutes;
     };
     // The relation only names the days here: its timing is recorded when the order is served.
@@ -504,7 +502,7 @@ void WaitForWindowDays(TCheckScope& scope, IDecodingSteps& steps, const COrder& 
         int32_t slack = 0;
         if (table.ComputeServiceStart(state.currentTime, wait, slack, how.lowerBound,
                                       how.upperBound, rules.multiDay, weekDay, firstDay, lastDay,
-                                      driver ? driver->workingWindow.start : 0) !=
+                                      pair.hasDriver ? pair.workingWindow.startMinute : 0) !=
             ServiceOnLaterDay)
             break;
         SleepUntilDay(scope, steps, DayOf(state.currentTime + wait),
@@ -566,7 +564,7 @@ void WaitForWindow(TCheckScope& scope, IDecodingSteps& steps, const COrder& orde
     }
 
     int32_t r = timing.slack;
-    if (order.plan.windowIsArrivalAndLeave) {
+    if (PlanningProblem().Order(order.plan.index).windowIsArrivalAndLeave) {
         const int32_t span =
             table.GetSize() > 0 ? table.GetLastEnd() - table.GetFirstStart() : 15840;
         r = r < span ? 0 : r - span;

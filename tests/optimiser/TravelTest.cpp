@@ -77,12 +77,12 @@ TEST(TravelTest, WalkingParkingAndFlyingLegs)
         UserParameters().DistanceToFly = c.distanceToFly;
         UserParameters().TimeForDistanceToFly = c.distanceToFly > 0 ? 90 : -1;
         UserParameters().MaxDrivingNoStops = 0; // the legs' own minutes, without rests
-        RebuildPlanningProblem();
         if (c.lunch) {
             CDriver& driver = *Resources().pairs[plan.row]->driver;
             driver.lunchWindow = CTimeWindow(600, 650);
             driver.lunchMinutes = 30;
         }
+        RebuildPlanningProblem();
         plan.Trips().loadState.currentTime = 600;
 
         const auto [minutes, km] = TravelTo(plan.Scope(), plan.steps, plan.Place(node));
@@ -125,10 +125,10 @@ TEST(TravelTest, ParkingTimeKmCostAndFictitiousPairs)
         RebuildPlanningProblem();
         const float kmBefore = plan.gene.Workspace().costTotals.Float(COST_KM);
         const float moneyBefore = plan.Money();
-        const float km = plan.gene
-                             .TravelTo(plan.Place(countEmpty ? node : plan.fixture.depot),
-                                       plan.Trips(), plan.row, {.noRules = true})
-                             .km;
+        const float km =
+            TravelTo(plan.Scope(), plan.steps, plan.Place(countEmpty ? node : plan.fixture.depot),
+                     {.noRules = true})
+                .km;
         const float factor = countEmpty ? 1.0f : 2.0f;
         EXPECT_FLOAT_EQ(plan.gene.Workspace().costTotals.Float(COST_KM) - kmBefore, factor * km);
         EXPECT_FLOAT_EQ(plan.Money() - moneyBefore, factor * km * 2.5f);
@@ -161,6 +161,7 @@ TEST(TravelTest, LegBeyondTheDayIsCutOverChargedNights)
         driver.maximumDrivingMinutes = c.maxDrive;
         driver.nightCost = 50;
         UserParameters().SchedulingTime = 1;
+        RebuildPlanningProblem();
         plan.Trips().loadState.currentTime = 900;
         plan.Day().departureMinute = 480;
         plan.Day().drivingSinceRest = 100;
@@ -208,6 +209,7 @@ TEST(TravelTest, NightsAreChargedOnlyWhenAskedFor)
         CDriver& driver = *Resources().pairs[plan.row]->driver;
         driver.workingWindow = CTimeWindow(480, 960);
         driver.nightCost = 50;
+        RebuildPlanningProblem();
         plan.Trips().loadState.currentTime = 1000;
         plan.Day().drivingMinutes = 300;
 
@@ -256,6 +258,7 @@ TEST(TravelTest, DayStartsAtTheDriversWindow)
     Prepare(plan);
     Resources().pairs[plan.row]->driver->workingWindow = CTimeWindow(420, 960);
     UserParameters().PuedeRetrasarSalida = 1;
+    RebuildPlanningProblem();
     plan.Day().dayOffset = 2;
     plan.Day().drivingMinutes = 99;
     StartDay(plan.Scope());
