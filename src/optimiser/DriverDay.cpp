@@ -60,6 +60,36 @@ void ChargeDriverAllowance(TCostTotals& totals, CTruckTrips& trips, float cost, 
     if (detail)
         trips.totals.totalAllowances += cost;
 }
+// The day's equalisation terms: its work, and against the driver's group its accumulated
+// hours, its km and its accumulated cost.
+float Equalisation(const CDriver& driver, const TCheckScope& scope, const TWorkingTimes& t)
+{
+    const TDecodeRules& rules = PlanningProblem().rules;
+    const CTruckTrips& trips = scope.trips;
+    const TVehicleLoadState& state = trips.loadState;
+    const TVehicleDay& day = scope.day;
+    float equalisation = Penalty(driver.equalWorkTable, t.work + t.breaks * rules.breaksAsWork);
+    // Without the group's reference averages there is nothing to equalise against.
+    const bool references = driver.equalGroupCount > 0;
+    const auto days = static_cast<float>(driver.accumulatedDays + 1);
+    if (rules.equalizeAccumulatedHours && references) {
+        const float average =
+            static_cast<float>(driver.accumulatedWorkingMinutes + trips.totals.workingMinutes) /
+            days;
+        equalisation +=
+            Penalty(kAccumulatedHoursRow,
+                    static_cast<int>(std::fabs(driver.equalGroupWorkingMinutesPerDay - average)));
+    }
+    if (rules.equalizeKm)
+        equalisation += Penalty(driver.kmTable, static_cast<int>(state.totalKm - day.kmAtDayStart));
+    if (rules.equalizeAccumulatedCost && references) {
+        const float average = (state.driverCost + driver.accumulatedCost) / days;
+        equalisation +=
+            Penalty(driver.equalAccumulatedCostTable,
+                    100 * static_cast<int>(std::fabs(driver.equalGroupCostPerDay - average)));
+    }
+    return equalisation;
+}
 } // namespace
 
 TWorkingTimes ComputeWorkingTimes(const TCheckScope& scope)
@@ -187,28 +217,7 @@ void DriverDayCosts(TCheckScope& scope, EDayClose close)
         addPay(static_cast<float>(t.work - maxWork) / 60.0f * driver->extraHourlyCost +
                static_cast<float>(maxWork) / 60.0f * hourly);
 
-    float equalisation = Penalty(driver->equalWorkTable, t.work + t.breaks * rules.breaksAsWork);
-    // Without the group's reference averages there is nothing to equalise against.
-    const bool references = driver->equalGroupCount > 0;
-    const auto days = static_cast<float>(driver->accumulatedDays + 1);
-    if (rules.equalizeAccumulatedHours && references) {
-        const float average =
-            static_cast<float>(driver->accumulatedWorkingMinutes + trips.totals.workingMinutes) /
-            days;
-        equalisation +=
-            Penalty(kAccumulatedHoursRow,
-                    static_cast<int>(std::fabs(driver->equalGroupWorkingMinutesPerDay - average)));
-    }
-    if (rules.equalizeKm)
-        equalisation +=
-            Penalty(driver->kmTable, static_cast<int>(state.totalKm - day.kmAtDayStart));
-    if (rules.equalizeAccumulatedCost && references) {
-        const float average = (state.driverCost + driver->accumulatedCost) / days;
-        equalisation +=
-            Penalty(driver->equalAccumulatedCostTable,
-                    100 * static_cast<int>(std::fabs(driver->equalGroupCostPerDay - average)));
-    }
-    totals.AddFloat(COST_EQUALISATION, equalisation);
+    totals.AddFloat(COST_EQUALISATION, Equalisation(*driver, scope, t));
 
     if (!final)
         return;

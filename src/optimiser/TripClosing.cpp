@@ -18,7 +18,9 @@ void CTrevantorGen::DriveHome(CTruckTrips& trips, int vehicle, const TTripClose&
     const TLocationData* base = truck ? &truck->base : &nowhere;
     if (truck && how.toEndBase && truck->endBase.nodeIndex >= 0)
         base = &truck->endBase;
-    const auto [minutes, km] = TravelTo(*base, trips, vehicle, {.noRules = how.noRules});
+    TCheckScope scope = RuleScope(trips, vehicle);
+    CGeneSteps steps = Steps();
+    const auto [minutes, km] = ::TravelTo(scope, steps, *base, {.noRules = how.noRules});
     if (evaluationMode == 0) {
         CStopPoint& stop = *trips.GetLastTrip()->GetLastStopPoint();
         stop.type = stop.createdType = STOP_DEPOT;
