@@ -697,10 +697,10 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
             decision = newTrip != 0 ? 1 : 0;
         }
     }
-    if (!crewPlaced) {
-        TCheckScope scope = RuleScope(trips, vehicle);
+    // The rules of the vehicle the order is served by, from here on.
+    TCheckScope scope{workspace, trips, Admission(trips), day, vehicle, evaluationMode == 0};
+    if (!crewPlaced)
         ::RestBeforeLineCustomers(scope, order);
-    }
     const bool opens = decision != 0;
     // Loading the evening before: a vehicle that already served today loads its next trip the
     // next day.
@@ -750,17 +750,13 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
                            rejections.GetSecondPreferentRejection(orderIndex, homeRow);
         workspace.costTotals.AddFloat(COST_SAME_VEHICLE_PREMIUM, -static_cast<float>(missed));
     }
-    {
-        TCheckScope scope{workspace, trips, Admission(trips), day, vehicle, evaluationMode == 0};
-        ChargeOrderFare(scope, order);
-    }
+    ChargeOrderFare(scope, order);
     MarkLeadCompartmentRule(trips, code == 4);
     // Stocks are known only for the listed warehouses orders load at (loading problem 3).
     if (rules.controlStocks && workspace.warehouseStocks.GetCount() > 0)
         TakeOrderStock(trips, order);
     if (Pair(homeRow).fictitious)
         workspace.costTotals.AddInt(COST_FICTITIOUS_SERVICES, 1);
-    TCheckScope scope = RuleScope(trips, vehicle);
     ::MarkDriverOccupancy(scope, Index(trips, VEHICLE_TRIP_START));
     return opens ? 1 : 0;
 }

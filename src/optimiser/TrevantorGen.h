@@ -249,9 +249,13 @@ class CTrevantorGen : public TGen
         return days[row];
     }
     // The rule scope of the vehicle driven by the pair at row vehicle.
-    TCheckScope RuleScope(CTruckTrips& trips, int vehicle) const
+    // Inline, as Day: legs, stops and trip closes build one; Admission only grows the table.
+    [[gnu::always_inline]] TCheckScope RuleScope(CTruckTrips& trips, int vehicle) const
     {
-        return {Workspace(), trips, Admission(trips), Day(trips), vehicle, evaluationMode == 0};
+        std::vector<TTripAdmission>& admissions = Workspace().tripAdmissions;
+        const auto row = static_cast<std::size_t>(std::max(trips.loadState.pairRow, 0));
+        TTripAdmission& admission = row < admissions.size() ? admissions[row] : Admission(trips);
+        return {Workspace(), trips, admission, Day(trips), vehicle, evaluationMode == 0};
     }
     // The decoding steps of the rule functions, taken by this gene.
     CGeneSteps Steps() { return CGeneSteps{*this}; }
