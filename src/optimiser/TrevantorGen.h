@@ -249,8 +249,8 @@ class CTrevantorGen : public TGen
         return days[row];
     }
     // The rule scope of the vehicle driven by the pair at row vehicle.
-    // Inline, as Day: legs, stops and trip closes build one; Admission only grows the table.
-    [[gnu::always_inline]] TCheckScope RuleScope(CTruckTrips& trips, int vehicle) const
+    // The admission record is found inline; Admission only grows the table.
+    TCheckScope RuleScope(CTruckTrips& trips, int vehicle) const
     {
         std::vector<TTripAdmission>& admissions = Workspace().tripAdmissions;
         const auto row = static_cast<std::size_t>(std::max(trips.loadState.pairRow, 0));
