@@ -37,6 +37,16 @@ void Assign(int order, int row, int trip, int subtrip)
     plan.assignedSubtrip = subtrip;
 }
 
+// Eight random orders (seed 5) on two pairs; orders 3 and 6 fixed on the second pair's first
+// trip.
+void FixTwoOrdersOnPairOne(COptimiserFixture& fixture)
+{
+    fixture.BuildRandom(8, 5);
+    LocateAll();
+    Assign(3, 1, 1, 1);
+    Assign(6, 1, 1, 2);
+}
+
 int Subtrip(int order)
 {
     return ModelContext().orders[order]->plan.assignedSubtrip;
@@ -152,10 +162,7 @@ TEST(StartGeneTest, ARealTimePoolBecomesOneTripAndLeavesTheSearch)
 TEST(StartGeneTest, StoringMakesTheWorkspaceTheBaseline)
 {
     COptimiserFixture fixture;
-    fixture.BuildRandom(8, 5);
-    LocateAll();
-    Assign(3, 1, 1, 1);
-    Assign(6, 1, 1, 2);
+    FixTwoOrdersOnPairOne(fixture);
     CTrevantorGen gene;
     TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
     gene.CalculateAssigned({.store = true});
@@ -203,10 +210,7 @@ TEST(StartGeneTest, TheBaselineIgnoresWhatAnEarlierEvaluationLeft)
 TEST(StartGeneTest, ADetailEvaluationShowsTheFixedOrders)
 {
     COptimiserFixture fixture;
-    fixture.BuildRandom(8, 5);
-    LocateAll();
-    Assign(3, 1, 1, 1);
-    Assign(6, 1, 1, 2);
+    FixTwoOrdersOnPairOne(fixture);
     CTrevantorGen gene;
     gene.CalculateAssigned({.store = true, .resetWorkspace = true});
     std::vector<unsigned short> items(static_cast<std::size_t>(fixture.PairCount() + 8));
