@@ -465,14 +465,6 @@ class CTrevantorGen : public TGen
     // an order names it; a warehouse stop names it only point to point or with one warehouse
     // per trip (which it then names too); any other stop names none.
     void SetLastStopPoint(CTruckTrips& trips, int type, const COrder* order);
-    // RelationGroupTiming for the order about to be served at clock: the minutes the clock
-    // moved, and, planning by days, the days the relation allows (UnsetDay when none).
-    int32_t RelationTiming(CTruckTrips& trips, int vehicle, const COrder& order, int32_t& clock,
-                           int32_t& firstDay, int32_t& lastDay);
-    // The days the order's relation allows when served at clock, asked without recording
-    // anything (UnsetDay when none).
-    void RelationDays(CTruckTrips& trips, int vehicle, const COrder& order, int32_t clock,
-                      int32_t& firstDay, int32_t& lastDay);
     TTripAdmission& Admission(const CTruckTrips& trips) const;
     // The served order's lines against what the trailer last unloaded and the last trip
     // carried; each hit counts a broken rule.

@@ -796,34 +796,6 @@ void CTrevantorGen::SetLastStopPoint(CTruckTrips& trips, int type, const COrder*
         stop->warehouse = Slot(trips, VEHICLE_TRIP_WAREHOUSE);
 }
 
-int32_t CTrevantorGen::RelationTiming(CTruckTrips& trips, int vehicle, const COrder& order,
-                                      int32_t& clock, int32_t& firstDay, int32_t& lastDay)
-{
-    const int32_t before = clock;
-    TRelationDays days{UnsetDay, UnsetDay};
-    if (order.plan.relatedOrderIndex >= 0 || PictureOf(order).indivisibleGroupingIndex > 0) {
-        TCheckScope scope{Workspace(), trips,   Admission(trips),
-                          Day(trips),  vehicle, evaluationMode == 0};
-        RelationGroupTiming(scope, order, clock, days);
-    }
-    firstDay = days.first;
-    lastDay = days.last;
-    return clock - before;
-}
-
-void CTrevantorGen::RelationDays(CTruckTrips& trips, int vehicle, const COrder& order,
-                                 int32_t clock, int32_t& firstDay, int32_t& lastDay)
-{
-    firstDay = lastDay = UnsetDay;
-    if (order.plan.relatedOrderIndex < 0)
-        return;
-    TCheckScope scope{Workspace(), trips,   Admission(trips),
-                      Day(trips),  vehicle, evaluationMode == 0};
-    const TRelationTiming timing = RelationTimingAt(scope, order, clock);
-    firstDay = timing.days.first;
-    lastDay = timing.days.last;
-}
-
 void CTrevantorGen::RecordAdmission(CTruckTrips& trips, int vehicle, const COrder& order,
                                     bool opened)
 {
