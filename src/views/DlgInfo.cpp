@@ -42,14 +42,6 @@ constexpr int kAlignRight = 1;
 constexpr unsigned kColumnMask = 0x1 | 0x2 | 0x4;
 constexpr int kImageSize = 16;
 
-// The plan's colours by state, from the configuration file.
-TStateColors PlanColors()
-{
-    TStateColors colors;
-    colors.Load(ConfigurationFile());
-    return colors;
-}
-
 // The lorry drawn in black on white; the mixed one carries a second load box.
 QImage LorryBitmap(bool mixed)
 {
@@ -257,7 +249,8 @@ int CDlgInfo::FillResourcesData()
     TRV_TRACE(2, "CDlgInfo::FillResourcesData", "ultimo_camion=%d, cuantos seleccionados=%d",
               focused, static_cast<int>(selected.size()));
 
-    const TStateColors colors = PlanColors();
+    // The document holds the colours of [Colors]; the legend's Apply changes both.
+    const TStateColors& colors = m_document->UserColors();
     info_rows::TTrucksInput& input = m_trucksInput;
     info_plan::TrucksSettings(m_trucksColumns, input);
     CTrevantorEngine& engine = *m_document->Engine();
@@ -350,7 +343,7 @@ void CDlgInfo::FillOrdersOfSelection()
 info_rows::TOrdersRows CDlgInfo::FillCorrectTruck(int pair)
 {
     CTrevantorEngine& engine = *m_document->Engine();
-    const TStateColors colors = PlanColors();
+    const TStateColors& colors = m_document->UserColors();
     info_rows::TOrdersInput& input = m_ordersInput;
     {
         const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
