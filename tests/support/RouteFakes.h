@@ -3,6 +3,7 @@
 // Fakes of a route calculation's surroundings: a provider answering a scripted itinerary, and
 // recording map and "ROUTES" writers.
 
+#include "NullRouting.h"
 #include "routing/RouteListing.h"
 #include "routing/Routing.h"
 
@@ -12,7 +13,7 @@
 
 // A provider that answers a scripted itinerary and totals; `during` runs inside the wait, as a
 // message pumped there would.
-class ScriptedRouting : public CRouting
+class ScriptedRouting : public CNullRouting
 {
   public:
     TItinerary itinerary;
@@ -21,30 +22,11 @@ class ScriptedRouting : public CRouting
     std::vector<TRoutingPoint> lastStations;
     std::function<void()> during;
 
-    int KillAndReleaseEverything(int, bool) override { return 0; }
-    void AdviseEvents() override {}
-    void UnadviseEvents() override {}
-    void PlaceNodes(const std::vector<int>&, const CSchNodesList&) override {}
     void GeoToRouting(double x, double y, int& outX, int& outY) override
     {
         const TRoutingPoint point = RoutingPointFromDegrees(x, y);
         outX = point.x;
         outY = point.y;
-    }
-    bool CacheNodePoints(const std::vector<int>&, const CSchNodesList&) override { return true; }
-    bool SetRouteOptions(int) override { return true; }
-    bool CalculaDistanciaSincrona(double, double, double, double, TDistanceCell&) override
-    {
-        return false;
-    }
-    void CalcularTramoDosNodos(const std::vector<TRoutingPoint>&, std::vector<TTimedPoint>&, int,
-                               int, const std::string&) override
-    {
-    }
-    bool CalculaDistanciaRealParaEuclideas(const std::vector<TRoutingPoint>&, bool, int, int,
-                                           int) override
-    {
-        return false;
     }
     int GetRouteItinerary(int& route, TItinerary& rows) override
     {
@@ -61,15 +43,6 @@ class ScriptedRouting : public CRouting
         m_fRouteKm = 12.3456f;
         m_nRouteMinutes = 125;
         return succeed;
-    }
-    bool CalculateMatrix(int, const std::vector<int>&, CDistancesArray&, const trv::OleDate&, int,
-                         int) override
-    {
-        return false;
-    }
-    int GetRouteValues(const TItinerary&, std::vector<TRouteLeg>&, std::size_t) override
-    {
-        return 0;
     }
 };
 

@@ -4,6 +4,7 @@
 // pairs with coordinates and cities, so the node check gives them nodes, a routing provider
 // that records the matrices asked of it, and the distances subsystem started clean.
 
+#include "NullRouting.h"
 #include "OptimiserFixture.h"
 #include "routing/Routing.h"
 #include "routing/RoutingContext.h"
@@ -12,44 +13,12 @@
 #include <vector>
 
 // A routing provider that answers every matrix with 1 km and 1 minute a cell, or fails.
-class CFakeRouting : public CRouting
+class CFakeRouting : public CNullRouting
 {
   public:
-    int KillAndReleaseEverything(int, bool) override { return 0; }
-    void AdviseEvents() override {}
-    void UnadviseEvents() override {}
     void PlaceNodes(const std::vector<int>& nodes, const CSchNodesList&) override
     {
         placed.push_back(nodes);
-    }
-    void GeoToRouting(double x, double y, int& outX, int& outY) override
-    {
-        outX = static_cast<int>(x);
-        outY = static_cast<int>(y);
-    }
-    bool CacheNodePoints(const std::vector<int>&, const CSchNodesList&) override { return true; }
-    bool SetRouteOptions(int) override { return true; }
-    bool CalculaDistanciaSincrona(double, double, double, double, TDistanceCell&) override
-    {
-        return false;
-    }
-    void CalcularTramoDosNodos(const std::vector<TRoutingPoint>&, std::vector<TTimedPoint>&, int,
-                               int, const std::string&) override
-    {
-    }
-    bool CalculaDistanciaRealParaEuclideas(const std::vector<TRoutingPoint>&, bool, int, int,
-                                           int) override
-    {
-        return false;
-    }
-    int GetRouteItinerary(int&, TItinerary&) override { return 0; }
-    bool CalcRouteAndWait(const std::vector<TRoutingPoint>&, const std::string&) override
-    {
-        return false;
-    }
-    int GetRouteValues(const TItinerary&, std::vector<TRouteLeg>&, std::size_t) override
-    {
-        return 0;
     }
     bool CalculateMatrix(int highestRow, const std::vector<int>&, CDistancesArray& matrix,
                          const trv::OleDate& date, int, int) override
