@@ -174,7 +174,8 @@ void CTrevantorGen::CloseTripSegment(CTruckTrips& trips, int vehicle, const COrd
     const COrder* last = LastOrderOf(trips);
 
     {
-        TCheckScope scope{Workspace(), trips, Admission(trips), day, vehicle, detail};
+        TCheckScope scope{PlanningProblem(), Workspace(), trips, Admission(trips), day,
+                          vehicle,           detail};
         ChargeSegmentFare(scope, order ? order : last, load.carried);
     }
     if (rules.waitWithinTripSlack && day.lastDelivery && day.mayDelayDeparture &&

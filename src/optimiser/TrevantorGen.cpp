@@ -698,7 +698,8 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
         }
     }
     // The rules of the vehicle the order is served by, from here on.
-    TCheckScope scope{workspace, trips, Admission(trips), day, vehicle, evaluationMode == 0};
+    TCheckScope scope{PlanningProblem(), workspace,          trips, Admission(trips), day,
+                      vehicle,           evaluationMode == 0};
     if (!crewPlaced)
         ::RestBeforeLineCustomers(scope, order);
     const bool opens = decision != 0;

@@ -255,7 +255,8 @@ class CTrevantorGen : public TGen
         std::vector<TTripAdmission>& admissions = Workspace().tripAdmissions;
         const auto row = static_cast<std::size_t>(std::max(trips.loadState.pairRow, 0));
         TTripAdmission& admission = row < admissions.size() ? admissions[row] : Admission(trips);
-        return {Workspace(), trips, admission, Day(trips), vehicle, evaluationMode == 0};
+        return {PlanningProblem(), Workspace(),        trips, admission, Day(trips),
+                vehicle,           evaluationMode == 0};
     }
     // The decoding steps of the rule functions, taken by this gene.
     CGeneSteps Steps() { return CGeneSteps{*this}; }

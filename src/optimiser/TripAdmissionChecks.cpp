@@ -705,16 +705,16 @@ void CTrevantorGen::CheckTripIncompatibilities(CTruckTrips& trips, int vehicle, 
     const COrderConditionedTables& tables = ModelContext().orders.conditionedTables;
     if (!tables.HasLastUnloadRules() && !tables.HasLastTripRules())
         return;
-    TCheckScope scope{Workspace(), trips,   Admission(trips),
-                      Day(trips),  vehicle, evaluationMode == 0};
+    TCheckScope scope{PlanningProblem(), Workspace(),        trips, Admission(trips), Day(trips),
+                      vehicle,           evaluationMode == 0};
     CheckLastUnloadIncompatibility(scope, order.lines);
     CheckLastTripIncompatibility(scope, order.lines, false, false);
 }
 
 void CTrevantorGen::CheckTripLoad(CTruckTrips& trips, int vehicle)
 {
-    TCheckScope scope{Workspace(), trips,   Admission(trips),
-                      Day(trips),  vehicle, evaluationMode == 0};
+    TCheckScope scope{PlanningProblem(), Workspace(),        trips, Admission(trips), Day(trips),
+                      vehicle,           evaluationMode == 0};
     TripLoadWarnings(scope, trips.loadState.onBoardLines);
 }
 
@@ -722,15 +722,16 @@ bool CTrevantorGen::PastDateRange(CTruckTrips& trips, int vehicle, const COrder&
 {
     if (!MayBeLeftOut(PlanningProblem().rules, order))
         return false;
-    TCheckScope scope{Workspace(), trips,   Admission(trips),
-                      Day(trips),  vehicle, evaluationMode == 0};
+    TCheckScope scope{PlanningProblem(), Workspace(),        trips, Admission(trips), Day(trips),
+                      vehicle,           evaluationMode == 0};
     return OrderPastDateRange(scope, order, order.customer.location);
 }
 
 int CTrevantorGen::CanJoinTrip(CTruckTrips& trips, int vehicle, const COrder& order)
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    TCheckScope scope{workspace, trips, Admission(trips), Day(trips), vehicle, evaluationMode == 0};
+    TCheckScope scope{PlanningProblem(), workspace,          trips, Admission(trips), Day(trips),
+                      vehicle,           evaluationMode == 0};
     TCostTotals& totals = workspace.costTotals;
     totals.SetFloat(COST_DETOUR_PENALTY, 0.0f);
     if (::CanJoinTrip(scope, order) == 0) {
@@ -756,7 +757,8 @@ bool CTrevantorGen::AdmissionRefuses(CTruckTrips& trips, int vehicle, const COrd
     const uint32_t pendingFlags = admission.pending.flags;
     const int32_t pendingReason = admission.pending.reason;
     const std::size_t pendingText = admission.pending.text.size();
-    TCheckScope scope{workspace, trips, admission, Day(trips), vehicle, evaluationMode == 0};
+    TCheckScope scope{PlanningProblem(), workspace,          trips, admission, Day(trips),
+                      vehicle,           evaluationMode == 0};
     const bool refuses = ::CanJoinTrip(scope, order) != 0;
     workspace.costTotals = totals;
     admission.vehicleFlags = vehicleFlags;
@@ -801,7 +803,8 @@ void CTrevantorGen::RecordAdmission(CTruckTrips& trips, int vehicle, const COrde
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     TTripAdmission& admission = Admission(trips);
-    TCheckScope scope{workspace, trips, admission, Day(trips), vehicle, evaluationMode == 0};
+    TCheckScope scope{PlanningProblem(), workspace,          trips, admission, Day(trips),
+                      vehicle,           evaluationMode == 0};
     RecordAdmissionService(scope, order);
     RecordServedRelation(scope, order);
     ScoreServiceNeighbours(scope, order, true, 0.0f);

@@ -11,6 +11,7 @@ class CTruckOrderLines;
 class CTruckTrips;
 class TEstructurasOptimizacionTrevantor;
 struct TLocationData;
+struct TPlanningProblem;
 struct TVehicleDay;
 
 // What one admission decision works out once: the places that serve the orders it asks about
@@ -29,18 +30,21 @@ struct TDecisionMemo
     int32_t places[kPlaces]; // sites of the problem, -1 none
 };
 
-// What every trip check reads: the workspace whose totals it adds to, the vehicle being
-// decoded (its clock, node and lines), what is known of its trip, and the pair serving it.
+// What every trip check reads: the run's problem, the workspace whose totals it adds to, the
+// vehicle being decoded (its clock, node and lines), what is known of its trip, and the pair
+// serving it.
 // Texts are built only in a detail evaluation.
 struct TCheckScope
 {
-    TCheckScope(TEstructurasOptimizacionTrevantor& workspaceInUse, CTruckTrips& vehicleTrips,
+    TCheckScope(const TPlanningProblem& runProblem,
+                TEstructurasOptimizacionTrevantor& workspaceInUse, CTruckTrips& vehicleTrips,
                 TTripAdmission& admission, TVehicleDay& vehicleDay, int row, bool inDetail)
-        : workspace(workspaceInUse), trips(vehicleTrips), trip(admission), day(vehicleDay),
-          pairRow(row), detail(inDetail)
+        : problem(runProblem), workspace(workspaceInUse), trips(vehicleTrips), trip(admission),
+          day(vehicleDay), pairRow(row), detail(inDetail)
     {
     }
 
+    const TPlanningProblem& problem;
     TEstructurasOptimizacionTrevantor& workspace;
     CTruckTrips& trips;
     TTripAdmission& trip;

@@ -173,8 +173,9 @@ int CTrevantorGen::WarehouseDecision(CTruckTrips& trips, int vehicle, const COrd
     if (rules.quantitiesControl) {
         if (refused())
             return r;
-        TCheckScope scope{Workspace(), trips,   Admission(trips),
-                          Day(trips),  vehicle, evaluationMode == 0};
+        TCheckScope scope{PlanningProblem(),  Workspace(), trips,
+                          Admission(trips),   Day(trips),  vehicle,
+                          evaluationMode == 0};
         // The query puts nothing on board: the quantities alone answer it.
         if (query)
             return FitsByQuantities(scope, order) ? 0 : r;

@@ -47,8 +47,13 @@ class CapacityCheckTest : public ::testing::Test
     int Fits(const COrder& order, float& free) const
     {
         CTruckTrips& trips = Trips();
-        TCheckScope scope{gene->Workspace(), trips, gene->Admission(trips),
-                          gene->Day(trips),  row,   false};
+        TCheckScope scope{PlanningProblem(),
+                          gene->Workspace(),
+                          trips,
+                          gene->Admission(trips),
+                          gene->Day(trips),
+                          row,
+                          false};
         return FitsInVehicle(scope, order, free);
     }
 

@@ -16,7 +16,8 @@ namespace {
 struct TVehicleBench
 {
     TVehicleBench(TEstructurasOptimizacionTrevantor& workspace, int row)
-        : trips(workspace.Trips(row)), scope{workspace, trips, trip, day, row, true}
+        : trips(workspace.Trips(row)),
+          scope{PlanningProblem(), workspace, trips, trip, day, row, true}
     {
         trip.Reset(0, 0);
     }
@@ -264,7 +265,8 @@ TEST(ServedOrderChecksTest, TheOrdersStopNamesTheBrokenRule)
         // order forced into the trip is served although the check refused it).
         TTripAdmission& admission = gene.Admission(trips);
         admission.Reset(0, static_cast<std::size_t>(context.groupOrders.GetSize()));
-        TCheckScope scope{workspace, trips, admission, gene.Day(trips), row, true};
+        TCheckScope scope{PlanningProblem(), workspace, trips, admission,
+                          gene.Day(trips),   row,       true};
         if (c.reason == kReasonDayOrder) {
             admission.sequenceValues[1] = 5;
             EXPECT_TRUE(CheckOrdenDia(scope, nullptr, o));

@@ -47,8 +47,8 @@ class CAdmissionQuestion
         gene = std::make_unique<CTrevantorGen>();
         TEstructurasOptimizacionTrevantor& workspace = gene->Workspace();
         trip.Reset(2, 0);
-        scope =
-            std::make_unique<TCheckScope>(workspace, workspace.Trips(row), trip, day, row, detail);
+        scope = std::make_unique<TCheckScope>(PlanningProblem(), workspace, workspace.Trips(row),
+                                              trip, day, row, detail);
         for (int i = 0; i < served; ++i)
             RecordAdmissionService(*scope, OrderAt(orders[static_cast<std::size_t>(i)]));
     }
@@ -347,7 +347,7 @@ TEST(TripAdmissionTest, LastTripIncompatibilities)
         TTripAdmission trip;
         trip.Reset(0, 0);
         TVehicleDay day;
-        TCheckScope scope{workspace, trips, trip, day, row, true};
+        TCheckScope scope{PlanningProblem(), workspace, trips, trip, day, row, true};
         CTruckOrderLines lines;
         lines.AddLine(OrderAt(order).lines[0], c.quantity);
         const int hits = CheckLastTripIncompatibility(scope, lines, false, false);
@@ -410,7 +410,8 @@ TEST(TripAdmissionTest, LastUnloadIncompatibilities)
         workspace.TrailerStateOf(&trailer)->unloadedGroups.hoseAssignment = {c.hoseFree ? -1
                                                                                         : before};
         CTruckTrips& trips = workspace.Trips(row);
-        TCheckScope scope{workspace, trips, gene.Admission(trips), gene.Day(trips), row, true};
+        TCheckScope scope{PlanningProblem(), workspace, trips, gene.Admission(trips),
+                          gene.Day(trips),   row,       true};
         scope.trip.vehicleText.clear();
         EXPECT_EQ(CheckLastUnloadIncompatibility(scope, OrderAt(order).lines), c.key ? 1 : 0);
         EXPECT_FLOAT_EQ(workspace.costTotals.Float(COST_BROKEN_RULES) - breaksBefore,

@@ -17,8 +17,8 @@ namespace {
 struct TCheckBench
 {
     explicit TCheckBench(int row)
-        : workspace(gene.Workspace()),
-          trips(workspace.Trips(row)), scope{workspace, trips, trip, day, row, true}
+        : workspace(gene.Workspace()), trips(workspace.Trips(row)),
+          scope{PlanningProblem(), workspace, trips, trip, day, row, true}
     {
         workspace.costTotals.Clear();
         trips.loadState.indexes[VEHICLE_NODE] = 0;
@@ -314,7 +314,8 @@ TEST(TripChecksTest, TheDaysLinesEndWithTheDay)
         TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
         workspace.productGroupColumns = ProductGroupColumns();
         CTruckTrips& trips = workspace.Trips(row);
-        TCheckScope scope{workspace, trips, gene.Admission(trips), gene.Day(trips), row, false};
+        TCheckScope scope{PlanningProblem(), workspace, trips, gene.Admission(trips),
+                          gene.Day(trips),   row,       false};
         RecordAdmissionService(scope, OrderAt(served));
         CGeneSteps steps{gene};
         if (end == NIGHT)
