@@ -4,6 +4,7 @@
 #include "optimiser/DayChanges.h"
 
 #include "model/ModelContext.h"
+#include "optimiser/DayEnd.h"
 #include "optimiser/DecodingSteps.h"
 #include "optimiser/DriverSlots.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
@@ -12,6 +13,7 @@
 #include "optimiser/Travel.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/VehicleDay.h"
+#include "optimiser/WarehouseVisit.h"
 #include "params/Parameters.h"
 
 #include <algorithm>
@@ -170,7 +172,6 @@ int DayChangeForOrder(TCheckScope& scope, IDecodingSteps& steps, const COrder* o
                       EReload reload)
 {
     CTruckTrips& trips = scope.trips;
-    const int vehicle = scope.pairRow;
     const TDecodeRules& rules = PlanningProblem().rules;
     if (!order || !rules.multiDay ||
         !(rules.weeklyRestMinutes || rules.restDaysWithinWeek || rules.daysOff))
@@ -185,7 +186,7 @@ int DayChangeForOrder(TCheckScope& scope, IDecodingSteps& steps, const COrder* o
 
     // A day ended before the order (by the day's limits, then by the customer's day off) leaves
     // it to a trip opened the next morning, which loads again once the day is settled.
-    int result = steps.NextDayStart(trips, vehicle, order);
+    int result = NextDayStart(scope, steps, order);
     if (result != 0)
         OpenTripAfterBreak(scope, steps, *order);
     if (rules.daysOff && CustomerDayOffEndsDay(scope, steps, *order)) {
@@ -193,7 +194,7 @@ int DayChangeForOrder(TCheckScope& scope, IDecodingSteps& steps, const COrder* o
         result |= 1;
     }
     if (result != 0 && reload == EReload::WhenAsked)
-        steps.LoadAgain(trips, vehicle, *order);
+        LoadAgain(scope, steps, *order);
     return result;
 }
 
@@ -210,7 +211,7 @@ TTravel RestartFromBase(TCheckScope& scope, IDecodingSteps& steps, const COrder*
         OpenTripAfterBreak(scope, steps, *order);
         if (const int32_t site = scope.day.currentSite;
             site < 0 || &place != PlanningProblem().Site(site).location)
-            steps.LoadAgain(trips, vehicle, *order);
+            LoadAgain(scope, steps, *order);
     }
     const TTravel fromBase =
         GetTravelMinutes(PlanningProblem().rules, Slot(trips, VEHICLE_NODE), place.nodeIndex,

@@ -1,10 +1,13 @@
-// Planning by days: whether the vehicle should end its day before serving the next order.
+#include "optimiser/DayEnd.h"
 
 #include "model/ModelContext.h"
+#include "optimiser/DecodingSteps.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanningProblem.h"
+#include "optimiser/Travel.h"
 #include "optimiser/TravelMinutes.h"
-#include "optimiser/TrevantorGen.h"
+#include "optimiser/TripChecks.h"
+#include "optimiser/VehicleDay.h"
 #include "params/Parameters.h"
 
 #include <algorithm>
@@ -15,11 +18,11 @@ namespace {
 // Days a day end looks ahead for one both calendars leave open.
 constexpr int kMaxDaysAheadOfDayEnd = 366;
 
-int32_t MinutesBetween(int from, int to, int32_t departure, float ratio)
+int32_t MinutesBetween(const TDecodeRules& rules, int from, int to, int32_t departure, float ratio)
 {
     if (from < 0 || to < 0 || from == to)
         return 0;
-    return GetTravelMinutes(PlanningProblem().rules, from, to, departure, ratio).minutes;
+    return GetTravelMinutes(rules, from, to, departure, ratio).minutes;
 }
 
 // Why serving now would end the day; each reason stands on its own.
@@ -55,13 +58,13 @@ TDayEstimate EstimateDayStart(const TPlanningProblem& problem, const TVehicleLoa
     TDayEstimate estimate;
     int32_t clock = state.currentTime;
     if (warehouse >= 0) {
-        estimate.toWarehouse = MinutesBetween(node, warehouse, clock, ratio);
+        estimate.toWarehouse = MinutesBetween(rules, node, warehouse, clock, ratio);
         estimate.loading = problem.Site(problem.Order(order.plan.index).ownSite).serviceMinutes;
         clock += estimate.toWarehouse + estimate.loading;
     }
     const TLocationData& place = order.customer.location;
     estimate.toCustomer =
-        MinutesBetween(warehouse >= 0 ? warehouse : node, place.nodeIndex, clock, ratio);
+        MinutesBetween(rules, warehouse >= 0 ? warehouse : node, place.nodeIndex, clock, ratio);
     clock += estimate.toCustomer;
     const CTimeTable& table = place.openingHours;
     if (table.GetSize() > 0)
@@ -105,13 +108,15 @@ DayEndReason DayEndReasonFor(const TPlanningProblem& problem, const TVehicleDay&
 }
 } // namespace
 
-int CTrevantorGen::NextDayStart(CTruckTrips& trips, int vehicle, const COrder* order)
+int NextDayStart(TCheckScope& scope, IDecodingSteps& steps, const COrder* order)
 {
     if (!order)
         return 0;
-    const TPlanningProblem& problem = PlanningProblem();
+    const TPlanningProblem& problem = scope.problem;
     const TDecodeRules& rules = problem.rules;
-    TVehicleDay& day = Day(trips);
+    TVehicleDay& day = scope.day;
+    CTruckTrips& trips = scope.trips;
+    const int vehicle = scope.pairRow;
     const CDriver* driver = PairAt(vehicle).driver;
     const DayEndReason reason =
         DayEndReasonFor(problem, day, trips.loadState, problem.Pair(vehicle), *order);
@@ -137,8 +142,8 @@ int CTrevantorGen::NextDayStart(CTruckTrips& trips, int vehicle, const COrder* o
                 break;
         }
     }
-    CloseTrip(trips, vehicle);
-    SleepUntilDay(trips, vehicle, next);
+    steps.CloseTrip(trips, vehicle);
+    SleepUntilDay(scope, steps, next);
     day.dayEndedFor = order->plan.index;
     return 1;
 }

@@ -1,11 +1,15 @@
 #pragma once
 
 // The decoding steps the rule functions may have to take that stay with the decoding itself:
-// closing a trip or its segment, loading again, ending a working day, and the vehicle a driver
-// takes. The rules reach the decoding only through these.
+// closing a trip or its segment, the vehicle a driver takes, the trip's admission, serving and
+// the sequence ahead. The rules reach the decoding only through these.
 
 class COrder;
+class COrderLine;
 class CTruckTrips;
+
+// Asked of each order ahead with the caller's context: whether it may follow.
+using TOrderTest = bool (*)(const COrder& next, const void* context);
 
 class IDecodingSteps
 {
@@ -19,14 +23,27 @@ class IDecodingSteps
     virtual void UnloadCollectionForNight(CTruckTrips& trips, int vehicle) = 0;
     // The admission record of a trip the vehicle opens.
     virtual void StartAdmissionTrip(CTruckTrips& trips, int vehicle) = 0;
-    // Once the trip closed for a night or a lunch at the base: the order's warehouse visit when
-    // one is asked for; false when no warehouse had stock for it.
-    virtual bool LoadAgain(CTruckTrips& trips, int vehicle, const COrder& order) = 0;
-    // Planning by days: the day ended before order when serving it today passes a limit; 1
-    // when it did.
-    virtual int NextDayStart(CTruckTrips& trips, int vehicle, const COrder* order) = 0;
     // The driver of trips takes (or resumes) the vehicle of pair row vehicle.
     virtual void StartVehicle(CTruckTrips& trips, int vehicle) = 0;
+    // A leg driven empty: a fictitious pair's km are taken back unless they count, any other's
+    // count as empty km.
+    virtual void AccountEmptyLeg(CTruckTrips& trips, int vehicle, float km) = 0;
+    // 1 when the order must open a new trip, 0 when it joins the open one; an accepted order's
+    // detour penalty counts.
+    virtual int CanJoinTrip(CTruckTrips& trips, int vehicle, const COrder& order) = 0;
+    // Whether the admission checks refuse the order, totals and warnings left as they were.
+    virtual bool AdmissionRefuses(CTruckTrips& trips, int vehicle, const COrder& order) = 0;
+    // In detail, the last stop of the last trip becomes a stop of that type.
+    virtual void SetLastStopPoint(CTruckTrips& trips, int type, const COrder* order) = 0;
+    // A round trip's way back from the warehouse to the order's customer.
+    virtual void DriveBackToCustomer(CTruckTrips& trips, int vehicle, const COrder& order) = 0;
+    // The order's stop at the line's customer (the order's own without a line); reference as
+    // the decoding's serving takes it. 1 when served.
+    virtual int ServeLine(CTruckTrips& trips, int vehicle, const COrder& order, int& reference,
+                          const COrderLine* line) = 0;
+    // The orders after the decoding's current item on this vehicle, up to its next separator,
+    // handed to allows in turn until it refuses one; false when it did.
+    virtual bool OrdersAheadAllow(TOrderTest allows, const void* context) = 0;
 
   protected:
     ~IDecodingSteps() = default;

@@ -5,9 +5,13 @@
 #include "model/ModelContext.h"
 #include "model/OrderServices.h"
 #include "model/Resources.h"
+#include "optimiser/DecodingSteps.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/TrevantorGen.h"
+#include "optimiser/TripChecks.h"
+#include "optimiser/VehicleDay.h"
 #include "params/Parameters.h"
 
 #include <algorithm>
@@ -69,6 +73,44 @@ int RoutedLineCount(const COrderLines& lines)
     return count;
 }
 
+// On the pair at row, from start, outside any engine's plan: lines placed one by one after the
+// first, up to the first without a node; figures takes what they added.
+void MeasureLineRoute(CTrevantorGen& gene, const COrder& order, const COrderLines& lines, int row,
+                      int32_t start, TLineRouteFigures& figures)
+{
+    figures = TLineRouteFigures{};
+    if (lines.GetSize() == 0)
+        return;
+    TCheckScope scope = gene.StartLoneVehicle(row, start);
+    CGeneSteps steps = gene.Steps();
+    CTruckTrips& trips = scope.trips;
+    const TCostTotals& totals = scope.workspace.costTotals;
+
+    int reference = -1;
+    steps.ServeLine(trips, row, order, reference, lines[0]);
+    const TLineCounters first = ReadCounters(trips, scope.day, totals);
+    int32_t service = 0;
+    const int routed = RoutedLineCount(lines);
+    for (int i = 1; i < routed; ++i) {
+        const COrderLine& line = *lines[i];
+        service += gene.ServiceMinutes(trips, row, order, line.customer.location, &line);
+        steps.ServeLine(trips, row, order, reference, &line);
+    }
+    const TLineCounters last = ReadCounters(trips, scope.day, totals);
+
+    figures.firstFloat = last.km - first.km;
+    figures.firstInt = last.clock - first.clock;
+    for (int i = 0; i < 3; ++i)
+        figures.floats[i] = last.quantities[i] - first.quantities[i];
+    figures.floats[3] = last.tonneKm - first.tonneKm;
+    figures.ints[LINE_ROUTE_DRIVING] = last.driving - first.driving;
+    figures.ints[LINE_ROUTE_SERVICE] = service;
+    figures.ints[LINE_ROUTE_CUSTOMERS] = last.customers - first.customers;
+    figures.ints[LINE_ROUTE_SAME_NODE] = last.sameNode - first.sameNode;
+    figures.ints[LINE_ROUTE_SAME_LOCATION] = last.sameLocation - first.sameLocation;
+    figures.ints[LINE_ROUTE_SAME_POSTCODE] = last.samePostcode - first.samePostcode;
+}
+
 class CGeneLineRouteMeasurement final : public CLineRouteMeasurement
 {
   public:
@@ -105,7 +147,7 @@ void CGeneLineRouteMeasurement::Measure(int orderIndex, const COrderLines& lines
     if (truck)
         truck->ability = 1.0f;
     CTrevantorGen gene;
-    gene.MeasureLineRoute(order, lines, row, start, figures);
+    MeasureLineRoute(gene, order, lines, row, start, figures);
     if (truck)
         truck->ability = ability;
 }
@@ -122,21 +164,23 @@ void RemoveLineRouteMeasurement()
     ModelContext().lineRouteMeasurement = nullptr;
 }
 
-int CTrevantorGen::ServeOrderLines(CTruckTrips& trips, int vehicle, int homeRow,
-                                   const COrder& order, int& reference)
+int ServeOrderLines(TCheckScope& scope, IDecodingSteps& steps, int homeRow, const COrder& order,
+                    int& reference)
 {
+    CTruckTrips& trips = scope.trips;
+    const int vehicle = scope.pairRow;
     const COrderLines& lines = order.lines;
     if (lines.GetSize() == 0)
-        return ServeAtCustomer(trips, vehicle, order, reference, false);
-    if (!ServeAtCustomer(trips, vehicle, order, reference, false, lines[0]))
+        return steps.ServeLine(trips, vehicle, order, reference, nullptr);
+    if (!steps.ServeLine(trips, vehicle, order, reference, lines[0]))
         return 0;
     const int32_t firstServed = trips.loadState.currentTime;
-    if (evaluationMode != 0 && !PlanningProblem().rules.multiDay && lines.GetSize() > 1) {
-        AddLineRouteFigures(trips, vehicle, homeRow, order);
+    if (!scope.detail && !scope.problem.rules.multiDay && lines.GetSize() > 1) {
+        AddLineRouteFigures(scope, homeRow, order);
     } else {
         const int routed = RoutedLineCount(lines);
         for (int i = 1; i < routed; ++i)
-            ServeAtCustomer(trips, vehicle, order, reference, false, lines[i]);
+            steps.ServeLine(trips, vehicle, order, reference, lines[i]);
     }
 
     // A trailer that must spend a least time on a delivery round of the order's category
@@ -147,24 +191,25 @@ int CTrevantorGen::ServeOrderLines(CTruckTrips& trips, int vehicle, int homeRow,
     const int category = order.plan.unloadSpeedIndex;
     if (!trailer || category < 0 || category >= trailer->minimumDeliveryTimes.GetSize())
         return 1;
-    const int32_t tripStart = Admission(trips).firstServiceMinute;
+    const int32_t tripStart = scope.trip.firstServiceMinute;
     const int32_t since = tripStart == kUnsetTime ? firstServed : tripStart;
     const int32_t rest = static_cast<int32_t>(trailer->minimumDeliveryTimes[category]) -
                          (trips.loadState.currentTime - since);
     if (rest > 0) {
         trips.loadState.currentTime += rest;
-        Day(trips).drivingSinceRest += rest;
+        scope.day.drivingSinceRest += rest;
     }
     return 1;
 }
 
-void CTrevantorGen::AddLineRouteFigures(CTruckTrips& trips, int vehicle, int homeRow,
-                                        const COrder& order)
+void AddLineRouteFigures(TCheckScope& scope, int homeRow, const COrder& order)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     const TLineRouteFigures& figures = order.lines.header.lineRoute;
-    TCostTotals& totals = Workspace().costTotals;
-    TVehicleDay& day = Day(trips);
+    TCostTotals& totals = scope.workspace.costTotals;
+    CTruckTrips& trips = scope.trips;
+    const int vehicle = scope.pairRow;
+    TVehicleDay& day = scope.day;
     TVehicleLoadState& state = trips.loadState;
 
     // The km as a leg charges them: a fictitious pair's twice, to be taken back on its way home.
@@ -218,54 +263,6 @@ void CTrevantorGen::AddLineRouteFigures(CTruckTrips& trips, int vehicle, int hom
         Slot(trips, VEHICLE_PREVIOUS_NODE) = order.lines[routed - 2]->customer.location.nodeIndex;
     Slot(trips, VEHICLE_NODE) = last.nodeIndex;
     Slot(trips, VEHICLE_LAST_ORDER) = order.plan.index;
-    day.lastServed = PlaceOf(PlanningProblem(), order, order.lines[routed - 1]);
+    day.lastServed = PlaceOf(scope.problem, order, order.lines[routed - 1]);
     day.lastServedNode = last.nodeIndex;
-}
-
-void CTrevantorGen::MeasureLineRoute(const COrder& order, const COrderLines& lines, int row,
-                                     int32_t start, TLineRouteFigures& figures)
-{
-    figures = TLineRouteFigures{};
-    if (lines.GetSize() == 0)
-        return;
-    evaluationMode = 1;
-    TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    workspace.LoadPlanState(1);
-    CTruckTrips& trips = workspace.Trips(HomeRowOf(row));
-    TVehicleLoadState& state = trips.loadState;
-    state.currentTime = start;
-    std::fill(std::begin(state.indexes), std::end(state.indexes), -1);
-    const CTruck* truck = PairAt(row).GetTruck();
-    Slot(trips, VEHICLE_NODE) = truck ? truck->base.nodeIndex : -1;
-    Slot(trips, VEHICLE_LAST_PAIR) = row;
-    Slot(trips, VEHICLE_TRIP_OPEN) = 1;
-    Slot(trips, VEHICLE_TRIP_START) = start;
-    Slot(trips, VEHICLE_CHANGE_MINUTE) = start;
-    BeginVehicleDays();
-    ResetAdmissions();
-
-    int reference = -1;
-    ServeAtCustomer(trips, row, order, reference, false, lines[0]);
-    const TVehicleDay& day = Day(trips);
-    const TLineCounters first = ReadCounters(trips, day, workspace.costTotals);
-    int32_t service = 0;
-    const int routed = RoutedLineCount(lines);
-    for (int i = 1; i < routed; ++i) {
-        const COrderLine& line = *lines[i];
-        service += ServiceMinutes(trips, row, order, line.customer.location, &line);
-        ServeAtCustomer(trips, row, order, reference, false, &line);
-    }
-    const TLineCounters last = ReadCounters(trips, day, workspace.costTotals);
-
-    figures.firstFloat = last.km - first.km;
-    figures.firstInt = last.clock - first.clock;
-    for (int i = 0; i < 3; ++i)
-        figures.floats[i] = last.quantities[i] - first.quantities[i];
-    figures.floats[3] = last.tonneKm - first.tonneKm;
-    figures.ints[LINE_ROUTE_DRIVING] = last.driving - first.driving;
-    figures.ints[LINE_ROUTE_SERVICE] = service;
-    figures.ints[LINE_ROUTE_CUSTOMERS] = last.customers - first.customers;
-    figures.ints[LINE_ROUTE_SAME_NODE] = last.sameNode - first.sameNode;
-    figures.ints[LINE_ROUTE_SAME_LOCATION] = last.sameLocation - first.sameLocation;
-    figures.ints[LINE_ROUTE_SAME_POSTCODE] = last.samePostcode - first.samePostcode;
 }

@@ -1,14 +1,15 @@
-// What a trip segment costs when it ends at a warehouse or with the trip: its fare, the weight
-// by tonne, the vehicle's efficiency and fill, and the different products on board.
+#include "optimiser/SegmentClosing.h"
 
 #include "KLV/Utils.h"
 #include "model/ModelContext.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/ServiceScoring.h"
 #include "optimiser/TravelMinutes.h"
-#include "optimiser/TrevantorGen.h"
+#include "optimiser/TripChecks.h"
 #include "optimiser/TripFares.h"
+#include "optimiser/VehicleDay.h"
 #include "params/Parameters.h"
 
 #include <algorithm>
@@ -25,9 +26,10 @@ const COrder* LastOrderOf(CTruckTrips& trips)
 }
 } // namespace
 
-void CTrevantorGen::RecordSegmentService(CTruckTrips& trips, const COrder& order, float legKm)
+void RecordSegmentService(TCheckScope& scope, const COrder& order, float legKm)
 {
-    TVehicleDay& day = Day(trips);
+    CTruckTrips& trips = scope.trips;
+    TVehicleDay& day = scope.day;
     TTripFareInputs& fare = trips.loadState.fareInputs;
     const float quantity = order.lines.header.totalQuantity;
     if (day.tripCustomers == 0)
@@ -155,16 +157,16 @@ void StartNextSegment(TVehicleDay& day, TVehicleLoadState& state)
 }
 } // namespace
 
-void CTrevantorGen::CloseTripSegment(CTruckTrips& trips, int vehicle, const COrder* order,
-                                     bool returning, int /*warehouse*/)
+void CloseTripSegment(TCheckScope& scope, const COrder* order, ESegmentEnd end)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
-    TCostTotals& totals = Workspace().costTotals;
-    TVehicleDay& day = Day(trips);
+    const TDecodeRules& rules = scope.problem.rules;
+    TCostTotals& totals = scope.workspace.costTotals;
+    CTruckTrips& trips = scope.trips;
+    TVehicleDay& day = scope.day;
     TVehicleLoadState& state = trips.loadState;
-    const CLorryDriver& pair = PairAt(vehicle);
+    const CLorryDriver& pair = PairAt(scope.pairRow);
     const CTrailer* trailer = pair.GetTrailer();
-    const bool detail = evaluationMode == 0;
+    const bool detail = scope.detail;
     TSegmentLoad load;
     load.capacity = trailer ? trailer->capacity[0] : 0.0f;
     load.delivered = day.segmentDelivered;
@@ -173,17 +175,13 @@ void CTrevantorGen::CloseTripSegment(CTruckTrips& trips, int vehicle, const COrd
     load.firstTrip = day.tripsOpened <= 1;
     const COrder* last = LastOrderOf(trips);
 
-    {
-        TCheckScope scope{PlanningProblem(), Workspace(), trips, Admission(trips), day,
-                          vehicle,           detail};
-        ChargeSegmentFare(scope, order ? order : last, load.carried);
-    }
+    ChargeSegmentFare(scope, order ? order : last, load.carried);
     if (rules.waitWithinTripSlack && day.lastDelivery && day.mayDelayDeparture &&
         day.departureSlack != TVehicleDay::kUnbounded && day.departureSlack > 0)
         HurryDeparture(rules, day, trips, detail);
     if (rules.multiDay && load.carried == 0.0f && state.numberOfLoads > 0)
         --state.numberOfLoads;
-    if (load.capacity > 0.0f && last && !returning && load.carried > 0.0f)
+    if (load.capacity > 0.0f && last && end == ESegmentEnd::GoesOn && load.carried > 0.0f)
         ChargeEfficiency(rules, totals, day, trips, *last, load, detail);
     if (load.capacity > 0.0f)
         ChargeFill(rules, totals, day, trips, pair, order, load, detail);

@@ -124,7 +124,7 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
     if (returning)
         return 1;
     if (!laterLine)
-        RecordSegmentService(trips, order, km);
+        RecordSegmentService(scope, order, km);
     ScoreServedPlace(scope, order, line);
 
     if (rules.oneOrderOneCustomer || !problem.SameCustomer(day.lastServed, servicePlace)) {

@@ -5,6 +5,7 @@
 #include "KLV/Utils.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
+#include "optimiser/LineRoute.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanState.h"
 #include "optimiser/PlanningProblem.h"
@@ -676,7 +677,9 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
         if (tripOpen)
             code = ForcedDecisionCode(trips, vehicle, order, newTrip);
     } else if (newTrip == 0 && tripOpen) {
-        code = NeedsWarehouseVisit(trips, vehicle, order);
+        TCheckScope scope = RuleScope(trips, vehicle);
+        CGeneSteps steps = Steps();
+        code = ::NeedsWarehouseVisit(scope, steps, order);
     }
     int decision = code == 1 || code == 3 ? 1 : 0;
     if (ExceedsSecondCapacities(workspace, vehicle, order))
@@ -700,13 +703,14 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
     // The rules of the vehicle the order is served by, from here on.
     TCheckScope scope{PlanningProblem(), workspace,          trips, Admission(trips), day,
                       vehicle,           evaluationMode == 0};
+    CGeneSteps steps = Steps();
     if (!crewPlaced)
         ::RestBeforeLineCustomers(scope, order);
     const bool opens = decision != 0;
     // Loading the evening before: a vehicle that already served today loads its next trip the
     // next day.
     if (opens && rules.loadingProblem == ELoadingProblem::OrderWarehouseWithoutLoadingVisit &&
-        day.servedInDay && !SleepThenLoad(trips, vehicle, order, DayOf(state.currentTime) + 1) &&
+        day.servedInDay && !::SleepThenLoad(scope, steps, order, DayOf(state.currentTime) + 1) &&
         order.plan.kind == ORDER_DELIVERY && rules.controlStocks)
         return 0;
     if (opens)
@@ -724,14 +728,14 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
         }
         // With a loading problem every trip starts at a warehouse; without stock a delivery
         // stays unserved.
-        if (rules.VisitsLoadingPoints() && GoToWarehouseAndLoad(trips, vehicle, order) < 0 &&
+        if (rules.VisitsLoadingPoints() && ::GoToWarehouseAndLoad(scope, steps, order) < 0 &&
             order.plan.kind == ORDER_DELIVERY && rules.controlStocks)
             return NotServed(trips, opens);
     }
     CheckTripIncompatibilities(trips, vehicle, order);
     int reference = -1;
     const int stopped = rules.customersPerLine
-                            ? ServeOrderLines(trips, vehicle, homeRow, order, reference)
+                            ? ::ServeOrderLines(scope, steps, homeRow, order, reference)
                             : ServeAtCustomer(trips, vehicle, order, reference, false);
     if (!stopped)
         return NotServed(trips, opens);
@@ -772,7 +776,9 @@ int CTrevantorGen::ForcedDecisionCode(CTruckTrips& trips, int vehicle, const COr
         return 1;
     // Refused or not, the order joins: the refusal's warnings stay for its stop.
     m_forcingJoin = true;
-    const int code = NeedsWarehouseVisit(trips, vehicle, order);
+    TCheckScope scope = RuleScope(trips, vehicle);
+    CGeneSteps steps = Steps();
+    const int code = ::NeedsWarehouseVisit(scope, steps, order);
     m_forcingJoin = false;
     return code;
 }
@@ -839,14 +845,16 @@ void CTrevantorGen::CloseTrip(CTruckTrips& trips, int vehicle, const TTripClose&
     if (Index(trips, VEHICLE_TRIP_OPEN) != 1)
         return;
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    TCheckScope scope = RuleScope(trips, vehicle);
+    CGeneSteps steps = Steps();
     if (!PlanningProblem().rules.keepCollectionsOverNight)
-        UnloadLastCollection(trips, vehicle, true);
+        ::UnloadLastCollection(scope, steps, true);
     if (trips.loadState.onBoardLines.GetSize() > 0)
         CheckTripLoad(trips, vehicle);
-    DriveHome(trips, vehicle, how);
-    CloseTripSegment(trips, vehicle, nullptr, false, Index(trips, VEHICLE_TRIP_WAREHOUSE));
+    ::DriveHome(scope, steps, how);
+    ::CloseTripSegment(scope, nullptr);
     Index(trips, VEHICLE_TRIP_OPEN) = 0;
-    CountNightsOut(trips);
+    ::CountNightsOut(scope);
     if (how.lastOfPlan && PlanningProblem().rules.multiDay && trips.loadState.numberOfCustomers > 0)
         workspace.costTotals.AddInt(COST_END_MINUTES, trips.loadState.currentTime);
     if (CTruckGen* truckState = workspace.TruckStateOf(vehicle); truckState && how.freesTruck) {
@@ -854,7 +862,6 @@ void CTrevantorGen::CloseTrip(CTruckTrips& trips, int vehicle, const TTripClose&
             trips.loadState.currentTime + PlanningProblem().rules.driverChangeMinutes;
         truckState->savedFreeFrom = truckState->freeFrom;
     }
-    TCheckScope scope = RuleScope(trips, vehicle);
     ::MarkDriverOccupancy(scope, Index(trips, VEHICLE_TRIP_START));
 }
 
@@ -1020,12 +1027,14 @@ void CGeneSteps::CloseTrip(CTruckTrips& trips, int vehicle)
 
 void CGeneSteps::CloseSegmentForNight(CTruckTrips& trips, int vehicle)
 {
-    gene.CloseTripSegment(trips, vehicle, nullptr, false, -1);
+    TCheckScope scope = gene.RuleScope(trips, vehicle);
+    ::CloseTripSegment(scope, nullptr);
 }
 
 void CGeneSteps::UnloadCollectionForNight(CTruckTrips& trips, int vehicle)
 {
-    gene.UnloadLastCollection(trips, vehicle, true);
+    TCheckScope scope = gene.RuleScope(trips, vehicle);
+    ::UnloadLastCollection(scope, *this, true);
 }
 
 void CGeneSteps::StartAdmissionTrip(CTruckTrips& trips, int vehicle)
@@ -1033,17 +1042,92 @@ void CGeneSteps::StartAdmissionTrip(CTruckTrips& trips, int vehicle)
     gene.StartAdmissionTrip(trips, vehicle);
 }
 
-bool CGeneSteps::LoadAgain(CTruckTrips& trips, int vehicle, const COrder& order)
-{
-    return gene.LoadAgain(trips, vehicle, order);
-}
-
-int CGeneSteps::NextDayStart(CTruckTrips& trips, int vehicle, const COrder* order)
-{
-    return gene.NextDayStart(trips, vehicle, order);
-}
-
 void CGeneSteps::StartVehicle(CTruckTrips& trips, int vehicle)
 {
     gene.StartVehicle(trips, vehicle, 0);
+}
+
+void CGeneSteps::AccountEmptyLeg(CTruckTrips& trips, int vehicle, float km)
+{
+    gene.AccountEmptyLeg(trips, vehicle, km);
+}
+
+int CGeneSteps::CanJoinTrip(CTruckTrips& trips, int vehicle, const COrder& order)
+{
+    return gene.CanJoinTrip(trips, vehicle, order);
+}
+
+bool CGeneSteps::AdmissionRefuses(CTruckTrips& trips, int vehicle, const COrder& order)
+{
+    return gene.AdmissionRefuses(trips, vehicle, order);
+}
+
+void CGeneSteps::SetLastStopPoint(CTruckTrips& trips, int type, const COrder* order)
+{
+    gene.SetLastStopPoint(trips, type, order);
+}
+
+void CGeneSteps::DriveBackToCustomer(CTruckTrips& trips, int vehicle, const COrder& order)
+{
+    int reference = -1;
+    gene.ServeAtCustomer(trips, vehicle, order, reference, true);
+}
+
+int CGeneSteps::ServeLine(CTruckTrips& trips, int vehicle, const COrder& order, int& reference,
+                          const COrderLine* line)
+{
+    return gene.ServeAtCustomer(trips, vehicle, order, reference, false, line);
+}
+
+bool CGeneSteps::OrdersAheadAllow(TOrderTest allows, const void* context)
+{
+    return gene.OrdersAheadAllow(allows, context);
+}
+
+bool CTrevantorGen::OrdersAheadAllow(TOrderTest allows, const void* context)
+{
+    const int pairs = Resources().pairs.GetSize();
+    const unsigned short* items = GetItems();
+    bool allowed = true;
+    int i = position + 1;
+    for (; i < GetLength() && items[i] >= pairs; ++i) {
+        const COrder* next = OrderOfItem(items[i]);
+        if (next && !allows(*next, context)) {
+            allowed = false;
+            break;
+        }
+    }
+    m_readAheadTo = std::max(m_readAheadTo, i);
+    return allowed;
+}
+
+void CTrevantorGen::ResetGeneWorkspace()
+{
+    // Swapped with empty ones, so that their storage goes too.
+    std::vector<TMovedOrder>().swap(movedOrders);
+    std::vector<int>().swap(groupRows);
+    std::vector<int>().swap(blockStarts);
+    std::vector<int>().swap(blockEnds);
+    std::vector<int>().swap(rowsInOrder);
+    Workspace().Reset();
+}
+
+TCheckScope CTrevantorGen::StartLoneVehicle(int row, int32_t start)
+{
+    evaluationMode = 1;
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    workspace.LoadPlanState(1);
+    CTruckTrips& trips = workspace.Trips(HomeRowOf(row));
+    TVehicleLoadState& state = trips.loadState;
+    state.currentTime = start;
+    std::fill(std::begin(state.indexes), std::end(state.indexes), -1);
+    const CTruck* truck = Pair(row).GetTruck();
+    Index(trips, VEHICLE_NODE) = truck ? truck->base.nodeIndex : -1;
+    Index(trips, VEHICLE_LAST_PAIR) = row;
+    Index(trips, VEHICLE_TRIP_OPEN) = 1;
+    Index(trips, VEHICLE_TRIP_START) = start;
+    Index(trips, VEHICLE_CHANGE_MINUTE) = start;
+    BeginVehicleDays();
+    ResetAdmissions();
+    return RuleScope(trips, row);
 }

@@ -8,10 +8,13 @@
 #include "optimiser/DriverDay.h"
 #include "optimiser/DriverSlots.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/SegmentClosing.h"
 #include "optimiser/Travel.h"
 #include "optimiser/TravelMinutes.h"
+#include "optimiser/TripClosing.h"
 #include "optimiser/VehicleDay.h"
 #include "optimiser/WaitForWindow.h"
+#include "optimiser/WarehouseVisit.h"
 
 #include <algorithm>
 #include <functional>
@@ -31,31 +34,6 @@ struct TInsertionGenes;
 // an item from L on names order item - L, an index from the order count N on naming a split
 // piece of the workspace. Evaluate decodes the items into vehicles and trips in the gene's
 // workspace and weighs the totals into the cost.
-// How CTrevantorGen::CloseTrip closes a trip. The vehicle's last close of the plan counts its
-// end minutes over several days; noRules keeps the driving rules off the way home; the truck
-// is freed for another driver from the return unless the trip served nobody; toEndBase drives
-// home to the truck's end base.
-struct TTripClose
-{
-    bool lastOfPlan = false;
-    bool noRules = true;
-    bool freesTruck = true;
-    bool toEndBase = false;
-};
-
-// How CTrevantorGen::VisitWarehouse visits. dayCheck lets the order change the driver's day
-// first (not with noRules); untimed and noRules pass to the leg; load stops to load even for a
-// collection; unloadOnly only unloads: no loading minutes or dock, the day's capacity left as
-// it is, and never skipped as a preloaded first load.
-struct TWarehouseVisit
-{
-    bool dayCheck = false;
-    bool untimed = false;
-    bool noRules = false;
-    bool load = false;
-    bool unloadOnly = false;
-};
-
 // How CTrevantorGen::ServeOrder serves. forced (the baseline's fixed orders only) puts the order
 // where the planner did, joining the open trip even against the decision; newTrip opens a new
 // trip for it instead of asking the decision.
@@ -76,9 +54,15 @@ class CGeneSteps final : public IDecodingSteps
     void CloseSegmentForNight(CTruckTrips& trips, int vehicle) override;
     void UnloadCollectionForNight(CTruckTrips& trips, int vehicle) override;
     void StartAdmissionTrip(CTruckTrips& trips, int vehicle) override;
-    bool LoadAgain(CTruckTrips& trips, int vehicle, const COrder& order) override;
-    int NextDayStart(CTruckTrips& trips, int vehicle, const COrder* order) override;
     void StartVehicle(CTruckTrips& trips, int vehicle) override;
+    void AccountEmptyLeg(CTruckTrips& trips, int vehicle, float km) override;
+    int CanJoinTrip(CTruckTrips& trips, int vehicle, const COrder& order) override;
+    bool AdmissionRefuses(CTruckTrips& trips, int vehicle, const COrder& order) override;
+    void SetLastStopPoint(CTruckTrips& trips, int type, const COrder* order) override;
+    void DriveBackToCustomer(CTruckTrips& trips, int vehicle, const COrder& order) override;
+    int ServeLine(CTruckTrips& trips, int vehicle, const COrder& order, int& reference,
+                  const COrderLine* line) override;
+    bool OrdersAheadAllow(TOrderTest allows, const void* context) override;
 
   private:
     CTrevantorGen& gene;
@@ -202,11 +186,6 @@ class CTrevantorGen : public TGen
     void TakeOrderStock(CTruckTrips& trips, const COrder& order);
     // Closes the open trip with its return leg to the base.
     void CloseTrip(CTruckTrips& trips, int vehicle, const TTripClose& how = {});
-    // The collection still on board is unloaded at the warehouse that serves it (the truck's
-    // base without one), late when it had to be unloaded the day it was collected, and a round
-    // trip drives back to its customer. closing (a trip's close or a night's) makes the unload
-    // the point a later vehicle change starts from.
-    void UnloadLastCollection(CTruckTrips& trips, int vehicle, bool closing);
     void CloseAllVehicles();
     // What becomes of the baseline's workspace: with store it becomes the program-wide plan
     // state (the problem is pictured again first), with resetWorkspace it is emptied afterwards.
@@ -260,39 +239,6 @@ class CTrevantorGen : public TGen
     }
     // The decoding steps of the rule functions, taken by this gene.
     CGeneSteps Steps() { return CGeneSteps{*this}; }
-    // Callers in files still to move onto the rule functions (Travel.h).
-    int AddStopPoint(CTruckTrips& trips, int /*vehicle*/, int order, int type, int32_t time)
-    {
-        return evaluationMode == 0 ? AppendStopPoint(trips, order, type, time) : -1;
-    }
-    TTravel TravelTo(const TLocationData& destination, CTruckTrips& trips, int vehicle,
-                     const TLegOptions& options = {})
-    {
-        TCheckScope scope = RuleScope(trips, vehicle);
-        CGeneSteps steps = Steps();
-        return ::TravelTo(scope, steps, destination, options);
-    }
-    void StartDay(CTruckTrips& trips, int vehicle)
-    {
-        TCheckScope scope = RuleScope(trips, vehicle);
-        ::StartDay(scope);
-    }
-    int SleepUntilDay(CTruckTrips& trips, int vehicle, int day, TSleep how = {})
-    {
-        TCheckScope scope = RuleScope(trips, vehicle);
-        CGeneSteps steps = Steps();
-        return ::SleepUntilDay(scope, steps, day, how);
-    }
-    void CountDrivingRest(CTruckTrips& trips, int minutes)
-    {
-        ::CountDrivingRest(Day(trips), minutes);
-    }
-    void ReturnToDepot(CTruckTrips& trips, int vehicle)
-    {
-        TCheckScope scope = RuleScope(trips, vehicle);
-        CGeneSteps steps = Steps();
-        ::ReturnToDepot(scope, steps);
-    }
 
     // ---- Serving at the customer and scoring (ServeAtCustomer.cpp) ---------------------------
     // The order's stop: the leg, the wait, the service and its scores; with returning, the
@@ -312,144 +258,21 @@ class CTrevantorGen : public TGen
     // Sizes and zeroes the special-code counters when their penalty is on.
     void ResetSpecialCodeCounts();
 
-    // ---- Orders whose lines name their own customers (LineRoute.cpp) ------------------------
-    // The stops of an order served line by line: every line's customer in turn, or in a
-    // cost-only evaluation outside plans by days the first line and then the order's measured
-    // line route at once. 0 when the first line could not be served.
-    int ServeOrderLines(CTruckTrips& trips, int vehicle, int homeRow, const COrder& order,
-                        int& reference);
-    // The figures of the order's measured line route, added as if its later lines were served.
-    void AddLineRouteFigures(CTruckTrips& trips, int vehicle, int homeRow, const COrder& order);
-    // On the pair at row, from start, outside any engine's plan: lines placed one by one after
-    // the first, up to the first without a node; figures takes what they added.
-    void MeasureLineRoute(const COrder& order, const COrderLines& lines, int row, int32_t start,
-                          TLineRouteFigures& figures);
+    // ---- A lone vehicle outside any engine's plan (the line route's measurement) -------------
+    // A cost-only workspace with the pair at row alone on the road: its trip open from the
+    // truck's base at start, its day begun; the rule scope of its vehicle.
+    TCheckScope StartLoneVehicle(int row, int32_t start);
 
-    // ---- Waiting for time windows (WaitForWindow.h) -----------------------------------------
-    // Callers in files still to move onto the rule functions.
-    void WaitForWindowDays(CTruckTrips& trips, int vehicle, const COrder& order,
-                           const TLocationData& place, const CTimeWindow& fixedTime,
-                           bool atWarehouse, bool dayChanged, int32_t lowerBound,
-                           int32_t upperBound)
-    {
-        TCheckScope scope = RuleScope(trips, vehicle);
-        CGeneSteps steps = Steps();
-        ::WaitForWindowDays(scope, steps, order, place, fixedTime,
-                            {atWarehouse, dayChanged, lowerBound, upperBound});
-    }
-
-    // ---- Trip segments and fares (SegmentClosing.cpp) ----------------------------------------
-    // What a served order adds to the segment the next warehouse (or the trip's close) ends:
-    // its quantity, the first leg's km, the fare's inputs.
-    void RecordSegmentService(CTruckTrips& trips, const COrder& order, float legKm);
-    // The costs of the segment: its fare, the weight by tonne, efficiency, fill and different
-    // products; returning when the vehicle heads home. Starts the next segment.
-    void CloseTripSegment(CTruckTrips& trips, int vehicle, const COrder* order, bool returning,
-                          int warehouse);
-
-    // ---- Closing a trip (TripClosing.cpp) -----------------------------------------------------
-    // The leg home of a vehicle that served customers, when vehicles return to their base: to
-    // the end base with toEndBase, driven empty.
-    void DriveHome(CTruckTrips& trips, int vehicle, const TTripClose& how);
-    // Two nights out in a row are penalised; the night's mark moves to the previous night.
-    void CountNightsOut(CTruckTrips& trips);
-
-    // ---- Driver working time and day costs (DriverDay.h) ------------------------------------
-    // Callers in files still to move onto the rule functions.
-    void RestBeforeLineCustomers(CTruckTrips& trips, int vehicle, const COrder& order)
-    {
-        TCheckScope scope = RuleScope(trips, vehicle);
-        ::RestBeforeLineCustomers(scope, order);
-    }
-
-    // ---- Day changes, lunch and cleaning (DayChanges.h) -------------------------------------
-    // Callers in files still to move onto the rule functions.
-    bool DriverDayOff(CTruckTrips& trips, int vehicle)
-    {
-        TCheckScope scope = RuleScope(trips, vehicle);
-        CGeneSteps steps = Steps();
-        return ::DriverDayOff(scope, steps);
-    }
-    int DayChangeForOrder(CTruckTrips& trips, int vehicle, const COrder* order)
-    {
-        TCheckScope scope = RuleScope(trips, vehicle);
-        CGeneSteps steps = Steps();
-        return ::DayChangeForOrder(scope, steps, order);
-    }
-    int TakeLunch(CTruckTrips& trips, int vehicle, int& minutes, bool forced,
-                  const TLocationData* place, float* kmOut, bool inWait, const COrder* order)
-    {
-        TCheckScope scope = RuleScope(trips, vehicle);
-        CGeneSteps steps = Steps();
-        return ::TakeLunch(scope, steps, minutes, {forced, place, kmOut, inWait, order});
-    }
-    void ChargeCleaning(CTruckTrips& trips)
-    {
-        TCheckScope scope = RuleScope(trips, trips.loadState.pairRow);
-        ::ChargeCleaning(scope);
-    }
-    void SetClockAndStop(CTruckTrips& trips, int vehicle, int32_t minute)
-    {
-        TCheckScope scope = RuleScope(trips, vehicle);
-        ::SetClockAndStop(scope, minute);
-    }
-
-    // ---- Driver time slots and sweeper crews (DriverSlots.h) --------------------------------
-    // Callers in files still to move onto the rule functions.
-    void MarkDriverOccupancy(CTruckTrips& trips, int vehicle, int32_t tripStart)
-    {
-        TCheckScope scope = RuleScope(trips, vehicle);
-        ::MarkDriverOccupancy(scope, tripStart);
-    }
-
-    // ---- Warehouse visits and loading (WarehouseVisit.cpp) -----------------------------------
-    // The new-trip decision for order: 0 it joins the current trip, 1 a new trip with a
-    // warehouse visit, 3 the same on a sweeper platform that does not fit it, 2 and 4 from the
-    // capacity check.
-    int NeedsWarehouseVisit(CTruckTrips& trips, int vehicle, const COrder& order);
-    // The same decision asked again, once the trip closed for a night: it counts, charges and
-    // warns of nothing and puts nothing on board (the quantities alone answer for the load).
-    int NewTripDecision(CTruckTrips& trips, int vehicle, const COrder& order);
-    // Unloads a pending collection, then loads for order at its warehouse; the problem's site
-    // visited, -1 when stocks leave the order unserved.
-    int32_t GoToWarehouseAndLoad(CTruckTrips& trips, int vehicle, const COrder& order);
-    // The visit to the problem's site: a trip start, the leg, a Load or Unload stop, the wait and
-    // the loading time.
-    void VisitWarehouse(CTruckTrips& trips, int vehicle, int32_t site, const COrder& order,
-                        const TWarehouseVisit& how);
-    // The minutes of the load (or unload) at the site, added to the clock.
-    int LoadingMinutes(CTruckTrips& trips, int vehicle, int32_t site, const COrder& order,
-                       bool unload, bool skip);
+    // ---- Warehouse visits: what stays with the decoding (WarehouseVisit.h holds the rules) -----
     // The first order of a day that is a collection, or a pre-assigned order opening early,
     // lets the vehicle leave earlier by up to the parameter's minutes.
     void AdvanceFirstDeparture(CTruckTrips& trips, int vehicle, const COrder& order);
     // A load that fits only without the lead-compartment preference breaks a rule once per
     // vehicle; the mark goes when the vehicle's next order does not.
     void MarkLeadCompartmentRule(CTruckTrips& trips, bool broken);
-    // Closes the segment before a new trip; a fictitious vehicle restarts from its base.
-    void StartTrip(CTruckTrips& trips, int vehicle, const COrder* order);
-    // Books a dock of the order's warehouse for a loading of duration from start plus wait;
-    // wait grows by the delay until one is free, which is returned.
-    int BookDock(int32_t start, int32_t& wait, const COrder& order, float quantity, int duration);
-    // Closes the trip, sleeps until day and loads for order then; false when the visit found
-    // no warehouse with stock for it.
-    bool SleepThenLoad(CTruckTrips& trips, int vehicle, const COrder& order, int dayNumber);
-    // Once the trip closed for a night or a lunch at the base: the order's warehouse visit, when
-    // a warehouse of its own or the new-trip decision asked again asks for one; false when the
-    // visit found no warehouse with stock for it.
-    bool LoadAgain(CTruckTrips& trips, int vehicle, const COrder& order);
-    // A collection loaded and carried on like a delivery, without an unload in between.
-    bool CarryCollection(CTruckTrips& trips, const COrder& order);
-    // The orders after the current item on this vehicle can all be served the order's day and
-    // load where it does.
-    bool CollectionLookAhead(CTruckTrips& trips, const COrder& order);
-
-    // ---- The end of a working day before an order (DayEnd.cpp) -------------------------------
-    // Planning by days: ends the day first (the trip closed, the night slept until the next day
-    // the driver and the customer both allow) when serving order today would pass the driver's
-    // window, his working or driving maximum, the week's rest, the order's last day or its
-    // customer's closing. 1 when the day ended.
-    int NextDayStart(CTruckTrips& trips, int vehicle, const COrder* order);
+    // The orders after the current item on this vehicle, up to its next separator, handed to
+    // allows in turn until it refuses one; false when it did. The decoding counts them as read.
+    bool OrdersAheadAllow(TOrderTest allows, const void* context);
 
     // ---- Admission to the trip (TripAdmissionChecks.cpp) ---------------------------------------
     // 1 when the order must close the vehicle's open trip and start a new one, 0 when it may

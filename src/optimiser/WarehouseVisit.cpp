@@ -1,16 +1,23 @@
-// Between customers a vehicle goes to warehouses: the decision whether an order needs a visit,
-// the visit itself with its wait and loading time, and the start of a trip.
+#include "optimiser/WarehouseVisit.h"
 
 #include "KLV/Utils.h"
 #include "model/ModelContext.h"
 #include "optimiser/CapacityCheck.h"
+#include "optimiser/DayChanges.h"
+#include "optimiser/DecodingSteps.h"
+#include "optimiser/DriverDay.h"
+#include "optimiser/DriverSlots.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanState.h"
 #include "optimiser/PlanningProblem.h"
+#include "optimiser/SegmentClosing.h"
 #include "optimiser/TankLoading.h"
+#include "optimiser/Travel.h"
 #include "optimiser/TravelMinutes.h"
-#include "optimiser/TrevantorGen.h"
 #include "optimiser/TripChecks.h"
+#include "optimiser/VehicleDay.h"
+#include "optimiser/WaitForWindow.h"
 #include "params/Parameters.h"
 
 #include <algorithm>
@@ -39,7 +46,8 @@ bool IsCollection(const COrder& order)
 // speed (a zero speed takes the lines' own minutes) or the trailer's, anything else at the
 // trailer's loading speed, else a full trailer at the warehouse's speed for the product when
 // asked, else the lines' loading minutes at the order's warehouse.
-int QuantityMinutes(const CTrailer* trailer, const COrder& order, bool unload)
+int QuantityMinutes(const TDecodeRules& rules, const CTrailer* trailer, const COrder& order,
+                    bool unload)
 {
     const float quantity = order.lines.header.totalQuantity;
     auto at = [&](float speed) { return static_cast<int>(std::lround(quantity / speed)); };
@@ -57,8 +65,8 @@ int QuantityMinutes(const CTrailer* trailer, const COrder& order, bool unload)
         return at(trailer->loadSpeed);
     const CWareHouses& wareHouses = ModelContext().wareHouses;
     const int index = order.plan.warehouseIndex;
-    if (PlanningProblem().rules.fullTruckLoadingTime && trailer && order.lines.GetSize() > 0 &&
-        index >= 0 && index < wareHouses.GetSize()) {
+    if (rules.fullTruckLoadingTime && trailer && order.lines.GetSize() > 0 && index >= 0 &&
+        index < wareHouses.GetSize()) {
         const COrderLine& line = *order.lines[0];
         const float speed = wareHouses[index]->GetProductSpeed(line.productIndex);
         float full = trailer->capacity[0];
@@ -116,32 +124,26 @@ bool HasLoadPair(const COrder& order)
 }
 } // namespace
 
-int CTrevantorGen::NeedsWarehouseVisit(CTruckTrips& trips, int vehicle, const COrder& order)
+namespace {
+// The new-trip decision; a query (the decision asked again after a night) counts, charges and
+// warns of nothing and puts nothing on board.
+int WarehouseDecision(TCheckScope& scope, IDecodingSteps& steps, const COrder& order, bool query)
 {
-    return WarehouseDecision(trips, vehicle, order, false);
-}
-
-int CTrevantorGen::NewTripDecision(CTruckTrips& trips, int vehicle, const COrder& order)
-{
-    return WarehouseDecision(trips, vehicle, order, true);
-}
-
-int CTrevantorGen::WarehouseDecision(CTruckTrips& trips, int vehicle, const COrder& order,
-                                     bool query)
-{
-    const TDecodeRules& rules = PlanningProblem().rules;
-    const TVehicleDay& day = Day(trips);
+    const TDecodeRules& rules = scope.problem.rules;
+    CTruckTrips& trips = scope.trips;
+    const int vehicle = scope.pairRow;
+    const TVehicleDay& day = scope.day;
     const COrder* last = OrderAtIndex(Slot(trips, VEHICLE_LAST_ORDER));
     // An order refused for the current trip opens one; one bound to an earlier trip than the
     // vehicle's last order costs the same-vehicle bonus.
     auto refused = [&] {
         if (query)
-            return AdmissionRefuses(trips, vehicle, order);
-        if (CanJoinTrip(trips, vehicle, order) == 0)
+            return steps.AdmissionRefuses(trips, vehicle, order);
+        if (steps.CanJoinTrip(trips, vehicle, order) == 0)
             return false;
         if (last && last->plan.assignedTrip > 0 && order.plan.assignedTrip > 0 &&
             order.plan.assignedTrip < last->plan.assignedTrip)
-            Workspace().costTotals.AddFloat(COST_SAME_VEHICLE_PREMIUM, -1.0f);
+            scope.workspace.costTotals.AddFloat(COST_SAME_VEHICLE_PREMIUM, -1.0f);
         return true;
     };
     if (!rules.VisitsLoadingPoints())
@@ -173,9 +175,6 @@ int CTrevantorGen::WarehouseDecision(CTruckTrips& trips, int vehicle, const COrd
     if (rules.quantitiesControl) {
         if (refused())
             return r;
-        TCheckScope scope{PlanningProblem(),  Workspace(), trips,
-                          Admission(trips),   Day(trips),  vehicle,
-                          evaluationMode == 0};
         // The query puts nothing on board: the quantities alone answer it.
         if (query)
             return FitsByQuantities(scope, order) ? 0 : r;
@@ -194,9 +193,45 @@ int CTrevantorGen::WarehouseDecision(CTruckTrips& trips, int vehicle, const COrd
     return refused() ? 1 : 0;
 }
 
-bool CTrevantorGen::CarryCollection(CTruckTrips& trips, const COrder& order)
+// What the orders after the current one are asked: whether they open on the order's day, at
+// the latest, and load where it does.
+struct TLookAhead
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules* rules = nullptr;
+    int32_t today = 0;
+    int weekDay = 1;
+    int32_t day = 0;
+    int loadingNode = -1;
+};
+
+bool CarriedOnWith(const COrder& next, const void* context)
+{
+    const TLookAhead& ahead = *static_cast<const TLookAhead*>(context);
+    const CTimeTable& table = next.customer.location.openingHours;
+    return DayOf(table.GetStartMinute(ahead.today, true, UnsetDay, UnsetDay, ahead.weekDay)) <=
+               ahead.day &&
+           LoadingNode(*ahead.rules, next) == ahead.loadingNode;
+}
+
+// The orders after the current item on this vehicle can all be served the order's day and load
+// where it does.
+bool CollectionLookAhead(TCheckScope& scope, IDecodingSteps& steps, const COrder& order)
+{
+    const TVehicleLoadState& state = scope.trips.loadState;
+    TLookAhead ahead;
+    ahead.rules = &scope.problem.rules;
+    ahead.today = DayOf(state.currentTime);
+    ahead.weekDay = std::max(state.dayOfWeek, 1);
+    ahead.day = DayOf(order.customer.location.openingHours.GetStartMinute(
+        ahead.today, true, UnsetDay, UnsetDay, ahead.weekDay));
+    ahead.loadingNode = LoadingNode(*ahead.rules, order);
+    return steps.OrdersAheadAllow(&CarriedOnWith, &ahead);
+}
+
+// A collection loaded and carried on like a delivery, without an unload in between.
+bool CarryCollection(TCheckScope& scope, IDecodingSteps& steps, const COrder& order)
+{
+    const TDecodeRules& rules = scope.problem.rules;
     if (!IsCollection(order))
         return false;
     if (rules.alwaysLeaveLoaded)
@@ -204,289 +239,312 @@ bool CTrevantorGen::CarryCollection(CTruckTrips& trips, const COrder& order)
     if ((rules.loadingProblem == ELoadingProblem::NoLoadingOrOrderWarehouse &&
          !HasFixedWarehouse(order)) ||
         rules.deliveryProblem == EDeliveryProblem::MixedLoads)
-        return CollectionLookAhead(trips, order);
+        return CollectionLookAhead(scope, steps, order);
     return false;
 }
 
-bool CTrevantorGen::CollectionLookAhead(CTruckTrips& trips, const COrder& order)
+// The lines on board become the order's, distributed over the compartments when the trip's
+// incompatibilities need them or the views do; with compartments checked, the load is placed in
+// the tanks and an overload charged.
+void LoadOrderOnBoard(TCheckScope& scope, const COrder& order)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
-    const int pairs = Resources().pairs.GetSize();
-    const unsigned short* items = GetItems();
-    const int weekDay = std::max(trips.loadState.dayOfWeek, 1);
-    const CTimeTable& own = order.customer.location.openingHours;
-    const int32_t day = DayOf(
-        own.GetStartMinute(DayOf(trips.loadState.currentTime), true, UnsetDay, UnsetDay, weekDay));
-    // The orders that follow on this vehicle, up to the next separator: the first that opens
-    // on a later day, or loads elsewhere, refuses.
-    bool carried = true;
-    int i = position + 1;
-    for (; i < GetLength() && items[i] >= pairs; ++i) {
-        const COrder* next = OrderOfItem(items[i]);
-        if (!next)
-            continue;
-        const CTimeTable& table = next->customer.location.openingHours;
-        if (DayOf(table.GetStartMinute(DayOf(trips.loadState.currentTime), true, UnsetDay, UnsetDay,
-                                       weekDay)) > day ||
-            LoadingNode(rules, *next) != LoadingNode(rules, order)) {
-            carried = false;
-            break;
+    const TDecodeRules& rules = scope.problem.rules;
+    TEstructurasOptimizacionTrevantor& workspace = scope.workspace;
+    CTruckTrips& trips = scope.trips;
+    TVehicleDay& day = scope.day;
+    TVehicleLoadState& state = trips.loadState;
+    const CTrailer* trailer = PairAt(scope.pairRow).GetTrailer();
+    CTrailerGen* trailerState = workspace.TrailerStateOf(trailer);
+    const bool platform = trailer && trailer->lowerDeckLength > 0;
+    if (((rules.quantitiesControl && rules.compartments) || platform) && trailerState &&
+        !order.plan.realTimeLoaded) {
+        if (state.numberOfLoads > 0)
+            TripLoadWarnings(scope, state.onBoardLines);
+        state.onBoardLines.Clear();
+        const bool mixBulk = trailer->mixBulk != 0;
+        state.onBoardLines.LoadOrderLinesIntoTanks(order.lines, mixBulk);
+        // What the day loads is what may not meet within the day.
+        if (rules.incompatibilitiesPerDay) {
+            scope.trip.dayLines.LoadOrderLinesIntoTanks(order.lines, mixBulk);
+            scope.trip.loadedForDay = &order;
         }
     }
-    m_readAheadTo = std::max(m_readAheadTo, i);
-    return carried;
+    if (!trailerState || !rules.quantitiesControl || !rules.compartments ||
+        !(scope.detail || ModelContext().tripsIncompatibilities.IsLoaded()))
+        return;
+    float excess = 0;
+    float freeCapacity = 0;
+    const bool detail = scope.detail;
+    const TTankLoadOptions loading{detail, rules.onlyOneProductOverload};
+    int fits = LoadOrderInTanks(*trailerState, day.reducePercent, state.onBoardLines, loading,
+                                excess, freeCapacity);
+    bool clean = false;
+    if (fits == TANKS_NO_FIT) {
+        ClearUnfixedTankLoads(*trailerState);
+        fits = LoadOrderInTanks(*trailerState, day.reducePercent, state.onBoardLines, loading,
+                                excess, freeCapacity);
+        clean = true;
+    }
+    ++day.compartmentLoadings;
+    TTripLoadTotals loads;
+    loads.delivered[0] = day.segmentDelivered;
+    loads.collected[0] = day.segmentCollected;
+    ChargeOverloadAndCopyTanks(workspace, *trailerState, excess, loads, detail ? &trips : nullptr);
+    if (detail)
+        if (CTrip* trip = trips.GetLastTrip())
+            TripProductsText(*trip);
+    if (clean)
+        ChargeCleaning(scope);
 }
 
-int32_t CTrevantorGen::GoToWarehouseAndLoad(CTruckTrips& trips, int vehicle, const COrder& order)
+// The site a delivery loads at: with stocks the first ranked warehouse that still holds its
+// lines, without one the truck's base, then where the vehicle loaded last; -1 when stocks
+// leave the order unserved.
+int32_t DeliveryLoadingSite(TCheckScope& scope, const COrder& order)
 {
-    const TPlanningProblem& problem = PlanningProblem();
+    const TPlanningProblem& problem = scope.problem;
     const TDecodeRules& rules = problem.rules;
-    TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    TVehicleDay& day = Day(trips);
-    TVehicleLoadState& state = trips.loadState;
-    const CLorryDriver& pair = PairAt(vehicle);
+    CTruckTrips& trips = scope.trips;
+    const int vehicle = scope.pairRow;
+    bool stockOk = true;
+    const CRemainingQuantities& stock = scope.workspace.warehouseStocks;
+    const CRemainingQuantities* stocks = stock.GetCount() > 0 ? &stock : nullptr;
+    const int32_t loading =
+        LoadingSite(problem, order, vehicle, stocks, Slot(trips, VEHICLE_NODE), &stockOk);
+    if (rules.controlStocks && !stockOk && !order.plan.assigned) {
+        if (scope.detail)
+            OptimiserPlanState().unassignedOrders.push_back(order.plan.index);
+        return -1;
+    }
+    if (rules.loadingProblem == ELoadingProblem::WarehouseFromList)
+        Slot(trips, VEHICLE_TRIP_WAREHOUSE) = ListedIndex(problem, loading, order);
+    const int32_t warehouse = loading >= 0 ? loading : problem.Pair(vehicle).baseSite;
+    if (warehouse >= 0)
+        return warehouse;
+    return scope.day.currentSite >= 0 ? scope.day.currentSite : BaseOrNowhere(problem, vehicle);
+}
+} // namespace
+
+int NeedsWarehouseVisit(TCheckScope& scope, IDecodingSteps& steps, const COrder& order)
+{
+    return WarehouseDecision(scope, steps, order, false);
+}
+
+int NewTripDecision(TCheckScope& scope, IDecodingSteps& steps, const COrder& order)
+{
+    return WarehouseDecision(scope, steps, order, true);
+}
+
+int32_t GoToWarehouseAndLoad(TCheckScope& scope, IDecodingSteps& steps, const COrder& order)
+{
+    const TPlanningProblem& problem = scope.problem;
+    TVehicleDay& day = scope.day;
+    const int vehicle = scope.pairRow;
     const int32_t base = BaseOrNowhere(problem, vehicle);
-    const bool carried = CarryCollection(trips, order);
+    const bool carried = CarryCollection(scope, steps, order);
 
     // A collection still on board is unloaded first.
     // A collection carried on takes what is on board along: no unload in between.
     if (!carried)
-        UnloadLastCollection(trips, vehicle, false);
+        UnloadLastCollection(scope, steps, false);
     day.pendingCollection = nullptr;
-    RestBeforeLineCustomers(trips, vehicle, order);
+    RestBeforeLineCustomers(scope, order);
     day.returnFare = 0;
 
     int32_t warehouse = -1;
     if (!order.IsDelivery() && !carried) {
         if (day.lastDelivery || order.plan.kind == ORDER_COLLECTION_EXCLUSIVE)
-            StartTrip(trips, vehicle, &order);
+            StartTrip(scope, steps, &order);
         warehouse = day.currentSite >= 0 ? day.currentSite : base;
     } else {
         if (order.IsDelivery()) {
-            bool stockOk = true;
-            // With stocks, the choice takes the first ranked warehouse that still holds the
-            // order's lines.
-            const CRemainingQuantities* stocks =
-                workspace.warehouseStocks.GetCount() > 0 ? &workspace.warehouseStocks : nullptr;
-            const int32_t loading =
-                LoadingSite(problem, order, vehicle, stocks, Slot(trips, VEHICLE_NODE), &stockOk);
-            if (rules.controlStocks && !stockOk && !order.plan.assigned) {
-                if (evaluationMode == 0)
-                    OptimiserPlanState().unassignedOrders.push_back(order.plan.index);
-                return -1;
-            }
-            if (rules.loadingProblem == ELoadingProblem::WarehouseFromList)
-                Slot(trips, VEHICLE_TRIP_WAREHOUSE) = ListedIndex(problem, loading, order);
-            // Without a loading site the truck's base, then where the vehicle loaded last.
-            warehouse = loading >= 0 ? loading : problem.Pair(vehicle).baseSite;
+            warehouse = DeliveryLoadingSite(scope, order);
             if (warehouse < 0)
-                warehouse = day.currentSite >= 0 ? day.currentSite : base;
+                return -1;
         } else {
             const int32_t endBase = problem.Pair(vehicle).endBaseSite;
-            warehouse = day.currentSite >= 0 && CollectionLookAhead(trips, order)
+            warehouse = day.currentSite >= 0 && CollectionLookAhead(scope, steps, order)
                             ? day.currentSite
                             : (endBase >= 0 ? endBase : base);
         }
-        VisitWarehouse(trips, vehicle, warehouse, order, {.dayCheck = true, .load = true});
-
-        // The lines on board are the order's, distributed over the compartments when the
-        // trip's incompatibilities need them or the views do.
-        CTrailerGen* trailerState = workspace.TrailerStateOf(pair.GetTrailer());
-        const bool platform = pair.GetTrailer() && pair.GetTrailer()->lowerDeckLength > 0;
-        if (((rules.quantitiesControl && rules.compartments) || platform) && trailerState &&
-            !order.plan.realTimeLoaded) {
-            if (state.numberOfLoads > 0)
-                CheckTripLoad(trips, vehicle);
-            state.onBoardLines.Clear();
-            const bool mixBulk = pair.GetTrailer()->mixBulk != 0;
-            state.onBoardLines.LoadOrderLinesIntoTanks(order.lines, mixBulk);
-            // What the day loads is what may not meet within the day.
-            if (rules.incompatibilitiesPerDay) {
-                TTripAdmission& admission = Admission(trips);
-                admission.dayLines.LoadOrderLinesIntoTanks(order.lines, mixBulk);
-                admission.loadedForDay = &order;
-            }
-        }
-        if (trailerState && rules.quantitiesControl && rules.compartments &&
-            (evaluationMode == 0 || ModelContext().tripsIncompatibilities.IsLoaded())) {
-            float excess = 0;
-            float freeCapacity = 0;
-            const bool detail = evaluationMode == 0;
-            const TTankLoadOptions loading{detail, rules.onlyOneProductOverload};
-            int fits = LoadOrderInTanks(*trailerState, day.reducePercent, state.onBoardLines,
-                                        loading, excess, freeCapacity);
-            bool clean = false;
-            if (fits == TANKS_NO_FIT) {
-                ClearUnfixedTankLoads(*trailerState);
-                fits = LoadOrderInTanks(*trailerState, day.reducePercent, state.onBoardLines,
-                                        loading, excess, freeCapacity);
-                clean = true;
-            }
-            ++day.compartmentLoadings;
-            TTripLoadTotals loads;
-            loads.delivered[0] = day.segmentDelivered;
-            loads.collected[0] = day.segmentCollected;
-            ChargeOverloadAndCopyTanks(workspace, *trailerState, excess, loads,
-                                       detail ? &trips : nullptr);
-            if (detail)
-                if (CTrip* trip = trips.GetLastTrip())
-                    TripProductsText(*trip);
-            if (clean)
-                ChargeCleaning(trips);
-        }
+        VisitWarehouse(scope, steps, warehouse, order, {.dayCheck = true, .load = true});
+        LoadOrderOnBoard(scope, order);
     }
-    ++state.numberOfLoads;
+    ++scope.trips.loadState.numberOfLoads;
     return warehouse;
 }
 
-void CTrevantorGen::UnloadLastCollection(CTruckTrips& trips, int vehicle, bool closing)
+void UnloadLastCollection(TCheckScope& scope, IDecodingSteps& steps, bool closing)
 {
-    TVehicleDay& day = Day(trips);
+    TVehicleDay& day = scope.day;
     const COrder* pending = day.pendingCollection;
     if (!pending)
         return;
     // Taken off before the visit: a night slept on the way must not unload it again.
     day.pendingCollection = nullptr;
+    CTruckTrips& trips = scope.trips;
+    const int vehicle = scope.pairRow;
     TVehicleLoadState& state = trips.loadState;
     const int32_t start = state.currentTime;
-    const TPlanningProblem& problem = PlanningProblem();
+    const TPlanningProblem& problem = scope.problem;
+    const TDecodeRules& rules = problem.rules;
     const int32_t base = BaseOrNowhere(problem, vehicle);
     // A warehouse off the network is no place to drive to.
     const int32_t unloadAt = SiteOnNetwork(
         problem, LoadingSite(problem, *pending, vehicle, nullptr, Slot(trips, VEHICLE_NODE)));
-    VisitWarehouse(
-        trips, vehicle, unloadAt >= 0 ? unloadAt : base, *pending,
-        {.untimed = PlanningProblem().rules.teleporting, .noRules = true, .unloadOnly = true});
-    MarkDriverOccupancy(trips, vehicle, start);
+    VisitWarehouse(scope, steps, unloadAt >= 0 ? unloadAt : base, *pending,
+                   {.untimed = rules.teleporting, .noRules = true, .unloadOnly = true});
+    MarkDriverOccupancy(scope, start);
     if (day.sameDayStart != kUnsetTime) {
         if (DayOf(day.sameDayStart) != DayOf(state.currentTime)) {
             const int32_t late = state.currentTime - day.sameDayStart;
             day.lateMinutes += late;
-            Workspace().costTotals.AddFloat(COST_LATENESS_PENALTY,
-                                            PlanningProblem().rules.penalties.GetPenalty(1, late));
+            scope.workspace.costTotals.AddFloat(COST_LATENESS_PENALTY,
+                                                rules.penalties.GetPenalty(1, late));
             day.flags |= STOP_LATE;
-            if (evaluationMode == 0)
+            if (scope.detail)
                 if (CStopPoint* stop = trips.GetLastTrip()->GetLastStopPoint();
                     stop && (stop->type == STOP_LOAD || stop->type == STOP_UNLOAD))
                     stop->validFlags |= STOP_LATE;
         }
         day.sameDayStart = kUnsetTime;
     }
-    if (pending->plan.roundTrip) {
-        int reference = -1;
-        ServeAtCustomer(trips, vehicle, *pending, reference, true);
-    }
+    if (pending->plan.roundTrip)
+        steps.DriveBackToCustomer(trips, vehicle, *pending);
     if (closing)
         Slot(trips, VEHICLE_CHANGE_MINUTE) = state.currentTime;
 }
 
-void CTrevantorGen::VisitWarehouse(CTruckTrips& trips, int vehicle, int32_t site,
-                                   const COrder& order, const TWarehouseVisit& how)
+namespace {
+// A vehicle that has loaded before is cleaned before this warehouse loads it again.
+void CleanBeforeLoading(TCheckScope& scope, const TProblemSite& visited)
 {
-    const bool load = how.load;
-    const bool unloadOnly = how.unloadOnly;
-    const TPlanningProblem& problem = PlanningProblem();
+    TVehicleLoadState& state = scope.trips.loadState;
+    if (scope.problem.rules.deliveryProblem != EDeliveryProblem::DeliveriesOnly ||
+        state.numberOfLoads == 0 || visited.cleaningMinutes <= 0)
+        return;
+    const int index = AddStopPoint(scope, -1, STOP_CLEANING, kUnsetTime);
+    state.currentTime += visited.cleaningMinutes;
+    if (index >= 0) {
+        CStopPoint& stop = scope.trips.GetLastTrip()->stops[static_cast<std::size_t>(index)];
+        stop.place = visited.location;
+        stop.end = state.currentTime;
+    }
+}
+
+// A loading that finds every dock busy starts when one is free.
+void WaitForDock(TCheckScope& scope, const COrder& order, int minutes)
+{
+    const TDecodeRules& rules = scope.problem.rules;
+    if (!rules.controlDocks || !order.plan.considerDocks ||
+        rules.loadingProblem == ELoadingProblem::OrderWarehouseWithoutLoadingVisit)
+        return;
+    TVehicleDay& day = scope.day;
+    int32_t wait = 0;
+    const int shift =
+        BookDock(scope, day.loadingStart, wait, order, order.lines.header.totalQuantity, minutes);
+    if (shift <= 0)
+        return;
+    day.loadingStart += shift;
+    scope.trips.loadState.currentTime += shift;
+    if (scope.detail)
+        if (CStopPoint* stop = scope.trips.GetLastTrip()->GetLastStopPoint())
+            stop->end += shift;
+}
+
+// The leg to the site, its stop, the wait for the site's window and the loading time.
+void DriveAndLoad(TCheckScope& scope, IDecodingSteps& steps, int32_t site, const COrder& order,
+                  const TWarehouseVisit& how, bool dayChanged)
+{
+    const TDecodeRules& rules = scope.problem.rules;
+    CTruckTrips& trips = scope.trips;
+    const TLocationData& place = *scope.problem.Site(site).location;
+    const bool detail = scope.detail;
+    const auto [minutes, km] =
+        TravelTo(scope, steps, place, {.untimed = how.untimed, .noRules = how.noRules});
+    steps.SetLastStopPoint(trips, !order.IsDelivery() && !how.load ? STOP_UNLOAD : STOP_LOAD,
+                           &order);
+    // What the vehicle does for a load already on board is shown apart.
+    if (detail && order.plan.realTimeLoaded) {
+        trips.totals.realTimeDrivingMinutes += minutes;
+        trips.totals.realTimeKm += km;
+    }
+    if (how.load)
+        steps.AccountEmptyLeg(trips, scope.pairRow, km);
+    scope.day.justLoaded = 1;
+
+    if (rules.loadingProblem != ELoadingProblem::VehicleDepot) {
+        int32_t lower = -1;
+        int32_t upper = -1;
+        if (!order.IsDelivery() && HasLoadPair(order)) {
+            lower = order.plan.assignedLoadingWindow.start;
+            upper = order.plan.assignedLoadingWindow.end;
+        }
+        WaitForWindowDays(scope, steps, order, place, order.plan.assignedLoadingWindow,
+                          {true, dayChanged, lower, upper});
+    }
+    if (how.unloadOnly)
+        return;
+    const int loading =
+        LoadingMinutes(scope, site, order,
+                       {.unload = rules.firstTripPreloaded == EFirstTripPreloaded::UnloadSpeed});
+    if (detail && order.plan.realTimeLoaded)
+        trips.totals.realTimeWorkingMinutes += loading;
+    WaitForDock(scope, order, loading);
+}
+} // namespace
+
+void VisitWarehouse(TCheckScope& scope, IDecodingSteps& steps, int32_t site, const COrder& order,
+                    const TWarehouseVisit& how)
+{
+    const TPlanningProblem& problem = scope.problem;
     const TDecodeRules& rules = problem.rules;
     const TProblemSite& visited = problem.Site(site);
-    const TLocationData& place = *visited.location;
-    TVehicleDay& day = Day(trips);
-    TVehicleLoadState& state = trips.loadState;
+    TVehicleDay& day = scope.day;
+    TVehicleLoadState& state = scope.trips.loadState;
     ++day.visits;
     day.currentSite = site;
-    bool dayChanged = DriverDayOff(trips, vehicle);
+    bool dayChanged = DriverDayOff(scope, steps);
     if (how.dayCheck && !how.noRules)
-        dayChanged = DayChangeForOrder(trips, vehicle, &order) != 0 || dayChanged;
-    if ((order.IsDelivery() || load) && !dayChanged)
-        StartTrip(trips, vehicle, &order);
-    if (!unloadOnly)
+        dayChanged = DayChangeForOrder(scope, steps, &order) != 0 || dayChanged;
+    if ((order.IsDelivery() || how.load) && !dayChanged)
+        StartTrip(scope, steps, &order);
+    if (!how.unloadOnly)
         day.reducePercent = order.wareHouse.capacityReducePercent;
-    // A vehicle that has loaded before is cleaned before this warehouse loads it again.
-    if (rules.deliveryProblem == EDeliveryProblem::DeliveriesOnly && state.numberOfLoads > 0 &&
-        visited.cleaningMinutes > 0) {
-        const int index = AddStopPoint(trips, vehicle, -1, STOP_CLEANING, kUnsetTime);
-        state.currentTime += visited.cleaningMinutes;
-        if (index >= 0) {
-            CStopPoint& stop = trips.GetLastTrip()->stops[static_cast<std::size_t>(index)];
-            stop.place = &place;
-            stop.end = state.currentTime;
-        }
-    }
+    CleanBeforeLoading(scope, visited);
 
     // A plan that follows the real clock loads nobody before its start, unless the load or
     // the service already happened.
     const int32_t planStart = OptimiserPlanState().startMinute;
     if (planStart >= 1 && planStart < kMinutesPerDay && state.currentTime < planStart &&
         !order.plan.realTimeServed && !order.plan.realTimeLoaded)
-        SetClockAndStop(trips, vehicle, planStart);
+        SetClockAndStop(scope, planStart);
 
     // The first load of a preloaded vehicle is already on board.
     const bool preloaded = rules.firstTripPreloaded == EFirstTripPreloaded::OnBoard &&
                            state.numberOfLoads == 0 && order.plan.kind != ORDER_COLLECTION_LOOSE &&
-                           !unloadOnly;
-    if (!preloaded) {
-        const auto [minutes, km] =
-            TravelTo(place, trips, vehicle, {.untimed = how.untimed, .noRules = how.noRules});
-        SetLastStopPoint(trips, !order.IsDelivery() && !load ? STOP_UNLOAD : STOP_LOAD, &order);
-        // What the vehicle does for a load already on board is shown apart.
-        if (evaluationMode == 0 && order.plan.realTimeLoaded) {
-            trips.totals.realTimeDrivingMinutes += minutes;
-            trips.totals.realTimeKm += km;
-        }
-        if (load)
-            AccountEmptyLeg(trips, vehicle, km);
-        day.justLoaded = 1;
-
-        if (rules.loadingProblem != ELoadingProblem::VehicleDepot) {
-            int32_t lower = -1;
-            int32_t upper = -1;
-            if (!order.IsDelivery() && HasLoadPair(order)) {
-                lower = order.plan.assignedLoadingWindow.start;
-                upper = order.plan.assignedLoadingWindow.end;
-            }
-            WaitForWindowDays(trips, vehicle, order, place, order.plan.assignedLoadingWindow, true,
-                              dayChanged, lower, upper);
-        }
-        if (!unloadOnly) {
-            const int minutes =
-                LoadingMinutes(trips, vehicle, site, order,
-                               rules.firstTripPreloaded == EFirstTripPreloaded::UnloadSpeed, false);
-            if (evaluationMode == 0 && order.plan.realTimeLoaded)
-                trips.totals.realTimeWorkingMinutes += minutes;
-            // A loading that finds every dock busy starts when one is free.
-            if (rules.controlDocks && order.plan.considerDocks &&
-                rules.loadingProblem != ELoadingProblem::OrderWarehouseWithoutLoadingVisit) {
-                int32_t wait = 0;
-                const int shift = BookDock(day.loadingStart, wait, order,
-                                           order.lines.header.totalQuantity, minutes);
-                if (shift > 0) {
-                    day.loadingStart += shift;
-                    state.currentTime += shift;
-                    if (evaluationMode == 0)
-                        if (CStopPoint* stop = trips.GetLastTrip()->GetLastStopPoint())
-                            stop->end += shift;
-                }
-            }
-        }
-    }
+                           !how.unloadOnly;
+    if (!preloaded)
+        DriveAndLoad(scope, steps, site, order, how, dayChanged);
     int none = 0;
-    TakeLunch(trips, vehicle, none, false, &place, nullptr, false, &order);
+    TakeLunch(scope, steps, none, {.place = visited.location, .order = &order});
 }
 
-int CTrevantorGen::LoadingMinutes(CTruckTrips& trips, int vehicle, int32_t site,
-                                  const COrder& order, bool unload, bool skip)
+int LoadingMinutes(TCheckScope& scope, int32_t site, const COrder& order, const TLoadingTime& how)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
-    TVehicleDay& day = Day(trips);
+    const TDecodeRules& rules = scope.problem.rules;
+    TVehicleDay& day = scope.day;
+    CTruckTrips& trips = scope.trips;
     TVehicleLoadState& state = trips.loadState;
-    const CLorryDriver& pair = PairAt(vehicle);
+    const CLorryDriver& pair = PairAt(scope.pairRow);
     const CTrailer* trailer = pair.GetTrailer();
-    const TProblemSite& place = PlanningProblem().Site(site);
+    const TProblemSite& place = scope.problem.Site(site);
 
     int e = 0;
     int32_t untilLastEnd = 0;
     int32_t beforeOpening = 0;
     day.dockShift = 0;
-    if (skip) {
+    if (how.skip) {
         e = 0;
     } else if (HasLoadPair(order)) {
         e = order.plan.assignedLoadingWindow.end - order.plan.assignedLoadingWindow.start;
@@ -513,7 +571,7 @@ int CTrevantorGen::LoadingMinutes(CTruckTrips& trips, int vehicle, int32_t site,
             day.dockShift = e;
         }
         e += untilLastEnd;
-        e += QuantityMinutes(trailer, order, unload);
+        e += QuantityMinutes(rules, trailer, order, how.unload);
         if (!(rules.alwaysLeaveLoaded && state.numberOfLoads == 0) && trailer) {
             const int group = order.plan.unloadSpeedIndex;
             if (group >= 0 && group < trailer->minimumLoadingTimes.GetSize())
@@ -524,7 +582,7 @@ int CTrevantorGen::LoadingMinutes(CTruckTrips& trips, int vehicle, int32_t site,
         const CTruck* truck = pair.GetTruck();
         e -= static_cast<int>(((truck ? truck->ability : 1.0f) - 1.0f) * static_cast<float>(e));
     }
-    if (evaluationMode == 0)
+    if (scope.detail)
         if (CTrip* trip = trips.GetLastTrip())
             if (CStopPoint* stop = trip->GetLastStopPoint())
                 stop->end = stop->start + e;
@@ -532,23 +590,26 @@ int CTrevantorGen::LoadingMinutes(CTruckTrips& trips, int vehicle, int32_t site,
     day.loadingStart = state.currentTime + (rules.fullTruckLoadingTime ? e : 0);
     state.currentTime += e;
     if (rules.restAtWarehouse)
-        CountDrivingRest(trips, e - beforeOpening);
+        CountDrivingRest(day, e - beforeOpening);
     return e;
 }
 
-void CTrevantorGen::StartTrip(CTruckTrips& trips, int vehicle, const COrder* order)
+void StartTrip(TCheckScope& scope, IDecodingSteps& steps, const COrder* order)
 {
+    CTruckTrips& trips = scope.trips;
+    const int vehicle = scope.pairRow;
     const CLorryDriver& pair = PairAt(vehicle);
-    TVehicleDay& day = Day(trips);
+    TVehicleDay& day = scope.day;
     if (pair.fictitious) {
-        CloseTrip(trips, vehicle);
+        steps.CloseTrip(trips, vehicle);
         const int32_t idle = trips.loadState.currentTime - day.departureMinute;
         day.idleMinutes += std::max(idle, 0);
-        StartDay(trips, vehicle);
+        StartDay(scope);
     } else if (day.tripCustomers > 0) {
-        CloseTripSegment(trips, vehicle, order, day.returnFare != 0, -1);
+        CloseTripSegment(scope, order,
+                         day.returnFare != 0 ? ESegmentEnd::HeadsHome : ESegmentEnd::GoesOn);
     }
-    if (evaluationMode == 0) {
+    if (scope.detail) {
         CTrip* trip = trips.GetLastTrip();
         const bool used =
             trip && (trip->GetStopCount() > 1 ||
@@ -557,39 +618,38 @@ void CTrevantorGen::StartTrip(CTruckTrips& trips, int vehicle, const COrder* ord
             trips.AddTrip();
     }
     if (pair.fictitious)
-        ReturnToDepot(trips, vehicle);
+        ReturnToDepot(scope, steps);
     day.tripCustomers = 0;
 }
 
-bool CTrevantorGen::SleepThenLoad(CTruckTrips& trips, int vehicle, const COrder& order,
-                                  int dayNumber)
+bool SleepThenLoad(TCheckScope& scope, IDecodingSteps& steps, const COrder& order, int dayNumber)
 {
-    CloseTrip(trips, vehicle);
-    SleepUntilDay(trips, vehicle, dayNumber);
-    return LoadAgain(trips, vehicle, order);
+    steps.CloseTrip(scope.trips, scope.pairRow);
+    SleepUntilDay(scope, steps, dayNumber);
+    return LoadAgain(scope, steps, order);
 }
 
-bool CTrevantorGen::LoadAgain(CTruckTrips& trips, int vehicle, const COrder& order)
+bool LoadAgain(TCheckScope& scope, IDecodingSteps& steps, const COrder& order)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
-    if (!rules.Loads() || Slot(trips, VEHICLE_NODE) < 0)
+    const TDecodeRules& rules = scope.problem.rules;
+    if (!rules.Loads() || Slot(scope.trips, VEHICLE_NODE) < 0)
         return true;
     // The order's decision was taken before the break: asked again, it counts nothing twice.
     if ((!HasFixedWarehouse(order) ||
          rules.loadingProblem == ELoadingProblem::OrderWarehouseWithoutLoadingVisit) &&
-        NewTripDecision(trips, vehicle, order) == 0)
+        NewTripDecision(scope, steps, order) == 0)
         return true;
-    return GoToWarehouseAndLoad(trips, vehicle, order) >= 0;
+    return GoToWarehouseAndLoad(scope, steps, order) >= 0;
 }
 
-int CTrevantorGen::BookDock(int32_t start, int32_t& wait, const COrder& order, float quantity,
-                            int duration)
+int BookDock(TCheckScope& scope, int32_t start, int32_t& wait, const COrder& order, float quantity,
+             int duration)
 {
-    const ELoadingProblem loading = PlanningProblem().rules.loadingProblem;
+    const ELoadingProblem loading = scope.problem.rules.loadingProblem;
     if (loading < ELoadingProblem::OrderWarehouse || order.plan.kind == ORDER_COLLECTION_LOOSE ||
         order.plan.kind == ORDER_DELIVERY_LOOSE)
         return 0;
-    CWareHousesData& docks = Workspace().wareHouses;
+    CWareHousesData& docks = scope.workspace.wareHouses;
     const int entry = loading == ELoadingProblem::WarehouseFromList ? order.plan.warehouseIndex
                                                                     : order.wareHouse.dockDataIndex;
     if (entry < 0 || entry >= docks.GetSize() || docks[entry]->GetSlotCount() == 0)
@@ -601,15 +661,4 @@ int CTrevantorGen::BookDock(int32_t start, int32_t& wait, const COrder& order, f
                                    static_cast<int>(std::lround(quantity)));
     wait += shift;
     return shift;
-}
-
-void CTrevantorGen::ResetGeneWorkspace()
-{
-    // Swapped with empty ones, so that their storage goes too.
-    std::vector<TMovedOrder>().swap(movedOrders);
-    std::vector<int>().swap(groupRows);
-    std::vector<int>().swap(blockStarts);
-    std::vector<int>().swap(blockEnds);
-    std::vector<int>().swap(rowsInOrder);
-    Workspace().Reset();
 }

@@ -198,7 +198,9 @@ TEST_F(CapacityCheckTest, CompartmentsAndPlatformsDecideAndARefusedLoadLeavesThe
         const int next = AddOrder({1, 1, ORDER_DELIVERY, -1, c.next});
         Finish({first});
         gene->Evaluate(1);
-        EXPECT_EQ(gene->NeedsWarehouseVisit(Trips(), row, OrderAt(next)), c.expectedCode);
+        TCheckScope scope = gene->RuleScope(Trips(), row);
+        CGeneSteps steps = gene->Steps();
+        EXPECT_EQ(NeedsWarehouseVisit(scope, steps, OrderAt(next)), c.expectedCode);
 
         gene->Evaluate(1);
         const CTruckOrderLines& onBoard = Trips().loadState.onBoardLines;

@@ -1,3 +1,5 @@
+#include "optimiser/DayEnd.h"
+
 #include "OptimiserFixture.h"
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/TrevantorGen.h"
@@ -31,6 +33,12 @@ class DayEndTest : public ::testing::Test
         return trips;
     }
     CDriver& Driver() const { return *Resources().pairs[row]->driver; }
+    int EndDayBeforeOrder(CTruckTrips& trips) const
+    {
+        TCheckScope scope = gene->RuleScope(trips, row);
+        CGeneSteps steps = gene->Steps();
+        return NextDayStart(scope, steps, &OrderAt(order));
+    }
 
     COptimiserFixture fixture;
     std::unique_ptr<CTrevantorGen> gene;
@@ -80,7 +88,7 @@ TEST_F(DayEndTest, EachReasonEndsTheDayOnItsOwn)
         c.set(trips, Driver(), OrderAt(order));
         RebuildPlanningProblem();
         const int32_t before = trips.loadState.currentTime;
-        EXPECT_EQ(gene->NextDayStart(trips, row, &OrderAt(order)), c.expectEnded);
+        EXPECT_EQ(EndDayBeforeOrder(trips), c.expectEnded);
         EXPECT_EQ(trips.loadState.currentTime, c.expectEnded ? 1440 + 480 : before);
     }
 }
@@ -93,7 +101,7 @@ TEST_F(DayEndTest, WithDaysOffTheNextDayIsOneBothCalendarsAllow)
     trips.loadState.currentTime = 1150;
     COptimiserFixture::AddDaysOff(Driver().daysOff, 1, 1);
     COptimiserFixture::AddDaysOff(OrderAt(order).customer.daysOff, 2, 2);
-    EXPECT_EQ(gene->NextDayStart(trips, row, &OrderAt(order)), 1);
+    EXPECT_EQ(EndDayBeforeOrder(trips), 1);
     EXPECT_EQ(trips.loadState.currentTime, 3 * 1440 + 480);
 }
 
@@ -103,8 +111,8 @@ TEST_F(DayEndTest, AnOrderThatNeverFitsADayIsLeftToTheNextDayOnce)
 {
     CTruckTrips& trips = Prepare();
     OrderAt(order).customer.location.serviceMinutes = 2000;
-    EXPECT_EQ(gene->NextDayStart(trips, row, &OrderAt(order)), 1);
+    EXPECT_EQ(EndDayBeforeOrder(trips), 1);
     EXPECT_EQ(trips.loadState.currentTime, 1440 + 480);
-    EXPECT_EQ(gene->NextDayStart(trips, row, &OrderAt(order)), 0);
+    EXPECT_EQ(EndDayBeforeOrder(trips), 0);
     EXPECT_EQ(trips.loadState.currentTime, 1440 + 480);
 }

@@ -26,6 +26,11 @@ class SegmentTest : public ::testing::Test
     }
 
     CTrevantorGen& gene() const { return *owned; }
+    void CloseSegment(CTruckTrips& trips) const
+    {
+        TCheckScope scope = gene().RuleScope(trips, row);
+        CloseTripSegment(scope, nullptr);
+    }
     float Extra() const { return gene().Workspace().costTotals.Float(COST_EXTRA_PENALTIES); }
 
     COptimiserFixture fixture;
@@ -84,7 +89,7 @@ TEST_F(SegmentTest, EfficiencyBelowTheMinimumIsCharged)
         day.tonneKm = 500;
         day.segmentDelivered = 10;
         const float before = Extra();
-        gene().CloseTripSegment(trips, row, nullptr, false, -1);
+        CloseSegment(trips);
         EXPECT_FLOAT_EQ(Extra() - before, c.expectExtra);
     }
 }
@@ -110,7 +115,7 @@ TEST_F(SegmentTest, ALowFillIsChargedAndDoubledOnTheFirstTrip)
         day.segmentDelivered = c.delivered;
         day.flags = 0;
         const float before = Extra();
-        gene().CloseTripSegment(trips, row, nullptr, false, -1);
+        CloseSegment(trips);
         EXPECT_FLOAT_EQ(Extra() - before, c.expectExtra);
         EXPECT_EQ((day.flags & STOP_UNDERLOAD) != 0, c.expectExtra > 0);
         EXPECT_EQ(day.segmentDelivered, 0.0f);
@@ -143,7 +148,7 @@ TEST_F(SegmentTest, EmptySegmentsAndTrailersCostSomethingFinite)
         day.segmentStartKm = day.firstLegKm = 0;
         day.kmAtLastService = c.km;
         day.segmentDelivered = c.carried;
-        gene().CloseTripSegment(trips, row, nullptr, false, -1);
+        CloseSegment(trips);
         for (int total : {COST_MONEY, COST_EXTRA_PENALTIES})
             EXPECT_TRUE(std::isfinite(gene().Workspace().costTotals.Float(total)));
         EXPECT_TRUE(std::isfinite(gene().Evaluate(1)));
@@ -199,7 +204,7 @@ TEST_F(SegmentTest, TheCollectedLoadIsChargedByTheKilometresItTravelled)
         day.collectedFromKm = 70;
         trips.loadState.tripKm = 100;
         const float before = gene().Workspace().costTotals.Float(COST_MONEY);
-        gene().CloseTripSegment(trips, row, nullptr, false, -1);
+        CloseSegment(trips);
         EXPECT_FLOAT_EQ(gene().Workspace().costTotals.Float(COST_MONEY) - before, c.expectMoney);
     }
 }

@@ -61,10 +61,11 @@ TEST(TripClosingTest, SecondNightOutInARowIsPenalised)
     gene.Workspace().LoadPlanState(1);
     CTruckTrips& trips = gene.Workspace().Trips(row);
     TVehicleDay& day = gene.Day(trips);
+    TCheckScope scope = gene.RuleScope(trips, row);
     const float penalties[] = {0.0f, 7.0f, 7.0f};
     for (int night = 0; night < 3; ++night) {
         day.sleptOut = night < 2 ? 1 : 0;
-        gene.CountNightsOut(trips);
+        CountNightsOut(scope);
         EXPECT_FLOAT_EQ(gene.Workspace().costTotals.Float(COST_EXTRA_PENALTIES), penalties[night])
             << "night " << night;
     }

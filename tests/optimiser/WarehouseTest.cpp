@@ -37,6 +37,25 @@ class WarehouseTest : public ::testing::Test
         fixture.SetBlock(*gene, row, orders);
     }
     CTruckTrips& Trips() const { return gene->Workspace().Trips(row); }
+    // The warehouse rules on the pair's vehicle as the gene's decoding left it.
+    int32_t GoAndLoad(CTruckTrips& trips, const COrder& order) const
+    {
+        TCheckScope scope = gene->RuleScope(trips, row);
+        CGeneSteps steps = gene->Steps();
+        return GoToWarehouseAndLoad(scope, steps, order);
+    }
+    int Decision(CTruckTrips& trips, const COrder& order) const
+    {
+        TCheckScope scope = gene->RuleScope(trips, row);
+        CGeneSteps steps = gene->Steps();
+        return NeedsWarehouseVisit(scope, steps, order);
+    }
+    int Loading(CTruckTrips& trips, const COrder& order, bool unload) const
+    {
+        TCheckScope scope = gene->RuleScope(trips, row);
+        return LoadingMinutes(scope, PlanningProblem().Order(order.plan.index).ownSite, order,
+                              {.unload = unload});
+    }
 
     COptimiserFixture fixture;
     std::unique_ptr<CTrevantorGen> gene;
@@ -113,7 +132,7 @@ TEST_F(WarehouseTest, APendingCollectionIsUnloadedUnlessTheNextIsCarriedOn)
         ASSERT_EQ(gene->Day(trips).pendingCollection, &OrderAt(collected));
         const int before = trips.GetTripCount();
         const std::size_t stopsBefore = trips.GetTrip(before - 1)->stops.size();
-        ASSERT_GE(gene->GoToWarehouseAndLoad(trips, row, OrderAt(next)), 0);
+        ASSERT_GE(GoAndLoad(trips, OrderAt(next)), 0);
         std::vector<int> tail;
         for (int t = before - 1; t < trips.GetTripCount(); ++t) {
             const std::vector<int> types = StopTypes(*trips.GetTrip(t));
@@ -180,9 +199,10 @@ TEST_F(WarehouseTest, TheLoadJoinsTheDaysLinesOnce)
     CTruckTrips& trips = Trips();
     const CTruckOrderLines& dayLines = gene->Admission(trips).dayLines;
     EXPECT_EQ(dayLines.GetSize(), 1);
-    gene->StartDay(trips, row);
+    TCheckScope scope = gene->RuleScope(trips, row);
+    StartDay(scope);
     ASSERT_EQ(dayLines.GetSize(), 0);
-    ASSERT_GE(gene->GoToWarehouseAndLoad(trips, row, OrderAt(order)), 0);
+    ASSERT_GE(GoAndLoad(trips, OrderAt(order)), 0);
     EXPECT_EQ(dayLines.GetSize(), 1);
 }
 
@@ -241,7 +261,7 @@ TEST_F(WarehouseTest, TheNewTripDecision)
         day.lastDelivery = c.delivered ? &OrderAt(first) : nullptr;
         day.tripCustomers = c.delivered ? 1 : 0;
         day.servedInDay = 1;
-        EXPECT_EQ(gene->NeedsWarehouseVisit(trips, row, OrderAt(order)), c.expectCode);
+        EXPECT_EQ(Decision(trips, OrderAt(order)), c.expectCode);
     }
 }
 
@@ -396,7 +416,8 @@ TEST_F(WarehouseTest, ALoadingOnAnotherDayBooksTheDockAtItsMinuteOfTheDay)
     for (const Case& c : {Case{1440 + 600, 0}, Case{1440 + 600, 30}, Case{-840, 60}}) {
         SCOPED_TRACE(c.start);
         int32_t wait = 5;
-        EXPECT_EQ(gene->BookDock(c.start - 5, wait, o, 1, 20), c.expectShift);
+        TCheckScope scope = gene->RuleScope(Trips(), row);
+        EXPECT_EQ(BookDock(scope, c.start - 5, wait, o, 1, 20), c.expectShift);
         EXPECT_EQ(wait, 5 + c.expectShift);
     }
 }
@@ -503,9 +524,7 @@ TEST_F(WarehouseTest, TheQuantityPartOfALoadingOrAnUnloading)
         gene->Evaluate(1);
         CTruckTrips& trips = Trips();
         trips.loadState.currentTime = 510;
-        EXPECT_EQ(gene->LoadingMinutes(trips, row, PlanningProblem().Order(o.plan.index).ownSite, o,
-                                       c.unload, false),
-                  c.expectMinutes);
+        EXPECT_EQ(Loading(trips, o, c.unload), c.expectMinutes);
         EXPECT_EQ(gene->Day(trips).loadingStart, 510 + c.expectLoadingFrom);
     }
 }
@@ -562,9 +581,7 @@ TEST_F(WarehouseTest, AWarehouseWithFixedLoadingTimesFinishesAtItsOwnMinute)
         CTruckTrips& trips = Trips();
         gene->Day(trips).dockShift = 0;
         trips.loadState.currentTime = c.clock;
-        EXPECT_EQ(gene->LoadingMinutes(trips, row, PlanningProblem().Order(o.plan.index).ownSite, o,
-                                       false, false),
-                  c.expectMinutes);
+        EXPECT_EQ(Loading(trips, o, false), c.expectMinutes);
         EXPECT_EQ(gene->Day(trips).dockShift, c.expectShift);
     }
 }
