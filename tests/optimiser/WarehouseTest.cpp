@@ -799,3 +799,49 @@ TEST_F(WarehouseTest, NoLoadBeforeThePlansStart)
         EXPECT_EQ(trip.stops[1].start, c.moved ? 730 : plain);
     }
 }
+
+// With mixed loads a collection that opens the trip is loaded and carried on only when every
+// order after it on the vehicle loads where it does; the first order that loads elsewhere
+// refuses, and orders of the next vehicle's block are not asked.
+TEST_F(WarehouseTest, ACollectionIsCarriedOnlyWhenTheOrdersAfterItLoadAlike)
+{
+    struct Case
+    {
+        const char* name;
+        bool nextElsewhere;      // the next order loads at another warehouse
+        bool nextOnOtherVehicle; // the next order sits in the next vehicle's block
+        bool expectLoadStop;
+    };
+    const Case cases[] = {
+        {"the next loads at the same warehouse", false, false, true},
+        {"the next loads elsewhere", true, false, false},
+        {"an order of the next vehicle is not asked", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.Clear();
+        Start();
+        const int other = fixture.AddPair();
+        const int collected = AddOrder(ORDER_COLLECTION);
+        const int next = AddOrder(ORDER_COLLECTION);
+        if (c.nextElsewhere)
+            OrderAt(next).wareHouse.location.nodeIndex = fixture.distances.AddNode(50, 30);
+        fixture.Finish();
+        UserParameters().LoadingProblem = 2;
+        UserParameters().DeliveryProblem = 3;
+        RebuildPlanningProblem();
+        gene = std::make_unique<CTrevantorGen>();
+        if (c.nextOnOtherVehicle) {
+            const unsigned short items[] = {
+                static_cast<unsigned short>(row), fixture.OrderItem(collected),
+                static_cast<unsigned short>(other), fixture.OrderItem(next)};
+            gene->SetItems(items, 4);
+        } else {
+            fixture.SetBlock(*gene, row, {collected, next});
+        }
+        gene->Evaluate(0);
+        const std::vector<int> stops = StopTypes(*Trips().GetTrip(0));
+        const bool loaded = std::find(stops.begin(), stops.end(), STOP_LOAD) != stops.end();
+        EXPECT_EQ(loaded, c.expectLoadStop);
+    }
+}
