@@ -12,6 +12,7 @@
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/Travel.h"
 #include "optimiser/TravelMinutes.h"
+#include "optimiser/TripChecks.h"
 #include "optimiser/VehicleDay.h"
 #include "optimiser/WarehouseVisit.h"
 #include "params/Parameters.h"
@@ -138,13 +139,13 @@ bool DriverDayOff(TCheckScope& scope, IDecodingSteps& steps)
 namespace {
 // After the trip closed for a night or a lunch at the base, the order being served goes on
 // in a new trip opened at the clock, whose close drives the vehicle home.
-void OpenTripAfterBreak(TCheckScope& scope, IDecodingSteps& steps, const COrder& order)
+void OpenTripAfterBreak(TCheckScope& scope, const COrder& order)
 {
     CTruckTrips& trips = scope.trips;
     Slot(trips, VEHICLE_TRIP_OPEN) = 1;
     Slot(trips, VEHICLE_TRIP_START) = trips.loadState.currentTime;
     Slot(trips, VEHICLE_TRIP_FIRST_ORDER) = order.plan.index;
-    steps.StartAdmissionTrip(trips, scope.pairRow);
+    StartAdmissionTrip(scope);
     TVehicleDay& day = scope.day;
     day.tripCustomers = 0;
     ++day.tripsOpened;
@@ -188,9 +189,9 @@ int DayChangeForOrder(TCheckScope& scope, IDecodingSteps& steps, const COrder* o
     // it to a trip opened the next morning, which loads again once the day is settled.
     int result = NextDayStart(scope, steps, order);
     if (result != 0)
-        OpenTripAfterBreak(scope, steps, *order);
+        OpenTripAfterBreak(scope, *order);
     if (rules.daysOff && CustomerDayOffEndsDay(scope, steps, *order)) {
-        OpenTripAfterBreak(scope, steps, *order);
+        OpenTripAfterBreak(scope, *order);
         result |= 1;
     }
     if (result != 0 && reload == EReload::WhenAsked)
@@ -208,7 +209,7 @@ TTravel RestartFromBase(TCheckScope& scope, IDecodingSteps& steps, const COrder*
     // vehicle to first. A break offered at the warehouse just visited loads nothing more.
     steps.CloseTrip(trips, vehicle);
     if (order) {
-        OpenTripAfterBreak(scope, steps, *order);
+        OpenTripAfterBreak(scope, *order);
         if (const int32_t site = scope.day.currentSite;
             site < 0 || &place != PlanningProblem().Site(site).location)
             LoadAgain(scope, steps, *order);

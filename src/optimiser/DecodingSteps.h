@@ -7,6 +7,7 @@
 class COrder;
 class COrderLine;
 class CTruckTrips;
+enum class ERefusedJoin;
 
 // Asked of each order ahead with the caller's context: whether it may follow.
 using TOrderTest = bool (*)(const COrder& next, const void* context);
@@ -21,20 +22,14 @@ class IDecodingSteps
     // A night at home: the collection on board is unloaded, the point a later vehicle change
     // starts from.
     virtual void UnloadCollectionForNight(CTruckTrips& trips, int vehicle) = 0;
-    // The admission record of a trip the vehicle opens.
-    virtual void StartAdmissionTrip(CTruckTrips& trips, int vehicle) = 0;
     // The driver of trips takes (or resumes) the vehicle of pair row vehicle.
     virtual void StartVehicle(CTruckTrips& trips, int vehicle) = 0;
     // A leg driven empty: a fictitious pair's km are taken back unless they count, any other's
     // count as empty km.
     virtual void AccountEmptyLeg(CTruckTrips& trips, int vehicle, float km) = 0;
-    // 1 when the order must open a new trip, 0 when it joins the open one; an accepted order's
-    // detour penalty counts.
-    virtual int CanJoinTrip(CTruckTrips& trips, int vehicle, const COrder& order) = 0;
-    // Whether the admission checks refuse the order, totals and warnings left as they were.
-    virtual bool AdmissionRefuses(CTruckTrips& trips, int vehicle, const COrder& order) = 0;
-    // In detail, the last stop of the last trip becomes a stop of that type.
-    virtual void SetLastStopPoint(CTruckTrips& trips, int type, const COrder* order) = 0;
+    // What a refused join does with its warnings: kept for the stop while the decoding forces a
+    // fixed order into the open trip, forgotten otherwise.
+    virtual ERefusedJoin RefusedJoin() const = 0;
     // A round trip's way back from the warehouse to the order's customer.
     virtual void DriveBackToCustomer(CTruckTrips& trips, int vehicle, const COrder& order) = 0;
     // The order's stop at the line's customer (the order's own without a line); reference as

@@ -56,9 +56,9 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
     const bool collection = !served.delivery;
     // The order was admitted with its first line: the others follow it, once, whatever they add.
     const bool laterLine = line && order.lines.GetSize() > 0 && line != order.lines[0];
-    if (!returning && !laterLine && PastDateRange(trips, vehicle, order))
-        return 0;
     TCheckScope scope = RuleScope(trips, vehicle);
+    if (!returning && !laterLine && PastDateRange(scope, order))
+        return 0;
     CGeneSteps steps = Steps();
     // The customer's or the driver's day off may move the service to another day; the order
     // may load again then, but not for a return or a later line of its own.

@@ -251,7 +251,7 @@ void CTrevantorGen::BeginDecoding(int mode)
     BeginVehicleDays();
     if (PlanningProblem().rules.sweepers != ESweepers::None)
         ResetSweeperCrews(Workspace());
-    ResetAdmissions();
+    ResetAdmissions(workspace);
     position = 0;
     m_block.open = false;
     m_stop = kToTheEnd;
@@ -522,7 +522,7 @@ void CTrevantorGen::PrefetchAhead(const COrder& order, int stop, const CTruckTri
         return;
     PrefetchMatrixLeg(ServedNode(problem.rules, order), next);
     if (m_prefetchCheckLegs)
-        PrefetchCheckLegs(Admission(trips), vehicle, order, next);
+        PrefetchCheckLegs(AdmissionOf(Workspace(), trips), vehicle, order, next);
 }
 
 void CTrevantorGen::StartVehicle(CTruckTrips& trips, int vehicle, int count)
@@ -701,8 +701,9 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
         }
     }
     // The rules of the vehicle the order is served by, from here on.
-    TCheckScope scope{PlanningProblem(), workspace,          trips, Admission(trips), day,
-                      vehicle,           evaluationMode == 0};
+    TCheckScope scope{
+        PlanningProblem(), workspace,          trips, AdmissionOf(workspace, trips), day,
+        vehicle,           evaluationMode == 0};
     CGeneSteps steps = Steps();
     if (!crewPlaced)
         ::RestBeforeLineCustomers(scope, order);
@@ -719,7 +720,7 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
         truckState->lastUserRow = vehicle;
 
     if (opens) {
-        StartAdmissionTrip(trips, vehicle);
+        StartAdmissionTrip(scope);
         day.tripCustomers = 0;
         ++day.tripsOpened;
         if (day.dayStart == kUnsetTime) {
@@ -732,7 +733,7 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
             order.plan.kind == ORDER_DELIVERY && rules.controlStocks)
             return NotServed(trips, opens);
     }
-    CheckTripIncompatibilities(trips, vehicle, order);
+    CheckTripIncompatibilities(scope, order);
     int reference = -1;
     const int stopped = rules.customersPerLine
                             ? ::ServeOrderLines(scope, steps, homeRow, order, reference)
@@ -740,7 +741,7 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
     if (!stopped)
         return NotServed(trips, opens);
     day.freshTrip = 0;
-    RecordAdmission(trips, vehicle, order, opens);
+    RecordAdmission(scope, order, opens ? ETripOpened::Yes : ETripOpened::No);
     if (forcedJoin && evaluationMode == 0)
         WarnForcedJoin(trips, homeRow, order);
     if (order.IsDelivery() && order.plan.roundTrip) {
@@ -785,7 +786,7 @@ int CTrevantorGen::ForcedDecisionCode(CTruckTrips& trips, int vehicle, const COr
 
 void CTrevantorGen::WarnForcedJoin(CTruckTrips& trips, int homeRow, const COrder& order)
 {
-    Admission(trips).vehicleFlags |= kWarningBadAssignment;
+    AdmissionOf(Workspace(), trips).vehicleFlags |= kWarningBadAssignment;
     CTrip* trip = trips.GetLastTrip();
     CStopPoint* stop = trip ? trip->GetLastStopPoint() : nullptr;
     if (!stop)
@@ -850,7 +851,7 @@ void CTrevantorGen::CloseTrip(CTruckTrips& trips, int vehicle, const TTripClose&
     if (!PlanningProblem().rules.keepCollectionsOverNight)
         ::UnloadLastCollection(scope, steps, true);
     if (trips.loadState.onBoardLines.GetSize() > 0)
-        CheckTripLoad(trips, vehicle);
+        TripLoadWarnings(scope, trips.loadState.onBoardLines);
     ::DriveHome(scope, steps, how);
     ::CloseTripSegment(scope, nullptr);
     Index(trips, VEHICLE_TRIP_OPEN) = 0;
@@ -1037,11 +1038,6 @@ void CGeneSteps::UnloadCollectionForNight(CTruckTrips& trips, int vehicle)
     ::UnloadLastCollection(scope, *this, true);
 }
 
-void CGeneSteps::StartAdmissionTrip(CTruckTrips& trips, int vehicle)
-{
-    gene.StartAdmissionTrip(trips, vehicle);
-}
-
 void CGeneSteps::StartVehicle(CTruckTrips& trips, int vehicle)
 {
     gene.StartVehicle(trips, vehicle, 0);
@@ -1052,19 +1048,9 @@ void CGeneSteps::AccountEmptyLeg(CTruckTrips& trips, int vehicle, float km)
     gene.AccountEmptyLeg(trips, vehicle, km);
 }
 
-int CGeneSteps::CanJoinTrip(CTruckTrips& trips, int vehicle, const COrder& order)
+ERefusedJoin CGeneSteps::RefusedJoin() const
 {
-    return gene.CanJoinTrip(trips, vehicle, order);
-}
-
-bool CGeneSteps::AdmissionRefuses(CTruckTrips& trips, int vehicle, const COrder& order)
-{
-    return gene.AdmissionRefuses(trips, vehicle, order);
-}
-
-void CGeneSteps::SetLastStopPoint(CTruckTrips& trips, int type, const COrder* order)
-{
-    gene.SetLastStopPoint(trips, type, order);
+    return gene.m_forcingJoin ? ERefusedJoin::KeepWarnings : ERefusedJoin::ForgetWarnings;
 }
 
 void CGeneSteps::DriveBackToCustomer(CTruckTrips& trips, int vehicle, const COrder& order)
@@ -1128,6 +1114,6 @@ TCheckScope CTrevantorGen::StartLoneVehicle(int row, int32_t start)
     Index(trips, VEHICLE_TRIP_START) = start;
     Index(trips, VEHICLE_CHANGE_MINUTE) = start;
     BeginVehicleDays();
-    ResetAdmissions();
+    ResetAdmissions(Workspace());
     return RuleScope(trips, row);
 }

@@ -53,12 +53,9 @@ class CGeneSteps final : public IDecodingSteps
     void CloseTrip(CTruckTrips& trips, int vehicle) override;
     void CloseSegmentForNight(CTruckTrips& trips, int vehicle) override;
     void UnloadCollectionForNight(CTruckTrips& trips, int vehicle) override;
-    void StartAdmissionTrip(CTruckTrips& trips, int vehicle) override;
     void StartVehicle(CTruckTrips& trips, int vehicle) override;
     void AccountEmptyLeg(CTruckTrips& trips, int vehicle, float km) override;
-    int CanJoinTrip(CTruckTrips& trips, int vehicle, const COrder& order) override;
-    bool AdmissionRefuses(CTruckTrips& trips, int vehicle, const COrder& order) override;
-    void SetLastStopPoint(CTruckTrips& trips, int type, const COrder* order) override;
+    ERefusedJoin RefusedJoin() const override;
     void DriveBackToCustomer(CTruckTrips& trips, int vehicle, const COrder& order) override;
     int ServeLine(CTruckTrips& trips, int vehicle, const COrder& order, int& reference,
                   const COrderLine* line) override;
@@ -228,12 +225,13 @@ class CTrevantorGen : public TGen
         return days[row];
     }
     // The rule scope of the vehicle driven by the pair at row vehicle.
-    // The admission record is found inline; Admission only grows the table.
+    // The admission record is found inline; AdmissionOf only grows the table.
     TCheckScope RuleScope(CTruckTrips& trips, int vehicle) const
     {
         std::vector<TTripAdmission>& admissions = Workspace().tripAdmissions;
         const auto row = static_cast<std::size_t>(std::max(trips.loadState.pairRow, 0));
-        TTripAdmission& admission = row < admissions.size() ? admissions[row] : Admission(trips);
+        TTripAdmission& admission =
+            row < admissions.size() ? admissions[row] : AdmissionOf(Workspace(), trips);
         return {PlanningProblem(), Workspace(),        trips, admission, Day(trips),
                 vehicle,           evaluationMode == 0};
     }
@@ -274,31 +272,6 @@ class CTrevantorGen : public TGen
     // allows in turn until it refuses one; false when it did. The decoding counts them as read.
     bool OrdersAheadAllow(TOrderTest allows, const void* context);
 
-    // ---- Admission to the trip (TripAdmissionChecks.cpp) ---------------------------------------
-    // 1 when the order must close the vehicle's open trip and start a new one, 0 when it may
-    // join it; an accepted order's detour penalty joins the extra penalties.
-    int CanJoinTrip(CTruckTrips& trips, int vehicle, const COrder& order);
-    // Whether the admission checks refuse the order, leaving totals and warnings as they were.
-    bool AdmissionRefuses(CTruckTrips& trips, int vehicle, const COrder& order);
-    // After the order was served: the trip's admission record learns from it and, in detail,
-    // the pending warning goes on its stop.
-    void RecordAdmission(CTruckTrips& trips, int vehicle, const COrder& order, bool opened);
-    // The admission record of a trip the vehicle opens, before its first order is served.
-    void StartAdmissionTrip(CTruckTrips& trips, int vehicle);
-    // In detail, the last stop of the last trip becomes a stop of that type: a stop that serves
-    // an order names it; a warehouse stop names it only point to point or with one warehouse
-    // per trip (which it then names too); any other stop names none.
-    void SetLastStopPoint(CTruckTrips& trips, int type, const COrder* order);
-    TTripAdmission& Admission(const CTruckTrips& trips) const;
-    // The served order's lines against what the trailer last unloaded and the last trip
-    // carried; each hit counts a broken rule.
-    void CheckTripIncompatibilities(CTruckTrips& trips, int vehicle, const COrder& order);
-    // The load warnings of the lines on board (TripLoadWarnings).
-    void CheckTripLoad(CTruckTrips& trips, int vehicle);
-    // An order that may stay unserved and would reach its place only after its last day.
-    bool PastDateRange(CTruckTrips& trips, int vehicle, const COrder& order);
-    void ResetAdmissions();
-
     int evaluated = 0;
     int position = 0;
     float grossCost = 0;
@@ -325,6 +298,7 @@ class CTrevantorGen : public TGen
     // While ServeOrder asks the decision for an order it will force into the open trip: a
     // refusal keeps its warnings for the order's stop.
     bool m_forcingJoin = false;
+    friend class CGeneSteps; // answers RefusedJoin from it
     // Whether the same-vehicle premium weighs in this evaluation (its factor is not 0).
     bool m_premiumWeighed = false;
     // The vehicle block a decoding is inside: its driver's and home rows, the vehicle driven

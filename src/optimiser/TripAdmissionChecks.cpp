@@ -10,7 +10,6 @@
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/ServedOrderChecks.h"
 #include "optimiser/TravelMinutes.h"
-#include "optimiser/TrevantorGen.h"
 #include "optimiser/TripChecks.h"
 #include "params/Parameters.h"
 
@@ -423,7 +422,7 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
 namespace {
 // Lines are those on board (their entries) or an order's.
 template <class Lines>
-int LastTripHits(TCheckScope& scope, const Lines& lines, bool warningPass, bool markLoaded)
+int LastTripHits(TCheckScope& scope, const Lines& lines, const TLastTripCheck& how)
 {
     const CIncompatiblesTipoVeh& rules = ModelContext().orders.conditionedTables.LastTrip();
     const CTrailer* trailer = PairAt(scope.pairRow).GetTrailer();
@@ -467,12 +466,12 @@ int LastTripHits(TCheckScope& scope, const Lines& lines, bool warningPass, bool 
                                     : TranslateFormat("IncompatUltimoViaje",
                                                       name(static_cast<int>(before)), name(after));
             WarnVehicle(scope, text, 3);
-            if (!warningPass)
+            if (!how.warningPass)
                 CountBrokenRule(scope);
             ++hits;
         }
     }
-    if (markLoaded)
+    if (how.markLoaded)
         for (const COrderLine* line : lines)
             if (line && line->lastTripGroupIndex >= 0 &&
                 static_cast<std::size_t>(line->lastTripGroupIndex) < trip.lastTripLoaded.size())
@@ -535,15 +534,15 @@ template <class Lines> int LastUnloadHits(TCheckScope& scope, const Lines& lines
 } // namespace
 
 int CheckLastTripIncompatibility(TCheckScope& scope, const CTruckOrderLines& lines,
-                                 bool warningPass, bool markLoaded)
+                                 const TLastTripCheck& how)
 {
-    return LastTripHits(scope, lines.lines, warningPass, markLoaded);
+    return LastTripHits(scope, lines.lines, how);
 }
 
-int CheckLastTripIncompatibility(TCheckScope& scope, const COrderLines& lines, bool warningPass,
-                                 bool markLoaded)
+int CheckLastTripIncompatibility(TCheckScope& scope, const COrderLines& lines,
+                                 const TLastTripCheck& how)
 {
-    return LastTripHits(scope, lines, warningPass, markLoaded);
+    return LastTripHits(scope, lines, how);
 }
 
 int CheckLastUnloadIncompatibility(TCheckScope& scope, const CTruckOrderLines& lines)
@@ -560,10 +559,10 @@ void TripLoadWarnings(TCheckScope& scope, const CTruckOrderLines& lines)
 {
     if (lines.GetSize() == 0) {
         CheckLastUnloadIncompatibility(scope, lines);
-        CheckLastTripIncompatibility(scope, lines, false, true);
+        CheckLastTripIncompatibility(scope, lines, {.markLoaded = true});
         return;
     }
-    if (CheckLastTripIncompatibility(scope, lines, true, false) != 0 || !scope.detail)
+    if (CheckLastTripIncompatibility(scope, lines, {.warningPass = true}) != 0 || !scope.detail)
         return;
     CTrip* trip = scope.trips.GetLastTrip();
     if (!trip)
@@ -679,18 +678,17 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
 
 // ---- The decoding's side ------------------------------------------------------------------------
 
-TTripAdmission& CTrevantorGen::Admission(const CTruckTrips& trips) const
+TTripAdmission& AdmissionOf(TEstructurasOptimizacionTrevantor& workspace, const CTruckTrips& trips)
 {
-    std::vector<TTripAdmission>& admissions = Workspace().tripAdmissions;
+    std::vector<TTripAdmission>& admissions = workspace.tripAdmissions;
     const auto row = static_cast<std::size_t>(std::max(trips.loadState.pairRow, 0));
     if (row >= admissions.size())
         admissions.resize(row + 1);
     return admissions[row];
 }
 
-void CTrevantorGen::ResetAdmissions()
+void ResetAdmissions(TEstructurasOptimizacionTrevantor& workspace)
 {
-    TEstructurasOptimizacionTrevantor& workspace = Workspace();
     const CModelContext& context = ModelContext();
     const auto codes = static_cast<std::size_t>(context.specialCodes.GetSize());
     const auto groups = static_cast<std::size_t>(context.groupOrders.GetSize());
@@ -700,67 +698,49 @@ void CTrevantorGen::ResetAdmissions()
     workspace.admissionLegs.Clear();
 }
 
-void CTrevantorGen::CheckTripIncompatibilities(CTruckTrips& trips, int vehicle, const COrder& order)
+void CheckTripIncompatibilities(TCheckScope& scope, const COrder& order)
 {
     const COrderConditionedTables& tables = ModelContext().orders.conditionedTables;
     if (!tables.HasLastUnloadRules() && !tables.HasLastTripRules())
         return;
-    TCheckScope scope{PlanningProblem(), Workspace(),        trips, Admission(trips), Day(trips),
-                      vehicle,           evaluationMode == 0};
     CheckLastUnloadIncompatibility(scope, order.lines);
-    CheckLastTripIncompatibility(scope, order.lines, false, false);
+    CheckLastTripIncompatibility(scope, order.lines, {});
 }
 
-void CTrevantorGen::CheckTripLoad(CTruckTrips& trips, int vehicle)
+bool PastDateRange(TCheckScope& scope, const COrder& order)
 {
-    TCheckScope scope{PlanningProblem(), Workspace(),        trips, Admission(trips), Day(trips),
-                      vehicle,           evaluationMode == 0};
-    TripLoadWarnings(scope, trips.loadState.onBoardLines);
+    return MayBeLeftOut(PlanningProblem().rules, order) &&
+           OrderPastDateRange(scope, order, order.customer.location);
 }
 
-bool CTrevantorGen::PastDateRange(CTruckTrips& trips, int vehicle, const COrder& order)
+int DecideTripJoin(TCheckScope& scope, const COrder& order, ERefusedJoin refused)
 {
-    if (!MayBeLeftOut(PlanningProblem().rules, order))
-        return false;
-    TCheckScope scope{PlanningProblem(), Workspace(),        trips, Admission(trips), Day(trips),
-                      vehicle,           evaluationMode == 0};
-    return OrderPastDateRange(scope, order, order.customer.location);
-}
-
-int CTrevantorGen::CanJoinTrip(CTruckTrips& trips, int vehicle, const COrder& order)
-{
-    TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    TCheckScope scope{PlanningProblem(), workspace,          trips, Admission(trips), Day(trips),
-                      vehicle,           evaluationMode == 0};
-    TCostTotals& totals = workspace.costTotals;
+    TCostTotals& totals = scope.workspace.costTotals;
     totals.SetFloat(COST_DETOUR_PENALTY, 0.0f);
-    if (::CanJoinTrip(scope, order) == 0) {
+    if (CanJoinTrip(scope, order) == 0) {
         totals.AddFloat(COST_EXTRA_PENALTIES, totals.Float(COST_DETOUR_PENALTY));
         return 0;
     }
     // A refused order opens a trip of its own: what the checks found no longer stands, unless
     // the order is forced into this one.
-    if (!m_forcingJoin)
+    if (refused == ERefusedJoin::ForgetWarnings)
         scope.trip.pending.Clear();
     return 1;
 }
 
-bool CTrevantorGen::AdmissionRefuses(CTruckTrips& trips, int vehicle, const COrder& order)
+bool AdmissionRefuses(TCheckScope& scope, const COrder& order)
 {
-    TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    TTripAdmission& admission = Admission(trips);
+    TTripAdmission& admission = scope.trip;
     // What the checks write is put back: the totals, the vehicle's warnings, the pending one.
-    const TCostTotals totals = workspace.costTotals;
+    const TCostTotals totals = scope.workspace.costTotals;
     const uint32_t vehicleFlags = admission.vehicleFlags;
     const int32_t vehicleState = admission.vehicleState;
     const std::size_t vehicleText = admission.vehicleText.size();
     const uint32_t pendingFlags = admission.pending.flags;
     const int32_t pendingReason = admission.pending.reason;
     const std::size_t pendingText = admission.pending.text.size();
-    TCheckScope scope{PlanningProblem(), workspace,          trips, admission, Day(trips),
-                      vehicle,           evaluationMode == 0};
-    const bool refuses = ::CanJoinTrip(scope, order) != 0;
-    workspace.costTotals = totals;
+    const bool refuses = CanJoinTrip(scope, order) != 0;
+    scope.workspace.costTotals = totals;
     admission.vehicleFlags = vehicleFlags;
     admission.vehicleState = vehicleState;
     admission.vehicleText.resize(vehicleText);
@@ -770,19 +750,16 @@ bool CTrevantorGen::AdmissionRefuses(CTruckTrips& trips, int vehicle, const COrd
     return refuses;
 }
 
-void CTrevantorGen::StartAdmissionTrip(CTruckTrips& trips, int vehicle)
+void StartAdmissionTrip(TCheckScope& scope)
 {
     const CModelContext& context = ModelContext();
-    TTripAdmission& admission = Admission(trips);
-    admission.StartTrip(static_cast<std::size_t>(context.specialCodes.GetSize()),
-                        static_cast<std::size_t>(context.groupOrders.GetSize()));
-    admission.startSite = TruckBase(vehicle);
+    scope.trip.StartTrip(static_cast<std::size_t>(context.specialCodes.GetSize()),
+                         static_cast<std::size_t>(context.groupOrders.GetSize()));
+    scope.trip.startSite = TruckBase(scope.pairRow);
 }
 
-void CTrevantorGen::SetLastStopPoint(CTruckTrips& trips, int type, const COrder* order)
+void SetLastStopPoint(CTruckTrips& trips, int type, const COrder* order)
 {
-    if (evaluationMode != 0)
-        return;
     CTrip* trip = trips.GetLastTrip();
     CStopPoint* stop = trip ? trip->GetLastStopPoint() : nullptr;
     if (!stop)
@@ -798,21 +775,17 @@ void CTrevantorGen::SetLastStopPoint(CTruckTrips& trips, int type, const COrder*
         stop->warehouse = Slot(trips, VEHICLE_TRIP_WAREHOUSE);
 }
 
-void CTrevantorGen::RecordAdmission(CTruckTrips& trips, int vehicle, const COrder& order,
-                                    bool opened)
+void RecordAdmission(TCheckScope& scope, const COrder& order, ETripOpened opened)
 {
-    TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    TTripAdmission& admission = Admission(trips);
-    TCheckScope scope{PlanningProblem(), workspace,          trips, admission, Day(trips),
-                      vehicle,           evaluationMode == 0};
+    TTripAdmission& admission = scope.trip;
     RecordAdmissionService(scope, order);
     RecordServedRelation(scope, order);
     ScoreServiceNeighbours(scope, order, true, 0.0f);
-    if (opened)
+    if (opened == ETripOpened::Yes)
         CheckWarehouseMinimumLoad(scope, PictureOf(order).warehouseIndex);
     const TPendingWarning& pending = admission.pending;
-    if (evaluationMode == 0 && (pending.flags != 0 || pending.reason != 0 || !pending.text.empty()))
-        if (CTrip* trip = trips.GetLastTrip())
+    if (scope.detail && (pending.flags != 0 || pending.reason != 0 || !pending.text.empty()))
+        if (CTrip* trip = scope.trips.GetLastTrip())
             if (CStopPoint* stop = trip->GetLastStopPoint()) {
                 stop->validFlags |= static_cast<int32_t>(pending.flags);
                 if (pending.reason != 0)

@@ -117,13 +117,20 @@ void SetTripWarehouseWindow(TCheckScope& scope, const COrder& order);
 // products, special codes, sequence values, windows and the day's lines.
 void RecordAdmissionService(TCheckScope& scope, const COrder& order);
 
+// How the last-trip rules look at lines: a warning pass marks the vehicle without counting
+// broken rules; markLoaded counts the lines' groups as loaded for the next trip.
+struct TLastTripCheck
+{
+    bool warningPass = false;
+    bool markLoaded = false;
+};
 // Groups of the last trip that may not be followed by the lines (below the rule's minimum
-// quantity, or at all): each hit marks the vehicle and, unless warningPass, counts a broken
-// rule. With markLoaded the lines' groups count as loaded for the next trip. The hits.
+// quantity, or at all): each hit marks the vehicle and, unless a warning pass, counts a broken
+// rule. The hits.
 int CheckLastTripIncompatibility(TCheckScope& scope, const CTruckOrderLines& lines,
-                                 bool warningPass, bool markLoaded);
-int CheckLastTripIncompatibility(TCheckScope& scope, const COrderLines& lines, bool warningPass,
-                                 bool markLoaded);
+                                 const TLastTripCheck& how);
+int CheckLastTripIncompatibility(TCheckScope& scope, const COrderLines& lines,
+                                 const TLastTripCheck& how);
 // Lines whose last-unload group no hose of the trailer may take after the group it last
 // unloaded (below the rule's minimum quantity, or at all): each hit marks the vehicle and
 // counts a broken rule. The hits.
@@ -134,6 +141,45 @@ int CheckLastUnloadIncompatibility(TCheckScope& scope, const COrderLines& lines)
 // the trip's load stops; without lines the last-unload rules and the last-trip rules count,
 // and the last-trip groups on board become loaded.
 void TripLoadWarnings(TCheckScope& scope, const CTruckOrderLines& lines);
+
+// ---- The decoding's side of the admission ---------------------------------------------------
+// The admission record of the vehicle of trips (by its pair row); the table grows to hold it.
+TTripAdmission& AdmissionOf(TEstructurasOptimizacionTrevantor& workspace, const CTruckTrips& trips);
+// Every vehicle's record back to an empty trip without warnings, and the legs forgotten: at
+// the start of an evaluation.
+void ResetAdmissions(TEstructurasOptimizacionTrevantor& workspace);
+// The admission record of a trip the vehicle opens, before its first order is served.
+void StartAdmissionTrip(TCheckScope& scope);
+// What becomes of the warnings of an order refused for the open trip: forgotten, as it opens a
+// trip of its own, or kept for its stop when it is forced into this one anyway.
+enum class ERefusedJoin
+{
+    ForgetWarnings,
+    KeepWarnings
+};
+// 1 when the order must close the vehicle's open trip and start a new one, 0 when it may join
+// it; an accepted order's detour penalty joins the extra penalties.
+int DecideTripJoin(TCheckScope& scope, const COrder& order, ERefusedJoin refused);
+// Whether the admission checks refuse the order, leaving totals and warnings as they were.
+bool AdmissionRefuses(TCheckScope& scope, const COrder& order);
+// Whether the order being served opened the vehicle's trip.
+enum class ETripOpened
+{
+    No,
+    Yes
+};
+// After the order was served: the trip's admission record learns from it and, in detail, the
+// pending warning goes on its stop.
+void RecordAdmission(TCheckScope& scope, const COrder& order, ETripOpened opened);
+// Detail only: the last stop of the last trip becomes a stop of that type. A stop that serves
+// an order names it; a warehouse stop names it only point to point or with one warehouse per
+// trip (which it then names too); any other stop names none.
+void SetLastStopPoint(CTruckTrips& trips, int type, const COrder* order);
+// The served order's lines against what the trailer last unloaded and the last trip carried;
+// each hit counts a broken rule.
+void CheckTripIncompatibilities(TCheckScope& scope, const COrder& order);
+// An order that may stay unserved and would reach its place only after its last day.
+bool PastDateRange(TCheckScope& scope, const COrder& order);
 
 // A broken rule counts in every evaluation; its text only in detail.
 void CountBrokenRule(TCheckScope& scope);

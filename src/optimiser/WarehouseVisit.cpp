@@ -138,8 +138,8 @@ int WarehouseDecision(TCheckScope& scope, IDecodingSteps& steps, const COrder& o
     // vehicle's last order costs the same-vehicle bonus.
     auto refused = [&] {
         if (query)
-            return steps.AdmissionRefuses(trips, vehicle, order);
-        if (steps.CanJoinTrip(trips, vehicle, order) == 0)
+            return AdmissionRefuses(scope, order);
+        if (DecideTripJoin(scope, order, steps.RefusedJoin()) == 0)
             return false;
         if (last && last->plan.assignedTrip > 0 && order.plan.assignedTrip > 0 &&
             order.plan.assignedTrip < last->plan.assignedTrip)
@@ -462,8 +462,8 @@ void DriveAndLoad(TCheckScope& scope, IDecodingSteps& steps, int32_t site, const
     const bool detail = scope.detail;
     const auto [minutes, km] =
         TravelTo(scope, steps, place, {.untimed = how.untimed, .noRules = how.noRules});
-    steps.SetLastStopPoint(trips, !order.IsDelivery() && !how.load ? STOP_UNLOAD : STOP_LOAD,
-                           &order);
+    if (detail)
+        SetLastStopPoint(trips, !order.IsDelivery() && !how.load ? STOP_UNLOAD : STOP_LOAD, &order);
     // What the vehicle does for a load already on board is shown apart.
     if (detail && order.plan.realTimeLoaded) {
         trips.totals.realTimeDrivingMinutes += minutes;

@@ -50,7 +50,7 @@ class CapacityCheckTest : public ::testing::Test
         TCheckScope scope{PlanningProblem(),
                           gene->Workspace(),
                           trips,
-                          gene->Admission(trips),
+                          AdmissionOf(gene->Workspace(), trips),
                           gene->Day(trips),
                           row,
                           false};

@@ -263,7 +263,7 @@ TEST(ServedOrderChecksTest, TheOrdersStopNamesTheBrokenRule)
             trip.AddStop().type = type;
         // What an admission check found stays pending until the order's stop is recorded (an
         // order forced into the trip is served although the check refused it).
-        TTripAdmission& admission = gene.Admission(trips);
+        TTripAdmission& admission = AdmissionOf(workspace, trips);
         admission.Reset(0, static_cast<std::size_t>(context.groupOrders.GetSize()));
         TCheckScope scope{PlanningProblem(), workspace, trips, admission,
                           gene.Day(trips),   row,       true};
@@ -275,12 +275,12 @@ TEST(ServedOrderChecksTest, TheOrdersStopNamesTheBrokenRule)
             trips.loadState.onBoardLines.AddLine(OrderAt(member).lines[0], 1);
             EXPECT_TRUE(CheckProductos(scope, o));
         }
-        gene.RecordAdmission(trips, row, o, true);
+        RecordAdmission(scope, o, ETripOpened::Yes);
         EXPECT_EQ(trip.stops.back().reason, c.reason);
         // The warehouse minimum flags the trip's load stop; the others the order's own.
         const CStopPoint& flagged = trip.stops[c.reason == kReasonMinimumLoad ? 1 : 2];
         EXPECT_EQ(flagged.validFlags != 0, c.reason != 0);
-        EXPECT_EQ(gene.Admission(trips).pending.reason, 0) << "moved onto the stop";
+        EXPECT_EQ(AdmissionOf(workspace, trips).pending.reason, 0) << "moved onto the stop";
     }
 }
 

@@ -221,6 +221,65 @@ TEST(TripAdmissionTest, ARefusalShowsItsReasonOnTheVehicleInDetail)
         }
 }
 
+// What a refusal leaves behind. The decoding's decision keeps the vehicle's warning; the order's
+// pending one goes, as the order opens a trip of its own, unless it is forced into this trip.
+// The query leaves everything as it found it, an earlier pending warning included.
+TEST(TripAdmissionTest, ARefusalsWarningsAfterTheDecisionAndTheQuery)
+{
+    enum class EAsk
+    {
+        Query,
+        Decide,
+        DecideForced
+    };
+    struct Case
+    {
+        const char* name;
+        EAsk ask;
+        bool vehicleWarned;
+        bool pendingKept; // the earlier pending warning and the refusal's
+    };
+    const Case cases[] = {
+        {"the query", EAsk::Query, false, false},
+        {"the decision", EAsk::Decide, true, false},
+        {"the decision for a forced order", EAsk::DecideForced, true, true},
+    };
+    const std::string earlier = "earlier\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAdmissionQuestion question(
+            1,
+            [](std::vector<int>& o) {
+                OrderAt(o[0]).plan.groupingCode = 5;
+                OrderAt(o[1]).plan.groupingCode = 6;
+            },
+            true);
+        TTripAdmission& trip = question.trip;
+        trip.pending.text = earlier;
+        trip.vehicleText = earlier;
+        const COrder& order = OrderAt(question.orders.back());
+        TCheckScope& scope = *question.scope;
+        switch (c.ask) {
+        case EAsk::Query:
+            EXPECT_TRUE(AdmissionRefuses(scope, order));
+            break;
+        case EAsk::Decide:
+            EXPECT_EQ(DecideTripJoin(scope, order, ERefusedJoin::ForgetWarnings), 1);
+            break;
+        case EAsk::DecideForced:
+            EXPECT_EQ(DecideTripJoin(scope, order, ERefusedJoin::KeepWarnings), 1);
+            break;
+        }
+        const std::string refusal = Translate("WarningIncompatGruposViaje") + "\r\n";
+        EXPECT_EQ(trip.vehicleFlags != 0, c.vehicleWarned);
+        EXPECT_EQ(trip.vehicleText, c.vehicleWarned ? earlier + refusal : earlier);
+        const std::string pending =
+            c.ask == EAsk::Query ? earlier : (c.pendingKept ? earlier + refusal : std::string());
+        EXPECT_EQ(trip.pending.text, pending);
+        EXPECT_EQ(trip.pending.flags, c.pendingKept ? kWarningRule : 0u);
+    }
+}
+
 // The legs the checks read are kept for one evaluation, the matrices changing only between
 // evaluations: once the matrix has changed, a new evaluation reads them afresh, and so does a
 // decoding that goes on from another gene's state in a workspace that read the old legs.
@@ -350,7 +409,7 @@ TEST(TripAdmissionTest, LastTripIncompatibilities)
         TCheckScope scope{PlanningProblem(), workspace, trips, trip, day, row, true};
         CTruckOrderLines lines;
         lines.AddLine(OrderAt(order).lines[0], c.quantity);
-        const int hits = CheckLastTripIncompatibility(scope, lines, false, false);
+        const int hits = CheckLastTripIncompatibility(scope, lines, {});
         EXPECT_EQ(hits, c.key ? 1 : 0);
         EXPECT_FLOAT_EQ(workspace.costTotals.Float(COST_BROKEN_RULES), c.key ? 1.0f : 0.0f);
         if (c.key) {
@@ -410,7 +469,7 @@ TEST(TripAdmissionTest, LastUnloadIncompatibilities)
         workspace.TrailerStateOf(&trailer)->unloadedGroups.hoseAssignment = {c.hoseFree ? -1
                                                                                         : before};
         CTruckTrips& trips = workspace.Trips(row);
-        TCheckScope scope{PlanningProblem(), workspace, trips, gene.Admission(trips),
+        TCheckScope scope{PlanningProblem(), workspace, trips, AdmissionOf(workspace, trips),
                           gene.Day(trips),   row,       true};
         scope.trip.vehicleText.clear();
         EXPECT_EQ(CheckLastUnloadIncompatibility(scope, OrderAt(order).lines), c.key ? 1 : 0);
@@ -457,7 +516,8 @@ TEST(TripAdmissionTest, AClosingTripNotesItsLoadStops)
             gene.Evaluate(mode);
             CTruckTrips& trips = gene.Workspace().Trips(row);
             const bool notes = mode == 0 && pointToPoint == 1;
-            EXPECT_EQ((gene.Admission(trips).vehicleFlags & kWarningRule) != 0, notes);
+            EXPECT_EQ((AdmissionOf(gene.Workspace(), trips).vehicleFlags & kWarningRule) != 0,
+                      notes);
             if (mode != 0)
                 continue;
             int loads = 0;

@@ -314,7 +314,7 @@ TEST(TripChecksTest, TheDaysLinesEndWithTheDay)
         TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
         workspace.productGroupColumns = ProductGroupColumns();
         CTruckTrips& trips = workspace.Trips(row);
-        TCheckScope scope{PlanningProblem(), workspace, trips, gene.Admission(trips),
+        TCheckScope scope{PlanningProblem(), workspace, trips, AdmissionOf(workspace, trips),
                           gene.Day(trips),   row,       false};
         RecordAdmissionService(scope, OrderAt(served));
         CGeneSteps steps{gene};

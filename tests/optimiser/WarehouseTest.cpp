@@ -197,7 +197,7 @@ TEST_F(WarehouseTest, TheLoadJoinsTheDaysLinesOnce)
     RebuildPlanningProblem();
     gene->Evaluate(1);
     CTruckTrips& trips = Trips();
-    const CTruckOrderLines& dayLines = gene->Admission(trips).dayLines;
+    const CTruckOrderLines& dayLines = AdmissionOf(gene->Workspace(), trips).dayLines;
     EXPECT_EQ(dayLines.GetSize(), 1);
     TCheckScope scope = gene->RuleScope(trips, row);
     StartDay(scope);
