@@ -376,8 +376,8 @@ bool CollectBatchSummary(CTrevantorDoc& document, BatchSummary& summary)
     summary.workingHours = totals.Int(COST_WORKING_MINUTES) / 60.0;
     // The out-of-windows total counts only late relation groups; a customer or warehouse
     // reached after its window adds to its vehicle's late minutes, which hold both.
-    for (const TVehicleDay& day : workspace.vehicleDays)
-        summary.lateMinutes += day.lateMinutes;
+    for (const TVehicleRun& run : workspace.vehicleRuns)
+        summary.lateMinutes += run.day.lateMinutes;
     summary.totalCost = WeighCostTotals(totals, UserParameters()).Value();
 
     std::vector<char> served(static_cast<std::size_t>(orders.GetSize()), 0);

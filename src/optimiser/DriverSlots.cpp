@@ -87,17 +87,13 @@ int SlotBaseNodeOf(int row)
 
 TSweeperCrew& CrewOf(TEstructurasOptimizacionTrevantor& workspace, const CTruckTrips& trips)
 {
-    std::vector<TSweeperCrew>& crews = workspace.sweeperCrews;
-    const auto row = static_cast<std::size_t>(std::max(trips.loadState.pairRow, 0));
-    if (row >= crews.size())
-        crews.resize(row + 1);
-    return crews[row];
+    return workspace.RunOf(trips).crew;
 }
 
 void ResetSweeperCrews(TEstructurasOptimizacionTrevantor& workspace)
 {
-    for (TSweeperCrew& crew : workspace.sweeperCrews)
-        crew.Clear();
+    for (TVehicleRun& run : workspace.vehicleRuns)
+        run.crew.Clear();
     workspace.crewCandidates.clear();
     const CDrivers& drivers = Resources().drivers;
     for (int i = 0; i < drivers.GetSize(); ++i) {

@@ -90,6 +90,12 @@ CTrailerGen* TEstructurasOptimizacionTrevantor::TrailerStateOf(const CTrailer* t
     return index < trailerGens.GetSize() ? trailerGens[index] : nullptr;
 }
 
+TVehicleRun& TEstructurasOptimizacionTrevantor::GrowVehicleRuns(std::size_t row)
+{
+    vehicleRuns.resize(row + 1);
+    return vehicleRuns[row];
+}
+
 void TEstructurasOptimizacionTrevantor::Reset()
 {
     for (CTruckGen& truck : trucks)
@@ -222,13 +228,11 @@ bool TEstructurasOptimizacionTrevantor::CopyDecodingState(
         if (compartments || (source.trailer && source.trailer->lowerDeckLength > 0))
             trailerGens[i]->CopyStateFrom(source);
     }
-    vehicleDays = from.vehicleDays;
+    vehicleRuns = from.vehicleRuns;
     specialCodeCounts = from.specialCodeCounts;
     specialCodeCount = from.specialCodeCount;
     realTimeMarks = from.realTimeMarks;
-    sweeperCrews = from.sweeperCrews;
     crewCandidates = from.crewCandidates;
-    tripAdmissions = from.tripAdmissions;
     admissionLegs.Clear(); // a new evaluation: the matrices may have changed since the last
     // The tables a decoding touches only with relation groups, as the load of the plan state.
     if (plan.relationGroupList.GetSize() > 0 || !plan.ordersData.recordedMinutes.empty()) {

@@ -13,9 +13,10 @@
 #include "optimiser/OptimiserRecords.h"
 #include "optimiser/TankLoading.h"
 #include "optimiser/TripAdmission.h"
-#include "optimiser/VehicleDay.h"
+#include "optimiser/VehicleRun.h"
 #include "optimiser/WorkingTables.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -79,19 +80,25 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
     CSmartPtrArray<CTrailerGen> trailerGens;
     // The loading state of a fleet trailer; null for one outside the fleet.
     CTrailerGen* TrailerStateOf(const CTrailer* trailer);
-    // Per home pair row: the vehicle's day and journey; reset by every evaluation.
-    std::vector<TVehicleDay> vehicleDays;
+    // Per home pair row: the vehicle's day, its trip's admission record and its crew.
+    std::vector<TVehicleRun> vehicleRuns;
     // Per home pair row, specialCodeCount counters: orders served of each special code.
     std::vector<int32_t> specialCodeCounts;
     // Per pair row: the vehicle carries a load put on board in real time (non-zero).
     std::vector<int32_t> realTimeMarks;
     std::size_t specialCodeCount = 0;
-    // With sweepers: per home pair row, the crew its vehicle carries; and the drivers a
-    // sweeper may take as crew, by driver index.
-    std::vector<TSweeperCrew> sweeperCrews;
+    // With sweepers: the drivers a sweeper may take as crew, by driver index.
     std::vector<int32_t> crewCandidates;
-    // Per home pair row: what the admission checks know of the vehicle's trip.
-    std::vector<TTripAdmission> tripAdmissions;
+    // The run of the vehicle of trips, grown to its row when needed.
+    TVehicleRun& RunOf(const CTruckTrips& trips)
+    {
+        const auto row = static_cast<std::size_t>(std::max(trips.loadState.pairRow, 0));
+        if (row >= vehicleRuns.size()) [[unlikely]]
+            return GrowVehicleRuns(row);
+        return vehicleRuns[row];
+    }
+    // Out of line, so that RunOf's usual path stays small enough to inline.
+    [[gnu::cold, gnu::noinline]] TVehicleRun& GrowVehicleRuns(std::size_t row);
     // The matrix legs those checks read in this evaluation.
     TLegMemo admissionLegs;
     // Per line incompatibility group: its place in the orders' incompatibility table, -1 none.

@@ -921,14 +921,15 @@ void CTrevantorGen::PrefetchBlockOrders() const
 void CTrevantorGen::BeginVehicleDays()
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    workspace.vehicleDays.assign(static_cast<std::size_t>(workspace.trips.GetPairCount()),
-                                 TVehicleDay{});
+    workspace.vehicleRuns.resize(static_cast<std::size_t>(workspace.trips.GetPairCount()));
+    for (TVehicleRun& run : workspace.vehicleRuns)
+        run.day = TVehicleDay{};
     const TDecodeRules& rules = PlanningProblem().rules;
     const bool mayDelay = rules.mayDelayDeparture;
     m_premiumWeighed = rules.sameVehiclePremiumFactor != 0.0f;
     for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
         const TVehicleLoadState& state = workspace.Trips(row).loadState;
-        TVehicleDay& day = workspace.vehicleDays[static_cast<std::size_t>(row)];
+        TVehicleDay& day = workspace.vehicleRuns[static_cast<std::size_t>(row)].day;
         day.Begin(state.currentTime, mayDelay);
         if (row < Resources().pairs.GetSize())
             day.availableUntil = Pair(row).availableDays * kMinutesPerDay;

@@ -211,28 +211,14 @@ class CTrevantorGen : public TGen
     // Inline: every step of a leg asks for it.
     [[gnu::always_inline]] TVehicleDay& Day(const CTruckTrips& trips) const
     {
-        std::vector<TVehicleDay>& days = Workspace().vehicleDays;
-        const auto row = static_cast<std::size_t>(std::max(trips.loadState.pairRow, 0));
-        if (row >= days.size()) [[unlikely]]
-            return GrowVehicleDays(row);
-        return days[row];
-    }
-    // Out of line, so that Day's usual path stays small enough to inline.
-    [[gnu::cold, gnu::noinline]] TVehicleDay& GrowVehicleDays(std::size_t row) const
-    {
-        std::vector<TVehicleDay>& days = Workspace().vehicleDays;
-        days.resize(row + 1);
-        return days[row];
+        return Workspace().RunOf(trips).day;
     }
     // The rule scope of the vehicle driven by the pair at row vehicle.
-    // The admission record is found inline; AdmissionOf only grows the table.
     TCheckScope RuleScope(CTruckTrips& trips, int vehicle) const
     {
-        std::vector<TTripAdmission>& admissions = Workspace().tripAdmissions;
-        const auto row = static_cast<std::size_t>(std::max(trips.loadState.pairRow, 0));
-        TTripAdmission& admission =
-            row < admissions.size() ? admissions[row] : AdmissionOf(Workspace(), trips);
-        return {PlanningProblem(), Workspace(),        trips, admission, Day(trips),
+        TEstructurasOptimizacionTrevantor& workspace = Workspace();
+        TVehicleRun& run = workspace.RunOf(trips);
+        return {PlanningProblem(), workspace,          trips, run.trip, run.day,
                 vehicle,           evaluationMode == 0};
     }
     // The decoding steps of the rule functions, taken by this gene.

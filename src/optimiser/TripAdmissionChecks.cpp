@@ -680,11 +680,7 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
 
 TTripAdmission& AdmissionOf(TEstructurasOptimizacionTrevantor& workspace, const CTruckTrips& trips)
 {
-    std::vector<TTripAdmission>& admissions = workspace.tripAdmissions;
-    const auto row = static_cast<std::size_t>(std::max(trips.loadState.pairRow, 0));
-    if (row >= admissions.size())
-        admissions.resize(row + 1);
-    return admissions[row];
+    return workspace.RunOf(trips).trip;
 }
 
 void ResetAdmissions(TEstructurasOptimizacionTrevantor& workspace)
@@ -692,9 +688,9 @@ void ResetAdmissions(TEstructurasOptimizacionTrevantor& workspace)
     const CModelContext& context = ModelContext();
     const auto codes = static_cast<std::size_t>(context.specialCodes.GetSize());
     const auto groups = static_cast<std::size_t>(context.groupOrders.GetSize());
-    workspace.tripAdmissions.resize(static_cast<std::size_t>(workspace.trips.GetPairCount()));
-    for (TTripAdmission& admission : workspace.tripAdmissions)
-        admission.Reset(codes, groups);
+    workspace.vehicleRuns.resize(static_cast<std::size_t>(workspace.trips.GetPairCount()));
+    for (TVehicleRun& run : workspace.vehicleRuns)
+        run.trip.Reset(codes, groups);
     workspace.admissionLegs.Clear();
 }
 

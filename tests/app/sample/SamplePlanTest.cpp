@@ -207,8 +207,8 @@ void CheckPlan(const CTrevantorGen& incumbent, const TSampleRun& run)
     }
     const TCostTotals& totals = workspace.costTotals;
     long long lateMinutes = 0;
-    for (const TVehicleDay& day : workspace.vehicleDays)
-        lateMinutes += day.lateMinutes;
+    for (const TVehicleRun& run : workspace.vehicleRuns)
+        lateMinutes += run.day.lateMinutes;
     if (lateStops > 0) {
         EXPECT_GT(lateMinutes, 0) << lateStops << " late stops";
     }
