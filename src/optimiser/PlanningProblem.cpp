@@ -126,6 +126,7 @@ TProblemOrder OrderOf(const COrder& order, TPlanningProblem& problem, TPlaceNumb
     result.maximumMinutesFirstToLast = order.plan.maximumMinutesFirstToLast;
     result.lastOrderOfTrip = order.plan.lastOrderOfTrip != 0;
     result.roundTrip = order.plan.roundTrip != 0;
+    result.assignedPairRow = order.plan.assignedPairRow;
     return result;
 }
 

@@ -373,6 +373,8 @@ struct TProblemOrder
     int32_t maximumMinutesFirstToLast = 0;
     bool lastOrderOfTrip = false;
     bool roundTrip = false;
+    // The pair the planner assigned it to, which serves it when its block allows (-1 none).
+    int32_t assignedPairRow = -1;
 };
 
 struct TProblemPair

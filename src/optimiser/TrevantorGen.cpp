@@ -36,8 +36,6 @@ constexpr int kPrefetchNodes = 2048;
 constexpr int kPrefetchOrders = 256;
 // The most orders of a vehicle's block asked for when the block opens.
 constexpr int kBlockLookAhead = 32;
-// The head of a pair's record, which a vehicle's block reads first.
-constexpr std::size_t kPairHeadBytes = 128;
 
 const CLorryDriver& Pair(int row)
 {
@@ -115,6 +113,29 @@ ExceedsSecondCapacities(const TEstructurasOptimizacionTrevantor& workspace, int 
     for (std::size_t offset = 0; offset < bytes; offset += 64)
         __builtin_prefetch(at + offset);
     __builtin_prefetch(at + bytes - 1);
+}
+
+// The index of the order at slot (-1 none): an order of the list is its own, a split piece names
+// its order's. Only a piece's object is read.
+int OrderIndexAtSlot(const TEstructurasOptimizacionTrevantor& workspace, int slot)
+{
+    const int count = OptimiserOrderCount();
+    if (slot < 0)
+        return -1;
+    if (slot < count)
+        return slot;
+    const COrder* piece = workspace.Get(slot - count);
+    return piece ? piece->plan.index : -1;
+}
+
+// The pair the planner assigned the order at slot to (-1 none), as the slot's own order holds it.
+int AssignedPairRowAtSlot(const TEstructurasOptimizacionTrevantor& workspace, int slot)
+{
+    const int count = OptimiserOrderCount();
+    if (slot < count)
+        return PlanningProblem().Order(slot).assignedPairRow;
+    const COrder* piece = workspace.Get(slot - count);
+    return piece ? piece->plan.assignedPairRow : -1;
 }
 
 // The lines of an order the serving reads first: its scalar fields, the lines' totals, its
@@ -440,10 +461,10 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
             workspace.costTotals.Int(COST_FICTITIOUS_SERVICES) >= rules.fictitiousServicesLimit)
             break;
         ++position;
-        const COrder* order = OrderOfItem(item);
-        if (!order)
+        const int slot = item - pairs;
+        const int orderIndex = OrderIndexAtSlot(workspace, slot);
+        if (orderIndex < 0)
             continue;
-        const int orderIndex = order->plan.index;
 
         int servingRow = vehicle;
         int served = 0;
@@ -479,9 +500,11 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
                 loose = true;
             }
         }
-        if (preassignmentStep && order->plan.assignedPairRow >= 0 &&
-            order->plan.assignedPairRow < pairs && order->plan.assignedPairRow != servingRow)
-            servingRow = order->plan.assignedPairRow;
+        if (preassignmentStep) {
+            const int assignedRow = AssignedPairRowAtSlot(workspace, slot);
+            if (assignedRow >= 0 && assignedRow < pairs && assignedRow != servingRow)
+                servingRow = assignedRow;
+        }
         if (!loose && servingRow != vehicle) {
             restoreStartIfIdle();
             StartVehicle(trips, servingRow, count);
@@ -494,9 +517,9 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
             continue;
         }
         if (m_prefetchLegs)
-            PrefetchAhead(*order, stop, trips, vehicle);
+            PrefetchAhead(orderIndex, stop, trips, vehicle);
         // A split piece is served as itself: its slot, not its order's index.
-        ServeOrder(item - pairs, homeRow, trips, vehicle);
+        ServeOrder(slot, homeRow, trips, vehicle);
         ++count;
     }
 
@@ -508,7 +531,7 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
     return true;
 }
 
-void CTrevantorGen::PrefetchAhead(const COrder& order, int stop, const CTruckTrips& trips,
+void CTrevantorGen::PrefetchAhead(int orderIndex, int stop, const CTruckTrips& trips,
                                   int vehicle) const
 {
     const unsigned short* items = GetItems();
@@ -520,9 +543,11 @@ void CTrevantorGen::PrefetchAhead(const COrder& order, int stop, const CTruckTri
     const int next = ServedNodeOfItem(problem, items[position + 1], pairs);
     if (next < 0)
         return;
-    PrefetchMatrixLeg(ServedNode(problem.rules, order), next);
+    // A split piece is hinted at its order's node: a hint is never wrong, only wasted.
+    const int served = problem.Order(orderIndex).servedNode;
+    PrefetchMatrixLeg(served, next);
     if (m_prefetchCheckLegs)
-        PrefetchCheckLegs(AdmissionOf(Workspace(), trips), vehicle, order, next);
+        PrefetchCheckLegs(AdmissionOf(Workspace(), trips), vehicle, served, next);
 }
 
 void CTrevantorGen::StartVehicle(CTruckTrips& trips, int vehicle, int count)
@@ -892,22 +917,13 @@ void CTrevantorGen::PrefetchBlockOrders() const
     const unsigned short* items = GetItems();
     const int pairs = Resources().pairs.GetSize();
     const int limit = std::min({m_stop, GetLength(), position + 1 + kBlockLookAhead});
-    int end = position + 1;
-    for (; end < limit && items[end] >= pairs; ++end)
-        if (const COrder* order = OrderOfItem(items[end]))
-            PrefetchOrder(*order);
-    // The next vehicle's separator: its pair's head (driver, lorry, flags) and its counters.
-    if (end < limit && items[end] < pairs) {
-        const TEstructurasOptimizacionTrevantor& workspace = Workspace();
-        if (items[end] < workspace.trips.GetPairCount())
-            PrefetchBytes(&workspace.Trips(items[end]).loadState, sizeof(TVehicleLoadCounters));
-        PrefetchBytes(&Pair(items[end]), kPairHeadBytes);
-    }
-    // The legs between consecutive customers, which the trip check reads first for each order,
-    // and the orders' pictures, which every step reads.
+    // The orders' pictures, which every step reads, and the legs between consecutive customers,
+    // which the trip check reads first for each order.
     const TPlanningProblem& problem = PlanningProblem();
     int from = -1;
-    for (int at = position + 1; at < end; ++at) {
+    for (int at = position + 1; at < limit && items[at] >= pairs; ++at) {
+        if (const COrder* order = OrderOfItem(items[at]))
+            PrefetchOrder(*order);
         if (const auto slot = static_cast<std::size_t>(items[at] - pairs);
             slot < problem.orders.size())
             PrefetchBytes(&problem.orders[slot], sizeof(TProblemOrder));

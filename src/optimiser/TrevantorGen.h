@@ -149,10 +149,10 @@ class CTrevantorGen : public TGen
     // While the order at position is served, the caches fetch the leg from it to the next
     // item's order and the legs the trip checks will read for that order (read below stop
     // only); only on plans whose matrix leaves the caches, where it saves more than it costs.
-    void PrefetchAhead(const COrder& order, int stop, const CTruckTrips& trips, int vehicle) const;
-    // When a vehicle's block opens, the caches fetch its orders' first lines, the legs between
-    // them and the next vehicle's load state and pair all at once (read below stop only), so
-    // that their misses overlap instead of coming one per order.
+    void PrefetchAhead(int orderIndex, int stop, const CTruckTrips& trips, int vehicle) const;
+    // When a vehicle's block opens, the caches fetch its orders' pictures in the problem and the
+    // legs between them all at once (read below stop only), so that their misses overlap
+    // instead of coming one per order.
     void PrefetchBlockOrders() const;
     // The driver of trips takes (or resumes) the vehicle of pair row vehicle.
     void StartVehicle(CTruckTrips& trips, int vehicle, int count);

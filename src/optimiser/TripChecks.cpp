@@ -484,29 +484,34 @@ bool CheckLegsWorthFetching()
     return rules.BackwardsChecked() || rules.DetourKmSwitchedOn();
 }
 
-void PrefetchCheckLegs(const TTripAdmission& trip, int pairRow, const COrder& served,
-                       int comingNode)
+void PrefetchCheckLegs(const TTripAdmission& trip, int pairRow, int servedNode, int comingNode)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TPlanningProblem& problem = PlanningProblem();
+    const TDecodeRules& rules = problem.rules;
     // The detour in minutes reads the site's row and the serving leg, which the serving keeps
     // at hand: only the other two checks read legs worth asking for early.
     const bool backwards = rules.BackwardsChecked();
     if (!backwards && !DetourDistanceChecked(rules, PairAt(pairRow)))
         return;
     const int node = comingNode;
+    const auto servedNodeOf = [&problem](int index) {
+        return index >= 0 && static_cast<std::size_t>(index) < problem.orders.size()
+                   ? problem.Order(index).servedNode
+                   : -1;
+    };
     if (backwards) {
-        PrefetchMatrixLeg(node, ServedNode(rules, served));
-        const COrder* reference = TripOrderAt(trip.segmentReference);
-        if (reference)
-            PrefetchMatrixLeg(node, ServedNode(rules, *reference));
-        const COrder* before = TripOrderAt(trip.lastOrder);
-        if (before && before != reference)
-            PrefetchMatrixLeg(ServedNode(rules, *before), node);
+        PrefetchMatrixLeg(node, servedNode);
+        const int reference = servedNodeOf(trip.segmentReference);
+        if (reference >= 0)
+            PrefetchMatrixLeg(node, reference);
+        if (trip.lastOrder != trip.segmentReference)
+            if (const int before = servedNodeOf(trip.lastOrder); before >= 0)
+                PrefetchMatrixLeg(before, node);
     }
-    if (const CTruck* truck = PairAt(pairRow).GetTruck()) {
-        PrefetchMatrixLeg(node, truck->base.nodeIndex);
-        if (truck->endBase.nodeIndex != truck->base.nodeIndex)
-            PrefetchMatrixLeg(node, truck->endBase.nodeIndex);
+    if (const TProblemPair& pair = problem.Pair(pairRow); pair.baseSite >= 0) {
+        PrefetchMatrixLeg(node, pair.baseNode);
+        if (pair.endNode != pair.baseNode)
+            PrefetchMatrixLeg(node, pair.endNode);
     }
 }
 

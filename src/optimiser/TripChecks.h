@@ -79,13 +79,12 @@ bool CheckRodeoTime(TCheckScope& scope, const COrder& order);
 bool CheckRodeoDistance(TCheckScope& scope, const COrder& order);
 // Travelling backwards: the planned tail of the trip against its alternative orderings.
 bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order);
-// A hint, while served is being served on the trip, for the legs the detour and backwards checks
-// will read first when the order at comingNode is asked about next (the leg from served to it
-// is the serving's own hint): from it to served, to the segment's first order, to the truck's
-// bases, and from the order served before. Nothing is read or counted; only the legs of the enabled
-// kilometre and backwards checks.
-void PrefetchCheckLegs(const TTripAdmission& trip, int pairRow, const COrder& served,
-                       int comingNode);
+// A hint, while an order at servedNode is being served on the trip, for the legs the detour and
+// backwards checks will read first when the order at comingNode is asked about next (the leg
+// from servedNode to it is the serving's own hint): from it to servedNode, to the segment's
+// first order, to the truck's bases, and from the order served before. Nothing is read or counted;
+// only the legs of the enabled kilometre and backwards checks.
+void PrefetchCheckLegs(const TTripAdmission& trip, int pairRow, int servedNode, int comingNode);
 // False when neither the kilometre detours nor the backwards travel are checked for any pair:
 // then PrefetchCheckLegs would never ask for a leg.
 bool CheckLegsWorthFetching();
