@@ -13,11 +13,14 @@ TTravel GetTravelMinutes(const TDecodeRules& rules, int fromNode, int toNode, in
 
 TTravel GetMatrixLeg(int fromNode, int toNode)
 {
-    TTravel travel;
+    // The figures come back through locals, not the returned record: the record is returned in
+    // one register, and reading it whole right after two separate stores into it stalls.
+    float km = 0;
+    int minutes = 0;
     if (const CModelDistances* distances = ModelContext().distances)
-        if (!distances->GetKmAndMinutes(fromNode, toNode, travel.km, travel.minutes))
-            travel = {};
-    return travel;
+        if (distances->GetKmAndMinutes(fromNode, toNode, km, minutes))
+            return {minutes, km};
+    return {};
 }
 
 TTravel AdjustTravel(const TDecodeRules& rules, TTravel travel, int departureMinute,
