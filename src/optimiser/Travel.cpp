@@ -285,7 +285,9 @@ TTravel TravelTo(TCheckScope& scope, IDecodingSteps& steps, const TLocationData&
     if (flies && pair.hasDriver && state.currentTime > pair.lunchWindow.endMinute &&
         !pair.lunchWindow.IsUnset())
         day.lunchTaken = 1;
-    return leg;
+    // Field by field: the record goes back in one register, and reading it whole right after
+    // the steps above stored into its fields one by one stalls.
+    return {.minutes = leg.minutes, .km = leg.km};
 }
 
 void StartDay(TCheckScope& scope)
