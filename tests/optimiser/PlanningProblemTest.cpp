@@ -48,6 +48,7 @@ TEST(PlanningProblemTest, TheModelIsPicturedInFlatArraysByIndex)
     order.plan.extraKm = 3.5f;
     order.plan.tollZoneIndex = 2;
     order.plan.loadUnloadSameDay = 1;
+    order.plan.assignedPairRow = row;
     // What the nights and the waits read of the driver.
     Resources().pairs[row]->driver->nightCost = 45.0f;
     Resources().pairs[row]->driver->maximumMinutesToConsiderRest = 90;
@@ -73,6 +74,8 @@ TEST(PlanningProblemTest, TheModelIsPicturedInFlatArraysByIndex)
     EXPECT_EQ(first.tollZoneIndex, -1);
     EXPECT_TRUE(second.loadUnloadSameDay);
     EXPECT_FALSE(first.loadUnloadSameDay);
+    EXPECT_EQ(second.assignedPairRow, row) << "the pair that serves it when its block allows";
+    EXPECT_EQ(first.assignedPairRow, -1);
     EXPECT_EQ(second.servedNode, second.node) << "the customer's, without customers per line";
 
     ASSERT_EQ(problem.pairs.size(), 2u);
