@@ -145,7 +145,7 @@ void MakeRemainderPiece(TEstructurasOptimizacionTrevantor& workspace, const COrd
 int SplitToFit(TCheckScope& scope, const COrder& order, CTrailerGen& tanks, const float (&room)[2],
                float& freeCapacity)
 {
-    const int32_t roundingStep = PlanningProblem().rules.splitRoundingStep;
+    const int32_t roundingStep = scope.problem.rules.splitRoundingStep;
     TVehicleDay& day = scope.day;
     CTruckOrderLines& onBoard = scope.trips.loadState.onBoardLines;
     const CTrailer& trailer = *tanks.trailer;
@@ -155,7 +155,7 @@ int SplitToFit(TCheckScope& scope, const COrder& order, CTrailerGen& tanks, cons
     float excess = 0;
     auto load = [&] {
         return LoadOrderInTanks(tanks, day.reducePercent, onBoard,
-                                TrialLoading(PlanningProblem().rules), excess, freeCapacity);
+                                TrialLoading(scope.problem.rules), excess, freeCapacity);
     };
 
     // Whole lines go on board in their order while the vehicle holds them.
@@ -229,7 +229,7 @@ int SplitToFit(TCheckScope& scope, const COrder& order, CTrailerGen& tanks, cons
 
 int FitsInVehicle(TCheckScope& scope, const COrder& order, float& freeCapacity)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     TVehicleLoadState& state = scope.trips.loadState;
     const TTripAdmission& trip = scope.trip;
     freeCapacity = 0;

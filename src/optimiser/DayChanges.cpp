@@ -71,7 +71,7 @@ int32_t NextOpenDay(const CDateTable& calendar, int32_t minute)
 
 bool CustomerDayOff(TCheckScope& scope, const COrder& order)
 {
-    if (!PlanningProblem().rules.daysOff)
+    if (!scope.problem.rules.daysOff)
         return false;
     CTruckTrips& trips = scope.trips;
     TVehicleLoadState& state = trips.loadState;
@@ -95,7 +95,7 @@ bool CustomerDayOff(TCheckScope& scope, const COrder& order)
 
 bool DriverDayOff(TCheckScope& scope, IDecodingSteps& steps)
 {
-    if (!PlanningProblem().rules.daysOff)
+    if (!scope.problem.rules.daysOff)
         return false;
     CTruckTrips& trips = scope.trips;
     const int vehicle = scope.pairRow;
@@ -173,7 +173,7 @@ int DayChangeForOrder(TCheckScope& scope, IDecodingSteps& steps, const COrder* o
                       EReload reload)
 {
     CTruckTrips& trips = scope.trips;
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     if (!order || !rules.multiDay ||
         !(rules.weeklyRestMinutes || rules.restDaysWithinWeek || rules.daysOff))
         return 0;
@@ -211,11 +211,11 @@ TTravel RestartFromBase(TCheckScope& scope, IDecodingSteps& steps, const COrder*
     if (order) {
         OpenTripAfterBreak(scope, *order);
         if (const int32_t site = scope.day.currentSite;
-            site < 0 || &place != PlanningProblem().Site(site).location)
+            site < 0 || &place != scope.problem.Site(site).location)
             LoadAgain(scope, steps, *order);
     }
     const TTravel fromBase =
-        GetTravelMinutes(PlanningProblem().rules, Slot(trips, VEHICLE_NODE), place.nodeIndex,
+        GetTravelMinutes(scope.problem.rules, Slot(trips, VEHICLE_NODE), place.nodeIndex,
                          state.currentTime, SpeedRatioOf(vehicle));
     const float extraKm = fromBase.km - directKm;
     if (kmOut) {
@@ -251,7 +251,7 @@ int LunchPlaceChoice(int currentNode, const TLocationData& place, int vehicle, i
 
 int TakeLunch(TCheckScope& scope, IDecodingSteps& steps, int& minutes, const TLunchRequest& request)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     CTruckTrips& trips = scope.trips;
     const int vehicle = scope.pairRow;
     const TLocationData* place = request.place;
@@ -271,7 +271,7 @@ int TakeLunch(TCheckScope& scope, IDecodingSteps& steps, int& minutes, const TLu
     }
     // No lunch between two orders at one place.
     if (order && day.lastServed >= 0 && day.lastServedNode >= 0 &&
-        day.lastServedNode == PlanningProblem().Order(order->plan.index).node)
+        day.lastServedNode == scope.problem.Order(order->plan.index).node)
         return 0;
     if (!LunchDue(day, driver, state.currentTime + minutes, request.forced))
         return 0;
@@ -281,7 +281,7 @@ int TakeLunch(TCheckScope& scope, IDecodingSteps& steps, int& minutes, const TLu
     int travelMinutes = 0; // from the current node to the place, part of the lunch
     if (place && place->nodeIndex >= 0 && driver->lunchCost > 0.0f) {
         const int node = Slot(trips, VEHICLE_NODE);
-        const TTravel direct = GetTravelMinutes(PlanningProblem().rules, node, place->nodeIndex,
+        const TTravel direct = GetTravelMinutes(scope.problem.rules, node, place->nodeIndex,
                                                 state.currentTime, SpeedRatioOf(vehicle));
         travelMinutes = direct.minutes;
         if (LunchPlaceChoice(node, *place, vehicle, state.currentTime, driver->lunchCost) == 1) {
@@ -337,7 +337,7 @@ int TakeLunch(TCheckScope& scope, IDecodingSteps& steps, int& minutes, const TLu
 
 void ChargeCleaning(TCheckScope& scope)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     CTruckTrips& trips = scope.trips;
     scope.workspace.costTotals.AddFloat(COST_EXTRA_PENALTIES, rules.cleaningCost);
     trips.totals.vehicleCost += rules.cleaningCost;

@@ -64,7 +64,7 @@ void ChargeDriverAllowance(TCostTotals& totals, CTruckTrips& trips, float cost, 
 // hours, its km and its accumulated cost.
 float Equalisation(const CDriver& driver, const TCheckScope& scope, const TWorkingTimes& t)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     const CTruckTrips& trips = scope.trips;
     const TVehicleLoadState& state = trips.loadState;
     const TVehicleDay& day = scope.day;
@@ -122,7 +122,7 @@ TWorkingTimes ComputeWorkingTimes(const TCheckScope& scope)
     // available days ends, for the limit, where it began.
     const CTimeWindow& window = driver->workingWindow;
     int32_t end = window.end;
-    if (PlanningProblem().rules.multiDay) {
+    if (scope.problem.rules.multiDay) {
         const int32_t startDay = DayOf(s);
         const int32_t lastDay = PairAt(vehicle).availableDays;
         end = lastDay > 0 && startDay >= lastDay ? s : startDay * kMinutesPerDay + window.end;
@@ -145,7 +145,7 @@ void DriverDayCosts(TCheckScope& scope, EDayClose close)
     const TVehicleDay& day = scope.day;
     if (!driver || day.dayStart == kUnsetTime)
         return;
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     TCostTotals& totals = scope.workspace.costTotals;
     TVehicleLoadState& state = trips.loadState;
     const bool detail = scope.detail;
@@ -234,7 +234,7 @@ void DriverDayCosts(TCheckScope& scope, EDayClose close)
 
 void MealAndNightCosts(TCheckScope& scope, bool underConstruction)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     CTruckTrips& trips = scope.trips;
     const CLorryDriver& pair = PairAt(scope.pairRow);
     const CDriver* driver = DriverOf(trips, scope.pairRow);
@@ -365,7 +365,7 @@ void CloseVehicleDay(TCheckScope& scope, bool underConstruction)
         const CTrailer* trailer = PairAt(scope.pairRow).GetTrailer();
         const float capacity = trailer ? trailer->overloadedCapacity[0] : 0.0f;
         summary.efficiencyPercent = Ratio(day.tonneKm * 100.0f, state.totalKm * capacity);
-        if (PlanningProblem().rules.incompatibilitiesPerDay)
+        if (scope.problem.rules.incompatibilitiesPerDay)
             std::fill(trips.loadState.perDayList.begin(), trips.loadState.perDayList.end(), 0);
     }
     MealAndNightCosts(scope, underConstruction);
@@ -373,7 +373,7 @@ void CloseVehicleDay(TCheckScope& scope, bool underConstruction)
 
 int InsertRest(TCheckScope& scope, int& minutes, bool minimumRest)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     CTruckTrips& trips = scope.trips;
     TVehicleDay& day = scope.day;
     const CTruck* truck = PairAt(scope.pairRow).GetTruck();
@@ -406,7 +406,7 @@ int InsertRest(TCheckScope& scope, int& minutes, bool minimumRest)
 
 void RestBeforeLineCustomers(TCheckScope& scope, const COrder& order)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     if (!rules.customersPerLine || order.lines.GetSize() == 0 ||
         rules.drivingBeforeRestMinutes <= 0)
         return;

@@ -107,7 +107,7 @@ void ResetSweeperCrews(TEstructurasOptimizacionTrevantor& workspace)
 void MarkDriverOccupancy(TCheckScope& scope, int32_t tripStart)
 {
     const CTruckTrips& trips = scope.trips;
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     const bool byDays = rules.multiDay && rules.daysOff;
     const bool sweepers = rules.sweepers != ESweepers::None;
     if (!sweepers && !byDays)
@@ -170,7 +170,7 @@ int FindCrewDriver(TCheckScope& scope)
         const CDriverData& data = *drivers[candidate];
         if (inCrew || AnyBusySlot(data.slots, firstSlot, lastSlot))
             continue;
-        if (PlanningProblem().rules.sweepers == ESweepers::SameGroup && data.value != -1 &&
+        if (scope.problem.rules.sweepers == ESweepers::SameGroup && data.value != -1 &&
             data.value != own)
             continue;
         const int candidateRow = Resources().drivers[candidate]->pairRow;
@@ -187,11 +187,11 @@ int FindCrewDriver(TCheckScope& scope)
 bool SweeperCrewStep(TCheckScope& scope, IDecodingSteps& steps, const COrder& order, int homeRow,
                      int& decision, int decisionCode)
 {
-    const EDeliveryProblem deliveryProblem = PlanningProblem().rules.deliveryProblem;
+    const EDeliveryProblem deliveryProblem = scope.problem.rules.deliveryProblem;
     CTruckTrips& trips = scope.trips;
     int& vehicle = scope.pairRow;
     TSweeperCrew& crew = CrewOf(scope.workspace, trips);
-    const TPlanningProblem& problem = PlanningProblem();
+    const TPlanningProblem& problem = scope.problem;
     const int lastIndex = Slot(trips, VEHICLE_LAST_ORDER);
     const bool lastDelivery = lastIndex >= 0 &&
                               static_cast<std::size_t>(lastIndex) < problem.orders.size() &&
@@ -263,8 +263,8 @@ bool SweeperCrewStep(TCheckScope& scope, IDecodingSteps& steps, const COrder& or
         return found;
     int32_t& clock = trips.loadState.currentTime;
     const int node = problem.Order(order.plan.index).node;
-    const int travel = GetTravelMinutes(PlanningProblem().rules, Slot(trips, VEHICLE_NODE), node,
-                                        clock, SpeedRatioOf(vehicle))
+    const int travel = GetTravelMinutes(scope.problem.rules, Slot(trips, VEHICLE_NODE), node, clock,
+                                        SpeedRatioOf(vehicle))
                            .minutes;
     const int arrival = SlotOf(clock + travel);
     const bool visitedLast = node >= 0 && scope.day.lastServedNode == node;

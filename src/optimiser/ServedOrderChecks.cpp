@@ -80,7 +80,7 @@ bool FollowsGroupMember(const TCheckScope& scope, const COrder& order)
 // that another member may not take; each slot keeps the minute it was taken at.
 void BlockAroundService(TCheckScope& scope, const COrder& order, COrderData& group, int32_t clock)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     CBoolTable& blocked = group.slots;
     if (blocked.GetRows() == 0)
         return;
@@ -110,8 +110,8 @@ void BlockAroundService(TCheckScope& scope, const COrder& order, COrderData& gro
         int32_t site = scope.day.currentSite;
         if (site < 0)
             site = ServingPlace(scope, order);
-        const int loading = site >= 0 ? PlanningProblem().Site(site).node : -1;
-        t = scope.trip.endLimits[0] - GetTravelMinutes(PlanningProblem().rules, loading,
+        const int loading = site >= 0 ? scope.problem.Site(site).node : -1;
+        t = scope.trip.endLimits[0] - GetTravelMinutes(scope.problem.rules, loading,
                                                        ServedNode(rules, order), clock,
                                                        SpeedRatioOf(scope.pairRow))
                                           .minutes;
@@ -217,7 +217,7 @@ void RecordServedRelation(TCheckScope& scope, const COrder& order)
     RecordRelatedOrder(scope.workspace, &scope, order, &PairAt(scope.pairRow));
     COrderData& group = *RelationGroupOf(scope.workspace, order);
     const int32_t clock = scope.trips.loadState.currentTime;
-    const bool byDays = PlanningProblem().rules.multiDay;
+    const bool byDays = scope.problem.rules.multiDay;
     group.referenceMinute = byDays ? clock / 1440 : clock;
     ++group.servedCount;
     const int type = order.plan.sameVehicleType;
@@ -256,7 +256,7 @@ void BlockServedRelationsAfterWait(TCheckScope& scope, const COrder& order, int3
     if (wait == 0 || !ServedMinutesMove(order))
         return;
     const TTripAdmission& trip = scope.trip;
-    const bool samePiece = PlanningProblem().rules.samePieceSameMinute;
+    const bool samePiece = scope.problem.rules.samePieceSameMinute;
     std::vector<int32_t>& recorded = scope.workspace.ordersData.recordedMinutes;
     for (std::size_t i = 0; i < trip.servedOrders.size(); ++i) {
         const COrder* served = ServedOrderAt(trip.servedOrders[i]);
@@ -276,7 +276,7 @@ void BlockServedRelationsAfterWait(TCheckScope& scope, const COrder& order, int3
 
 void ScoreServiceNeighbours(TCheckScope& scope, const COrder& order, bool served, float amount)
 {
-    const TDecodeRules& decode = PlanningProblem().rules;
+    const TDecodeRules& decode = scope.problem.rules;
     TCostTotals& totals = scope.workspace.costTotals;
     if (amount > static_cast<float>(decode.farCustomerMarginKm))
         totals.AddFloat(COST_EXTRA_PENALTIES,
@@ -327,7 +327,7 @@ void ScoreServiceNeighbours(TCheckScope& scope, const COrder& order, bool served
 void CheckWarehouseMinimumLoad(TCheckScope& scope, int warehouseIndex)
 {
     const CWareHouses& warehouses = ModelContext().wareHouses;
-    if (PlanningProblem().rules.loadingProblem != ELoadingProblem::WarehouseFromList ||
+    if (scope.problem.rules.loadingProblem != ELoadingProblem::WarehouseFromList ||
         warehouseIndex < 0 || warehouseIndex >= warehouses.GetSize())
         return;
     const int32_t minimum = warehouses[warehouseIndex]->minimumProductLoad;
@@ -350,10 +350,10 @@ void CheckWarehouseMinimumLoad(TCheckScope& scope, int warehouseIndex)
 
 bool OrderPastDateRange(TCheckScope& scope, const COrder& order, const TLocationData& location)
 {
-    if (!MayBeLeftOut(PlanningProblem().rules, order))
+    if (!MayBeLeftOut(scope.problem.rules, order))
         return false;
     const int32_t clock = scope.trips.loadState.currentTime;
-    const int travel = GetTravelMinutes(PlanningProblem().rules, Slot(scope.trips, VEHICLE_NODE),
+    const int travel = GetTravelMinutes(scope.problem.rules, Slot(scope.trips, VEHICLE_NODE),
                                         location.nodeIndex, clock, SpeedRatioOf(scope.pairRow))
                            .minutes;
     const int32_t reach = clock + travel;
@@ -381,7 +381,7 @@ bool OrderPastDateRange(TCheckScope& scope, const COrder& order, const TLocation
 namespace {
 bool ForLastCustomer(const TCheckScope& scope, const COrder& order)
 {
-    const TProblemOrder& picture = PlanningProblem().Order(order.plan.index);
+    const TProblemOrder& picture = scope.problem.Order(order.plan.index);
     return scope.day.lastServed == picture.place ||
            (picture.node >= 0 && scope.day.lastServedNode == picture.node);
 }
@@ -490,7 +490,7 @@ TRelationTiming RelationTimingAt(TCheckScope& scope, const COrder& order, int32_
         timing.takesNumber = order.plan.indivisibleGroupingIndex > 0;
         return timing;
     }
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     const bool byDays = rules.multiDay;
     if (Obligatory(order.plan.sameVehicleType)) {
         const int32_t f = group->referenceMinute;
@@ -552,9 +552,9 @@ TRelationTiming RelationTimingAt(TCheckScope& scope, const COrder& order, int32_
         int32_t t = scope.trip.collectionLatest;
         int travel = 0;
         if (const int32_t at = ServingPlace(scope, order); at >= 0) {
-            const TProblemSite& site = PlanningProblem().Site(at);
+            const TProblemSite& site = scope.problem.Site(at);
             t = std::min(t, site.lastEnd);
-            travel = GetTravelMinutes(PlanningProblem().rules, order.customer.location.nodeIndex,
+            travel = GetTravelMinutes(scope.problem.rules, order.customer.location.nodeIndex,
                                       site.node, clock, SpeedRatioOf(scope.pairRow))
                          .minutes;
         }
@@ -573,8 +573,7 @@ void RecordRelationTiming(TCheckScope& scope, const COrder& order, const TRelati
     if (timing.lateMinutes > 0) {
         const int32_t late = timing.lateMinutes;
         TCostTotals& totals = scope.workspace.costTotals;
-        totals.AddFloat(COST_LATENESS_PENALTY,
-                        PlanningProblem().rules.penalties.GetPenalty(1, late));
+        totals.AddFloat(COST_LATENESS_PENALTY, scope.problem.rules.penalties.GetPenalty(1, late));
         totals.AddInt(COST_MINUTES_OUT_OF_WINDOWS, late);
         totals.AddInt(COST_GROUP_LATE_MINUTES, late);
         scope.day.lateMinutes += late;

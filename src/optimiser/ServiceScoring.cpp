@@ -44,7 +44,7 @@ float OrderPenalty(const TPlanningProblem& problem, int table, int minutes,
 void ScoreLateness(TCheckScope& scope, int status, int lateMinutes, const CTimeTable& table,
                    bool atWarehouse, const COrder& order)
 {
-    const TPlanningProblem& problem = PlanningProblem();
+    const TPlanningProblem& problem = scope.problem;
     const TDecodeRules& rules = problem.rules;
     TVehicleDay& day = scope.day;
     CTruckTrips& trips = scope.trips;
@@ -114,7 +114,7 @@ void ScoreLateness(TCheckScope& scope, int status, int lateMinutes, const CTimeT
 
 void ScoreCloseness(TCheckScope& scope, const COrder& order, const COrderLine* line)
 {
-    const TPlanningProblem& problem = PlanningProblem();
+    const TPlanningProblem& problem = scope.problem;
     TVehicleDay& day = scope.day;
     int32_t earned[3] = {0, 0, 0}; // same node, same postcode, same location
     if (day.lastServed >= 0) {
@@ -151,7 +151,7 @@ void ScoreCloseness(TCheckScope& scope, const COrder& order, const COrderLine* l
 
 void ScoreFactoryDistance(TCheckScope& scope, const COrder& order, const COrderLine* line)
 {
-    const int factory = LoadingNode(PlanningProblem().rules, order);
+    const int factory = LoadingNode(scope.problem.rules, order);
     const int node = line ? line->customer.location.nodeIndex : order.customer.location.nodeIndex;
     if (factory < 0 || node < 0)
         return;
@@ -163,14 +163,14 @@ void ScoreFactoryDistance(TCheckScope& scope, const COrder& order, const COrderL
 void ScoreWindowLateness(TCheckScope& scope, const COrder& order, const CTimeTable& table,
                          bool atWarehouse, int status, int32_t late)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     const TVehicleDay& day = scope.day;
     ScoreLateness(scope, status, late, table, atWarehouse, order);
     // A delivery loaded after its own warehouse closed is late for it too.
     if (atWarehouse || order.plan.kind != ORDER_DELIVERY || rules.windowsBoundLeaving ||
         rules.multiDay || !rules.VisitsLoadingPoints() || !day.justLoaded)
         return;
-    const TPlanningProblem& problem = PlanningProblem();
+    const TPlanningProblem& problem = scope.problem;
     const TProblemSite& own = problem.Site(problem.Order(order.plan.index).ownSite);
     if (own.windowCount == 0)
         return;

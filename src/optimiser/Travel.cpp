@@ -141,7 +141,7 @@ int32_t LaterLineGap(const TPlanningProblem& problem, const TVehicleDay& day, in
 [[gnu::always_inline]] inline void DriveLegMinutes(TCheckScope& scope, const TLegOptions& options,
                                                    int lines, bool flies, int& minutes)
 {
-    const TPlanningProblem& problem = PlanningProblem();
+    const TPlanningProblem& problem = scope.problem;
     const TDecodeRules& rules = problem.rules;
     CTruckTrips& trips = scope.trips;
     const int vehicle = scope.pairRow;
@@ -195,7 +195,7 @@ int32_t LaterLineGap(const TPlanningProblem& problem, const TVehicleDay& day, in
 // The money of km driven; the first km of the vehicle's plan cost more.
 [[gnu::always_inline]] inline void ChargeLegKm(TCheckScope& scope, float km, bool firstKm)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     TEstructurasOptimizacionTrevantor& workspace = scope.workspace;
     CTruckTrips& trips = scope.trips;
     const TProblemPair& pair = ProblemPairAt(scope.pairRow);
@@ -221,7 +221,7 @@ TTravel TravelTo(TCheckScope& scope, IDecodingSteps& steps, const TLocationData&
     TEstructurasOptimizacionTrevantor& workspace = scope.workspace;
     CTruckTrips& trips = scope.trips;
     const int vehicle = scope.pairRow;
-    const TPlanningProblem& problem = PlanningProblem();
+    const TPlanningProblem& problem = scope.problem;
     const TDecodeRules& rules = problem.rules;
     const TProblemPair& pair = ProblemPairAt(vehicle);
     TVehicleDay& day = scope.day;
@@ -312,7 +312,7 @@ int SleepUntilDay(TCheckScope& scope, IDecodingSteps& steps, int dayNumber, TSle
     TEstructurasOptimizacionTrevantor& workspace = scope.workspace;
     CTruckTrips& trips = scope.trips;
     const int vehicle = scope.pairRow;
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     TVehicleDay& day = scope.day;
     TVehicleLoadState& state = trips.loadState;
     const TProblemPair& pair = ProblemPairAt(vehicle);
@@ -417,7 +417,7 @@ void ApplyDrivingRules(TCheckScope& scope, IDecodingSteps& steps, int& legMinute
     } else if ((order && (DayChangeForOrder(scope, steps, order) & 1) != 0) ||
                DriverDayOff(scope, steps)) {
         // The day change may have moved the vehicle (home for the night): the leg starts there.
-        legMinutes = GetTravelMinutes(PlanningProblem().rules, Slot(trips, VEHICLE_NODE),
+        legMinutes = GetTravelMinutes(scope.problem.rules, Slot(trips, VEHICLE_NODE),
                                       destinationNode, trips.loadState.currentTime, pair.speedRatio)
                          .minutes;
     } else {

@@ -124,7 +124,7 @@ bool CanCombine(TCheckScope& scope, const COrder* first, const COrder& second)
     if (!first)
         return true;
     const CNoCombinable& rules = ModelContext().noCombinable;
-    if (PlanningProblem().rules.customersPerLine) {
+    if (scope.problem.rules.customersPerLine) {
         // Customers per line: the rules themselves, between where the first order's first line
         // goes and where the second order loads.
         if (first->lines.GetSize() == 0 || rules.GetRules().empty())
@@ -206,7 +206,7 @@ struct TAdmissionPlaces
 TAdmissionPlaces PlacesOf(TCheckScope& scope, const COrder& order)
 {
     const TProblemOrder& picture = PictureOf(order);
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     const TTripAdmission& trip = scope.trip;
     TAdmissionPlaces places;
     const COrder*& reference = places.reference;
@@ -227,7 +227,7 @@ TAdmissionPlaces PlacesOf(TCheckScope& scope, const COrder& order)
             place = TruckBase(scope.pairRow);
         return place;
     };
-    const TPlanningProblem& problem = PlanningProblem();
+    const TPlanningProblem& problem = scope.problem;
     if (reference) {
         const int32_t own = ListedSite(problem, trip.warehouse);
         places.trip = own >= 0 ? own : withFallbacks(ServingPlace(scope, *reference));
@@ -302,12 +302,12 @@ bool WindowsRefuse(TCheckScope& scope, const COrder& order, const TAdmissionPlac
 // it refuses the order.
 bool LoadingPlaceRefuses(TCheckScope& scope, const COrder& order, const TAdmissionPlaces& places)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     const TTripAdmission& trip = scope.trip;
     if (rules.loadingProblem < ELoadingProblem::OrderWarehouse ||
         rules.loadingProblem > ELoadingProblem::NoLoadingOrOrderWarehouse || places.order < 0)
         return false;
-    const TPlanningProblem& problem = PlanningProblem();
+    const TPlanningProblem& problem = scope.problem;
     const int32_t tripPlace = places.trip;
     const int32_t orderNode = problem.Site(places.order).node;
     if (tripPlace >= 0 && orderNode >= 0 && tripPlace != TruckBase(scope.pairRow) &&
@@ -326,7 +326,7 @@ bool LoadingPlaceRefuses(TCheckScope& scope, const COrder& order, const TAdmissi
 // true when it refuses the order.
 bool DistanceRefuses(TCheckScope& scope, const COrder& order)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     const TTripAdmission& trip = scope.trip;
     if (!trip.lastCustomer)
         return false;
@@ -336,7 +336,7 @@ bool DistanceRefuses(TCheckScope& scope, const COrder& order)
     if (d <= rules.maximumKmBetweenCustomers)
         return false;
     const float e = trip.startSite >= 0
-                        ? DecisionLeg(scope, PlanningProblem().Site(trip.startSite).node, from).km
+                        ? DecisionLeg(scope, scope.problem.Site(trip.startSite).node, from).km
                         : 1000000.0f;
     return d > e * rules.betweenCustomersPercent * 0.01f;
 }
@@ -381,7 +381,7 @@ bool TripLimitsRefuse(TCheckScope& scope, const CLorryDriver& pair, const COrder
 
 int CanJoinTrip(TCheckScope& scope, const COrder& order)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     TTripAdmission& trip = scope.trip;
     const CDecisionMemo memo(scope.memo, scope.pairRow);
     const CLorryDriver& pair = PairAt(scope.pairRow);
@@ -584,7 +584,7 @@ void SetTripWarehouseWindow(TCheckScope& scope, const COrder& order)
     if (place < 0)
         place = TruckBase(scope.pairRow);
     const TSpan span = AdmissionSpanOf(place);
-    if (PlanningProblem().rules.oneOrderOneCustomer || !trip.lastCustomer) {
+    if (scope.problem.rules.oneOrderOneCustomer || !trip.lastCustomer) {
         trip.collectionEarliest = trip.deliveryEarliest = span.first;
         trip.collectionLatest = trip.deliveryLatest = span.last;
         trip.endLimits[0] = trip.endLimits[1] = span.last;
@@ -626,19 +626,18 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
         trip.segmentReference = index;
     trip.lastOrder = index;
     trip.orders.push_back(index);
-    if (const int rule = PlanningProblem().rules.relatedOrdersRule; rule >= 2 && rule <= 5) {
+    if (const int rule = scope.problem.rules.relatedOrdersRule; rule >= 2 && rule <= 5) {
         trip.servedOrders.push_back(index);
         trip.servedMinutes.push_back(scope.trips.loadState.currentTime);
     }
 
     const TLocationData& customer = order.customer.location;
-    if (PlanningProblem().rules.oneOrderOneCustomer ||
-        !SameCustomerNode(trip.lastCustomer, customer))
+    if (scope.problem.rules.oneOrderOneCustomer || !SameCustomerNode(trip.lastCustomer, customer))
         ++trip.customers;
     trip.lastCustomer = &customer;
     trip.customerLimit = std::min(trip.customerLimit, picture.maximumCustomers);
     trip.productsOnBoard += order.lines.GetSize();
-    if (PlanningProblem().rules.quantitiesControl && !picture.roundTrip) {
+    if (scope.problem.rules.quantitiesControl && !picture.roundTrip) {
         float amounts[3];
         ServedAmounts(scope.day, order, amounts);
         for (int i = 0; i < 3; ++i)
@@ -671,7 +670,7 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
         trip.firstServiceMinute = scope.trips.loadState.currentTime;
     trip.smallestMaxFirstLast =
         std::min(trip.smallestMaxFirstLast, picture.maximumMinutesFirstToLast);
-    if (PlanningProblem().rules.incompatibilitiesPerDay && trip.loadedForDay != &order)
+    if (scope.problem.rules.incompatibilitiesPerDay && trip.loadedForDay != &order)
         for (const COrderLine* line : order.lines)
             trip.dayLines.AddLine(line, line->volume);
 }
@@ -705,7 +704,7 @@ void CheckTripIncompatibilities(TCheckScope& scope, const COrder& order)
 
 bool PastDateRange(TCheckScope& scope, const COrder& order)
 {
-    return MayBeLeftOut(PlanningProblem().rules, order) &&
+    return MayBeLeftOut(scope.problem.rules, order) &&
            OrderPastDateRange(scope, order, order.customer.location);
 }
 

@@ -86,7 +86,7 @@ int VehicleNode(CTruckTrips& trips)
 // the node of no place, without a truck).
 int LoadingSiteNode(TCheckScope& scope, const COrder& order)
 {
-    const TPlanningProblem& problem = PlanningProblem();
+    const TPlanningProblem& problem = scope.problem;
     if (const int32_t site = ServingPlace(scope, order); site >= 0)
         return problem.Site(site).node;
     const int32_t base = problem.Pair(scope.pairRow).baseSite;
@@ -99,7 +99,7 @@ int TravelMinutes(TCheckScope& scope, int from, int to)
     const TDecisionMemo& memo = scope.memo;
     if (memo.active && !memo.travelAdjusted)
         return leg.minutes;
-    return AdjustTravel(PlanningProblem().rules, leg, scope.trips.loadState.currentTime,
+    return AdjustTravel(scope.problem.rules, leg, scope.trips.loadState.currentTime,
                         SpeedRatioOf(scope.pairRow))
         .minutes;
 }
@@ -152,7 +152,7 @@ int32_t ServingPlace(TCheckScope& scope, const COrder& order)
             if (memo.placeOrders[i] == &order)
                 return memo.places[i];
     const int32_t place =
-        LoadingSite(PlanningProblem(), order, scope.pairRow, nullptr, VehicleNode(scope.trips));
+        LoadingSite(scope.problem, order, scope.pairRow, nullptr, VehicleNode(scope.trips));
     if (memo.active && memo.placeCount < TDecisionMemo::kPlaces) {
         memo.placeOrders[memo.placeCount] = &order;
         memo.places[memo.placeCount++] = place;
@@ -246,7 +246,7 @@ bool CheckOrdenDiaLast(TCheckScope& scope, const COrder& order)
 
 bool CheckRodeoTime(TCheckScope& scope, const COrder& order)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     if (!rules.DetourMinutesChecked())
         return false;
     const int site = LoadingSiteNode(scope, order);
@@ -273,7 +273,7 @@ bool CheckRodeoTime(TCheckScope& scope, const COrder& order)
 
 bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     const CLorryDriver& pair = PairAt(scope.pairRow);
     if (!DetourDistanceChecked(rules, pair))
         return false;
@@ -371,7 +371,7 @@ struct TBackwardsTail
         if (scope.detail) {
             std::string text = TranslateFormat(
                 "WarningIncompatCheckPatras", static_cast<double>(threshold),
-                PlanningProblem().rules.backwardsFactor, static_cast<double>(u - alternative.km));
+                scope.problem.rules.backwardsFactor, static_cast<double>(u - alternative.km));
             text += "\r\n";
             char sequences[512];
             std::snprintf(sequences, sizeof sequences, "%s+%s+%s+%s: %.02f\r\n%s+%s+%s+%s: %.02f",
@@ -395,7 +395,7 @@ struct TBackwardsTail
 
 bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     if (!rules.BackwardsChecked() || !previous)
         return false;
     const COrder& a = *previous;
@@ -526,7 +526,7 @@ bool CheckTiempoViaje(TCheckScope& scope, const COrder& order)
         return false;
     const int32_t clock = scope.trips.loadState.currentTime;
     const int32_t reach = clock + TravelMinutes(scope, VehicleNode(scope.trips),
-                                                ServedNode(PlanningProblem().rules, order));
+                                                ServedNode(scope.problem.rules, order));
     int32_t arrival = reach;
     const CTimeTable& table = order.customer.location.openingHours;
     if (table.GetSize() > 0) {
@@ -542,7 +542,7 @@ bool CheckTiempoViaje(TCheckScope& scope, const COrder& order)
             arrival = std::max(arrival, timing.days.first * kMinutesPerDay);
     }
     const int32_t span = arrival - trip.firstServiceMinute;
-    const int32_t limit = PlanningProblem().Order(order.plan.index).maximumMinutesFirstToLast;
+    const int32_t limit = scope.problem.Order(order.plan.index).maximumMinutesFirstToLast;
     int32_t slack = 0;
     if (limit < span) {
         const int32_t allowance = std::max(scope.day.departureSlack, 0);
@@ -603,7 +603,7 @@ bool CheckProductos(TCheckScope& scope, const COrder& order)
 {
     if (ProductIncompatibilityGroupCount() < 2)
         return false;
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     const TVehicleLoadState& state = scope.trips.loadState;
     bool found = false;
     const std::vector<int32_t>& columns = scope.workspace.productGroupColumns;

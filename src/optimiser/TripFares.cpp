@@ -47,7 +47,7 @@ const CLorry* CheapestFareLorry(const TVehicleDay& day, int vehicle)
 float TripFare(TCheckScope& scope, const COrder* order)
 {
     TVehicleDay& day = scope.day;
-    if (!PlanningProblem().rules.fares || !order || day.fareCharged)
+    if (!scope.problem.rules.fares || !order || day.fareCharged)
         return 0.0f;
     CTruckTrips& trips = scope.trips;
     const CLorryDriver& pair = PairAt(scope.pairRow);
@@ -103,7 +103,7 @@ void OrderFare(TCheckScope& scope, const COrder& order)
 
 void ChargeSegmentFare(TCheckScope& scope, const COrder* fareOrder, float carried)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     TCostTotals& totals = scope.workspace.costTotals;
     TVehicleDay& day = scope.day;
     CTruckTrips& trips = scope.trips;
@@ -143,7 +143,7 @@ void ChargeSegmentFare(TCheckScope& scope, const COrder* fareOrder, float carrie
 
 void ChargeOrderFare(TCheckScope& scope, const COrder& order)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     if (rules.fares) {
         OrderFare(scope, order);
         return;

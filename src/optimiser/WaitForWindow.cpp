@@ -226,9 +226,8 @@ int AddWaitingStop(CTruckTrips& trips, int position, int32_t minute, int32_t min
 [[gnu::always_inline]] inline int32_t RelationBeforeWindow(TCheckScope& scope, const COrder& order,
                                                            bool atWarehouse, TWindowTiming& timing)
 {
-    if (atWarehouse &&
-        (PlanningProblem().rules.multiDay || order.plan.minimumDaysBetweenRelated < 0 ||
-         order.plan.sameVehicleType != 1))
+    if (atWarehouse && (scope.problem.rules.multiDay || order.plan.minimumDaysBetweenRelated < 0 ||
+                        order.plan.sameVehicleType != 1))
         return 0;
     TVehicleDay& day = scope.day;
     int32_t reference = scope.trips.loadState.currentTime;
@@ -253,7 +252,7 @@ int AddWaitingStop(CTruckTrips& trips, int position, int32_t minute, int32_t min
                                                     const CTimeTable& table, const TWindowWait& how,
                                                     TWindowTiming& timing)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     TVehicleLoadState& state = scope.trips.loadState;
     const TProblemPair& pair = ProblemPairAt(scope.pairRow);
     const int32_t restart = pair.hasDriver ? pair.workingWindow.startMinute : 0;
@@ -295,7 +294,7 @@ void BookAvailableDay(TCheckScope& scope, const COrder& order, int32_t& gap)
 [[gnu::always_inline]] inline int32_t DelayForWait(TCheckScope& scope, const COrder& order,
                                                    bool atWarehouse, int32_t g, int32_t& restaged)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     const bool apura = rules.waitWithinTripSlack;
     TVehicleDay& day = scope.day;
     if (!day.mayDelayDeparture && !(apura && day.mayDelayWithinTrip))
@@ -330,7 +329,7 @@ void BookAvailableDay(TCheckScope& scope, const COrder& order, int32_t& gap)
 [[gnu::always_inline]] inline void SpendWait(TCheckScope& scope, IDecodingSteps& steps,
                                              const COrder& order, bool atWarehouse, int32_t& g)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     CTruckTrips& trips = scope.trips;
     TEstructurasOptimizacionTrevantor& workspace = scope.workspace;
     TVehicleDay& day = scope.day;
@@ -368,7 +367,7 @@ void BookAvailableDay(TCheckScope& scope, const COrder& order, int32_t& gap)
     const int32_t used = DelayForWait(scope, order, atWarehouse, g, restaged);
     if (rules.unabsorbedWaitIsLate && g - used > 0) {
         const int32_t excess = g - used;
-        const TProblemOrder& waiting = PlanningProblem().Order(order.plan.index);
+        const TProblemOrder& waiting = scope.problem.Order(order.plan.index);
         workspace.costTotals.AddFloat(
             COST_LATENESS_PENALTY, rules.penalties.GetPenalty(waiting.penaltyLateService, excess) *
                                        static_cast<float>(waiting.priority + 1));
@@ -397,7 +396,7 @@ void BookAvailableDay(TCheckScope& scope, const COrder& order, int32_t& gap)
 int32_t CutWaitAtBase(TCheckScope& scope, IDecodingSteps& steps, const COrder& order,
                       const TLocationData& place, int32_t rest, int32_t wait)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     CTruckTrips& trips = scope.trips;
     const int vehicle = scope.pairRow;
     TVehicleDay& day = scope.day;
@@ -474,7 +473,7 @@ void WaitForWindowDays(TCheckScope& scope, IDecodingSteps& steps, const COrder& 
                        const TLocationData& place, const CTimeWindow& fixedTime,
                        const TWindowWait& how)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     if (!rules.daysOff) {
         WaitForWindow(scope, steps, order, place, fixedTime, how);
         return;
@@ -531,7 +530,7 @@ void WaitForWindowDays(TCheckScope& scope, IDecodingSteps& steps, const COrder& 
 void WaitForWindow(TCheckScope& scope, IDecodingSteps& steps, const COrder& order,
                    const TLocationData& place, const CTimeWindow& fixedTime, const TWindowWait& how)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
+    const TDecodeRules& rules = scope.problem.rules;
     CTruckTrips& trips = scope.trips;
     const int vehicle = scope.pairRow;
     const bool atWarehouse = how.atWarehouse;
@@ -564,7 +563,7 @@ void WaitForWindow(TCheckScope& scope, IDecodingSteps& steps, const COrder& orde
     }
 
     int32_t r = timing.slack;
-    if (PlanningProblem().Order(order.plan.index).windowIsArrivalAndLeave) {
+    if (scope.problem.Order(order.plan.index).windowIsArrivalAndLeave) {
         const int32_t span =
             table.GetSize() > 0 ? table.GetLastEnd() - table.GetFirstStart() : 15840;
         r = r < span ? 0 : r - span;
