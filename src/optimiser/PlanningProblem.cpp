@@ -88,6 +88,9 @@ TProblemOrder OrderOf(const COrder& order, TPlanningProblem& problem, TPlaceNumb
     result.quantity = order.lines.header.totalQuantity;
     result.volume = order.lines.header.totalVolume;
     result.windows = AppendWindows(problem.windows, customer.openingHours);
+    result.firstDay = customer.openingHours.firstDay;
+    result.lastDay = customer.openingHours.lastDay;
+    result.weekDayMask = customer.openingHours.weekDayMask;
     result.lines.begin = static_cast<uint32_t>(problem.lines.size());
     for (const COrderLine* line : order.lines)
         problem.lines.push_back({line->customer.location.nodeIndex,

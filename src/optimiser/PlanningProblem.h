@@ -5,6 +5,7 @@
 // once. It is built when the engine's data is set or refreshed, under the engine's pause, and
 // every evaluating thread shares it; nothing changes it while evaluations run.
 
+#include "model/TimeWindow.h"
 #include "optimiser/CostTotals.h"
 #include "params/PenaltyTable.h"
 
@@ -331,7 +332,12 @@ struct TProblemOrder
     float quantity = 0;
     float volume = 0;
     TIndexRange windows; // into TPlanningProblem::windows, in ascending order of start
-    TIndexRange lines;   // into TPlanningProblem::lines
+    // The rest of the customer's time table: the days it may be served (UnsetDay when not
+    // given) and its week-day mask (bit 0 Monday; 0 every day).
+    int32_t firstDay = UnsetDay;
+    int32_t lastDay = UnsetDay;
+    int32_t weekDayMask = 0;
+    TIndexRange lines; // into TPlanningProblem::lines
     bool deactivated = false;
     bool mayStayUnserved = false;
     bool fixed = false;             // on a trip of its own pair, with a place
