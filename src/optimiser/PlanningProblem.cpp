@@ -43,23 +43,6 @@ struct TPlaceNumbering
     }
 };
 
-// One site per place object: a place reached twice (a truck's base shared by its pairs) keeps
-// its first number, so that comparing sites is comparing places.
-struct TSiteNumbering
-{
-    std::unordered_map<const TLocationData*, int32_t> numbers;
-
-    int32_t Add(std::vector<TProblemSite>& sites, const TLocationData& location)
-    {
-        const auto [at, added] = numbers.try_emplace(&location, static_cast<int32_t>(sites.size()));
-        if (added)
-            sites.push_back({location.nodeIndex, location.serviceMinutes, location.cleaningMinutes,
-                             location.openingHours.GetSize(), location.openingHours.GetFirstStart(),
-                             location.openingHours.GetLastEnd(), &location});
-        return at->second;
-    }
-};
-
 TMinuteSpan SpanOf(const CTimeWindow& window)
 {
     return {window.start, window.end};
@@ -75,6 +58,42 @@ TIndexRange AppendWindows(std::vector<TMinuteSpan>& windows, const CTimeTable& t
     return range;
 }
 
+// The time table's windows appended to the flat array, its days and week-day mask.
+template <typename Holder>
+void SetHours(Holder& holder, std::vector<TMinuteSpan>& windows, const CTimeTable& table)
+{
+    holder.windows = AppendWindows(windows, table);
+    holder.firstDay = table.firstDay;
+    holder.lastDay = table.lastDay;
+    holder.weekDayMask = table.weekDayMask;
+}
+
+// One site per place object: a place reached twice (a truck's base shared by its pairs) keeps
+// its first number, so that comparing sites is comparing places.
+struct TSiteNumbering
+{
+    std::unordered_map<const TLocationData*, int32_t> numbers;
+
+    int32_t Add(TPlanningProblem& problem, const TLocationData& location)
+    {
+        std::vector<TProblemSite>& sites = problem.sites;
+        const auto [at, added] = numbers.try_emplace(&location, static_cast<int32_t>(sites.size()));
+        if (added) {
+            const CTimeTable& hours = location.openingHours;
+            TProblemSite& site = sites.emplace_back();
+            site.node = location.nodeIndex;
+            site.serviceMinutes = location.serviceMinutes;
+            site.cleaningMinutes = location.cleaningMinutes;
+            site.windowCount = hours.GetSize();
+            site.firstStart = hours.GetFirstStart();
+            site.lastEnd = hours.GetLastEnd();
+            site.location = &location;
+            SetHours(site, problem.windows, hours);
+        }
+        return at->second;
+    }
+};
+
 TProblemOrder OrderOf(const COrder& order, TPlanningProblem& problem, TPlaceNumbering& numbering)
 {
     TProblemOrder result;
@@ -87,15 +106,18 @@ TProblemOrder OrderOf(const COrder& order, TPlanningProblem& problem, TPlaceNumb
     result.warehouseIndex = order.plan.warehouseIndex;
     result.quantity = order.lines.header.totalQuantity;
     result.volume = order.lines.header.totalVolume;
-    result.windows = AppendWindows(problem.windows, customer.openingHours);
-    result.firstDay = customer.openingHours.firstDay;
-    result.lastDay = customer.openingHours.lastDay;
-    result.weekDayMask = customer.openingHours.weekDayMask;
+    SetHours(result, problem.windows, customer.openingHours);
     result.lines.begin = static_cast<uint32_t>(problem.lines.size());
-    for (const COrderLine* line : order.lines)
-        problem.lines.push_back({line->customer.location.nodeIndex,
-                                 numbering.Add(problem.places, line->customer.location),
-                                 line->quantity, line->volume, line->loadGroupIndex});
+    for (const COrderLine* line : order.lines) {
+        const TLocationData& lineCustomer = line->customer.location;
+        TProblemLine& added = problem.lines.emplace_back();
+        added.node = lineCustomer.nodeIndex;
+        added.place = numbering.Add(problem.places, lineCustomer);
+        added.quantity = line->quantity;
+        added.volume = line->volume;
+        added.loadGroup = line->loadGroupIndex;
+        SetHours(added, problem.windows, lineCustomer.openingHours);
+    }
     result.lines.end = static_cast<uint32_t>(problem.lines.size());
     result.deactivated = order.plan.deactivated != 0;
     result.mayStayUnserved = order.plan.mayStayUnserved != 0;
@@ -374,20 +396,25 @@ bool MayBeLeftOut(const TDecodeRules& rules, const COrder& order)
     return order.CanBeLeftUnserved(rules.futureOrdersMayWait);
 }
 
-int32_t PlaceOf(const TPlanningProblem& problem, const COrder& order, const COrderLine* line)
+const TProblemLine* LineOf(const TPlanningProblem& problem, const COrder& order,
+                           const COrderLine& line)
 {
     const TProblemOrder& picture = problem.Order(order.plan.index);
-    if (!line)
-        return picture.place;
     const int count = order.lines.GetSize();
     for (int i = 0; i < count; ++i)
-        if (order.lines[i] == line) {
+        if (order.lines[i] == &line) {
             const uint32_t at = picture.lines.end - static_cast<uint32_t>(count - i);
             assert(at >= picture.lines.begin && at < picture.lines.end);
-            return problem.lines[at].place;
+            return &problem.lines[at];
         }
     assert(false && "a line served belongs to its order");
-    return picture.place;
+    return nullptr;
+}
+
+int32_t PlaceOf(const TPlanningProblem& problem, const COrder& order, const COrderLine* line)
+{
+    const TProblemLine* own = line ? LineOf(problem, order, *line) : nullptr;
+    return own ? own->place : problem.Order(order.plan.index).place;
 }
 
 void BuildPlanningProblem(TPlanningProblem& problem)
@@ -407,23 +434,23 @@ void BuildPlanningProblem(TPlanningProblem& problem)
     TPlaceNumbering numbering;
     TSiteNumbering sites;
     static const TLocationData nowhere;
-    sites.Add(problem.sites, nowhere);
+    sites.Add(problem, nowhere);
     for (const CWareHouse* warehouse : model.wareHouses) {
         const TLocationData& place = warehouse->location;
         problem.warehouses.push_back({place.nodeIndex, place.serviceMinutes,
                                       AppendWindows(problem.windows, place.openingHours),
-                                      sites.Add(problem.sites, place)});
+                                      sites.Add(problem, place)});
     }
     for (const COrder* order : model.orders) {
         TProblemOrder& added = problem.orders.emplace_back(OrderOf(*order, problem, numbering));
-        added.ownSite = sites.Add(problem.sites, order->wareHouse.location);
+        added.ownSite = sites.Add(problem, order->wareHouse.location);
         SetLoadingSite(added, *order, problem);
     }
     for (const CLorryDriver* pair : Resources().pairs) {
         TProblemPair& added = problem.pairs.emplace_back(PairOf(*pair));
         if (const CTruck* truck = pair->GetTruck()) {
-            added.baseSite = sites.Add(problem.sites, truck->base);
-            added.endBaseSite = sites.Add(problem.sites, truck->endBase);
+            added.baseSite = sites.Add(problem, truck->base);
+            added.endBaseSite = sites.Add(problem, truck->endBase);
         }
     }
 }

@@ -304,6 +304,12 @@ struct TProblemLine
     float quantity = 0;
     float volume = 0;
     int32_t loadGroup = -1;
+    // The place's time table: windows into TPlanningProblem::windows, the days it may be
+    // served (UnsetDay when not given) and its week-day mask (bit 0 Monday; 0 every day).
+    TIndexRange windows;
+    int32_t firstDay = UnsetDay;
+    int32_t lastDay = UnsetDay;
+    int32_t weekDayMask = 0;
 };
 
 // A place a vehicle loads or unloads at: a listed warehouse, an order's own warehouse or a
@@ -319,6 +325,12 @@ struct TProblemSite
     int32_t firstStart = 0;
     int32_t lastEnd = 0;
     const TLocationData* location = nullptr;
+    // The place's time table: windows into TPlanningProblem::windows, the days it may be
+    // served (UnsetDay when not given) and its week-day mask (bit 0 Monday; 0 every day).
+    TIndexRange windows;
+    int32_t firstDay = UnsetDay;
+    int32_t lastDay = UnsetDay;
+    int32_t weekDayMask = 0;
 };
 
 struct TProblemOrder
@@ -475,6 +487,10 @@ struct TPlanningProblem
 // The place where order (or its line, when given) is served. A split piece keeps the last lines
 // of its order, so its lines are counted from the order's end.
 int32_t PlaceOf(const TPlanningProblem& problem, const COrder& order, const COrderLine* line);
+// The problem's picture of one of the order's lines, counted as PlaceOf counts; null (and an
+// assertion) for a line of another order.
+const TProblemLine* LineOf(const TPlanningProblem& problem, const COrder& order,
+                           const COrderLine& line);
 
 // The site the order loads at for the pair at row from node (-1: the customer's), as the rules
 // choose it; -1 none. A site chosen by rank takes, with stocks given and controlled, the first

@@ -18,9 +18,9 @@ using namespace pair_access;
 namespace {
 constexpr int32_t kNoWindowsStart = -1440;
 
-int32_t FirstStartOrNone(const CTimeTable& table)
+int32_t FirstStartOrNone(const TWindowTable& table)
 {
-    return table.GetSize() > 0 ? table.GetFirstStart() : kNoWindowsStart;
+    return table.windows.empty() ? kNoWindowsStart : FirstStart(table);
 }
 
 // A service that does not fit in the day's opening hours goes on when they open the next day:
@@ -48,9 +48,11 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
     TVehicleDay& day = Day(trips);
     TVehicleLoadState& state = trips.loadState;
     const TLocationData& service = line ? line->customer.location : order.customer.location;
-    const int32_t servicePlace = PlaceOf(problem, order, line);
     const TProblemOrder& served = problem.Order(order.plan.index);
-    const CTimeTable& table = service.openingHours;
+    const TProblemLine* servedLine = line ? LineOf(problem, order, *line) : nullptr;
+    const int32_t servicePlace = servedLine ? servedLine->place : served.place;
+    const TWindowTable table =
+        servedLine ? WindowTableOf(problem, *servedLine) : WindowTableOf(problem, served);
     const int32_t start = state.currentTime;
     const bool firstOfTrip = day.tripCustomers == 0;
     const bool collection = !served.delivery;
@@ -112,7 +114,7 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
                 stop.createdType = stop.type;
             stop.order = order.plan.index;
         }
-        ::WaitForWindowDays(scope, steps, order, service,
+        ::WaitForWindowDays(scope, steps, order, service, table,
                             line ? line->customer.assignedWindow : order.customer.assignedWindow,
                             {.dayChanged = dayChanged});
     }

@@ -13,10 +13,10 @@
 
 using namespace pair_access;
 
-int32_t LastEndOrNone(const CTimeTable& table)
+int32_t LastEndOrNone(const TWindowTable& table)
 {
     constexpr int32_t kNoWindowsEnd = 14400;
-    return table.GetSize() > 0 ? table.GetLastEnd() : kNoWindowsEnd;
+    return table.windows.empty() ? kNoWindowsEnd : LastEnd(table);
 }
 
 void FlagLastStop(CTruckTrips& trips, uint32_t flag)
@@ -27,10 +27,10 @@ void FlagLastStop(CTruckTrips& trips, uint32_t flag)
 }
 
 namespace {
-bool SameTimeTable(const TProblemPlace& a, const CTimeTable& b)
+bool SameTimeTable(const TProblemPlace& a, const TWindowTable& b)
 {
-    return a.windowCount == b.GetSize() && a.firstStart == b.GetFirstStart() &&
-           a.lastEnd == b.GetLastEnd();
+    return a.windowCount == static_cast<int32_t>(b.windows.size()) &&
+           a.firstStart == FirstStart(b) && a.lastEnd == LastEnd(b);
 }
 
 float OrderPenalty(const TPlanningProblem& problem, int table, int minutes,
@@ -41,7 +41,7 @@ float OrderPenalty(const TPlanningProblem& problem, int table, int minutes,
 }
 
 // status is a ServiceStartResult, lateMinutes the lateness it found.
-void ScoreLateness(TCheckScope& scope, int status, int lateMinutes, const CTimeTable& table,
+void ScoreLateness(TCheckScope& scope, int status, int lateMinutes, const TWindowTable& table,
                    bool atWarehouse, const COrder& order)
 {
     const TPlanningProblem& problem = scope.problem;
@@ -58,7 +58,7 @@ void ScoreLateness(TCheckScope& scope, int status, int lateMinutes, const CTimeT
 
     const bool arrivalAndLeave = served.windowIsArrivalAndLeave;
     bool charged = status == ServiceImpossible ||
-                   (arrivalAndLeave && table.GetSize() > 0 && table.GetFirstStart() < clock);
+                   (arrivalAndLeave && !table.windows.empty() && FirstStart(table) < clock);
     if (charged && rules.teleporting) {
         const bool typeCounts = rules.customersPerLine ? served.kind != ORDER_COLLECTION
                                                        : served.kind != ORDER_DELIVERY;
@@ -67,8 +67,8 @@ void ScoreLateness(TCheckScope& scope, int status, int lateMinutes, const CTimeT
     if (charged) {
         float extra = 0;
         if (arrivalAndLeave) {
-            if (clock - table.GetFirstStart() > 0)
-                lateMinutes = clock - table.GetFirstStart();
+            if (clock - FirstStart(table) > 0)
+                lateMinutes = clock - FirstStart(table);
             const int32_t lastEnd = LastEndOrNone(table);
             if (clock > lastEnd)
                 extra = OrderPenalty(problem, served.penaltyLateService, clock - lastEnd, served);
@@ -82,9 +82,9 @@ void ScoreLateness(TCheckScope& scope, int status, int lateMinutes, const CTimeT
             FlagLastStop(trips, STOP_LATE);
     }
 
-    if (rules.asapPenalty && table.GetSize() > 0) {
-        const int32_t first = table.GetFirstStart();
-        const int32_t last = table.GetLastEnd();
+    if (rules.asapPenalty && !table.windows.empty()) {
+        const int32_t first = FirstStart(table);
+        const int32_t last = LastEnd(table);
         if (last - first > 1) {
             const int32_t c = std::min(clock, last - 1);
             const int32_t percent = (c - last) * 100 / (last - first);
@@ -93,21 +93,23 @@ void ScoreLateness(TCheckScope& scope, int status, int lateMinutes, const CTimeT
         }
     }
 
-    if (!atWarehouse && !rules.teleporting && table.GetSize() > 0 &&
+    if (!atWarehouse && !rules.teleporting && !table.windows.empty() &&
         (rules.unabsorbedWaitIsLate || rules.neverWait)) {
         const int32_t m = rules.multiDay ? clock % 1440 : clock;
-        const CTimeWindow& window = table[0];
+        const TMinuteSpan& window = table.windows.front();
         float penalty = 0;
-        if (m < window.start)
-            penalty = OrderPenalty(problem, served.penaltyEarlyService, window.start - m, served);
-        else if (m > window.end)
-            penalty = OrderPenalty(problem, served.penaltyLateService, m - window.end, served);
+        if (m < window.startMinute)
+            penalty =
+                OrderPenalty(problem, served.penaltyEarlyService, window.startMinute - m, served);
+        else if (m > window.endMinute)
+            penalty =
+                OrderPenalty(problem, served.penaltyLateService, m - window.endMinute, served);
         totals.AddFloat(COST_LATENESS_PENALTY, penalty);
         return;
     }
-    if (scope.detail && table.GetSize() > 0) {
-        const int32_t early = std::max(table.GetFirstStart() - clock, 0);
-        const int32_t after = std::max(clock - table.GetClosingTime(clock), 0);
+    if (scope.detail && !table.windows.empty()) {
+        const int32_t early = std::max(FirstStart(table) - clock, 0);
+        const int32_t after = std::max(clock - ClosingTime(table, clock), 0);
         trips.loadState.minutesOutOfWindows += early + after;
     }
 }
@@ -160,7 +162,7 @@ void ScoreFactoryDistance(TCheckScope& scope, const COrder& order, const COrderL
 }
 } // namespace
 
-void ScoreWindowLateness(TCheckScope& scope, const COrder& order, const CTimeTable& table,
+void ScoreWindowLateness(TCheckScope& scope, const COrder& order, const TWindowTable& table,
                          bool atWarehouse, int status, int32_t late)
 {
     const TDecodeRules& rules = scope.problem.rules;
@@ -174,8 +176,8 @@ void ScoreWindowLateness(TCheckScope& scope, const COrder& order, const CTimeTab
     const TProblemSite& own = problem.Site(problem.Order(order.plan.index).ownSite);
     if (own.windowCount == 0)
         return;
-    const CTimeTable& loading = own.location->openingHours;
-    const int32_t closing = loading.GetClosingTime(day.loadingStart);
+    const TWindowTable loading = WindowTableOf(problem, own);
+    const int32_t closing = ClosingTime(loading, day.loadingStart);
     if (day.loadingStart > closing)
         ScoreLateness(scope, ServiceImpossible, day.loadingStart - closing, loading, true, order);
 }

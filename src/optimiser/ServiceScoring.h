@@ -4,6 +4,7 @@
 // windows, and the closeness to the place served before. Each adds to the workspace's totals
 // and, in detail, marks the stop.
 
+#include "optimiser/ServiceStart.h"
 #include "optimiser/TripChecks.h"
 
 #include <cstdint>
@@ -13,12 +14,12 @@ class COrderLine;
 class CTimeTable;
 
 // The last minute of the table's windows; without windows, one far beyond the plan.
-int32_t LastEndOrNone(const CTimeTable& table);
+int32_t LastEndOrNone(const TWindowTable& table);
 // The flag joins the last stop of the vehicle's last trip, when it has one (in detail).
 void FlagLastStop(CTruckTrips& trips, uint32_t flag);
 // The lateness at the window of table at the vehicle's clock (status a ServiceStartResult,
 // late the minutes the wait found), and at the warehouse a delivery loaded at after it closed.
-void ScoreWindowLateness(TCheckScope& scope, const COrder& order, const CTimeTable& table,
+void ScoreWindowLateness(TCheckScope& scope, const COrder& order, const TWindowTable& table,
                          bool atWarehouse, int status, int32_t late);
 // Serving the order (its line, when given) next to the place served before earns the same node,
 // id and customer; the km from its loading point and back weigh its volume.

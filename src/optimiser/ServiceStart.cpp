@@ -20,16 +20,6 @@ int32_t ClampToMinutes(int64_t minutes)
                                                     std::numeric_limits<int32_t>::max()));
 }
 
-int32_t FirstStart(const TWindowTable& table)
-{
-    return table.windows.empty() ? CTimeTable::EmptyFirstStart : table.windows.front().startMinute;
-}
-
-int32_t LastEnd(const TWindowTable& table)
-{
-    return table.windows.empty() ? CTimeTable::EmptyLastEnd : table.windows.back().endMinute;
-}
-
 // Pushes the arrival (plus a wait already found; -1 none) to the next opening week day: 1 when
 // service is possible, 0 when not (the wait then the lateness, or -1 when no day opens).
 int DelayToAllowedDay(const TWindowTable& table, int32_t arrivalMinute, int weekDayOfDayZero,
@@ -94,6 +84,16 @@ int ScanWindows(const TWindowTable& table, int32_t minute, int32_t startLimit, i
 }
 
 } // namespace
+
+int32_t ClosingTime(const TWindowTable& table, int32_t minute)
+{
+    if (table.windows.empty())
+        return CTimeTable::EmptyClosingTime;
+    for (const TMinuteSpan& window : table.windows)
+        if (minute < window.startMinute || minute <= window.endMinute)
+            return window.endMinute;
+    return table.windows.back().endMinute;
+}
 
 int ComputeServiceStart(const TWindowTable& table, const TServiceStartQuery& query,
                         int32_t& waitMinutes, int32_t& slackMinutes)

@@ -21,11 +21,24 @@ struct TWindowTable
     int32_t weekDayMask = 0;
 };
 
-// The order's customer's table.
-inline TWindowTable WindowTableOf(const TPlanningProblem& problem, const TProblemOrder& order)
+// The table of an order's customer, a line's customer or a site.
+template <typename Holder>
+TWindowTable WindowTableOf(const TPlanningProblem& problem, const Holder& holder)
 {
-    return {problem.Windows(order.windows), order.firstDay, order.lastDay, order.weekDayMask};
+    return {problem.Windows(holder.windows), holder.firstDay, holder.lastDay, holder.weekDayMask};
 }
+
+// The first window's start and the last window's end, with the spans an empty table assumes.
+inline int32_t FirstStart(const TWindowTable& table)
+{
+    return table.windows.empty() ? CTimeTable::EmptyFirstStart : table.windows.front().startMinute;
+}
+inline int32_t LastEnd(const TWindowTable& table)
+{
+    return table.windows.empty() ? CTimeTable::EmptyLastEnd : table.windows.back().endMinute;
+}
+// The end of the window that serves minute: the first window it has not passed yet.
+int32_t ClosingTime(const TWindowTable& table, int32_t minute);
 
 // The arguments of a service-start query; limits of -1 do not narrow the windows, weekDay
 // numbers day 0's week day 1 Monday .. 7 Sunday.

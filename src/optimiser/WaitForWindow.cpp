@@ -99,7 +99,7 @@ void MoveDepartureAndLoadBack(CTruckTrips& trips, int32_t back)
 }
 // Planning by days without going on the next day, a multi-day order is served from the day
 // its own window opens; UnsetDay when that is no later than the table's first day.
-int32_t OwnFirstDay(const COrder& order, const CTimeTable& table, int32_t clock, int weekDay)
+int32_t OwnFirstDay(const COrder& order, const TWindowTable& table, int32_t clock, int weekDay)
 {
     const CTimeTable& own = order.customer.location.openingHours;
     const int32_t start = own.GetStartMinute(DayOf(clock), true, UnsetDay, UnsetDay, weekDay);
@@ -249,18 +249,19 @@ int AddWaitingStop(CTruckTrips& trips, int position, int32_t minute, int32_t min
 // The table's service start after the gap; a window on a later day is slept to, a few
 // days at most.
 [[gnu::always_inline]] inline void FindServiceStart(TCheckScope& scope, IDecodingSteps& steps,
-                                                    const CTimeTable& table, const TWindowWait& how,
-                                                    TWindowTiming& timing)
+                                                    const TWindowTable& table,
+                                                    const TWindowWait& how, TWindowTiming& timing)
 {
     const TDecodeRules& rules = scope.problem.rules;
     TVehicleLoadState& state = scope.trips.loadState;
     const TProblemPair& pair = ProblemPairAt(scope.pairRow);
     const int32_t restart = pair.hasDriver ? pair.workingWindow.startMinute : 0;
     for (int moves = 0;; ++moves) {
-        timing.status =
-            table.ComputeServiceStart(state.currentTime + std::max(timing.gap, 0), timing.wait,
-                                      timing.slack, how.lowerBound, how.upperBound, rules.multiDay,
-                                      timing.weekDay, timing.firstDay, timing.lastDay, restart);
+        timing.status = ComputeServiceStart(
+            table,
+            {state.currentTime + std::max(timing.gap, 0), how.lowerBound, how.upperBound,
+             rules.multiDay, timing.weekDay, timing.firstDay, timing.lastDay, restart},
+            timing.wait, timing.slack);
         if (timing.status != ServiceOnLaterDay || moves == kMaxDayMoves)
             return;
         SleepUntilDay(scope, steps,
@@ -470,12 +471,12 @@ int32_t CutWaitAtBase(TCheckScope& scope, IDecodingSteps& steps, const COrder& o
 } // namespace
 
 void WaitForWindowDays(TCheckScope& scope, IDecodingSteps& steps, const COrder& order,
-                       const TLocationData& place, const CTimeWindow& fixedTime,
-                       const TWindowWait& how)
+                       const TLocationData& place, const TWindowTable& table,
+                       const CTimeWindow& fixedTime, const TWindowWait& how)
 {
     const TDecodeRules& rules = scope.problem.rules;
     if (!rules.daysOff) {
-        WaitForWindow(scope, steps, order, place, fixedTime, how);
+        WaitForWindow(scope, steps, order, place, table, fixedTime, how);
         return;
     }
     CTruckTrips& trips = scope.trips;
@@ -483,7 +484,6 @@ void WaitForWindowDays(TCheckScope& scope, IDecodingSteps& steps, const COrder& 
     // A window on a later day is slept to; the leg there is driven again that day, and a
     // driver off on it hands the day to another driver of the lorry or sleeps on.
     TVehicleLoadState& state = trips.loadState;
-    const CTimeTable& table = place.openingHours;
     const CDriver* driver = PairAt(vehicle).driver;
     const TProblemPair& pair = ProblemPairAt(vehicle);
     const int weekDay = std::max(state.dayOfWeek, 1);
@@ -499,10 +499,12 @@ void WaitForWindowDays(TCheckScope& scope, IDecodingSteps& steps, const COrder& 
     for (int moves = 0; moves < kMaxDayMoves; ++moves) {
         int32_t wait = 0;
         int32_t slack = 0;
-        if (table.ComputeServiceStart(state.currentTime, wait, slack, how.lowerBound,
-                                      how.upperBound, rules.multiDay, weekDay, firstDay, lastDay,
-                                      pair.hasDriver ? pair.workingWindow.startMinute : 0) !=
-            ServiceOnLaterDay)
+        const TServiceStartQuery query{
+            state.currentTime, how.lowerBound,
+            how.upperBound,    rules.multiDay,
+            weekDay,           firstDay,
+            lastDay,           pair.hasDriver ? pair.workingWindow.startMinute : 0};
+        if (ComputeServiceStart(table, query, wait, slack) != ServiceOnLaterDay)
             break;
         SleepUntilDay(scope, steps, DayOf(state.currentTime + wait),
                       {.beforeLastStop = true, .outOfHome = !how.dayChanged});
@@ -524,11 +526,12 @@ void WaitForWindowDays(TCheckScope& scope, IDecodingSteps& steps, const COrder& 
             stop->start = stop->end = state.currentTime;
     TWindowWait after = how;
     after.dayChanged = false;
-    WaitForWindow(scope, steps, order, place, fixedTime, after);
+    WaitForWindow(scope, steps, order, place, table, fixedTime, after);
 }
 
 void WaitForWindow(TCheckScope& scope, IDecodingSteps& steps, const COrder& order,
-                   const TLocationData& place, const CTimeWindow& fixedTime, const TWindowWait& how)
+                   const TLocationData& place, const TWindowTable& table,
+                   const CTimeWindow& fixedTime, const TWindowWait& how)
 {
     const TDecodeRules& rules = scope.problem.rules;
     CTruckTrips& trips = scope.trips;
@@ -538,7 +541,6 @@ void WaitForWindow(TCheckScope& scope, IDecodingSteps& steps, const COrder& orde
     TVehicleDay& day = scope.day;
     TVehicleLoadState& state = trips.loadState;
     const CLorryDriver& pair = PairAt(vehicle);
-    const CTimeTable& table = place.openingHours;
     const bool fixed = HasFixedStart(order, fixedTime);
     const bool apura = rules.waitWithinTripSlack;
 
@@ -564,8 +566,7 @@ void WaitForWindow(TCheckScope& scope, IDecodingSteps& steps, const COrder& orde
 
     int32_t r = timing.slack;
     if (scope.problem.Order(order.plan.index).windowIsArrivalAndLeave) {
-        const int32_t span =
-            table.GetSize() > 0 ? table.GetLastEnd() - table.GetFirstStart() : 15840;
+        const int32_t span = table.windows.empty() ? 15840 : LastEnd(table) - FirstStart(table);
         r = r < span ? 0 : r - span;
     }
     day.departureSlack = std::min(day.departureSlack, r);

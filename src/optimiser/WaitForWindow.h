@@ -3,6 +3,7 @@
 // What a vehicle does when it reaches a place before its window opens, for the vehicle of a
 // rule scope: a later departure, a lunch, a later day or a plain wait, and what the wait costs.
 
+#include "optimiser/ServiceStart.h"
 #include "optimiser/TripChecks.h"
 
 #include <cstdint>
@@ -24,12 +25,13 @@ struct TWindowWait
 };
 
 // How the gap before place's window is spent: a later departure, a lunch, a later day or a
-// plain wait; then the lateness. fixedTime is the order's fixed window there (unset: none).
+// plain wait; then the lateness. table is place's time table as the problem holds it, fixedTime
+// the order's fixed window there (unset: none).
 void WaitForWindow(TCheckScope& scope, IDecodingSteps& steps, const COrder& order,
-                   const TLocationData& place, const CTimeWindow& fixedTime,
-                   const TWindowWait& how);
+                   const TLocationData& place, const TWindowTable& table,
+                   const CTimeWindow& fixedTime, const TWindowWait& how);
 // The same, where a window on a later day is slept to first when drivers and customers have
 // days off.
 void WaitForWindowDays(TCheckScope& scope, IDecodingSteps& steps, const COrder& order,
-                       const TLocationData& place, const CTimeWindow& fixedTime,
-                       const TWindowWait& how);
+                       const TLocationData& place, const TWindowTable& table,
+                       const CTimeWindow& fixedTime, const TWindowWait& how);

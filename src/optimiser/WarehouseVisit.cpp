@@ -480,8 +480,9 @@ void DriveAndLoad(TCheckScope& scope, IDecodingSteps& steps, int32_t site, const
             lower = order.plan.assignedLoadingWindow.start;
             upper = order.plan.assignedLoadingWindow.end;
         }
-        WaitForWindowDays(scope, steps, order, place, order.plan.assignedLoadingWindow,
-                          {true, dayChanged, lower, upper});
+        WaitForWindowDays(scope, steps, order, place,
+                          WindowTableOf(scope.problem, scope.problem.Site(site)),
+                          order.plan.assignedLoadingWindow, {true, dayChanged, lower, upper});
     }
     if (how.unloadOnly)
         return;

@@ -214,7 +214,8 @@ TEST_F(WaitTest, AWindowOnALaterDaySleepsUntilItOpens)
         const float money = gene.Workspace().costTotals.Float(COST_MONEY);
         TCheckScope scope = gene.RuleScope(trips, row);
         CGeneSteps steps{gene};
-        WaitForWindow(scope, steps, OrderAt(order), OrderAt(order).customer.location, CTimeWindow(),
+        WaitForWindow(scope, steps, OrderAt(order), OrderAt(order).customer.location,
+                      WindowTableOf(scope.problem, scope.problem.Order(order)), CTimeWindow(),
                       {.dayChanged = c.dayChanged});
         EXPECT_EQ(trips.loadState.currentTime, 1440 + 480);
         EXPECT_FLOAT_EQ(gene.Workspace().costTotals.Float(COST_MONEY) - money, c.expectNightCost);
@@ -386,8 +387,9 @@ TEST_F(WaitTest, ARelatedOrderWaitsForItsGroupsMinute)
         const COrder& order = OrderAt(b);
         TCheckScope scope = gene.RuleScope(trips, row);
         CGeneSteps steps{gene};
-        WaitForWindow(scope, steps, order, order.customer.location, order.customer.assignedWindow,
-                      {});
+        WaitForWindow(scope, steps, order, order.customer.location,
+                      WindowTableOf(scope.problem, scope.problem.Order(b)),
+                      order.customer.assignedWindow, {});
         EXPECT_EQ(trips.loadState.currentTime, c.expectClock);
         EXPECT_EQ(day.mayDelayDeparture == 0, c.expectFrozen);
     }
@@ -437,6 +439,7 @@ TEST_F(WaitTest, TheRelationsDaysAreLookedForWithTheDaysOff)
         TCheckScope scope = gene.RuleScope(trips, row);
         CGeneSteps steps{gene};
         WaitForWindowDays(scope, steps, order, order.customer.location,
+                          WindowTableOf(scope.problem, scope.problem.Order(b)),
                           order.customer.assignedWindow, {});
         EXPECT_EQ(DayOf(trips.loadState.currentTime), c.expectServiceDay);
     }
