@@ -86,16 +86,17 @@ struct TTripAdmissionFigures
     int32_t platformDelivery = -1; // the delivery of the distribution-platform segment
     int32_t segmentReference = -1; // the order the current segment is measured from
     const TLocationData* lastCustomer = nullptr; // null while the trip has served no customer
-    int32_t indivisibleNumber = 0;               //
-    int32_t customers = 0;                       // customers served in the trip
-    int32_t customerLimit = kNoLimit;            // the smallest limit of its orders
-    int32_t productsOnBoard = 0;                 // lines of the orders on board
-    int32_t specialCodesOnBoard = 0;             //
-    int32_t firstSequence = 0;                   // "PREDETERMINATED_SEQ" of largest magnitude
-    int32_t firstServiceMinute = kUnsetTime;     //
-    const COrder* loadedForDay = nullptr;        // its lines joined the day's at the trip's loading
-    int32_t smallestMaxFirstLast = kNoLimit;     // the orders' smallest "MAX_TIME_FIRST_LAST"
-    float carried[3] = {0, 0, 0}; // quantity, volume and surface of the orders served
+    int32_t lastCustomerNode = -1;    // its node, as the problem holds it (never read through it)
+    int32_t indivisibleNumber = 0;    //
+    int32_t customers = 0;            // customers served in the trip
+    int32_t customerLimit = kNoLimit; // the smallest limit of its orders
+    int32_t productsOnBoard = 0;      // lines of the orders on board
+    int32_t specialCodesOnBoard = 0;  //
+    int32_t firstSequence = 0;        // "PREDETERMINATED_SEQ" of largest magnitude
+    int32_t firstServiceMinute = kUnsetTime; //
+    const COrder* loadedForDay = nullptr;    // its lines joined the day's at the trip's loading
+    int32_t smallestMaxFirstLast = kNoLimit; // the orders' smallest "MAX_TIME_FIRST_LAST"
+    float carried[3] = {0, 0, 0};            // quantity, volume and surface of the orders served
 };
 
 // What the admission checks know of a vehicle's current trip. One per home pair row in the

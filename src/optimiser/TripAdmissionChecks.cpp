@@ -113,9 +113,11 @@ template <typename Text>
     WarnVehicle(scope, scope.detail ? text() : std::string(), 0);
 }
 
-bool SameCustomerNode(const TLocationData* a, const TLocationData& b)
+// Whether customer a (null: none) is b, or stands at b's node; the nodes come from the problem,
+// so that only the places' addresses are compared, not read.
+bool SameCustomerNode(const TLocationData* a, int32_t aNode, const TLocationData& b, int32_t bNode)
 {
-    return a && (a == &b || (a->nodeIndex >= 0 && a->nodeIndex == b.nodeIndex));
+    return a && (a == &b || (aNode >= 0 && aNode == bNode));
 }
 } // namespace
 
@@ -260,7 +262,8 @@ bool WindowsRefuse(TCheckScope& scope, const COrder& order, const TAdmissionPlac
     // 6. One customer served from two warehouses.
     if (reference && reference != &order && !IsLooseKind(picture.kind) &&
         !IsLooseKind(PictureOf(*reference).kind) &&
-        SameCustomerNode(&reference->customer.location, order.customer.location) &&
+        SameCustomerNode(&reference->customer.location, PictureOf(*reference).node,
+                         order.customer.location, picture.node) &&
         picture.warehouseIndex >= 0 && PictureOf(*reference).warehouseIndex >= 0 &&
         picture.warehouseIndex != PictureOf(*reference).warehouseIndex)
         return true;
@@ -330,8 +333,8 @@ bool DistanceRefuses(TCheckScope& scope, const COrder& order)
     const TTripAdmission& trip = scope.trip;
     if (!trip.lastCustomer)
         return false;
-    const int from = trip.lastCustomer->nodeIndex;
-    const float d = DecisionLeg(scope, from, order.customer.location.nodeIndex).km;
+    const int from = trip.lastCustomerNode;
+    const float d = DecisionLeg(scope, from, PictureOf(order).node).km;
     // The leg from the trip's start matters only past the distance limit.
     if (d <= rules.maximumKmBetweenCustomers)
         return false;
@@ -352,7 +355,8 @@ bool TripLimitsRefuse(TCheckScope& scope, const CLorryDriver& pair, const COrder
     const int32_t c = trip.customers;
     const int32_t l = trip.customerLimit;
     if (trip.lastCustomer && c >= l &&
-        !(c - l < 2 && SameCustomerNode(trip.lastCustomer, order.customer.location))) {
+        !(c - l < 2 && SameCustomerNode(trip.lastCustomer, trip.lastCustomerNode,
+                                        order.customer.location, picture.node))) {
         WarnVehicleRefusal(
             scope, [&] { return TranslateFormat("WarningIncompatNumMaxClientes", l, c + 1); });
         return true;
@@ -632,9 +636,11 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
     }
 
     const TLocationData& customer = order.customer.location;
-    if (scope.problem.rules.oneOrderOneCustomer || !SameCustomerNode(trip.lastCustomer, customer))
+    if (scope.problem.rules.oneOrderOneCustomer ||
+        !SameCustomerNode(trip.lastCustomer, trip.lastCustomerNode, customer, picture.node))
         ++trip.customers;
     trip.lastCustomer = &customer;
+    trip.lastCustomerNode = picture.node;
     trip.customerLimit = std::min(trip.customerLimit, picture.maximumCustomers);
     trip.productsOnBoard += order.lines.GetSize();
     if (scope.problem.rules.quantitiesControl && !picture.roundTrip) {
