@@ -34,6 +34,16 @@ const COrder* TripOrderAt(int index)
     return TripOrderAt(ModelContext().orders, index);
 }
 
+// The node an order is served at, from the problem: an order of the list, or a piece whose
+// customer is its order's. A piece served per line starts at a later line than its order, so
+// only then is its own first line read.
+int ServedNodeOf(const TCheckScope& scope, const COrder& order)
+{
+    const TPlanningProblem& problem = scope.problem;
+    return problem.rules.customersPerLine ? ServedNode(problem.rules, order)
+                                          : problem.Order(order.plan.index).servedNode;
+}
+
 bool SequenceGroupsExist(const CModelContext& context)
 {
     return context.groupOrders.GetSize() > 1;
@@ -250,16 +260,18 @@ bool CheckRodeoTime(TCheckScope& scope, const COrder& order)
     if (!rules.DetourMinutesChecked())
         return false;
     const int site = LoadingSiteNode(scope, order);
-    const int node = ServedNode(rules, order);
+    const int node = ServedNodeOf(scope, order);
     int direct = 0;
     int detour = 0;
-    // The trip's last collection, when it has one, replaces the last delivery's figures.
-    if (const COrder* collection = TripOrderAt(scope.trip.lastCollection)) {
-        const int q = ServedNode(rules, *collection);
+    // The trip's last collection, when it has one, replaces the last delivery's figures. Both
+    // are orders of the list, never pieces.
+    const TPlanningProblem& problem = scope.problem;
+    if (TripOrderAt(scope.trip.lastCollection)) {
+        const int q = problem.Order(scope.trip.lastCollection).servedNode;
         direct = TravelMinutes(scope, q, site);
         detour = TravelMinutes(scope, q, node) + TravelMinutes(scope, node, site);
-    } else if (const COrder* delivery = TripOrderAt(scope.trip.lastDelivery)) {
-        const int p0 = ServedNode(rules, *delivery);
+    } else if (TripOrderAt(scope.trip.lastDelivery)) {
+        const int p0 = problem.Order(scope.trip.lastDelivery).servedNode;
         direct = TravelMinutes(scope, site, node);
         detour = TravelMinutes(scope, p0, node) + TravelMinutes(scope, site, p0);
     }
@@ -280,16 +292,17 @@ bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
     const int factor = pair.detourFactor;
     const int minimum = rules.shortestDetourKm;
     const int site = LoadingSiteNode(scope, order);
-    const bool inLines = rules.customersPerLine;
-    const int node = order.GetNode(inLines);
+    const int node = ServedNodeOf(scope, order);
     const CTruck* truck = pair.GetTruck();
     const int endBase = truck ? truck->endBase.nodeIndex : -1;
     float e = 0, c = 100000, g = 0, d = 100000, l = 0, f = 100000;
     // The trip's last collection, when it has one, replaces the first pair of figures.
+    // Both are orders of the list, never pieces.
+    const TPlanningProblem& problem = scope.problem;
     const COrders& orders = ModelContext().orders;
     const COrder* collection = TripOrderAt(orders, scope.trip.lastCollection);
-    if (const COrder* delivery = TripOrderAt(orders, scope.trip.lastDelivery)) {
-        const int p0 = delivery->GetNode(inLines);
+    if (TripOrderAt(orders, scope.trip.lastDelivery)) {
+        const int p0 = problem.Order(scope.trip.lastDelivery).servedNode;
         const float between = MatrixKm(scope, p0, node);
         if (!collection) {
             e = MatrixKm(scope, site, node);
@@ -302,7 +315,7 @@ bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
         f = endBase == site ? d : MatrixKm(scope, node, endBase) + between;
     }
     if (collection) {
-        const int q = collection->GetNode(inLines);
+        const int q = problem.Order(scope.trip.lastCollection).servedNode;
         e = MatrixKm(scope, q, site);
         c = MatrixKm(scope, q, node) + MatrixKm(scope, node, site);
     }
