@@ -678,7 +678,8 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
     if (!served)
         return 0;
     const COrder& order = *served;
-    const int orderIndex = order.plan.index;
+    // Read from the slot: an order of the list is at its own index.
+    const int orderIndex = OrderIndexAtSlot(workspace, slot);
     TVehicleLoadState& state = trips.loadState;
     const TDecodeRules& rules = PlanningProblem().rules;
     // The vehicle's day stays where it is while the order is served: one look-up.
