@@ -18,8 +18,9 @@ struct TableCase
 };
 
 // The problem's flat windows answer every query as the model's time table does: status, wait
-// and slack, over windows of one and two slots, windows past midnight, days and week-day masks,
-// with and without multi-day planning, limits and requested days.
+// and slack, the extent and the closing time, over windows of one and two slots, windows past
+// midnight, days and week-day masks, with and without multi-day planning, limits and requested
+// days.
 TEST(ServiceStartTest, AnswersAsTheModelsTimeTable)
 {
     const int32_t unset = UnsetDay;
@@ -50,6 +51,11 @@ TEST(ServiceStartTest, AnswersAsTheModelsTimeTable)
         model.lastDay = table.lastDay;
         model.weekDayMask = table.weekDayMask;
         const TWindowTable flat{table.windows, table.firstDay, table.lastDay, table.weekDayMask};
+        EXPECT_EQ(FirstStart(flat), model.GetFirstStart()) << table.name;
+        EXPECT_EQ(LastEnd(flat), model.GetLastEnd()) << table.name;
+        for (int32_t minute = -200; minute <= 2 * MinutesPerDay; minute += 61)
+            EXPECT_EQ(ClosingTime(flat, minute), model.GetClosingTime(minute))
+                << table.name << " at " << minute;
         for (int32_t arrival = -200; arrival <= 5 * MinutesPerDay; arrival += 97)
             for (const Limits& limit : limits)
                 for (const bool multiDay : {false, true})
