@@ -135,14 +135,7 @@ int32_t CTimeTable::GetLimitMinute(bool multiDay, int32_t day) const
 
 int32_t CTimeTable::GetClosingTime(int32_t minute) const
 {
-    if (m_count == 0)
-        return EmptyClosingTime;
-    if (m_count == 1)
-        return m_items[0].end;
-    for (const CTimeWindow& window : *this)
-        if (minute < window.start || minute <= window.end)
-            return window.end;
-    return m_items[m_count - 1].end;
+    return ClosingTime(View(), minute);
 }
 
 std::string CTimeTable::ToText(const std::string& pattern, const std::string& separator) const
@@ -158,59 +151,37 @@ std::string CTimeTable::ToText(const std::string& pattern, const std::string& se
 int CTimeTable::DelayToAllowedDay(int32_t arrivalMinute, int weekDayOfDayZero, int32_t& waitMinutes,
                                   int32_t lastAllowedDay) const
 {
-    if (weekDayMask == 0)
-        return 1;
-    // A mask that opens no week day can never be served: answer at once instead of searching.
-    if ((weekDayMask & trv::AllWeekDaysMask) == 0) {
-        waitMinutes = -1;
-        return 0;
-    }
-    const int64_t from =
-        waitMinutes == -1 ? arrivalMinute : static_cast<int64_t>(arrivalMinute) + waitMinutes;
-    const int32_t day = DayOfMinute(from);
-    const trv::DayOfWeek dayZero =
-        trv::DayOfWeekFromNumber(weekDayOfDayZero, trv::WeekDayNumbering::MondayIsOne);
-    const trv::DayOfWeek weekDay = trv::AddDays(dayZero, day);
-    if (trv::IsWeekDayInMask(weekDayMask, weekDay))
-        return 1;
-
-    int daysAhead = 1;
-    while (!trv::IsWeekDayInMask(weekDayMask, trv::AddDays(weekDay, daysAhead)))
-        ++daysAhead;
-
-    // An empty table is open all day: service starts at the opening day's midnight, not at the
-    // span an empty table assumes for its first start (which lies on the day before).
-    const int64_t openingMinute = m_count == 0 ? 0 : GetFirstStart();
-    const int64_t openingDay = static_cast<int64_t>(day) + daysAhead;
-    if (lastAllowedDay != UnsetDay && openingDay > lastAllowedDay) {
-        // Too late for the next opening day: the same week day one week earlier.
-        const int64_t earlierDayStart = (openingDay - trv::DaysPerWeek) * MinutesPerDay;
-        const int64_t earlierWait = earlierDayStart + openingMinute - arrivalMinute;
-        if (earlierWait >= 0) {
-            waitMinutes = ClampToMinutes(earlierWait);
-            return 1;
-        }
-        waitMinutes = ClampToMinutes(arrivalMinute - (earlierDayStart + GetLastEnd()));
-        return 0;
-    }
-    waitMinutes = ClampToMinutes(openingDay * MinutesPerDay + openingMinute - arrivalMinute);
-    return 1;
+    return ::DelayToAllowedDay(View(), arrivalMinute, weekDayOfDayZero, waitMinutes,
+                               lastAllowedDay);
 }
 
-int CTimeTable::ScanWindows(int32_t minute, int32_t windowStartLimitMinute,
-                            int32_t windowEndLimitMinute, int32_t& waitMinutes,
-                            int32_t& slackMinutes) const
+int CTimeTable::ComputeServiceStart(int32_t arrivalMinute, int32_t& waitMinutes,
+                                    int32_t& slackMinutes, int32_t windowStartLimitMinute,
+                                    int32_t windowEndLimitMinute, bool multiDay,
+                                    int weekDayOfDayZero, int32_t requestedFirstDay,
+                                    int32_t requestedLastDay, int32_t earliestRestartMinute) const
 {
-    const CTimeWindow* window = m_items;
-    const CTimeWindow* const last = m_items + m_count;
-    for (; window != last; ++window) {
+    const TServiceStartQuery query{arrivalMinute,    windowStartLimitMinute, windowEndLimitMinute,
+                                   multiDay,         weekDayOfDayZero,       requestedFirstDay,
+                                   requestedLastDay, earliestRestartMinute};
+    return ::ComputeServiceStart(View(), query, waitMinutes, slackMinutes);
+}
+
+TWindowTableView CTimeTable::View() const
+{
+    return {std::span<const CTimeWindow>(m_items, static_cast<std::size_t>(m_count)), firstDay,
+            lastDay, weekDayMask};
+}
+
+namespace {
+// The first window (narrowed by the limits) that minute has not passed.
+int ScanWindows(const TWindowTableView& table, int32_t minute, int32_t startLimit, int32_t endLimit,
+                int32_t& waitMinutes, int32_t& slackMinutes)
+{
+    for (const CTimeWindow& window : table.windows) {
         const int32_t opening =
-            (windowStartLimitMinute != -1 && windowStartLimitMinute > window->start)
-                ? windowStartLimitMinute
-                : window->start;
-        const int32_t closing = (windowEndLimitMinute != -1 && windowEndLimitMinute < window->end)
-                                    ? windowEndLimitMinute
-                                    : window->end;
+            startLimit != -1 && startLimit > window.start ? startLimit : window.start;
+        const int32_t closing = endLimit != -1 && endLimit < window.end ? endLimit : window.end;
         if (minute < opening) {
             waitMinutes = opening - minute;
             slackMinutes = closing - minute;
@@ -224,32 +195,97 @@ int CTimeTable::ScanWindows(int32_t minute, int32_t windowStartLimitMinute,
     return ServiceImpossible;
 }
 
-int CTimeTable::ComputeServiceStart(int32_t arrivalMinute, int32_t& waitMinutes,
-                                    int32_t& slackMinutes, int32_t windowStartLimitMinute,
-                                    int32_t windowEndLimitMinute, bool multiDay,
-                                    int weekDayOfDayZero, int32_t requestedFirstDay,
-                                    int32_t requestedLastDay, int32_t earliestRestartMinute) const
+} // namespace
+
+int32_t FirstStart(const TWindowTableView& table)
+{
+    return table.windows.empty() ? CTimeTable::EmptyFirstStart : table.windows.front().start;
+}
+
+int32_t LastEnd(const TWindowTableView& table)
+{
+    return table.windows.empty() ? CTimeTable::EmptyLastEnd : table.windows.back().end;
+}
+
+// Pushes the arrival (plus a wait already found; -1 none) to the next opening week day: 1 when
+// service is possible, 0 when not (the wait then the lateness, or -1 when no day opens).
+int DelayToAllowedDay(const TWindowTableView& table, int32_t arrivalMinute, int weekDayOfDayZero,
+                      int32_t& waitMinutes, int32_t lastAllowedDay)
+{
+    const int mask = table.weekDayMask;
+    if (mask == 0)
+        return 1;
+    if ((mask & trv::AllWeekDaysMask) == 0) {
+        waitMinutes = -1;
+        return 0;
+    }
+    const int64_t from =
+        waitMinutes == -1 ? arrivalMinute : static_cast<int64_t>(arrivalMinute) + waitMinutes;
+    const int32_t day = DayOfMinute(from);
+    const trv::DayOfWeek dayZero =
+        trv::DayOfWeekFromNumber(weekDayOfDayZero, trv::WeekDayNumbering::MondayIsOne);
+    const trv::DayOfWeek weekDay = trv::AddDays(dayZero, day);
+    if (trv::IsWeekDayInMask(mask, weekDay))
+        return 1;
+    int daysAhead = 1;
+    while (!trv::IsWeekDayInMask(mask, trv::AddDays(weekDay, daysAhead)))
+        ++daysAhead;
+    // Without windows the place is open from the opening day's midnight.
+    const int64_t openingMinute = table.windows.empty() ? 0 : FirstStart(table);
+    const int64_t openingDay = static_cast<int64_t>(day) + daysAhead;
+    if (lastAllowedDay != UnsetDay && openingDay > lastAllowedDay) {
+        // Too late for the next opening day: the same week day one week earlier.
+        const int64_t earlierDayStart = (openingDay - trv::DaysPerWeek) * MinutesPerDay;
+        const int64_t earlierWait = earlierDayStart + openingMinute - arrivalMinute;
+        if (earlierWait >= 0) {
+            waitMinutes = ClampToMinutes(earlierWait);
+            return 1;
+        }
+        waitMinutes = ClampToMinutes(arrivalMinute - (earlierDayStart + LastEnd(table)));
+        return 0;
+    }
+    waitMinutes = ClampToMinutes(openingDay * MinutesPerDay + openingMinute - arrivalMinute);
+    return 1;
+}
+
+int32_t ClosingTime(const TWindowTableView& table, int32_t minute)
+{
+    if (table.windows.empty())
+        return CTimeTable::EmptyClosingTime;
+    for (const CTimeWindow& window : table.windows)
+        if (minute < window.start || minute <= window.end)
+            return window.end;
+    return table.windows.back().end;
+}
+
+int ComputeServiceStart(const TWindowTableView& table, const TServiceStartQuery& query,
+                        int32_t& waitMinutes, int32_t& slackMinutes)
 {
     waitMinutes = 0;
     slackMinutes = 0;
-    const int32_t lastEnd = windowEndLimitMinute != -1 ? windowEndLimitMinute : GetLastEnd();
-    const bool tableHasLastDay = lastDay != UnsetDay;
-    const bool pastTableDays = tableHasLastDay && requestedFirstDay > lastDay;
+    const int32_t startLimit = query.windowStartLimitMinute;
+    const int32_t endLimit = query.windowEndLimitMinute;
+    const int32_t requestedFirstDay = query.requestedFirstDay;
+    const int32_t requestedLastDay = query.requestedLastDay;
+    const int32_t lastEnd = endLimit != -1 ? endLimit : LastEnd(table);
+    const bool tableHasLastDay = table.lastDay != UnsetDay;
+    const bool pastTableDays = tableHasLastDay && requestedFirstDay > table.lastDay;
 
-    int64_t time = arrivalMinute;
+    int64_t time = query.arrivalMinute;
     if (pastTableDays)
         time = std::max<int64_t>(time, static_cast<int64_t>(requestedFirstDay) * MinutesPerDay);
 
     const int32_t first =
-        (requestedFirstDay == UnsetDay || requestedFirstDay < firstDay || pastTableDays)
-            ? firstDay
+        (requestedFirstDay == UnsetDay || requestedFirstDay < table.firstDay || pastTableDays)
+            ? table.firstDay
             : requestedFirstDay;
-    int32_t last = lastDay;
+    int32_t last = table.lastDay;
     if (requestedLastDay != UnsetDay)
-        last = (tableHasLastDay && requestedLastDay > lastDay) ? lastDay : requestedLastDay;
+        last = (tableHasLastDay && requestedLastDay > table.lastDay) ? table.lastDay
+                                                                     : requestedLastDay;
 
-    if (!multiDay) {
-        if (m_count == 0) {
+    if (!query.multiDay) {
+        if (table.windows.empty()) {
             slackMinutes = UnlimitedSlack;
             return ServiceStartsAtArrival;
         }
@@ -257,8 +293,8 @@ int CTimeTable::ComputeServiceStart(int32_t arrivalMinute, int32_t& waitMinutes,
             waitMinutes = ClampToMinutes(time - lastEnd);
             return ServiceImpossible;
         }
-        return ScanWindows(static_cast<int32_t>(time), windowStartLimitMinute, windowEndLimitMinute,
-                           waitMinutes, slackMinutes);
+        return ScanWindows(table, static_cast<int32_t>(time), startLimit, endLimit, waitMinutes,
+                           slackMinutes);
     }
 
     const int32_t lastServiceMinuteOfDay = std::min(lastEnd, MinutesPerDay - 1);
@@ -281,22 +317,22 @@ int CTimeTable::ComputeServiceStart(int32_t arrivalMinute, int32_t& waitMinutes,
     }
 
     waitMinutes = -1;
-    const int32_t opening = windowStartLimitMinute != -1 ? windowStartLimitMinute : GetFirstStart();
-    const int32_t restart = std::max({earliestRestartMinute, opening, 0});
+    const int32_t opening = startLimit != -1 ? startLimit : FirstStart(table);
+    const int32_t restart = std::max({query.earliestRestartMinute, opening, 0});
     const int64_t firstAllowedMinute = static_cast<int64_t>(std::max(first, 0)) * MinutesPerDay;
     if (time < firstAllowedMinute)
         waitMinutes = ClampToMinutes(firstAllowedMinute - time + restart);
     else if (minuteOfDay > lastServiceMinuteOfDay)
         waitMinutes = restart + MinutesPerDay - minuteOfDay;
 
-    if (DelayToAllowedDay(static_cast<int32_t>(time), weekDayOfDayZero, waitMinutes, last) == 0)
+    if (DelayToAllowedDay(table, static_cast<int32_t>(time), query.weekDayOfDayZero, waitMinutes,
+                          last) == 0)
         return ServiceImpossible;
     if (waitMinutes != -1)
         return ServiceOnLaterDay;
-    if (m_count == 0) {
+    if (table.windows.empty()) {
         slackMinutes = UnlimitedSlack;
         return ServiceStartsAtArrival;
     }
-    return ScanWindows(minuteOfDay, windowStartLimitMinute, windowEndLimitMinute, waitMinutes,
-                       slackMinutes);
+    return ScanWindows(table, minuteOfDay, startLimit, endLimit, waitMinutes, slackMinutes);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 
 // Times of the demand model are integer minutes from 00:00 of planning day 0; a day has 1440
@@ -48,6 +49,42 @@ class CTimeWindow
     int32_t start = kUnsetTime;
     int32_t end = kUnsetTime;
 };
+
+class CTimeTable;
+
+// A time table's windows (ascending by start), the days it may be served (UnsetDay when not
+// given) and its week-day mask (0 every day), over windows held elsewhere: the model's table or
+// a flat copy of it. No windows: always open.
+struct TWindowTableView
+{
+    std::span<const CTimeWindow> windows;
+    int32_t firstDay = UnsetDay;
+    int32_t lastDay = UnsetDay;
+    int32_t weekDayMask = 0;
+};
+
+// The arguments of a service-start query; limits of -1 do not narrow the windows, weekDay
+// numbers day 0's week day 1 Monday .. 7 Sunday.
+struct TServiceStartQuery
+{
+    int32_t arrivalMinute = 0;
+    int32_t windowStartLimitMinute = -1;
+    int32_t windowEndLimitMinute = -1;
+    bool multiDay = false;
+    int weekDayOfDayZero = 1;
+    int32_t requestedFirstDay = UnsetDay;
+    int32_t requestedLastDay = UnsetDay;
+    int32_t earliestRestartMinute = 0;
+};
+
+// As CTimeTable's members of the same names, over a view.
+int32_t FirstStart(const TWindowTableView& table);
+int32_t LastEnd(const TWindowTableView& table);
+int32_t ClosingTime(const TWindowTableView& table, int32_t minute);
+int DelayToAllowedDay(const TWindowTableView& table, int32_t arrivalMinute, int weekDayOfDayZero,
+                      int32_t& waitMinutes, int32_t lastAllowedDay);
+int ComputeServiceStart(const TWindowTableView& table, const TServiceStartQuery& query,
+                        int32_t& waitMinutes, int32_t& slackMinutes);
 
 // The opening hours of a place: its windows in ascending order of start, the first and last day
 // on which it may be served and its opening week days (bit 0 Monday .. bit 6 Sunday; 0 every
@@ -117,7 +154,6 @@ class CTimeTable : public CSmartArray<CTimeWindow, CTimeWindow, 0, 0>
     int32_t lastDay = UnsetDay;
     int32_t weekDayMask = 0;
 
-  private:
-    int ScanWindows(int32_t minute, int32_t windowStartLimitMinute, int32_t windowEndLimitMinute,
-                    int32_t& waitMinutes, int32_t& slackMinutes) const;
+    // The table seen as a view over its own windows.
+    TWindowTableView View() const;
 };

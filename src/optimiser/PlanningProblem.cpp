@@ -48,19 +48,19 @@ TMinuteSpan SpanOf(const CTimeWindow& window)
     return {window.start, window.end};
 }
 
-TIndexRange AppendWindows(std::vector<TMinuteSpan>& windows, const CTimeTable& table)
+TIndexRange AppendWindows(std::vector<CTimeWindow>& windows, const CTimeTable& table)
 {
     TIndexRange range;
     range.begin = static_cast<uint32_t>(windows.size());
     for (int i = 0; i < table.GetSize(); ++i)
-        windows.push_back(SpanOf(table[i]));
+        windows.push_back(table[i]);
     range.end = static_cast<uint32_t>(windows.size());
     return range;
 }
 
 // The time table's windows appended to the flat array, its days and week-day mask.
 template <typename Holder>
-void SetHours(Holder& holder, std::vector<TMinuteSpan>& windows, const CTimeTable& table)
+void SetHours(Holder& holder, std::vector<CTimeWindow>& windows, const CTimeTable& table)
 {
     holder.windows = AppendWindows(windows, table);
     holder.firstDay = table.firstDay;

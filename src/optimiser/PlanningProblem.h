@@ -441,7 +441,7 @@ struct TPlanningProblem
     std::vector<TProblemOrder> orders; // by order index
     std::vector<TProblemPair> pairs;   // by pair row
     std::vector<TProblemWarehouse> warehouses;
-    std::vector<TMinuteSpan> windows;
+    std::vector<CTimeWindow> windows;
     std::vector<TProblemLine> lines;
     std::vector<TProblemPlace> places;
     std::vector<TProblemSite> sites; // kNowhereSite first
@@ -453,7 +453,7 @@ struct TPlanningProblem
                "the planning problem is rebuilt whenever the orders change");
         return orders[static_cast<std::size_t>(index)];
     }
-    std::span<const TMinuteSpan> Windows(TIndexRange range) const
+    std::span<const CTimeWindow> Windows(TIndexRange range) const
     {
         return {windows.data() + range.begin, range.Size()};
     }

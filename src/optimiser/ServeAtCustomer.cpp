@@ -18,7 +18,7 @@ using namespace pair_access;
 namespace {
 constexpr int32_t kNoWindowsStart = -1440;
 
-int32_t FirstStartOrNone(const TWindowTable& table)
+int32_t FirstStartOrNone(const TWindowTableView& table)
 {
     return table.windows.empty() ? kNoWindowsStart : FirstStart(table);
 }
@@ -51,7 +51,7 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
     const TProblemOrder& served = problem.Order(order.plan.index);
     const TProblemLine* servedLine = line ? LineOf(problem, order, *line) : nullptr;
     const int32_t servicePlace = servedLine ? servedLine->place : served.place;
-    const TWindowTable table =
+    const TWindowTableView table =
         servedLine ? WindowTableOf(problem, *servedLine) : WindowTableOf(problem, served);
     const int32_t start = state.currentTime;
     const bool firstOfTrip = day.tripCustomers == 0;

@@ -13,7 +13,7 @@
 
 using namespace pair_access;
 
-int32_t LastEndOrNone(const TWindowTable& table)
+int32_t LastEndOrNone(const TWindowTableView& table)
 {
     constexpr int32_t kNoWindowsEnd = 14400;
     return table.windows.empty() ? kNoWindowsEnd : LastEnd(table);
@@ -27,7 +27,7 @@ void FlagLastStop(CTruckTrips& trips, uint32_t flag)
 }
 
 namespace {
-bool SameTimeTable(const TProblemPlace& a, const TWindowTable& b)
+bool SameTimeTable(const TProblemPlace& a, const TWindowTableView& b)
 {
     return a.windowCount == static_cast<int32_t>(b.windows.size()) &&
            a.firstStart == FirstStart(b) && a.lastEnd == LastEnd(b);
@@ -41,7 +41,7 @@ float OrderPenalty(const TPlanningProblem& problem, int table, int minutes,
 }
 
 // status is a ServiceStartResult, lateMinutes the lateness it found.
-void ScoreLateness(TCheckScope& scope, int status, int lateMinutes, const TWindowTable& table,
+void ScoreLateness(TCheckScope& scope, int status, int lateMinutes, const TWindowTableView& table,
                    bool atWarehouse, const COrder& order)
 {
     const TPlanningProblem& problem = scope.problem;
@@ -96,14 +96,12 @@ void ScoreLateness(TCheckScope& scope, int status, int lateMinutes, const TWindo
     if (!atWarehouse && !rules.teleporting && !table.windows.empty() &&
         (rules.unabsorbedWaitIsLate || rules.neverWait)) {
         const int32_t m = rules.multiDay ? clock % 1440 : clock;
-        const TMinuteSpan& window = table.windows.front();
+        const CTimeWindow& window = table.windows.front();
         float penalty = 0;
-        if (m < window.startMinute)
-            penalty =
-                OrderPenalty(problem, served.penaltyEarlyService, window.startMinute - m, served);
-        else if (m > window.endMinute)
-            penalty =
-                OrderPenalty(problem, served.penaltyLateService, m - window.endMinute, served);
+        if (m < window.start)
+            penalty = OrderPenalty(problem, served.penaltyEarlyService, window.start - m, served);
+        else if (m > window.end)
+            penalty = OrderPenalty(problem, served.penaltyLateService, m - window.end, served);
         totals.AddFloat(COST_LATENESS_PENALTY, penalty);
         return;
     }
@@ -162,7 +160,7 @@ void ScoreFactoryDistance(TCheckScope& scope, const COrder& order, const COrderL
 }
 } // namespace
 
-void ScoreWindowLateness(TCheckScope& scope, const COrder& order, const TWindowTable& table,
+void ScoreWindowLateness(TCheckScope& scope, const COrder& order, const TWindowTableView& table,
                          bool atWarehouse, int status, int32_t late)
 {
     const TDecodeRules& rules = scope.problem.rules;
@@ -176,7 +174,7 @@ void ScoreWindowLateness(TCheckScope& scope, const COrder& order, const TWindowT
     const TProblemSite& own = problem.Site(problem.Order(order.plan.index).ownSite);
     if (own.windowCount == 0)
         return;
-    const TWindowTable loading = WindowTableOf(problem, own);
+    const TWindowTableView loading = WindowTableOf(problem, own);
     const int32_t closing = ClosingTime(loading, day.loadingStart);
     if (day.loadingStart > closing)
         ScoreLateness(scope, ServiceImpossible, day.loadingStart - closing, loading, true, order);

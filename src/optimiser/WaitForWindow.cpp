@@ -99,7 +99,7 @@ void MoveDepartureAndLoadBack(CTruckTrips& trips, int32_t back)
 }
 // Planning by days without going on the next day, a multi-day order is served from the day
 // its own window opens; UnsetDay when that is no later than the table's first day.
-int32_t OwnFirstDay(const COrder& order, const TWindowTable& table, int32_t clock, int weekDay)
+int32_t OwnFirstDay(const COrder& order, const TWindowTableView& table, int32_t clock, int weekDay)
 {
     const CTimeTable& own = order.customer.location.openingHours;
     const int32_t start = own.GetStartMinute(DayOf(clock), true, UnsetDay, UnsetDay, weekDay);
@@ -249,7 +249,7 @@ int AddWaitingStop(CTruckTrips& trips, int position, int32_t minute, int32_t min
 // The table's service start after the gap; a window on a later day is slept to, a few
 // days at most.
 [[gnu::always_inline]] inline void FindServiceStart(TCheckScope& scope, IDecodingSteps& steps,
-                                                    const TWindowTable& table,
+                                                    const TWindowTableView& table,
                                                     const TWindowWait& how, TWindowTiming& timing)
 {
     const TDecodeRules& rules = scope.problem.rules;
@@ -471,7 +471,7 @@ int32_t CutWaitAtBase(TCheckScope& scope, IDecodingSteps& steps, const COrder& o
 } // namespace
 
 void WaitForWindowDays(TCheckScope& scope, IDecodingSteps& steps, const COrder& order,
-                       const TLocationData& place, const TWindowTable& table,
+                       const TLocationData& place, const TWindowTableView& table,
                        const CTimeWindow& fixedTime, const TWindowWait& how)
 {
     const TDecodeRules& rules = scope.problem.rules;
@@ -530,7 +530,7 @@ void WaitForWindowDays(TCheckScope& scope, IDecodingSteps& steps, const COrder& 
 }
 
 void WaitForWindow(TCheckScope& scope, IDecodingSteps& steps, const COrder& order,
-                   const TLocationData& place, const TWindowTable& table,
+                   const TLocationData& place, const TWindowTableView& table,
                    const CTimeWindow& fixedTime, const TWindowWait& how)
 {
     const TDecodeRules& rules = scope.problem.rules;

@@ -28,10 +28,10 @@ struct TWindowWait
 // plain wait; then the lateness. table is place's time table as the problem holds it, fixedTime
 // the order's fixed window there (unset: none).
 void WaitForWindow(TCheckScope& scope, IDecodingSteps& steps, const COrder& order,
-                   const TLocationData& place, const TWindowTable& table,
+                   const TLocationData& place, const TWindowTableView& table,
                    const CTimeWindow& fixedTime, const TWindowWait& how);
 // The same, where a window on a later day is slept to first when drivers and customers have
 // days off.
 void WaitForWindowDays(TCheckScope& scope, IDecodingSteps& steps, const COrder& order,
-                       const TLocationData& place, const TWindowTable& table,
+                       const TLocationData& place, const TWindowTableView& table,
                        const CTimeWindow& fixedTime, const TWindowWait& how);

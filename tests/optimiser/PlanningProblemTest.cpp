@@ -9,11 +9,11 @@
 #include <vector>
 
 namespace {
-std::vector<std::pair<int32_t, int32_t>> Spans(std::span<const TMinuteSpan> windows)
+std::vector<std::pair<int32_t, int32_t>> Spans(std::span<const CTimeWindow> windows)
 {
     std::vector<std::pair<int32_t, int32_t>> spans;
-    for (const TMinuteSpan& window : windows)
-        spans.emplace_back(window.startMinute, window.endMinute);
+    for (const CTimeWindow& window : windows)
+        spans.emplace_back(window.start, window.end);
     return spans;
 }
 } // namespace
