@@ -152,6 +152,7 @@ TProblemOrder OrderOf(const COrder& order, TPlanningProblem& problem, TPlaceNumb
     result.lastOrderOfTrip = order.plan.lastOrderOfTrip != 0;
     result.roundTrip = order.plan.roundTrip != 0;
     result.assignedPairRow = order.plan.assignedPairRow;
+    result.assignedTrip = order.plan.assignedTrip;
     return result;
 }
 
@@ -225,8 +226,21 @@ TProblemPair PairOf(const CLorryDriver& pair)
         result.maximumWorkingMinutes = driver->maximumWorkingMinutes;
         result.nightCost = driver->nightCost;
         result.maximumMinutesToConsiderRest = driver->maximumMinutesToConsiderRest;
+        result.productLimit = driver->maximumProducts;
     }
+    result.sameTripGroupsExcluded = trailer && trailer->excludedSameTrip != 0;
     return result;
+}
+
+// Which admission checks the model gives something to check.
+void ResolveAdmissionModel(const CModelContext& model, TDecodeRules& rules)
+{
+    rules.sequenceGroups = model.groupOrders.GetSize() > 1;
+    rules.nonCombinableCustomers =
+        !model.noCombinable.GetRules().empty() || model.noCombinable.GetMatrixCount() > 0;
+    rules.productIncompatibilities = model.orders.productGroups.size() >= 2;
+    const COrderConditionedTables& tables = model.orders.conditionedTables;
+    rules.tripIncompatibilities = tables.HasLastUnloadRules() || tables.HasLastTripRules();
 }
 
 } // namespace
@@ -430,6 +444,7 @@ void BuildPlanningProblem(TPlanningProblem& problem)
     problem.places.clear();
     problem.sites.clear();
     const CModelContext& model = ModelContext();
+    ResolveAdmissionModel(model, problem.rules);
     problem.orders.reserve(static_cast<std::size_t>(model.orders.GetSize()));
     TPlaceNumbering numbering;
     TSiteNumbering sites;

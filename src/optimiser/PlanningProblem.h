@@ -273,6 +273,13 @@ struct TDecodeRules
     // Orders due after the plan's day may stay out ("AllowToNoServeNonTodayOrders").
     bool futureOrdersMayWait = false;
     bool shifts = false; // "PermitirTurnos": drivers share lorries in shifts
+
+    // ---- What the admission finds in the model, set with the orders' picture ---------------
+    // Until the picture is built every one stands, and the check asks the model itself.
+    bool sequenceGroups = true;           // sequence groups besides the empty one
+    bool nonCombinableCustomers = true;   // rules or matrices of customers kept apart
+    bool productIncompatibilities = true; // at least two product-incompatibility groups
+    bool tripIncompatibilities = true;    // last-unload or last-trip rules
 };
 
 // A range of a flat array of the problem.
@@ -393,6 +400,8 @@ struct TProblemOrder
     bool roundTrip = false;
     // The pair the planner assigned it to, which serves it when its block allows (-1 none).
     int32_t assignedPairRow = -1;
+    // The planner's trip ("ASSIGNED_TRIP") of the order of the list; a split piece has its own.
+    int32_t assignedTrip = -1;
 };
 
 struct TProblemPair
@@ -421,6 +430,9 @@ struct TProblemPair
     int32_t maximumWorkingMinutes = 0;
     float nightCost = 0;
     int32_t maximumMinutesToConsiderRest = 0; // 0: no cap on the breaks counted as rest
+    // What admitting an order reads of the trailer and the driver.
+    bool sameTripGroupsExcluded = false; // the trailer is left out of the trip groups
+    int64_t productLimit = INT64_MAX;    // the driver's most products on board; none without
 };
 
 struct TProblemWarehouse

@@ -283,8 +283,9 @@ void ScoreServiceNeighbours(TCheckScope& scope, const COrder& order, bool served
                         static_cast<float>(decode.farCustomerFactor) * amount);
 
     // Customers that should not share a trip with the reference order or the previous one.
-    const CNoCombinable& rules = ModelContext().noCombinable;
-    if (rules.GetMatrixCount() > 0 && !decode.customersPerLine) {
+    if (decode.nonCombinableCustomers && !decode.customersPerLine &&
+        ModelContext().noCombinable.GetMatrixCount() > 0) {
+        const CNoCombinable& rules = ModelContext().noCombinable;
         const int customer = order.customer.location.codeIndex;
         auto penalised = [&](const COrder* other) {
             if (!other || other == &order)
@@ -326,9 +327,11 @@ void ScoreServiceNeighbours(TCheckScope& scope, const COrder& order, bool served
 
 void CheckWarehouseMinimumLoad(TCheckScope& scope, int warehouseIndex)
 {
-    const CWareHouses& warehouses = ModelContext().wareHouses;
     if (scope.problem.rules.loadingProblem != ELoadingProblem::WarehouseFromList ||
-        warehouseIndex < 0 || warehouseIndex >= warehouses.GetSize())
+        warehouseIndex < 0)
+        return;
+    const CWareHouses& warehouses = ModelContext().wareHouses;
+    if (warehouseIndex >= warehouses.GetSize())
         return;
     const int32_t minimum = warehouses[warehouseIndex]->minimumProductLoad;
     const CTruckOrderLines& lines = scope.trips.loadState.onBoardLines;

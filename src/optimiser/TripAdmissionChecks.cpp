@@ -24,6 +24,15 @@ const COrder* AdmittedOrderAt(int index)
     return index >= 0 && index < orders.GetSize() ? orders[index] : nullptr;
 }
 
+// The problem's picture of an order the trip admitted, an order of the list; null for none.
+const TProblemOrder* AdmittedPicture(const TCheckScope& scope, int index)
+{
+    const std::vector<TProblemOrder>& orders = scope.problem.orders;
+    return index >= 0 && static_cast<std::size_t>(index) < orders.size()
+               ? &orders[static_cast<std::size_t>(index)]
+               : nullptr;
+}
+
 // The site of the listed warehouse at index; -1 none.
 int32_t ListedSite(const TPlanningProblem& problem, int index)
 {
@@ -40,9 +49,8 @@ const TProblemOrder& PictureOf(const COrder& order)
 
 // The group an order binds its trip to: "ORDER_AGRUPATION_CODE", whose unset value -1 binds
 // nothing.
-int32_t TripGroupOf(const COrder& order)
+int32_t TripGroupOf(const TProblemOrder& picture)
 {
-    const TProblemOrder& picture = PictureOf(order);
     return picture.groupingCode == -1 ? 0 : picture.groupingCode;
 }
 
@@ -164,14 +172,13 @@ bool CanCombine(TCheckScope& scope, const COrder* first, const COrder& second)
 
 namespace {
 // Steps 1-4: the trip's groups, grouping numbers and class; true when they refuse the order.
-bool TripGroupsRefuse(TCheckScope& scope, const CTrailer* trailer, const COrder& order)
+bool TripGroupsRefuse(TCheckScope& scope, const TProblemOrder& picture, const COrder& order)
 {
-    const TProblemOrder& picture = PictureOf(order);
     const TTripAdmission& trip = scope.trip;
     // 1-2. Trip groups and grouping indexes, unless the trailer is left out of them.
-    if (!trailer || trailer->excludedSameTrip == 0) {
+    if (!scope.problem.Pair(scope.pairRow).sameTripGroupsExcluded) {
         const int32_t t = trip.tripGroup;
-        const int32_t g = TripGroupOf(order);
+        const int32_t g = TripGroupOf(picture);
         if (t < 0 || (g != 0 && (g < 0 || (t != 0 && t != g)))) {
             WarnVehicleRefusal(scope, [] { return Translate("WarningIncompatGruposViaje"); });
             return true;
@@ -197,31 +204,42 @@ bool TripGroupsRefuse(TCheckScope& scope, const CTrailer* trailer, const COrder&
 }
 
 // Step 5: the reference order of the order's family on the trip, where the trip loads and
-// where the order would.
+// where the order would. The sites are worked out only for the checks that read them.
 struct TAdmissionPlaces
 {
     const COrder* reference = nullptr;
+    bool sitesFound = false;
     int32_t trip = -1; // sites of the problem; -1 none
     int32_t order = -1;
 };
 
-TAdmissionPlaces PlacesOf(TCheckScope& scope, const COrder& order)
+TAdmissionPlaces PlacesOf(TCheckScope& scope, const COrder& order, const TProblemOrder& picture)
 {
-    const TProblemOrder& picture = PictureOf(order);
-    const TDecodeRules& rules = scope.problem.rules;
     const TTripAdmission& trip = scope.trip;
     TAdmissionPlaces places;
     const COrder*& reference = places.reference;
-    reference = AdmittedOrderAt(order.IsDelivery() ? trip.lastDelivery : trip.lastCollection);
+    reference = AdmittedOrderAt(picture.delivery ? trip.lastDelivery : trip.lastCollection);
     if (!reference) {
         if (picture.kind == ORDER_DELIVERY_LOOSE)
             reference = &order;
-        else if (rules.alwaysLeaveLoaded) {
+        else if (scope.problem.rules.alwaysLeaveLoaded) {
             reference = AdmittedOrderAt(trip.lastCollection);
             if (!reference)
                 reference = &order;
         }
     }
+    return places;
+}
+
+void FindSites(TCheckScope& scope, const COrder& order, TAdmissionPlaces& places)
+{
+    if (places.sitesFound)
+        return;
+    places.sitesFound = true;
+    const TProblemOrder& picture = PictureOf(order);
+    const TDecodeRules& rules = scope.problem.rules;
+    const TTripAdmission& trip = scope.trip;
+    const COrder* reference = places.reference;
     auto withFallbacks = [&](int32_t place) {
         if (place < 0)
             place = trip.startSite;
@@ -249,14 +267,13 @@ TAdmissionPlaces PlacesOf(TCheckScope& scope, const COrder& order)
     } else {
         places.order = withFallbacks(ServingPlace(scope, order));
     }
-    return places;
 }
 
 // Steps 6-8: one customer served from two warehouses, the family's window and the indivisible
 // groups; true when they refuse the order.
-bool WindowsRefuse(TCheckScope& scope, const COrder& order, const TAdmissionPlaces& places)
+bool WindowsRefuse(TCheckScope& scope, const COrder& order, const TProblemOrder& picture,
+                   TAdmissionPlaces& places)
 {
-    const TProblemOrder& picture = PictureOf(order);
     const TTripAdmission& trip = scope.trip;
     const COrder* reference = places.reference;
     // 6. One customer served from two warehouses.
@@ -269,10 +286,6 @@ bool WindowsRefuse(TCheckScope& scope, const COrder& order, const TAdmissionPlac
         return true;
 
     // 7-8. The family's window and the indivisible groups.
-    const bool delivery = order.IsDelivery();
-    const int32_t earliest = delivery ? trip.deliveryEarliest : trip.collectionEarliest;
-    const int32_t latest = delivery ? trip.deliveryLatest : trip.collectionLatest;
-    const TSpan orderSpan = AdmissionSpanOf(places.order);
     // The group number an evaluation gave the order's indivisible group; 0 none.
     const std::vector<int32_t>& numbers = scope.workspace.indexIndivisible.numbers;
     const int indivisible = picture.indivisibleGroupingIndex;
@@ -289,6 +302,13 @@ bool WindowsRefuse(TCheckScope& scope, const COrder& order, const TAdmissionPlac
         window = {record.earliestStart, record.latestStart};
         return true;
     };
+    if (own == 0 && trip.indivisibleNumber == 0)
+        return false;
+    FindSites(scope, order, places);
+    const bool delivery = picture.delivery;
+    const int32_t earliest = delivery ? trip.deliveryEarliest : trip.collectionEarliest;
+    const int32_t latest = delivery ? trip.deliveryLatest : trip.collectionLatest;
+    const TSpan orderSpan = AdmissionSpanOf(places.order);
     TSpan window;
     if (own != 0) {
         if (trip.indivisibleNumber != 0 && trip.indivisibleNumber != own)
@@ -303,12 +323,15 @@ bool WindowsRefuse(TCheckScope& scope, const COrder& order, const TAdmissionPlac
 
 // Step 10: with warehouses, one loading place per trip, inside the trip's window; true when
 // it refuses the order.
-bool LoadingPlaceRefuses(TCheckScope& scope, const COrder& order, const TAdmissionPlaces& places)
+bool LoadingPlaceRefuses(TCheckScope& scope, const COrder& order, TAdmissionPlaces& places)
 {
     const TDecodeRules& rules = scope.problem.rules;
     const TTripAdmission& trip = scope.trip;
     if (rules.loadingProblem < ELoadingProblem::OrderWarehouse ||
-        rules.loadingProblem > ELoadingProblem::NoLoadingOrOrderWarehouse || places.order < 0)
+        rules.loadingProblem > ELoadingProblem::NoLoadingOrOrderWarehouse)
+        return false;
+    FindSites(scope, order, places);
+    if (places.order < 0)
         return false;
     const TPlanningProblem& problem = scope.problem;
     const int32_t tripPlace = places.trip;
@@ -327,14 +350,14 @@ bool LoadingPlaceRefuses(TCheckScope& scope, const COrder& order, const TAdmissi
 
 // Step 11: a customer too far from the last one, and farther than the trip's start allows;
 // true when it refuses the order.
-bool DistanceRefuses(TCheckScope& scope, const COrder& order)
+bool DistanceRefuses(TCheckScope& scope, const TProblemOrder& picture)
 {
     const TDecodeRules& rules = scope.problem.rules;
     const TTripAdmission& trip = scope.trip;
     if (!trip.lastCustomer)
         return false;
     const int from = trip.lastCustomerNode;
-    const float d = DecisionLeg(scope, from, PictureOf(order).node).km;
+    const float d = DecisionLeg(scope, from, picture.node).km;
     // The leg from the trip's start matters only past the distance limit.
     if (d <= rules.maximumKmBetweenCustomers)
         return false;
@@ -346,10 +369,8 @@ bool DistanceRefuses(TCheckScope& scope, const COrder& order)
 
 // Steps 13-16: the trip's customers, products and special codes, and the planner's trip
 // numbers; true when they refuse the order.
-bool TripLimitsRefuse(TCheckScope& scope, const CLorryDriver& pair, const COrder& order,
-                      const COrder* last)
+bool TripLimitsRefuse(TCheckScope& scope, const COrder& order, const TProblemOrder& picture)
 {
-    const TProblemOrder& picture = PictureOf(order);
     const TTripAdmission& trip = scope.trip;
     // 13. Customers.
     const int32_t c = trip.customers;
@@ -362,8 +383,8 @@ bool TripLimitsRefuse(TCheckScope& scope, const CLorryDriver& pair, const COrder
         return true;
     }
     // 14. Products.
-    if (pair.driver && static_cast<long long>(trip.productsOnBoard) + order.lines.GetSize() >
-                           pair.driver->maximumProducts)
+    if (static_cast<int64_t>(trip.productsOnBoard) + order.lines.GetSize() >
+        scope.problem.Pair(scope.pairRow).productLimit)
         return true;
     // 15. Special codes.
     const int code = picture.specialCodeIndex;
@@ -377,9 +398,10 @@ bool TripLimitsRefuse(TCheckScope& scope, const CLorryDriver& pair, const COrder
         });
         return true;
     }
-    // 16. Trip numbers given by the planner.
-    return last && last->plan.assignedTrip >= 1 && order.plan.assignedTrip >= 1 &&
-           last->plan.assignedTrip != order.plan.assignedTrip;
+    // 16. Trip numbers given by the planner; the trip's last order is one of the list.
+    const TProblemOrder* last = AdmittedPicture(scope, trip.lastOrder);
+    const int32_t lastTrip = last ? last->assignedTrip : -1;
+    return lastTrip >= 1 && order.plan.assignedTrip >= 1 && lastTrip != order.plan.assignedTrip;
 }
 } // namespace
 
@@ -388,32 +410,38 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
     const TDecodeRules& rules = scope.problem.rules;
     TTripAdmission& trip = scope.trip;
     const CDecisionMemo memo(scope.memo, scope.pairRow);
-    const CLorryDriver& pair = PairAt(scope.pairRow);
-    const COrder* last = AdmittedOrderAt(trip.lastOrder);
+    const TProblemOrder& picture = PictureOf(order);
+    // The trip's last order, for the checks that read it; those switched off never ask.
+    const COrder* last =
+        rules.sequenceGroups || rules.BackwardsChecked() || rules.nonCombinableCustomers
+            ? AdmittedOrderAt(trip.lastOrder)
+            : nullptr;
     const bool dayOrderBroken = CheckOrdenDia(scope, last, order);
 
-    if (TripGroupsRefuse(scope, pair.GetTrailer(), order))
+    if (TripGroupsRefuse(scope, picture, order))
         return 1;
-    const TAdmissionPlaces places = PlacesOf(scope, order);
-    if (WindowsRefuse(scope, order, places))
+    TAdmissionPlaces places = PlacesOf(scope, order, picture);
+    if (WindowsRefuse(scope, order, picture, places))
         return 1;
     // 9. Point to point: every order is a trip of its own.
     if (rules.pointToPoint)
         return 1;
-    if (LoadingPlaceRefuses(scope, order, places) || DistanceRefuses(scope, order))
+    if (LoadingPlaceRefuses(scope, order, places) || DistanceRefuses(scope, picture))
         return 1;
     // 12. Detours, travelling backwards, the trip's span and the day's order.
     if (CheckRodeo(scope, order, last) || CheckPatras(scope, last, order) ||
         CheckTiempoViaje(scope, order) || dayOrderBroken)
         return 1;
-    if (TripLimitsRefuse(scope, pair, order, last))
+    if (TripLimitsRefuse(scope, order, picture))
         return 1;
     // 17. Customers that may not share the trip.
-    const COrder* first = AdmittedOrderAt(trip.firstCollection);
-    if (!first)
-        first = AdmittedOrderAt(trip.platformDelivery);
-    if (!CanCombine(scope, first, order) || !CanCombine(scope, last, order))
-        return 1;
+    if (rules.nonCombinableCustomers) {
+        const COrder* first = AdmittedOrderAt(trip.firstCollection);
+        if (!first)
+            first = AdmittedOrderAt(trip.platformDelivery);
+        if (!CanCombine(scope, first, order) || !CanCombine(scope, last, order))
+            return 1;
+    }
     // 18. Products that may not share the vehicle.
     if (CheckProductos(scope, order)) {
         scope.trip.vehicleFlags |= kWarningRule;
@@ -606,7 +634,7 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
     const TProblemOrder& picture = PictureOf(order);
     TTripAdmission& trip = scope.trip;
     SetTripWarehouseWindow(scope, order);
-    const int32_t group = TripGroupOf(order);
+    const int32_t group = TripGroupOf(picture);
     if (group != 0)
         trip.tripGroup = group;
     if (picture.groupingIndex > 0)
@@ -701,6 +729,8 @@ void ResetAdmissions(TEstructurasOptimizacionTrevantor& workspace)
 
 void CheckTripIncompatibilities(TCheckScope& scope, const COrder& order)
 {
+    if (!scope.problem.rules.tripIncompatibilities)
+        return;
     const COrderConditionedTables& tables = ModelContext().orders.conditionedTables;
     if (!tables.HasLastUnloadRules() && !tables.HasLastTripRules())
         return;

@@ -156,6 +156,10 @@ template <typename... Arguments>
 
 int32_t ServingPlace(TCheckScope& scope, const COrder& order)
 {
+    // A site not chosen by rank is the order's whatever the vehicle: no memo needed.
+    const TProblemOrder& picture = scope.problem.Order(order.plan.index);
+    if (!picture.rankedLoading)
+        return picture.loadingSite;
     TDecisionMemo& memo = scope.memo;
     if (memo.active)
         for (int i = 0; i < memo.placeCount; ++i)
@@ -214,7 +218,7 @@ bool SequenceAllows(const COrder& earlier, const COrder& later)
 
 bool CheckOrdenDia(TCheckScope& scope, const COrder* previous, const COrder& order)
 {
-    if (!SequenceGroupsExist())
+    if (!scope.problem.rules.sequenceGroups || !SequenceGroupsExist())
         return false;
     const int32_t c = GroupValue(scope.trip, order.plan.groupOrderIndex);
     const int32_t f = scope.trip.firstSequence;
@@ -286,6 +290,8 @@ bool CheckRodeoTime(TCheckScope& scope, const COrder& order)
 bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
 {
     const TDecodeRules& rules = scope.problem.rules;
+    if (!rules.DetourKmSwitchedOn())
+        return false;
     const CLorryDriver& pair = PairAt(scope.pairRow);
     if (!DetourDistanceChecked(rules, pair))
         return false;
@@ -614,7 +620,7 @@ bool LinesShareIncompatibleGroup(const CTruckOrderLines& lines, const COrder& or
 
 bool CheckProductos(TCheckScope& scope, const COrder& order)
 {
-    if (ProductIncompatibilityGroupCount() < 2)
+    if (!scope.problem.rules.productIncompatibilities || ProductIncompatibilityGroupCount() < 2)
         return false;
     const TDecodeRules& rules = scope.problem.rules;
     const TVehicleLoadState& state = scope.trips.loadState;

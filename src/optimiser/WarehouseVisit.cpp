@@ -133,7 +133,8 @@ int WarehouseDecision(TCheckScope& scope, IDecodingSteps& steps, const COrder& o
     CTruckTrips& trips = scope.trips;
     const int vehicle = scope.pairRow;
     const TVehicleDay& day = scope.day;
-    const COrder* last = OrderAtIndex(Slot(trips, VEHICLE_LAST_ORDER));
+    // The vehicle's last order is looked up only when a refusal or a visit asks about it.
+    const int lastIndex = Slot(trips, VEHICLE_LAST_ORDER);
     // An order refused for the current trip opens one; one bound to an earlier trip than the
     // vehicle's last order costs the same-vehicle bonus.
     auto refused = [&] {
@@ -141,6 +142,7 @@ int WarehouseDecision(TCheckScope& scope, IDecodingSteps& steps, const COrder& o
             return AdmissionRefuses(scope, order);
         if (DecideTripJoin(scope, order, steps.RefusedJoin()) == 0)
             return false;
+        const COrder* last = OrderAtIndex(lastIndex);
         if (last && last->plan.assignedTrip > 0 && order.plan.assignedTrip > 0 &&
             order.plan.assignedTrip < last->plan.assignedTrip)
             scope.workspace.costTotals.AddFloat(COST_SAME_VEHICLE_PREMIUM, -1.0f);
@@ -161,6 +163,7 @@ int WarehouseDecision(TCheckScope& scope, IDecodingSteps& steps, const COrder& o
              REJECT_NO_FIT) != 0)
             r = 3;
     }
+    const COrder* last = OrderAtIndex(lastIndex);
     const bool delivery = order.IsDelivery();
     const bool needs =
         (delivery && !day.lastDelivery && day.tripCustomers == 0 &&

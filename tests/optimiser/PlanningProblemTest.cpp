@@ -323,3 +323,43 @@ TEST(PlanningProblemTest, AnOrdersLoadingSiteFollowsTheLoadingRules)
     EXPECT_EQ(problem.Site(problem.Pair(row).endBaseSite).location, &truck.endBase);
     EXPECT_EQ(problem.Site(problem.warehouses[0].site).location, &listed.location);
 }
+
+// The admission skips a check whose model gives it nothing: each one stands until the picture
+// is built, and then once the model holds what it checks. The pair's trailer and driver limits
+// and an order's planned trip are read with it.
+TEST(PlanningProblemTest, TheAdmissionsChecksStandOnlyWithWhatTheyCheck)
+{
+    EXPECT_TRUE(ResolveDecodeRules(CUserParameters()).sequenceGroups)
+        << "until the picture is built, the checks ask the model";
+    COptimiserFixture fixture;
+    const int row = fixture.AddPair();
+    const int driverless = fixture.AddPair(false, true);
+    const int order = fixture.AddOrder(3, 4, row);
+    fixture.Finish();
+    auto checks = [] {
+        const TDecodeRules& rules = PlanningProblem().rules;
+        return std::vector<bool>{rules.sequenceGroups, rules.nonCombinableCustomers,
+                                 rules.productIncompatibilities, rules.tripIncompatibilities};
+    };
+    EXPECT_EQ(checks(), std::vector<bool>(4, false));
+    EXPECT_EQ(PlanningProblem().Pair(row).productLimit, 0x7FFFFFFF);
+    EXPECT_FALSE(PlanningProblem().Pair(row).sameTripGroupsExcluded);
+    EXPECT_EQ(PlanningProblem().Order(order).assignedTrip, -1);
+
+    CModelContext& model = ModelContext();
+    model.groupOrders.FindOrAdd("");
+    model.groupOrders.FindOrAdd("G");
+    model.noCombinable.AddRule({0, 40}, {1, 40}, 1, 1, 0);
+    model.orders.productGroups = {"A", "B"};
+    model.orders.conditionedTables.LastTrip().Resize(1);
+    model.orders.conditionedTables.LastTrip().Cell(0, 0);
+    Resources().pairs[row]->driver->maximumProducts = 5;
+    Resources().pairs[row]->GetTrailer()->excludedSameTrip = 1;
+    OrderAt(order).plan.assignedTrip = 2;
+    RebuildPlanningProblem();
+    EXPECT_EQ(checks(), std::vector<bool>(4, true));
+    EXPECT_EQ(PlanningProblem().Pair(row).productLimit, 5);
+    EXPECT_EQ(PlanningProblem().Pair(driverless).productLimit, INT64_MAX);
+    EXPECT_TRUE(PlanningProblem().Pair(row).sameTripGroupsExcluded);
+    EXPECT_EQ(PlanningProblem().Order(order).assignedTrip, 2);
+}
