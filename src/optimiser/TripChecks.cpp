@@ -103,9 +103,35 @@ int LoadingSiteNode(TCheckScope& scope, const COrder& order)
     return base >= 0 ? problem.Site(base).node : -1;
 }
 
-int TravelMinutes(TCheckScope& scope, int from, int to)
+// A leg missing from the memo, read from the matrix into its slot. Out of line, so that the
+// checks, which mostly find their legs kept, read them inline.
+[[gnu::noinline]] TTravel ReadLeg(TLegMemo& memo, unsigned slot, uint64_t key, int fromNode,
+                                  int toNode)
 {
-    const TTravel leg = DecisionLeg(scope, from, to);
+    memo.keys[slot] = key;
+    memo.legs[slot] = GetMatrixLeg(fromNode, toNode);
+    return memo.legs[slot];
+}
+
+[[gnu::always_inline]] inline TTravel KeptLeg(TCheckScope& scope, int fromNode, int toNode)
+{
+    TLegMemo& memo = scope.workspace.admissionLegs;
+    const uint64_t key = TLegMemo::Key(fromNode, toNode);
+    const unsigned slot = TLegMemo::Slot(key);
+    if (memo.keys[slot] != key)
+        return ReadLeg(memo, slot, key, fromNode, toNode);
+    return memo.legs[slot];
+}
+
+// Whether the trip's order at index (its last collection or delivery) is one of the list.
+bool ListedOrder(const TCheckScope& scope, int index)
+{
+    return index >= 0 && static_cast<std::size_t>(index) < scope.problem.orders.size();
+}
+
+[[gnu::always_inline]] inline int TravelMinutes(TCheckScope& scope, int from, int to)
+{
+    const TTravel leg = KeptLeg(scope, from, to);
     const TDecisionMemo& memo = scope.memo;
     if (memo.active && !memo.travelAdjusted)
         return leg.minutes;
@@ -115,9 +141,9 @@ int TravelMinutes(TCheckScope& scope, int from, int to)
 }
 
 // A leg's km: the time adjustments change only its minutes.
-float MatrixKm(TCheckScope& scope, int from, int to)
+[[gnu::always_inline]] inline float MatrixKm(TCheckScope& scope, int from, int to)
 {
-    return DecisionLeg(scope, from, to).km;
+    return KeptLeg(scope, from, to).km;
 }
 
 // A leg's km read from the matrix without keeping it: for the legs from or to the order asked
@@ -176,14 +202,7 @@ int32_t ServingPlace(TCheckScope& scope, const COrder& order)
 
 TTravel DecisionLeg(TCheckScope& scope, int fromNode, int toNode)
 {
-    TLegMemo& memo = scope.workspace.admissionLegs;
-    const uint64_t key = TLegMemo::Key(fromNode, toNode);
-    const unsigned slot = TLegMemo::Slot(key);
-    if (memo.keys[slot] != key) {
-        memo.keys[slot] = key;
-        memo.legs[slot] = GetMatrixLeg(fromNode, toNode);
-    }
-    return memo.legs[slot];
+    return KeptLeg(scope, fromNode, toNode);
 }
 
 void CountBrokenRule(TCheckScope& scope)
@@ -270,11 +289,11 @@ bool CheckRodeoTime(TCheckScope& scope, const COrder& order)
     // The trip's last collection, when it has one, replaces the last delivery's figures. Both
     // are orders of the list, never pieces.
     const TPlanningProblem& problem = scope.problem;
-    if (TripOrderAt(scope.trip.lastCollection)) {
+    if (ListedOrder(scope, scope.trip.lastCollection)) {
         const int q = problem.Order(scope.trip.lastCollection).servedNode;
         direct = TravelMinutes(scope, q, site);
         detour = TravelMinutes(scope, q, node) + TravelMinutes(scope, node, site);
-    } else if (TripOrderAt(scope.trip.lastDelivery)) {
+    } else if (ListedOrder(scope, scope.trip.lastDelivery)) {
         const int p0 = problem.Order(scope.trip.lastDelivery).servedNode;
         direct = TravelMinutes(scope, site, node);
         detour = TravelMinutes(scope, p0, node) + TravelMinutes(scope, site, p0);
@@ -305,9 +324,8 @@ bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
     // The trip's last collection, when it has one, replaces the first pair of figures.
     // Both are orders of the list, never pieces.
     const TPlanningProblem& problem = scope.problem;
-    const COrders& orders = ModelContext().orders;
-    const COrder* collection = TripOrderAt(orders, scope.trip.lastCollection);
-    if (TripOrderAt(orders, scope.trip.lastDelivery)) {
+    const bool collection = ListedOrder(scope, scope.trip.lastCollection);
+    if (ListedOrder(scope, scope.trip.lastDelivery)) {
         const int p0 = problem.Order(scope.trip.lastDelivery).servedNode;
         const float between = MatrixKm(scope, p0, node);
         if (!collection) {
