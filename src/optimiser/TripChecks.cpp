@@ -180,12 +180,11 @@ template <typename... Arguments>
 }
 } // namespace
 
-int32_t ServingPlace(TCheckScope& scope, const COrder& order)
+namespace {
+// A site chosen by rank from the vehicle's node, kept while a decision is taken. Out of line:
+// most orders load where their picture says, whatever the vehicle.
+[[gnu::noinline]] int32_t RankedServingPlace(TCheckScope& scope, const COrder& order)
 {
-    // A site not chosen by rank is the order's whatever the vehicle: no memo needed.
-    const TProblemOrder& picture = scope.problem.Order(order.plan.index);
-    if (!picture.rankedLoading)
-        return picture.loadingSite;
     TDecisionMemo& memo = scope.memo;
     if (memo.active)
         for (int i = 0; i < memo.placeCount; ++i)
@@ -198,6 +197,13 @@ int32_t ServingPlace(TCheckScope& scope, const COrder& order)
         memo.places[memo.placeCount++] = place;
     }
     return place;
+}
+} // namespace
+
+int32_t ServingPlace(TCheckScope& scope, const COrder& order)
+{
+    const TProblemOrder& picture = scope.problem.Order(order.plan.index);
+    return picture.rankedLoading ? RankedServingPlace(scope, order) : picture.loadingSite;
 }
 
 TTravel DecisionLeg(TCheckScope& scope, int fromNode, int toNode)
