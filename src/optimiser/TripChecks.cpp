@@ -247,8 +247,11 @@ bool CheckOrdenDia(TCheckScope& scope, const COrder* previous, const COrder& ord
         return false;
     const int32_t c = GroupValue(scope.trip, order.plan.groupOrderIndex);
     const int32_t f = scope.trip.firstSequence;
+    const SequenceBreak found = FindSequenceBreak(c, f, previous, order);
+    if (found == SequenceBreak::None)
+        return false;
     const bool applies = order.plan.applyOrderPerDay != 0;
-    switch (FindSequenceBreak(c, f, previous, order)) {
+    switch (found) {
     case SequenceBreak::None:
         return false;
     case SequenceBreak::Group: {
@@ -443,16 +446,18 @@ bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order
         return false;
     const COrder& a = *previous;
     const COrder& o = order;
+    // The order's own figures as the problem holds them (a piece's are its order's).
+    const TProblemOrder& picture = scope.problem.Order(o.plan.index);
     const CModelContext& context = ModelContext();
     if (SequenceGroupsExist(context)) {
         if (a.customer.location.codeIndex == o.customer.location.codeIndex)
             return false;
-        const int32_t reached = GroupValue(scope.trip, o.plan.groupOrderIndex);
-        const int32_t own = o.plan.predeterminedSequenceGroup;
+        const int32_t reached = GroupValue(scope.trip, picture.groupOrderIndex);
+        const int32_t own = picture.predeterminedSequenceGroup;
         if (reached != 0 && own != 0 && Magnitude(reached) < Magnitude(own))
             return false;
     }
-    const bool collection = !o.IsDelivery();
+    const bool collection = !picture.delivery;
     // The warehouse that serves a, or the truck's base.
     const int w = LoadingSiteNode(scope, a);
     const COrder* r = TripOrderAt(context.orders, scope.trip.segmentReference);
@@ -568,13 +573,14 @@ bool CheckTiempoViaje(TCheckScope& scope, const COrder& order)
         trip.firstServiceMinute == kUnsetTime)
         return false;
     const int32_t clock = scope.trips.loadState.currentTime;
-    const int32_t reach = clock + TravelMinutes(scope, VehicleNode(scope.trips),
-                                                ServedNode(scope.problem.rules, order));
+    const int32_t reach =
+        clock + TravelMinutes(scope, VehicleNode(scope.trips), ServedNodeOf(scope, order));
     int32_t arrival = reach;
-    const CTimeTable& table = order.customer.location.openingHours;
-    if (table.GetSize() > 0) {
+    // The customer's opening hours as the problem pictures them (a piece's are its order's).
+    const TProblemPlace& place = scope.problem.Place(scope.problem.Order(order.plan.index).place);
+    if (place.windowCount > 0) {
         const int32_t day = clock >= 0 ? clock / 1440 * 1440 : 0;
-        arrival = std::max(arrival, day + table.GetFirstStart());
+        arrival = std::max(arrival, day + place.firstStart);
     }
     // The order's relation may hold it later: to its group's minute, or to the first day it
     // allows. Only asked: the service records it.
