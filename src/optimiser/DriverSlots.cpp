@@ -108,10 +108,10 @@ void MarkDriverOccupancy(TCheckScope& scope, int32_t tripStart)
 {
     const CTruckTrips& trips = scope.trips;
     const TDecodeRules& rules = scope.problem.rules;
+    if (!rules.MarksDriverOccupancy())
+        return;
     const bool byDays = rules.multiDay && rules.daysOff;
     const bool sweepers = rules.sweepers != ESweepers::None;
-    if (!sweepers && !byDays)
-        return;
     const CDriver* driver = DriverOf(trips, scope.pairRow);
     if (!driver)
         return;

@@ -89,8 +89,9 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
     std::size_t specialCodeCount = 0;
     // With sweepers: the drivers a sweeper may take as crew, by driver index.
     std::vector<int32_t> crewCandidates;
-    // The run of the vehicle of trips, grown to its row when needed.
-    TVehicleRun& RunOf(const CTruckTrips& trips)
+    // The run of the vehicle of trips, grown to its row when needed. Always inlined: every step
+    // of a served order asks for it, and the call cost more than the look-up.
+    [[gnu::always_inline]] TVehicleRun& RunOf(const CTruckTrips& trips)
     {
         const auto row = static_cast<std::size_t>(std::max(trips.loadState.pairRow, 0));
         if (row >= vehicleRuns.size()) [[unlikely]]

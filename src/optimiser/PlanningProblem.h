@@ -280,6 +280,11 @@ struct TDecodeRules
     bool nonCombinableCustomers = true;   // rules or matrices of customers kept apart
     bool productIncompatibilities = true; // at least two product-incompatibility groups
     bool tripIncompatibilities = true;    // last-unload or last-trip rules
+    // The drivers' time is marked as taken: for the sweepers' crews, or by days with days off.
+    bool MarksDriverOccupancy() const
+    {
+        return sweepers != ESweepers::None || (multiDay && daysOff);
+    }
 };
 
 // A range of a flat array of the problem.

@@ -115,29 +115,6 @@ ExceedsSecondCapacities(const TEstructurasOptimizacionTrevantor& workspace, int 
     __builtin_prefetch(at + bytes - 1);
 }
 
-// The index of the order at slot (-1 none): an order of the list is its own, a split piece names
-// its order's. Only a piece's object is read.
-int OrderIndexAtSlot(const TEstructurasOptimizacionTrevantor& workspace, int slot)
-{
-    const int count = OptimiserOrderCount();
-    if (slot < 0)
-        return -1;
-    if (slot < count)
-        return slot;
-    const COrder* piece = workspace.Get(slot - count);
-    return piece ? piece->plan.index : -1;
-}
-
-// The pair the planner assigned the order at slot to (-1 none), as the slot's own order holds it.
-int AssignedPairRowAtSlot(const TEstructurasOptimizacionTrevantor& workspace, int slot)
-{
-    const int count = OptimiserOrderCount();
-    if (slot < count)
-        return PlanningProblem().Order(slot).assignedPairRow;
-    const COrder* piece = workspace.Get(slot - count);
-    return piece ? piece->plan.assignedPairRow : -1;
-}
-
 // The lines of an order the serving reads first: its scalar fields, the lines' totals, its
 // customer's place and time table. The order object spans several KB, so each of these is a
 // separate miss when nothing asked for it.
@@ -226,6 +203,17 @@ const COrder* CTrevantorGen::OrderAtSlot(int index) const
     if (index < orders.GetSize())
         return orders[index];
     return Workspace().Get(index - orders.GetSize());
+}
+
+CTrevantorGen::TSlotOrder CTrevantorGen::SlotOrder(int slot) const
+{
+    const COrders& orders = ModelContext().orders;
+    if (slot < 0)
+        return {};
+    if (slot < orders.GetSize())
+        return {orders[slot], slot, false};
+    const COrder* piece = Workspace().Get(slot - orders.GetSize());
+    return {piece, piece ? piece->plan.index : -1, true};
 }
 
 int CTrevantorGen::HomeRowOf(int pairRow) const
@@ -425,7 +413,6 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
     TOpenBlock& block = m_block;
     const int driverRow = block.driverRow;
     const int homeRow = block.homeRow;
-    const int firstVehicle = block.firstVehicle;
     CTruckTrips& trips = workspace.Trips(driverRow);
     const CLorryDriver& home = Pair(homeRow);
     int& vehicle = block.vehicle;
@@ -462,64 +449,27 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
             break;
         ++position;
         const int slot = item - pairs;
-        const int orderIndex = OrderIndexAtSlot(workspace, slot);
+        const TSlotOrder served = SlotOrder(slot);
+        const int orderIndex = served.index;
         if (orderIndex < 0)
             continue;
 
-        int servingRow = vehicle;
-        int served = 0;
-        bool loose = false;
-        bool preassignmentStep = false;
-        if (DriverRejected(orderIndex, driverRow)) {
-            loose = true;
-        } else {
-            served = 1;
-            // Only the stored masks are read: computing one here would cost every decoding.
-            CRejections& rejections = ModelContext().rejectionModel;
-            const uint32_t mask =
-                rejections.MatricesExist()
-                    ? rejections.GetRejectionMask(orderIndex, homeRow, false, false)
-                    : 0;
-            const bool sweeperFits = IsSweeperGene(vehicle) && (mask & REJECT_NO_FIT) != 0;
-            if (!PairRejected(orderIndex, servingRow)) {
-                const float allowedChanges =
-                    static_cast<float>(OptimiserOrderCount()) * rules.preassignedChangesShare;
-                const int changes = workspace.costTotals.Int(COST_PREASSIGNED_CHANGES);
-                if ((mask & REJECT_PREFIXED_RESOURCE) == 0 ||
-                    static_cast<float>(changes + 1) <= allowedChanges || sweeperFits)
-                    preassignmentStep = true;
-                else
-                    loose = true;
-            } else if (sweeperFits) {
-                preassignmentStep = true;
-            } else if (!PairRejected(orderIndex, driverRow)) {
-                servingRow = driverRow;
-            } else if (!PairRejected(orderIndex, firstVehicle)) {
-                servingRow = firstVehicle;
-            } else {
-                loose = true;
-            }
-        }
-        if (preassignmentStep) {
-            const int assignedRow = AssignedPairRowAtSlot(workspace, slot);
-            if (assignedRow >= 0 && assignedRow < pairs && assignedRow != servingRow)
-                servingRow = assignedRow;
-        }
-        if (!loose && servingRow != vehicle) {
+        const TBlockServing serving = BlockServing(served, slot);
+        if (!serving.loose && serving.row != vehicle) {
             restoreStartIfIdle();
-            StartVehicle(trips, servingRow, count);
-            vehicle = servingRow;
+            StartVehicle(trips, serving.row, count);
+            vehicle = serving.row;
         }
-        if (loose) {
+        if (serving.loose) {
             HandleLooseOrder(item, vehicle);
-            StartVehicle(trips, vehicle, count + served);
-            count += served;
+            StartVehicle(trips, vehicle, count + serving.counted);
+            count += serving.counted;
             continue;
         }
         if (m_prefetchLegs)
             PrefetchAhead(orderIndex, stop, trips, vehicle);
-        // A split piece is served as itself: its slot, not its order's index.
-        ServeOrder(slot, homeRow, trips, vehicle);
+        // A split piece is served as itself: its object, not its order's.
+        ServeOrderSteps<false>(served, homeRow, trips, vehicle, 0);
         ++count;
     }
 
@@ -529,6 +479,59 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
     CloseTrip(trips, vehicle, {.freesTruck = count != 0, .toEndBase = true});
     block.open = false;
     return true;
+}
+
+CTrevantorGen::TBlockServing CTrevantorGen::BlockServing(const TSlotOrder& served, int slot)
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    const TPlanningProblem& problem = PlanningProblem();
+    const TOpenBlock& block = m_block;
+    const int orderIndex = served.index;
+    const int driverRow = block.driverRow;
+    const int vehicle = block.vehicle;
+    TBlockServing result{.row = vehicle};
+    if (DriverRejected(orderIndex, driverRow)) {
+        result.loose = true;
+        return result;
+    }
+    result.counted = 1;
+    // Only the stored masks are read: computing one here would cost every decoding.
+    CRejections& rejections = ModelContext().rejectionModel;
+    const uint32_t mask = rejections.MatricesExist()
+                              ? rejections.GetRejectionMask(orderIndex, block.homeRow, false, false)
+                              : 0;
+    // Asked only where it decides: most orders pass before it.
+    const auto sweeperFits = [&] { return (mask & REJECT_NO_FIT) != 0 && IsSweeperGene(vehicle); };
+    const auto mayChange = [&] {
+        const float allowedChanges =
+            static_cast<float>(OptimiserOrderCount()) * problem.rules.preassignedChangesShare;
+        const int changes = workspace.costTotals.Int(COST_PREASSIGNED_CHANGES);
+        return static_cast<float>(changes + 1) <= allowedChanges;
+    };
+    bool preassignmentStep = false;
+    if (!PairRejected(orderIndex, vehicle)) {
+        if ((mask & REJECT_PREFIXED_RESOURCE) == 0 || mayChange() || sweeperFits())
+            preassignmentStep = true;
+        else
+            result.loose = true;
+    } else if (sweeperFits()) {
+        preassignmentStep = true;
+    } else if (!PairRejected(orderIndex, driverRow)) {
+        result.row = driverRow;
+    } else if (!PairRejected(orderIndex, block.firstVehicle)) {
+        result.row = block.firstVehicle;
+    } else {
+        result.loose = true;
+    }
+    if (preassignmentStep) {
+        // The slot's own order holds the planner's pair: a split piece has its own.
+        const int assignedRow =
+            served.piece ? served.order->plan.assignedPairRow : problem.Order(slot).assignedPairRow;
+        if (assignedRow >= 0 && assignedRow < Resources().pairs.GetSize() &&
+            assignedRow != result.row)
+            result.row = assignedRow;
+    }
+    return result;
 }
 
 void CTrevantorGen::PrefetchAhead(int orderIndex, int stop, const CTruckTrips& trips,
@@ -670,20 +673,21 @@ int CTrevantorGen::DeferRelatedOrder(int orderIndex)
 }
 
 template <bool Forced>
-int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, int& vehicle,
-                                   int newTrip)
+int CTrevantorGen::ServeOrderSteps(const TSlotOrder& served, int homeRow, CTruckTrips& trips,
+                                   int& vehicle, int newTrip)
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    const COrder* served = OrderAtSlot(slot);
-    if (!served)
+    if (!served.order)
         return 0;
-    const COrder& order = *served;
+    const COrder& order = *served.order;
     // Read from the slot: an order of the list is at its own index.
-    const int orderIndex = OrderIndexAtSlot(workspace, slot);
+    const int orderIndex = served.index;
     TVehicleLoadState& state = trips.loadState;
-    const TDecodeRules& rules = PlanningProblem().rules;
-    // The vehicle's day stays where it is while the order is served: one look-up.
-    TVehicleDay& day = Day(trips);
+    const TPlanningProblem& problem = PlanningProblem();
+    const TDecodeRules& rules = problem.rules;
+    // The vehicle's run stays where it is while the order is served: one look-up.
+    TVehicleRun& run = workspace.RunOf(trips);
+    TVehicleDay& day = run.day;
     day.splitOrder = -1;
     if (!day.servedInDay)
         AdvanceFirstDeparture(trips, vehicle, order);
@@ -703,7 +707,7 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
         if (tripOpen)
             code = ForcedDecisionCode(trips, vehicle, order, newTrip);
     } else if (newTrip == 0 && tripOpen) {
-        TCheckScope scope = RuleScope(trips, vehicle);
+        TCheckScope scope{problem, workspace, trips, run.trip, day, vehicle, evaluationMode == 0};
         CGeneSteps steps = Steps();
         code = ::NeedsWarehouseVisit(scope, steps, order);
     }
@@ -712,7 +716,7 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
         workspace.costTotals.AddFloat(COST_BROKEN_RULES, 1.0f);
     bool crewPlaced = false;
     if (rules.sweepers != ESweepers::None) {
-        TCheckScope scope = RuleScope(trips, vehicle);
+        TCheckScope scope{problem, workspace, trips, run.trip, day, vehicle, evaluationMode == 0};
         CGeneSteps steps = Steps();
         crewPlaced = SweeperCrewStep(scope, steps, order, homeRow, decision, code);
         vehicle = scope.pairRow;
@@ -727,11 +731,10 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
         }
     }
     // The rules of the vehicle the order is served by, from here on.
-    TCheckScope scope{
-        PlanningProblem(), workspace,          trips, AdmissionOf(workspace, trips), day,
-        vehicle,           evaluationMode == 0};
+    TCheckScope scope{problem, workspace, trips, run.trip, day, vehicle, evaluationMode == 0};
     CGeneSteps steps = Steps();
-    if (!crewPlaced)
+    // Only customers per line rest before the order's lines.
+    if (!crewPlaced && rules.customersPerLine)
         ::RestBeforeLineCustomers(scope, order);
     const bool opens = decision != 0;
     // Loading the evening before: a vehicle that already served today loads its next trip the
@@ -783,18 +786,21 @@ int CTrevantorGen::ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, in
         workspace.costTotals.AddFloat(COST_SAME_VEHICLE_PREMIUM, -static_cast<float>(missed));
     }
     ChargeOrderFare(scope, order);
-    MarkLeadCompartmentRule(trips, code == 4);
+    // Only a change of the mark does anything.
+    if ((code == 4) != (day.leadRuleBroken != 0))
+        MarkLeadCompartmentRule(trips, code == 4);
     // Stocks are known only for the listed warehouses orders load at (loading problem 3).
     if (rules.controlStocks && workspace.warehouseStocks.GetCount() > 0)
         TakeOrderStock(trips, order);
-    if (Pair(homeRow).fictitious)
+    if (problem.Pair(homeRow).fictitious)
         workspace.costTotals.AddInt(COST_FICTITIOUS_SERVICES, 1);
-    ::MarkDriverOccupancy(scope, Index(trips, VEHICLE_TRIP_START));
+    if (rules.MarksDriverOccupancy())
+        ::MarkDriverOccupancy(scope, Index(trips, VEHICLE_TRIP_START));
     return opens ? 1 : 0;
 }
 
-template int CTrevantorGen::ServeOrderSteps<true>(int, int, CTruckTrips&, int&, int);
-template int CTrevantorGen::ServeOrderSteps<false>(int, int, CTruckTrips&, int&, int);
+template int CTrevantorGen::ServeOrderSteps<true>(const TSlotOrder&, int, CTruckTrips&, int&, int);
+template int CTrevantorGen::ServeOrderSteps<false>(const TSlotOrder&, int, CTruckTrips&, int&, int);
 
 int CTrevantorGen::ForcedDecisionCode(CTruckTrips& trips, int vehicle, const COrder& order,
                                       int newTrip)
@@ -873,8 +879,9 @@ void CTrevantorGen::CloseTrip(CTruckTrips& trips, int vehicle, const TTripClose&
         return;
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     TCheckScope scope = RuleScope(trips, vehicle);
+    const TDecodeRules& rules = scope.problem.rules;
     CGeneSteps steps = Steps();
-    if (!PlanningProblem().rules.keepCollectionsOverNight)
+    if (!rules.keepCollectionsOverNight)
         ::UnloadLastCollection(scope, steps, true);
     if (trips.loadState.onBoardLines.GetSize() > 0)
         TripLoadWarnings(scope, trips.loadState.onBoardLines);
@@ -882,14 +889,14 @@ void CTrevantorGen::CloseTrip(CTruckTrips& trips, int vehicle, const TTripClose&
     ::CloseTripSegment(scope, nullptr);
     Index(trips, VEHICLE_TRIP_OPEN) = 0;
     ::CountNightsOut(scope);
-    if (how.lastOfPlan && PlanningProblem().rules.multiDay && trips.loadState.numberOfCustomers > 0)
+    if (how.lastOfPlan && rules.multiDay && trips.loadState.numberOfCustomers > 0)
         workspace.costTotals.AddInt(COST_END_MINUTES, trips.loadState.currentTime);
     if (CTruckGen* truckState = workspace.TruckStateOf(vehicle); truckState && how.freesTruck) {
-        truckState->freeFrom =
-            trips.loadState.currentTime + PlanningProblem().rules.driverChangeMinutes;
+        truckState->freeFrom = trips.loadState.currentTime + rules.driverChangeMinutes;
         truckState->savedFreeFrom = truckState->freeFrom;
     }
-    ::MarkDriverOccupancy(scope, Index(trips, VEHICLE_TRIP_START));
+    if (rules.MarksDriverOccupancy())
+        ::MarkDriverOccupancy(scope, Index(trips, VEHICLE_TRIP_START));
 }
 
 void CTrevantorGen::CloseAllVehicles()
@@ -923,7 +930,7 @@ void CTrevantorGen::PrefetchBlockOrders() const
     const TPlanningProblem& problem = PlanningProblem();
     int from = -1;
     for (int at = position + 1; at < limit && items[at] >= pairs; ++at) {
-        if (const COrder* order = OrderOfItem(items[at]))
+        if (const COrder* order = SlotOrder(items[at] - pairs).order)
             PrefetchOrder(*order);
         if (const auto slot = static_cast<std::size_t>(items[at] - pairs);
             slot < problem.orders.size())

@@ -167,8 +167,9 @@ class CTrevantorGen : public TGen
     {
         // Only the baseline forces its orders: the decoding's serving carries none of it.
         const int newTrip = how.newTrip ? 1 : 0;
-        return how.forced ? ServeOrderSteps<true>(slot, homeRow, trips, vehicle, newTrip)
-                          : ServeOrderSteps<false>(slot, homeRow, trips, vehicle, newTrip);
+        const TSlotOrder served = SlotOrder(slot);
+        return how.forced ? ServeOrderSteps<true>(served, homeRow, trips, vehicle, newTrip)
+                          : ServeOrderSteps<false>(served, homeRow, trips, vehicle, newTrip);
     }
     // ServeOrder's result for an order left unserved, after it opened a trip or not.
     int NotServed(CTruckTrips& trips, bool opened);
@@ -265,9 +266,29 @@ class CTrevantorGen : public TGen
     int evaluationMode = 1;
 
   private:
+    // The order a slot names, looked up once for all the steps that serve it: its object (a
+    // split piece's own) and its order's index in the list; a null object and -1 for none.
+    struct TSlotOrder
+    {
+        const COrder* order = nullptr;
+        int index = -1;
+        bool piece = false;
+    };
+    TSlotOrder SlotOrder(int slot) const;
+    // The row of the open block that serves the order at slot: the vehicle, the planner's pair,
+    // the driver's own or the block's first one; loose when the block leaves it to another,
+    // counted (1) when it counts for the block even so.
+    struct TBlockServing
+    {
+        int row = -1;
+        bool loose = false;
+        int counted = 0;
+    };
+    TBlockServing BlockServing(const TSlotOrder& served, int slot);
     // ServeOrder's steps; a Forced order's decision is newTrip where the vehicle has a trip open.
     template <bool Forced>
-    int ServeOrderSteps(int slot, int homeRow, CTruckTrips& trips, int& vehicle, int newTrip);
+    int ServeOrderSteps(const TSlotOrder& served, int homeRow, CTruckTrips& trips, int& vehicle,
+                        int newTrip);
     int WarehouseDecision(CTruckTrips& trips, int vehicle, const COrder& order, bool query);
     void ResetWorkspaceForBaseline();
     // Each vehicle's day begins at its clock, and the special-code counters are zeroed.
