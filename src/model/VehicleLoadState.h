@@ -109,10 +109,41 @@ struct TVehicleLoadState : TVehicleLoadCounters
     std::vector<uint8_t> customerFlags;
     std::vector<uint16_t> driverCounters;
 
+    // The same as an assignment from other, but a list empty on both sides costs no call: every
+    // evaluation copies each vehicle's state from the baseline, whose lists are mostly empty.
+    // Every member is copied here: a new one goes here too.
+    void CopyFrom(const TVehicleLoadState& other)
+    {
+        static_cast<TVehicleLoadCounters&>(*this) = other;
+        CopyList(fareCounters, other.fareCounters);
+        onBoardLines = other.onBoardLines;
+        secondOnBoardLines = other.secondOnBoardLines;
+        CopyList(perDayList, other.perDayList);
+        CopyList(orderGroupCounters, other.orderGroupCounters);
+        CopyList(unsignedValues, other.unsignedValues);
+        CopyList(intValues, other.intValues);
+        CopyList(customerFlags, other.customerFlags);
+        CopyList(driverCounters, other.driverCounters);
+    }
     // Every counter, total, capacity and time back to its start value; the lists sized for
     // `sizes` and zeroed. Allocates only when a list must grow.
     void Reset(const TLoadStateSizes& sizes);
     // The start of a trip of `lorry` (null: no lorry): the current trip's counters and lists
     // cleared, the capacities taken from the trailer.
     void StartTrip(const CLorry* lorry, const TLoadStateSizes& sizes);
+
+  private:
+    // Assignment keeps the storage, as the vector's own does.
+    template <class T> static void CopyList(std::vector<T>& to, const std::vector<T>& from)
+    {
+        if (from.empty())
+            to.clear();
+        else
+            to = from;
+    }
 };
+// A member added to the state must be copied by CopyFrom too.
+static_assert(sizeof(TVehicleLoadState) == sizeof(TVehicleLoadCounters) +
+                                               2 * sizeof(CTruckOrderLines) +
+                                               7 * sizeof(std::vector<int32_t>),
+              "CopyFrom copies every list of the state");

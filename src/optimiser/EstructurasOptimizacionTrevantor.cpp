@@ -130,7 +130,7 @@ void TEstructurasOptimizacionTrevantor::LoadPlanState(int mode)
     for (int row = 0; row < trips.GetPairCount(); ++row) {
         CTruckTrips& vehicle = Trips(row);
         if (const CTruckTrips* source = baseline.GetPairPlan(row))
-            vehicle.loadState = source->loadState;
+            vehicle.loadState.CopyFrom(source->loadState);
         vehicle.totals.vehicleCost = 0;
         // The equalisation reads the minutes back: each evaluation counts only its own, as a
         // detail evaluation, whose totals start empty, does.
@@ -210,7 +210,7 @@ bool TEstructurasOptimizacionTrevantor::CopyDecodingState(
     for (int row = 0; row < trips.GetPairCount(); ++row) {
         const CTruckTrips& source = from.Trips(row);
         CTruckTrips& vehicle = Trips(row);
-        vehicle.loadState = source.loadState;
+        vehicle.loadState.CopyFrom(source.loadState);
         vehicle.totals = source.totals;
         // A state that reads its trip rules from its own totals keeps doing so here.
         TEntityRef& entity = vehicle.loadState.fareInputs.totalsEntity;

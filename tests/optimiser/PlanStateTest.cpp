@@ -80,6 +80,41 @@ TEST(PlanStateTest, LoadingCopiesGroupTablesOnlyWhenTheProblemHasGroups)
     }
 }
 
+// Each vehicle starts from the baseline's load state: its lists as the baseline holds them,
+// those an earlier evaluation filled and the baseline has empty emptied again.
+TEST(PlanStateTest, LoadingTakesEveryVehicleListFromTheBaseline)
+{
+    COptimiserFixture fixture;
+    fixture.BuildRandom(8, 3);
+    CTrevantorGen gene;
+    TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
+    TVehicleLoadState& baseline = PlanTripsCopy().GetPairPlan(0)->loadState;
+    baseline.intValues = {3, 4};
+    baseline.driverCounters = {6};
+    baseline.onBoardLines.volumes.Add(2);
+    baseline.currentTime = 500;
+    TVehicleLoadState& state = workspace.Trips(0).loadState;
+    state.intValues = {9};
+    state.fareCounters = {5};
+    state.perDayList = {1};
+    state.orderGroupCounters = {1, 2, 3, 4, 5};
+    state.unsignedValues = {8};
+    state.customerFlags = {1, 1};
+    state.secondOnBoardLines.volumes.Add(7);
+
+    workspace.LoadPlanState(1);
+    EXPECT_EQ(state.currentTime, 500);
+    EXPECT_EQ(state.intValues, baseline.intValues);
+    EXPECT_EQ(state.driverCounters, baseline.driverCounters);
+    EXPECT_EQ(state.fareCounters, baseline.fareCounters);
+    EXPECT_EQ(state.perDayList, baseline.perDayList);
+    EXPECT_EQ(state.orderGroupCounters, baseline.orderGroupCounters);
+    EXPECT_TRUE(state.unsignedValues.empty());
+    EXPECT_TRUE(state.customerFlags.empty());
+    EXPECT_EQ(state.onBoardLines.volumes.GetSize(), 1);
+    EXPECT_EQ(state.secondOnBoardLines.volumes.GetSize(), 0);
+}
+
 // Storing makes the baseline's records the workspace's, creating those the baseline lacks;
 // a record the workspace no longer has goes back to its start values.
 TEST(PlanStateTest, StoringCreatesMissingBaselineRecords)
