@@ -166,6 +166,17 @@ int ServedNodeOfItem(const TPlanningProblem& problem, int item, int pairs)
 }
 } // namespace
 
+inline CTrevantorGen::TSlotOrder CTrevantorGen::SlotOrder(int slot) const
+{
+    const COrders& orders = ModelContext().orders;
+    if (slot < 0)
+        return {};
+    if (slot < orders.GetSize())
+        return {orders[slot], slot, false};
+    const COrder* piece = Workspace().Get(slot - orders.GetSize());
+    return {piece, piece ? piece->plan.index : -1, true};
+}
+
 int OptimiserOrderCount()
 {
     return ModelContext().orders.GetSize();
@@ -197,23 +208,7 @@ const COrder* CTrevantorGen::OrderOfItem(int item) const
 
 const COrder* CTrevantorGen::OrderAtSlot(int index) const
 {
-    const COrders& orders = ModelContext().orders;
-    if (index < 0)
-        return nullptr;
-    if (index < orders.GetSize())
-        return orders[index];
-    return Workspace().Get(index - orders.GetSize());
-}
-
-CTrevantorGen::TSlotOrder CTrevantorGen::SlotOrder(int slot) const
-{
-    const COrders& orders = ModelContext().orders;
-    if (slot < 0)
-        return {};
-    if (slot < orders.GetSize())
-        return {orders[slot], slot, false};
-    const COrder* piece = Workspace().Get(slot - orders.GetSize());
-    return {piece, piece ? piece->plan.index : -1, true};
+    return SlotOrder(index).order;
 }
 
 int CTrevantorGen::HomeRowOf(int pairRow) const
@@ -672,6 +667,15 @@ int CTrevantorGen::DeferRelatedOrder(int orderIndex)
     return 1;
 }
 
+int CTrevantorGen::ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& vehicle, TServe how)
+{
+    // Only the baseline forces its orders: the decoding's serving carries none of it.
+    const int newTrip = how.newTrip ? 1 : 0;
+    const TSlotOrder served = SlotOrder(slot);
+    return how.forced ? ServeOrderSteps<true>(served, homeRow, trips, vehicle, newTrip)
+                      : ServeOrderSteps<false>(served, homeRow, trips, vehicle, newTrip);
+}
+
 template <bool Forced>
 int CTrevantorGen::ServeOrderSteps(const TSlotOrder& served, int homeRow, CTruckTrips& trips,
                                    int& vehicle, int newTrip)
@@ -945,18 +949,19 @@ void CTrevantorGen::PrefetchBlockOrders() const
 void CTrevantorGen::BeginVehicleDays()
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    workspace.vehicleRuns.resize(static_cast<std::size_t>(workspace.trips.GetPairCount()));
-    for (TVehicleRun& run : workspace.vehicleRuns)
-        run.day = TVehicleDay{};
+    const int vehicles = workspace.trips.GetPairCount();
+    workspace.vehicleRuns.resize(static_cast<std::size_t>(vehicles));
     const TDecodeRules& rules = PlanningProblem().rules;
     const bool mayDelay = rules.mayDelayDeparture;
     m_premiumWeighed = rules.sameVehiclePremiumFactor != 0.0f;
-    for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
+    const CLorriesDrivers& pairs = Resources().pairs;
+    for (int row = 0; row < vehicles; ++row) {
         const TVehicleLoadState& state = workspace.Trips(row).loadState;
         TVehicleDay& day = workspace.vehicleRuns[static_cast<std::size_t>(row)].day;
+        day = TVehicleDay{};
         day.Begin(state.currentTime, mayDelay);
-        if (row < Resources().pairs.GetSize())
-            day.availableUntil = Pair(row).availableDays * kMinutesPerDay;
+        if (row < pairs.GetSize())
+            day.availableUntil = pairs[row]->availableDays * kMinutesPerDay;
         day.segmentStartKm = day.kmAtLastService = state.tripKm;
         // The trip the plan's fixed orders used is not there for the taking.
         day.freshTrip = state.numberOfCustomers == 0 ? 1 : 0;

@@ -163,14 +163,7 @@ class CTrevantorGen : public TGen
     int DeferRelatedOrder(int order);
     // Serves the order on vehicle; 1 when it opened a new trip. A served order is one leg from
     // the vehicle's node and a stop there.
-    int ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& vehicle, TServe how = {})
-    {
-        // Only the baseline forces its orders: the decoding's serving carries none of it.
-        const int newTrip = how.newTrip ? 1 : 0;
-        const TSlotOrder served = SlotOrder(slot);
-        return how.forced ? ServeOrderSteps<true>(served, homeRow, trips, vehicle, newTrip)
-                          : ServeOrderSteps<false>(served, homeRow, trips, vehicle, newTrip);
-    }
+    int ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& vehicle, TServe how = {});
     // ServeOrder's result for an order left unserved, after it opened a trip or not.
     int NotServed(CTruckTrips& trips, bool opened);
     // The new-trip decision's code for an order forced into the open trip unless newTrip.
@@ -274,7 +267,8 @@ class CTrevantorGen : public TGen
         int index = -1;
         bool piece = false;
     };
-    TSlotOrder SlotOrder(int slot) const;
+    // Always inlined where the decoding reads its items: it is asked once per item.
+    [[gnu::always_inline]] TSlotOrder SlotOrder(int slot) const;
     // The row of the open block that serves the order at slot: the vehicle, the planner's pair,
     // the driver's own or the block's first one; loose when the block leaves it to another,
     // counted (1) when it counts for the block even so.
