@@ -13,13 +13,25 @@ TTravel GetTravelMinutes(const TDecodeRules& rules, int fromNode, int toNode, in
 
 TTravel GetMatrixLeg(int fromNode, int toNode)
 {
+    const CModelDistances* distances = ModelContext().distances;
+    if (!distances)
+        return {};
+    if (const TFlatLeg* legs = distances->FlatLegs()) {
+        const std::size_t count = distances->FlatNodeCount();
+        const auto from = static_cast<std::size_t>(fromNode);
+        const auto to = static_cast<std::size_t>(toNode);
+        // A negative node wraps past count: no leg, as the matrices say.
+        if (from >= count || to >= count)
+            return {};
+        const TFlatLeg& leg = legs[from * count + to];
+        return {leg.minutes, leg.km};
+    }
     // The figures come back through locals, not the returned record: the record is returned in
     // one register, and reading it whole right after two separate stores into it stalls.
     float km = 0;
     int minutes = 0;
-    if (const CModelDistances* distances = ModelContext().distances)
-        if (distances->GetKmAndMinutes(fromNode, toNode, km, minutes))
-            return {minutes, km};
+    if (distances->GetKmAndMinutes(fromNode, toNode, km, minutes))
+        return {minutes, km};
     return {};
 }
 
