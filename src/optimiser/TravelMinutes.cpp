@@ -5,32 +5,13 @@
 
 #include <algorithm>
 
-TTravel GetTravelMinutes(const TDecodeRules& rules, int fromNode, int toNode, int departureMinute,
-                         float speedRatio)
+TTravel LookUpMatrixLeg(const CModelDistances* distances, int fromNode, int toNode)
 {
-    return AdjustTravel(rules, GetMatrixLeg(fromNode, toNode), departureMinute, speedRatio);
-}
-
-TTravel GetMatrixLeg(int fromNode, int toNode)
-{
-    const CModelDistances* distances = ModelContext().distances;
-    if (!distances)
-        return {};
-    if (const TFlatLeg* legs = distances->FlatLegs()) {
-        const std::size_t count = distances->FlatNodeCount();
-        const auto from = static_cast<std::size_t>(fromNode);
-        const auto to = static_cast<std::size_t>(toNode);
-        // A negative node wraps past count: no leg, as the matrices say.
-        if (from >= count || to >= count)
-            return {};
-        const TFlatLeg& leg = legs[from * count + to];
-        return {leg.minutes, leg.km};
-    }
     // The figures come back through locals, not the returned record: the record is returned in
     // one register, and reading it whole right after two separate stores into it stalls.
     float km = 0;
     int minutes = 0;
-    if (distances->GetKmAndMinutes(fromNode, toNode, km, minutes))
+    if (distances && distances->GetKmAndMinutes(fromNode, toNode, km, minutes))
         return {minutes, km};
     return {};
 }
@@ -52,16 +33,6 @@ TTravel AdjustTravel(const TDecodeRules& rules, TTravel travel, int departureMin
         minutes = std::max(minutes, rules.shortestLegMinutes);
     travel.minutes = minutes;
     return travel;
-}
-
-bool TravelAdjusted(const TDecodeRules& rules, float speedRatio)
-{
-    return rules.travelAdjusted || (speedRatio != 1.0f && speedRatio != 0.0f);
-}
-
-float GetMatrixKm(int fromNode, int toNode)
-{
-    return GetMatrixLeg(fromNode, toNode).km;
 }
 
 void PrefetchMatrixLeg(int fromNode, int toNode)

@@ -1,6 +1,9 @@
 #pragma once
 
-struct TDecodeRules;
+#include "model/ModelContext.h"
+#include "optimiser/PlanningProblem.h"
+
+#include <cstddef>
 
 // One leg between two planning nodes: driving minutes and kilometres.
 struct TTravel
@@ -9,22 +12,49 @@ struct TTravel
     float km = 0;
 };
 
+// The matrix cell through the distances' interface, for distances without a flat table.
+TTravel LookUpMatrixLeg(const CModelDistances* distances, int fromNode, int toNode);
+// GetTravelMinutes in its two steps: the matrix cell (0 minutes and 0 km where the matrices have
+// none), then the adjustments of its minutes. Inline, as a decoding reads a few legs per order.
+inline TTravel GetMatrixLeg(int fromNode, int toNode)
+{
+    const CModelDistances* distances = ModelContext().distances;
+    const TFlatLeg* legs = distances ? distances->FlatLegs() : nullptr;
+    if (!legs) [[unlikely]]
+        return LookUpMatrixLeg(distances, fromNode, toNode);
+    const std::size_t count = distances->FlatNodeCount();
+    const auto from = static_cast<std::size_t>(fromNode);
+    const auto to = static_cast<std::size_t>(toNode);
+    // A negative node wraps past count: no leg, as the matrices say.
+    if (from >= count || to >= count)
+        return {};
+    const TFlatLeg& leg = legs[from * count + to];
+    return {leg.minutes, leg.km};
+}
+TTravel AdjustTravel(const TDecodeRules& rules, TTravel leg, int departureMinute, float speedRatio);
+// Whether AdjustTravel may change a leg's minutes at the truck's speed ratio; without hour
+// speeds, fly-distance rule, fixed or minimum leg times and at ratio 1 (or 0) it keeps them.
+inline bool TravelAdjusted(const TDecodeRules& rules, float speedRatio)
+{
+    return rules.travelAdjusted || (speedRatio != 1.0f && speedRatio != 0.0f);
+}
 // The leg from one node to another leaving at departureMinute, with the truck's speed ratio
 // (0 counts as 1): the matrix cell, adjusted by the hour speeds, the fly-distance rule and the
 // fixed and minimum leg times when any is configured. Without matrices, or for a node without a
 // place in them, the leg is 0 minutes and 0 km before the adjustments.
-TTravel GetTravelMinutes(const TDecodeRules& rules, int fromNode, int toNode, int departureMinute,
-                         float speedRatio);
-// GetTravelMinutes in its two steps: the matrix cell (0 minutes and 0 km where the matrices have
-// none), then the adjustments of its minutes.
-TTravel GetMatrixLeg(int fromNode, int toNode);
-TTravel AdjustTravel(const TDecodeRules& rules, TTravel leg, int departureMinute, float speedRatio);
-// Whether AdjustTravel may change a leg's minutes at the truck's speed ratio; without hour
-// speeds, fly-distance rule, fixed or minimum leg times and at ratio 1 (or 0) it keeps them.
-bool TravelAdjusted(const TDecodeRules& rules, float speedRatio);
+inline TTravel GetTravelMinutes(const TDecodeRules& rules, int fromNode, int toNode,
+                                int departureMinute, float speedRatio)
+{
+    const TTravel leg = GetMatrixLeg(fromNode, toNode);
+    return TravelAdjusted(rules, speedRatio) ? AdjustTravel(rules, leg, departureMinute, speedRatio)
+                                             : leg;
+}
 // The matrix kilometres from one node to another: GetTravelMinutes's km, which no time
 // adjustment changes, without the minutes' adjustments. 0 where the matrices have no cell.
-float GetMatrixKm(int fromNode, int toNode);
+inline float GetMatrixKm(int fromNode, int toNode)
+{
+    return GetMatrixLeg(fromNode, toNode).km;
+}
 // GetMatrixKm, 0 for a missing node or the same node.
 inline float KmBetween(int fromNode, int toNode)
 {
