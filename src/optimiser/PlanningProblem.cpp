@@ -392,6 +392,8 @@ TDecodeRules ResolveDecodeRules(const CUserParameters& p)
     rules.cleaningMinutes = p.TimeForCleaning;
     ResolveLoadsAndServices(p, rules);
     ResolveDriversAndClosing(p, rules);
+    rules.dayChangesForOrders =
+        rules.multiDay && (rules.weeklyRestMinutes || rules.restDaysWithinWeek || rules.daysOff);
     return rules;
 }
 

@@ -285,6 +285,10 @@ struct TDecodeRules
     {
         return sweepers != ESweepers::None || (multiDay && daysOff);
     }
+    // ---- Serving an order: rules whose off-state is decided once -------------------------
+    // A served order may move to another day: multi-day with weekly rests, rest days within
+    // the week or days off.
+    bool dayChangesForOrders = false;
 };
 
 // A range of a flat array of the problem.

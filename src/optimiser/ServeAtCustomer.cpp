@@ -43,9 +43,10 @@ int32_t OvernightServiceGap(TVehicleDay& day, const CTimeTable& table, int32_t c
 int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder& order,
                                    int& reference, bool returning, const COrderLine* line)
 {
-    const TPlanningProblem& problem = PlanningProblem();
+    TCheckScope scope = RuleScope(trips, vehicle);
+    const TPlanningProblem& problem = scope.problem;
     const TDecodeRules& rules = problem.rules;
-    TVehicleDay& day = Day(trips);
+    TVehicleDay& day = scope.day;
     TVehicleLoadState& state = trips.loadState;
     const TLocationData& service = line ? line->customer.location : order.customer.location;
     const TProblemOrder& served = problem.Order(order.plan.index);
@@ -58,15 +59,15 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
     const bool collection = !served.delivery;
     // The order was admitted with its first line: the others follow it, once, whatever they add.
     const bool laterLine = line && order.lines.GetSize() > 0 && line != order.lines[0];
-    TCheckScope scope = RuleScope(trips, vehicle);
     if (!returning && !laterLine && PastDateRange(scope, order))
         return 0;
     CGeneSteps steps = Steps();
     // The customer's or the driver's day off may move the service to another day; the order
     // may load again then, but not for a return or a later line of its own.
     const EReload reload = !returning && !laterLine ? EReload::WhenAsked : EReload::No;
-    const bool dayChanged = (::DayChangeForOrder(scope, steps, &order, reload) & 1) != 0 ||
-                            ::DriverDayOff(scope, steps);
+    const bool dayChanged = (rules.dayChangesForOrders &&
+                             (::DayChangeForOrder(scope, steps, &order, reload) & 1) != 0) ||
+                            (rules.daysOff && ::DriverDayOff(scope, steps));
 
     float km = 0;
     if (returning) {
@@ -84,7 +85,7 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
                  scope, steps, *origin,
                  {.untimed = rules.teleporting, .noRules = rules.teleporting, .order = &order})
                  .km;
-        if (evaluationMode == 0) {
+        if (scope.detail) {
             CStopPoint& stop = *trips.GetLastTrip()->GetLastStopPoint();
             stop.type = stop.createdType = STOP_RETURN;
             stop.order = order.plan.index;
@@ -94,7 +95,7 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
         if (reference != -1)
             fixedMinutes = FirstStartOrNone(table) - reference;
         reference = LastEndOrNone(table);
-        const bool fictitious = PairAt(vehicle).fictitious != 0;
+        const bool fictitious = ProblemPairAt(vehicle).fictitious;
         const bool untimed = rules.teleporting ||
                              (fictitious && !rules.fictitiousKmOnce && collection && firstOfTrip);
         const bool noRules = rules.teleporting || served.loadUnloadSameDay;
@@ -107,7 +108,7 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
                  .km;
         if (collection && firstOfTrip)
             AccountEmptyLeg(trips, vehicle, km);
-        if (evaluationMode == 0) {
+        if (scope.detail) {
             CStopPoint& stop = *trips.GetLastTrip()->GetLastStopPoint();
             stop.type = collection ? STOP_COLLECTION : STOP_DELIVERY;
             if (stop.createdType == STOP_NONE)
@@ -121,7 +122,7 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
     (void)start;
 
     day.servedInDay = 1;
-    ServeQuantities(trips, vehicle, order, service, returning, line);
+    ServeQuantities(scope, order, service, returning, line);
     // The way back is no new service: nothing more is scored or counted for it.
     if (returning)
         return 1;
@@ -132,21 +133,21 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
     if (rules.oneOrderOneCustomer || !problem.SameCustomer(day.lastServed, servicePlace)) {
         ++day.tripCustomers;
         ++state.numberOfCustomers;
-        TCostTotals& totals = Workspace().costTotals;
+        TCostTotals& totals = scope.workspace.costTotals;
         totals.AddInt(COST_CUSTOMERS1, 1);
         totals.AddInt(COST_CUSTOMERS2, served.servedFactor * served.priority);
     }
 
     const int code = served.specialCodeIndex;
-    std::vector<int32_t>& codes = Workspace().specialCodeCounts;
-    const std::size_t codeCount = Workspace().specialCodeCount;
+    std::vector<int32_t>& codes = scope.workspace.specialCodeCounts;
+    const std::size_t codeCount = scope.workspace.specialCodeCount;
     if (!laterLine && code >= 0 && static_cast<std::size_t>(code) < codeCount) {
         const std::size_t row = static_cast<std::size_t>(std::max(state.pairRow, 0));
         if ((row + 1) * codeCount <= codes.size()) {
             int32_t& counter = codes[row * codeCount + static_cast<std::size_t>(code)];
             if (counter++ == 0)
                 ++day.distinctSpecialCodes;
-            Workspace().costTotals.AddFloat(
+            scope.workspace.costTotals.AddFloat(
                 COST_EXTRA_PENALTIES, static_cast<float>(counter * rules.sameSpecialCodeFactor));
         }
     }
@@ -199,15 +200,18 @@ int CTrevantorGen::ServiceMinutes(const CTruckTrips& trips, int vehicle, const C
     return fixed + static_cast<int>(std::floor(quantity / speed + 0.5f));
 }
 
-void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrder& order,
+void CTrevantorGen::ServeQuantities(TCheckScope& scope, const COrder& order,
                                     const TLocationData& location, bool returning,
                                     const COrderLine* line)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
-    TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    TVehicleDay& day = Day(trips);
+    const TPlanningProblem& problem = scope.problem;
+    const TDecodeRules& rules = problem.rules;
+    TEstructurasOptimizacionTrevantor& workspace = scope.workspace;
+    CTruckTrips& trips = scope.trips;
+    const int vehicle = scope.pairRow;
+    TVehicleDay& day = scope.day;
     TVehicleLoadState& state = trips.loadState;
-    const CLorryDriver& pair = PairAt(vehicle);
+    const TProblemPair& pair = ProblemPairAt(vehicle);
 
     int s = ServiceMinutes(trips, vehicle, order, location, line);
     int e = s;
@@ -215,7 +219,6 @@ void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrde
     // The toll is the order's: its later lines stay in its zone and owe none, as the cost-only
     // evaluation, which adds those lines' figures at once, charges none.
     const bool laterLine = line && order.lines.GetSize() > 0 && line != order.lines[0];
-    const TPlanningProblem& problem = PlanningProblem();
     const TProblemOrder& served = problem.Order(order.plan.index);
     if (!pair.fictitious && !laterLine) {
         const int lastIndex = Slot(trips, VEHICLE_LAST_ORDER);
@@ -264,7 +267,7 @@ void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrde
             for (int i = 0; i < 3; ++i)
                 workspace.costTotals.AddFloat(COST_QUANTITY1 + i, quantities[i]);
             // What the vehicle's trips moved, for the day summary's ratios.
-            if (evaluationMode == 0 && !returning) {
+            if (scope.detail && !returning) {
                 trips.totals.quantity1Trips += quantities[0];
                 trips.totals.quantity2Trips += quantities[1];
             }
@@ -274,9 +277,8 @@ void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrde
     }
 
     if (rules.abilityScalesLoading) {
-        const CTruck* truck = pair.GetTruck();
-        const int cut =
-            static_cast<int>(((truck ? truck->ability : 1.0f) - 1.0f) * static_cast<float>(e));
+        // The pair's speed ratio is its truck's ability, 1 without a truck.
+        const int cut = static_cast<int>((pair.speedRatio - 1.0f) * static_cast<float>(e));
         e -= cut;
         s -= cut;
     }
@@ -285,7 +287,7 @@ void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrde
         e += OvernightServiceGap(day, table, state.currentTime, e);
 
     const int32_t serviceStart = state.currentTime;
-    if (evaluationMode == 0)
+    if (scope.detail)
         if (CStopPoint* stop = trips.GetLastTrip()->GetLastStopPoint()) {
             stop->end = stop->start + e;
             if (rules.quantitiesControl) {
@@ -312,7 +314,7 @@ void CTrevantorGen::ServeQuantities(CTruckTrips& trips, int vehicle, const COrde
             workspace.costTotals.AddFloat(COST_LATENESS_PENALTY,
                                           rules.penalties.GetPenalty(1, excess));
             day.flags |= STOP_LATE;
-            if (evaluationMode == 0)
+            if (scope.detail)
                 FlagLastStop(trips, STOP_LATE);
             day.mayDelayDeparture = day.mayDelayWithinTrip = 0;
             day.departureSlack = -1;

@@ -227,9 +227,8 @@ class CTrevantorGen : public TGen
                         bool returning, const COrderLine* line = nullptr);
     int ServiceMinutes(const CTruckTrips& trips, int vehicle, const COrder& order,
                        const TLocationData& location, const COrderLine* line = nullptr);
-    void ServeQuantities(CTruckTrips& trips, int vehicle, const COrder& order,
-                         const TLocationData& location, bool returning,
-                         const COrderLine* line = nullptr);
+    void ServeQuantities(TCheckScope& scope, const COrder& order, const TLocationData& location,
+                         bool returning, const COrderLine* line = nullptr);
     // A leg driven empty: a fictitious pair's km are taken back unless they count, any other's
     // count as empty km.
     void AccountEmptyLeg(CTruckTrips& trips, int vehicle, float km);

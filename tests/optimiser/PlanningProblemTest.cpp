@@ -119,6 +119,31 @@ TEST(PlanningProblemTest, ParametersAreResolvedIntoRules)
     EXPECT_EQ(rules.flightMinutes, 60);
 }
 
+TEST(PlanningProblemTest, OrdersChangeDaysOnlyPlannedByDaysWithARestRule)
+{
+    struct Case
+    {
+        int schedulingTime;
+        int weeklyRestMinutes;
+        int restDaysWithinWeek;
+        int dayOff;
+        bool expected;
+    };
+    const Case cases[] = {
+        {0, 2700, 1, 1, false}, {1, 0, 0, 0, false}, {1, 2700, 0, 0, true},
+        {1, 0, 1, 0, true},     {1, 0, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        CUserParameters parameters;
+        parameters.SchedulingTime = c.schedulingTime;
+        parameters.HorasDescansoSemanal = c.weeklyRestMinutes;
+        parameters.DiasDescansoIntraSemanal = c.restDaysWithinWeek;
+        parameters.DayOff = c.dayOff;
+        EXPECT_EQ(ResolveDecodeRules(parameters).dayChangesForOrders, c.expected)
+            << c.schedulingTime << c.weeklyRestMinutes << c.restDaysWithinWeek << c.dayOff;
+    }
+}
+
 // What the decoding asks of an order follows the rules it was given, not the parameters as they
 // stand: the node it is served at, where it loads, and whether it may be left out.
 TEST(PlanningProblemTest, AnOrdersNodesFollowTheRulesNotTheParameters)
