@@ -289,6 +289,8 @@ struct TDecodeRules
     // A served order may move to another day: multi-day with weekly rests, rest days within
     // the week or days off.
     bool dayChangesForOrders = false;
+    // A served order pays a fare of its own, or its own way back by quantity.
+    bool ChargesPerOrder() const { return fares || costPerQuantity; }
 };
 
 // A range of a flat array of the problem.

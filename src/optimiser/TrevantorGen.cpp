@@ -36,6 +36,8 @@ constexpr int kPrefetchNodes = 2048;
 constexpr int kPrefetchOrders = 256;
 // The most orders of a vehicle's block asked for when the block opens.
 constexpr int kBlockLookAhead = 32;
+// A vehicle's day as every evaluation starts it: copied, it costs less than building each anew.
+constexpr TVehicleDay kFreshDay{};
 
 const CLorryDriver& Pair(int row)
 {
@@ -789,7 +791,8 @@ int CTrevantorGen::ServeOrderSteps(const TSlotOrder& served, int homeRow, CTruck
                            rejections.GetSecondPreferentRejection(orderIndex, homeRow);
         workspace.costTotals.AddFloat(COST_SAME_VEHICLE_PREMIUM, -static_cast<float>(missed));
     }
-    ChargeOrderFare(scope, order);
+    if (rules.ChargesPerOrder())
+        ChargeOrderFare(scope, order);
     // Only a change of the mark does anything.
     if ((code == 4) != (day.leadRuleBroken != 0))
         MarkLeadCompartmentRule(trips, code == 4);
@@ -958,7 +961,7 @@ void CTrevantorGen::BeginVehicleDays()
     for (int row = 0; row < vehicles; ++row) {
         const TVehicleLoadState& state = workspace.Trips(row).loadState;
         TVehicleDay& day = workspace.vehicleRuns[static_cast<std::size_t>(row)].day;
-        day = TVehicleDay{};
+        day = kFreshDay;
         day.Begin(state.currentTime, mayDelay);
         if (row < pairs.GetSize())
             day.availableUntil = pairs[row]->availableDays * kMinutesPerDay;
