@@ -10,12 +10,15 @@
 #include <limits>
 
 namespace {
-void CopyDrivers(CDriversData& to, const CDriversData& from)
+// Without records, the drivers' records (their slots and days) are left as they are.
+void CopyDrivers(CDriversData& to, const CDriversData& from, bool records = true)
 {
-    if (to.GetSize() != from.GetSize())
-        to.ResetPlanningData(from.GetSize());
-    for (int i = 0; i < from.GetSize(); ++i)
-        *to[i] = *from[i];
+    if (records) {
+        if (to.GetSize() != from.GetSize())
+            to.ResetPlanningData(from.GetSize());
+        for (int i = 0; i < from.GetSize(); ++i)
+            *to[i] = *from[i];
+    }
     to.counters = from.counters;
     to.value = from.value;
 }
@@ -153,7 +156,8 @@ void TEstructurasOptimizacionTrevantor::LoadPlanState(int mode)
         else
             indivisibleData.Reset();
     }
-    CopyDrivers(drivers, plan.drivers);
+    // A cost-only decoding reads the drivers' records only with days off or sweepers.
+    CopyDrivers(drivers, plan.drivers, mode == 0 || PlanningProblem().rules.ReadsDriverRecords());
     // The baseline's pieces, and no piece an earlier evaluation made.
     if (plan.splitPieces.GetSize() > 0 || splitPieces.GetSize() > 0)
         CopyPieces(splitPieces, plan.splitPieces);

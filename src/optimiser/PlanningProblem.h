@@ -289,6 +289,9 @@ struct TDecodeRules
     // A served order may move to another day: multi-day with weekly rests, rest days within
     // the week or days off.
     bool dayChangesForOrders = false;
+    // The drivers' records (their busy slots and days) are read: by the days off, or to find
+    // the sweepers' crews.
+    bool ReadsDriverRecords() const { return daysOff || sweepers != ESweepers::None; }
     // A served order pays a fare of its own, or its own way back by quantity.
     bool ChargesPerOrder() const { return fares || costPerQuantity; }
 };

@@ -115,6 +115,37 @@ TEST(PlanStateTest, LoadingTakesEveryVehicleListFromTheBaseline)
     EXPECT_EQ(state.secondOnBoardLines.volumes.GetSize(), 0);
 }
 
+// A decoding that reads the drivers' records (days off, the sweepers' crews) or keeps them for
+// the views (detail) starts from the baseline's, not from an earlier evaluation's.
+TEST(PlanStateTest, DriverRecordsComeFromTheBaselineWhereTheDecodingReadsThem)
+{
+    struct Case
+    {
+        const char* name;
+        int dayOff;
+        int sweepers;
+        int mode;
+    };
+    const Case cases[] = {{"days off", 1, 0, 1}, {"sweepers", 0, 1, 1}, {"detail", 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COptimiserFixture fixture;
+        fixture.BuildRandom(8, 3);
+        UserParameters().DayOff = c.dayOff;
+        UserParameters().HayEscobas = c.sweepers;
+        RebuildPlanningProblem();
+        CTrevantorGen gene;
+        TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
+        CDriversData& baseline = OptimiserPlanState().drivers;
+        baseline.ResetPlanningData(Resources().drivers.GetSize());
+        baseline[0]->value = 5;
+        workspace.drivers[0]->value = 9;
+
+        workspace.LoadPlanState(c.mode);
+        EXPECT_EQ(workspace.drivers[0]->value, 5);
+    }
+}
+
 // Storing makes the baseline's records the workspace's, creating those the baseline lacks;
 // a record the workspace no longer has goes back to its start values.
 TEST(PlanStateTest, StoringCreatesMissingBaselineRecords)
