@@ -480,55 +480,54 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
 
 CTrevantorGen::TBlockServing CTrevantorGen::BlockServing(const TSlotOrder& served, int slot)
 {
-    TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    const TPlanningProblem& problem = PlanningProblem();
     const TOpenBlock& block = m_block;
-    const int orderIndex = served.index;
-    const int driverRow = block.driverRow;
-    const int vehicle = block.vehicle;
-    TBlockServing result{.row = vehicle};
-    if (DriverRejected(orderIndex, driverRow)) {
-        result.loose = true;
-        return result;
-    }
-    result.counted = 1;
-    // Only the stored masks are read: computing one here would cost every decoding.
+    TBlockServing result{.row = block.vehicle, .counted = 1};
+    // Without rejection tables no pair is rejected and no mask is stored: the planner's pair
+    // serves, and nothing else need be asked.
     CRejections& rejections = ModelContext().rejectionModel;
-    const uint32_t mask = rejections.MatricesExist()
-                              ? rejections.GetRejectionMask(orderIndex, block.homeRow, false, false)
-                              : 0;
+    if (rejections.MatricesExist()) {
+        if (DriverRejected(served.index, block.driverRow))
+            return {.row = block.vehicle, .loose = true, .counted = 0};
+        if (!ServingWithRejections(rejections, served.index, result))
+            return result;
+    }
+    // The slot's own order holds the planner's pair: a split piece has its own.
+    const int assignedRow = served.piece ? served.order->plan.assignedPairRow
+                                         : PlanningProblem().Order(slot).assignedPairRow;
+    if (assignedRow >= 0 && assignedRow < Resources().pairs.GetSize() && assignedRow != result.row)
+        result.row = assignedRow;
+    return result;
+}
+
+bool CTrevantorGen::ServingWithRejections(CRejections& rejections, int orderIndex,
+                                          TBlockServing& result)
+{
+    const TOpenBlock& block = m_block;
+    const int vehicle = block.vehicle;
+    // Only the stored masks are read: computing one here would cost every decoding.
+    const uint32_t mask = rejections.GetRejectionMask(orderIndex, block.homeRow, false, false);
     // Asked only where it decides: most orders pass before it.
     const auto sweeperFits = [&] { return (mask & REJECT_NO_FIT) != 0 && IsSweeperGene(vehicle); };
     const auto mayChange = [&] {
-        const float allowedChanges =
-            static_cast<float>(OptimiserOrderCount()) * problem.rules.preassignedChangesShare;
-        const int changes = workspace.costTotals.Int(COST_PREASSIGNED_CHANGES);
+        const float allowedChanges = static_cast<float>(OptimiserOrderCount()) *
+                                     PlanningProblem().rules.preassignedChangesShare;
+        const int changes = Workspace().costTotals.Int(COST_PREASSIGNED_CHANGES);
         return static_cast<float>(changes + 1) <= allowedChanges;
     };
-    bool preassignmentStep = false;
     if (!PairRejected(orderIndex, vehicle)) {
         if ((mask & REJECT_PREFIXED_RESOURCE) == 0 || mayChange() || sweeperFits())
-            preassignmentStep = true;
-        else
-            result.loose = true;
+            return true;
+        result.loose = true;
     } else if (sweeperFits()) {
-        preassignmentStep = true;
-    } else if (!PairRejected(orderIndex, driverRow)) {
-        result.row = driverRow;
+        return true;
+    } else if (!PairRejected(orderIndex, block.driverRow)) {
+        result.row = block.driverRow;
     } else if (!PairRejected(orderIndex, block.firstVehicle)) {
         result.row = block.firstVehicle;
     } else {
         result.loose = true;
     }
-    if (preassignmentStep) {
-        // The slot's own order holds the planner's pair: a split piece has its own.
-        const int assignedRow =
-            served.piece ? served.order->plan.assignedPairRow : problem.Order(slot).assignedPairRow;
-        if (assignedRow >= 0 && assignedRow < Resources().pairs.GetSize() &&
-            assignedRow != result.row)
-            result.row = assignedRow;
-    }
-    return result;
+    return false;
 }
 
 void CTrevantorGen::PrefetchAhead(int orderIndex, int stop, const CTruckTrips& trips,
@@ -686,7 +685,6 @@ int CTrevantorGen::ServeOrderSteps(const TSlotOrder& served, int homeRow, CTruck
     if (!served.order)
         return 0;
     const COrder& order = *served.order;
-    // Read from the slot: an order of the list is at its own index.
     const int orderIndex = served.index;
     TVehicleLoadState& state = trips.loadState;
     const TPlanningProblem& problem = PlanningProblem();
@@ -739,7 +737,6 @@ int CTrevantorGen::ServeOrderSteps(const TSlotOrder& served, int homeRow, CTruck
     // The rules of the vehicle the order is served by, from here on.
     TCheckScope scope{problem, workspace, trips, run.trip, day, vehicle, evaluationMode == 0};
     CGeneSteps steps = Steps();
-    // Only customers per line rest before the order's lines.
     if (!crewPlaced && rules.customersPerLine)
         ::RestBeforeLineCustomers(scope, order);
     const bool opens = decision != 0;
@@ -793,7 +790,6 @@ int CTrevantorGen::ServeOrderSteps(const TSlotOrder& served, int homeRow, CTruck
     }
     if (rules.ChargesPerOrder())
         ChargeOrderFare(scope, order);
-    // Only a change of the mark does anything.
     if ((code == 4) != (day.leadRuleBroken != 0))
         MarkLeadCompartmentRule(trips, code == 4);
     // Stocks are known only for the listed warehouses orders load at (loading problem 3).

@@ -25,6 +25,7 @@
 class CDateTable;
 class CDlgCheapest;
 class COrder;
+class CRejections;
 class CTimeTable;
 class CTruckTrips;
 struct TLocationData;
@@ -278,6 +279,9 @@ class CTrevantorGen : public TGen
         int counted = 0;
     };
     TBlockServing BlockServing(const TSlotOrder& served, int slot);
+    // BlockServing's steps with rejection tables: false when they leave the order loose or to
+    // another row than the planner's pair.
+    bool ServingWithRejections(CRejections& rejections, int orderIndex, TBlockServing& result);
     // ServeOrder's steps; a Forced order's decision is newTrip where the vehicle has a trip open.
     template <bool Forced>
     int ServeOrderSteps(const TSlotOrder& served, int homeRow, CTruckTrips& trips, int& vehicle,

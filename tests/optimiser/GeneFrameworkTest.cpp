@@ -284,6 +284,23 @@ TEST_F(GeneFrameworkTest, RepairMovesWhatABlockMayNotServe)
     }
 }
 
+// Decoding a block, an order its pair rejects is left to the order's default pair, while the
+// block serves the others.
+TEST_F(GeneFrameworkTest, ABlockLeavesAnOrderItsPairRejectsToItsDefaultPair)
+{
+    const int a = fixture.AddPair();
+    const int b = fixture.AddPair();
+    const int kept = fixture.AddOrder(1, 0, a);
+    const int rejected = fixture.AddOrder(2, 0, b);
+    fixture.Finish();
+    RejectCell(fixture, rejected, a);
+    CTrevantorGen gene;
+    fixture.SetBlock(gene, a, {kept, rejected});
+    gene.Evaluate(1);
+    EXPECT_EQ(gene.Workspace().Trips(a).loadState.numberOfCustomers, 1);
+    EXPECT_EQ(gene.Workspace().Trips(b).loadState.numberOfCustomers, 1);
+}
+
 TEST_F(GeneFrameworkTest, AnEarlierShiftAfterALaterOneMovesToTheFront)
 {
     struct Case
