@@ -204,20 +204,24 @@ bool TripGroupsRefuse(TCheckScope& scope, const TProblemOrder& picture, const CO
 }
 
 // Step 5: the reference order of the order's family on the trip, where the trip loads and
-// where the order would. The sites are worked out only for the checks that read them.
+// where the order would. Each is worked out only for the checks that read it.
 struct TAdmissionPlaces
 {
+    bool referenceFound = false;
     const COrder* reference = nullptr;
     bool sitesFound = false;
     int32_t trip = -1; // sites of the problem; -1 none
     int32_t order = -1;
 };
 
-TAdmissionPlaces PlacesOf(TCheckScope& scope, const COrder& order, const TProblemOrder& picture)
+const COrder* ReferenceOf(TCheckScope& scope, const COrder& order, const TProblemOrder& picture,
+                          TAdmissionPlaces& places)
 {
-    const TTripAdmission& trip = scope.trip;
-    TAdmissionPlaces places;
     const COrder*& reference = places.reference;
+    if (places.referenceFound)
+        return reference;
+    places.referenceFound = true;
+    const TTripAdmission& trip = scope.trip;
     reference = AdmittedOrderAt(picture.delivery ? trip.lastDelivery : trip.lastCollection);
     if (!reference) {
         if (picture.kind == ORDER_DELIVERY_LOOSE)
@@ -228,7 +232,7 @@ TAdmissionPlaces PlacesOf(TCheckScope& scope, const COrder& order, const TProble
                 reference = &order;
         }
     }
-    return places;
+    return reference;
 }
 
 void FindSites(TCheckScope& scope, const COrder& order, TAdmissionPlaces& places)
@@ -239,7 +243,7 @@ void FindSites(TCheckScope& scope, const COrder& order, TAdmissionPlaces& places
     const TProblemOrder& picture = PictureOf(order);
     const TDecodeRules& rules = scope.problem.rules;
     const TTripAdmission& trip = scope.trip;
-    const COrder* reference = places.reference;
+    const COrder* reference = ReferenceOf(scope, order, picture, places);
     auto withFallbacks = [&](int32_t place) {
         if (place < 0)
             place = trip.startSite;
@@ -275,15 +279,17 @@ bool WindowsRefuse(TCheckScope& scope, const COrder& order, const TProblemOrder&
                    TAdmissionPlaces& places)
 {
     const TTripAdmission& trip = scope.trip;
-    const COrder* reference = places.reference;
-    // 6. One customer served from two warehouses.
-    if (reference && reference != &order && !IsLooseKind(picture.kind) &&
-        !IsLooseKind(PictureOf(*reference).kind) &&
-        SameCustomerNode(&reference->customer.location, PictureOf(*reference).node,
-                         order.customer.location, picture.node) &&
-        picture.warehouseIndex >= 0 && PictureOf(*reference).warehouseIndex >= 0 &&
-        picture.warehouseIndex != PictureOf(*reference).warehouseIndex)
-        return true;
+    // 6. One customer served from two warehouses: only an order with a warehouse of its own
+    // may be refused so, and only then is the reference looked up.
+    if (picture.warehouseIndex >= 0 && !IsLooseKind(picture.kind)) {
+        const COrder* reference = ReferenceOf(scope, order, picture, places);
+        if (reference && reference != &order && !IsLooseKind(PictureOf(*reference).kind) &&
+            SameCustomerNode(&reference->customer.location, PictureOf(*reference).node,
+                             order.customer.location, picture.node) &&
+            PictureOf(*reference).warehouseIndex >= 0 &&
+            picture.warehouseIndex != PictureOf(*reference).warehouseIndex)
+            return true;
+    }
 
     // 7-8. The family's window and the indivisible groups.
     // The group number an evaluation gave the order's indivisible group; 0 none.
@@ -420,7 +426,7 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
 
     if (TripGroupsRefuse(scope, picture, order))
         return 1;
-    TAdmissionPlaces places = PlacesOf(scope, order, picture);
+    TAdmissionPlaces places;
     if (WindowsRefuse(scope, order, picture, places))
         return 1;
     // 9. Point to point: every order is a trip of its own.

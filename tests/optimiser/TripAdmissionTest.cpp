@@ -135,6 +135,28 @@ TEST(TripAdmissionTest, WhenAnOrderMustStartANewTrip)
              });
          },
          1},
+        // One customer, the candidate loading at another warehouse than the order on board.
+        {"one customer from two warehouses", 1,
+         [&](std::vector<int>& o) {
+             both(o, [](COrder& order, bool candidate) {
+                 order.plan.warehouseIndex = candidate ? 1 : 0;
+             });
+             OrderAt(o[1]).customer.location.nodeIndex = OrderAt(o[0]).customer.location.nodeIndex;
+         },
+         1},
+        {"one customer from one warehouse", 1,
+         [&](std::vector<int>& o) {
+             both(o, [](COrder& order, bool) { order.plan.warehouseIndex = 0; });
+             OrderAt(o[1]).customer.location.nodeIndex = OrderAt(o[0]).customer.location.nodeIndex;
+         },
+         0},
+        {"two customers from two warehouses", 1,
+         [&](std::vector<int>& o) {
+             both(o, [](COrder& order, bool candidate) {
+                 order.plan.warehouseIndex = candidate ? 1 : 0;
+             });
+         },
+         0},
         // Customers 1 km apart against a limit of 0.5 km.
         {"a customer too far", 1,
          [](std::vector<int>&) { UserParameters().MaxDstBetweenCustomers = 0.5f; }, 1},
