@@ -125,31 +125,32 @@ bool HasLoadPair(const COrder& order)
 } // namespace
 
 namespace {
-// The new-trip decision; a query (the decision asked again after a night) counts, charges and
-// warns of nothing and puts nothing on board.
-int WarehouseDecision(TCheckScope& scope, IDecodingSteps& steps, const COrder& order, bool query)
+// Whether the order is refused for the current trip, which it then opens; one bound to an
+// earlier trip than the vehicle's last order costs the same-vehicle bonus. A query (the
+// decision asked again after a night) counts, charges and warns of nothing.
+bool JoinRefused(TCheckScope& scope, IDecodingSteps& steps, const COrder& order, bool query)
+{
+    if (query)
+        return AdmissionRefuses(scope, order);
+    if (DecideTripJoin(scope, order, steps.RefusedJoin()) == 0)
+        return false;
+    const COrder* last = OrderAtIndex(Slot(scope.trips, VEHICLE_LAST_ORDER));
+    if (last && last->plan.assignedTrip > 0 && order.plan.assignedTrip > 0 &&
+        order.plan.assignedTrip < last->plan.assignedTrip)
+        scope.workspace.costTotals.AddFloat(COST_SAME_VEHICLE_PREMIUM, -1.0f);
+    return true;
+}
+
+// The new-trip decision where vehicles visit loading points; a query puts nothing on board.
+// Out of line: without visits the decision is the admission's alone.
+[[gnu::noinline]] int WarehouseDecision(TCheckScope& scope, IDecodingSteps& steps,
+                                        const COrder& order, bool query)
 {
     const TDecodeRules& rules = scope.problem.rules;
     CTruckTrips& trips = scope.trips;
     const int vehicle = scope.pairRow;
     const TVehicleDay& day = scope.day;
-    // The vehicle's last order is looked up only when a refusal or a visit asks about it.
-    const int lastIndex = Slot(trips, VEHICLE_LAST_ORDER);
-    // An order refused for the current trip opens one; one bound to an earlier trip than the
-    // vehicle's last order costs the same-vehicle bonus.
-    auto refused = [&] {
-        if (query)
-            return AdmissionRefuses(scope, order);
-        if (DecideTripJoin(scope, order, steps.RefusedJoin()) == 0)
-            return false;
-        const COrder* last = OrderAtIndex(lastIndex);
-        if (last && last->plan.assignedTrip > 0 && order.plan.assignedTrip > 0 &&
-            order.plan.assignedTrip < last->plan.assignedTrip)
-            scope.workspace.costTotals.AddFloat(COST_SAME_VEHICLE_PREMIUM, -1.0f);
-        return true;
-    };
-    if (!rules.VisitsLoadingPoints())
-        return refused() ? 1 : 0;
+    auto refused = [&] { return JoinRefused(scope, steps, order, query); };
     if (rules.loadingProblem == ELoadingProblem::NoLoadingOrOrderWarehouse &&
         !HasFixedWarehouse(order))
         return 0;
@@ -163,7 +164,7 @@ int WarehouseDecision(TCheckScope& scope, IDecodingSteps& steps, const COrder& o
              REJECT_NO_FIT) != 0)
             r = 3;
     }
-    const COrder* last = OrderAtIndex(lastIndex);
+    const COrder* last = OrderAtIndex(Slot(trips, VEHICLE_LAST_ORDER));
     const bool delivery = order.IsDelivery();
     const bool needs =
         (delivery && !day.lastDelivery && day.tripCustomers == 0 &&
@@ -330,11 +331,15 @@ int32_t DeliveryLoadingSite(TCheckScope& scope, const COrder& order)
 
 int NeedsWarehouseVisit(TCheckScope& scope, IDecodingSteps& steps, const COrder& order)
 {
+    if (!scope.problem.rules.VisitsLoadingPoints())
+        return JoinRefused(scope, steps, order, false) ? 1 : 0;
     return WarehouseDecision(scope, steps, order, false);
 }
 
 int NewTripDecision(TCheckScope& scope, IDecodingSteps& steps, const COrder& order)
 {
+    if (!scope.problem.rules.VisitsLoadingPoints())
+        return JoinRefused(scope, steps, order, true) ? 1 : 0;
     return WarehouseDecision(scope, steps, order, true);
 }
 
