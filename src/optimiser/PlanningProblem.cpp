@@ -229,6 +229,7 @@ TProblemPair PairOf(const CLorryDriver& pair)
         result.productLimit = driver->maximumProducts;
     }
     result.sameTripGroupsExcluded = trailer && trailer->excludedSameTrip != 0;
+    result.detourFactor = pair.detourFactor;
     return result;
 }
 

@@ -447,6 +447,7 @@ struct TProblemPair
     // What admitting an order reads of the trailer and the driver.
     bool sameTripGroupsExcluded = false; // the trailer is left out of the trip groups
     int64_t productLimit = INT64_MAX;    // the driver's most products on board; none without
+    int32_t detourFactor = 1000000;      // its km detours are checked below 100000
 };
 
 struct TProblemWarehouse

@@ -159,7 +159,7 @@ void AddDetour(TCheckScope& scope, float km)
 }
 
 // The kilometre detours are checked for the pairs whose own factor is below the limit too.
-bool DetourDistanceChecked(const TDecodeRules& rules, const CLorryDriver& pair)
+bool DetourDistanceChecked(const TDecodeRules& rules, const TProblemPair& pair)
 {
     return pair.detourFactor < 100000 && rules.DetourKmSwitchedOn();
 }
@@ -320,15 +320,15 @@ bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
     const TDecodeRules& rules = scope.problem.rules;
     if (!rules.DetourKmSwitchedOn())
         return false;
-    const CLorryDriver& pair = PairAt(scope.pairRow);
+    const TProblemPair& pair = scope.problem.Pair(scope.pairRow);
     if (!DetourDistanceChecked(rules, pair))
         return false;
     const int factor = pair.detourFactor;
     const int minimum = rules.shortestDetourKm;
     const int site = LoadingSiteNode(scope, order);
     const int node = ServedNodeOf(scope, order);
-    const CTruck* truck = pair.GetTruck();
-    const int endBase = truck ? truck->endBase.nodeIndex : -1;
+    // The truck's end base; -1 without a truck.
+    const int endBase = pair.baseSite >= 0 ? pair.endNode : -1;
     float e = 0, c = 100000, g = 0, d = 100000, l = 0, f = 100000;
     // The trip's last collection, when it has one, replaces the first pair of figures.
     // Both are orders of the list, never pieces.
@@ -539,7 +539,7 @@ void PrefetchCheckLegs(const TTripAdmission& trip, int pairRow, int servedNode, 
     // The detour in minutes reads the site's row and the serving leg, which the serving keeps
     // at hand: only the other two checks read legs worth asking for early.
     const bool backwards = rules.BackwardsChecked();
-    if (!backwards && !DetourDistanceChecked(rules, PairAt(pairRow)))
+    if (!backwards && !DetourDistanceChecked(rules, problem.Pair(pairRow)))
         return;
     const int node = comingNode;
     const auto servedNodeOf = [&problem](int index) {

@@ -351,7 +351,7 @@ TEST(PlanningProblemTest, AnOrdersLoadingSiteFollowsTheLoadingRules)
 
 // The admission skips a check whose model gives it nothing: each one stands until the picture
 // is built, and then once the model holds what it checks. The pair's trailer and driver limits
-// and an order's planned trip are read with it.
+// and detour factor, and an order's planned trip, are read with it.
 TEST(PlanningProblemTest, TheAdmissionsChecksStandOnlyWithWhatTheyCheck)
 {
     EXPECT_TRUE(ResolveDecodeRules(CUserParameters()).sequenceGroups)
@@ -380,11 +380,13 @@ TEST(PlanningProblemTest, TheAdmissionsChecksStandOnlyWithWhatTheyCheck)
     model.orders.conditionedTables.LastTrip().Cell(0, 0);
     Resources().pairs[row]->driver->maximumProducts = 5;
     Resources().pairs[row]->GetTrailer()->excludedSameTrip = 1;
+    Resources().pairs[row]->detourFactor = 50;
     OrderAt(order).plan.assignedTrip = 2;
     RebuildPlanningProblem();
     EXPECT_EQ(checks(), std::vector<bool>(4, true));
     EXPECT_EQ(PlanningProblem().Pair(row).productLimit, 5);
     EXPECT_EQ(PlanningProblem().Pair(driverless).productLimit, INT64_MAX);
     EXPECT_TRUE(PlanningProblem().Pair(row).sameTripGroupsExcluded);
+    EXPECT_EQ(PlanningProblem().Pair(row).detourFactor, 50);
     EXPECT_EQ(PlanningProblem().Order(order).assignedTrip, 2);
 }
