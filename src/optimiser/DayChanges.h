@@ -6,6 +6,7 @@
 
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TripChecks.h"
+#include "optimiser/VehicleDay.h"
 
 #include <cstdint>
 
@@ -49,6 +50,11 @@ struct TLunchRequest
     bool inWait = false;
     const COrder* order = nullptr;
 };
+// Whether TakeLunch may do anything for the pair today: a breakfast or a lunch still to take.
+inline bool MealLeft(const TProblemPair& pair, const TVehicleDay& day)
+{
+    return (pair.breakfast && !day.breakfastTaken) || (pair.lunch && !day.lunchTaken);
+}
 // Breakfast, then lunch on the way of minutes ahead (a leg, or a wait). 1 when the lunch was
 // taken.
 int TakeLunch(TCheckScope& scope, IDecodingSteps& steps, int& minutes,

@@ -376,9 +376,8 @@ int InsertRest(TCheckScope& scope, int& minutes, bool minimumRest)
     const TDecodeRules& rules = scope.problem.rules;
     CTruckTrips& trips = scope.trips;
     TVehicleDay& day = scope.day;
-    const CTruck* truck = PairAt(scope.pairRow).GetTruck();
     const int limit = rules.drivingBeforeRestMinutes;
-    if (limit <= 0 || !truck || !truck->mustRest) {
+    if (limit <= 0 || !ProblemPairAt(scope.pairRow).mustRest) {
         day.drivingSinceRest += minutes;
         return 0;
     }

@@ -227,9 +227,12 @@ TProblemPair PairOf(const CLorryDriver& pair)
         result.nightCost = driver->nightCost;
         result.maximumMinutesToConsiderRest = driver->maximumMinutesToConsiderRest;
         result.productLimit = driver->maximumProducts;
+        result.breakfast = driver->breakfastMinutes > 0;
+        result.lunch = !driver->lunchWindow.IsUnset() && driver->lunchMinutes > 0;
     }
     result.sameTripGroupsExcluded = trailer && trailer->excludedSameTrip != 0;
     result.detourFactor = pair.detourFactor;
+    result.mustRest = truck && truck->mustRest;
     return result;
 }
 

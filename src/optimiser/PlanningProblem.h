@@ -448,6 +448,13 @@ struct TProblemPair
     bool sameTripGroupsExcluded = false; // the trailer is left out of the trip groups
     int64_t productLimit = INT64_MAX;    // the driver's most products on board; none without
     int32_t detourFactor = 1000000;      // its km detours are checked below 100000
+
+    // What serving reads of the pair's truck and driver: the truck's driver rests after long
+    // driving; the driver takes a breakfast, a lunch. A pair without a driver eats as its home
+    // row's driver does, so both meals stay possible for it.
+    bool mustRest = false;
+    bool breakfast = true;
+    bool lunch = true;
 };
 
 struct TProblemWarehouse

@@ -257,7 +257,7 @@ TTravel TravelTo(TCheckScope& scope, IDecodingSteps& steps, const TLocationData&
         if (order && order->plan.assigned)
             flies = true;
     }
-    if (!flies)
+    if (!flies && MealLeft(pair, day))
         TakeLunch(scope, steps, leg.minutes, {.place = &destination, .order = order});
     if (rules.multiDay && !options.noRules && !options.untimed)
         ApplyDrivingRules(scope, steps, leg.minutes, toNode, order);

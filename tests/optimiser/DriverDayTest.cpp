@@ -271,6 +271,8 @@ TEST(DriverDayTest, NoRestForATruckThatNeedsNone)
 {
     TDriverPlan plan;
     Resources().pairs[plan.row]->GetTruck()->mustRest = 0;
+    // The problem holds what its pairs' trucks ask.
+    RebuildPlanningProblem();
     int minutes = 300;
     EXPECT_EQ(InsertRest(plan.Scope(), minutes, false), 0);
     EXPECT_EQ(minutes, 300);

@@ -91,7 +91,12 @@ TEST(PlanningProblemTest, TheModelIsPicturedInFlatArraysByIndex)
     EXPECT_EQ(driven.maximumMinutesToConsiderRest, 90);
     EXPECT_TRUE(driven.lunchWindow.IsUnset());
     EXPECT_FALSE(driven.workingWindow.IsUnset());
-    EXPECT_FALSE(problem.pairs[static_cast<std::size_t>(waiting)].hasDriver);
+    EXPECT_FALSE(driven.lunch) << "no lunch without its window";
+    EXPECT_FALSE(driven.breakfast);
+    EXPECT_TRUE(driven.mustRest);
+    const TProblemPair& lorryOnly = problem.pairs[static_cast<std::size_t>(waiting)];
+    EXPECT_FALSE(lorryOnly.hasDriver);
+    EXPECT_TRUE(lorryOnly.lunch && lorryOnly.breakfast) << "its home row's driver may eat";
 
     ASSERT_EQ(problem.warehouses.size(), 1u);
     EXPECT_EQ(Spans(problem.Windows(problem.warehouses[0].windows)),
