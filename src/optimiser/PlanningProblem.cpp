@@ -153,6 +153,7 @@ TProblemOrder OrderOf(const COrder& order, TPlanningProblem& problem, TPlaceNumb
     result.roundTrip = order.plan.roundTrip != 0;
     result.assignedPairRow = order.plan.assignedPairRow;
     result.assignedTrip = order.plan.assignedTrip;
+    result.loadingNode = LoadingNode(problem.rules, order);
     return result;
 }
 

@@ -416,6 +416,9 @@ struct TProblemOrder
     int32_t assignedPairRow = -1;
     // The planner's trip ("ASSIGNED_TRIP") of the order of the list; a split piece has its own.
     int32_t assignedTrip = -1;
+
+    // What serving it reads: the node it loads at as the rules say (LoadingNode), -1 none.
+    int32_t loadingNode = -1;
 };
 
 struct TProblemPair

@@ -151,8 +151,9 @@ void ScoreCloseness(TCheckScope& scope, const COrder& order, const COrderLine* l
 
 void ScoreFactoryDistance(TCheckScope& scope, const COrder& order, const COrderLine* line)
 {
-    const int factory = LoadingNode(scope.problem.rules, order);
-    const int node = line ? line->customer.location.nodeIndex : order.customer.location.nodeIndex;
+    const TProblemOrder& served = scope.problem.Order(order.plan.index);
+    const int factory = served.loadingNode;
+    const int node = line ? line->customer.location.nodeIndex : served.node;
     if (factory < 0 || node < 0)
         return;
     const float km = GetMatrixKm(factory, node) + GetMatrixKm(node, factory);

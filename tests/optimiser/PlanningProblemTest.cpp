@@ -185,6 +185,13 @@ TEST(PlanningProblemTest, AnOrdersNodesFollowTheRulesNotTheParameters)
     EXPECT_EQ(ServedNode(plain, order), order.customer.location.nodeIndex);
     EXPECT_NE(LoadingNode(plain, order), 5) << "loads at the vehicle's base, not the copy";
     EXPECT_FALSE(MayBeLeftOut(plain, order));
+
+    // The problem holds the loading node its own rules give.
+    RebuildPlanningProblem();
+    EXPECT_EQ(PlanningProblem().Order(index).loadingNode, 5);
+    UserParameters().LoadingProblem = 0;
+    RebuildPlanningProblem();
+    EXPECT_EQ(PlanningProblem().Order(index).loadingNode, LoadingNode(plain, order));
 }
 
 // Every new baseline of the engine pictures the model again; a reset empties it.
