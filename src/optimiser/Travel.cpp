@@ -137,21 +137,22 @@ int32_t LaterLineGap(const TPlanningProblem& problem, const TVehicleDay& day, in
 }
 
 // The leg's minutes on the driver's clock: its driving, the rest it needs and, to a later
-// line's customer, the gap to its window. Inline, as ChargeLegKm: steps of every leg.
+// line's customer, the gap to its window. travelled is the problem's picture of the options'
+// order (null without one). Inline, as ChargeLegKm: steps of every leg.
 [[gnu::always_inline]] inline void DriveLegMinutes(TCheckScope& scope, const TLegOptions& options,
-                                                   int lines, bool flies, int& minutes)
+                                                   const TProblemPair& pair,
+                                                   const TProblemOrder* travelled, int lines,
+                                                   bool flies, int& minutes)
 {
     const TPlanningProblem& problem = scope.problem;
     const TDecodeRules& rules = problem.rules;
     CTruckTrips& trips = scope.trips;
-    const int vehicle = scope.pairRow;
     TVehicleDay& day = scope.day;
     const COrder* order = options.order;
     const int32_t servicePlace = options.servicePlace;
     const bool atService = servicePlace >= 0;
-    const bool fictitious = ProblemPairAt(vehicle).fictitious;
+    const bool fictitious = pair.fictitious;
     const bool perLine = rules.customersPerLine && atService;
-    const TProblemOrder* travelled = order ? &problem.Order(order->plan.index) : nullptr;
     const bool delivery = travelled && travelled->delivery;
 
     int m = options.untimed && atService ? 0 : minutes;
@@ -166,8 +167,7 @@ int32_t LaterLineGap(const TPlanningProblem& problem, const TVehicleDay& day, in
     }
     // The first line's customer is where the order itself goes.
     const bool laterLine =
-        rules.customersPerLine && order && atService &&
-        servicePlace != problem.Order(order->plan.index).place &&
+        rules.customersPerLine && order && atService && servicePlace != travelled->place &&
         (order->lines.GetSize() == 0 || servicePlace != PlaceOf(problem, *order, order->lines[0]));
     if (!flies) {
         if ((options.untimed && atService) || laterLine)
@@ -193,12 +193,12 @@ int32_t LaterLineGap(const TPlanningProblem& problem, const TVehicleDay& day, in
 }
 
 // The money of km driven; the first km of the vehicle's plan cost more.
-[[gnu::always_inline]] inline void ChargeLegKm(TCheckScope& scope, float km, bool firstKm)
+[[gnu::always_inline]] inline void ChargeLegKm(TCheckScope& scope, const TProblemPair& pair,
+                                               float km, bool firstKm)
 {
     const TDecodeRules& rules = scope.problem.rules;
     TEstructurasOptimizacionTrevantor& workspace = scope.workspace;
     CTruckTrips& trips = scope.trips;
-    const TProblemPair& pair = ProblemPairAt(scope.pairRow);
     const TVehicleLoadState& state = trips.loadState;
     float cost = km * pair.kmCost;
     if (firstKm)
@@ -248,7 +248,9 @@ TTravel TravelTo(TCheckScope& scope, IDecodingSteps& steps, const TLocationData&
     }
     if (!walked && destination.parkingMinutes > 0)
         leg.minutes += destination.parkingMinutes;
-    if (leg.minutes != 0 && order && servicePlace >= 0 && day.lastServed >= 0)
+    // Legs to orders outside toll zones, the most, skip the zone's checks.
+    if (order && travelled->tollZoneIndex >= 0 && leg.minutes != 0 && servicePlace >= 0 &&
+        day.lastServed >= 0)
         ApplyTollZone(problem, *travelled, Slot(trips, VEHICLE_LAST_ORDER), leg.minutes);
 
     bool flies = !walked && rules.flights && matrixLeg.km > rules.flightBeyondKm;
@@ -268,7 +270,7 @@ TTravel TravelTo(TCheckScope& scope, IDecodingSteps& steps, const TLocationData&
                                   fictitious && !rules.fictitiousKmOnce ? 2.0f * leg.km : leg.km);
     state.totalKm += leg.km;
     state.tripKm += leg.km;
-    DriveLegMinutes(scope, options, lines, flies, leg.minutes);
+    DriveLegMinutes(scope, options, pair, travelled, lines, flies, leg.minutes);
 
     Slot(trips, VEHICLE_PREVIOUS_NODE) = fromNode;
     Slot(trips, VEHICLE_NODE) = toNode;
@@ -281,7 +283,7 @@ TTravel TravelTo(TCheckScope& scope, IDecodingSteps& steps, const TLocationData&
             stop.createdType = STOP_PARKING;
     }
     if (leg.km != 0.0f)
-        ChargeLegKm(scope, leg.km, firstKm);
+        ChargeLegKm(scope, pair, leg.km, firstKm);
     if (flies && pair.hasDriver && state.currentTime > pair.lunchWindow.endMinute &&
         !pair.lunchWindow.IsUnset())
         day.lunchTaken = 1;

@@ -540,7 +540,7 @@ void WaitForWindow(TCheckScope& scope, IDecodingSteps& steps, const COrder& orde
     TEstructurasOptimizacionTrevantor& workspace = scope.workspace;
     TVehicleDay& day = scope.day;
     TVehicleLoadState& state = trips.loadState;
-    const CLorryDriver& pair = PairAt(vehicle);
+    const TProblemPair& pair = ProblemPairAt(vehicle);
     const bool fixed = HasFixedStart(order, fixedTime);
     const bool apura = rules.waitWithinTripSlack;
 
