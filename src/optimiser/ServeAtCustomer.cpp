@@ -128,7 +128,7 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
         return 1;
     if (!laterLine)
         RecordSegmentService(scope, order, km);
-    ScoreServedPlace(scope, order, line);
+    ScoreServedPlace(scope, order, line, servicePlace);
 
     if (rules.oneOrderOneCustomer || !problem.SameCustomer(day.lastServed, servicePlace)) {
         ++day.tripCustomers;
@@ -153,7 +153,8 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
     }
 
     day.lastServed = servicePlace;
-    day.lastServedNode = service.nodeIndex;
+    // The node the problem holds for the customer, which the stop's place object names too.
+    day.lastServedNode = servedLine ? servedLine->node : served.node;
     Slot(trips, VEHICLE_LAST_ORDER) = order.plan.index;
     return 1;
 }

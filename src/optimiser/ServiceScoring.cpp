@@ -112,13 +112,13 @@ void ScoreLateness(TCheckScope& scope, int status, int lateMinutes, const TWindo
     }
 }
 
-void ScoreCloseness(TCheckScope& scope, const COrder& order, const COrderLine* line)
+void ScoreCloseness(TCheckScope& scope, const COrder& order, const COrderLine* line,
+                    int32_t servedPlace)
 {
     const TPlanningProblem& problem = scope.problem;
     TVehicleDay& day = scope.day;
     int32_t earned[3] = {0, 0, 0}; // same node, same postcode, same location
     if (day.lastServed >= 0) {
-        const int32_t servedPlace = PlaceOf(problem, order, line);
         const TProblemPlace& place = problem.Place(servedPlace);
         if (day.lastServedNode >= 0 && day.lastServedNode == place.node)
             earned[0] = 1;
@@ -181,8 +181,9 @@ void ScoreWindowLateness(TCheckScope& scope, const COrder& order, const TWindowT
         ScoreLateness(scope, ServiceImpossible, day.loadingStart - closing, loading, true, order);
 }
 
-void ScoreServedPlace(TCheckScope& scope, const COrder& order, const COrderLine* line)
+void ScoreServedPlace(TCheckScope& scope, const COrder& order, const COrderLine* line,
+                      int32_t servicePlace)
 {
-    ScoreCloseness(scope, order, line);
+    ScoreCloseness(scope, order, line, servicePlace);
     ScoreFactoryDistance(scope, order, line);
 }

@@ -21,6 +21,8 @@ void FlagLastStop(CTruckTrips& trips, uint32_t flag);
 // late the minutes the wait found), and at the warehouse a delivery loaded at after it closed.
 void ScoreWindowLateness(TCheckScope& scope, const COrder& order, const TWindowTableView& table,
                          bool atWarehouse, int status, int32_t late);
-// Serving the order (its line, when given) next to the place served before earns the same node,
-// id and customer; the km from its loading point and back weigh its volume.
-void ScoreServedPlace(TCheckScope& scope, const COrder& order, const COrderLine* line);
+// Serving the order (its line, when given) at the problem's place servicePlace (PlaceOf's) next
+// to the place served before earns the same node, id and customer; the km from its loading
+// point and back weigh its volume.
+void ScoreServedPlace(TCheckScope& scope, const COrder& order, const COrderLine* line,
+                      int32_t servicePlace);
