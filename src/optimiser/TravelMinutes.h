@@ -42,12 +42,14 @@ inline bool TravelAdjusted(const TDecodeRules& rules, float speedRatio)
 // (0 counts as 1): the matrix cell, adjusted by the hour speeds, the fly-distance rule and the
 // fixed and minimum leg times when any is configured. Without matrices, or for a node without a
 // place in them, the leg is 0 minutes and 0 km before the adjustments.
-inline TTravel GetTravelMinutes(const TDecodeRules& rules, int fromNode, int toNode,
-                                int departureMinute, float speedRatio)
+// Always inline: every leg asks for it, and called it costs more than its usual path.
+[[gnu::always_inline]] inline TTravel GetTravelMinutes(const TDecodeRules& rules, int fromNode,
+                                                       int toNode, int departureMinute,
+                                                       float speedRatio)
 {
-    const TTravel leg = GetMatrixLeg(fromNode, toNode);
-    return TravelAdjusted(rules, speedRatio) ? AdjustTravel(rules, leg, departureMinute, speedRatio)
-                                             : leg;
+    if (TravelAdjusted(rules, speedRatio)) [[unlikely]]
+        return AdjustTravel(rules, GetMatrixLeg(fromNode, toNode), departureMinute, speedRatio);
+    return GetMatrixLeg(fromNode, toNode);
 }
 // The matrix kilometres from one node to another: GetTravelMinutes's km, which no time
 // adjustment changes, without the minutes' adjustments. 0 where the matrices have no cell.
