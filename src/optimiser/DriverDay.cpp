@@ -371,22 +371,12 @@ void CloseVehicleDay(TCheckScope& scope, bool underConstruction)
     MealAndNightCosts(scope, underConstruction);
 }
 
-int InsertRest(TCheckScope& scope, int& minutes, bool minimumRest)
+int InsertDueRest(TCheckScope& scope, int& minutes, bool minimumRest)
 {
     const TDecodeRules& rules = scope.problem.rules;
     CTruckTrips& trips = scope.trips;
     TVehicleDay& day = scope.day;
     const int limit = rules.drivingBeforeRestMinutes;
-    if (limit <= 0 || !ProblemPairAt(scope.pairRow).mustRest) {
-        day.drivingSinceRest += minutes;
-        return 0;
-    }
-    if (day.restTaken >= rules.drivingRestMinutes)
-        day.drivingSinceRest = day.restTaken = 0;
-    if (minutes + day.drivingSinceRest < limit) {
-        day.drivingSinceRest += minutes;
-        return 0;
-    }
     const int rest = std::max(rules.drivingRestMinutes - day.restTaken,
                               minimumRest ? rules.shortestRestMinutes : 0);
     const int before = std::max(limit - day.drivingSinceRest, 0);

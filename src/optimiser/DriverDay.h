@@ -5,6 +5,7 @@
 
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/TripChecks.h"
+#include "optimiser/VehicleDay.h"
 
 #include <cstdint>
 
@@ -39,9 +40,28 @@ void MealAndNightCosts(TCheckScope& scope, bool underConstruction);
 // Charges cost for a meal gap (minutes of day) the day spanned without a break inside it; true
 // when charged.
 bool ChargeMeal(TCheckScope& scope, const TMinuteSpan& gap, float cost);
+// InsertRest once a rest is due within the leg: it is inserted, out of line.
+int InsertDueRest(TCheckScope& scope, int& minutes, bool minimumRest);
 // The compulsory rest of a leg of minutes: the leg grows by the rest, which is returned.
-// minimumRest asks at least "MinMinutesToBeRest".
-int InsertRest(TCheckScope& scope, int& minutes, bool minimumRest);
+// minimumRest asks at least "MinMinutesToBeRest". Inline up to the rest itself: most legs
+// need none.
+inline int InsertRest(TCheckScope& scope, int& minutes, bool minimumRest)
+{
+    const TDecodeRules& rules = scope.problem.rules;
+    TVehicleDay& day = scope.day;
+    const int limit = rules.drivingBeforeRestMinutes;
+    if (limit <= 0 || !scope.problem.Pair(scope.pairRow).mustRest) {
+        day.drivingSinceRest += minutes;
+        return 0;
+    }
+    if (day.restTaken >= rules.drivingRestMinutes)
+        day.drivingSinceRest = day.restTaken = 0;
+    if (minutes + day.drivingSinceRest < limit) {
+        day.drivingSinceRest += minutes;
+        return 0;
+    }
+    return InsertDueRest(scope, minutes, minimumRest);
+}
 // Before an order whose lines name their own customers: the rest the legs to them need.
 void RestBeforeLineCustomers(TCheckScope& scope, const COrder& order);
 // At the final close: a vehicle change that served nobody is undone (clock and truck) and
