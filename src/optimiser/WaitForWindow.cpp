@@ -470,15 +470,11 @@ int32_t CutWaitAtBase(TCheckScope& scope, IDecodingSteps& steps, const COrder& o
 
 } // namespace
 
-void WaitForWindowDays(TCheckScope& scope, IDecodingSteps& steps, const COrder& order,
-                       const TLocationData& place, const TWindowTableView& table,
-                       const CTimeWindow& fixedTime, const TWindowWait& how)
+void WaitForWindowOnDays(TCheckScope& scope, IDecodingSteps& steps, const COrder& order,
+                         const TLocationData& place, const TWindowTableView& table,
+                         const CTimeWindow& fixedTime, const TWindowWait& how)
 {
     const TDecodeRules& rules = scope.problem.rules;
-    if (!rules.daysOff) {
-        WaitForWindow(scope, steps, order, place, table, fixedTime, how);
-        return;
-    }
     CTruckTrips& trips = scope.trips;
     const int vehicle = scope.pairRow;
     // A window on a later day is slept to; the leg there is driven again that day, and a

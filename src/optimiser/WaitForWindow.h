@@ -3,6 +3,7 @@
 // What a vehicle does when it reaches a place before its window opens, for the vehicle of a
 // rule scope: a later departure, a lunch, a later day or a plain wait, and what the wait costs.
 
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/ServiceStart.h"
 #include "optimiser/TripChecks.h"
 
@@ -30,8 +31,18 @@ struct TWindowWait
 void WaitForWindow(TCheckScope& scope, IDecodingSteps& steps, const COrder& order,
                    const TLocationData& place, const TWindowTableView& table,
                    const CTimeWindow& fixedTime, const TWindowWait& how);
+// WaitForWindowDays when drivers and customers have days off, out of line.
+void WaitForWindowOnDays(TCheckScope& scope, IDecodingSteps& steps, const COrder& order,
+                         const TLocationData& place, const TWindowTableView& table,
+                         const CTimeWindow& fixedTime, const TWindowWait& how);
 // The same, where a window on a later day is slept to first when drivers and customers have
-// days off.
-void WaitForWindowDays(TCheckScope& scope, IDecodingSteps& steps, const COrder& order,
-                       const TLocationData& place, const TWindowTableView& table,
-                       const CTimeWindow& fixedTime, const TWindowWait& how);
+// days off. Inline, as every served order waits so.
+inline void WaitForWindowDays(TCheckScope& scope, IDecodingSteps& steps, const COrder& order,
+                              const TLocationData& place, const TWindowTableView& table,
+                              const CTimeWindow& fixedTime, const TWindowWait& how)
+{
+    if (scope.problem.rules.daysOff)
+        WaitForWindowOnDays(scope, steps, order, place, table, fixedTime, how);
+    else
+        WaitForWindow(scope, steps, order, place, table, fixedTime, how);
+}
