@@ -104,7 +104,7 @@ void ResetSweeperCrews(TEstructurasOptimizacionTrevantor& workspace)
     }
 }
 
-void MarkDriverOccupancy(TCheckScope& scope, int32_t tripStart)
+void MarkOccupiedDriver(TCheckScope& scope, int32_t tripStart)
 {
     const CTruckTrips& trips = scope.trips;
     const TDecodeRules& rules = scope.problem.rules;

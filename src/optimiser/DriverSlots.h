@@ -2,6 +2,8 @@
 
 #include "containers/BoolTable.h"
 #include "model/Resources.h"
+#include "optimiser/PlanningProblem.h"
+#include "optimiser/TripChecks.h"
 
 #include <cstdint>
 #include <vector>
@@ -75,16 +77,22 @@ class COrder;
 class CTruckTrips;
 class IDecodingSteps;
 class TEstructurasOptimizacionTrevantor;
-struct TCheckScope;
 
 // The crew of the vehicle of trips, grown to its row when needed.
 TSweeperCrew& CrewOf(TEstructurasOptimizacionTrevantor& workspace, const CTruckTrips& trips);
 // Empty crews and the candidate drivers, when the plan has sweepers.
 void ResetSweeperCrews(TEstructurasOptimizacionTrevantor& workspace);
+// MarkDriverOccupancy when sweepers or days off planned by days are on, out of line.
+void MarkOccupiedDriver(TCheckScope& scope, int32_t tripStart);
 // After a served order or a trip's close: with sweepers the driver and the crew are busy
 // from tripStart to the clock; planning by days with days off, the pair driving the driver
-// on the clock's day is recorded.
-void MarkDriverOccupancy(TCheckScope& scope, int32_t tripStart);
+// on the clock's day is recorded. Inline up to the rules, off for most plans.
+inline void MarkDriverOccupancy(TCheckScope& scope, int32_t tripStart)
+{
+    const TDecodeRules& rules = scope.problem.rules;
+    if (rules.sweepers != ESweepers::None || (rules.multiDay && rules.daysOff))
+        MarkOccupiedDriver(scope, tripStart);
+}
 // A driver for the sweeper's crew from the candidates; -1 none.
 int FindCrewDriver(TCheckScope& scope);
 

@@ -434,28 +434,6 @@ void ApplyDrivingRules(TCheckScope& scope, IDecodingSteps& steps, int& legMinute
     day.restTaken = 0;
 }
 
-void CountDrivingRest(TVehicleDay& day, int minutes)
-{
-    const TDecodeRules& rules = PlanningProblem().rules;
-    const int b = rules.shortestRestMinutes;
-    const int c = rules.drivingRestMinutes;
-    const int r = day.restTaken;
-    const bool rest = minutes >= b || (minutes > c - b && (r == 0 || r >= b));
-    if (!rest) {
-        if (rules.customersPerLine && rules.Loads()) {
-            day.drivingMinutes += minutes;
-            day.drivingSinceRest += minutes;
-        }
-        return;
-    }
-    if (minutes + r < c) {
-        day.restTaken = r == 0 ? b : minutes + r;
-    } else {
-        day.restTaken = 0;
-        day.drivingSinceRest = 0;
-    }
-}
-
 void ReturnToDepot(TCheckScope& scope, IDecodingSteps& steps)
 {
     const CTruck* truck = PairAt(scope.pairRow).GetTruck();

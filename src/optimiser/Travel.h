@@ -6,13 +6,13 @@
 
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TripChecks.h"
+#include "optimiser/VehicleDay.h"
 
 #include <cstdint>
 
 class COrder;
 class IDecodingSteps;
 struct TLocationData;
-struct TVehicleDay;
 
 // How TravelTo drives a leg. An untimed leg to a service takes no driving minutes;
 // fixedMinutes (from 0) time it instead of the matrix; noRules keeps the multi-day driving
@@ -57,7 +57,28 @@ int SleepUntilDay(TCheckScope& scope, IDecodingSteps& steps, int day, TSleep how
 // over several days; legMinutes keeps what is driven on the day of arrival.
 void ApplyDrivingRules(TCheckScope& scope, IDecodingSteps& steps, int& legMinutes,
                        int destinationNode, const COrder* order);
-// A stop or wait of minutes counts as a driving rest when it is long enough.
-void CountDrivingRest(TVehicleDay& day, int minutes);
+// A stop or wait of minutes counts as a driving rest when it is long enough. Inline, as every
+// stop and wait asks.
+inline void CountDrivingRest(TVehicleDay& day, int minutes)
+{
+    const TDecodeRules& rules = PlanningProblem().rules;
+    const int b = rules.shortestRestMinutes;
+    const int c = rules.drivingRestMinutes;
+    const int r = day.restTaken;
+    const bool rest = minutes >= b || (minutes > c - b && (r == 0 || r >= b));
+    if (!rest) {
+        if (rules.customersPerLine && rules.Loads()) {
+            day.drivingMinutes += minutes;
+            day.drivingSinceRest += minutes;
+        }
+        return;
+    }
+    if (minutes + r < c) {
+        day.restTaken = r == 0 ? b : minutes + r;
+    } else {
+        day.restTaken = 0;
+        day.drivingSinceRest = 0;
+    }
+}
 // The leg home to the truck's base, where a new day starts.
 void ReturnToDepot(TCheckScope& scope, IDecodingSteps& steps);
