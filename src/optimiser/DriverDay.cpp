@@ -393,7 +393,7 @@ int InsertDueRest(TCheckScope& scope, int& minutes, bool minimumRest)
     return rest;
 }
 
-void RestBeforeLineCustomers(TCheckScope& scope, const COrder& order)
+void RestBeforeOwnLineCustomers(TCheckScope& scope, const COrder& order)
 {
     const TDecodeRules& rules = scope.problem.rules;
     if (!rules.customersPerLine || order.lines.GetSize() == 0 ||

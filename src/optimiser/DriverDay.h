@@ -62,8 +62,16 @@ inline int InsertRest(TCheckScope& scope, int& minutes, bool minimumRest)
     }
     return InsertDueRest(scope, minutes, minimumRest);
 }
+// RestBeforeLineCustomers with customers per line and rests on, out of line.
+void RestBeforeOwnLineCustomers(TCheckScope& scope, const COrder& order);
 // Before an order whose lines name their own customers: the rest the legs to them need.
-void RestBeforeLineCustomers(TCheckScope& scope, const COrder& order);
+// Inline up to the rules, off for most plans.
+inline void RestBeforeLineCustomers(TCheckScope& scope, const COrder& order)
+{
+    const TDecodeRules& rules = scope.problem.rules;
+    if (rules.customersPerLine && rules.drivingBeforeRestMinutes > 0)
+        RestBeforeOwnLineCustomers(scope, order);
+}
 // At the final close: a vehicle change that served nobody is undone (clock and truck) and
 // a last trip counted but unused is uncounted (detail: a trip of depot stops only removed).
 void DropEmptyLastTrip(TCheckScope& scope);

@@ -15,8 +15,9 @@ struct TTravel
 // The matrix cell through the distances' interface, for distances without a flat table.
 TTravel LookUpMatrixLeg(const CModelDistances* distances, int fromNode, int toNode);
 // GetTravelMinutes in its two steps: the matrix cell (0 minutes and 0 km where the matrices have
-// none), then the adjustments of its minutes. Inline, as a decoding reads a few legs per order.
-inline TTravel GetMatrixLeg(int fromNode, int toNode)
+// none), then the adjustments of its minutes. Always inline, as a decoding reads a few legs per
+// order.
+[[gnu::always_inline]] inline TTravel GetMatrixLeg(int fromNode, int toNode)
 {
     const CModelDistances* distances = ModelContext().distances;
     const TFlatLeg* legs = distances ? distances->FlatLegs() : nullptr;
