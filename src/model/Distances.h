@@ -1,28 +1,10 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
-// One leg of a flat table of legs: kilometres and driving minutes.
-struct TFlatLeg
-{
-    float km = 0;
-    int32_t minutes = 0;
-};
-
 // What the demand and fleet models ask of the distance matrices. The routing library implements
 // it over its node list and matrices; nothing installed means no matrices.
 class CModelDistances
 {
   public:
-    CModelDistances() = default;
-    // A copy keeps no flat table: the one set points into the original's storage.
-    CModelDistances(const CModelDistances&) {}
-    CModelDistances& operator=(const CModelDistances&)
-    {
-        SetFlatLegs(nullptr, 0);
-        return *this;
-    }
     virtual ~CModelDistances() = default;
 
     // True once the matrices of the plan are built.
@@ -37,21 +19,4 @@ class CModelDistances
     virtual int FindSpeedLevel(int speedLevelId) const = 0;
     // The number of nodes of the first matrix; 0 without one.
     virtual int GetFirstMatrixNodeCount() const { return 0; }
-
-    // Every leg in one table by node, legs[from * count + to], when the implementation keeps
-    // them so (null otherwise): the decoding's many lookups read it without a virtual call. Its
-    // figures are GetKmAndMinutes's, which has no leg for a node of count or beyond.
-    const TFlatLeg* FlatLegs() const { return m_flatLegs; }
-    std::size_t FlatNodeCount() const { return m_flatNodes; }
-
-  protected:
-    void SetFlatLegs(const TFlatLeg* legs, std::size_t nodes)
-    {
-        m_flatLegs = legs;
-        m_flatNodes = legs ? nodes : 0;
-    }
-
-  private:
-    const TFlatLeg* m_flatLegs = nullptr;
-    std::size_t m_flatNodes = 0;
 };

@@ -5,17 +5,6 @@
 
 #include <algorithm>
 
-TTravel LookUpMatrixLeg(const CModelDistances* distances, int fromNode, int toNode)
-{
-    // The figures come back through locals, not the returned record: the record is returned in
-    // one register, and reading it whole right after two separate stores into it stalls.
-    float km = 0;
-    int minutes = 0;
-    if (distances && distances->GetKmAndMinutes(fromNode, toNode, km, minutes))
-        return {minutes, km};
-    return {};
-}
-
 TTravel AdjustTravel(const TDecodeRules& rules, TTravel travel, int departureMinute,
                      float speedRatio)
 {

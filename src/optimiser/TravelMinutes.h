@@ -12,25 +12,19 @@ struct TTravel
     float km = 0;
 };
 
-// The matrix cell through the distances' interface, for distances without a flat table.
-TTravel LookUpMatrixLeg(const CModelDistances* distances, int fromNode, int toNode);
 // GetTravelMinutes in its two steps: the matrix cell (0 minutes and 0 km where the matrices have
 // none), then the adjustments of its minutes. Always inline, as a decoding reads a few legs per
 // order.
 [[gnu::always_inline]] inline TTravel GetMatrixLeg(int fromNode, int toNode)
 {
-    const CModelDistances* distances = ModelContext().distances;
-    const TFlatLeg* legs = distances ? distances->FlatLegs() : nullptr;
-    if (!legs) [[unlikely]]
-        return LookUpMatrixLeg(distances, fromNode, toNode);
-    const std::size_t count = distances->FlatNodeCount();
-    const auto from = static_cast<std::size_t>(fromNode);
-    const auto to = static_cast<std::size_t>(toNode);
-    // A negative node wraps past count: no leg, as the matrices say.
-    if (from >= count || to >= count)
-        return {};
-    const TFlatLeg& leg = legs[from * count + to];
-    return {leg.minutes, leg.km};
+    // The figures come back through locals, not the returned record: the record is returned in
+    // one register, and reading it whole right after two separate stores into it stalls.
+    float km = 0;
+    int minutes = 0;
+    if (const CModelDistances* distances = ModelContext().distances)
+        if (distances->GetKmAndMinutes(fromNode, toNode, km, minutes))
+            return {minutes, km};
+    return {};
 }
 TTravel AdjustTravel(const TDecodeRules& rules, TTravel leg, int departureMinute, float speedRatio);
 // Whether AdjustTravel may change a leg's minutes at the truck's speed ratio; without hour

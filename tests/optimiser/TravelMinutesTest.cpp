@@ -80,38 +80,3 @@ TEST(TravelMinutesTest, MatrixCellAndItsAdjustments)
         EXPECT_FLOAT_EQ(leg.km, c.sameNode ? 0.0f : 50.0f) << c.name;
     }
 }
-
-TEST(TravelMinutesTest, FlatTableReadsAsTheMatrices)
-{
-    COptimiserFixture fixture;
-    const int near = fixture.distances.AddNode(3, 4);
-    const int far = fixture.distances.AddNode(60, 80);
-    fixture.Finish();
-    ASSERT_NE(fixture.distances.FlatLegs(), nullptr);
-    const int count = static_cast<int>(fixture.distances.nodes.size());
-    const auto expectSame = [&](int from, int to) {
-        float km = 0;
-        int minutes = 0;
-        const bool exists = fixture.distances.GetKmAndMinutes(from, to, km, minutes);
-        const TTravel leg = GetMatrixLeg(from, to);
-        EXPECT_EQ(leg.minutes, exists ? minutes : 0) << from << "->" << to;
-        EXPECT_EQ(leg.km, exists ? km : 0.0f) << from << "->" << to;
-    };
-    for (const int from : {-1, fixture.depot, near, far, count, count + 5})
-        for (const int to : {-1, fixture.depot, near, far, count})
-            expectSame(from, to);
-    EXPECT_EQ(GetMatrixLeg(near, far).minutes, 95);
-
-    // A node added after the table is read from the matrices themselves until it is rebuilt.
-    const int added = fixture.distances.AddNode(6, 8);
-    EXPECT_EQ(fixture.distances.FlatLegs(), nullptr);
-    EXPECT_EQ(GetMatrixLeg(fixture.depot, added).minutes, 10);
-    // A copy does not point into the original's table.
-    const CPlaneDistances copy = [&] {
-        CPlaneDistances built;
-        built.AddNode(0, 0);
-        built.BuildTable();
-        return CPlaneDistances(built);
-    }();
-    EXPECT_EQ(copy.FlatLegs(), nullptr);
-}

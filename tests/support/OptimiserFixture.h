@@ -33,7 +33,6 @@ class CPlaneDistances : public CModelDistances
         nodes.push_back({x, y});
         m_table.clear();
         m_tableNodes = 0;
-        SetFlatLegs(nullptr, 0);
         return static_cast<int>(nodes.size()) - 1;
     }
     void BuildTable()
@@ -44,7 +43,6 @@ class CPlaneDistances : public CModelDistances
             for (std::size_t to = 0; to < count; ++to)
                 m_table[from * count + to] = Leg(nodes[from], nodes[to]);
         m_tableNodes = count;
-        SetFlatLegs(m_table.data(), count);
     }
     bool MatricesExist() const override { return true; }
     bool GetKmAndMinutes(int fromNode, int toNode, float& km, int& minutes) const override
@@ -54,8 +52,8 @@ class CPlaneDistances : public CModelDistances
             return false;
         const auto from = static_cast<std::size_t>(fromNode);
         const auto to = static_cast<std::size_t>(toNode);
-        const TFlatLeg cell = m_tableNodes == nodes.size() ? m_table[from * m_tableNodes + to]
-                                                           : Leg(nodes[from], nodes[to]);
+        const TCell cell = m_tableNodes == nodes.size() ? m_table[from * m_tableNodes + to]
+                                                        : Leg(nodes[from], nodes[to]);
         km = cell.km;
         minutes = cell.minutes;
         return true;
@@ -74,13 +72,18 @@ class CPlaneDistances : public CModelDistances
     std::vector<std::pair<double, double>> nodes;
 
   private:
-    static TFlatLeg Leg(const std::pair<double, double>& from, const std::pair<double, double>& to)
+    struct TCell
+    {
+        float km = 0;
+        int minutes = 0;
+    };
+    static TCell Leg(const std::pair<double, double>& from, const std::pair<double, double>& to)
     {
         const float km =
             static_cast<float>(std::hypot(to.first - from.first, to.second - from.second));
         return {km, static_cast<int>(std::lround(km))};
     }
-    std::vector<TFlatLeg> m_table;
+    std::vector<TCell> m_table;
     std::size_t m_tableNodes = 0;
 };
 
