@@ -345,7 +345,7 @@ bool LoadingPlaceRefuses(TCheckScope& scope, const COrder& order, TAdmissionPlac
     if (tripPlace >= 0 && orderNode >= 0 && tripPlace != TruckBase(scope.pairRow) &&
         (problem.Site(tripPlace).node < 0 || problem.Site(tripPlace).node != orderNode))
         return true;
-    const bool delivery = order.IsDelivery();
+    const bool delivery = PictureOf(order).delivery;
     const int32_t earliest = delivery ? trip.deliveryEarliest : trip.collectionEarliest;
     const int32_t latest = delivery ? trip.deliveryLatest : trip.collectionLatest;
     const int32_t sameFamily = delivery ? trip.lastDelivery : trip.lastCollection;
@@ -653,7 +653,7 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
         trip.classMark = 2;
 
     const int index = order.plan.index;
-    if (order.IsDelivery()) {
+    if (picture.delivery) {
         trip.lastDelivery = index;
     } else if (picture.kind != ORDER_COLLECTION_LOOSE) {
         trip.lastCollection = index;
