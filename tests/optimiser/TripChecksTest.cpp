@@ -145,6 +145,54 @@ TEST(TripChecksTest, SwitchesTurnTheChecksOff)
     }
 }
 
+// Inside a decision with unadjusted legs a detour is measured on the legs as they stand: a
+// table built again in place with longer legs (the problem not rebuilt) refuses, so no bound on
+// the legs may be kept from the problem's build. The last delivery 10 km east (or 100 km after
+// the move), the order 10 km west, both loading at the depot; the legs are 20 minutes at most
+// when the problem is built.
+TEST(TripChecksTest, DetourMinutesReadTheLegsAsTheyStand)
+{
+    struct Case
+    {
+        const char* name;
+        int shortest;
+        bool lastMovedAway; // to 100 km, the table built again in place after the problem
+        bool refused;
+    };
+    const Case cases[] = {
+        {"detour 30 over direct 10 plus 19", 19, false, true},
+        {"detour 30 within direct 10 plus 20", 20, false, false},
+        {"shortest 60, legs of 20 minutes at most", 60, false, false},
+        {"shortest 60, a longer leg in place since", 60, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COptimiserFixture fixture;
+        const int row = fixture.AddPair();
+        const int last = OrderOnAxis(fixture, 10, row);
+        const int order = OrderOnAxis(fixture, -10, row);
+        fixture.Finish();
+        CUserParameters& p = UserParameters();
+        p.TiempoRodeoFactor = 50;
+        p.RodeoTiempoMinimo = c.shortest;
+        RebuildPlanningProblem();
+        if (c.lastMovedAway) {
+            fixture.distances
+                .nodes[static_cast<std::size_t>(OrderAt(last).customer.location.nodeIndex)] = {100,
+                                                                                               0};
+            fixture.distances.BuildTable();
+        }
+
+        TCheckBench bench(row);
+        bench.scope.memo.active = true;
+        bench.scope.memo.travelAdjusted = false;
+        bench.trip.lastDelivery = bench.trip.lastOrder = last;
+        bench.trip.orders = {last};
+        EXPECT_EQ(CheckRodeoTime(bench.scope, OrderAt(order)), c.refused);
+        EXPECT_EQ(bench.trip.pending.flags != 0, c.refused);
+    }
+}
+
 // With a 5 km threshold the planned tail is weighed against the alternatives: within it only
 // the detour total grows, beyond it the order is refused unless the shorter alternative would
 // break the sequence groups.
