@@ -280,15 +280,16 @@ struct TDecodeRules
     bool nonCombinableCustomers = true;   // rules or matrices of customers kept apart
     bool productIncompatibilities = true; // at least two product-incompatibility groups
     bool tripIncompatibilities = true;    // last-unload or last-trip rules
+
+    // ---- Rules whose off-state is decided once --------------------------------------------
+    // A served order may move to another day: multi-day with weekly rests, rest days within
+    // the week or days off.
+    bool dayChangesForOrders = false;
     // The drivers' time is marked as taken: for the sweepers' crews, or by days with days off.
     bool MarksDriverOccupancy() const
     {
         return sweepers != ESweepers::None || (multiDay && daysOff);
     }
-    // ---- Serving an order: rules whose off-state is decided once -------------------------
-    // A served order may move to another day: multi-day with weekly rests, rest days within
-    // the week or days off.
-    bool dayChangesForOrders = false;
     // The drivers' records (their busy slots and days) are read: by the days off, or to find
     // the sweepers' crews.
     bool ReadsDriverRecords() const { return daysOff || sweepers != ESweepers::None; }
