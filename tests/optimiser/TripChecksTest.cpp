@@ -44,6 +44,23 @@ int OrderOnAxis(COptimiserFixture& fixture, double x, int row)
     return index;
 }
 
+// One pair, its last delivery 10 km east of the depot and the order asked about 10 km west.
+struct TDetourPlan
+{
+    int row;
+    int last;
+    int order;
+};
+
+TDetourPlan DetourPlan(COptimiserFixture& fixture)
+{
+    const int row = fixture.AddPair();
+    const int last = OrderOnAxis(fixture, 10, row);
+    const int order = OrderOnAxis(fixture, -10, row);
+    fixture.Finish();
+    return {row, last, order};
+}
+
 void AddSequenceGroup()
 {
     ModelContext().groupOrders.FindOrAdd("");
@@ -118,10 +135,7 @@ TEST(TripChecksTest, SwitchesTurnTheChecksOff)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         COptimiserFixture fixture;
-        const int row = fixture.AddPair();
-        const int last = OrderOnAxis(fixture, 10, row);
-        const int order = OrderOnAxis(fixture, -10, row);
-        fixture.Finish();
+        const auto [row, last, order] = DetourPlan(fixture);
         CUserParameters& p = UserParameters();
         p.TiempoRodeoFactor = 50;
         p.RodeoTiempoMinimo = 5;
@@ -168,10 +182,7 @@ TEST(TripChecksTest, DetourMinutesReadTheLegsAsTheyStand)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         COptimiserFixture fixture;
-        const int row = fixture.AddPair();
-        const int last = OrderOnAxis(fixture, 10, row);
-        const int order = OrderOnAxis(fixture, -10, row);
-        fixture.Finish();
+        const auto [row, last, order] = DetourPlan(fixture);
         CUserParameters& p = UserParameters();
         p.TiempoRodeoFactor = 50;
         p.RodeoTiempoMinimo = c.shortest;
