@@ -472,6 +472,12 @@ void CTrailerGen::Init(const CTrailer& bound)
     largestBoundedCapacity = 0;
 }
 
+void CTrailerGen::InitUnloadedGroups(const CTrailer& bound)
+{
+    unloadedGroups.Init(bound);
+    m_unloadedGroupsSaved = false;
+}
+
 void CTrailerGen::Save(bool detail)
 {
     const bool table = TripsIncompatibilitiesLoaded();
@@ -484,6 +490,7 @@ void CTrailerGen::Save(bool detail)
         for (int i = 0; i < current.GetSize() && i < saved.GetSize(); ++i)
             CopyTank(*saved[i], *current[i]);
     m_savedUnloadedGroups = unloadedGroups;
+    m_unloadedGroupsSaved = true;
 }
 
 void CTrailerGen::Restore(bool detail)
@@ -496,7 +503,11 @@ void CTrailerGen::Restore(bool detail)
     if (table || detail)
         for (int i = 0; i < current.GetSize() && i < saved.GetSize(); ++i)
             CopyTank(*current[i], *saved[i]);
-    unloadedGroups = m_savedUnloadedGroups;
+    // The evaluations only read the groups: once equal to the saved ones they stay so.
+    if (!m_unloadedGroupsSaved) {
+        unloadedGroups = m_savedUnloadedGroups;
+        m_unloadedGroupsSaved = true;
+    }
 }
 
 void CTrailerGen::CopyStateFrom(const CTrailerGen& from)
@@ -519,6 +530,7 @@ void CTrailerGen::CopyStateFrom(const CTrailerGen& from)
     m_savedCommitted = from.m_savedCommitted;
     m_savedWorking = from.m_savedWorking;
     m_savedUnloadedGroups = from.m_savedUnloadedGroups;
+    m_unloadedGroupsSaved = from.m_unloadedGroupsSaved;
     m_hasSaved = from.m_hasSaved;
 }
 
@@ -536,7 +548,7 @@ void BuildTrailerGens(TEstructurasOptimizacionTrevantor& workspace)
     for (const CTrailer* trailer : Resources().trailers) {
         auto* state = new CTrailerGen();
         state->Init(*trailer);
-        state->unloadedGroups.Init(*trailer);
+        state->InitUnloadedGroups(*trailer);
         workspace.trailerGens.Add(state);
     }
 }

@@ -30,11 +30,14 @@ class CTrailerGen
     // evaluation (detail true) also keeps the compartments' lines without group tracking.
     void Save(bool detail);
     void Restore(bool detail);
+    // The groups the trailer's hoses start from; the next Restore brings back the saved ones.
+    void InitUnloadedGroups(const CTrailer& trailer);
     // Every state and load of another workspace's state of the same trailer.
     void CopyStateFrom(const CTrailerGen& from);
 
     int GetTankCount() const { return static_cast<int>(working.size()); }
 
+    // Written only by InitUnloadedGroups, Save, Restore and CopyStateFrom: Restore relies on it.
     CInfoGruposProductosDescargados unloadedGroups;
     const CTrailer* attachedTrailer = nullptr; // a towed trailer coupled for the current vehicle
     std::vector<TGroupState> committed;        // after the last successful loading
@@ -56,6 +59,8 @@ class CTrailerGen
     std::vector<TGroupState> m_savedCommitted;
     std::vector<TGroupState> m_savedWorking;
     CInfoGruposProductosDescargados m_savedUnloadedGroups;
+    // unloadedGroups equals m_savedUnloadedGroups: Restore need not copy them.
+    bool m_unloadedGroupsSaved = false;
     bool m_hasSaved = false;
 };
 

@@ -375,6 +375,33 @@ TEST_F(TankLoadingTest, SaveAndRestoreBringBackLoadsAndStates)
     EXPECT_EQ(m_state.committed[0], (TGroupState{6}));
 }
 
+TEST_F(TankLoadingTest, RestoreBringsBackTheSavedHoseGroupsAfterEveryNewStart)
+{
+    Trailer({{1000}, {2000}});
+    m_trailer.hoseCount = 2;
+    const std::vector<int> started = {-1, -1};
+    // Nothing saved yet: a restore empties the hoses, however often they start again.
+    for (int round = 0; round < 2; ++round) {
+        m_state.InitUnloadedGroups(m_trailer);
+        ASSERT_EQ(m_state.unloadedGroups.hoseGroups, started);
+        m_state.Restore(false);
+        EXPECT_TRUE(m_state.unloadedGroups.hoseGroups.empty()) << "round " << round;
+    }
+    m_state.InitUnloadedGroups(m_trailer);
+    m_state.Save(false);
+    m_state.Restore(false);
+    m_state.Restore(false);
+    EXPECT_EQ(m_state.unloadedGroups.hoseGroups, started);
+
+    // A copy restores as its source would: this one has nothing saved.
+    CTrailerGen fresh;
+    fresh.Init(m_trailer);
+    fresh.InitUnloadedGroups(m_trailer);
+    m_state.CopyStateFrom(fresh);
+    m_state.Restore(false);
+    EXPECT_TRUE(m_state.unloadedGroups.hoseGroups.empty());
+}
+
 TEST_F(TankLoadingTest, AnOverloadIsChargedAndTheTanksCopiedIntoTheTrip)
 {
     ResetResources();
