@@ -705,21 +705,13 @@ template <class TList> void CopyKeepingStorage(TList& to, const TList& from)
 }
 } // namespace
 
-CTruckOrderLines& CTruckOrderLines::operator=(const CTruckOrderLines& other)
+void CTruckOrderLines::CopyLists(const CTruckOrderLines& other)
 {
-    if (this == &other)
-        return *this;
     CopyKeepingStorage(lines, other.lines);
     CopyKeepingStorage(volumes, other.volumes);
     CopyKeepingStorage(compartmentPriorities, other.compartmentPriorities);
     CopyKeepingStorage(flags, other.flags);
     CopyKeepingStorage(bytes, other.bytes);
-    totalVolume = other.totalVolume;
-    totalLength = other.totalLength;
-    totalUnits = other.totalUnits;
-    totalQuantity = other.totalQuantity;
-    maySplit = other.maySplit;
-    return *this;
 }
 
 void CTruckOrderLines::Clear()

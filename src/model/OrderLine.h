@@ -276,8 +276,21 @@ class CTruckOrderLines
     CTruckOrderLines& operator=(CTruckOrderLines&&) noexcept = default;
     // Keeps the storage: every evaluation copies each vehicle's lines from the plan state, most
     // of them empty, and the arrays' own copy would free what the next load allocates again.
-    // Every member is copied there: a new one goes there too.
-    CTruckOrderLines& operator=(const CTruckOrderLines& other);
+    // Inline: with no list on either side only the totals are copied, and no call is made.
+    // Every member is copied here or in CopyLists: a new one goes there too.
+    CTruckOrderLines& operator=(const CTruckOrderLines& other)
+    {
+        if (this == &other)
+            return *this;
+        if (HoldsAnyList() || other.HoldsAnyList())
+            CopyLists(other);
+        totalVolume = other.totalVolume;
+        totalLength = other.totalLength;
+        totalUnits = other.totalUnits;
+        totalQuantity = other.totalQuantity;
+        maySplit = other.maySplit;
+        return *this;
+    }
 
     // Empties every list and total; the storage is kept for the next load.
     void Clear();
@@ -312,4 +325,13 @@ class CTruckOrderLines
     float totalUnits = 0;    // "PRODUCT_NUMBER_OF_ITEMS" of the lines on board
     float totalQuantity = 0; // "TOTAL_QUANTITY" of a real-time pool's orders
     int32_t maySplit = 0;    // the lines' "PUEDE_PARTIR"
+
+  private:
+    bool HoldsAnyList() const
+    {
+        return (lines.GetSize() | volumes.GetSize() | compartmentPriorities.GetSize() |
+                flags.GetSize() | bytes.GetSize()) != 0;
+    }
+    // The lists of other, each keeping this one's storage.
+    void CopyLists(const CTruckOrderLines& other);
 };
