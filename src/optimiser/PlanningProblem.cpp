@@ -154,6 +154,7 @@ TProblemOrder OrderOf(const COrder& order, TPlanningProblem& problem, TPlaceNumb
     result.assignedPairRow = order.plan.assignedPairRow;
     result.assignedTrip = order.plan.assignedTrip;
     result.loadingNode = LoadingNode(problem.rules, order);
+    result.surface = order.lines.header.totalSurface;
     return result;
 }
 
@@ -234,6 +235,7 @@ TProblemPair PairOf(const CLorryDriver& pair)
     result.sameTripGroupsExcluded = trailer && trailer->excludedSameTrip != 0;
     result.detourFactor = pair.detourFactor;
     result.mustRest = truck && truck->mustRest;
+    result.hasTrailer = trailer != nullptr;
     return result;
 }
 

@@ -420,6 +420,8 @@ struct TProblemOrder
 
     // What serving it reads: the node it loads at as the rules say (LoadingNode), -1 none.
     int32_t loadingNode = -1;
+    // Its lines' total surface, which the second capacities are checked against.
+    float surface = 0;
 };
 
 struct TProblemPair
@@ -459,6 +461,7 @@ struct TProblemPair
     bool mustRest = false;
     bool breakfast = true;
     bool lunch = true;
+    bool hasTrailer = false; // capacity holds the trailer's; zeros without one
 };
 
 struct TProblemWarehouse

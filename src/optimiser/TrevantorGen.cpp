@@ -83,24 +83,28 @@ bool IsSweeperGene(int row)
 }
 
 // The order's volume or third quantity beyond what the vehicle's trailers (the towed one too)
-// hold: a broken rule, whatever the trip carries.
+// hold: a broken rule, whatever the trip carries. A listed order's figures come from the
+// problem (listed), a split piece's (listed null) from its own lines.
 // Inline: every order served asks it, in both of ServeOrder's variants.
 [[gnu::always_inline]] inline bool
-ExceedsSecondCapacities(const TEstructurasOptimizacionTrevantor& workspace, int vehicle,
-                        const COrder& order)
+ExceedsSecondCapacities(const TPlanningProblem& problem,
+                        const TEstructurasOptimizacionTrevantor& workspace, int vehicle,
+                        const COrder& order, const TProblemOrder* listed)
 {
-    const CTrailer* trailer = Pair(vehicle).GetTrailer();
-    if (!trailer)
+    const TProblemPair& pair = problem.Pair(vehicle);
+    if (!pair.hasTrailer)
         return false;
-    float capacities[2] = {trailer->capacity[1], trailer->capacity[2]};
+    float capacities[2] = {pair.capacity[1], pair.capacity[2]};
     const std::vector<int>& towed = workspace.towedTrailerRows;
     if (vehicle >= 0 && static_cast<std::size_t>(vehicle) < towed.size())
         if (const int row = towed[static_cast<std::size_t>(vehicle)]; row >= 0)
-            if (const CTrailer* second = Pair(row).GetTrailer())
+            if (const TProblemPair& second = problem.Pair(row); second.hasTrailer)
                 for (int i = 0; i < 2; ++i)
-                    capacities[i] += second->capacity[i + 1];
+                    capacities[i] += second.capacity[i + 1];
     // A capacity of 0 is one the fleet does not give, not a trailer that holds nothing.
-    const float amounts[2] = {order.lines.header.totalVolume, order.lines.header.totalSurface};
+    const TOrderLinesHeader& header = order.lines.header;
+    const float amounts[2] = {listed ? listed->volume : header.totalVolume,
+                              listed ? listed->surface : header.totalSurface};
     for (int i = 0; i < 2; ++i)
         if (capacities[i] > 0.0f && amounts[i] > capacities[i])
             return true;
@@ -689,6 +693,8 @@ int CTrevantorGen::ServeOrderSteps(const TSlotOrder& served, int homeRow, CTruck
     TVehicleLoadState& state = trips.loadState;
     const TPlanningProblem& problem = PlanningProblem();
     const TDecodeRules& rules = problem.rules;
+    // The problem's picture of a listed order; a split piece has none of its own.
+    const TProblemOrder* listed = served.piece ? nullptr : &problem.Order(orderIndex);
     // The vehicle's run stays where it is while the order is served: one look-up.
     TVehicleRun& run = workspace.RunOf(trips);
     TVehicleDay& day = run.day;
@@ -716,7 +722,7 @@ int CTrevantorGen::ServeOrderSteps(const TSlotOrder& served, int homeRow, CTruck
         code = ::NeedsWarehouseVisit(scope, steps, order);
     }
     int decision = code == 1 || code == 3 ? 1 : 0;
-    if (ExceedsSecondCapacities(workspace, vehicle, order))
+    if (ExceedsSecondCapacities(problem, workspace, vehicle, order, listed))
         workspace.costTotals.AddFloat(COST_BROKEN_RULES, 1.0f);
     bool crewPlaced = false;
     if (rules.sweepers != ESweepers::None) {
@@ -776,7 +782,8 @@ int CTrevantorGen::ServeOrderSteps(const TSlotOrder& served, int homeRow, CTruck
     RecordAdmission(scope, order, opens ? ETripOpened::Yes : ETripOpened::No);
     if (forcedJoin && evaluationMode == 0)
         WarnForcedJoin(trips, homeRow, order);
-    if (order.IsDelivery() && order.plan.roundTrip) {
+    if (listed ? listed->delivery && listed->roundTrip
+               : order.IsDelivery() && order.plan.roundTrip) {
         reference = -1;
         ServeAtCustomer(trips, vehicle, order, reference, true);
     }

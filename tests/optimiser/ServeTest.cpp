@@ -284,10 +284,11 @@ TEST_F(ServeTest, AnOrderBeyondTheSecondCapacitiesBreaksARule)
         const int order = fixture.AddOrder(3, 4, row);
         OrderAt(order).lines.header.totalVolume = c.volume;
         OrderAt(order).lines.header.totalSurface = c.surface;
-        fixture.Finish();
+        // Before the problem is built: the capacities are the problem's from then on.
         CTrailer& trailer = *Resources().pairs[row]->GetTrailer();
         trailer.capacity[1] = c.capacity2;
         trailer.capacity[2] = c.capacity3;
+        fixture.Finish();
         CTrevantorGen gene;
         fixture.SetBlock(gene, row, {order});
         const float costOnly = gene.Evaluate(1);
