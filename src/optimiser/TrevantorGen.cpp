@@ -84,12 +84,14 @@ bool IsSweeperGene(int row)
 
 // The order's volume or third quantity beyond what the vehicle's trailers (the towed one too)
 // hold: a broken rule, whatever the trip carries. A listed order's figures come from the
-// problem (listed), a split piece's (listed null) from its own lines.
+// problem, a split piece's from its own lines.
 // Inline: every order served asks it, in both of ServeOrder's variants.
+// A template only because the slot type is private to the gene.
+template <class TServed>
 [[gnu::always_inline]] inline bool
 ExceedsSecondCapacities(const TPlanningProblem& problem,
                         const TEstructurasOptimizacionTrevantor& workspace, int vehicle,
-                        const COrder& order, const TProblemOrder* listed)
+                        const TServed& served)
 {
     const TProblemPair& pair = problem.Pair(vehicle);
     if (!pair.hasTrailer)
@@ -101,10 +103,16 @@ ExceedsSecondCapacities(const TPlanningProblem& problem,
             if (const TProblemPair& second = problem.Pair(row); second.hasTrailer)
                 for (int i = 0; i < 2; ++i)
                     capacities[i] += second.capacity[i + 1];
+    float amounts[2];
+    if (served.piece) {
+        amounts[0] = served.order->lines.header.totalVolume;
+        amounts[1] = served.order->lines.header.totalSurface;
+    } else {
+        const TProblemOrder& listed = problem.Order(served.index);
+        amounts[0] = listed.volume;
+        amounts[1] = listed.surface;
+    }
     // A capacity of 0 is one the fleet does not give, not a trailer that holds nothing.
-    const TOrderLinesHeader& header = order.lines.header;
-    const float amounts[2] = {listed ? listed->volume : header.totalVolume,
-                              listed ? listed->surface : header.totalSurface};
     for (int i = 0; i < 2; ++i)
         if (capacities[i] > 0.0f && amounts[i] > capacities[i])
             return true;
@@ -693,8 +701,6 @@ int CTrevantorGen::ServeOrderSteps(const TSlotOrder& served, int homeRow, CTruck
     TVehicleLoadState& state = trips.loadState;
     const TPlanningProblem& problem = PlanningProblem();
     const TDecodeRules& rules = problem.rules;
-    // The problem's picture of a listed order; a split piece has none of its own.
-    const TProblemOrder* listed = served.piece ? nullptr : &problem.Order(orderIndex);
     // The vehicle's run stays where it is while the order is served: one look-up.
     TVehicleRun& run = workspace.RunOf(trips);
     TVehicleDay& day = run.day;
@@ -722,7 +728,7 @@ int CTrevantorGen::ServeOrderSteps(const TSlotOrder& served, int homeRow, CTruck
         code = ::NeedsWarehouseVisit(scope, steps, order);
     }
     int decision = code == 1 || code == 3 ? 1 : 0;
-    if (ExceedsSecondCapacities(problem, workspace, vehicle, order, listed))
+    if (ExceedsSecondCapacities(problem, workspace, vehicle, served))
         workspace.costTotals.AddFloat(COST_BROKEN_RULES, 1.0f);
     bool crewPlaced = false;
     if (rules.sweepers != ESweepers::None) {
@@ -782,8 +788,7 @@ int CTrevantorGen::ServeOrderSteps(const TSlotOrder& served, int homeRow, CTruck
     RecordAdmission(scope, order, opens ? ETripOpened::Yes : ETripOpened::No);
     if (forcedJoin && evaluationMode == 0)
         WarnForcedJoin(trips, homeRow, order);
-    if (listed ? listed->delivery && listed->roundTrip
-               : order.IsDelivery() && order.plan.roundTrip) {
+    if (order.IsDelivery() && order.plan.roundTrip) {
         reference = -1;
         ServeAtCustomer(trips, vehicle, order, reference, true);
     }
