@@ -108,8 +108,6 @@ void MarkOccupiedDriver(TCheckScope& scope, int32_t tripStart)
 {
     const CTruckTrips& trips = scope.trips;
     const TDecodeRules& rules = scope.problem.rules;
-    if (!rules.MarksDriverOccupancy())
-        return;
     const bool byDays = rules.multiDay && rules.daysOff;
     const bool sweepers = rules.sweepers != ESweepers::None;
     const CDriver* driver = DriverOf(trips, scope.pairRow);

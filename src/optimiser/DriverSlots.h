@@ -89,8 +89,7 @@ void MarkOccupiedDriver(TCheckScope& scope, int32_t tripStart);
 // on the clock's day is recorded. Inline up to the rules, off for most plans.
 inline void MarkDriverOccupancy(TCheckScope& scope, int32_t tripStart)
 {
-    const TDecodeRules& rules = scope.problem.rules;
-    if (rules.sweepers != ESweepers::None || (rules.multiDay && rules.daysOff))
+    if (scope.problem.rules.MarksDriverOccupancy())
         MarkOccupiedDriver(scope, tripStart);
 }
 // A driver for the sweeper's crew from the candidates; -1 none.

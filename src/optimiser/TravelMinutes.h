@@ -3,8 +3,6 @@
 #include "model/ModelContext.h"
 #include "optimiser/PlanningProblem.h"
 
-#include <cstddef>
-
 // One leg between two planning nodes: driving minutes and kilometres.
 struct TTravel
 {

@@ -749,7 +749,7 @@ int CTrevantorGen::ServeOrderSteps(const TSlotOrder& served, int homeRow, CTruck
     // The rules of the vehicle the order is served by, from here on.
     TCheckScope scope{problem, workspace, trips, run.trip, day, vehicle, evaluationMode == 0};
     CGeneSteps steps = Steps();
-    if (!crewPlaced && rules.customersPerLine)
+    if (!crewPlaced)
         ::RestBeforeLineCustomers(scope, order);
     const bool opens = decision != 0;
     // Loading the evening before: a vehicle that already served today loads its next trip the
@@ -809,8 +809,7 @@ int CTrevantorGen::ServeOrderSteps(const TSlotOrder& served, int homeRow, CTruck
         TakeOrderStock(trips, order);
     if (problem.Pair(homeRow).fictitious)
         workspace.costTotals.AddInt(COST_FICTITIOUS_SERVICES, 1);
-    if (rules.MarksDriverOccupancy())
-        ::MarkDriverOccupancy(scope, Index(trips, VEHICLE_TRIP_START));
+    ::MarkDriverOccupancy(scope, Index(trips, VEHICLE_TRIP_START));
     return opens ? 1 : 0;
 }
 
@@ -910,8 +909,7 @@ void CTrevantorGen::CloseTrip(CTruckTrips& trips, int vehicle, const TTripClose&
         truckState->freeFrom = trips.loadState.currentTime + rules.driverChangeMinutes;
         truckState->savedFreeFrom = truckState->freeFrom;
     }
-    if (rules.MarksDriverOccupancy())
-        ::MarkDriverOccupancy(scope, Index(trips, VEHICLE_TRIP_START));
+    ::MarkDriverOccupancy(scope, Index(trips, VEHICLE_TRIP_START));
 }
 
 void CTrevantorGen::CloseAllVehicles()
