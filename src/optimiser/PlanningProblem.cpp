@@ -38,6 +38,7 @@ struct TPlaceNumbering
         place.windowCount = location.openingHours.GetSize();
         place.firstStart = location.openingHours.GetFirstStart();
         place.lastEnd = location.openingHours.GetLastEnd();
+        place.parkingMinutes = location.parkingMinutes;
         places.push_back(place);
         return static_cast<int32_t>(places.size() - 1);
     }
@@ -155,6 +156,12 @@ TProblemOrder OrderOf(const COrder& order, TPlanningProblem& problem, TPlaceNumb
     result.assignedTrip = order.plan.assignedTrip;
     result.loadingNode = LoadingNode(problem.rules, order);
     result.surface = order.lines.header.totalSurface;
+    result.object = &order;
+    result.assigned = order.plan.assigned;
+    result.relatedOrderIndex = order.plan.relatedOrderIndex;
+    result.minimumDaysBetweenRelated = order.plan.minimumDaysBetweenRelated;
+    result.sameVehicleType = order.plan.sameVehicleType;
+    result.mayBeLeftOut = order.CanBeLeftUnserved(false);
     return result;
 }
 

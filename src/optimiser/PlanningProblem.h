@@ -317,6 +317,8 @@ struct TProblemPlace
     int32_t windowCount = 0;
     int32_t firstStart = 0;
     int32_t lastEnd = 0;
+    // What a leg to it adds, read here rather than in the customer's place object.
+    int32_t parkingMinutes = 0;
 };
 
 struct TProblemLine
@@ -422,6 +424,16 @@ struct TProblemOrder
     int32_t loadingNode = -1;
     // Its lines' total surface, which the second capacities are checked against.
     float surface = 0;
+
+    // ---- What serving reads here rather than in the order's object ----------------------
+    // The listed order's object: an order served that is not it is a split piece, whose own
+    // object holds its planner's state and its amounts.
+    const COrder* object = nullptr;
+    int32_t assigned = 0; // "ASSIGNED": 0 free, 1 assigned, 2 fixed
+    int32_t relatedOrderIndex = -1;
+    int32_t minimumDaysBetweenRelated = 0;
+    int32_t sameVehicleType = 0;
+    bool mayBeLeftOut = false; // MayBeLeftOut's answer while orders due later do not wait
 };
 
 struct TProblemPair
@@ -525,6 +537,13 @@ struct TPlanningProblem
     }
 };
 
+// Whether order is the listed object of its picture, not a split piece of it: a piece shares
+// the picture's customer and kind but not its planner's state or amounts.
+inline bool IsListed(const TProblemOrder& picture, const COrder& order)
+{
+    return picture.object == &order;
+}
+
 // The place where order (or its line, when given) is served. A split piece keeps the last lines
 // of its order, so its lines are counted from the order's end.
 int32_t PlaceOf(const TPlanningProblem& problem, const COrder& order, const COrderLine* line);
@@ -546,6 +565,14 @@ TDecodeRules ResolveDecodeRules(const CUserParameters& parameters);
 int ServedNode(const TDecodeRules& rules, const COrder& order);
 int LoadingNode(const TDecodeRules& rules, const COrder& order);
 bool MayBeLeftOut(const TDecodeRules& rules, const COrder& order);
+// The same for the order its picture stands for, from the picture when it is the listed order.
+inline bool MayBeLeftOut(const TDecodeRules& rules, const TProblemOrder& picture,
+                         const COrder& order)
+{
+    if (!rules.futureOrdersMayWait && IsListed(picture, order))
+        return picture.mayBeLeftOut;
+    return MayBeLeftOut(rules, order);
+}
 // The picture of the program-wide collections and parameters as they stand.
 void BuildPlanningProblem(TPlanningProblem& problem);
 

@@ -2,6 +2,7 @@
 
 #include "OptimiserFixture.h"
 #include "model/WareHouses.h"
+#include "optimiser/CapacityCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -401,4 +402,55 @@ TEST(PlanningProblemTest, TheAdmissionsChecksStandOnlyWithWhatTheyCheck)
     EXPECT_TRUE(PlanningProblem().Pair(row).sameTripGroupsExcluded);
     EXPECT_EQ(PlanningProblem().Pair(row).detourFactor, 50);
     EXPECT_EQ(PlanningProblem().Order(order).assignedTrip, 2);
+}
+
+// The serving reads a listed order's planner state and amounts from the problem; a split piece,
+// a copy of its order that keeps its order's index, is told apart and read from its own object.
+TEST(PlanningProblemTest, AListedOrderIsReadFromTheProblemAPieceFromItself)
+{
+    COptimiserFixture fixture;
+    const int row = fixture.AddPair();
+    const int index = fixture.AddOrder(3, 4, row, 30);
+    COrder& order = OrderAt(index);
+    order.plan.assigned = 1;
+    order.plan.mayStayUnserved = 1;
+    order.lines.header.totalVolume = 6;
+    order.lines.header.totalSurface = 2;
+    order.customer.location.parkingMinutes = 4;
+    fixture.Finish();
+
+    COrder piece;
+    piece = order;
+    piece.plan.assigned = 0;
+    piece.lines.header.totalQuantity = 12;
+    piece.lines.header.totalVolume = 1;
+    piece.lines.header.totalSurface = 0.5f;
+    const TPlanningProblem& problem = PlanningProblem();
+    const TProblemOrder& picture = problem.Order(index);
+    EXPECT_EQ(picture.assigned, 1);
+    EXPECT_EQ(problem.Place(picture.place).parkingMinutes, 4);
+    EXPECT_TRUE(IsListed(picture, order));
+    EXPECT_FALSE(IsListed(picture, piece)) << "a piece keeps its order's index";
+
+    struct TCase
+    {
+        const char* name;
+        const COrder& served;
+        bool mayBeLeftOut;
+        float amounts[3];
+    };
+    const TCase cases[] = {
+        {"listed and assigned", order, false, {30, 6, 2}},
+        {"its free piece", piece, true, {12, 1, 0.5f}},
+    };
+    TVehicleDay day;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MayBeLeftOut(problem.rules, picture, c.served), c.mayBeLeftOut);
+        EXPECT_EQ(MayBeLeftOut(problem.rules, c.served), c.mayBeLeftOut) << "as the object says";
+        float amounts[3];
+        ServedAmounts(day, c.served, amounts);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(amounts[i], c.amounts[i]) << i;
+    }
 }
