@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Orders.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/VehicleDay.h"
 
 struct TCheckScope;
@@ -14,16 +15,28 @@ int FitsInVehicle(TCheckScope& scope, const COrder& order, float& freeCapacity);
 bool FitsByQuantities(const TCheckScope& scope, const COrder& order);
 
 // The quantity, volume and surface an order's stop serves: the part the capacity check put on
-// board when it split the order, else the order's totals.
-inline void ServedAmounts(const TVehicleDay& day, const COrder& order, float (&amounts)[3])
+// board when it split the order, else the order's totals: a listed order's from its picture, a
+// split piece's from its own lines.
+inline void ServedAmounts(const TVehicleDay& day, const COrder& order, const TProblemOrder& picture,
+                          float (&amounts)[3])
 {
     if (day.splitOrder >= 0 && day.splitOrder == order.plan.index) {
         for (int i = 0; i < 3; ++i)
             amounts[i] = day.splitAmounts[i];
         return;
     }
+    if (IsListed(picture, order)) {
+        amounts[0] = picture.quantity;
+        amounts[1] = picture.volume;
+        amounts[2] = picture.surface;
+        return;
+    }
     const TOrderLinesHeader& header = order.lines.header;
     amounts[0] = header.totalQuantity;
     amounts[1] = header.totalVolume;
     amounts[2] = header.totalSurface;
+}
+inline void ServedAmounts(const TVehicleDay& day, const COrder& order, float (&amounts)[3])
+{
+    ServedAmounts(day, order, PlanningProblem().Order(order.plan.index), amounts);
 }

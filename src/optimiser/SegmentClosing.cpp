@@ -31,10 +31,13 @@ void RecordSegmentService(TCheckScope& scope, const COrder& order, float legKm)
     CTruckTrips& trips = scope.trips;
     TVehicleDay& day = scope.day;
     TTripFareInputs& fare = trips.loadState.fareInputs;
-    const float quantity = order.lines.header.totalQuantity;
+    // A split piece shares its order's picture but carries its own quantity.
+    const TProblemOrder& picture = scope.problem.Order(order.plan.index);
+    const float quantity =
+        IsListed(picture, order) ? picture.quantity : order.lines.header.totalQuantity;
     if (day.tripCustomers == 0)
         day.firstLegKm = legKm;
-    if (order.IsDelivery()) {
+    if (picture.delivery) {
         day.segmentDelivered += quantity;
         fare.deliveredQuantity += quantity;
         fare.lastDeliveryOrder = &order;
@@ -43,7 +46,7 @@ void RecordSegmentService(TCheckScope& scope, const COrder& order, float legKm)
         if (day.segmentCollected == 0.0f)
             day.collectedFromKm = trips.loadState.tripKm;
         day.pendingCollection = &order;
-        if (order.plan.loadUnloadSameDay && day.sameDayStart == kUnsetTime)
+        if (picture.loadUnloadSameDay && day.sameDayStart == kUnsetTime)
             day.sameDayStart = trips.loadState.currentTime;
         day.segmentCollected += quantity;
         fare.collectedQuantity += quantity;
@@ -51,7 +54,7 @@ void RecordSegmentService(TCheckScope& scope, const COrder& order, float legKm)
     day.kmAtLastService = trips.loadState.tripKm;
     fare.lastOrder = &order;
     fare.lastCustomer = &order.customer;
-    fare.currentNode = order.customer.location.nodeIndex;
+    fare.currentNode = picture.node;
 }
 
 namespace {

@@ -59,7 +59,9 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
     const bool collection = !served.delivery;
     // The order was admitted with its first line: the others follow it, once, whatever they add.
     const bool laterLine = line && order.lines.GetSize() > 0 && line != order.lines[0];
-    if (!returning && !laterLine && PastDateRange(scope, order))
+    // Most orders may not be left out: the problem answers that without the order's object.
+    if (!returning && !laterLine && MayBeLeftOut(rules, served, order) &&
+        PastDateRange(scope, order))
         return 0;
     CGeneSteps steps = Steps();
     // The customer's or the driver's day off may move the service to another day; the order
@@ -178,26 +180,30 @@ int CTrevantorGen::ServiceMinutes(const CTruckTrips& trips, int vehicle, const C
                                   const TLocationData& location, const COrderLine* line)
 {
     const TPlanningProblem& problem = PlanningProblem();
-    if (!problem.rules.quantitiesControl)
-        return location.serviceMinutes;
-    const CTrailer* trailer = PairAt(vehicle).GetTrailer();
     const TProblemOrder& served = problem.Order(order.plan.index);
+    // Without a line the place is the order's customer, whose minutes the problem holds.
+    const int minutes = line ? location.serviceMinutes : served.serviceMinutes;
+    if (!problem.rules.quantitiesControl)
+        return minutes;
+    const CTrailer* trailer = PairAt(vehicle).GetTrailer();
     const int index = served.unloadSpeedIndex;
     float speed = trailer ? trailer->unloadSpeed : 0.0f;
-    int fixed = location.serviceMinutes;
+    int fixed = minutes;
     if (trailer && index >= 0 && index < trailer->unloadSpeeds.GetSize()) {
         speed = trailer->unloadSpeeds[index];
         if (index < trailer->unloadFixedTimes.GetSize())
             fixed = trailer->unloadFixedTimes[index];
     }
     if (speed <= 0.0f)
-        return location.serviceMinutes;
+        return minutes;
     // Another order at the stop just served continues its unloading.
     const TVehicleDay& day = Day(trips);
     if (day.lastStopKind == served.kind &&
         problem.SameCustomer(day.lastServed, PlaceOf(problem, order, line)))
         fixed = 0;
-    const float quantity = line ? line->quantity : order.lines.header.totalQuantity;
+    const float quantity = line                      ? line->quantity
+                           : IsListed(served, order) ? served.quantity
+                                                     : order.lines.header.totalQuantity;
     return fixed + static_cast<int>(std::floor(quantity / speed + 0.5f));
 }
 
@@ -254,7 +260,7 @@ void CTrevantorGen::ServeQuantities(TCheckScope& scope, const COrder& order,
     }
 
     float quantities[3];
-    ServedAmounts(day, order, quantities);
+    ServedAmounts(day, order, served, quantities);
     if (line && day.splitOrder != order.plan.index) {
         quantities[0] = line->quantity;
         quantities[1] = line->volume;

@@ -157,7 +157,10 @@ void ScoreFactoryDistance(TCheckScope& scope, const COrder& order, const COrderL
     if (factory < 0 || node < 0)
         return;
     const float km = GetMatrixKm(factory, node) + GetMatrixKm(node, factory);
-    scope.day.tonneKm += km * (line ? line->volume : order.lines.header.totalVolume);
+    const float volume = line                      ? line->volume
+                         : IsListed(served, order) ? served.volume
+                                                   : order.lines.header.totalVolume;
+    scope.day.tonneKm += km * volume;
 }
 } // namespace
 
@@ -168,11 +171,14 @@ void ScoreWindowLateness(TCheckScope& scope, const COrder& order, const TWindowT
     const TVehicleDay& day = scope.day;
     ScoreLateness(scope, status, late, table, atWarehouse, order);
     // A delivery loaded after its own warehouse closed is late for it too.
-    if (atWarehouse || order.plan.kind != ORDER_DELIVERY || rules.windowsBoundLeaving ||
-        rules.multiDay || !rules.VisitsLoadingPoints() || !day.justLoaded)
+    if (atWarehouse || rules.windowsBoundLeaving || rules.multiDay ||
+        !rules.VisitsLoadingPoints() || !day.justLoaded)
         return;
     const TPlanningProblem& problem = scope.problem;
-    const TProblemSite& own = problem.Site(problem.Order(order.plan.index).ownSite);
+    const TProblemOrder& served = problem.Order(order.plan.index);
+    if (served.kind != ORDER_DELIVERY)
+        return;
+    const TProblemSite& own = problem.Site(served.ownSite);
     if (own.windowCount == 0)
         return;
     const TWindowTableView loading = WindowTableOf(problem, own);

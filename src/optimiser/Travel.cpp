@@ -229,7 +229,17 @@ TTravel TravelTo(TCheckScope& scope, IDecodingSteps& steps, const TLocationData&
     const COrder* order = options.order;
     const int32_t servicePlace = options.servicePlace;
     const int fromNode = Slot(trips, VEHICLE_NODE);
-    const int toNode = destination.nodeIndex;
+    // A customer's node and parking are its problem place's, not its place object's.
+    int toNode = -1;
+    int32_t parking = 0;
+    if (servicePlace >= 0) {
+        const TProblemPlace& served = problem.Place(servicePlace);
+        toNode = served.node;
+        parking = served.parkingMinutes;
+    } else {
+        toNode = destination.nodeIndex;
+        parking = destination.parkingMinutes;
+    }
     const float speedRatio = pair.speedRatio;
 
     TTravel matrixLeg = GetTravelMinutes(rules, fromNode, toNode, state.currentTime, speedRatio);
@@ -246,8 +256,8 @@ TTravel TravelTo(TCheckScope& scope, IDecodingSteps& steps, const TLocationData&
                             matrixLeg, leg);
         parked = !walked;
     }
-    if (!walked && destination.parkingMinutes > 0)
-        leg.minutes += destination.parkingMinutes;
+    if (!walked && parking > 0)
+        leg.minutes += parking;
     // Legs to orders outside toll zones, the most, skip the zone's checks.
     if (order && travelled->tollZoneIndex >= 0 && leg.minutes != 0 && servicePlace >= 0 &&
         day.lastServed >= 0)

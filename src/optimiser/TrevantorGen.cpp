@@ -707,11 +707,13 @@ int CTrevantorGen::ServeOrderSteps(const TSlotOrder& served, int homeRow, CTruck
     day.splitOrder = -1;
     if (!day.servedInDay)
         AdvanceFirstDeparture(trips, vehicle, order);
-    if (rules.firstTripPreloaded != EFirstTripPreloaded::No && order.plan.assigned &&
+    if (rules.firstTripPreloaded != EFirstTripPreloaded::No &&
+        (served.piece ? order.plan.assigned : problem.Order(orderIndex).assigned) &&
         day.tripCustomers == 0 && order.customer.assignedWindow.start != kUnsetTime)
         state.currentTime = order.customer.assignedWindow.start;
     // Past the days the home pair is available, an order that may wait is left for later.
-    if (state.currentTime >= day.availableUntil && MayBeLeftOut(rules, order)) {
+    if (state.currentTime >= day.availableUntil &&
+        MayBeLeftOut(rules, problem.Order(orderIndex), order)) {
         if (evaluationMode == 0 && !order.plan.deactivated)
             OptimiserPlanState().unassignedOrders.push_back(orderIndex);
         return 0;

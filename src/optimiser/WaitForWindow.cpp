@@ -30,9 +30,13 @@ int32_t MinuteOfDay(int32_t minute)
     return minute - DayOf(minute) * kMinutesPerDay;
 }
 
-bool HasFixedStart(const COrder& order, const CTimeWindow& fixedTime)
+// Whether the planner fixed the service's start. A split piece is assigned only as far as its
+// own object says, and never where its order is not.
+bool HasFixedStart(const TProblemOrder& picture, const COrder& order, const CTimeWindow& fixedTime)
 {
-    if (!order.plan.assigned || fixedTime.start == kUnsetTime)
+    const bool assigned =
+        picture.assigned != 0 && (IsListed(picture, order) || order.plan.assigned != 0);
+    if (!assigned || fixedTime.start == kUnsetTime)
         return false;
     return fixedTime.start != 0 || fixedTime.end != kUnsetTime;
 }
@@ -52,12 +56,15 @@ CStopPoint* WaitLastStop(CTruckTrips& trips)
 // minutes take them), or null.
 const CWareHouse* ScheduledWarehouse(const COrder& order)
 {
-    const TDecodeRules& rules = PlanningProblem().rules;
-    if (rules.loadingProblem != ELoadingProblem::WarehouseFromList || rules.fullTruckLoadingTime ||
-        order.plan.kind == ORDER_COLLECTION_LOOSE || order.plan.kind == ORDER_DELIVERY_LOOSE)
+    const TPlanningProblem& problem = PlanningProblem();
+    const TDecodeRules& rules = problem.rules;
+    if (rules.loadingProblem != ELoadingProblem::WarehouseFromList || rules.fullTruckLoadingTime)
+        return nullptr;
+    const TProblemOrder& picture = problem.Order(order.plan.index);
+    if (picture.kind == ORDER_COLLECTION_LOOSE || picture.kind == ORDER_DELIVERY_LOOSE)
         return nullptr;
     const CWareHouses& wareHouses = ModelContext().wareHouses;
-    const int index = order.plan.warehouseIndex;
+    const int index = picture.warehouseIndex;
     if (index < 0 || index >= wareHouses.GetSize() || !wareHouses[index]->HasFixedTimeTables())
         return nullptr;
     return wareHouses[index];
@@ -140,12 +147,12 @@ struct TWindowTiming
 
 // RelationGroupTiming for the order about to be served at clock: the minutes the clock moved,
 // and, planning by days, the days the relation allows (UnsetDay when none).
-int32_t RelationMove(TCheckScope& scope, const COrder& order, int32_t& clock, int32_t& firstDay,
-                     int32_t& lastDay)
+int32_t RelationMove(TCheckScope& scope, const COrder& order, const TProblemOrder& picture,
+                     int32_t& clock, int32_t& firstDay, int32_t& lastDay)
 {
     const int32_t before = clock;
     TRelationDays days{UnsetDay, UnsetDay};
-    if (order.plan.relatedOrderIndex >= 0 || order.plan.indivisibleGroupingIndex > 0)
+    if (picture.relatedOrderIndex >= 0 || picture.indivisibleGroupingIndex > 0)
         RelationGroupTiming(scope, order, clock, days);
     firstDay = days.first;
     lastDay = days.last;
@@ -158,7 +165,7 @@ void RelationDaysOf(TCheckScope& scope, const COrder& order, int32_t clock, int3
                     int32_t& lastDay)
 {
     firstDay = lastDay = UnsetDay;
-    if (order.plan.relatedOrderIndex < 0)
+    if (scope.problem.Order(order.plan.index).relatedOrderIndex < 0)
         return;
     const TRelationTiming timing = RelationTimingAt(scope, order, clock);
     firstDay = timing.days.first;
@@ -224,15 +231,16 @@ int AddWaitingStop(CTruckTrips& trips, int position, int32_t minute, int32_t min
 // the group's minute passed, that much late), taken from the slacks, and the days it allows.
 // Inline, as the other steps of WaitForWindow: every stop asks for them.
 [[gnu::always_inline]] inline int32_t RelationBeforeWindow(TCheckScope& scope, const COrder& order,
+                                                           const TProblemOrder& picture,
                                                            bool atWarehouse, TWindowTiming& timing)
 {
-    if (atWarehouse && (scope.problem.rules.multiDay || order.plan.minimumDaysBetweenRelated < 0 ||
-                        order.plan.sameVehicleType != 1))
+    if (atWarehouse && (scope.problem.rules.multiDay || picture.minimumDaysBetweenRelated < 0 ||
+                        picture.sameVehicleType != 1))
         return 0;
     TVehicleDay& day = scope.day;
     int32_t reference = scope.trips.loadState.currentTime;
     int32_t first = UnsetDay;
-    const int32_t move = RelationMove(scope, order, reference, first, timing.lastDay);
+    const int32_t move = RelationMove(scope, order, picture, reference, first, timing.lastDay);
     if (first != UnsetDay)
         timing.firstDay = first;
     // The clock never steps back: a group's minute already passed is lateness below.
@@ -537,7 +545,8 @@ void WaitForWindow(TCheckScope& scope, IDecodingSteps& steps, const COrder& orde
     TVehicleDay& day = scope.day;
     TVehicleLoadState& state = trips.loadState;
     const TProblemPair& pair = ProblemPairAt(vehicle);
-    const bool fixed = HasFixedStart(order, fixedTime);
+    const TProblemOrder& picture = scope.problem.Order(order.plan.index);
+    const bool fixed = HasFixedStart(picture, order, fixedTime);
     const bool apura = rules.waitWithinTripSlack;
 
     TWindowTiming timing;
@@ -545,7 +554,7 @@ void WaitForWindow(TCheckScope& scope, IDecodingSteps& steps, const COrder& orde
     timing.gap = fixed ? fixedTime.start - state.currentTime : 0;
     if (rules.multiDay && !rules.continueWorkingNextDay)
         timing.firstDay = OwnFirstDay(order, table, state.currentTime, timing.weekDay);
-    const int32_t relationMove = RelationBeforeWindow(scope, order, atWarehouse, timing);
+    const int32_t relationMove = RelationBeforeWindow(scope, order, picture, atWarehouse, timing);
     FindServiceStart(scope, steps, table, how, timing);
     int32_t& g = timing.gap;
     int32_t& w = timing.wait;
@@ -561,7 +570,7 @@ void WaitForWindow(TCheckScope& scope, IDecodingSteps& steps, const COrder& orde
     }
 
     int32_t r = timing.slack;
-    if (scope.problem.Order(order.plan.index).windowIsArrivalAndLeave) {
+    if (picture.windowIsArrivalAndLeave) {
         const int32_t span = table.windows.empty() ? 15840 : LastEnd(table) - FirstStart(table);
         r = r < span ? 0 : r - span;
     }
