@@ -90,13 +90,12 @@ void HurryDeparture(const TDecodeRules& rules, TVehicleDay& day, CTruckTrips& tr
 // Efficiency: the tonne-km the goods needed against what the vehicle drove with them, from
 // the last order back to where it loaded.
 void ChargeEfficiency(const TDecodeRules& rules, TCostTotals& totals, const TVehicleDay& day,
-                      CTruckTrips& trips, const COrder& last, const TSegmentLoad& load, bool detail)
+                      CTruckTrips& trips, const TProblemOrder& last, const TSegmentLoad& load,
+                      bool detail)
 {
     const float segmentKm = day.kmAtLastService - day.segmentStartKm;
     const float tonneKm = day.tonneKm - day.segmentStartTonneKm;
-    const float km = segmentKm +
-                     KmBetween(last.customer.location.nodeIndex, LoadingNode(rules, last)) -
-                     day.firstLegKm;
+    const float km = segmentKm + KmBetween(last.node, last.loadingNode) - day.firstLegKm;
     if (km <= 0.0f)
         return;
     const float t = tonneKm / (km * load.carried);
@@ -123,7 +122,7 @@ void ChargeEfficiency(const TDecodeRules& rules, TCostTotals& totals, const TVeh
 // Fill: a trailer carrying less than the pair's minimum share, or more than its free margin
 // allows.
 void ChargeFill(const TDecodeRules& rules, TCostTotals& totals, TVehicleDay& day,
-                CTruckTrips& trips, const CLorryDriver& pair, const COrder* order,
+                CTruckTrips& trips, const TProblemPair& pair, const COrder* order,
                 const TSegmentLoad& load, bool detail)
 {
     const float capacity = load.capacity;
@@ -167,11 +166,10 @@ void CloseTripSegment(TCheckScope& scope, const COrder* order, ESegmentEnd end)
     CTruckTrips& trips = scope.trips;
     TVehicleDay& day = scope.day;
     TVehicleLoadState& state = trips.loadState;
-    const CLorryDriver& pair = PairAt(scope.pairRow);
-    const CTrailer* trailer = pair.GetTrailer();
+    const TProblemPair& pair = scope.problem.Pair(scope.pairRow);
     const bool detail = scope.detail;
     TSegmentLoad load;
-    load.capacity = trailer ? trailer->capacity[0] : 0.0f;
+    load.capacity = pair.capacity[0]; // the trailer's; 0 without one
     load.delivered = day.segmentDelivered;
     load.collected = day.segmentCollected;
     load.carried = load.delivered + load.collected;
@@ -185,7 +183,8 @@ void CloseTripSegment(TCheckScope& scope, const COrder* order, ESegmentEnd end)
     if (rules.multiDay && load.carried == 0.0f && state.numberOfLoads > 0)
         --state.numberOfLoads;
     if (load.capacity > 0.0f && last && end == ESegmentEnd::GoesOn && load.carried > 0.0f)
-        ChargeEfficiency(rules, totals, day, trips, *last, load, detail);
+        ChargeEfficiency(rules, totals, day, trips,
+                         scope.problem.Order(Slot(trips, VEHICLE_LAST_ORDER)), load, detail);
     if (load.capacity > 0.0f)
         ChargeFill(rules, totals, day, trips, pair, order, load, detail);
     if (rules.quantitiesControl && rules.compartments) {

@@ -123,19 +123,18 @@ void ChargeSegmentFare(TCheckScope& scope, const COrder* fareOrder, float carrie
     if (fareCharged)
         return;
     // A full trailer for one customer is as good as several stops at one place.
-    const CTrailer* trailer = PairAt(scope.pairRow).GetTrailer();
-    const float capacity = trailer ? trailer->capacity[0] : 0.0f;
+    const float capacity = scope.problem.Pair(scope.pairRow).capacity[0]; // 0 without a trailer
     if (day.tripCustomers == 1 && capacity > 0.0f &&
         capacity * 0.1f >= capacity - day.segmentDelivered)
         totals.AddInt(COST_SAME_LOCATION, rules.sameLocationFullFactor);
     if (!day.lastDelivery || carried <= 0.0f)
         return;
-    const COrder& lastDelivery = *day.lastDelivery;
-    const int minutes = LoadingNode(rules, lastDelivery) >= 0
-                            ? GetTravelMinutes(rules, lastDelivery.customer.location.nodeIndex,
-                                               LoadingNode(rules, lastDelivery), 0, 1.0f)
-                                  .minutes
-                            : 0;
+    // A split piece loads and is served where its order is.
+    const TProblemOrder& lastDelivery = scope.problem.Order(day.lastDelivery->plan.index);
+    const int minutes =
+        lastDelivery.loadingNode >= 0
+            ? GetTravelMinutes(rules, lastDelivery.node, lastDelivery.loadingNode, 0, 1.0f).minutes
+            : 0;
     totals.AddInt(
         COST_TIME_RATIO_WORK,
         static_cast<int32_t>(carried * static_cast<float>(minutes + day.workingMinutes) * 0.001f));
