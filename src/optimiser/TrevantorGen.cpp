@@ -119,26 +119,14 @@ ExceedsSecondCapacities(const TPlanningProblem& problem,
     return false;
 }
 
-// Asks the caches for every line of [begin, begin + bytes). Always inlined, as PrefetchOrder:
-// the compiler finds that a function doing nothing but ask has no effect and drops its calls.
+// Asks the caches for every line of [begin, begin + bytes). Always inlined: the compiler finds that
+// a function doing nothing but ask has no effect and drops its calls.
 [[gnu::always_inline]] inline void PrefetchBytes(const void* begin, std::size_t bytes)
 {
     const char* at = static_cast<const char*>(begin);
     for (std::size_t offset = 0; offset < bytes; offset += 64)
         __builtin_prefetch(at + offset);
     __builtin_prefetch(at + bytes - 1);
-}
-
-// The lines of an order the serving reads first: its scalar fields, the lines' totals, its
-// customer's place and time table. The order object spans several KB, so each of these is a
-// separate miss when nothing asked for it.
-[[gnu::always_inline]] inline void PrefetchOrder(const COrder& order)
-{
-    PrefetchBytes(&order.plan, sizeof(order.plan));
-    PrefetchBytes(&order.lines.header, sizeof(order.lines.header));
-    __builtin_prefetch(&order.lines);
-    __builtin_prefetch(&order.customer.location.nodeIndex);
-    __builtin_prefetch(&order.customer.location.openingHours);
 }
 
 // The node the order of an item is served at, from the problem's array; -1 for a split piece,
@@ -941,12 +929,11 @@ void CTrevantorGen::PrefetchBlockOrders() const
     const int pairs = Resources().pairs.GetSize();
     const int limit = std::min({m_stop, GetLength(), position + 1 + kBlockLookAhead});
     // The orders' pictures, which every step reads, and the legs between consecutive customers,
-    // which the trip check reads first for each order.
+    // which the trip check reads first for each order. The orders' objects are left alone: the
+    // serving reads what it needs of a listed order from its picture.
     const TPlanningProblem& problem = PlanningProblem();
     int from = -1;
     for (int at = position + 1; at < limit && items[at] >= pairs; ++at) {
-        if (const COrder* order = SlotOrder(items[at] - pairs).order)
-            PrefetchOrder(*order);
         if (const auto slot = static_cast<std::size_t>(items[at] - pairs);
             slot < problem.orders.size())
             PrefetchBytes(&problem.orders[slot], sizeof(TProblemOrder));
