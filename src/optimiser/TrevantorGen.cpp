@@ -928,15 +928,19 @@ void CTrevantorGen::PrefetchBlockOrders() const
     const unsigned short* items = GetItems();
     const int pairs = Resources().pairs.GetSize();
     const int limit = std::min({m_stop, GetLength(), position + 1 + kBlockLookAhead});
-    // The orders' pictures, which every step reads, and the legs between consecutive customers,
-    // which the trip check reads first for each order. The orders' objects are left alone: the
-    // serving reads what it needs of a listed order from its picture.
+    // The orders' pictures, which every step reads, their customers' places, which the trip
+    // check and the leg read, and the legs between consecutive customers, which the trip check
+    // reads first for each order. The orders' objects are left alone: the serving reads what it
+    // needs of a listed order from its picture.
     const TPlanningProblem& problem = PlanningProblem();
     int from = -1;
     for (int at = position + 1; at < limit && items[at] >= pairs; ++at) {
         if (const auto slot = static_cast<std::size_t>(items[at] - pairs);
-            slot < problem.orders.size())
-            PrefetchBytes(&problem.orders[slot], sizeof(TProblemOrder));
+            slot < problem.orders.size()) {
+            const TProblemOrder& listed = problem.orders[slot];
+            PrefetchBytes(&listed, sizeof(TProblemOrder));
+            __builtin_prefetch(&problem.places[static_cast<std::size_t>(listed.place)]);
+        }
         const int node = ServedNodeOfItem(problem, items[at], pairs);
         if (from >= 0 && node >= 0)
             PrefetchMatrixLeg(from, node);
