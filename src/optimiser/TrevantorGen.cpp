@@ -778,7 +778,9 @@ int CTrevantorGen::ServeOrderSteps(const TSlotOrder& served, int homeRow, CTruck
     RecordAdmission(scope, order, opens ? ETripOpened::Yes : ETripOpened::No);
     if (forcedJoin && evaluationMode == 0)
         WarnForcedJoin(trips, homeRow, order);
-    if (order.IsDelivery() && order.plan.roundTrip) {
+    // A split piece goes back as its order does.
+    if (const TProblemOrder& picture = problem.Order(orderIndex);
+        picture.delivery && picture.roundTrip) {
         reference = -1;
         ServeAtCustomer(trips, vehicle, order, reference, true);
     }
