@@ -119,6 +119,21 @@ ExceedsSecondCapacities(const TPlanningProblem& problem,
     return false;
 }
 
+// With the first trip preloaded, an assigned order opening the trip starts at the planner's
+// window there; a split piece's own object says whether it is assigned. Inline, as
+// ExceedsSecondCapacities, and a template for the same reason.
+template <class TServed>
+[[gnu::always_inline]] inline void
+StartAtAssignedWindow(const TPlanningProblem& problem, const TServed& served,
+                      const TVehicleDay& day, TVehicleLoadState& state)
+{
+    const COrder& order = *served.order;
+    const bool assigned =
+        served.piece ? order.plan.assigned != 0 : problem.Order(served.index).assigned != 0;
+    if (assigned && day.tripCustomers == 0 && order.customer.assignedWindow.start != kUnsetTime)
+        state.currentTime = order.customer.assignedWindow.start;
+}
+
 // Asks the caches for every line of [begin, begin + bytes). Always inlined: the compiler finds that
 // a function doing nothing but ask has no effect and drops its calls.
 [[gnu::always_inline]] inline void PrefetchBytes(const void* begin, std::size_t bytes)
@@ -695,10 +710,8 @@ int CTrevantorGen::ServeOrderSteps(const TSlotOrder& served, int homeRow, CTruck
     day.splitOrder = -1;
     if (!day.servedInDay)
         AdvanceFirstDeparture(trips, vehicle, order);
-    if (rules.firstTripPreloaded != EFirstTripPreloaded::No &&
-        (served.piece ? order.plan.assigned : problem.Order(orderIndex).assigned) &&
-        day.tripCustomers == 0 && order.customer.assignedWindow.start != kUnsetTime)
-        state.currentTime = order.customer.assignedWindow.start;
+    if (rules.firstTripPreloaded != EFirstTripPreloaded::No)
+        StartAtAssignedWindow(problem, served, day, state);
     // Past the days the home pair is available, an order that may wait is left for later.
     if (state.currentTime >= day.availableUntil &&
         MayBeLeftOut(rules, problem.Order(orderIndex), order)) {
@@ -778,7 +791,6 @@ int CTrevantorGen::ServeOrderSteps(const TSlotOrder& served, int homeRow, CTruck
     RecordAdmission(scope, order, opens ? ETripOpened::Yes : ETripOpened::No);
     if (forcedJoin && evaluationMode == 0)
         WarnForcedJoin(trips, homeRow, order);
-    // A split piece goes back as its order does.
     if (const TProblemOrder& picture = problem.Order(orderIndex);
         picture.delivery && picture.roundTrip) {
         reference = -1;
