@@ -243,7 +243,6 @@ TProblemPair PairOf(const CLorryDriver& pair)
     result.detourFactor = pair.detourFactor;
     result.mustRest = truck && truck->mustRest;
     result.hasTrailer = trailer != nullptr;
-    result.minimumFillPercent = pair.minimumFillPercent;
     return result;
 }
 

@@ -474,8 +474,6 @@ struct TProblemPair
     bool breakfast = true;
     bool lunch = true;
     bool hasTrailer = false; // capacity holds the trailer's; zeros without one
-    // What closing a trip's segment reads of the pair: the least share of its trailer filled.
-    int32_t minimumFillPercent = 0;
 };
 
 struct TProblemWarehouse

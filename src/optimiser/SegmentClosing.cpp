@@ -122,7 +122,7 @@ void ChargeEfficiency(const TDecodeRules& rules, TCostTotals& totals, const TVeh
 // Fill: a trailer carrying less than the pair's minimum share, or more than its free margin
 // allows.
 void ChargeFill(const TDecodeRules& rules, TCostTotals& totals, TVehicleDay& day,
-                CTruckTrips& trips, const TProblemPair& pair, const COrder* order,
+                CTruckTrips& trips, const CLorryDriver& pair, const COrder* order,
                 const TSegmentLoad& load, bool detail)
 {
     const float capacity = load.capacity;
@@ -166,10 +166,9 @@ void CloseTripSegment(TCheckScope& scope, const COrder* order, ESegmentEnd end)
     CTruckTrips& trips = scope.trips;
     TVehicleDay& day = scope.day;
     TVehicleLoadState& state = trips.loadState;
-    const TProblemPair& pair = scope.problem.Pair(scope.pairRow);
     const bool detail = scope.detail;
     TSegmentLoad load;
-    load.capacity = pair.capacity[0]; // the trailer's; 0 without one
+    load.capacity = scope.problem.Pair(scope.pairRow).capacity[0]; // the trailer's; 0 without one
     load.delivered = day.segmentDelivered;
     load.collected = day.segmentCollected;
     load.carried = load.delivered + load.collected;
@@ -186,7 +185,7 @@ void CloseTripSegment(TCheckScope& scope, const COrder* order, ESegmentEnd end)
         ChargeEfficiency(rules, totals, day, trips,
                          scope.problem.Order(Slot(trips, VEHICLE_LAST_ORDER)), load, detail);
     if (load.capacity > 0.0f)
-        ChargeFill(rules, totals, day, trips, pair, order, load, detail);
+        ChargeFill(rules, totals, day, trips, PairAt(scope.pairRow), order, load, detail);
     if (rules.quantitiesControl && rules.compartments) {
         totals.AddFloat(COST_EXTRA_PENALTIES, static_cast<float>(state.onBoardLines.GetSize()) *
                                                   rules.differentProductsFactor);
