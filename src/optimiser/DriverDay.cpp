@@ -49,6 +49,20 @@ bool MinuteSet(int minute)
     return minute >= 0;
 }
 
+// The problem's picture of the pair whose driver works the vehicle, as DriverOf finds it; null
+// when neither pair has a driver.
+const TProblemPair* DriverPairOf(const TPlanningProblem& problem, const CTruckTrips& trips,
+                                 int vehicle)
+{
+    if (const TProblemPair& pair = problem.Pair(vehicle); pair.hasDriver)
+        return &pair;
+    const int home = trips.loadState.pairRow;
+    if (home < 0 || static_cast<std::size_t>(home) >= problem.pairs.size())
+        return nullptr;
+    const TProblemPair& own = problem.Pair(home);
+    return own.hasDriver ? &own : nullptr;
+}
+
 // A meal or a night: money, the vehicle's cost and the driver's, and the allowances the views
 // show.
 void ChargeDriverAllowance(TCostTotals& totals, CTruckTrips& trips, float cost, bool detail)
@@ -97,7 +111,7 @@ TWorkingTimes ComputeWorkingTimes(const TCheckScope& scope)
     TWorkingTimes times;
     const CTruckTrips& trips = scope.trips;
     const int vehicle = scope.pairRow;
-    const CDriver* driver = DriverOf(trips, vehicle);
+    const TProblemPair* driver = DriverPairOf(scope.problem, trips, vehicle);
     const TVehicleDay& day = scope.day;
     if (!driver || day.dayStart == kUnsetTime)
         return times;
@@ -115,17 +129,18 @@ TWorkingTimes ComputeWorkingTimes(const TCheckScope& scope)
     }
     times.work = c - r - s;
     times.breaks = r;
-    if (PairAt(vehicle).fictitious)
+    const TProblemPair& pair = scope.problem.Pair(vehicle);
+    if (pair.fictitious)
         return times;
 
     // The day is measured against the window of the day it started on; a day beyond the pair's
     // available days ends, for the limit, where it began.
-    const CTimeWindow& window = driver->workingWindow;
-    int32_t end = window.end;
+    const int32_t windowEnd = driver->workingWindow.endMinute;
+    int32_t end = windowEnd;
     if (scope.problem.rules.multiDay) {
         const int32_t startDay = DayOf(s);
-        const int32_t lastDay = PairAt(vehicle).availableDays;
-        end = lastDay > 0 && startDay >= lastDay ? s : startDay * kMinutesPerDay + window.end;
+        const int32_t lastDay = pair.availableDays;
+        end = lastDay > 0 && startDay >= lastDay ? s : startDay * kMinutesPerDay + windowEnd;
     }
     times.pastEnd = c - end;
     if (Limited(driver->maximumDrivingMinutes))
@@ -164,7 +179,7 @@ void DriverDayCosts(TCheckScope& scope, EDayClose close)
             state.driverCost += money;
     };
 
-    if (PairAt(vehicle).fictitious) {
+    if (scope.problem.Pair(vehicle).fictitious) {
         totals.AddFloat(COST_EQUALISATION,
                         Penalty(driver->equalWorkTable, trips.totals.workingMinutes));
         totals.AddFloat(COST_MONEY, static_cast<float>(t.work) / 60.0f * hourly);

@@ -243,6 +243,17 @@ TProblemPair PairOf(const CLorryDriver& pair)
     result.detourFactor = pair.detourFactor;
     result.mustRest = truck && truck->mustRest;
     result.hasTrailer = trailer != nullptr;
+    result.hasTruck = truck != nullptr;
+    result.publicTransportWhenEmpty = trailer && trailer->publicTransportWhenEmpty != 0;
+    result.flags = pair.flags;
+    result.availableDays = pair.availableDays;
+    result.towedClass = trailer ? trailer->towedClass : 0;
+    result.trailerHitch = truck ? truck->trailerHitch : 0;
+    result.lorryLastStart = pair.lorry ? pair.lorry->lastStart : kUnsetTime;
+    if (driver) {
+        result.driverPairRow = driver->pairRow;
+        result.maximumWorkingMinutesWithCuts = driver->maximumWorkingMinutesWithCuts;
+    }
     return result;
 }
 

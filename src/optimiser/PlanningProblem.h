@@ -474,6 +474,18 @@ struct TProblemPair
     bool breakfast = true;
     bool lunch = true;
     bool hasTrailer = false; // capacity holds the trailer's; zeros without one
+
+    // What a vehicle block, its trips and its days read of the pair, its lorry and its driver,
+    // so that the fleet's objects stay out of the decoding.
+    bool hasTruck = false;
+    bool publicTransportWhenEmpty = false; // the trailer's driver comes back by public transport
+    int32_t flags = 0;                     // the pair's flag word; 0 a pair free to take orders
+    int32_t driverPairRow = -1;            // the driver's own pair row; -1 without a driver
+    int32_t availableDays = 1;
+    int32_t towedClass = 0;   // the trailer's; non-zero, a trailer towed behind another vehicle
+    int32_t trailerHitch = 0; // the truck's hitch, matched against a towed trailer's class
+    int32_t lorryLastStart = INT32_MIN;
+    int32_t maximumWorkingMinutesWithCuts = 0;
 };
 
 struct TProblemWarehouse

@@ -44,14 +44,20 @@ const CLorryDriver& Pair(int row)
     return *Resources().pairs[row];
 }
 
+// The problem's picture of the pair: what the decoding reads of a pair per block.
+const TProblemPair& ProblemPair(int row)
+{
+    return PlanningProblem().Pair(row);
+}
+
 bool HasDriver(int row)
 {
-    return Pair(row).driver != nullptr;
+    return ProblemPair(row).hasDriver;
 }
 
 bool HasLorry(int row)
 {
-    return Pair(row).lorry != nullptr;
+    return ProblemPair(row).hasLorry;
 }
 
 const CTruck* TruckOf(int row)
@@ -61,8 +67,15 @@ const CTruck* TruckOf(int row)
 
 int BaseNodeOf(int row)
 {
-    const CTruck* truck = TruckOf(row);
-    return truck ? truck->base.nodeIndex : -1;
+    const TProblemPair& pair = ProblemPair(row);
+    return pair.hasTruck ? pair.baseNode : -1;
+}
+
+// The pair's driver starts when its lorry last started: a truck it shares is not waited for.
+bool StartsWithItsLorry(int row)
+{
+    const TProblemPair& pair = ProblemPair(row);
+    return pair.workingWindow.startMinute == pair.lorryLastStart;
 }
 
 bool MayDrive(int driverRow, int lorryRow)
@@ -230,9 +243,9 @@ const COrder* CTrevantorGen::OrderAtSlot(int index) const
 
 int CTrevantorGen::HomeRowOf(int pairRow) const
 {
-    const CDriver* driver = Pair(pairRow).driver;
-    if (driver && driver->pairRow >= 0 && driver->pairRow < Workspace().trips.GetPairCount())
-        return driver->pairRow;
+    const int own = ProblemPair(pairRow).driverPairRow;
+    if (own >= 0 && own < Workspace().trips.GetPairCount())
+        return own;
     return pairRow;
 }
 
@@ -376,7 +389,7 @@ void CTrevantorGen::OpenVehicleBlock()
         Index(trips, VEHICLE_NODE) = BaseNodeOf(vehicle);
     }
     workspace.towedTrailerRows[static_cast<std::size_t>(vehicle)] = -1;
-    const int homeRow = Pair(driverRow).flags == 0 ? driverRow : blockRow;
+    const int homeRow = ProblemPair(driverRow).flags == 0 ? driverRow : blockRow;
 
     const int32_t startClock = trips.loadState.currentTime;
     const int32_t startNode = Index(trips, VEHICLE_NODE);
@@ -389,8 +402,7 @@ void CTrevantorGen::OpenVehicleBlock()
         const CTruckGen& state = *truckState;
         const bool waits =
             state.freeFrom != -1 && (state.lastUserRow < 0 || !HasDriver(state.lastUserRow) ||
-                                     Pair(state.lastUserRow).driver->workingWindow.start !=
-                                         Pair(state.lastUserRow).lorry->lastStart);
+                                     !StartsWithItsLorry(state.lastUserRow));
         if (waits) {
             trips.loadState.currentTime = std::max(state.freeFrom, vehicleClock);
             if (evaluationMode == 0)
@@ -426,7 +438,7 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
     const int driverRow = block.driverRow;
     const int homeRow = block.homeRow;
     CTruckTrips& trips = workspace.Trips(driverRow);
-    const CLorryDriver& home = Pair(homeRow);
+    const TProblemPair& home = ProblemPair(homeRow);
     int& vehicle = block.vehicle;
     int& count = block.count;
     auto restoreStartIfIdle = [&] {
@@ -444,10 +456,9 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
             if (home.fictitious || home.flags != 0 || HasDriver(item) || !MayDrive(homeRow, item))
                 break;
             ++position;
-            const CTrailer* trailer = Pair(item).GetTrailer();
-            if (trailer && trailer->towedClass != 0) {
-                const CTruck* truck = TruckOf(vehicle);
-                if (truck && truck->trailerHitch == trailer->towedClass)
+            if (const int towedClass = ProblemPair(item).towedClass; towedClass != 0) {
+                const TProblemPair& towing = ProblemPair(vehicle);
+                if (towing.hasTruck && towing.trailerHitch == towedClass)
                     workspace.towedTrailerRows[static_cast<std::size_t>(vehicle)] = item;
                 continue;
             }
@@ -567,8 +578,7 @@ void CTrevantorGen::PrefetchAhead(int orderIndex, int stop, const CTruckTrips& t
 void CTrevantorGen::StartVehicle(CTruckTrips& trips, int vehicle, int count)
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    const CLorryDriver& pair = Pair(vehicle);
-    if (const CTrailer* trailer = pair.GetTrailer(); trailer && trailer->towedClass != 0)
+    if (ProblemPair(vehicle).towedClass != 0)
         return;
 
     TVehicleLoadState& state = trips.loadState;
@@ -592,7 +602,7 @@ void CTrevantorGen::StartVehicle(CTruckTrips& trips, int vehicle, int count)
         Index(trips, VEHICLE_CHANGE_MINUTE) = state.currentTime;
         if (CTruckGen* truckState = workspace.TruckStateOf(vehicle))
             truckState->savedFreeFrom = truckState->freeFrom;
-        trips.SetLorryCapacities(pair.lorry, workspace.trips.GetSizes());
+        trips.SetLorryCapacities(Pair(vehicle).lorry, workspace.trips.GetSizes());
         Index(trips, VEHICLE_PREVIOUS_NODE) = Index(trips, VEHICLE_NODE);
         Index(trips, VEHICLE_NODE) = BaseNodeOf(vehicle);
         workspace.costTotals.AddFloat(COST_MONEY, rules.vehicleChangeCost);
@@ -618,8 +628,7 @@ void CTrevantorGen::StartVehicle(CTruckTrips& trips, int vehicle, int count)
     }
     Index(trips, VEHICLE_LAST_PAIR) = vehicle;
     const bool sameStart =
-        lastUser >= 0 && HasDriver(lastUser) && HasLorry(lastUser) &&
-        Pair(lastUser).driver->workingWindow.start == Pair(lastUser).lorry->lastStart;
+        lastUser >= 0 && HasDriver(lastUser) && HasLorry(lastUser) && StartsWithItsLorry(lastUser);
     if (truckState.freeFrom != -1 && !sameStart)
         state.currentTime = std::max(state.currentTime, truckState.freeFrom);
 }
@@ -919,10 +928,10 @@ void CTrevantorGen::CloseTrip(CTruckTrips& trips, int vehicle, const TTripClose&
 void CTrevantorGen::CloseAllVehicles()
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    const CLorriesDrivers& pairs = Resources().pairs;
-    for (int row = 0; row < pairs.GetSize(); ++row) {
-        const CLorryDriver& pair = *pairs[row];
-        if (!pair.lorry || !pair.driver || pair.flags != 0 || BaseNodeOf(row) < 0)
+    const int pairs = Resources().pairs.GetSize();
+    for (int row = 0; row < pairs; ++row) {
+        const TProblemPair& pair = ProblemPair(row);
+        if (!pair.hasLorry || !pair.hasDriver || pair.flags != 0 || BaseNodeOf(row) < 0)
             continue;
         CTruckTrips& trips = workspace.Trips(HomeRowOf(row));
         const int last = Index(trips, VEHICLE_LAST_PAIR);
@@ -970,14 +979,15 @@ void CTrevantorGen::BeginVehicleDays()
     const TDecodeRules& rules = PlanningProblem().rules;
     const bool mayDelay = rules.mayDelayDeparture;
     m_premiumWeighed = rules.sameVehiclePremiumFactor != 0.0f;
-    const CLorriesDrivers& pairs = Resources().pairs;
+    const int pairs = Resources().pairs.GetSize();
+    const TPlanningProblem& problem = PlanningProblem();
     for (int row = 0; row < vehicles; ++row) {
         const TVehicleLoadState& state = workspace.Trips(row).loadState;
         TVehicleDay& day = workspace.vehicleRuns[static_cast<std::size_t>(row)].day;
         day = kFreshDay;
         day.Begin(state.currentTime, mayDelay);
-        if (row < pairs.GetSize())
-            day.availableUntil = pairs[row]->availableDays * kMinutesPerDay;
+        if (row < pairs)
+            day.availableUntil = problem.Pair(row).availableDays * kMinutesPerDay;
         day.segmentStartKm = day.kmAtLastService = state.tripKm;
         // The trip the plan's fixed orders used is not there for the taking.
         day.freshTrip = state.numberOfCustomers == 0 ? 1 : 0;

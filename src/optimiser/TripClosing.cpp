@@ -17,21 +17,21 @@ void DriveHome(TCheckScope& scope, IDecodingSteps& steps, const TTripClose& how)
     if (!rules.returnToBase || trips.loadState.numberOfCustomers == 0)
         return;
     const int vehicle = scope.pairRow;
-    const CLorryDriver& pair = PairAt(vehicle);
-    const CTruck* truck = pair.GetTruck();
+    const TProblemPair& pair = scope.problem.Pair(vehicle);
+    // The sites keep the truck's own bases: the way home is timed to those very places.
     static const TLocationData nowhere;
-    const TLocationData* base = truck ? &truck->base : &nowhere;
-    if (truck && how.toEndBase && truck->endBase.nodeIndex >= 0)
-        base = &truck->endBase;
+    const TLocationData* base = &nowhere;
+    if (pair.hasTruck)
+        base = scope.problem
+                   .Site(how.toEndBase && pair.endNode >= 0 ? pair.endBaseSite : pair.baseSite)
+                   .location;
     const auto [minutes, km] = TravelTo(scope, steps, *base, {.noRules = how.noRules});
     if (scope.detail) {
         CStopPoint& stop = *trips.GetLastTrip()->GetLastStopPoint();
         stop.type = stop.createdType = STOP_DEPOT;
     }
     steps.AccountEmptyLeg(trips, vehicle, km);
-    const CTrailer* trailer = pair.GetTrailer();
-    if (trailer && trailer->publicTransportWhenEmpty &&
-        !(pair.fictitious && !rules.fictitiousKmOnce)) {
+    if (pair.publicTransportWhenEmpty && !(pair.fictitious && !rules.fictitiousKmOnce)) {
         // The driver comes back by public transport: dearer, and the way takes its time again.
         const float cost = km * KmCostOf(vehicle) * 10.0f;
         scope.workspace.costTotals.AddFloat(COST_MONEY, cost);

@@ -108,6 +108,7 @@ TEST(DriverDayTest, LimitsPastTheWindowAndBreaks)
     plan.Day().breakMinutes = 30;
     plan.Day().lunchTaken = 1;
     plan.Work(480, 960);
+    RebuildPlanningProblem();
 
     const TWorkingTimes times = ComputeWorkingTimes(plan.Scope());
     // Breaks 30 + 45 are capped at 40 but never below the lunch.
@@ -328,6 +329,7 @@ TEST(DriverDayTest, UnlimitedDrivingByDaysEvaluates)
     fixture.EnableDriverRules();
     for (CLorryDriver* pair : Resources().pairs)
         pair->driver->maximumDrivingMinutes = 0;
+    RebuildPlanningProblem();
     CTrevantorGen gene;
     std::vector<unsigned short> items;
     for (int i = 0; i < fixture.PairCount() + 12; ++i)

@@ -373,6 +373,7 @@ TEST_F(ServeTest, AnOrderPastItsPairsLastDayMayStayUnserved)
         OrderAt(second).plan.mayStayUnserved = c.mayStayUnserved;
         fixture.Finish();
         Resources().pairs[row]->availableDays = c.availableDays;
+        RebuildPlanningProblem();
         CTrevantorGen gene;
         fixture.SetBlock(gene, row, {first, second});
         for (int mode : {1, 0}) {
