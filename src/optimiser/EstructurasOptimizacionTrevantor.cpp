@@ -227,6 +227,7 @@ bool TEstructurasOptimizacionTrevantor::CopyDecodingState(
     towedTrailerRows = from.towedTrailerRows;
     // Only compartments and platforms change a trailer's state while decoding.
     const bool compartments = PlanningProblem().rules.compartments;
+    trailerGroupsSaved = false; // a copied state brings its own groups
     for (int i = 0; i < trailerGens.GetSize(); ++i) {
         const CTrailerGen& source = *from.trailerGens[i];
         if (compartments || (source.trailer && source.trailer->lowerDeckLength > 0))

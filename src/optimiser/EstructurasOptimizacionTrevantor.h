@@ -80,6 +80,9 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
     CSmartPtrArray<CTrailerGen> trailerGens;
     // The loading state of a fleet trailer; null for one outside the fleet.
     CTrailerGen* TrailerStateOf(const CTrailer* trailer);
+    // Every trailer state's unloaded groups equal its saved ones, as a restore leaves them: a
+    // cost-only restore without group tables has nothing to do. Cleared wherever they may differ.
+    bool trailerGroupsSaved = false;
     // Per home pair row: the vehicle's day, its trip's admission record and its crew.
     std::vector<TVehicleRun> vehicleRuns;
     // Per home pair row, specialCodeCount counters: orders served of each special code.

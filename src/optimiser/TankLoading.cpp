@@ -545,6 +545,7 @@ void ClearTrailerGens(TEstructurasOptimizacionTrevantor& workspace)
 void BuildTrailerGens(TEstructurasOptimizacionTrevantor& workspace)
 {
     ClearTrailerGens(workspace);
+    workspace.trailerGroupsSaved = false;
     for (const CTrailer* trailer : Resources().trailers) {
         auto* state = new CTrailerGen();
         state->Init(*trailer);
@@ -557,12 +558,18 @@ void SaveAllTrailerGens(TEstructurasOptimizacionTrevantor& workspace, bool detai
 {
     for (CTrailerGen* state : workspace.trailerGens)
         state->Save(detail);
+    workspace.trailerGroupsSaved = true;
 }
 
 void RestoreAllTrailerGens(TEstructurasOptimizacionTrevantor& workspace, bool detail)
 {
+    // Without tables or detail a restore copies only groups not yet saved: a pass over every
+    // trailer's state, each on a cache line of its own, would change nothing.
+    if (!detail && workspace.trailerGroupsSaved && !TripsIncompatibilitiesLoaded())
+        return;
     for (CTrailerGen* state : workspace.trailerGens)
         state->Restore(detail);
+    workspace.trailerGroupsSaved = true;
 }
 
 // ---- Loading ------------------------------------------------------------------------------------
