@@ -240,10 +240,11 @@ void DriverDayCosts(TCheckScope& scope, EDayClose close)
     if (Limited(maxTrips) && state.numberOfTrips > maxTrips)
         totals.AddFloat(COST_EXTRA_PENALTIES, static_cast<float>((state.numberOfTrips - maxTrips) *
                                                                  rules.extraTripPenalty));
-    const CLorry* lorry = PairAt(vehicle).lorry;
+    const TProblemPair& pair = scope.problem.Pair(vehicle);
+    const int32_t lastStart = pair.lorryLastStart; // unset without a lorry
     const CTruckGen* truck = scope.workspace.TruckStateOf(vehicle);
-    if (lorry && truck && lorry->lastStart != kUnsetTime &&
-        driver->workingWindow.start < lorry->lastStart && state.currentTime > truck->busyUntil)
+    if (truck && lastStart != kUnsetTime && driver->workingWindow.start < lastStart &&
+        state.currentTime > truck->busyUntil)
         totals.AddFloat(COST_BROKEN_RULES, 1.0f);
 }
 
