@@ -104,6 +104,48 @@ TEST(PlanningProblemTest, TheModelIsPicturedInFlatArraysByIndex)
               (std::vector<std::pair<int32_t, int32_t>>{{360, 1200}}));
 }
 
+// What a vehicle block, its trips and its days read of a pair comes from its picture: the
+// pair's flags and days, the towing of its trailer and truck, its lorry's last start and its
+// driver's own row and limit; a pair without a lorry or driver pictures them as absent.
+TEST(PlanningProblemTest, AVehiclesBlockReadsItsPairFromThePicture)
+{
+    COptimiserFixture fixture;
+    const int towing = fixture.AddPair();
+    const int towed = fixture.AddPair(false, true);
+    const int walking = fixture.AddPair(true, false);
+    CLorryDriver& pair = *Resources().pairs[towing];
+    pair.flags = 4;
+    pair.availableDays = 3;
+    pair.lorry->lastStart = 420;
+    pair.GetTruck()->trailerHitch = 2;
+    pair.GetTrailer()->publicTransportWhenEmpty = 1;
+    pair.driver->maximumWorkingMinutesWithCuts = 600;
+    pair.driver->pairRow = walking; // a driver whose own pair is another row
+    Resources().pairs[towed]->GetTrailer()->towedClass = 2;
+    fixture.Finish();
+
+    const TPlanningProblem& problem = PlanningProblem();
+    ASSERT_EQ(problem.pairs.size(), 3u);
+    const TProblemPair& lead = problem.Pair(towing);
+    EXPECT_TRUE(lead.hasTruck);
+    EXPECT_EQ(lead.flags, 4);
+    EXPECT_EQ(lead.availableDays, 3);
+    EXPECT_EQ(lead.lorryLastStart, 420);
+    EXPECT_EQ(lead.trailerHitch, 2);
+    EXPECT_EQ(lead.towedClass, 0);
+    EXPECT_TRUE(lead.publicTransportWhenEmpty);
+    EXPECT_EQ(lead.maximumWorkingMinutesWithCuts, 600);
+    EXPECT_EQ(lead.driverPairRow, walking);
+    const TProblemPair& trailer = problem.Pair(towed);
+    EXPECT_EQ(trailer.towedClass, 2);
+    EXPECT_EQ(trailer.driverPairRow, -1) << "no driver";
+    EXPECT_FALSE(trailer.publicTransportWhenEmpty);
+    const TProblemPair& driverOnly = problem.Pair(walking);
+    EXPECT_FALSE(driverOnly.hasTruck);
+    EXPECT_EQ(driverOnly.lorryLastStart, kUnsetTime) << "no lorry";
+    EXPECT_EQ(driverOnly.driverPairRow, walking);
+}
+
 // The parameters are resolved once: the loading problem into its kind, and a rule that takes
 // two parameters on only when both are set.
 TEST(PlanningProblemTest, ParametersAreResolvedIntoRules)
