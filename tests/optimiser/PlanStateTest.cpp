@@ -1,6 +1,8 @@
 #include "optimiser/PlanState.h"
 
 #include "OptimiserFixture.h"
+#include "model/Trailer.h"
+#include "optimiser/TankLoading.h"
 #include "optimiser/TrevantorGen.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +115,34 @@ TEST(PlanStateTest, LoadingTakesEveryVehicleListFromTheBaseline)
     EXPECT_TRUE(state.customerFlags.empty());
     EXPECT_EQ(state.onBoardLines.volumes.GetSize(), 1);
     EXPECT_EQ(state.secondOnBoardLines.volumes.GetSize(), 0);
+}
+
+// A cost-only load brings each trailer's saved hose groups back (none saved: empty hoses) the
+// first time, and again after a copied decoding brings a trailer state's own; in between the
+// groups stay saved and a load leaves them as they are.
+TEST(PlanStateTest, LoadingRestoresTheTrailersHoseGroupsUntilTheyAreSaved)
+{
+    COptimiserFixture fixture;
+    fixture.BuildRandom(8, 3);
+    CTrailer& trailer = *Resources().trailers[0];
+    trailer.hoseCount = 2;
+    trailer.lowerDeckLength = 10; // a platform's state is copied with the decoding
+    const std::vector<int> started = {-1, -1};
+    CTrevantorGen gene;
+    CTrevantorGen source;
+    TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
+    const CTrailerGen& state = *workspace.trailerGens[0];
+    ASSERT_EQ(state.unloadedGroups.hoseGroups, started);
+
+    workspace.LoadPlanState(1);
+    EXPECT_TRUE(state.unloadedGroups.hoseGroups.empty()) << "the first load";
+    workspace.LoadPlanState(1);
+    EXPECT_TRUE(state.unloadedGroups.hoseGroups.empty()) << "a load with the groups saved";
+
+    ASSERT_TRUE(workspace.CopyDecodingState(source.Workspace()));
+    ASSERT_EQ(state.unloadedGroups.hoseGroups, started) << "the source's groups, not saved";
+    workspace.LoadPlanState(1);
+    EXPECT_TRUE(state.unloadedGroups.hoseGroups.empty()) << "the load after a copy";
 }
 
 // A decoding that reads the drivers' records (days off, the sweepers' crews) or keeps them for
