@@ -435,8 +435,7 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
     if (LoadingPlaceRefuses(scope, order, places) || DistanceRefuses(scope, picture))
         return 1;
     // 12. Detours, travelling backwards, the trip's span and the day's order.
-    if (CheckRodeo(scope, order, last) || CheckPatras(scope, last, order) ||
-        CheckTiempoViaje(scope, order) || dayOrderBroken)
+    if (CheckTripLegs(scope, last, order) || dayOrderBroken)
         return 1;
     if (TripLimitsRefuse(scope, order, picture))
         return 1;

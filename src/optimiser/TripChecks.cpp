@@ -129,15 +129,20 @@ bool ListedOrder(const TCheckScope& scope, int index)
     return index >= 0 && static_cast<std::size_t>(index) < scope.problem.orders.size();
 }
 
-[[gnu::always_inline]] inline int TravelMinutes(TCheckScope& scope, int from, int to)
+// A leg's minutes as the vehicle, leaving now, drives it.
+[[gnu::always_inline]] inline int AdjustedMinutes(TCheckScope& scope, TTravel leg)
 {
-    const TTravel leg = KeptLeg(scope, from, to);
     const TDecisionMemo& memo = scope.memo;
     if (memo.active && !memo.travelAdjusted)
         return leg.minutes;
     return AdjustTravel(scope.problem.rules, leg, scope.trips.loadState.currentTime,
                         SpeedRatioOf(scope.pairRow))
         .minutes;
+}
+
+[[gnu::always_inline]] inline int TravelMinutes(TCheckScope& scope, int from, int to)
+{
+    return AdjustedMinutes(scope, KeptLeg(scope, from, to));
 }
 
 // A leg's km: the time adjustments change only its minutes.
@@ -286,26 +291,62 @@ bool CheckOrdenDiaLast(TCheckScope& scope, const COrder& order)
 
 // ---- Detours ------------------------------------------------------------------------------------
 
-bool CheckRodeoTime(TCheckScope& scope, const COrder& order)
+namespace {
+// What the detour checks of one order weigh, worked out once for both and for the backwards and
+// span checks after them: where the order is served and loads, and the direct leg against the
+// two of the detour. From the trip's last collection q, when it has one: q to the site against
+// q to the order and on to the site; else from its last delivery p0: the site to the order
+// against p0 to the order and the site to p0. Both are orders of the list, never pieces.
+struct TDetourScene
+{
+    int site = -1;
+    int node = -1;
+    bool collection = false; // the trip has a last collection (q), a last delivery (p0)
+    bool delivery = false;
+    int q = -1;
+    int p0 = -1;
+    bool measured = false; // the legs were read: with a last order of either family
+    int from = -1;         // q, else p0
+    TTravel direct;
+    TTravel first;  // from `from` to the order
+    TTravel second; // the detour's other leg
+};
+
+TDetourScene SceneOf(TCheckScope& scope, const COrder& order)
+{
+    TDetourScene scene;
+    scene.site = LoadingSiteNode(scope, order);
+    scene.node = ServedNodeOf(scope, order);
+    const TPlanningProblem& problem = scope.problem;
+    scene.collection = ListedOrder(scope, scope.trip.lastCollection);
+    scene.delivery = ListedOrder(scope, scope.trip.lastDelivery);
+    if (scene.delivery)
+        scene.p0 = problem.Order(scope.trip.lastDelivery).servedNode;
+    if (scene.collection) {
+        scene.q = scene.from = problem.Order(scope.trip.lastCollection).servedNode;
+        scene.direct = KeptLeg(scope, scene.q, scene.site);
+        scene.first = KeptLeg(scope, scene.q, scene.node);
+        scene.second = KeptLeg(scope, scene.node, scene.site);
+    } else if (scene.delivery) {
+        scene.from = scene.p0;
+        scene.direct = KeptLeg(scope, scene.site, scene.node);
+        scene.first = KeptLeg(scope, scene.p0, scene.node);
+        scene.second = KeptLeg(scope, scene.site, scene.p0);
+    }
+    scene.measured = scene.collection || scene.delivery;
+    return scene;
+}
+
+bool RodeoTimeRefuses(TCheckScope& scope, const TDetourScene& scene)
 {
     const TDecodeRules& rules = scope.problem.rules;
     if (!rules.DetourMinutesChecked())
         return false;
-    const int site = LoadingSiteNode(scope, order);
-    const int node = ServedNodeOf(scope, order);
     int direct = 0;
     int detour = 0;
-    // The trip's last collection, when it has one, replaces the last delivery's figures. Both
-    // are orders of the list, never pieces.
-    const TPlanningProblem& problem = scope.problem;
-    if (ListedOrder(scope, scope.trip.lastCollection)) {
-        const int q = problem.Order(scope.trip.lastCollection).servedNode;
-        direct = TravelMinutes(scope, q, site);
-        detour = TravelMinutes(scope, q, node) + TravelMinutes(scope, node, site);
-    } else if (ListedOrder(scope, scope.trip.lastDelivery)) {
-        const int p0 = problem.Order(scope.trip.lastDelivery).servedNode;
-        direct = TravelMinutes(scope, site, node);
-        detour = TravelMinutes(scope, p0, node) + TravelMinutes(scope, site, p0);
+    if (scene.measured) {
+        direct = AdjustedMinutes(scope, scene.direct);
+        detour = AdjustedMinutes(scope, scene.first) + AdjustedMinutes(scope, scene.second);
     }
     const long long factor = rules.detourMinutesPercent;
     if (direct + direct * factor / 100 >= detour || direct + rules.shortestDetourMinutes >= detour)
@@ -315,7 +356,7 @@ bool CheckRodeoTime(TCheckScope& scope, const COrder& order)
     return true;
 }
 
-bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
+bool RodeoDistanceRefuses(TCheckScope& scope, const TDetourScene& scene)
 {
     const TDecodeRules& rules = scope.problem.rules;
     if (!rules.DetourKmSwitchedOn())
@@ -325,21 +366,19 @@ bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
         return false;
     const int factor = pair.detourFactor;
     const int minimum = rules.shortestDetourKm;
-    const int site = LoadingSiteNode(scope, order);
-    const int node = ServedNodeOf(scope, order);
+    const int site = scene.site;
+    const int node = scene.node;
     // The truck's end base; -1 without a truck.
     const int endBase = pair.baseSite >= 0 ? pair.endNode : -1;
     float e = 0, c = 100000, g = 0, d = 100000, l = 0, f = 100000;
     // The trip's last collection, when it has one, replaces the first pair of figures.
-    // Both are orders of the list, never pieces.
-    const TPlanningProblem& problem = scope.problem;
-    const bool collection = ListedOrder(scope, scope.trip.lastCollection);
-    if (ListedOrder(scope, scope.trip.lastDelivery)) {
-        const int p0 = problem.Order(scope.trip.lastDelivery).servedNode;
-        const float between = MatrixKm(scope, p0, node);
+    const bool collection = scene.collection;
+    if (scene.delivery) {
+        const int p0 = scene.p0;
+        const float between = collection ? MatrixKm(scope, p0, node) : scene.first.km;
         if (!collection) {
-            e = MatrixKm(scope, site, node);
-            c = MatrixKm(scope, site, p0) + between;
+            e = scene.direct.km;
+            c = scene.second.km + between;
         }
         g = MatrixKm(scope, p0, site);
         d = MatrixKm(scope, node, site) + between;
@@ -348,9 +387,8 @@ bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
         f = endBase == site ? d : MatrixKm(scope, node, endBase) + between;
     }
     if (collection) {
-        const int q = problem.Order(scope.trip.lastCollection).servedNode;
-        e = MatrixKm(scope, q, site);
-        c = MatrixKm(scope, q, node) + MatrixKm(scope, node, site);
+        e = scene.direct.km;
+        c = scene.first.km + scene.second.km;
     }
     const float share = static_cast<float>(factor) / 100.0f;
     const float margin = static_cast<float>(minimum);
@@ -367,9 +405,33 @@ bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
     return false;
 }
 
+// Whether either detour check reads the scene's legs.
+bool DetoursChecked(const TCheckScope& scope)
+{
+    const TDecodeRules& rules = scope.problem.rules;
+    return rules.DetourMinutesChecked() ||
+           DetourDistanceChecked(rules, scope.problem.Pair(scope.pairRow));
+}
+} // namespace
+
+bool CheckRodeoTime(TCheckScope& scope, const COrder& order)
+{
+    return scope.problem.rules.DetourMinutesChecked() &&
+           RodeoTimeRefuses(scope, SceneOf(scope, order));
+}
+
+bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
+{
+    return DetourDistanceChecked(scope.problem.rules, scope.problem.Pair(scope.pairRow)) &&
+           RodeoDistanceRefuses(scope, SceneOf(scope, order));
+}
+
 bool CheckRodeo(TCheckScope& scope, const COrder& order, const COrder* /*previous*/)
 {
-    return CheckRodeoTime(scope, order) || CheckRodeoDistance(scope, order);
+    if (!DetoursChecked(scope))
+        return false;
+    const TDetourScene scene = SceneOf(scope, order);
+    return RodeoTimeRefuses(scope, scene) || RodeoDistanceRefuses(scope, scene);
 }
 
 // ---- Travelling backwards -----------------------------------------------------------------------
@@ -439,7 +501,11 @@ struct TBackwardsTail
 }
 } // namespace
 
-bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order)
+namespace {
+// The backwards check, with the legs the detour checks read for the same order (scene, when
+// they measured) taken from them when a is their last order and loads at their site.
+bool PatrasRefuses(TCheckScope& scope, const COrder* previous, const COrder& order,
+                   const TDetourScene* scene)
 {
     const TDecodeRules& rules = scope.problem.rules;
     if (!rules.BackwardsChecked() || !previous)
@@ -473,7 +539,12 @@ bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order
     const int nodeO = o.GetNode(inLines);
     const int nodeR = r ? r->GetNode(inLines) : -1;
     const int nodeX = x ? x->GetNode(inLines) : -1;
-    const float ao = MatrixKm(scope, nodeA, nodeO);
+    // The scene's legs from q are those of a collection asked about, from p0 of a delivery.
+    const bool shared = scene && scene->measured && scene->from == nodeA && scene->node == nodeO &&
+                        scene->site == w;
+    const bool sharedCollection = shared && scene->collection;
+    const bool sharedDelivery = shared && !scene->collection;
+    const float ao = shared ? scene->first.km : MatrixKm(scope, nodeA, nodeO);
     const float oa = FirstReadKm(nodeO, nodeA);
     const float or_ = r ? MatrixKm(scope, nodeO, nodeR) : 0.0f;
     float F = 0, E = 0, H = 0;
@@ -493,8 +564,8 @@ bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order
     float u, wAlt, t, oAlt, m;
     float ow = 0, aw = 0;
     if (collection) {
-        ow = MatrixKm(scope, nodeO, w);
-        aw = MatrixKm(scope, nodeA, w);
+        ow = sharedCollection ? scene->second.km : MatrixKm(scope, nodeO, w);
+        aw = sharedCollection ? scene->direct.km : MatrixKm(scope, nodeA, w);
         const float rw = r ? MatrixKm(scope, nodeR, w) : 0.0f;
         u = F + ao + ow;
         wAlt = oa + E + aw;
@@ -503,11 +574,11 @@ bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order
         m = oa + H + rw;
     } else {
         const float wr = r ? MatrixKm(scope, w, nodeR) : 0.0f;
-        const float wo = MatrixKm(scope, w, nodeO);
+        const float wo = sharedDelivery ? scene->direct.km : MatrixKm(scope, w, nodeO);
         u = wr + F + ao;
         wAlt = wr + E + oa;
         t = wo + or_ + F;
-        oAlt = MatrixKm(scope, w, nodeA) + H + E;
+        oAlt = (sharedDelivery ? scene->second.km : MatrixKm(scope, w, nodeA)) + H + E;
         m = wo + oa + H;
     }
     const float threshold = static_cast<float>(rules.backwardsFactor) * 0.1f;
@@ -524,6 +595,12 @@ bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order
     detour += collection ? std::max(ow - aw, 0.0f) : std::max(F - E, 0.0f);
     AddDetour(scope, detour * rules.backwardsKmPenalty);
     return false;
+}
+} // namespace
+
+bool CheckPatras(TCheckScope& scope, const COrder* previous, const COrder& order)
+{
+    return PatrasRefuses(scope, previous, order, nullptr);
 }
 
 bool CheckLegsWorthFetching()
@@ -565,7 +642,10 @@ void PrefetchCheckLegs(const TTripAdmission& trip, int pairRow, int servedNode, 
 
 // ---- The trip's span ----------------------------------------------------------------------------
 
-bool CheckTiempoViaje(TCheckScope& scope, const COrder& order)
+namespace {
+// The span check, the leg from the vehicle's node taken from the detour checks' scene (when
+// they measured) when the vehicle stands at its last order.
+bool TiempoViajeRefuses(TCheckScope& scope, const COrder& order, const TDetourScene* scene)
 {
     TTripAdmission& trip = scope.trip;
     if (trip.smallestMaxFirstLast <= 0 ||
@@ -573,8 +653,12 @@ bool CheckTiempoViaje(TCheckScope& scope, const COrder& order)
         trip.firstServiceMinute == kUnsetTime)
         return false;
     const int32_t clock = scope.trips.loadState.currentTime;
+    const int vehicleNode = VehicleNode(scope.trips);
     const int32_t reach =
-        clock + TravelMinutes(scope, VehicleNode(scope.trips), ServedNodeOf(scope, order));
+        clock +
+        (scene && scene->measured && scene->from == vehicleNode
+             ? AdjustedMinutes(scope, scene->first)
+             : TravelMinutes(scope, vehicleNode, scene ? scene->node : ServedNodeOf(scope, order)));
     int32_t arrival = reach;
     // The customer's opening hours as the problem pictures them (a piece's are its order's).
     const TProblemPlace& place = scope.problem.Place(scope.problem.Order(order.plan.index).place);
@@ -601,6 +685,22 @@ bool CheckTiempoViaje(TCheckScope& scope, const COrder& order)
         return false;
     WarnRule(scope, "WarningIncompatTiempoViaje", limit, span);
     return true;
+}
+} // namespace
+
+bool CheckTiempoViaje(TCheckScope& scope, const COrder& order)
+{
+    return TiempoViajeRefuses(scope, order, nullptr);
+}
+
+bool CheckTripLegs(TCheckScope& scope, const COrder* previous, const COrder& order)
+{
+    const bool detours = DetoursChecked(scope);
+    const TDetourScene scene = detours ? SceneOf(scope, order) : TDetourScene{};
+    const TDetourScene* known = detours ? &scene : nullptr;
+    if (detours && (RodeoTimeRefuses(scope, scene) || RodeoDistanceRefuses(scope, scene)))
+        return true;
+    return PatrasRefuses(scope, previous, order, known) || TiempoViajeRefuses(scope, order, known);
 }
 
 // ---- Products -----------------------------------------------------------------------------------

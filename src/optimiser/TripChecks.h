@@ -90,6 +90,9 @@ void PrefetchCheckLegs(const TTripAdmission& trip, int pairRow, int servedNode, 
 bool CheckLegsWorthFetching();
 // The span from the trip's first service to this order's arrival against the orders' limits.
 bool CheckTiempoViaje(TCheckScope& scope, const COrder& order);
+// The detours, the backwards travel and the trip's span in that order, as CheckRodeo,
+// CheckPatras and CheckTiempoViaje one after the other, the legs they share read once.
+bool CheckTripLegs(TCheckScope& scope, const COrder* previous, const COrder& order);
 // Incompatible product groups among the lines on board and the order's lines.
 bool CheckProductos(TCheckScope& scope, const COrder& order);
 // columns turns a line's incompatibility group into its place in the incompatibility table.
