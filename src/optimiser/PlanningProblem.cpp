@@ -257,6 +257,16 @@ TProblemPair PairOf(const CLorryDriver& pair)
     return result;
 }
 
+// Trip admission: whether a table marks any pair.
+bool AnyBitSet(const CBoolTable& table)
+{
+    for (int row = 0; row < table.GetRows(); ++row)
+        for (int column = 0; column < table.GetColumns(); ++column)
+            if (table.GetBit(column, row))
+                return true;
+    return false;
+}
+
 // Which admission checks the model gives something to check.
 void ResolveAdmissionModel(const CModelContext& model, TDecodeRules& rules)
 {
@@ -266,6 +276,7 @@ void ResolveAdmissionModel(const CModelContext& model, TDecodeRules& rules)
     rules.productIncompatibilities = model.orders.productGroups.size() >= 2;
     const COrderConditionedTables& tables = model.orders.conditionedTables;
     rules.tripIncompatibilities = tables.HasLastUnloadRules() || tables.HasLastTripRules();
+    rules.incompatibleProductPairs = AnyBitSet(model.orders.groupMatrix);
 }
 
 } // namespace

@@ -280,6 +280,9 @@ struct TDecodeRules
     bool nonCombinableCustomers = true;   // rules or matrices of customers kept apart
     bool productIncompatibilities = true; // at least two product-incompatibility groups
     bool tripIncompatibilities = true;    // last-unload or last-trip rules
+    // Trip admission: a pair of product groups is marked incompatible, without which no lines
+    // refuse each other.
+    bool incompatibleProductPairs = true;
 
     // ---- Rules whose off-state is decided once --------------------------------------------
     // A served order may move to another day: multi-day with weekly rests, rest days within

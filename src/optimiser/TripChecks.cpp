@@ -248,7 +248,12 @@ bool SequenceAllows(const COrder& earlier, const COrder& later)
 
 bool CheckOrdenDia(TCheckScope& scope, const COrder* previous, const COrder& order)
 {
-    if (!scope.problem.rules.sequenceGroups || !SequenceGroupsExist())
+    if (!scope.problem.rules.sequenceGroups)
+        return false;
+    // An order without sequence values falls behind nothing (a piece's are its order's).
+    const TProblemOrder& picture = scope.problem.Order(order.plan.index);
+    if ((picture.predeterminedSequenceGroup == 0 && picture.predeterminedSequence == 0) ||
+        !SequenceGroupsExist())
         return false;
     const int32_t c = GroupValue(scope.trip, order.plan.groupOrderIndex);
     const int32_t f = scope.trip.firstSequence;
@@ -750,9 +755,10 @@ bool LinesShareIncompatibleGroup(const CTruckOrderLines& lines, const COrder& or
 
 bool CheckProductos(TCheckScope& scope, const COrder& order)
 {
-    if (!scope.problem.rules.productIncompatibilities || ProductIncompatibilityGroupCount() < 2)
-        return false;
     const TDecodeRules& rules = scope.problem.rules;
+    if (!rules.productIncompatibilities || !rules.incompatibleProductPairs ||
+        ProductIncompatibilityGroupCount() < 2)
+        return false;
     const TVehicleLoadState& state = scope.trips.loadState;
     bool found = false;
     const std::vector<int32_t>& columns = scope.workspace.productGroupColumns;
