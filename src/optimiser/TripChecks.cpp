@@ -304,41 +304,47 @@ namespace {
 // against p0 to the order and the site to p0. Both are orders of the list, never pieces.
 struct TDetourScene
 {
-    int site = -1;
-    int node = -1;
-    bool collection = false; // the trip has a last collection (q), a last delivery (p0)
-    bool delivery = false;
-    int q = -1;
-    int p0 = -1;
-    bool measured = false; // the legs were read: with a last order of either family
-    int from = -1;         // q, else p0
-    TTravel direct;
+    int site;
+    int node;
+    bool collection; // the trip has a last collection (q), a last delivery (p0)
+    bool delivery;
+    int p0;         // -1 without a last delivery
+    bool measured;  // the legs were read: with a last order of either family
+    int from;       // q, else p0
+    TTravel direct; // the legs, 0 when not measured
     TTravel first;  // from `from` to the order
     TTravel second; // the detour's other leg
 };
 
-TDetourScene SceneOf(TCheckScope& scope, const COrder& order)
+// Fills the scene in place: a decision's copy of it would cost as much as the legs it saves.
+void FillScene(TCheckScope& scope, const COrder& order, TDetourScene& scene)
 {
-    TDetourScene scene;
     scene.site = LoadingSiteNode(scope, order);
     scene.node = ServedNodeOf(scope, order);
     const TPlanningProblem& problem = scope.problem;
     scene.collection = ListedOrder(scope, scope.trip.lastCollection);
     scene.delivery = ListedOrder(scope, scope.trip.lastDelivery);
-    if (scene.delivery)
-        scene.p0 = problem.Order(scope.trip.lastDelivery).servedNode;
+    scene.p0 = scene.delivery ? problem.Order(scope.trip.lastDelivery).servedNode : -1;
+    scene.measured = scene.collection || scene.delivery;
     if (scene.collection) {
-        scene.q = scene.from = problem.Order(scope.trip.lastCollection).servedNode;
-        scene.direct = KeptLeg(scope, scene.q, scene.site);
-        scene.first = KeptLeg(scope, scene.q, scene.node);
+        const int q = scene.from = problem.Order(scope.trip.lastCollection).servedNode;
+        scene.direct = KeptLeg(scope, q, scene.site);
+        scene.first = KeptLeg(scope, q, scene.node);
         scene.second = KeptLeg(scope, scene.node, scene.site);
     } else if (scene.delivery) {
         scene.from = scene.p0;
         scene.direct = KeptLeg(scope, scene.site, scene.node);
         scene.first = KeptLeg(scope, scene.p0, scene.node);
         scene.second = KeptLeg(scope, scene.site, scene.p0);
+    } else {
+        scene.from = -1;
     }
-    scene.measured = scene.collection || scene.delivery;
+}
+
+TDetourScene SceneOf(TCheckScope& scope, const COrder& order)
+{
+    TDetourScene scene;
+    FillScene(scope, order, scene);
     return scene;
 }
 
@@ -700,11 +706,14 @@ bool CheckTiempoViaje(TCheckScope& scope, const COrder& order)
 
 bool CheckTripLegs(TCheckScope& scope, const COrder* previous, const COrder& order)
 {
-    const bool detours = DetoursChecked(scope);
-    const TDetourScene scene = detours ? SceneOf(scope, order) : TDetourScene{};
-    const TDetourScene* known = detours ? &scene : nullptr;
-    if (detours && (RodeoTimeRefuses(scope, scene) || RodeoDistanceRefuses(scope, scene)))
-        return true;
+    const TDetourScene* known = nullptr;
+    TDetourScene scene;
+    if (DetoursChecked(scope)) {
+        FillScene(scope, order, scene);
+        if (RodeoTimeRefuses(scope, scene) || RodeoDistanceRefuses(scope, scene))
+            return true;
+        known = &scene;
+    }
     return PatrasRefuses(scope, previous, order, known) || TiempoViajeRefuses(scope, order, known);
 }
 
