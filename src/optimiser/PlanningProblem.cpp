@@ -481,6 +481,7 @@ void BuildPlanningProblem(TPlanningProblem& problem)
     problem.lines.clear();
     problem.places.clear();
     problem.sites.clear();
+    problem.orderObjects.clear();
     const CModelContext& model = ModelContext();
     ResolveAdmissionModel(model, problem.rules);
     problem.orders.reserve(static_cast<std::size_t>(model.orders.GetSize()));
@@ -498,6 +499,7 @@ void BuildPlanningProblem(TPlanningProblem& problem)
         TProblemOrder& added = problem.orders.emplace_back(OrderOf(*order, problem, numbering));
         added.ownSite = sites.Add(problem, order->wareHouse.location);
         SetLoadingSite(added, *order, problem);
+        problem.orderObjects.push_back(order);
     }
     for (const CLorryDriver* pair : Resources().pairs) {
         TProblemPair& added = problem.pairs.emplace_back(PairOf(*pair));

@@ -513,6 +513,9 @@ struct TPlanningProblem
     std::vector<TProblemLine> lines;
     std::vector<TProblemPlace> places;
     std::vector<TProblemSite> sites; // kNowhereSite first
+    // Trip admission: each order's own object, by order index, so that a split piece (another
+    // object, with its own lines and planner's trip) is told apart and read itself.
+    std::vector<const COrder*> orderObjects;
 
     // The order of that index; a split piece shares its order's index.
     const TProblemOrder& Order(int index) const
@@ -543,6 +546,12 @@ struct TPlanningProblem
     {
         assert(index >= 0 && static_cast<std::size_t>(index) < sites.size());
         return sites[static_cast<std::size_t>(index)];
+    }
+    // Whether order is an order of the list, not a split piece of one.
+    bool Listed(const COrder& order, int index) const
+    {
+        return static_cast<std::size_t>(index) < orderObjects.size() &&
+               orderObjects[static_cast<std::size_t>(index)] == &order;
     }
     // Whether place is the customer of the place served last (last -1: none yet). Places of
     // other nodes are other customers even when neither names itself.

@@ -47,6 +47,20 @@ const TProblemOrder& PictureOf(const COrder& order)
     return PlanningProblem().Order(order.plan.index);
 }
 
+// The lines and the planner's trip of an order, from the problem unless a split piece, which
+// has its own.
+int64_t LineCountOf(const TCheckScope& scope, const TProblemOrder& picture, const COrder& order)
+{
+    return scope.problem.Listed(order, order.plan.index) ? picture.lines.Size()
+                                                         : order.lines.GetSize();
+}
+
+int32_t AssignedTripOf(const TCheckScope& scope, const TProblemOrder& picture, const COrder& order)
+{
+    return scope.problem.Listed(order, order.plan.index) ? picture.assignedTrip
+                                                         : order.plan.assignedTrip;
+}
+
 // The group an order binds its trip to: "ORDER_AGRUPATION_CODE", whose unset value -1 binds
 // nothing.
 int32_t TripGroupOf(const TProblemOrder& picture)
@@ -389,7 +403,7 @@ bool TripLimitsRefuse(TCheckScope& scope, const COrder& order, const TProblemOrd
         return true;
     }
     // 14. Products.
-    if (static_cast<int64_t>(trip.productsOnBoard) + order.lines.GetSize() >
+    if (static_cast<int64_t>(trip.productsOnBoard) + LineCountOf(scope, picture, order) >
         scope.problem.Pair(scope.pairRow).productLimit)
         return true;
     // 15. Special codes.
@@ -407,7 +421,10 @@ bool TripLimitsRefuse(TCheckScope& scope, const COrder& order, const TProblemOrd
     // 16. Trip numbers given by the planner; the trip's last order is one of the list.
     const TProblemOrder* last = AdmittedPicture(scope, trip.lastOrder);
     const int32_t lastTrip = last ? last->assignedTrip : -1;
-    return lastTrip >= 1 && order.plan.assignedTrip >= 1 && lastTrip != order.plan.assignedTrip;
+    if (lastTrip < 1)
+        return false;
+    const int32_t own = AssignedTripOf(scope, picture, order);
+    return own >= 1 && lastTrip != own;
 }
 } // namespace
 
@@ -675,7 +692,7 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
     trip.lastCustomer = &customer;
     trip.lastCustomerNode = picture.node;
     trip.customerLimit = std::min(trip.customerLimit, picture.maximumCustomers);
-    trip.productsOnBoard += order.lines.GetSize();
+    trip.productsOnBoard += static_cast<int32_t>(LineCountOf(scope, picture, order));
     if (scope.problem.rules.quantitiesControl && !picture.roundTrip) {
         float amounts[3];
         ServedAmounts(scope.day, order, amounts);
