@@ -152,8 +152,8 @@ bool ListedOrder(const TCheckScope& scope, int index)
 }
 
 // A leg's km read from the matrix without keeping it: for the legs from or to the order asked
-// about that no later decision reads again.
-float FirstReadKm(int from, int to)
+// about that no later decision reads again. Inline: called, it costs a third of the read.
+[[gnu::always_inline]] inline float FirstReadKm(int from, int to)
 {
     return GetMatrixLeg(from, to).km;
 }
