@@ -547,11 +547,12 @@ struct TPlanningProblem
         assert(index >= 0 && static_cast<std::size_t>(index) < sites.size());
         return sites[static_cast<std::size_t>(index)];
     }
-    // Whether order is an order of the list, not a split piece of one.
+    // Whether order, of that index, is an order of the list, not a split piece of one.
     bool Listed(const COrder& order, int index) const
     {
-        return static_cast<std::size_t>(index) < orderObjects.size() &&
-               orderObjects[static_cast<std::size_t>(index)] == &order;
+        assert(index >= 0 && static_cast<std::size_t>(index) < orderObjects.size() &&
+               "built with the orders");
+        return orderObjects[static_cast<std::size_t>(index)] == &order;
     }
     // Whether place is the customer of the place served last (last -1: none yet). Places of
     // other nodes are other customers even when neither names itself.

@@ -706,15 +706,18 @@ bool CheckTiempoViaje(TCheckScope& scope, const COrder& order)
 
 bool CheckTripLegs(TCheckScope& scope, const COrder* previous, const COrder& order)
 {
-    const TDetourScene* known = nullptr;
     TDetourScene scene;
     if (DetoursChecked(scope)) {
         FillScene(scope, order, scene);
         if (RodeoTimeRefuses(scope, scene) || RodeoDistanceRefuses(scope, scene))
             return true;
-        known = &scene;
+    } else {
+        // Nothing measured: the backwards and span checks read their own legs.
+        scene.measured = false;
+        scene.node = ServedNodeOf(scope, order);
     }
-    return PatrasRefuses(scope, previous, order, known) || TiempoViajeRefuses(scope, order, known);
+    return PatrasRefuses(scope, previous, order, &scene) ||
+           TiempoViajeRefuses(scope, order, &scene);
 }
 
 // ---- Products -----------------------------------------------------------------------------------
