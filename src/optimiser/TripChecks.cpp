@@ -129,11 +129,16 @@ bool ListedOrder(const TCheckScope& scope, int index)
     return index >= 0 && static_cast<std::size_t>(index) < scope.problem.orders.size();
 }
 
-// A leg's minutes as the vehicle, leaving now, drives it.
-[[gnu::always_inline]] inline int AdjustedMinutes(TCheckScope& scope, TTravel leg)
+// Whether a decision's legs keep the matrix's minutes (no time adjustment applies).
+bool LegsUnadjusted(const TCheckScope& scope)
 {
-    const TDecisionMemo& memo = scope.memo;
-    if (memo.active && !memo.travelAdjusted)
+    return scope.memo.active && !scope.memo.travelAdjusted;
+}
+
+// A leg's minutes as the vehicle, leaving now, drives it; unadjusted as LegsUnadjusted says.
+[[gnu::always_inline]] inline int AdjustedMinutes(TCheckScope& scope, TTravel leg, bool unadjusted)
+{
+    if (unadjusted)
         return leg.minutes;
     return AdjustTravel(scope.problem.rules, leg, scope.trips.loadState.currentTime,
                         SpeedRatioOf(scope.pairRow))
@@ -142,7 +147,7 @@ bool ListedOrder(const TCheckScope& scope, int index)
 
 [[gnu::always_inline]] inline int TravelMinutes(TCheckScope& scope, int from, int to)
 {
-    return AdjustedMinutes(scope, KeptLeg(scope, from, to));
+    return AdjustedMinutes(scope, KeptLeg(scope, from, to), LegsUnadjusted(scope));
 }
 
 // A leg's km: the time adjustments change only its minutes.
@@ -348,16 +353,17 @@ TDetourScene SceneOf(TCheckScope& scope, const COrder& order)
     return scene;
 }
 
+// The detour in minutes, for callers that found it checked.
 bool RodeoTimeRefuses(TCheckScope& scope, const TDetourScene& scene)
 {
     const TDecodeRules& rules = scope.problem.rules;
-    if (!rules.DetourMinutesChecked())
-        return false;
     int direct = 0;
     int detour = 0;
     if (scene.measured) {
-        direct = AdjustedMinutes(scope, scene.direct);
-        detour = AdjustedMinutes(scope, scene.first) + AdjustedMinutes(scope, scene.second);
+        const bool unadjusted = LegsUnadjusted(scope);
+        direct = AdjustedMinutes(scope, scene.direct, unadjusted);
+        detour = AdjustedMinutes(scope, scene.first, unadjusted) +
+                 AdjustedMinutes(scope, scene.second, unadjusted);
     }
     const long long factor = rules.detourMinutesPercent;
     if (direct + direct * factor / 100 >= detour || direct + rules.shortestDetourMinutes >= detour)
@@ -416,12 +422,10 @@ bool RodeoDistanceRefuses(TCheckScope& scope, const TDetourScene& scene)
     return false;
 }
 
-// Whether either detour check reads the scene's legs.
-bool DetoursChecked(const TCheckScope& scope)
+// Whether the detour in km reads the scene's legs.
+bool DetourKmChecked(const TCheckScope& scope)
 {
-    const TDecodeRules& rules = scope.problem.rules;
-    return rules.DetourMinutesChecked() ||
-           DetourDistanceChecked(rules, scope.problem.Pair(scope.pairRow));
+    return DetourDistanceChecked(scope.problem.rules, scope.problem.Pair(scope.pairRow));
 }
 } // namespace
 
@@ -433,16 +437,16 @@ bool CheckRodeoTime(TCheckScope& scope, const COrder& order)
 
 bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
 {
-    return DetourDistanceChecked(scope.problem.rules, scope.problem.Pair(scope.pairRow)) &&
-           RodeoDistanceRefuses(scope, SceneOf(scope, order));
+    return DetourKmChecked(scope) && RodeoDistanceRefuses(scope, SceneOf(scope, order));
 }
 
 bool CheckRodeo(TCheckScope& scope, const COrder& order, const COrder* /*previous*/)
 {
-    if (!DetoursChecked(scope))
+    const bool minutes = scope.problem.rules.DetourMinutesChecked();
+    if (!minutes && !DetourKmChecked(scope))
         return false;
     const TDetourScene scene = SceneOf(scope, order);
-    return RodeoTimeRefuses(scope, scene) || RodeoDistanceRefuses(scope, scene);
+    return (minutes && RodeoTimeRefuses(scope, scene)) || RodeoDistanceRefuses(scope, scene);
 }
 
 // ---- Travelling backwards -----------------------------------------------------------------------
@@ -668,7 +672,7 @@ bool TiempoViajeRefuses(TCheckScope& scope, const COrder& order, const TDetourSc
     const int32_t reach =
         clock +
         (scene && scene->measured && scene->from == vehicleNode
-             ? AdjustedMinutes(scope, scene->first)
+             ? AdjustedMinutes(scope, scene->first, LegsUnadjusted(scope))
              : TravelMinutes(scope, vehicleNode, scene ? scene->node : ServedNodeOf(scope, order)));
     int32_t arrival = reach;
     // The customer's opening hours as the problem pictures them (a piece's are its order's).
@@ -707,9 +711,10 @@ bool CheckTiempoViaje(TCheckScope& scope, const COrder& order)
 bool CheckTripLegs(TCheckScope& scope, const COrder* previous, const COrder& order)
 {
     TDetourScene scene;
-    if (DetoursChecked(scope)) {
+    const bool minutes = scope.problem.rules.DetourMinutesChecked();
+    if (minutes || DetourKmChecked(scope)) {
         FillScene(scope, order, scene);
-        if (RodeoTimeRefuses(scope, scene) || RodeoDistanceRefuses(scope, scene))
+        if ((minutes && RodeoTimeRefuses(scope, scene)) || RodeoDistanceRefuses(scope, scene))
             return true;
     } else {
         // Nothing measured: the backwards and span checks read their own legs.
