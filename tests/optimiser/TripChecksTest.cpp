@@ -261,6 +261,104 @@ TEST(TripChecksTest, BackwardsTravelAgainstItsThreshold)
     }
 }
 
+// The detours, the backwards travel and the trip's span asked together share the legs they read:
+// each answer, detour total and warning is the one the checks give in turn, whichever family the
+// trip's last order and the order are of and wherever the vehicle stands. A reference at 1 km
+// unless said, the last order at 10 km, the depot at 0.
+TEST(TripChecksTest, TripLegsAnswerAsTheChecksInTurn)
+{
+    struct Case
+    {
+        const char* name;
+        double orderX;
+        bool lastCollects;
+        bool orderCollects;
+        bool withReference;
+        bool vehicleAtLast;  // else at the depot
+        bool strictDetours;  // detours of 5 minutes and 5 km refuse; else none does
+        int spanLimit = 600; // the trip's smallest span limit, from a first service at 400
+        double referenceX = 1;
+    };
+    const Case cases[] = {
+        {"a detour west", -10, false, false, false, true, true},
+        {"a detour west, measured", -10, false, false, false, true, false},
+        {"between depot and last", 4, false, false, true, true, false},
+        {"beyond the last", 20, false, false, true, true, false},
+        {"after a collection", 4, true, false, true, true, false},
+        {"a collection after a delivery", 4, false, true, true, true, false},
+        {"collections both", -3, true, true, false, true, false},
+        {"collections both, beyond", 20, true, true, true, true, false},
+        {"the vehicle at the depot", 20, false, false, true, false, false},
+        {"a little back", 8, false, false, true, true, false},
+        {"a little back, no reference", 8, false, false, false, true, false},
+        {"behind the reference, within the threshold", 7, false, false, true, true, false, 600, 9},
+        {"the span refuses", 20, false, false, true, true, false, 15},
+        {"the span at 93", 25, false, false, true, true, false, 93},
+        {"the span at 97", 25, false, false, true, true, false, 97},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COptimiserFixture fixture;
+        const int row = fixture.AddPair();
+        const int reference = OrderOnAxis(fixture, c.referenceX, row);
+        const int last = OrderOnAxis(fixture, 10, row);
+        const int order = OrderOnAxis(fixture, c.orderX, row);
+        if (c.lastCollects)
+            OrderAt(last).plan.kind = ORDER_COLLECTION;
+        if (c.orderCollects)
+            OrderAt(order).plan.kind = ORDER_COLLECTION;
+        OrderAt(order).plan.maximumMinutesFirstToLast = 600;
+        fixture.Finish();
+        CUserParameters& p = UserParameters();
+        p.TiempoRodeoFactor = c.strictDetours ? 50 : 999999;
+        p.RodeoTiempoMinimo = c.strictDetours ? 5 : 100000;
+        p.RodeoDistanciaMinima = c.strictDetours ? 5 : 99999;
+        p.PatrasFactor = 50;
+        Resources().pairs[row]->detourFactor = c.strictDetours ? 50 : 99999;
+        RebuildPlanningProblem();
+
+        struct Answer
+        {
+            bool refused;
+            float detour;
+            uint32_t flags;
+            std::string text;
+        };
+        auto answer = [&](const std::function<bool(TCheckScope&)>& check) {
+            TCheckBench bench(row);
+            bench.scope.memo.active = true;
+            bench.scope.memo.travelAdjusted = false;
+            bench.trips.loadState.tripKm = 1000;
+            if (c.vehicleAtLast)
+                bench.trips.loadState.indexes[VEHICLE_NODE] =
+                    OrderAt(last).customer.location.nodeIndex;
+            (c.lastCollects ? bench.trip.lastCollection : bench.trip.lastDelivery) = last;
+            bench.trip.lastOrder = last;
+            bench.trip.orders = {last};
+            if (c.withReference) {
+                bench.trip.segmentReference = reference;
+                bench.trip.orders = {reference, last};
+            }
+            bench.trip.firstServiceMinute = 400;
+            bench.trip.smallestMaxFirstLast = c.spanLimit;
+            const bool refused = check(bench.scope);
+            return Answer{refused, bench.Total(COST_DETOUR_PENALTY), bench.trip.pending.flags,
+                          bench.trip.pending.text};
+        };
+        const Answer together = answer(
+            [&](TCheckScope& s) { return CheckTripLegs(s, &OrderAt(last), OrderAt(order)); });
+        const Answer inTurn = answer([&](TCheckScope& s) {
+            return CheckRodeo(s, OrderAt(order), &OrderAt(last)) ||
+                   CheckPatras(s, &OrderAt(last), OrderAt(order)) ||
+                   CheckTiempoViaje(s, OrderAt(order));
+        });
+        EXPECT_EQ(together.refused, inTurn.refused);
+        EXPECT_EQ(together.detour, inTurn.detour);
+        EXPECT_EQ(together.flags, inTurn.flags);
+        EXPECT_EQ(together.text, inTurn.text);
+    }
+}
+
 // A sequence group that has reached 5 refuses an order at 3; only a day-order order counts the
 // broken rule. The text is built only in a detail evaluation.
 TEST(TripChecksTest, SequenceGroupsKeepTheDaysOrder)
