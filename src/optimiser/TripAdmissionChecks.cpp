@@ -692,8 +692,7 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
     trip.lastCustomer = &customer;
     trip.lastCustomerNode = picture.node;
     trip.customerLimit = std::min(trip.customerLimit, picture.maximumCustomers);
-    // Served, the order's lines are at hand: its object is read, as a piece's must be.
-    trip.productsOnBoard += order.lines.GetSize();
+    trip.productsOnBoard += static_cast<int32_t>(LineCountOf(scope, picture, order));
     if (scope.problem.rules.quantitiesControl && !picture.roundTrip) {
         float amounts[3];
         ServedAmounts(scope.day, order, amounts);
