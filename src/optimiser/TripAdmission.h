@@ -26,11 +26,12 @@ struct TLegMemo
     static constexpr uint64_t kFree = ~uint64_t{0}; // the key of nodes -1 and -1, whose leg is 0
 
     TLegMemo() { Clear(); }
-    // Forgets every leg: at the start of each evaluation.
+    // Forgets every leg, and takes the matrices of the evaluation: at the start of each.
     void Clear()
     {
         std::fill(std::begin(keys), std::end(keys), kFree);
         std::fill(std::begin(legs), std::end(legs), TTravel{});
+        distances = ModelContext().distances;
     }
     static uint64_t Key(int fromNode, int toNode)
     {
@@ -45,6 +46,8 @@ struct TLegMemo
 
     uint64_t keys[kSlots];
     TTravel legs[kSlots];
+    // Read from here, a missing leg costs no look-up of the program's context.
+    const CModelDistances* distances = nullptr;
 };
 
 // What a check found against an order, held on the vehicle until the order's stop is recorded:

@@ -109,7 +109,11 @@ int LoadingSiteNode(TCheckScope& scope, const COrder& order)
                                   int toNode)
 {
     memo.keys[slot] = key;
-    memo.legs[slot] = GetMatrixLeg(fromNode, toNode);
+    float km = 0;
+    int minutes = 0;
+    const bool found =
+        memo.distances && memo.distances->GetKmAndMinutes(fromNode, toNode, km, minutes);
+    memo.legs[slot] = found ? TTravel{minutes, km} : TTravel{};
     return memo.legs[slot];
 }
 
