@@ -158,6 +158,9 @@ TProblemOrder OrderOf(const COrder& order, TPlanningProblem& problem, TPlaceNumb
     result.surface = order.lines.header.totalSurface;
     result.object = &order;
     result.assigned = order.plan.assigned;
+    result.throughPlatform = order.plan.platformWarehouseIndex >= 0;
+    result.distributionPlatformCost = order.plan.distributionPlatformCost;
+    result.assignedSubtrip = order.plan.assignedSubtrip;
     result.relatedOrderIndex = order.plan.relatedOrderIndex;
     result.minimumDaysBetweenRelated = order.plan.minimumDaysBetweenRelated;
     result.sameVehicleType = order.plan.sameVehicleType;
@@ -481,7 +484,6 @@ void BuildPlanningProblem(TPlanningProblem& problem)
     problem.lines.clear();
     problem.places.clear();
     problem.sites.clear();
-    problem.orderObjects.clear();
     const CModelContext& model = ModelContext();
     ResolveAdmissionModel(model, problem.rules);
     problem.orders.reserve(static_cast<std::size_t>(model.orders.GetSize()));
@@ -499,7 +501,6 @@ void BuildPlanningProblem(TPlanningProblem& problem)
         TProblemOrder& added = problem.orders.emplace_back(OrderOf(*order, problem, numbering));
         added.ownSite = sites.Add(problem, order->wareHouse.location);
         SetLoadingSite(added, *order, problem);
-        problem.orderObjects.push_back(order);
     }
     for (const CLorryDriver* pair : Resources().pairs) {
         TProblemPair& added = problem.pairs.emplace_back(PairOf(*pair));

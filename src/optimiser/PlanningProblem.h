@@ -437,6 +437,12 @@ struct TProblemOrder
     int32_t minimumDaysBetweenRelated = 0;
     int32_t sameVehicleType = 0;
     bool mayBeLeftOut = false; // MayBeLeftOut's answer while orders due later do not wait
+
+    // What the record of a served order charges: the distribution platform's cost when it goes
+    // through one, and the planner's sub-trip.
+    bool throughPlatform = false;
+    float distributionPlatformCost = 0;
+    int32_t assignedSubtrip = -1;
 };
 
 struct TProblemPair
@@ -513,9 +519,6 @@ struct TPlanningProblem
     std::vector<TProblemLine> lines;
     std::vector<TProblemPlace> places;
     std::vector<TProblemSite> sites; // kNowhereSite first
-    // Trip admission: each order's own object, by order index, so that a split piece (another
-    // object, with its own lines and planner's trip) is told apart and read itself.
-    std::vector<const COrder*> orderObjects;
 
     // The order of that index; a split piece shares its order's index.
     const TProblemOrder& Order(int index) const
@@ -546,13 +549,6 @@ struct TPlanningProblem
     {
         assert(index >= 0 && static_cast<std::size_t>(index) < sites.size());
         return sites[static_cast<std::size_t>(index)];
-    }
-    // Whether order, of that index, is an order of the list, not a split piece of one.
-    bool Listed(const COrder& order, int index) const
-    {
-        assert(index >= 0 && static_cast<std::size_t>(index) < orderObjects.size() &&
-               "built with the orders");
-        return orderObjects[static_cast<std::size_t>(index)] == &order;
     }
     // Whether place is the customer of the place served last (last -1: none yet). Places of
     // other nodes are other customers even when neither names itself.

@@ -120,13 +120,27 @@ void BlockAroundService(TCheckScope& scope, const COrder& order, COrderData& gro
 }
 } // namespace
 
-COrderData* RelationGroupOf(TEstructurasOptimizacionTrevantor& workspace, const COrder& order)
+namespace {
+COrderData* RelationGroupAt(TEstructurasOptimizacionTrevantor& workspace, int head)
 {
     std::vector<COrderData>& groups = workspace.ordersData.relationGroups;
-    const int head = order.plan.relatedOrderIndex;
     return head >= 0 && static_cast<std::size_t>(head) < groups.size()
                ? &groups[static_cast<std::size_t>(head)]
                : nullptr;
+}
+} // namespace
+
+COrderData* RelationGroupOf(TEstructurasOptimizacionTrevantor& workspace, const COrder& order)
+{
+    return RelationGroupAt(workspace, order.plan.relatedOrderIndex);
+}
+
+COrderData* RelationGroupOf(const TCheckScope& scope, const COrder& order)
+{
+    const TProblemOrder& picture = scope.problem.Order(order.plan.index);
+    return RelationGroupAt(scope.workspace, IsListed(picture, order)
+                                                ? picture.relatedOrderIndex
+                                                : order.plan.relatedOrderIndex);
 }
 
 int VehicleTripNumber(const TCheckScope& scope)
@@ -212,10 +226,10 @@ int RecordRelatedOrder(TEstructurasOptimizacionTrevantor& workspace, TCheckScope
 
 void RecordServedRelation(TCheckScope& scope, const COrder& order)
 {
-    if (!RelationGroupOf(scope.workspace, order))
+    if (!RelationGroupOf(scope, order))
         return;
     RecordRelatedOrder(scope.workspace, &scope, order, &PairAt(scope.pairRow));
-    COrderData& group = *RelationGroupOf(scope.workspace, order);
+    COrderData& group = *RelationGroupOf(scope, order);
     const int32_t clock = scope.trips.loadState.currentTime;
     const bool byDays = scope.problem.rules.multiDay;
     group.referenceMinute = byDays ? clock / 1440 : clock;
@@ -263,7 +277,7 @@ void BlockServedRelationsAfterWait(TCheckScope& scope, const COrder& order, int3
         if (!served)
             continue;
         const int32_t minute = trip.servedMinutes[i] + wait;
-        if (COrderData* group = RelationGroupOf(scope.workspace, *served);
+        if (COrderData* group = RelationGroupOf(scope, *served);
             group && !Obligatory(served->plan.sameVehicleType))
             BlockAroundService(scope, *served, *group, minute);
         const int code = served->plan.partitionCodeIndex;
@@ -308,13 +322,19 @@ void ScoreServiceNeighbours(TCheckScope& scope, const COrder& order, bool served
                 totals.AddFloat(COST_EXTRA_PENALTIES, decode.nonCombinablePenalty);
     }
     // The distribution platform's cost, for an order that goes through one.
-    if (served && order.plan.platformWarehouseIndex >= 0)
-        totals.AddFloat(COST_EXTRA_PENALTIES, order.plan.distributionPlatformCost);
+    // A split piece has its own planner's state; a listed order's is in its picture.
+    const TProblemOrder& picture = scope.problem.Order(order.plan.index);
+    const bool listed = IsListed(picture, order);
+    const bool throughPlatform =
+        listed ? picture.throughPlatform : order.plan.platformWarehouseIndex >= 0;
+    if (served && throughPlatform)
+        totals.AddFloat(COST_EXTRA_PENALTIES, listed ? picture.distributionPlatformCost
+                                                     : order.plan.distributionPlatformCost);
 
     // An order planned for another trip of the vehicle.
-    const int planned = order.plan.assignedTrip;
-    if (planned >= 1 && planned <= 99 && order.plan.assignedSubtrip < 1 &&
-        planned != VehicleTripNumber(scope)) {
+    const int planned = listed ? picture.assignedTrip : order.plan.assignedTrip;
+    const int subtrip = listed ? picture.assignedSubtrip : order.plan.assignedSubtrip;
+    if (planned >= 1 && planned <= 99 && subtrip < 1 && planned != VehicleTripNumber(scope)) {
         totals.AddFloat(COST_BROKEN_RULES, 1.0f);
         if (scope.detail) {
             scope.trip.vehicleFlags |= kWarningBadAssignment;
@@ -372,7 +392,7 @@ bool OrderPastDateRange(TCheckScope& scope, const COrder& order, const TLocation
         return false;
     if (order.plan.deactivated)
         return true;
-    if (COrderData* group = RelationGroupOf(scope.workspace, order))
+    if (COrderData* group = RelationGroupOf(scope, order))
         group->trip = -1;
     if (scope.detail)
         OptimiserPlanState().unassignedOrders.push_back(order.plan.index);
@@ -488,7 +508,7 @@ TRelationTiming RelationTimingAt(TCheckScope& scope, const COrder& order, int32_
 {
     TRelationTiming timing;
     timing.clock = clock;
-    const COrderData* group = RelationGroupOf(scope.workspace, order);
+    const COrderData* group = RelationGroupOf(scope, order);
     if (!group) {
         timing.takesNumber = order.plan.indivisibleGroupingIndex > 0;
         return timing;

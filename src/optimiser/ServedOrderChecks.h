@@ -20,6 +20,8 @@ inline constexpr int kReasonMinimumLoad = 13;
 
 // The workspace's record of the order's relation group; null when it has none.
 COrderData* RelationGroupOf(TEstructurasOptimizacionTrevantor& workspace, const COrder& order);
+// The same for an order of the decoding, read from its picture.
+COrderData* RelationGroupOf(const TCheckScope& scope, const COrder& order);
 
 // The days a relation lets an order be served on, when planning by days; UnsetDay both when it
 // sets none.

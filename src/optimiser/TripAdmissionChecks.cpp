@@ -49,16 +49,14 @@ const TProblemOrder& PictureOf(const COrder& order)
 
 // The lines and the planner's trip of an order, from the problem unless a split piece, which
 // has its own.
-int64_t LineCountOf(const TCheckScope& scope, const TProblemOrder& picture, const COrder& order)
+int64_t LineCountOf(const TProblemOrder& picture, const COrder& order)
 {
-    return scope.problem.Listed(order, order.plan.index) ? picture.lines.Size()
-                                                         : order.lines.GetSize();
+    return IsListed(picture, order) ? picture.lines.Size() : order.lines.GetSize();
 }
 
-int32_t AssignedTripOf(const TCheckScope& scope, const TProblemOrder& picture, const COrder& order)
+int32_t AssignedTripOf(const TProblemOrder& picture, const COrder& order)
 {
-    return scope.problem.Listed(order, order.plan.index) ? picture.assignedTrip
-                                                         : order.plan.assignedTrip;
+    return IsListed(picture, order) ? picture.assignedTrip : order.plan.assignedTrip;
 }
 
 // The group an order binds its trip to: "ORDER_AGRUPATION_CODE", whose unset value -1 binds
@@ -403,7 +401,7 @@ bool TripLimitsRefuse(TCheckScope& scope, const COrder& order, const TProblemOrd
         return true;
     }
     // 14. Products.
-    if (static_cast<int64_t>(trip.productsOnBoard) + LineCountOf(scope, picture, order) >
+    if (static_cast<int64_t>(trip.productsOnBoard) + LineCountOf(picture, order) >
         scope.problem.Pair(scope.pairRow).productLimit)
         return true;
     // 15. Special codes.
@@ -423,7 +421,7 @@ bool TripLimitsRefuse(TCheckScope& scope, const COrder& order, const TProblemOrd
     const int32_t lastTrip = last ? last->assignedTrip : -1;
     if (lastTrip < 1)
         return false;
-    const int32_t own = AssignedTripOf(scope, picture, order);
+    const int32_t own = AssignedTripOf(picture, order);
     return own >= 1 && lastTrip != own;
 }
 } // namespace
@@ -665,7 +663,7 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
         trip.groupingNumber = picture.grouping;
     if (picture.lastOrderOfTrip)
         trip.classMark = 1;
-    else if (order.plan.assigned == 2)
+    else if ((IsListed(picture, order) ? picture.assigned : order.plan.assigned) == 2)
         trip.classMark = 2;
 
     const int index = order.plan.index;
@@ -692,7 +690,7 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
     trip.lastCustomer = &customer;
     trip.lastCustomerNode = picture.node;
     trip.customerLimit = std::min(trip.customerLimit, picture.maximumCustomers);
-    trip.productsOnBoard += static_cast<int32_t>(LineCountOf(scope, picture, order));
+    trip.productsOnBoard += static_cast<int32_t>(LineCountOf(picture, order));
     if (scope.problem.rules.quantitiesControl && !picture.roundTrip) {
         float amounts[3];
         ServedAmounts(scope.day, order, amounts);

@@ -687,7 +687,7 @@ bool TiempoViajeRefuses(TCheckScope& scope, const COrder& order, const TDetourSc
     }
     // The order's relation may hold it later: to its group's minute, or to the first day it
     // allows. Only asked: the service records it.
-    if (RelationGroupOf(scope.workspace, order)) {
+    if (RelationGroupOf(scope, order)) {
         const TRelationTiming timing = RelationTimingAt(scope, order, arrival);
         arrival = timing.clock;
         if (timing.days.first != UnsetDay)
