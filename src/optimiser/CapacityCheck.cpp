@@ -220,7 +220,7 @@ int SplitToFit(TCheckScope& scope, const COrder& order, CTrailerGen& tanks, cons
     if (result == TANKS_NO_FIT)
         return TANKS_NO_FIT;
 
-    day.splitOrder = order.plan.index;
+    day.splitOrder = OrderIndexOf(scope, order);
     std::copy(std::begin(amounts), std::end(amounts), std::begin(day.splitAmounts));
     MakeRemainderPiece(scope.workspace, order, next, part);
     return result;

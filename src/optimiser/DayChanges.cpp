@@ -87,7 +87,7 @@ bool CustomerDayOff(TCheckScope& scope, const COrder& order)
     day.departureMinute = day.earliestDeparture = moved;
     Slot(trips, VEHICLE_TRIP_START) = moved;
     if (scope.detail) {
-        const int index = AppendStopPoint(trips, order.plan.index, STOP_DAY_OFF_CUSTOMER, before);
+        const int index = AppendStopPoint(trips, OrderIndexOf(scope, order), STOP_DAY_OFF_CUSTOMER, before);
         trips.GetLastTrip()->stops[static_cast<std::size_t>(index)].end = moved;
     }
     return true;
@@ -144,7 +144,7 @@ void OpenTripAfterBreak(TCheckScope& scope, const COrder& order)
     CTruckTrips& trips = scope.trips;
     Slot(trips, VEHICLE_TRIP_OPEN) = 1;
     Slot(trips, VEHICLE_TRIP_START) = trips.loadState.currentTime;
-    Slot(trips, VEHICLE_TRIP_FIRST_ORDER) = order.plan.index;
+    Slot(trips, VEHICLE_TRIP_FIRST_ORDER) = OrderIndexOf(scope, order);
     StartAdmissionTrip(scope);
     TVehicleDay& day = scope.day;
     day.tripCustomers = 0;
@@ -271,7 +271,7 @@ int TakeLunch(TCheckScope& scope, IDecodingSteps& steps, int& minutes, const TLu
     }
     // No lunch between two orders at one place.
     if (order && day.lastServed >= 0 && day.lastServedNode >= 0 &&
-        day.lastServedNode == scope.problem.Order(order->plan.index).node)
+        day.lastServedNode == PictureOf(scope, *order).node)
         return 0;
     if (!LunchDue(day, driver, state.currentTime + minutes, request.forced))
         return 0;

@@ -194,7 +194,7 @@ bool SweeperCrewStep(TCheckScope& scope, IDecodingSteps& steps, const COrder& or
     const bool lastDelivery = lastIndex >= 0 &&
                               static_cast<std::size_t>(lastIndex) < problem.orders.size() &&
                               problem.Order(lastIndex).delivery;
-    const bool delivery = problem.Order(order.plan.index).delivery;
+    const bool delivery = PictureOf(scope, order).delivery;
     auto restart = [&] {
         if ((deliveryProblem == EDeliveryProblem::SeparateTrips ||
              deliveryProblem == EDeliveryProblem::MixedLoads) &&
@@ -234,11 +234,11 @@ bool SweeperCrewStep(TCheckScope& scope, IDecodingSteps& steps, const COrder& or
                     break;
                 decision = 1;
                 restart();
-                gaveUp = platform && attempt == 0 && !PairRejected(order.plan.index, vehicle);
+                gaveUp = platform && attempt == 0 && !PairRejected(OrderIndexOf(scope, order), vehicle);
             }
             if (!found && !gaveUp) {
                 takeOwnVehicle();
-                if (PairRejected(order.plan.index, ownRow))
+                if (PairRejected(OrderIndexOf(scope, order), ownRow))
                     scope.workspace.costTotals.AddFloat(COST_BROKEN_RULES, 1.0f);
             }
         }
@@ -260,7 +260,7 @@ bool SweeperCrewStep(TCheckScope& scope, IDecodingSteps& steps, const COrder& or
     if (!data || data->slots.GetColumns() == 0)
         return found;
     int32_t& clock = trips.loadState.currentTime;
-    const int node = problem.Order(order.plan.index).node;
+    const int node = PictureOf(scope, order).node;
     const int travel = GetTravelMinutes(scope.problem.rules, Slot(trips, VEHICLE_NODE), node, clock,
                                         SpeedRatioOf(vehicle))
                            .minutes;

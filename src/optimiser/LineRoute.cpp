@@ -262,7 +262,7 @@ void AddLineRouteFigures(TCheckScope& scope, int homeRow, const COrder& order)
     if (routed > 1)
         Slot(trips, VEHICLE_PREVIOUS_NODE) = order.lines[routed - 2]->customer.location.nodeIndex;
     Slot(trips, VEHICLE_NODE) = last.nodeIndex;
-    Slot(trips, VEHICLE_LAST_ORDER) = order.plan.index;
+    Slot(trips, VEHICLE_LAST_ORDER) = OrderIndexOf(scope, order);
     day.lastServed = PlaceOf(scope.problem, order, order.lines[routed - 1]);
     day.lastServedNode = last.nodeIndex;
 }

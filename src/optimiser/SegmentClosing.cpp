@@ -32,7 +32,7 @@ void RecordSegmentService(TCheckScope& scope, const COrder& order, float legKm)
     TVehicleDay& day = scope.day;
     TTripFareInputs& fare = trips.loadState.fareInputs;
     // A split piece shares its order's picture but carries its own quantity.
-    const TProblemOrder& picture = scope.problem.Order(order.plan.index);
+    const TProblemOrder& picture = PictureOf(scope, order);
     const float quantity =
         IsListed(picture, order) ? picture.quantity : order.lines.header.totalQuantity;
     if (day.tripCustomers == 0)
@@ -42,6 +42,7 @@ void RecordSegmentService(TCheckScope& scope, const COrder& order, float legKm)
         fare.deliveredQuantity += quantity;
         fare.lastDeliveryOrder = &order;
         day.lastDelivery = &order;
+        day.lastDeliveryPicture = &picture;
     } else {
         if (day.segmentCollected == 0.0f)
             day.collectedFromKm = trips.loadState.tripKm;
@@ -153,6 +154,7 @@ void StartNextSegment(TVehicleDay& day, TVehicleLoadState& state)
     day.segmentFare = 0;
     day.fareCharged = 0;
     day.lastDelivery = nullptr;
+    day.lastDeliveryPicture = nullptr;
     day.segmentStartKm = day.kmAtLastService = state.tripKm;
     day.segmentStartTonneKm = day.tonneKm;
     state.fareInputs.deliveredQuantity = state.fareInputs.collectedQuantity = 0;

@@ -49,7 +49,7 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
     TVehicleDay& day = scope.day;
     TVehicleLoadState& state = trips.loadState;
     const TLocationData& service = line ? line->customer.location : order.customer.location;
-    const TProblemOrder& served = problem.Order(order.plan.index);
+    const TProblemOrder& served = PictureOf(scope, order);
     const TProblemLine* servedLine = line ? LineOf(problem, order, *line) : nullptr;
     const int32_t servicePlace = servedLine ? servedLine->place : served.place;
     const TWindowTableView table =
@@ -90,7 +90,7 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
         if (scope.detail) {
             CStopPoint& stop = *trips.GetLastTrip()->GetLastStopPoint();
             stop.type = stop.createdType = STOP_RETURN;
-            stop.order = order.plan.index;
+            stop.order = OrderIndexOf(scope, order);
         }
     } else {
         int fixedMinutes = -1;
@@ -115,7 +115,7 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
             stop.type = collection ? STOP_COLLECTION : STOP_DELIVERY;
             if (stop.createdType == STOP_NONE)
                 stop.createdType = stop.type;
-            stop.order = order.plan.index;
+            stop.order = OrderIndexOf(scope, order);
         }
         ::WaitForWindowDays(scope, steps, order, service, table,
                             line ? line->customer.assignedWindow : order.customer.assignedWindow,
@@ -157,7 +157,7 @@ int CTrevantorGen::ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder
     day.lastServed = servicePlace;
     // The node the problem holds for the customer, which the stop's place object names too.
     day.lastServedNode = servedLine ? servedLine->node : served.node;
-    Slot(trips, VEHICLE_LAST_ORDER) = order.plan.index;
+    Slot(trips, VEHICLE_LAST_ORDER) = OrderIndexOf(scope, order);
     return 1;
 }
 
@@ -226,7 +226,7 @@ void CTrevantorGen::ServeQuantities(TCheckScope& scope, const COrder& order,
     // The toll is the order's: its later lines stay in its zone and owe none, as the cost-only
     // evaluation, which adds those lines' figures at once, charges none.
     const bool laterLine = line && order.lines.GetSize() > 0 && line != order.lines[0];
-    const TProblemOrder& served = problem.Order(order.plan.index);
+    const TProblemOrder& served = PictureOf(scope, order);
     if (!pair.fictitious && !laterLine) {
         const int lastIndex = Slot(trips, VEHICLE_LAST_ORDER);
         const TProblemOrder* last =
@@ -261,7 +261,7 @@ void CTrevantorGen::ServeQuantities(TCheckScope& scope, const COrder& order,
 
     float quantities[3];
     ServedAmounts(day, order, served, quantities);
-    if (line && day.splitOrder != order.plan.index) {
+    if (line && day.splitOrder != OrderIndexOf(scope, order)) {
         quantities[0] = line->quantity;
         quantities[1] = line->volume;
         quantities[2] = line->surface;

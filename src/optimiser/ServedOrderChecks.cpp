@@ -70,7 +70,7 @@ bool FollowsGroupMember(const TCheckScope& scope, const COrder& order)
 {
     const std::vector<int32_t>& orders = scope.trip.orders;
     std::size_t count = orders.size();
-    if (count > 0 && orders[count - 1] == order.plan.index)
+    if (count > 0 && orders[count - 1] == OrderIndexOf(scope, order))
         --count;
     const COrder* previous = count > 0 ? ServedOrderAt(orders[count - 1]) : nullptr;
     return previous && previous->plan.relatedOrderIndex == order.plan.relatedOrderIndex;
@@ -137,7 +137,7 @@ COrderData* RelationGroupOf(TEstructurasOptimizacionTrevantor& workspace, const 
 
 COrderData* RelationGroupOf(const TCheckScope& scope, const COrder& order)
 {
-    const TProblemOrder& picture = scope.problem.Order(order.plan.index);
+    const TProblemOrder& picture = PictureOf(scope, order);
     return RelationGroupAt(scope.workspace, IsListed(picture, order)
                                                 ? picture.relatedOrderIndex
                                                 : order.plan.relatedOrderIndex);
@@ -323,7 +323,7 @@ void ScoreServiceNeighbours(TCheckScope& scope, const COrder& order, bool served
     }
     // The distribution platform's cost, for an order that goes through one.
     // A split piece has its own planner's state; a listed order's is in its picture.
-    const TProblemOrder& picture = scope.problem.Order(order.plan.index);
+    const TProblemOrder& picture = PictureOf(scope, order);
     const bool listed = IsListed(picture, order);
     const bool throughPlatform =
         listed ? picture.throughPlatform : order.plan.platformWarehouseIndex >= 0;
@@ -395,7 +395,7 @@ bool OrderPastDateRange(TCheckScope& scope, const COrder& order, const TLocation
     if (COrderData* group = RelationGroupOf(scope, order))
         group->trip = -1;
     if (scope.detail)
-        OptimiserPlanState().unassignedOrders.push_back(order.plan.index);
+        OptimiserPlanState().unassignedOrders.push_back(OrderIndexOf(scope, order));
     return true;
 }
 
@@ -404,7 +404,7 @@ bool OrderPastDateRange(TCheckScope& scope, const COrder& order, const TLocation
 namespace {
 bool ForLastCustomer(const TCheckScope& scope, const COrder& order)
 {
-    const TProblemOrder& picture = scope.problem.Order(order.plan.index);
+    const TProblemOrder& picture = PictureOf(scope, order);
     return scope.day.lastServed == picture.place ||
            (picture.node >= 0 && scope.day.lastServedNode == picture.node);
 }

@@ -50,7 +50,7 @@ void ScoreLateness(TCheckScope& scope, int status, int lateMinutes, const TWindo
     CTruckTrips& trips = scope.trips;
     TCostTotals& totals = scope.workspace.costTotals;
     const int32_t clock = trips.loadState.currentTime;
-    const TProblemOrder& served = problem.Order(order.plan.index);
+    const TProblemOrder& served = PictureOf(scope, order);
 
     if (!atWarehouse && !rules.multiDay && problem.SameCustomer(day.lastServed, served.place) &&
         SameTimeTable(problem.Place(day.lastServed), table))
@@ -128,7 +128,7 @@ void ScoreCloseness(TCheckScope& scope, const COrder& order, const COrderLine* l
             earned[2] = 1;
             const int lastIndex = Slot(scope.trips, VEHICLE_LAST_ORDER);
             const bool marked =
-                problem.Order(order.plan.index).penaltyByLocation ||
+                PictureOf(scope, order).penaltyByLocation ||
                 (lastIndex >= 0 && static_cast<std::size_t>(lastIndex) < problem.orders.size() &&
                  problem.Order(lastIndex).penaltyByLocation);
             if (marked)
@@ -151,7 +151,7 @@ void ScoreCloseness(TCheckScope& scope, const COrder& order, const COrderLine* l
 
 void ScoreFactoryDistance(TCheckScope& scope, const COrder& order, const COrderLine* line)
 {
-    const TProblemOrder& served = scope.problem.Order(order.plan.index);
+    const TProblemOrder& served = PictureOf(scope, order);
     const int factory = served.loadingNode;
     const int node = line ? line->customer.location.nodeIndex : served.node;
     if (factory < 0 || node < 0)
@@ -175,7 +175,7 @@ void ScoreWindowLateness(TCheckScope& scope, const COrder& order, const TWindowT
         !rules.VisitsLoadingPoints() || !day.justLoaded)
         return;
     const TPlanningProblem& problem = scope.problem;
-    const TProblemOrder& served = problem.Order(order.plan.index);
+    const TProblemOrder& served = PictureOf(scope, order);
     if (served.kind != ORDER_DELIVERY)
         return;
     const TProblemSite& own = problem.Site(served.ownSite);

@@ -244,7 +244,7 @@ TTravel TravelTo(TCheckScope& scope, IDecodingSteps& steps, const TLocationData&
 
     TTravel matrixLeg = GetTravelMinutes(rules, fromNode, toNode, state.currentTime, speedRatio);
     TTravel leg = matrixLeg;
-    const TProblemOrder* travelled = order ? &problem.Order(order->plan.index) : nullptr;
+    const TProblemOrder* travelled = order ? &PictureOf(scope, *order) : nullptr;
     const int lines = std::max(travelled ? travelled->numberOfLines : 1, 1);
     if (order)
         AddOrderExtras(problem, day, *travelled, servicePlace, lines, workspace.costTotals, leg);

@@ -492,7 +492,10 @@ bool CTrevantorGen::ContinueVehicleBlock(int stop)
         if (m_prefetchLegs)
             PrefetchAhead(orderIndex, stop, trips, vehicle);
         // A split piece is served as itself: its object, not its order's.
-        ServeOrderSteps<false>(served, homeRow, trips, vehicle, 0);
+        {
+            const TServingMark mark{m_serving, std::exchange(m_serving, served)};
+            ServeOrderSteps<false>(served, homeRow, trips, vehicle, 0);
+        }
         ++count;
     }
 
@@ -697,6 +700,7 @@ int CTrevantorGen::ServeOrder(int slot, int homeRow, CTruckTrips& trips, int& ve
     // Only the baseline forces its orders: the decoding's serving carries none of it.
     const int newTrip = how.newTrip ? 1 : 0;
     const TSlotOrder served = SlotOrder(slot);
+    const TServingMark mark{m_serving, std::exchange(m_serving, served)};
     return how.forced ? ServeOrderSteps<true>(served, homeRow, trips, vehicle, newTrip)
                       : ServeOrderSteps<false>(served, homeRow, trips, vehicle, newTrip);
 }
@@ -735,7 +739,7 @@ int CTrevantorGen::ServeOrderSteps(const TSlotOrder& served, int homeRow, CTruck
         if (tripOpen)
             code = ForcedDecisionCode(trips, vehicle, order, newTrip);
     } else if (newTrip == 0 && tripOpen) {
-        TCheckScope scope{problem, workspace, trips, run.trip, day, vehicle, evaluationMode == 0};
+        TCheckScope scope = RuleScope(trips, run, vehicle);
         CGeneSteps steps = Steps();
         code = ::NeedsWarehouseVisit(scope, steps, order);
     }
@@ -744,7 +748,7 @@ int CTrevantorGen::ServeOrderSteps(const TSlotOrder& served, int homeRow, CTruck
         workspace.costTotals.AddFloat(COST_BROKEN_RULES, 1.0f);
     bool crewPlaced = false;
     if (rules.sweepers != ESweepers::None) {
-        TCheckScope scope{problem, workspace, trips, run.trip, day, vehicle, evaluationMode == 0};
+        TCheckScope scope = RuleScope(trips, run, vehicle);
         CGeneSteps steps = Steps();
         crewPlaced = SweeperCrewStep(scope, steps, order, homeRow, decision, code);
         vehicle = scope.pairRow;
@@ -759,7 +763,7 @@ int CTrevantorGen::ServeOrderSteps(const TSlotOrder& served, int homeRow, CTruck
         }
     }
     // The rules of the vehicle the order is served by, from here on.
-    TCheckScope scope{problem, workspace, trips, run.trip, day, vehicle, evaluationMode == 0};
+    TCheckScope scope = RuleScope(trips, run, vehicle);
     CGeneSteps steps = Steps();
     if (!crewPlaced)
         ::RestBeforeLineCustomers(scope, order);

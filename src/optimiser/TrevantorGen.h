@@ -211,10 +211,16 @@ class CTrevantorGen : public TGen
     // The rule scope of the vehicle driven by the pair at row vehicle.
     TCheckScope RuleScope(CTruckTrips& trips, int vehicle) const
     {
-        TEstructurasOptimizacionTrevantor& workspace = Workspace();
-        TVehicleRun& run = workspace.RunOf(trips);
-        return {PlanningProblem(), workspace,          trips, run.trip, run.day,
-                vehicle,           evaluationMode == 0};
+        return RuleScope(trips, Workspace().RunOf(trips), vehicle);
+    }
+    // The same with the vehicle's run at hand.
+    TCheckScope RuleScope(CTruckTrips& trips, TVehicleRun& run, int vehicle) const
+    {
+        TCheckScope scope{PlanningProblem(), Workspace(),        trips, run.trip, run.day,
+                          vehicle,           evaluationMode == 0};
+        scope.servedObject = m_serving.order;
+        scope.servedIndex = m_serving.index;
+        return scope;
     }
     // The decoding steps of the rule functions, taken by this gene.
     CGeneSteps Steps() { return CGeneSteps{*this}; }
@@ -269,6 +275,14 @@ class CTrevantorGen : public TGen
     };
     // Always inlined where the decoding reads its items: it is asked once per item.
     [[gnu::always_inline]] TSlotOrder SlotOrder(int slot) const;
+    // Marks the order being served for the rule scopes while it is; the outer one (an order
+    // whose serving serves another) comes back after.
+    struct TServingMark
+    {
+        TSlotOrder& now;
+        TSlotOrder outer;
+        ~TServingMark() { now = outer; }
+    };
     // The row of the open block that serves the order at slot: the vehicle, the planner's pair,
     // the driver's own or the block's first one; loose when the block leaves it to another,
     // counted (1) when it counts for the block even so.
@@ -320,6 +334,7 @@ class CTrevantorGen : public TGen
         int32_t vehicleClock = 0;
     };
     TOpenBlock m_block;
+    TSlotOrder m_serving; // the order being served, for the rule scopes
     // Where the decoding was last asked to stop, and the furthest position a collection's look
     // at the orders after it has read (the sequence's end counting as read): a decoding that read
     // at or past its stop depends on items a gene going on from it need not share.

@@ -41,12 +41,6 @@ int32_t ListedSite(const TPlanningProblem& problem, int index)
                : -1;
 }
 
-// The problem's picture of an order (a split piece's is its order's).
-const TProblemOrder& PictureOf(const COrder& order)
-{
-    return PlanningProblem().Order(order.plan.index);
-}
-
 // The lines and the planner's trip of an order, from the problem unless a split piece, which
 // has its own.
 int64_t LineCountOf(const TProblemOrder& picture, const COrder& order)
@@ -166,7 +160,7 @@ bool CanCombine(TCheckScope& scope, const COrder* first, const COrder& second)
     const int customer = second.customer.location.codeIndex;
     auto marked = [&](const COrder& onBoard) {
         const int matrix =
-            std::clamp(PictureOf(onBoard).warehouseIndex, 0, rules.GetMatrixCount() - 1);
+            std::clamp(PictureOf(scope, onBoard).warehouseIndex, 0, rules.GetMatrixCount() - 1);
         const CBoolTable& table = rules.GetMatrix(0, matrix);
         const int own = onBoard.customer.location.codeIndex;
         return own >= 0 && customer >= 0 && own < table.GetColumns() &&
@@ -221,6 +215,7 @@ struct TAdmissionPlaces
 {
     bool referenceFound = false;
     const COrder* reference = nullptr;
+    const TProblemOrder* referencePicture = nullptr; // the reference's, read by its index
     bool sitesFound = false;
     int32_t trip = -1; // sites of the problem; -1 none
     int32_t order = -1;
@@ -234,14 +229,23 @@ const COrder* ReferenceOf(TCheckScope& scope, const COrder& order, const TProble
         return reference;
     places.referenceFound = true;
     const TTripAdmission& trip = scope.trip;
-    reference = AdmittedOrderAt(picture.delivery ? trip.lastDelivery : trip.lastCollection);
+    // The trip's orders are known by index: their pictures are read without their objects.
+    auto admitted = [&](int index) {
+        reference = AdmittedOrderAt(index);
+        places.referencePicture = reference ? AdmittedPicture(scope, index) : nullptr;
+    };
+    auto itself = [&] {
+        reference = &order;
+        places.referencePicture = &picture;
+    };
+    admitted(picture.delivery ? trip.lastDelivery : trip.lastCollection);
     if (!reference) {
         if (picture.kind == ORDER_DELIVERY_LOOSE)
-            reference = &order;
+            itself();
         else if (scope.problem.rules.alwaysLeaveLoaded) {
-            reference = AdmittedOrderAt(trip.lastCollection);
+            admitted(trip.lastCollection);
             if (!reference)
-                reference = &order;
+                itself();
         }
     }
     return reference;
@@ -252,7 +256,7 @@ void FindSites(TCheckScope& scope, const COrder& order, TAdmissionPlaces& places
     if (places.sitesFound)
         return;
     places.sitesFound = true;
-    const TProblemOrder& picture = PictureOf(order);
+    const TProblemOrder& picture = PictureOf(scope, order);
     const TDecodeRules& rules = scope.problem.rules;
     const TTripAdmission& trip = scope.trip;
     const COrder* reference = ReferenceOf(scope, order, picture, places);
@@ -266,10 +270,12 @@ void FindSites(TCheckScope& scope, const COrder& order, TAdmissionPlaces& places
     const TPlanningProblem& problem = scope.problem;
     if (reference) {
         const int32_t own = ListedSite(problem, trip.warehouse);
-        places.trip = own >= 0 ? own : withFallbacks(ServingPlace(scope, *reference));
+        places.trip =
+            own >= 0 ? own
+                     : withFallbacks(ServingPlace(scope, *reference, *places.referencePicture));
     }
     const CBoolTable& allowed = ModelContext().orderWarehouseMatrix;
-    const int index = order.plan.index;
+    const int index = OrderIndexOf(scope, order);
     if (rules.loadingProblem == ELoadingProblem::WarehouseFromList && places.trip >= 0 &&
         picture.warehouseIndex < 0 && trip.warehouse >= 0 && index >= 0 &&
         index < allowed.GetRows() && trip.warehouse < allowed.GetColumns() &&
@@ -295,12 +301,14 @@ bool WindowsRefuse(TCheckScope& scope, const COrder& order, const TProblemOrder&
     // may be refused so, and only then is the reference looked up.
     if (picture.warehouseIndex >= 0 && !IsLooseKind(picture.kind)) {
         const COrder* reference = ReferenceOf(scope, order, picture, places);
-        if (reference && reference != &order && !IsLooseKind(PictureOf(*reference).kind) &&
-            SameCustomerNode(&reference->customer.location, PictureOf(*reference).node,
-                             order.customer.location, picture.node) &&
-            PictureOf(*reference).warehouseIndex >= 0 &&
-            picture.warehouseIndex != PictureOf(*reference).warehouseIndex)
-            return true;
+        if (reference && reference != &order) {
+            const TProblemOrder& other = *places.referencePicture;
+            if (!IsLooseKind(other.kind) &&
+                SameCustomerNode(&reference->customer.location, other.node, order.customer.location,
+                                 picture.node) &&
+                other.warehouseIndex >= 0 && picture.warehouseIndex != other.warehouseIndex)
+                return true;
+        }
     }
 
     // 7-8. The family's window and the indivisible groups.
@@ -357,7 +365,7 @@ bool LoadingPlaceRefuses(TCheckScope& scope, const COrder& order, TAdmissionPlac
     if (tripPlace >= 0 && orderNode >= 0 && tripPlace != TruckBase(scope.pairRow) &&
         (problem.Site(tripPlace).node < 0 || problem.Site(tripPlace).node != orderNode))
         return true;
-    const bool delivery = PictureOf(order).delivery;
+    const bool delivery = PictureOf(scope, order).delivery;
     const int32_t earliest = delivery ? trip.deliveryEarliest : trip.collectionEarliest;
     const int32_t latest = delivery ? trip.deliveryLatest : trip.collectionLatest;
     const int32_t sameFamily = delivery ? trip.lastDelivery : trip.lastCollection;
@@ -431,7 +439,7 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
     const TDecodeRules& rules = scope.problem.rules;
     TTripAdmission& trip = scope.trip;
     const CDecisionMemo memo(scope.memo, scope.pairRow);
-    const TProblemOrder& picture = PictureOf(order);
+    const TProblemOrder& picture = PictureOf(scope, order);
     // The trip's last order, for the checks that read it; those switched off never ask.
     const COrder* last =
         rules.sequenceGroups || rules.BackwardsChecked() || rules.nonCombinableCustomers
@@ -651,7 +659,7 @@ void SetTripWarehouseWindow(TCheckScope& scope, const COrder& order)
 
 void RecordAdmissionService(TCheckScope& scope, const COrder& order)
 {
-    const TProblemOrder& picture = PictureOf(order);
+    const TProblemOrder& picture = PictureOf(scope, order);
     TTripAdmission& trip = scope.trip;
     SetTripWarehouseWindow(scope, order);
     const int32_t group = TripGroupOf(picture);
@@ -666,7 +674,7 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
     else if ((IsListed(picture, order) ? picture.assigned : order.plan.assigned) == 2)
         trip.classMark = 2;
 
-    const int index = order.plan.index;
+    const int index = OrderIndexOf(scope, order);
     if (picture.delivery) {
         trip.lastDelivery = index;
     } else if (picture.kind != ORDER_COLLECTION_LOOSE) {
@@ -833,7 +841,7 @@ void RecordAdmission(TCheckScope& scope, const COrder& order, ETripOpened opened
     RecordServedRelation(scope, order);
     ScoreServiceNeighbours(scope, order, true, 0.0f);
     if (opened == ETripOpened::Yes)
-        CheckWarehouseMinimumLoad(scope, PictureOf(order).warehouseIndex);
+        CheckWarehouseMinimumLoad(scope, PictureOf(scope, order).warehouseIndex);
     const TPendingWarning& pending = admission.pending;
     if (scope.detail && (pending.flags != 0 || pending.reason != 0 || !pending.text.empty()))
         if (CTrip* trip = scope.trips.GetLastTrip())

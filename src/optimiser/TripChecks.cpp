@@ -41,7 +41,7 @@ int ServedNodeOf(const TCheckScope& scope, const COrder& order)
 {
     const TPlanningProblem& problem = scope.problem;
     return problem.rules.customersPerLine ? ServedNode(problem.rules, order)
-                                          : problem.Order(order.plan.index).servedNode;
+                                          : PictureOf(scope, order).servedNode;
 }
 
 bool SequenceGroupsExist(const CModelContext& context)
@@ -216,7 +216,11 @@ namespace {
 
 int32_t ServingPlace(TCheckScope& scope, const COrder& order)
 {
-    const TProblemOrder& picture = scope.problem.Order(order.plan.index);
+    return ServingPlace(scope, order, PictureOf(scope, order));
+}
+
+int32_t ServingPlace(TCheckScope& scope, const COrder& order, const TProblemOrder& picture)
+{
     return picture.rankedLoading ? RankedServingPlace(scope, order) : picture.loadingSite;
 }
 
@@ -260,7 +264,7 @@ bool CheckOrdenDia(TCheckScope& scope, const COrder* previous, const COrder& ord
     if (!scope.problem.rules.sequenceGroups)
         return false;
     // An order without sequence values falls behind nothing (a piece's are its order's).
-    const TProblemOrder& picture = scope.problem.Order(order.plan.index);
+    const TProblemOrder& picture = PictureOf(scope, order);
     if ((picture.predeterminedSequenceGroup == 0 && picture.predeterminedSequence == 0) ||
         !SequenceGroupsExist())
         return false;
@@ -532,7 +536,7 @@ bool PatrasRefuses(TCheckScope& scope, const COrder* previous, const COrder& ord
     const COrder& a = *previous;
     const COrder& o = order;
     // The order's own figures as the problem holds them (a piece's are its order's).
-    const TProblemOrder& picture = scope.problem.Order(o.plan.index);
+    const TProblemOrder& picture = PictureOf(scope, o);
     const CModelContext& context = ModelContext();
     if (SequenceGroupsExist(context)) {
         if (a.customer.location.codeIndex == o.customer.location.codeIndex)
@@ -680,7 +684,7 @@ bool TiempoViajeRefuses(TCheckScope& scope, const COrder& order, const TDetourSc
              : TravelMinutes(scope, vehicleNode, scene ? scene->node : ServedNodeOf(scope, order)));
     int32_t arrival = reach;
     // The customer's opening hours as the problem pictures them (a piece's are its order's).
-    const TProblemPlace& place = scope.problem.Place(scope.problem.Order(order.plan.index).place);
+    const TProblemPlace& place = scope.problem.Place(PictureOf(scope, order).place);
     if (place.windowCount > 0) {
         const int32_t day = clock >= 0 ? clock / 1440 * 1440 : 0;
         arrival = std::max(arrival, day + place.firstStart);
@@ -694,7 +698,7 @@ bool TiempoViajeRefuses(TCheckScope& scope, const COrder& order, const TDetourSc
             arrival = std::max(arrival, timing.days.first * kMinutesPerDay);
     }
     const int32_t span = arrival - trip.firstServiceMinute;
-    const int32_t limit = scope.problem.Order(order.plan.index).maximumMinutesFirstToLast;
+    const int32_t limit = PictureOf(scope, order).maximumMinutesFirstToLast;
     int32_t slack = 0;
     if (limit < span) {
         const int32_t allowance = std::max(scope.day.departureSlack, 0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Orders.h"
+#include "optimiser/PlanningProblem.h"
 #include "optimiser/TravelMinutes.h"
 #include "optimiser/TripAdmission.h"
 
@@ -52,10 +54,27 @@ struct TCheckScope
     int pairRow;
     bool detail;
     TDecisionMemo memo;
+    // The order being served and its index: the decoding knows the index from its items, so
+    // the checks need not read it from the order's object, several KB away from the last one.
+    const COrder* servedObject = nullptr;
+    int32_t servedIndex = -1;
 };
+
+// The index of an order of the decoding (a split piece's is its order's).
+inline int32_t OrderIndexOf(const TCheckScope& scope, const COrder& order)
+{
+    return &order == scope.servedObject ? scope.servedIndex : order.plan.index;
+}
+// The problem's picture of an order of the decoding (of its order, for a split piece).
+inline const TProblemOrder& PictureOf(const TCheckScope& scope, const COrder& order)
+{
+    return scope.problem.Order(OrderIndexOf(scope, order));
+}
 
 // The site of the warehouse that serves the order from the vehicle's node; -1 when none does.
 int32_t ServingPlace(TCheckScope& scope, const COrder& order);
+// The same with the order's picture at hand.
+int32_t ServingPlace(TCheckScope& scope, const COrder& order, const TProblemOrder& picture);
 // The matrix leg between two nodes, before any time adjustment; read from the matrix once per
 // evaluation.
 TTravel DecisionLeg(TCheckScope& scope, int fromNode, int toNode);

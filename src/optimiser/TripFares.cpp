@@ -130,7 +130,7 @@ void ChargeSegmentFare(TCheckScope& scope, const COrder* fareOrder, float carrie
     if (!day.lastDelivery || carried <= 0.0f)
         return;
     // A split piece loads and is served where its order is.
-    const TProblemOrder& lastDelivery = scope.problem.Order(day.lastDelivery->plan.index);
+    const TProblemOrder& lastDelivery = *day.lastDeliveryPicture;
     const int minutes =
         lastDelivery.loadingNode >= 0
             ? GetTravelMinutes(rules, lastDelivery.node, lastDelivery.loadingNode, 0, 1.0f).minutes

@@ -6,6 +6,7 @@
 #include <limits>
 
 class COrder;
+struct TProblemOrder;
 
 inline constexpr int32_t kMinutesPerDay = 1440;
 
@@ -82,6 +83,7 @@ struct TVehicleDay
     float segmentFare = 0;                //
     int32_t fareCharged = 0;              // the segment's fare is charged
     const COrder* lastDelivery = nullptr; // the segment's
+    const TProblemOrder* lastDeliveryPicture = nullptr; // its order's picture
     // Warehouse visits.
     const COrder* pendingCollection = nullptr; // collected, not unloaded yet
     // The clock when a collection to be unloaded the same day was served; kUnsetTime none.

@@ -165,7 +165,7 @@ void RelationDaysOf(TCheckScope& scope, const COrder& order, int32_t clock, int3
                     int32_t& lastDay)
 {
     firstDay = lastDay = UnsetDay;
-    if (scope.problem.Order(order.plan.index).relatedOrderIndex < 0)
+    if (PictureOf(scope, order).relatedOrderIndex < 0)
         return;
     const TRelationTiming timing = RelationTimingAt(scope, order, clock);
     firstDay = timing.days.first;
@@ -376,7 +376,7 @@ void BookAvailableDay(TCheckScope& scope, const COrder& order, int32_t& gap)
     const int32_t used = DelayForWait(scope, order, atWarehouse, g, restaged);
     if (rules.unabsorbedWaitIsLate && g - used > 0) {
         const int32_t excess = g - used;
-        const TProblemOrder& waiting = scope.problem.Order(order.plan.index);
+        const TProblemOrder& waiting = PictureOf(scope, order);
         workspace.costTotals.AddFloat(
             COST_LATENESS_PENALTY, rules.penalties.GetPenalty(waiting.penaltyLateService, excess) *
                                        static_cast<float>(waiting.priority + 1));
@@ -545,7 +545,7 @@ void WaitForWindow(TCheckScope& scope, IDecodingSteps& steps, const COrder& orde
     TVehicleDay& day = scope.day;
     TVehicleLoadState& state = trips.loadState;
     const TProblemPair& pair = ProblemPairAt(vehicle);
-    const TProblemOrder& picture = scope.problem.Order(order.plan.index);
+    const TProblemOrder& picture = PictureOf(scope, order);
     const bool fixed = HasFixedStart(picture, order, fixedTime);
     const bool apura = rules.waitWithinTripSlack;
 

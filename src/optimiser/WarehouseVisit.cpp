@@ -160,7 +160,7 @@ bool JoinRefused(TCheckScope& scope, IDecodingSteps& steps, const COrder& order,
     if (trailer && trailer->sweeper && trailer->lowerDeckLength > 0) {
         CRejections& rejections = ModelContext().rejectionModel;
         if (rejections.MatricesExist() &&
-            (rejections.GetRejectionMask(order.plan.index, vehicle, false, false) &
+            (rejections.GetRejectionMask(OrderIndexOf(scope, order), vehicle, false, false) &
              REJECT_NO_FIT) != 0)
             r = 3;
     }
@@ -317,7 +317,7 @@ int32_t DeliveryLoadingSite(TCheckScope& scope, const COrder& order)
         LoadingSite(problem, order, vehicle, stocks, Slot(trips, VEHICLE_NODE), &stockOk);
     if (rules.controlStocks && !stockOk && !order.plan.assigned) {
         if (scope.detail)
-            OptimiserPlanState().unassignedOrders.push_back(order.plan.index);
+            OptimiserPlanState().unassignedOrders.push_back(OrderIndexOf(scope, order));
         return -1;
     }
     if (rules.loadingProblem == ELoadingProblem::WarehouseFromList)
