@@ -93,7 +93,8 @@ void MeasureLineRoute(CTrevantorGen& gene, const COrder& order, const COrderLine
     const int routed = RoutedLineCount(lines);
     for (int i = 1; i < routed; ++i) {
         const COrderLine& line = *lines[i];
-        service += gene.ServiceMinutes(trips, row, order, line.customer.location, &line);
+        service += gene.ServiceMinutes(trips, row, order, PictureOf(scope, order),
+                                       line.customer.location, &line);
         steps.ServeLine(trips, row, order, reference, &line);
     }
     const TLineCounters last = ReadCounters(trips, scope.day, totals);

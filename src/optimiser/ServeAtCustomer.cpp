@@ -177,10 +177,10 @@ void CTrevantorGen::ResetSpecialCodeCounts()
 }
 
 int CTrevantorGen::ServiceMinutes(const CTruckTrips& trips, int vehicle, const COrder& order,
-                                  const TLocationData& location, const COrderLine* line)
+                                  const TProblemOrder& served, const TLocationData& location,
+                                  const COrderLine* line)
 {
     const TPlanningProblem& problem = PlanningProblem();
-    const TProblemOrder& served = problem.Order(order.plan.index);
     // Without a line the place is the order's customer, whose minutes the problem holds.
     const int minutes = line ? location.serviceMinutes : served.serviceMinutes;
     if (!problem.rules.quantitiesControl)
@@ -220,7 +220,7 @@ void CTrevantorGen::ServeQuantities(TCheckScope& scope, const COrder& order,
     TVehicleLoadState& state = trips.loadState;
     const TProblemPair& pair = ProblemPairAt(vehicle);
 
-    int s = ServiceMinutes(trips, vehicle, order, location, line);
+    int s = ServiceMinutes(trips, vehicle, order, PictureOf(scope, order), location, line);
     int e = s;
 
     // The toll is the order's: its later lines stay in its zone and owe none, as the cost-only

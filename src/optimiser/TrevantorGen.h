@@ -233,7 +233,8 @@ class CTrevantorGen : public TGen
     int ServeAtCustomer(CTruckTrips& trips, int vehicle, const COrder& order, int& reference,
                         bool returning, const COrderLine* line = nullptr);
     int ServiceMinutes(const CTruckTrips& trips, int vehicle, const COrder& order,
-                       const TLocationData& location, const COrderLine* line = nullptr);
+                       const TProblemOrder& served, const TLocationData& location,
+                       const COrderLine* line = nullptr);
     void ServeQuantities(TCheckScope& scope, const COrder& order, const TLocationData& location,
                          bool returning, const COrderLine* line = nullptr);
     // A leg driven empty: a fictitious pair's km are taken back unless they count, any other's

@@ -701,7 +701,7 @@ void RecordAdmissionService(TCheckScope& scope, const COrder& order)
     trip.productsOnBoard += static_cast<int32_t>(LineCountOf(picture, order));
     if (scope.problem.rules.quantitiesControl && !picture.roundTrip) {
         float amounts[3];
-        ServedAmounts(scope.day, order, amounts);
+        ServedAmounts(scope.day, order, picture, amounts);
         for (int i = 0; i < 3; ++i)
             trip.carried[i] += amounts[i];
     }
