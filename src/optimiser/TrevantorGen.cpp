@@ -414,7 +414,7 @@ void CTrevantorGen::OpenVehicleBlock()
     }
 
     if (m_prefetchOrders)
-        PrefetchBlockOrders();
+        PrefetchBlockPictures();
     m_block.open = true;
     m_block.driverRow = driverRow;
     m_block.homeRow = homeRow;
@@ -950,7 +950,7 @@ void CTrevantorGen::CloseAllVehicles()
     }
 }
 
-void CTrevantorGen::PrefetchBlockOrders() const
+void CTrevantorGen::PrefetchBlockPictures() const
 {
     const unsigned short* items = GetItems();
     const int pairs = Resources().pairs.GetSize();

@@ -154,7 +154,7 @@ class CTrevantorGen : public TGen
     // When a vehicle's block opens, the caches fetch its orders' pictures in the problem and the
     // legs between them all at once (read below stop only), so that their misses overlap
     // instead of coming one per order.
-    void PrefetchBlockOrders() const;
+    void PrefetchBlockPictures() const;
     // The driver of trips takes (or resumes) the vehicle of pair row vehicle.
     void StartVehicle(CTruckTrips& trips, int vehicle, int count);
     void HandleLooseOrder(int item, int vehicle);
@@ -345,8 +345,8 @@ class CTrevantorGen : public TGen
     bool m_prefetchLegs = false;
     // Set with it when a trip check reads legs worth fetching early (PrefetchCheckLegs).
     bool m_prefetchCheckLegs = false;
-    // Set by a decoding of a plan whose orders do not stay in the caches: the orders are asked
-    // for a vehicle's block at a time (PrefetchBlockOrders).
+    // Set by a decoding of a plan whose orders' pictures do not stay in the caches: they are
+    // asked for a vehicle's block at a time (PrefetchBlockPictures).
     bool m_prefetchOrders = false;
 
     // The order an item names (an order of the list or a split piece); null for none.
