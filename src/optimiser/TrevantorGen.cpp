@@ -30,9 +30,9 @@ constexpr int kItemLimit = 65536;
 // between two legs and asking for legs early pays; below it the asking costs more than it saves
 // (a 1,251-node plan evaluates 3 % faster without it, a 2,501-node one 4 % slower).
 constexpr int kPrefetchNodes = 2048;
-// From this many orders (some 3 KB each) the order objects no longer stay in the core's own
-// cache between two evaluations and asking for them early pays; on a 100-order plan it costs
-// 2-3 %.
+// From this many orders the orders' pictures (some 240 bytes each) no longer stay in the core's
+// own cache between two evaluations and asking for them early pays; on a 100-order plan it
+// costs 2-3 %.
 constexpr int kPrefetchOrders = 256;
 // The most orders of a vehicle's block asked for when the block opens.
 constexpr int kBlockLookAhead = 32;
