@@ -87,7 +87,8 @@ bool CustomerDayOff(TCheckScope& scope, const COrder& order)
     day.departureMinute = day.earliestDeparture = moved;
     Slot(trips, VEHICLE_TRIP_START) = moved;
     if (scope.detail) {
-        const int index = AppendStopPoint(trips, OrderIndexOf(scope, order), STOP_DAY_OFF_CUSTOMER, before);
+        const int index =
+            AppendStopPoint(trips, OrderIndexOf(scope, order), STOP_DAY_OFF_CUSTOMER, before);
         trips.GetLastTrip()->stops[static_cast<std::size_t>(index)].end = moved;
     }
     return true;

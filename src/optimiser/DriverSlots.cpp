@@ -234,7 +234,8 @@ bool SweeperCrewStep(TCheckScope& scope, IDecodingSteps& steps, const COrder& or
                     break;
                 decision = 1;
                 restart();
-                gaveUp = platform && attempt == 0 && !PairRejected(OrderIndexOf(scope, order), vehicle);
+                gaveUp =
+                    platform && attempt == 0 && !PairRejected(OrderIndexOf(scope, order), vehicle);
             }
             if (!found && !gaveUp) {
                 takeOwnVehicle();
