@@ -36,7 +36,3 @@ inline void ServedAmounts(const TVehicleDay& day, const COrder& order, const TPr
     amounts[1] = header.totalVolume;
     amounts[2] = header.totalSurface;
 }
-inline void ServedAmounts(const TVehicleDay& day, const COrder& order, float (&amounts)[3])
-{
-    ServedAmounts(day, order, PlanningProblem().Order(order.plan.index), amounts);
-}

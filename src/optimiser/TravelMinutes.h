@@ -13,16 +13,21 @@ struct TTravel
 // GetTravelMinutes in its two steps: the matrix cell (0 minutes and 0 km where the matrices have
 // none), then the adjustments of its minutes. Always inline, as a decoding reads a few legs per
 // order.
-[[gnu::always_inline]] inline TTravel GetMatrixLeg(int fromNode, int toNode)
+[[gnu::always_inline]] inline TTravel GetMatrixLeg(const CModelDistances* distances, int fromNode,
+                                                   int toNode)
 {
     // The figures come back through locals, not the returned record: the record is returned in
     // one register, and reading it whole right after two separate stores into it stalls.
     float km = 0;
     int minutes = 0;
-    if (const CModelDistances* distances = ModelContext().distances)
-        if (distances->GetKmAndMinutes(fromNode, toNode, km, minutes))
-            return {minutes, km};
+    if (distances && distances->GetKmAndMinutes(fromNode, toNode, km, minutes))
+        return {minutes, km};
     return {};
+}
+// The same in the model's matrices.
+[[gnu::always_inline]] inline TTravel GetMatrixLeg(int fromNode, int toNode)
+{
+    return GetMatrixLeg(ModelContext().distances, fromNode, toNode);
 }
 TTravel AdjustTravel(const TDecodeRules& rules, TTravel leg, int departureMinute, float speedRatio);
 // Whether AdjustTravel may change a leg's minutes at the truck's speed ratio; without hour

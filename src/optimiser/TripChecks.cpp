@@ -109,11 +109,7 @@ int LoadingSiteNode(TCheckScope& scope, const COrder& order)
                                   int toNode)
 {
     memo.keys[slot] = key;
-    float km = 0;
-    int minutes = 0;
-    const bool found =
-        memo.distances && memo.distances->GetKmAndMinutes(fromNode, toNode, km, minutes);
-    memo.legs[slot] = found ? TTravel{minutes, km} : TTravel{};
+    memo.legs[slot] = GetMatrixLeg(memo.distances, fromNode, toNode);
     return memo.legs[slot];
 }
 
@@ -448,13 +444,26 @@ bool CheckRodeoDistance(TCheckScope& scope, const COrder& order)
     return DetourKmChecked(scope) && RodeoDistanceRefuses(scope, SceneOf(scope, order));
 }
 
-bool CheckRodeo(TCheckScope& scope, const COrder& order, const COrder* /*previous*/)
+namespace {
+// The detours in minutes and km on the scene they fill; with neither checked the scene stays
+// unmeasured, with the order's node only.
+bool DetoursRefuse(TCheckScope& scope, const COrder& order, TDetourScene& scene)
 {
     const bool minutes = scope.problem.rules.DetourMinutesChecked();
-    if (!minutes && !DetourKmChecked(scope))
+    if (!minutes && !DetourKmChecked(scope)) {
+        scene.measured = false;
+        scene.node = ServedNodeOf(scope, order);
         return false;
-    const TDetourScene scene = SceneOf(scope, order);
+    }
+    FillScene(scope, order, scene);
     return (minutes && RodeoTimeRefuses(scope, scene)) || RodeoDistanceRefuses(scope, scene);
+}
+} // namespace
+
+bool CheckRodeo(TCheckScope& scope, const COrder& order, const COrder* /*previous*/)
+{
+    TDetourScene scene;
+    return DetoursRefuse(scope, order, scene);
 }
 
 // ---- Travelling backwards -----------------------------------------------------------------------
@@ -719,16 +728,9 @@ bool CheckTiempoViaje(TCheckScope& scope, const COrder& order)
 bool CheckTripLegs(TCheckScope& scope, const COrder* previous, const COrder& order)
 {
     TDetourScene scene;
-    const bool minutes = scope.problem.rules.DetourMinutesChecked();
-    if (minutes || DetourKmChecked(scope)) {
-        FillScene(scope, order, scene);
-        if ((minutes && RodeoTimeRefuses(scope, scene)) || RodeoDistanceRefuses(scope, scene))
-            return true;
-    } else {
-        // Nothing measured: the backwards and span checks read their own legs.
-        scene.measured = false;
-        scene.node = ServedNodeOf(scope, order);
-    }
+    if (DetoursRefuse(scope, order, scene))
+        return true;
+    // An unmeasured scene leaves the backwards and span checks to read their own legs.
     return PatrasRefuses(scope, previous, order, &scene) ||
            TiempoViajeRefuses(scope, order, &scene);
 }

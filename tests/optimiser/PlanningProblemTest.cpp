@@ -491,7 +491,7 @@ TEST(PlanningProblemTest, AListedOrderIsReadFromTheProblemAPieceFromItself)
         EXPECT_EQ(MayBeLeftOut(problem.rules, picture, c.served), c.mayBeLeftOut);
         EXPECT_EQ(MayBeLeftOut(problem.rules, c.served), c.mayBeLeftOut) << "as the object says";
         float amounts[3];
-        ServedAmounts(day, c.served, amounts);
+        ServedAmounts(day, c.served, picture, amounts);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(amounts[i], c.amounts[i]) << i;
     }
