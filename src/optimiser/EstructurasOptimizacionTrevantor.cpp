@@ -238,7 +238,6 @@ bool TEstructurasOptimizacionTrevantor::CopyDecodingState(
     specialCodeCount = from.specialCodeCount;
     realTimeMarks = from.realTimeMarks;
     crewCandidates = from.crewCandidates;
-    admissionLegs.Clear(); // a new evaluation: the matrices may have changed since the last
     // The tables a decoding touches only with relation groups, as the load of the plan state.
     if (plan.relationGroupList.GetSize() > 0 || !plan.ordersData.recordedMinutes.empty()) {
         if (ordersData.relationGroups.size() < from.ordersData.relationGroups.size())

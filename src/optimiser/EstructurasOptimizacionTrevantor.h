@@ -103,8 +103,8 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
     }
     // Out of line, so that RunOf's usual path stays small enough to inline.
     [[gnu::cold, gnu::noinline]] TVehicleRun& GrowVehicleRuns(std::size_t row);
-    // The matrix legs those checks read in this evaluation.
-    TLegMemo admissionLegs;
+    // The matrices as this workspace's decodings read them (CDecodingLegs).
+    TLegView legView;
     // Per line incompatibility group: its place in the orders' incompatibility table, -1 none.
     std::vector<int32_t> productGroupColumns;
     // The repair's scratch: the sequence as a list of positions, the shift mark of every truck

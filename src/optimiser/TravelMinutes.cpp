@@ -24,8 +24,18 @@ TTravel AdjustTravel(const TDecodeRules& rules, TTravel travel, int departureMin
     return travel;
 }
 
-void PrefetchMatrixLeg(int fromNode, int toNode)
+constinit thread_local const TLegView* t_decodingLegs = nullptr;
+
+CDecodingLegs::CDecodingLegs(TLegView& view) : m_previous(t_decodingLegs)
 {
-    if (const CModelDistances* distances = ModelContext().distances)
-        distances->PrefetchLeg(fromNode, toNode);
+    // Within a decoding that reads the same view (a resumed decoding) it stands as it is.
+    if (m_previous == &view)
+        return;
+    const CModelDistances* distances = ModelContext().distances;
+    if (distances && distances->FillLegView(view)) {
+        view.Index();
+        t_decodingLegs = &view;
+    } else {
+        t_decodingLegs = nullptr;
+    }
 }

@@ -24,9 +24,33 @@ struct TTravel
         return {minutes, km};
     return {};
 }
+
+// The model's matrices as the decoding running on this thread reads them (CDecodingLegs); null
+// outside a decoding, or where they can't be read so.
+extern constinit thread_local const TLegView* t_decodingLegs;
+
+// Points this thread's leg reads at view, filled from the model's matrices, while it lives: a
+// leg is then a few loads instead of a call. The matrices must not change meanwhile, as they
+// don't while the engine decodes.
+class CDecodingLegs
+{
+  public:
+    explicit CDecodingLegs(TLegView& view);
+    ~CDecodingLegs() { t_decodingLegs = m_previous; }
+    CDecodingLegs(const CDecodingLegs&) = delete;
+    CDecodingLegs& operator=(const CDecodingLegs&) = delete;
+
+  private:
+    const TLegView* m_previous;
+};
+
 // The same in the model's matrices.
 [[gnu::always_inline]] inline TTravel GetMatrixLeg(int fromNode, int toNode)
 {
+    if (const TLegView* legs = t_decodingLegs) [[likely]] {
+        const TDistanceCell* cell = legs->Find(fromNode, toNode);
+        return cell ? TTravel{cell->minutes, cell->km} : TTravel{};
+    }
     return GetMatrixLeg(ModelContext().distances, fromNode, toNode);
 }
 TTravel AdjustTravel(const TDecodeRules& rules, TTravel leg, int departureMinute, float speedRatio);
@@ -51,7 +75,7 @@ inline bool TravelAdjusted(const TDecodeRules& rules, float speedRatio)
 }
 // The matrix kilometres from one node to another: GetTravelMinutes's km, which no time
 // adjustment changes, without the minutes' adjustments. 0 where the matrices have no cell.
-inline float GetMatrixKm(int fromNode, int toNode)
+[[gnu::always_inline]] inline float GetMatrixKm(int fromNode, int toNode)
 {
     return GetMatrixLeg(fromNode, toNode).km;
 }
@@ -61,4 +85,10 @@ inline float KmBetween(int fromNode, int toNode)
     return fromNode < 0 || toNode < 0 || fromNode == toNode ? 0.0f : GetMatrixKm(fromNode, toNode);
 }
 // A hint that the leg is asked for soon (the matrices' PrefetchLeg); nothing is read.
-void PrefetchMatrixLeg(int fromNode, int toNode);
+inline void PrefetchMatrixLeg(int fromNode, int toNode)
+{
+    if (const TLegView* legs = t_decodingLegs)
+        __builtin_prefetch(legs->Find(fromNode, toNode));
+    else if (const CModelDistances* distances = ModelContext().distances)
+        distances->PrefetchLeg(fromNode, toNode);
+}

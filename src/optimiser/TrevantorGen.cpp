@@ -257,6 +257,7 @@ float CTrevantorGen::Evaluate(int mode)
     if (mode == 0)
         if (auto* engine = dynamic_cast<TGenEngine*>(GetEngine()))
             detailLock = std::unique_lock(engine->GetFullEvaluationLock());
+    const CDecodingLegs legs(Workspace().legView);
     const CTrevantorGen* resumeFrom = std::exchange(m_resumeFrom, nullptr);
     if (mode == 0 || !resumeFrom || !ResumeDecodingFrom(*resumeFrom))
         BeginDecoding(mode);
@@ -298,6 +299,7 @@ void CTrevantorGen::DecodeUntil(int stop)
     const unsigned short* items = GetItems();
     const int length = GetLength();
     m_stop = stop;
+    const CDecodingLegs legs(Workspace().legView);
     const CModelDistances* distances = ModelContext().distances;
     m_prefetchLegs = distances && distances->GetFirstMatrixNodeCount() >= kPrefetchNodes;
     m_prefetchOrders = OptimiserOrderCount() >= kPrefetchOrders;

@@ -16,40 +16,6 @@ struct TLocationData;
 inline constexpr uint32_t kWarningBadAssignment = 0x20;
 inline constexpr uint32_t kWarningRule = 0x40;
 
-// The matrix legs the admission checks read, kept for one evaluation: the matrices change only
-// between evaluations, and a vehicle's consecutive decisions read many of the same legs (the
-// previous order's legs to the warehouse, the segment's reference, the order before it). A leg
-// goes to a slot by its nodes' hash, a later leg taking the slot of an earlier one.
-struct TLegMemo
-{
-    static constexpr int kSlots = 256;
-    static constexpr uint64_t kFree = ~uint64_t{0}; // the key of nodes -1 and -1, whose leg is 0
-
-    TLegMemo() { Clear(); }
-    // Forgets every leg, and takes the matrices of the evaluation: at the start of each.
-    void Clear()
-    {
-        std::fill(std::begin(keys), std::end(keys), kFree);
-        std::fill(std::begin(legs), std::end(legs), TTravel{});
-        distances = ModelContext().distances;
-    }
-    static uint64_t Key(int fromNode, int toNode)
-    {
-        return static_cast<uint64_t>(static_cast<uint32_t>(fromNode)) << 32 |
-               static_cast<uint32_t>(toNode);
-    }
-    static unsigned Slot(uint64_t key)
-    {
-        static_assert(kSlots == 256, "the slot is the hash's top 8 bits");
-        return static_cast<unsigned>((key * 0x9E3779B97F4A7C15ull) >> 56);
-    }
-
-    uint64_t keys[kSlots];
-    TTravel legs[kSlots];
-    // Read from here, a missing leg costs no look-up of the program's context.
-    const CModelDistances* distances = nullptr;
-};
-
 // What a check found against an order, held on the vehicle until the order's stop is recorded:
 // its kind bits, its reason code and its text (built only in a detail evaluation).
 struct TPendingWarning

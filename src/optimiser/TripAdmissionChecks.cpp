@@ -383,13 +383,12 @@ bool DistanceRefuses(TCheckScope& scope, const TProblemOrder& picture)
     if (!trip.lastCustomer)
         return false;
     const int from = trip.lastCustomerNode;
-    const float d = DecisionLeg(scope, from, picture.node).km;
+    const float d = GetMatrixKm(from, picture.node);
     // The leg from the trip's start matters only past the distance limit.
     if (d <= rules.maximumKmBetweenCustomers)
         return false;
-    const float e = trip.startSite >= 0
-                        ? DecisionLeg(scope, scope.problem.Site(trip.startSite).node, from).km
-                        : 1000000.0f;
+    const float e = trip.startSite >= 0 ? GetMatrixKm(scope.problem.Site(trip.startSite).node, from)
+                                        : 1000000.0f;
     return d > e * rules.betweenCustomersPercent * 0.01f;
 }
 
@@ -752,7 +751,6 @@ void ResetAdmissions(TEstructurasOptimizacionTrevantor& workspace)
     workspace.vehicleRuns.resize(static_cast<std::size_t>(workspace.trips.GetPairCount()));
     for (TVehicleRun& run : workspace.vehicleRuns)
         run.trip.Reset(codes, groups);
-    workspace.admissionLegs.Clear();
 }
 
 void CheckTripIncompatibilities(TCheckScope& scope, const COrder& order)

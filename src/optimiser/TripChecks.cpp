@@ -103,26 +103,6 @@ int LoadingSiteNode(TCheckScope& scope, const COrder& order)
     return base >= 0 ? problem.Site(base).node : -1;
 }
 
-// A leg missing from the memo, read from the matrix into its slot. Out of line, so that the
-// checks, which mostly find their legs kept, read them inline.
-[[gnu::noinline]] TTravel ReadLeg(TLegMemo& memo, unsigned slot, uint64_t key, int fromNode,
-                                  int toNode)
-{
-    memo.keys[slot] = key;
-    memo.legs[slot] = GetMatrixLeg(memo.distances, fromNode, toNode);
-    return memo.legs[slot];
-}
-
-[[gnu::always_inline]] inline TTravel KeptLeg(TCheckScope& scope, int fromNode, int toNode)
-{
-    TLegMemo& memo = scope.workspace.admissionLegs;
-    const uint64_t key = TLegMemo::Key(fromNode, toNode);
-    const unsigned slot = TLegMemo::Slot(key);
-    if (memo.keys[slot] != key)
-        return ReadLeg(memo, slot, key, fromNode, toNode);
-    return memo.legs[slot];
-}
-
 // Whether the trip's order at index (its last collection or delivery) is one of the list.
 bool ListedOrder(const TCheckScope& scope, int index)
 {
@@ -147,20 +127,7 @@ bool LegsUnadjusted(const TCheckScope& scope)
 
 [[gnu::always_inline]] inline int TravelMinutes(TCheckScope& scope, int from, int to)
 {
-    return AdjustedMinutes(scope, KeptLeg(scope, from, to), LegsUnadjusted(scope));
-}
-
-// A leg's km: the time adjustments change only its minutes.
-[[gnu::always_inline]] inline float MatrixKm(TCheckScope& scope, int from, int to)
-{
-    return KeptLeg(scope, from, to).km;
-}
-
-// A leg's km read from the matrix without keeping it: for the legs from or to the order asked
-// about that no later decision reads again. Inline: called, it costs a third of the read.
-[[gnu::always_inline]] inline float FirstReadKm(int from, int to)
-{
-    return GetMatrixLeg(from, to).km;
+    return AdjustedMinutes(scope, GetMatrixLeg(from, to), LegsUnadjusted(scope));
 }
 
 void AddDetour(TCheckScope& scope, float km)
@@ -218,11 +185,6 @@ int32_t ServingPlace(TCheckScope& scope, const COrder& order)
 int32_t ServingPlace(TCheckScope& scope, const COrder& order, const TProblemOrder& picture)
 {
     return picture.rankedLoading ? RankedServingPlace(scope, order) : picture.loadingSite;
-}
-
-TTravel DecisionLeg(TCheckScope& scope, int fromNode, int toNode)
-{
-    return KeptLeg(scope, fromNode, toNode);
 }
 
 void CountBrokenRule(TCheckScope& scope)
@@ -337,14 +299,14 @@ void FillScene(TCheckScope& scope, const COrder& order, TDetourScene& scene)
     scene.measured = scene.collection || scene.delivery;
     if (scene.collection) {
         const int q = scene.from = problem.Order(scope.trip.lastCollection).servedNode;
-        scene.direct = KeptLeg(scope, q, scene.site);
-        scene.first = KeptLeg(scope, q, scene.node);
-        scene.second = KeptLeg(scope, scene.node, scene.site);
+        scene.direct = GetMatrixLeg(q, scene.site);
+        scene.first = GetMatrixLeg(q, scene.node);
+        scene.second = GetMatrixLeg(scene.node, scene.site);
     } else if (scene.delivery) {
         scene.from = scene.p0;
-        scene.direct = KeptLeg(scope, scene.site, scene.node);
-        scene.first = KeptLeg(scope, scene.p0, scene.node);
-        scene.second = KeptLeg(scope, scene.site, scene.p0);
+        scene.direct = GetMatrixLeg(scene.site, scene.node);
+        scene.first = GetMatrixLeg(scene.p0, scene.node);
+        scene.second = GetMatrixLeg(scene.site, scene.p0);
     } else {
         scene.from = -1;
     }
@@ -396,16 +358,16 @@ bool RodeoDistanceRefuses(TCheckScope& scope, const TDetourScene& scene)
     const bool collection = scene.collection;
     if (scene.delivery) {
         const int p0 = scene.p0;
-        const float between = collection ? MatrixKm(scope, p0, node) : scene.first.km;
+        const float between = collection ? GetMatrixKm(p0, node) : scene.first.km;
         if (!collection) {
             e = scene.direct.km;
             c = scene.second.km + between;
         }
-        g = MatrixKm(scope, p0, site);
-        d = MatrixKm(scope, node, site) + between;
+        g = GetMatrixKm(p0, site);
+        d = GetMatrixKm(node, site) + between;
         // A truck that ends where it loads has the same legs to its end.
-        l = endBase == site ? g : MatrixKm(scope, p0, endBase);
-        f = endBase == site ? d : MatrixKm(scope, node, endBase) + between;
+        l = endBase == site ? g : GetMatrixKm(p0, endBase);
+        f = endBase == site ? d : GetMatrixKm(node, endBase) + between;
     }
     if (collection) {
         e = scene.direct.km;
@@ -576,41 +538,41 @@ bool PatrasRefuses(TCheckScope& scope, const COrder* previous, const COrder& ord
                         scene->site == w;
     const bool sharedCollection = shared && scene->collection;
     const bool sharedDelivery = shared && !scene->collection;
-    const float ao = shared ? scene->first.km : MatrixKm(scope, nodeA, nodeO);
-    const float oa = FirstReadKm(nodeO, nodeA);
-    const float or_ = r ? MatrixKm(scope, nodeO, nodeR) : 0.0f;
+    const float ao = shared ? scene->first.km : GetMatrixKm(nodeA, nodeO);
+    const float oa = GetMatrixKm(nodeO, nodeA);
+    const float or_ = r ? GetMatrixKm(nodeO, nodeR) : 0.0f;
     float F = 0, E = 0, H = 0;
     if (r) {
-        const float ar = MatrixKm(scope, nodeA, nodeR);
+        const float ar = GetMatrixKm(nodeA, nodeR);
         if (x) {
-            const float rx = MatrixKm(scope, nodeR, nodeX);
-            F = rx + MatrixKm(scope, nodeX, nodeA);
-            E = rx + FirstReadKm(nodeX, nodeO);
+            const float rx = GetMatrixKm(nodeR, nodeX);
+            F = rx + GetMatrixKm(nodeX, nodeA);
+            E = rx + GetMatrixKm(nodeX, nodeO);
             H = collection ? ar + rx : ar;
         } else {
-            F = std::min(MatrixKm(scope, nodeR, nodeA), scope.trips.loadState.tripKm);
-            E = MatrixKm(scope, nodeR, nodeO);
+            F = std::min(GetMatrixKm(nodeR, nodeA), scope.trips.loadState.tripKm);
+            E = GetMatrixKm(nodeR, nodeO);
             H = ar;
         }
     }
     float u, wAlt, t, oAlt, m;
     float ow = 0, aw = 0;
     if (collection) {
-        ow = sharedCollection ? scene->second.km : MatrixKm(scope, nodeO, w);
-        aw = sharedCollection ? scene->direct.km : MatrixKm(scope, nodeA, w);
-        const float rw = r ? MatrixKm(scope, nodeR, w) : 0.0f;
+        ow = sharedCollection ? scene->second.km : GetMatrixKm(nodeO, w);
+        aw = sharedCollection ? scene->direct.km : GetMatrixKm(nodeA, w);
+        const float rw = r ? GetMatrixKm(nodeR, w) : 0.0f;
         u = F + ao + ow;
         wAlt = oa + E + aw;
         t = or_ + F + aw;
         oAlt = H + E + ow;
         m = oa + H + rw;
     } else {
-        const float wr = r ? MatrixKm(scope, w, nodeR) : 0.0f;
-        const float wo = sharedDelivery ? scene->direct.km : MatrixKm(scope, w, nodeO);
+        const float wr = r ? GetMatrixKm(w, nodeR) : 0.0f;
+        const float wo = sharedDelivery ? scene->direct.km : GetMatrixKm(w, nodeO);
         u = wr + F + ao;
         wAlt = wr + E + oa;
         t = wo + or_ + F;
-        oAlt = (sharedDelivery ? scene->second.km : MatrixKm(scope, w, nodeA)) + H + E;
+        oAlt = (sharedDelivery ? scene->second.km : GetMatrixKm(w, nodeA)) + H + E;
         m = wo + oa + H;
     }
     const float threshold = static_cast<float>(rules.backwardsFactor) * 0.1f;

@@ -19,7 +19,7 @@ struct TVehicleDay;
 // What one admission decision works out once: the places that serve the orders it asks about
 // (the order, the trip's last and reference orders), the vehicle staying where it is while the
 // decision is taken, and how its travel minutes are adjusted; outside a decision nothing is
-// kept. The matrix legs are kept for the whole evaluation, in the workspace (TLegMemo).
+// kept.
 struct TDecisionMemo
 {
     static constexpr int kPlaces = 3;
@@ -75,9 +75,6 @@ inline const TProblemOrder& PictureOf(const TCheckScope& scope, const COrder& or
 int32_t ServingPlace(TCheckScope& scope, const COrder& order);
 // The same with the order's picture at hand.
 int32_t ServingPlace(TCheckScope& scope, const COrder& order, const TProblemOrder& picture);
-// The matrix leg between two nodes, before any time adjustment; read from the matrix once per
-// evaluation.
-TTravel DecisionLeg(TCheckScope& scope, int fromNode, int toNode);
 
 // Each check answers true when the order must not join the vehicle's trip; a true answer leaves
 // its warning pending on the trip (text only in detail), and some checks count a broken rule or

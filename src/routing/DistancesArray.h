@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Distances.h"
 #include "platform/OleDate.h"
 
 #include <cstddef>
@@ -8,14 +9,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// One matrix cell: what the optimiser reads for every travel.
-struct TDistanceCell
-{
-    float km = 0.0f;
-    int32_t minutes = 0;
-};
-static_assert(sizeof(TDistanceCell) == 8, "cells are read and written as two 4-byte words");
 
 // The path times of one cell: A x B integers.
 class CTiemposCamino

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Distances.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -7,15 +9,6 @@
 
 class CPlanLocations;
 class CSchNodesList;
-
-// Where a node's cells are: the matrix (class) and its row and column in it. {-1, -1}: none.
-struct TTranslationEntry
-{
-    int32_t matrixClass = -1;
-    int32_t row = -1;
-
-    bool Exists() const { return matrixClass >= 0 && row >= 0; }
-};
 
 // One group of lorry-driver pairs and orders that can meet.
 struct TNodeClass

@@ -58,6 +58,18 @@ void CRoutingDistances::PrefetchLeg(int fromNode, int toNode) const
         __builtin_prefetch(cell);
 }
 
+bool CRoutingDistances::FillLegView(TLegView& view) const
+{
+    const CRoutingContext& context = RoutingContext();
+    const std::vector<TTranslationEntry>& entries = context.partition.Entries();
+    view.entries = entries.data();
+    view.entryCount = entries.size();
+    view.matrices.resize(context.matrices.size());
+    for (std::size_t c = 0; c < context.matrices.size(); ++c)
+        view.matrices[c] = context.MatrixCells(static_cast<int32_t>(c));
+    return true;
+}
+
 int CRoutingDistances::FindSpeedLevel(int speedLevelId) const
 {
     const CRoutingContext& context = RoutingContext();

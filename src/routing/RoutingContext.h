@@ -50,16 +50,16 @@ struct CRoutingContext
         if (fromNode < 0 || toNode < 0 || static_cast<std::size_t>(fromNode) >= entries.size() ||
             static_cast<std::size_t>(toNode) >= entries.size())
             return nullptr;
-        const TTranslationEntry from = entries[static_cast<std::size_t>(fromNode)];
-        const TTranslationEntry to = entries[static_cast<std::size_t>(toNode)];
-        if (!from.Exists() || !to.Exists() ||
-            static_cast<std::size_t>(from.matrixClass) >= matrices.size())
-            return nullptr;
-        const CDistancesArray* matrix = matrices[static_cast<std::size_t>(from.matrixClass)].get();
-        if (matrix == nullptr || from.row >= matrix->GetNodeCount() ||
-            to.row >= matrix->GetNodeCount())
-            return nullptr;
-        return &matrix->Cell(from.row, to.row);
+        const TLegRow row =
+            LegRowOf(entries[static_cast<std::size_t>(fromNode)], matrices.size(),
+                     [this](int32_t matrixClass) { return MatrixCells(matrixClass); });
+        return LegCellAt(row, LegColumnOf(entries[static_cast<std::size_t>(toNode)]));
+    }
+    // The cells of one class's matrix, as the leg reads and the leg view take them.
+    TLegMatrix MatrixCells(int32_t matrixClass) const
+    {
+        const CDistancesArray* matrix = matrices[static_cast<std::size_t>(matrixClass)].get();
+        return matrix ? TLegMatrix{matrix->Cells(), matrix->GetNodeCount()} : TLegMatrix{};
     }
 };
 
@@ -78,6 +78,7 @@ class CRoutingDistances : public CModelDistances
     // The position of the level among the first matrix's slot entries.
     int FindSpeedLevel(int speedLevelId) const override;
     int GetFirstMatrixNodeCount() const override;
+    bool FillLegView(TLegView& view) const override;
 };
 
 // Makes the model context read the matrices through the routing context.

@@ -5,9 +5,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <numeric>
+#include <random>
+#include <vector>
 
 namespace {
+// A matrix asked one leg at a time: it offers no view of its cells.
+class CLegByLegDistances : public CModelDistances
+{
+  public:
+    explicit CLegByLegDistances(const CModelDistances& matrix) : m_matrix(matrix) {}
+    bool MatricesExist() const override { return true; }
+    bool GetKmAndMinutes(int fromNode, int toNode, float& km, int& minutes) const override
+    {
+        return m_matrix.GetKmAndMinutes(fromNode, toNode, km, minutes);
+    }
+    int FindSpeedLevel(int level) const override { return m_matrix.FindSpeedLevel(level); }
+    int GetFirstMatrixNodeCount() const override { return m_matrix.GetFirstMatrixNodeCount(); }
+
+  private:
+    const CModelDistances& m_matrix;
+};
+
 struct TravelCase
 {
     const char* name;
@@ -78,5 +99,43 @@ TEST(TravelMinutesTest, MatrixCellAndItsAdjustments)
                              c.sameNode ? fixture.depot : node, c.departure, c.ratio);
         EXPECT_EQ(leg.minutes, c.expected) << c.name;
         EXPECT_FLOAT_EQ(leg.km, c.sameNode ? 0.0f : 50.0f) << c.name;
+    }
+}
+
+// A decoding reads the cells through the matrices' view where they offer one: its costs are those
+// of the legs asked one by one, with the detour and backwards checks reading many legs each.
+TEST(TravelMinutesTest, ADecodingCostsTheSameThroughTheMatricesView)
+{
+    COptimiserFixture fixture;
+    fixture.BuildRandom(60, 3);
+    TLegView view;
+    ASSERT_TRUE(fixture.distances.FillLegView(view));
+    CUserParameters& p = UserParameters();
+    p.PatrasFactor = 20;
+    p.TiempoRodeoFactor = 50;
+    p.RodeoTiempoMinimo = 10;
+    p.RodeoDistanciaMinima = 5;
+    for (CLorryDriver* pair : Resources().pairs)
+        pair->detourFactor = 50;
+    RebuildPlanningProblem();
+
+    std::vector<unsigned short> items(static_cast<std::size_t>(fixture.PairCount() + 60));
+    std::iota(items.begin(), items.end(), static_cast<unsigned short>(0));
+    std::mt19937 random(7);
+    const CLegByLegDistances legByLeg(fixture.distances);
+    for (int round = 0; round < 4; ++round) {
+        std::shuffle(items.begin(), items.end(), random);
+        float costs[2][2];
+        for (const bool viewed : {true, false}) {
+            ModelContext().distances =
+                viewed ? static_cast<const CModelDistances*>(&fixture.distances) : &legByLeg;
+            CTrevantorGen gene;
+            gene.SetItems(items.data(), static_cast<int>(items.size()));
+            costs[viewed][0] = gene.Evaluate(0);
+            costs[viewed][1] = gene.Evaluate(1);
+        }
+        ModelContext().distances = &fixture.distances;
+        EXPECT_EQ(costs[true][0], costs[false][0]) << "detail, gene " << round;
+        EXPECT_EQ(costs[true][1], costs[false][1]) << "cost only, gene " << round;
     }
 }

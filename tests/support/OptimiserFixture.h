@@ -13,6 +13,7 @@
 #include "optimiser/TrevantorEngine.h"
 #include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
+#include "routing/DistancesArray.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,18 +32,23 @@ class CPlaneDistances : public CModelDistances
     int AddNode(double x, double y)
     {
         nodes.push_back({x, y});
-        m_table.clear();
         m_tableNodes = 0;
         return static_cast<int>(nodes.size()) - 1;
     }
     void BuildTable()
     {
         const std::size_t count = nodes.size();
-        m_table.resize(count * count);
-        for (std::size_t from = 0; from < count; ++from)
-            for (std::size_t to = 0; to < count; ++to)
-                m_table[from * count + to] = Leg(nodes[from], nodes[to]);
+        const int rows = static_cast<int>(count);
+        m_table.Allocate(rows);
+        for (int from = 0; from < rows; ++from)
+            for (int to = 0; to < rows; ++to)
+                m_table.SetCell(from, to,
+                                Leg(nodes[static_cast<std::size_t>(from)],
+                                    nodes[static_cast<std::size_t>(to)]));
         m_tableNodes = count;
+        m_entries.resize(count);
+        for (std::size_t node = 0; node < count; ++node)
+            m_entries[node] = {0, static_cast<int32_t>(node)};
     }
     bool MatricesExist() const override { return true; }
     bool GetKmAndMinutes(int fromNode, int toNode, float& km, int& minutes) const override
@@ -52,8 +58,8 @@ class CPlaneDistances : public CModelDistances
             return false;
         const auto from = static_cast<std::size_t>(fromNode);
         const auto to = static_cast<std::size_t>(toNode);
-        const TCell cell = m_tableNodes == nodes.size() ? m_table[from * m_tableNodes + to]
-                                                        : Leg(nodes[from], nodes[to]);
+        const TDistanceCell cell = m_tableNodes == nodes.size() ? m_table.Cell(fromNode, toNode)
+                                                                : Leg(nodes[from], nodes[to]);
         km = cell.km;
         minutes = cell.minutes;
         return true;
@@ -63,27 +69,34 @@ class CPlaneDistances : public CModelDistances
         if (fromNode >= 0 && toNode >= 0 && m_tableNodes == nodes.size() &&
             static_cast<std::size_t>(fromNode) < m_tableNodes &&
             static_cast<std::size_t>(toNode) < m_tableNodes)
-            __builtin_prefetch(&m_table[static_cast<std::size_t>(fromNode) * m_tableNodes +
-                                        static_cast<std::size_t>(toNode)]);
+            __builtin_prefetch(&m_table.Cell(fromNode, toNode));
     }
     int FindSpeedLevel(int) const override { return -1; }
     int GetFirstMatrixNodeCount() const override { return static_cast<int>(nodes.size()); }
+    // The table as one matrix whose rows are the nodes; without it each leg is worked out.
+    bool FillLegView(TLegView& view) const override
+    {
+        if (m_tableNodes != nodes.size())
+            return false;
+        view.entries = m_entries.data();
+        view.entryCount = m_tableNodes;
+        view.matrices.assign(1, {m_table.Cells(), m_table.GetNodeCount()});
+        return true;
+    }
 
     std::vector<std::pair<double, double>> nodes;
 
   private:
-    struct TCell
-    {
-        float km = 0;
-        int minutes = 0;
-    };
-    static TCell Leg(const std::pair<double, double>& from, const std::pair<double, double>& to)
+    static TDistanceCell Leg(const std::pair<double, double>& from,
+                             const std::pair<double, double>& to)
     {
         const float km =
             static_cast<float>(std::hypot(to.first - from.first, to.second - from.second));
         return {km, static_cast<int>(std::lround(km))};
     }
-    std::vector<TCell> m_table;
+    // A plan's matrix type, so that its cells lie in memory as a plan's do.
+    CDistancesArray m_table;
+    std::vector<TTranslationEntry> m_entries;
     std::size_t m_tableNodes = 0;
 };
 
