@@ -39,6 +39,7 @@ struct TPlaceNumbering
         place.firstStart = location.openingHours.GetFirstStart();
         place.lastEnd = location.openingHours.GetLastEnd();
         place.parkingMinutes = location.parkingMinutes;
+        place.codeIndex = location.codeIndex;
         places.push_back(place);
         return static_cast<int32_t>(places.size() - 1);
     }

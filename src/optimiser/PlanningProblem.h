@@ -322,6 +322,7 @@ struct TProblemPlace
     int32_t lastEnd = 0;
     // What a leg to it adds, read here rather than in the customer's place object.
     int32_t parkingMinutes = 0;
+    int32_t codeIndex = -1; // the customer code's position among the plan's
 };
 
 struct TProblemLine

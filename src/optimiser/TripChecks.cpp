@@ -37,11 +37,36 @@ const COrder* TripOrderAt(int index)
 // The node an order is served at, from the problem: an order of the list, or a piece whose
 // customer is its order's. A piece served per line starts at a later line than its order, so
 // only then is its own first line read.
+int ServedNodeOf(const TCheckScope& scope, const COrder& order, const TProblemOrder& picture)
+{
+    const TDecodeRules& rules = scope.problem.rules;
+    return rules.customersPerLine && !IsListed(picture, order) ? ServedNode(rules, order)
+                                                               : picture.servedNode;
+}
+
 int ServedNodeOf(const TCheckScope& scope, const COrder& order)
 {
+    return ServedNodeOf(scope, order, PictureOf(scope, order));
+}
+
+// The picture of the order the trip holds at index, found by the index when order is the one
+// there, so that its object is not read; else order's own.
+const TProblemOrder& TripPictureOf(const TCheckScope& scope, const COrder& order, int index)
+{
     const TPlanningProblem& problem = scope.problem;
-    return problem.rules.customersPerLine ? ServedNode(problem.rules, order)
-                                          : PictureOf(scope, order).servedNode;
+    if (index >= 0 && static_cast<std::size_t>(index) < problem.orders.size() &&
+        problem.Order(index).object == &order)
+        return problem.Order(index);
+    return PictureOf(scope, order);
+}
+
+// The node of the trip's order at index (an order of the list); -1 for none.
+int TripOrderNode(const TCheckScope& scope, int index)
+{
+    const TPlanningProblem& problem = scope.problem;
+    return index >= 0 && static_cast<std::size_t>(index) < problem.orders.size()
+               ? problem.Order(index).servedNode
+               : -1;
 }
 
 bool SequenceGroupsExist(const CModelContext& context)
@@ -94,13 +119,18 @@ int VehicleNode(CTruckTrips& trips)
 
 // The node the order loads at: the warehouse that would serve it, else the truck's base (-1,
 // the node of no place, without a truck).
-int LoadingSiteNode(TCheckScope& scope, const COrder& order)
+int LoadingSiteNode(TCheckScope& scope, const COrder& order, const TProblemOrder& picture)
 {
     const TPlanningProblem& problem = scope.problem;
-    if (const int32_t site = ServingPlace(scope, order); site >= 0)
+    if (const int32_t site = ServingPlace(scope, order, picture); site >= 0)
         return problem.Site(site).node;
     const int32_t base = problem.Pair(scope.pairRow).baseSite;
     return base >= 0 ? problem.Site(base).node : -1;
+}
+
+int LoadingSiteNode(TCheckScope& scope, const COrder& order)
+{
+    return LoadingSiteNode(scope, order, PictureOf(scope, order));
 }
 
 // Whether the trip's order at index (its last collection or delivery) is one of the list.
@@ -506,11 +536,14 @@ bool PatrasRefuses(TCheckScope& scope, const COrder* previous, const COrder& ord
         return false;
     const COrder& a = *previous;
     const COrder& o = order;
-    // The order's own figures as the problem holds them (a piece's are its order's).
+    // The orders' figures as the problem holds them (a piece's are its order's): the objects
+    // are read only to warn.
+    const TPlanningProblem& problem = scope.problem;
     const TProblemOrder& picture = PictureOf(scope, o);
+    const TProblemOrder& pictureA = TripPictureOf(scope, a, scope.trip.lastOrder);
     const CModelContext& context = ModelContext();
     if (SequenceGroupsExist(context)) {
-        if (a.customer.location.codeIndex == o.customer.location.codeIndex)
+        if (problem.Place(pictureA.place).codeIndex == problem.Place(picture.place).codeIndex)
             return false;
         const int32_t reached = GroupValue(scope.trip, picture.groupOrderIndex);
         const int32_t own = picture.predeterminedSequenceGroup;
@@ -519,20 +552,20 @@ bool PatrasRefuses(TCheckScope& scope, const COrder* previous, const COrder& ord
     }
     const bool collection = !picture.delivery;
     // The warehouse that serves a, or the truck's base.
-    const int w = LoadingSiteNode(scope, a);
-    const COrder* r = TripOrderAt(context.orders, scope.trip.segmentReference);
+    const int w = LoadingSiteNode(scope, a, pictureA);
+    const int reference = scope.trip.segmentReference;
+    const COrder* r = TripOrderAt(context.orders, reference);
     const std::vector<int32_t>& served = scope.trip.orders;
-    const COrder* x =
-        served.size() >= 2 ? TripOrderAt(context.orders, served[served.size() - 2]) : nullptr;
+    const int before = served.size() >= 2 ? served[served.size() - 2] : -1;
+    const COrder* x = TripOrderAt(context.orders, before);
     if (x == r || x == &a)
         x = nullptr;
     // The orderings share their legs: each node and each leg is read once. A leg from or to
-    // an order that is not there is 0.
-    const bool inLines = rules.customersPerLine;
-    const int nodeA = a.GetNode(inLines);
-    const int nodeO = o.GetNode(inLines);
-    const int nodeR = r ? r->GetNode(inLines) : -1;
-    const int nodeX = x ? x->GetNode(inLines) : -1;
+    // an order that is not there is 0. r and x are orders of the list.
+    const int nodeA = ServedNodeOf(scope, a, pictureA);
+    const int nodeO = scene ? scene->node : ServedNodeOf(scope, o, picture);
+    const int nodeR = r ? TripOrderNode(scope, reference) : -1;
+    const int nodeX = x ? TripOrderNode(scope, before) : -1;
     // The scene's legs from q are those of a collection asked about, from p0 of a delivery.
     const bool shared = scene && scene->measured && scene->from == nodeA && scene->node == nodeO &&
                         scene->site == w;
