@@ -44,7 +44,7 @@ class CDecodingLegs
     const TLegView* m_previous;
 };
 
-// The same in the model's matrices.
+// The same in the model's matrices: through the decoding's view of them while one stands.
 [[gnu::always_inline]] inline TTravel GetMatrixLeg(int fromNode, int toNode)
 {
     if (const TLegView* legs = t_decodingLegs) [[likely]] {
