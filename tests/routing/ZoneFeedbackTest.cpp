@@ -1,6 +1,7 @@
 #include "../KLV/TraceCapture.h"
 #include "KLV/AppGlobals.h"
 #include "KLV/Fetch.h"
+#include "KLV/Translate.h"
 #include "routing/RoutingContext.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,8 @@ class ZoneFeedbackTest : public ::testing::Test
         ResetRoutingContext();
         CFetch::ResetDefinitionFiles();
         trv::ResetAppGlobals();
+        // A message translated here read the dictionary of this test's program folder.
+        trv::ResetDictionary();
     }
 
     void Table(const std::string& rows)
