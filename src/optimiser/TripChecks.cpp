@@ -49,24 +49,27 @@ int ServedNodeOf(const TCheckScope& scope, const COrder& order)
     return ServedNodeOf(scope, order, PictureOf(scope, order));
 }
 
+// Whether the trip's order at index (its last collection or delivery, its reference ...) is one
+// of the list.
+bool ListedOrder(const TPlanningProblem& problem, int index)
+{
+    return index >= 0 && static_cast<std::size_t>(index) < problem.orders.size();
+}
+
 // The picture of the order the trip holds at index, found by the index when order is the one
 // there, so that its object is not read; else order's own.
 const TProblemOrder& TripPictureOf(const TCheckScope& scope, const COrder& order, int index)
 {
     const TPlanningProblem& problem = scope.problem;
-    if (index >= 0 && static_cast<std::size_t>(index) < problem.orders.size() &&
-        problem.Order(index).object == &order)
+    if (ListedOrder(problem, index) && problem.Order(index).object == &order)
         return problem.Order(index);
     return PictureOf(scope, order);
 }
 
 // The node of the trip's order at index (an order of the list); -1 for none.
-int TripOrderNode(const TCheckScope& scope, int index)
+int TripOrderNode(const TPlanningProblem& problem, int index)
 {
-    const TPlanningProblem& problem = scope.problem;
-    return index >= 0 && static_cast<std::size_t>(index) < problem.orders.size()
-               ? problem.Order(index).servedNode
-               : -1;
+    return ListedOrder(problem, index) ? problem.Order(index).servedNode : -1;
 }
 
 bool SequenceGroupsExist(const CModelContext& context)
@@ -131,12 +134,6 @@ int LoadingSiteNode(TCheckScope& scope, const COrder& order, const TProblemOrder
 int LoadingSiteNode(TCheckScope& scope, const COrder& order)
 {
     return LoadingSiteNode(scope, order, PictureOf(scope, order));
-}
-
-// Whether the trip's order at index (its last collection or delivery) is one of the list.
-bool ListedOrder(const TCheckScope& scope, int index)
-{
-    return index >= 0 && static_cast<std::size_t>(index) < scope.problem.orders.size();
 }
 
 // Whether a decision's legs keep the matrix's minutes (no time adjustment applies).
@@ -323,9 +320,9 @@ void FillScene(TCheckScope& scope, const COrder& order, TDetourScene& scene)
     scene.site = LoadingSiteNode(scope, order);
     scene.node = ServedNodeOf(scope, order);
     const TPlanningProblem& problem = scope.problem;
-    scene.collection = ListedOrder(scope, scope.trip.lastCollection);
-    scene.delivery = ListedOrder(scope, scope.trip.lastDelivery);
-    scene.p0 = scene.delivery ? problem.Order(scope.trip.lastDelivery).servedNode : -1;
+    scene.collection = ListedOrder(problem, scope.trip.lastCollection);
+    scene.delivery = ListedOrder(problem, scope.trip.lastDelivery);
+    scene.p0 = TripOrderNode(problem, scope.trip.lastDelivery);
     scene.measured = scene.collection || scene.delivery;
     if (scene.collection) {
         const int q = scene.from = problem.Order(scope.trip.lastCollection).servedNode;
@@ -564,8 +561,8 @@ bool PatrasRefuses(TCheckScope& scope, const COrder* previous, const COrder& ord
     // an order that is not there is 0. r and x are orders of the list.
     const int nodeA = ServedNodeOf(scope, a, pictureA);
     const int nodeO = scene ? scene->node : ServedNodeOf(scope, o, picture);
-    const int nodeR = r ? TripOrderNode(scope, reference) : -1;
-    const int nodeX = x ? TripOrderNode(scope, before) : -1;
+    const int nodeR = r ? TripOrderNode(problem, reference) : -1;
+    const int nodeX = x ? TripOrderNode(problem, before) : -1;
     // The scene's legs from q are those of a collection asked about, from p0 of a delivery.
     const bool shared = scene && scene->measured && scene->from == nodeA && scene->node == nodeO &&
                         scene->site == w;
@@ -646,18 +643,13 @@ void PrefetchCheckLegs(const TTripAdmission& trip, int pairRow, int servedNode, 
     if (!backwards && !DetourDistanceChecked(rules, problem.Pair(pairRow)))
         return;
     const int node = comingNode;
-    const auto servedNodeOf = [&problem](int index) {
-        return index >= 0 && static_cast<std::size_t>(index) < problem.orders.size()
-                   ? problem.Order(index).servedNode
-                   : -1;
-    };
     if (backwards) {
         PrefetchMatrixLeg(node, servedNode);
-        const int reference = servedNodeOf(trip.segmentReference);
+        const int reference = TripOrderNode(problem, trip.segmentReference);
         if (reference >= 0)
             PrefetchMatrixLeg(node, reference);
         if (trip.lastOrder != trip.segmentReference)
-            if (const int before = servedNodeOf(trip.lastOrder); before >= 0)
+            if (const int before = TripOrderNode(problem, trip.lastOrder); before >= 0)
                 PrefetchMatrixLeg(before, node);
     }
     if (const TProblemPair& pair = problem.Pair(pairRow); pair.baseSite >= 0) {
