@@ -3,6 +3,7 @@ BUILD_DIR ?= build
 RELEASE_DIR ?= build/release
 DEMO_DIR ?= build/demo
 TSAN_DIR ?= build/tsan
+PLAIN_DIR ?= build/plain
 JOBS ?= $(shell nproc)
 FUZZ_DIR ?= $(BUILD_DIR)/fuzz
 FUZZ_SECONDS ?= 60
@@ -56,8 +57,12 @@ demo: deps
 	XDG_RUNTIME_DIR=$(abspath $(DEMO_DIR))/.desktop/runtime \
 	$(RELEASE_DIR)/bin/trevantor /BATCH /Distribuciones+Meseta / / $(DEMO_RUN_END) /Demo.opt
 
-bench: build
-	@for b in $(BUILD_DIR)/bench/*/bench_*; do echo "== $$b"; $$b; done
+# The benchmarks, timed in the Release build (`make test` only runs each program once, sanitized).
+bench: deps
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRV_BUILD_TESTS=OFF \
+		-DTRV_BUILD_BENCH=ON
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target trv_benchmarks
+	@for b in $(RELEASE_DIR)/bench/*/bench_*; do echo "== $$b"; $$b; done
 
 # Plan quality on the benchmarks (Release): the 100-customer files at 1 s each on 8 threads, the
 # 200 to 1,000-customer ones at 60 s, every instance's line, the summaries and a CSV per set in
@@ -84,9 +89,13 @@ fuzz: deps
 	bash tools/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS)
 
 # Each parser over 64 MB of random bytes (made once, kept out of git): no crash, and a peak
-# resident size within four times the input.
-fuzz-large: build
-	bash tools/fuzz-large-input.sh $(BUILD_DIR)
+# resident size within four times the input. The replay program comes from a build without the
+# sanitizers, whose shadow memory and quarantine would swell the resident size.
+fuzz-large: deps
+	cmake -S . -B $(PLAIN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRV_SANITIZE=OFF \
+		-DTRV_BUILD_BENCH=OFF -DTRV_CHECK_HEADERS=OFF
+	cmake --build $(PLAIN_DIR) -j $(JOBS) --target fuzz_replay
+	bash tools/fuzz-large-input.sh $(PLAIN_DIR)
 
 format:
 	find src tests bench -name '*.h' -o -name '*.cpp' | xargs clang-format -i

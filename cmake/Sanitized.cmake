@@ -1,78 +1,62 @@
-# AddressSanitizer and UBSan copies of the libraries, for the test suite.
+# The test build runs under AddressSanitizer and UBSan.
 #
-# Each library made by trv_library() gets a twin, trv_<folder>_asan: the same sources, include
-# paths, definitions and options, compiled with the sanitizers and linking the twins of the trv_
-# libraries it links. A sanitized test binary linking the twins instruments every library it
-# runs, not only the one under test. Twins are built only when something links them.
-#
-# The ThreadSanitizer and fuzzing builds instrument every object already and make no twins.
+# With TRV_SANITIZE (the default of a build with tests, apart from the ThreadSanitizer and fuzzing
+# builds, which instrument every object themselves) every object of the build is compiled with
+# both sanitizers: the libraries, the test programs, the fuzz replay program, the executables the
+# tests start and the benchmark programs the tests run once. One build, so each file compiles
+# once; the Release builds of `make demo`, `make bench` and `make vrptw` have no tests and stay
+# uninstrumented. Qt is not instrumented, which AddressSanitizer does not need to check our code.
 
 if(TRV_BUILD_TESTS AND NOT TRV_TSAN AND NOT TRV_FUZZ)
-  set(TRV_SANITIZED_COPIES ON)
+  set(trv_sanitize_default ON)
 else()
-  set(TRV_SANITIZED_COPIES OFF)
+  set(trv_sanitize_default OFF)
 endif()
-# The twins and everything linking them (the sanitized tests) carry line tables only (-g1): what
-# the sanitizers' reports need, at a fraction of the disk of -g. The twins themselves compile at
-# -O1 (TRV_SANITIZED_LIBRARY_OPTIONS), under half the compile time of -O2 with the sanitizers.
-# Both follow the build type's flags, so they win.
+option(TRV_SANITIZE "Build everything under AddressSanitizer and UBSan (the test build)"
+       ${trv_sanitize_default})
+if(TRV_TSAN OR TRV_FUZZ)
+  set(TRV_SANITIZE OFF)
+endif()
+
+# The test build's libraries are shared objects: each test, benchmark and program links a few
+# small references instead of a copy of every library it uses (a sanitized copy of the upper
+# libraries is hundreds of megabytes), a fraction of the link time and of the disk. The Release
+# builds keep static libraries.
+option(TRV_SHARED_LIBRARIES "Build the src/ libraries as shared objects" ${TRV_SANITIZE})
+if(TRV_SHARED_LIBRARIES)
+  set(TRV_LIBRARY_TYPE SHARED)
+else()
+  set(TRV_LIBRARY_TYPE STATIC)
+endif()
+
+# Line tables only (-g1): what the sanitizers' reports need, at a fraction of the disk of -g.
+# The libraries compile at -O1, under half the compile time of -O2 with the sanitizers. Both
+# follow the build type's flags, so they win; a Debug build keeps its own level.
 set(TRV_SANITIZE_OPTIONS -fsanitize=address,undefined -fno-omit-frame-pointer -g1)
 set(TRV_SANITIZED_LIBRARY_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O1>)
+# What the test programs and the benchmark programs the tests run compile their own code with:
+# under the sanitizers -O0, half the compile time of -O1 and checked as fully; in a test build
+# without them -O1 with line tables, two fifths of the compile time of -O2 -g spared.
+if(TRV_SANITIZE)
+  set(TRV_TEST_CODE_OPTIONS -O0)
+else()
+  set(TRV_TEST_CODE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O1> $<$<NOT:$<CONFIG:Debug>>:-g1>)
+endif()
+# Test programs are not position-independent: a sanitized one holds millions of pointers to the
+# UBSan check data, each a relocation the loader applies at every start (half the start-up time,
+# a third of the binary).
+set(TRV_TEST_LINK_OPTIONS -no-pie)
 
-# `input` with each trv_ library it names replaced by its twin (generator expressions such as
-# $<LINK_ONLY:trv_x> included).
-function(trv_sanitized_names input result)
-  set(output "")
-  foreach(item IN LISTS input)
-    if(item MATCHES "(^|[<:,])trv_([A-Za-z0-9_]+)($|[>,])")
-      set(name ${CMAKE_MATCH_2})
-      if(name IN_LIST TRV_LIBRARY_FOLDERS)
-        string(REPLACE "trv_${name}" "trv_${name}_asan" item "${item}")
-      endif()
-    endif()
-    list(APPEND output "${item}")
-  endforeach()
-  set(${result} "${output}" PARENT_SCOPE)
-endfunction()
+# The sanitizers' settings of every process the tests start: leaks reported (but for the system
+# libraries' own, tests/support/lsan.supp) and the first undefined behaviour fatal.
+set(TRV_SANITIZER_ENVIRONMENT
+    "ASAN_OPTIONS=detect_leaks=1"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp"
+    "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
 
-# Makes the twin of trv_<folder>. Called at the end of the library's folder (trv_library defers
-# it), so links and options added after trv_library() are copied too, and so are the properties
-# that folder gives its source files.
-function(trv_sanitized_library folder)
-  set(library trv_${folder})
-  set(twin ${library}_asan)
-  set(properties INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_DEFINITIONS
-                 INTERFACE_COMPILE_OPTIONS INTERFACE_LINK_LIBRARIES INTERFACE_LINK_OPTIONS)
-  get_target_property(type ${library} TYPE)
-  if(type STREQUAL "INTERFACE_LIBRARY")
-    add_library(${twin} INTERFACE)
-    set(scope INTERFACE)
-  else()
-    get_target_property(sources ${library} SOURCES)
-    add_library(${twin} STATIC EXCLUDE_FROM_ALL ${sources})
-    list(APPEND properties INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS
-                LINK_LIBRARIES LINK_OPTIONS AUTOMOC AUTOUIC AUTORCC UNITY_BUILD
-                UNITY_BUILD_BATCH_SIZE)
-    set(scope PUBLIC)
-  endif()
-  foreach(property IN LISTS properties)
-    get_target_property(value ${library} ${property})
-    if(value)
-      trv_sanitized_names("${value}" value)
-      set_property(TARGET ${twin} PROPERTY ${property} "${value}")
-    endif()
-  endforeach()
-  if(scope STREQUAL "PUBLIC")
-    # GCC's uninitialised-use analysis misfires under the sanitizers.
-    target_compile_options(${twin} PRIVATE -Wno-maybe-uninitialized ${TRV_SANITIZED_LIBRARY_OPTIONS})
-  endif()
-  target_compile_options(${twin} ${scope} ${TRV_SANITIZE_OPTIONS})
-  target_link_options(${twin} ${scope} -fsanitize=address,undefined)
-endfunction()
-
-# Defers the twin of trv_<folder> to the end of the current folder.
-function(trv_defer_sanitized_library folder)
-  if(TRV_SANITIZED_COPIES)
-    cmake_language(EVAL CODE "cmake_language(DEFER CALL trv_sanitized_library ${folder})")
-  endif()
-endfunction()
+if(TRV_SANITIZE)
+  # GCC's uninitialised-use analysis misfires under the sanitizers.
+  add_compile_options(${TRV_SANITIZE_OPTIONS} ${TRV_SANITIZED_LIBRARY_OPTIONS}
+                      -Wno-maybe-uninitialized)
+  add_link_options(-fsanitize=address,undefined)
+endif()
