@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times a cold `make test` as a newcomer would run it: a fresh clone of this repository's HEAD
 # (or of the commit given), nothing taken from ccache, the packages already installed. Prints
-# minutes for the build and for the tests, the CPU time, the build steps and the build folder's
-# size. Run on a quiet machine; prefix with `taskset -c 0,1` for the two-core figure.
+# minutes for the build and for the tests, the CPU time, the build steps, the build folder's size,
+# the GoogleTest cases run and where the build's time went (tools/build-timings.py). Run on a
+# quiet machine; prefix with `taskset -c 0,1` for the two-core figure.
 #
 #   tools/time-cold-test.sh [commit] [scratch folder]
 #
@@ -45,10 +46,15 @@ steps=$(grep -o '^\[[0-9]*/[0-9]*\]' "$scratch/build.log" | tail -1 | tr -d '[]'
 timed make test JOBS="$jobs" >"$scratch/test.log" 2>&1 || status=$?
 test_wall=$wall test_cpu=$cpu
 grep -E 'tests passed|tests failed' "$scratch/test.log" || true
+# Every GoogleTest case each test process ran, shards and single cases alike.
+cases=$({ grep -ho '^\[==========\] [0-9]* tests\? from .* ran' build/Testing/Temporary/LastTest.log ||
+  true; } | awk '{n += $2} END {print n + 0}')
 size=$(du -sh build | cut -f1)
 
 echo "build: $(minutes "$build_wall") min wall, $(minutes "$build_cpu") min CPU, $steps steps"
 echo "tests: $(minutes "$test_wall") min wall, $(minutes "$test_cpu") min CPU"
 echo "total: $(minutes $((build_wall + test_wall))) min; build folder $size"
+echo "GoogleTest cases run: $cases"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+python3 "$repo/tools/build-timings.py" build "$build_cpu" 10 || true
 [[ -z ${status:-} ]] || { grep -A100 'tests failed' "$scratch/test.log" | tail -40; exit "$status"; }
