@@ -33,7 +33,9 @@
 #include "routing/RoutingMapAndGuideClient.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -176,6 +178,25 @@ bool ParseSchedulingDateText(std::string_view text, trv::OleDate& date)
         return false;
     date = parsed;
     return true;
+}
+
+TPlanRun ReadPlanRunInfo(const std::string& parametersFile)
+{
+    // A cost that is no number, or none a float holds, reads as none.
+    const auto cost = [&](const char* key) {
+        std::string text;
+        double value = 0;
+        if (!trv::FindProfileString("Info", key, parametersFile, text) ||
+            !trv::TryParseDouble(text, value) || !(std::fabs(value) <= FLT_MAX))
+            return 1e21f;
+        return static_cast<float>(value);
+    };
+    TPlanRun run;
+    run.solutionSeconds = trv::GetProfileInt("Info", "TiempoSolucion", 0, parametersFile);
+    run.incumbentSeconds = trv::GetProfileInt("Info", "TiempoIncumbente", 0, parametersFile);
+    run.incumbentCost = cost("ValorIncumbente");
+    run.firstGeneCost = cost("ValorMejorGen");
+    return run;
 }
 
 void ShowImportErrors(const CSmartStringArray& orderErrors, const CSmartStringArray& resourceErrors)
@@ -403,23 +424,6 @@ void LoadRoutedPairs(const std::string& base, int c)
         table->Create(std::max(nodes, 0), std::max(nodes, 0));
     }
     tables[static_cast<std::size_t>(c)] = std::move(table);
-}
-
-// The figures of a plan's [Info], as its last run left them.
-TPlanRun ReadPlanRunInfo(const std::string& parametersFile)
-{
-    const auto cost = [&](const char* key) {
-        std::string text;
-        return trv::FindProfileString("Info", key, parametersFile, text)
-                   ? static_cast<float>(trv::ParseDouble(text))
-                   : 1e21f;
-    };
-    TPlanRun run;
-    run.solutionSeconds = trv::GetProfileInt("Info", "TiempoSolucion", 0, parametersFile);
-    run.incumbentSeconds = trv::GetProfileInt("Info", "TiempoIncumbente", 0, parametersFile);
-    run.incumbentCost = cost("ValorIncumbente");
-    run.firstGeneCost = cost("ValorMejorGen");
-    return run;
 }
 
 } // namespace

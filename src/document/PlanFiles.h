@@ -60,6 +60,9 @@ struct TPlanRun
     std::vector<unsigned short> sequence;
 };
 
+// The [Info] of a plan's parameters file, as its last run left it (no sequence).
+TPlanRun ReadPlanRunInfo(const std::string& parametersFile);
+
 // The planning date as [Dates] "SchedulingDate" and the definitions' fetch date take it
 // ("%02d%02d%04d": day, month, year); empty without a date.
 std::string PlanDateText(const trv::OleDate& date);

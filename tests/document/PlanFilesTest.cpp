@@ -208,6 +208,31 @@ TEST(PlanFileFormatsTest, DatesAndRoadSums)
     }
 }
 
+// [Info] as a plan keeps its run: a cost that is no number, or none a float holds, reads as none.
+TEST(PlanFileFormatsTest, RunInfo)
+{
+    trv::test::TempFolder folder;
+    const std::string path = folder.File("x.ini");
+    struct Case
+    {
+        const char* cost;
+        float read;
+    };
+    for (const Case& c : {Case{"21.07", 21.07f}, Case{"-3.50", -3.5f}, Case{"1e300", 1e21f},
+                          Case{"nan", 1e21f}, Case{"12,5", 1e21f}, Case{"", 1e21f}}) {
+        SCOPED_TRACE(c.cost);
+        WriteFileBytes(path, std::string("[Info]\nTiempoSolucion=7\nTiempoIncumbente=3\n") +
+                                 "ValorIncumbente=" + c.cost + "\nValorMejorGen=" + c.cost + "\n");
+        trv::ClearProfileCache();
+        const TPlanRun run = ReadPlanRunInfo(path);
+        EXPECT_EQ(run.solutionSeconds, 7);
+        EXPECT_EQ(run.incumbentSeconds, 3);
+        EXPECT_EQ(run.incumbentCost, c.read);
+        EXPECT_EQ(run.firstGeneCost, c.read);
+        EXPECT_FALSE(run.hasSequence);
+    }
+}
+
 // The acceptance fixture: everything a plan holds, a running engine's sequence included, comes
 // back from x.opt; the archive passes `unzip -t`.
 TEST_F(PlanFilesTest, AZipPlanReopensEqual)
