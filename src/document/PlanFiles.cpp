@@ -33,7 +33,9 @@
 #include "routing/RoutingMapAndGuideClient.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -178,6 +180,25 @@ bool ParseSchedulingDateText(std::string_view text, trv::OleDate& date)
     return true;
 }
 
+TPlanRun ReadPlanRunInfo(const std::string& parametersFile)
+{
+    // A cost that is no number, or none a float holds, reads as none.
+    const auto cost = [&](const char* key) {
+        std::string text;
+        double value = 0;
+        if (!trv::FindProfileString("Info", key, parametersFile, text) ||
+            !trv::TryParseDouble(text, value) || !(std::fabs(value) <= FLT_MAX))
+            return 1e21f;
+        return static_cast<float>(value);
+    };
+    TPlanRun run;
+    run.solutionSeconds = trv::GetProfileInt("Info", "TiempoSolucion", 0, parametersFile);
+    run.incumbentSeconds = trv::GetProfileInt("Info", "TiempoIncumbente", 0, parametersFile);
+    run.incumbentCost = cost("ValorIncumbente");
+    run.firstGeneCost = cost("ValorMejorGen");
+    return run;
+}
+
 void ShowImportErrors(const CSmartStringArray& orderErrors, const CSmartStringArray& resourceErrors)
 {
     std::vector<std::string> lines;
@@ -269,24 +290,20 @@ std::string CompanyRoadEditorDb()
 }
 
 // What a save reads of a running engine, under its best-gene lock.
-struct TEngineSnapshot
+TPlanRun TakeEngineRun(CTrevantorEngine& engine, int solutionSeconds, int incumbentSeconds)
 {
-    std::vector<unsigned short> sequence;
-    float incumbentCost = 1e21f;
-    float firstGeneCost = 1e21f;
-};
-
-TEngineSnapshot TakeEngineSnapshot(CTrevantorEngine& engine)
-{
-    TEngineSnapshot snapshot;
+    TPlanRun run;
+    run.solutionSeconds = solutionSeconds;
+    run.incumbentSeconds = incumbentSeconds;
+    run.hasSequence = true;
     std::lock_guard best(engine.GetBestGeneLock());
-    snapshot.sequence = SaveSolution(engine);
+    run.sequence = SaveSolution(engine);
     if (const TGen* incumbent = engine.Incumbente("CTrevantorDoc::SaveSolutionFiles", false, false))
-        snapshot.incumbentCost = incumbent->GetCoste();
+        run.incumbentCost = incumbent->GetCoste();
     const TPoblacion* population = engine.GetCurrentPopulation();
     if (population && population->GetGeneSlots() > 0 && population->GetGen(0))
-        snapshot.firstGeneCost = population->GetGen(0)->GetCoste();
-    return snapshot;
+        run.firstGeneCost = population->GetGen(0)->GetCoste();
+    return run;
 }
 
 void TraceSequence(const std::vector<unsigned short>& items)
@@ -301,8 +318,8 @@ int CTrevantorDoc::SaveSolutionFiles(const std::string& base)
 {
     CModelContext& model = ModelContext();
     CTrevantorEngine* engine = pEngine.load();
-    const int solutionSeconds = engine ? static_cast<int>(RunSeconds) : -1;
-    const int incumbentSeconds = engine ? static_cast<int>(LastChangeRunSeconds) : -1;
+    const int solutionSeconds = static_cast<int>(RunSeconds);
+    const int incumbentSeconds = static_cast<int>(LastChangeRunSeconds);
     CFetchRecordSource definitions;
     int result = 0;
     const auto fail = [&result](const char* format, const std::string& path) {
@@ -336,14 +353,15 @@ int CTrevantorDoc::SaveSolutionFiles(const std::string& base)
     if (model.noCombinable.ExportToPlan(base) != 1)
         fail("La función CombinarClientes.Exportar %s ha devuelto FALSE", base + ".coc");
 
-    const TEngineSnapshot snapshot = engine ? TakeEngineSnapshot(*engine) : TEngineSnapshot{};
-    const std::vector<unsigned short>& sequence = snapshot.sequence;
+    // Without an engine the plan is still the one opened, if any: its run is written back.
+    const TPlanRun run =
+        engine ? TakeEngineRun(*engine, solutionSeconds, incumbentSeconds) : m_openedRun;
     const std::string parameters = base + ".ini";
     // Hundreds of keys: written in one replacement of the file.
     trv::ProfileWriteBatch parametersBatch(parameters);
     const bool parametersSaved =
-        UserParameters().Save(parameters, incumbentSeconds, solutionSeconds, snapshot.incumbentCost,
-                              snapshot.firstGeneCost) &&
+        UserParameters().Save(parameters, run.incumbentSeconds, run.solutionSeconds,
+                              run.incumbentCost, run.firstGeneCost) &&
         trv::WriteProfileString("Dates", "SchedulingDate", PlanDateText(model.planningDate),
                                 parameters);
     if (!parametersBatch.Commit() || !parametersSaved)
@@ -354,13 +372,13 @@ int CTrevantorDoc::SaveSolutionFiles(const std::string& base)
     // The sequence only when everything before it was saved: a plan whose data failed must not
     // restart from a sequence that no longer matches it.
     const std::string genFile = base + ".gen";
-    const bool withSequence = result == 0 && engine;
-    if (!(withSequence ? WriteSolutionSequenceFile(genFile, sequence.data(),
-                                                   static_cast<int>(sequence.size()))
+    const bool withSequence = result == 0 && run.hasSequence;
+    if (!(withSequence ? WriteSolutionSequenceFile(genFile, run.sequence.data(),
+                                                   static_cast<int>(run.sequence.size()))
                        : WriteNoSolutionSequenceFile(genFile)))
         fail("No se ha podido escribir %s", genFile);
     if (withSequence)
-        TraceSequence(sequence);
+        TraceSequence(run.sequence);
     if (result == 0 && StraightLineDistancesOn() &&
         !WriteRoadDistanceSums(base + ".euc", m_roadDistanceSums))
         fail("No se ha podido escribir %s", base + ".euc");
@@ -443,6 +461,7 @@ void CTrevantorDoc::LoadDistanceFiles(const std::string& base)
 int CTrevantorDoc::LoadSolutionFiles(const std::string& requestedBase)
 {
     const std::string base = FindLoadBase(requestedBase);
+    m_openedRun = {};
     CModelContext& model = ModelContext();
     const std::string parametersFile = base + ".ini";
     const bool parametersRead = IsFile(parametersFile) && UserParameters().Load(parametersFile);
@@ -530,10 +549,12 @@ int CTrevantorDoc::LoadSolutionFiles(const std::string& requestedBase)
     m_roadDatabaseMarker = roadDatabase;
     std::string incumbentSeconds;
     if (trv::FindProfileString("Info", "TiempoIncumbente", parametersFile, incumbentSeconds)) {
-        RunSeconds = AccumulatedRunSeconds =
-            trv::GetProfileInt("Info", "TiempoSolucion", 0, parametersFile);
-        LastChangeRunSeconds = trv::GetProfileInt("Info", "TiempoIncumbente", 0, parametersFile);
+        m_openedRun = ReadPlanRunInfo(parametersFile);
+        RunSeconds = AccumulatedRunSeconds = m_openedRun.solutionSeconds;
+        LastChangeRunSeconds = m_openedRun.incumbentSeconds;
     }
+    m_openedRun.hasSequence = m_sequenceLoaded;
+    m_openedRun.sequence = LoadedSequence;
     if (m_routing->IsStreetModelLoaded())
         m_routing->ReloadStreetModel(roadDatabase);
     if (pEngine)

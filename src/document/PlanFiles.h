@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The fixed base name of every component inside a zip plan.
 inline constexpr const char* kPlanComponentBase = "Trevantor";
@@ -45,6 +46,22 @@ struct TRoadDistanceSums
 bool WriteRoadDistanceSums(const std::string& path, const TRoadDistanceSums& sums);
 // False, and `sums` untouched, when the file cannot be read or is not 16 bytes.
 bool ReadRoadDistanceSums(const std::string& path, TRoadDistanceSums& sums);
+
+// A plan's last run as its files keep it: the figures of [Info] (seconds -1: none, and no [Info]
+// written) and the sequence of its ".gen".
+struct TPlanRun
+{
+    int solutionSeconds = -1;
+    int incumbentSeconds = -1;
+    float incumbentCost = 1e21f;
+    float firstGeneCost = 1e21f;
+    // False: the ".gen" holds the reserved word alone.
+    bool hasSequence = false;
+    std::vector<unsigned short> sequence;
+};
+
+// The [Info] of a plan's parameters file, as its last run left it (no sequence).
+TPlanRun ReadPlanRunInfo(const std::string& parametersFile);
 
 // The planning date as [Dates] "SchedulingDate" and the definitions' fetch date take it
 // ("%02d%02d%04d": day, month, year); empty without a date.

@@ -253,6 +253,8 @@ void CTrevantorDoc::StartRun()
     RunStartTime = LastResumeTime = Now();
     AccumulatedRunSeconds = RunSeconds = LastChangeRunSeconds = 0;
     m_incumbentCosts.clear();
+    // The opened plan's run is over: a save writes the engine's incumbent, and none after it.
+    m_openedRun = {};
     if (m_views)
         m_views->CreateInfoPane();
     CompleteStatistics();

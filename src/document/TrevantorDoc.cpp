@@ -379,6 +379,7 @@ void CTrevantorDoc::EmptyPlanCollections()
     PendingDistanceNodes.RemoveAll();
     PendingOrders.SetSize(0);
     LoadedSequence.clear();
+    m_openedRun = {};
 }
 
 // The parameters file of the company, else of the program folder; the second optimisation is

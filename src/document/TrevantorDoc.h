@@ -905,6 +905,9 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     std::string m_planOrdersFile;
     std::string m_planResourcesFile;
     bool m_sequenceLoaded = false;
+    // The opened plan's last run, which a save without an engine writes back until a run
+    // starts: opening and saving keeps the plan.
+    TPlanRun m_openedRun;
     bool m_loadingPlan = false;
     trv::OleDate m_periodStart{0.0};
     trv::OleDate m_periodEnd{0.0};

@@ -6,6 +6,7 @@
 #include "DocumentFixture.h"
 #include "KLV/Folders.h"
 #include "NetPeers.h"
+#include "PlanMembers.h"
 #include "RunFixture.h"
 #include "document/PlanContainer.h"
 #include "model/FileChoice.h"
@@ -207,6 +208,31 @@ TEST(PlanFileFormatsTest, DatesAndRoadSums)
     }
 }
 
+// [Info] as a plan keeps its run: a cost that is no number, or none a float holds, reads as none.
+TEST(PlanFileFormatsTest, RunInfo)
+{
+    trv::test::TempFolder folder;
+    const std::string path = folder.File("x.ini");
+    struct Case
+    {
+        const char* cost;
+        float read;
+    };
+    for (const Case& c : {Case{"21.07", 21.07f}, Case{"-3.50", -3.5f}, Case{"1e300", 1e21f},
+                          Case{"nan", 1e21f}, Case{"12,5", 1e21f}, Case{"", 1e21f}}) {
+        SCOPED_TRACE(c.cost);
+        WriteFileBytes(path, std::string("[Info]\nTiempoSolucion=7\nTiempoIncumbente=3\n") +
+                                 "ValorIncumbente=" + c.cost + "\nValorMejorGen=" + c.cost + "\n");
+        trv::ClearProfileCache();
+        const TPlanRun run = ReadPlanRunInfo(path);
+        EXPECT_EQ(run.solutionSeconds, 7);
+        EXPECT_EQ(run.incumbentSeconds, 3);
+        EXPECT_EQ(run.incumbentCost, c.read);
+        EXPECT_EQ(run.firstGeneCost, c.read);
+        EXPECT_FALSE(run.hasSequence);
+    }
+}
+
 // The acceptance fixture: everything a plan holds, a running engine's sequence included, comes
 // back from x.opt; the archive passes `unzip -t`.
 TEST_F(PlanFilesTest, AZipPlanReopensEqual)
@@ -256,6 +282,58 @@ TEST_F(PlanFilesTest, AZipPlanReopensEqual)
     EXPECT_EQ(reopened->GetLoadedSequence(), sequence);
     EXPECT_TRUE(reopened->IsSequenceLoaded());
     EXPECT_EQ(reopened->GetTitle(), "x");
+}
+
+// Opened without a run and saved under another name, a plan keeps every member: its sequence
+// and the [Info] of its last run are the opened plan's, not an empty gene for want of an engine.
+// Once a run has started from it and been released, the plan has no run to keep.
+TEST_F(PlanFilesTest, AnOpenedPlanSavedAsAnotherKeepsEveryMember)
+{
+    // A plan built in memory, saved by its run, then opened and saved once: its data is then as
+    // the imports leave it (names upper-cased, parameters as read), like any plan on disk.
+    const std::string built = folder.File("built.opt");
+    const std::string opened = folder.File("opened.opt");
+    {
+        auto document = NewDocument();
+        BuildStartedPlan(*document, true);
+        AddMatrices(2, RoutingContext().nodes.GetSize());
+        ASSERT_TRUE(document->OnSaveDocument(built));
+    }
+    ResetTrevantorVariables();
+    {
+        auto document = std::make_unique<CTrevantorDoc>();
+        ASSERT_TRUE(document->OnOpenDocument(built));
+        ASSERT_TRUE(document->OnSaveDocument(opened));
+    }
+    ResetTrevantorVariables();
+    const auto before = trv::test::ReadPlanMembers(opened, folder.File("members/opened"));
+    ASSERT_TRUE(before.contains("Trevantor.gen"));
+    ASSERT_GT(before.at("Trevantor.gen").size(), 8u);
+    ASSERT_NE(before.at("Trevantor.ini").find("[Info]"), std::string::npos);
+
+    auto document = std::make_unique<CTrevantorDoc>();
+    ASSERT_TRUE(document->OnOpenDocument(opened));
+    ASSERT_EQ(document->Engine(), nullptr);
+    const std::string saved = folder.File("saved.opt");
+    trv::RecordingUserPrompt prompt;
+    prompt.fileAnswers = {saved};
+    document->OnFileSaveAs();
+    ASSERT_EQ(document->GetPathName(), saved);
+    // Nothing has to change: the same program writes the same version, date and components.
+    EXPECT_EQ(trv::test::DifferingPlanMembers(
+                  before, trv::test::ReadPlanMembers(saved, folder.File("members/saved"))),
+              std::vector<std::string>{});
+
+    document->OnPlay();
+    ASSERT_NE(document->Engine(), nullptr);
+    prompt.questionAnswers = {trv::PromptAnswer::No};
+    document->StopStop();
+    ASSERT_EQ(document->Engine(), nullptr);
+    const std::string stopped = folder.File("stopped.opt");
+    ASSERT_TRUE(document->OnSaveDocument(stopped));
+    const auto after = trv::test::ReadPlanMembers(stopped, folder.File("members/stopped"));
+    EXPECT_EQ(after.at("Trevantor.gen"), std::string(4, '\0'));
+    EXPECT_EQ(after.at("Trevantor.ini").find("[Info]"), std::string::npos);
 }
 
 // "opt2" and no extension: the components lie beside the named file, which stays empty.

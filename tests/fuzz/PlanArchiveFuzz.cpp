@@ -1,14 +1,16 @@
 // A plan's zip as an open reads it: only known component names extracted into a fresh folder,
 // whatever folder or letter case the entries carry, then the plan's own binary components read
-// back (".gen", ".euc", ".dyc"). Nothing may be written outside the folder.
+// back (".gen", ".euc", ".dyc", the [Info] of ".ini"). Nothing may be written outside the folder.
 
 #include "FuzzSupport.h"
 #include "containers/BoolTable.h"
 #include "document/PlanContainer.h"
 #include "document/PlanFiles.h"
 #include "optimiser/SolutionSequence.h"
+#include "platform/Profile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -45,6 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TRoadDistanceSums sums;
         if (name == "Trevantor.euc")
             ReadRoadDistanceSums(file, sums);
+        if (name == "Trevantor.ini") {
+            trv::ClearProfileCache();
+            const TPlanRun run = ReadPlanRunInfo(file);
+            TRV_FUZZ_CHECK(std::isfinite(run.incumbentCost) && std::isfinite(run.firstGeneCost));
+        }
         CBoolTable table;
         if (name.size() > 4 && name.substr(name.size() - 4) == ".dyc" && table.Load(file) &&
             table.GetRows() > 0 && table.GetColumns() > 0)

@@ -3,6 +3,7 @@
 // saved and reopened, and planned again by the program itself to the same totals.
 
 #include "../BatchCompany.h"
+#include "PlanMembers.h"
 #include "app/BatchHost.h"
 #include "document/BatchRun.h"
 #include "document/TimerService.h"
@@ -16,17 +17,22 @@
 #include "optimiser/TrevantorEngine.h"
 #include "optimiser/TrevantorGen.h"
 #include "optimiser/VehicleDay.h"
+#include "params/TrevantorVariables.h"
 #include "platform/Dispatcher.h"
 #include "platform/Text.h"
+#include "platform/UserPrompt.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -141,6 +147,43 @@ class SamplePlanTest : public BatchCompanyTest
     bool closeAsked = false;
 };
 
+// Lines sorted, and each field that is a lone blank made empty.
+std::vector<std::string> NormalisedLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::string fields;
+        std::istringstream cut(line);
+        for (std::string field; std::getline(cut, field, ';');)
+            fields += (field == " " ? std::string() : field) + ";";
+        lines.push_back(fields);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// A member a plan opened and saved again may write differently with the same content: the
+// plan's import keeps an empty incompatibility group of an order line as a blank (".ord") and
+// the customers' days off in its own order (".fstcmr"); a class without a pair table is given
+// an all-zero one on opening, which the save writes ("_0.dyc": two header words, then zeros).
+// Any other member must be the same bytes.
+void ExpectSameContent(const std::string& name, const std::map<std::string, std::string>& opened,
+                       const std::map<std::string, std::string>& saved)
+{
+    if (name == "Trevantor.ord" || name == "Trevantor.fstcmr") {
+        EXPECT_EQ(NormalisedLines(saved.at(name)), NormalisedLines(opened.at(name))) << name;
+        return;
+    }
+    if (name == "Trevantor_0.dyc" && !opened.contains(name)) {
+        const std::string& table = saved.at(name);
+        EXPECT_GT(table.size(), 8u);
+        EXPECT_EQ(table.find_first_not_of('\0', 8), std::string::npos) << name;
+        return;
+    }
+    ADD_FAILURE() << name << " differs between the opened plan and the plan saved again";
+}
+
 // The program-wide order a stop serves (a split piece's by its code); -1 when none.
 int OrderOfStop(const TOrderScope& scope, const CStopPoint& stop)
 {
@@ -244,7 +287,12 @@ TEST_F(SamplePlanTest, PlansTheSampleHeadlessSavesItAndPlansItAgainTheSame)
     const std::string plan = (program.Path() / "Sample Plan.opt").lexically_normal().string();
     EXPECT_EQ(first.summary.planPath, plan);
 
-    // Reopened, the plan holds the same orders, accented names intact, and the best sequence.
+    // Reopened, the plan holds the same orders, accented names intact, and the best sequence;
+    // saved under another name without a run, it keeps every member.
+    const auto planMembers = trv::test::ReadPlanMembers(plan, program.File("members/plan"));
+    // One catalogue per document, as the program has: a second document built in this process
+    // would register the order lines a second time.
+    ResetTrevantorVariables();
     {
         auto host = StartHost({"/BATCH", "/Distribuciones+Meseta"});
         ASSERT_NE(host->Document(), nullptr);
@@ -252,7 +300,33 @@ TEST_F(SamplePlanTest, PlansTheSampleHeadlessSavesItAndPlansItAgainTheSame)
         EXPECT_EQ(OrderTexts(), first.orders);
         EXPECT_THAT(OrderTexts(), ::testing::Contains(::testing::HasSubstr("Explotación Gredal")));
         EXPECT_EQ(host->Document()->GetLoadedSequence(), first.sequence);
+        const std::string saved = program.File("Saved Again.opt");
+        trv::RecordingUserPrompt prompt;
+        prompt.fileAnswers = {saved};
+        host->Document()->OnFileSaveAs();
+        const auto savedMembers = trv::test::ReadPlanMembers(saved, program.File("members/saved"));
+        for (const std::string& name : trv::test::DifferingPlanMembers(planMembers, savedMembers))
+            ExpectSameContent(name, planMembers, savedMembers);
         host->Document()->OnCloseDocument();
+    }
+    Reset();
+
+    // Opened by the program itself, which plans it again for the shortest time and saves it: the
+    // run starts from the plan's sequence, so the saved plan has a whole sequence and its [Info].
+    {
+        std::string printed;
+        ASSERT_EQ(
+            RunProgram("-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
+                       "/BATCH /Distribuciones+Meseta / / /0.01 /Opened+Again.opt '" + plan + "'",
+                       printed),
+            0)
+            << printed;
+        const auto again = trv::test::ReadPlanMembers(program.File("Opened Again.opt"),
+                                                      program.File("members/again"));
+        ASSERT_TRUE(again.contains("Trevantor.gen")) << printed;
+        EXPECT_EQ(again.at("Trevantor.gen").size(), planMembers.at("Trevantor.gen").size());
+        EXPECT_EQ(again.at("Trevantor.gen").size(), 8 + 2 * first.sequence.size());
+        EXPECT_THAT(again.at("Trevantor.ini"), ::testing::HasSubstr("[Info]"));
     }
     Reset();
 
