@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
 
 QString ToQString(std::string_view text)
@@ -57,6 +59,19 @@ QMessageBox::StandardButton ButtonOf(trv::PromptAnswer answer)
     return QMessageBox::Cancel;
 }
 
+// The box's buttons in the dictionary's language, not the toolkit's.
+void TranslateButtons(QMessageBox& box)
+{
+    const std::pair<QMessageBox::StandardButton, const char*> keys[] = {
+        {QMessageBox::Ok, "ButtonOK"},
+        {QMessageBox::Cancel, "ButtonCancel"},
+        {QMessageBox::Yes, "Yes"},
+        {QMessageBox::No, "No"}};
+    for (const auto& [button, key] : keys)
+        if (QAbstractButton* shown = box.button(button))
+            shown->setText(QString::fromStdString(Translate(key)));
+}
+
 std::string ToStdString(const QString& text)
 {
     return text.toStdString();
@@ -85,6 +100,7 @@ void QtUserPrompt::ShowMessage(std::string_view key, std::string_view text, trv:
 {
     Q_UNUSED(key);
     QMessageBox box(IconOf(kind), BoxTitle(), ToQString(text), QMessageBox::Ok, DialogParent());
+    TranslateButtons(box);
     box.exec();
 }
 
@@ -118,6 +134,7 @@ trv::PromptAnswer QtUserPrompt::AskQuestion(std::string_view key, std::string_vi
     if (withCancel || defaultAnswer != trv::PromptAnswer::Cancel)
         box.setDefaultButton(ButtonOf(defaultAnswer));
     box.setEscapeButton(withCancel ? QMessageBox::Cancel : QMessageBox::No);
+    TranslateButtons(box);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return trv::PromptAnswer::Yes;
