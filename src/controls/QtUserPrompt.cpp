@@ -72,6 +72,20 @@ void TranslateButtons(QMessageBox& box)
             shown->setText(QString::fromStdString(Translate(key)));
 }
 
+// The dialog's title (when the caller gives none) and labels in the dictionary's language, not
+// the toolkit's.
+void TranslateFileDialog(QFileDialog& dialog, const trv::FileChoiceRequest& request)
+{
+    auto text = [](const char* key) { return QString::fromStdString(Translate(key)); };
+    if (request.title.empty())
+        dialog.setWindowTitle(text(request.save ? "FileDialogSaveTitle" : "FileDialogOpenTitle"));
+    dialog.setLabelText(QFileDialog::LookIn, text("FileDialogLookIn"));
+    dialog.setLabelText(QFileDialog::FileName, text("FileDialogName"));
+    dialog.setLabelText(QFileDialog::FileType, text("FileDialogType"));
+    dialog.setLabelText(QFileDialog::Accept, text(request.save ? "Save" : "Open"));
+    dialog.setLabelText(QFileDialog::Reject, text("ButtonCancel"));
+}
+
 std::string ToStdString(const QString& text)
 {
     return text.toStdString();
@@ -182,6 +196,8 @@ std::unique_ptr<QFileDialog> QtUserPrompt::MakeFileDialog(const trv::FileChoiceR
         dialog->setDirectory(ToQString(request.initialFolder));
     if (!request.defaultPath.empty())
         dialog->selectFile(ToQString(request.defaultPath));
+    // Last: the modes set above reset some of the labels.
+    TranslateFileDialog(*dialog, request);
     return dialog;
 }
 

@@ -103,6 +103,33 @@ TEST_F(QtUserPromptTest, AQuestionReturnsTheButtonPressedAndNamesItsButtonsInThe
     }
 }
 
+TEST_F(QtUserPromptTest, AFileDialogSpeaksTheDictionarysLanguage)
+{
+    SetTexts({{"FileDialogOpenTitle", "Abrir"},
+              {"FileDialogLookIn", "Buscar en:"},
+              {"FileDialogName", "Nombre:"},
+              {"FileDialogType", "Tipo:"},
+              {"Open", "Abrir fichero"},
+              {"ButtonCancel", "Cancelar"}});
+    QStringList shown;
+    auto watch = WhenShown(ShownWindow::Modal, [&](QWidget* window) {
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        shown << dialog->windowTitle();
+        for (QFileDialog::DialogLabel label :
+             {QFileDialog::LookIn, QFileDialog::FileName, QFileDialog::FileType,
+              QFileDialog::Accept, QFileDialog::Reject})
+            shown << dialog->labelText(label);
+        dialog->reject();
+    });
+    // Without a title of the caller's the dialog still has one.
+    trv::FileChoiceRequest request;
+    std::string path;
+    EXPECT_FALSE(prompt.ChooseFile(request, path));
+    EXPECT_EQ(shown, (QStringList{"Abrir", "Buscar en:", "Nombre:", "Tipo:", "Abrir fichero",
+                                  "Cancelar"}));
+}
+
 TEST_F(QtUserPromptTest, FileChoicesGiveTheChosenFilesAndNoneWhenCancelled)
 {
     TempFolder folder;
