@@ -1,6 +1,7 @@
 #include "app/LocatorWindows.h"
 
 #include "KLV/AppGlobals.h"
+#include "KLV/Translate.h"
 #include "controls/DockPane.h"
 #include "dialogs/DlgNodeErr.h"
 #include "dialogs/DlgSearchAddress.h"
@@ -74,7 +75,7 @@ CGeneralDockablePane* CLocatorWindows::CreateLocatorPane()
     m_locator->SetMap(m_map);
     m_locator->SetHost(this);
     m_pane = new CGeneralDockablePane;
-    m_pane->Create("LOCATOR", CDlgLocator::kTemplateId, m_locator.get(), &m_frame,
+    m_pane->Create(Translate("LOCATOR"), CDlgLocator::kTemplateId, m_locator.get(), &m_frame,
                    QRect(0, 0, kLocatorPaneWidth, kLocatorPaneHeight), kLocatorPaneId);
     m_pane->setAllowedAreas(Qt::AllDockWidgetAreas);
     m_frame.addDockWidget(Qt::BottomDockWidgetArea, m_pane);

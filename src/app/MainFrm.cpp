@@ -37,9 +37,7 @@ const std::string kCostFormat = "%s = %s" + std::string(40, ' ');
 const std::string kKmFormat = "%s = %.02f" + std::string(44, ' ');
 const std::string kLateFormat = "%s = %s" + std::string(58, ' ');
 const std::string kExtraFormat = "%s = %s" + std::string(67, ' ');
-const char* const kProgressText =
-    "Calculando distancias "
-    "................................................................";
+const std::string kProgressDots(64, '.');
 
 std::string Format(const std::string& format, const std::string& key, const std::string& value)
 {
@@ -157,7 +155,7 @@ void CMainFrame::CreateStatusBar()
         Translate("TotalKm") + " = 0000000000.00",
         Format(kLateFormat, "TotalLateTime", "0000:00:00"),
         Format(kExtraFormat, "ExtraWorkingTime", "0000:00:00"),
-        kProgressText,
+        Translate("CalculatingDistances") + " " + kProgressDots,
     };
     for (int element = 0; element < 5; ++element) {
         auto* pane = new QLabel(QString::fromStdString(texts[element]), bar);
@@ -165,7 +163,7 @@ void CMainFrame::CreateStatusBar()
         bar->addPermanentWidget(pane);
         m_panes[element] = pane;
     }
-    m_panes[4]->setToolTip("Progreso");
+    m_panes[4]->setToolTip(QString::fromStdString(Translate("Progress")));
 }
 
 void CMainFrame::ShowStatusTotals(const TStatusTotals& totals)
@@ -273,7 +271,7 @@ void CMainFrame::ShowRunCategory(bool show)
 QDockWidget* CMainFrame::CreatePane(const char* title, unsigned id, int width, int height,
                                     unsigned hostedTemplate, bool visible)
 {
-    auto* pane = new QDockWidget(QString::fromUtf8(title), this);
+    auto* pane = new QDockWidget(QString::fromStdString(Translate(title)), this);
     pane->setObjectName(QString::number(id));
     pane->setAllowedAreas(Qt::AllDockWidgetAreas);
     // The hosted dialog's place until its window lands.

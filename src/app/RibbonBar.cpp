@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -48,6 +49,41 @@ QIcon BuiltInImage(int index)
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+// An envelope: no standard icon says "send by e-mail".
+QIcon EnvelopeIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(90, 60, 20), size / 16.0));
+        painter.setBrush(QColor(255, 247, 221));
+        const QRectF body(size * 0.08, size * 0.22, size * 0.84, size * 0.56);
+        painter.drawRect(body);
+        painter.drawPolyline(QPolygonF{body.topLeft(), body.center(), body.topRight()});
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+// The quick access buttons show icons only: their texts are the tooltips' titles.
+QIcon QuickAccessIcon(const QStyle& style, unsigned id)
+{
+    switch (id) {
+    case 57600:
+        return style.standardIcon(QStyle::SP_FileIcon);
+    case 57601:
+        return style.standardIcon(QStyle::SP_DialogOpenButton);
+    case 57603:
+        return style.standardIcon(QStyle::SP_DialogSaveButton);
+    default:
+        return EnvelopeIcon();
+    }
 }
 
 } // namespace
@@ -139,7 +175,9 @@ void CRibbonBar::Load(const TRibbonDefinition& definition)
     top->addWidget(m_applicationButton);
     for (unsigned id : definition.quickAccess) {
         auto* button = new QToolButton(this);
+        button->setObjectName(QString("QuickAccess%1").arg(id));
         button->setDefaultAction(MakeAction({TRibbonElementKind::button, id, {}}, button));
+        button->defaultAction()->setIcon(QuickAccessIcon(*button->style(), id));
         top->addWidget(button);
     }
     top->addStretch();

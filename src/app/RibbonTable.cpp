@@ -1,6 +1,7 @@
 #include "app/RibbonTable.h"
 
 #include <array>
+#include <set>
 
 namespace {
 
@@ -97,7 +98,7 @@ TRibbonDefinition Build()
                               Button(57607, "MenuFilePrint"),
                               Button(32940, "MenuHelpContents")};
     ribbon.exitButton = Button(ID_APP_EXIT, "Exit");
-    ribbon.recentFilesLabel = "Documentos recientes";
+    ribbon.recentFilesLabel = "RecentDocuments";
     ribbon.recentFilesWidth = 300;
     ribbon.quickAccess = {57600, 57601, 57603, 33212};
     ribbon.tabRowElement = Button(ID_APP_ABOUT, "MenuAbout");
@@ -199,6 +200,34 @@ const TRibbonDefinition& RibbonDefinition()
 {
     static const TRibbonDefinition ribbon = Build();
     return ribbon;
+}
+
+std::vector<std::string> RibbonKeys(const TRibbonDefinition& definition)
+{
+    std::set<std::string, std::less<>> keys;
+    auto addElement = [&keys](const TRibbonElement& element) {
+        keys.emplace(element.key);
+        for (const TRibbonSubItem& sub : element.subItems)
+            keys.emplace(sub.key);
+    };
+    keys.emplace(definition.mainKey);
+    keys.emplace(definition.recentFilesLabel);
+    for (const TRibbonElement& element : definition.applicationMenu)
+        addElement(element);
+    addElement(definition.exitButton);
+    addElement(definition.tabRowElement);
+    for (unsigned id : definition.quickAccess)
+        keys.insert(std::to_string(id));
+    for (const TRibbonCategory& category : definition.categories) {
+        keys.emplace(category.key);
+        for (const TRibbonPanel& panel : category.panels) {
+            keys.emplace(panel.key);
+            for (const TRibbonElement& element : panel.elements)
+                addElement(element);
+        }
+    }
+    keys.erase("");
+    return {keys.begin(), keys.end()};
 }
 
 std::span<const TProfileImage> ProfileImages()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -67,6 +68,10 @@ inline constexpr unsigned ID_CONTEXT_SCHEDULING = 33249;
 
 // The program's ribbon.
 const TRibbonDefinition& RibbonDefinition();
+
+// Every dictionary key the ribbon shows, each once; the quick access buttons show the texts
+// stored under their command ids ("57600"), which are keys too.
+std::vector<std::string> RibbonKeys(const TRibbonDefinition& definition);
 
 // The images a profile may replace: image index and the profile key naming the icon file.
 struct TProfileImage

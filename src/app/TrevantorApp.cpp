@@ -223,10 +223,10 @@ bool CTrevantorApp::InitInstance(const std::vector<std::string>& arguments, Star
         APP_TRACE(2, "InitInstance", "Estoy en modo demo");
     }
     auto splashAlias = [&] {
-        m_ui->SetSplashText(1, DemonstrationMode ? std::string("Modo Demostración")
+        m_ui->SetSplashText(1, DemonstrationMode ? Translate("DemonstrationMode")
                                                  : trv::Left(CompanyAlias, kSplashAliasCharacters));
     };
-    m_ui->SetSplashText(0, "Inicializando...");
+    m_ui->SetSplashText(0, Translate("Initialising..."));
     splashAlias();
     m_ui->SetSplashText(2, GetExeVersion());
 
@@ -246,7 +246,8 @@ bool CTrevantorApp::InitInstance(const std::vector<std::string>& arguments, Star
         m_ui->ChooseCountry();
 
     const std::string title = ProfileTitle(captionsLanguage);
-    SetApplicationName(title + (DemonstrationMode ? " - Datos de demostración" : " - " + Company));
+    SetApplicationName(title + " - " +
+                       (DemonstrationMode ? Translate("DemonstrationData") : Company));
     SetHelpFilePath();
 
     const std::string allowMultiple =
@@ -264,7 +265,7 @@ bool CTrevantorApp::InitInstance(const std::vector<std::string>& arguments, Star
         splashAlias();
     }
     if (DemonstrationMode)
-        SetApplicationName(title + " - Datos de demostración");
+        SetApplicationName(title + " - " + Translate("DemonstrationData"));
     else if (!NoCompanyFile && CompanyAlias != Company)
         SetApplicationName(title + " - " + CompanyAlias + " (" + Company + ")");
     else

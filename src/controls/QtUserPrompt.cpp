@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
 
 QString ToQString(std::string_view text)
@@ -57,6 +59,33 @@ QMessageBox::StandardButton ButtonOf(trv::PromptAnswer answer)
     return QMessageBox::Cancel;
 }
 
+// The box's buttons in the dictionary's language, not the toolkit's.
+void TranslateButtons(QMessageBox& box)
+{
+    const std::pair<QMessageBox::StandardButton, const char*> keys[] = {
+        {QMessageBox::Ok, "ButtonOK"},
+        {QMessageBox::Cancel, "ButtonCancel"},
+        {QMessageBox::Yes, "Yes"},
+        {QMessageBox::No, "No"}};
+    for (const auto& [button, key] : keys)
+        if (QAbstractButton* shown = box.button(button))
+            shown->setText(QString::fromStdString(Translate(key)));
+}
+
+// The dialog's title (when the caller gives none) and labels in the dictionary's language, not
+// the toolkit's.
+void TranslateFileDialog(QFileDialog& dialog, const trv::FileChoiceRequest& request)
+{
+    auto text = [](const char* key) { return QString::fromStdString(Translate(key)); };
+    if (request.title.empty())
+        dialog.setWindowTitle(text(request.save ? "FileDialogSaveTitle" : "FileDialogOpenTitle"));
+    dialog.setLabelText(QFileDialog::LookIn, text("FileDialogLookIn"));
+    dialog.setLabelText(QFileDialog::FileName, text("FileDialogName"));
+    dialog.setLabelText(QFileDialog::FileType, text("FileDialogType"));
+    dialog.setLabelText(QFileDialog::Accept, text(request.save ? "Save" : "Open"));
+    dialog.setLabelText(QFileDialog::Reject, text("ButtonCancel"));
+}
+
 std::string ToStdString(const QString& text)
 {
     return text.toStdString();
@@ -85,6 +114,7 @@ void QtUserPrompt::ShowMessage(std::string_view key, std::string_view text, trv:
 {
     Q_UNUSED(key);
     QMessageBox box(IconOf(kind), BoxTitle(), ToQString(text), QMessageBox::Ok, DialogParent());
+    TranslateButtons(box);
     box.exec();
 }
 
@@ -118,6 +148,7 @@ trv::PromptAnswer QtUserPrompt::AskQuestion(std::string_view key, std::string_vi
     if (withCancel || defaultAnswer != trv::PromptAnswer::Cancel)
         box.setDefaultButton(ButtonOf(defaultAnswer));
     box.setEscapeButton(withCancel ? QMessageBox::Cancel : QMessageBox::No);
+    TranslateButtons(box);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return trv::PromptAnswer::Yes;
@@ -165,6 +196,8 @@ std::unique_ptr<QFileDialog> QtUserPrompt::MakeFileDialog(const trv::FileChoiceR
         dialog->setDirectory(ToQString(request.initialFolder));
     if (!request.defaultPath.empty())
         dialog->selectFile(ToQString(request.defaultPath));
+    // Last: the modes set above reset some of the labels.
+    TranslateFileDialog(*dialog, request);
     return dialog;
 }
 

@@ -396,7 +396,7 @@ void CDlgLocator::OnListCsv()
     request.save = true;
     request.filter = Translate("FilterCSV");
     request.defaultExtension = ".csv";
-    request.defaultPath = "Localizaciones " + m_strTitle + ".csv";
+    request.defaultPath = Translate("LocationsFile") + " " + m_strTitle + ".csv";
     std::string path;
     if (!trv::GetUserPrompt().ChooseFile(request, path))
         return;

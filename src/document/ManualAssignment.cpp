@@ -276,8 +276,8 @@ bool CTrevantorDoc::AssignSelection(const CIncumbentPlan& plan, bool isTrip,
         if (!AskYes("NotPossibleToAssignRealLoadedOrderTrip",
                     Translate("NotPossibleToAssignRealLoadedOrderTrip"))) {
             Tell("NotPossibleToAssignRealLoadedOrder",
-                 Translate("NotPossibleToAssignRealLoadedOrder") + " " +
-                     loaded->Text(ASSIGNED_TRUCK));
+                 TranslateFormat("NotPossibleToAssignRealLoadedOrder",
+                                 loaded->Text(ASSIGNED_TRUCK)));
             return false;
         }
     }

@@ -100,7 +100,7 @@ std::string CTrevantorDoc::ChoosePlanFile(bool open)
 {
     trv::FileChoiceRequest request;
     request.save = !open;
-    request.filter = "Trevantor (One File) (*.opt)|*.opt|All files (*.*)|*.*||";
+    request.filter = Translate("FilterPlan");
     request.defaultExtension = ".opt";
     const trv::OleDate date = PlanningDate();
     if (!open && date.IsValid() && date.GetValue() != 0.0) {

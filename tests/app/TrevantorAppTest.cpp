@@ -268,7 +268,7 @@ TEST_F(TrevantorAppTest, TheApplicationNameSaysTheCompanyOrTheDemonstration)
         {"demonstration",
          [&] { SetKey("Config.ini", "Enviroment options", "ModoDemo", "yes"); },
          {"/EMPRESA", "/ACME"},
-         " - Datos de demostración"},
+         " - Demonstration data"},
         {"no company file",
          [&] { std::filesystem::remove(program.File("Empresa.ini")); },
          {"/EMPRESA", "/ACME"},

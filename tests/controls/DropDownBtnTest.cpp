@@ -50,7 +50,8 @@ class DropDownBtnTest : public ControlsTest
     void SetUp() override
     {
         ControlsTest::SetUp();
-        SetTexts({{"MenuAppendOrders", "Añadir pedidos"}});
+        SetTexts(
+            {{"MenuImportOrders", "Importar pedidos"}, {"MenuAppendOrders", "Añadir pedidos"}});
         RegisterMenu(kTestMenu, [](QMenu& menu) {
             QMenu* commands = menu.addMenu("MenuImportOrders");
             AddMenuCommand(*commands, kImportCommand, "MenuImportOrders");
@@ -101,7 +102,7 @@ TEST_F(DropDownBtnTest, AClickDropsTheFilteredMenuAndTheChosenCommandReachesTheD
         QTest::mouseClick(button, Qt::LeftButton);
     });
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(items, (QStringList{"MenuImportOrders", "Añadir pedidos"}));
+    EXPECT_EQ(items, (QStringList{"Importar pedidos", "Añadir pedidos"}));
     EXPECT_EQ(shownAt, button->mapToGlobal(QPoint(1, button->height() - 1)));
     EXPECT_TRUE(openWhileShown);
     EXPECT_FALSE(button->IsMenuOpen());

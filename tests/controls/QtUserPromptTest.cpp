@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <set>
+#include <string>
+
 using namespace trv::test;
 
 namespace {
@@ -66,8 +69,9 @@ TEST_F(QtUserPromptTest, AskTextGivesTheTypedAnswerOnOkAndNothingOnCancel)
     EXPECT_EQ(answer, "Almacén 3");
 }
 
-TEST_F(QtUserPromptTest, AQuestionReturnsTheButtonPressed)
+TEST_F(QtUserPromptTest, AQuestionReturnsTheButtonPressedAndNamesItsButtonsInTheDictionary)
 {
+    SetTexts({{"Yes", "Sí"}, {"No", "Non"}, {"ButtonCancel", "Cancelar"}});
     struct Case
     {
         QMessageBox::StandardButton button;
@@ -80,16 +84,50 @@ TEST_F(QtUserPromptTest, AQuestionReturnsTheButtonPressed)
                           Case{QMessageBox::No, false, trv::PromptAnswer::No}}) {
         SCOPED_TRACE(static_cast<int>(c.button));
         bool hasCancel = false;
+        std::set<std::string> texts;
         auto watch = WhenShown(ShownWindow::Modal, [&](QWidget* window) {
             auto* box = qobject_cast<QMessageBox*>(window);
             ASSERT_NE(box, nullptr);
             hasCancel = box->button(QMessageBox::Cancel) != nullptr;
+            for (const QAbstractButton* button : box->buttons())
+                texts.insert(button->text().toStdString());
             QTest::mouseClick(box->button(c.button), Qt::LeftButton);
         });
         EXPECT_EQ(prompt.AskQuestion("SaveChanges", "Save?", c.withCancel, trv::PromptAnswer::Yes),
                   c.expected);
         EXPECT_EQ(hasCancel, c.withCancel);
+        std::set<std::string> expected{"Sí", "Non"};
+        if (c.withCancel)
+            expected.insert("Cancelar");
+        EXPECT_EQ(texts, expected);
     }
+}
+
+TEST_F(QtUserPromptTest, AFileDialogSpeaksTheDictionarysLanguage)
+{
+    SetTexts({{"FileDialogOpenTitle", "Abrir"},
+              {"FileDialogLookIn", "Buscar en:"},
+              {"FileDialogName", "Nombre:"},
+              {"FileDialogType", "Tipo:"},
+              {"Open", "Abrir fichero"},
+              {"ButtonCancel", "Cancelar"}});
+    QStringList shown;
+    auto watch = WhenShown(ShownWindow::Modal, [&](QWidget* window) {
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        shown << dialog->windowTitle();
+        for (QFileDialog::DialogLabel label :
+             {QFileDialog::LookIn, QFileDialog::FileName, QFileDialog::FileType,
+              QFileDialog::Accept, QFileDialog::Reject})
+            shown << dialog->labelText(label);
+        dialog->reject();
+    });
+    // Without a title of the caller's the dialog still has one.
+    trv::FileChoiceRequest request;
+    std::string path;
+    EXPECT_FALSE(prompt.ChooseFile(request, path));
+    EXPECT_EQ(shown, (QStringList{"Abrir", "Buscar en:", "Nombre:", "Tipo:", "Abrir fichero",
+                                  "Cancelar"}));
 }
 
 TEST_F(QtUserPromptTest, FileChoicesGiveTheChosenFilesAndNoneWhenCancelled)

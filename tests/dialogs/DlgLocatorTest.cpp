@@ -161,9 +161,10 @@ TEST_F(LocatorDialogTest, FilterRadioShowsItsStatusAndKeepsEveryCounter)
     EXPECT_EQ(list->GetColumnCount(), 9);
     EXPECT_EQ(dialog.Candidates()->GetColumnCount(), 8);
     ASSERT_EQ(list->GetItemCount(), 4);
-    const std::vector<std::string> labels = {"All(4)",    "Confirmed(1)", "Number(0)",
-                                             "Street(0)", "CP-City(0)",   "Ambiguous(0)",
-                                             "Fallo(2)",  "Aislados(1)"};
+    // The shipped English texts, "Error" the fixture's.
+    const std::vector<std::string> labels = {
+        "All(4)",       "Confirmed(1)", "Number(0)",  "Street(0)", "Post code and city(0)",
+        "Ambiguous(0)", "Fallo(2)",     "Isolated(1)"};
     for (int index = 0; index < 8; ++index)
         EXPECT_EQ(RadioText(index), labels[static_cast<std::size_t>(index)]);
     // The isolated entry shows the position the router refused, in its status colour.
@@ -289,8 +290,8 @@ TEST_F(LocatorDialogTest, CsvListIsWrittenAndOpened)
     prompt.fileAnswers = {path, (folder / "missing" / "x.csv").string()};
     dialog.OnListCsv();
     ASSERT_EQ(prompt.fileRequests.size(), 1u);
-    // Before any filter the title is empty, and so is the offered name's part.
-    EXPECT_EQ(prompt.fileRequests[0].defaultPath, "Localizaciones .csv");
+    // Before any filter the title is empty, and so is the offered name's part (English program).
+    EXPECT_EQ(prompt.fileRequests[0].defaultPath, "Locations .csv");
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();

@@ -5,6 +5,7 @@
 
 #include "../KLV/TraceCapture.h"
 #include "CleanModelTest.h"
+#include "KLV/Translate.h"
 #include "KLV/Utils.h"
 #include "TempFolder.h"
 #include "model/ModelContext.h"
@@ -45,6 +46,17 @@ class RecordingDialog : public CNonPossibleDialog
     std::vector<std::vector<int>> shown;
     std::vector<bool> single;
     bool cancel = false;
+};
+
+// Reason texts read as their keys: the program folder of this object has no dictionary.
+class KeysAsTexts
+{
+  public:
+    KeysAsTexts() { trv::ResetDictionary(); }
+    ~KeysAsTexts() { trv::ResetDictionary(); }
+
+  private:
+    trv::test::ProgramFolder m_withoutDictionary{"trv_keys"};
 };
 
 class RejectionsTest : public CleanModelTest
@@ -406,6 +418,7 @@ TEST_F(RejectionsTest, CachedMasksAreFilteredAndPairsBeyondTheCacheComputed)
 
 TEST_F(RejectionsTest, ReasonTexts)
 {
+    const KeysAsTexts keysAsTexts;
     AddOrder("A");
     for (int row = 0; row < 3; ++row)
         AddPair("T" + std::to_string(row), "D" + std::to_string(row));
@@ -433,6 +446,7 @@ TEST_F(RejectionsTest, ReasonTexts)
 
 TEST_F(RejectionsTest, RequirementTextsNameWhatThePairsFail)
 {
+    const KeysAsTexts keysAsTexts;
     CListaCondicionantes& definitions = ModelContext().requirementDefinitions;
     for (const char* name : {"Cold", "Crane"}) {
         CCondicionante& definition = *definitions.NewElement();
@@ -455,6 +469,7 @@ TEST_F(RejectionsTest, RequirementTextsNameWhatThePairsFail)
 
 TEST_F(RejectionsTest, WhyNoPairServesAnOrder)
 {
+    const KeysAsTexts keysAsTexts;
     UserParameters().QuantitiesControl = 1;
     CListaCondicionantes& definitions = ModelContext().requirementDefinitions;
     definitions.NewElement()->type = REQ_TYPE_BOOL;

@@ -95,6 +95,7 @@ class MainFrameTest : public trv::test::WidgetTest
 TEST_F(MainFrameTest, TheStatusBarShowsTheTotalsInItsFivePanes)
 {
     SetTexts({{"TotalCost", "Coste"},
+              {"CalculatingDistances", "Calculando distancias"},
               {"TotalKm", "Km"},
               {"TotalLateTime", "Retraso"},
               {"ExtraWorkingTime", "Extra"}});
@@ -174,7 +175,7 @@ TEST_F(MainFrameTest, EveryRibbonTextIsATranslation)
             EXPECT_TRUE(translated(box->title())) << box->title().toStdString();
         }
     }
-    EXPECT_EQ(bar.RecentFilesMenu()->title().toStdString(), "<Documentos recientes>");
+    EXPECT_EQ(bar.RecentFilesMenu()->title().toStdString(), "<RecentDocuments>");
 
     // A command's status prompt is its text's first line, its tooltip the second, cut to 79.
     const std::string longTip(100, 't');
@@ -310,7 +311,7 @@ TEST_F(MainFrameTest, PanesDockAtTheBottomTheLocatorHiddenFirst)
     EXPECT_EQ(frame->LocatorPane(), nullptr);
     document.ShowLocatorPane(false);
     ASSERT_NE(frame->LocatorPane(), nullptr);
-    EXPECT_EQ(frame->LocatorPane()->windowTitle(), "LOCATOR");
+    EXPECT_EQ(frame->LocatorPane()->windowTitle().toStdString(), Translate("LOCATOR"));
     EXPECT_EQ(frame->LocatorPane()->objectName(), "33562");
     EXPECT_EQ(frame->dockWidgetArea(frame->LocatorPane()), Qt::BottomDockWidgetArea);
     EXPECT_EQ(frame->LocatorPane()->allowedAreas(), Qt::AllDockWidgetAreas);
@@ -320,7 +321,7 @@ TEST_F(MainFrameTest, PanesDockAtTheBottomTheLocatorHiddenFirst)
 
     document.ShowInfoPane(true);
     ASSERT_NE(frame->InfoPane(), nullptr);
-    EXPECT_EQ(frame->InfoPane()->windowTitle(), "INFO");
+    EXPECT_EQ(frame->InfoPane()->windowTitle().toStdString(), Translate("INFO"));
     EXPECT_EQ(frame->dockWidgetArea(frame->InfoPane()), Qt::BottomDockWidgetArea);
     EXPECT_FALSE(frame->InfoPane()->isHidden());
     // The pane hosts the info panel with its two lists.

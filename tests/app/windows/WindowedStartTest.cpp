@@ -73,7 +73,7 @@ TEST_F(WindowedStartTest, ShowsTheSplashThenTheMainWindowMaximised)
         ASSERT_TRUE(app.InitInstance({}, ui));
         EXPECT_TRUE(startingShown);
         EXPECT_TRUE(ui.visible);
-        EXPECT_EQ(ui.shown[0], "Inicializando...");
+        EXPECT_EQ(ui.shown[0], "Initialising...");
         EXPECT_EQ(ui.shown[1], alias.substr(0, 27));
         EXPECT_EQ(ui.shown[2], app.GetExeVersion());
         EXPECT_EQ(ui.Splash(), nullptr);

@@ -1,0 +1,404 @@
+// Every text the planner reads comes from the dictionary of the selected language: the program
+// started in English and in Spanish, its start dialog, main window, ribbon tabs, menus, panes and
+// every window and message its ribbon opens; every dialog form; and every key the windows and
+// the document ask for exists in both shipped dictionaries.
+
+#include "BatchCompany.h"
+#include "FrameTest.h"
+#include "QtTestApplication.h"
+#include "ShippedDictionaries.h"
+#include "ShownTexts.h"
+#include "app/AboutDlg.h"
+#include "app/DlgWizard.h"
+#include "app/MainFrm.h"
+#include "app/QtStartupUi.h"
+#include "app/RibbonBar.h"
+#include "app/StartDialogForms.h"
+#include "app/TrevantorApp.h"
+#include "controls/ControlsForms.h"
+#include "controls/GeneralDlg.h"
+#include "controls/TranslateWidgets.h"
+#include "controls/WindowUtils.h"
+#include "dialogs/DlgLocator.h"
+#include "dialogs/DlgNodeErr.h"
+#include "dialogs/DlgRoutingMapGuide.h"
+#include "dialogs/DlgSearchAddress.h"
+#include "views/InfoCommands.h"
+#include "views/MapGuideView.h"
+#include "views/PlanDialogForms.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ProgramTextsEnvironment : public ::testing::Environment
+{
+  public:
+    void SetUp() override { trv::test::EnsureApplication(); }
+};
+const auto* const programTextsWidgets =
+    ::testing::AddGlobalTestEnvironment(new ProgramTextsEnvironment);
+
+struct TLanguage
+{
+    const char* id; // "Config.ini" [Configuration] LanguageID
+    bool english;
+};
+
+// Test names show the language, not the object's bytes.
+void PrintTo(const TLanguage& language, std::ostream* out)
+{
+    *out << (language.english ? "English" : "Spanish");
+}
+
+std::string Lines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += "\n  " + line;
+    return text;
+}
+
+// ---- The program, started in one language ---------------------------------------------------
+
+// Every window that opens while the program runs is read, then closed as a planner who reads it
+// and cancels would: the wizard page by page, a message by its escape button. Closing is queued:
+// a question the close asks opens while the reader's timer is free to read it.
+class WindowReader
+{
+  public:
+    WindowReader(trv::test::ShownTexts& texts, const QWidget* const& frame)
+        : m_texts(texts), m_frame(frame)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { ReadAndClose(); });
+        m_timer.start(20);
+    }
+
+    // The windows shown now, other than the main window, read; each dialog's close queued.
+    // True when one was there.
+    bool ReadAndClose()
+    {
+        bool found = false;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window == m_frame || !window->isVisible() || window->inherits("QMenu"))
+                continue;
+            m_texts.AddWindow(window);
+            auto* dialog = qobject_cast<QDialog*>(window);
+            if (dialog == nullptr) // the splash goes by itself
+                continue;
+            found = true;
+            if (!NextWizardPage(dialog))
+                QTimer::singleShot(0, dialog, [dialog] { Close(dialog); });
+        }
+        return found;
+    }
+
+    // Reads and closes until no dialog is left.
+    void Drain()
+    {
+        for (int pass = 0; pass < 200 && ReadAndClose(); ++pass)
+            PumpMessages();
+    }
+
+  private:
+    // Up to the wizard's last page: Next there would finish it. False when there is no next
+    // page to go to.
+    bool NextWizardPage(QDialog* dialog)
+    {
+        auto* wizard = dynamic_cast<CDlgWizard*>(dialog);
+        if (wizard == nullptr)
+            return false;
+        const int step = wizard->GetCurrentStep();
+        if (step + 1 >= wizard->GetStepCount() || !m_wizardSteps.insert({wizard, step}).second)
+            return false;
+        QTimer::singleShot(0, wizard, [wizard] { wizard->OnCommand(CDlgWizard::kNextId); });
+        return true;
+    }
+
+    static void Close(QDialog* dialog)
+    {
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            QAbstractButton* escape = box->escapeButton();
+            if (escape == nullptr && !box->buttons().isEmpty())
+                escape = box->buttons().last();
+            if (escape != nullptr) {
+                escape->click();
+                return;
+            }
+        }
+        dialog->reject();
+        if (dialog->isVisible())
+            dialog->done(QDialog::Rejected);
+    }
+
+    trv::test::ShownTexts& m_texts;
+    const QWidget* const& m_frame;
+    std::set<std::pair<const QDialog*, int>> m_wizardSteps;
+    QTimer m_timer;
+};
+
+// Commands the test does not press: the exit ends the program.
+bool Pressable(const QAction* action)
+{
+    return action->isEnabled() && action->menu() == nullptr &&
+           action->property("commandId").toUInt() != ID_APP_EXIT;
+}
+
+class ProgramTextsTest : public BatchCompanyTest, public ::testing::WithParamInterface<TLanguage>
+{
+  protected:
+    void ReadMainWindow(CMainFrame& frame)
+    {
+        CRibbonBar& ribbon = *frame.Ribbon();
+        ribbon.ShowContextCategory(ID_CONTEXT_SCHEDULING, true);
+        for (int tab = 0; tab < ribbon.Tabs()->count(); ++tab) {
+            ribbon.Tabs()->setCurrentIndex(tab);
+            PumpMessages();
+            texts.AddWindow(&frame);
+        }
+        texts.AddMenu("application", ribbon.ApplicationMenu());
+        frame.ShowLocatorPane(true);
+        frame.ShowInfoPane(true);
+        PumpMessages();
+        texts.AddWindow(&frame);
+        if (CMapGuideView* view = frame.MapView()) {
+            QMenu menu;
+            view->BuildContextMenu(menu, QPoint(10, 10));
+            texts.AddMenu("map context", &menu);
+        }
+        for (int resource : {info_commands::kTrucksMenu, info_commands::kOrdersMenu,
+                             info_commands::kTripMenu, info_commands::kHeaderMenu}) {
+            TMenu menu = info_commands::LoadMenuResource(resource);
+            info_commands::TranslateMenu(menu,
+                                         [](const std::string& key) { return Translate(key); });
+            AddInfoMenu(menu.items);
+        }
+    }
+
+    void AddInfoMenu(const std::vector<TMenuItem>& items)
+    {
+        for (const TMenuItem& item : items) {
+            if (!item.separator)
+                texts.Add("info context menu", QString::fromStdString(item.text));
+            AddInfoMenu(item.items);
+        }
+    }
+
+    // Every command the ribbon offers now, pressed once; what it opens is read by the reader.
+    void PressEveryRibbonCommand(CMainFrame& frame, WindowReader& reader)
+    {
+        std::set<unsigned> pressed;
+        // A command may rebuild the ribbon's menus: their old actions go.
+        std::vector<QPointer<QAction>> actions;
+        for (QAction* action : frame.Ribbon()->Actions())
+            actions.emplace_back(action);
+        for (QAction* action : actions) {
+            frame.UpdateCommandStates();
+            if (action == nullptr || !Pressable(action))
+                continue;
+            if (!pressed.insert(action->property("commandId").toUInt()).second)
+                continue;
+            action->trigger();
+            PumpMessages();
+            reader.Drain();
+        }
+    }
+
+    trv::test::ShownTexts texts;
+};
+
+TEST_P(ProgramTextsTest, EveryWindowMenuAndMessageShowsTranslatedTexts)
+{
+    SetKey("Config.ini", "Configuration", "LanguageID", GetParam().id);
+    CTrevantorApp app;
+    const QWidget* frameWidget = nullptr;
+    {
+        QtStartupUi ui(app);
+        WindowReader reader(texts, frameWidget);
+        ASSERT_TRUE(app.InitInstance({}, ui));
+        auto* frame = dynamic_cast<CMainFrame*>(app.Frame());
+        ASSERT_NE(frame, nullptr);
+        frameWidget = frame;
+        ReadMainWindow(*frame);
+        PressEveryRibbonCommand(*frame, reader);
+        // Reading every window again: the ribbon's commands showed panes and tool windows.
+        texts.AddWindow(frame);
+        frame->close();
+        reader.Drain();
+        app.ExitInstance();
+    }
+    // The start dialog, the ribbon's windows and their messages were read, not only the frame.
+    std::set<std::string> windows;
+    for (const trv::test::TShownText& shown : texts.Texts())
+        windows.insert(shown.where.substr(0, shown.where.find(' ')));
+    EXPECT_GT(windows.size(), 5u) << Lines({windows.begin(), windows.end()});
+    EXPECT_EQ(trv::test::UntranslatedTexts(texts.Texts(), GetParam().english),
+              std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ProgramTextsTest,
+                         ::testing::Values(TLanguage{"1", true}, TLanguage{"2", false}),
+                         [](const auto& info) {
+                             return std::string(info.param.english ? "English" : "Spanish");
+                         });
+
+// ---- The quick access buttons ----------------------------------------------------------------
+
+using QuickAccessTest = FrameTest;
+
+TEST_F(QuickAccessTest, EachButtonShowsAnIconAndHasItsTextAndTooltipFromTheDictionary)
+{
+    const std::vector<unsigned>& commands = RibbonDefinition().quickAccess;
+    ASSERT_EQ(commands.size(), 4u);
+    for (unsigned id : commands) {
+        SCOPED_TRACE(id);
+        auto* button = frame->Ribbon()->findChild<QToolButton*>(QString("QuickAccess%1").arg(id));
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->icon().isNull());
+        EXPECT_FALSE(button->icon().pixmap(16, 16).toImage().isNull());
+        const std::string text = button->text().toStdString();
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(text, TranslateResourcePrompt(id));
+        EXPECT_FALSE(button->toolTip().isEmpty());
+        EXPECT_EQ(button->toolTip().toStdString(), TranslateResourceString(id));
+        EXPECT_NE(button->toolTip(), button->text());
+    }
+}
+
+// ---- Every dialog form ------------------------------------------------------------------------
+
+class DialogFormTextsTest : public ::testing::TestWithParam<TLanguage>
+{
+  protected:
+    DialogFormTextsTest() { trv::test::EnsureApplication(); }
+    void SetUp() override
+    {
+        trv::ResetDictionary();
+        ASSERT_TRUE(SelectLanguage(false, GetParam().id));
+    }
+    void TearDown() override { trv::ResetDictionary(); }
+};
+
+TEST_P(DialogFormTextsTest, EveryFormTranslatedShowsNoKey)
+{
+    RegisterControlsForms();
+    RegisterStartDialogForms();
+    RegisterPlanDialogForms();
+    RegisterAboutForm();
+    RegisterRoutingForms();
+    RegisterLocatorForms();
+    RegisterNodeErrForm();
+    RegisterSearchAddressForm();
+    const unsigned templates[] = {5100, 566, 1944, 362, 680, 166, 5103, 540, 662, 1310,
+                                  158,  612, 1313, 589, 544, 171, 700,  496, 157, 815,
+                                  169,  165, 100,  614, 660, 324, 369,  365};
+    trv::test::ShownTexts texts;
+    for (unsigned id : templates) {
+        QDialog dialog;
+        dialog.setObjectName(QString("form %1").arg(id));
+        ASSERT_TRUE(BuildDialogForm(id, dialog)) << id;
+        TranslateDialog(&dialog);
+        texts.AddWindow(&dialog);
+    }
+    EXPECT_EQ(trv::test::UntranslatedTexts(texts.Texts(), GetParam().english),
+              std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DialogFormTextsTest,
+                         ::testing::Values(TLanguage{"1", true}, TLanguage{"2", false}),
+                         [](const auto& info) {
+                             return std::string(info.param.english ? "English" : "Spanish");
+                         });
+
+// ---- Every key asked for ----------------------------------------------------------------------
+
+// The keys the sources ask the dictionary for: literal keys of Translate and TranslateFormat
+// (one of two chosen too), the keys of the wizard's pages, the rejection reasons, tables of keys,
+// the captions of list columns, and the texts forms are built with, which TranslateDialog looks
+// up.
+std::set<std::string> KeysInSources(const std::filesystem::path& sources)
+{
+    static const std::regex patterns[] = {
+        std::regex(
+            R"re(\b(?:Translate|TranslateFormat|QLabel|QPushButton|QCheckBox|QRadioButton|QGroupBox|setWindowTitle)\((?:QString\()?"([^"]+)")re"),
+        std::regex(R"re(\bTranslate\([^;()"]*\?\s*"([^"]+)"\s*:\s*"([^"]+)")re"),
+        std::regex(R"re(\bWizardPage\(\s*TWizardPageId::\w+,\s*"([^"]+)",\s*"([^"]+)")re"),
+        // A rejection reason: its text for one vehicle (or none) and for all.
+        std::regex(R"re(\{REJECT_[A-Z_]+,\s*(?:nullptr|"([^"]+)"),\s*"([^"]+)"\s*\})re"),
+        // A list column: width, two flags and its caption.
+        std::regex(R"re(\{\s*-?\d+,\s*-?\d+,\s*-?\d+,\s*"([^"]+)"\s*\})re"),
+    };
+    // A table of keys: "kKeys" or "k...Texts", whose every literal is a key.
+    static const std::regex table(R"re(\bk(?:Keys|\w*Texts)\[\d*\]\s*=\s*\{([^}]*)\})re");
+    static const std::regex literal(R"re("([^"]+)")re");
+    std::set<std::string> keys;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(sources)) {
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".cpp" && extension != ".h")
+            continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string source = text.str();
+        for (const std::regex& pattern : patterns)
+            for (std::sregex_iterator match(source.begin(), source.end(), pattern), end;
+                 match != end; ++match)
+                for (std::size_t group = 1; group < match->size(); ++group)
+                    if ((*match)[group].matched)
+                        keys.insert((*match)[group].str());
+        for (std::sregex_iterator match(source.begin(), source.end(), table), end; match != end;
+             ++match) {
+            const std::string list = (*match)[1].str();
+            for (std::sregex_iterator item(list.begin(), list.end(), literal); item != end; ++item)
+                keys.insert((*item)[1].str());
+        }
+    }
+    return keys;
+}
+
+void AddMenuKeys(const std::vector<TMenuItem>& items, std::set<std::string>& keys)
+{
+    for (const TMenuItem& item : items) {
+        if (!item.separator)
+            keys.insert(item.key);
+        AddMenuKeys(item.items, keys);
+    }
+}
+
+TEST(ProgramKeysTest, EveryKeyTheWindowsAndTheDocumentAskForIsInBothDictionaries)
+{
+    std::set<std::string> keys =
+        KeysInSources(std::filesystem::path(TRV_TEST_DATA_DIR) / ".." / ".." / "src");
+    // The scan sees the calls: a handful of well-known ones must be among them.
+    for (const char* known : {"TodayNodesOK", "OrdersExported", "ButtonBack", "StartingDialogName",
+                              "CalculatingDistances", "BTStop", "WizardViewingOrdersText", "NoFit",
+                              "StreetAndNumber", "AssignPointToLocation"})
+        EXPECT_TRUE(keys.count(known)) << known;
+    for (const std::string& key : RibbonKeys(RibbonDefinition()))
+        keys.insert(key);
+    for (const char* key : {"TotalCost", "TotalLateTime", "ExtraWorkingTime", "RecentDocuments"})
+        keys.insert(key);
+    for (int resource : {info_commands::kTrucksMenu, info_commands::kOrdersMenu,
+                         info_commands::kTripMenu, info_commands::kHeaderMenu})
+        AddMenuKeys(info_commands::LoadMenuResource(resource).items, keys);
+    EXPECT_EQ(trv::test::KeysMissingFromShippedDictionaries(keys), std::vector<std::string>{});
+}
+
+} // namespace
