@@ -328,9 +328,20 @@ bool CTrevantorDoc::LoadPlan(const std::string& path)
             "ErrorLoadingPlan", TranslateFormat("ErrorLoadingPlan", path), trv::MessageKind::Error);
         return false;
     }
-    if (m_sequenceLoaded)
-        m_planFileLinks.play();
+    // A plan read with its gene is shown at once: its run starts, paused, in the main window.
+    // Without one (batch runs, tests) the plan waits for its Play.
+    if (m_sequenceLoaded && m_views)
+        StartLoadedPlan();
     return true;
+}
+
+void CTrevantorDoc::StartLoadedPlan()
+{
+    m_planFileLinks.play();
+    if (CTrevantorEngine* engine = pEngine.load()) {
+        const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
+        LastShownCost = engine->Incumbente("CTrevantorDoc::Serialize", true, true)->GetCoste();
+    }
 }
 
 bool CTrevantorDoc::StorePlan(const std::string& path)

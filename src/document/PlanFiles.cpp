@@ -210,23 +210,11 @@ void ShowImportErrors(const CSmartStringArray& orderErrors, const CSmartStringAr
                                              Translate("OnlyImportedDataWithoutErrors"), lines);
 }
 
-// ---- Stand-ins of the operations other parts of the document provide ----------------------------
+// ---- The stop-points output ---------------------------------------------------------------------
 
 TPlanFileLinks StandInPlanFileLinks()
 {
     TPlanFileLinks links;
-    links.checkIfDate = [](int mode, bool ask) {
-        const bool dated = ModelContext().planningDate.GetValue() != 0.0;
-        TRV_TRACE(2, "CTrevantorDoc::CheckIfDate", "CheckIfDate(%d, %d) sin diálogo: %s", mode,
-                  ask ? 1 : 0, dated ? "con fecha" : "sin fecha");
-        return dated;
-    };
-    links.play = [] {
-        TRV_TRACE(2, "CTrevantorDoc::OnPlay", "OnPlay sin control de la ejecución");
-    };
-    links.refreshGrids = [](int what, int keep) {
-        TRV_TRACE(2, "CTrevantorDoc::RefreshGrids", "RefreshGrids(%d, %d) sin vistas", what, keep);
-    };
     links.writeStopPoints = [] {
         TRV_TRACE(2, "CReports::GeneraStopPointsOutput", "Sin salida de paradas");
     };

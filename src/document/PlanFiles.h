@@ -75,8 +75,8 @@ void ShowImportErrors(const CSmartStringArray& orderErrors,
                       const CSmartStringArray& resourceErrors);
 
 // Operations of the document that the plan files call and other parts of the document provide:
-// the imports of orders and resources, the date check, the run and the views' refresh. The
-// document sets the imports; until the others land each stand-in traces.
+// the imports of orders and resources, the date check, the run and the views' refresh, which the
+// document sets, and the stop-points output of the reports.
 struct TPlanFileLinks
 {
     // Mode 1 (the plan's file) or 4 (the database): false when it failed, its errors in
@@ -94,5 +94,6 @@ struct TPlanFileLinks
     std::function<void()> writeStopPoints;
 };
 
-// The stand-ins above.
+// The stop-points output alone, which traces that no reports are built; the document sets the
+// others.
 TPlanFileLinks StandInPlanFileLinks();

@@ -116,6 +116,15 @@ void CTrevantorDoc::RegisterRunCommands()
     SetCommandHandler(kStopStopCommand, {[this](unsigned) { OnStopStop(); }, {}});
 }
 
+void CTrevantorDoc::InstallPlanFileLinks()
+{
+    m_planFileLinks.checkIfDate = [this](int mode, bool ask) { return CheckIfDate(mode, ask); };
+    m_planFileLinks.play = [this] { OnPlay(); };
+    m_planFileLinks.refreshGrids = [this](int what, int keep) {
+        RefreshGrids(static_cast<unsigned>(what), keep != 0);
+    };
+}
+
 TCommandUi CTrevantorDoc::OnUpdatePlay() const
 {
     const CTrevantorEngine* engine = pEngine.load();

@@ -121,6 +121,7 @@ CTrevantorDoc::CTrevantorDoc(DocumentViews* views)
     RegisterRunCommands();
     RegisterFileCommands();
     RegisterImportCommands();
+    InstallPlanFileLinks();
     RegisterFinishCommands();
     RegisterManualAssignmentCommands();
     RegisterScheduleAssignmentCommands();

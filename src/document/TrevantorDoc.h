@@ -703,6 +703,8 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     static std::string DayRoadDatabase(const trv::OleDate& date);
     bool StorePlan(const std::string& path);
     bool LoadPlan(const std::string& path);
+    // The run of a plan read with its gene, paused on that gene, and its cost as the last shown.
+    void StartLoadedPlan();
     void CheckFleetService();
 
     // A new plan's steps.
@@ -725,6 +727,8 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     // Run control's steps.
     friend int OptimiserThreadProc(CTrevantorDoc* document);
     void RegisterRunCommands();
+    // The plan files run the document's own date check, run and grid refresh.
+    void InstallPlanFileLinks();
     void RegisterFileCommands();
     std::int64_t Now() const { return m_clock(); }
     void ReadBatchSimulated();
