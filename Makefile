@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 60
 EVAL_DIR ?= ../shared/eval
 VRPTW_DIR ?= $(BUILD_DIR)/vrptw
 
-.PHONY: all deps configure build test tsan demo bench vrptw fuzz fuzz-large format clean
+.PHONY: all deps configure build test tsan demo run bench vrptw fuzz fuzz-large format clean
 
 all: build
 
@@ -40,6 +40,14 @@ tsan: deps
 # DEMO_GENERATIONS generations (the run that repeats exactly). Everything it writes, the desktop
 # folders and the temporary files included, stays under $(DEMO_DIR).
 DEMO_RUN_END = $(if $(DEMO_GENERATIONS),/G$(DEMO_GENERATIONS),/0.4)
+# The program's environment in $(DEMO_DIR): its folder, and the desktop's folders inside it.
+DEMO_ENV = TREVANTOR_HOME=$(abspath $(DEMO_DIR)) \
+	XDG_CONFIG_HOME=$(abspath $(DEMO_DIR))/.desktop/config \
+	XDG_DATA_HOME=$(abspath $(DEMO_DIR))/.desktop/share \
+	XDG_STATE_HOME=$(abspath $(DEMO_DIR))/.desktop/state \
+	XDG_CACHE_HOME=$(abspath $(DEMO_DIR))/.desktop/cache \
+	TMPDIR=$(abspath $(DEMO_DIR))/.desktop/tmp \
+	XDG_RUNTIME_DIR=$(abspath $(DEMO_DIR))/.desktop/runtime
 demo: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRV_BUILD_TESTS=OFF -DTRV_BUILD_BENCH=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target trevantor trevantor-roads trevantor-matrix-worker
@@ -48,14 +56,17 @@ demo: deps
 	cp -R res/. $(DEMO_DIR)/
 	cp -R samples/Program/. $(DEMO_DIR)/
 	cp -R samples/Demo $(DEMO_DIR)/Demo
-	TREVANTOR_HOME=$(abspath $(DEMO_DIR)) \
-	XDG_CONFIG_HOME=$(abspath $(DEMO_DIR))/.desktop/config \
-	XDG_DATA_HOME=$(abspath $(DEMO_DIR))/.desktop/share \
-	XDG_STATE_HOME=$(abspath $(DEMO_DIR))/.desktop/state \
-	XDG_CACHE_HOME=$(abspath $(DEMO_DIR))/.desktop/cache \
-	TMPDIR=$(abspath $(DEMO_DIR))/.desktop/tmp \
-	XDG_RUNTIME_DIR=$(abspath $(DEMO_DIR))/.desktop/runtime \
-	$(RELEASE_DIR)/bin/trevantor /BATCH /Distribuciones+Meseta / / $(DEMO_RUN_END) /Demo.opt
+	$(DEMO_ENV) $(RELEASE_DIR)/bin/trevantor /BATCH /Distribuciones+Meseta / / $(DEMO_RUN_END) /Demo.opt
+
+# The window on the sample company (Empresa.ini names it) in the program folder `make demo`
+# made, which `make demo` makes first when it is missing, so Demo.opt is there to open. The
+# program's files are refreshed; the company's folder and the plans saved there stay.
+run: deps
+	$(if $(wildcard $(DEMO_DIR)/Demo.opt),,$(MAKE) demo)
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target trevantor trevantor-roads trevantor-matrix-worker
+	cp -R res/. $(DEMO_DIR)/
+	cp -R samples/Program/. $(DEMO_DIR)/
+	$(DEMO_ENV) $(RELEASE_DIR)/bin/trevantor
 
 # The benchmarks, timed in the Release build (`make test` only runs each program once, sanitized).
 bench: deps

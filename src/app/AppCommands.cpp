@@ -54,13 +54,19 @@ bool CAppCommands::OnCommand(unsigned id)
         OpenRecentFile(id);
     } else if (IsAdditionalMenu(id)) {
         m_additionalMenus.OnAdditionalMenu(id);
-    } else if (id == kNewFile || IsReportCommand(id)) {
-        if (m_reports == nullptr)
-            APPCMD_TRACE(1, "OnCmdMsg", "Orden %u sin informes instalados", id);
-        else if (id == kNewFile)
+    } else if (id == kNewFile) {
+        if (m_reports != nullptr)
             m_reports->OnFileNew();
         else
-            m_reports->OnReportCommand(id);
+            OnFileNew();
+    } else if (id == kFileSave) {
+        OnFileSave();
+    } else if (IsReportCommand(id)) {
+        if (m_reports == nullptr) {
+            APPCMD_TRACE(1, "OnCmdMsg", "Orden %u sin informes instalados", id);
+            return false;
+        }
+        m_reports->OnReportCommand(id);
     } else {
         return false;
     }
@@ -76,10 +82,37 @@ std::optional<TCommandUi> CAppCommands::CommandUi(unsigned id) const
         ui.enabled = engine;
     else if (IsRecentFile(id))
         ui.enabled = !engine;
-    else if (id != kAbout && id != kNewFile && id != kPrintSetup && !IsAdditionalMenu(id) &&
-             !IsReportCommand(id))
+    else if (id != kAbout && id != kNewFile && id != kFileSave && id != kPrintSetup &&
+             !IsAdditionalMenu(id) && !IsReportCommand(id))
         return std::nullopt;
     return ui;
+}
+
+void CAppCommands::OnFileNew()
+{
+    APPCMD_TRACE(2, "OnFileNew", "Nuevo plan");
+    // 0 while the command runs: a run's end then makes the plan (CloseWindows).
+    const bool running = m_doc.IsRunning();
+    m_doc.SetNewDocumentState(0);
+    if (!m_doc.SaveModified()) {
+        // Cancelled, everything stays; or the search is ending and its end asks for New again.
+        if (!running)
+            m_doc.SetNewDocumentState(1);
+        return;
+    }
+    m_doc.OnNewDocument();
+    m_doc.ClearPathName();
+    m_doc.ClearLoadingPlan();
+    m_doc.SetNewDocumentState(1);
+    if (m_window != nullptr)
+        m_window->showMaximized();
+    if (m_newPlanFollowUp)
+        m_newPlanFollowUp();
+}
+
+void CAppCommands::OnFileSave()
+{
+    m_doc.OnFileSave();
 }
 
 void CAppCommands::OnAppAbout()
@@ -125,6 +158,8 @@ void CAppCommands::OpenRecentFile(unsigned id)
     if (index >= files.size() || !CommandUi(id)->enabled)
         return;
     APPCMD_TRACE(2, "OnOpenRecentFile", "Se abre el archivo reciente %s", files[index].c_str());
+    if (!m_doc.SaveModified())
+        return;
     // As the open command does: the opened file becomes the plan's path.
     if (m_doc.OnOpenDocument(files[index]))
         m_doc.SetPathName(files[index]);

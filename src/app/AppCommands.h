@@ -2,6 +2,7 @@
 
 #include "document/DocumentCommands.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,6 +20,7 @@ class CAppCommands
 {
   public:
     static constexpr unsigned kNewFile = 57600;
+    static constexpr unsigned kFileSave = 57603;
     static constexpr unsigned kPrintSetup = 57606;
     static constexpr unsigned kFirstRecentFile = 57616;
     static constexpr unsigned kLastRecentFile = 57623;
@@ -32,15 +34,25 @@ class CAppCommands
     CAppCommands(const CAppCommands&) = delete;
     CAppCommands& operator=(const CAppCommands&) = delete;
 
-    // Runs the command when it is the application's; false for other ids. Without reports the
-    // new-plan and report commands are only traced.
+    // Runs the command when it is the application's; false for other ids, and for the report
+    // commands while no reports are installed (the window then says they cannot run).
     bool OnCommand(unsigned id);
     // The command's state when it is the application's.
     std::optional<TCommandUi> CommandUi(unsigned id) const;
     // The reports' answer to the new-plan and report commands (owned by the caller, alive while
     // this lives); null until the reports install theirs.
     void SetReportMenus(ReportMenuCommands* reports) { m_reports = reports; }
+    // What follows a new plan once it is made: the starting dialog or the wizard.
+    void SetNewPlanFollowUp(std::function<void()> followUp)
+    {
+        m_newPlanFollowUp = std::move(followUp);
+    }
 
+    // A new, empty plan once the open one may go (its changes saved or given up); during a run
+    // the plan is made when the search has ended.
+    void OnFileNew();
+    // The quick-access Save: the plan to its file, or to one the planner chooses.
+    void OnFileSave();
     // The about box, modal.
     void OnAppAbout();
     // The page set-up of the program's printer, modal.
@@ -57,5 +69,6 @@ class CAppCommands
     CAdditionalMenuHandler& m_additionalMenus;
     QWidget* m_window;
     ReportMenuCommands* m_reports = nullptr;
+    std::function<void()> m_newPlanFollowUp;
     std::unique_ptr<QPrinter> m_printer;
 };

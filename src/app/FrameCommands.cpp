@@ -107,6 +107,7 @@ void CMainFrame::ToggleFrameWindow(unsigned id)
     const auto found = m_frameWindows.find(id);
     if (found == m_frameWindows.end() || !found->second) {
         FRAME_TRACE(2, "OnCmdMsg", "Orden %u: su ventana no existe", id);
+        ReportUnavailableCommand(id);
         return;
     }
     QWidget* window = found->second;
@@ -141,6 +142,10 @@ bool CMainFrame::OnFrameCommand(unsigned id)
             MapView()->SetKeepExtent(false);
     } else if (id == kShowToolbarTexts || id == kReportsMenu || id == ID_USER_MENUS) {
         // Nothing to run: a switch the ribbon does not need, and the two menus' buttons.
+    } else if ((id == kHelpIndex || id == kHelpSearch || IsHelpContextCommand(id)) &&
+               GetHelpFilePath().empty()) {
+        // No help file is installed: say so rather than do nothing.
+        ReportUnavailableCommand(id);
     } else if (id == kHelpIndex || id == kHelpSearch) {
         ShowHelp(0);
     } else if (IsHelpContextCommand(id)) {

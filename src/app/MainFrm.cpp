@@ -19,6 +19,7 @@
 #include "views/MapGuideView.h"
 #include "views/PlanDialogForms.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QLabel>
@@ -218,14 +219,44 @@ void CMainFrame::OnRibbonCommand(unsigned id)
     if (OnFrameCommand(id))
         return;
     if (FindDocumentCommand(id) >= 0) {
-        m_doc.OnCmdMsg(id);
+        if (!m_doc.OnCmdMsg(id))
+            ReportUnavailableCommand(id);
         return;
     }
     if (id == ID_APP_EXIT) {
         close();
         return;
     }
+    ReportUnavailableCommand(id);
+}
+
+void CMainFrame::OnMainWindowCommand(unsigned id)
+{
+    if (id == CAppCommands::kNewFile)
+        OnRibbonCommand(id);
+    else
+        CPlainMainWindow::OnMainWindowCommand(id);
+}
+
+void CMainFrame::ShowStatusMessage(const std::string& text)
+{
+    constexpr int kStatusMessageMs = 15000;
+    statusBar()->showMessage(QString::fromStdString(text), kStatusMessageMs);
+}
+
+void CMainFrame::ReportUnavailableCommand(unsigned id)
+{
     TRV_TRACE(2, "CMainFrame::OnRibbonCommand", "Orden %u sin respuesta de la ventana", id);
+    std::string caption;
+    if (m_ribbon != nullptr)
+        for (QAction* action : m_ribbon->ActionsOf(id))
+            if (!action->text().isEmpty()) {
+                caption = action->text().remove('&').toStdString();
+                break;
+            }
+    if (caption.empty())
+        caption = std::to_string(id);
+    ShowStatusMessage(TranslateFormat("CommandNotAvailable", caption));
 }
 
 void CMainFrame::PostCommand(unsigned id)

@@ -100,6 +100,11 @@ class CMainFrame : public CPlainMainWindow,
     void EnableMainWindow(bool enable) override { setEnabled(enable); }
     void ShowRunCategory(bool show) override;
     void ShowStatusTotals(const TStatusTotals& totals) override;
+    void ShowStatusMessage(const std::string& text) override;
+    // Says in the status bar that the command cannot run in this installation, never nothing.
+    void ReportUnavailableCommand(unsigned id);
+    // The new-plan command a run's end asks for comes here; the close goes on as before.
+    void OnMainWindowCommand(unsigned id) override;
     // Posted, as a window message is: it runs once the work that posted it is done.
     void PostMainWindowCommand(unsigned id) override;
     void CloseFrame() override;

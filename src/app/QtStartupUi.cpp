@@ -79,7 +79,7 @@ void CPlainMainWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-QtStartupUi::QtStartupUi(const CTrevantorApp& app)
+QtStartupUi::QtStartupUi(CTrevantorApp& app)
     : m_app(app), m_previousPrompt(trv::InstallUserPrompt(&m_prompt))
 {
     RegisterControlsForms();
@@ -138,8 +138,9 @@ std::unique_ptr<MainFrame> QtStartupUi::CreateMainFrame(CTrevantorDoc& document)
     document.SetAdditionalMenuHandler(m_menuHandler.get());
     RegisterAboutForm();
     auto frame = std::make_unique<CMainFrame>(document, m_app.ApplicationName());
-    frame->SetApplicationCommands(
-        std::make_unique<CAppCommands>(document, *m_menuHandler, frame.get()));
+    auto commands = std::make_unique<CAppCommands>(document, *m_menuHandler, frame.get());
+    commands->SetNewPlanFollowUp([&app = m_app] { app.OnNewPlanMade(); });
+    frame->SetApplicationCommands(std::move(commands));
     return frame;
 }
 

@@ -37,7 +37,7 @@ class CPlainMainWindow : public QMainWindow, public MainFrame
 class QtStartupUi : public StartupUi
 {
   public:
-    explicit QtStartupUi(const CTrevantorApp& app);
+    explicit QtStartupUi(CTrevantorApp& app);
     ~QtStartupUi() override;
 
     void ShowSplash() override;
@@ -56,7 +56,7 @@ class QtStartupUi : public StartupUi
     QWidget* Splash() const { return m_splash.get(); }
 
   private:
-    const CTrevantorApp& m_app;
+    CTrevantorApp& m_app;
     QtUserPrompt m_prompt;
     trv::UserPrompt* m_previousPrompt;
     std::unique_ptr<QWidget> m_splash;

@@ -13,7 +13,7 @@
 
 CToolWindows::CToolWindows(QWidget* parent, CommandPoster post, CTrevantorDoc& document,
                            DocumentRunViews& views)
-    : CStartWizardDialogs(parent, std::move(post)), m_parent(parent), m_doc(document),
+    : CStartWizardDialogs(parent, std::move(post), &document), m_parent(parent), m_doc(document),
       m_views(views)
 {
 }

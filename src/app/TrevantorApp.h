@@ -40,6 +40,15 @@ class CTrevantorApp
     int ExitInstance();
     // The starting dialog, unless switched off or a plan was just opened from a file. 1.
     int CheckWizard();
+    // After the planner's new-plan command made a plan: it is no plan opened from a file, and
+    // the starting dialog or the wizard follows (the start-up's own plan was the first).
+    void OnNewPlanMade()
+    {
+        m_planOpenedFromFile = false;
+        ClosingState = 1;
+        NewPlanSeen = 1;
+        CheckWizard();
+    }
     // The matrices, the node list and the error list of the per-process folder, when
     // "DeleteTempFiles" of [Parameters] is not 0.
     void DeleteTempFiles() const;

@@ -6,6 +6,7 @@
 #include "controls/FormPlacement.h"
 #include "controls/GeneralListCtrl.h"
 #include "params/Parameters.h"
+#include "platform/UserPrompt.h"
 #include "routing/LocatorReview.h"
 
 #include <QLabel>
@@ -136,10 +137,18 @@ void CDlgSearchAddress::OnSearch()
     list->DeleteAllRows();
     CLocatorPossibleLocations found;
     if (!m_coordinates.empty()) {
-        found.candidates.push_back(CoordinateCandidate(m_coordinates));
-        const std::size_t comma = m_coordinates.find(',');
-        m_coordinates =
-            comma == std::string::npos ? std::string() : m_coordinates.substr(comma + 1);
+        // The text stays as typed, so a later search or a reopened dialog reads the same pair.
+        const std::optional<TLocatorData> typed = ParseCoordinateCandidate(m_coordinates);
+        if (!typed) {
+            trv::GetUserPrompt().ShowMessage("InvalidCoordinates",
+                                             TranslateFormat("InvalidCoordinates", m_coordinates),
+                                             trv::MessageKind::Warning);
+            if (QWidget* field = GetDlgItem(kCoordinatesId))
+                field->setFocus();
+            UpdateControls();
+            return;
+        }
+        found.candidates.push_back(*typed);
     } else if (m_geocoder != nullptr) {
         m_geocoder->SearchAddressAndFillPossibles(m_country, m_postcode, m_city, "", m_address,
                                                   found);

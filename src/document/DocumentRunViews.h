@@ -106,6 +106,8 @@ class DocumentRunViews
     virtual bool ActivateRibbonCategory(const std::string& /*key*/) { return false; }
     virtual void ResetStatusProgress() {}
     virtual void ShowStatusTotals(const TStatusTotals& /*totals*/) {}
+    // A passing note in the status bar: what a command did or why it did nothing.
+    virtual void ShowStatusMessage(const std::string& /*text*/) {}
     // A command posted to the main window (57602 closes the program).
     virtual void PostMainWindowCommand(unsigned /*id*/) {}
     // The statistics window; none without windows.

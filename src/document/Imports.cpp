@@ -8,6 +8,7 @@
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
 #include "document/DocumentLocks.h"
+#include "document/DocumentViews.h"
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"
 #include "model/OrdersImport.h"
@@ -242,6 +243,14 @@ void CTrevantorDoc::InsertNewPairItems(CTrevantorEngine& engine, int oldCount, i
 
 // ---- Select ------------------------------------------------------------------------------------
 
+void CTrevantorDoc::ReportReadCount(const char* key, int count)
+{
+    const std::string text = TranslateFormat(key, count);
+    DOC_TRACE(2, "ReportReadCount", "%s", text.c_str());
+    if (m_views)
+        m_views->ShowStatusMessage(text);
+}
+
 int CTrevantorDoc::SelectOrders(int mode, const std::string& file, bool noSplit,
                                 const trv::OleDate& date, CSmartStringArray& errors,
                                 bool showErrors, bool showLoaded, bool append,
@@ -266,6 +275,7 @@ int CTrevantorDoc::SelectOrders(int mode, const std::string& file, bool noSplit,
     OrderImportFile = file;
     CModelContext& model = ModelContext();
     model.planningDate = date;
+    const int ordersBefore = model.orders.GetSize();
 
     int result = 1;
     if (mode != 0) {
@@ -285,6 +295,7 @@ int CTrevantorDoc::SelectOrders(int mode, const std::string& file, bool noSplit,
                      {"OnlyImportedOrdersWithoutErrors", "ErrorsImportingOrders", "OrdersLoaded"});
         if (imported && ran == 0)
             return 1;
+        ReportReadCount("OrdersRead", model.orders.GetSize() - (append ? ordersBefore : 0));
         if (!noSplit) {
             RebuildRejectionsAndSplit();
             SetModifiedFlag(true);
@@ -322,6 +333,7 @@ int CTrevantorDoc::SelectResources(int mode, const std::string& file, bool noSpl
     ResourceImportFilter = filter;
     CModelContext& model = ModelContext();
     model.planningDate = date;
+    const int pairsBefore = Resources().pairs.GetSize();
 
     int result = 1;
     bool stopRun = false;
@@ -345,6 +357,7 @@ int CTrevantorDoc::SelectResources(int mode, const std::string& file, bool noSpl
             {"OnlyImportedResourcesWithoutErrors", "ErrorsImportingResources", "ResourcesLoaded"});
         if (imported != 0 && ran == 0)
             return 1;
+        ReportReadCount("ResourcesRead", Resources().pairs.GetSize() - (append ? pairsBefore : 0));
         if (!noSplit) {
             RebuildRejectionsAndSplit();
             SetModifiedFlag(true);

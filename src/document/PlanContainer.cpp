@@ -430,6 +430,9 @@ void CTrevantorDoc::OnFileOpen()
     if (path.empty())
         return;
     DOC_TRACE(2, "OnFileOpen", "Se realizar la acción OnFileOpen %s", path.c_str());
+    // The plan open now goes: its changes are saved or given up first; Cancel keeps it.
+    if (!SaveModified())
+        return;
     // The opened file becomes the plan's path: a later Save writes it, not the plan before.
     if (OnOpenDocument(path))
         SetPathName(path);

@@ -595,10 +595,26 @@ bool CTrevantorDoc::IsModified() const
 void CTrevantorDoc::RunNewPlanCommand()
 {
     RUN_TRACE(2, "RunNewPlanCommand", "Nuevo plan del programa pendiente");
+    // The application's new-plan command, now that the search has ended.
+    constexpr unsigned kNewPlanCommand = 57600;
+    PostMainWindowCommand(kNewPlanCommand);
 }
 
 bool CTrevantorDoc::FrameworkSaveModified()
 {
-    RUN_TRACE(2, "SaveModified", "SaveModified sin pregunta de guardado");
-    return true;
+    if (!IsModified())
+        return true;
+    // Unattended, nobody answers: the plan is left as it is rather than written somewhere.
+    const trv::PromptAnswer answer = trv::GetUserPrompt().AskQuestion(
+        "SaveChangesQuestion", TranslateFormat("SaveChangesQuestion", m_title), true,
+        trv::PromptAnswer::No);
+    RUN_TRACE(2, "SaveModified", "Pregunta de guardado de %s: %d", m_title.c_str(),
+              static_cast<int>(answer));
+    if (answer == trv::PromptAnswer::Cancel)
+        return false;
+    if (answer == trv::PromptAnswer::No)
+        return true;
+    OnFileSave();
+    // A save the planner cancelled, or one that failed, keeps the plan open.
+    return !m_bModified;
 }

@@ -510,10 +510,14 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     std::string ChoosePlanFile(bool open);
     const std::string& GetPathName() const { return m_pathName; }
     void SetPathName(const std::string& path);
+    // A new plan has no file yet: the next Save asks for one.
+    void ClearPathName() { m_pathName.clear(); }
     const std::string& GetSolutionName() const { return SolutionName; }
     bool IsSequenceLoaded() const { return m_sequenceLoaded; }
     // Set by an open and kept: the orders' import leaves the non-combinable matrices to it.
     bool IsLoadingPlan() const { return m_loadingPlan; }
+    // A new plan is not one read from a file.
+    void ClearLoadingPlan() { m_loadingPlan = false; }
     const std::vector<unsigned short>& GetLoadedSequence() const { return LoadedSequence; }
     const std::string& GetPlanOrdersFile() const { return m_planOrdersFile; }
     const std::string& GetPlanResourcesFile() const { return m_planResourcesFile; }
@@ -717,6 +721,8 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
 
     // The imports' steps.
     void RegisterImportCommands();
+    // How many orders or pairs an import read, in the status bar (`key` formats the count).
+    void ReportReadCount(const char* key, int count);
     void ClearOrderNodeReferences(bool warehouses);
     void ClearResourceNodeReferences();
     void InsertNewOrderItems(CTrevantorEngine& engine, int pairCount, bool replaced,

@@ -105,7 +105,8 @@ std::string CountryShortCode(int country)
 
 double CellNumber(const std::string& text)
 {
-    return std::strtod(text.c_str(), nullptr);
+    // The C locale's point whatever the environment's locale says.
+    return trv::ParseDouble(text);
 }
 
 TLocatorData CoordinateCandidate(const std::string& text)
@@ -116,6 +117,24 @@ TLocatorData CoordinateCandidate(const std::string& text)
     candidate.longitude = comma == std::string::npos ? 0.0 : CellNumber(text.substr(comma + 1));
     candidate.street = Translate("CoordinateLocated");
     candidate.country = -1;
+    return candidate;
+}
+
+std::optional<TLocatorData> ParseCoordinateCandidate(const std::string& text)
+{
+    const std::size_t comma = text.find(',');
+    double latitude = 0.0;
+    double longitude = 0.0;
+    if (!trv::TryParseDouble(text.substr(0, comma), latitude))
+        return std::nullopt;
+    if (comma != std::string::npos && !trv::TryParseDouble(text.substr(comma + 1), longitude))
+        return std::nullopt;
+    // The comparisons also refuse NaN.
+    if (!(latitude >= -90.0 && latitude <= 90.0) || !(longitude >= -180.0 && longitude <= 180.0))
+        return std::nullopt;
+    TLocatorData candidate = CoordinateCandidate(text);
+    candidate.latitude = latitude;
+    candidate.longitude = longitude;
     return candidate;
 }
 

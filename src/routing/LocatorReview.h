@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ bool SplitCandidateLine(const std::string& line, std::string& postcode, std::str
 std::string CountryShortCode(int country);
 // A candidate typed as "latitude,longitude"; without a comma the longitude is 0.
 TLocatorData CoordinateCandidate(const std::string& text);
+// The same, only when each part is a number in degrees (latitude -90 to 90, longitude -180 to
+// 180); none for anything else, so "abc,xyz" is refused rather than read as 0,0.
+std::optional<TLocatorData> ParseCoordinateCandidate(const std::string& text);
 // Country, postcode, city, suburb, street, number, longitude, latitude.
 std::vector<std::string> AddressSearchRow(const TLocatorData& candidate);
 enum AddressSearchColumn

@@ -3,9 +3,11 @@
 #include "KLV/Translate.h"
 #include "QtTestApplication.h"
 #include "RecordingMapSink.h"
+#include "ShippedDictionaries.h"
 #include "controls/GeneralListCtrl.h"
 #include "model/LookupTables.h"
 #include "params/Parameters.h"
+#include "platform/UserPrompt.h"
 #include "routing/LocatorReview.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +89,38 @@ TEST_F(SearchAddressTest, ShowingResetsTheCountryAndAssignWaitsForTheLocator)
     EXPECT_TRUE(dialog.GetDlgItem(CDlgSearchAddress::kAssignId)->isEnabled());
     dialog.OnAssignNode();
     EXPECT_EQ(assigned, (std::vector<std::pair<double, double>>{{-3.5, 40.5}}));
+}
+
+// Coordinates that are no pair of degrees are refused with a message and nothing is searched;
+// a good pair stays whole in its field, also after the dialog is hidden and shown again.
+TEST_F(SearchAddressTest, BadCoordinatesAreRefusedAndAGoodPairIsKeptOnReopening)
+{
+    SetTranslation("InvalidCoordinates", "Not a latitude,longitude pair: %s");
+    dialog.show();
+    for (const char* bad : {"abc,xyz", "40.4,", "91,3", "40,-181", "40.4;-3.7", "nan,1"}) {
+        trv::RecordingUserPrompt prompt;
+        Type(CDlgSearchAddress::kCoordinatesId, bad);
+        static_cast<QPushButton*>(dialog.GetDlgItem(IDOK))->click();
+        EXPECT_EQ(list->GetItemCount(), 0) << bad;
+        ASSERT_EQ(prompt.calls.size(), 1u) << bad;
+        EXPECT_EQ(prompt.calls[0].key, "InvalidCoordinates");
+        EXPECT_EQ(prompt.calls[0].text, std::string("Not a latitude,longitude pair: ") + bad);
+    }
+    EXPECT_TRUE(map.centres.empty());
+
+    auto* field = qobject_cast<QLineEdit*>(dialog.GetDlgItem(CDlgSearchAddress::kCoordinatesId));
+    for (int search = 0; search < 2; ++search) {
+        Type(CDlgSearchAddress::kCoordinatesId, "40.4168,-3.7038");
+        dialog.OnSearch();
+        dialog.hide();
+        dialog.show();
+        EXPECT_EQ(field->text().toStdString(), "40.4168,-3.7038");
+        dialog.OnSearch();
+        ASSERT_EQ(list->GetItemCount(), 1);
+        EXPECT_DOUBLE_EQ(CellNumber(list->GetItemText(0, kSearchLatitude)), 40.4168);
+        EXPECT_DOUBLE_EQ(CellNumber(list->GetItemText(0, kSearchLongitude)), -3.7038);
+    }
+    EXPECT_TRUE(trv::test::KeysMissingFromShippedDictionaries({"InvalidCoordinates"}).empty());
 }
 
 TEST_F(SearchAddressTest, AnAddressReachesTheWebMapEncoded)

@@ -1,0 +1,170 @@
+// A planner's first steps in the program started with windows, offscreen, on a cut of the sample
+// company: the starting dialog's new plan runs the wizard, whose pages set the planning day and
+// import and show the orders and the pairs; the status bar says how many were read; New and the
+// close then ask to save the imported plan, and Cancel keeps it.
+
+#include "BatchCompany.h"
+#include "QtTestApplication.h"
+#include "ShippedDictionaries.h"
+#include "app/DlgStarting.h"
+#include "app/DlgWizard.h"
+#include "app/MainFrm.h"
+#include "app/QtStartupUi.h"
+#include "app/RibbonBar.h"
+#include "app/TrevantorApp.h"
+#include "app/WizardPages.h"
+#include "model/Orders.h"
+#include "platform/UserPrompt.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class PlanningWidgetsEnvironment : public ::testing::Environment
+{
+  public:
+    void SetUp() override { trv::test::EnsureApplication(); }
+};
+const auto* const planningWidgets =
+    ::testing::AddGlobalTestEnvironment(new PlanningWidgetsEnvironment);
+
+// Answers the modal windows of the start as a planner would: a new plan, the first of March for
+// three days, Next once a grid page shows its rows, Finish without launching the search.
+class StartDriver
+{
+  public:
+    explicit StartDriver(CTrevantorApp& app) : m_app(app)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Step(); });
+        m_timer.start(20);
+    }
+
+    std::vector<std::string> pages;
+    std::vector<int> rows;
+    std::vector<std::string> statusTexts;
+    std::vector<std::string> messages;
+
+  private:
+    // A page that never gets ready ends the wizard rather than the test's time.
+    static constexpr int kMostTicks = 1500;
+
+    void Step()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* starting = dynamic_cast<CDlgStarting*>(modal)) {
+            starting->OnOK();
+        } else if (auto* wizard = dynamic_cast<CDlgWizard*>(modal)) {
+            StepWizard(*wizard);
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            messages.push_back(box->text().toStdString());
+            box->accept();
+        }
+    }
+
+    void StepWizard(CDlgWizard& wizard)
+    {
+        const int step = wizard.GetCurrentStep();
+        CGeneralDlg* page = wizard.GetPage(step);
+        auto* next = qobject_cast<QPushButton*>(wizard.GetDlgItem(CDlgWizard::kNextId));
+        if (++m_ticks > kMostTicks) {
+            auto* grid = dynamic_cast<CWizardGridPage*>(page);
+            messages.push_back("stuck on step " + std::to_string(step) + " with " +
+                               std::to_string(grid ? grid->GetItemCount() : -1) + " rows");
+            wizard.OnCancel();
+            return;
+        }
+        if (auto* date = dynamic_cast<CWizardDatePage*>(page)) {
+            qobject_cast<QCalendarWidget*>(date->GetDlgItem(CWizardDatePage::kCalendarId))
+                ->setSelectedDate(QDate(2027, 3, 1));
+            qobject_cast<QSpinBox*>(date->GetDlgItem(CWizardDatePage::kDaysId))->setValue(3);
+            pages.push_back("date");
+        } else if (auto* grid = dynamic_cast<CWizardGridPage*>(page)) {
+            // The page imports once it shows: Next when its rows are there.
+            if (grid->GetItemCount() == 0 || !next->isEnabled())
+                return;
+            pages.push_back("grid");
+            rows.push_back(grid->GetItemCount());
+            auto* frame = dynamic_cast<CMainFrame*>(m_app.Frame());
+            statusTexts.push_back(frame->statusBar()->currentMessage().toStdString());
+        } else if (step + 1 == wizard.GetStepCount()) {
+            pages.push_back("finish");
+            // The search is not started here: Play has tests of its own.
+            if (auto* box =
+                    page->findChild<QAbstractButton*>(QString::number(CDlgWelcome::kOptionBoxId)))
+                box->setChecked(false);
+        } else {
+            pages.push_back("welcome");
+        }
+        next->click();
+    }
+
+    CTrevantorApp& m_app;
+    QTimer m_timer;
+    int m_ticks = 0;
+};
+
+using PlanningByHandTest = BatchCompanyTest;
+
+TEST_F(PlanningByHandTest, TheWizardImportsAndShowsThePlanAndClosingAsksToSaveIt)
+{
+    // The installation's company is the cut one.
+    SetKey("Empresa.ini", "AliasEmpresa", "Distribuciones Meseta", "ACME");
+    CTrevantorApp app;
+    {
+        QtStartupUi ui(app);
+        StartDriver driver(app);
+        ASSERT_TRUE(app.InitInstance({}, ui));
+        EXPECT_EQ(driver.pages,
+                  (std::vector<std::string>{"welcome", "date", "grid", "grid", "finish"}));
+        // The cut company's import lists the records it refuses; no page may hang.
+        for (const std::string& text : driver.messages)
+            EXPECT_EQ(text.find("stuck"), std::string::npos) << text;
+
+        // The pages showed what the plan now holds, and the status bar what each import read.
+        const int orders = ModelContext().orders.GetSize();
+        const int pairs = Resources().pairs.GetSize();
+        EXPECT_GT(orders, 0);
+        EXPECT_GT(pairs, 0);
+        EXPECT_EQ(driver.rows, (std::vector<int>{orders, pairs}));
+        ASSERT_EQ(driver.statusTexts.size(), 2u);
+        EXPECT_EQ(driver.statusTexts[0], TranslateFormat("OrdersRead", orders));
+        EXPECT_EQ(driver.statusTexts[1], TranslateFormat("ResourcesRead", pairs));
+        EXPECT_DOUBLE_EQ(ModelContext().planningDate.GetValue(), 46447.0);
+        EXPECT_EQ(ModelContext().planningPeriod, 3);
+
+        // New, then closing: each asks to save the imported plan; Cancel keeps it and the
+        // window, No lets the window go.
+        auto* frame = dynamic_cast<CMainFrame*>(app.Frame());
+        ASSERT_NE(frame, nullptr);
+        trv::RecordingUserPrompt prompt;
+        prompt.questionAnswers = {trv::PromptAnswer::Cancel, trv::PromptAnswer::Cancel,
+                                  trv::PromptAnswer::No};
+        frame->Ribbon()->ActionsOf(57600).front()->trigger();
+        EXPECT_FALSE(frame->close());
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_EQ(ModelContext().orders.GetSize(), orders);
+        EXPECT_EQ(Resources().pairs.GetSize(), pairs);
+        EXPECT_TRUE(frame->close());
+        ASSERT_EQ(prompt.calls.size(), 3u);
+        for (const auto& call : prompt.calls)
+            EXPECT_EQ(call.key, "SaveChangesQuestion");
+        app.ExitInstance();
+    }
+    EXPECT_TRUE(
+        trv::test::KeysMissingFromShippedDictionaries({"OrdersRead", "ResourcesRead"}).empty());
+}
+
+} // namespace
