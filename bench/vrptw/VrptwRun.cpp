@@ -1,6 +1,7 @@
 #include "VrptwRun.h"
 
 #include "VrptwReport.h"
+#include "platform/Profile.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -9,10 +10,30 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 
 namespace vrptw {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSearchSection = "Algoritmo Genetico";
+
+// SECTION:KEY=VALUE, both names non-empty; false on any other text.
+bool ParseSetting(const std::string& text, Setting& setting)
+{
+    const std::size_t colon = text.find(':');
+    const std::size_t equals = text.find('=', colon == std::string::npos ? 0 : colon);
+    if (colon == std::string::npos || equals == std::string::npos || colon == 0 ||
+        equals == colon + 1)
+        return false;
+    setting = {text.substr(0, colon), text.substr(colon + 1, equals - colon - 1),
+               text.substr(equals + 1)};
+    return true;
+}
+
+} // namespace
 
 bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& options,
                      std::string& error)
@@ -33,7 +54,7 @@ bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& opti
             continue;
         }
         if (argument != "--threads" && argument != "--time" && argument != "--generations" &&
-            argument != "--seed" && argument != "--csv") {
+            argument != "--seed" && argument != "--csv" && argument != "--set") {
             error = "unknown option " + argument;
             return false;
         }
@@ -44,7 +65,14 @@ bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& opti
         const std::string& value = arguments[++i];
         int number = 0;
         double seconds = 0;
-        if (argument == "--csv") {
+        if (argument == "--set") {
+            Setting setting;
+            if (!ParseSetting(value, setting)) {
+                error = "--set wants SECTION:KEY=VALUE, not \"" + value + "\"";
+                return false;
+            }
+            options.settings.push_back(std::move(setting));
+        } else if (argument == "--csv") {
             options.csvPath = value;
         } else if (argument == "--time") {
             if (!trv::TryParseDouble(value, seconds) || !std::isfinite(seconds) || seconds <= 0) {
@@ -79,7 +107,69 @@ bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& opti
 std::string UsageText()
 {
     return "usage: vrptw_runner [--threads N] [--time S | --generations G] [--seed K] "
-           "[--csv FILE] [--routes] [--trace] PATH...\n";
+           "[--csv FILE] [--routes] [--trace] [--set SECTION:KEY=VALUE]... PATH...\n";
+}
+
+std::string ProgramFolderWithSettings(const std::string& programFolder,
+                                      const std::vector<Setting>& settings,
+                                      const std::string& workFolder)
+{
+    if (settings.empty())
+        return programFolder;
+    const fs::path from(programFolder);
+    const fs::path folder = fs::path(workFolder) / "program";
+    std::error_code error;
+    fs::remove_all(folder, error);
+    fs::create_directories(folder, error);
+    if (error)
+        throw std::runtime_error(folder.string() + ": " + error.message());
+    for (const fs::directory_entry& entry : fs::directory_iterator(from, error)) {
+        const fs::path name = entry.path().filename();
+        if (trv::EqualsNoCase(name.string(), "Config.ini"))
+            fs::copy_file(entry.path(), folder / "Config.ini", error);
+        else
+            fs::create_symlink(fs::absolute(entry.path()), folder / name, error);
+        if (error)
+            throw std::runtime_error((folder / name).string() + ": " + error.message());
+    }
+    const std::string config = (folder / "Config.ini").string();
+    for (const Setting& setting : settings)
+        if (!trv::WriteProfileString(setting.section, setting.key, setting.value, config))
+            throw std::runtime_error(config + ": cannot set " + setting.section + ":" +
+                                     setting.key);
+    return folder.string() + "/";
+}
+
+std::string SettingsText(const std::string& configFile, const std::vector<Setting>& settings)
+{
+    std::vector<std::string> sections{kSearchSection};
+    for (const Setting& setting : settings)
+        if (std::none_of(sections.begin(), sections.end(), [&](const std::string& section) {
+                return trv::EqualsNoCase(section, setting.section);
+            }))
+            sections.push_back(setting.section);
+    std::string text;
+    for (const std::string& section : sections) {
+        text += "settings [" + section + "]:";
+        std::string separator = " ";
+        auto add = [&](const std::string& entry) {
+            text += separator + entry;
+            separator = "; ";
+        };
+        if (trv::EqualsNoCase(section, kSearchSection)) {
+            std::vector<std::string> entries;
+            trv::GetProfileSection(section, configFile, entries);
+            for (const std::string& entry : entries)
+                add(entry);
+        } else {
+            for (const Setting& setting : settings)
+                if (trv::EqualsNoCase(setting.section, section))
+                    add(setting.key + "=" +
+                        trv::GetProfileString(section, setting.key, "", configFile));
+        }
+        text += "\n";
+    }
+    return text;
 }
 
 std::vector<std::string> InstanceFiles(const std::vector<std::string>& paths)

@@ -12,6 +12,14 @@
 
 namespace vrptw {
 
+// A key of the program's Config.ini given on the command line (--set SECTION:KEY=VALUE).
+struct Setting
+{
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
 struct RunOptions
 {
     int threads = 0;      // search threads; 0: every core
@@ -23,6 +31,7 @@ struct RunOptions
     // Once a second of each instance's search, a line of its generations, evaluations, local
     // search passes and best cost on standard output.
     bool trace = false;
+    std::vector<Setting> settings;  // written over the program's Config.ini, in order
     std::vector<std::string> paths; // instance files and folders
 };
 
@@ -31,6 +40,18 @@ struct RunOptions
 bool ParseRunOptions(const std::vector<std::string>& arguments, RunOptions& options,
                      std::string& error);
 std::string UsageText();
+
+// The program folder a run with settings searches in: programFolder itself without settings;
+// else workFolder's "program/", where Config.ini is programFolder's with the settings written
+// over it and every other entry links to programFolder's. Throws std::runtime_error when the
+// folder or its Config.ini cannot be made.
+std::string ProgramFolderWithSettings(const std::string& programFolder,
+                                      const std::vector<Setting>& settings,
+                                      const std::string& workFolder);
+
+// The settings a run searches with, one line per section: the search's section of configFile
+// and every other section a setting names, with the keys the settings name.
+std::string SettingsText(const std::string& configFile, const std::vector<Setting>& settings);
 
 // The instance files the paths name: a file as given, a folder's ".txt" files in name order.
 std::vector<std::string> InstanceFiles(const std::vector<std::string>& paths);

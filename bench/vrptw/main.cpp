@@ -4,6 +4,7 @@
 #include "KLV/Folders.h"
 #include "VrptwBuilder.h"
 #include "VrptwRun.h"
+#include "platform/ProgramFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,15 @@ int main(int argc, char** argv)
         std::cerr << "vrptw_runner: " << error << "\n" << vrptw::UsageText();
         return 2;
     }
+    try {
+        const std::string folder = vrptw::ProgramFolderWithSettings(
+            trv::GetProgramFolder(), options.settings, GetTempFolder(1));
+        setenv("TREVANTOR_HOME", folder.c_str(), 1);
+    } catch (const std::exception& error) {
+        std::cerr << "vrptw_runner: " << error.what() << "\n";
+        return 2;
+    }
+    std::cout << vrptw::SettingsText(trv::GetProgramFolder() + "Config.ini", options.settings);
     const int status = vrptw::RunInstances(options, vrptw::PlanWithEngine, std::cout);
     // The per-process folder held only this run's files.
     std::error_code ignored;

@@ -155,6 +155,8 @@ void TGenEngine::Inicializa(std::unique_ptr<TPoblacion> populationA,
     m_localSearchEnabled = 0;
     m_lastLocalSearchEnd = 0;
     m_lastLocalSearchStart = -1;
+    m_passReference.clear();
+    m_focus.clear();
 }
 
 void TGenEngine::CreaGenesHilos()
@@ -167,6 +169,7 @@ void TGenEngine::CreaGenesHilos()
 void TGenEngine::ReiniciaEstructuras()
 {
     m_nearItemsKnown = false;
+    m_passReference.clear();
     for (TPoblacion* population : {m_current, m_next, m_betters.get()})
         population->AsignaEstructuras();
     for (TGen* gene : {m_incumbent.get(), m_best.get(), m_first.get()})
@@ -582,11 +585,18 @@ void TGenEngine::MutacionesGeneticas()
     m_lastLocalSearchStart = generation;
     auto bestCost = [&] { return m_current->GetGen(0)->GetCoste(); };
     const float before = bestCost();
+    {
+        const TGen& gene0 = *m_current->GetGen(0);
+        if (m_focusedLocalSearch == EFocus::All)
+            FocusOn(gene0, m_passReference);
+        m_passReference.assign(gene0.GetItems(), gene0.GetItems() + gene0.GetLength());
+    }
     Inserciones();
     GEN_TRACE(3, kMethod, "Fin Inserciones");
     const float afterInsertions = bestCost();
     Intercambios();
     EmptyRuns();
+    m_focus.clear();
     GEN_TRACE(3, kMethod, "Fin Intercambios");
     const float afterInterchanges = bestCost();
     if (afterInterchanges != afterInsertions)
@@ -629,9 +639,16 @@ void TGenEngine::SearchAroundBest()
     remember(population.GetGen(target)->GetCoste());
     m_localSearchPasses.fetch_add(1, std::memory_order_relaxed);
     m_searchTarget = target;
+    {
+        const TGen& gene0 = *population.GetGen(0);
+        FocusOn(
+            *population.GetGen(target),
+            std::vector<unsigned short>(gene0.GetItems(), gene0.GetItems() + gene0.GetLength()));
+    }
     Inserciones();
     Intercambios();
     EmptyRuns();
+    m_focus.clear();
     m_searchTarget = 0;
     remember(population.GetGen(target)->GetCoste());
     // A searched gene that ended better than gene 0 becomes gene 0: the statistics see the
@@ -801,7 +818,77 @@ int PositionBeside(int from, int p, bool after)
 std::vector<unsigned short> TGenEngine::SearchedItems() const
 {
     const TGen& searched = *m_current->GetGen(m_searchTarget);
-    return {searched.GetItems(), searched.GetItems() + searched.GetLength()};
+    std::vector<unsigned short> items;
+    for (int p = 0; p < searched.GetLength(); ++p)
+        if (InFocus(searched.GetItems()[p]))
+            items.push_back(searched.GetItems()[p]);
+    return items;
+}
+
+namespace {
+constexpr int kNoNeighbour = -1;
+constexpr int kNotInSequence = -2;
+
+// Per item value, the items before and after it in the sequence (kNoNeighbour at its ends;
+// kNotInSequence for a value it does not hold).
+std::vector<std::pair<int, int>> NeighboursOf(const unsigned short* items, int length,
+                                              std::size_t values)
+{
+    std::vector<std::pair<int, int>> around(values, {kNotInSequence, kNotInSequence});
+    for (int p = 0; p < length; ++p)
+        around[items[p]] = {p > 0 ? items[p - 1] : kNoNeighbour,
+                            p + 1 < length ? items[p + 1] : kNoNeighbour};
+    return around;
+}
+} // namespace
+
+void TGenEngine::FocusOn(const TGen& gene, const std::vector<unsigned short>& reference)
+{
+    m_focus.clear();
+    if (m_focusedLocalSearch == EFocus::None || reference.empty() || !PrepareNearItems())
+        return;
+    const int length = gene.GetLength();
+    const unsigned short* items = gene.GetItems();
+    std::size_t values = static_cast<std::size_t>(std::max(m_itemBound, 1));
+    for (int p = 0; p < length; ++p)
+        values = std::max(values, static_cast<std::size_t>(items[p]) + 1);
+    for (unsigned short item : reference)
+        values = std::max(values, static_cast<std::size_t>(item) + 1);
+    const auto before = NeighboursOf(reference.data(), static_cast<int>(reference.size()), values);
+    const auto now = NeighboursOf(items, length, values);
+    const int near = m_localSearchNeighbours;
+    const unsigned short* table = m_nearItems.data();
+    const auto nearRow = [&](unsigned short item) {
+        return item < static_cast<std::size_t>(m_itemBound) ? table + std::size_t{item} * near
+                                                            : nullptr;
+    };
+    m_focus.assign(values, 0);
+    // A run (a vehicle's items between separators) with a changed item is searched whole, its
+    // separators with it; a changed item's near items may now take or give it a place.
+    for (int first = 0; first < length;) {
+        int end = first;
+        bool changed = false;
+        // A separator's neighbours change with its run's ends, which count themselves.
+        auto isSeparator = [&](unsigned short item) {
+            return !nearRow(item) || nearRow(item)[0] == kNoNearItem;
+        };
+        do {
+            changed =
+                changed || (!isSeparator(items[end]) && before[items[end]] != now[items[end]]);
+            ++end;
+        } while (end < length && !isSeparator(items[end]));
+        if (changed)
+            for (int p = first; p < std::min(end + 1, length); ++p)
+                m_focus[items[p]] = 1;
+        first = end;
+    }
+    for (int p = 0; p < length; ++p) {
+        const unsigned short* row = nearRow(items[p]);
+        if (before[items[p]] == now[items[p]] || !row)
+            continue;
+        for (int n = 0; n < near && row[n] != kNoNearItem; ++n)
+            m_focus[row[n]] = 1;
+    }
 }
 
 void TGenEngine::NearInsertions()
@@ -925,9 +1012,10 @@ bool IsSeparator(unsigned short item, const unsigned short* table, int near)
 }
 
 // The runs of items between separators (a vehicle's orders), as first and one-past-last
-// positions, shortest first (equal lengths in sequence order).
+// positions, shortest first (equal lengths in sequence order); with a focus (by item value,
+// non-empty) only the runs holding an item of it.
 std::vector<std::pair<int, int>> RunsShortestFirst(const TGen& gene, const unsigned short* table,
-                                                   int near)
+                                                   int near, const std::vector<char>& focus)
 {
     const int length = gene.GetLength();
     const unsigned short* items = gene.GetItems();
@@ -938,9 +1026,13 @@ std::vector<std::pair<int, int>> RunsShortestFirst(const TGen& gene, const unsig
             continue;
         }
         int q = p;
-        while (q < length && !IsSeparator(items[q], table, near))
+        bool focused = focus.empty();
+        while (q < length && !IsSeparator(items[q], table, near)) {
+            focused = focused || (items[q] < focus.size() && focus[items[q]] != 0);
             ++q;
-        runs.emplace_back(p, q);
+        }
+        if (focused)
+            runs.emplace_back(p, q);
         p = q;
     }
     std::stable_sort(runs.begin(), runs.end(), [](const auto& x, const auto& y) {
@@ -1012,15 +1104,17 @@ void TGenEngine::EmptyRuns()
     // Each emptying that pays opens the way to the next: passes go on while one does.
     for (;;) {
         const float before = searched.GetCoste();
-        const auto runs =
-            static_cast<std::int64_t>(RunsShortestFirst(searched, table, near).size());
         // A single run has nowhere else to go.
-        if (runs < 2)
+        if (RunsShortestFirst(searched, table, near, {}).size() < 2)
+            return;
+        const auto runs =
+            static_cast<std::int64_t>(RunsShortestFirst(searched, table, near, m_focus).size());
+        if (runs == 0)
             return;
         // Candidate k: the k-th shortest run of the round's start sequence.
         LocalSearchPass(std::min(runs, kMostRunsEmptied), TThreadTeam::ESchedule::Dynamic,
-                        [table, near](TGen& gene, std::int64_t k) {
-                            const auto runs = RunsShortestFirst(gene, table, near);
+                        [this, table, near](TGen& gene, std::int64_t k) {
+                            const auto runs = RunsShortestFirst(gene, table, near, m_focus);
                             if (k >= static_cast<std::int64_t>(runs.size()))
                                 return false;
                             const auto [first, end] = runs[static_cast<std::size_t>(k)];
@@ -1110,6 +1204,7 @@ void TGenEngine::Revalora()
     m_bestValue = TGen::kNotEvaluated;
     m_cache.Vacia();
     m_nearItemsKnown = false;
+    m_passReference.clear();
     section.LeaveStepFunc("TGenEngine::Revalora");
     PublishBest();
 }

@@ -98,6 +98,26 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // with them; 0 tries every insertion and interchange of the gene.
     void SetLocalSearchNeighbours(int count) { m_localSearchNeighbours = std::max(count, 0); }
     int GetLocalSearchNeighbours() const { return m_localSearchNeighbours; }
+    // Which local search passes are focused (with near items to move by): a focused pass moves
+    // only the items around what changed since a reference. An item counts when its neighbours
+    // in the sequence differ from the reference's, and with it every item of its run and its
+    // near items; the route-emptying pass takes only runs holding one.
+    enum class EFocus
+    {
+        None,       // every pass moves every item
+        AroundBest, // a gene searched around the best gene, against gene 0
+        All,        // those too, and gene 0's own, against its sequence at its previous pass
+    };
+    void SetFocusedLocalSearch(EFocus focus) { m_focusedLocalSearch = focus; }
+    EFocus GetFocusedLocalSearch() const { return m_focusedLocalSearch; }
+    // The focus of the next passes on gene (SetFocusedLocalSearch) against reference; every
+    // item when the search is not focused or the reference is empty. The passes clear it.
+    void FocusOn(const TGen& gene, const std::vector<unsigned short>& reference);
+    // Whether the passes move item: always without a focus.
+    bool InFocus(unsigned short item) const
+    {
+        return m_focus.empty() || (item < m_focus.size() && m_focus[item] != 0);
+    }
     // With on, every re-seed of both populations takes copies of the best gene moved by
     // segment mutations instead of random genes (TPoblacion::SetReseedAroundBest).
     void SetReseedAroundBest(bool on);
@@ -247,7 +267,8 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // is emptied, its items one by one going to the cheapest place beside a near item of
     // another run. A vehicle too many rarely goes by single moves, each of which must pay.
     void EmptyRuns();
-    // The items of the gene the passes work on, as the pass starts.
+    // The items of the gene the passes work on, as the pass starts: all of them, or those in
+    // the focus.
     std::vector<unsigned short> SearchedItems() const;
     // With the re-seeds around the best and gene 0 at its local search's end: the best gene
     // not searched yet (by cost) gets the insertion and interchange passes, and the population
@@ -306,6 +327,11 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // items or of the data).
     std::vector<unsigned short> m_nearItems;
     bool m_nearItemsKnown = false;
+    EFocus m_focusedLocalSearch = EFocus::None;
+    // Gene 0 at the start of its last local search pass (empty: none since the items or the
+    // data changed), and the current passes' items by value (empty: every item).
+    std::vector<unsigned short> m_passReference;
+    std::vector<char> m_focus;
     std::vector<std::shared_ptr<TEstructurasOptimizacion>> m_workspaces;
     std::vector<std::unique_ptr<TGen>> m_threadGenes;
 

@@ -103,6 +103,33 @@ int ReadLocalSearchNeighbours()
     return ReadLocalSearchNeighbours(trv::GetProgramFolder() + "Config.ini");
 }
 
+TGenEngine::EFocus ReadFocusedLocalSearch(const std::string& configFile)
+{
+    switch (ReadCount("Busqueda local enfocada", configFile)) {
+    case 1:
+        return TGenEngine::EFocus::AroundBest;
+    case 2:
+        return TGenEngine::EFocus::All;
+    default:
+        return TGenEngine::EFocus::None;
+    }
+}
+
+TGenEngine::EFocus ReadFocusedLocalSearch()
+{
+    return ReadFocusedLocalSearch(trv::GetProgramFolder() + "Config.ini");
+}
+
+bool ReadNearByWindows(const std::string& configFile)
+{
+    return ReadCount("Vecinos por horario", configFile) == 1;
+}
+
+bool ReadNearByWindows()
+{
+    return ReadNearByWindows(trv::GetProgramFolder() + "Config.ini");
+}
+
 bool ReadSearchAroundBest(const std::string& configFile)
 {
     return ReadCount("Poblacion desde el mejor", configFile) == 1;
@@ -325,6 +352,8 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
         context.ThreadCount(), std::move(populationB), std::move(populationA), geneLength,
         itemBound, count > 0, count > 0 ? items : nullptr, context.Seed());
     engine->SetLocalSearchNeighbours(ReadLocalSearchNeighbours());
+    engine->SetFocusedLocalSearch(ReadFocusedLocalSearch());
+    engine->SetNearByWindows(ReadNearByWindows());
     if (ReadSearchAroundBest()) {
         engine->SetReseedAroundBest(true);
         engine->SeedAroundBest();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KLV/GenEngine.h"
 #include "KLV/Poblacion.h"
 #include "optimiser/CheapestInsertion.h"
 
@@ -43,6 +44,16 @@ int ReadLocalSearchNeighbours();
 // default, and any other value) random genes, and the best gene's local search alone.
 bool ReadSearchAroundBest(const std::string& configFile);
 bool ReadSearchAroundBest();
+// Key "Busqueda local enfocada" of the same section: which local search passes move only the
+// orders around what changed (TGenEngine::EFocus): 1 those of a gene searched around the best
+// gene, 2 gene 0's own too; 0 (the default, and any other value) none.
+TGenEngine::EFocus ReadFocusedLocalSearch(const std::string& configFile);
+TGenEngine::EFocus ReadFocusedLocalSearch();
+// Key "Vecinos por horario" of the same section: 1 makes an order's near orders those nearest
+// by travel minutes, forced waits and unavoidable lateness (NearByWindows); 0 (the default,
+// and any other value) those nearest by the km both ways.
+bool ReadNearByWindows(const std::string& configFile);
+bool ReadNearByWindows();
 
 // The item bound of a plan: pairs + orders + partition copies.
 int PlanningItemBound(int pairs, int orders, int partitionCopies);

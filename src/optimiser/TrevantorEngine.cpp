@@ -91,6 +91,38 @@ void CTrevantorEngine::Install()
     m_installed = true;
 }
 
+namespace {
+// An order's node, the extent of its windows and its service, as NearByWindows weighs them.
+TNearOrder NearOrderOf(int order, int node)
+{
+    const TPlanningProblem& problem = PlanningProblem();
+    TNearOrder near{node, CTimeTable::EmptyFirstStart, CTimeTable::EmptyLastEnd, 0};
+    if (order < 0 || static_cast<std::size_t>(order) >= problem.orders.size())
+        return near;
+    const TProblemOrder& picture = problem.orders[static_cast<std::size_t>(order)];
+    near.service = picture.serviceMinutes;
+    if (picture.windows.Size() > 0) {
+        near.open = problem.windows[picture.windows.begin].start;
+        near.close = problem.windows[picture.windows.end - 1].end;
+    }
+    return near;
+}
+} // namespace
+
+float NearByWindows(const TNearOrder& a, const TNearOrder& b, int minutesThere, int minutesBack)
+{
+    constexpr float kWaitWeight = 0.2f;
+    auto directed = [&](const TNearOrder& from, const TNearOrder& to, int minutes) {
+        const auto wait =
+            std::max<std::int64_t>(0, std::int64_t{to.open} - from.close - from.service - minutes);
+        const auto late =
+            std::max<std::int64_t>(0, std::int64_t{from.open} + from.service + minutes - to.close);
+        return static_cast<float>(minutes) + kWaitWeight * static_cast<float>(wait) +
+               static_cast<float>(late);
+    };
+    return std::min(directed(a, b, minutesThere), directed(b, a, minutesBack));
+}
+
 std::vector<unsigned short> CTrevantorEngine::NearItems(const TGen& gene, int count)
 {
     const CModelDistances* distances = ModelContext().distances;
@@ -102,6 +134,7 @@ std::vector<unsigned short> CTrevantorEngine::NearItems(const TGen& gene, int co
     const int orderCount = orders.GetSize();
     // The node of every order item the gene holds: an order's own, its partition copy's too.
     std::vector<std::pair<unsigned short, int>> placed; // item, node
+    std::vector<TNearOrder> near;                       // beside placed, with windows
     for (int k = 0; k < gene.GetLength(); ++k) {
         const int item = gene.GetItems()[k];
         const int index = item - pairCount;
@@ -110,8 +143,11 @@ std::vector<unsigned short> CTrevantorEngine::NearItems(const TGen& gene, int co
         const int order = index < orderCount ? index : index - orderCount;
         if (order >= orderCount)
             continue;
-        if (const int node = orders[order]->GetNode(); node >= 0)
+        if (const int node = orders[order]->GetNode(); node >= 0) {
             placed.emplace_back(static_cast<unsigned short>(item), node);
+            if (m_nearByWindows)
+                near.push_back(NearOrderOf(order, node));
+        }
     }
     std::vector<unsigned short> table(static_cast<std::size_t>(bound) * count, kNoNearItem);
     std::vector<std::pair<float, unsigned short>> around; // km both ways, item
@@ -120,11 +156,25 @@ std::vector<unsigned short> CTrevantorEngine::NearItems(const TGen& gene, int co
         int minutes = 0;
         return distances->GetKmAndMinutes(from, to, value, minutes) ? value : -1.0f;
     };
-    for (const auto& [item, node] : placed) {
+    auto minutes = [distances](int from, int to) {
+        float value = 0;
+        int result = 0;
+        return distances->GetKmAndMinutes(from, to, value, result) ? result : -1;
+    };
+    for (std::size_t a = 0; a < placed.size(); ++a) {
+        const auto [item, node] = placed[a];
         around.clear();
-        for (const auto& [other, otherNode] : placed) {
+        for (std::size_t b = 0; b < placed.size(); ++b) {
+            const auto [other, otherNode] = placed[b];
             if (other == item)
                 continue;
+            if (m_nearByWindows) {
+                const int there = minutes(node, otherNode);
+                const int back = minutes(otherNode, node);
+                if (there >= 0 && back >= 0)
+                    around.emplace_back(NearByWindows(near[a], near[b], there, back), other);
+                continue;
+            }
             const float there = km(node, otherNode);
             const float back = km(otherNode, node);
             if (there >= 0 && back >= 0)

@@ -35,6 +35,21 @@ class CTrevantorPob : public TPoblacion
 
 // The planning problem's search engine. Besides the search it keeps the genes in step with the
 // plan's orders and pairs, and it is the engine the fleet's changes reach.
+// How near order b lies to order a for the local search, in travel minutes: the travel
+// between them either way round, the cheaper, where a leg from a to b also counts a fifth of the
+// wait it forces (b opening after a's latest departure) and all the lateness it cannot avoid (b
+// closing before a's earliest departure arrives). Orders that can follow each other on time
+// and without waiting are as near as their travel; distant windows push orders apart that lie
+// together on the map.
+struct TNearOrder
+{
+    int node = -1;
+    int32_t open = 0;  // the first window's start
+    int32_t close = 0; // the last window's end
+    int32_t service = 0;
+};
+float NearByWindows(const TNearOrder& a, const TNearOrder& b, int minutesThere, int minutesBack);
+
 class CTrevantorEngine : public TGenEngine, public CFleetEngine, public COrderListEngineHooks
 {
   public:
@@ -52,8 +67,11 @@ class CTrevantorEngine : public TGenEngine, public CFleetEngine, public COrderLi
     std::unique_ptr<TPoblacion> CreaPoblacion(const TParametrosPoblacion& block) override;
     // An order item's near items are the order items of gene nearest to it by the km both ways
     // between their nodes (a partition copy stands at its order's node); a separator and an
-    // order without a node have none.
+    // order without a node have none. With SetNearByWindows, nearest by the closeness of
+    // NearByWindows instead.
     std::vector<unsigned short> NearItems(const TGen& gene, int count) override;
+    // Near items weigh the orders' windows beside the travel (key "Vecinos por horario").
+    void SetNearByWindows(bool on) { m_nearByWindows = on; }
     // After the orders or the fleet changed: the program-wide derived tables rebuilt, every
     // workspace sized and reset for them, the reference genes' workspaces loaded from them.
     void RebuildWorkingTables();
@@ -108,4 +126,5 @@ class CTrevantorEngine : public TGenEngine, public CFleetEngine, public COrderLi
     std::vector<unsigned short> m_firstSequence;
     bool m_returnSetting = false;
     bool m_installed = false;
+    bool m_nearByWindows = false;
 };

@@ -431,4 +431,72 @@ TEST(GenEngineTest, AVehicleThatNoSingleMovePaysForIsEmptiedIntoTheOthers)
     EXPECT_EQ(plans[0], plans[1]);
 }
 
+// A focused pass moves the items of the runs that changed since the reference, their
+// separators and the changed items' near items; nothing without a change, everything without a
+// reference or unfocused.
+TEST(GenEngineTest, AFocusHoldsTheChangedRunsAndTheNearItemsOfWhatChanged)
+{
+    const Sequence reference{0, 3, 4, 5, 6, 1, 7, 8, 9, 2, 10, 11, 12};
+    const Sequence swapped{0, 3, 4, 5, 6, 1, 7, 9, 8, 2, 10, 11, 12};
+    const Sequence all{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    struct Case
+    {
+        const char* name;
+        bool focused;
+        Sequence reference;
+        Sequence expected;
+    };
+    // Points 4 .. 6 (items 7 .. 9) changed: their run with its separators 1 and 2, and points
+    // 2 .. 8 near them (items 5 .. 11).
+    const Case cases[] = {
+        {"swap in the second run", true, reference, {1, 2, 5, 6, 7, 8, 9, 10, 11}},
+        {"no change", true, swapped, {}},
+        {"no reference", true, {}, all},
+        {"unfocused", false, reference, all},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        VehicleEngine engine(1);
+        engine.SetLocalSearchNeighbours(4);
+        engine.SetFocusedLocalSearch(testCase.focused ? TGenEngine::EFocus::AroundBest
+                                                      : TGenEngine::EFocus::None);
+        TParametrosPoblacion block = LocalSearchOnly();
+        engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
+                          static_cast<int>(swapped.size()), static_cast<int>(swapped.size()), false,
+                          nullptr);
+        ASSERT_TRUE(engine.ImponeGen(swapped.data(), static_cast<int>(swapped.size())));
+        engine.FocusOn(*engine.GetCurrentPopulation()->GetGen(0), testCase.reference);
+        Sequence focus;
+        for (unsigned short item : all)
+            if (engine.InFocus(item))
+                focus.push_back(item);
+        EXPECT_EQ(focus, testCase.expected);
+    }
+}
+
+// Gene 0's later passes move only what the earlier ones changed and still reach the plan the
+// unfocused passes reach, over as many passes.
+TEST(GenEngineTest, FocusedPassesOfGene0FindTheSamePlan)
+{
+    const Sequence start{0, 3, 5, 4, 6, 1, 7, 8, 2, 9, 10, 11, 12};
+    std::vector<Sequence> plans;
+    for (TGenEngine::EFocus focus : {TGenEngine::EFocus::None, TGenEngine::EFocus::All}) {
+        SCOPED_TRACE(static_cast<int>(focus));
+        VehicleEngine engine(2);
+        engine.SetLocalSearchNeighbours(4);
+        engine.SetFocusedLocalSearch(focus);
+        TParametrosPoblacion block = LocalSearchOnly();
+        engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
+                          static_cast<int>(start.size()), static_cast<int>(start.size()), false,
+                          nullptr);
+        ASSERT_TRUE(engine.ImponeGen(start.data(), static_cast<int>(start.size())));
+        for (int generation = 0; generation < 6; ++generation)
+            engine.Generacion();
+        const TGen& best = *engine.GetCurrentPopulation()->GetGen(0);
+        plans.emplace_back(best.GetItems(), best.GetItems() + best.GetLength());
+        EXPECT_GE(engine.GetProgress().localSearchPasses, 2);
+    }
+    EXPECT_EQ(plans[0], plans[1]);
+}
+
 } // namespace

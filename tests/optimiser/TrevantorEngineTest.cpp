@@ -232,3 +232,34 @@ TEST_F(TrevantorEngineTest, PairTripsFollowThePairsInEveryWorkspace)
     for (TEstructurasOptimizacionTrevantor* workspace : engine->Workspaces())
         EXPECT_EQ(workspace->trips.GetPairCount(), pairs);
 }
+
+// Near orders for the local search: travel alone without windows; a leg that must wait counts a
+// fifth of the wait, one that cannot arrive in time all its lateness; the cheaper way round.
+TEST(NearByWindowsTest, TravelWaitsAndLatenessEitherWayRound)
+{
+    const TNearOrder open{0, CTimeTable::EmptyFirstStart, CTimeTable::EmptyLastEnd, 10};
+    struct Case
+    {
+        const char* name;
+        TNearOrder a;
+        TNearOrder b;
+        int there;
+        int back;
+        float expected;
+    };
+    const Case cases[] = {
+        {"no windows", open, open, 30, 20, 20.0f},
+        // b opens at 600, a leaves by 110 at the latest: a wait of 460; back, b's earliest
+        // departure reaches a 540 after it closes.
+        {"wait there", {0, 100, 100, 10}, {0, 600, 700, 10}, 30, 30, 30.0f + 0.2f * 460.0f},
+        // a's earliest departure reaches b 330 after it closes; back, b leaves by 210 at the
+        // latest and reaches a 260 before it opens.
+        {"late there, wait back", {0, 500, 600, 0}, {0, 100, 200, 10}, 30, 30, 30.0f + 52.0f},
+        {"on time both ways", {0, 0, 1000, 10}, {0, 0, 1000, 10}, 40, 50, 40.0f},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_FLOAT_EQ(NearByWindows(testCase.a, testCase.b, testCase.there, testCase.back),
+                        testCase.expected);
+    }
+}

@@ -34,6 +34,11 @@ TEST(VrptwRunTest, CommandLines)
         {{"--time", "1", "--generations", "5", "C101.txt"},
          "--time and --generations exclude each other"},
         {{"--routes"}, "no instance file or folder given"},
+        {{"--set", "Algoritmo Genetico:Poblacion=50", "--set", "A:b c=", "x"}, ""},
+        {{"--set", "Poblacion=50", "x"}, "--set wants SECTION:KEY=VALUE, not \"Poblacion=50\""},
+        {{"--set", "A:=1", "x"}, "--set wants SECTION:KEY=VALUE, not \"A:=1\""},
+        {{"--set", ":k=1", "x"}, "--set wants SECTION:KEY=VALUE, not \":k=1\""},
+        {{"--set", "A:k", "x"}, "--set wants SECTION:KEY=VALUE, not \"A:k\""},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.arguments.front());
@@ -63,6 +68,44 @@ TEST(VrptwRunTest, CommandLines)
     EXPECT_EQ(given.csvPath, "out.csv");
     EXPECT_TRUE(given.printRoutes);
     EXPECT_EQ(given.paths, (std::vector<std::string>{"a", "b"}));
+
+    RunOptions set;
+    ASSERT_TRUE(ParseRunOptions(cases[11].arguments, set, error));
+    ASSERT_EQ(set.settings.size(), 2u);
+    EXPECT_EQ(set.settings[0].section, "Algoritmo Genetico");
+    EXPECT_EQ(set.settings[0].key, "Poblacion");
+    EXPECT_EQ(set.settings[0].value, "50");
+    EXPECT_EQ(set.settings[1].key, "b c");
+    EXPECT_EQ(set.settings[1].value, "");
+}
+
+// Settings go to a copy of the program's Config.ini beside links to its other files; the
+// program's own file is untouched, and the run names what it searches with.
+TEST(VrptwRunTest, SettingsOverAProgramFolderCopy)
+{
+    trv::test::TempFolder program;
+    trv::test::TempFolder work;
+    const std::string original = "[Algoritmo Genetico]\nPoblacion=100\nBombeo=12500\n"
+                                 "[Other]\nx=1\n";
+    program.Write("config.ini", original);
+    program.Write("FileNames.ini", "[Files]\n");
+    const std::string home = program.Path().string() + "/";
+    EXPECT_EQ(ProgramFolderWithSettings(home, {}, work.Path().string()), home);
+
+    const std::vector<Setting> settings = {{"Algoritmo Genetico", "Poblacion", "50"},
+                                           {"Other", "y", "2"}};
+    const std::string folder = ProgramFolderWithSettings(home, settings, work.Path().string());
+    EXPECT_NE(folder, home);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "FileNames.ini"));
+    EXPECT_EQ(trv::test::ReadFileBytes(program.File("config.ini")), original);
+    EXPECT_EQ(SettingsText(folder + "Config.ini", settings),
+              "settings [Algoritmo Genetico]: Poblacion=50; Bombeo=12500\n"
+              "settings [Other]: y=2\n");
+    // A second run in the same work folder starts again from the program's file.
+    const std::string again = ProgramFolderWithSettings(
+        home, {{"Algoritmo Genetico", "Bombeo", "7"}}, work.Path().string());
+    EXPECT_EQ(SettingsText(again + "Config.ini", {}),
+              "settings [Algoritmo Genetico]: Poblacion=100; Bombeo=7\n");
 }
 
 // A folder's files run in name order; a truncated one fails alone, naming its file and line,
