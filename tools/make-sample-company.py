@@ -7,8 +7,10 @@ days off, the company's gazetteer, its batch settings and its data definitions. 
 comes from a fixed seed and the word lists below, so a rerun writes the same bytes. Names of
 customers, streets and drivers are invented; towns are real, with approximate coordinates.
 
-Usage: make-sample-company.py [OUTPUT]   (default: the repository's samples/ folder)
-The files go under OUTPUT/Demo/; the counts are printed as "name=value" lines.
+Usage: make-sample-company.py [--region monaco] [OUTPUT]   (default: the repository's samples/)
+The files go under OUTPUT/Demo/; the counts are printed as "name=value" lines. With
+--region monaco the same company serves Monaco and the towns around it instead (its towns, depots
+and a spread of a few hundred metres), so it can be planned on the roads of a small extract.
 """
 
 import datetime
@@ -61,6 +63,23 @@ TOWNS = [
     ("Toledo", "45001", -4.0273, 39.8628),
     ("Illescas", "45200", -3.8454, 40.1226),
     ("Segovia", "40001", -4.1184, 40.9429),
+]
+
+# How far from its town's centre a customer lies, and an address from its customer, in km.
+SPREAD_KM = 3.0
+ADDRESS_KM = 1
+
+# The same company around Monaco (points on or near streets): town, postcode, longitude, latitude.
+MONACO_TOWNS = [
+    ("Monte-Carlo", "98000", 7.4277, 43.7396),
+    ("La Condamine", "98000", 7.4240, 43.7350),
+    ("Fontvieille", "98000", 7.4150, 43.7290),
+    ("Larvotto", "98000", 7.4350, 43.7450),
+    ("Moneghetti", "98000", 7.4196, 43.7387),
+    ("Beausoleil", "06240", 7.4225, 43.7430),
+    ("Cap-d'Ail", "06320", 7.4040, 43.7225),
+    ("La Turbie", "06320", 7.4003, 43.7453),
+    ("Roquebrune-Cap-Martin", "06190", 7.4610, 43.7620),
 ]
 
 STREET_TYPES = ["Calle", "Avenida", "Camino", "Paseo", "Carretera"]
@@ -135,6 +154,15 @@ WAREHOUSES = [
      -3.3925, 40.4962, 3),
 ]
 
+MONACO_WAREHOUSES = [
+    ("MAD", "Depósito Fontvieille", "Fontvieille", "98000", "Calle de los Tejares", "14",
+     7.4165, 43.7305, 4),
+    ("ALC", "Depósito Beausoleil", "Beausoleil", "06240", "Camino del Espartal", "3",
+     7.4235, 43.7440, 3),
+]
+
+REGIONS = {"monaco": (MONACO_TOWNS, MONACO_WAREHOUSES, 0.4, 0.2)}
+
 # Trailer type: code prefix, compartments (litres; the largest gets the big compartment's rule),
 # kg, litres, pallets, in bulk, allowed product types (bit 1 bulk fuels, bit 2 pallets).
 BIG_TANK_RULE = 1000000
@@ -188,7 +216,7 @@ def make_customers(rng):
                 used_names.add(name)
                 break
         town, postcode, longitude, latitude = rng.choice(TOWNS)
-        longitude, latitude = near(rng, longitude, latitude, 3.0)
+        longitude, latitude = near(rng, longitude, latitude, SPREAD_KM)
         start, end = window
         if kind != "station" and rng.random() < TWO_WINDOWS_SHARE:
             windows = [(start, MIDDAY_BREAK[0]), (MIDDAY_BREAK[1], end)]
@@ -407,7 +435,8 @@ def gazetteer_records(rng, geocoded):
     rows = [["COUNTRY", "POSTCODE", "CITY", "SUBURB", "STREET", "NUMBER", "LONGITUDE",
              "LATITUDE"]]
     for customer in geocoded:
-        other_longitude, other_latitude = near(rng, customer["longitude"], customer["latitude"], 1)
+        other_longitude, other_latitude = near(rng, customer["longitude"], customer["latitude"],
+                                               ADDRESS_KM)
         rows.append(["34", customer["postcode"], customer["town"], "", "Avenida del Ferial",
                      "2", coordinate(other_longitude), coordinate(other_latitude)])
         rows.append(["34", customer["postcode"], customer["town"], "", customer["street"],
@@ -530,10 +559,21 @@ def records_text(rows):
     return "".join(";".join(row) + "\n" for row in rows)
 
 
+def use_region(name):
+    global TOWNS, WAREHOUSES, SPREAD_KM, ADDRESS_KM
+    TOWNS, WAREHOUSES, SPREAD_KM, ADDRESS_KM = REGIONS[name]
+
+
 def main():
-    if len(sys.argv) > 2:
+    arguments = sys.argv[1:]
+    if arguments[:1] == ["--region"]:
+        if len(arguments) < 2 or arguments[1] not in REGIONS:
+            sys.exit(__doc__)
+        use_region(arguments[1])
+        arguments = arguments[2:]
+    if len(arguments) > 1:
         sys.exit(__doc__)
-    output = sys.argv[1] if len(sys.argv) == 2 else os.path.join(
+    output = arguments[0] if arguments else os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "..", "samples")
     demo = os.path.join(output, "Demo")
 

@@ -5,15 +5,43 @@
 #include "document/BatchRun.h"
 #include "document/TimerService.h"
 #include "document/TrevantorDoc.h"
+#include "params/Parameters.h"
+#include "routing/RoutingContext.h"
+#include "routing/RoutingMapAndGuideClient.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
 namespace {
 
 constexpr unsigned kCloseCommand = 57602;
+
+// Which distances the plan's matrices hold: "roads (<folder>)" or "straight lines (<reason>)".
+// `unasked` when they are straight lines and roads were asked for.
+std::string DistancesUsed(CTrevantorDoc& document, bool& unasked)
+{
+    unasked = false;
+    if (UserParameters().EuclideanInEffect == 1)
+        return "straight lines (the planner asked for them: \"Euclidean\" is on)";
+    const CRoutingMapAndGuide& routing = document.RoutingClient();
+    const auto& matrices = RoutingContext().matrices;
+    const bool straight =
+        !routing.IsReady() || std::any_of(matrices.begin(), matrices.end(), [](const auto& matrix) {
+            return matrix && matrix->GetStraightLineFlag() != 0;
+        });
+    if (!straight)
+        return "roads (" + routing.RoadFolder() + ")";
+    unasked = true;
+    std::string reason = routing.StraightLinesReason();
+    if (reason.empty())
+        reason = routing.RoadDataProblem();
+    if (reason.empty())
+        reason = "no road data has been opened";
+    return "straight lines (" + reason + ")";
+}
 
 // The running-time end (the timer's or the generation limit's) has run.
 bool RunEndRan(const CTrevantorDoc& document)
@@ -34,8 +62,13 @@ void CHeadlessFrame::OnMainWindowCommand(unsigned id)
         BatchSummary summary;
         CollectBatchSummary(m_document, summary);
         PrintBatchSummary(summary, stdout);
+        bool unasked = false;
+        std::printf("Distances: %s\n", DistancesUsed(m_document, unasked).c_str());
+        std::fflush(stdout);
         if (summary.planPath.empty())
             exitCode = kBatchExitPlanNotSaved;
+        else if (unasked)
+            exitCode = kBatchExitStraightLines;
     }
     m_document.OnCloseDocument();
     m_closed = true;

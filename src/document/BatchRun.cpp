@@ -172,6 +172,8 @@ const char* BatchExitReason(int exitCode)
                "count (\"/G300\")";
     case kBatchExitPlanNotSaved:
         return "the run ended and no plan file was written";
+    case kBatchExitStraightLines:
+        return "the plan's distances are straight lines where roads were asked for";
     default:
         return "the batch run failed";
     }

@@ -26,6 +26,8 @@ enum TBatchExitCode : int
     kBatchExitInvalidRunningTime = 6,
     // The run ended and no plan file was written.
     kBatchExitPlanNotSaved = 7,
+    // Roads were asked for ("Euclidean" off) and the plan's distances are straight lines.
+    kBatchExitStraightLines = 8,
 };
 
 // Why a batch run ended with that code, for the person who started it; empty for 0.

@@ -34,6 +34,7 @@
 #include "routing/LocatorMapGuide.h"
 #include "routing/RoutingContext.h"
 #include "routing/RoutingMapAndGuideClient.h"
+#include "routing/StraightLineDistances.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -332,6 +333,7 @@ bool CTrevantorDoc::OnNewDocument()
     LoadTripsIncompatibilities(definitions);
 
     LoadPlanParameters();
+    OpenRoadData();
     LoadDayRoadDatabase();
     ResetLocator();
     ClearLastGeneralFilter();
@@ -394,6 +396,19 @@ void CTrevantorDoc::LoadPlanParameters()
                   ParamsFilePath.c_str());
     UserParameters().SegundaOptimizacion = 0;
     m_userColors.Load(ConfigurationFile());
+}
+
+// At the start and for every new plan, through the provider's one entry point, for the window and
+// the batch alike; a folder named anew in the routing settings replaces the one open.
+void CTrevantorDoc::OpenRoadData()
+{
+    TRoutingConfiguration configuration;
+    configuration.Read();
+    if (!m_configuredRoadFolder.empty() && configuration.nodeGraphPath != m_configuredRoadFolder)
+        m_routing->ReleaseRoadData();
+    m_configuredRoadFolder = configuration.nodeGraphPath;
+    // Without road data the provider traces why, once; matrices are then straight lines.
+    m_routing->EspabilaMatriz(configuration.nodeGraphPath);
 }
 
 void CTrevantorDoc::LoadDayRoadDatabase()

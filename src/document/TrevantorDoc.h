@@ -716,6 +716,7 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     void ResetRunClock();
     void EmptyPlanCollections();
     void LoadPlanParameters();
+    void OpenRoadData();
     void LoadDayRoadDatabase();
     void ResetLocator();
 
@@ -906,6 +907,8 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     std::unique_ptr<CFetch> m_calculatedResourceFields;
     std::vector<TCommandHandler> m_handlers;
     std::string m_roadDatabaseMarker;
+    // The road data folder "NodeGraphPath" named when the road data were last opened.
+    std::string m_configuredRoadFolder;
     std::string m_title;
     int m_threadCount = 1;
     bool m_nodeCheckFailed = false;

@@ -129,6 +129,7 @@ bool CRoutingMapAndGuide::CalculateMatrix(int highestRow, const std::vector<int>
 
 void CRoutingMapAndGuide::SayStraightLines(const std::string& reason)
 {
+    m_StraightLinesReason = reason;
     TRV_TRACE(1, "CRoutingMapAndGuide::CalculateMatrix",
               "Distancias en linea recta en lugar de carreteras: %s", reason.c_str());
     const std::string text = TranslateFormat("StraightLineDistancesUsed", reason);

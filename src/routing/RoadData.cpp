@@ -7,13 +7,17 @@
 #include "routing/WayIndex.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -203,6 +207,97 @@ bool CheckRoadDataFolder(const std::string& folder, std::string& error)
     return true;
 }
 
+namespace {
+
+// PBF's limits: a block header of at most 64 KiB, its data of at most 32 MiB.
+constexpr std::uint32_t kPbfHeaderLimit = 64 * 1024;
+constexpr std::uint64_t kPbfDataLimit = 32 * 1024 * 1024;
+
+// A protocol-buffer varint at `at`; false when it runs past the end or beyond 64 bits.
+bool ReadVarint(std::string_view bytes, std::size_t& at, std::uint64_t& value)
+{
+    value = 0;
+    for (int shift = 0; shift < 64 && at < bytes.size(); shift += 7) {
+        const auto byte = static_cast<unsigned char>(bytes[at++]);
+        value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The type and data size of one block header; false when it is not one.
+bool ReadPbfHeader(std::string_view header, std::string& type, std::uint64_t& dataSize)
+{
+    bool sized = false;
+    for (std::size_t at = 0; at < header.size();) {
+        std::uint64_t key = 0;
+        std::uint64_t value = 0;
+        if (!ReadVarint(header, at, key))
+            return false;
+        const std::uint64_t field = key >> 3;
+        switch (key & 7) {
+        case 0: // a varint: the data size is field 3
+            if (!ReadVarint(header, at, value))
+                return false;
+            if (field == 3) {
+                dataSize = value;
+                sized = true;
+            }
+            break;
+        case 2: // bytes: the type is field 1
+            if (!ReadVarint(header, at, value) || value > header.size() - at)
+                return false;
+            if (field == 1)
+                type.assign(header.substr(at, static_cast<std::size_t>(value)));
+            at += static_cast<std::size_t>(value);
+            break;
+        default:
+            return false;
+        }
+    }
+    return sized && !type.empty();
+}
+
+} // namespace
+
+bool CheckPbfBlocks(std::istream& in, std::uintmax_t size, std::string& reason)
+{
+    std::uintmax_t at = 0;
+    for (int block = 0; at < size; ++block) {
+        unsigned char length[4] = {};
+        if (size - at < 4 || !in.read(reinterpret_cast<char*>(length), 4)) {
+            reason = "cut at byte " + std::to_string(at);
+            return false;
+        }
+        const std::uint32_t headerSize = (std::uint32_t{length[0]} << 24) |
+                                         (std::uint32_t{length[1]} << 16) |
+                                         (std::uint32_t{length[2]} << 8) | length[3];
+        if (headerSize == 0 || headerSize > kPbfHeaderLimit || headerSize > size - at - 4) {
+            reason = "no block header at byte " + std::to_string(at);
+            return false;
+        }
+        std::string header(headerSize, '\0');
+        in.read(header.data(), headerSize);
+        std::string type;
+        std::uint64_t dataSize = 0;
+        if (!in || !ReadPbfHeader(header, type, dataSize) || dataSize > kPbfDataLimit ||
+            (block == 0 && type != "OSMHeader")) {
+            reason = "no block header at byte " + std::to_string(at);
+            return false;
+        }
+        at += 4 + headerSize;
+        if (dataSize > size - at) {
+            reason = "cut at byte " + std::to_string(size) + " inside the block at byte " +
+                     std::to_string(at - 4 - headerSize);
+            return false;
+        }
+        at += dataSize;
+        in.seekg(static_cast<std::streamoff>(at));
+    }
+    return true;
+}
+
 bool FindRoadDataAnchor(std::istream& dump, double& longitude, double& latitude)
 {
     const std::vector<RoadNode> nodes = ReadDumpNodes(dump);
@@ -266,8 +361,19 @@ bool CheckExtract(const std::string& extract, std::string& error)
     std::ifstream file(extract, std::ios::binary);
     char start[5] = {};
     file.read(start, sizeof start);
-    if (!IsXmlExtract(start, static_cast<std::size_t>(file.gcount())))
-        return true;
+    const std::size_t startSize = static_cast<std::size_t>(file.gcount());
+    if (!IsXmlExtract(start, startSize)) {
+        // The o5m format opens with 0xFF; every other binary extract is read as PBF blocks.
+        if (startSize > 0 && static_cast<unsigned char>(start[0]) == 0xFF)
+            return true;
+        file.clear();
+        file.seekg(0);
+        std::string reason;
+        if (CheckPbfBlocks(file, std::filesystem::file_size(extract, ignored), reason))
+            return true;
+        error = std::string(kDamagedExtract) + " (" + extract + ": " + reason + ")";
+        return false;
+    }
     file.seekg(0);
     std::string line;
     while (std::getline(file, line))
@@ -287,17 +393,83 @@ bool IsXmlExtractFile(const std::string& extract)
     return IsXmlExtract(start, static_cast<std::size_t>(file.gcount()));
 }
 
-bool PrepareRoadData(const std::string& extract, const std::string& folder, bool quiet,
-                     std::string& error, const std::map<long long, std::pair<bool, bool>>& closures)
+namespace {
+
+bool SyncPath(const std::filesystem::path& path, int flags)
 {
-    if (!CheckExtract(extract, error))
+    const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (descriptor < 0)
         return false;
+    const bool synced = ::fsync(descriptor) == 0;
+    ::close(descriptor);
+    return synced;
+}
+
+// Every file of `folder`, then the folder itself, on the disk.
+bool SyncFolder(const std::filesystem::path& folder)
+{
     std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+        if (entry.is_regular_file(ignored) && !SyncPath(entry.path(), O_RDONLY))
+            return false;
+    return SyncPath(folder, O_RDONLY | O_DIRECTORY);
+}
+
+// A folder path without a trailing separator, so that a sibling's name can be made from it.
+std::filesystem::path FolderPath(const std::string& folder)
+{
+    std::filesystem::path path = std::filesystem::absolute(folder).lexically_normal();
+    if (!path.has_filename())
+        path = path.parent_path();
+    return path;
+}
+
+std::string SystemError(const char* what, const std::filesystem::path& path)
+{
+    return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
+}
+
+} // namespace
+
+bool ReplaceRoadDataFolder(const std::string& fresh, const std::string& folder, std::string& error)
+{
+    const std::filesystem::path target = FolderPath(folder);
+    const std::filesystem::path source = FolderPath(fresh);
+    if (!SyncFolder(source)) {
+        error = SystemError("cannot write to the disk", source);
+        return false;
+    }
+    std::error_code ignored;
+    if (std::filesystem::exists(target, ignored)) {
+        // One step: the old folder and the new one trade places.
+        if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+            error = SystemError("cannot put the new road data in place of", target);
+            return false;
+        }
+    } else if (::rename(source.c_str(), target.c_str()) != 0) {
+        error = SystemError("cannot put the new road data in", target);
+        return false;
+    }
+    if (!SyncPath(target.parent_path(), O_RDONLY | O_DIRECTORY)) {
+        error = SystemError("cannot write to the disk", target.parent_path());
+        return false;
+    }
+    // The old data, now under the fresh folder's name.
+    std::filesystem::remove_all(source, ignored);
+    return true;
+}
+
+namespace {
+
+// Prepares the routing database of `extract` into the empty folder `fresh`.
+bool PrepareInto(const std::string& extract, const std::filesystem::path& fresh, bool quiet,
+                 std::string& error, const std::map<long long, std::pair<bool, bool>>& closures)
+{
+    std::error_code ignored;
     // planetsplitter's intermediate files go to a folder of their own, removed however it ends.
-    const std::filesystem::path scratch = std::filesystem::path(folder) / "trevantor-roads.tmp";
+    const std::filesystem::path scratch = fresh / "trevantor-roads.tmp";
     std::filesystem::create_directories(scratch, ignored);
-    const std::string dirOption = "--dir=" + folder;
+    const std::string dirOption = "--dir=" + fresh.string();
     const bool xml = IsXmlExtractFile(extract);
     std::string split = extract;
     if (!closures.empty() && xml) {
@@ -321,7 +493,7 @@ bool PrepareRoadData(const std::string& extract, const std::string& folder, bool
     }
     std::string dump;
     if (!trv::CaptureProcessOutput({"filedumper", dirOption, "--dump-osm"}, dump)) {
-        error = "filedumper cannot read the prepared road data in " + folder;
+        error = "filedumper cannot read the prepared road data in " + fresh.string();
         return false;
     }
     TRoadDataInfo info;
@@ -335,11 +507,31 @@ bool PrepareRoadData(const std::string& extract, const std::string& folder, bool
                 "; take an extract of a region with roads";
         return false;
     }
-    if (!WriteRoadDataInfo(folder, info)) {
-        error = "cannot write " + folder + "/" + kRoadDataInfoFile;
+    if (!WriteRoadDataInfo(fresh.string(), info)) {
+        error = "cannot write " + fresh.string() + "/" + kRoadDataInfoFile;
         return false;
     }
     if (xml)
-        WriteWayIndexOf(extract, folder);
+        WriteWayIndexOf(extract, fresh.string());
     return true;
+}
+
+} // namespace
+
+bool PrepareRoadData(const std::string& extract, const std::string& folder, bool quiet,
+                     std::string& error, const std::map<long long, std::pair<bool, bool>>& closures)
+{
+    if (!CheckExtract(extract, error))
+        return false;
+    // Prepared beside the folder, which keeps its old data until the new ones replace it whole.
+    const std::filesystem::path target = FolderPath(folder);
+    const std::filesystem::path fresh = target.string() + ".preparing";
+    std::error_code ignored;
+    std::filesystem::create_directories(target.parent_path(), ignored);
+    std::filesystem::remove_all(fresh, ignored);
+    std::filesystem::create_directories(fresh, ignored);
+    const bool prepared = PrepareInto(extract, fresh, quiet, error, closures) &&
+                          ReplaceRoadDataFolder(fresh.string(), target.string(), error);
+    std::filesystem::remove_all(fresh, ignored);
+    return prepared;
 }

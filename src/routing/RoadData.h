@@ -18,7 +18,21 @@ bool FindRoadDataAnchor(std::istream& dump, double& longitude, double& latitude)
 // Whether the extract is OpenStreetMap XML (the only format closures are applied to).
 bool IsXmlExtractFile(const std::string& extract);
 
-// Prepares `folder` from `extract` and records both with the anchor (Roads.ini). With `quiet`
+// What the road data preparation says of an extract its parser would refuse.
+inline constexpr const char* kDamagedExtract = "the extract is damaged or cut: download it again";
+
+// Whether `in` (`size` bytes) is a sequence of whole OSM PBF blocks: each a 4-byte big-endian
+// header length, a header naming its type and the size of its data, then that data; the first
+// block the file's "OSMHeader". False, with where it breaks off, otherwise (a cut download).
+bool CheckPbfBlocks(std::istream& in, std::uintmax_t size, std::string& reason);
+
+// Puts the prepared folder `fresh` in the place of `folder` in one durable step (its files and
+// the parent folder synced, the two folders exchanged by one rename), so that a crash leaves the
+// old data or the new, never a mix; the old data are then removed.
+bool ReplaceRoadDataFolder(const std::string& fresh, const std::string& folder, std::string& error);
+
+// Prepares `folder` from `extract` and records both with the anchor (Roads.ini): beside it, then
+// replacing it whole (ReplaceRoadDataFolder), the old data untouched when it fails. With `quiet`
 // the tools' own output is dropped. False, with the reason in `error`, when a tool fails.
 // An XML extract also gives the way index (WayIndex.h) and takes the closed ways re-tagged;
 // other formats take no closures: they are traced.

@@ -109,6 +109,17 @@ bool CRoutingMapAndGuide::EspabilaMatriz(const std::string& roadFolder,
     return true;
 }
 
+void CRoutingMapAndGuide::ReleaseRoadData()
+{
+    if (!m_bInitialised)
+        return;
+    KillAndReleaseEverything(TIPO_AMBOS, true);
+    UnadviseEvents();
+    m_pRouting->Close();
+    m_bInitialised = 0;
+    m_bNoRoadDataTraced = false;
+}
+
 void CRoutingMapAndGuide::AdviseEvents()
 {
     if (m_bAdvised || !m_pRouting)
@@ -350,32 +361,20 @@ bool CRoutingMapAndGuide::ApplyRoadClosures()
     TRV_TRACE(2, "CRoutingMapAndGuide::ApplyRoadClosures",
               "Cortes de carreteras cambiados: se preparan de nuevo los datos de [%s]",
               m_RoadFolder.c_str());
-    // Prepared beside the data in use, which the engine maps until the new files replace them.
-    const std::filesystem::path fresh = m_RoadFolder + ".closures";
-    std::error_code ignored;
-    std::filesystem::remove_all(fresh, ignored);
+    // Prepared beside the data in use and swapped in whole; the engine keeps the old files mapped
+    // until it opens the new ones.
     std::string error;
-    if (!PrepareRoadData(info.extract, fresh.string(), true, error, closures)) {
+    if (!PrepareRoadData(info.extract, m_RoadFolder, true, error, closures)) {
         TRV_TRACE(1, "CRoutingMapAndGuide::ApplyRoadClosures", "%s", error.c_str());
-        std::filesystem::remove_all(fresh, ignored);
         return false;
     }
-    m_pRouting->Close();
-    std::error_code moved;
-    for (const auto& file : std::filesystem::directory_iterator(fresh, ignored))
-        if (!moved)
-            std::filesystem::rename(
-                file.path(), std::filesystem::path(m_RoadFolder) / file.path().filename(), moved);
-    std::filesystem::remove_all(fresh, ignored);
     ++m_nRoadDataPreparations;
-    if (moved)
-        TRV_TRACE(1, "CRoutingMapAndGuide::ApplyRoadClosures", "[%s]: %s", m_RoadFolder.c_str(),
-                  moved.message().c_str());
+    m_pRouting->Close();
     if (!m_pRouting->Open(m_RoadFolder, error)) {
         TRV_TRACE(1, "CRoutingMapAndGuide::ApplyRoadClosures", "%s", error.c_str());
         return false;
     }
-    return !moved;
+    return true;
 }
 
 int CRoutingMapAndGuide::GetRouteSteps(int& route, TJunctionListing& steps)

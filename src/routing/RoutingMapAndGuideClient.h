@@ -69,6 +69,12 @@ class CRoutingMapAndGuide : public CRouting, private RoutingEngineEvents
     bool EspabilaMatriz(const std::string& roadFolder = {},
                         const std::string& planRoadEditorDb = {});
     bool IsReady() const { return m_bInitialised.load() != 0; }
+    // Closes the road data so that the next EspabilaMatriz opens them anew (another folder named).
+    void ReleaseRoadData();
+    // Why EspabilaMatriz found no usable road data (empty when it opened them or was not called).
+    const std::string& RoadDataProblem() const { return m_RoadDataProblem; }
+    // Why a matrix last got straight lines where roads were asked for (empty when none did).
+    const std::string& StraightLinesReason() const { return m_StraightLinesReason; }
 
     void SetRouteEvents(CRouteEvents* events) { m_pEvents = events; }
     // The plan's own speed file ("Trevantor.vel" in the per-process folder) instead of the
@@ -230,6 +236,7 @@ class CRoutingMapAndGuide : public CRouting, private RoutingEngineEvents
     int m_nRoadDataPreparations = 0;
     // Why EspabilaMatriz found no usable road data.
     std::string m_RoadDataProblem;
+    std::string m_StraightLinesReason;
     CCheckedNodesList m_CheckedNodes;
     TMatrixWorkerSettings m_WorkerSettings;
     bool m_bWorkerSettingsSet = false;

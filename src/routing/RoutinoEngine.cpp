@@ -6,6 +6,7 @@
 #include "platform/Profile.h"
 #include "platform/Text.h"
 #include "routing/RoadData.h"
+#include "routing/RoadDataCheck.h"
 
 #include <algorithm>
 #include <cmath>
@@ -299,7 +300,7 @@ bool RoutinoEngine::Open(const std::string& folder, std::string& error)
             Routino_UnloadDatabase(library.database);
         library.database = nullptr;
         // The library maps the files as they are: a cut one would crash the first route.
-        if (!CheckRoadDataFolder(folder, error))
+        if (!CheckRoadDataFolder(folder, error) || !CheckRoadDataSound(folder, error))
             return;
         library.database = Routino_LoadDatabase(folder.c_str(), nullptr);
         if (library.database == nullptr) {

@@ -179,6 +179,8 @@ TEST_F(BatchHostTest, TheProgramPlansWithoutAnyDisplay)
         EXPECT_THAT("\n" + printed, ::testing::HasSubstr("\n" + std::string(label))) << printed;
     EXPECT_THAT(printed, ::testing::HasSubstr(", 3 generations\n"));
     EXPECT_THAT(printed, ::testing::HasSubstr(" " + plan + "\n"));
+    // The sample asks for straight lines: said, and no failure.
+    EXPECT_THAT(printed, ::testing::HasSubstr("\nDistances: straight lines (the planner asked"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "routing/RoadData.h"
 
 #include "ClassNodes.h"
+#include "EvalRoads.h"
 #include "KLV/AppGlobals.h"
 #include "RoadFixture.h"
 #include "TempFolder.h"
@@ -12,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string_view>
+#include <sys/wait.h>
 
 namespace {
 
@@ -306,6 +309,77 @@ TEST_F(RoadEditorTest, OpenDatabaseStaysAndTheAuthorIsMadeOnce)
     EXPECT_FALSE(entry.secondClosed);
     EXPECT_TRUE(db.DeleteEntry(entry.id));
     EXPECT_FALSE(db.DescribeSegment(7, 8, author, entry));
+}
+
+// Runs the road-data tool itself; its exit code, what it printed in `printed`.
+int RunRoadsTool(const std::string& extract, const std::string& folder, std::string& printed)
+{
+    const std::string output = folder + ".out";
+    const std::string command = "'" TRV_PROGRAM_DIR "/trevantor-roads' '" + extract + "' '" +
+                                folder + "' > '" + output + "' 2>&1";
+    const int status = std::system(command.c_str());
+    printed = trv::test::ReadFileBytes(output);
+    std::filesystem::remove(output);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A cut download used to get the extract parser's nonsense ("byte 18446744072753251895"); the
+// blocks of a PBF file are checked first, and the planner is told to download it again.
+TEST(RoadDataTest, ACutPbfExtractIsToldToBeDownloadedAgain)
+{
+    TRV_REQUIRE_EVAL_ROADS();
+    const std::string whole = trv::test::ReadFileBytes(trv::test::EvalRoads::Extract());
+    std::string reason;
+    std::istringstream wholeStream(whole);
+    EXPECT_TRUE(CheckPbfBlocks(wholeStream, whole.size(), reason)) << reason;
+    // Cut in a block's data, in its header, in its length; a stray byte after the last block.
+    for (const std::size_t size :
+         {whole.size() / 2, std::size_t{3}, std::size_t{10}, whole.size() - 1, whole.size() + 1}) {
+        SCOPED_TRACE(size);
+        std::string bytes = whole;
+        bytes.resize(size, '\0');
+        std::istringstream stream(bytes);
+        EXPECT_FALSE(CheckPbfBlocks(stream, bytes.size(), reason));
+        EXPECT_FALSE(reason.empty());
+    }
+
+    // The tool says so, and a folder already there keeps its data.
+    trv::test::TempFolder folder;
+    const std::string cut = folder.Write("cut.osm.pbf", whole.substr(0, 900000));
+    const std::string roads = folder.Write("roads/kept", "old data");
+    const std::string target = folder.File("roads");
+    std::string printed;
+    EXPECT_EQ(RunRoadsTool(cut, target, printed), 1);
+    EXPECT_NE(printed.find(kDamagedExtract), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("18446744"), std::string::npos) << printed;
+    EXPECT_EQ(trv::test::ReadFileBytes(roads), "old data");
+    EXPECT_FALSE(std::filesystem::exists(target + ".preparing"));
+}
+
+// Prepared data replace a folder whole: nothing of the old folder stays beside the new files,
+// and nothing is left beside the folder.
+TEST(RoadDataTest, TheToolReplacesAFolderWhole)
+{
+    trv::test::TempFolder folder;
+    const std::string roads = folder.File("roads");
+    folder.Write("roads/stale.mem", "from the data before");
+    folder.Write("roads/Roads.ini", "[Check]\nSound=stale\n");
+    std::string printed;
+    ASSERT_EQ(RunRoadsTool(trv::test::RoadFixture::Extract(), roads, printed), 0) << printed;
+    EXPECT_FALSE(std::filesystem::exists(folder.File("roads/stale.mem")));
+    EXPECT_EQ(trv::test::ReadFileBytes(folder.File("roads/Roads.ini")).find("stale"),
+              std::string::npos);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        EXPECT_EQ(entry.path().filename(), "roads");
+    RoutinoEngine engine;
+    std::string error;
+    EXPECT_TRUE(engine.Open(roads, error)) << error;
+
+    // Over a folder of sound data too (the swap of two folders), given with a trailing slash.
+    ASSERT_EQ(RunRoadsTool(trv::test::RoadFixture::Extract(), roads + "/", printed), 0) << printed;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        EXPECT_EQ(entry.path().filename(), "roads");
+    EXPECT_TRUE(CheckRoadDataFolder(roads, error)) << error;
 }
 
 } // namespace
