@@ -55,6 +55,7 @@ class StartDriver
     std::vector<std::string> pages;
     std::vector<int> rows;
     std::vector<std::string> statusTexts;
+    std::vector<std::string> loadButtons;
     std::vector<std::string> messages;
 
   private:
@@ -97,6 +98,10 @@ class StartDriver
                 return;
             pages.push_back("grid");
             rows.push_back(grid->GetItemCount());
+            loadButtons.push_back(
+                qobject_cast<QAbstractButton*>(grid->GetDlgItem(CWizardGridPage::kLoadId))
+                    ->text()
+                    .toStdString());
             auto* frame = dynamic_cast<CMainFrame*>(m_app.Frame());
             statusTexts.push_back(frame->statusBar()->currentMessage().toStdString());
         } else if (step + 1 == wizard.GetStepCount()) {
@@ -142,6 +147,7 @@ TEST_F(PlanningByHandTest, TheWizardImportsAndShowsThePlanAndClosingAsksToSaveIt
         ASSERT_EQ(driver.statusTexts.size(), 2u);
         EXPECT_EQ(driver.statusTexts[0], TranslateFormat("OrdersRead", orders));
         EXPECT_EQ(driver.statusTexts[1], TranslateFormat("ResourcesRead", pairs));
+        EXPECT_EQ(driver.loadButtons, (std::vector<std::string>{"Load...", "Load..."}));
         EXPECT_DOUBLE_EQ(ModelContext().planningDate.GetValue(), 46447.0);
         EXPECT_EQ(ModelContext().planningPeriod, 3);
 
