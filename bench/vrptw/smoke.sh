@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The runner's entry in the test suite: C101, R101 and RC101 at 20 generations on 2 threads must
 # be planned feasible and fully served, and a second run with the same seed must print the same
-# routes and distances; an unknown option exits 2. Without the benchmark folder the test is
+# routes and distances; an unknown option exits 2; a run with --set prints and uses the setting. Without the benchmark folder the test is
 # skipped (77), under CI=true it fails. Usage: smoke.sh <vrptw_runner> <benchmark folder>;
 # EVAL_DIR overrides the folder.
 set -u
@@ -40,5 +40,18 @@ echo "$first"
 second=$("$runner" --generations 20 --threads 2 --routes "${files[@]}")
 if ! diff <(without_times <<<"$first") <(without_times <<<"$second"); then
   echo "a second run with the same seed planned otherwise"
+  exit 1
+fi
+
+# A setting given on the command line is what the run prints and searches with; gene 0's focused
+# passes (the shipped search focuses only the genes searched around it) still plan every customer.
+focused=$("$runner" --generations 40 --threads 2 --set "Algoritmo Genetico:Busqueda local enfocada=2" \
+  "$eval_dir/solomon/R101.txt") || {
+  echo "$focused"
+  exit 1
+}
+if ! grep -q '^settings \[Algoritmo Genetico\]: .*Busqueda local enfocada=2' <<<"$focused"; then
+  echo "the run does not print the setting it was given:"
+  echo "$focused"
   exit 1
 fi
