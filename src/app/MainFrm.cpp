@@ -23,10 +23,12 @@
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -63,6 +65,23 @@ std::string FormatKm(const std::string& km)
 }
 
 constexpr int kIdlePassMs = 200;
+constexpr int kStatusMessageMs = 8000;
+
+// The ribbon caption of the button that shows the grid.
+const char* GridCaptionKey(TGridKind grid)
+{
+    switch (grid) {
+    case TGridKind::orders:
+        return "Services";
+    case TGridKind::resources:
+        return "Resources";
+    case TGridKind::warehouses:
+        return "Factories";
+    case TGridKind::rejections:
+        break;
+    }
+    return "Rejections";
+}
 constexpr int kLoadingProblemWithWarehouses = 3;
 
 } // namespace
@@ -88,7 +107,8 @@ bool RemoveProcessTempFolder(const std::string& folder, const std::string& tempo
 }
 
 CMainFrame::CMainFrame(CTrevantorDoc& document, const std::string& title)
-    : CPlainMainWindow(document, title), m_doc(document), m_tempFolder(GetTempFolder(1))
+    : CPlainMainWindow(document, title), m_doc(document), m_applicationName(title),
+      m_tempFolder(GetTempFolder(1))
 {
     m_idle.setInterval(kIdlePassMs);
     connect(&m_idle, &QTimer::timeout, this, [this] { UpdateCommandStates(); });
@@ -136,9 +156,13 @@ void CMainFrame::OnCreate(CTrevantorDoc& document, bool batchMode)
     // The tool windows are made when first shown (ToolWindows()).
     MainFrame::OnCreate(document, batchMode);
     setMinimumSize(kMinimumSize, kMinimumSize);
-    // A batch run draws no map: it has nothing to wait for.
-    if (!batchMode)
+    // A batch run draws no map: it has nothing to wait for. The window takes the screen from
+    // the start, as a maximised one: a plan opened with the program is fitted to the map's size.
+    if (!batchMode) {
+        if (const QScreen* shown = screen())
+            setGeometry(shown->availableGeometry());
         CreateMapView();
+    }
     SetupRibbon();
     if (UserParameters().LoadingProblem != kLoadingProblemWithWarehouses)
         m_ribbon->RemoveRibbonButton(ID_GRID_WAREHOUSES);
@@ -271,8 +295,41 @@ void CMainFrame::PostMainWindowCommand(unsigned id)
         this, [this, id] { OnMainWindowCommand(id); }, Qt::QueuedConnection);
 }
 
+void CMainFrame::UpdateFrameTitle()
+{
+    const std::string& plan = m_doc.GetTitle();
+    const QString title =
+        QString::fromStdString(plan.empty() ? m_applicationName : plan + " - " + m_applicationName);
+    if (windowTitle() != title)
+        setWindowTitle(title);
+}
+
+void CMainFrame::ShowStatusMessage(const std::string& text)
+{
+    m_statusMessage = QString::fromStdString(text);
+    m_statusMessageEnd.setRemainingTime(kStatusMessageMs);
+    UpdateProgressPane();
+}
+
+void CMainFrame::ShowGrid(TGridKind grid)
+{
+    ShowStatusMessage(TranslateFormat("GridNotBuilt", Translate(GridCaptionKey(grid))));
+}
+
+void CMainFrame::UpdateProgressPane()
+{
+    // The pane says so only while distances are being calculated; idle, it is blank.
+    QString text = m_doc.IsCalculatingDistances() ? QString(kProgressText) : QString();
+    if (!m_statusMessage.isEmpty() && !m_statusMessageEnd.hasExpired())
+        text = m_statusMessage;
+    if (m_panes[4] != nullptr && m_panes[4]->text() != text)
+        m_panes[4]->setText(text);
+}
+
 void CMainFrame::UpdateCommandStates()
 {
+    UpdateFrameTitle();
+    UpdateProgressPane();
     if (m_ribbon == nullptr)
         return;
     std::map<unsigned, bool> done;
@@ -327,6 +384,10 @@ void CMainFrame::ShowInfoPane(bool show)
 {
     if (m_infoPane == nullptr) {
         m_infoPane = CreatePane("INFO", kInfoPaneId, 590, 559, CDlgInfo::kTemplateId, true);
+        // Docked below the map, a third of the screen high: its lists show their rows once the
+        // window is maximised, whatever its size now.
+        const int third = screen() != nullptr ? screen()->availableGeometry().height() / 3 : 0;
+        m_infoPane->setMinimumHeight(std::max(kMinimumSize, third));
         // The panel takes the placeholder's place in the pane.
         RegisterPlanDialogForms();
         auto* panel = new CDlgInfo(&m_doc);

@@ -9,6 +9,7 @@
 #include "views/MapDocumentViews.h"
 #include "views/MapViewFrame.h"
 
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTimer>
 
@@ -77,13 +78,21 @@ class CMainFrame : public CPlainMainWindow,
 
     // A command of a control, a view or the wizard, run as if its button were clicked.
     void PostCommand(unsigned id);
-    // The idle pass: every ribbon command's state from the document's rules.
+    // The idle pass: every ribbon command's state from the document's rules, and the title.
     void UpdateCommandStates();
+    // "<plan title> - <application name>", the application's name alone without a plan title.
+    void UpdateFrameTitle();
+    // The progress pane while distances are calculated, blank otherwise.
+    void UpdateProgressPane();
     bool ActivateCategory(std::string_view key);
 
     // ---- DocumentViews (the map view's part answered by MapDocumentViews) -------------------
     void ClearPendingRoutes() override {}
     void CreateEntityGrids() override {}
+    // No entity grid window is built yet: showing one says so in the status bar.
+    void ShowGrid(TGridKind grid) override;
+    // A message in the progress pane for a few seconds, over its progress text.
+    void ShowStatusMessage(const std::string& text);
     void ResetLocatorPanel(const std::vector<std::string>& tabCaptions) override;
     void ShowLocatorPane(bool show) override;
     void ShowInfoPane(bool show) override;
@@ -160,6 +169,9 @@ class CMainFrame : public CPlainMainWindow,
     void OnRibbonCommand(unsigned id);
 
     CTrevantorDoc& m_doc;
+    const std::string m_applicationName;
+    QString m_statusMessage;
+    QDeadlineTimer m_statusMessageEnd;
     CRibbonBar* m_ribbon = nullptr;
     QLabel* m_panes[5] = {};
     QDockWidget* m_locatorPane = nullptr;

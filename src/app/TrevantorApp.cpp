@@ -323,14 +323,16 @@ bool CTrevantorApp::ProcessShellCommand(const std::string& file)
     m_document->SetMainWindowCommandSink([frame](unsigned id) { frame->OnMainWindowCommand(id); });
     if (!m_document->OnNewDocument())
         return false;
+    if (BatchMode)
+        m_document->SetBatchMode(true);
+    // The frame and its views first: a plan opened with its gene is shown and run in them.
+    m_frame->OnCreate(*m_document, BatchMode);
     if (!file.empty()) {
         if (!m_document->OnOpenDocument(file))
             return false;
+        m_document->SetPathName(file);
         m_planOpenedFromFile = true;
     }
-    if (BatchMode)
-        m_document->SetBatchMode(true);
-    m_frame->OnCreate(*m_document, BatchMode);
     return true;
 }
 
@@ -344,8 +346,10 @@ int CTrevantorApp::CheckWizard()
     // The dialog reads up to eight entries, though four are kept.
     const int choice = m_ui->RunStartingDialog(RecentFileList(8), file);
     if (choice == 1 && !file.empty()) {
-        if (m_document->OnOpenDocument(file))
+        if (m_document->OnOpenDocument(file)) {
+            m_document->SetPathName(file);
             m_planOpenedFromFile = true;
+        }
         APP_TRACE(2, "CheckWizard", "Cargamos el archivo de solución %s", file.c_str());
     } else if (choice == 0) {
         APP_TRACE(2, "CheckWizard", "Iniciamos la aplicación con la ayuda del asistente");

@@ -105,7 +105,8 @@ TEST_F(MainFrameTest, TheStatusBarShowsTheTotalsInItsFivePanes)
         "Km = 0000000000.00",
         "Retraso = 0000:00:00" + std::string(58, ' '),
         "Extra = 0000:00:00" + std::string(67, ' '),
-        "Calculando distancias " + std::string(64, '.'),
+        // Blank while no distances are being calculated.
+        "",
     };
     const int ids[5] = {123, 129, 131, 124, 125};
     for (int element = 0; element < 5; ++element) {
@@ -124,6 +125,19 @@ TEST_F(MainFrameTest, TheStatusBarShowsTheTotalsInItsFivePanes)
               "Extra = 0000:05:00" + std::string(67, ' '));
     frame.reset();
     EXPECT_EQ(document.Views(), nullptr);
+}
+
+// No entity grid window is built yet: its button says so in the progress pane, which goes blank
+// again afterwards.
+TEST_F(MainFrameTest, AGridButtonWithoutItsWindowSaysSoInTheStatusBar)
+{
+    SetTexts({{"GridNotBuilt", "%s: not yet"}, {"Services", "Orders"}, {"Resources", "Fleet"}});
+    auto frame = MakeFrame();
+    for (const auto& [command, text] :
+         {std::pair{32797u, "Orders: not yet"}, std::pair{32796u, "Fleet: not yet"}}) {
+        EXPECT_TRUE(document.OnCmdMsg(command));
+        EXPECT_EQ(frame->StatusPane(4)->text().toStdString(), text) << command;
+    }
 }
 
 TEST_F(MainFrameTest, EveryRibbonTextIsATranslation)

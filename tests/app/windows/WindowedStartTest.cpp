@@ -81,7 +81,9 @@ TEST_F(WindowedStartTest, ShowsTheSplashThenTheMainWindowMaximised)
         auto* window = dynamic_cast<QMainWindow*>(app.Frame());
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isMaximized());
-        EXPECT_EQ(window->windowTitle().toStdString(), app.ApplicationName());
+        // The new plan's title, then the application's name.
+        EXPECT_EQ(window->windowTitle().toStdString(),
+                  app.Document()->GetTitle() + " - " + app.ApplicationName());
         window->close();
         app.ExitInstance();
     }
