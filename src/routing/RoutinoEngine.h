@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <map>
@@ -16,6 +17,9 @@
 // The file in a road-data folder that records the extract it was prepared from and its anchor
 // point (the junction nearest the extract's centre).
 inline constexpr const char* kRoadDataInfoFile = "Roads.ini";
+// The waypoints one route of the road-network library is given: its arrays hold 99, a 100th
+// overruns them and crashes it (or corrupts its profiles); parts of 50 keep well inside.
+inline constexpr std::size_t kLibraryWaypoints = 50;
 
 struct TRoadDataInfo
 {
@@ -104,6 +108,10 @@ class RoutinoEngine : public RoutingEngine
     // Only asynchronous routes report progress (and may be stopped by its answer).
     int Calculate(const std::vector<TRoutingPoint>& stations, int generation, bool reportProgress,
                   std::vector<Point>& points, std::string& error);
+    // A route of more stations than the library takes, as consecutive routes of as many as it
+    // takes, joined.
+    int CalculateInParts(const std::vector<TRoutingPoint>& stations, int generation,
+                         bool reportProgress, std::vector<Point>& points, std::string& error);
 
     // On the engine thread: the matrix cells; false when stopped or without road data.
     bool CalculateRows(const std::vector<TRoutingPoint>& origins,
