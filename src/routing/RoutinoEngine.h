@@ -17,9 +17,10 @@
 // The file in a road-data folder that records the extract it was prepared from and its anchor
 // point (the junction nearest the extract's centre).
 inline constexpr const char* kRoadDataInfoFile = "Roads.ini";
-// The waypoints one route of the road-network library is given: its arrays hold 99, a 100th
-// overruns them and crashes it (or corrupts its profiles); parts of 50 keep well inside.
-inline constexpr std::size_t kLibraryWaypoints = 50;
+// The waypoints one route of the road-network library is given. Its arrays hold 99 (a 100th
+// overruns them and crashes it), and a route of many waypoints, two of them close on one
+// segment, crashed it after other routes; leg by leg it routes the same stations safely.
+inline constexpr std::size_t kLibraryWaypoints = 2;
 
 struct TRoadDataInfo
 {

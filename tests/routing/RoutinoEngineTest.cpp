@@ -185,7 +185,8 @@ TEST(RoutinoEngineTest, ARouteOfMoreStationsThanTheLibraryTakesIsTheSumOfItsLegs
     double there = 0.0, back = 0.0, units = 0.0, thereUnits = 0.0, backUnits = 0.0;
     ASSERT_TRUE(engine.CalculateSync({west, east}, there, thereUnits, error)) << error;
     ASSERT_TRUE(engine.CalculateSync({east, west}, back, backUnits, error)) << error;
-    for (const std::size_t count : {kLibraryWaypoints, kLibraryWaypoints + 1, std::size_t{200}}) {
+    for (const std::size_t count :
+         {std::size_t{3}, std::size_t{99}, std::size_t{100}, std::size_t{200}}) {
         SCOPED_TRACE(count);
         std::vector<TRoutingPoint> stations;
         for (std::size_t index = 0; index < count; ++index)
