@@ -36,9 +36,15 @@ tsan: deps
 	cd $(TSAN_DIR) && ctest -R '^tsan\.' --output-on-failure -j $(JOBS) --timeout 600
 
 # The sample company planned headless: a program folder made anew in $(DEMO_DIR) (the program's
-# files, samples/Program over them, samples/Demo as the company's folder), 24 s of search, or
-# DEMO_GENERATIONS generations (the run that repeats exactly). Everything it writes, the desktop
-# folders and the temporary files included, stays under $(DEMO_DIR).
+# files, samples/Program over them, samples/Demo as the company's folder, the matrix workers and
+# the road-data tool beside the program), 24 s of search, or DEMO_GENERATIONS generations (the run
+# that repeats exactly). Everything it writes, the desktop folders and the temporary files
+# included, stays under $(DEMO_DIR), but for road data prepared into $(DEMO_DIR)/grafo.grf, which
+# a new run keeps.
+# Roads: DEMO_ROADS names a road data folder; else the "NodeGraphPath" of res/Config.ini is taken,
+# else $(DEMO_DIR)/grafo.grf when it is there. With one, the demo's Config.ini gets that
+# "NodeGraphPath" and "Euclidean=NO". DEMO_REGION=monaco makes the sample company on Monaco's
+# places (tools/make-sample-company.py), to plan it on roads prepared from a Monaco extract.
 DEMO_RUN_END = $(if $(DEMO_GENERATIONS),/G$(DEMO_GENERATIONS),/0.4)
 # The program's environment in $(DEMO_DIR): its folder, and the desktop's folders inside it.
 DEMO_ENV = TREVANTOR_HOME=$(abspath $(DEMO_DIR)) \
@@ -48,14 +54,33 @@ DEMO_ENV = TREVANTOR_HOME=$(abspath $(DEMO_DIR)) \
 	XDG_CACHE_HOME=$(abspath $(DEMO_DIR))/.desktop/cache \
 	TMPDIR=$(abspath $(DEMO_DIR))/.desktop/tmp \
 	XDG_RUNTIME_DIR=$(abspath $(DEMO_DIR))/.desktop/runtime
+DEMO_ROADS ?=
+DEMO_REGION ?=
+DEMO_KEPT_ROADS = $(DEMO_DIR).grafo.grf
+# The road data the demo's Config.ini is given, as said above (a shell step of the recipes).
+define DEMO_ROADS_SETUP
+roads='$(if $(DEMO_ROADS),$(abspath $(DEMO_ROADS)))'; \
+	[ -n "$$roads" ] || roads=$$(sed -n 's/^[[:space:]]*NodeGraphPath[[:space:]]*=[[:space:]]*//Ip' res/Config.ini | head -n 1); \
+	if [ -z "$$roads" ] && [ -d $(DEMO_DIR)/grafo.grf ]; then roads=$(abspath $(DEMO_DIR))/grafo.grf; fi; \
+	if [ -n "$$roads" ]; then \
+		sed -i -e 's/^Euclidean=.*/Euclidean=NO/' -e "/^\[Configuration\]/a NodeGraphPath=$$roads" $(DEMO_DIR)/Config.ini; \
+		echo "The demo plans on the road data in $$roads"; \
+	fi
+endef
 demo: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRV_BUILD_TESTS=OFF -DTRV_BUILD_BENCH=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target trevantor trevantor-roads trevantor-matrix-worker
+	rm -rf $(DEMO_KEPT_ROADS)
+	if [ -d $(DEMO_DIR)/grafo.grf ]; then mv $(DEMO_DIR)/grafo.grf $(DEMO_KEPT_ROADS); fi
 	rm -rf $(DEMO_DIR)
 	mkdir -p $(DEMO_DIR)/.desktop/tmp $(DEMO_DIR)/.desktop/runtime
+	if [ -d $(DEMO_KEPT_ROADS) ]; then mv $(DEMO_KEPT_ROADS) $(DEMO_DIR)/grafo.grf; fi
 	cp -R res/. $(DEMO_DIR)/
 	cp -R samples/Program/. $(DEMO_DIR)/
 	cp -R samples/Demo $(DEMO_DIR)/Demo
+	cp $(RELEASE_DIR)/bin/trevantor-matrix-worker $(RELEASE_DIR)/bin/trevantor-roads $(DEMO_DIR)/
+	$(if $(DEMO_REGION),/usr/bin/python3 tools/make-sample-company.py --region $(DEMO_REGION) $(DEMO_DIR) > /dev/null)
+	$(DEMO_ROADS_SETUP)
 	$(DEMO_ENV) $(RELEASE_DIR)/bin/trevantor /BATCH /Distribuciones+Meseta / / $(DEMO_RUN_END) /Demo.opt
 
 # The window on the sample company (Empresa.ini names it) in the program folder `make demo`
@@ -66,6 +91,8 @@ run: deps
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target trevantor trevantor-roads trevantor-matrix-worker
 	cp -R res/. $(DEMO_DIR)/
 	cp -R samples/Program/. $(DEMO_DIR)/
+	cp $(RELEASE_DIR)/bin/trevantor-matrix-worker $(RELEASE_DIR)/bin/trevantor-roads $(DEMO_DIR)/
+	$(DEMO_ROADS_SETUP)
 	$(DEMO_ENV) $(RELEASE_DIR)/bin/trevantor
 
 # The benchmarks, timed in the Release build (`make test` only runs each program once, sanitized).

@@ -383,6 +383,8 @@ int RoutinoEngine::Calculate(const std::vector<TRoutingPoint>& stations, int gen
         error = "a route needs two stations";
         return ROUTINO_ERROR_BAD_OPTIONS;
     }
+    if (stations.size() > kLibraryWaypoints)
+        return CalculateInParts(stations, generation, reportProgress, points, error);
     std::vector<Routino_Waypoint*> waypoints;
     waypoints.reserve(stations.size());
     int code = ROUTINO_ERROR_NONE;
@@ -425,6 +427,36 @@ int RoutinoEngine::Calculate(const std::vector<TRoutingPoint>& stations, int gen
     if (output != nullptr)
         Routino_DeleteRoute(output);
     return code;
+}
+
+int RoutinoEngine::CalculateInParts(const std::vector<TRoutingPoint>& stations, int generation,
+                                    bool reportProgress, std::vector<Point>& points,
+                                    std::string& error)
+{
+    points.clear();
+    for (std::size_t first = 0; first + 1 < stations.size(); first += kLibraryWaypoints - 1) {
+        const std::size_t end = std::min(stations.size(), first + kLibraryWaypoints);
+        std::vector<Point> part;
+        int code = Calculate({stations.begin() + static_cast<std::ptrdiff_t>(first),
+                              stations.begin() + static_cast<std::ptrdiff_t>(end)},
+                             generation, reportProgress, part, error);
+        if (code != ROUTINO_ERROR_NONE) {
+            // "No route to waypoint n" counts the waypoints of the whole route.
+            if (code > ROUTINO_ERROR_NO_ROUTE_1)
+                code += static_cast<int>(first);
+            points.clear();
+            return code;
+        }
+        // Each part starts at the station where the last one ended, which is listed once.
+        const double km = points.empty() ? 0.0 : points.back().km;
+        const double seconds = points.empty() ? 0.0 : points.back().seconds;
+        for (std::size_t index = points.empty() ? 0 : 1; index < part.size(); ++index) {
+            part[index].km += km;
+            part[index].seconds += seconds;
+            points.push_back(std::move(part[index]));
+        }
+    }
+    return ROUTINO_ERROR_NONE;
 }
 
 bool RoutinoEngine::CheckPoint(const TRoutingPoint& point, int mode)

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <map>
@@ -16,6 +17,10 @@
 // The file in a road-data folder that records the extract it was prepared from and its anchor
 // point (the junction nearest the extract's centre).
 inline constexpr const char* kRoadDataInfoFile = "Roads.ini";
+// The waypoints one route of the road-network library is given. Its arrays hold 99 (a 100th
+// overruns them and crashes it), and a route of many waypoints, two of them close on one
+// segment, crashed it after other routes; leg by leg it routes the same stations safely.
+inline constexpr std::size_t kLibraryWaypoints = 2;
 
 struct TRoadDataInfo
 {
@@ -104,6 +109,10 @@ class RoutinoEngine : public RoutingEngine
     // Only asynchronous routes report progress (and may be stopped by its answer).
     int Calculate(const std::vector<TRoutingPoint>& stations, int generation, bool reportProgress,
                   std::vector<Point>& points, std::string& error);
+    // A route of more stations than the library takes, as consecutive routes of as many as it
+    // takes, joined.
+    int CalculateInParts(const std::vector<TRoutingPoint>& stations, int generation,
+                         bool reportProgress, std::vector<Point>& points, std::string& error);
 
     // On the engine thread: the matrix cells; false when stopped or without road data.
     bool CalculateRows(const std::vector<TRoutingPoint>& origins,

@@ -173,6 +173,33 @@ TEST(RoutinoEngineTest, HalvingTheMotorwaySpeedAboutDoublesAMotorwayLeg)
     EXPECT_FALSE(engine.SetProfile(profile, error));
 }
 
+// The library overruns its arrays at a route's 100th waypoint (the program's real-distance
+// batches hold up to 200 stations) and crashed the program; such a route is made of parts.
+TEST(RoutinoEngineTest, ARouteOfMoreStationsThanTheLibraryTakesIsTheSumOfItsLegs)
+{
+    RoutinoEngine engine;
+    std::string error;
+    ASSERT_TRUE(engine.Open(RoadFixture::Folder(), error)) << error;
+    const TRoutingPoint west = RoutingPointFromDegrees(2.011, 41.0002);
+    const TRoutingPoint east = RoutingPointFromDegrees(2.089, 41.0002);
+    double there = 0.0, back = 0.0, units = 0.0, thereUnits = 0.0, backUnits = 0.0;
+    ASSERT_TRUE(engine.CalculateSync({west, east}, there, thereUnits, error)) << error;
+    ASSERT_TRUE(engine.CalculateSync({east, west}, back, backUnits, error)) << error;
+    for (const std::size_t count :
+         {std::size_t{3}, std::size_t{99}, std::size_t{100}, std::size_t{200}}) {
+        SCOPED_TRACE(count);
+        std::vector<TRoutingPoint> stations;
+        for (std::size_t index = 0; index < count; ++index)
+            stations.push_back(index % 2 == 0 ? west : east);
+        const double legsThere = static_cast<double>(count / 2);
+        const double legsBack = static_cast<double>((count - 1) / 2);
+        double metres = 0.0;
+        ASSERT_TRUE(engine.CalculateSync(stations, metres, units, error)) << error;
+        EXPECT_NEAR(metres, legsThere * there + legsBack * back, 1.0 * count);
+        EXPECT_NEAR(units, legsThere * thereUnits + legsBack * backUnits, 0.1 * count);
+    }
+}
+
 TEST(RoutinoEngineTest, MissingRoadDataLeavesTheEngineClosed)
 {
     trv::test::TempFolder empty;
@@ -213,9 +240,8 @@ TEST(RoutinoEngineTest, ARouteThroughThreeStationsListsItsJunctionsRoadsAndTotal
     EXPECT_EQ(waypoints, 3);
     // The route starts eastwards along the motorway and turns square into the grid's streets.
     EXPECT_EQ(view.rows.front()[7], "90");
-    EXPECT_TRUE(std::any_of(view.rows.begin(), view.rows.end(), [](const auto& row) {
-        return row[15] == "90" || row[15] == "-90";
-    }));
+    EXPECT_TRUE(std::any_of(view.rows.begin(), view.rows.end(),
+                            [](const auto& row) { return row[15] == "90" || row[15] == "-90"; }));
     EXPECT_TRUE(roads.count("Autopista A1")) << roads.size();
     EXPECT_GE(roads.size(), 3u);
     // The last step ends where the route ends, and the totals are the provider's.
