@@ -64,6 +64,12 @@ std::string FormatKm(const std::string& km)
     return text.data();
 }
 
+// The progress pane's text while distances are being calculated.
+std::string ProgressText()
+{
+    return Translate("CalculatingDistances") + " " + kProgressDots;
+}
+
 constexpr int kIdlePassMs = 200;
 constexpr int kStatusMessageMs = 8000;
 
@@ -180,7 +186,7 @@ void CMainFrame::CreateStatusBar()
         Translate("TotalKm") + " = 0000000000.00",
         Format(kLateFormat, "TotalLateTime", "0000:00:00"),
         Format(kExtraFormat, "ExtraWorkingTime", "0000:00:00"),
-        Translate("CalculatingDistances") + " " + kProgressDots,
+        ProgressText(),
     };
     for (int element = 0; element < 5; ++element) {
         auto* pane = new QLabel(QString::fromStdString(texts[element]), bar);
@@ -262,12 +268,6 @@ void CMainFrame::OnMainWindowCommand(unsigned id)
         CPlainMainWindow::OnMainWindowCommand(id);
 }
 
-void CMainFrame::ShowStatusMessage(const std::string& text)
-{
-    constexpr int kStatusMessageMs = 15000;
-    statusBar()->showMessage(QString::fromStdString(text), kStatusMessageMs);
-}
-
 void CMainFrame::ReportUnavailableCommand(unsigned id)
 {
     TRV_TRACE(2, "CMainFrame::OnRibbonCommand", "Orden %u sin respuesta de la ventana", id);
@@ -319,7 +319,8 @@ void CMainFrame::ShowGrid(TGridKind grid)
 void CMainFrame::UpdateProgressPane()
 {
     // The pane says so only while distances are being calculated; idle, it is blank.
-    QString text = m_doc.IsCalculatingDistances() ? QString(kProgressText) : QString();
+    QString text =
+        m_doc.IsCalculatingDistances() ? QString::fromStdString(ProgressText()) : QString();
     if (!m_statusMessage.isEmpty() && !m_statusMessageEnd.hasExpired())
         text = m_statusMessage;
     if (m_panes[4] != nullptr && m_panes[4]->text() != text)

@@ -92,7 +92,6 @@ class CMainFrame : public CPlainMainWindow,
     // No entity grid window is built yet: showing one says so in the status bar.
     void ShowGrid(TGridKind grid) override;
     // A message in the progress pane for a few seconds, over its progress text.
-    void ShowStatusMessage(const std::string& text);
     void ResetLocatorPanel(const std::vector<std::string>& tabCaptions) override;
     void ShowLocatorPane(bool show) override;
     void ShowInfoPane(bool show) override;

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QStatusBar>
 
 #include <filesystem>
@@ -215,17 +216,16 @@ TEST_F(PlanCommandsTest, ACommandThatCannotRunSaysSoInTheStatusBar)
     SetHelpFilePath(std::string());
     for (const unsigned id : {62400u, 33222u, 32940u, 40000u}) {
         SCOPED_TRACE(id);
-        frame->statusBar()->clearMessage();
         if (frame->Ribbon()->ActionsOf(id).empty())
             frame->PostCommand(id);
         else
             Run(id);
         PumpMessages();
-        const std::string shown = frame->statusBar()->currentMessage().toStdString();
+        const std::string shown = frame->StatusPane(4)->text().toStdString();
         EXPECT_NE(shown.find("cannot run here"), std::string::npos) << shown;
     }
     frame->ReportUnavailableCommand(33212);
-    EXPECT_EQ(frame->statusBar()->currentMessage().toStdString(), "Save and mail cannot run here");
+    EXPECT_EQ(frame->StatusPane(4)->text().toStdString(), "Save and mail cannot run here");
     EXPECT_TRUE(trv::test::KeysMissingFromShippedDictionaries({"CommandNotAvailable"}).empty());
 }
 

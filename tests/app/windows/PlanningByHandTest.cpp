@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -103,7 +104,7 @@ class StartDriver
                     ->text()
                     .toStdString());
             auto* frame = dynamic_cast<CMainFrame*>(m_app.Frame());
-            statusTexts.push_back(frame->statusBar()->currentMessage().toStdString());
+            statusTexts.push_back(frame->StatusPane(4)->text().toStdString());
         } else if (step + 1 == wizard.GetStepCount()) {
             pages.push_back("finish");
             // The search is not started here: Play has tests of its own.
