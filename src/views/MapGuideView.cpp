@@ -25,6 +25,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QTimer>
 
 #include <cmath>
 #include <cstdio>
@@ -417,6 +418,19 @@ bool CMapGuideView::ReadPlan()
     return true;
 }
 
+void CMapGuideView::RedrawLater()
+{
+    constexpr int kRedrawRetryMs = 100;
+    if (m_redrawPending)
+        return;
+    m_redrawPending = true;
+    QTimer::singleShot(kRedrawRetryMs, this, [this] {
+        m_redrawPending = false;
+        if (m_map)
+            m_map->update();
+    });
+}
+
 void CMapGuideView::DrawAllTheTrips(QPainter& painter)
 {
     SetPlanChanged(true);
@@ -431,8 +445,12 @@ void CMapGuideView::DrawOnMap(QPainter& painter)
         PrintPlan(painter);
         return;
     }
-    if (!OverlayAllowed())
+    if (!OverlayAllowed()) {
+        // The document's refresh redraws from inside its timer's work, where the overlay may not
+        // read the plan: without a later pass the map stays bare for the whole run.
+        RedrawLater();
         return;
+    }
     SetDrawing(true);
     trv::map::TMapBox shapeBox;
     DrawShapes(painter, shapeBox);

@@ -146,12 +146,15 @@ class CMapGuideView : public CTrevantorView,
     // Reads the incumbent into the render list by view mode; false when nothing could be read.
     bool ReadPlan();
     void PrintPlan(QPainter& painter);
+    // Paints the map again once the timer work or data step that refused the overlay is over.
+    void RedrawLater();
 
     void OnMapViewChanged(bool byUser);
 
     MapWidget* m_map = nullptr;
     bool m_mapInitialised = false;
     bool m_eventsAdvised = false;
+    bool m_redrawPending = false;
     trv::map::CPlanRenderList m_plan;
     trv::map::CPlanPainter m_planPainter;
     int m_planReads = 0;
