@@ -122,6 +122,23 @@ TEST_F(MapPlanRunTest, NothingIsReadWhileTheDataMayChange)
     EXPECT_EQ(view->PlanReads(), 1);
 }
 
+// The search's refresh asks for its redraw from inside the document's timer work, where the
+// overlay is refused: the map paints again by itself once that work is over, or it stays bare
+// for the whole run.
+TEST_F(MapPlanRunTest, ARefusedRedrawIsPaintedOnceTheWorkIsOver)
+{
+    document->OnPlay();
+    ASSERT_NE(document->Engine(), nullptr);
+
+    trv::GetStepCriticalSection().EnterStepFunc(document->Engine(), "MapPlanRunTest");
+    view->Redraw();
+    trv::GetStepCriticalSection().LeaveStepFunc("MapPlanRunTest");
+    EXPECT_EQ(view->PlanReads(), 0);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->PlanReads() == 1; }, 2000));
+    EXPECT_FALSE(view->PlanRenderList().stops.empty());
+}
+
 TEST_F(MapPlanRunTest, FindingAServiceShowsItsPairOnlyWithAllLorriesShown)
 {
     document->OnPlay();
