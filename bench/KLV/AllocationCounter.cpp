@@ -33,3 +33,16 @@ __attribute__((noinline)) void operator delete(void* memory, std::size_t) noexce
 {
     std::free(memory);
 }
+
+// The standard library's temporary buffers take the non-throwing form and give memory back
+// through the sized delete above: both ends must be ours, or the pair mismatches.
+__attribute__((noinline)) void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+__attribute__((noinline)) void operator delete(void* memory, const std::nothrow_t&) noexcept
+{
+    std::free(memory);
+}

@@ -94,7 +94,15 @@ CDlgInfo::CDlgInfo(CTrevantorDoc* document, QWidget* parent)
 {
 }
 
-CDlgInfo::~CDlgInfo() = default;
+CDlgInfo::~CDlgInfo()
+{
+    // The lists' drag-and-drop filters call into this panel: they end with it, not with the lists'
+    // viewports, which Qt deletes after this destructor and which still get events meanwhile.
+    for (CGeneralListCtrl* list : {m_trucks, m_orders})
+        if (list)
+            qDeleteAll(list->viewport()->findChildren<QObject*>(
+                QStringLiteral("InfoDragDropFilter"), Qt::FindDirectChildrenOnly));
+}
 
 int CDlgInfo::PairCount() const
 {

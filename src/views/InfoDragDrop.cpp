@@ -43,6 +43,8 @@ class CInfoDragDropFilter : public QObject
     CInfoDragDropFilter(CDlgInfo& panel, QWidget& viewport, bool trucks)
         : QObject(&viewport), m_panel(panel), m_trucks(trucks)
     {
+        // The panel's destructor finds it by this name (DlgInfo.cpp).
+        setObjectName(QStringLiteral("InfoDragDropFilter"));
     }
     bool eventFilter(QObject*, QEvent* event) override
     {
