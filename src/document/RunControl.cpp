@@ -332,9 +332,13 @@ bool CTrevantorDoc::PauseResume()
 void CTrevantorDoc::OnStop()
 {
     RUN_TRACE(2, "OnStop", "Se realiza la acción OnStop");
-    if (CTrevantorEngine* engine = pEngine.load())
-        engine->SetPopulationStopFlags(1);
-    PauseResume();
+    CTrevantorEngine* engine = pEngine.load();
+    if (engine == nullptr)
+        return;
+    engine->SetPopulationStopFlags(1);
+    // A stop leaves a paused search paused: resumed, it would run on while the plan is saved.
+    if (!engine->IsPaused())
+        PauseResume();
 }
 
 // ---- Stop ---------------------------------------------------------------------------------------

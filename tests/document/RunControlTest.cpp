@@ -69,6 +69,21 @@ TEST_F(RunDocumentTest, PlayPausesAndResumesAndTheClockCountsRunningStretchesOnl
     document->StopStop();
 }
 
+// Stop pauses a running search and leaves a paused one paused: the running-time limit stops and
+// then saves, and a search resumed there ran on while the plan was written.
+TEST_F(RunDocumentTest, StopPausesARunningSearchAndKeepsAPausedOnePaused)
+{
+    auto document = Open();
+    document->OnPlay();
+    ASSERT_NE(document->Engine(), nullptr);
+    ASSERT_FALSE(document->IsPaused());
+    document->OnStop();
+    EXPECT_TRUE(document->IsPaused());
+    document->OnStop();
+    EXPECT_TRUE(document->IsPaused());
+    document->StopStop();
+}
+
 TEST_F(RunDocumentTest, APlanWithAStoredSequenceStartsPausedAndTheNextPlayResumes)
 {
     auto document = StartPaused();
