@@ -6,6 +6,7 @@
 #include "app/MainFrm.h"
 #include "app/PlanDialogs.h"
 #include "app/RibbonBar.h"
+#include "app/RibbonTable.h"
 #include "controls/WindowUtils.h"
 #include "document/BatchRun.h"
 #include "document/DocumentShared.h"
@@ -142,27 +143,7 @@ TEST_F(MainFrameTest, AGridButtonWithoutItsWindowSaysSoInTheStatusBar)
 
 TEST_F(MainFrameTest, EveryRibbonTextIsATranslation)
 {
-    std::set<std::string> keys;
-    const TRibbonDefinition& ribbon = RibbonDefinition();
-    auto addElement = [&](const TRibbonElement& element) {
-        keys.emplace(element.key);
-        for (const TRibbonSubItem& sub : element.subItems)
-            keys.emplace(sub.key);
-    };
-    for (const TRibbonElement& element : ribbon.applicationMenu)
-        addElement(element);
-    addElement(ribbon.exitButton);
-    addElement(ribbon.tabRowElement);
-    keys.emplace(ribbon.recentFilesLabel);
-    for (const TRibbonCategory& category : ribbon.categories) {
-        keys.emplace(category.key);
-        for (const TRibbonPanel& panel : category.panels) {
-            keys.emplace(panel.key);
-            for (const TRibbonElement& element : panel.elements)
-                addElement(element);
-        }
-    }
-    keys.erase("");
+    const std::vector<std::string> keys = RibbonKeys(RibbonDefinition());
     for (const std::string& key : keys)
         trv::test::WidgetTest::SetTexts({{key.c_str(), ("<" + key + ">").c_str()}});
     SetTranslation("", "");
