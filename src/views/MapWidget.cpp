@@ -68,6 +68,9 @@ CMapViewport& MapWidget::SizedViewport()
 
 void MapWidget::SetExtent(const TMapRect& extent)
 {
+    m_pendingExtent.reset();
+    if (!isVisible())
+        m_pendingExtent = extent;
     SizedViewport().SetExtent(extent);
     update();
     Q_EMIT viewChanged(false);
@@ -75,6 +78,7 @@ void MapWidget::SetExtent(const TMapRect& extent)
 
 void MapWidget::SetCentre(int x, int y)
 {
+    m_pendingExtent.reset();
     SizedViewport().SetCentre(x, y);
     update();
     Q_EMIT viewChanged(false);
@@ -82,6 +86,7 @@ void MapWidget::SetCentre(int x, int y)
 
 void MapWidget::SetMetresPerPixel(double metresPerPixel)
 {
+    m_pendingExtent.reset();
     SizedViewport().SetMetresPerPixel(metresPerPixel);
     update();
     Q_EMIT viewChanged(false);
@@ -298,6 +303,7 @@ void MapWidget::PaintMarks(QPainter& painter)
 
 void MapWidget::paintEvent(QPaintEvent*)
 {
+    m_pendingExtent.reset();
     QPainter painter(this);
     PaintBackground(painter, rect());
     PaintMarks(painter);
@@ -316,6 +322,10 @@ void MapWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     Viewport();
+    if (m_pendingExtent) {
+        m_viewport.SetExtent(*m_pendingExtent);
+        Q_EMIT viewChanged(false);
+    }
 }
 
 void MapWidget::keyPressEvent(QKeyEvent* event)

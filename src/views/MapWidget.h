@@ -104,6 +104,9 @@ class MapWidget : public QWidget
     trv::map::CMapViewport& SizedViewport();
 
     mutable trv::map::CMapViewport m_viewport;
+    // An extent asked for before the widget has its size (a plan opened before the window
+    // shows): fitted again at each resize until the first paint.
+    std::optional<trv::map::TMapRect> m_pendingExtent;
     std::unique_ptr<CTileStore> m_tiles;
     bool m_zoomSelection = false;
     std::optional<trv::map::TMapPoint> m_highlight;

@@ -197,6 +197,16 @@ TEST_F(MapViewTest, FitToRectAsksTheMarginsOrTheConfiguredExtent)
     hidden.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&hidden));
     EXPECT_EQ(VisibleAreaOf(hidden), configured);
+
+    // A plan fitted before its window has a size (opened from the command line) is fitted
+    // again at the size the window shows with, not kept at the default size's scale.
+    CMapGuideView early(nullptr, &frame, TTileSettings{});
+    early.OnInitialUpdate();
+    early.FitToRect({0, 100, 100, 0});
+    early.resize(400, 300);
+    early.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&early));
+    EXPECT_EQ(VisibleAreaOf(early), shown);
 }
 
 TEST_F(MapViewTest, TheFirstSetUpFitsTheNodesOrTheConfiguredExtent)
