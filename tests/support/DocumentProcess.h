@@ -9,8 +9,11 @@
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
+#include "model/TruckTrips.h"
+#include "optimiser/PlanState.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
+#include "params/TrevantorVariables.h"
 #include "platform/Dispatcher.h"
 #include "platform/Profile.h"
 #include "routing/RoutingContext.h"
@@ -25,6 +28,9 @@ inline void ResetProgramState()
     ResetModelContext();
     ResetResources();
     ResetRoutingContext();
+    ResetTrevantorVariables();
+    ResetOptimiserPlanState();
+    ResetPlanTripsCopy();
     ResetParameterFilePaths();
     trv::ResetAppGlobals();
     CFetch::ResetDefinitionFiles();

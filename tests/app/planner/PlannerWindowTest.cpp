@@ -282,15 +282,10 @@ TEST_F(PlannerWindowTest, OpensTheSamplePlanShowsItAndSavesItWithTheSameTotals)
         << app->Document()->GetPathName();
     CloseApplication();
     ASSERT_NO_FATAL_FAILURE(StartApplication({copy}));
-    const bool sameTotals = WaitForTotals(savedKm);
+    EXPECT_TRUE(WaitForTotals(savedKm))
+        << "the saved copy reopens with " << StatusKm(*frame) << " km, saved with " << savedKm;
     EXPECT_THAT(frame->windowTitle().toStdString(), ::testing::StartsWith("Demo copy - "));
-    const std::string reopenedKm = StatusKm(*frame);
     CloseApplication();
-    // An open-and-save still changes the plan's sequence on the way (mended with the plan's
-    // save, apart from this window's wiring): until then the difference is shown, not failed.
-    if (!sameTotals)
-        GTEST_SKIP() << "the saved copy reopens with " << reopenedKm << " km, saved with "
-                     << savedKm;
 }
 
 } // namespace
