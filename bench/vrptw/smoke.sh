@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The runner's entry in the test suite: C101, R101 and RC101 at 20 generations on 2 threads must
+# The runner's entry in the test suite: C101, R101 and RC101 at 4 generations on 2 threads must
 # be planned feasible and fully served, and a second run with the same seed must print the same
 # routes and distances; an unknown option exits 2; a run with --set prints and uses the setting. Without the benchmark folder the test is
 # skipped (77), under CI=true it fails. Usage: smoke.sh <vrptw_runner> <benchmark folder>;
@@ -32,12 +32,12 @@ without_times() {
   sed -E -e 's/ [0-9.]+( peer [0-9.]+)?$/\1/' -e 's/, time [0-9.]+ s//'
 }
 
-first=$("$runner" --generations 20 --threads 2 --routes "${files[@]}") || {
+first=$("$runner" --generations 4 --threads 2 --routes "${files[@]}") || {
   echo "$first"
   exit 1
 }
 echo "$first"
-second=$("$runner" --generations 20 --threads 2 --routes "${files[@]}")
+second=$("$runner" --generations 4 --threads 2 --routes "${files[@]}")
 if ! diff <(without_times <<<"$first") <(without_times <<<"$second"); then
   echo "a second run with the same seed planned otherwise"
   exit 1
@@ -45,7 +45,7 @@ fi
 
 # A setting given on the command line is what the run prints and searches with; gene 0's focused
 # passes (the shipped search focuses only the genes searched around it) still plan every customer.
-focused=$("$runner" --generations 40 --threads 2 --set "Algoritmo Genetico:Busqueda local enfocada=2" \
+focused=$("$runner" --generations 8 --threads 2 --set "Algoritmo Genetico:Busqueda local enfocada=2" \
   "$eval_dir/solomon/R101.txt") || {
   echo "$focused"
   exit 1

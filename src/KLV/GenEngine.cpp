@@ -107,6 +107,7 @@ void TGenEngine::Inicializa(std::unique_ptr<TPoblacion> populationA,
         population->SetEngine(this);
     }
     m_generation = 0;
+    m_generationsRun = 0;
 
     // The first gene makes the workspaces, so it is made before there are any to share.
     m_workspaces.clear();
@@ -213,7 +214,7 @@ void TGenEngine::WaitWhileRunning(const std::atomic<int>& running)
 void TGenEngine::Ejecuta(const std::atomic<int>& running)
 {
     while (running.load()) {
-        if (m_generationLimit > 0 && m_generation.load() >= m_generationLimit)
+        if (m_generationLimit > 0 && m_generationsRun.load() >= m_generationLimit)
             return;
         if (IsPaused() || StopRequested()) {
             WaitIdle(running);
@@ -233,7 +234,7 @@ void TGenEngine::Ejecuta(const std::atomic<int>& running)
         ReseedTest();
         Breed();
         Estadisticas();
-        ++m_generation;
+        CountGeneration();
         TraceProgress();
     }
 }
@@ -270,7 +271,13 @@ void TGenEngine::Generacion()
         Breed();
         Estadisticas();
     }
+    CountGeneration();
+}
+
+void TGenEngine::CountGeneration()
+{
     ++m_generation;
+    ++m_generationsRun;
 }
 
 void TGenEngine::ReseedTest()
@@ -1353,7 +1360,7 @@ void TGenEngine::InsertaElementos(int count, int at)
 TGenEngine::TProgress TGenEngine::GetProgress() const
 {
     TProgress progress;
-    progress.generations = m_generation.load();
+    progress.generations = m_generationsRun.load();
     progress.evaluations = m_evaluations.load(std::memory_order_relaxed);
     progress.localSearchPasses = m_localSearchPasses.load(std::memory_order_relaxed);
     progress.bestCost = m_best ? m_best->GetCoste() : TGen::kNotEvaluated;

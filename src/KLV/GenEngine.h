@@ -87,7 +87,8 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // After the loop returned at the generation limit: waits until running is 0 (Wake tests
     // it at once), so the engine stays readable until the stop.
     void WaitWhileRunning(const std::atomic<int>& running);
-    // A run that stops by itself once the generation counter reaches limit (0: no limit).
+    // A run that stops by itself once it has run limit generations (0: no limit). The local
+    // search advances the generation counter too, so the limit counts generations run instead.
     void SetGenerationLimit(int limit) { m_generationLimit = limit; }
     // The stream of the run: Inicializa starts the engine's stream and the child slots' from
     // it (TGenRandom::kDefaultSeed unless set).
@@ -195,6 +196,8 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // ---- State ----------------------------------------------------------------------------
 
     int GetGeneration() const { return m_generation.load(); }
+    // Generations the loop has run since Start, local search passes not counted.
+    int GetGenerationsRun() const { return m_generationsRun.load(); }
     float GetBestValue() const { return m_bestValue; }
     bool GetImproved() const { return m_improved != 0; }
     bool GetBestChanged() const { return m_bestChanged != 0; }
@@ -283,6 +286,8 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     void StampImprovement();
     // A level-2 trace line of GetProgress at most once a second of the run loop.
     void TraceProgress();
+    // One generation more on both counters.
+    void CountGeneration();
 
     std::recursive_mutex m_bestGeneLock;
     std::recursive_mutex m_readersLock;
@@ -345,6 +350,7 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     std::unique_ptr<TPoblacion> m_betters;
     int m_itemBound = 0;
     std::atomic<int> m_generation{0};
+    std::atomic<int> m_generationsRun{0};
     int m_generationLimit = 0;
     int m_improved = 0;
     int m_forcePublish = 0;

@@ -368,7 +368,7 @@ bool CollectBatchSummary(CTrevantorDoc& document, BatchSummary& summary)
     CTrevantorEngine* engine = document.Engine();
     if (engine == nullptr)
         return false;
-    summary.generations = engine->GetGeneration();
+    summary.generations = engine->GetGenerationsRun();
 
     const std::unique_ptr<TGen> copy = EvaluatedIncumbentCopy(*engine, "CollectBatchSummary");
     const auto& incumbent = static_cast<const CTrevantorGen&>(*copy);

@@ -965,9 +965,10 @@ int COrders::GeneralImport(CFieldRecordSource& definitions, TOrdersImport& reque
             for (int i = GetSize() - 1; i >= 0; --i) {
                 if (reader->IsTouched(i))
                     continue;
+                // The engine re-evaluates against the list, so the order leaves it first.
+                RemoveOrderLines(i);
                 if (engine)
                     engine->RemoveItem(pairCount + i);
-                RemoveOrderLines(i);
                 if (request.removedCount)
                     ++*request.removedCount;
             }
@@ -975,9 +976,9 @@ int COrders::GeneralImport(CFieldRecordSource& definitions, TOrdersImport& reque
         for (int i = GetSize() - 1; i >= 0; --i) {
             if (!(*this)[i]->plan.deleteIfExists)
                 continue;
+            RemoveOrderLines(i);
             if (engine && engine->RemoveItem(pairCount + i) && request.removedCount)
                 ++*request.removedCount;
-            RemoveOrderLines(i);
         }
     }
     if (record) {

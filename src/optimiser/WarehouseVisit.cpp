@@ -42,6 +42,18 @@ bool IsCollection(const COrder& order)
     return order.plan.kind == ORDER_COLLECTION || order.plan.kind == ORDER_COLLECTION_LOOSE;
 }
 
+// A full trailer in the product's units: the second capacity, or the first over the line's
+// factor when that is less; without a factor the first counts only for a trailer with one.
+float FullTrailerQuantity(const CTrailer& trailer, float factor)
+{
+    const float second = trailer.capacity[1];
+    if (factor > 0.0f) {
+        const float first = trailer.capacity[0] / factor;
+        return second > 0.0f ? std::min(first, second) : first;
+    }
+    return second > 0.0f ? second : trailer.capacity[0];
+}
+
 // The minutes a quantity takes at a warehouse: a collection unloaded at its load group's
 // speed (a zero speed takes the lines' own minutes) or the trailer's, anything else at the
 // trailer's loading speed, else a full trailer at the warehouse's speed for the product when
@@ -69,13 +81,8 @@ int QuantityMinutes(const TDecodeRules& rules, const CTrailer* trailer, const CO
         index < wareHouses.GetSize()) {
         const COrderLine& line = *order.lines[0];
         const float speed = wareHouses[index]->GetProductSpeed(line.productIndex);
-        float full = trailer->capacity[0];
-        if (line.factor > 0.0f)
-            full /= line.factor;
-        if (trailer->capacity[1] > 0.0f)
-            full = std::min(full, trailer->capacity[1]);
         if (speed > 0.0f)
-            return static_cast<int>(full / speed);
+            return static_cast<int>(FullTrailerQuantity(*trailer, line.factor) / speed);
     }
     return order.lines.GetLoadingMinutes(index);
 }

@@ -71,6 +71,16 @@ std::string ErrorDescription(int code)
     }
 }
 
+// A failed route's code as the planner reads a batch of legs (origin, destination, origin ...):
+// twice the leg plus 1 when the station at fault is its origin; the library's own code when no
+// station is at fault.
+int FailedLegCode(int code, int failedStation)
+{
+    if (code == ROUTINO_ERROR_NONE || failedStation < 0)
+        return code;
+    return failedStation / 2 * 2 + (failedStation % 2 == 0 ? 1 : 0);
+}
+
 double ToDegrees(float radians)
 {
     return static_cast<double>(radians) * 180.0 / std::numbers::pi;
@@ -371,10 +381,13 @@ bool RoutinoEngine::SetProfile(const TEngineProfile& profile, std::string& error
 }
 
 int RoutinoEngine::Calculate(const std::vector<TRoutingPoint>& stations, int generation,
-                             bool reportProgress, std::vector<Point>& points, std::string& error)
+                             bool reportProgress, std::vector<Point>& points, std::string& error,
+                             int* failedStation)
 {
     Library& library = *library_;
     points.clear();
+    if (failedStation != nullptr)
+        *failedStation = -1;
     if (library.database == nullptr || library.profile == nullptr) {
         error = ErrorDescription(ROUTINO_ERROR_NO_DATABASE);
         return ROUTINO_ERROR_NO_DATABASE;
@@ -384,7 +397,7 @@ int RoutinoEngine::Calculate(const std::vector<TRoutingPoint>& stations, int gen
         return ROUTINO_ERROR_BAD_OPTIONS;
     }
     if (stations.size() > kLibraryWaypoints)
-        return CalculateInParts(stations, generation, reportProgress, points, error);
+        return CalculateInParts(stations, generation, reportProgress, points, error, failedStation);
     std::vector<Routino_Waypoint*> waypoints;
     waypoints.reserve(stations.size());
     int code = ROUTINO_ERROR_NONE;
@@ -392,6 +405,8 @@ int RoutinoEngine::Calculate(const std::vector<TRoutingPoint>& stations, int gen
         Routino_Waypoint* waypoint = Routino_FindWaypoint(
             library.database, library.profile, station.y / 100000.0, station.x / 100000.0);
         if (waypoint == nullptr) {
+            if (failedStation != nullptr)
+                *failedStation = static_cast<int>(waypoints.size());
             code = ROUTINO_ERROR_NO_NEARBY_HIGHWAY;
             error = ErrorDescription(code) + " (" + std::to_string(station.x) + "," +
                     std::to_string(station.y) + ")";
@@ -414,6 +429,12 @@ int RoutinoEngine::Calculate(const std::vector<TRoutingPoint>& stations, int gen
         if (output == nullptr) {
             code = Routino_errno != ROUTINO_ERROR_NONE ? Routino_errno : ROUTINO_ERROR_NO_ROUTE_1;
             error = ErrorDescription(code);
+            // "No route to waypoint n" counts the waypoints after the first from 1: the station
+            // the route could not reach.
+            const int unreached = code - ROUTINO_ERROR_NO_ROUTE_1 + 1;
+            if (failedStation != nullptr && code >= ROUTINO_ERROR_NO_ROUTE_1 &&
+                unreached < static_cast<int>(stations.size()))
+                *failedStation = unreached;
         }
     }
     for (Routino_Waypoint* waypoint : waypoints)
@@ -431,16 +452,19 @@ int RoutinoEngine::Calculate(const std::vector<TRoutingPoint>& stations, int gen
 
 int RoutinoEngine::CalculateInParts(const std::vector<TRoutingPoint>& stations, int generation,
                                     bool reportProgress, std::vector<Point>& points,
-                                    std::string& error)
+                                    std::string& error, int* failedStation)
 {
     points.clear();
     for (std::size_t first = 0; first + 1 < stations.size(); first += kLibraryWaypoints - 1) {
         const std::size_t end = std::min(stations.size(), first + kLibraryWaypoints);
         std::vector<Point> part;
+        int partStation = -1;
         int code = Calculate({stations.begin() + static_cast<std::ptrdiff_t>(first),
                               stations.begin() + static_cast<std::ptrdiff_t>(end)},
-                             generation, reportProgress, part, error);
+                             generation, reportProgress, part, error, &partStation);
         if (code != ROUTINO_ERROR_NONE) {
+            if (failedStation != nullptr && partStation >= 0)
+                *failedStation = partStation + static_cast<int>(first);
             // "No route to waypoint n" counts the waypoints of the whole route.
             if (code > ROUTINO_ERROR_NO_ROUTE_1)
                 code += static_cast<int>(first);
@@ -534,7 +558,9 @@ bool RoutinoEngine::StartRoute(int route)
     Post([this, route, stations, generation] {
         std::vector<Point> points;
         std::string error;
-        const int code = Calculate(stations, generation, true, points, error);
+        int failedStation = -1;
+        const int code = Calculate(stations, generation, true, points, error, &failedStation);
+        const int reported = FailedLegCode(code, failedStation);
         double metres = 0.0;
         double units = 0.0;
         if (code == ROUTINO_ERROR_NONE) {
@@ -550,7 +576,7 @@ bool RoutinoEngine::StartRoute(int route)
         }
         // The events reach the main thread as the control's did: result then listing, or error.
         std::shared_ptr<std::atomic<RoutingEngineEvents*>> events = events_;
-        trv::GetDispatcher().Post([events, code, error, route, metres, units] {
+        trv::GetDispatcher().Post([events, code, reported, error, route, metres, units] {
             RoutingEngineEvents* sink = events->load();
             if (sink == nullptr)
                 return;
@@ -559,7 +585,7 @@ bool RoutinoEngine::StartRoute(int route)
                 return;
             }
             if (code != ROUTINO_ERROR_NONE) {
-                sink->OnRouteError(code, "Route failed|" + std::to_string(code) + "|" + error);
+                sink->OnRouteError(code, "Route failed|" + std::to_string(reported) + "|" + error);
                 return;
             }
             sink->OnRouteResult(metres, units);

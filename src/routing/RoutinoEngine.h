@@ -106,13 +106,15 @@ class RoutinoEngine : public RoutingEngine
     void Post(std::function<void()> job);
     void Loop();
     // On the engine thread: the route through the stations; 0 or the library's error code.
-    // Only asynchronous routes report progress (and may be stopped by its answer).
+    // Only asynchronous routes report progress (and may be stopped by its answer). A failure the
+    // library pins on a station leaves that station's position in failedStation, else -1.
     int Calculate(const std::vector<TRoutingPoint>& stations, int generation, bool reportProgress,
-                  std::vector<Point>& points, std::string& error);
+                  std::vector<Point>& points, std::string& error, int* failedStation = nullptr);
     // A route of more stations than the library takes, as consecutive routes of as many as it
     // takes, joined.
     int CalculateInParts(const std::vector<TRoutingPoint>& stations, int generation,
-                         bool reportProgress, std::vector<Point>& points, std::string& error);
+                         bool reportProgress, std::vector<Point>& points, std::string& error,
+                         int* failedStation);
 
     // On the engine thread: the matrix cells; false when stopped or without road data.
     bool CalculateRows(const std::vector<TRoutingPoint>& origins,

@@ -205,6 +205,23 @@ TEST(GenEngineTest, AnEmptyGeneLeavesTheLoopIdle)
     EXPECT_EQ(problem.evaluations.load(), evaluations);
 }
 
+TEST(GenEngineTest, TheGenerationLimitCountsGenerationsNotLocalSearchMoves)
+{
+    const CircleProblem problem(40);
+    CircleEngine engine(problem, 2);
+    engine.Start(LocalSearchOnly());
+    engine.SetGenerationLimit(5);
+    std::atomic<int> running{1};
+    std::thread worker([&] { engine.Ejecuta(running); });
+    worker.join();
+    const TGenEngine::TProgress progress = engine.GetProgress();
+    EXPECT_GT(progress.localSearchPasses, 0);
+    EXPECT_EQ(progress.generations, 5);
+    EXPECT_EQ(engine.GetGenerationsRun(), 5);
+    // The counter the passes advance still moves with them.
+    EXPECT_GT(engine.GetGeneration(), 5);
+}
+
 TEST(GenEngineTest, NearPassesMoveOnlyBesideNearItemsAndStillUntangleTheTour)
 {
     const CircleProblem problem(60);

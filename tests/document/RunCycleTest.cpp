@@ -45,3 +45,26 @@ TEST_F(RunDocumentTest, TwoHundredCyclesOfPlayPauseResumeAndStopLeaveNoThread)
     EXPECT_EQ(ProcessThreads(), threadsAfterFirst);
     trv::InstallDispatcher(queued);
 }
+
+// A second plan of the same data opened in the same process, whatever the first left behind,
+// builds the same first gene: same seed, same plan.
+TEST_F(RunDocumentTest, ASecondPlanOfTheSameDataBuildsTheSameFirstGene)
+{
+    trv::Dispatcher* queued = trv::InstallDispatcher(nullptr);
+    std::vector<std::vector<unsigned short>> firsts;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        auto document = Open();
+        document->SetAskUser(false);
+        document->OnPlay();
+        CTrevantorEngine* engine = document->Engine();
+        ASSERT_NE(engine, nullptr);
+        const TGen& first = *engine->GetFirstGene();
+        firsts.emplace_back(first.GetItems(), first.GetItems() + first.GetLength());
+        document->StopStop();
+        trv::GetDispatcher().Pump();
+        document.reset();
+    }
+    EXPECT_EQ(firsts[0], firsts[1]);
+    trv::InstallDispatcher(queued);
+}

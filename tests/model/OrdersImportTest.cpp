@@ -46,10 +46,13 @@ class CountingEngine : public CFleetEngine
     bool RemoveItem(int item) override
     {
         removed.push_back(item);
+        orderCounts.push_back(ModelContext().orders.GetSize());
         return true;
     }
     void RebuildWorkspaces() override { ++rebuilt; }
     std::vector<int> removed;
+    // The orders listed when each item left: the engine re-evaluates against that list.
+    std::vector<int> orderCounts;
     int rebuilt = 0;
 };
 
@@ -333,6 +336,17 @@ TEST_F(OrdersAppendTest, AReReadKeepsThePlannersAssignmentWhenAsked)
     }
 }
 
+TEST_F(OrdersAppendTest, AnOrderMarkedForDeletionLeavesTheListBeforeItsItem)
+{
+    ASSERT_EQ(Import({Line("A1", "P1", 1), Line("B1", "P1", 2), Line("C1", "P1", 3)}), 1);
+    UserParameters().SiempreAñadirPedidosBorrando = 0;
+    ASSERT_EQ(Import({Line("B1", "P1", 2, {{"DELETE_IF_EXISTS", "1"}})}, true), 1);
+    ASSERT_EQ(Orders().GetSize(), 2);
+    EXPECT_EQ(At(1).Text(ORDER_CODE), "C1");
+    EXPECT_EQ(engine.removed, (std::vector<int>{1}));
+    EXPECT_EQ(engine.orderCounts, (std::vector<int>{2}));
+}
+
 TEST_F(OrdersAppendTest, OrdersTheSourceNoLongerHasGoWhenAsked)
 {
     ASSERT_EQ(Import({Line("A1", "P1", 1), Line("B1", "P1", 2), Line("C1", "P1", 3)}), 1);
@@ -345,7 +359,8 @@ TEST_F(OrdersAppendTest, OrdersTheSourceNoLongerHasGoWhenAsked)
     EXPECT_EQ(At(1).Text(ORDER_CODE), "D1");
     EXPECT_EQ(At(1).plan.addedByAppend, 1);
     EXPECT_EQ(removed, 2);
-    EXPECT_EQ(engine.removed, (std::vector<int>{1, 0})); // from the last, no pairs before them
+    EXPECT_EQ(engine.removed, (std::vector<int>{1, 0}));     // from the last, no pairs before them
+    EXPECT_EQ(engine.orderCounts, (std::vector<int>{3, 2})); // each order gone before its item
     EXPECT_EQ(engine.rebuilt, 1);
 
     // Orders left as they are still count as listed.

@@ -481,20 +481,29 @@ TEST_F(WarehouseTest, TheQuantityPartOfALoadingOrAnUnloading)
         float unloadSpeed;     // the trailer's own
         float loadSpeed;       // the trailer's own
         int fullTruck;         // ConsiderFullTruckToLoadingTime
+        float capacity2;       // the trailer's second capacity (the first is 100)
+        float factor;          // the line's
         int expectMinutes;     // 20 at the warehouse, 10 units, 7 minutes in the lines
         int expectLoadingFrom; // after the 510 arrival
     };
     const Case cases[] = {
-        {"at the collection's group speed", ORDER_COLLECTION, true, 0, 1, 0, 0, 22, 0},
-        {"a zero group speed takes the lines' minutes", ORDER_COLLECTION, true, 1, 1, 0, 0, 27, 0},
-        {"a group past the list takes the trailer's speed", ORDER_COLLECTION, true, 3, 2, 0, 0, 25,
+        {"at the collection's group speed", ORDER_COLLECTION, true, 0, 1, 0, 0, 0, 0, 22, 0},
+        {"a zero group speed takes the lines' minutes", ORDER_COLLECTION, true, 1, 1, 0, 0, 0, 0,
+         27, 0},
+        {"a group past the list takes the trailer's speed", ORDER_COLLECTION, true, 3, 2, 0, 0, 0,
+         0, 25, 0},
+        {"no unload speed at all: the lines' minutes", ORDER_COLLECTION, true, -1, 0, 0, 0, 0, 0,
+         27, 0},
+        {"a delivery loads at the trailer's speed", ORDER_DELIVERY, false, 0, 1, 10, 0, 0, 0, 21,
          0},
-        {"no unload speed at all: the lines' minutes", ORDER_COLLECTION, true, -1, 0, 0, 0, 27, 0},
-        {"a delivery loads at the trailer's speed", ORDER_DELIVERY, false, 0, 1, 10, 0, 21, 0},
         {"a full truck at the warehouse's speed, timed from its end", ORDER_DELIVERY, false, 0, 1,
-         0, 1, 20 + 25, 45},
-        {"otherwise the lines' minutes at the warehouse", ORDER_DELIVERY, false, 0, 1, 0, 0, 20 + 2,
-         0},
+         0, 1, 0, 0, 20 + 25, 45},
+        {"without a factor a full truck is the second capacity", ORDER_DELIVERY, false, 0, 1, 0, 1,
+         200, 0, 20 + 50, 70},
+        {"with one, the first over the factor when less", ORDER_DELIVERY, false, 0, 1, 0, 1, 200, 2,
+         20 + 12, 32},
+        {"otherwise the lines' minutes at the warehouse", ORDER_DELIVERY, false, 0, 1, 0, 0, 0, 0,
+         20 + 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -507,6 +516,7 @@ TEST_F(WarehouseTest, TheQuantityPartOfALoadingOrAnUnloading)
         auto line = std::make_unique<COrderLine>();
         line->productIndex = 0;
         line->volume = 8;
+        line->factor = c.factor;
         o.lines.InsertLine(std::move(line));
         o.lines.header.totalQuantity = 10;
         o.lines.header.minutesAtWarehouse = 7;
@@ -518,6 +528,7 @@ TEST_F(WarehouseTest, TheQuantityPartOfALoadingOrAnUnloading)
         trailer.unloadSpeed = c.unloadSpeed;
         trailer.loadSpeed = c.loadSpeed;
         trailer.capacity[0] = 100;
+        trailer.capacity[1] = c.capacity2;
         Finish({order});
         UserParameters().ConsiderFullTruckToLoadingTime = c.fullTruck;
         RebuildPlanningProblem();

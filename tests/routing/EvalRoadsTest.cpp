@@ -186,3 +186,36 @@ TEST_F(EvalRoadsTest, QuickestRouteTakesTheLeastTime)
 }
 
 } // namespace
+
+// The planner sends pending legs in batches, one route through origin, destination, origin ...:
+// every leg read back from the batch is the leg routed alone, whatever joins it to the next.
+TEST_F(EvalRoadsTest, EveryLegOfABatchIsTheLegRoutedAlone)
+{
+    TRV_REQUIRE_EVAL_ROADS();
+    CRoutingMapAndGuide provider;
+    ASSERT_TRUE(provider.EspabilaMatriz(EvalRoads::Folder()));
+    constexpr int kLegs = 50;
+    const int places = static_cast<int>(kTwenty.size());
+    std::vector<TRoutingPoint> stations;
+    for (int leg = 0; leg < kLegs; ++leg) {
+        const int from = leg % places;
+        const int to = (from + 1 + leg * 7 % (places - 1)) % places;
+        for (const int place : {from, to})
+            stations.push_back(
+                RoutingPointFromDegrees(kTwenty[static_cast<std::size_t>(place)].first,
+                                        kTwenty[static_cast<std::size_t>(place)].second));
+    }
+    ASSERT_TRUE(provider.CalcRouteAndWait(stations, "batch")) << provider.LastError();
+    int route = 0;
+    TItinerary itinerary;
+    ASSERT_EQ(provider.GetRouteItinerary(route, itinerary), 0);
+    std::vector<TRouteLeg> batch;
+    ASSERT_EQ(provider.GetRouteValues(itinerary, batch, 0), kLegs);
+    ASSERT_EQ(batch.size(), static_cast<std::size_t>(kLegs));
+    for (int leg = 0; leg < kLegs; ++leg) {
+        SCOPED_TRACE(leg);
+        const auto at = stations.begin() + 2 * leg;
+        ASSERT_TRUE(provider.CalcRouteAndWait({at, at + 2}, "leg")) << provider.LastError();
+        EXPECT_NEAR(batch[static_cast<std::size_t>(leg)].km, provider.m_fRouteKm, 0.001);
+    }
+}

@@ -101,7 +101,7 @@ TEST(RoutinoEngineTest, RouteToTheIslandFailsThroughTheErrorEvent)
     ASSERT_EQ(sink.messages.size(), 1u);
     EXPECT_EQ(sink.messages[0].first, 3);
     EXPECT_EQ(sink.messages[0].second, provider->LastError());
-    EXPECT_GT(provider->LastError(), 0);
+    EXPECT_EQ(provider->LastError(), 0); // the first leg's destination
 
     // The same provider routes again afterwards, and the itinerary has one row per station.
     const std::vector<TRoutingPoint> reachable = {RoutingPointFromDegrees(2.041, 41.0202),
@@ -113,6 +113,38 @@ TEST(RoutinoEngineTest, RouteToTheIslandFailsThroughTheErrorEvent)
     ASSERT_EQ(provider->GetRouteItinerary(route, itinerary), 0);
     ASSERT_EQ(itinerary.size(), 2u);
     EXPECT_NEAR(itinerary[1].km, provider->m_fRouteKm, 0.001);
+}
+
+// A batch of legs fails with twice the leg plus 1 for its origin: the planner gives up that
+// node.
+TEST(RoutinoEngineTest, AFailedBatchNamesTheLegAndTheEndAtFault)
+{
+    const TRoutingPoint west = RoutingPointFromDegrees(2.011, 41.0002);
+    const TRoutingPoint east = RoutingPointFromDegrees(2.089, 41.0002);
+    const TRoutingPoint island = RoutingPointFromDegrees(2.215, 41.1001);
+    const TRoutingPoint offRoad = RoutingPointFromDegrees(2.05, 41.075);
+    const struct
+    {
+        const char* name;
+        std::vector<TRoutingPoint> stations;
+        int code;
+    } cases[] = {
+        {"first origin off the roads", {offRoad, east}, 1},
+        {"second destination unreachable", {west, east, west, island}, 2},
+        {"second origin off the roads", {west, east, offRoad, east}, 3},
+        {"third destination off the roads", {west, east, east, west, west, offRoad}, 4},
+    };
+    const std::unique_ptr<CRoutingMapAndGuide> provider = ReadyProvider();
+    RouteEventsSink sink;
+    provider->SetRouteEvents(&sink);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink.messages.clear();
+        EXPECT_FALSE(provider->CalcRouteAndWait(c.stations, "ruta"));
+        ASSERT_EQ(sink.messages.size(), 1u);
+        EXPECT_EQ(sink.messages[0].first, CRouteEvents::kRouteFailed);
+        EXPECT_EQ(sink.messages[0].second, c.code);
+    }
 }
 
 TEST(RoutinoEngineTest, PointChecksNeedANearbyRoadAndARouteToTheAnchor)
