@@ -3,6 +3,7 @@
 #include "NetPeers.h"
 #include "RunDocumentFixture.h"
 #include "document/StatisticsPosition.h"
+#include "optimiser/PlanningProblem.h"
 #include "platform/UserPrompt.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,21 @@ TEST_F(RunDocumentTest, StopPausesARunningSearchAndKeepsAPausedOnePaused)
     document->OnStop();
     EXPECT_TRUE(document->IsPaused());
     document->StopStop();
+}
+
+// What the planner set before Play (the parameters dialog writes the live parameters) is what
+// the run plans with, not the parameters file read again.
+TEST_F(RunDocumentTest, PlayPlansWithTheParametersAsTheyStandInMemory)
+{
+    auto document = Open();
+    UserParameters().FixTimeStartStop = 17;
+    UserParameters().PenaltyToChangeCity = 2.5f;
+    document->OnPlay();
+    ASSERT_NE(document->Engine(), nullptr);
+    EXPECT_EQ(PlanningProblem().rules.legStartStopMinutes, 17);
+    EXPECT_FLOAT_EQ(PlanningProblem().rules.changeCityPenalty, 2.5f);
+    EXPECT_EQ(UserParameters().FixTimeStartStop, 17);
+    StopQuietly(*document);
 }
 
 TEST_F(RunDocumentTest, APlanWithAStoredSequenceStartsPausedAndTheNextPlayResumes)
