@@ -373,8 +373,10 @@ bool CTrevantorDoc::StopAndSave()
         engine->SetPopulationStopFlags(1);
         const trv::PromptAnswer answer = Ask("StopAndSave", true);
         if (answer == trv::PromptAnswer::Yes) {
-            if (engine->IsPaused())
-                OnPause();
+            // The save reads the search's best plan: the search stands still while it is written,
+            // and a paused one stays on the plan the planner paused on.
+            if (!engine->IsPaused())
+                PauseResume();
             SaveData(1);
         } else if (answer == trv::PromptAnswer::Cancel) {
             bAppExit = 0;

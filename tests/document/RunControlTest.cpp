@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 using trv::PromptAnswer;
 
@@ -98,6 +99,35 @@ TEST_F(RunDocumentTest, PlayPlansWithTheParametersAsTheyStandInMemory)
     EXPECT_FLOAT_EQ(PlanningProblem().rules.changeCityPenalty, 2.5f);
     EXPECT_EQ(UserParameters().FixTimeStartStop, 17);
     StopQuietly(*document);
+}
+
+// "Stop and save" writes the plan of a search that stands still: a paused search stays paused
+// and a running one is paused before the save reads its best plan.
+TEST_F(RunDocumentTest, TheStopQuestionSavesTheSearchPaused)
+{
+    struct PausedAtSave : RecordingRunDocument
+    {
+        using RecordingRunDocument::RecordingRunDocument;
+        bool SaveData(int mode) override
+        {
+            pausedAtSave.push_back(IsPaused());
+            return RecordingRunDocument::SaveData(mode);
+        }
+        std::vector<bool> pausedAtSave;
+    };
+    for (const bool startPaused : {true, false}) {
+        SCOPED_TRACE(startPaused ? "paused" : "running");
+        auto document = startPaused ? StartPaused<PausedAtSave>() : Open<PausedAtSave>();
+        if (!startPaused)
+            document->OnPlay();
+        ASSERT_NE(document->Engine(), nullptr);
+        ASSERT_EQ(document->IsPaused(), startPaused);
+        trv::RecordingUserPrompt prompt;
+        prompt.questionAnswers = {PromptAnswer::Yes};
+        EXPECT_TRUE(document->StopAndSave());
+        EXPECT_EQ(document->pausedAtSave, std::vector<bool>{true});
+        EXPECT_EQ(document->Engine(), nullptr);
+    }
 }
 
 TEST_F(RunDocumentTest, APlanWithAStoredSequenceStartsPausedAndTheNextPlayResumes)
