@@ -368,6 +368,8 @@ bool CTrevantorDoc::OnSaveDocument(const std::string& path)
 
 bool CTrevantorDoc::OnOpenDocument(const std::string& path)
 {
+    // Saves of this plan killed mid-write left their temporary files beside it.
+    trv::RemoveStaleTemporaries(path);
     if (!Serialize(path, true))
         return false;
     SetModifiedFlag(false);
