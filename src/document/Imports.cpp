@@ -432,7 +432,8 @@ void CTrevantorDoc::PedidosImportar(int mode, bool append, bool askDate, const s
     }
     if (proceed && withDialog && !append)
         ClearOrderNodeReferences(true);
-    if (!append || !proceed || !withDialog)
+    // An append keeps every order's nodes, the running search's and the new orders' alike.
+    if (!append)
         ClearOrderNodeReferences(false);
 
     // With "SchedulingTime" 1 the orders' import has already set the date by its own rule.
