@@ -145,6 +145,8 @@ TEST_F(RunDocumentTest, ARestartAskedDuringTheStartBuildsTheEngineAgainBeforeAny
 {
     auto document = Open();
     OrderAt(1).Text(ASSIGNED_TRUCK) = "NOBODY";
+    // Left active, the order is listed by the second check too.
+    UserParameters().DesactivarAsignacionesErroneas = 0;
     int warnings = 0;
     bool threadDuringStart = false;
     views.onWarnings = [&] {
