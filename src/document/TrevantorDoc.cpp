@@ -317,9 +317,14 @@ bool CTrevantorDoc::OnNewDocument()
 
     if (m_views) {
         m_views->CreateEntityGrids();
-        m_views->ClearInfoPanel();
+        // A live info panel's run panels go back to how a stopped run leaves them; a run that
+        // still goes on (a plan opened during it) keeps its panels.
+        if (m_views->ClearInfoPanel() && pEngine.load() == nullptr)
+            StopStop();
     }
     BoolTables.SetSize(0);
+    HideDockedDialogs();
+    RefreshGrids(15, true);
 
     if (m_views)
         m_views->DeleteLegend();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -128,6 +129,22 @@ TEST_F(RunDocumentTest, TheStopQuestionSavesTheSearchPaused)
         EXPECT_EQ(document->pausedAtSave, std::vector<bool>{true});
         EXPECT_EQ(document->Engine(), nullptr);
     }
+}
+
+// A new plan resets the run panels of a live info panel and shows the shown grids emptied.
+TEST_F(RunDocumentTest, ANewPlanResetsTheRunPanelsAndRefillsTheGrids)
+{
+    auto document = Open();
+    document->OnPlay();
+    StopQuietly(*document);
+    views.grids = {TGridKind::orders};
+    const int hidesBefore = views.statistics.hides;
+    views.gridCalls.clear();
+    ASSERT_TRUE(document->OnNewDocument());
+    EXPECT_EQ(views.statistics.hides, hidesBefore + 1);
+    EXPECT_NE(std::find(views.gridCalls.begin(), views.gridCalls.end(),
+                        RecordingRunViews::GridCall{TGridKind::orders, "fill"}),
+              views.gridCalls.end());
 }
 
 TEST_F(RunDocumentTest, APlanWithAStoredSequenceStartsPausedAndTheNextPlayResumes)
