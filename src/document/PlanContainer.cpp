@@ -451,6 +451,7 @@ void CTrevantorDoc::OnFileSaveSch()
     SaveData(0);
     PauseTimers(false);
     bRefreshPending = 1;
+    OnRefreshCustomize();
 }
 
 void CTrevantorDoc::OnBDOpen()

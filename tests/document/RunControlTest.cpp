@@ -147,6 +147,18 @@ TEST_F(RunDocumentTest, ANewPlanResetsTheRunPanelsAndRefillsTheGrids)
               views.gridCalls.end());
 }
 
+// Saving a running plan from the menu shows the plan just saved at once.
+TEST_F(RunDocumentTest, SavingARunningPlanRefreshesTheWindows)
+{
+    auto document = StartPaused();
+    ASSERT_NE(document->Engine(), nullptr);
+    ASSERT_FALSE(Refreshed(*document));
+    document->OnFileSaveSch();
+    EXPECT_EQ(document->Count("SaveData(0)"), 1);
+    EXPECT_TRUE(Refreshed(*document));
+    StopQuietly(*document);
+}
+
 TEST_F(RunDocumentTest, APlanWithAStoredSequenceStartsPausedAndTheNextPlayResumes)
 {
     auto document = StartPaused();
