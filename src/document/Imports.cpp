@@ -429,6 +429,8 @@ void CTrevantorDoc::PedidosImportar(int mode, bool append, bool askDate, const s
                          filter);
             appendFile = true;
         }
+        // Road distances computed for the orders before the import are not used.
+        model.orders.ordersChanged = 1;
     }
     if (proceed && withDialog && !append)
         ClearOrderNodeReferences(true);

@@ -401,6 +401,7 @@ void CTrevantorDoc::StopRunWork()
     KillAllTimers();
     RoutingClient().KillAndReleaseEverything(CRouting::TIPO_AMBOS, true);
     bCalculatingDistances = 0;
+    ModelContext().orders.ordersChanged = 0;
     if (pWebThread && pWebThread->joinable())
         pWebThread->join();
 }

@@ -288,6 +288,8 @@ TEST_F(ImportsTest, AnAppendWithoutDialogKeepsTheOrdersNodes)
     document->PedidosImportar(3, true, false, "");
     EXPECT_TRUE(prompt.fileRequests.empty());
     EXPECT_EQ(ModelContext().orders[0]->customer.location.nodeIndex, 4);
+    // Distances computed for the orders before the import are dropped.
+    EXPECT_EQ(ModelContext().orders.ordersChanged, 1);
 }
 
 TEST_F(ImportsTest, CommandsFollowTheirRules)

@@ -80,11 +80,14 @@ TEST_F(RunDocumentTest, StopPausesARunningSearchAndKeepsAPausedOnePaused)
     document->OnPlay();
     ASSERT_NE(document->Engine(), nullptr);
     ASSERT_FALSE(document->IsPaused());
+    ModelContext().orders.ordersChanged = 1;
     document->OnStop();
     EXPECT_TRUE(document->IsPaused());
     document->OnStop();
     EXPECT_TRUE(document->IsPaused());
     document->StopStop();
+    // The stop forgets that orders changed: no distance batch of the run is waiting any more.
+    EXPECT_EQ(ModelContext().orders.ordersChanged, 0);
 }
 
 // What the planner set before Play (the parameters dialog writes the live parameters) is what
