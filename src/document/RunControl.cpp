@@ -44,6 +44,7 @@ constexpr unsigned kStopStopCommand = 33090;
 constexpr unsigned kRunningTimeLimitTimer = 115;
 constexpr int kNoImprovementPeriodMs = 5000;
 constexpr int kRoadRouteMode = 3;
+constexpr int kOneTripMapMode = 5;
 constexpr int kNormalMapMode = 1;
 
 std::string ProgramFile(const char* name)
@@ -175,7 +176,9 @@ void CTrevantorDoc::OnPlay()
     }
     if (StraightLines() && m_views && m_views->MapViewBusy())
         return;
-    if (m_views && m_views->MapViewMode() == kRoadRouteMode) {
+    // A route drawn for the plan as it stood (all trips or one) gives way to the plan as it runs.
+    if (m_views &&
+        (m_views->MapViewMode() == kRoadRouteMode || m_views->MapViewMode() == kOneTripMapMode)) {
         m_views->SetMapViewMode(kNormalMapMode);
         RedrawMapView();
     }

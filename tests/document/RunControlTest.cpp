@@ -162,6 +162,19 @@ TEST_F(RunDocumentTest, SavingARunningPlanRefreshesTheWindows)
     StopQuietly(*document);
 }
 
+// Play leaves a drawn route, of every trip or of one, for the normal map.
+TEST_F(RunDocumentTest, PlayLeavesARouteViewForTheNormalMap)
+{
+    for (const int mode : {3, 5}) {
+        SCOPED_TRACE(mode);
+        auto document = Open();
+        views.mapMode = mode;
+        document->OnPlay();
+        EXPECT_EQ(views.mapMode, 1);
+        StopQuietly(*document);
+    }
+}
+
 TEST_F(RunDocumentTest, APlanWithAStoredSequenceStartsPausedAndTheNextPlayResumes)
 {
     auto document = StartPaused();
