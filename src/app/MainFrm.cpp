@@ -546,6 +546,12 @@ void CMainFrame::AssignPointToLocation(const CDoublePoint& point)
 
 // ---- The route dialog and the road editor -------------------------------------------------------
 
+void CMainFrame::DestroyToolWindows()
+{
+    if (m_routingWindows)
+        m_routingWindows->DestroyRoutingPages();
+}
+
 CRoutingWindows& CMainFrame::RoutingWindows()
 {
     if (!m_routingWindows)

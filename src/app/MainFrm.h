@@ -212,6 +212,7 @@ class CMainFrame : public CPlainMainWindow,
     void FillOrdersOfSelection() override;
     void SetPanelPrinting(bool printing) override;
     void StoreInfoPanelLayout() override;
+    void DestroyToolWindows() override;
 
   private:
     std::unique_ptr<CLocatorWindows> m_locatorWindows;
