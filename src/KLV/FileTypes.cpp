@@ -8,6 +8,7 @@
 #include "platform/Text.h"
 #include "platform/XdgFolders.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -224,6 +225,45 @@ std::string CommandForFile(std::string command, const std::string& file)
     return result;
 }
 
+// The text XmlEscape wrote, back.
+std::string GlobUnescaped(std::string_view text)
+{
+    static constexpr std::pair<std::string_view, char> kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    std::string result;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const auto entity = std::find_if(std::begin(kEntities), std::end(kEntities), [&](auto& e) {
+            return text.substr(index).starts_with(e.first);
+        });
+        if (entity == std::end(kEntities)) {
+            result += text[index];
+            continue;
+        }
+        result += entity->second;
+        index += entity->first.size() - 1;
+    }
+    return result;
+}
+
+// The glob patterns a type's MIME file already lists; with `pattern` added after them when new.
+// A type keeps every extension registered for it, as each extension names its type.
+std::vector<std::string> TypeGlobs(const std::string& mimeFile, const std::string& pattern)
+{
+    std::vector<std::string> globs;
+    std::ifstream in(mimeFile);
+    const std::string opening = "<glob pattern=\"";
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t start = line.find(opening);
+        const std::size_t end = line.find('"', start + opening.size());
+        if (start != std::string::npos && end != std::string::npos)
+            globs.push_back(
+                GlobUnescaped(line.substr(start + opening.size(), end - start - opening.size())));
+    }
+    if (std::find(globs.begin(), globs.end(), pattern) == globs.end())
+        globs.push_back(pattern);
+    return globs;
+}
+
 } // namespace
 
 bool QueryRegistryValue(trv::RegistryRoot root, const std::string& key,
@@ -261,6 +301,10 @@ bool RegisterDocumentFileType(const std::string& fileTypeId, const std::string& 
     const std::string pattern = "*" + (extension.starts_with(".") ? extension : "." + extension);
     const std::string dataHome = trv::GetXdgDataHome();
     const std::string executable = trv::GetExecutablePath();
+    const std::string mimeFile = trv::JoinPath(dataHome, "mime/packages/" + slug + ".xml");
+    std::string globLines;
+    for (const std::string& glob : TypeGlobs(mimeFile, pattern))
+        globLines += "    <glob pattern=\"" + trv::XmlEscape(glob) + "\"/>\n";
 
     const std::string mimeXml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -269,11 +313,7 @@ bool RegisterDocumentFileType(const std::string& fileTypeId, const std::string& 
         mimeType +
         "\">\n"
         "    <comment>" +
-        trv::XmlEscape(description) +
-        "</comment>\n"
-        "    <glob pattern=\"" +
-        trv::XmlEscape(pattern) +
-        "\"/>\n"
+        trv::XmlEscape(description) + "</comment>\n" + globLines +
         "  </mime-type>\n"
         "</mime-info>\n";
     const bool hasIcon = iconFile.find(".ico") != std::string::npos ||
@@ -295,7 +335,6 @@ bool RegisterDocumentFileType(const std::string& fileTypeId, const std::string& 
                                 "\n"
                                 "NoDisplay=true\n";
     const std::string desktopId = slug + ".desktop";
-    const std::string mimeFile = trv::JoinPath(dataHome, "mime/packages/" + slug + ".xml");
     const std::string desktopFile = trv::JoinPath(dataHome, "applications/" + desktopId);
     // Registered just so by an earlier start: the database update and the default association
     // start other programs, time that every start would otherwise wait for.

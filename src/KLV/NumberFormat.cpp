@@ -151,7 +151,8 @@ int TNumberFormat::GroupThousands(const std::string& text, std::string& result) 
         }
     }
     std::reverse(grouped.begin(), grouped.end());
-    if (decimals != 0) {
+    // A whole number stays whole: only a text that had the separator gets it back.
+    if (decimals != 0 && result.find(decimalSeparator) != std::string::npos) {
         grouped += decimalSeparator;
         grouped += fractionPart;
     }

@@ -13,7 +13,7 @@ CDlgWaitTrevantor::~CDlgWaitTrevantor()
 
 bool CDlgWaitTrevantor::OnInitDialog()
 {
-    CGeneralDlg::OnInitDialog();
+    CDlgWait::OnInitDialog();
     if (m_document != nullptr) {
         m_document->PauseAllTimers(true);
         m_holdsPause = true;
@@ -33,24 +33,12 @@ void CDlgWaitTrevantor::ReleasePause()
     m_document->PauseAllTimers(false);
 }
 
-void CDlgWaitTrevantor::OnOK() {}
-
 void CDlgWaitTrevantor::OnCancel()
 {
-    if (m_bCancelLocked != 0)
+    if (IsCancelLocked())
         return;
-    CWaitDialogStandIn::OnCancel();
+    CDlgWait::OnCancel();
     ReleasePause();
-}
-
-bool CDlgWaitTrevantor::OnCommand(int id)
-{
-    if (id != kCancelButton)
-        return CWaitDialogStandIn::OnCommand(id);
-    // The button is the one way out of a locked dialog.
-    m_bCancelLocked = 0;
-    OnCancel();
-    return true;
 }
 
 void CDlgWaitTrevantor::DestroyWindow()
@@ -63,17 +51,4 @@ void CDlgWaitTrevantor::closeEvent(QCloseEvent* event)
 {
     event->ignore();
     OnCancel();
-}
-
-void CDlgWaitTrevantor::SetCaption(std::string_view caption)
-{
-    setWindowTitle(QString::fromUtf8(caption.data(), static_cast<int>(caption.size())));
-}
-
-void CDlgWaitTrevantor::SetPosition(long long position, long long total)
-{
-    if (total <= 0)
-        return;
-    const long long span = m_upper - m_lower;
-    SetProgressPosition(static_cast<int>(position * span / total));
 }

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "app/WaitDialogStandIn.h"
-#include "platform/Progress.h"
-
-#include <string_view>
+#include "controls/DlgWait.h"
 
 class CTrevantorDoc;
 
@@ -13,7 +10,7 @@ class CTrevantorDoc;
 // nothing, and Escape on a cancel-locked dialog does nothing either: giving the pause back
 // there would let the timers run while the operation goes on. While shown it is the installed
 // progress of the long work.
-class CDlgWaitTrevantor : public CWaitDialogStandIn, public trv::Progress
+class CDlgWaitTrevantor : public CDlgWait
 {
   public:
     // `document` null: no timers to pause.
@@ -22,16 +19,9 @@ class CDlgWaitTrevantor : public CWaitDialogStandIn, public trv::Progress
 
     bool HoldsPause() const { return m_holdsPause; }
 
-    void OnOK() override;
     void OnCancel() override;
-    bool OnCommand(int id) override;
     // Closes the window and gives the pause back.
     void DestroyWindow();
-
-    // trv::Progress
-    void SetCaption(std::string_view caption) override;
-    void SetPosition(long long position, long long total) override;
-    bool IsCancelled() const override { return m_bRunning == 0; }
 
   protected:
     bool OnInitDialog() override;

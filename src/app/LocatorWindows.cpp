@@ -11,6 +11,7 @@
 #include "params/ParameterFiles.h"
 #include "platform/Profile.h"
 #include "routing/Locator.h"
+#include "routing/LocatorReview.h"
 
 #include <QMainWindow>
 
@@ -20,11 +21,6 @@ constexpr int kLocatorPaneWidth = 715;
 constexpr int kLocatorPaneHeight = 161;
 
 } // namespace
-
-std::string ReadWebMapUrl()
-{
-    return trv::GetProfileString("Configuration", "WebMapUrl", "", ConfigurationFile());
-}
 
 // The address search as the document's modeless window: made once, then shown and hidden.
 class CLocatorWindows::SearchWindow : public CModelessWindow

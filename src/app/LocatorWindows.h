@@ -16,10 +16,6 @@ class CTrevantorDoc;
 class DocumentViews;
 class QMainWindow;
 
-// The web map's endpoint: "WebMapUrl" of [Configuration] in the configuration file; empty (no
-// web map) when it is not set.
-std::string ReadWebMapUrl();
-
 // The main window's geocoding review: the locator dialog in the "LOCATOR" pane, the address
 // search window the document opens, and the node error dialog the node check asks for. It
 // answers what the locator dialog asks of the document and the frame.

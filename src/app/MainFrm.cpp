@@ -8,6 +8,7 @@
 #include "app/RibbonBar.h"
 #include "app/RoutingWindows.h"
 #include "controls/DockPane.h"
+#include "controls/StatusBarProgress.h"
 #include "controls/WindowUtils.h"
 #include "dialogs/DlgRoadEditor.h"
 #include "document/TrevantorDoc.h"
@@ -90,6 +91,36 @@ const char* GridCaptionKey(TGridKind grid)
 }
 constexpr int kLoadingProblemWithWarehouses = 3;
 
+// The status bar's five label panes for the status-bar progress.
+class CFrameStatusPanes : public IStatusPanes
+{
+  public:
+    CFrameStatusPanes(QStatusBar& bar, QLabel* const (&panes)[5]) : m_bar(bar), m_panes(panes) {}
+
+    QWidget* Widget() override { return &m_bar; }
+    std::string GetPaneText(int pane) const override
+    {
+        return Pane(pane) ? Pane(pane)->text().toStdString() : std::string();
+    }
+    void SetPaneText(int pane, const std::string& text) override
+    {
+        if (QLabel* label = Pane(pane))
+            label->setText(QString::fromStdString(text));
+    }
+    QRect GetPaneRect(int pane) const override
+    {
+        return Pane(pane) ? Pane(pane)->geometry() : QRect();
+    }
+    QFont GetFont() const override { return m_bar.font(); }
+    void Repaint() override { m_bar.repaint(); }
+
+  private:
+    QLabel* Pane(int pane) const { return pane >= 0 && pane < 5 ? m_panes[pane] : nullptr; }
+
+    QStatusBar& m_bar;
+    QLabel* const (&m_panes)[5];
+};
+
 } // namespace
 
 bool RemoveProcessTempFolder(const std::string& folder, const std::string& temporaryRoot)
@@ -123,6 +154,8 @@ CMainFrame::CMainFrame(CTrevantorDoc& document, const std::string& title)
 CMainFrame::~CMainFrame()
 {
     m_idle.stop();
+    if (GetStatusPanes() == m_statusPanes.get())
+        InstallStatusPanes(nullptr);
     // The map view asks its frame while it goes: it goes while the frame is whole.
     if (CMapGuideView* view = MapView()) {
         if (m_locatorWindows)
@@ -195,6 +228,8 @@ void CMainFrame::CreateStatusBar()
         m_panes[element] = pane;
     }
     m_panes[4]->setToolTip(QString::fromStdString(Translate("Progress")));
+    m_statusPanes = std::make_unique<CFrameStatusPanes>(*bar, m_panes);
+    InstallStatusPanes(m_statusPanes.get());
 }
 
 void CMainFrame::ShowStatusTotals(const TStatusTotals& totals)
@@ -510,6 +545,12 @@ void CMainFrame::AssignPointToLocation(const CDoublePoint& point)
 }
 
 // ---- The route dialog and the road editor -------------------------------------------------------
+
+void CMainFrame::DestroyToolWindows()
+{
+    if (m_routingWindows)
+        m_routingWindows->DestroyRoutingPages();
+}
 
 CRoutingWindows& CMainFrame::RoutingWindows()
 {

@@ -26,6 +26,7 @@ class CMapGuideView;
 class CRoutingWindows;
 class CRibbonBar;
 class QDockWidget;
+class IStatusPanes;
 class QLabel;
 
 // The listener of the order queue the frame owns; the frame stops it when it goes.
@@ -173,6 +174,9 @@ class CMainFrame : public CPlainMainWindow,
     QDeadlineTimer m_statusMessageEnd;
     CRibbonBar* m_ribbon = nullptr;
     QLabel* m_panes[5] = {};
+    // The panes as the status-bar progress of long calculations sees them; installed while the
+    // frame lives.
+    std::unique_ptr<IStatusPanes> m_statusPanes;
     QDockWidget* m_locatorPane = nullptr;
     QDockWidget* m_infoPane = nullptr;
     CQueueListener* m_queue = nullptr;
@@ -208,6 +212,7 @@ class CMainFrame : public CPlainMainWindow,
     void FillOrdersOfSelection() override;
     void SetPanelPrinting(bool printing) override;
     void StoreInfoPanelLayout() override;
+    void DestroyToolWindows() override;
 
   private:
     std::unique_ptr<CLocatorWindows> m_locatorWindows;

@@ -34,6 +34,13 @@ RoutePagesWindow* CRoutingWindows::RoutingPages()
     return m_routeWindow.get();
 }
 
+void CRoutingWindows::DestroyRoutingPages()
+{
+    // The window works on the dialog: it goes first.
+    m_routeWindow.reset();
+    m_route.reset();
+}
+
 void CRoutingWindows::HideRoutingPages(bool first)
 {
     RoutePagesWindow* pages = RoutingPages();

@@ -32,6 +32,8 @@ class CRoutingWindows
     CDlgRoutingTabMapGuide* RouteDialog() const { return m_route.get(); }
     // A run's start: the window made hidden the first time, hidden afterwards.
     void HideRoutingPages(bool first);
+    // The plan closes: the route window and its dialog go; a later request makes them anew.
+    void DestroyRoutingPages();
 
     // The road editor, made hidden on first use; its poll timer runs through the document's.
     CDlgRoadEditor& RoadEditor();

@@ -103,6 +103,8 @@ void CTrevantorDoc::OnCloseDocument()
         m_views->StoreInfoPanelLayout();
         m_views->DestroyToolWindows();
     }
+    // The route window went with the tool windows: a later request makes it again.
+    m_routingPagesMade = false;
     bStatisticsCreated = 0;
     ReleaseDistanceMatrices();
     // The optimiser's picture of this plan (its baseline, the real clock's start minute) is

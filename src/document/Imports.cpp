@@ -429,10 +429,13 @@ void CTrevantorDoc::PedidosImportar(int mode, bool append, bool askDate, const s
                          filter);
             appendFile = true;
         }
+        // Road distances computed for the orders before the import are not used.
+        model.orders.ordersChanged = 1;
     }
     if (proceed && withDialog && !append)
         ClearOrderNodeReferences(true);
-    if (!append || !proceed || !withDialog)
+    // An append keeps every order's nodes, the running search's and the new orders' alike.
+    if (!append)
         ClearOrderNodeReferences(false);
 
     // With "SchedulingTime" 1 the orders' import has already set the date by its own rule.

@@ -368,6 +368,8 @@ bool CTrevantorDoc::OnSaveDocument(const std::string& path)
 
 bool CTrevantorDoc::OnOpenDocument(const std::string& path)
 {
+    // Saves of this plan killed mid-write left their temporary files beside it.
+    trv::RemoveStaleTemporaries(path);
     if (!Serialize(path, true))
         return false;
     SetModifiedFlag(false);
@@ -449,6 +451,7 @@ void CTrevantorDoc::OnFileSaveSch()
     SaveData(0);
     PauseTimers(false);
     bRefreshPending = 1;
+    OnRefreshCustomize();
 }
 
 void CTrevantorDoc::OnBDOpen()

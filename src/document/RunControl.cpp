@@ -44,6 +44,7 @@ constexpr unsigned kStopStopCommand = 33090;
 constexpr unsigned kRunningTimeLimitTimer = 115;
 constexpr int kNoImprovementPeriodMs = 5000;
 constexpr int kRoadRouteMode = 3;
+constexpr int kOneTripMapMode = 5;
 constexpr int kNormalMapMode = 1;
 
 std::string ProgramFile(const char* name)
@@ -175,7 +176,9 @@ void CTrevantorDoc::OnPlay()
     }
     if (StraightLines() && m_views && m_views->MapViewBusy())
         return;
-    if (m_views && m_views->MapViewMode() == kRoadRouteMode) {
+    // A route drawn for the plan as it stood (all trips or one) gives way to the plan as it runs.
+    if (m_views &&
+        (m_views->MapViewMode() == kRoadRouteMode || m_views->MapViewMode() == kOneTripMapMode)) {
         m_views->SetMapViewMode(kNormalMapMode);
         RedrawMapView();
     }
@@ -373,8 +376,10 @@ bool CTrevantorDoc::StopAndSave()
         engine->SetPopulationStopFlags(1);
         const trv::PromptAnswer answer = Ask("StopAndSave", true);
         if (answer == trv::PromptAnswer::Yes) {
-            if (engine->IsPaused())
-                OnPause();
+            // The save reads the search's best plan: the search stands still while it is written,
+            // and a paused one stays on the plan the planner paused on.
+            if (!engine->IsPaused())
+                PauseResume();
             SaveData(1);
         } else if (answer == trv::PromptAnswer::Cancel) {
             bAppExit = 0;
@@ -399,6 +404,7 @@ void CTrevantorDoc::StopRunWork()
     KillAllTimers();
     RoutingClient().KillAndReleaseEverything(CRouting::TIPO_AMBOS, true);
     bCalculatingDistances = 0;
+    ModelContext().orders.ordersChanged = 0;
     if (pWebThread && pWebThread->joinable())
         pWebThread->join();
 }

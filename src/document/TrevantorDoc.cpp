@@ -210,7 +210,7 @@ void CTrevantorDoc::RegisterFileTypes()
         const char* descriptionKey;
         const char* extension;
     };
-    // ".gen" before ".opt": both are the plan's type, which keeps one extension, the plan file's.
+    // ".gen" and ".opt" are both the plan's type: the type lists both extensions.
     static constexpr TFileType kTypes[] = {
         {"Trevantor.Document", "ApplicationDocument", ".gen"},
         {"Trevantor.Document", "ApplicationDocument", ".opt"},
@@ -218,12 +218,8 @@ void CTrevantorDoc::RegisterFileTypes()
         {"Trevantor.Warehouse", "ApplicationWarehouse", ".wrh"},
         {"Trevantor.Vehicle", "ApplicationVehicle", ".veh"},
     };
-    // The program's icon: the resources carry none of their own. A type the next entry registers
-    // again ends as that entry leaves it, so it is registered once, as the next entry.
-    for (std::size_t index = 0; index < std::size(kTypes); ++index) {
-        const TFileType& type = kTypes[index];
-        if (index + 1 < std::size(kTypes) && std::string_view(kTypes[index + 1].id) == type.id)
-            continue;
+    // The program's icon: the resources carry none of their own.
+    for (const TFileType& type : kTypes) {
         if (!RegisterDocumentFileType(type.id, Translate(type.descriptionKey), type.extension, "",
                                       0))
             DOC_TRACE(1, "CTrevantorDoc", "No se ha podido registrar el tipo %s (%s)", type.id,
@@ -321,9 +317,14 @@ bool CTrevantorDoc::OnNewDocument()
 
     if (m_views) {
         m_views->CreateEntityGrids();
-        m_views->ClearInfoPanel();
+        // A live info panel's run panels go back to how a stopped run leaves them; a run that
+        // still goes on (a plan opened during it) keeps its panels.
+        if (m_views->ClearInfoPanel() && pEngine.load() == nullptr)
+            StopStop();
     }
     BoolTables.SetSize(0);
+    HideDockedDialogs();
+    RefreshGrids(15, true);
 
     if (m_views)
         m_views->DeleteLegend();

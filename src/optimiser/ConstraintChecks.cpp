@@ -40,6 +40,11 @@ void CheckAssignedOrders(std::vector<std::string>& messages)
         }
         int row = -1;
         pairs.FindLorryDriver(trailer, truck, driver, row);
+        if (row < 0 && plan.deactivated) {
+            // Deactivated at an earlier start (or by hand): nothing left to tell the planner.
+            ForgetAssignment(*order);
+            continue;
+        }
         if (row < 0) {
             messages.push_back(TranslateFormat("OrderAssignedToNotExistingResource",
                                                order->Text(ORDER_CODE), truck));

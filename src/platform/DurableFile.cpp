@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +39,29 @@ bool SyncPath(const std::string& path, int flags)
     return result == 0;
 }
 
+// The pid of "<base>.~<pid>.<n>", or 0 when `name` is no temporary file of `base`.
+pid_t TemporaryOwner(std::string_view name, std::string_view base)
+{
+    const std::string prefix = std::string(base) + ".~";
+    if (!name.starts_with(prefix))
+        return 0;
+    name.remove_prefix(prefix.size());
+    const std::size_t dot = name.find('.');
+    if (dot == 0 || dot == std::string_view::npos || dot + 1 == name.size())
+        return 0;
+    const auto digits = [](std::string_view text) {
+        return text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!digits(name.substr(0, dot)) || !digits(name.substr(dot + 1)) || dot > 9)
+        return 0;
+    return static_cast<pid_t>(std::stol(std::string(name.substr(0, dot))));
+}
+
+bool ProcessRuns(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
 bool Fail(const std::string& temporary, std::string* reason, const std::string& why)
 {
     ::unlink(temporary.c_str());
@@ -54,6 +79,7 @@ bool ReplaceFileDurably(const std::string& target,
     const std::string temporary = target + ".~" + std::to_string(::getpid()) + "." +
                                   std::to_string(temporaryCounter.fetch_add(1));
     ::unlink(temporary.c_str());
+    RemoveStaleTemporaries(target);
     errno = 0;
     if (!write(temporary))
         return Fail(temporary, reason, errno ? std::strerror(errno) : "not written");
@@ -70,6 +96,24 @@ bool ReplaceFileDurably(const std::string& target,
     // weakens the guarantee against a power cut, not against a crash of the program.
     SyncPath(FolderOf(target), O_RDONLY | O_DIRECTORY);
     return true;
+}
+
+int RemoveStaleTemporaries(const std::string& target)
+{
+    const std::string folder = FolderOf(target);
+    const std::string base = target.substr(target.rfind('/') + 1);
+    DIR* directory = ::opendir(folder.c_str());
+    if (directory == nullptr)
+        return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(directory)) {
+        const pid_t owner = TemporaryOwner(entry->d_name, base);
+        if (owner > 0 && !ProcessRuns(owner) &&
+            ::unlink((folder + "/" + entry->d_name).c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(directory);
+    return removed;
 }
 
 bool WriteFileDurably(const std::string& target, std::string_view bytes, std::string* reason)

@@ -16,6 +16,12 @@ bool ReplaceFileDurably(const std::string& target,
                         const std::function<bool(const std::string& temporary)>& write,
                         std::string* reason = nullptr);
 
+// Removes the temporary files that replacements of `target` left beside it when their process was
+// killed ("<target>.~<pid>.<n>" of a pid no longer running); a live process's file and every
+// other name stay. ReplaceFileDurably does it before it writes; a plan's opening does it too.
+// The count of files removed.
+int RemoveStaleTemporaries(const std::string& target);
+
 // ReplaceFileDurably with `bytes` as the new content.
 bool WriteFileDurably(const std::string& target, std::string_view bytes,
                       std::string* reason = nullptr);

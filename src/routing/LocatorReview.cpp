@@ -4,6 +4,8 @@
 #include "KLV/Translate.h"
 #include "KLV/Utils.h"
 #include "model/LookupTables.h"
+#include "params/ParameterFiles.h"
+#include "platform/Profile.h"
 #include "platform/Text.h"
 #include "routing/SchNodesList.h"
 
@@ -169,6 +171,11 @@ std::string WebMapQuery(const std::string& address, const std::string& postcode,
                ReviewEncoded(row[kSearchCity]) + "+" + ReviewEncoded(row[kSearchSuburb]);
     }
     return ReviewEncoded(address) + "+" + ReviewEncoded(postcode) + "+" + ReviewEncoded(city);
+}
+
+std::string ReadWebMapUrl()
+{
+    return trv::GetProfileString("Configuration", "WebMapUrl", "", ConfigurationFile());
 }
 
 std::string WebMapUrl(const std::string& endpoint, const std::string& query)

@@ -64,6 +64,9 @@ enum AddressSearchColumn
 std::string WebMapQuery(const std::string& address, const std::string& postcode,
                         const std::string& city, const std::string& coordinates,
                         const std::vector<std::string>* selectedRow);
+// The web map's endpoint: "WebMapUrl" of [Configuration] in the configuration file; empty (no
+// web map) when it is not set.
+std::string ReadWebMapUrl();
 // The page for a query; empty when no endpoint is set.
 std::string WebMapUrl(const std::string& endpoint, const std::string& query);
 // A number read from a cell; 0 when it is none.

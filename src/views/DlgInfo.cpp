@@ -251,6 +251,9 @@ int CDlgInfo::FillResourcesData()
 {
     m_filling = true;
     const CScopeExit filled([this] { m_filling = false; });
+    // Pairs added since the list was made (an append of resources) get their lorry images too.
+    if (m_images.size() != static_cast<std::size_t>(2 * Resources().pairs.GetSize() + 1))
+        ResetImageList();
     TRV_TRACE(2, "CDlgInfo::FillResourcesData", "GetSelectedResource");
     std::vector<int> selected;
     const int focused = GetSelectedResources(selected);

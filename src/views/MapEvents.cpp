@@ -2,6 +2,7 @@
 
 #include "model/Trip.h"
 #include "model/TruckTrips.h"
+#include "routing/LocatorReview.h"
 
 #include <QColor>
 #include <QFont>
@@ -37,7 +38,7 @@ constexpr int kMaxShapeText = 250;
 std::string WebMapAddress(const CDoublePoint& point)
 {
     // Both numbers and their separators are safe in a query: nothing to escape.
-    return std::string(kWebMapUrl) + FixedSix(point.y) + ",+" + FixedSix(point.x) + "&t=h";
+    return WebMapUrl(ReadWebMapUrl(), FixedSix(point.y) + ",+" + FixedSix(point.x));
 }
 
 namespace {

@@ -15,11 +15,8 @@ class QPainter;
 
 namespace trv::map {
 
-// The search address of the web map the context menu opens; the query follows it.
-inline constexpr const char* kWebMapUrl = "https://maps.google.com/maps?q=";
-
-// The web map's address for a point (x longitude, y latitude): "%f,+%f" of latitude and
-// longitude whatever the locale, then "&t=h" for the satellite view.
+// The configured web map's address for a point (x longitude, y latitude): the query "%f,+%f" of
+// latitude and longitude whatever the locale; empty when no web map is configured.
 std::string WebMapAddress(const CDoublePoint& point);
 
 // The stop of a plan nearest to a point, in the units of the node coordinates.

@@ -790,8 +790,12 @@ bool CMapGuideView::RunContextMenuPick(int id)
             FindService();
         else if (id == m_contextMenuIds[kFindDeactivatedService])
             FindDeactivatedService();
-        else if (id == m_contextMenuIds[kWebMap] && Frame())
-            Frame()->OpenWebAddress(trv::map::WebMapAddress(m_contextMenuPoint));
+        else if (id == m_contextMenuIds[kWebMap] && Frame()) {
+            // Without a configured web map the entry opens nothing.
+            const std::string address = trv::map::WebMapAddress(m_contextMenuPoint);
+            if (!address.empty())
+                Frame()->OpenWebAddress(address);
+        }
     } catch (const std::exception& error) {
         // The map stays as it was.
         TRV_TRACE(1, "CMapGuideView::XMapEvents", "Error en el menú del mapa: %s", error.what());

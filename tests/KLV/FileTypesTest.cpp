@@ -79,6 +79,11 @@ TEST_F(FileTypesTest, RegisteredPlanTypeOpensWithThisProgram)
     EXPECT_EQ(GetAssociatedProgram("/plans/Monday.OPT"),
               "\"" + executable + "\" \"/plans/Monday.OPT\"");
     EXPECT_EQ(GetAssociatedProgram("/plans/notes.unknownextension"), "");
+
+    // A second extension of the same type keeps the first one: both open with the program.
+    ASSERT_TRUE(RegisterDocumentFileType("Trevantor.Document", "Trevantor plan", ".gen", "", 0));
+    for (const char* plan : {"/plans/Monday.opt", "/plans/Monday.gen"})
+        EXPECT_EQ(GetAssociatedProgram(plan), "\"" + executable + "\" \"" + plan + "\"") << plan;
 }
 
 // A start that finds the type registered just so leaves the database alone (its update and the

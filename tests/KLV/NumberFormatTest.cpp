@@ -100,8 +100,18 @@ TEST(NumberFormat, GroupsSplitsAndCutsText)
 {
     const TNumberFormat grouped = Format('.', ',', 2, 1);
     std::string result;
-    EXPECT_EQ(grouped.GroupThousands("-123456", result), 1);
-    EXPECT_EQ(result, "-123,456.");
+    // A whole number stays whole; a separator the text had stays.
+    struct Grouping
+    {
+        const char* text;
+        const char* grouped;
+        int separators;
+    };
+    for (const Grouping& c : {Grouping{"-123456", "-123,456", 1}, Grouping{"12", "12", 0},
+                              Grouping{"12.", "12.", 0}, Grouping{"1234.5", "1,234.5", 1}}) {
+        EXPECT_EQ(grouped.GroupThousands(c.text, result), c.separators) << c.text;
+        EXPECT_EQ(result, c.grouped) << c.text;
+    }
     EXPECT_EQ(grouped.GroupThousands("1,2,3,4,5,6,7.5", result), 2);
     EXPECT_EQ(result, "1,234,567.5");
     EXPECT_EQ(TNumberFormat().GroupThousands("1,234.5", result), 0);

@@ -4,6 +4,7 @@
 #include "app/BatchHost.h"
 
 #include "BatchCompany.h"
+#include "app/TrevantorApp.h"
 #include "document/BatchRun.h"
 #include "document/TimerService.h"
 #include "platform/Dispatcher.h"
@@ -181,6 +182,22 @@ TEST_F(BatchHostTest, TheProgramPlansWithoutAnyDisplay)
     EXPECT_THAT(printed, ::testing::HasSubstr(" " + plan + "\n"));
     // The sample asks for straight lines: said, and no failure.
     EXPECT_THAT(printed, ::testing::HasSubstr("\nDistances: straight lines (the planner asked"));
+}
+
+// Planning parameters that cannot be read end the batch with the one code the README gives
+// them, said on stderr.
+TEST_F(BatchHostTest, UnreadableParametersEndTheProgramWithTheirOwnCode)
+{
+    std::filesystem::remove(program.File("TablaPen.txt"));
+    std::string printed;
+    EXPECT_EQ(RunProgram("-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
+                         "/BATCH /ACME / / /G3 /Morning.opt", printed),
+              kExitNoParameters)
+        << printed;
+    EXPECT_THAT(printed, ::testing::HasSubstr("the planning parameters cannot be read"));
+    const std::string readme = trv::test::ReadFileBytes(Repository() / "README.md");
+    EXPECT_THAT(readme, ::testing::HasSubstr("\n| " + std::to_string(kExitNoParameters) +
+                                             " | the planning parameters cannot be read |"));
 }
 
 } // namespace

@@ -278,6 +278,20 @@ TEST_F(ImportsTest, AutomaticLoadImportsWithoutDialog)
     EXPECT_TRUE(prompt.fileRequests.empty());
 }
 
+// An append without dialog (a database or folder company) leaves the orders' nodes as they are.
+TEST_F(ImportsTest, AnAppendWithoutDialogKeepsTheOrdersNodes)
+{
+    auto document = NewDocument();
+    BuildPlan(3);
+    UserParameters().AutomaticLoad = 1;
+    ModelContext().orders[0]->customer.location.nodeIndex = 4;
+    document->PedidosImportar(3, true, false, "");
+    EXPECT_TRUE(prompt.fileRequests.empty());
+    EXPECT_EQ(ModelContext().orders[0]->customer.location.nodeIndex, 4);
+    // Distances computed for the orders before the import are dropped.
+    EXPECT_EQ(ModelContext().orders.ordersChanged, 1);
+}
+
 TEST_F(ImportsTest, CommandsFollowTheirRules)
 {
     auto document = NewDocument();

@@ -583,6 +583,29 @@ TEST_F(PlanFilesTest, ASaveKilledAnywhereLeavesTheOldOrTheNewFile)
             << "round " << round;
     }
     EXPECT_GT(sawNew, 0);
+
+    // Opening the plan removes what killed saves left beside it, and only that: a live process's
+    // temporary file and other names stay.
+    const pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    const std::string live = path + ".~" + std::to_string(getpid()) + ".9";
+    const std::vector<std::string> kept{live, path + ".~notapid.1", folder.File("k.opt.bak")};
+    for (const std::string& name : kept)
+        WriteFileBytes(name, "x");
+    WriteFileBytes(path + ".~" + std::to_string(ended) + ".0", "x");
+    ASSERT_TRUE(std::make_unique<CTrevantorDoc>()->OnOpenDocument(path));
+    std::vector<std::string> temporaries;
+    for (const auto& entry : fs::directory_iterator(folder.File("")))
+        if (entry.path().filename().string().starts_with("k.opt.~"))
+            temporaries.push_back(entry.path().string());
+    std::sort(temporaries.begin(), temporaries.end());
+    std::vector<std::string> expected{live, kept[1]};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(temporaries, expected);
+    EXPECT_TRUE(fs::exists(kept[2]));
 }
 
 // The planning day: the weekday's road database, the title; the plan-file dialog's folder.

@@ -3,13 +3,16 @@
 #include "NetPeers.h"
 #include "RunDocumentFixture.h"
 #include "document/StatisticsPosition.h"
+#include "optimiser/PlanningProblem.h"
 #include "platform/UserPrompt.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 using trv::PromptAnswer;
 
@@ -77,11 +80,99 @@ TEST_F(RunDocumentTest, StopPausesARunningSearchAndKeepsAPausedOnePaused)
     document->OnPlay();
     ASSERT_NE(document->Engine(), nullptr);
     ASSERT_FALSE(document->IsPaused());
+    ModelContext().orders.ordersChanged = 1;
     document->OnStop();
     EXPECT_TRUE(document->IsPaused());
     document->OnStop();
     EXPECT_TRUE(document->IsPaused());
     document->StopStop();
+    // The stop forgets that orders changed: no distance batch of the run is waiting any more.
+    EXPECT_EQ(ModelContext().orders.ordersChanged, 0);
+}
+
+// What the planner set before Play (the parameters dialog writes the live parameters) is what
+// the run plans with, not the parameters file read again.
+TEST_F(RunDocumentTest, PlayPlansWithTheParametersAsTheyStandInMemory)
+{
+    auto document = Open();
+    UserParameters().FixTimeStartStop = 17;
+    UserParameters().PenaltyToChangeCity = 2.5f;
+    document->OnPlay();
+    ASSERT_NE(document->Engine(), nullptr);
+    EXPECT_EQ(PlanningProblem().rules.legStartStopMinutes, 17);
+    EXPECT_FLOAT_EQ(PlanningProblem().rules.changeCityPenalty, 2.5f);
+    EXPECT_EQ(UserParameters().FixTimeStartStop, 17);
+    StopQuietly(*document);
+}
+
+// "Stop and save" writes the plan of a search that stands still: a paused search stays paused
+// and a running one is paused before the save reads its best plan.
+TEST_F(RunDocumentTest, TheStopQuestionSavesTheSearchPaused)
+{
+    struct PausedAtSave : RecordingRunDocument
+    {
+        using RecordingRunDocument::RecordingRunDocument;
+        bool SaveData(int mode) override
+        {
+            pausedAtSave.push_back(IsPaused());
+            return RecordingRunDocument::SaveData(mode);
+        }
+        std::vector<bool> pausedAtSave;
+    };
+    for (const bool startPaused : {true, false}) {
+        SCOPED_TRACE(startPaused ? "paused" : "running");
+        auto document = startPaused ? StartPaused<PausedAtSave>() : Open<PausedAtSave>();
+        if (!startPaused)
+            document->OnPlay();
+        ASSERT_NE(document->Engine(), nullptr);
+        ASSERT_EQ(document->IsPaused(), startPaused);
+        trv::RecordingUserPrompt prompt;
+        prompt.questionAnswers = {PromptAnswer::Yes};
+        EXPECT_TRUE(document->StopAndSave());
+        EXPECT_EQ(document->pausedAtSave, std::vector<bool>{true});
+        EXPECT_EQ(document->Engine(), nullptr);
+    }
+}
+
+// A new plan resets the run panels of a live info panel and shows the shown grids emptied.
+TEST_F(RunDocumentTest, ANewPlanResetsTheRunPanelsAndRefillsTheGrids)
+{
+    auto document = Open();
+    document->OnPlay();
+    StopQuietly(*document);
+    views.grids = {TGridKind::orders};
+    const int hidesBefore = views.statistics.hides;
+    views.gridCalls.clear();
+    ASSERT_TRUE(document->OnNewDocument());
+    EXPECT_EQ(views.statistics.hides, hidesBefore + 1);
+    EXPECT_NE(std::find(views.gridCalls.begin(), views.gridCalls.end(),
+                        RecordingRunViews::GridCall{TGridKind::orders, "fill"}),
+              views.gridCalls.end());
+}
+
+// Saving a running plan from the menu shows the plan just saved at once.
+TEST_F(RunDocumentTest, SavingARunningPlanRefreshesTheWindows)
+{
+    auto document = StartPaused();
+    ASSERT_NE(document->Engine(), nullptr);
+    ASSERT_FALSE(Refreshed(*document));
+    document->OnFileSaveSch();
+    EXPECT_EQ(document->Count("SaveData(0)"), 1);
+    EXPECT_TRUE(Refreshed(*document));
+    StopQuietly(*document);
+}
+
+// Play leaves a drawn route, of every trip or of one, for the normal map.
+TEST_F(RunDocumentTest, PlayLeavesARouteViewForTheNormalMap)
+{
+    for (const int mode : {3, 5}) {
+        SCOPED_TRACE(mode);
+        auto document = Open();
+        views.mapMode = mode;
+        document->OnPlay();
+        EXPECT_EQ(views.mapMode, 1);
+        StopQuietly(*document);
+    }
 }
 
 TEST_F(RunDocumentTest, APlanWithAStoredSequenceStartsPausedAndTheNextPlayResumes)
@@ -99,6 +190,8 @@ TEST_F(RunDocumentTest, ARestartAskedDuringTheStartBuildsTheEngineAgainBeforeAny
 {
     auto document = Open();
     OrderAt(1).Text(ASSIGNED_TRUCK) = "NOBODY";
+    // Left active, the order is listed by the second check too.
+    UserParameters().DesactivarAsignacionesErroneas = 0;
     int warnings = 0;
     bool threadDuringStart = false;
     views.onWarnings = [&] {

@@ -241,6 +241,8 @@ TEST_F(RunningPlanTest, AFailedReplayStopsTheRunOutsideTheStepLockAndKeepsTheCha
 
     auto failTheDataCheck = [&] {
         OrderAt(1).Text(ASSIGNED_TRUCK) = "NOBODY";
+        // Active again: a check lists no order an earlier check deactivated.
+        OrderAt(1).plan.deactivated = 0;
         planViews.warningsAccepted = false;
     };
     failTheDataCheck();

@@ -71,6 +71,12 @@ TEST(ConstraintChecksTest, AssignedOrdersAgainstTheFleet)
         EXPECT_EQ(order.plan.assignedSubtrip, c.subtripAfter);
         EXPECT_EQ(order.plan.assigned, c.assignedAfter);
         EXPECT_EQ(order.plan.deactivated, c.deactivated);
+
+        // The next start lists again only what it leaves active.
+        messages.clear();
+        CheckAssignedOrders(messages);
+        EXPECT_EQ(static_cast<int>(messages.size()), c.deactivated ? 0 : c.messages);
+        EXPECT_EQ(order.plan.deactivated, c.deactivated);
     }
 }
 

@@ -219,6 +219,7 @@ TEST_F(EngineLifecycleTest, TheWarningsListFollowsShowRejectedExactly)
     for (const char* value : {"yes", "NO", "YES"}) {
         SCOPED_TRACE(value);
         OrderAt(1).Text(ASSIGNED_TRUCK) = "NOBODY";
+        OrderAt(1).plan.deactivated = 0;
         trv::WriteProfileString("Enviroment options", "Show Rejected", value, ConfigurationFile());
         trv::ClearProfileCache();
         trv::RecordingUserPrompt prompt;
@@ -228,6 +229,8 @@ TEST_F(EngineLifecycleTest, TheWarningsListFollowsShowRejectedExactly)
         EXPECT_EQ(prompt.calls.size(), std::string(value) == "YES" ? 1u : 0u);
         prompt.calls.clear();
         trv::WriteProfileString("Enviroment options", "Show Rejected", value, ConfigurationFile());
+        // Active again: a check lists no order an earlier check deactivated.
+        OrderAt(1).plan.deactivated = 0;
         EXPECT_NE(Start(context), nullptr);
         ASSERT_EQ(prompt.calls.size(), 1u);
         EXPECT_EQ(prompt.calls[0].key, "DataIntegrityErrors");

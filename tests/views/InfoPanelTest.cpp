@@ -512,6 +512,18 @@ TEST_F(InfoPanelRunTest, RefillsOfARunningSearchKeepTheSortTheSelectionAndTheScr
     }
 }
 
+TEST_F(InfoPanelRunTest, PairsAddedAfterThePanelWasMadeGetTheirLorryImages)
+{
+    panel = Panel(document.get());
+    ASSERT_EQ(panel->Images().size(), static_cast<std::size_t>(2 * PairCount() + 1));
+    fixture.AddPair();
+    fixture.PlaceOnMap();
+    document->OnPlay();
+    ASSERT_NE(document->Engine(), nullptr);
+    ASSERT_EQ(panel->FillData("InfoPanelRunTest"), 1);
+    EXPECT_EQ(panel->Images().size(), static_cast<std::size_t>(2 * PairCount() + 1));
+}
+
 TEST_F(InfoPanelRunTest, TheRowsOutsideThePlanListTheirOrdersAsNotScheduledRows)
 {
     document->OnPlay();

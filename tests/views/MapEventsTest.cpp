@@ -7,6 +7,8 @@
 #include "document/MapZoneTools.h"
 #include "model/Trip.h"
 #include "model/TruckTrips.h"
+#include "params/ParameterFiles.h"
+#include "platform/Profile.h"
 #include "views/MapGuideView.h"
 #include "views/MapViewFrame.h"
 #include "views/MapWidget.h"
@@ -90,6 +92,14 @@ class MapEventsTest : public ViewsTest
         return view->GeoToScreen({longitude, latitude});
     }
 
+    // The web map the configuration names.
+    void ConfigureWebMap(const std::string& endpoint)
+    {
+        SchedulerIniFilePath = folder.File("web-map.ini");
+        folder.Write("web-map.ini", "[Configuration]\nWebMapUrl=" + endpoint + "\n");
+        trv::ClearProfileCache();
+    }
+
     // The zones dialog shown and waiting for a shape.
     void StartDrawingZone()
     {
@@ -106,6 +116,7 @@ class MapEventsTest : public ViewsTest
 
 TEST_F(MapEventsTest, EachMenuHasFreshIdsAndAnEarlierIdDoesNothing)
 {
+    ConfigureWebMap("http://127.0.0.1:8/");
     QMenu menu;
     view->BuildContextMenu(menu, {10, 10});
     const auto first = view->ContextMenuIds();
@@ -122,6 +133,19 @@ TEST_F(MapEventsTest, EachMenuHasFreshIdsAndAnEarlierIdDoesNothing)
     EXPECT_TRUE(frame.opened.empty());
     EXPECT_TRUE(view->RunContextMenuPick(second[CMapGuideView::kWebMap]));
     EXPECT_EQ(frame.opened.size(), 1u);
+}
+
+// The web map is the configured one; without one the entry opens nothing.
+TEST_F(MapEventsTest, TheWebMapEntryOpensTheConfiguredWebMapOnly)
+{
+    QMenu menu;
+    for (const std::string endpoint : {"", "http://127.0.0.1:8/"}) {
+        ConfigureWebMap(endpoint);
+        view->BuildContextMenu(menu, Pixel(1, 0.5));
+        EXPECT_TRUE(view->RunContextMenuPick(view->ContextMenuIds()[CMapGuideView::kWebMap]));
+    }
+    ASSERT_EQ(frame.opened.size(), 1u);
+    EXPECT_EQ(frame.opened[0].rfind("http://127.0.0.1:8/maps?q=", 0), 0u) << frame.opened[0];
 }
 
 TEST_F(MapEventsTest, AssigningAPointNeedsTheLocatorsSelectionAndAlwaysAborts)
@@ -141,13 +165,14 @@ TEST_F(MapEventsTest, AssigningAPointNeedsTheLocatorsSelectionAndAlwaysAborts)
 
 TEST_F(MapEventsTest, TheWebMapQueryIgnoresADecimalCommaLocale)
 {
+    ConfigureWebMap("http://127.0.0.1:8/");
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
     const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr ||
                        std::setlocale(LC_NUMERIC, "es_ES.UTF-8") != nullptr;
     const std::string address = WebMapAddress({-3.7038, 40.4168});
     std::setlocale(LC_NUMERIC, previous.c_str());
     EXPECT_NE(address.find("40.416800,+-3.703800&t=h"), std::string::npos) << address;
-    EXPECT_EQ(address.rfind(kWebMapUrl, 0), 0u);
+    EXPECT_EQ(address.rfind("http://127.0.0.1:8/maps?q=", 0), 0u) << address;
     if (!comma)
         GTEST_LOG_(INFO) << "no decimal-comma locale installed: checked in the C locale only";
 }

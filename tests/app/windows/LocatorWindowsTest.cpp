@@ -18,6 +18,7 @@
 #include "params/Parameters.h"
 #include "platform/Profile.h"
 #include "routing/LocatorMapGuide.h"
+#include "routing/LocatorReview.h"
 #include "routing/SchNodesList.h"
 #include "views/MapGuideView.h"
 #include "views/MapWidget.h"

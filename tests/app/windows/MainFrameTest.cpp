@@ -7,6 +7,7 @@
 #include "app/PlanDialogs.h"
 #include "app/RibbonBar.h"
 #include "app/RibbonTable.h"
+#include "controls/StatusBarProgress.h"
 #include "controls/WindowUtils.h"
 #include "document/BatchRun.h"
 #include "document/DocumentShared.h"
@@ -33,6 +34,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -130,6 +133,32 @@ TEST_F(MainFrameTest, TheStatusBarShowsTheTotalsInItsFivePanes)
 
 // No entity grid window is built yet: its button says so in the progress pane, which goes blank
 // again afterwards.
+// A long calculation's progress lies over the progress pane and gives the pane its text back.
+TEST_F(MainFrameTest, TheStatusBarProgressLiesOverTheProgressPane)
+{
+    auto frame = MakeFrame();
+    frame->show();
+    QLabel* pane = frame->StatusPane(CProgressBar::kProgressPane);
+    const QString before = pane->text();
+    {
+        CProgressBar progress;
+        progress.SetWidthPercent(100);
+        ASSERT_TRUE(progress.Show());
+        progress.SetRange(10);
+        progress.SetPos(5);
+        QProgressBar* bar = progress.GetControl();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->parentWidget(), static_cast<QWidget*>(frame->statusBar()));
+        EXPECT_FALSE(bar->isHidden());
+        EXPECT_EQ(bar->geometry().left(), pane->geometry().left());
+        EXPECT_EQ(bar->value(), 5);
+        progress.Hide();
+    }
+    EXPECT_EQ(pane->text(), before);
+    frame.reset();
+    EXPECT_EQ(GetStatusPanes(), nullptr);
+}
+
 TEST_F(MainFrameTest, AGridButtonWithoutItsWindowSaysSoInTheStatusBar)
 {
     SetTexts({{"GridNotBuilt", "%s: not yet"}, {"Services", "Orders"}, {"Resources", "Fleet"}});

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QPointer>
 #include <QTest>
 
 #include <fstream>
@@ -126,6 +127,18 @@ TEST_F(RoutingWindowsTest, TheRouteCommandMakesOneDialogOverTheDocument)
     frame->ShowRoutingPages(false);
     EXPECT_FALSE(pages->IsVisible());
     EXPECT_EQ(frame->RoutingPages(), pages);
+}
+
+// Closing the plan destroys the route window and its dialog.
+TEST_F(RoutingWindowsTest, ClosingThePlanDestroysTheRouteWindow)
+{
+    constexpr unsigned kRouteCommand = 33071;
+    ASSERT_TRUE(document.OnCmdMsg(kRouteCommand));
+    const QPointer<QWidget> dialog(frame->RoutingWindows().RouteDialog());
+    ASSERT_FALSE(dialog.isNull());
+    frame->DestroyToolWindows();
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_EQ(frame->RoutingWindows().RouteDialog(), nullptr);
 }
 
 TEST_F(RoutingWindowsTest, TheMapDrawsTheRouteAndSelectsTheRoadTheEditorShows)

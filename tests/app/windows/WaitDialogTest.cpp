@@ -3,11 +3,12 @@
 
 #include "WidgetTest.h"
 #include "app/DlgWaitTrevantor.h"
+#include "controls/ColorProgressBar.h"
+#include "controls/ControlsForms.h"
 #include "document/TrevantorDoc.h"
 
 #include <gtest/gtest.h>
 
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -16,7 +17,16 @@
 
 namespace {
 
-using WaitDialogTest = trv::test::WidgetTest;
+// The program registers the controls' forms at its windowed start.
+class WaitDialogTest : public trv::test::WidgetTest
+{
+  protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        RegisterControlsForms();
+    }
+};
 
 TEST_F(WaitDialogTest, HoldsOnePauseUntilClosedOrDestroyed)
 {
@@ -52,7 +62,7 @@ TEST_F(WaitDialogTest, HoldsOnePauseUntilClosedOrDestroyed)
         const int before = document.GetTimerBusyCount();
         auto dialog = std::make_unique<CDlgWaitTrevantor>(&document);
         ASSERT_TRUE(dialog->Create());
-        dialog->m_bCancelLocked = c.locked ? 1 : 0;
+        dialog->SetCancelLocked(c.locked);
         dialog->show();
         EXPECT_EQ(document.GetTimerBusyCount(), before + 1);
         EXPECT_EQ(&trv::GetProgress(), dialog.get());
@@ -67,7 +77,7 @@ TEST_F(WaitDialogTest, HoldsOnePauseUntilClosedOrDestroyed)
             break;
         case Action::cancelButton:
             QTest::mouseClick(
-                qobject_cast<QPushButton*>(dialog->GetDlgItem(CDlgWaitTrevantor::kCancelButton)),
+                qobject_cast<QPushButton*>(dialog->GetDlgItem(CDlgWaitTrevantor::kCancelButtonId)),
                 Qt::LeftButton);
             break;
         case Action::destroyWindow:
@@ -75,7 +85,7 @@ TEST_F(WaitDialogTest, HoldsOnePauseUntilClosedOrDestroyed)
             break;
         }
         EXPECT_EQ(dialog->isVisible(), c.shown);
-        EXPECT_EQ(dialog->m_bRunning, c.running);
+        EXPECT_EQ(dialog->IsRunning(), c.running != 0);
         EXPECT_EQ(dialog->IsCancelled(), c.running == 0);
         EXPECT_EQ(document.GetTimerBusyCount(), before + c.pauses);
         const trv::Progress* shownProgress = dialog.get();
@@ -113,23 +123,25 @@ TEST_F(WaitDialogTest, TwoDialogsHoldTwoPausesAndTheTimersWaitForBoth)
     document.PauseAllTimers(false);
 }
 
+// The shell's wait dialog is the controls' one: its colour bar follows the work's steps.
 TEST_F(WaitDialogTest, TheBarFollowsThePositionOverItsBounds)
 {
     SetTexts({{"CheckingOneNode", "Comprobando"}, {"ButtonCancel", "Cancelar"}});
     CTrevantorDoc document;
     CDlgWaitTrevantor dialog(&document);
     ASSERT_TRUE(dialog.Create());
-    EXPECT_EQ(dialog.GetDlgItem(CDlgWaitTrevantor::kFirstLine)->property("text").toString(),
+    EXPECT_EQ(dialog.GetDlgItem(CDlgWaitTrevantor::kTextId)->property("text").toString(),
               "Comprobando");
-    for (const auto& [position, fraction, value] :
-         {std::tuple{50, 0.5f, 50}, std::tuple{100, 1.0f, 100}, std::tuple{0, 0.0f, 0}}) {
-        dialog.SetProgressPosition(position);
-        EXPECT_FLOAT_EQ(dialog.m_fraction, fraction);
-        EXPECT_EQ(dialog.ProgressBar()->value(), value);
+    CColorProgressBar* bar = dialog.GetBar();
+    ASSERT_NE(bar, nullptr);
+    for (const auto& [position, fraction] :
+         {std::tuple{50, 0.5f}, std::tuple{100, 1.0f}, std::tuple{0, 0.0f}}) {
+        dialog.SetPosition(position, 100);
+        EXPECT_FLOAT_EQ(bar->GetFraction(), fraction);
     }
     // As the long work's progress: steps out of a total.
     trv::GetProgress().SetPosition(3, 4);
-    EXPECT_EQ(dialog.ProgressBar()->value(), 75);
+    EXPECT_FLOAT_EQ(bar->GetFraction(), 0.75f);
 }
 
 } // namespace
