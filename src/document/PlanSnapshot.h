@@ -124,6 +124,7 @@ void ReadPlanSnapshot(const CWorkspaceTrips& decoded, bool customerInLines,
                       TPlanSnapshot& snapshot);
 
 // The snapshot of a detail-decoded gene the caller owns: it keeps the gene alive with its trips.
+// The caller holds the full-evaluation lock since the decoding, whose lists it reads.
 TPlanSnapshotPtr BuildPlanSnapshot(std::shared_ptr<TGen> decoded, std::int64_t generation);
 
 // ---- Queries --------------------------------------------------------------------------------

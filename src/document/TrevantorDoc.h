@@ -7,6 +7,7 @@
 #include "document/DocumentRunViews.h"
 #include "document/PlanFiles.h"
 #include "document/PlanSnapshot.h"
+#include "optimiser/LateOrders.h"
 #include "optimiser/RunContext.h"
 #include "params/StateColors.h"
 #include "routing/Routing.h"
@@ -144,6 +145,10 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     // The point of the pair's tracked route where its vehicle is at the clock's minute; -1
     // without a route.
     int TrackedPoint(int row) const;
+    // The late-order proposals for placing `order`, read from the incumbent while the search is
+    // held (`bringIn`: after trying the order at its cheapest place in a copy). False when the
+    // incumbent does not serve the order.
+    bool ProposePlaceOfOrder(int order, bool bringIn, CLateOrdersList& records);
 
     // ---- Run control (RunControl.cpp) --------------------------------------------------------
     // Play: pauses a running optimiser, resumes a paused one, or starts a run.
@@ -682,7 +687,13 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
 
     bool RestartRequested() const override { return bRestartEngine != 0; }
     bool RestartInProgress() const override { return bEngineRebuilding != 0; }
-    void SetRestartInProgress(bool inProgress) override { bEngineRebuilding = inProgress; }
+    void SetRestartInProgress(bool inProgress) override
+    {
+        bEngineRebuilding = inProgress;
+        // The published plan names pairs and orders the rebuilt engine may no longer have.
+        if (inProgress)
+            m_planSnapshot.store(nullptr);
+    }
 
     bool NodeCheckFailed() const override { return m_nodeCheckFailed; }
     void SetNodeCheckFailed(bool failed) override { m_nodeCheckFailed = failed; }
