@@ -85,6 +85,44 @@ function(trv_check_relative_includes folder)
   endforeach()
 endfunction()
 
+# Above the document the plan is read from its published snapshot, never from the running search:
+# the optimiser's gene and workspace headers stay below it, and windows take none of the search's
+# locks nor decode its incumbent themselves.
+set(TRV_PLAN_READER_FOLDERS controls views dialogs services reports app)
+set(TRV_SEARCH_STATE_HEADERS KLV/Gen.h optimiser/TrevantorGen.h optimiser/GeneItems.h
+    optimiser/EstructurasOptimizacionTrevantor.h)
+set(TRV_SEARCH_READ_FOLDERS views dialogs app)
+set(TRV_SEARCH_READ_CALLS GetReadersLock GetBestGeneLock DecodedIncumbent Incumbente)
+
+function(trv_check_plan_readers folder)
+  if(NOT folder IN_LIST TRV_PLAN_READER_FOLDERS)
+    return()
+  endif()
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.h
+       ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+  list(JOIN TRV_SEARCH_STATE_HEADERS "|" headers)
+  string(REPLACE "." "\\." headers "${headers}")
+  list(JOIN TRV_SEARCH_READ_CALLS "|" calls)
+  foreach(file IN LISTS files)
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${file})
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](${headers})[\">]")
+    foreach(include IN LISTS includes)
+      string(STRIP "${include}" include)
+      message(SEND_ERROR "${relative}: ${include}: above the document the plan is read from "
+        "CTrevantorDoc::PlanSnapshot(), not from the search's genes")
+    endforeach()
+    if(NOT folder IN_LIST TRV_SEARCH_READ_FOLDERS)
+      continue()
+    endif()
+    file(STRINGS ${file} reads REGEX "(^|[^A-Za-z0-9_])(${calls})[ \t]*\\(")
+    foreach(read IN LISTS reads)
+      string(STRIP "${read}" read)
+      message(SEND_ERROR "${relative}: \"${read}\" reads the running search; windows read "
+        "CTrevantorDoc::PlanSnapshot()")
+    endforeach()
+  endforeach()
+endfunction()
+
 # Fails the configuration for each link that breaks the layering.
 function(trv_check_layers)
   list(FIND TRV_LIBRARY_FOLDERS ${TRV_QT_LOWEST_FOLDER} qt_index)

@@ -3,7 +3,6 @@
 #include "KLV/CriticalSection.h"
 #include "KLV/Trace.h"
 #include "document/DocumentLocks.h"
-#include "document/IncumbentTrips.h"
 #include "document/QueueTransport.h"
 #include "document/TrevantorDoc.h"
 #include "document/WebExport.h"
@@ -11,10 +10,8 @@
 #include "model/Orders.h"
 #include "model/Resources.h"
 #include "model/TruckTrips.h"
-#include "optimiser/EngineRestart.h"
 #include "optimiser/LateOrders.h"
 #include "optimiser/TrevantorEngine.h"
-#include "optimiser/TrevantorGen.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
 #include "platform/Profile.h"
@@ -290,36 +287,8 @@ int CQueueRequestHandler::WaitedOrder(const TNewOrderWait& wait)
 
 void CQueueRequestHandler::AnswerWithPlace(TQueueRequest& request, int order)
 {
-    CTrevantorEngine& engine = *m_document->Engine();
-    const CStepLock step(kCaller);
-    const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
-    TGen& incumbent = DecodedIncumbent(engine, kCaller);
-
-    // Where the incumbent serves the order, read before the insertion hands the engine a new
-    // best gene.
-    int row = -1;
-    int counter = -1;
-    int trip = -1;
-    int stop = -1;
-    const CTruckTrips* pairTrips = TripsOf(incumbent).trips.FindOrderStop(order, row, counter)
-                                       ? PairTripsOf(incumbent, row)
-                                       : nullptr;
-    const bool served =
-        pairTrips != nullptr && pairTrips->FindOrderStopIndex(order, trip, stop) != nullptr;
-
     CLateOrdersList records;
-    if (request.bringIn != 0) {
-        std::unique_ptr<TGen> copy(engine.GetBetters()->NuevoGen(incumbent.NuevaEstructura()));
-        copy->Copia(incumbent);
-        // No window may open while the search is held.
-        trv::Progress silent;
-        trv::Progress* previous = trv::InstallProgress(&silent);
-        const CScopeExit restore([previous] { trv::InstallProgress(previous); });
-        const int item = Resources().pairs.GetSize() + order;
-        ProcesoCheapest(*m_document, static_cast<CTrevantorGen&>(*copy), 1, item, &records);
-    } else {
-        FillLateOrders(static_cast<CTrevantorGen&>(incumbent), order, records);
-    }
+    const bool served = m_document->ProposePlaceOfOrder(order, request.bringIn != 0, records);
     if (!served) {
         QUEUE_TRACE(2, "El pedido [%s] no está servido en la solución: sin respuesta",
                     request.searchText.c_str());

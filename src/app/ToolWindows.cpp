@@ -1,15 +1,11 @@
 #include "app/ToolWindows.h"
 
 #include "KLV/Trace.h"
-#include "document/IncumbentTrips.h"
 #include "document/TrevantorDoc.h"
-#include "optimiser/EstructurasOptimizacionTrevantor.h"
-#include "optimiser/TrevantorEngine.h"
+#include "model/TruckTrips.h"
 #include "views/DlgInfoResourceTrip.h"
 #include "views/DlgLegend.h"
 #include "views/PlanDialogForms.h"
-
-#include <mutex>
 
 CToolWindows::CToolWindows(QWidget* parent, CommandPoster post, CTrevantorDoc& document,
                            DocumentRunViews& views)
@@ -76,15 +72,18 @@ void CToolWindows::ShowTrip(int pair, int trip)
 {
     if (!m_trip)
         return;
-    CTrevantorEngine* engine = m_doc.Engine();
     // Hidden, the window keeps the trip only: the plan is read when it is drawn.
-    if (engine == nullptr || !m_trip->isVisible()) {
+    if (m_doc.Engine() == nullptr || !m_trip->isVisible()) {
         m_trip->SetTrip(nullptr, trip);
         return;
     }
-    const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
-    const TGen& incumbent = DecodedIncumbent(*engine, "CDlgInfo::OnItemchangedOrdersInfo");
-    m_trip->SetTrip(PairTripsOf(incumbent, pair), trip, TripsOf(incumbent).trips.scope);
+    const TPlanSnapshotPtr plan = m_doc.CurrentPlanSnapshot();
+    const CTruckTrips* trips = PublishedPairTrips(plan.get(), pair);
+    if (trips == nullptr) {
+        m_trip->SetTrip(nullptr, trip);
+        return;
+    }
+    m_trip->SetTrip(trips, trip, plan->DecodedTrips()->scope);
 }
 
 void CToolWindows::DeleteLegend()

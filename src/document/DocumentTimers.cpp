@@ -108,14 +108,6 @@ float SaturationPercent()
     return static_cast<float>(percent);
 }
 
-TStatusTotals StatusTotalsOf(const TGen& copy)
-{
-    const TCostTotals& totals = static_cast<const CTrevantorGen&>(copy).Workspace().costTotals;
-    return FormatStatusTotals(static_cast<float>(WeighCostTotals(totals, UserParameters()).Value()),
-                              totals.Float(COST_KM), totals.Int(COST_MINUTES_OUT_OF_WINDOWS),
-                              totals.Int(COST_EXTRA_WORKING_MINUTES));
-}
-
 // The local date and time of `seconds` since 1970.
 } // namespace
 
@@ -338,6 +330,9 @@ void CTrevantorDoc::OnStatusTimer()
     if (pEngine.load() != nullptr) {
         CheckValue();
         UpdateRunSeconds();
+        // Published before the windows refresh: they read this plan, not the search.
+        if (m_views)
+            PublishPlanSnapshot();
     }
     OnRefreshCustomize();
     ShowStatusTotals();
@@ -348,13 +343,14 @@ void CTrevantorDoc::ShowStatusTotals()
 {
     if (!m_views)
         return;
-    CTrevantorEngine* engine = pEngine.load();
-    if (engine == nullptr || bEngineRebuilding) {
+    const TPlanSnapshotPtr snapshot = PlanSnapshot();
+    if (pEngine.load() == nullptr || bEngineRebuilding || snapshot == nullptr) {
         m_views->ShowStatusTotals(TStatusTotals());
         return;
     }
-    const std::unique_ptr<TGen> copy = EvaluatedIncumbentCopy(*engine, "CMainFrame::OnTimer");
-    m_views->ShowStatusTotals(StatusTotalsOf(*copy));
+    const TSnapshotTotals& totals = snapshot->totals;
+    m_views->ShowStatusTotals(
+        FormatStatusTotals(totals.cost, totals.km, totals.lateMinutes, totals.extraWorkingMinutes));
 }
 
 void CTrevantorDoc::OnNoImprovementTimer()

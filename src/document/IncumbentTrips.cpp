@@ -5,6 +5,7 @@
 #include "model/TruckTrips.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/TrevantorEngine.h"
+#include "optimiser/TrevantorGen.h"
 
 #include <algorithm>
 #include <mutex>
@@ -25,6 +26,11 @@ void DecodeInDetail(CTrevantorEngine& engine, TGen& gene)
 const TEstructurasOptimizacionTrevantor& TripsOf(const TGen& gene)
 {
     return static_cast<const TEstructurasOptimizacionTrevantor&>(*gene.GetWorkspace());
+}
+
+const CWorkspaceTrips& WorkspaceTripsOf(const CTrevantorGen& gene)
+{
+    return TripsOf(gene).trips;
 }
 
 const CTruckTrips* PairTripsOf(const TGen& gene, int row)

@@ -3,6 +3,8 @@
 #include <vector>
 
 class CTrevantorEngine;
+class CTrevantorGen;
+class CWorkspaceTrips;
 class CTrip;
 class CTruckTrips;
 class TEstructurasOptimizacionTrevantor;
@@ -15,6 +17,8 @@ TGen& DecodedIncumbent(CTrevantorEngine& engine, const char* caller);
 // the trips and their stops behind.
 void DecodeInDetail(CTrevantorEngine& engine, TGen& gene);
 const TEstructurasOptimizacionTrevantor& TripsOf(const TGen& gene);
+// The trips of a detail-decoded gene, for readers that know no workspace.
+const CWorkspaceTrips& WorkspaceTripsOf(const CTrevantorGen& gene);
 // The pair's plan in the gene's workspace; null for a row the workspace lacks.
 const CTruckTrips* PairTripsOf(const TGen& gene, int row);
 // The orders of the plan's own list that the trip (or every trip of the pair) serves, each once,

@@ -555,6 +555,8 @@ void CTrevantorDoc::AttachEngine(std::unique_ptr<CTrevantorEngine> engine)
     StopEngine(false);
     trv::SetCurrentStepEngine(engine.get());
     pEngine.store(engine.release());
+    // A plan opened without a run is shown from its own snapshot.
+    PublishPlanSnapshot();
 }
 
 // The sequence stored with the plan; a missing or corrupt file leaves none and fails.

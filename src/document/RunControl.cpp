@@ -98,6 +98,7 @@ int OptimiserThreadProc(CTrevantorDoc* document)
         // The stop may still be waking the loop: the engine lives until it has done so.
         const std::lock_guard<std::mutex> stopDone(document->m_engineLifeLock);
     }
+    document->m_planSnapshot.store(nullptr);
     std::unique_ptr<CTrevantorEngine> holder(document->pEngine.exchange(nullptr));
     DestroyEngine(holder);
     PostCommand(alive, kWorkerEndedCommand);
@@ -425,6 +426,7 @@ void CTrevantorDoc::StopEngine(bool releaseMatrices)
     } else if (engine != nullptr) {
         // An engine no worker ever ran.
         bRunning.store(0);
+        m_planSnapshot.store(nullptr);
         std::unique_ptr<CTrevantorEngine> holder(pEngine.exchange(nullptr));
         DestroyEngine(holder);
     }
@@ -557,6 +559,7 @@ void CTrevantorDoc::SaveStatisticsPosition()
 
 void CTrevantorDoc::OnEngineStarted()
 {
+    PublishPlanSnapshot();
     OnRefreshCustomize();
 }
 

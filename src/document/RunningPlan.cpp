@@ -90,8 +90,11 @@ void CTrevantorDoc::UpdateEngineData(bool recompute, int resource, int revalue)
             engine->Incumbente("CTrevantorDoc::UpdateEngineData", false, true);
         }
     }
-    if (m_views)
+    if (m_views) {
+        // The windows show the changed plan from now on.
+        PublishPlanSnapshot();
         m_views->RefillProductsList();
+    }
     SetModifiedFlag(true);
     RefreshSoon();
 }

@@ -6,6 +6,8 @@
 #include "document/DocumentCommands.h"
 #include "document/DocumentRunViews.h"
 #include "document/PlanFiles.h"
+#include "document/PlanSnapshot.h"
+#include "optimiser/LateOrders.h"
 #include "optimiser/RunContext.h"
 #include "params/StateColors.h"
 #include "routing/Routing.h"
@@ -125,6 +127,28 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     const std::string& GetWorkingFolder() const { return WorkingFolder; }
     int GetMatrixMethod() const { return MatrixMethod; }
     void SetBatchMode(bool batch);
+
+    // ---- The published plan (PublishedPlan.cpp) ---------------------------------------------
+    // What windows, reports and services read of the plan, never the running search: the last
+    // snapshot published; null before the first and once the engine is gone.
+    TPlanSnapshotPtr PlanSnapshot() const { return m_planSnapshot.load(); }
+    // The published plan, one published first when there is none yet (the windows' thread).
+    TPlanSnapshotPtr CurrentPlanSnapshot();
+    // Reads the incumbent into a new snapshot and publishes it; false without an engine.
+    bool PublishPlanSnapshot();
+    // The stop of the published plan nearest to a point (map units); `row` -1 for any pair.
+    TSnapshotNearest NearestPlanStop(double x, double y, double& maxDistance, int row = -1) const;
+    // The deactivated order nearest to a point; -1 without one.
+    int NearestDeactivatedOrder(double x, double y) const;
+    // The orders of the pair's trips, each once, in visiting order.
+    std::vector<int> PairPlanOrders(int row) const;
+    // The point of the pair's tracked route where its vehicle is at the clock's minute; -1
+    // without a route.
+    int TrackedPoint(int row) const;
+    // The late-order proposals for placing `order`, read from the incumbent while the search is
+    // held (`bringIn`: after trying the order at its cheapest place in a copy). False when the
+    // incumbent does not serve the order.
+    bool ProposePlaceOfOrder(int order, bool bringIn, CLateOrdersList& records);
 
     // ---- Run control (RunControl.cpp) --------------------------------------------------------
     // Play: pauses a running optimiser, resumes a paused one, or starts a run.
@@ -663,7 +687,13 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
 
     bool RestartRequested() const override { return bRestartEngine != 0; }
     bool RestartInProgress() const override { return bEngineRebuilding != 0; }
-    void SetRestartInProgress(bool inProgress) override { bEngineRebuilding = inProgress; }
+    void SetRestartInProgress(bool inProgress) override
+    {
+        bEngineRebuilding = inProgress;
+        // The published plan names pairs and orders the rebuilt engine may no longer have.
+        if (inProgress)
+            m_planSnapshot.store(nullptr);
+    }
 
     bool NodeCheckFailed() const override { return m_nodeCheckFailed; }
     void SetNodeCheckFailed(bool failed) override { m_nodeCheckFailed = failed; }
@@ -844,6 +874,8 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     int bAskUser = 1;
     // Owned; created on the main thread, destroyed by the worker after its loop.
     std::atomic<CTrevantorEngine*> pEngine{nullptr};
+    std::atomic<TPlanSnapshotPtr> m_planSnapshot;
+    std::atomic<std::int64_t> m_snapshotGeneration{0};
     int bEngineRebuilding = 0;
     std::vector<unsigned short> LoadedSequence;
     std::int64_t RunStartTime = 0;

@@ -9,15 +9,10 @@
 #include "controls/GeneralListCtrl.h"
 #include "controls/SplitterControl.h"
 #include "document/DocumentLocks.h"
-#include "document/IncumbentTrips.h"
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
 #include "model/TruckTrips.h"
-#include "optimiser/EstructurasOptimizacionTrevantor.h"
-#include "optimiser/LateOrders.h"
-#include "optimiser/TrevantorEngine.h"
-#include "optimiser/TrevantorGen.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
 #include "params/StateColors.h"
@@ -107,6 +102,13 @@ CDlgInfo::~CDlgInfo()
 int CDlgInfo::PairCount() const
 {
     return Resources().pairs.GetSize();
+}
+
+TPlanSnapshotPtr CDlgInfo::PublishedPlan() const
+{
+    if (m_document == nullptr || m_document->Engine() == nullptr)
+        return nullptr;
+    return m_document->CurrentPlanSnapshot();
 }
 
 bool CDlgInfo::OnInitDialog()
@@ -264,17 +266,14 @@ int CDlgInfo::FillResourcesData()
     const TStateColors& colors = m_document->UserColors();
     info_rows::TTrucksInput& input = m_trucksInput;
     info_plan::TrucksSettings(m_trucksColumns, input);
-    CTrevantorEngine& engine = *m_document->Engine();
+    // The published plan, whose fictitious pairs' trips already come by their start.
+    const TPlanSnapshotPtr snapshot = m_document->CurrentPlanSnapshot();
+    if (snapshot == nullptr || snapshot->DecodedTrips() == nullptr)
+        return 0;
     {
         m_document->PauseAllTimers(true);
         const CScopeExit resumed([this] { m_document->PauseAllTimers(false); });
-        TRV_TRACE(2, "CDlgInfo::FillResourcesData", "Enter critical");
-        const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
-        TRV_TRACE(2, "CDlgInfo::FillResourcesData", "incumbente");
-        TGen& incumbent = DecodedIncumbent(engine, "CDlgInfo::FillResourcesData");
-        std::vector<std::vector<unsigned>> tripOrder;
-        SortTripsByStartTime(static_cast<CTrevantorGen&>(incumbent), tripOrder);
-        info_plan::ReadPairs(TripsOf(incumbent).trips, colors, input);
+        info_plan::ReadPairs(*snapshot->DecodedTrips(), colors, input);
     }
     ApplyInfoRows(*m_trucks, info_rows::BuildTrucksRows(input));
     m_showsData = true;
@@ -284,15 +283,7 @@ int CDlgInfo::FillResourcesData()
     } else if (m_searchStop) {
         m_trucks->SelectOnlyRow(-1);
         SelectResources(m_lorryToFind, {});
-        int row = m_stopToFind;
-        {
-            const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
-            const CTruckTrips* plan =
-                PairTripsOf(DecodedIncumbent(engine, "CDlgInfo::FillResourcesData"), m_lorryToFind);
-            for (int trip = 0; plan && trip < m_tripToFind && trip < plan->GetTripCount(); ++trip)
-                row += plan->GetTrip(trip)->GetStopCount();
-        }
-        m_selectedOrdersRow = row;
+        m_selectedOrdersRow = m_stopToFind + FirstStopRow(*snapshot, m_lorryToFind, m_tripToFind);
     } else {
         // The list keeps the planner's scroll position: a refill does not move it.
         SelectResources(focused, m_keepSingleSelection ? std::vector<int>{} : selected, false);
@@ -305,10 +296,8 @@ int CDlgInfo::FillResourcesData()
     // The trip the planner is on goes to the trip information window.
     const int orderRow = m_orders->GetFirstSelectedRow();
     if (m_tripInformation != nullptr && m_currentLorry >= 0 && orderRow >= 0 &&
-        orderRow < static_cast<int>(m_ordersRows.tripPositions.size())) {
-        const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
+        orderRow < static_cast<int>(m_ordersRows.tripPositions.size()))
         m_tripInformation->ShowTrip(m_currentLorry, m_ordersRows.tripPositions[orderRow]);
-    }
     TRV_TRACE(2, "CDlgInfo::FillResourcesData", "FIN Fill resources data");
     return 1;
 }
@@ -353,18 +342,13 @@ void CDlgInfo::FillOrdersOfSelection()
 
 info_rows::TOrdersRows CDlgInfo::FillCorrectTruck(int pair)
 {
-    CTrevantorEngine& engine = *m_document->Engine();
     const TStateColors& colors = m_document->UserColors();
     info_rows::TOrdersInput& input = m_ordersInput;
-    {
-        const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
-        TGen& incumbent = DecodedIncumbent(engine, "CDlgInfo::FillCorrectTruck");
-        TRV_TRACE(2, "CDlgInfo::FillCorrectTruck", "Entrando FillCorrectTruck");
-        std::vector<std::vector<unsigned>> tripOrder;
-        SortTripsByStartTime(static_cast<CTrevantorGen&>(incumbent), tripOrder);
-        const CWorkspaceTrips& trips = TripsOf(incumbent).trips;
-        info_plan::ReadTrips(trips, pair, m_ordersColumns, colors, input);
-    }
+    const TPlanSnapshotPtr snapshot = m_document->CurrentPlanSnapshot();
+    if (snapshot == nullptr || snapshot->DecodedTrips() == nullptr)
+        return {};
+    TRV_TRACE(2, "CDlgInfo::FillCorrectTruck", "Entrando FillCorrectTruck");
+    info_plan::ReadTrips(*snapshot->DecodedTrips(), pair, m_ordersColumns, colors, input);
     if (input.trips.empty()) {
         TRV_TRACE(2, "CDlgInfo::FillCorrectTruck", "Saliendo Trips 0");
         return {};
@@ -448,12 +432,9 @@ void CDlgInfo::SearchOrderAndTruck()
     int row = -1;
     int counter = 0;
     bool planned = false;
-    {
-        CTrevantorEngine& engine = *m_document->Engine();
-        const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
-        planned = TripsOf(DecodedIncumbent(engine, "CDlgInfo::SearchOrderAndTruck"))
-                      .trips.FindOrderStop(order, row, counter);
-    }
+    if (const TPlanSnapshotPtr snapshot = m_document->CurrentPlanSnapshot();
+        snapshot && snapshot->DecodedTrips())
+        planned = snapshot->DecodedTrips()->FindOrderStop(order, row, counter);
     if (planned) {
         SelectResources(row, {});
         m_selectedOrdersRow = -1;

@@ -3,6 +3,7 @@
 #include "controls/GeneralDlg.h"
 #include "document/PlanMenus.h"
 #include "document/PlanSelection.h"
+#include "document/PlanSnapshot.h"
 #include "views/InfoPlanRead.h"
 #include "views/InfoRows.h"
 
@@ -168,12 +169,14 @@ class CDlgInfo : public CGeneralDlg, public PlanMenus, public PlanSelection
     void StoreListColumns(int dialog, CGeneralListCtrl& list,
                           const std::vector<std::string>& savedWidths);
     void SearchOrderAndTruck();
-    // The rows of one pair's trips, read under the readers' lock.
+    // The rows of one pair's trips, read from the published plan.
     info_rows::TOrdersRows FillCorrectTruck(int pair);
     info_rows::TOrdersRows FillOrdersList(info_plan::TOutsideList list, const char* titleKey);
     void ExportRoute(int pair, const info_rows::TOrdersRows& rows);
     void SelectOrdersRow(int row);
     int PairCount() const;
+    // The document's published plan; null without a run.
+    TPlanSnapshotPtr PublishedPlan() const;
 
     CTrevantorDoc* m_document;
     CGeneralListCtrl* m_trucks = nullptr;

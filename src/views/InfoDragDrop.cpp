@@ -6,7 +6,6 @@
 #include "KLV/Translate.h"
 #include "controls/GeneralListCtrl.h"
 #include "document/DocumentLocks.h"
-#include "document/IncumbentTrips.h"
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
@@ -96,23 +95,16 @@ int PairCountOfPlan()
     return Resources().pairs.GetSize();
 }
 
-// The payload checked against the plan; the caller holds the engine's readers' lock.
-std::optional<TDragPayload> ReadPayload(const QMimeData& data, const TGen& incumbent)
+// The payload checked against the published plan.
+std::optional<TDragPayload> ReadPayload(const QMimeData& data, const TPlanSnapshot* plan)
 {
     const QByteArray bytes = data.data(kDragFormat);
     const auto* first = reinterpret_cast<const std::byte*>(bytes.constData());
     return ReadDragPayload(std::span<const std::byte>(first, static_cast<size_t>(bytes.size())),
                            ModelContext().orders.GetSize(), PairCountOfPlan(), [&](int pair) {
-                               const CTruckTrips* trips = PairTripsOf(incumbent, pair);
+                               const CTruckTrips* trips = PublishedPairTrips(plan, pair);
                                return trips ? trips->GetTripCount() : 0;
                            });
-}
-
-std::optional<TDragPayload> ReadPayload(const QMimeData& data, CTrevantorEngine& engine,
-                                        const char* caller)
-{
-    const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
-    return ReadPayload(data, DecodedIncumbent(engine, caller));
 }
 
 // The pair's trips as the drop's steps read them, in the order the list shows them.
@@ -267,10 +259,8 @@ std::unique_ptr<QMimeData> CDlgInfo::BeginOrderDrag()
         return nullptr;
     int trip = -1;
     {
-        CTrevantorEngine& engine = *m_document->Engine();
-        const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
-        const CTruckTrips* trips =
-            PairTripsOf(DecodedIncumbent(engine, "CListCtrlOrders::OnMouseMove"), pair);
+        const TPlanSnapshotPtr plan = PublishedPlan();
+        const CTruckTrips* trips = PublishedPairTrips(plan.get(), pair);
         int stop = -1;
         if (trips == nullptr || trips->FindOrderStopIndex(order, trip, stop) == nullptr)
             return nullptr;
@@ -313,10 +303,9 @@ void CDlgInfo::DragOverTrucks(QDropEvent& event)
         m_dragHoverPayload = false;
         // Selecting the row refills the orders list through the list's own notification.
         m_trucks->SelectOnlyRow(row);
-        CTrevantorEngine* engine = m_document != nullptr ? m_document->Engine() : nullptr;
+        const TPlanSnapshotPtr plan = PublishedPlan();
         const std::optional<TDragPayload> payload =
-            engine ? ReadPayload(*event.mimeData(), *engine, "CResourcesDropTarget::OnDragOver")
-                   : std::nullopt;
+            plan ? ReadPayload(*event.mimeData(), plan.get()) : std::nullopt;
         if (payload) {
             m_dragHoverPayload = true;
             m_dragHoverMask = ModelContext().rejectionModel.ComputeRejectionMask(
@@ -352,8 +341,8 @@ void CDlgInfo::DropOnTrucks(QDropEvent& event)
         return;
     }
     m_trucks->SelectOnlyRow(row);
-    const std::optional<TDragPayload> payload =
-        ReadPayload(*event.mimeData(), *engine, "CResourcesDropTarget::OnDrop");
+    const TPlanSnapshotPtr plan = PublishedPlan();
+    const std::optional<TDragPayload> payload = ReadPayload(*event.mimeData(), plan.get());
     if (!payload) {
         TRV_TRACE(1, "CResourcesDropTarget::OnDrop",
                   "Drop refused: the dragged data is not an "
@@ -407,13 +396,12 @@ void CDlgInfo::DropOnOrders(QDropEvent& event)
     std::string sourceTruck, sourceTrailer;
     bool sourceFound = false;
     {
-        const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
-        const TGen& incumbent = DecodedIncumbent(*engine, caller);
-        payload = ReadPayload(*event.mimeData(), incumbent);
+        const TPlanSnapshotPtr plan = PublishedPlan();
+        payload = ReadPayload(*event.mimeData(), plan.get());
         if (payload && pair >= 0) {
-            trips = DropTrips(PairTripsOf(incumbent, pair));
+            trips = DropTrips(PublishedPairTrips(plan.get(), pair));
             // On its own pair the order keeps the vehicle of the trip it came from.
-            const CTruckTrips* source = PairTripsOf(incumbent, payload->pair);
+            const CTruckTrips* source = PublishedPairTrips(plan.get(), payload->pair);
             if (payload->pair == pair && source != nullptr)
                 for (const CStopPoint& stop : source->GetTrip(payload->trip)->stops)
                     if (stop.HasOrder() && stop.lorry != nullptr) {

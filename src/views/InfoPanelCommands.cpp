@@ -11,7 +11,6 @@
 #include "document/DocumentLocks.h"
 #include "document/DocumentViews.h"
 #include "document/EntityEditors.h"
-#include "document/IncumbentTrips.h"
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
@@ -268,13 +267,9 @@ TMenu CDlgInfo::LoadTrucksPopupMenu(int pair)
         const CLorryDriver& lorry = *Resources().pairs[pair];
         facts.deactivated = (lorry.flags & PAIR_DEACTIVATED) != 0;
         facts.frozen = (lorry.flags & PAIR_FROZEN) != 0;
-        if (m_document != nullptr && m_document->Engine() != nullptr) {
-            CTrevantorEngine& engine = *m_document->Engine();
-            const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
-            const TGen& incumbent = DecodedIncumbent(engine, "CDlgInfo::ArrangeTrucksPopupMenu");
-            if (const CTruckTrips* trips = PairTripsOf(incumbent, pair))
-                facts.summary = trips->GetAssignmentState();
-        }
+        const TPlanSnapshotPtr snapshot = PublishedPlan();
+        if (const CTruckTrips* trips = PublishedPairTrips(snapshot.get(), pair))
+            facts.summary = trips->GetAssignmentState();
     }
     ArrangeTrucksPopupMenu(menu, facts);
     return menu;
@@ -292,11 +287,9 @@ void CDlgInfo::ArrangeOrdersPopupMenu(TMenu& menu, bool warehouseRow, int order,
     facts.selectedOrders = static_cast<int>(m_selectedOrders.size());
     if (pair < 0 || pair >= facts.pairCount)
         return;
-    if (warehouseRow && trip >= 0 && m_document != nullptr && m_document->Engine() != nullptr) {
-        CTrevantorEngine& engine = *m_document->Engine();
-        const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
-        const TGen& incumbent = DecodedIncumbent(engine, "CDlgInfo::ArrangeOrdersPopupMenu");
-        const CTruckTrips* trips = PairTripsOf(incumbent, pair);
+    if (warehouseRow && trip >= 0) {
+        const TPlanSnapshotPtr snapshot = PublishedPlan();
+        const CTruckTrips* trips = PublishedPairTrips(snapshot.get(), pair);
         if (trips != nullptr && trip < trips->GetTripCount())
             facts.tripSummary = trips->GetTrip(trip)->GetAssignmentState();
     }
@@ -535,12 +528,10 @@ void CDlgInfo::OnItemchangedOrdersInfo()
         return;
     const int pair = OneSelectedRowData(*m_trucks);
     const int trip = GetFocusedTrip();
-    CTrevantorEngine* engine = m_document != nullptr ? m_document->Engine() : nullptr;
-    if (m_ordersReady && m_tripInformation != nullptr && engine != nullptr && pair >= 0 &&
-        pair < PairCount() && trip >= 0) {
-        const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
+    const bool engine = m_document != nullptr && m_document->Engine() != nullptr;
+    if (m_ordersReady && m_tripInformation != nullptr && engine && pair >= 0 &&
+        pair < PairCount() && trip >= 0)
         m_tripInformation->ShowTrip(pair, trip);
-    }
     // A refill keeps the planner's zoom; a row he chose may show another trip.
     if (!m_filling)
         FitMapToSelection();

@@ -4,7 +4,6 @@
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
 #include "document/DocumentViews.h"
-#include "document/IncumbentTrips.h"
 #include "document/MapZoneTools.h"
 #include "document/PlanSelection.h"
 #include "document/TrevantorDoc.h"
@@ -14,8 +13,6 @@
 #include "model/Orders.h"
 #include "model/Resources.h"
 #include "model/TruckTrips.h"
-#include "optimiser/EstructurasOptimizacionTrevantor.h"
-#include "optimiser/TrevantorEngine.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
 #include "routing/RoutingContext.h"
@@ -382,7 +379,10 @@ void SelectedLorryAndTrip(CTrevantorDoc& document, int mode, int& row, int& trip
 
 bool CMapGuideView::ReadPlan()
 {
-    CTrevantorEngine* engine = Document()->Engine();
+    const TPlanSnapshotPtr snapshot = Document()->CurrentPlanSnapshot();
+    if (snapshot == nullptr || snapshot->DecodedTrips() == nullptr)
+        return false;
+    const CWorkspaceTrips& trips = *snapshot->DecodedTrips();
     const int mode = ViewMode();
     trv::map::CPlanRenderList plan;
     const auto options =
@@ -390,20 +390,13 @@ bool CMapGuideView::ReadPlan()
     try {
         if (mode == kAllResources) {
             TRV_TRACE(2, "CTrevantorView::DrawAllTheTrips", "Entro Dibujando los viajes");
-            const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
             ++m_planReads;
-            plan.AddAllLorries(
-                TripsOf(DecodedIncumbent(*engine, "CTrevantorView::DrawAllTheTrips")).trips,
-                options);
+            plan.AddAllLorries(trips, options);
         } else if (mode == kSelectedResource || mode == kSelectedTrip) {
             int row = -1;
             int trip = -1;
             SelectedLorryAndTrip(*Document(), mode, row, trip);
-            const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
             ++m_planReads;
-            const CWorkspaceTrips& trips =
-                TripsOf(DecodedIncumbent(*engine, "CMapGuideView::XMapEvents::raw_OnEndPaintExt"))
-                    .trips;
             if (row >= 0)
                 plan.AddLorry(trips, row, UserParameters().PaintOnlyCustomers == 0, trip, options);
         }
@@ -503,14 +496,9 @@ void CMapGuideView::PaintTrackedVehicles(
         return;
     // The icon follows the clock at every paint, not only when the plan is read again.
     const TClockReading clock = ModelContext().clock();
-    const std::vector<int> current = m_planPainter.PaintVehicles(
-        painter, m_plan, toPixel, clock.hour * 60 + clock.minute, VehicleIcon(), GetMapScale());
-    CLorriesDrivers& pairs = Resources().pairs;
-    for (std::size_t index = 0; index < current.size(); ++index) {
-        const int row = m_plan.vehicles[index].row;
-        if (row >= 0 && row < pairs.GetSize() && pairs[row] != nullptr)
-            pairs[row]->currentPoint = current[index];
-    }
+    // The point each icon sits on is the document's to tell (TrackedPoint): the paint only draws.
+    m_planPainter.PaintVehicles(painter, m_plan, toPixel, clock.hour * 60 + clock.minute,
+                                VehicleIcon(), GetMapScale());
 }
 
 void CMapGuideView::FitOnce(const TMapRect& rect)
@@ -531,7 +519,10 @@ void CMapGuideView::PrintPlan(QPainter& painter)
     }
     if (!PlanAvailable())
         return;
-    CTrevantorEngine* engine = Document()->Engine();
+    const TPlanSnapshotPtr snapshot = Document()->CurrentPlanSnapshot();
+    if (snapshot == nullptr || snapshot->DecodedTrips() == nullptr)
+        return;
+    const CWorkspaceTrips& trips = *snapshot->DecodedTrips();
     const int mode = ViewMode();
     const CUserParameters& parameters = UserParameters();
     const auto options =
@@ -540,10 +531,7 @@ void CMapGuideView::PrintPlan(QPainter& painter)
     std::string driverLabel;
     try {
         if (mode == kAllResources) {
-            const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
-            plan.AddAllLorries(
-                TripsOf(DecodedIncumbent(*engine, "CTrevantorView::DrawAllTheTrips")).trips,
-                options);
+            plan.AddAllLorries(trips, options);
         } else if (mode == kSelectedResource || mode == kSelectedTrip) {
             PlanSelection* selection =
                 Document()->Views() ? Document()->Views()->InfoPanelSelection() : nullptr;
@@ -556,9 +544,6 @@ void CMapGuideView::PrintPlan(QPainter& painter)
             }
             if (mode == kSelectedTrip && (rows.size() != 1 || trip < 0))
                 return;
-            const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
-            const CWorkspaceTrips& trips =
-                TripsOf(DecodedIncumbent(*engine, "CTrevantorView::OnDraw")).trips;
             const CLorriesDrivers& pairs = Resources().pairs;
             if (rows.size() == 1 && rows[0] >= 0 && rows[0] < pairs.GetSize() &&
                 pairs[rows[0]]->driver != nullptr) {
@@ -814,18 +799,11 @@ void CMapGuideView::OnContextMenu(const QPoint& at)
 trv::map::TNearestStop CMapGuideView::CalculateTruckAndOrderForThisClick(const CDoublePoint& point,
                                                                          double& maxDistance)
 {
-    CTrevantorEngine* engine = Document() ? Document()->Engine() : nullptr;
-    if (engine == nullptr)
+    if (Document() == nullptr || Document()->Engine() == nullptr)
         return {};
-    const CSchNodesList& nodes = RoutingContext().nodes;
-    const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
-    const TGen& gene =
-        DecodedIncumbent(*engine, "CTrevantorView::CalculateTruckAndOrderForThisClick");
-    return trv::map::FindNearestStop(
-        TripsOf(gene).trips, point, maxDistance, nodes.GetSize(), [&nodes](int index) {
-            const CNode* node = nodes.GetNode(index);
-            return node ? CDoublePoint{node->x, node->y} : CDoublePoint{};
-        });
+    Document()->CurrentPlanSnapshot();
+    const TSnapshotNearest found = Document()->NearestPlanStop(point.x, point.y, maxDistance);
+    return {found.row, found.trip, found.stop, found.order};
 }
 
 void CMapGuideView::FindService()
@@ -845,25 +823,10 @@ void CMapGuideView::FindDeactivatedService()
     if (!Document() || !Document()->Engine())
         return;
     const COrders& orders = ModelContext().orders;
-    const CSchNodesList& nodes = RoutingContext().nodes;
-    const bool customerInLines = UserParameters().CustomerInOrderLines != 0;
-    int best = -1;
-    double bestDistance = std::numeric_limits<double>::max();
-    for (int index = 0; index < orders.GetSize(); ++index) {
-        const COrder& order = *orders[index];
-        if (!order.plan.deactivated || !order.IsLocated())
-            continue;
-        const CNode* node = nodes.GetNode(order.GetNode(customerInLines));
-        if (node == nullptr)
-            continue;
-        const double distance =
-            std::hypot(node->x - m_contextMenuPoint.x, node->y - m_contextMenuPoint.y);
-        if (distance <= bestDistance) {
-            bestDistance = distance;
-            best = index;
-        }
-    }
-    if (best < 0)
+    Document()->CurrentPlanSnapshot();
+    const int best =
+        Document()->NearestDeactivatedOrder(m_contextMenuPoint.x, m_contextMenuPoint.y);
+    if (best < 0 || best >= orders.GetSize())
         return;
     const COrder& order = *orders[best];
     double quantity = 0;

@@ -4,24 +4,20 @@
 #include "model/ModelContext.h"
 #include "model/Resources.h"
 #include "model/TruckTrips.h"
-#include "optimiser/EstructurasOptimizacionTrevantor.h"
-#include "optimiser/TrevantorEngine.h"
-#include "optimiser/TrevantorGen.h"
 #include "params/FetchFieldRecord.h"
 #include "routing/RoutingContext.h"
 #include "views/MapEvents.h"
 #include "views/TrevantorView.h"
 
 #include <limits>
-#include <mutex>
 #include <optional>
 
 namespace {
 
 void TrackPair(CTrevantorDoc* document, CLorryDriver& pair, int row, int referenceMinute,
-               const TGen& gene)
+               const CWorkspaceTrips& trips)
 {
-    const CTruckTrips* plan = PairTripsOf(gene, row);
+    const CTruckTrips* plan = row < trips.GetPairCount() ? trips.GetPairPlan(row) : nullptr;
     if (plan == nullptr || plan->GetTripCount() == 0)
         return;
     const TClockReading clock = ModelContext().clock();
@@ -50,7 +46,7 @@ void TrackPair(CTrevantorDoc* document, CLorryDriver& pair, int row, int referen
                                 std::vector<CLorryDriver::TTrackPoint>& points) {
         RoutingTrackingLeg(provider, from, to, name, points);
     };
-    TrackVehicle(pair, *plan, TripsOf(gene).trips.scope, request, nearest, leg);
+    TrackVehicle(pair, *plan, trips.scope, request, nearest, leg);
 }
 
 } // namespace
@@ -61,14 +57,13 @@ void CTrevantorView::CalcVehicleTracking(int row, int referenceMinute, const CTr
     if (row < 0 || row >= pairs.GetSize() || pairs[row] == nullptr)
         return;
     if (gene != nullptr) {
-        TrackPair(m_document, *pairs[row], row, referenceMinute, *gene);
+        TrackPair(m_document, *pairs[row], row, referenceMinute, WorkspaceTripsOf(*gene));
         return;
     }
-    CTrevantorEngine* engine = m_document ? m_document->Engine() : nullptr;
-    if (engine == nullptr)
+    if (m_document == nullptr || m_document->Engine() == nullptr)
         return;
-    // The route calculation too runs under the lock: the incumbent must not move meanwhile.
-    const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
-    TrackPair(m_document, *pairs[row], row, referenceMinute,
-              DecodedIncumbent(*engine, "CTrevantorView::CalcVehicleTracking"));
+    // The published plan holds still while the route is calculated over it.
+    const TPlanSnapshotPtr snapshot = m_document->CurrentPlanSnapshot();
+    if (snapshot && snapshot->DecodedTrips())
+        TrackPair(m_document, *pairs[row], row, referenceMinute, *snapshot->DecodedTrips());
 }

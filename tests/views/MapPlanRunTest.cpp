@@ -261,7 +261,7 @@ TEST_F(MapPlanRunTest, TheTrackedVehicleSitsOnTheLegPointOfTheClock)
     view->EnsureVisible({2.06, 40.03}, "", 1.0, false, true);
     view->Redraw();
     Paint();
-    EXPECT_EQ(pair.currentPoint, 1);
+    EXPECT_EQ(document->TrackedPoint(row), 1);
     // No icon is configured: the plain dark blue mark of side 36 stands for it.
     const QPoint at = view->GeoToScreen({2.06, 40.03});
     const QImage shown = view->Map()->grab().toImage();
@@ -269,5 +269,5 @@ TEST_F(MapPlanRunTest, TheTrackedVehicleSitsOnTheLegPointOfTheClock)
 
     ModelContext().clock = clockAt(11, 30);
     Paint();
-    EXPECT_EQ(pair.currentPoint, 2);
+    EXPECT_EQ(document->TrackedPoint(row), 2);
 }

@@ -1,0 +1,260 @@
+#include "document/PlanSnapshot.h"
+
+#include "model/ModelContext.h"
+#include "model/Orders.h"
+#include "model/TruckTrips.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/LateOrders.h"
+#include "optimiser/PlanState.h"
+#include "optimiser/TrevantorGen.h"
+#include "params/Parameters.h"
+#include "routing/RoutingContext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+// ---- Reading a decoded plan ---------------------------------------------------------------------
+
+namespace {
+
+struct TSnapshotReader
+{
+    const CSchNodesList& nodes;
+    TPlanSnapshot& snapshot;
+    std::vector<char>& served; // per order of the list: met in a trip
+
+    void PlaceOnNode(int node, std::int32_t& target, double& x, double& y) const
+    {
+        const CNode* found = node >= 0 && node < nodes.GetSize() ? nodes.GetNode(node) : nullptr;
+        if (found == nullptr)
+            return;
+        target = node;
+        x = found->x;
+        y = found->y;
+    }
+
+    void ReadStop(const CStopPoint& stop)
+    {
+        TSnapshotStop& read = snapshot.stops.emplace_back();
+        read.order = stop.order;
+        read.kind = stop.type;
+        read.startMinute = stop.start;
+        read.endMinute = stop.end;
+        read.validFlags = stop.validFlags;
+        read.km = stop.km;
+        read.quantity = stop.quantity;
+        read.volume = stop.volume;
+        read.surface = stop.surface;
+        read.fareCost = stop.fareCost;
+        read.copied = stop.escobaCopy != 0;
+        if (stop.place != nullptr)
+            PlaceOnNode(stop.place->nodeIndex, read.node, read.x, read.y);
+        if (stop.order < 0 || stop.order >= static_cast<int>(served.size()) ||
+            !IsOrderStopType(stop.type) || read.copied)
+            return;
+        served[static_cast<std::size_t>(stop.order)] = 1;
+        if ((stop.validFlags & STOP_LATE) != 0)
+            snapshot.lateOrders.push_back(stop.order);
+    }
+
+    void ReadTrip(const CTruckTrips& plan, int index)
+    {
+        const CTrip& trip = *plan.GetTrip(index);
+        TSnapshotTrip& read = snapshot.trips.emplace_back();
+        read.firstStop = static_cast<std::int32_t>(snapshot.stops.size());
+        read.stopCount = trip.GetStopCount();
+        const TTripQuantities quantities = plan.GetTripQuantities(index);
+        read.km = quantities.km;
+        read.minutes = quantities.duration;
+        read.startMinute = quantities.start;
+        read.endMinute = quantities.end;
+        for (const CStopPoint& stop : trip.stops) {
+            read.fareCost += stop.fareCost;
+            ReadStop(stop);
+        }
+        read.firstTankLoad = static_cast<std::int32_t>(snapshot.tankLoads.size());
+        for (const CProductsInTank* tank : trip.productsInTanks) {
+            float load = 0;
+            if (tank != nullptr)
+                for (int line = 0; line < tank->quantities.GetSize(); ++line)
+                    load += tank->quantities[line];
+            snapshot.tankLoads.push_back(load);
+        }
+        read.tankCount = static_cast<std::int32_t>(snapshot.tankLoads.size()) - read.firstTankLoad;
+    }
+
+    void ReadPair(const CTruckTrips* plan)
+    {
+        TSnapshotPair& read = snapshot.pairs.emplace_back();
+        read.firstTrip = static_cast<std::int32_t>(snapshot.trips.size());
+        if (plan == nullptr)
+            return;
+        read.tripCount = plan->GetTripCount();
+        read.workingMinutes = plan->totals.workingMinutes;
+        read.drivingMinutes = plan->totals.drivingMinutes;
+        read.vehicleCost = plan->totals.vehicleCost;
+        read.totalCost = plan->totals.totalCost;
+        const std::size_t firstStop = snapshot.stops.size();
+        for (int trip = 0; trip < read.tripCount; ++trip)
+            ReadTrip(*plan, trip);
+        for (std::size_t stop = firstStop; stop < snapshot.stops.size(); ++stop)
+            read.km += snapshot.stops[stop].km;
+    }
+
+    void ReadOrdersOutside(bool customerInLines)
+    {
+        const COrders& orders = ModelContext().orders;
+        for (int index = 0; index < orders.GetSize(); ++index) {
+            const COrder& order = *orders[index];
+            if (order.plan.deactivated) {
+                TSnapshotOrder& read = snapshot.deactivatedOrders.emplace_back();
+                read.order = index;
+                if (order.IsLocated())
+                    PlaceOnNode(order.GetNode(customerInLines), read.node, read.x, read.y);
+            }
+        }
+    }
+};
+
+} // namespace
+
+void ReadPlanSnapshot(const CWorkspaceTrips& decoded, bool customerInLines, TPlanSnapshot& snapshot)
+{
+    std::vector<char> served(static_cast<std::size_t>(ModelContext().orders.GetSize()), 0);
+    TSnapshotReader reader{RoutingContext().nodes, snapshot, served};
+    snapshot.pairs.reserve(static_cast<std::size_t>(decoded.GetPairCount()));
+    for (int row = 0; row < decoded.GetPairCount(); ++row)
+        reader.ReadPair(decoded.GetPairPlan(row));
+    reader.ReadOrdersOutside(customerInLines);
+    snapshot.totals.scheduledOrders = decoded.CountScheduledOrders();
+    snapshot.totals.usedLorries = decoded.CountUsedLorries();
+}
+
+TPlanSnapshotPtr BuildPlanSnapshot(std::shared_ptr<TGen> decoded, std::int64_t generation)
+{
+    auto snapshot = std::make_shared<TPlanSnapshot>();
+    snapshot->generation = generation;
+    if (decoded == nullptr)
+        return snapshot;
+    auto& gene = static_cast<CTrevantorGen&>(*decoded);
+    // The info panel lists the fictitious pairs' trips by their start.
+    std::vector<std::vector<unsigned>> permutations;
+    SortTripsByStartTime(gene, permutations);
+    const CUserParameters& parameters = UserParameters();
+    const TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
+    ReadPlanSnapshot(workspace.trips, parameters.CustomerInOrderLines != 0, *snapshot);
+    // The detail decoding that left the trips behind listed the orders it could not serve.
+    snapshot->unassignedOrders = OptimiserPlanState().unassignedOrders;
+    const TCostTotals& costs = workspace.costTotals;
+    snapshot->totals.cost = static_cast<float>(WeighCostTotals(costs, parameters).Value());
+    snapshot->totals.km = costs.Float(COST_KM);
+    snapshot->totals.lateMinutes = costs.Int(COST_MINUTES_OUT_OF_WINDOWS);
+    snapshot->totals.extraWorkingMinutes = costs.Int(COST_EXTRA_WORKING_MINUTES);
+    snapshot->KeepDecodedTrips(
+        std::shared_ptr<const CWorkspaceTrips>(std::move(decoded), &workspace.trips));
+    return snapshot;
+}
+
+// ---- Queries ------------------------------------------------------------------------------------
+
+std::span<const TSnapshotTrip> TPlanSnapshot::PairTrips(int row) const
+{
+    if (row < 0 || row >= PairCount())
+        return {};
+    const TSnapshotPair& pair = pairs[static_cast<std::size_t>(row)];
+    return {trips.data() + pair.firstTrip, static_cast<std::size_t>(pair.tripCount)};
+}
+
+std::span<const TSnapshotStop> TPlanSnapshot::TripStops(const TSnapshotTrip& trip) const
+{
+    return {stops.data() + trip.firstStop, static_cast<std::size_t>(trip.stopCount)};
+}
+
+std::span<const float> TPlanSnapshot::TankLoads(const TSnapshotTrip& trip) const
+{
+    return {tankLoads.data() + trip.firstTankLoad, static_cast<std::size_t>(trip.tankCount)};
+}
+
+namespace {
+
+void SearchPairStops(const TPlanSnapshot& snapshot, int row, double x, double y,
+                     double& maxDistance, int& lastOrder, TSnapshotNearest& nearest)
+{
+    const std::span<const TSnapshotTrip> trips = snapshot.PairTrips(row);
+    for (std::size_t t = 0; t < trips.size(); ++t) {
+        const std::span<const TSnapshotStop> stops = snapshot.TripStops(trips[t]);
+        for (std::size_t s = 0; s < stops.size(); ++s) {
+            const TSnapshotStop& stop = stops[s];
+            if (stop.order >= 0)
+                lastOrder = stop.order;
+            if (stop.node < 0 || stop.kind == STOP_DEPOT)
+                continue;
+            const double distance = std::hypot(stop.x - x, stop.y - y);
+            if (distance <= maxDistance) {
+                maxDistance = distance;
+                nearest = {row, static_cast<int>(t), static_cast<int>(s),
+                           stop.order >= 0 ? stop.order : lastOrder};
+            }
+        }
+    }
+}
+
+} // namespace
+
+TSnapshotNearest NearestStop(const TPlanSnapshot& snapshot, double x, double y, double& maxDistance,
+                             int row)
+{
+    TSnapshotNearest nearest;
+    int lastOrder = -1;
+    const int first = row >= 0 ? row : 0;
+    const int last = row >= 0 ? std::min(row + 1, snapshot.PairCount()) : snapshot.PairCount();
+    for (int pair = first; pair < last; ++pair)
+        SearchPairStops(snapshot, pair, x, y, maxDistance, lastOrder, nearest);
+    return nearest;
+}
+
+int NearestDeactivatedOrder(const TPlanSnapshot& snapshot, double x, double y)
+{
+    int best = -1;
+    double bestDistance = std::numeric_limits<double>::max();
+    for (const TSnapshotOrder& order : snapshot.deactivatedOrders) {
+        if (order.node < 0)
+            continue;
+        const double distance = std::hypot(order.x - x, order.y - y);
+        if (distance <= bestDistance) {
+            bestDistance = distance;
+            best = order.order;
+        }
+    }
+    return best;
+}
+
+std::vector<int> SnapshotPairOrders(const TPlanSnapshot& snapshot, int row, int orderCount)
+{
+    std::vector<int> orders;
+    for (const TSnapshotTrip& trip : snapshot.PairTrips(row))
+        for (const TSnapshotStop& stop : snapshot.TripStops(trip))
+            if (IsOrderStopType(stop.kind) && !stop.copied && stop.order >= 0 &&
+                stop.order < orderCount &&
+                std::find(orders.begin(), orders.end(), stop.order) == orders.end())
+                orders.push_back(stop.order);
+    return orders;
+}
+
+int FirstStopRow(const TPlanSnapshot& snapshot, int row, int trip)
+{
+    const std::span<const TSnapshotTrip> trips = snapshot.PairTrips(row);
+    int stopRow = 0;
+    for (int t = 0; t < trip && t < static_cast<int>(trips.size()); ++t)
+        stopRow += trips[static_cast<std::size_t>(t)].stopCount;
+    return stopRow;
+}
+
+const CTruckTrips* PublishedPairTrips(const TPlanSnapshot* snapshot, int row)
+{
+    const CWorkspaceTrips* decoded = snapshot ? snapshot->DecodedTrips() : nullptr;
+    if (decoded == nullptr || row < 0 || row >= decoded->GetPairCount())
+        return nullptr;
+    return decoded->GetPairPlan(row);
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+class CTruckTrips;
+class CWorkspaceTrips;
+class TGen;
+
+// One stop of a published plan.
+struct TSnapshotStop
+{
+    std::int32_t order = -1; // order reference; -1 for a stop without order
+    std::int32_t node = -1;  // node of its place; -1 unlocated or outside the node list
+    std::int32_t kind = 0;   // the stop type
+    // Reached at `startMinute` (after any wait) and left at `endMinute`.
+    std::int32_t startMinute = 0;
+    std::int32_t endMinute = 0;
+    std::int32_t validFlags = 0;
+    double x = 0; // the node's point, when it has one
+    double y = 0;
+    float km = 0; // driven to reach it
+    float quantity = 0;
+    float volume = 0;
+    float surface = 0;
+    float fareCost = 0;
+    bool copied = false; // a copy of another pair's stop
+};
+
+struct TSnapshotTrip
+{
+    std::int32_t firstStop = 0;
+    std::int32_t stopCount = 0;
+    std::int32_t firstTankLoad = 0; // into the tank loads, one per compartment
+    std::int32_t tankCount = 0;
+    std::int32_t startMinute = 0;
+    std::int32_t endMinute = 0;
+    std::int32_t minutes = 0;
+    float km = 0;
+    float fareCost = 0;
+};
+
+struct TSnapshotPair
+{
+    std::int32_t firstTrip = 0;
+    std::int32_t tripCount = 0;
+    std::int32_t workingMinutes = 0;
+    std::int32_t drivingMinutes = 0;
+    float km = 0; // driven over all its trips
+    float vehicleCost = 0;
+    float totalCost = 0;
+};
+
+// The plan's figures the status bar and the reports show.
+struct TSnapshotTotals
+{
+    float cost = 0; // weighted as the search weighs it
+    float km = 0;
+    std::int32_t lateMinutes = 0;
+    std::int32_t extraWorkingMinutes = 0;
+    std::int32_t scheduledOrders = 0;
+    std::int32_t usedLorries = 0;
+};
+
+// An order outside the trips, with its point for the map's searches.
+struct TSnapshotOrder
+{
+    std::int32_t order = -1;
+    std::int32_t node = -1;
+    double x = 0;
+    double y = 0;
+};
+
+// The stop nearest to a point: pair row, trip and stop indexes and the order it serves.
+struct TSnapshotNearest
+{
+    int row = -1;
+    int trip = -1;
+    int stop = -1;
+    int order = -1;
+};
+
+// One published plan: what windows, reports and services show of it, read without touching the
+// running search. Immutable once published; flat arrays indexed by pair row, trip and stop.
+class TPlanSnapshot
+{
+  public:
+    std::int64_t generation = 0; // the publishing counter, rising with each snapshot
+    std::vector<TSnapshotPair> pairs;
+    std::vector<TSnapshotTrip> trips;
+    std::vector<TSnapshotStop> stops;
+    std::vector<float> tankLoads;
+    TSnapshotTotals totals;
+    std::vector<std::int32_t> unassignedOrders; // active, located and in no trip
+    std::vector<TSnapshotOrder> deactivatedOrders;
+    std::vector<std::int32_t> lateOrders; // served after their window
+
+    int PairCount() const { return static_cast<int>(pairs.size()); }
+    // Empty outside the plan.
+    std::span<const TSnapshotTrip> PairTrips(int row) const;
+    std::span<const TSnapshotStop> TripStops(const TSnapshotTrip& trip) const;
+    std::span<const float> TankLoads(const TSnapshotTrip& trip) const;
+
+    // The decoded trips the snapshot was read from, kept for the readers that show a stop's
+    // catalogue fields; null for a snapshot built from figures alone.
+    const CWorkspaceTrips* DecodedTrips() const { return m_decoded.get(); }
+    void KeepDecodedTrips(std::shared_ptr<const CWorkspaceTrips> decoded)
+    {
+        m_decoded = std::move(decoded);
+    }
+
+  private:
+    std::shared_ptr<const CWorkspaceTrips> m_decoded;
+};
+
+using TPlanSnapshotPtr = std::shared_ptr<const TPlanSnapshot>;
+
+// Reads a decoded plan into a snapshot: every pair's trips and stops, the tank loads, late,
+// unassigned and deactivated orders. `customerInLines` places orders as the map does.
+void ReadPlanSnapshot(const CWorkspaceTrips& decoded, bool customerInLines,
+                      TPlanSnapshot& snapshot);
+
+// The snapshot of a detail-decoded gene the caller owns: it keeps the gene alive with its trips.
+// The caller holds the full-evaluation lock since the decoding, whose lists it reads.
+TPlanSnapshotPtr BuildPlanSnapshot(std::shared_ptr<TGen> decoded, std::int64_t generation);
+
+// ---- Queries --------------------------------------------------------------------------------
+
+// Every stop but the depots with a node competes; the last of equal distances wins.
+// `maxDistance` bounds the search and receives the distance found. A stop without an order takes
+// the last order met before it. `row` -1 searches every pair, else that pair only.
+TSnapshotNearest NearestStop(const TPlanSnapshot& snapshot, double x, double y, double& maxDistance,
+                             int row = -1);
+// The deactivated order nearest to the point (the last of equal distances); -1 without one.
+int NearestDeactivatedOrder(const TPlanSnapshot& snapshot, double x, double y);
+// The orders of the pair's trips that are the order list's own, each once, in visiting order.
+std::vector<int> SnapshotPairOrders(const TPlanSnapshot& snapshot, int row, int orderCount);
+// The decoded plan of the pair at `row`; null without a snapshot, decoded trips or such a row.
+const CTruckTrips* PublishedPairTrips(const TPlanSnapshot* snapshot, int row);
+// The first row of trip `trip` in a list of every stop of the pair (trips one after another).
+int FirstStopRow(const TPlanSnapshot& snapshot, int row, int trip);

@@ -1,0 +1,115 @@
+#include "KLV/CriticalSection.h"
+#include "KLV/Gen.h"
+#include "KLV/Poblacion.h"
+#include "document/DocumentLocks.h"
+#include "document/IncumbentTrips.h"
+#include "document/TrevantorDoc.h"
+#include "document/VehicleTracking.h"
+#include "document/WebExport.h"
+#include "model/ModelContext.h"
+#include "model/Resources.h"
+#include "model/TruckTrips.h"
+#include "optimiser/EngineRestart.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/TrevantorEngine.h"
+#include "optimiser/TrevantorGen.h"
+#include "platform/Progress.h"
+
+#include <mutex>
+
+bool CTrevantorDoc::PublishPlanSnapshot()
+{
+    CTrevantorEngine* engine = pEngine.load();
+    if (engine == nullptr || bEngineRebuilding)
+        return false;
+    constexpr const char* kCaller = "CTrevantorDoc::PublishPlanSnapshot";
+    std::shared_ptr<TGen> decoded;
+    {
+        const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
+        TGen* incumbent = engine->Incumbente(kCaller, false, true);
+        decoded.reset(engine->GetBetters()->NuevoGen(incumbent->NuevaEstructura()));
+        decoded->Copia(*incumbent);
+    }
+    // The detail decoding and the lists it leaves in the plan state are read together: no
+    // other detail decoding may run in between.
+    const std::lock_guard<std::recursive_mutex> full(engine->GetFullEvaluationLock());
+    decoded->EvaluateCost(0);
+    m_planSnapshot.store(BuildPlanSnapshot(std::move(decoded), ++m_snapshotGeneration));
+    return true;
+}
+
+TPlanSnapshotPtr CTrevantorDoc::CurrentPlanSnapshot()
+{
+    // While the search runs the windows read what was published; held still, it waits for
+    // nobody, and its incumbent (perhaps just edited) is read at once.
+    TPlanSnapshotPtr published = PlanSnapshot();
+    if (published != nullptr && IsRunning() && !IsPaused())
+        return published;
+    PublishPlanSnapshot();
+    return PlanSnapshot();
+}
+
+TSnapshotNearest CTrevantorDoc::NearestPlanStop(double x, double y, double& maxDistance,
+                                                int row) const
+{
+    const TPlanSnapshotPtr snapshot = PlanSnapshot();
+    return snapshot ? ::NearestStop(*snapshot, x, y, maxDistance, row) : TSnapshotNearest{};
+}
+
+int CTrevantorDoc::NearestDeactivatedOrder(double x, double y) const
+{
+    const TPlanSnapshotPtr snapshot = PlanSnapshot();
+    return snapshot ? ::NearestDeactivatedOrder(*snapshot, x, y) : -1;
+}
+
+std::vector<int> CTrevantorDoc::PairPlanOrders(int row) const
+{
+    const TPlanSnapshotPtr snapshot = PlanSnapshot();
+    return snapshot ? SnapshotPairOrders(*snapshot, row, ModelContext().orders.GetSize())
+                    : std::vector<int>{};
+}
+
+int CTrevantorDoc::TrackedPoint(int row) const
+{
+    const CLorriesDrivers& pairs = Resources().pairs;
+    if (row < 0 || row >= pairs.GetSize() || pairs[row] == nullptr)
+        return -1;
+    const TClockReading clock = ModelContext().clock();
+    return TrackPointAt(pairs[row]->trackedRoute, clock.hour * 60 + clock.minute);
+}
+
+bool CTrevantorDoc::ProposePlaceOfOrder(int order, bool bringIn, CLateOrdersList& records)
+{
+    constexpr const char* kCaller = "CMainFrame::OnMensajeColaRecibido";
+    CTrevantorEngine* engine = pEngine.load();
+    if (engine == nullptr)
+        return false;
+    const CStepLock step(kCaller);
+    const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
+    TGen& incumbent = DecodedIncumbent(*engine, kCaller);
+
+    // Where the incumbent serves the order, read before the insertion hands the engine a new
+    // best gene.
+    int row = -1;
+    int counter = -1;
+    int trip = -1;
+    int stop = -1;
+    const CTruckTrips* pairTrips = TripsOf(incumbent).trips.FindOrderStop(order, row, counter)
+                                       ? PairTripsOf(incumbent, row)
+                                       : nullptr;
+    const bool served =
+        pairTrips != nullptr && pairTrips->FindOrderStopIndex(order, trip, stop) != nullptr;
+    if (bringIn) {
+        std::unique_ptr<TGen> copy(engine->GetBetters()->NuevoGen(incumbent.NuevaEstructura()));
+        copy->Copia(incumbent);
+        // No window may open while the search is held.
+        trv::Progress silent;
+        trv::Progress* previous = trv::InstallProgress(&silent);
+        const CScopeExit restore([previous] { trv::InstallProgress(previous); });
+        const int item = Resources().pairs.GetSize() + order;
+        ProcesoCheapest(*this, static_cast<CTrevantorGen&>(*copy), 1, item, &records);
+    } else {
+        FillLateOrders(static_cast<CTrevantorGen&>(incumbent), order, records);
+    }
+    return served;
+}

@@ -1,0 +1,186 @@
+// The published plan: read once from the decoded incumbent, answered from without the engine.
+
+#include "document/PlanSnapshot.h"
+
+#include "PlanRulesFixture.h"
+#include "document/IncumbentTrips.h"
+#include "model/TruckTrips.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// ---- Reading the plan ---------------------------------------------------------------------------
+
+using PlanSnapshotTest = PlanRulesTest;
+
+TEST_F(PlanSnapshotTest, AnAttachedPlanIsPublishedAsTheIncumbentDecodesIt)
+{
+    auto document = OpenPlan(12, true, {3, 7});
+    const TPlanSnapshotPtr snapshot = document->PlanSnapshot();
+    ASSERT_NE(snapshot, nullptr);
+
+    CTrevantorEngine& engine = *document->Engine();
+    const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
+    const CWorkspaceTrips& decoded = TripsOf(DecodedIncumbent(engine, "test")).trips;
+    ASSERT_EQ(snapshot->PairCount(), decoded.GetPairCount());
+    int servedStops = 0;
+    for (int row = 0; row < decoded.GetPairCount(); ++row) {
+        const CTruckTrips& plan = *decoded.GetPairPlan(row);
+        const auto trips = snapshot->PairTrips(row);
+        ASSERT_EQ(static_cast<int>(trips.size()), plan.GetTripCount()) << "pair " << row;
+        for (int t = 0; t < plan.GetTripCount(); ++t) {
+            const CTrip& trip = *plan.GetTrip(t);
+            const auto stops = snapshot->TripStops(trips[t]);
+            ASSERT_EQ(static_cast<int>(stops.size()), trip.GetStopCount());
+            for (int s = 0; s < trip.GetStopCount(); ++s) {
+                const CStopPoint& stop = trip.stops[s];
+                EXPECT_EQ(stops[s].order, stop.order);
+                EXPECT_EQ(stops[s].kind, stop.type);
+                EXPECT_EQ(stops[s].startMinute, stop.start);
+                EXPECT_EQ(stops[s].endMinute, stop.end);
+                EXPECT_FLOAT_EQ(stops[s].km, stop.km);
+                EXPECT_EQ(stops[s].node, stop.place ? stop.place->nodeIndex : -1);
+                servedStops += IsOrderStopType(stop.type) ? 1 : 0;
+            }
+            EXPECT_FLOAT_EQ(trips[t].km, plan.GetTripQuantities(t).km);
+        }
+        EXPECT_EQ(document->PairPlanOrders(row), PairOrders(plan));
+    }
+    EXPECT_GT(servedStops, 0);
+    EXPECT_EQ(snapshot->totals.scheduledOrders, decoded.CountScheduledOrders());
+
+    // Every order is either served, unassigned or deactivated.
+    std::vector<int> deactivated;
+    for (const TSnapshotOrder& order : snapshot->deactivatedOrders)
+        deactivated.push_back(order.order);
+    EXPECT_EQ(deactivated, (std::vector<int>{3, 7}));
+    std::vector<int> accounted = snapshot->unassignedOrders;
+    accounted.insert(accounted.end(), deactivated.begin(), deactivated.end());
+    for (int row = 0; row < snapshot->PairCount(); ++row)
+        for (int order : document->PairPlanOrders(row))
+            accounted.push_back(order);
+    std::sort(accounted.begin(), accounted.end());
+    std::vector<int> all(12);
+    for (int k = 0; k < 12; ++k)
+        all[k] = k;
+    EXPECT_EQ(accounted, all);
+}
+
+TEST_F(PlanSnapshotTest, EachPublicationIsANewGenerationAndReadersKeepTheirs)
+{
+    auto document = OpenPlan(8);
+    const TPlanSnapshotPtr first = document->PlanSnapshot();
+    ASSERT_NE(first, nullptr);
+    const std::size_t stops = first->stops.size();
+
+    ASSERT_TRUE(document->PublishPlanSnapshot());
+    const TPlanSnapshotPtr second = document->PlanSnapshot();
+    EXPECT_GT(second->generation, first->generation);
+    EXPECT_NE(second, first);
+    // The reader still holding the first one reads it whole.
+    EXPECT_EQ(first->stops.size(), stops);
+    ASSERT_NE(first->DecodedTrips(), nullptr);
+    EXPECT_EQ(first->DecodedTrips()->GetPairCount(), first->PairCount());
+
+    StopQuietly(*document);
+    EXPECT_EQ(document->PlanSnapshot(), nullptr);
+    EXPECT_FALSE(document->PublishPlanSnapshot());
+    double distance = std::numeric_limits<double>::max();
+    EXPECT_EQ(document->NearestPlanStop(0, 0, distance).row, -1);
+    EXPECT_TRUE(document->PairPlanOrders(0).empty());
+}
+
+TEST_F(PlanSnapshotTest, APlanWithoutEngineHasNoSnapshot)
+{
+    auto document = OpenPlan(8, false);
+    EXPECT_EQ(document->PlanSnapshot(), nullptr);
+    EXPECT_EQ(document->NearestDeactivatedOrder(0, 0), -1);
+}
+
+// ---- Queries over a hand-made plan -------------------------------------------------------------
+
+TSnapshotStop Stop(int order, int kind, double x, double y, int node = 0)
+{
+    TSnapshotStop stop;
+    stop.order = order;
+    stop.kind = kind;
+    stop.x = x;
+    stop.y = y;
+    stop.node = node;
+    return stop;
+}
+
+// Two pairs: the first with a depot at the origin, order 1 at (1, 0), a pause at (2, 0) and order
+// 2 at (4, 0); the second with order 3 at (1, 0) and an unlocated order 4.
+TPlanSnapshot TwoPairs()
+{
+    TPlanSnapshot plan;
+    plan.stops = {Stop(-1, STOP_DEPOT, 0, 0),     Stop(1, STOP_DELIVERY, 1, 0),
+                  Stop(-1, STOP_SLEEPING, 2, 0),  Stop(2, STOP_DELIVERY, 4, 0),
+                  Stop(3, STOP_COLLECTION, 1, 0), Stop(4, STOP_DELIVERY, 0, 0, -1)};
+    plan.trips = {{0, 2}, {2, 2}, {4, 2}};
+    plan.pairs = {{0, 2}, {2, 1}};
+    plan.deactivatedOrders = {{5, 0, 3, 3}, {6, -1, 0, 0}, {7, 0, 1, 1}, {8, 0, 1, 1}};
+    return plan;
+}
+
+TEST(PlanSnapshotQueries, NearestStop)
+{
+    const TPlanSnapshot plan = TwoPairs();
+    struct TCase
+    {
+        double x, y, bound;
+        int row; // searched pair, -1 every pair
+        TSnapshotNearest expected;
+        double distance;
+    };
+    const double any = std::numeric_limits<double>::max();
+    const TCase cases[] = {
+        // The depot at the origin never competes; the unlocated stop neither.
+        {0, 0, any, -1, {1, 0, 0, 3}, 1},
+        // A pause takes the order met before it.
+        {2, 0.1, any, -1, {0, 1, 0, 1}, 0.1},
+        {3.9, 0, any, -1, {0, 1, 1, 2}, 0.1},
+        // Equal distances: the last stop met wins, across pairs too.
+        {1, 0, any, -1, {1, 0, 0, 3}, 0},
+        {1, 0, any, 0, {0, 0, 1, 1}, 0},
+        // Nothing within the bound.
+        {10, 0, 1, -1, {}, 1},
+        // A row outside the plan finds nothing.
+        {1, 0, any, 5, {}, any},
+    };
+    for (const TCase& c : cases) {
+        double distance = c.bound;
+        const TSnapshotNearest found = NearestStop(plan, c.x, c.y, distance, c.row);
+        EXPECT_EQ(found.row, c.expected.row) << c.x << "," << c.y << " row " << c.row;
+        EXPECT_EQ(found.trip, c.expected.trip) << c.x << "," << c.y << " row " << c.row;
+        EXPECT_EQ(found.stop, c.expected.stop) << c.x << "," << c.y << " row " << c.row;
+        EXPECT_EQ(found.order, c.expected.order) << c.x << "," << c.y << " row " << c.row;
+        EXPECT_NEAR(distance, c.distance, 1e-9) << c.x << "," << c.y << " row " << c.row;
+    }
+}
+
+TEST(PlanSnapshotQueries, NearestDeactivatedOrderAndRows)
+{
+    const TPlanSnapshot plan = TwoPairs();
+    // The unlocated order 6 sits nearer but has no node; of 7 and 8 the last wins.
+    EXPECT_EQ(NearestDeactivatedOrder(plan, 0, 0), 8);
+    EXPECT_EQ(NearestDeactivatedOrder(plan, 3, 2.9), 5);
+    EXPECT_EQ(NearestDeactivatedOrder(TPlanSnapshot{}, 0, 0), -1);
+
+    // Orders beyond the list's count (split pieces) are left out.
+    EXPECT_EQ(SnapshotPairOrders(plan, 0, 10), (std::vector<int>{1, 2}));
+    EXPECT_EQ(SnapshotPairOrders(plan, 0, 2), (std::vector<int>{1}));
+    EXPECT_TRUE(SnapshotPairOrders(plan, 2, 10).empty());
+    EXPECT_EQ(FirstStopRow(plan, 0, 0), 0);
+    EXPECT_EQ(FirstStopRow(plan, 0, 1), 2);
+    EXPECT_EQ(FirstStopRow(plan, 0, 9), 4);
+}
+
+} // namespace
