@@ -130,7 +130,8 @@ TEST(BatchWordsTest, WordsTwoToFiveAsTheBatchReadsThem)
          true,
          90,
          "Plan Morning"},
-        {{"/BATCH", "/ACME", "/+1", "/5"}, true, today + 1, 0, false, 0, ""},
+        // The period with the "/" every other word has, or without it.
+        {{"/BATCH", "/ACME", "/+1", "/5"}, true, today + 1, 5, false, 0, ""},
         {{"/BATCH", "/ACME", "/+0", "/"}, true, today, 1, false, 0, ""},
         {{"/BATCH", "/ACME", "/25/12/2024"}, true, trv::OleDate(2024, 12, 25), 1, false, 0, ""},
         {{"/BATCH", "/ACME", "/31/02/2024"}, true, trv::OleDate::Invalid(), 1, false, 0, ""},
@@ -157,6 +158,27 @@ TEST(BatchWordsTest, WordsTwoToFiveAsTheBatchReadsThem)
         EXPECT_EQ(line.runningTimeGiven, c.runningTimeGiven);
         EXPECT_EQ(line.runningTimeMinutes, c.minutes);
         EXPECT_EQ(line.saveName, c.saveName);
+    }
+}
+
+TEST(BatchWordsTest, APeriodIsAWholeNumberOfDaysAboveZero)
+{
+    struct Case
+    {
+        const char* word;
+        bool valid;
+        int days;
+    };
+    const Case cases[] = {{"3", true, 3},    {"/3", true, 3},   {"/", true, 1},
+                          {"0", false, 0},   {"/0", false, 0},  {"x", false, 0},
+                          {"/-2", false, 0}, {"2.5", false, 0}, {"/99999999999", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        const TBatchCommandLine line =
+            ParseBatchWords({"/BATCH", "/ACME", "/+1", c.word, "/G5"}, kWednesday);
+        EXPECT_EQ(line.periodValid, c.valid);
+        if (c.valid)
+            EXPECT_EQ(line.periodDays, c.days);
     }
 }
 
