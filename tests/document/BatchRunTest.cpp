@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,12 @@ class BatchRunTest : public DocumentTest
     std::unique_ptr<CTrevantorDoc> StartBatch(const std::vector<std::string>& words)
     {
         trv::SetCommandLineWords(words);
+        // An orders file the batch's import reads, with no order: an import that fails ends
+        // the run.
+        if (!std::filesystem::exists(folder.File("Data.ini")))
+            InstallProgramDefinitions();
+        folder.Write("Orders.ord", "");
+        folder.Write("ACME/Orders.ord", "");
         auto document = NewDocument();
         auto manual = std::make_unique<CManualTimerService>();
         timers = manual.get();
@@ -258,7 +265,8 @@ TEST_F(BatchRunTest, WordFourSetsTheRunsEnd)
     };
     const Case cases[] = {
         {"/0.4", 1, 24000, kBatchExitOk},
-        {"/G300", 0, -1, kBatchExitOk},
+        // No vehicle here, so no search: a run bounded by generations alone would never end.
+        {"/G300", 0, -1, kBatchExitNoSearch},
         {"/x", 0, -1, kBatchExitInvalidRunningTime},
     };
     for (const Case& c : cases) {
