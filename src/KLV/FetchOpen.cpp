@@ -11,6 +11,8 @@
 #include "platform/UserPrompt.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fnmatch.h>
@@ -75,6 +77,18 @@ void UseTemporaryCopy(CFetch& fetch, std::string& name)
         fetch.CopyToTemp(name);
         fetch.m_strCurrentFile = name;
     }
+}
+
+// A zero byte: what text never holds (EBCDIC aside, whose reader blanks them), the mark of a
+// binary file read as records. The file is left at its start.
+bool HoldsZeroByte(std::FILE* file)
+{
+    char buffer[65536];
+    bool found = false;
+    for (std::size_t count; !found && (count = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        found = std::memchr(buffer, '\0', count) != nullptr;
+    std::rewind(file);
+    return found;
 }
 
 void ReadAsciiFormat(CFetch& fetch)
@@ -284,10 +298,21 @@ int CFetch::LoadSourceFile(int mode, const std::string& path)
         return 1;
     if (mode == FETCH_MODE_WRITE)
         return OpenOutputTarget();
-    // Binary: the reader takes CR LF and LF alike.
+    // Binary: the reader takes CR LF and LF alike. A folder opens too, and reads as empty.
+    std::error_code notAFile;
+    if (std::filesystem::is_directory(path, notAFile)) {
+        m_strLastError = path + ": a folder, not a file";
+        return 0;
+    }
     m_pOutputFile.reset(std::fopen(path.c_str(), "rb"));
     if (!m_pOutputFile)
         return 0;
+    if (m_strAsciiFormat != "EBCDIC" && HoldsZeroByte(m_pOutputFile.get())) {
+        m_pOutputFile.reset();
+        m_strLastError = path + ": a binary file, not text records";
+        TRV_TRACE(1, "CFetch::LoadSourceFile", "%s", m_strLastError.c_str());
+        return 0;
+    }
     m_nRecordCount = ReadTextFile();
     return 1;
 }

@@ -61,11 +61,13 @@ bool IsFile(const std::string& path)
     return std::filesystem::is_regular_file(path, ignored);
 }
 
-// The first argument that is no flag: the plan file the command line opens. Flags start with
-// "/" as absolute paths do: an absolute path counts as a file when a file is there.
-std::string FileToOpen(const std::vector<std::string>& arguments)
+// The first argument from `first` on that is no flag: the plan file the command line opens.
+// Flags start with "/" as absolute paths do: an absolute path counts as a file when a file is
+// there. A batch run's own words come first and are never the plan ("3" is its period).
+std::string FileToOpen(const std::vector<std::string>& arguments, std::size_t first)
 {
-    for (const std::string& argument : arguments) {
+    for (std::size_t index = first; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
         if (argument.starts_with('-'))
             continue;
         if (!argument.starts_with('/') ||
@@ -73,6 +75,15 @@ std::string FileToOpen(const std::vector<std::string>& arguments)
             return argument;
     }
     return {};
+}
+
+// The one line a batch run that cannot open its plan prints.
+void ReportUnreadablePlan(const std::string& file, const std::string& problem)
+{
+    const std::string reason = std::string(BatchExitReason(kBatchExitPlanUnreadable)) + ": " +
+                               file + (problem.empty() ? "" : ": " + problem);
+    APP_TRACE(1, "ProcessShellCommand", "%s", reason.c_str());
+    std::fprintf(stderr, "trevantor: %s\n", reason.c_str());
 }
 
 } // namespace
@@ -206,6 +217,17 @@ bool CTrevantorApp::InitInstance(const std::vector<std::string>& arguments, Star
             std::fprintf(stderr, "trevantor: %s\n", reason.c_str());
             return Stop(kBatchExitUnknownCompany);
         }
+        // Unattended, a configuration read as defaults would plan something nobody asked for.
+        for (const std::string& configuration : {ProgramConfigFile(), ConfigurationFile()}) {
+            const trv::ProfileFileState state = trv::CheckProfileFile(configuration);
+            if (state == trv::ProfileFileState::Readable)
+                continue;
+            const std::string reason = std::string(BatchExitReason(kBatchExitBadConfiguration)) +
+                                       ": " + configuration + " " + trv::ProfileFileProblem(state);
+            APP_TRACE(1, "InitInstance", "%s", reason.c_str());
+            std::fprintf(stderr, "trevantor: %s\n", reason.c_str());
+            return Stop(kBatchExitBadConfiguration);
+        }
     }
 
     // The company's parameters may name another language.
@@ -282,7 +304,7 @@ bool CTrevantorApp::InitInstance(const std::vector<std::string>& arguments, Star
     SetHelpFilePath();
     m_ui->SetSplashText(0, Translate("CargandoMapas"));
 
-    const std::string file = FileToOpen(arguments);
+    const std::string file = FileToOpen(arguments, batchWord ? kBatchWords : 0);
     bool skipStartingDialog = false;
     if (!words.empty() && words[0] == "/AUTOOPT" && !file.empty() && IsFile(file)) {
         skipStartingDialog = true;
@@ -294,7 +316,7 @@ bool CTrevantorApp::InitInstance(const std::vector<std::string>& arguments, Star
         APP_TRACE(1, "InitInstance", "ProcessShellCommand ha devuelto false");
         m_ui->DestroySplash();
         ExitInstance();
-        return Stop(kExitStartStopped);
+        return Stop(batchWord && !file.empty() ? kBatchExitPlanUnreadable : kExitStartStopped);
     }
 
     DeleteTempFiles();
@@ -328,8 +350,11 @@ bool CTrevantorApp::ProcessShellCommand(const std::string& file)
     // The frame and its views first: a plan opened with its gene is shown and run in them.
     m_frame->OnCreate(*m_document, BatchMode);
     if (!file.empty()) {
-        if (!m_document->OnOpenDocument(file))
+        if (!m_document->OnOpenDocument(file)) {
+            if (BatchMode)
+                ReportUnreadablePlan(file, m_document->OpenProblem());
             return false;
+        }
         m_document->SetPathName(file);
         m_planOpenedFromFile = true;
     }

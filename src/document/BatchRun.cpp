@@ -94,6 +94,22 @@ void ReadRunEnd(const std::string& word, TBatchCommandLine& line)
     line.runningTimeValid = true;
 }
 
+// Word 3: the period in days, with the "/" every other word has or without it; "/" or nothing
+// is one day. Anything but a whole number above 0 leaves the period invalid: a plan of 0 days
+// would be no plan.
+void ReadPeriod(const std::string& word, TBatchCommandLine& line)
+{
+    if (word.empty() || word == "/")
+        return;
+    const std::string days = word.starts_with('/') ? word.substr(1) : word;
+    int count = 0;
+    if (!AllDigits(days) || !trv::TryParseInt(days, count) || count <= 0) {
+        line.periodValid = false;
+        return;
+    }
+    line.periodDays = count;
+}
+
 bool StartsWithYes(std::string_view text)
 {
     return !text.empty() && (text.front() == 'Y' || text.front() == 'y');
@@ -142,8 +158,7 @@ TBatchCommandLine ParseBatchWords(const std::vector<std::string>& words, const t
     if (!date.empty() && date != "/") {
         line.dateGiven = true;
         line.date = CommandLineDate(date, today);
-        const std::string period = word(3);
-        line.periodDays = period.empty() || period == "/" ? 1 : trv::ParseInt(period);
+        ReadPeriod(word(3), line);
     }
     const std::string runningTime = word(4);
     if (!runningTime.empty()) {
@@ -174,6 +189,20 @@ const char* BatchExitReason(int exitCode)
         return "the run ended and no plan file was written";
     case kBatchExitStraightLines:
         return "the plan's distances are straight lines where roads were asked for";
+    case kBatchExitInvalidPeriod:
+        return "the planning period is not a whole number of days above 0 (\"3\" or \"/3\")";
+    case kBatchExitNoRunEnd:
+        return "the run has no end: give a running time (\"/120\", \"/0.4\") or a generation "
+               "count (\"/G300\"), or set [TIMER] \"RunningTime\" in the configuration";
+    case kBatchExitOrdersUnreadable:
+        return "the orders cannot be read (see the trace for the file and the reason)";
+    case kBatchExitPlanUnreadable:
+        return "the plan file cannot be opened";
+    case kBatchExitNoSearch:
+        return "the search could not start, and its generations were the run's only end: no "
+               "vehicle or no order to plan (see the trace)";
+    case kBatchExitNoParameters:
+        return "the planning parameters cannot be read";
     default:
         return "the batch run failed";
     }
@@ -252,6 +281,11 @@ void CTrevantorDoc::EndBatch(int exitCode)
 void CTrevantorDoc::StartBatchProcess()
 {
     BATCH_TRACE(2, "StartBatchProcess", "Se realiza la acción StartBatchProcess");
+    // Headless, parameters read as defaults would plan something nobody asked for.
+    if (!m_planParametersRead && !m_views) {
+        EndBatch(kBatchExitNoParameters);
+        return;
+    }
     if (UserParameters().AutomaticLoad == 0) {
         // With a window the planner carries on by hand; headless nothing would ever happen.
         if (m_views)
@@ -267,6 +301,20 @@ void CTrevantorDoc::StartBatchProcess()
         BATCH_TRACE(1, "StartBatchProcess", "Tiempo de ejecución del lote no válido: \"%s\"",
                     words[4].c_str());
         EndBatch(kBatchExitInvalidRunningTime);
+        return;
+    }
+    if (!line.periodValid) {
+        BATCH_TRACE(1, "StartBatchProcess", "Periodo de planificación del lote no válido: \"%s\"",
+                    words[3].c_str());
+        EndBatch(kBatchExitInvalidPeriod);
+        return;
+    }
+    // Headless, the running time is the only end but for a generation count: without the
+    // command line's or the configuration's the run would never end.
+    if (!m_views && !line.runningTimeGiven &&
+        trv::GetProfileInt("TIMER", "RunningTime", -1, ConfigurationFile()) < 0) {
+        BATCH_TRACE(1, "StartBatchProcess", "Lote sin tiempo de ejecución: no terminaría nunca");
+        EndBatch(kBatchExitNoRunEnd);
         return;
     }
     trv::OleDate date = line.date;
@@ -305,7 +353,12 @@ void CTrevantorDoc::StartBatchProcess()
     m_batchRunEnd.generationLimit = line.generationLimit;
     trv::WriteProfileString("Dates", "SchedulingDate", PlanDateText(date), ParamsFilePath);
 
-    PedidosImportar(3, false, false, "");
+    if (!PedidosImportar(3, false, false, "")) {
+        BATCH_TRACE(1, "StartBatchProcess", "No se han podido leer los pedidos del lote");
+        KillTimer(kRunningTimeStartTimer);
+        EndBatch(kBatchExitOrdersUnreadable);
+        return;
+    }
     const bool exitIfNoOrders =
         trv::GetProfileInt("Configuration", "ExitBatchModeIfNoServices", 0,
                            trv::ResolvePathCase(trv::GetProgramFolder() + "Config.ini")) != 0;
@@ -318,6 +371,13 @@ void CTrevantorDoc::StartBatchProcess()
     RecursosImportar(3, false);
     m_batchRunEnd.searchStart = std::chrono::steady_clock::now();
     OnPlay();
+    // Headless, a run bounded by generations alone would wait for an end that never comes
+    // without its search; a running time still ends it and saves what was read.
+    if (!m_views && endsAtGenerations && pEngine.load() == nullptr) {
+        BATCH_TRACE(1, "StartBatchProcess", "El lote no ha podido arrancar la búsqueda");
+        KillTimer(kRunningTimeStartTimer);
+        EndBatch(kBatchExitNoSearch);
+    }
 }
 
 // ---- What the run achieved ----------------------------------------------------------------------

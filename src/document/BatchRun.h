@@ -5,6 +5,7 @@
 
 #include "platform/OleDate.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -28,7 +29,23 @@ enum TBatchExitCode : int
     kBatchExitPlanNotSaved = 7,
     // Roads were asked for ("Euclidean" off) and the plan's distances are straight lines.
     kBatchExitStraightLines = 8,
+    // Word 3 is not a whole number of days above 0.
+    kBatchExitInvalidPeriod = 9,
+    // Headless, neither the command line nor the configuration gives the run an end.
+    kBatchExitNoRunEnd = 10,
+    // The orders' import failed: no orders file, or one it cannot read.
+    kBatchExitOrdersUnreadable = 11,
+    // The plan file given on the command line cannot be opened.
+    kBatchExitPlanUnreadable = 12,
+    // Play built no search (no vehicle, no order to plan ...): nothing would end the run.
+    kBatchExitNoSearch = 13,
+    // The company's planning parameters cannot be read.
+    kBatchExitNoParameters = 255,
 };
+
+// The command-line words the batch reads (0 "/BATCH" to 5 the plan name); a plan file to open
+// comes after them.
+inline constexpr std::size_t kBatchWords = 6;
 
 // Why a batch run ended with that code, for the person who started it; empty for 0.
 const char* BatchExitReason(int exitCode);
@@ -41,6 +58,9 @@ struct TBatchCommandLine
     // Invalid when word 2 is not a date.
     trv::OleDate date;
     int periodDays = 1;
+    // False when word 3 is neither "/" nor a whole number of days above 0, with or without
+    // its "/".
+    bool periodValid = true;
     // Word 4 given: the run ends by itself, after a running time or a number of generations.
     bool runningTimeGiven = false;
     // False when word 4 is none of its forms: the batch refuses to start.
@@ -55,7 +75,8 @@ struct TBatchCommandLine
     std::string saveName;
 };
 
-// Reads words 2 to 5; a missing word is empty. "/+N" counts N days from `today`. Word 4 is
+// Reads words 2 to 5; a missing word is empty. "/+N" counts N days from `today`. Word 3 is the
+// period in days, "3" or "/3" alike ("/" or nothing: 1 day). Word 4 is
 // minutes after its first character, decimals allowed in the C locale ("/0.4" is 24 s), or
 // "/G<n>", n generations above 0.
 TBatchCommandLine ParseBatchWords(const std::vector<std::string>& words, const trv::OleDate& today);

@@ -536,7 +536,8 @@ void CTrevantorDoc::OnRunningTimeLimitTimer()
     }
     if (!BatchSaveName.empty())
         OnFileSaveAs();
-    if (UserParameters().StopAndClose == 0)
+    // Without a window nobody is left to close the program.
+    if (UserParameters().StopAndClose == 0 && m_views)
         return;
     PostMainWindowCommand(kCloseCommand);
 }

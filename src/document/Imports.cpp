@@ -385,8 +385,9 @@ int CTrevantorDoc::SelectResources(int mode, const std::string& file, bool noSpl
 
 // ---- Drivers of the commands -------------------------------------------------------------------
 
-void CTrevantorDoc::PedidosImportar(int mode, bool append, bool askDate, const std::string& filter)
+bool CTrevantorDoc::PedidosImportar(int mode, bool append, bool askDate, const std::string& filter)
 {
+    bool read = true;
     DOC_TRACE(2, "PedidosImportar", "Se realiza la acción PedidosImportar");
     CTrevantorEngine* engine = pEngine.load();
     CEngineStep step(engine, "CTrevantorDoc::PedidosImportar");
@@ -425,8 +426,9 @@ void CTrevantorDoc::PedidosImportar(int mode, bool append, bool askDate, const s
         bool appendFile = append;
         // The first file replaces when asked to; the others are added to it.
         for (const std::string& file : files) {
-            SelectOrders(mode, file, false, model.planningDate, errors, true, false, appendFile,
-                         filter);
+            read = SelectOrders(mode, file, false, model.planningDate, errors, true, false,
+                                appendFile, filter) != 0 &&
+                   read;
             appendFile = true;
         }
         // Road distances computed for the orders before the import are not used.
@@ -447,6 +449,7 @@ void CTrevantorDoc::PedidosImportar(int mode, bool append, bool askDate, const s
             model.setPlanningDate(from);
     }
     OrdersLoadReport();
+    return read;
 }
 
 void CTrevantorDoc::RecursosImportar(int mode, bool append)

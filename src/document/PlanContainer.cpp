@@ -238,6 +238,7 @@ int CTrevantorDoc::CargaUnSoloArchivoZIP(const std::string& path)
     if (!ExtractPlanArchive(path, staging.Path(), reason)) {
         DOC_TRACE(1, "CargaUnSoloArchivoZIP", "No se ha podido leer %s: %s", path.c_str(),
                   reason.c_str());
+        m_openProblem = "not a readable plan archive: " + reason;
         return 1;
     }
     const std::string base = staging.Path() + FileTitle(path);
@@ -314,6 +315,7 @@ bool CTrevantorDoc::LoadPlan(const std::string& path)
     if (engine)
         stepLock.EnterStepFunc(engine, "CTrevantorDoc::Serialize");
     OnNewDocument();
+    m_openProblem.clear();
     SolutionName = PlanFileStem(path);
     const int result =
         IsZipPlanPath(path) ? CargaUnSoloArchivoZIP(path) : CargaMultiplesArchivos(path);
@@ -324,8 +326,15 @@ bool CTrevantorDoc::LoadPlan(const std::string& path)
     if (engine)
         stepLock.LeaveStepFunc("CTrevantorDoc::Serialize");
     if (result != 0) {
-        trv::GetUserPrompt().ShowMessage(
-            "ErrorLoadingPlan", TranslateFormat("ErrorLoadingPlan", path), trv::MessageKind::Error);
+        if (m_openProblem.empty())
+            m_openProblem = FileTitle(path) + ": the plan cannot be read";
+        // Never half a plan: what was read before the failure goes.
+        const std::string problem = m_openProblem;
+        OnNewDocument();
+        m_openProblem = problem;
+        trv::GetUserPrompt().ShowMessage("ErrorLoadingPlan",
+                                         TranslateFormat("ErrorLoadingPlan", path) + "\n" + problem,
+                                         trv::MessageKind::Error);
         return false;
     }
     // A plan read with its gene is shown at once: its run starts, paused, in the main window.

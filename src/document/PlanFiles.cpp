@@ -416,8 +416,9 @@ void LoadRoutedPairs(const std::string& base, int c)
 
 } // namespace
 
-void CTrevantorDoc::LoadDistanceFiles(const std::string& base)
+bool CTrevantorDoc::LoadDistanceFiles(const std::string& base)
 {
+    bool loaded = true;
     CRoutingContext& routing = RoutingContext();
     routing.ClearMatrices();
     routing.matrices.clear();
@@ -436,20 +437,87 @@ void CTrevantorDoc::LoadDistanceFiles(const std::string& base)
         const std::string path = base + "_" + std::to_string(c) + ".dst";
         if (routing.matrices.size() <= static_cast<std::size_t>(c))
             routing.matrices.resize(static_cast<std::size_t>(c) + 1);
-        // A class that fails keeps its slot empty: later classes keep their numbers.
-        if (matrix->Load(path))
+        // A class that fails keeps its slot empty: later classes keep their numbers. The open
+        // is refused then, for a run would read the empty slot.
+        // A file read as a matrix of no node (one byte of text) is no more a matrix.
+        if (matrix->Load(path) && matrix->GetNodeCount() > 0) {
             routing.matrices[static_cast<std::size_t>(c)] = std::move(matrix);
-        else
-            DOC_TRACE(1, "LoadDistanceFiles", "No se ha podido cargar la matriz %s", path.c_str());
+        } else {
+            NoteOpenProblem(trv::GetPathFileName(path) + ": the distance matrix cannot be read");
+            loaded = false;
+        }
         if (StraightLineDistancesOn())
             LoadRoutedPairs(base, c);
     }
+    // Class numbers with a gap leave a slot no file filled.
+    for (std::size_t c = 0; c < routing.matrices.size(); ++c)
+        if (!routing.matrices[c] && loaded) {
+            NoteOpenProblem(trv::GetPathFileName(base) + "_" + std::to_string(c) +
+                            ".dst: the distance matrix is missing");
+            loaded = false;
+        }
+    return loaded;
+}
+
+void CTrevantorDoc::NoteOpenProblem(const std::string& problem)
+{
+    DOC_TRACE(1, "LoadSolutionFiles", "%s", problem.c_str());
+    if (m_openProblem.empty())
+        m_openProblem = problem;
+}
+
+namespace {
+
+// The order and pair counts a plan's ".rej" was written for: every pair of the two has a line.
+// Zero for a file without lines.
+void PlanRejectionsExtent(const std::string& path, int& orders, int& pairs)
+{
+    orders = pairs = 0;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return;
+    char line[256];
+    while (std::fgets(line, sizeof line, file)) {
+        int order = -1;
+        int pair = -1;
+        int bit = 0;
+        if (std::sscanf(line, "%d\t%d\t%d", &order, &pair, &bit) == 3 && order >= 0 && pair >= 0) {
+            orders = std::max(orders, order + 1);
+            pairs = std::max(pairs, pair + 1);
+        }
+    }
+    std::fclose(file);
+}
+
+} // namespace
+
+bool CTrevantorDoc::PlanMembersAgree(const std::string& base)
+{
+    int savedOrders = 0;
+    int savedPairs = 0;
+    PlanRejectionsExtent(base + ".rej", savedOrders, savedPairs);
+    const int orders = ModelContext().orders.GetSize();
+    const int pairs = Resources().pairs.GetSize();
+    const std::string stem = trv::GetPathFileName(base);
+    if (savedOrders > 0 && savedOrders != orders) {
+        NoteOpenProblem(trv::FormatC("%s.ord: %d orders where %s.rej was saved for %d",
+                                     stem.c_str(), orders, stem.c_str(), savedOrders));
+        return false;
+    }
+    if (savedPairs > 0 && savedPairs != pairs) {
+        NoteOpenProblem(trv::FormatC("%s.veh: %d vehicles where %s.rej was saved for %d",
+                                     stem.c_str(), pairs, stem.c_str(), savedPairs));
+        return false;
+    }
+    return true;
 }
 
 int CTrevantorDoc::LoadSolutionFiles(const std::string& requestedBase)
 {
     const std::string base = FindLoadBase(requestedBase);
+    const std::string stem = trv::GetPathFileName(base);
     m_openedRun = {};
+    m_openProblem.clear();
     CModelContext& model = ModelContext();
     const std::string parametersFile = base + ".ini";
     const bool parametersRead = IsFile(parametersFile) && UserParameters().Load(parametersFile);
@@ -469,8 +537,7 @@ int CTrevantorDoc::LoadSolutionFiles(const std::string& requestedBase)
     }
     // Without its parameters the plan cannot be run as it was saved.
     if (!parametersRead) {
-        DOC_TRACE(1, "LoadSolutionFiles", "No se han podido leer los parámetros de %s",
-                  parametersFile.c_str());
+        NoteOpenProblem(stem + ".ini: the planning parameters cannot be read");
         return 1;
     }
 
@@ -481,6 +548,7 @@ int CTrevantorDoc::LoadSolutionFiles(const std::string& requestedBase)
     if (!ordersRead) {
         DOC_TRACE(1, "LoadSolutionFiles", "La función SelectOrders %s ha devuelto error",
                   (base + ".ord").c_str());
+        NoteOpenProblem(stem + ".ord: the orders cannot be read");
         result = 1;
     }
     const bool resourcesRead =
@@ -488,6 +556,7 @@ int CTrevantorDoc::LoadSolutionFiles(const std::string& requestedBase)
     if (!resourcesRead) {
         DOC_TRACE(1, "LoadSolutionFiles", "La función SelectResources %s ha devuelto error",
                   (base + ".veh").c_str());
+        NoteOpenProblem(stem + ".veh: the vehicles cannot be read");
         result = 1;
     }
     if (result != 0)
@@ -510,20 +579,26 @@ int CTrevantorDoc::LoadSolutionFiles(const std::string& requestedBase)
     rejections.SetRejections(false, -1, -1, true);
     m_planFileLinks.refreshGrids(15, 1);
     LoadTripsIncompatibilities(definitions);
-    if (result != 0)
-        return result;
+    if (result != 0 || !PlanMembersAgree(base))
+        return 1;
 
     if (StraightLineDistancesOn() && !ReadRoadDistanceSums(base + ".euc", m_roadDistanceSums)) {
-        DOC_TRACE(1, "LoadSolutionFiles", "No se ha podido leer %s", (base + ".euc").c_str());
+        NoteOpenProblem(stem + ".euc: the road-distance sums cannot be read");
         return 1;
     }
     m_planOrdersFile = base + ".ord";
     m_planResourcesFile = base + ".veh";
     CRoutingContext& routing = RoutingContext();
-    if (!routing.nodes.Init(base + ".nod"))
+    // Without its nodes or a class's matrix the plan's distances are not its own: refused,
+    // where a run would plan on nothing or read an empty matrix.
+    if (!routing.nodes.Init(base + ".nod")) {
         TRV_TRACE(1, "CSchNodesList::Init", "No se ha podido cargar el fichero de nodos %s",
                   (base + ".nod").c_str());
-    LoadDistanceFiles(base);
+        NoteOpenProblem(stem + ".nod: the plan's nodes cannot be read");
+        return 1;
+    }
+    if (!LoadDistanceFiles(base))
+        return 1;
     if (!routing.partition.Init(base + ".ttm"))
         for (const auto& matrix : routing.matrices)
             if (matrix)
@@ -532,7 +607,10 @@ int CTrevantorDoc::LoadSolutionFiles(const std::string& requestedBase)
     if (model.noCombinable.ImportFromPlan(base, warehouseMatrices) == 0)
         model.noCombinable.InitMatrices(model.customerCodes.GetSize(), warehouseMatrices);
 
-    result = LoadSequence(base + ".gen") ? result : 1;
+    if (!LoadSequence(base + ".gen")) {
+        NoteOpenProblem(stem + ".gen: the plan's sequence cannot be read");
+        result = 1;
+    }
     const std::string roadDatabase = DayRoadDatabase(model.planningDate);
     m_roadDatabaseMarker = roadDatabase;
     std::string incumbentSeconds;

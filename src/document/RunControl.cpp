@@ -256,8 +256,9 @@ void CTrevantorDoc::StartRun()
         return;
     }
     engine->SetGenerationLimit(m_batchRunEnd.generationLimit);
-    // The planner sees a loaded solution before the search changes it.
-    if (!LoadedSequence.empty())
+    // The planner sees a loaded solution before the search changes it; a batch run without a
+    // window has no planner to resume it.
+    if (!LoadedSequence.empty() && (m_views || !BatchMode()))
         engine->SetPaused(true);
     HideDockedDialogs();
     if (m_views)

@@ -70,8 +70,10 @@ std::string PlanParametersFile()
     if (!alias.empty()) {
         const std::string company =
             trv::ResolvePathCase(CompanyConfigurationFolder() + alias + "Params.ini");
+        // Whatever stands there: a folder in its place fails the load instead of passing the
+        // program's parameters off as the company's.
         std::error_code ignored;
-        if (std::filesystem::is_regular_file(company, ignored))
+        if (std::filesystem::exists(company, ignored))
             return company;
     }
     return trv::ResolvePathCase(trv::GetProgramFolder() + "Params.ini");
@@ -391,8 +393,12 @@ void CTrevantorDoc::EmptyPlanCollections()
 void CTrevantorDoc::LoadPlanParameters()
 {
     ParamsFilePath = PlanParametersFile();
-    trv::WriteProfileString(kParameters, "SegundaOptimizacion", "0", ParamsFilePath);
-    if (!UserParameters().Load())
+    // Writing into a file that is no settings file would make it pass for one.
+    const trv::ProfileFileState state = trv::CheckProfileFile(ParamsFilePath);
+    if (state == trv::ProfileFileState::Readable || state == trv::ProfileFileState::Missing)
+        trv::WriteProfileString(kParameters, "SegundaOptimizacion", "0", ParamsFilePath);
+    m_planParametersRead = UserParameters().Load();
+    if (!m_planParametersRead)
         DOC_TRACE(1, "OnNewDocument", "No se han podido leer los parámetros de %s",
                   ParamsFilePath.c_str());
     UserParameters().SegundaOptimizacion = 0;

@@ -503,7 +503,10 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     // 1 when any failed (traced). Saving never stops early.
     int SaveSolutionFiles(const std::string& base);
     int LoadSolutionFiles(const std::string& base);
-    void LoadDistanceFiles(const std::string& base);
+    // False when a class matrix could not be read (named in the open's problem).
+    bool LoadDistanceFiles(const std::string& base);
+    // Why the last open failed, naming the member at fault; empty after one that succeeded.
+    const std::string& OpenProblem() const { return m_openProblem; }
     // Loads the plan at `path` into an emptied document, or stores it there; a zip for an "opt"
     // extension, else components beside the path. False, shown to the planner, when it failed:
     // a failed store leaves the previous plan untouched.
@@ -574,7 +577,8 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
                         CSmartStringArray& errors, bool showErrors, bool showLoaded,
                         const std::string& filter, bool append);
     // The drivers of the import commands: questions, the planning date, the file choice.
-    void PedidosImportar(int mode, bool append, bool askDate, const std::string& filter);
+    // False when an orders file could not be read.
+    bool PedidosImportar(int mode, bool append, bool askDate, const std::string& filter);
     void RecursosImportar(int mode, bool append);
     // True when the company's definition of orders (or resources) reads no file; `extension`
     // receives the one its file dialog proposes.
@@ -734,6 +738,10 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
 
     // The plan files' steps.
     bool LoadSequence(const std::string& path);
+    // Keeps the first reason an open fails for; traced.
+    void NoteOpenProblem(const std::string& problem);
+    // The members read against each other; false (noted) when they disagree.
+    bool PlanMembersAgree(const std::string& base);
     static std::string DayRoadDatabase(const trv::OleDate& date);
     bool StorePlan(const std::string& path);
     bool LoadPlan(const std::string& path);
@@ -953,6 +961,9 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     // The opened plan's last run, which a save without an engine writes back until a run
     // starts: opening and saving keeps the plan.
     TPlanRun m_openedRun;
+    std::string m_openProblem;
+    // The plan's parameters file was read as one (a batch run refuses to plan on defaults).
+    bool m_planParametersRead = true;
     bool m_loadingPlan = false;
     trv::OleDate m_periodStart{0.0};
     trv::OleDate m_periodEnd{0.0};

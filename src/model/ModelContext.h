@@ -76,8 +76,6 @@ struct CModelContext
     const CRunningPlan* runningPlan = nullptr;
     const CLineRouteMeasurement* lineRouteMeasurement = nullptr;
     const CModelDistances* distances = nullptr;
-    // The order list's own tables unless a test installs others.
-    const CConditionedIncompatibilities* conditionedIncompatibilities = &orders.conditionedTables;
     const CStopRejections* stopRejections = nullptr;
     const COrderListEngineHooks* orderListEngine = nullptr;
 
@@ -91,6 +89,10 @@ struct CModelContext
 
     // The plan's orders; an order's position is its index everywhere.
     COrders orders;
+    // The order list's own tables unless a test installs others. Declared after `orders`: a
+    // member initialiser must not reach into a member not yet built (clang's -Wuninitialized,
+    // an error there, keeps it so).
+    const CConditionedIncompatibilities* conditionedIncompatibilities = &orders.conditionedTables;
     // The optimiser's partition copies of the orders; its saved states hold their own.
     COrdersParticionesData partitionCopies;
 

@@ -572,7 +572,8 @@ bool NodesAndDistancesArray(IRunContext& context, bool& nodesMissing,
     routing.partition.Clear();
     routing.partition.SetSingleMatrixTranslation(routing.nodes);
     if (!options.onlyDistances && routing.matrices.size() == 1 &&
-        routing.matrices.front()->GetNodeCount() < routing.nodes.GetSize())
+        (!routing.matrices.front() ||
+         routing.matrices.front()->GetNodeCount() < routing.nodes.GetSize()))
         calculate = true;
 
     // Places without coordinates.

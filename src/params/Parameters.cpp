@@ -64,6 +64,14 @@ void ResetUserParameters()
 bool CUserParameters::Load(const std::string& file)
 {
     const std::string& path = ParametersFileOrDefault(file);
+    // A missing file reads as all defaults; one that is there and cannot be read as settings
+    // must not pass for that.
+    const trv::ProfileFileState state = trv::CheckProfileFile(path);
+    if (state != trv::ProfileFileState::Readable && state != trv::ProfileFileState::Missing) {
+        TRV_TRACE(1, "CUserParameters::Load", "El archivo de parámetros %s %s", path.c_str(),
+                  trv::ProfileFileProblem(state));
+        return false;
+    }
 
     int result = PenaltyTable.Load(PntTableFilePath, false);
     if (result == TPenaltyTable::CannotOpen)

@@ -692,6 +692,62 @@ void ClearProfileCache()
     cache.clear();
 }
 
+namespace {
+
+// A line whose first non-blank character opens a section name that is closed on the line.
+bool HoldsSectionHeader(std::string_view bytes)
+{
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string_view::npos)
+            end = bytes.size();
+        const std::string_view line = bytes.substr(start, end - start);
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first != std::string_view::npos && line[first] == '[' &&
+            line.find(']', first) != std::string_view::npos)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+ProfileFileState CheckProfileFile(std::string_view file)
+{
+    std::string path(file);
+    struct stat status
+    {
+    };
+    if (::stat(path.c_str(), &status) != 0) {
+        path = FindPathNoCase(file);
+        if (path.empty() || ::stat(path.c_str(), &status) != 0)
+            return ProfileFileState::Missing;
+    }
+    std::string bytes;
+    if (!S_ISREG(status.st_mode) || !ReadWholeFile(path, bytes))
+        return ProfileFileState::Unreadable;
+    if (bytes.find('\0') != std::string::npos || !HoldsSectionHeader(bytes))
+        return ProfileFileState::NotSettings;
+    return ProfileFileState::Readable;
+}
+
+const char* ProfileFileProblem(ProfileFileState state)
+{
+    switch (state) {
+    case ProfileFileState::Readable:
+        return "";
+    case ProfileFileState::Missing:
+        return "is missing";
+    case ProfileFileState::Unreadable:
+        return "cannot be opened";
+    case ProfileFileState::NotSettings:
+        return "is no settings file (empty, binary or without a [section])";
+    }
+    return "";
+}
+
 ProfileWriteBatch::ProfileWriteBatch(std::string_view file)
 {
     std::lock_guard lock(writeMutex);

@@ -71,6 +71,21 @@ bool DeleteProfileSectionKeys(std::string_view section, std::string_view file);
 // Forgets every parsed file; the next read parses again.
 void ClearProfileCache();
 
+// Whether a settings file can be read as one. A missing file reads as all defaults; a folder
+// or a file that cannot be opened, and an empty one, one holding a zero byte or no section
+// header, would silently do the same, so callers that must not run on defaults refuse them.
+enum class ProfileFileState
+{
+    Readable,
+    Missing,
+    Unreadable,
+    NotSettings,
+};
+ProfileFileState CheckProfileFile(std::string_view file);
+// What is wrong with a file in that state, for a person ("cannot be opened" ...); empty when
+// it is readable.
+const char* ProfileFileProblem(ProfileFileState state);
+
 // Holds the writes to one file in memory while it lives, then replaces the file once: a writer
 // of hundreds of keys pays one durable replacement instead of one a key. Reads of the file see
 // the held writes. Another batch of the same file inside this one adds nothing.

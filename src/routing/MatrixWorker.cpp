@@ -327,7 +327,9 @@ bool ParseMatrixOutput(const char* data, std::size_t size, int rows, int columns
         return false;
     }
     cells.resize(count);
-    std::memcpy(cells.data(), data + 8, 8 * count);
+    // No cell: no copy (an empty vector's data may be null).
+    if (count > 0)
+        std::memcpy(cells.data(), data + 8, 8 * count);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,12 @@ class BatchRunTest : public DocumentTest
     std::unique_ptr<CTrevantorDoc> StartBatch(const std::vector<std::string>& words)
     {
         trv::SetCommandLineWords(words);
+        // An orders file the batch's import reads, with no order: an import that fails ends
+        // the run.
+        if (!std::filesystem::exists(folder.File("Data.ini")))
+            InstallProgramDefinitions();
+        folder.Write("Orders.ord", "");
+        folder.Write("ACME/Orders.ord", "");
         auto document = NewDocument();
         auto manual = std::make_unique<CManualTimerService>();
         timers = manual.get();
@@ -130,7 +137,8 @@ TEST(BatchWordsTest, WordsTwoToFiveAsTheBatchReadsThem)
          true,
          90,
          "Plan Morning"},
-        {{"/BATCH", "/ACME", "/+1", "/5"}, true, today + 1, 0, false, 0, ""},
+        // The period with the "/" every other word has, or without it.
+        {{"/BATCH", "/ACME", "/+1", "/5"}, true, today + 1, 5, false, 0, ""},
         {{"/BATCH", "/ACME", "/+0", "/"}, true, today, 1, false, 0, ""},
         {{"/BATCH", "/ACME", "/25/12/2024"}, true, trv::OleDate(2024, 12, 25), 1, false, 0, ""},
         {{"/BATCH", "/ACME", "/31/02/2024"}, true, trv::OleDate::Invalid(), 1, false, 0, ""},
@@ -157,6 +165,27 @@ TEST(BatchWordsTest, WordsTwoToFiveAsTheBatchReadsThem)
         EXPECT_EQ(line.runningTimeGiven, c.runningTimeGiven);
         EXPECT_EQ(line.runningTimeMinutes, c.minutes);
         EXPECT_EQ(line.saveName, c.saveName);
+    }
+}
+
+TEST(BatchWordsTest, APeriodIsAWholeNumberOfDaysAboveZero)
+{
+    struct Case
+    {
+        const char* word;
+        bool valid;
+        int days;
+    };
+    const Case cases[] = {{"3", true, 3},    {"/3", true, 3},   {"/", true, 1},
+                          {"0", false, 0},   {"/0", false, 0},  {"x", false, 0},
+                          {"/-2", false, 0}, {"2.5", false, 0}, {"/99999999999", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        const TBatchCommandLine line =
+            ParseBatchWords({"/BATCH", "/ACME", "/+1", c.word, "/G5"}, kWednesday);
+        EXPECT_EQ(line.periodValid, c.valid);
+        if (c.valid)
+            EXPECT_EQ(line.periodDays, c.days);
     }
 }
 
@@ -236,7 +265,8 @@ TEST_F(BatchRunTest, WordFourSetsTheRunsEnd)
     };
     const Case cases[] = {
         {"/0.4", 1, 24000, kBatchExitOk},
-        {"/G300", 0, -1, kBatchExitOk},
+        // No vehicle here, so no search: a run bounded by generations alone would never end.
+        {"/G300", 0, -1, kBatchExitNoSearch},
         {"/x", 0, -1, kBatchExitInvalidRunningTime},
     };
     for (const Case& c : cases) {

@@ -21,6 +21,7 @@
 #include "zip/ZipArchive.h"
 #include "zip/ZipFileHeader.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -429,6 +430,47 @@ TEST_F(PlanFilesTest, SequenceFileForms)
     }
 }
 
+// A class matrix damaged inside a sound archive (one byte, or cut in half) refuses the open with
+// a message naming it, and leaves no half plan behind: a run would read the empty slot.
+TEST_F(PlanFilesTest, ADamagedMatrixRefusesTheOpenNamingIt)
+{
+    auto document = NewDocument();
+    BuildStartedPlan(*document, false);
+    AddMatrices(1, 4);
+    const std::string path = folder.File("m.opt");
+    ASSERT_TRUE(document->OnSaveDocument(path));
+    const std::string bare = folder.File("damaged/");
+    fs::create_directories(bare);
+    std::string reason;
+    ASSERT_TRUE(ExtractPlanArchive(path, bare, reason)) << reason;
+    const std::string matrix = ReadFileBytes(bare + "Trevantor_0.dst");
+    ASSERT_GT(matrix.size(), 2u);
+    for (const std::string& damaged : {std::string("x"), matrix.substr(0, matrix.size() / 2)}) {
+        SCOPED_TRACE(damaged.size());
+        WriteFileBytes(bare + "Trevantor_0.dst", damaged);
+        const std::string plan = folder.File("damaged.opt");
+        {
+            CZipArchive archive;
+            archive.OpenArchive(plan, CZipArchive::zipCreate);
+            for (const auto& entry : fs::directory_iterator(bare)) {
+                CZipAddFileInfo info(entry.path().string());
+                info.nameInArchive = entry.path().filename().string();
+                info.fullPath = false;
+                archive.AddFileFromDisk(info);
+            }
+            archive.CloseArchive();
+        }
+        trv::RecordingUserPrompt prompt;
+        auto reopened = std::make_unique<CTrevantorDoc>();
+        EXPECT_FALSE(reopened->OnOpenDocument(plan));
+        EXPECT_THAT(reopened->OpenProblem(), ::testing::HasSubstr("Trevantor_0.dst"));
+        ASSERT_EQ(prompt.calls.size(), 1u);
+        EXPECT_THAT(prompt.calls[0].text, ::testing::HasSubstr("Trevantor_0.dst"));
+        EXPECT_EQ(ModelContext().orders.GetSize(), 0);
+        EXPECT_TRUE(RoutingContext().matrices.empty());
+    }
+}
+
 // Class files 0 and 2 give three slots, the middle empty; with straight-line distances a
 // missing pair table is an all-zero square over the node list.
 TEST_F(PlanFilesTest, ClassFilesKeepTheirSlots)
@@ -443,7 +485,9 @@ TEST_F(PlanFilesTest, ClassFilesKeepTheirSlots)
             base + "_" + std::to_string(c) + ".dst"));
     WriteFileBytes(base + "_7x.dst", "not a class");
     UserParameters().EuclideanInEffect = 1;
-    document->LoadDistanceFiles(base);
+    // The gap fails the load: an open refuses such a plan, naming the missing class.
+    EXPECT_FALSE(document->LoadDistanceFiles(base));
+    EXPECT_THAT(document->OpenProblem(), ::testing::HasSubstr("Trevantor_1.dst"));
     const CRoutingContext& routing = RoutingContext();
     ASSERT_EQ(routing.matrices.size(), 3u);
     EXPECT_NE(routing.matrices[0], nullptr);

@@ -31,7 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Prepare();
     const std::string path = trv::fuzz::WriteFile("Gazetteer.csv", trv::fuzz::AsText(data, size));
     CGazetteer gazetteer;
-    TRV_FUZZ_CHECK(gazetteer.Load(path));
+    // Any text loads; a binary file (a zero byte) is refused.
+    const bool binary = trv::fuzz::AsText(data, size).find('\0') != std::string_view::npos;
+    if (!gazetteer.Load(path)) {
+        TRV_FUZZ_CHECK(binary);
+        trv::fuzz::Outcome("refused: a binary file");
+        return 0;
+    }
     trv::fuzz::Outcome("places: " + std::to_string(gazetteer.GetCount()));
     std::vector<TGeocoderRow> rows;
     gazetteer.Search("E", "28001", "MADRID", "", "CALLE MAYOR 12", rows);

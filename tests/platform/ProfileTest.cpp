@@ -313,3 +313,34 @@ TEST(ProfileWriteBatchTest, HoldsTheWritesUntilItEnds)
     }
     EXPECT_FALSE(std::filesystem::exists(folder.File("absent.ini")));
 }
+
+namespace {
+
+// What would read as all defaults without a word: told apart from a missing file.
+TEST_F(ProfileTest, TellsASettingsFileFromWhatOnlyReadsAsDefaults)
+{
+    using State = trv::ProfileFileState;
+    fs::create_directories(folder_.File("folder.ini"));
+    const struct
+    {
+        const char* name;
+        std::string path;
+        State state;
+    } cases[] = {
+        {"settings", Write("a.ini", "; comment\n  [Section]\nKey=1\n"), State::Readable},
+        {"letter case", folder_.File("A.INI"), State::Readable},
+        {"missing", folder_.File("none.ini"), State::Missing},
+        {"folder", folder_.File("folder.ini"), State::Unreadable},
+        {"empty", Write("empty.ini", ""), State::NotSettings},
+        {"no section", Write("keys.ini", "Key=1\n"), State::NotSettings},
+        {"zero byte", Write("binary.ini", std::string("[S]\nK=\0\1", 7)), State::NotSettings},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(trv::CheckProfileFile(c.path), c.state);
+        EXPECT_EQ(std::string(trv::ProfileFileProblem(c.state)).empty(),
+                  c.state == State::Readable);
+    }
+}
+
+} // namespace

@@ -1,0 +1,276 @@
+// The program run as a batch on bad input: every case ends by itself, quickly, with its own
+// exit code and one line on stderr that names the cause, and no plan file is written as if the
+// run had succeeded.
+
+#include "BatchCompany.h"
+#include "document/BatchRun.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+constexpr const char* kCompanyOnly = "/BATCH /ACME";
+constexpr const char* kShortRun = "/BATCH /ACME / / /G2 /Out.opt";
+
+std::string RandomBytes(std::size_t count)
+{
+    std::mt19937 random(134);
+    std::string bytes(count, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(random() & 0xff);
+    return bytes;
+}
+
+class BatchBadInputTest : public BatchCompanyTest
+{
+  public:
+    using BatchCompanyTest::program;
+
+    struct TRun
+    {
+        int exitCode = -1;
+        std::string out;
+        std::string err;
+    };
+
+    // The program itself, without a display; stdout and stderr apart.
+    TRun Run(const std::string& words) const
+    {
+        const std::string out = program.File("stdout.txt");
+        const std::string err = program.File("stderr.txt");
+        const std::string command =
+            "/usr/bin/timeout 300 /usr/bin/env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
+            std::string(TRV_PROGRAM_DIR) + "/trevantor' " + words + " > '" + out + "' 2> '" + err +
+            "'";
+        const int status = std::system(command.c_str());
+        TRun run;
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = trv::test::ReadFileBytes(out);
+        run.err = trv::test::ReadFileBytes(err);
+        return run;
+    }
+
+    // A sound plan of the company, made by the program; its path.
+    std::string MakePlan(const std::string& name) const
+    {
+        const TRun run = Run("/BATCH /ACME / / /G2 /" + name);
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        return program.File(name);
+    }
+
+    // Replaces one member of a zip plan (removes it when `bytes` is null).
+    void ReplaceMember(const std::string& plan, const std::string& member,
+                       const std::function<std::string(const std::string&)>& bytes) const
+    {
+        const fs::path folder = program.Path() / "members";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ASSERT_EQ(
+            std::system(
+                ("/usr/bin/unzip -qq -j '" + plan + "' -d '" + folder.string() + "'").c_str()),
+            0);
+        const fs::path file = folder / member;
+        ASSERT_TRUE(fs::exists(file)) << member;
+        const std::string old = trv::test::ReadFileBytes(file);
+        fs::remove(file);
+        if (bytes)
+            program.Write("members/" + member, bytes(old));
+        fs::remove(plan);
+        ASSERT_EQ(
+            std::system(
+                ("cd '" + folder.string() + "' && /usr/bin/zip -qq '" + plan + "' *").c_str()),
+            0);
+    }
+};
+
+struct TBadInput
+{
+    const char* name;
+    // Spoils the copy of the sample company in `test`; returns the command line's words.
+    std::function<std::string(BatchBadInputTest&)> spoil;
+    int exitCode;
+    // What the stderr line says.
+    const char* reason;
+};
+
+class BatchBadInputCase : public BatchBadInputTest, public ::testing::WithParamInterface<TBadInput>
+{
+};
+
+std::string Words(const char* words)
+{
+    return words;
+}
+
+constexpr const char* kParametersFile = "ACME/Configuration/ACMEParams.ini";
+
+const TBadInput kBadInputs[] = {
+    // Runs that would never end.
+    {"NoRunningTime", [](auto&) { return Words(kCompanyOnly); }, kBatchExitNoRunEnd,
+     "the run has no end"},
+    {"NoRunningTimeWordsLeftToBatchIni", [](auto&) { return Words("/BATCH /ACME / /"); },
+     kBatchExitNoRunEnd, "the run has no end"},
+    {"GenerationsWithoutVehicles",
+     [](BatchBadInputTest& test) {
+         test.program.Write("ACME/Fleet.veh", "");
+         return Words(kShortRun);
+     },
+     kBatchExitNoSearch, "the search could not start"},
+    // The period word.
+    {"PeriodZero", [](auto&) { return Words("/BATCH /ACME /01/03/2027 /0 /G2 /Out.opt"); },
+     kBatchExitInvalidPeriod, "the planning period is not"},
+    {"PeriodNotANumber", [](auto&) { return Words("/BATCH /ACME /01/03/2027 x /G2 /Out.opt"); },
+     kBatchExitInvalidPeriod, "the planning period is not"},
+    // Orders and configuration that cannot be read.
+    {"OrdersMissing",
+     [](BatchBadInputTest& test) {
+         fs::remove(test.program.Path() / "ACME" / "Orders.ord");
+         return Words(kShortRun);
+     },
+     kBatchExitOrdersUnreadable, "the orders cannot be read"},
+    {"OrdersAFolder",
+     [](BatchBadInputTest& test) {
+         fs::remove(test.program.Path() / "ACME" / "Orders.ord");
+         fs::create_directories(test.program.Path() / "ACME" / "Orders.ord");
+         return Words(kShortRun);
+     },
+     kBatchExitOrdersUnreadable, "the orders cannot be read"},
+    {"OrdersRandomBytes",
+     [](BatchBadInputTest& test) {
+         test.program.Write("ACME/Orders.ord", RandomBytes(20000));
+         return Words(kShortRun);
+     },
+     kBatchExitOrdersUnreadable, "the orders cannot be read"},
+    {"ConfigurationMissing",
+     [](BatchBadInputTest& test) {
+         fs::remove(test.program.Path() / "Config.ini");
+         return Words(kShortRun);
+     },
+     kBatchExitBadConfiguration, "Config.ini is missing"},
+    {"ConfigurationAFolder",
+     [](BatchBadInputTest& test) {
+         fs::remove(test.program.Path() / "Config.ini");
+         fs::create_directories(test.program.Path() / "Config.ini");
+         return Words(kShortRun);
+     },
+     kBatchExitBadConfiguration, "Config.ini cannot be opened"},
+    {"ConfigurationRandomBytes",
+     [](BatchBadInputTest& test) {
+         test.program.Write("Config.ini", RandomBytes(4000));
+         return Words(kShortRun);
+     },
+     kBatchExitBadConfiguration, "Config.ini is no settings file"},
+    // The company's parameters.
+    {"ParametersEmpty",
+     [](BatchBadInputTest& test) {
+         test.program.Write(kParametersFile, "");
+         return Words(kShortRun);
+     },
+     kBatchExitNoParameters, "the planning parameters cannot be read"},
+    {"ParametersRandomBytes",
+     [](BatchBadInputTest& test) {
+         test.program.Write(kParametersFile, RandomBytes(4000));
+         return Words(kShortRun);
+     },
+     kBatchExitNoParameters, "the planning parameters cannot be read"},
+    {"ParametersAFolder",
+     [](BatchBadInputTest& test) {
+         fs::remove(test.program.Path() / kParametersFile);
+         fs::create_directories(test.program.Path() / kParametersFile);
+         return Words(kShortRun);
+     },
+     kBatchExitNoParameters, "the planning parameters cannot be read"},
+    // Plan files the run is to go on from.
+    {"PlanEmpty",
+     [](BatchBadInputTest& test) {
+         return Words(kShortRun) + " '" + test.program.Write("Bad.opt", "") + "'";
+     },
+     kBatchExitPlanUnreadable, "Bad.opt: not a readable plan archive"},
+    {"PlanNotAZip",
+     [](BatchBadInputTest& test) {
+         return Words(kShortRun) + " '" + test.program.Write("Bad.opt", RandomBytes(3000)) + "'";
+     },
+     kBatchExitPlanUnreadable, "Bad.opt: not a readable plan archive"},
+    {"PlanMatrixOneByte",
+     [](BatchBadInputTest& test) {
+         const std::string plan = test.MakePlan("Bad.opt");
+         test.ReplaceMember(plan, "Trevantor_0.dst", [](const std::string&) { return "x"; });
+         return Words(kShortRun) + " '" + plan + "'";
+     },
+     kBatchExitPlanUnreadable, "Trevantor_0.dst: the distance matrix cannot be read"},
+    {"PlanMatrixCutInHalf",
+     [](BatchBadInputTest& test) {
+         const std::string plan = test.MakePlan("Bad.opt");
+         test.ReplaceMember(plan, "Trevantor_0.dst",
+                            [](const std::string& old) { return old.substr(0, old.size() / 2); });
+         return Words(kShortRun) + " '" + plan + "'";
+     },
+     kBatchExitPlanUnreadable, "Trevantor_0.dst: the distance matrix cannot be read"},
+    {"PlanOrdersCutInHalf",
+     [](BatchBadInputTest& test) {
+         const std::string plan = test.MakePlan("Bad.opt");
+         test.ReplaceMember(plan, "Trevantor.ord", [](const std::string& old) {
+             const std::size_t half = old.find('\n', old.size() / 2);
+             return old.substr(0, half + 1);
+         });
+         return Words(kShortRun) + " '" + plan + "'";
+     },
+     kBatchExitPlanUnreadable, "Trevantor.ord: "},
+    {"PlanWithoutNodes",
+     [](BatchBadInputTest& test) {
+         const std::string plan = test.MakePlan("Bad.opt");
+         test.ReplaceMember(plan, "Trevantor.nod", nullptr);
+         return Words(kShortRun) + " '" + plan + "'";
+     },
+     kBatchExitPlanUnreadable, "Trevantor.nod: the plan's nodes cannot be read"},
+};
+
+TEST_P(BatchBadInputCase, EndsWithItsCodeAndSaysWhy)
+{
+    const TBadInput& input = GetParam();
+    const std::string words = input.spoil(*this);
+    if (HasFatalFailure())
+        return;
+    // A plan the spoiling made stays; the run itself must write none.
+    fs::remove(program.Path() / "Out.opt");
+    const TRun run = Run(words);
+    EXPECT_EQ(run.exitCode, input.exitCode) << run.out << run.err;
+    EXPECT_THAT(run.err, ::testing::StartsWith("trevantor: " +
+                                               std::string(BatchExitReason(input.exitCode))));
+    EXPECT_THAT(run.err, HasSubstr(input.reason));
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(fs::exists(program.Path() / "Out.opt"));
+    EXPECT_THAT(run.out, ::testing::Not(HasSubstr("Orders served:")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, BatchBadInputCase, ::testing::ValuesIn(kBadInputs),
+                         [](const ::testing::TestParamInfo<TBadInput>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A plan given after the batch's words is planned further: its search starts from the plan's
+// sequence and runs its generations instead of waiting, paused, for a planner; a bare period
+// word is the period, not a plan file.
+TEST_F(BatchBadInputTest, APlanGivenOnTheCommandLineIsPlannedFurther)
+{
+    const std::string plan = MakePlan("First.opt");
+    TRun run = Run("/BATCH /ACME /01/03/2027 3 /G2 /Again.opt '" + plan + "'");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr(", 2 generations\n"));
+    EXPECT_TRUE(fs::exists(program.Path() / "Again.opt"));
+    EXPECT_EQ(run.err, "");
+}
+
+} // namespace
