@@ -42,6 +42,15 @@ if(TRV_SANITIZE)
 else()
   set(TRV_TEST_CODE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O1> $<$<NOT:$<CONFIG:Debug>>:-g1>)
 endif()
+# The test and benchmark programs' own code leaves out UBSan's checks of every member access
+# (alignment, null, dynamic type): they made a quarter of its compile time. AddressSanitizer still
+# stops a null dereference there; the libraries under test, and the parsers the fuzz replay
+# compiles in, keep every check.
+if(TRV_SANITIZE)
+  set(TRV_TEST_CODE_CHECKS -fno-sanitize=alignment,null,vptr)
+else()
+  set(TRV_TEST_CODE_CHECKS "")
+endif()
 # Test programs are not position-independent: a sanitized one holds millions of pointers to the
 # UBSan check data, each a relocation the loader applies at every start (half the start-up time,
 # a third of the binary).

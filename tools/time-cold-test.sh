@@ -7,19 +7,37 @@
 #
 #   tools/time-cold-test.sh [commit] [scratch folder]
 #
-# The clone is removed afterwards unless KEEP=1; JOBS sets the build's parallel jobs (default
-# the cores this process may use).
+# The clone goes to <scratch folder>/src, beside a link to this repository's sibling `shared`
+# folder (the evaluation data the tests look for in ../shared). The clone is removed afterwards
+# unless KEEP=1, the scratch folder itself only when this script made it; JOBS sets the build's
+# parallel jobs (default the cores this process may use).
 set -euo pipefail
 
 repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
 commit=${1:-HEAD}
-scratch=${2:-$(mktemp -d "${TMPDIR:-/tmp}/trv-cold.XXXXXX")}
+made_scratch=0
+if [[ -n ${2:-} ]]; then
+  scratch=$(realpath -m "$2")
+  mkdir -p "$scratch"
+else
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/trv-cold.XXXXXX")
+  made_scratch=1
+fi
 jobs=${JOBS:-$(nproc)}
 
+[[ ! -e $scratch/src ]] || { echo "$scratch/src exists: remove it or give another folder" >&2; exit 1; }
+# Only what this script made goes: the clone, and the scratch folder when it is a temporary one.
+cleanup() {
+  [[ ${KEEP:-0} == 1 ]] && return
+  rm -rf "$scratch/src"
+  [[ $made_scratch == 0 ]] || rm -rf "$scratch"
+}
+trap cleanup EXIT
 git clone -q --no-checkout "$repo" "$scratch/src"
 git -C "$scratch/src" checkout -q "$(git -C "$repo" rev-parse "$commit")"
-cleanup() { [[ ${KEEP:-0} == 1 ]] || rm -rf "$scratch"; }
-trap cleanup EXIT
+if [[ -d $repo/../shared && ! -e $scratch/shared ]]; then
+  ln -s "$(realpath "$repo/../shared")" "$scratch/shared"
+fi
 
 export CCACHE_DISABLE=1
 cd "$scratch/src"
