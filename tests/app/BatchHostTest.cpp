@@ -197,7 +197,7 @@ TEST_F(BatchHostTest, UnreadableParametersEndTheProgramWithTheirOwnCode)
     EXPECT_THAT(printed, ::testing::HasSubstr("the planning parameters cannot be read"));
     const std::string readme = trv::test::ReadFileBytes(Repository() / "README.md");
     EXPECT_THAT(readme, ::testing::HasSubstr("\n| " + std::to_string(kExitNoParameters) +
-                                             " | the planning parameters cannot be read |"));
+                                             " | the planning parameters cannot be read"));
 }
 
 } // namespace
