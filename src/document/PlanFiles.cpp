@@ -351,6 +351,8 @@ int CTrevantorDoc::SaveSolutionFiles(const std::string& base)
         UserParameters().Save(parameters, run.incumbentSeconds, run.solutionSeconds,
                               run.incumbentCost, run.firstGeneCost) &&
         trv::WriteProfileString("Dates", "SchedulingDate", PlanDateText(model.planningDate),
+                                parameters) &&
+        trv::WriteProfileString("Dates", "SchedulingPeriod", std::to_string(model.planningPeriod),
                                 parameters);
     if (!parametersBatch.Commit() || !parametersSaved)
         fail("No se han podido guardar los parámetros en %s", parameters);
@@ -535,6 +537,10 @@ int CTrevantorDoc::LoadSolutionFiles(const std::string& requestedBase)
         DOC_TRACE(1, "LoadSolutionFiles", "Fecha de planificación %s no válida en %s",
                   dateText.c_str(), parametersFile.c_str());
     }
+    // Plans saved before the period was kept have none: the current period stays.
+    const int period = trv::GetProfileInt("Dates", "SchedulingPeriod", -1, parametersFile);
+    if (period >= 0)
+        model.planningPeriod = period;
     // Without its parameters the plan cannot be run as it was saved.
     if (!parametersRead) {
         NoteOpenProblem(stem + ".ini: the planning parameters cannot be read");

@@ -241,6 +241,7 @@ TEST_F(PlanFilesTest, AZipPlanReopensEqual)
     auto document = NewDocument();
     BuildStartedPlan(*document, true);
     AddMatrices(2, RoutingContext().nodes.GetSize());
+    ModelContext().planningPeriod = 3;
     const std::string before = Digest();
     const std::string matrix0 = MatrixBytes(0);
     const std::string matrix1 = MatrixBytes(1);
@@ -274,8 +275,11 @@ TEST_F(PlanFilesTest, AZipPlanReopensEqual)
     }();
     EXPECT_FALSE(sequence.empty());
 
+    // The planning period comes back with the date, not the one in force before the open.
+    ModelContext().planningPeriod = 0;
     auto reopened = std::make_unique<CTrevantorDoc>();
     ASSERT_TRUE(reopened->OnOpenDocument(path));
+    EXPECT_EQ(ModelContext().planningPeriod, 3);
     EXPECT_EQ(Digest(), before);
     ASSERT_EQ(RoutingContext().matrices.size(), 2u);
     EXPECT_EQ(MatrixBytes(0), matrix0);
