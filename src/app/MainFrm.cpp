@@ -11,6 +11,7 @@
 #include "controls/StatusBarProgress.h"
 #include "controls/WindowUtils.h"
 #include "dialogs/DlgRoadEditor.h"
+#include "dialogs/DlgRoutingMapGuide.h"
 #include "document/TrevantorDoc.h"
 #include "model/Resources.h"
 #include "params/Parameters.h"
@@ -628,6 +629,14 @@ void CMainFrame::ShowServiceInInfoPanel(int row, int order)
     m_info->m_orderToFind = order;
     m_info->FillData("CTrevantorView::SelectTruckOnInfoDialog");
     m_info->m_searchOrder = false;
+}
+
+void CMainFrame::ClearRouteOnMap()
+{
+    // Only a route dialog already made can have drawn a route.
+    CDlgRoutingTabMapGuide* dialog = m_routingWindows ? m_routingWindows->RouteDialog() : nullptr;
+    if (dialog != nullptr)
+        dialog->ClearRouteOnMap();
 }
 
 void CMainFrame::OpenWebAddress(const std::string& address)

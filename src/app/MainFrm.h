@@ -202,6 +202,7 @@ class CMainFrame : public CPlainMainWindow,
     bool InfoPaneVisible() const override;
     void ShowServiceInInfoPanel(int row, int order) override;
     void OpenWebAddress(const std::string& address) override;
+    void ClearRouteOnMap() override;
 
     // ---- The info panel in the "INFO" pane ------------------------------------------------
     CDlgInfo* InfoPanel() const { return m_info; }

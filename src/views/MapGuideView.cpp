@@ -453,6 +453,8 @@ void CMapGuideView::DrawOnMap(QPainter& painter)
         mode == kAllResources || mode == kSelectedResource || mode == kSelectedTrip;
     bool planRead = false;
     if (PlanAvailable() && planMode) {
+        if (Frame() != nullptr)
+            Frame()->ClearRouteOnMap();
         if (PlanChanged() && ReadPlan()) {
             SetPlanChanged(false);
             planRead = true;

@@ -32,6 +32,8 @@ class CMapViewFrame
     virtual void AssignPointToLocation(const CDoublePoint& /*point*/) {}
     // Opens a web address with the desktop's program for it.
     virtual void OpenWebAddress(const std::string& /*address*/) {}
+    // A route the route dialog drew goes before the plan is drawn over it.
+    virtual void ClearRouteOnMap() {}
     virtual ZoneShapeDialog* ZoneDialog() { return nullptr; }
     virtual RuleShapeDialog* RulesDialog() { return nullptr; }
 };

@@ -32,8 +32,10 @@ class InfoFrame : public CMapViewFrame
     void MapMouseMoved(Qt::MouseButtons, const QPoint&) override {}
     bool InfoPaneVisible() const override { return true; }
     void ShowServiceInInfoPanel(int row, int order) override { shown.emplace_back(row, order); }
+    void ClearRouteOnMap() override { ++routeClears; }
 
     std::vector<std::pair<int, int>> shown;
+    int routeClears = 0;
 };
 
 class MapPlanRunTest : public ViewsTest
@@ -96,6 +98,17 @@ TEST_F(MapPlanRunTest, RedrawsReadThePlanOncePansAndZoomsNever)
     Paint();
     Paint();
     EXPECT_EQ(view->PlanReads(), reads + 1);
+}
+
+TEST_F(MapPlanRunTest, ARouteOfTheRouteDialogIsRemovedBeforeThePlanIsDrawn)
+{
+    Paint();
+    EXPECT_EQ(frame.routeClears, 0) << "no plan to draw over it yet";
+    document->OnPlay();
+    ASSERT_NE(document->Engine(), nullptr);
+    view->Redraw();
+    Paint();
+    EXPECT_GE(frame.routeClears, 1);
 }
 
 TEST_F(MapPlanRunTest, NothingIsReadWhileTheDataMayChange)
