@@ -2,6 +2,7 @@
 // 5,000 orders (20 orders a pair). The timed part is the snapshot's own build; the counter
 // "publish_ms" adds the incumbent's copy and its detail decoding, as each refresh tick runs them.
 
+#include "BenchProgramFolder.h"
 #include "RunFixture.h"
 #include "document/IncumbentTrips.h"
 #include "document/PlanSnapshot.h"
@@ -9,7 +10,6 @@
 #include "document/TrevantorDoc.h"
 #include "document/WebExport.h"
 #include "optimiser/EngineStart.h"
-#include "params/ParameterFiles.h"
 #include "params/Parameters.h"
 
 #include <benchmark/benchmark.h>
@@ -35,21 +35,6 @@ struct SnapshotBenchPlan
 {
     explicit SnapshotBenchPlan(int orders)
     {
-        static int argc = 1;
-        static char name[] = "bench_document";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            application = std::make_unique<QCoreApplication>(argc, argv);
-        root = fs::temp_directory_path() / ("trvsnapbench" + std::to_string(::getpid()));
-        fs::create_directories(root);
-        ::setenv("TREVANTOR_HOME", root.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root / "share").c_str(), 1);
-        // The desktop's MIME tools take about a second a call: kept out of reach.
-        const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-        ::setenv("PATH", (root / "no-tools").c_str(), 1);
-        PntTableFilePath = std::string(TRV_BENCH_PROGRAM_DIR) + "/TablaPen.txt";
-
         const int pairs = orders / kOrdersPerPair;
         plan.Clear();
         for (int row = 0; row < pairs; ++row)
@@ -65,21 +50,15 @@ struct SnapshotBenchPlan
 
         document = std::make_unique<CTrevantorDoc>();
         document->SetTimerService(std::make_unique<CManualTimerService>());
-        ::setenv("PATH", path.c_str(), 1);
+        folder.RestorePath();
         UserParameters().EuclideanInEffect = 1;
         // The run's own start: the planning problem built and the first genes decoded.
         document->AttachEngine(StartEngine(*document, 0, nullptr));
     }
-    ~SnapshotBenchPlan()
-    {
-        document.reset();
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
+    ~SnapshotBenchPlan() { document.reset(); }
 
     CRunFixture plan;
-    std::unique_ptr<QCoreApplication> application;
-    fs::path root;
+    BenchProgramFolder folder{"trvsnapbench"};
     std::unique_ptr<CTrevantorDoc> document;
 };
 

@@ -5,11 +5,11 @@
 // engine update (every rejection of the plan and the engine's working tables) is also timed
 // alone, so that the assignment's own insertion can be set beside the bare one.
 
+#include "BenchProgramFolder.h"
 #include "OptimiserFixture.h"
 #include "document/TimerService.h"
 #include "document/TrevantorDoc.h"
 #include "optimiser/CheapestInsertion.h"
-#include "params/ParameterFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,22 +43,6 @@ struct RunningPlanBench
 {
     explicit RunningPlanBench(int threads)
     {
-        static int argc = 1;
-        static char name[] = "bench_document";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            application = std::make_unique<QCoreApplication>(argc, argv);
-        root = fs::temp_directory_path() / ("trvrunbench" + std::to_string(::getpid()));
-        fs::create_directories(root);
-        ::setenv("TREVANTOR_HOME", root.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root / "share").c_str(), 1);
-        // The desktop's MIME tools take about a second a call: the document registers its file
-        // types without them.
-        const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-        ::setenv("PATH", (root / "no-tools").c_str(), 1);
-        PntTableFilePath = std::string(TRV_BENCH_PROGRAM_DIR) + "/TablaPen.txt";
-
         plan.Clear();
         for (int row = 0; row < kPairs; ++row)
             plan.AddPair();
@@ -71,7 +55,7 @@ struct RunningPlanBench
 
         document = std::make_unique<CTrevantorDoc>();
         document->SetTimerService(std::make_unique<CManualTimerService>());
-        ::setenv("PATH", path.c_str(), 1);
+        folder.RestorePath();
         TParametrosPoblacion block;
         block.populationSize = 8;
         block.survivors = 4;
@@ -79,18 +63,12 @@ struct RunningPlanBench
         block.workerThreadPriority = 0;
         document->AttachEngine(MakePlanningEngine(threads, block));
     }
-    ~RunningPlanBench()
-    {
-        document.reset();
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
+    ~RunningPlanBench() { document.reset(); }
 
     CTrevantorEngine& Engine() const { return *document->Engine(); }
 
     COptimiserFixture plan;
-    std::unique_ptr<QCoreApplication> application;
-    fs::path root;
+    BenchProgramFolder folder{"trvrunbench"};
     std::unique_ptr<CTrevantorDoc> document;
 };
 
