@@ -193,6 +193,13 @@ int ParseStyle(std::string_view text)
     return TryParseInt(text, style) && style >= 0 ? style : 0;
 }
 
+// A tag that opens or closes a cell, a row or the sheet's data: never inside a cell.
+bool IsSheetStructure(const XmlTag& tag)
+{
+    return (tag.kind == XmlTag::Open || tag.kind == XmlTag::Empty || tag.kind == XmlTag::Close) &&
+           (tag.Local() == "c" || tag.Local() == "row" || tag.Local() == "sheetData");
+}
+
 bool ReadCellSpan(std::string_view xml, XmlTag tag, int nextColumn, CellSpan& cell)
 {
     cell.begin = tag.begin;
@@ -210,6 +217,9 @@ bool ReadCellSpan(std::string_view xml, XmlTag tag, int nextColumn, CellSpan& ce
             cell.end = tag.end;
             return true;
         }
+        // A cell left open: its edit would swallow the rows after it.
+        if (IsSheetStructure(tag))
+            return false;
     }
     return false;
 }
@@ -239,6 +249,8 @@ bool ReadRowSpan(std::string_view xml, XmlTag tag, unsigned previous, RowSpan& r
         } else if (tag.Closes("row")) {
             row.end = tag.end;
             return true;
+        } else if (IsSheetStructure(tag)) {
+            return false; // a row left open
         }
     }
     return false;
@@ -275,7 +287,9 @@ bool ReadLayout(std::string_view xml, SheetLayout& layout)
         if (!tag.Starts("row"))
             continue;
         RowSpan row;
-        if (!ReadRowSpan(xml, tag, previous, row))
+        // Rows come in ascending order; a number repeated or going back would put an edit in
+        // another row than the one read.
+        if (!ReadRowSpan(xml, tag, previous, row) || row.number <= previous)
             return false;
         previous = row.number;
         at = row.end;

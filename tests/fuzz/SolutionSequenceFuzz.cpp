@@ -16,6 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         trv::fuzz::Outcome("refused");
         return 0;
     }
+    if (used == 4) {
+        // The reserved word alone: the empty sequence of a plan saved without an engine.
+        TRV_FUZZ_CHECK(size == 4 && items.empty());
+        trv::fuzz::Outcome("read no sequence");
+        return 0;
+    }
     TRV_FUZZ_CHECK(used == 8 + 2 * items.size() && used <= size);
     const std::vector<unsigned char> again =
         EncodeSolutionSequence(items.data(), static_cast<int>(items.size()));
