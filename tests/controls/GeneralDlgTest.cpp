@@ -406,7 +406,9 @@ TEST_F(GeneralDlgTest, PumpPendingMessagesDisablesTheParentMeanwhile)
 
 TEST_F(GeneralDlgTest, PumpPendingMessagesReportsAQuitRequest)
 {
-    // A quit request ends the process's event loops for good: the case runs in a child.
+    // A quit request ends the process's event loops for good: the case runs in a child, a fresh
+    // start of this program (Qt's threads are running here, and a fork copies none of them).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             QWidget parent;
