@@ -1,6 +1,8 @@
-// Reading the published plan: one snapshot of the detail-decoded incumbent of a plan of 200 and
-// 5,000 orders (20 orders a pair). The timed part is the snapshot's own build; the counter
+// Reading the published plan: one snapshot of a decoded plan of 200 and 5,000 orders (20 orders a
+// pair). BM_BuildPlanSnapshot reads the detail-decoded incumbent of a started engine; its counter
 // "publish_ms" adds the incumbent's copy and its detail decoding, as each refresh tick runs them.
+// An engine's start on 5,000 orders takes minutes: BM_ReadGeneratedPlan times the same read on
+// trips generated straight into a workspace, at both sizes.
 
 #include "BenchProgramFolder.h"
 #include "RunFixture.h"
@@ -9,8 +11,13 @@
 #include "document/TimerService.h"
 #include "document/TrevantorDoc.h"
 #include "document/WebExport.h"
+#include "model/ModelContext.h"
+#include "model/Resources.h"
+#include "model/TruckTrips.h"
 #include "optimiser/EngineStart.h"
 #include "params/Parameters.h"
+#include "routing/RoutingContext.h"
+#include "routing/SchNodesList.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,6 +95,90 @@ void BM_BuildPlanSnapshot(benchmark::State& state)
     state.counters["publish_ms"] = publish.count() / kPublishes;
 }
 
+// A plan generated straight into a decoded workspace, without an engine: each pair serves every
+// pair-count-th order in trips of five deliveries between two depot stops, every order on a node.
+struct GeneratedSnapshotPlan
+{
+    static constexpr int kOrdersPerTrip = 5;
+
+    explicit GeneratedSnapshotPlan(int orders)
+    {
+        const int pairs = orders / kOrdersPerPair;
+        plan.Clear();
+        for (int row = 0; row < pairs; ++row)
+            plan.AddPair();
+        for (int i = 0; i < orders; ++i)
+            plan.AddOrder(static_cast<double>(i % 37) * 3.0 - 50.0,
+                          static_cast<double>(i % 41) * 2.5 - 50.0, i % pairs,
+                          static_cast<float>(1 + i % 20));
+        plan.PlaceOnMap();
+        ModelContext().planningDate = trv::OleDate(2025, 3, 12);
+        CSchNodesList& nodes = RoutingContext().nodes;
+        for (std::size_t n = 0; n < plan.distances.nodes.size(); ++n) {
+            CNode& node = *nodes.GetOrCreateNode(static_cast<int>(n));
+            node.x = plan.distances.nodes[n].first;
+            node.y = plan.distances.nodes[n].second;
+        }
+        trips.ResetTruckTrips();
+        for (int row = 0; row < pairs; ++row)
+            FillPair(row, pairs, orders);
+    }
+
+    void FillPair(int row, int pairs, int orders)
+    {
+        const CLorryDriver& pair = *Resources().pairs[row];
+        const TLocationData& depot = pair.lorry->truck->base;
+        CTruckTrips& pairPlan = *trips.GetPairPlan(row);
+        int minute = 480;
+        CTrip* trip = nullptr;
+        int inTrip = 0;
+        const auto stop = [&](int type, int order, const TLocationData& place) {
+            CStopPoint& added = trip->AddStop();
+            added.type = type;
+            added.order = order;
+            added.place = &place;
+            added.start = minute;
+            added.end = minute + 10;
+            added.km = 12.5f;
+            added.quantity = order >= 0 ? 5.0f : 0.0f;
+            added.lorry = pair.lorry;
+            minute += 30;
+        };
+        for (int order = row; order < orders; order += pairs) {
+            if (trip == nullptr) {
+                trip = &pairPlan.AddTrip();
+                stop(STOP_DEPOT, -1, depot);
+            }
+            stop(STOP_DELIVERY, order, ModelContext().orders[order]->customer.location);
+            if (++inTrip == kOrdersPerTrip) {
+                stop(STOP_DEPOT, -1, depot);
+                trip = nullptr;
+                inTrip = 0;
+            }
+        }
+        if (trip != nullptr)
+            stop(STOP_DEPOT, -1, depot);
+    }
+
+    CRunFixture plan;
+    CWorkspaceTrips trips;
+};
+
+void BM_ReadGeneratedPlan(benchmark::State& state)
+{
+    GeneratedSnapshotPlan generated(static_cast<int>(state.range(0)));
+    std::size_t stops = 0;
+    for (auto _ : state) {
+        TPlanSnapshot snapshot;
+        ReadPlanSnapshot(generated.trips, false, snapshot);
+        stops = snapshot.stops.size();
+        benchmark::DoNotOptimize(snapshot.stops.data());
+    }
+    state.counters["stops"] = static_cast<double>(stops);
+}
+
 } // namespace
 
-BENCHMARK(BM_BuildPlanSnapshot)->Arg(200)->Arg(5000)->Unit(benchmark::kMillisecond);
+// The engine's start on 5,000 orders alone ran for minutes: the generated plan stands for it.
+BENCHMARK(BM_BuildPlanSnapshot)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadGeneratedPlan)->Arg(200)->Arg(5000)->Unit(benchmark::kMillisecond);

@@ -14,7 +14,6 @@
 #include "document/TrevantorDoc.h"
 #include "model/LookupTables.h"
 #include "model/ModelContext.h"
-#include "optimiser/TrevantorEngine.h"
 #include "params/Parameters.h"
 #include "platform/OleDate.h"
 #include "platform/Path.h"

@@ -183,11 +183,7 @@ void CQueueRequestHandler::Handle(TQueueRequest& request)
         return;
     if (request.outputs != 0) {
         const CStepLock step(kCaller);
-        if (CTrevantorEngine* engine = m_document->Engine()) {
-            const std::unique_ptr<TGen> copy = EvaluatedIncumbentCopy(*engine, kCaller);
-            m_document->Reports().Generate(kOutputsReportKind, m_document->PlanningDate(), "",
-                                           *copy);
-        }
+        m_document->GeneratePlanOutput(kOutputsReportKind);
         return;
     }
     if (request.bringIn != 0) {

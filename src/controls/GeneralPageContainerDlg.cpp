@@ -9,7 +9,6 @@
 #include "controls/TranslateWidgets.h"
 #include "document/DocumentLocks.h"
 #include "document/TrevantorDoc.h"
-#include "optimiser/TrevantorEngine.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
@@ -49,8 +48,8 @@ void CRecordEditorPlan::LeaveStepLock(const char* name)
 
 void CRecordEditorPlan::RemoveEngineItem(unsigned short item)
 {
-    if (HasEngine())
-        m_document->Engine()->QuitaElementoRenumera(item, true);
+    if (m_document)
+        m_document->RemoveSearchItem(item);
 }
 
 void CRecordEditorPlan::RePlay()

@@ -124,7 +124,8 @@ void AddComponents(CZipArchive& archive, const std::string& base)
                                       ? RoutingContext().matrices.size()
                                       : RoutingContext().routedPairs.size();
         for (std::size_t c = 0; c < count; ++c)
-            add("_" + std::to_string(c) + extension);
+            // Appended rather than "_" + ..., which GCC 12 misreads as overlapping copies.
+            add(std::string("_").append(std::to_string(c)).append(extension));
     }
 }
 

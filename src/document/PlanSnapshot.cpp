@@ -48,6 +48,7 @@ struct TSnapshotReader
         read.surface = stop.surface;
         read.fareCost = stop.fareCost;
         read.copied = stop.escobaCopy != 0;
+        read.lorry = stop.lorry;
         if (stop.place != nullptr)
             PlaceOnNode(stop.place->nodeIndex, read.node, read.x, read.y);
         if (stop.order < 0 || stop.order >= static_cast<int>(served.size()) ||
@@ -117,13 +118,32 @@ struct TSnapshotReader
     }
 };
 
+// Room for every trip and stop at once: a growing array of a large plan's stops would be copied
+// and its fresh pages touched again at each doubling.
+void ReserveSnapshot(const CWorkspaceTrips& decoded, TPlanSnapshot& snapshot)
+{
+    std::size_t trips = 0;
+    std::size_t stops = 0;
+    for (int row = 0; row < decoded.GetPairCount(); ++row) {
+        const CTruckTrips* plan = decoded.GetPairPlan(row);
+        if (plan == nullptr)
+            continue;
+        trips += static_cast<std::size_t>(plan->GetTripCount());
+        for (int trip = 0; trip < plan->GetTripCount(); ++trip)
+            stops += static_cast<std::size_t>(plan->GetTrip(trip)->GetStopCount());
+    }
+    snapshot.pairs.reserve(static_cast<std::size_t>(decoded.GetPairCount()));
+    snapshot.trips.reserve(trips);
+    snapshot.stops.reserve(stops);
+}
+
 } // namespace
 
 void ReadPlanSnapshot(const CWorkspaceTrips& decoded, bool customerInLines, TPlanSnapshot& snapshot)
 {
     std::vector<char> served(static_cast<std::size_t>(ModelContext().orders.GetSize()), 0);
     TSnapshotReader reader{RoutingContext().nodes, snapshot, served};
-    snapshot.pairs.reserve(static_cast<std::size_t>(decoded.GetPairCount()));
+    ReserveSnapshot(decoded, snapshot);
     for (int row = 0; row < decoded.GetPairCount(); ++row)
         reader.ReadPair(decoded.GetPairPlan(row));
     reader.ReadOrdersOutside(customerInLines);
@@ -151,6 +171,7 @@ TPlanSnapshotPtr BuildPlanSnapshot(std::shared_ptr<TGen> decoded, std::int64_t g
     snapshot->totals.km = costs.Float(COST_KM);
     snapshot->totals.lateMinutes = costs.Int(COST_MINUTES_OUT_OF_WINDOWS);
     snapshot->totals.extraWorkingMinutes = costs.Int(COST_EXTRA_WORKING_MINUTES);
+    snapshot->KeepDecodedGene(decoded);
     snapshot->KeepDecodedTrips(
         std::shared_ptr<const CWorkspaceTrips>(std::move(decoded), &workspace.trips));
     return snapshot;

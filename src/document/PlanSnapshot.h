@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+class CLorry;
 class CTruckTrips;
 class CWorkspaceTrips;
 class TGen;
@@ -27,7 +28,8 @@ struct TSnapshotStop
     float volume = 0;
     float surface = 0;
     float fareCost = 0;
-    bool copied = false; // a copy of another pair's stop
+    bool copied = false;           // a copy of another pair's stop
+    const CLorry* lorry = nullptr; // the vehicle that serves it (the fleet's); null for none
 };
 
 struct TSnapshotTrip
@@ -111,9 +113,14 @@ class TPlanSnapshot
     {
         m_decoded = std::move(decoded);
     }
+    // The detail-decoded gene itself, for the outputs that are written from a solution; null
+    // for a snapshot built from figures alone.
+    const TGen* DecodedGene() const { return m_gene.get(); }
+    void KeepDecodedGene(std::shared_ptr<const TGen> gene) { m_gene = std::move(gene); }
 
   private:
     std::shared_ptr<const CWorkspaceTrips> m_decoded;
+    std::shared_ptr<const TGen> m_gene;
 };
 
 using TPlanSnapshotPtr = std::shared_ptr<const TPlanSnapshot>;

@@ -38,6 +38,34 @@ bool CTrevantorDoc::PublishPlanSnapshot()
     return true;
 }
 
+void CTrevantorDoc::PublishPlanSnapshot(std::shared_ptr<TPlanSnapshot> snapshot)
+{
+    snapshot->generation = ++m_snapshotGeneration;
+    m_planSnapshot.store(std::move(snapshot));
+}
+
+bool CTrevantorDoc::GeneratePlanOutput(int kind)
+{
+    // An output asked for now reads the incumbent of now, not the last refresh tick's.
+    if (!PublishPlanSnapshot())
+        return false;
+    const TPlanSnapshotPtr plan = PlanSnapshot();
+    const TGen* solution = plan ? plan->DecodedGene() : nullptr;
+    return solution != nullptr && Reports().Generate(kind, PlanningDate(), "", *solution);
+}
+
+int CTrevantorDoc::LocalSearchPasses() const
+{
+    const CTrevantorEngine* engine = pEngine.load();
+    return engine != nullptr ? engine->GetProgress().localSearchPasses : 0;
+}
+
+void CTrevantorDoc::RemoveSearchItem(unsigned short item)
+{
+    if (CTrevantorEngine* engine = pEngine.load())
+        engine->QuitaElementoRenumera(item, true);
+}
+
 TPlanSnapshotPtr CTrevantorDoc::CurrentPlanSnapshot()
 {
     // While the search runs the windows read what was published; held still, it waits for

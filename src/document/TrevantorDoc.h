@@ -136,6 +136,15 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     TPlanSnapshotPtr CurrentPlanSnapshot();
     // Reads the incumbent into a new snapshot and publishes it; false without an engine.
     bool PublishPlanSnapshot();
+    // Publishes a plan read elsewhere (a saved plan's) as the next generation.
+    void PublishPlanSnapshot(std::shared_ptr<TPlanSnapshot> snapshot);
+    // One output of `kind` for the planning date from a plan published now; false without one.
+    bool GeneratePlanOutput(int kind);
+    // The running search's local-search passes so far; 0 without a search.
+    int LocalSearchPasses() const;
+    // Takes the item (a pair's separator or an order's item) out of the running search's genes
+    // and renumbers the rest; nothing without a search.
+    void RemoveSearchItem(unsigned short item);
     // The stop of the published plan nearest to a point (map units); `row` -1 for any pair.
     TSnapshotNearest NearestPlanStop(double x, double y, double& maxDistance, int row = -1) const;
     // The deactivated order nearest to a point; -1 without one.
@@ -289,6 +298,14 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     // orders, to the pair the planner chooses.
     void AssignOrderOrTrip(bool isTrip, const std::vector<int>* orders = nullptr);
     void UnassignOrderOrTrip(bool isTrip);
+    // Moves `order` to the pair at `row` in front of the published plan's stop `stop`, counted
+    // over all the pair's trips (past the last: into a new trip after it), as a drop on the
+    // orders list does: the stops walked are fixed where they stand, the orders behind make
+    // room. False when the move is refused (or the planner declines it).
+    bool MoveOrder(int order, int row, int stop);
+    // The published plan's stop of the pair at `row` that serves `order`, counted over all its
+    // trips; -1 when the pair does not serve it.
+    int PlanStopOfOrder(int row, int order) const;
     // Writes one trip's orders to the pair: trip `tripNumber`, each order a sub-trip of its own
     // (when the number is above 0), its stops numbered from 0; `keepTripVehicles` keeps the
     // vehicles the trip information carries.

@@ -225,6 +225,9 @@ class CDlgInfo : public CGeneralDlg, public PlanMenus, public PlanSelection
     void DragOverOrders(QDropEvent& event);
     void DropOnTrucks(QDropEvent& event);
     void DropOnOrders(QDropEvent& event);
+    // The published plan's stop a drop on the orders list at `at` aims at, counted over all the
+    // pair's trips; -1 for none.
+    int DropStop(int pair, QPoint at) const;
 
     TDragClock m_dragClock;
     std::int64_t m_dragStartTicks = 0;

@@ -1,24 +1,19 @@
 // Dragging an order in the info panel: the drag source on the orders list and the drop targets
-// on both lists. The steps of a drop run on plain values (DropSteps); this file reads the plan
-// into them and writes their result into the orders.
+// on both lists. A drop changes no data here: it is forwarded to the document's commands.
 
 #include "KLV/Trace.h"
-#include "KLV/Translate.h"
 #include "controls/GeneralListCtrl.h"
 #include "document/DocumentLocks.h"
+#include "document/DropSteps.h"
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Rejections.h"
 #include "model/Resources.h"
-#include "model/Trip.h"
 #include "model/TruckTrips.h"
-#include "optimiser/TrevantorEngine.h"
 #include "params/Parameters.h"
-#include "platform/UserPrompt.h"
 #include "views/DlgInfo.h"
 #include "views/DragPayload.h"
-#include "views/DropSteps.h"
 #include "views/InfoCommands.h"
 
 #include <QApplication>
@@ -28,7 +23,6 @@
 #include <QMouseEvent>
 
 #include <chrono>
-#include <mutex>
 #include <optional>
 #include <span>
 
@@ -102,65 +96,8 @@ std::optional<TDragPayload> ReadPayload(const QMimeData& data, const TPlanSnapsh
     const auto* first = reinterpret_cast<const std::byte*>(bytes.constData());
     return ReadDragPayload(std::span<const std::byte>(first, static_cast<size_t>(bytes.size())),
                            ModelContext().orders.GetSize(), PairCountOfPlan(), [&](int pair) {
-                               const CTruckTrips* trips = PublishedPairTrips(plan, pair);
-                               return trips ? trips->GetTripCount() : 0;
+                               return plan ? static_cast<int>(plan->PairTrips(pair).size()) : 0;
                            });
-}
-
-// The pair's trips as the drop's steps read them, in the order the list shows them.
-std::vector<TTrip> DropTrips(const CTruckTrips* plan)
-{
-    std::vector<TTrip> trips;
-    if (plan == nullptr)
-        return trips;
-    const COrders& orders = ModelContext().orders;
-    trips.resize(static_cast<size_t>(plan->GetTripCount()));
-    for (int t = 0; t < plan->GetTripCount(); ++t)
-        for (const CStopPoint& stop : plan->GetTrip(t)->stops) {
-            TStop shown{stop.type, -1};
-            // Split pieces lie beyond the order list: they are no order of their own.
-            if (stop.order >= 0 && stop.order < orders.GetSize()) {
-                const COrder& order = *orders[stop.order];
-                shown.order = stop.order;
-                shown.realTimeServed = order.plan.realTimeServed != 0;
-                shown.assignedTrip = order.plan.assignedTrip;
-            }
-            trips[static_cast<size_t>(t)].push_back(shown);
-        }
-    return trips;
-}
-
-// Every order's fix to a pair, indexed by order; -1 for a free order.
-std::vector<TOrderFix> OrderFixes()
-{
-    std::vector<TOrderFix> fixes;
-    const COrders& orders = ModelContext().orders;
-    fixes.reserve(static_cast<size_t>(orders.GetSize()));
-    for (const COrder* order : orders) {
-        const TOrderPlanFields& plan = order->plan;
-        const int pair = plan.assignedPairRow >= 0 ? plan.assignedPairRow : plan.assignedDriverRow;
-        fixes.push_back({plan.assigned != 0 ? pair : -1, plan.assignedTrip, plan.assignedSubtrip});
-    }
-    return fixes;
-}
-
-// Shows why the order may not go there; true when it may not.
-bool RefuseOrder(DropRefusal refusal, const COrder& order)
-{
-    if (refusal == DropRefusal::Served) {
-        trv::GetUserPrompt().ShowMessage("NotPossibleToAssignRealServedOrder",
-                                         Translate("NotPossibleToAssignRealServedOrder"),
-                                         trv::MessageKind::Information);
-        return true;
-    }
-    if (refusal == DropRefusal::LoadedElsewhere) {
-        trv::GetUserPrompt().ShowMessage(
-            "NotPossibleToAssignRealLoadedOrder",
-            TranslateFormat("NotPossibleToAssignRealLoadedOrder", order.Text(ASSIGNED_TRUCK)),
-            trv::MessageKind::Information);
-        return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -357,7 +294,7 @@ void CDlgInfo::DropOnTrucks(QDropEvent& event)
     const DropRefusal refusal = CheckDropOrder(
         order.plan.realTimeServed != 0, order.plan.realTimeLoaded != 0, order.Text(ASSIGNED_TRUCK),
         order.Text(ASSIGNED_TRAILER), truck, trailer, false);
-    if (!RefuseOrder(refusal, order)) {
+    if (!TellDropRefusal(refusal, order.Text(ASSIGNED_TRUCK))) {
         std::string driver;
         m_document->ChooseDriverForVehicle(pair, driver, payload->order, false);
         m_document->AssignOrderToResource(payload->order, pair, truck, trailer, driver, 0, 0,
@@ -376,134 +313,46 @@ void CDlgInfo::DropOnOrders(QDropEvent& event)
         event.ignore();
         return;
     }
-    // A menu of the panel holding the lock would never let the wait end.
+    // A menu of the panel holding the lock would never let the move's wait end.
     if (DropRefusedForStepLock(caller)) {
         event.ignore();
         return;
     }
-    const CStepLock step(caller);
-    CTrevantorEngine* engine = m_document != nullptr ? m_document->Engine() : nullptr;
-    if (engine == nullptr) {
+    if (m_document == nullptr || m_document->Engine() == nullptr) {
         event.ignore();
         return;
     }
     std::vector<int> selected;
     const int focused = GetSelectedResources(selected);
     const int pair = focused >= 0 && focused < PairCount() ? focused : -1;
-
-    std::optional<TDragPayload> payload;
-    std::vector<TTrip> trips;
-    std::string sourceTruck, sourceTrailer;
-    bool sourceFound = false;
-    {
-        const TPlanSnapshotPtr plan = PublishedPlan();
-        payload = ReadPayload(*event.mimeData(), plan.get());
-        if (payload && pair >= 0) {
-            trips = DropTrips(PublishedPairTrips(plan.get(), pair));
-            // On its own pair the order keeps the vehicle of the trip it came from.
-            const CTruckTrips* source = PublishedPairTrips(plan.get(), payload->pair);
-            if (payload->pair == pair && source != nullptr)
-                for (const CStopPoint& stop : source->GetTrip(payload->trip)->stops)
-                    if (stop.HasOrder() && stop.lorry != nullptr) {
-                        sourceTruck = stop.lorry->truck ? stop.lorry->truck->code : "";
-                        sourceTrailer = stop.lorry->trailer ? stop.lorry->trailer->code : "";
-                        sourceFound = true;
-                        break;
-                    }
-        }
-    }
+    const std::optional<TDragPayload> payload =
+        ReadPayload(*event.mimeData(), PublishedPlan().get());
     if (!payload) {
         TRV_TRACE(1, caller, "Drop refused: the dragged data is not an order of the plan");
         event.ignore();
         return;
     }
     SetEffect(event, PlainEffect(event));
-    if (pair < 0)
-        return;
+    if (pair >= 0)
+        m_document->MoveOrder(payload->order, pair, DropStop(pair, event.position().toPoint()));
+}
 
-    // The stop the drop aims at, counted over all the pair's trips.
+int CDlgInfo::DropStop(int pair, QPoint at) const
+{
+    // Where the list shows one line per trip, the selected row's order stands for its stop.
     const CLorryDriver& target = *Resources().pairs[pair];
-    int stop = -1;
     if (UserParameters().OneLinePerTrip != 0 || target.fictitious != 0) {
         const int selectedRow = m_orders->GetFirstSelectedRow();
         const int shown = selectedRow >= 0 ? m_orders->GetRowData(selectedRow) : -1;
-        if (shown >= 0 && shown < static_cast<int>(m_ordersRows.orders.size()))
-            stop = CalculaPosicionReal(trips, m_ordersRows.orders[shown]);
-    } else {
-        int row = m_orders->HitTestRow(event.position().toPoint());
-        if (row < 0)
-            row = m_orders->GetItemCount() - 1;
-        const int shown = row >= 0 ? m_orders->GetRowData(row) : -1;
-        if (shown >= 0 && shown < static_cast<int>(m_ordersRows.stops.size()))
-            stop = m_ordersRows.stops[shown];
+        if (shown < 0 || shown >= static_cast<int>(m_ordersRows.orders.size()))
+            return -1;
+        return m_document->PlanStopOfOrder(pair, m_ordersRows.orders[shown]);
     }
-
-    COrders& orders = ModelContext().orders;
-    const int dropped = payload->order;
-    COrder& order = *orders[dropped];
-    CRejections& rejections = ModelContext().rejectionModel;
-    const std::uint32_t mask = rejections.ComputeRejectionMask(dropped, pair, false, true, true, 0);
-    if ((mask & ~kAssignedElsewhere) != 0) {
-        const std::string texts = rejections.GetRejectionText(mask, dropped, pair, false);
-        if (trv::GetUserPrompt().AskQuestion("NoPossibleReason",
-                                             TranslateFormat("NoPossibleReason", texts), false,
-                                             trv::PromptAnswer::No) != trv::PromptAnswer::Yes)
-            return;
-    }
-    const bool same = payload->pair == pair;
-    const std::string truck = same && sourceFound ? sourceTruck : target.GetTruckCode();
-    const std::string trailer = same && sourceFound ? sourceTrailer : target.GetTrailerCode();
-    if (RefuseOrder(CheckDropOrder(order.plan.realTimeServed != 0, order.plan.realTimeLoaded != 0,
-                                   order.Text(ASSIGNED_TRUCK), order.Text(ASSIGNED_TRAILER),
-                                   target.GetTruckCode(), target.GetTrailerCode(), true),
-                    order))
-        return;
-
-    const TDropWalk walk = AssignOrders(trips, stop);
-    std::vector<TOrderFix> fixes = OrderFixes();
-    const std::vector<TOrderFix> before = fixes;
-    ApplyDrop(fixes, dropped, pair, walk);
-    std::string driver;
-    m_document->ChooseDriverForVehicle(pair, driver, dropped, same);
-    if (walk.servedMet)
-        trv::GetUserPrompt().ShowMessage("AssignTripWithRealLoadInfo",
-                                         Translate("AssignTripWithRealLoadInfo"),
-                                         trv::MessageKind::Information);
-
-    // The walked stops are fixed where they stand, the orders behind the new place make room,
-    // and the dropped order takes it.
-    std::vector<char> fixed(fixes.size(), 0);
-    for (const TFix& fix : walk.fixes) {
-        if (fix.order < 0 || fix.order >= orders.GetSize() || fix.order == dropped)
-            continue;
-        const TOrderFix& now = fixes[static_cast<size_t>(fix.order)];
-        orders.AssignOrderToResource(fix.order, pair, target.GetTruckCode(),
-                                     target.GetTrailerCode(), "", now.trip, now.subtrip, false, "");
-        fixed[static_cast<size_t>(fix.order)] = 1;
-    }
-    for (int index = 0; index < orders.GetSize(); ++index) {
-        const TOrderFix& now = fixes[static_cast<size_t>(index)];
-        const TOrderFix& was = before[static_cast<size_t>(index)];
-        if (index == dropped || fixed[static_cast<size_t>(index)] != 0 ||
-            (now.trip == was.trip && now.subtrip == was.subtrip))
-            continue;
-        orders[index]->plan.assignedTrip = now.trip;
-        orders[index]->plan.assignedSubtrip = now.subtrip;
-    }
-    const TOrderFix& place = fixes[static_cast<size_t>(dropped)];
-    orders.AssignOrderToResource(dropped, pair, truck, trailer, driver, place.trip, place.subtrip,
-                                 false, "");
-    if (walk.recalculate)
-        orders.CalculateFields(m_document->PlanningDate(), false, false,
-                               m_document->CalculatedOrderFields());
-    TRV_TRACE(2, caller, "Pedido %d al par %d, viaje %d, posicion %d", dropped, pair, place.trip,
-              place.subtrip);
-
-    // The search takes the change over: its data again, its genes valued again, and the best
-    // gene copied into the incumbent by the next generation.
-    engine->ReconstruyeElementos();
-    engine->SetRevalueRequest();
-    engine->SetImproved();
-    m_document->SetModifiedFlag(true);
-    m_document->RefreshSoon();
+    int row = m_orders->HitTestRow(at);
+    if (row < 0)
+        row = m_orders->GetItemCount() - 1;
+    const int shown = row >= 0 ? m_orders->GetRowData(row) : -1;
+    if (shown < 0 || shown >= static_cast<int>(m_ordersRows.stops.size()))
+        return -1;
+    return m_ordersRows.stops[shown];
 }

@@ -19,7 +19,6 @@
 #include "model/Trip.h"
 #include "model/TruckTrips.h"
 #include "model/WareHouses.h"
-#include "optimiser/TrevantorEngine.h"
 #include "params/Parameters.h"
 #include "routing/LocatorReview.h"
 #include "views/DlgInfo.h"
@@ -380,9 +379,7 @@ void CDlgInfo::OnRclickOrdersInfo(const QPoint& globalPosition)
             return;
     }
     TRV_TRACE(2, "CDlgInfo::OnRclickOrdersInfo", "OnClick R. Intercambiando: %d",
-              m_document != nullptr && m_document->Engine() != nullptr
-                  ? m_document->Engine()->GetProgress().localSearchPasses
-                  : 0);
+              m_document != nullptr ? m_document->LocalSearchPasses() : 0);
     int chosen = 0;
     {
         const CStepLock lock("CDlgInfo::OnRclickOrdersInfo");

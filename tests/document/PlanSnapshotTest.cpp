@@ -4,12 +4,14 @@
 
 #include "PlanRulesFixture.h"
 #include "document/IncumbentTrips.h"
+#include "document/WebExport.h"
 #include "model/TruckTrips.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -101,6 +103,44 @@ TEST_F(PlanSnapshotTest, APlanWithoutEngineHasNoSnapshot)
     auto document = OpenPlan(8, false);
     EXPECT_EQ(document->PlanSnapshot(), nullptr);
     EXPECT_EQ(document->NearestDeactivatedOrder(0, 0), -1);
+}
+
+// Records the outputs asked for and the solution each was written from.
+class SnapshotOutputs : public CNullReportOutputs
+{
+  public:
+    bool Generate(int kind, const trv::OleDate&, const std::string&, const TGen& solution) override
+    {
+        kinds.push_back(kind);
+        solutions.push_back(&solution);
+        return true;
+    }
+
+    std::vector<int> kinds;
+    std::vector<const TGen*> solutions;
+};
+
+TEST_F(PlanSnapshotTest, AnOutputAskedForIsWrittenFromThePlanPublishedForIt)
+{
+    for (const bool started : {true, false}) {
+        SCOPED_TRACE(started ? "with a search" : "without one");
+        auto document = OpenPlan(8, started);
+        auto owned = std::make_unique<SnapshotOutputs>();
+        const SnapshotOutputs& outputs = *owned;
+        document->SetReportOutputs(std::move(owned));
+        const TPlanSnapshotPtr before = document->PlanSnapshot();
+        EXPECT_EQ(document->GeneratePlanOutput(3), started);
+        if (!started) {
+            EXPECT_TRUE(outputs.kinds.empty());
+            continue;
+        }
+        const TPlanSnapshotPtr written = document->PlanSnapshot();
+        ASSERT_NE(written, nullptr);
+        ASSERT_NE(before, nullptr);
+        EXPECT_GT(written->generation, before->generation);
+        EXPECT_EQ(outputs.kinds, std::vector<int>{3});
+        EXPECT_EQ(outputs.solutions, std::vector<const TGen*>{written->DecodedGene()});
+    }
 }
 
 // ---- Queries over a hand-made plan -------------------------------------------------------------

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-// The steps of dropping a dragged order into the info panel, on plain values: the panel reads the
-// shown pair's trips and the orders' fixes into these and writes the result back to the orders
-// under the engine's step lock. Nothing here knows Qt.
+// The steps of dropping a dragged order into the info panel, on plain values: the document reads
+// the pair's published trips and the orders' fixes into these and writes the result back to the
+// orders under the engine's step lock. Nothing here knows Qt.
 
 namespace drop_steps {
 
@@ -47,6 +47,10 @@ enum class DropRefusal
 DropRefusal CheckDropOrder(bool served, bool loaded, const std::string& assignedTruck,
                            const std::string& assignedTrailer, const std::string& truck,
                            const std::string& trailer, bool compareTrailer);
+
+// Tells the planner why the order may not go there (the truck it is loaded on, for a load
+// elsewhere); true when it may not.
+bool TellDropRefusal(DropRefusal refusal, const std::string& assignedTruck);
 
 struct TStop
 {

@@ -1,7 +1,9 @@
-#include "views/DropSteps.h"
+#include "document/DropSteps.h"
 
 #include "KLV/CriticalSection.h"
 #include "KLV/Trace.h"
+#include "KLV/Translate.h"
+#include "platform/UserPrompt.h"
 
 namespace drop_steps {
 
@@ -40,6 +42,24 @@ DropRefusal CheckDropOrder(bool served, bool loaded, const std::string& assigned
     if (loaded && (assignedTruck != truck || (compareTrailer && assignedTrailer != trailer)))
         return DropRefusal::LoadedElsewhere;
     return DropRefusal::None;
+}
+
+bool TellDropRefusal(DropRefusal refusal, const std::string& assignedTruck)
+{
+    if (refusal == DropRefusal::Served) {
+        trv::GetUserPrompt().ShowMessage("NotPossibleToAssignRealServedOrder",
+                                         Translate("NotPossibleToAssignRealServedOrder"),
+                                         trv::MessageKind::Information);
+        return true;
+    }
+    if (refusal == DropRefusal::LoadedElsewhere) {
+        trv::GetUserPrompt().ShowMessage(
+            "NotPossibleToAssignRealLoadedOrder",
+            TranslateFormat("NotPossibleToAssignRealLoadedOrder", assignedTruck),
+            trv::MessageKind::Information);
+        return true;
+    }
+    return false;
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // Dropping a dragged order in the info panel, on hand-made trips and fixes: the timing, the
 // cursor over the trucks list, the refusals and where the order lands.
 
-#include "views/DropSteps.h"
+#include "document/DropSteps.h"
 
 #include "KLV/CriticalSection.h"
 
