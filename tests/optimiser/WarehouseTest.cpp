@@ -94,6 +94,28 @@ TEST_F(WarehouseTest, ADeliveryLoadsFirstUnlessTheFirstTripIsPreloaded)
     }
 }
 
+// A pair starts working on its starting day, whole days after the planning date: its day and
+// everything it serves move with it.
+TEST_F(WarehouseTest, APairStartsWorkingOnItsStartingDay)
+{
+    for (const int startingDay : {0, 2}) {
+        SCOPED_TRACE(startingDay);
+        fixture.Clear();
+        Start();
+        const int order = AddOrder(ORDER_DELIVERY);
+        CLorryDriver& pair = *Resources().pairs[row];
+        pair.StartingDay = startingDay;
+        pair.availableDays = 3;
+        Finish({order});
+        UserParameters().PrimerViajePrecargado = 1;
+        RebuildPlanningProblem();
+        gene->Evaluate(0);
+        const CTrip& trip = *Trips().GetTrip(0);
+        ASSERT_EQ(StopTypes(trip), (std::vector<int>{STOP_DEPOT, STOP_DELIVERY, STOP_DEPOT}));
+        EXPECT_EQ(trip.stops[1].start, 560 + startingDay * 1440);
+    }
+}
+
 TEST_F(WarehouseTest, APendingCollectionIsUnloadedUnlessTheNextIsCarriedOn)
 {
     struct Case
