@@ -5,6 +5,9 @@
 // measured in the same run. The whole engine update (every rejection of the plan, the engine's
 // working tables, every gene re-evaluated), which other edits of a running plan run, is timed
 // alone beside them; it also leaves each round's genes evaluated for the next.
+// The plan's places have no points, so every pair rejects every order (not located): the genes
+// hold the vehicles only, the assigned order stays out of them and the insertion tries it in a
+// plan of empty vehicles. What is timed is the assignment's fixed cost, not a search's.
 
 #include "BenchProgramFolder.h"
 #include "OptimiserFixture.h"
