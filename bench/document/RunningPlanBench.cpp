@@ -1,9 +1,13 @@
-// One order given to a pair of a running search of 1,000 orders and 50 pairs: the document's
-// assignment (the order written, the engine brought up to date, the order put at its cheapest
-// place and imposed) beside the cheapest insertion alone on the same engine and thread count.
-// The ratio counter is the assignment's time over the insertion's, measured in the same run; the
-// engine update (every rejection of the plan and the engine's working tables) is also timed
-// alone, so that the assignment's own insertion can be set beside the bare one.
+// One order given to a pair of a running search of 1,000 or 5,000 orders and 50 pairs: the
+// document's assignment (the order written, the engine brought up to date for that order, the
+// order put at its cheapest place and imposed) beside the cheapest insertion alone on the same
+// engine and thread count. The ratio counter is the assignment's time over the insertion's,
+// measured in the same run. The whole engine update (every rejection of the plan, the engine's
+// working tables, every gene re-evaluated), which other edits of a running plan run, is timed
+// alone beside them; it also leaves each round's genes evaluated for the next.
+// The plan's places have no points, so every pair rejects every order (not located): the genes
+// hold the vehicles only, the assigned order stays out of them and the insertion tries it in a
+// plan of empty vehicles. What is timed is the assignment's fixed cost, not a search's.
 
 #include "BenchProgramFolder.h"
 #include "OptimiserFixture.h"
@@ -28,7 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kOrders = 1000;
 constexpr int kPairs = 50;
 
 double SecondsOf(const std::function<void()>& work)
@@ -41,17 +44,17 @@ double SecondsOf(const std::function<void()>& work)
 // A program folder of its own, the plan in the model, a document running an engine over it.
 struct RunningPlanBench
 {
-    explicit RunningPlanBench(int threads)
+    RunningPlanBench(int threads, int orders)
     {
         plan.Clear();
         for (int row = 0; row < kPairs; ++row)
             plan.AddPair();
-        for (int i = 0; i < kOrders; ++i)
+        for (int i = 0; i < orders; ++i)
             plan.AddOrder(static_cast<double>(i % 37) * 3.0 - 50.0,
                           static_cast<double>(i % 41) * 2.5 - 50.0, i % kPairs,
                           static_cast<float>(1 + i % 20));
         plan.Finish();
-        ModelContext().rejectionModel.InitRejections(kOrders, kPairs, 0, false, false, true);
+        ModelContext().rejectionModel.InitRejections(orders, kPairs, 0, false, false, true);
 
         document = std::make_unique<CTrevantorDoc>();
         document->SetTimerService(std::make_unique<CManualTimerService>());
@@ -74,19 +77,18 @@ struct RunningPlanBench
 
 void BM_AssignOrderBesideCheapestInsertion(benchmark::State& state)
 {
-    RunningPlanBench bench(static_cast<int>(state.range(0)));
+    const auto orders = static_cast<int>(state.range(1));
+    RunningPlanBench bench(static_cast<int>(state.range(0)), orders);
     double assignment = 0;
     double update = 0;
     double insertion = 0;
     int next = 0;
     for (auto _ : state) {
-        const int order = next * 97 % kOrders;
+        const int order = next * 97 % orders;
         const int row = next % kPairs;
         ++next;
         assignment += SecondsOf(
             [&] { bench.document->AssignOrderToResource(order, row, "", "", "", 0, 0, false); });
-        // The engine update the assignment runs first, alone: what remains of the assignment is
-        // its own insertion.
         update += SecondsOf([&] { bench.document->UpdateEngineData(true, 0, 1); });
         auto& gene = static_cast<CTrevantorGen&>(*bench.Engine().GetCurrentPopulation()->GetGen(0));
         insertion += SecondsOf([&] {
@@ -99,16 +101,19 @@ void BM_AssignOrderBesideCheapestInsertion(benchmark::State& state)
     const auto iterations = static_cast<double>(state.iterations());
     state.counters["assignment_ms"] = 1000 * assignment / iterations;
     state.counters["insertion_ms"] = 1000 * insertion / iterations;
-    state.counters["update_ms"] = 1000 * update / iterations;
+    state.counters["full_update_ms"] = 1000 * update / iterations;
     state.counters["ratio"] = assignment / insertion;
-    state.counters["ratio_without_update"] = (assignment - update) / insertion;
 }
 
 } // namespace
 
+// Threads, orders.
 BENCHMARK(BM_AssignOrderBesideCheapestInsertion)
-    ->Arg(1)
-    ->Arg(4)
+    ->ArgNames({"threads", "orders"})
+    ->Args({1, 1000})
+    ->Args({4, 1000})
+    ->Args({1, 5000})
+    ->Args({4, 5000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(30);

@@ -230,6 +230,10 @@ void TGenEngine::Ejecuta(const std::atomic<int>& running)
             WaitIdle(running);
             continue;
         }
+        if (m_revalueRequest) {
+            m_revalueRequest = 0;
+            PreparaGeneracion(1);
+        }
         MutacionesGeneticas();
         ReseedTest();
         Breed();

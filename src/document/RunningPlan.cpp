@@ -66,6 +66,21 @@ bool SearchableOrder(const COrder& order)
            order.customer.location.nodeIndex >= 0;
 }
 
+// Whether a hand assignment without trip may change this order alone: outside relation groups
+// (whose rejections are shared), not split, not deactivated (the assignment activates it), not on
+// a fixed or real-time loaded trip (gene 0's baseline). Read before the assignment is written;
+// the engine checks the genes' items.
+bool OrderChangesAlone(const COrder& order)
+{
+    const TOrderPlanFields& plan = order.plan;
+    const bool onFixedTrip =
+        plan.assigned != 0 && plan.assignedTrip > 0 && plan.assignedSubtrip > 0;
+    const bool realTime =
+        plan.realTimeServed != 0 || plan.realTimeLoaded != 0 || plan.realTimeLoadPool >= 1;
+    return plan.relatedOrderIndex < 0 && !order.lines.header.maySplit && !plan.deactivated &&
+           !onFixedTrip && !realTime;
+}
+
 } // namespace
 
 // ---- Engine update ------------------------------------------------------------------------------
@@ -90,6 +105,29 @@ void CTrevantorDoc::UpdateEngineData(bool recompute, int resource, int revalue)
             engine->Incumbente("CTrevantorDoc::UpdateEngineData", false, true);
         }
     }
+    FinishEngineUpdate();
+}
+
+bool CTrevantorDoc::UpdateEngineDataForOrder(int order, int previousRow)
+{
+    CTrevantorEngine* engine = pEngine.load();
+    if (engine == nullptr)
+        return false;
+    {
+        const CStepLock step("CTrevantorDoc::UpdateEngineData");
+        if (!ModelContext().rejectionModel.SetOrderRejections(order) ||
+            !engine->FollowOrderAssignment(order, previousRow))
+            return false;
+        RefreshGrids(kResourcesGridBit | kRejectionsGridBit, true);
+        const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
+        engine->Incumbente("CTrevantorDoc::UpdateEngineData", false, true);
+    }
+    FinishEngineUpdate();
+    return true;
+}
+
+void CTrevantorDoc::FinishEngineUpdate()
+{
     if (m_views) {
         // The windows show the changed plan from now on.
         PublishPlanSnapshot();
@@ -270,15 +308,23 @@ void CTrevantorDoc::AssignOrderToResource(int order, int row, const std::string&
     // change the genes under a running generation.
     const CStepLock step("CTrevantorDoc::AssignOrderToResource");
     COrders& orders = ModelContext().orders;
+    CTrevantorEngine* engine = pEngine.load();
+    const bool insert =
+        trip == 0 && subtrip == 0 && engine != nullptr && order >= 0 && order < orders.GetSize();
+    const auto item = static_cast<unsigned short>(Resources().pairs.GetSize() + order);
+    // One order changed alone needs only its own rejections and picture: the whole update
+    // costs many times the insertion that follows.
+    const bool alone = insert && OrderChangesAlone(*orders[order]);
+    const int previousRow = insert ? orders[order]->plan.possibleRow : -1;
     orders.AssignOrderToResource(order, row, truckCode, trailerCode, driverCode, trip, subtrip,
                                  fixed, "");
-    UpdateEngineData(true, 0, 1);
-    CTrevantorEngine* engine = pEngine.load();
-    if (trip != 0 || subtrip != 0 || engine == nullptr || order < 0 || order >= orders.GetSize())
+    if (!alone || !UpdateEngineDataForOrder(order, previousRow))
+        UpdateEngineData(true, 0, 1);
+    engine = pEngine.load();
+    if (!insert || engine == nullptr)
         return;
 
     auto& first = static_cast<CTrevantorGen&>(*engine->GetCurrentPopulation()->GetGen(0));
-    const auto item = static_cast<unsigned short>(Resources().pairs.GetSize() + order);
     Items sequence = ItemsOf(first);
     // At the front the order stands on no vehicle; the search starts from there.
     if (const auto found = std::find(sequence.begin(), sequence.end(), item);

@@ -222,7 +222,12 @@ void CTrevantorDoc::OnChecknodes()
     CModelPlanLocations plan;
     TNodeCheckResult result;
     int status = 0;
-    CheckNodesAndPartition(*this, plan, status, result);
+    // In locator mode the indexes given stay and new points are numbered after them, so the
+    // matrices measured between the given ones stay good: changed nodes come back as a
+    // translation, and only a check without one clears the matrices' unset dates.
+    TNodeCheckOptions options;
+    options.keepIndexes = LocatorMode();
+    CheckNodesAndPartition(*this, plan, status, result, options);
     if (result.translation.empty())
         for (const std::unique_ptr<CDistancesArray>& matrix : RoutingContext().matrices)
             if (matrix)

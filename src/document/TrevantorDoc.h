@@ -851,6 +851,14 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     // The running plan's steps.
     void ReinsertMissingOrders(CTrevantorEngine& engine, const std::vector<unsigned short>& from);
     void CarryOutDeferredStop();
+    // The engine update of a hand assignment that changed one order alone (`previousRow` the
+    // pair it could go to before): that order's rejections and its picture in the engine, the
+    // genes re-evaluated before the next generation. False when the change reaches further:
+    // the full update is then needed.
+    bool UpdateEngineDataForOrder(int order, int previousRow);
+    // What every engine update ends with: the published plan, the products list, the modified
+    // flag and a refresh.
+    void FinishEngineUpdate();
 
     // Manual assignment's steps.
     void RegisterManualAssignmentCommands();

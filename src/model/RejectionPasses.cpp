@@ -12,6 +12,8 @@
 #include "params/Parameters.h"
 #include "platform/Profile.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* SetMethod = "CRejections::SetRejections";
@@ -472,6 +474,58 @@ void CRejections::DeactivateWareHouseRejectedLorries()
 
 // ---- The passes -----------------------------------------------------------------------------
 
+bool CRejections::RejectCell(const COrder& order, int i, const CLorryDriver& pair, int r)
+{
+    const CListaCondicionantes& definitions = ModelContext().requirementDefinitions;
+    const uint32_t mask = ComputeRejectionMask(order, pair, false, true, true, 0);
+    if (mask != 0)
+        m_foundRejection = true;
+    const bool rejected = AdjustedMask(order, pair, mask) != 0;
+    PutBit(m_allRejections, i, r, rejected);
+    const size_t index =
+        static_cast<size_t>(r) * static_cast<size_t>(m_orders) + static_cast<size_t>(i);
+    m_preferent[index] =
+        definitions.CompareValues(pair.requirements, order.requirements, true, false, false);
+    m_secondPreferent[index] =
+        definitions.CompareValues(pair.requirements, order.requirements, true, true, false);
+    m_masks[index] = mask;
+    bool driverRejected =
+        definitions.CompareValues(pair.requirements, order.requirements, false, true, false) != 0;
+    if (!driverRejected && order.plan.assignedDriverRow != -1 && pair.driver)
+        driverRejected = pair.driver->pairRow != order.plan.assignedDriverRow;
+    PutBit(m_driverRejections, i, r, driverRejected);
+    return rejected;
+}
+
+bool CRejections::SetOrderRejections(int order)
+{
+    COrders& orders = ModelContext().orders;
+    const CLorriesDrivers& pairs = Resources().pairs;
+    const size_t cells = static_cast<size_t>(m_rows) * static_cast<size_t>(m_orders);
+    if (order < 0 || order >= std::min(m_orders, orders.GetSize()) || m_masks.size() < cells ||
+        m_preferent.size() < cells || m_secondPreferent.size() < cells)
+        return false;
+    COrder& changed = *orders[order];
+    if (changed.plan.relatedOrderIndex >= 0)
+        return false;
+    int accepting = 0;
+    const int rowCount = std::min(m_rows, pairs.GetSize());
+    for (int r = 0; r < rowCount; ++r)
+        if (!RejectCell(changed, order, *pairs[r], r))
+            ++accepting;
+    changed.plan.acceptingRows = accepting;
+    std::vector<int> unlinkList;
+    FindPossibleResource(order, unlinkList);
+    // Kept in index order, as the full pass lists them.
+    const auto at = std::lower_bound(m_notLocatedOrders.begin(), m_notLocatedOrders.end(), order);
+    const bool listed = at != m_notLocatedOrders.end() && *at == order;
+    if (IsOrderNotServable(order) && !listed)
+        m_notLocatedOrders.insert(at, order);
+    else if (!IsOrderNotServable(order) && listed)
+        m_notLocatedOrders.erase(at);
+    return true;
+}
+
 int CRejections::SetRejections(bool report, int orderFilter, int rowFilter, bool splitGroups)
 {
     CModelContext& context = ModelContext();
@@ -522,26 +576,8 @@ int CRejections::SetRejections(bool report, int orderFilter, int rowFilter, bool
             if (rowFilter != -1 && rowFilter != r)
                 continue;
             examined = true;
-            const CLorryDriver& pair = *pairs[r];
-            const uint32_t mask = ComputeRejectionMask(order, pair, false, true, true, 0);
-            if (mask != 0)
-                m_foundRejection = true;
-            const bool rejected = AdjustedMask(order, pair, mask) != 0;
-            PutBit(m_allRejections, i, r, rejected);
-            if (!rejected)
+            if (!RejectCell(order, i, *pairs[r], r))
                 ++accepting;
-            const size_t index =
-                static_cast<size_t>(r) * static_cast<size_t>(m_orders) + static_cast<size_t>(i);
-            m_preferent[index] = definitions.CompareValues(pair.requirements, order.requirements,
-                                                           true, false, false);
-            m_secondPreferent[index] =
-                definitions.CompareValues(pair.requirements, order.requirements, true, true, false);
-            m_masks[index] = mask;
-            bool driverRejected = definitions.CompareValues(pair.requirements, order.requirements,
-                                                            false, true, false) != 0;
-            if (!driverRejected && order.plan.assignedDriverRow != -1 && pair.driver)
-                driverRejected = pair.driver->pairRow != order.plan.assignedDriverRow;
-            PutBit(m_driverRejections, i, r, driverRejected);
         }
         if (examined)
             order.plan.acceptingRows = accepting;

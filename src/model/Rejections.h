@@ -150,6 +150,11 @@ class CRejections
                        bool splitGroups);
     // 1, or 0 when the planner cancelled the non-possible dialog of a full pass.
     int SetRejections(bool report, int orderFilter, int rowFilter, bool splitGroups);
+    // After a change of one order alone: its cells against every pair, its accepting count, its
+    // possible pair and its not-located entry, as the full pass leaves them. False, with
+    // nothing written, for an order of a relation group (its change reaches the group's other
+    // members: the full pass is needed) or outside the tables.
+    bool SetOrderRejections(int order);
     void DeactivateWareHouseRejectedLorries();
     void CompruebaRelacionados(int order);
     void PreferenciarPedidosQueNoCabenJuntos();
@@ -204,6 +209,8 @@ class CRejections
 
     bool IsWarehouseRejected(int row, int warehouse) const;
     uint32_t AdjustedMask(const COrder& order, const CLorryDriver& pair, uint32_t mask) const;
+    // One cell of a pass, every table written; true when the pair rejects the order.
+    bool RejectCell(const COrder& order, int orderIndex, const CLorryDriver& pair, int row);
     bool IsRowLocatedFor(int order, int row) const;
     std::string RequirementList(int order, int row) const;
     void FindUserRecords(const TUserRejection& key, bool remove);

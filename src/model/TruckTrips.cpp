@@ -225,7 +225,8 @@ void CWorkspaceTrips::InitPair(int row, int dayOfWeek)
     else if (driver)
         state.baseNode = driver->base.nodeIndex;
 
-    // Pairs plan one day here: the day index stays 0.
+    // A pair starts working on its starting day, whole days after the planning date.
+    state.dayIndex = pair ? std::max(pair->StartingDay, 0) : 0;
     const int32_t dayOffset = state.dayIndex * 1440;
     const int32_t driverStart = driver ? driver->workingWindow.start : kUnsetTime;
     const bool startKnown = driverStart != kUnsetTime;

@@ -5,6 +5,7 @@
 #include "optimiser/OptimiserRecords.h"
 #include "optimiser/WorkingTables.h"
 
+#include <atomic>
 #include <vector>
 
 // The program-wide baseline every evaluation starts from (work already fixed), beside the pair
@@ -31,6 +32,8 @@ struct COptimiserPlanState : TPlanStateTables<TOrdersData<TPlanStateEntry>>
     // The minute of the plan's first day its vehicles start from once the plan follows the
     // real clock; none outside 1 to 1439.
     int32_t startMinute = 0;
+    // Whether the plan has said that a warehouse lacks a product's loading speed.
+    std::atomic<bool> productSpeedFallbackTraced{false};
 };
 
 COptimiserPlanState& OptimiserPlanState();

@@ -96,6 +96,19 @@ struct TSiteNumbering
     }
 };
 
+// What the planner's assignment and switches make of the order: a hand assignment changes these
+// alone.
+void SetPlannerState(TProblemOrder& result, const COrder& order)
+{
+    result.deactivated = order.plan.deactivated != 0;
+    result.fixed = IsFullyAssigned(order);
+    result.assignedPairRow = order.plan.assignedPairRow;
+    result.assignedTrip = order.plan.assignedTrip;
+    result.assigned = order.plan.assigned;
+    result.assignedSubtrip = order.plan.assignedSubtrip;
+    result.mayBeLeftOut = order.CanBeLeftUnserved(false);
+}
+
 TProblemOrder OrderOf(const COrder& order, TPlanningProblem& problem, TPlaceNumbering& numbering)
 {
     TProblemOrder result;
@@ -121,9 +134,7 @@ TProblemOrder OrderOf(const COrder& order, TPlanningProblem& problem, TPlaceNumb
         SetHours(added, problem.windows, lineCustomer.openingHours);
     }
     result.lines.end = static_cast<uint32_t>(problem.lines.size());
-    result.deactivated = order.plan.deactivated != 0;
     result.mayStayUnserved = order.plan.mayStayUnserved != 0;
-    result.fixed = IsFullyAssigned(order);
     result.loadUnloadSameDay = order.plan.loadUnloadSameDay != 0;
     result.numberOfLines = order.plan.numberOfLines;
     result.minutesToChangeCity = order.plan.minutesToChangeCity;
@@ -153,19 +164,15 @@ TProblemOrder OrderOf(const COrder& order, TPlanningProblem& problem, TPlaceNumb
     result.maximumMinutesFirstToLast = order.plan.maximumMinutesFirstToLast;
     result.lastOrderOfTrip = order.plan.lastOrderOfTrip != 0;
     result.roundTrip = order.plan.roundTrip != 0;
-    result.assignedPairRow = order.plan.assignedPairRow;
-    result.assignedTrip = order.plan.assignedTrip;
     result.loadingNode = LoadingNode(problem.rules, order);
     result.surface = order.lines.header.totalSurface;
     result.object = &order;
-    result.assigned = order.plan.assigned;
     result.throughPlatform = order.plan.platformWarehouseIndex >= 0;
     result.distributionPlatformCost = order.plan.distributionPlatformCost;
-    result.assignedSubtrip = order.plan.assignedSubtrip;
     result.relatedOrderIndex = order.plan.relatedOrderIndex;
     result.minimumDaysBetweenRelated = order.plan.minimumDaysBetweenRelated;
     result.sameVehicleType = order.plan.sameVehicleType;
-    result.mayBeLeftOut = order.CanBeLeftUnserved(false);
+    SetPlannerState(result, order);
     return result;
 }
 
@@ -561,6 +568,16 @@ void RebuildPlanningProblem()
 void RefreshDecodeRules()
 {
     planning_problem_detail::instance.rules = ResolveDecodeRules(UserParameters());
+}
+
+void RefreshProblemOrderAssignment(int order)
+{
+    TPlanningProblem& problem = planning_problem_detail::instance;
+    const COrders& orders = ModelContext().orders;
+    if (order < 0 || order >= orders.GetSize() ||
+        static_cast<std::size_t>(order) >= problem.orders.size())
+        return;
+    SetPlannerState(problem.orders[static_cast<std::size_t>(order)], *orders[order]);
 }
 
 void ResetPlanningProblem()

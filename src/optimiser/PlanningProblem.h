@@ -611,4 +611,7 @@ void RebuildPlanningProblem();
 // The rules alone resolved again, for the steps of a refresh that reset the working tables
 // before the orders' picture can be built; the caller holds evaluations back.
 void RefreshDecodeRules();
+// One order's planner state (its assignment, its switches) pictured again after a change of that
+// order alone; the caller holds evaluations back.
+void RefreshProblemOrderAssignment(int order);
 void ResetPlanningProblem();

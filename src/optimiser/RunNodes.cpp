@@ -361,7 +361,7 @@ std::vector<std::string> UnlocatedPlaces(CModelPlanLocations& plan)
 
 // Node check, driver-vehicle table, rejections and partition: steps shared by both paths.
 bool CheckNodesAndPartition(IRunContext& context, CModelPlanLocations& plan, int& status,
-                            TNodeCheckResult& result)
+                            TNodeCheckResult& result, const TNodeCheckOptions& options)
 {
     CRoutingContext& routing = RoutingContext();
     TNodeCheckHost host;
@@ -371,7 +371,7 @@ bool CheckNodesAndPartition(IRunContext& context, CModelPlanLocations& plan, int
     host.routingMethod = context.RoutingMethod();
     host.routing = context.RoutingProvider();
     host.ui = context.NodeCheckUi();
-    status = routing.nodes.CheckTodayNodes(host, TNodeCheckOptions{}, result);
+    status = routing.nodes.CheckTodayNodes(host, options, result);
     if (status == -2)
         return false;
     DropStaleNodeIndexes(routing.nodes);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/OleDate.h"
+#include "routing/NodesCheck.h"
 #include "routing/PlanLocations.h"
 
 #include <string>
@@ -8,7 +9,6 @@
 
 class CClasificacionNodos;
 class IRunContext;
-struct TNodeCheckResult;
 namespace trv {
 class Progress;
 }
@@ -64,9 +64,10 @@ struct TNodesRunOptions
 
 // The plan's node check through the run context's locator, routing provider and windows:
 // `status` is CheckTodayNodes's answer (-2 cancelled, 0 refused, 2 something left to put right,
-// 1 done); false when cancelled. Places whose node went stale lose it.
+// 1 done); false when cancelled. Places whose node went stale lose it. A run's preparation, which
+// starts the node list over, checks with the default options.
 bool CheckNodesAndPartition(IRunContext& context, CModelPlanLocations& plan, int& status,
-                            TNodeCheckResult& result);
+                            TNodeCheckResult& result, const TNodeCheckOptions& options = {});
 
 // Nodes, partition and class matrices made ready for a run; false when the run cannot start on
 // them. `nodesMissing` tells that some place has no coordinates.

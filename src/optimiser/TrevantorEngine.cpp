@@ -203,9 +203,43 @@ void CTrevantorEngine::Revalora()
 {
     TCriticalSection& section = trv::GetStepCriticalSection();
     section.EnterStepFunc(this, "CTrevantorEngine::Revalora");
+    m_revaluePending = false;
     CalculateAssignedOnGene0();
     TGenEngine::Revalora();
     section.LeaveStepFunc("CTrevantorEngine::Revalora");
+}
+
+bool CTrevantorEngine::FollowOrderAssignment(int order, int previousRow)
+{
+    const COrders& orders = ModelContext().orders;
+    const CLorriesDrivers& pairs = Resources().pairs;
+    if (order < 0 || order >= orders.GetSize())
+        return false;
+    const COrder& changed = *orders[order];
+    const int row = changed.plan.possibleRow;
+    const TGen& gene = *GetCurrentPopulation()->GetGen(0);
+    const bool inGenes = gene.Contiene(static_cast<unsigned short>(pairs.GetSize() + order));
+    // The order joins or leaves the genes, or the baseline's list of unplaceable orders.
+    if (inGenes == ExcludedOrder(changed) || (previousRow < 0) != (row < 0))
+        return false;
+    // In the genes it keeps the pair it may go to; the one it could go to before stays only
+    // when usable by its own right.
+    if (inGenes && (row >= pairs.GetSize() || !gene.Contiene(static_cast<unsigned short>(row))))
+        return false;
+    if (inGenes && previousRow != row && previousRow < pairs.GetSize() &&
+        !UsablePair(*pairs[previousRow]))
+        return false;
+    RefreshProblemOrderAssignment(order);
+    GetCache().Vacia();
+    m_revaluePending = true;
+    SetRevalueRequest();
+    return true;
+}
+
+void CTrevantorEngine::PreparaGeneracion(int /*flag*/)
+{
+    if (m_revaluePending)
+        Revalora();
 }
 
 // ---- Keeping the genes in step with the plan ----------------------------------------------------

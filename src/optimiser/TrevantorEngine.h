@@ -77,6 +77,17 @@ class CTrevantorEngine : public TGenEngine, public CFleetEngine, public COrderLi
     void RebuildWorkingTables();
     // Under the step lock: gene 0's baseline again, then every gene re-evaluated.
     void Revalora() override;
+    // After a hand assignment of one order that leaves gene 0's baseline as it was, its
+    // rejections already written (caller holds the step lock): when the genes keep their items
+    // (the order stays in them, the pair it may now go to is there, the pair it could go to
+    // before is there by its own right) the order's picture is brought up to date, the cached
+    // costs are dropped and the genes are re-evaluated before the next generation. False, with
+    // nothing done, when the items change: ReconstruyeElementos is needed.
+    bool FollowOrderAssignment(int order, int previousRow);
+    // Whether a re-evaluation waits for the next generation.
+    bool RevaluePending() const { return m_revaluePending; }
+    // The re-evaluation a hand assignment left for the generation to come.
+    void PreparaGeneracion(int flag) override;
 
     // ---- Keeping the genes in step with the plan (the caller holds the step lock) ----------
     // Every gene's items brought in line with the current orders and pairs: excluded orders
@@ -127,4 +138,6 @@ class CTrevantorEngine : public TGenEngine, public CFleetEngine, public COrderLi
     bool m_returnSetting = false;
     bool m_installed = false;
     bool m_nearByWindows = false;
+    // Written and read under the generation lock.
+    bool m_revaluePending = false;
 };

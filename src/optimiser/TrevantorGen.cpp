@@ -992,6 +992,7 @@ void CTrevantorGen::BeginVehicleDays()
         TVehicleDay& day = workspace.vehicleRuns[static_cast<std::size_t>(row)].day;
         day = kFreshDay;
         day.Begin(state.currentTime, mayDelay);
+        day.dayOffset = state.dayIndex;
         if (row < pairs)
             day.availableUntil = problem.Pair(row).availableDays * kMinutesPerDay;
         day.segmentStartKm = day.kmAtLastService = state.tripKm;
@@ -1009,7 +1010,7 @@ void CTrevantorGen::ResetWorkspaceForBaseline()
         CTruckTrips& trips = workspace.Trips(row);
         TVehicleLoadState& state = trips.loadState;
         if (state.currentTime == kUnsetTime)
-            state.currentTime = 0;
+            state.currentTime = state.dayIndex * kMinutesPerDay;
         std::fill(std::begin(state.indexes), std::end(state.indexes), -1);
         Index(trips, VEHICLE_NODE) = state.baseNode;
         Index(trips, VEHICLE_CHANGE_MINUTE) = state.currentTime;

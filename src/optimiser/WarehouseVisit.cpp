@@ -1,5 +1,6 @@
 #include "optimiser/WarehouseVisit.h"
 
+#include "KLV/Trace.h"
 #include "KLV/Utils.h"
 #include "model/ModelContext.h"
 #include "optimiser/CapacityCheck.h"
@@ -54,6 +55,18 @@ float FullTrailerQuantity(const CTrailer& trailer, float factor)
     return second > 0.0f ? second : trailer.capacity[0];
 }
 
+// A warehouse without a loading speed for the product leaves the full-trailer time to the lines'
+// own minutes. Said once per plan: the evaluations ask thousands of times.
+void TraceMissingProductSpeed(const CWareHouse& wareHouse, const COrderLine& line)
+{
+    if (OptimiserPlanState().productSpeedFallbackTraced.exchange(true))
+        return;
+    TRV_TRACE(1, "LoadingMinutes",
+              "Warehouse %s has no loading speed for product %s: a full trailer takes the lines' "
+              "own loading minutes",
+              wareHouse.location.code.c_str(), line.productName.c_str());
+}
+
 // The minutes a quantity takes at a warehouse: a collection unloaded at its load group's
 // speed (a zero speed takes the lines' own minutes) or the trailer's, anything else at the
 // trailer's loading speed, else a full trailer at the warehouse's speed for the product when
@@ -83,6 +96,7 @@ int QuantityMinutes(const TDecodeRules& rules, const CTrailer* trailer, const CO
         const float speed = wareHouses[index]->GetProductSpeed(line.productIndex);
         if (speed > 0.0f)
             return static_cast<int>(FullTrailerQuantity(*trailer, line.factor) / speed);
+        TraceMissingProductSpeed(*wareHouses[index], line);
     }
     return order.lines.GetLoadingMinutes(index);
 }

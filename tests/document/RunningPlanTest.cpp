@@ -4,6 +4,7 @@
 #include "RunDocumentFixture.h"
 #include "document/DlgElegirConductor.h"
 #include "optimiser/EngineStart.h"
+#include "optimiser/PlanningProblem.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <tuple>
@@ -286,6 +288,108 @@ TEST_F(RunningPlanTest, AnAssignmentPutsTheOrderAtItsCheapestPlaceInTheBestGene)
     ASSERT_TRUE(gene.Contiene(Item(2)));
     const float cheapest = BruteForceCheapest(*document, Without(ItemsOf(gene), Item(2)), Item(2));
     EXPECT_FLOAT_EQ(gene.GetCoste(), cheapest);
+}
+
+// What an assignment leaves for the search and the windows: the best gene and its cost, every
+// rejection cell, the orders' possible pairs and the assigned order's picture in the problem.
+struct TAssignmentOutcome
+{
+    Items best;
+    float cost = 0;
+    std::vector<uint32_t> masks;
+    std::vector<int> rejected;
+    std::vector<int> possibleRows;
+    std::vector<int> acceptingRows;
+    std::tuple<int, int, int, bool> picture;
+
+    bool operator==(const TAssignmentOutcome&) const = default;
+};
+
+TAssignmentOutcome OutcomeOf(CTrevantorDoc& document, int order)
+{
+    TAssignmentOutcome outcome;
+    const TGen& best = *document.Engine()->GetCurrentPopulation()->GetGen(0);
+    outcome.best = ItemsOf(best);
+    outcome.cost = best.GetCoste();
+    CRejections& rejections = ModelContext().rejectionModel;
+    const COrders& orders = ModelContext().orders;
+    for (int i = 0; i < orders.GetSize(); ++i) {
+        for (int row = 0; row < Resources().pairs.GetSize(); ++row) {
+            outcome.masks.push_back(rejections.GetRejectionMask(i, row, false, true));
+            outcome.rejected.push_back(rejections.GetAllRejections().GetBit(i, row));
+        }
+        outcome.possibleRows.push_back(orders[i]->plan.possibleRow);
+        outcome.acceptingRows.push_back(orders[i]->plan.acceptingRows);
+    }
+    const TProblemOrder& picture = PlanningProblem().Order(order);
+    outcome.picture = {picture.assignedPairRow, picture.assignedTrip, picture.assigned,
+                       picture.fixed};
+    return outcome;
+}
+
+TEST_F(RunningPlanTest, AnAssignmentUpdatesItsOrderAloneAsTheWholeUpdateWould)
+{
+    constexpr int kOrder = 5;
+    constexpr int kRow = 2;
+    auto assign = [](CTrevantorDoc& document) {
+        const std::string truck = Resources().pairs[kRow]->GetTruck()->code;
+        document.AssignOrderToResource(kOrder, kRow, truck, "", "", 0, 0, false);
+    };
+    // The outcome to match: the whole engine update run on the written assignment first.
+    auto document = OpenPlan(12, true);
+    ModelContext().orders.AssignOrderToResource(
+        kOrder, kRow, Resources().pairs[kRow]->GetTruck()->code, "", "", 0, 0, false, "");
+    document->UpdateEngineData(true, 0, 1);
+    assign(*document);
+    const TAssignmentOutcome whole = OutcomeOf(*document, kOrder);
+    ASSERT_EQ(whole.possibleRows[kOrder], kRow);
+    document.reset();
+
+    document = OpenPlan(12, true);
+    CTrevantorEngine& engine = EngineOf(*document);
+    assign(*document);
+    ASSERT_TRUE(engine.RevaluePending()) << "the one-order update did not run";
+    EXPECT_TRUE(OutcomeOf(*document, kOrder) == whole);
+
+    // Every gene is costed on the new data before the next generation breeds from it.
+    engine.SetGenerationLimit(engine.GetGenerationsRun() + 1);
+    const std::atomic<int> running{1};
+    engine.Ejecuta(running);
+    EXPECT_FALSE(engine.RevaluePending());
+    CTrevantorGen probe(&engine, 0, nullptr);
+    TPoblacion& population = *engine.GetCurrentPopulation();
+    for (int i = 0; i < population.GetSize(); ++i) {
+        const TGen& gene = *population.GetGen(i);
+        probe.SetItems(gene.GetItems(), gene.GetLength());
+        probe.Repara();
+        EXPECT_FLOAT_EQ(probe.EvaluateCost(1), gene.GetCoste()) << "gene " << i;
+    }
+}
+
+TEST_F(RunningPlanTest, AnAssignmentThatReachesOtherOrdersRunsTheWholeUpdate)
+{
+    struct TCase
+    {
+        const char* name;
+        std::function<void(COrder&)> make;
+    };
+    const TCase cases[] = {
+        {"in a relation group", [](COrder& order) { order.plan.relatedOrderIndex = 0; }},
+        {"on a fixed trip",
+         [](COrder& order) {
+             order.plan.assigned = 1;
+             order.plan.assignedTrip = order.plan.assignedSubtrip = 1;
+         }},
+        {"loaded in real time", [](COrder& order) { order.plan.realTimeLoaded = 1; }},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto document = OpenPlan(8, true);
+        test.make(OrderAt(3));
+        document->AssignOrderToResource(3, 1, Resources().pairs[1]->GetTruck()->code, "", "", 0, 0,
+                                        false);
+        EXPECT_FALSE(EngineOf(*document).RevaluePending());
+    }
 }
 
 TEST_F(RunningPlanTest, AnUnlocatedOrderIsImposedWithoutASearch)

@@ -309,6 +309,8 @@ std::unique_ptr<CDistancesArray> MatrixWithUnsetDate(const std::string& path)
 TEST_F(ToolCommandsTest, TheNodeCheckSaysSoOnlyWhenItSucceeds)
 {
     auto document = OpenTools();
+    // The plan's nodes as a check gives them: the next check changes none.
+    document->OnCmdMsg(32801);
     RoutingContext().matrices.push_back(MatrixWithUnsetDate(folder.File("unset.dst")));
     TraceCapture trace;
     trv::RecordingUserPrompt prompt;
@@ -329,6 +331,26 @@ TEST_F(ToolCommandsTest, TheNodeCheckSaysSoOnlyWhenItSucceeds)
                             [](const auto& call) { return call.key == "TodayNodesOK"; }),
               0);
     EXPECT_EQ(trace.LinesWith("La función CheckTodayNodes ha devuelto error").size(), 1u);
+}
+
+TEST_F(ToolCommandsTest, TheNodeCheckKeepsGivenIndexesAndTheMatricesWhenAPlaceMoves)
+{
+    auto document = OpenTools();
+    trv::RecordingUserPrompt prompt;
+    document->OnCmdMsg(32801);
+    const int nodesBefore = RoutingContext().nodes.GetSize();
+    const int keptIndex = OrderAt(1).customer.location.nodeIndex;
+    ASSERT_GE(keptIndex, 0);
+    RoutingContext().matrices.push_back(MatrixWithUnsetDate(folder.File("unset.dst")));
+
+    // A place moved to a point of its own: its node comes after the others, which keep their
+    // indexes and so the matrices' cells; the changed nodes leave the matrices' dates alone.
+    OrderAt(0).customer.location.coordinates.longitude += 0.5;
+    document->OnCmdMsg(32801);
+
+    EXPECT_EQ(OrderAt(1).customer.location.nodeIndex, keptIndex);
+    EXPECT_GE(OrderAt(0).customer.location.nodeIndex, nodesBefore);
+    EXPECT_FALSE(RoutingContext().matrices.back()->GetDate().IsValid());
 }
 
 TEST_F(ToolCommandsTest, UpdateRulesOfTheToolCommands)

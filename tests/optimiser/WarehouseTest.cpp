@@ -1,3 +1,4 @@
+#include "NetPeers.h"
 #include "OptimiserFixture.h"
 #include "optimiser/PlanState.h"
 #include "optimiser/PlanningProblem.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -91,6 +93,28 @@ TEST_F(WarehouseTest, ADeliveryLoadsFirstUnlessTheFirstTripIsPreloaded)
         const CTrip& trip = *Trips().GetTrip(0);
         EXPECT_EQ(StopTypes(trip), c.expectTypes);
         EXPECT_EQ(trip.stops[c.expectTypes.size() - 2].start, c.expectDeliveryStart);
+    }
+}
+
+// A pair starts working on its starting day, whole days after the planning date: its day and
+// everything it serves move with it.
+TEST_F(WarehouseTest, APairStartsWorkingOnItsStartingDay)
+{
+    for (const int startingDay : {0, 2}) {
+        SCOPED_TRACE(startingDay);
+        fixture.Clear();
+        Start();
+        const int order = AddOrder(ORDER_DELIVERY);
+        CLorryDriver& pair = *Resources().pairs[row];
+        pair.StartingDay = startingDay;
+        pair.availableDays = 3;
+        Finish({order});
+        UserParameters().PrimerViajePrecargado = 1;
+        RebuildPlanningProblem();
+        gene->Evaluate(0);
+        const CTrip& trip = *Trips().GetTrip(0);
+        ASSERT_EQ(StopTypes(trip), (std::vector<int>{STOP_DEPOT, STOP_DELIVERY, STOP_DEPOT}));
+        EXPECT_EQ(trip.stops[1].start, 560 + startingDay * 1440);
     }
 }
 
@@ -538,6 +562,39 @@ TEST_F(WarehouseTest, TheQuantityPartOfALoadingOrAnUnloading)
         EXPECT_EQ(Loading(trips, o, c.unload), c.expectMinutes);
         EXPECT_EQ(gene->Day(trips).loadingStart, 510 + c.expectLoadingFrom);
     }
+}
+
+// Without the warehouse's speed for the product a full truck takes the lines' own minutes, and the
+// plan says so once however often the decoding asks.
+TEST_F(WarehouseTest, AFullTruckWithoutTheProductsSpeedTakesTheLinesMinutesSaidOnce)
+{
+    TraceCapture trace;
+    Start();
+    CWareHouse& wareHouse = *ModelContext().wareHouses.AddWareHouse();
+    wareHouse.location.code = "W1";
+    wareHouse.products.AddProduct();
+    const int order = AddOrder(ORDER_DELIVERY);
+    COrder& o = OrderAt(order);
+    auto line = std::make_unique<COrderLine>();
+    line->productIndex = 0;
+    line->productName = "P1";
+    line->volume = 8;
+    o.lines.InsertLine(std::move(line));
+    o.lines.header.totalQuantity = 10;
+    o.lines.header.minutesAtWarehouse = 7;
+    o.plan.warehouseIndex = 0;
+    Resources().pairs[row]->lorry->trailer->capacity[0] = 100;
+    Finish({order});
+    UserParameters().ConsiderFullTruckToLoadingTime = 1;
+    RebuildPlanningProblem();
+    gene->Evaluate(1);
+    gene->Evaluate(1);
+    CTruckTrips& trips = Trips();
+    trips.loadState.currentTime = 510;
+    EXPECT_EQ(Loading(trips, o, false), 20 + 7);
+    const std::vector<std::string> said = trace.LinesWith("no loading speed for product P1");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("Warehouse W1"), std::string::npos);
 }
 
 TEST_F(WarehouseTest, ResettingTheGenesWorkspaceFreesItsTablesAndTheNextEvaluationRebuildsThem)
