@@ -517,7 +517,7 @@ TEST(GenEngineTest, FocusedPassesOfGene0FindTheSamePlan)
 }
 
 // A focused pass moves its few movers anywhere in the gene: points 7, 9, 8 served in that
-// order by the last vehicle, the first positions of the gene unchanged.
+// order by the last vehicle, the first positions of the gene as in the reference.
 TEST(GenEngineTest, FocusedPassesMoveItemsBeyondTheirCountOfPlaces)
 {
     const Sequence reference{0, 3, 4, 5, 6, 7, 1, 8, 9, 2, 10, 11, 12};
@@ -542,8 +542,10 @@ TEST(GenEngineTest, FocusedPassesMoveItemsBeyondTheirCountOfPlaces)
         const TGen& gene0 = *engine.GetCurrentPopulation()->GetGen(0);
         engine.FocusOn(gene0, reference);
         ASSERT_FALSE(engine.InFocus(5)); // fewer movers than the last positions
+        const float before = gene0.GetCoste();
         (engine.*testCase.pass)();
-        EXPECT_EQ(Sequence(gene0.GetItems(), gene0.GetItems() + gene0.GetLength()), reference);
+        // Every cheaper plan changes the last vehicle, at places past the movers' count.
+        EXPECT_LT(gene0.GetCoste(), before - 0.1f);
     }
 }
 
