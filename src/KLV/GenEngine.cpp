@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <limits>
 
 #define GEN_TRACE(level, method, ...)                                                              \
     WriteTrace("GenEngine.cpp", __LINE__, (method), (level), false, __VA_ARGS__)
@@ -24,6 +25,8 @@ constexpr int kMostSecondParentDraws = 10000;
 constexpr auto kIdleWait = std::chrono::milliseconds(500);
 // The shortest runs of a gene a route-emptying pass tries: the long ones rarely go.
 constexpr std::int64_t kMostRunsEmptied = 16;
+// Focused pass rounds of one perturbation: each round searches around every change so far.
+constexpr int kMostPerturbationRounds = 8;
 
 int Scaled(int draw, int n)
 {
@@ -586,7 +589,9 @@ void TGenEngine::MutacionesGeneticas()
         return;
     if (m_lastBestImprovement <= m_lastLocalSearchStart) {
         // Gene 0 is as good as its local search makes it.
-        if (population.GetReseedAroundBest())
+        if (m_perturbation > 0 && PrepareNearItems())
+            Perturb();
+        else if (population.GetReseedAroundBest())
             SearchAroundBest();
         return;
     }
@@ -905,14 +910,16 @@ void TGenEngine::FocusOn(const TGen& gene, const std::vector<unsigned short>& re
 void TGenEngine::NearInsertions()
 {
     const std::vector<unsigned short> movers = SearchedItems();
-    const int length = static_cast<int>(movers.size());
+    const auto moverCount = static_cast<std::int64_t>(movers.size());
+    // Positions are bounded by the gene, not by the movers, which a focus makes fewer.
+    const int length = m_current->GetGen(m_searchTarget)->GetLength();
     const int near = m_localSearchNeighbours;
     // Candidate k: mover k / (2 near); slot s = k mod (2 near) puts it right after (s even) or
     // right before its near item s / 2, or, for an item without near ones, s / 2 + 1 places
     // further on (s even) or back.
     const std::int64_t span = 2 * static_cast<std::int64_t>(near);
     const unsigned short* table = m_nearItems.data();
-    LocalSearchPass(static_cast<std::int64_t>(length) * span, TThreadTeam::ESchedule::Dynamic,
+    LocalSearchPass(moverCount * span, TThreadTeam::ESchedule::Dynamic,
                     [&movers, table, near, span, length](TGen& gene, std::int64_t k) {
                         const unsigned short item = movers[static_cast<std::size_t>(k / span)];
                         const int slot = static_cast<int>(k % span);
@@ -982,10 +989,10 @@ bool ExchangeRuns(TGen& gene, int a, int b, bool withB, const unsigned short* ta
 void TGenEngine::NearInterchanges()
 {
     const std::vector<unsigned short> movers = SearchedItems();
-    const int length = static_cast<int>(movers.size());
+    const int length = m_current->GetGen(m_searchTarget)->GetLength();
     const int near = m_localSearchNeighbours;
     const unsigned short* table = m_nearItems.data();
-    const std::int64_t pairs = static_cast<std::int64_t>(length) * near;
+    const std::int64_t pairs = static_cast<std::int64_t>(movers.size()) * near;
     // Candidate k: kind k / pairs (0 a swap, 1 and 2 the kinds of ExchangeRuns) of the pair p =
     // k mod pairs, mover p / near and its near item p mod near. A pair near both ways is tried
     // once, from its lower item.
@@ -1052,13 +1059,13 @@ std::vector<std::pair<int, int>> RunsShortestFirst(const TGen& gene, const unsig
     return runs;
 }
 
-// Empties the run at first .. end - 1 of gene: each of its items goes, in turn, to the cheapest
-// place right before or after one of its near items outside the run. False when an item finds
-// no such place. The gene ends evaluated.
-bool EmptyRun(TGen& gene, int first, int end, const unsigned short* table, int near)
+// Moves each item of run, in turn, to the cheapest place right before or after one of its near
+// items, other than those of run still to move. False when an item finds no such place. The
+// gene ends evaluated.
+bool RelocateEach(TGen& gene, const std::vector<unsigned short>& run, const unsigned short* table,
+                  int near)
 {
     const int length = gene.GetLength();
-    const std::vector<unsigned short> run(gene.GetItems() + first, gene.GetItems() + end);
     std::vector<unsigned short> start;
     std::vector<unsigned short> chosen;
     float chosenCost = 0.0f;
@@ -1103,6 +1110,15 @@ bool EmptyRun(TGen& gene, int first, int end, const unsigned short* table, int n
     }
     return true;
 }
+
+// Empties the run at first .. end - 1 of gene: its items go to places beside near items
+// outside the run (RelocateEach).
+bool EmptyRun(TGen& gene, int first, int end, const unsigned short* table, int near)
+{
+    return RelocateEach(gene,
+                        std::vector<unsigned short>(gene.GetItems() + first, gene.GetItems() + end),
+                        table, near);
+}
 } // namespace
 
 void TGenEngine::EmptyRuns()
@@ -1134,6 +1150,93 @@ void TGenEngine::EmptyRuns()
         if (!(searched.GetCoste() < before) || m_current->GetStopFlag())
             return;
     }
+}
+
+std::vector<unsigned short> TGenEngine::PerturbedItems(const TGen& gene)
+{
+    const int near = m_localSearchNeighbours;
+    const unsigned short* table = m_nearItems.data();
+    std::vector<unsigned short> movable;
+    for (int p = 0; p < gene.GetLength(); ++p)
+        if (!IsSeparator(gene.GetItems()[p], table, near))
+            movable.push_back(gene.GetItems()[p]);
+    if (movable.size() < 2)
+        return {};
+    const int draw = m_random.Next();
+    const unsigned short seed =
+        movable[static_cast<std::size_t>(Scaled(draw, static_cast<int>(movable.size())))];
+    std::vector<unsigned short> items{seed};
+    const unsigned short* row = table + static_cast<std::size_t>(seed) * near;
+    for (int n = 0;
+         n < near && row[n] != kNoNearItem && static_cast<int>(items.size()) < m_perturbation; ++n)
+        if (gene.Posicion(row[n]) < gene.GetLength())
+            items.push_back(row[n]);
+    return items;
+}
+
+void TGenEngine::FocusOnChanges(const TGen& gene, const std::vector<unsigned short>& reference)
+{
+    std::size_t values = static_cast<std::size_t>(std::max(m_itemBound, 1));
+    for (unsigned short item : reference)
+        values = std::max(values, static_cast<std::size_t>(item) + 1);
+    for (int p = 0; p < gene.GetLength(); ++p)
+        values = std::max(values, static_cast<std::size_t>(gene.GetItems()[p]) + 1);
+    const auto before = NeighboursOf(reference.data(), static_cast<int>(reference.size()), values);
+    const auto now = NeighboursOf(gene.GetItems(), gene.GetLength(), values);
+    m_focus.assign(values, 0);
+    for (int p = 0; p < gene.GetLength(); ++p) {
+        const unsigned short item = gene.GetItems()[p];
+        m_focus[item] = before[item] != now[item] ? 1 : 0;
+    }
+}
+
+void TGenEngine::Perturb()
+{
+    TPoblacion& population = *m_current;
+    const int size = population.GetSize();
+    if (size < 2)
+        return;
+    const TGen& gene0 = *population.GetGen(0);
+    const std::vector<unsigned short> reference(gene0.GetItems(),
+                                                gene0.GetItems() + gene0.GetLength());
+    const int target = size - 1;
+    TGen& trial = *population.GetGen(target);
+    trial.SetItems(reference.data(), static_cast<int>(reference.size()));
+    const std::vector<unsigned short> moved = PerturbedItems(trial);
+    if (moved.empty())
+        return;
+    m_localSearchPasses.fetch_add(1, std::memory_order_relaxed);
+    m_searchTarget = target;
+    // The moves are forced: whatever they cost, the trial takes them.
+    trial.SetCoste(std::numeric_limits<float>::max());
+    const int near = m_localSearchNeighbours;
+    const unsigned short* table = m_nearItems.data();
+    LocalSearchPass(1, TThreadTeam::ESchedule::Dynamic,
+                    [&moved, table, near](TGen& gene, std::int64_t) {
+                        return RelocateEach(gene, moved, table, near);
+                    });
+    if (trial.GetCoste() == std::numeric_limits<float>::max()) {
+        // No place for some item: the trial goes back to gene 0's sequence and cost.
+        trial.Copia(gene0);
+    } else {
+        // The passes go on around every change so far while they pay.
+        for (int round = 0; round < kMostPerturbationRounds; ++round) {
+            const float before = trial.GetCoste();
+            FocusOnChanges(trial, reference);
+            Inserciones();
+            Intercambios();
+            EmptyRuns();
+            if (!(trial.GetCoste() < before) || population.GetStopFlag())
+                break;
+        }
+        m_focus.clear();
+    }
+    m_searchTarget = 0;
+    population.OrdenaBurbuja(size);
+    Estadisticas();
+    // A cheaper gene 0 is the trial's searched result: no whole pass follows it.
+    m_lastLocalSearchStart = m_lastLocalSearchEnd = m_generation.load();
+    population.AsignaEstructuras();
 }
 
 void TGenEngine::LocalSearchRounds(std::int64_t count, TThreadTeam::ESchedule schedule,

@@ -119,6 +119,13 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     {
         return m_focus.empty() || (item < m_focus.size() && m_focus[item] != 0);
     }
+    // With count above 0 and near items: once gene 0's local search finds nothing more, each
+    // generation moves count orders of gene 0 lying near each other (a drawn item and its
+    // nearest) each to its cheapest other place beside a near item, searches the places that
+    // changed, and keeps the result in the population (gene 0 when it is cheaper). 0: the
+    // re-seeds' search around the best gene (SetReseedAroundBest) or nothing.
+    void SetPerturbation(int count) { m_perturbation = std::max(count, 0); }
+    int GetPerturbation() const { return m_perturbation; }
     // With on, every re-seed of both populations takes copies of the best gene moved by
     // segment mutations instead of random genes (TPoblacion::SetReseedAroundBest).
     void SetReseedAroundBest(bool on);
@@ -277,6 +284,13 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // not searched yet (by cost) gets the insertion and interchange passes, and the population
     // is sorted again.
     void SearchAroundBest();
+    // SetPerturbation's step on the population's last gene.
+    void Perturb();
+    // The perturbation's items of gene: a drawn item with near ones, then its nearest in gene.
+    std::vector<unsigned short> PerturbedItems(const TGen& gene);
+    // The focus on the items of gene whose neighbours in the sequence differ from reference's,
+    // whatever the focus setting.
+    void FocusOnChanges(const TGen& gene, const std::vector<unsigned short>& reference);
     // The local search's period and the generations it counts: N - S, at least 1.
     int ChildrenPerGeneration() const;
     bool StopRequested() const;
@@ -325,6 +339,7 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     std::atomic<bool> m_settling{false};
     CMapGenToCola m_cache;
     int m_localSearchNeighbours = 0;
+    int m_perturbation = 0;
     // The gene the local search passes work on: 0 but in SearchAroundBest.
     int m_searchTarget = 0;
     std::vector<float> m_searchedCosts;

@@ -141,6 +141,24 @@ int GetInsertionNeighbours()
     return InsertionNeighbours();
 }
 
+namespace {
+bool& InsertionNearStartsOnly()
+{
+    static bool only = false;
+    return only;
+}
+} // namespace
+
+void SetInsertionNearStartsOnly(bool only)
+{
+    InsertionNearStartsOnly() = only;
+}
+
+bool GetInsertionNearStartsOnly()
+{
+    return InsertionNearStartsOnly();
+}
+
 void SetInsertionOrder(EInsertionOrder order)
 {
     InsertionOrder() = order;
@@ -301,22 +319,25 @@ std::vector<int> TrialPositions(const Items& base, const COrder* order, int neig
         const int item = base[static_cast<std::size_t>(p)];
         return item >= pairs && item < pairs + orders;
     };
-    std::vector<std::pair<float, int>> placed; // km, position
+    const bool nearStartsOnly = GetInsertionNearStartsOnly();
+    std::vector<std::pair<float, int>> placed;                 // km, position
+    std::vector<int> startOf(static_cast<std::size_t>(n), -1); // an order's vehicle's separator
     int lastEmptySeparator = -1;
+    int separator = -1;
     std::vector<char> chosen(static_cast<std::size_t>(n), 0);
-    bool behindSeparator = false;
     for (int p = 0; p < n; ++p) {
         const int item = base[static_cast<std::size_t>(p)];
         if (item < pairs) {
-            behindSeparator = true;
+            separator = p;
             if (p + 1 < n && isOrder(p + 1))
-                chosen[static_cast<std::size_t>(p)] = 1;
+                chosen[static_cast<std::size_t>(p)] = nearStartsOnly ? 0 : 1;
             else
                 lastEmptySeparator = p;
             continue;
         }
-        if (!behindSeparator || !isOrder(p))
+        if (separator < 0 || !isOrder(p))
             continue;
+        startOf[static_cast<std::size_t>(p)] = separator;
         const int other = ModelContext().orders[item - pairs]->GetNode();
         float km = 0;
         int minutes = 0;
@@ -333,6 +354,7 @@ std::vector<int> TrialPositions(const Items& base, const COrder* order, int neig
         const int p = placed[k].second;
         chosen[static_cast<std::size_t>(p)] = 1;
         chosen[static_cast<std::size_t>(p - 1)] = 1; // an order behind a separator has p >= 1
+        chosen[static_cast<std::size_t>(startOf[static_cast<std::size_t>(p)])] = 1;
     }
     std::vector<int> positions;
     for (int p = 0; p < n; ++p)

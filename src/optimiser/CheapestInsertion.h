@@ -119,6 +119,11 @@ EInsertionOrder GetInsertionOrder();
 // some k + vehicles trials per order instead of one per position.
 void SetInsertionNeighbours(int neighbours);
 int GetInsertionNeighbours();
+// With k > 0 above, which vehicles' starts the insertion tries: key "Inicios insercion" of the
+// same section. false (0, the default): every vehicle that serves orders; true (1): only those
+// serving one of the k nearest orders, so a plan of many vehicles costs some k trials per order.
+void SetInsertionNearStartsOnly(bool only);
+bool GetInsertionNearStartsOnly();
 
 // Whether the plan takes its orders one by one (drip mode): its first genes are then random.
 // The plan document installs the query; without one the plan is not in drip mode.

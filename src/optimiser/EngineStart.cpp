@@ -93,6 +93,16 @@ int ReadInsertionNeighbours()
     return ReadInsertionNeighbours(trv::GetProgramFolder() + "Config.ini");
 }
 
+bool ReadInsertionNearStartsOnly(const std::string& configFile)
+{
+    return ReadCount("Inicios insercion", configFile) == 1;
+}
+
+bool ReadInsertionNearStartsOnly()
+{
+    return ReadInsertionNearStartsOnly(trv::GetProgramFolder() + "Config.ini");
+}
+
 int ReadLocalSearchNeighbours(const std::string& configFile)
 {
     return ReadCount("Vecinos busqueda local", configFile);
@@ -128,6 +138,16 @@ bool ReadNearByWindows(const std::string& configFile)
 bool ReadNearByWindows()
 {
     return ReadNearByWindows(trv::GetProgramFolder() + "Config.ini");
+}
+
+int ReadPerturbation(const std::string& configFile)
+{
+    return ReadCount("Perturbacion", configFile);
+}
+
+int ReadPerturbation()
+{
+    return ReadPerturbation(trv::GetProgramFolder() + "Config.ini");
 }
 
 bool ReadSearchAroundBest(const std::string& configFile)
@@ -220,6 +240,7 @@ void ReadConstructionSettings()
 {
     SetInsertionOrder(ReadInsertionOrder());
     SetInsertionNeighbours(ReadInsertionNeighbours());
+    SetInsertionNearStartsOnly(ReadInsertionNearStartsOnly());
     SetRefinementAlways(trv::GetProfileInt(kGeneticSection, "Refinamiento", 0,
                                            trv::GetProgramFolder() + "Config.ini") == 1);
 }
@@ -354,6 +375,7 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetLocalSearchNeighbours(ReadLocalSearchNeighbours());
     engine->SetFocusedLocalSearch(ReadFocusedLocalSearch());
     engine->SetNearByWindows(ReadNearByWindows());
+    engine->SetPerturbation(ReadPerturbation());
     if (ReadSearchAroundBest()) {
         engine->SetReseedAroundBest(true);
         engine->SeedAroundBest();

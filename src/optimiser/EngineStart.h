@@ -33,6 +33,11 @@ EInsertionOrder ReadInsertionOrder();
 // negative value) every position.
 int ReadInsertionNeighbours(const std::string& configFile);
 int ReadInsertionNeighbours();
+// Key "Inicios insercion" of the same section: 1 lets the insertion try only the starts of the
+// vehicles serving a near order (SetInsertionNearStartsOnly); 0 (the default, and any other
+// value) the start of every vehicle in use.
+bool ReadInsertionNearStartsOnly(const std::string& configFile);
+bool ReadInsertionNearStartsOnly();
 // The local search's neighbourhoods, key "Vecinos busqueda local" of the same section: the
 // count of nearest orders beside which an order is moved and with which it is interchanged;
 // 0 (the default, and any negative value) every insertion and interchange of the gene.
@@ -54,6 +59,12 @@ TGenEngine::EFocus ReadFocusedLocalSearch();
 // and any other value) those nearest by the km both ways.
 bool ReadNearByWindows(const std::string& configFile);
 bool ReadNearByWindows();
+// Key "Perturbacion" of the same section: with k above 0 and near orders, once the best gene's
+// local search finds nothing more, each generation moves k near orders of it elsewhere and
+// searches around them (TGenEngine::SetPerturbation); 0 (the default, and any negative value)
+// none.
+int ReadPerturbation(const std::string& configFile);
+int ReadPerturbation();
 
 // The item bound of a plan: pairs + orders + partition copies.
 int PlanningItemBound(int pairs, int orders, int partitionCopies);

@@ -516,4 +516,73 @@ TEST(GenEngineTest, FocusedPassesOfGene0FindTheSamePlan)
     EXPECT_EQ(plans[0], plans[1]);
 }
 
+// A focused pass moves its few movers anywhere in the gene: points 7, 9, 8 served in that
+// order by the last vehicle, the first positions of the gene as in the reference.
+TEST(GenEngineTest, FocusedPassesMoveItemsBeyondTheirCountOfPlaces)
+{
+    const Sequence reference{0, 3, 4, 5, 6, 7, 1, 8, 9, 2, 10, 11, 12};
+    const Sequence start{0, 3, 4, 5, 6, 7, 1, 8, 9, 2, 10, 12, 11};
+    struct Case
+    {
+        const char* name;
+        void (TGenEngine::*pass)();
+    };
+    const Case cases[] = {{"insertions", &TGenEngine::Inserciones},
+                          {"interchanges", &TGenEngine::Intercambios}};
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        VehicleEngine engine(1);
+        engine.SetLocalSearchNeighbours(4);
+        engine.SetFocusedLocalSearch(TGenEngine::EFocus::AroundBest);
+        TParametrosPoblacion block = LocalSearchOnly();
+        engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
+                          static_cast<int>(start.size()), static_cast<int>(start.size()), false,
+                          nullptr);
+        ASSERT_TRUE(engine.ImponeGen(start.data(), static_cast<int>(start.size())));
+        const TGen& gene0 = *engine.GetCurrentPopulation()->GetGen(0);
+        engine.FocusOn(gene0, reference);
+        ASSERT_FALSE(engine.InFocus(5)); // fewer movers than the last positions
+        const float before = gene0.GetCoste();
+        (engine.*testCase.pass)();
+        // Every cheaper plan changes the last vehicle, at places past the movers' count.
+        EXPECT_LT(gene0.GetCoste(), before - 0.1f);
+    }
+}
+
+// Once gene 0's passes find nothing, the perturbation moves near items and searches around
+// them: the tour ends no longer than without it, never worse than its best so far, and the
+// same on every team.
+TEST(GenEngineTest, APerturbedSearchGoesOnFromALocalOptimumTheSameOnEveryTeam)
+{
+    const CircleProblem problem(80);
+    std::vector<Sequence> tours;
+    float plain = 0.0f;
+    for (int perturbation : {0, 8, 8}) {
+        const int threads = tours.empty() ? 1 : 3;
+        SCOPED_TRACE(perturbation);
+        NearCircleEngine engine(problem, threads);
+        engine.SetLocalSearchNeighbours(2);
+        engine.SetPerturbation(perturbation);
+        engine.Start(LocalSearchOnly());
+        int passes = 0;
+        float best = engine.GetCurrentPopulation()->GetGen(0)->GetCoste();
+        for (int generation = 0; generation < 60; ++generation) {
+            engine.Generacion();
+            const float cost = engine.GetCurrentPopulation()->GetGen(0)->GetCoste();
+            ASSERT_LE(cost, best);
+            best = cost;
+            passes = engine.GetProgress().localSearchPasses;
+        }
+        const TGen& gene0 = *engine.GetCurrentPopulation()->GetGen(0);
+        if (perturbation == 0) {
+            plain = best;
+            continue;
+        }
+        EXPECT_GE(passes, 40); // one perturbation a generation once the passes converge
+        EXPECT_LE(best, plain);
+        tours.emplace_back(gene0.GetItems(), gene0.GetItems() + gene0.GetLength());
+    }
+    EXPECT_EQ(tours[0], tours[1]);
+}
+
 } // namespace

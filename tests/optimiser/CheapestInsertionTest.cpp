@@ -87,6 +87,7 @@ class CheapestInsertionTest : public ::testing::Test
         SetDripModeQuery(nullptr);
         SetInsertionOrder(EInsertionOrder::DateThenCapacity);
         SetInsertionNeighbours(0);
+        SetInsertionNearStartsOnly(false);
     }
 
     unsigned short Item(int order) const { return fixture.OrderItem(order); }
@@ -503,7 +504,8 @@ TEST_F(CheapestInsertionTest, TheClusterOrderDrivesTheInsertionWhenChosen)
 
 // "Vecinos insercion" k: an order goes beside one of its k nearest orders already placed, or
 // first in a vehicle; never cheaper than the best of every position, never dearer than the
-// front. With 0 every position is tried.
+// front. With 0 every position is tried. With near starts only, a vehicle it starts served one
+// of those k orders or none.
 TEST_F(CheapestInsertionTest, WithNeighboursAnOrderGoesBesideItsNearestOrStartsAVehicle)
 {
     fixture.BuildRandom(24, 11);
@@ -517,9 +519,16 @@ TEST_F(CheapestInsertionTest, WithNeighboursAnOrderGoesBesideItsNearestOrStartsA
                                   ModelContext().orders[b]->GetNode(), value, minutes);
         return value;
     };
-    for (int neighbours : {0, 2}) {
-        SCOPED_TRACE(neighbours);
+    struct Case
+    {
+        int neighbours;
+        bool nearStartsOnly;
+    };
+    for (const Case c : {Case{0, false}, Case{2, false}, Case{2, true}}) {
+        const int neighbours = c.neighbours;
+        SCOPED_TRACE(testing::Message() << neighbours << " " << c.nearStartsOnly);
         SetInsertionNeighbours(neighbours);
+        SetInsertionNearStartsOnly(c.nearStartsOnly);
         TInsertionGenes genes = MakeInsertionGenes(Gene0(*engine));
         for (int row = 0; row < pairs; ++row)
             genes.a.push_back(static_cast<unsigned short>(row));
@@ -558,6 +567,15 @@ TEST_F(CheapestInsertionTest, WithNeighboursAnOrderGoesBesideItsNearestOrStartsA
             const bool besideNearest =
                 nearest(*(at - 1)) || (at + 1 != genes.a.end() && nearest(*(at + 1)));
             EXPECT_TRUE(besideNearest || *(at - 1) < pairs) << "order " << order;
+            if (besideNearest || !c.nearStartsOnly)
+                continue;
+            // The vehicle it starts, as it was before: empty or serving a nearest order.
+            auto run = std::find(before.begin(), before.end(), *(at - 1)) + 1;
+            bool servedNearest = false;
+            for (; run != before.end() && *run >= pairs; ++run)
+                servedNearest = servedNearest || nearest(*run);
+            const bool wasEmpty = std::find(before.begin(), before.end(), *(at - 1)) + 1 == run;
+            EXPECT_TRUE(servedNearest || wasEmpty) << "order " << order;
         }
     }
 }

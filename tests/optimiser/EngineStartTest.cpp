@@ -94,15 +94,16 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
         int neighbours;
         int localSearchNeighbours;
         bool aroundBest;
+        int perturbation;
     };
     const Case cases[] = {
-        {"[Algoritmo Genetico]\nPoblacion=30\n", EInsertionOrder::DateThenCapacity, 0, 0, false},
+        {"[Algoritmo Genetico]\nPoblacion=30\n", EInsertionOrder::DateThenCapacity, 0, 0, false, 0},
         {"[Algoritmo Genetico]\nOrden insercion=1\nVecinos insercion=8\n"
-         "Vecinos busqueda local=12\nPoblacion desde el mejor=1\n",
-         EInsertionOrder::DateThenCluster, 8, 12, true},
+         "Vecinos busqueda local=12\nPoblacion desde el mejor=1\nPerturbacion=9\n",
+         EInsertionOrder::DateThenCluster, 8, 12, true, 9},
         {"[Algoritmo Genetico]\nOrden insercion=7\nVecinos insercion=-3\n"
-         "Vecinos busqueda local=-1\nPoblacion desde el mejor=2\n",
-         EInsertionOrder::DateThenCapacity, 0, 0, false},
+         "Vecinos busqueda local=-1\nPoblacion desde el mejor=2\nPerturbacion=-4\n",
+         EInsertionOrder::DateThenCapacity, 0, 0, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -112,12 +113,14 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
         EXPECT_EQ(ReadInsertionNeighbours(file), c.neighbours);
         EXPECT_EQ(ReadLocalSearchNeighbours(file), c.localSearchNeighbours);
         EXPECT_EQ(ReadSearchAroundBest(file), c.aroundBest);
+        EXPECT_EQ(ReadPerturbation(file), c.perturbation);
     }
     trv::ClearProfileCache();
     EXPECT_EQ(ReadInsertionOrder(), EInsertionOrder::DateThenCluster);
     EXPECT_EQ(ReadInsertionNeighbours(), 15);
     EXPECT_EQ(ReadLocalSearchNeighbours(), 20);
     EXPECT_TRUE(ReadSearchAroundBest());
+    EXPECT_EQ(ReadPerturbation(), 12);
 }
 
 TEST(EngineStartTest, PlansBeyondSixteenBitItemsAreRefused)
