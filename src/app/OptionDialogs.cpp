@@ -1,0 +1,6 @@
+#include "app/OptionDialogs.h"
+
+COptionDialogs::COptionDialogs(QWidget* frame, const CTrevantorDoc&) : m_setDate(frame)
+{
+    RegisterSetDateForms();
+}
