@@ -272,6 +272,7 @@ class CMainFrame : public CPlainMainWindow,
     // ---- The option dialogs the document asks ------------------------------------------------
   public:
     CDlgSetDate* SetDateDialog() override { return m_optionDialogs.SetDate(); }
+    CDlgStopOptions* StopOptionsDialog() override { return m_optionDialogs.StopOptions(); }
 
   private:
     COptionDialogs m_optionDialogs{this, m_doc};

@@ -1,6 +1,11 @@
 #include "app/OptionDialogs.h"
 
-COptionDialogs::COptionDialogs(QWidget* frame, const CTrevantorDoc&) : m_setDate(frame)
+#include "document/TrevantorDoc.h"
+
+COptionDialogs::COptionDialogs(QWidget* frame, const CTrevantorDoc& document)
+    : m_setDate(frame),
+      m_stopOptions([&document] { return ProbeStopConditions(document.Engine()); }, frame)
 {
     RegisterSetDateForms();
+    RegisterStopOptionsForm();
 }
