@@ -210,8 +210,8 @@ TEST_F(DlgStopOptionsTest, OffersOnlyWhatThePlanAndInstallationCanProduce)
 
 TEST_F(DlgStopOptionsTest, OkStoresTheChoicesWhichTheNextOpeningAndTheHeadlessAnswerShow)
 {
-    Install({"SCHEDULING_RESULT", "DRIVER_SUMMARY", "DRIVER_TRIP_SUMMARY", "PRODUCT_STOCKS"},
-            "", true);
+    Install({"SCHEDULING_RESULT", "DRIVER_SUMMARY", "DRIVER_TRIP_SUMMARY", "PRODUCT_STOCKS"}, "",
+            true);
     UserParameters().GrabarWebBDD = 1;
     CStopOptionsDialog dialog([] { return ProbeStopConditions(nullptr); });
     WhenStopWindowShows([](SW& window) {
