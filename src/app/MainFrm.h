@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppCommands.h"
+#include "app/OptionDialogs.h"
 #include "app/PlanDialogs.h"
 #include "app/QtStartupUi.h"
 #include "app/QueueRequests.h"
@@ -267,6 +268,14 @@ class CMainFrame : public CPlainMainWindow,
 
   private:
     CPlanDialogs m_planDialogs{this, m_doc};
+
+    // ---- The option dialogs the document asks ------------------------------------------------
+  public:
+    CDlgSetDate* SetDateDialog() override { return m_optionDialogs.SetDate(); }
+    CDlgStopOptions* StopOptionsDialog() override { return m_optionDialogs.StopOptions(); }
+
+  private:
+    COptionDialogs m_optionDialogs{this, m_doc};
 
     // ---- The info panel's ribbon categories and the driver chooser of its drops -------------
   public:

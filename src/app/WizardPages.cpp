@@ -4,23 +4,17 @@
 #include "app/ConfigurationFiles.h"
 #include "controls/FormPlacement.h"
 #include "controls/GeneralListCtrl.h"
+#include "document/DateChoice.h"
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
 #include "params/Parameters.h"
-#include "platform/OleDate.h"
 #include "platform/ProgramFolder.h"
 
-#include <QCalendarWidget>
-#include <QDate>
-#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QSpinBox>
 #include <QTimer>
-
-#include <cmath>
 
 namespace {
 
@@ -28,30 +22,6 @@ namespace {
 // question (the date page asked it), and the company's resources.
 constexpr unsigned kImportOrdersCommand = 33043;
 constexpr unsigned kImportResourcesCommand = 32776;
-constexpr int kMostPlanningDays = 366;
-
-// OLE dates count days from 30 December 1899.
-const QDate kOleEpoch(1899, 12, 30);
-
-QDate ToQDate(const trv::OleDate& date)
-{
-    return kOleEpoch.addDays(static_cast<qint64>(std::floor(date.GetValue())));
-}
-
-trv::OleDate FromQDate(const QDate& date)
-{
-    return trv::OleDate(static_cast<double>(kOleEpoch.daysTo(date)));
-}
-
-void BuildDatePageForm(QDialog& dialog)
-{
-    dialog.resize(300, 270);
-    Placed(dialog, CWizardDatePage::kCalendarId, QRect(10, 10, 280, 200), new QCalendarWidget);
-    Placed(dialog, CWizardDatePage::kDaysLabelId, QRect(10, 222, 180, 22),
-           new QLabel("SchedulingPeriod"));
-    Placed(dialog, CWizardDatePage::kDaysId, QRect(196, 220, 94, 24), new QSpinBox)
-        ->setRange(1, kMostPlanningDays);
-}
 
 void BuildGridPageForm(QDialog& dialog)
 {
@@ -70,46 +40,29 @@ bool NoCompanyFile()
 
 void RegisterWizardPageForms()
 {
-    RegisterDialogForm(CWizardDatePage::kTemplateId, BuildDatePageForm);
+    RegisterSetDateForms();
     RegisterDialogForm(CWizardGridPage::kTemplateId, BuildGridPageForm);
 }
 
 // ---- The planning date ----------------------------------------------------------------------
 
 CWizardDatePage::CWizardDatePage(CTrevantorDoc& document, QWidget* parent)
-    : CGeneralDlg(kTemplateId, parent), m_doc(document)
+    : CSetDateWindow(CDlgSetDate::EMode::schedulingDate, parent), m_doc(document)
 {
 }
 
 bool CWizardDatePage::OnInitDialog()
 {
-    CGeneralDlg::OnInitDialog();
     const CModelContext& model = ModelContext();
-    // The plan's date, or tomorrow while it has none.
-    const bool dated = model.planningDate.IsValid() && model.planningDate.GetValue() != 0.0;
-    const QDate day = dated ? ToQDate(model.planningDate) : QDate::currentDate().addDays(1);
-    if (auto* calendar = qobject_cast<QCalendarWidget*>(GetDlgItem(kCalendarId)))
-        calendar->setSelectedDate(day);
-    const CUserParameters& parameters = UserParameters();
-    const bool severalDays = parameters.SchedulingTime != 0;
-    if (auto* days = qobject_cast<QSpinBox*>(GetDlgItem(kDaysId))) {
-        days->setValue(severalDays && model.planningPeriod != -1 ? parameters.AvailableDays : 1);
-        days->setVisible(severalDays);
-    }
-    if (QWidget* label = GetDlgItem(kDaysLabelId))
-        label->setVisible(severalDays);
-    return true;
+    Propose({model.planningDate, model.planningPeriod});
+    return CSetDateWindow::OnInitDialog();
 }
 
 void CWizardDatePage::OnOK()
 {
-    const auto* calendar = qobject_cast<QCalendarWidget*>(GetDlgItem(kCalendarId));
-    const auto* days = qobject_cast<QSpinBox*>(GetDlgItem(kDaysId));
-    if (calendar != nullptr) {
-        const int period = days != nullptr ? days->value() : 1;
-        m_doc.set_SchedulingDate(FromQDate(calendar->selectedDate()), period);
-        UserParameters().AvailableDays = period;
-    }
+    if (!ReadChoice())
+        return;
+    StoreDateChoice(m_doc, CDlgSetDate::EMode::schedulingDate, Choice());
     CGeneralDlg::OnOK();
 }
 

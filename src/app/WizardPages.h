@@ -1,21 +1,16 @@
 #pragma once
 
 #include "controls/GeneralDlg.h"
+#include "dialogs/DlgSetDate.h"
 
 class CTrevantorDoc;
 class QShowEvent;
 
-// The start wizard's page of the planning date (template 346 in its scheduling-date mode): a
-// month calendar and, when the parameters plan several days, the number of days. Next makes the
-// chosen day the plan's date.
-class CWizardDatePage : public CGeneralDlg
+// The start wizard's page of the planning date: the date window embedded, proposing the plan's
+// day. Next stores the chosen day and days as the planning date does.
+class CWizardDatePage : public CSetDateWindow
 {
   public:
-    static constexpr unsigned kTemplateId = 346;
-    static constexpr int kCalendarId = 1332;
-    static constexpr int kDaysLabelId = 2107;
-    static constexpr int kDaysId = 2111;
-
     explicit CWizardDatePage(CTrevantorDoc& document, QWidget* parent = nullptr);
 
     void OnOK() override;

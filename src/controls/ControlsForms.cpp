@@ -17,7 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -40,9 +40,10 @@ void BuildFetchAskForm(QDialog& dialog)
     layout->addLayout(buttons);
 }
 
-QTreeWidget* ValueList()
+// A list of values; the dialog built on the form gives it its model.
+QTreeView* ValueList()
 {
-    auto* list = new QTreeWidget;
+    auto* list = new QTreeView;
     list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     return list;

@@ -4,8 +4,10 @@
 
 #include <string>
 
-// The document's one choice of a date: the planning day with its period, a date alone, or a
-// pair's starting day. The shell installs the dialog; without it the choice is headless.
+// The document's one choice of a date: the planning day with its period, a date alone, a pair's
+// starting day or a report's day. The dialog only chooses; the document stores the answer
+// (StoreDateChoice, document/DateChoice.h). The shell installs the dialog; without it the choice is
+// headless.
 class CDlgSetDate
 {
   public:
@@ -14,6 +16,7 @@ class CDlgSetDate
         schedulingDate, // the planning day and the period
         pickOnly,       // a date alone
         startingDay,    // the day a pair starts
+        reportDate,     // the one day a report covers
     };
 
     struct TChoice

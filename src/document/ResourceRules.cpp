@@ -5,6 +5,7 @@
 #include "KLV/CriticalSection.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
+#include "document/DateChoice.h"
 #include "document/DlgSetDate.h"
 #include "document/DocumentLocks.h"
 #include "document/DocumentViews.h"
@@ -161,6 +162,7 @@ void CTrevantorDoc::OnSetResourceStartingDay()
     choice.date = ResourceStartingDate.IsValid() ? ResourceStartingDate : planningDate;
     if (!dialog->DoModal(CDlgSetDate::EMode::startingDay, Translate("SelectStartingDate"), choice))
         return;
+    StoreDateChoice(*this, CDlgSetDate::EMode::startingDay, choice);
     ResourceStartingDate = choice.date;
     Resources().pairs[row]->StartingDay =
         ResourceStartingDate > planningDate ? DaysFrom(planningDate, ResourceStartingDate) : 0;

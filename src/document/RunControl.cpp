@@ -2,6 +2,7 @@
 #include "KLV/Poblacion.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
+#include "document/DateChoice.h"
 #include "document/DlgSetDate.h"
 #include "document/DocumentShared.h"
 #include "document/DocumentViews.h"
@@ -491,17 +492,22 @@ bool CTrevantorDoc::CheckIfDate(int mode, bool force)
     }
     bool result = true;
     if (force || !HasDate(model.planningDate)) {
+        CDlgSetDate* window = m_views ? m_views->SetDateDialog() : nullptr;
         CHeadlessDlgSetDate headless;
-        CDlgSetDate* dialog =
-            m_views && m_views->SetDateDialog() ? m_views->SetDateDialog() : &headless;
+        CDlgSetDate& dialog = window ? *window : headless;
         CDlgSetDate::TChoice choice{model.planningDate, model.planningPeriod};
-        result = dialog->DoModal(CDlgSetDate::EMode::schedulingDate,
-                                 Translate("SelectDateSchedule"), choice);
-        if (result)
+        result = dialog.DoModal(CDlgSetDate::EMode::schedulingDate, Translate("SelectDateSchedule"),
+                                choice);
+        // Only a planner's answer is kept in the parameters file: an unattended run takes the
+        // day for itself alone.
+        if (result && window)
+            StoreDateChoice(*this, CDlgSetDate::EMode::schedulingDate, choice);
+        else if (result)
             set_SchedulingDate(choice.date, choice.periodDays);
     }
     const trv::OleDate& date = model.planningDate;
-    if (HasDate(date)) {
+    // A cancelled choice leaves the parameters file as it was.
+    if (result && HasDate(date)) {
         char stored[16];
         std::snprintf(stored, sizeof stored, "%02d%02d%04d", date.GetDay(), date.GetMonth(),
                       date.GetYear());

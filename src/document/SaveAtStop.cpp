@@ -11,6 +11,7 @@
 #include "document/AdditionalMenus.h"
 #include "document/DlgStopOptions.h"
 #include "document/DocumentViews.h"
+#include "document/StopOptionsOffer.h"
 #include "document/TrevantorDoc.h"
 #include "document/WebExport.h"
 #include "optimiser/TrevantorEngine.h"
@@ -132,18 +133,8 @@ void CRunProgramMenuHandler::OnAdditionalMenu(unsigned command)
 
 std::optional<TStopOptions> CHeadlessDlgStopOptions::DoModal()
 {
-    const auto stored = [](const char* key, int defaultValue) {
-        return trv::GetProfileInt("StopParameters", key, defaultValue, ParamsFilePath) != 0;
-    };
-    TStopOptions options;
-    options.SaveSchedule = stored("SaveSchedule", 1);
-    options.UpdateReports = stored("UpdateReports", 1);
-    options.UpdateRoutes = stored("UpdateRoutes", 0);
-    options.UpdateOutput = stored("UpdateOutput", 0);
+    TStopOptions options = ReadStoredStopOptions(ParamsFilePath);
     options.SaveScheduleWeb = UserParameters().GrabarWebBDD != 0;
-    options.UpdateGPS = stored("UpdateGPS", 0);
-    options.ProductStocks = stored("ProductStocks", 0);
-    options.IntermediateOutput = stored("IntermediateOutput", 0);
     return options;
 }
 

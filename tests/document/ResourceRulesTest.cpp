@@ -109,11 +109,18 @@ TEST_F(PlanRulesTest, TheStartingDayCountsWholeDaysAfterThePlanningDate)
     };
     for (const TCase& test : cases) {
         SCOPED_TRACE(test.name);
+        trv::RecordingUserPrompt prompt;
         Resources().pairs[1]->StartingDay = -7;
         ruleViews.dateDialog.date = test.date;
         document->OnCmdMsg(33088);
         EXPECT_EQ(Resources().pairs[1]->StartingDay, test.day);
         EXPECT_EQ(document->GetResourceStartingDate(), test.date);
+        // A day before the planning day is told, and still taken.
+        const bool told = test.date < planning;
+        ASSERT_EQ(prompt.calls.size(), told ? 1u : 0u);
+        if (told) {
+            EXPECT_EQ(prompt.calls[0].key, "StartingDateMustBeGreaterThanSchedulingDate");
+        }
     }
     EXPECT_FALSE(document->IsAssigning());
 

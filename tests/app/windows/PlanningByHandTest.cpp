@@ -14,6 +14,8 @@
 #include "app/TrevantorApp.h"
 #include "app/WizardPages.h"
 #include "model/Orders.h"
+#include "params/ParameterFiles.h"
+#include "platform/Profile.h"
 #include "platform/UserPrompt.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +24,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSpinBox>
-#include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -91,7 +93,7 @@ class StartDriver
         if (auto* date = dynamic_cast<CWizardDatePage*>(page)) {
             qobject_cast<QCalendarWidget*>(date->GetDlgItem(CWizardDatePage::kCalendarId))
                 ->setSelectedDate(QDate(2027, 3, 1));
-            qobject_cast<QSpinBox*>(date->GetDlgItem(CWizardDatePage::kDaysId))->setValue(3);
+            qobject_cast<QLineEdit*>(date->GetDlgItem(CWizardDatePage::kDaysId))->setText("3");
             pages.push_back("date");
         } else if (auto* grid = dynamic_cast<CWizardGridPage*>(page)) {
             // The page imports once it shows: Next when its rows are there.
@@ -151,6 +153,8 @@ TEST_F(PlanningByHandTest, TheWizardImportsAndShowsThePlanAndClosingAsksToSaveIt
         EXPECT_EQ(driver.loadButtons, (std::vector<std::string>{"Load...", "Load..."}));
         EXPECT_DOUBLE_EQ(ModelContext().planningDate.GetValue(), 46447.0);
         EXPECT_EQ(ModelContext().planningPeriod, 3);
+        // The page keeps the days in the parameters file, as the planning date's dialog does.
+        EXPECT_EQ(trv::GetProfileInt("Parameters", "AvailableDays", 0, ParamsFilePath), 3);
 
         // New, then closing: each asks to save the imported plan; Cancel keeps it and the
         // window, No lets the window go.

@@ -23,6 +23,8 @@
 #include "dialogs/DlgNodeErr.h"
 #include "dialogs/DlgRoutingMapGuide.h"
 #include "dialogs/DlgSearchAddress.h"
+#include "dialogs/DlgSetDate.h"
+#include "dialogs/DlgStopOptions.h"
 #include "views/InfoCommands.h"
 #include "views/MapGuideView.h"
 #include "views/PlanDialogForms.h"
@@ -306,9 +308,11 @@ TEST_P(DialogFormTextsTest, EveryFormTranslatedShowsNoKey)
     RegisterLocatorForms();
     RegisterNodeErrForm();
     RegisterSearchAddressForm();
-    const unsigned templates[] = {5100, 566, 1944, 362, 680, 166, 5103, 540, 662, 1310,
-                                  158,  612, 1313, 589, 544, 171, 700,  496, 157, 815,
-                                  169,  165, 100,  614, 660, 324, 369,  365};
+    RegisterSetDateForms();
+    RegisterStopOptionsForm();
+    const unsigned templates[] = {5100, 566,  1944, 362, 680, 166, 5103, 540, 662, 1310, 158,
+                                  612,  1313, 589,  544, 171, 700, 496,  157, 815, 169,  165,
+                                  100,  614,  660,  324, 369, 365, 346,  497, 402};
     trv::test::ShownTexts texts;
     for (unsigned id : templates) {
         QDialog dialog;
@@ -394,6 +398,13 @@ TEST(ProgramKeysTest, EveryKeyTheWindowsAndTheDocumentAskForIsInBothDictionaries
     for (const std::string& key : RibbonKeys(RibbonDefinition()))
         keys.insert(key);
     for (const char* key : {"TotalCost", "TotalLateTime", "ExtraWorkingTime", "RecentDocuments"})
+        keys.insert(key);
+    // The finish options' boxes are built from a table of ids and captions; the report menus'
+    // date title.
+    for (const char* key :
+         {"CheckSaveSolution", "CheckUpdateReportDB", "CheckUpdateRoutesDB", "CheckUpdateOutput",
+          "CheckSaveSolutionDB", "CheckUpdateGPS", "CheckSaveProductStocks",
+          "CheckSaveIntermediateOutput", "SelectDateReport", "SelectDateSchedule"})
         keys.insert(key);
     for (int resource : {info_commands::kTrucksMenu, info_commands::kOrdersMenu,
                          info_commands::kTripMenu, info_commands::kHeaderMenu})
