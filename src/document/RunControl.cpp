@@ -492,7 +492,9 @@ bool CTrevantorDoc::CheckIfDate(int mode, bool force)
     }
     bool result = true;
     if (force || !HasDate(model.planningDate)) {
-        CDlgSetDate* window = m_views ? m_views->SetDateDialog() : nullptr;
+        // A document that may not put questions to the user (a test, an unattended run) takes
+        // the headless answer even when it has windows.
+        CDlgSetDate* window = m_views && bAskUser ? m_views->SetDateDialog() : nullptr;
         CHeadlessDlgSetDate headless;
         CDlgSetDate& dialog = window ? *window : headless;
         CDlgSetDate::TChoice choice{model.planningDate, model.planningPeriod};

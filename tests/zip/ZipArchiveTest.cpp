@@ -4,6 +4,8 @@
 #include "zip/ZipException.h"
 #include "zip/ZipMemFile.h"
 
+#include <gmock/gmock.h>
+
 #include <filesystem>
 #include <map>
 #include <sys/resource.h>
@@ -333,8 +335,11 @@ TEST_F(ZipArchiveTest, TraditionalEncryptionRoundTrip)
     EXPECT_EQ(CauseOf([&] { archive.ExtractFileToDisk(0, Path("out")); }),
               CZipException::badPassword);
     archive.SetPassword("wrong");
-    EXPECT_EQ(CauseOf([&] { archive.ExtractFileToDisk(0, Path("out")); }),
-              CZipException::badPassword);
+    // The header checks one byte of the key: once in 256 archives a wrong password passes it, and
+    // the data it decrypts is refused by the inflater or the CRC instead.
+    EXPECT_THAT(CauseOf([&] { archive.ExtractFileToDisk(0, Path("out")); }),
+                testing::AnyOf(CZipException::badPassword, CZipException::zlibDataError,
+                               CZipException::badCrc));
     EXPECT_FALSE(fs::exists(Path("out/secret.txt")));
     archive.SetPassword("s3cret");
     EXPECT_TRUE(archive.ExtractFileToDisk(0, Path("out")));
