@@ -253,3 +253,33 @@ void CKeptFilters::RememberSimpleChoice(const std::string& name, const std::stri
     RememberChosenName(name);
     trv::WriteProfileString(SectionOf(m_section), "Last", stored, m_temporaryCopy);
 }
+
+int FindSavedName(const std::vector<std::string>& names, const std::string& name)
+{
+    for (std::size_t index = 0; index < names.size(); ++index)
+        if (trv::EqualsNoCase(names[index], name))
+            return static_cast<int>(index);
+    return -1;
+}
+
+std::optional<std::string> AutomaticSimpleFilterChoice(const CKeptFilters& kept)
+{
+    if (!kept.HasSavedFilters())
+        return std::string();
+    const std::vector<std::string> names = kept.SavedNames();
+    if (FindSavedName(names, kept.LastChosenName()) < 0)
+        return std::nullopt;
+    const int general = FindSavedName(names, kept.LastGeneralName());
+    if (general < 0)
+        return std::nullopt;
+    return names[static_cast<std::size_t>(general)];
+}
+
+std::string AcceptSimpleFilter(const CKeptFilters& kept, const std::string& name,
+                               const TFilterFieldSet& fieldSet)
+{
+    // No name must not read the section's "Last", which is the user filter's.
+    const std::string stored = name.empty() ? std::string() : kept.Stored(name);
+    kept.RememberSimpleChoice(name, stored);
+    return BuildFilterExpression(ReadKeptForm(stored), fieldSet);
+}

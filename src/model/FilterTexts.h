@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,3 +96,14 @@ class CKeptFilters
     std::string m_filtersFile;
     std::string m_temporaryCopy;
 };
+
+// The simple filter's choice made without the planner: "" when no filter was saved for the
+// section; the general last choice when both it and the section's last choice name a saved
+// filter (letter case aside); none otherwise (the planner chooses).
+std::optional<std::string> AutomaticSimpleFilterChoice(const CKeptFilters& kept);
+// Accepts a saved filter by name ("" for none): remembers the choice and gives the condition
+// the user filter builds from the same rows.
+std::string AcceptSimpleFilter(const CKeptFilters& kept, const std::string& name,
+                               const TFilterFieldSet& fieldSet);
+// The saved name of the list equal to `name` whatever its letter case; -1 when none.
+int FindSavedName(const std::vector<std::string>& names, const std::string& name);
