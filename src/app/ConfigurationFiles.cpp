@@ -228,6 +228,7 @@ void LoadFileNames(const std::string& programFolder, const std::string& company,
     aliasFile(ShowParamsFilePath, "ShowParams.ini");
     besideProgram(ColumnsFilePath, "Columns.ini");
     besideProgram(shell.filters, "Filters.ini");
+    KeptFiltersFilePath = shell.filters;
     besideProgram(UserMenusFilePath, "UserMenus.ini");
     aliasFile(UserMenusFilePath, "UserMenus.ini");
     fromRegistry(SpeedTableFilePath, "PathSpeeds");

@@ -80,15 +80,19 @@ void CPlainMainWindow::closeEvent(QCloseEvent* event)
 }
 
 QtStartupUi::QtStartupUi(CTrevantorApp& app)
-    : m_app(app), m_previousPrompt(trv::InstallUserPrompt(&m_prompt))
+    : m_app(app), m_previousPrompt(trv::InstallUserPrompt(&m_prompt)),
+      m_previousFilters(InstallFilterDialogFactory(&m_filters))
 {
     RegisterControlsForms();
+    RegisterFilterForms();
     RegisterStartDialogForms();
     RegisterPlanDialogForms();
 }
 
 QtStartupUi::~QtStartupUi()
 {
+    if (&GetFilterDialogFactory() == &m_filters)
+        InstallFilterDialogFactory(m_previousFilters);
     trv::InstallUserPrompt(m_previousPrompt);
 }
 

@@ -4,6 +4,7 @@
 #include "app/BatchHost.h"
 #include "app/StartupUi.h"
 #include "controls/QtUserPrompt.h"
+#include "dialogs/DlgUserFilter.h"
 
 #include <QMainWindow>
 
@@ -59,6 +60,9 @@ class QtStartupUi : public StartupUi
     CTrevantorApp& m_app;
     QtUserPrompt m_prompt;
     trv::UserPrompt* m_previousPrompt;
+    // The imports' filter windows, put back when the interface goes.
+    CQtFilterDialogFactory m_filters;
+    CFilterDialogFactory* m_previousFilters;
     std::unique_ptr<QWidget> m_splash;
     QLabel* m_lines[4] = {};
 

@@ -22,13 +22,15 @@ std::string UserProfilesDir;
 std::string CustomerLabelsFilePath;
 std::string ColumnsFilePath;
 std::string UserMenusFilePath;
+std::string KeptFiltersFilePath;
 
 void ResetParameterFilePaths()
 {
     for (std::string* path :
          {&ParamsFilePath, &OverrideParamsFilePath, &ShowParamsFilePath, &PntTableFilePath,
           &CustomPntTableFilePath, &SpeedTableFilePath, &SchedulerIniFilePath, &SystemProfilesDir,
-          &UserProfilesDir, &CustomerLabelsFilePath, &ColumnsFilePath, &UserMenusFilePath})
+          &UserProfilesDir, &CustomerLabelsFilePath, &ColumnsFilePath, &UserMenusFilePath,
+          &KeptFiltersFilePath})
         path->clear();
 }
 

@@ -19,6 +19,7 @@ extern std::string UserProfilesDir;        // folder of the company's own profil
 extern std::string CustomerLabelsFilePath; // caption overrides read with the profile ("Labels.ini")
 extern std::string ColumnsFilePath;        // the dialogs' column layouts ("Columns.ini")
 extern std::string UserMenusFilePath;      // the additional applications ("UserMenus.ini")
+extern std::string KeptFiltersFilePath;    // the import filters kept by name ("Filters.ini")
 
 // The configuration file: SchedulerIniFilePath, or "Config.ini" beside the program when empty.
 std::string ConfigurationFile();

@@ -13,6 +13,7 @@
 #include "app/RibbonBar.h"
 #include "app/TrevantorApp.h"
 #include "app/WizardPages.h"
+#include "dialogs/DlgUserFilter.h"
 #include "model/Orders.h"
 #include "params/ParameterFiles.h"
 #include "platform/Profile.h"
@@ -30,7 +31,9 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
+#include <QTreeView>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,9 @@ class StartDriver
     std::vector<std::string> statusTexts;
     std::vector<std::string> loadButtons;
     std::vector<std::string> messages;
+    // Answers a filter window of the imports; each one shown is counted.
+    std::function<void(DlgUserFilter&)> filter;
+    int filterWindows = 0;
 
   private:
     // A page that never gets ready ends the wizard rather than the test's time.
@@ -70,6 +76,10 @@ class StartDriver
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* starting = dynamic_cast<CDlgStarting*>(modal)) {
             starting->OnOK();
+        } else if (auto* window = dynamic_cast<DlgUserFilter*>(modal)) {
+            ++filterWindows;
+            if (filter)
+                filter(*window);
         } else if (auto* wizard = dynamic_cast<CDlgWizard*>(modal)) {
             StepWizard(*wizard);
         } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -176,6 +186,61 @@ TEST_F(PlanningByHandTest, TheWizardImportsAndShowsThePlanAndClosingAsksToSaveIt
     }
     EXPECT_TRUE(
         trv::test::KeysMissingFromShippedDictionaries({"OrdersRead", "ResourcesRead"}).empty());
+}
+
+// The company's orders carry a field set: the import asks through the window "SimpleFilter"
+// chooses and reads only the records the chosen filter keeps.
+class ImportFilterTest : public BatchCompanyTest
+{
+  protected:
+    void ImportWithFilter(bool simple)
+    {
+        SetKey("Empresa.ini", "AliasEmpresa", "Distribuciones Meseta", "ACME");
+        SetKey("ACME/Configuration/CustomData.ini", "CUSTOMER_FILTERS_ORDERS", "ORDER_CODE",
+               "TEXT");
+        SetKey("ACME/Configuration/Filters.ini", "KEEP_CUSTOMER_FILTERS_ORDERS", "Second",
+               "##ORDER_CODE = PED-0002");
+        SetKey("ACME/Configuration/ACMEParams.ini", "Parameters", "SimpleFilter",
+               simple ? "1" : "0");
+        CTrevantorApp app;
+        QtStartupUi ui(app);
+        StartDriver driver(app);
+        driver.filter = [](DlgUserFilter& window) {
+            if (auto* list =
+                    qobject_cast<QTreeView*>(window.GetDlgItem(CDlgSimpleFilter::kListId))) {
+                Q_EMIT list->doubleClicked(list->model()->index(0, 0));
+                return;
+            }
+            auto* fields = qobject_cast<QTreeView*>(window.GetDlgItem(DlgUserFilter::kFieldsId));
+            fields->setCurrentIndex(fields->model()->index(0, 0));
+            qobject_cast<QLineEdit*>(window.GetDlgItem(DlgUserFilter::kValueId))
+                ->setText("PED-0002");
+            for (int id : {DlgUserFilter::kConditionIds[0], DlgUserFilter::kApplyId, IDOK})
+                qobject_cast<QAbstractButton*>(window.GetDlgItem(id))->click();
+        };
+        ASSERT_TRUE(app.InitInstance({}, ui));
+        EXPECT_EQ(driver.filterWindows, 1);
+        ASSERT_EQ(ModelContext().orders.GetSize(), 1);
+        EXPECT_EQ(ModelContext().orders[0]->Text(ORDER_CODE), "PED-0002");
+        // Leaving without saving the imported plan.
+        trv::RecordingUserPrompt prompt;
+        prompt.questionAnswers = {trv::PromptAnswer::No};
+        if (QWidget* frame = dynamic_cast<QWidget*>(app.Frame()))
+            frame->close();
+        app.ExitInstance();
+    }
+
+    trv::test::EnvironmentOverride temporary{"TMPDIR", program.File("tmp")};
+};
+
+TEST_F(ImportFilterTest, TheUserFilterWindowChoosesTheOrdersRead)
+{
+    ImportWithFilter(false);
+}
+
+TEST_F(ImportFilterTest, TheSimpleFilterWindowChoosesTheOrdersRead)
+{
+    ImportWithFilter(true);
 }
 
 } // namespace
