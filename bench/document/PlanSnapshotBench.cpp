@@ -37,19 +37,27 @@ namespace {
 
 constexpr int kOrdersPerPair = 20;
 
+// The benchmarks' plan: a pair for every kOrdersPerPair orders, the orders spread over a grid;
+// the number of pairs.
+int AddPairsAndOrders(CRunFixture& plan, int orders)
+{
+    const int pairs = orders / kOrdersPerPair;
+    plan.Clear();
+    for (int row = 0; row < pairs; ++row)
+        plan.AddPair();
+    for (int i = 0; i < orders; ++i)
+        plan.AddOrder(static_cast<double>(i % 37) * 3.0 - 50.0,
+                      static_cast<double>(i % 41) * 2.5 - 50.0, i % pairs,
+                      static_cast<float>(1 + i % 20));
+    return pairs;
+}
+
 // A program folder of its own and a document over an engine no worker runs.
 struct SnapshotBenchPlan
 {
     explicit SnapshotBenchPlan(int orders)
     {
-        const int pairs = orders / kOrdersPerPair;
-        plan.Clear();
-        for (int row = 0; row < pairs; ++row)
-            plan.AddPair();
-        for (int i = 0; i < orders; ++i)
-            plan.AddOrder(static_cast<double>(i % 37) * 3.0 - 50.0,
-                          static_cast<double>(i % 41) * 2.5 - 50.0, i % pairs,
-                          static_cast<float>(1 + i % 20));
+        const int pairs = AddPairsAndOrders(plan, orders);
         plan.Finish();
         plan.PlaceOnMap();
         ModelContext().planningDate = trv::OleDate(2025, 3, 12);
@@ -103,14 +111,7 @@ struct GeneratedSnapshotPlan
 
     explicit GeneratedSnapshotPlan(int orders)
     {
-        const int pairs = orders / kOrdersPerPair;
-        plan.Clear();
-        for (int row = 0; row < pairs; ++row)
-            plan.AddPair();
-        for (int i = 0; i < orders; ++i)
-            plan.AddOrder(static_cast<double>(i % 37) * 3.0 - 50.0,
-                          static_cast<double>(i % 41) * 2.5 - 50.0, i % pairs,
-                          static_cast<float>(1 + i % 20));
+        const int pairs = AddPairsAndOrders(plan, orders);
         plan.PlaceOnMap();
         ModelContext().planningDate = trv::OleDate(2025, 3, 12);
         CSchNodesList& nodes = RoutingContext().nodes;

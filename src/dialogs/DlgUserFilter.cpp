@@ -2,6 +2,7 @@
 
 #include "KLV/Translate.h"
 #include "controls/FormPlacement.h"
+#include "dialogs/TitledListModel.h"
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
 
@@ -135,25 +136,6 @@ void BuildSimpleFilterForm(QDialog& dialog)
     dialog.resize(280, 255);
 }
 
-// One titled column of names.
-class CFilterNamesModel : public QStringListModel
-{
-  public:
-    CFilterNamesModel(const char* titleKey, QObject* parent)
-        : QStringListModel(parent), m_title(QString::fromStdString(Translate(titleKey)))
-    {
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
-            return m_title;
-        return QStringListModel::headerData(section, orientation, role);
-    }
-
-  private:
-    QString m_title;
-};
-
 // The name as the combo's text, its item selected when it lists it.
 void ShowSavedName(QComboBox& combo, const QString& name)
 {
@@ -228,7 +210,7 @@ bool DlgUserFilter::OnInitDialog()
                 [this] { UpdateControls(); });
     }
     if (QTreeView* fields = View(kFieldsId)) {
-        m_fieldsModel = new CFilterNamesModel("Field", this);
+        m_fieldsModel = new CTitledListModel("Field", this);
         std::vector<std::string> names;
         for (const TFilterFieldSet::Field& field : m_fieldSet.fields)
             names.push_back(field.name);
@@ -489,7 +471,7 @@ bool CDlgSimpleFilter::OnInitDialog()
 {
     CGeneralDlg::OnInitDialog();
     QTreeView* list = View(kListId);
-    m_namesModel = new CFilterNamesModel("Filter", this);
+    m_namesModel = new CTitledListModel("Filter", this);
     if (list != nullptr) {
         list->setModel(m_namesModel);
         connect(list, &QTreeView::doubleClicked, this, [this, list](const QModelIndex& index) {

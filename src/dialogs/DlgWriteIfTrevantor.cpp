@@ -1,6 +1,7 @@
 #include "dialogs/DlgWriteIfTrevantor.h"
 
 #include "KLV/Translate.h"
+#include "dialogs/TitledListModel.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
@@ -16,25 +17,6 @@
 #include <set>
 
 namespace {
-
-// A one-column list with a translated title over its rows.
-class CTitledValuesModel : public QStringListModel
-{
-  public:
-    CTitledValuesModel(const char* titleKey, QObject* parent)
-        : QStringListModel(parent), m_title(QString::fromStdString(Translate(titleKey)))
-    {
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
-            return m_title;
-        return QStringListModel::headerData(section, orientation, role);
-    }
-
-  private:
-    QString m_title;
-};
 
 QStringList ToStringList(const std::vector<std::string>& values)
 {
@@ -69,8 +51,8 @@ QTreeView* CDlgWriteIfTrevantor::List(int id) const
 bool CDlgWriteIfTrevantor::OnInitDialog()
 {
     CDlgWriteIf::OnInitDialog();
-    m_possibleModel = new CTitledValuesModel("PossibleValues", this);
-    m_selectedModel = new CTitledValuesModel("SelectedValues", this);
+    m_possibleModel = new CTitledListModel("PossibleValues", this);
+    m_selectedModel = new CTitledListModel("SelectedValues", this);
     if (QTreeView* possible = List(kPossibleId)) {
         possible->setModel(m_possibleModel);
         connect(possible, &QTreeView::doubleClicked, this, [this] { AddSelectedValues(); });
