@@ -1,5 +1,6 @@
 #include "controls/GeneralPageContainerDlg.h"
 
+#include "IdleStepEngine.h"
 #include "RecordEditorFixture.h"
 #include "TempFolder.h"
 #include "controls/FormatEdit.h"
@@ -15,17 +16,6 @@
 using Dlg = CGeneralPageContainerDlg;
 
 namespace {
-
-// Takes nothing: the step lock's bookkeeping is what the tests read.
-class IdleStepEngine : public IStepLockEngine
-{
-  public:
-    void EnterGenerationStep() override {}
-    void LeaveGenerationStep() override {}
-    void SetPopulationStopFlags(int) override {}
-    bool EntraPausa() override { return false; }
-    void SalePausa(bool) override {}
-};
 
 std::vector<std::string> QuestionKeys(const trv::RecordingUserPrompt& prompt)
 {

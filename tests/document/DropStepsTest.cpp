@@ -3,6 +3,7 @@
 
 #include "document/DropSteps.h"
 
+#include "IdleStepEngine.h"
 #include "KLV/CriticalSection.h"
 
 #include <gtest/gtest.h>
@@ -56,20 +57,10 @@ TEST(DropSteps, TimingCursorAndRefusals)
             c.refusal);
 }
 
-class IdleEngine : public IStepLockEngine
-{
-  public:
-    void EnterGenerationStep() override {}
-    void LeaveGenerationStep() override {}
-    void SetPopulationStopFlags(int) override {}
-    bool EntraPausa() override { return false; }
-    void SalePausa(bool) override {}
-};
-
 TEST(DropSteps, RefusedWhileThisThreadHoldsTheStepLock)
 {
     EXPECT_FALSE(DropRefusedForStepLock("COrdersDropTarget::OnDrop")) << "no engine";
-    IdleEngine engine;
+    IdleStepEngine engine;
     trv::SetCurrentStepEngine(&engine);
     EXPECT_FALSE(DropRefusedForStepLock("COrdersDropTarget::OnDrop"));
     {
