@@ -89,8 +89,8 @@ endfunction()
 # the optimiser's gene and workspace headers stay below it, and windows take none of the search's
 # locks nor decode its incumbent themselves.
 set(TRV_PLAN_READER_FOLDERS controls views dialogs services reports app)
-set(TRV_SEARCH_STATE_HEADERS KLV/Gen.h optimiser/TrevantorGen.h optimiser/GeneItems.h
-    optimiser/EstructurasOptimizacionTrevantor.h)
+set(TRV_SEARCH_STATE_HEADERS KLV/Gen.h KLV/GenEngine.h optimiser/TrevantorGen.h
+    optimiser/GeneItems.h optimiser/EstructurasOptimizacionTrevantor.h optimiser/TrevantorEngine.h)
 set(TRV_SEARCH_READ_FOLDERS views dialogs app)
 set(TRV_SEARCH_READ_CALLS GetReadersLock GetBestGeneLock DecodedIncumbent Incumbente)
 

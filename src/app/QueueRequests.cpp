@@ -11,7 +11,6 @@
 #include "model/Resources.h"
 #include "model/TruckTrips.h"
 #include "optimiser/LateOrders.h"
-#include "optimiser/TrevantorEngine.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
 #include "platform/Profile.h"
@@ -217,7 +216,7 @@ void CQueueRequestHandler::StartWait(const TQueueRequest& request, int order)
     m_wait->request = request;
     m_wait->order = order;
     m_wait->orderCode = ModelContext().orders[order]->Text(ORDER_CODE);
-    m_wait->startGeneration = m_document->Engine()->GetGeneration();
+    m_wait->startGeneration = m_document->EngineGeneration();
     m_wait->start = std::chrono::steady_clock::now();
     m_wait->limitSeconds = trv::GetProfileInt("Parameters", "TiempoRespuestaServidor",
                                               kDefaultResponseSeconds, ConfigurationFile());
@@ -232,11 +231,11 @@ void CQueueRequestHandler::StartWait(const TQueueRequest& request, int order)
 
 bool CQueueRequestHandler::WaitGoesOn()
 {
-    const CTrevantorEngine* engine = m_document->Engine();
-    if (engine == nullptr)
+    const int generation = m_document->EngineGeneration();
+    if (generation < 0)
         return false;
     const auto waited = std::chrono::steady_clock::now() - m_wait->start;
-    return engine->GetGeneration() - m_wait->startGeneration < kNewOrderGenerations &&
+    return generation - m_wait->startGeneration < kNewOrderGenerations &&
            waited < std::chrono::seconds(m_wait->limitSeconds);
 }
 

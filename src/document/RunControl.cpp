@@ -157,6 +157,12 @@ void CTrevantorDoc::OnRouteView()
     RedrawMapView();
 }
 
+int CTrevantorDoc::EngineGeneration() const
+{
+    const CTrevantorEngine* engine = Engine();
+    return engine != nullptr ? engine->GetGeneration() : -1;
+}
+
 bool CTrevantorDoc::IsPaused() const
 {
     const CTrevantorEngine* engine = pEngine.load();

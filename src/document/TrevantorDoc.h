@@ -119,6 +119,9 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     // The next refresh pass fills the windows even when the best cost has not changed.
     void ForceRefresh() { bRefreshPending = 1; }
     int GetLastRefreshGeneration() const { return LastRefreshGeneration; }
+    // The running search's generation, -1 without a run: lets windows count generations
+    // without reaching into the engine.
+    int EngineGeneration() const;
     float GetLastShownCost() const { return LastShownCost; }
     int GetRunningTimeLimit() const { return RunningTimeLimit; }
     int GetTimerBusyCount() const { return iHayUnTimerCorriendo; }
