@@ -391,7 +391,12 @@ void DlgUserFilter::OnSave()
         return;
     }
     m_result = BuildKeptForm(m_rows);
-    Kept().Save(name, m_result);
+    const CKeptFilters kept = Kept();
+    // A name the filters file cannot hold as a key ("=" in it) must not pass for saved.
+    if (!kept.Save(name, m_result))
+        trv::GetUserPrompt().ShowMessage(
+            "FileCannotWrite", TranslateFormat("FileCannotWrite", kept.FiltersFile(), name),
+            trv::MessageKind::Error);
 }
 
 void DlgUserFilter::OnSavedNameChanged()

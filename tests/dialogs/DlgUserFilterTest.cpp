@@ -181,6 +181,14 @@ TEST_F(DlgUserFilterTest, SavedFiltersAndTheLastAcceptedComeBack)
         Type(window, UF::kSaveNameId, "North");
         Click(window, UF::kSaveId);
         EXPECT_EQ(Filters(kOrdersSection, "North"), "##ZONE = N1");
+        ASSERT_EQ(prompt.calls.size(), 1u);
+
+        // The file cannot keep a name holding "=": said, not passed for saved.
+        Type(window, UF::kSaveNameId, "A=B");
+        Click(window, UF::kSaveId);
+        ASSERT_EQ(prompt.calls.size(), 2u);
+        EXPECT_EQ(prompt.calls[1].key, "FileCannotWrite");
+        EXPECT_EQ(Filters(kOrdersSection, "A"), "<none>");
     }
     // A kept filter edited by hand: its unknown field is shown red and still used.
     trv::WriteProfileString(kOrdersSection, "Odd", "##GONE = 3 FILTER_OR ZONE = S",
@@ -324,6 +332,7 @@ TEST_F(DlgUserFilterTest, TheWindowsTextsAreInTheShippedDictionaries)
                                                              "ButtonEdit",
                                                              "ButtonDel",
                                                              "Apply",
+                                                             "FileCannotWrite",
                                                              "Load",
                                                              "Save",
                                                              "ButtonOK",

@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
@@ -193,7 +194,9 @@ TEST_F(PlanningByHandTest, TheWizardImportsAndShowsThePlanAndClosingAsksToSaveIt
 class ImportFilterTest : public BatchCompanyTest
 {
   protected:
-    void ImportWithFilter(bool simple)
+    // `then` runs on the started window, before it closes.
+    void ImportWithFilter(bool simple,
+                          const std::function<void(CMainFrame&, StartDriver&)>& then = {})
     {
         SetKey("Empresa.ini", "AliasEmpresa", "Distribuciones Meseta", "ACME");
         SetKey("ACME/Configuration/CustomData.ini", "CUSTOMER_FILTERS_ORDERS", "ORDER_CODE",
@@ -222,6 +225,8 @@ class ImportFilterTest : public BatchCompanyTest
         EXPECT_EQ(driver.filterWindows, 1);
         ASSERT_EQ(ModelContext().orders.GetSize(), 1);
         EXPECT_EQ(ModelContext().orders[0]->Text(ORDER_CODE), "PED-0002");
+        if (then)
+            then(*dynamic_cast<CMainFrame*>(app.Frame()), driver);
         // Leaving without saving the imported plan.
         trv::RecordingUserPrompt prompt;
         prompt.questionAnswers = {trv::PromptAnswer::No};
@@ -241,6 +246,29 @@ TEST_F(ImportFilterTest, TheUserFilterWindowChoosesTheOrdersRead)
 TEST_F(ImportFilterTest, TheSimpleFilterWindowChoosesTheOrdersRead)
 {
     ImportWithFilter(true);
+}
+
+// A replacing import whose filter window is cancelled reads nothing and keeps the plan's orders.
+TEST_F(ImportFilterTest, CancellingTheFilterWindowEndsTheImportKeepingTheOrders)
+{
+    ImportWithFilter(false, [](CMainFrame& frame, StartDriver& driver) {
+        driver.filter = [](DlgUserFilter& window) {
+            qobject_cast<QAbstractButton*>(window.GetDlgItem(IDCANCEL))->click();
+        };
+        // Yes to replacing the orders the plan holds.
+        trv::RecordingUserPrompt prompt;
+        prompt.questionAnswers = {trv::PromptAnswer::Yes};
+        constexpr unsigned kImportOrdersWithoutDate = 33043;
+        frame.PostCommand(kImportOrdersWithoutDate);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return driver.filterWindows == 2; }, 30000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 30000));
+        QTest::qWait(200);
+        ASSERT_EQ(ModelContext().orders.GetSize(), 1);
+        EXPECT_EQ(ModelContext().orders[0]->Text(ORDER_CODE), "PED-0002");
+        ASSERT_EQ(prompt.calls.size(), 1u);
+        EXPECT_EQ(prompt.calls[0].key, "InfoAlreadyOrders");
+    });
 }
 
 } // namespace
