@@ -106,7 +106,7 @@ std::string DeliveryExplanationKey(int deliveryProblem)
     return deliveryProblem >= 0 && deliveryProblem < 4 ? keys[deliveryProblem] : "";
 }
 
-std::string CaptionsSection(int languageId)
+std::string ProfileCaptionsSection(int languageId)
 {
     return trv::FormatC("Captions %d", languageId);
 }
@@ -292,7 +292,7 @@ std::vector<TProfileCaption> ReadProfileCaptions(const std::string& file, int la
 {
     std::vector<std::string> lines;
     trv::GetProfileSection("Captions", definitionFile, lines);
-    const std::string section = CaptionsSection(languageId);
+    const std::string section = ProfileCaptionsSection(languageId);
     std::vector<TProfileCaption> rows;
     rows.reserve(lines.size());
     for (const std::string& line : lines) {
@@ -314,7 +314,7 @@ std::vector<TProfileCaption> ReadProfileCaptions(const std::string& file, int la
 bool WriteProfileCaptions(const std::string& file, int languageId,
                           const std::vector<TProfileCaption>& rows, bool& changed)
 {
-    const std::string section = CaptionsSection(languageId);
+    const std::string section = ProfileCaptionsSection(languageId);
     std::vector<std::pair<std::string, std::string>> keys;
     changed = false;
     for (const TProfileCaption& row : rows) {

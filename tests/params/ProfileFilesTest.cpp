@@ -164,6 +164,9 @@ TEST_F(ProfileFilesTest, TheDistributionStoreWritesOneLineOfDescription)
 
 TEST_F(ProfileFilesTest, TheExplanationFollowsBothProblems)
 {
+    // No dictionary: each text shows its key.
+    trv::test::ProgramFolder program("trv_profile_explanation");
+    trv::ResetDictionary();
     const struct
     {
         int loading;
