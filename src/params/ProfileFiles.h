@@ -7,7 +7,7 @@
 
 // The profile files as the planner manages them: listed from the system folder (read-only in the
 // windows) and the user folder, created as copies, deleted, and edited through the three stores
-// of the profile editor. Profile.h reads and writes the keys of one profile file.
+// of the profile editor. Profiles.h reads and writes the keys of one profile file.
 
 // One listed profile.
 struct ProfileItem
