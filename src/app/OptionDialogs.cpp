@@ -1,6 +1,7 @@
 #include "app/OptionDialogs.h"
 
 #include "controls/ControlsForms.h"
+#include "dialogs/DlgParametersTabProfiles.h"
 #include "document/TrevantorDoc.h"
 #include "document/WriteIfBuilder.h"
 
@@ -12,6 +13,7 @@ COptionDialogs::COptionDialogs(QWidget* frame, const CTrevantorDoc& document)
     RegisterSetDateForms();
     RegisterStopOptionsForm();
     RegisterControlsForms();
+    RegisterProfileForms();
     m_previousOutputCondition = SetWriteIfBuilder(&m_outputCondition);
 }
 

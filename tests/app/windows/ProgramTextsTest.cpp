@@ -21,6 +21,7 @@
 #include "controls/WindowUtils.h"
 #include "dialogs/DlgLocator.h"
 #include "dialogs/DlgNodeErr.h"
+#include "dialogs/DlgParametersTabProfiles.h"
 #include "dialogs/DlgRoutingMapGuide.h"
 #include "dialogs/DlgSearchAddress.h"
 #include "dialogs/DlgSetDate.h"
@@ -310,9 +311,10 @@ TEST_P(DialogFormTextsTest, EveryFormTranslatedShowsNoKey)
     RegisterSearchAddressForm();
     RegisterSetDateForms();
     RegisterStopOptionsForm();
-    const unsigned templates[] = {5100, 566,  1944, 362, 680, 166, 5103, 540, 662, 1310, 158,
-                                  612,  1313, 589,  544, 171, 700, 496,  157, 815, 169,  165,
-                                  100,  614,  660,  324, 369, 365, 346,  497, 402};
+    RegisterProfileForms();
+    const unsigned templates[] = {5100, 566, 1944, 362, 680, 166, 5103, 540, 662, 1310, 158, 612,
+                                  1313, 589, 544,  171, 700, 496, 157,  815, 169, 165,  100, 614,
+                                  660,  324, 369,  365, 346, 497, 402,  424, 475, 361,  567, 423};
     trv::test::ShownTexts texts;
     for (unsigned id : templates) {
         QDialog dialog;
