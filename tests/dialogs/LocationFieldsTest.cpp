@@ -384,6 +384,21 @@ TEST_F(LocationFieldsTest, TextsWiderThanTheirFieldsAreRefusedAndLeaveTheLocatio
     }
 }
 
+// A stored code wider than its field is shown whole, never cut by the edit, and refused only
+// when the page is saved.
+TEST_F(LocationFieldsTest, ALoadedTextWiderThanItsFieldIsShownWhole)
+{
+    location.code = "ABCDEFGH";
+    page.fields.Load();
+    page.UpdateData(false);
+    page.UpdateData(false);
+    EXPECT_EQ(Edit(1005)->text().toStdString(), "ABCDEFGH");
+    EXPECT_FALSE(page.UpdateData(true));
+    ASSERT_EQ(prompt.calls.size(), 1u);
+    EXPECT_EQ(prompt.calls[0].key, "InvalidCharsNumber");
+    EXPECT_EQ(location.code, "ABCDEFGH");
+}
+
 TEST_F(LocationFieldsTest, TheExchangeCarriesTheMinutesAndThePhone)
 {
     location.serviceMinutes = 15;
