@@ -10,6 +10,7 @@
 #include "app/StartDialogForms.h"
 #include "app/TrevantorApp.h"
 #include "controls/ControlsForms.h"
+#include "dialogs/EditorForms.h"
 #include "document/TrevantorDoc.h"
 #include "params/ParameterFiles.h"
 #include "platform/Path.h"
@@ -81,16 +82,20 @@ void CPlainMainWindow::closeEvent(QCloseEvent* event)
 
 QtStartupUi::QtStartupUi(CTrevantorApp& app)
     : m_app(app), m_previousPrompt(trv::InstallUserPrompt(&m_prompt)),
-      m_previousFilters(InstallFilterDialogFactory(&m_filters))
+      m_previousFilters(InstallFilterDialogFactory(&m_filters)),
+      m_previousChooser(InstallLocationChooser(&m_chooser))
 {
     RegisterControlsForms();
     RegisterFilterForms();
+    RegisterEditorForms();
     RegisterStartDialogForms();
     RegisterPlanDialogForms();
 }
 
 QtStartupUi::~QtStartupUi()
 {
+    if (&GetLocationChooser() == &m_chooser)
+        InstallLocationChooser(m_previousChooser);
     if (&GetFilterDialogFactory() == &m_filters)
         InstallFilterDialogFactory(m_previousFilters);
     trv::InstallUserPrompt(m_previousPrompt);

@@ -4,6 +4,7 @@
 #include "app/BatchHost.h"
 #include "app/StartupUi.h"
 #include "controls/QtUserPrompt.h"
+#include "dialogs/DlgChooseLocation.h"
 #include "dialogs/DlgUserFilter.h"
 
 #include <QMainWindow>
@@ -63,6 +64,9 @@ class QtStartupUi : public StartupUi
     // The imports' filter windows, put back when the interface goes.
     CQtFilterDialogFactory m_filters;
     CFilterDialogFactory* m_previousFilters;
+    // The choice among several locations-table rows, put back when the interface goes.
+    CQtLocationChooser m_chooser;
+    CLocationChooser* m_previousChooser;
     std::unique_ptr<QWidget> m_splash;
     QLabel* m_lines[4] = {};
 

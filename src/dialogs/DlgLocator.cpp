@@ -42,17 +42,6 @@ void BuildLocatorForm(QDialog& dialog)
            new QPushButton("ButtonExport"));
 }
 
-void BuildExportLocationForm(QDialog& dialog)
-{
-    dialog.setWindowTitle("ExportLocation");
-    dialog.resize(360, 130);
-    Placed(dialog, CDlgExportLocation::kTextId, QRect(12, 10, 336, 20), new QLabel);
-    Placed(dialog, CDlgExportLocation::kExportId, QRect(12, 40, 336, 22),
-           new QCheckBox("ExportLocation"));
-    Placed(dialog, IDOK, QRect(180, 92, 80, 26), new QPushButton("ButtonOK"))->setDefault(true);
-    Placed(dialog, IDCANCEL, QRect(268, 92, 80, 26), new QPushButton("ButtonCancel"));
-}
-
 ColorRef StatusColour(int status)
 {
     const TRgbColour colour = LocatorStatusColour(status);
@@ -67,12 +56,35 @@ void RegisterLocatorForms()
     RegisterDialogForm(CDlgExportLocation::kTemplateId, BuildExportLocationForm);
 }
 
+void BuildExportLocationForm(QDialog& dialog)
+{
+    dialog.setWindowTitle("ExportLocation");
+    dialog.resize(360, 130);
+    auto* question = new QLabel;
+    question->setWordWrap(true);
+    Placed(dialog, CDlgExportLocation::kTextId, QRect(12, 10, 336, 40), question);
+    Placed(dialog, CDlgExportLocation::kExportId, QRect(12, 56, 336, 22),
+           new QCheckBox("AutoExportCheck"));
+    Placed(dialog, IDOK, QRect(180, 92, 80, 26), new QPushButton("ButtonOK"))->setDefault(true);
+    Placed(dialog, IDCANCEL, QRect(268, 92, 80, 26), new QPushButton("ButtonCancel"));
+}
+
 CDlgExportLocation::CDlgExportLocation(QWidget* parent) : CGeneralDlg(kTemplateId, parent) {}
+
+bool CDlgExportLocation::OnInitDialog()
+{
+    CGeneralDlg::OnInitDialog();
+    const std::string question = m_strText.empty()
+                                     ? Translate("WannaAssignLocation")
+                                     : TranslateFormat("WannaAssignThisLocation", m_strText);
+    if (auto* text = qobject_cast<QLabel*>(GetDlgItem(kTextId)))
+        text->setText(QString::fromStdString(question));
+    return true;
+}
 
 void CDlgExportLocation::DoDataExchange(CDataExchange& exchange)
 {
     CGeneralDlg::DoDataExchange(exchange);
-    DDX_Text(exchange, kTextId, m_strText);
     DDX_Check(exchange, kExportId, m_bExport);
 }
 
@@ -82,7 +94,7 @@ CDlgLocator::CDlgLocator(QWidget* parent) : CGeneralDlg(kTemplateId, parent)
         CDlgExportLocation question(this);
         question.m_strText = text;
         question.m_bExport = exportAssigned;
-        if (question.DoModal() != IDOK)
+        if (question.DoModal() == IDCANCEL)
             return false;
         exportAssigned = question.m_bExport;
         return true;

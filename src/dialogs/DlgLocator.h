@@ -21,22 +21,26 @@ class CListCtrlLocations : public CGeneralListCtrl
     using CGeneralListCtrl::CGeneralListCtrl;
 };
 
-// Whether a position assigned by hand is exported too: a text and one check box.
+// Whether to assign the found position to the location, with the box that exports assigned
+// locations automatically. Any answer but Cancel assigns.
 class CDlgExportLocation : public CGeneralDlg
 {
     Q_OBJECT
 
   public:
     static constexpr unsigned kTemplateId = 662;
-    static constexpr int kTextId = 1001;
-    static constexpr int kExportId = 1002;
+    static constexpr int kTextId = 2014;
+    static constexpr int kExportId = 2026;
 
     explicit CDlgExportLocation(QWidget* parent = nullptr);
 
+    // The location the position goes to; empty when no particular one is meant.
     std::string m_strText;
+    // The box's state, in and out.
     int m_bExport = 0;
 
   protected:
+    bool OnInitDialog() override;
     void DoDataExchange(CDataExchange& exchange) override;
 };
 
@@ -143,3 +147,4 @@ class CDlgLocator : public CGeneralDlg
 };
 
 void RegisterLocatorForms();
+void BuildExportLocationForm(QDialog& dialog);

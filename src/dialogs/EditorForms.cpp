@@ -1,0 +1,13 @@
+#include "dialogs/EditorForms.h"
+
+#include "controls/GeneralDlg.h"
+#include "dialogs/DlgChooseLocation.h"
+#include "dialogs/DlgEditDate.h"
+#include "dialogs/DlgEditTime.h"
+
+void RegisterEditorForms()
+{
+    RegisterDialogForm(CDlgEditTime::kTemplateId, BuildEditTimeForm);
+    RegisterDialogForm(CDlgEditDate::kTemplateId, BuildEditDateForm);
+    RegisterDialogForm(CDlgChooseLocation::kTemplateId, BuildChooseLocationForm);
+}
