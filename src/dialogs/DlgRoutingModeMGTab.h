@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <array>
+#include <utility>
 
 // The road-network page: the eleven road-class speeds, whether motorways are used and the
 // quickest-to-shortest weighting, kept in the speed table or in the plan's own speed file.
