@@ -71,6 +71,9 @@ namespace {
 
 using RM = CDlgRoutingModeTab;
 
+constexpr const char* kSpeedCaptions[kRoadLevels] = {
+    "Speed1:", "Speed2:", "Speed3:", "Speed4:", "Speed5:"};
+
 void BuildRoutingModeForm(QDialog& dialog)
 {
     Placed(dialog, -1, QRect(8, 8, 300, 76), new QGroupBox("RoutingModeGroup"));
@@ -79,7 +82,7 @@ void BuildRoutingModeForm(QDialog& dialog)
     Placed(dialog, RM::kShortestId, QRect(18, 54, 280, 20), new QRadioButton("ShortestRoute"));
     for (int level = 1; level <= kRoadLevels; ++level) {
         const int top = 70 + 30 * level;
-        Placed(dialog, -1, QRect(18, top, 100, 20), new QLabel(QString("Speed%1:").arg(level)));
+        Placed(dialog, -1, QRect(18, top, 100, 20), new QLabel(kSpeedCaptions[level - 1]));
         Placed(dialog, RM::kFirstSpeedId + level - 1, QRect(130, top, 90, 22), new CFormatEdit);
     }
     dialog.resize(320, 100 + 30 * kRoadLevels);
