@@ -2,6 +2,7 @@
 
 #include "dialogs/DlgRoadEditor.h"
 #include "dialogs/DlgRoutingMapGuide.h"
+#include "dialogs/DlgRoutingModeMGTab.h"
 #include "document/TrevantorDoc.h"
 #include "routing/Locator.h"
 #include "routing/RoutingMapAndGuideClient.h"
@@ -13,6 +14,7 @@ CRoutingWindows::CRoutingWindows(CTrevantorDoc& document, QWidget& frame)
     : m_doc(document), m_frame(frame)
 {
     RegisterRoutingForms();
+    RegisterRoutingModeForms();
 }
 
 CRoutingWindows::~CRoutingWindows()
@@ -30,6 +32,8 @@ RoutePagesWindow* CRoutingWindows::RoutingPages()
         std::make_unique<CDlgRoutingTabMapGuide>(m_doc.RoutingClient(), m_map.data(), &m_frame);
     m_route->SetDocument(&m_doc);
     m_route->SetGeocoder(dynamic_cast<CLocatorGeocoder*>(m_doc.Locator()));
+    m_routingMode = std::make_unique<CRoutingModeMGPage>(RoutingModePlanOf(m_doc));
+    m_route->SetRoutingModePage(m_routingMode.get());
     m_routeWindow = std::make_unique<CRoutingPagesWindow>(*m_route);
     return m_routeWindow.get();
 }

@@ -11,6 +11,7 @@
 class CDlgRoadEditor;
 class CDlgRoutingTabMapGuide;
 class CMapGuideView;
+class CRoutingModeMGPage;
 class CRoutingPagesWindow;
 class CTrevantorDoc;
 class QWidget;
@@ -56,6 +57,8 @@ class CRoutingWindows
     CWayIndex m_ways;
     std::string m_waysFolder;
     int m_waysPreparations = -1;
+    // The route dialog's speed page: it outlives the dialog that holds its page.
+    std::unique_ptr<CRoutingModeMGPage> m_routingMode;
     std::unique_ptr<CDlgRoutingTabMapGuide> m_route;
     std::unique_ptr<CRoutingPagesWindow> m_routeWindow;
     std::unique_ptr<CDlgRoadEditor> m_roadEditor;

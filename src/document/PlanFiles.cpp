@@ -416,6 +416,19 @@ void LoadRoutedPairs(const std::string& base, int c)
     tables[static_cast<std::size_t>(c)] = std::move(table);
 }
 
+// The plan's own speeds become the ones its routes read; a plan without them leaves none of an
+// earlier plan behind.
+void RestorePlanSpeedFile(const std::string& base, CRoutingMapAndGuide& routing)
+{
+    const std::string planFile = CreateTempFolder() + "Trevantor.vel";
+    std::error_code error;
+    std::filesystem::remove(planFile, error);
+    const bool restored = IsFile(base + ".vel") && CopyOver(base + ".vel", planFile);
+    if (IsFile(base + ".vel") && !restored)
+        DOC_TRACE(1, "LoadSolutionFiles", "No se ha podido copiar %s", (base + ".vel").c_str());
+    routing.SetUsePlanSpeedFile(restored);
+}
+
 } // namespace
 
 bool CTrevantorDoc::LoadDistanceFiles(const std::string& base)
@@ -546,6 +559,8 @@ int CTrevantorDoc::LoadSolutionFiles(const std::string& requestedBase)
         NoteOpenProblem(stem + ".ini: the planning parameters cannot be read");
         return 1;
     }
+
+    RestorePlanSpeedFile(base, *m_routing);
 
     int result = 0;
     CSmartStringArray orderErrors;

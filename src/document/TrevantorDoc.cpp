@@ -336,6 +336,8 @@ bool CTrevantorDoc::OnNewDocument()
     LoadTripsIncompatibilities(definitions);
 
     LoadPlanParameters();
+    // A new plan routes with the speed table until a plan file brings its own speeds.
+    m_routing->SetUsePlanSpeedFile(false);
     OpenRoadData();
     LoadDayRoadDatabase();
     ResetLocator();

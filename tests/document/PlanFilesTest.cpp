@@ -18,6 +18,7 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
+#include "routing/RoutingMapAndGuideClient.h"
 #include "zip/ZipArchive.h"
 #include "zip/ZipFileHeader.h"
 
@@ -287,6 +288,40 @@ TEST_F(PlanFilesTest, AZipPlanReopensEqual)
     EXPECT_EQ(reopened->GetLoadedSequence(), sequence);
     EXPECT_TRUE(reopened->IsSequenceLoaded());
     EXPECT_EQ(reopened->GetTitle(), "x");
+}
+
+// A plan keeps the speeds it was saved with: opened again it routes with them, whatever the
+// company's speed table says by then; a new plan, or one saved without speeds, uses the table.
+TEST_F(PlanFilesTest, APlanRoutesWithTheSpeedsItWasSavedWith)
+{
+    SpeedTableFilePath = folder.File("SpeedTable.ini");
+    const auto motorwayKmh = [](CTrevantorDoc& document) {
+        return document.RoutingClient().RouteProfile().speeds[ROAD_MOTORWAY];
+    };
+    fs::create_directories(folder.File("plans"));
+    const std::string withSpeeds = folder.File("plans/speeds.opt");
+    const std::string withoutSpeeds = folder.File("plans/none.opt");
+    auto document = NewDocument();
+    BuildStartedPlan(*document, false);
+    ASSERT_TRUE(document->OnSaveDocument(withoutSpeeds));
+    WriteFileBytes(SpeedTableFilePath, "[SpeedTable]\nMotorwayFast=77\n");
+    trv::ClearProfileCache();
+    ASSERT_TRUE(document->OnSaveDocument(withSpeeds));
+    WriteFileBytes(SpeedTableFilePath, "[SpeedTable]\nMotorwayFast=99\n");
+    trv::ClearProfileCache();
+
+    const std::string planSpeeds = GetTempFolder(1) + "Trevantor.vel";
+    auto reopened = std::make_unique<CTrevantorDoc>();
+    ASSERT_TRUE(reopened->OnOpenDocument(withSpeeds));
+    EXPECT_EQ(reopened->RoutingClient().SpeedFile(), planSpeeds);
+    EXPECT_EQ(motorwayKmh(*reopened), 77.0f);
+    ASSERT_TRUE(reopened->OnOpenDocument(withoutSpeeds));
+    EXPECT_EQ(reopened->RoutingClient().SpeedFile(), "");
+    EXPECT_FALSE(fs::exists(planSpeeds));
+    EXPECT_EQ(motorwayKmh(*reopened), 99.0f);
+    ASSERT_TRUE(reopened->OnOpenDocument(withSpeeds));
+    ASSERT_TRUE(reopened->OnNewDocument());
+    EXPECT_EQ(motorwayKmh(*reopened), 99.0f);
 }
 
 // Opened without a run and saved under another name, a plan keeps every member: its sequence

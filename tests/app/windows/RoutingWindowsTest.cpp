@@ -117,7 +117,8 @@ TEST_F(RoutingWindowsTest, TheRouteCommandMakesOneDialogOverTheDocument)
     // it.
     constexpr unsigned kRouteCommand = 33071;
     ASSERT_TRUE(document.OnCmdMsg(kRouteCommand));
-    EXPECT_EQ(dialog->GetPageCount(), 2);
+    // The stations, the indications and the road speeds.
+    EXPECT_EQ(dialog->GetPageCount(), 3);
     EXPECT_TRUE(pages->IsVisible());
     ASSERT_TRUE(document.OnCmdMsg(kRouteCommand));
     EXPECT_FALSE(pages->IsVisible());
