@@ -1,16 +1,19 @@
 #pragma once
 
-// What the queue tests share: a program folder whose trace log is on, the main thread's pump.
+// What the queue tests share: a program folder whose trace log is on, the main thread's pump,
+// and the test programs: the client in a second process and our listener process.
 
 #include "KLV/Trace.h"
 #include "QueuePeer.h"
 #include "TempFolder.h"
 #include "platform/Dispatcher.h"
+#include "platform/Process.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +47,23 @@ class TracedQueueTest : public ::testing::Test
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
+    }
+
+    // The client program sending `requests` to `server`, in a second process; its printed
+    // answers come with the future.
+    static std::future<std::string> StartClient(const std::string& server, const std::string& reply,
+                                                int waitMilliseconds, int expected,
+                                                const std::vector<std::string>& requests)
+    {
+        std::vector<std::string> arguments{TRV_QUEUE_CLIENT, server, reply,
+                                           std::to_string(waitMilliseconds),
+                                           std::to_string(expected)};
+        arguments.insert(arguments.end(), requests.begin(), requests.end());
+        return std::async(std::launch::async, [arguments] {
+            std::string printed;
+            trv::CaptureProcessOutput(arguments, printed);
+            return printed;
+        });
     }
 
     ProgramFolder program{"trv_queue"};
