@@ -38,9 +38,7 @@ timespec ReceiveDeadline()
 // may write to, could bring anybody's orders into the plan.
 bool IsPrivateQueue(mqd_t queue)
 {
-    struct stat status
-    {
-    };
+    struct stat status = {};
     return fstat(queue, &status) == 0 && status.st_uid == geteuid() &&
            (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }

@@ -34,9 +34,7 @@ TEST_F(MSMQApiWrapperTest, CreatesTheServerQueueOnceForThisUserAlone)
 
     const mqd_t queue = mq_open(name.c_str(), O_RDONLY);
     ASSERT_NE(queue, static_cast<mqd_t>(-1));
-    struct stat status
-    {
-    };
+    struct stat status = {};
     ASSERT_EQ(fstat(queue, &status), 0);
     mq_attr attributes{};
     ASSERT_EQ(mq_getattr(queue, &attributes), 0);

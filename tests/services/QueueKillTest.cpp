@@ -35,7 +35,7 @@ TEST_F(QueueKillTest, WaitingRequestsOutliveAListenerKilledWhileItHoldsOne)
 {
     mq_unlink(server.Name().c_str());
     ASSERT_EQ(CMSMQApiWrapper(server.Name()).CreateServerQueue(), 0);
-    auto client = StartClient(server.Name(), OwnQueueName("client"), 4000, 3,
+    auto client = StartClient(server.Name(), OwnQueueName("client"), 10000, 3,
                               {"first\t0\t0\t666", "second\t0\t0\t666", "third\t0\t0\t666"});
     ASSERT_TRUE(PumpUntil([&] { return WaitingMessages(server.Name()) == 3; }));
 
