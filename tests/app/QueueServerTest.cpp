@@ -28,6 +28,7 @@ TEST_F(QueueServerTest, TheProgramAnswersAClientInOrderThroughItsQueue)
         CMSMQApiWrapper::kServerQueueName,
         "/trv-" + std::to_string(::getpid()) + "-planner",
         "120000",
+        "120000",
         "2",
         "anything\t0\t0\t666",
         "NOSUCH\t1\t0\t1\t1", // outputs asked for: no answer

@@ -17,17 +17,45 @@ using trv::test::OwnQueueName;
 using trv::test::ScopedQueue;
 using trv::test::WaitingMessages;
 
+// A listener process of ours, ended with the object whatever the test's way out.
+class ListenerProcess
+{
+  public:
+    ListenerProcess(const std::string& queue, const std::string& marker)
+    {
+        std::vector<std::string> arguments{TRV_QUEUE_LISTENER, queue};
+        if (!marker.empty())
+            arguments.push_back(marker);
+        m_id = trv::SpawnProcess(arguments, {});
+    }
+    ~ListenerProcess()
+    {
+        if (m_id <= 0)
+            return;
+        trv::TerminateProcess(m_id);
+        trv::WaitForProcess(m_id, 10000);
+    }
+    ListenerProcess(const ListenerProcess&) = delete;
+    ListenerProcess& operator=(const ListenerProcess&) = delete;
+
+    int Id() const { return m_id; }
+    // Killed at once, as a crash would end it; its exit code.
+    int Kill()
+    {
+        ::kill(m_id, SIGKILL);
+        int exitCode = -1;
+        trv::WaitForProcess(m_id, 10000, &exitCode);
+        m_id = -1;
+        return exitCode;
+    }
+
+  private:
+    int m_id = -1;
+};
+
 class QueueKillTest : public trv::test::TracedQueueTest
 {
   protected:
-    int StartListener(const std::string& marker = "")
-    {
-        std::vector<std::string> arguments{TRV_QUEUE_LISTENER, server.Name()};
-        if (!marker.empty())
-            arguments.push_back(marker);
-        return trv::SpawnProcess(arguments, {});
-    }
-
     ScopedQueue server{OwnQueueName("server"), ScopedQueue::Adopt{}};
 };
 
@@ -35,26 +63,23 @@ TEST_F(QueueKillTest, WaitingRequestsOutliveAListenerKilledWhileItHoldsOne)
 {
     mq_unlink(server.Name().c_str());
     ASSERT_EQ(CMSMQApiWrapper(server.Name()).CreateServerQueue(), 0);
-    auto client = StartClient(server.Name(), OwnQueueName("client"), 10000, 3,
+    auto client = StartClient(server.Name(), OwnQueueName("client"), 5000, 3,
                               {"first\t0\t0\t666", "second\t0\t0\t666", "third\t0\t0\t666"});
     ASSERT_TRUE(PumpUntil([&] { return WaitingMessages(server.Name()) == 3; }));
 
     const std::string marker = program.File("holding");
-    const int holding = StartListener(marker);
-    ASSERT_GT(holding, 0);
-    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(marker); }));
-    EXPECT_EQ(WaitingMessages(server.Name()), 2);
-    ::kill(holding, SIGKILL);
-    int exitCode = 0;
-    ASSERT_TRUE(trv::WaitForProcess(holding, 10000, &exitCode));
-    EXPECT_EQ(exitCode, 128 + SIGKILL);
+    {
+        ListenerProcess holding(server.Name(), marker);
+        ASSERT_GT(holding.Id(), 0);
+        ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(marker); }));
+        EXPECT_EQ(WaitingMessages(server.Name()), 2);
+        EXPECT_EQ(holding.Kill(), 128 + SIGKILL);
+    }
     EXPECT_EQ(WaitingMessages(server.Name()), 2);
 
-    const int next = StartListener();
-    ASSERT_GT(next, 0);
+    const ListenerProcess next(server.Name(), "");
+    ASSERT_GT(next.Id(), 0);
     EXPECT_EQ(client.get(), "answered\tsecond\nanswered\tthird\ntimeout\n");
-    trv::TerminateProcess(next);
-    trv::WaitForProcess(next, 10000);
     EXPECT_EQ(WaitingMessages(server.Name()), 0);
 }
 

@@ -36,10 +36,11 @@ class TracedQueueTest : public ::testing::Test
         return ReadFileBytes(trv::GetTraceLogPath());
     }
 
-    // Runs the main thread's posted calls until `done` holds; false after 10 s without.
+    // Runs the main thread's posted calls until `done` holds; false after a minute without (a
+    // sanitized process may take many seconds to start on a loaded machine).
     static bool PumpUntil(const std::function<bool()>& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
@@ -50,14 +51,15 @@ class TracedQueueTest : public ::testing::Test
     }
 
     // The client program sending `requests` to `server`, in a second process; its printed
-    // answers come with the future.
+    // answers come with the future. It waits a minute for the first answer and `waitMilliseconds`
+    // for each next one.
     static std::future<std::string> StartClient(const std::string& server, const std::string& reply,
                                                 int waitMilliseconds, int expected,
                                                 const std::vector<std::string>& requests)
     {
-        std::vector<std::string> arguments{TRV_QUEUE_CLIENT, server, reply,
-                                           std::to_string(waitMilliseconds),
-                                           std::to_string(expected)};
+        std::vector<std::string> arguments{
+            TRV_QUEUE_CLIENT,        server, reply, "60000", std::to_string(waitMilliseconds),
+            std::to_string(expected)};
         arguments.insert(arguments.end(), requests.begin(), requests.end());
         return std::async(std::launch::async, [arguments] {
             std::string printed;

@@ -1,10 +1,12 @@
 // The test client: sends requests to a server queue from a process of its own and prints the
-// answers that reach its reply queue, one a line, as they come. It gives up when `wait`
-// milliseconds pass without an answer and then prints "timeout"; once the expected answers are
-// in, any further message already waiting is printed after "extra". Exit status 0 when every
-// answer came, 2 on the time-out, 3 when a queue could not be used.
+// answers that reach its reply queue, one a line, as they come. It gives up when no answer came
+// within `first wait` milliseconds of its sending, or within `wait` of the answer before, and
+// then prints "timeout"; once the expected answers are in, any further message already waiting
+// is printed after "extra". Exit status 0 when every answer came, 2 on the time-out, 3 when a
+// queue could not be used.
 //
-//   queue-client <server queue> <reply queue> <wait ms> <expected answers> <request>...
+//   queue-client <server queue> <reply queue> <first wait ms> <wait ms> <expected answers>
+//                <request>...
 //
 // Each request is the fields after the first; the client puts its reply queue's name in front.
 
@@ -47,7 +49,13 @@ bool PrintNext(mqd_t queue, const timespec& deadline)
     return true;
 }
 
-int Run(const std::string& server, const std::string& reply, long waitMilliseconds, int expected,
+struct Waits
+{
+    long firstMilliseconds;
+    long milliseconds;
+};
+
+int Run(const std::string& server, const std::string& reply, Waits waits, int expected,
         int requestCount, char** requests)
 {
     mq_attr attributes{};
@@ -69,7 +77,8 @@ int Run(const std::string& server, const std::string& reply, long waitMillisecon
     }
     mq_close(requestQueue);
     int answered = 0;
-    while (answered < expected && PrintNext(replies, After(waitMilliseconds)))
+    while (answered < expected &&
+           PrintNext(replies, After(answered == 0 ? waits.firstMilliseconds : waits.milliseconds)))
         ++answered;
     if (answered < expected) {
         std::printf("timeout\n");
@@ -87,9 +96,12 @@ int Run(const std::string& server, const std::string& reply, long waitMillisecon
 
 int main(int argc, char** argv)
 {
-    if (argc < 5) {
-        std::fprintf(stderr, "queue-client <server> <reply> <wait ms> <expected> <request>...\n");
+    if (argc < 6) {
+        std::fprintf(
+            stderr,
+            "queue-client <server> <reply> <first wait ms> <wait ms> <expected> <request>...\n");
         return 3;
     }
-    return Run(argv[1], argv[2], std::atol(argv[3]), std::atoi(argv[4]), argc - 5, argv + 5);
+    return Run(argv[1], argv[2], {std::atol(argv[3]), std::atol(argv[4])}, std::atoi(argv[5]),
+               argc - 6, argv + 6);
 }
