@@ -6,6 +6,7 @@
 #include "app/QtStartupUi.h"
 #include "app/QueueRequests.h"
 #include "app/ToolWindows.h"
+#include "document/QueueTransport.h"
 #include "routing/NodesCheck.h"
 #include "views/MapDocumentViews.h"
 #include "views/MapViewFrame.h"
@@ -29,14 +30,6 @@ class CRibbonBar;
 class QDockWidget;
 class IStatusPanes;
 class QLabel;
-
-// The listener of the order queue the frame owns; the frame stops it when it goes.
-class CQueueListener
-{
-  public:
-    virtual ~CQueueListener() = default;
-    virtual void StopListening() = 0;
-};
 
 // Empties and removes the per-process temporary folder `folder`, only when it is not empty and
 // lies under `temporaryRoot`: a failed path must never empty the current directory. True when

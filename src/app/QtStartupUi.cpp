@@ -15,9 +15,12 @@
 #include "params/ParameterFiles.h"
 #include "platform/Path.h"
 #include "platform/ProgramFolder.h"
+#include "services/MSMQApiWrapper.h"
+#include "services/MSMQEventCmdTarget.h"
 #include "views/DlgElegirPais.h"
 #include "views/PlanDialogForms.h"
 
+#include <QByteArray>
 #include <QCloseEvent>
 #include <QFont>
 #include <QGuiApplication>
@@ -36,6 +39,31 @@ constexpr int kLineRects[4][4] = {
     {30, 224, 270, 258},
     {30, 290, 100, 324},
     {30, 175, 250, 215},
+};
+
+// The machine's queue the frame answers on: the requests of other programs reach the frame's
+// handler on the main thread, its answers go out through the wrapper. A child of the frame, it
+// goes after the frame's destructor has stopped the listener and dropped the handler.
+class CQueueServices : public QObject
+{
+  public:
+    explicit CQueueServices(CMainFrame& frame)
+        : QObject(&frame), m_listener([&frame](const std::string& body) {
+              frame.OnMensajeColaRecibido(QByteArray::fromStdString(body));
+          })
+    {
+        frame.SetQueueTransport(&m_wrapper);
+        frame.SetQueueListener(&m_listener);
+        // As a planner without the queue runs on, the results are only traced.
+        const int created = m_wrapper.CreateServerQueue();
+        const bool listening = m_listener.StartListening(m_wrapper.ServerQueue());
+        TRV_TRACE(2, "QtStartupUi::CreateMainFrame", "Cola %s: creada %d, escuchando %d",
+                  m_wrapper.ServerQueue().c_str(), created, listening ? 1 : 0);
+    }
+
+  private:
+    CMSMQApiWrapper m_wrapper;
+    CMSMQEventCmdTarget m_listener;
 };
 
 QFont LineFont(int line)
@@ -150,6 +178,7 @@ std::unique_ptr<MainFrame> QtStartupUi::CreateMainFrame(CTrevantorDoc& document)
     auto commands = std::make_unique<CAppCommands>(document, *m_menuHandler, frame.get());
     commands->SetNewPlanFollowUp([&app = m_app] { app.OnNewPlanMade(); });
     frame->SetApplicationCommands(std::move(commands));
+    new CQueueServices(*frame);
     return frame;
 }
 

@@ -12,3 +12,12 @@ class QueueTransport
     virtual int SendQueueMessage(const std::string& destination, const std::string& label,
                                  const std::string& body) = 0;
 };
+
+// The listener of the order queue the frame owns; the frame stops it when it goes. Stopping
+// returns once no further message will reach the frame.
+class CQueueListener
+{
+  public:
+    virtual ~CQueueListener() = default;
+    virtual void StopListening() = 0;
+};

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <limits>
 #include <string>
 #include <utility>
@@ -128,6 +129,20 @@ TEST(QueueReplyTest, AnOptimiserRecordBecomesARowWithItsLateOrdersAsOneGroup)
     EXPECT_EQ(request.replyText, "1\t2\t" + head + "0\t" + head +
                                      "1\tT1 / R1\t1\t1\t25\tP7\tBar\t05/03/2027-13:25"
                                      "\t05/03/2027|10:00-13:00#\t");
+}
+
+TEST(QueueReplyTest, NumbersKeepTheirPointUnderAGermanLocale)
+{
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
+        GTEST_SKIP() << "no de_DE locale on this machine";
+    TPackData row = Row(0, "P1");
+    row.totalKm = 3.14159;
+    TQueueRequest request;
+    request.rows.push_back(row);
+    TQueueReply::Format(request);
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_EQ(request.replyText, "1\t1\tP1\t\t0\t\t\t0\t0\t3.14\t0.00\t0\t0\t");
 }
 
 class QueueHandlerTest : public BatchCompanyTest
