@@ -44,11 +44,18 @@ constexpr int kLineRects[4][4] = {
 // The machine's queue the frame answers on: the requests of other programs reach the frame's
 // handler on the main thread, its answers go out through the wrapper. A child of the frame, it
 // goes after the frame's destructor has stopped the listener and dropped the handler.
+std::string& ServerQueueName()
+{
+    static std::string name = CMSMQApiWrapper::kServerQueueName;
+    return name;
+}
+
 class CQueueServices : public QObject
 {
   public:
     explicit CQueueServices(CMainFrame& frame)
-        : QObject(&frame), m_listener([&frame](const std::string& body) {
+        : QObject(&frame), m_wrapper(ServerQueueName()),
+          m_listener([&frame](const std::string& body) {
               frame.OnMensajeColaRecibido(QByteArray::fromStdString(body));
           })
     {
@@ -167,6 +174,11 @@ void QtStartupUi::DestroySplash()
 void QtStartupUi::SetApplicationName(const std::string& name)
 {
     QGuiApplication::setApplicationDisplayName(QString::fromStdString(name));
+}
+
+void QtStartupUi::SetServerQueueName(std::string name)
+{
+    ServerQueueName() = std::move(name);
 }
 
 std::unique_ptr<MainFrame> QtStartupUi::CreateMainFrame(CTrevantorDoc& document)

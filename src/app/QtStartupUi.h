@@ -57,6 +57,11 @@ class QtStartupUi : public StartupUi
     // The splash window while it exists (tests look at it); null otherwise.
     QWidget* Splash() const { return m_splash.get(); }
 
+    // The machine queue the window answers on, "/TrevantorServer" unless set. Tests give each
+    // process a queue of its own, so that windows of parallel tests never take each other's
+    // requests, nor those the program's own test sends.
+    static void SetServerQueueName(std::string name);
+
   private:
     CTrevantorApp& m_app;
     QtUserPrompt m_prompt;

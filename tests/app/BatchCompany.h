@@ -9,6 +9,7 @@
 #include "QtCoreTestApplication.h"
 #include "TempFolder.h"
 #include "app/ConfigurationFiles.h"
+#include "app/QtStartupUi.h"
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
@@ -24,9 +25,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mqueue.h>
 #include <regex>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 class BatchCompanyTest : public ::testing::Test
 {
@@ -42,6 +45,9 @@ class BatchCompanyTest : public ::testing::Test
           workingFolder(std::filesystem::current_path())
     {
         std::filesystem::create_directories(program.File("runtime"));
+        // Windows of parallel tests, and the program the queue's own test starts, must not take
+        // each other's requests: the windows started here answer on a queue of this process.
+        QtStartupUi::SetServerQueueName(ServerQueue());
         trv::test::EnsureCoreApplication();
         Reset();
         const auto options = std::filesystem::copy_options::recursive |
@@ -52,10 +58,14 @@ class BatchCompanyTest : public ::testing::Test
     }
     ~BatchCompanyTest() override
     {
+        // The kernel keeps a queue until it is unlinked, and a user may hold only a few.
+        ::mq_unlink(ServerQueue().c_str());
         std::error_code ignored;
         std::filesystem::current_path(workingFolder, ignored);
         Reset();
     }
+
+    static std::string ServerQueue() { return "/trv-test-" + std::to_string(::getpid()); }
 
     static std::filesystem::path Repository()
     {
