@@ -101,6 +101,12 @@ std::string RandomHex(std::size_t bytes)
     return hex;
 }
 
+// The trace shows a command or reply on its line, without its final CR LF.
+std::string WithoutLineEnd(const std::string& text)
+{
+    return text.ends_with("\r\n") ? text.substr(0, text.size() - 2) : text;
+}
+
 } // namespace
 
 CSmtp::CSmtp() : m_localHostName(SmtpLocalHostName()) {}
@@ -352,7 +358,8 @@ void CSmtp::Command(int number, const std::string& text, const char* shown)
     if (text.size() > kMaxSmtpText)
         throw ECSmtp(408);
     if (!text.empty()) {
-        TRV_TRACE(3, "CSmtp::WriteCommand", "sent: %s", shown ? shown : text.c_str());
+        TRV_TRACE(3, "CSmtp::WriteCommand", "sent: %s",
+                  shown ? shown : WithoutLineEnd(text).c_str());
         WriteCommand(command, text);
     }
     if (command.receiveTimeout != 0)
@@ -388,7 +395,7 @@ void CSmtp::ReadReply(const TSmtpCommand& command)
         scan = ScanSmtpReply(collected);
     }
     m_reply = collected;
-    TRV_TRACE(3, "CSmtp::ReadReply", "received: %s", m_reply.c_str());
+    TRV_TRACE(3, "CSmtp::ReadReply", "received: %s", WithoutLineEnd(m_reply).c_str());
     if (scan.code != command.expectedCode)
         throw ECSmtp(command.errorId);
 }
@@ -544,6 +551,8 @@ void CSmtp::TlsHandshake()
         else {
             TRV_TRACE(1, "CSmtp::TlsHandshake", "handshake failed: %s",
                       ERR_error_string(ERR_get_error(), nullptr));
+            // Half a handshake leaves no channel to say goodbye on.
+            m_connected = false;
             throw ECSmtp(414);
         }
     }
