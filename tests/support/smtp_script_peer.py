@@ -7,6 +7,7 @@ Serves one connection on loopback. Script lines (escapes such as \\r\\n are deco
   recv          reads one line from the client
   close         closes the connection
   silent        answers nothing until the client goes
+  tls CERT KEY  speaks TLS from here on, showing that certificate
 After the script every line gets "502 unexpected", QUIT gets "221 bye" and ends the connection.
 Every line received is written to the log file, one per line, as it arrives.
 """
@@ -14,6 +15,7 @@ import argparse
 import codecs
 import os
 import socket
+import ssl
 import time
 
 
@@ -57,6 +59,12 @@ def main():
         elif action == "close":
             connection.close()
             return
+        elif action == "tls":
+            certificate, key = argument.split(" ")
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(certificate, key)
+            connection = context.wrap_socket(connection, server_side=True)
+            reader = connection.makefile("rb")
         elif action == "silent":
             while receive():
                 pass

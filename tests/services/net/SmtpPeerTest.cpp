@@ -1,5 +1,6 @@
 #include "KLV/Base64.h"
 #include "NetPeers.h"
+#include "ScriptedSmtpPeer.h"
 #include "services/Smtp.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -154,6 +156,68 @@ TEST(SmtpPeer, TlsIsVerifiedBeforeAnyCredentialAndAuthenticationRunsInsideIt)
              {std::string("trv-secret"), Base64Encode("trv"), Base64Encode("trv-secret"),
               Base64Encode(std::string("\0trv\0trv-secret", 15))})
             EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    }
+    ::unsetenv("SSL_CERT_FILE");
+}
+
+TEST(SmtpPeer, InsideTlsRepliesStayBoundedAndAClosedServerEndsOnlyItsExchange)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    const std::string certificate = NetPeers::SmtpCertificate();
+    ASSERT_FALSE(certificate.empty());
+    const std::string key =
+        (std::filesystem::path(certificate).parent_path() / "smtp-key.pem").string();
+    ::setenv("SSL_CERT_FILE", certificate.c_str(), 1);
+    std::string huge;
+    while (huge.size() < 20000)
+        huge += "250-" + std::string(96, 'x') + "\\r\\n";
+    const std::vector<std::string> upgrade = {"send 220 peer ready\\r\\n",
+                                              "recv",
+                                              "send 250-peer\\r\\n250 STARTTLS\\r\\n",
+                                              "recv",
+                                              "send 220 go ahead\\r\\n",
+                                              "tls " + certificate + " " + key,
+                                              "recv"};
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> rest;
+        int error;
+        std::vector<std::string> received;
+    };
+    const Case cases[] = {
+        {"a reply larger than the buffer",
+         {"send " + huge},
+         408,
+         {"EHLO", "STARTTLS", "EHLO", "QUIT"}},
+        {"gone before the goodbye",
+         {"send 250 peer\\r\\n", "close"},
+         0,
+         {"EHLO", "STARTTLS", "EHLO"}},
+        {"closed in the middle of a reply",
+         {"send 250-peer\\r\\n", "close"},
+         414,
+         {"EHLO", "STARTTLS", "EHLO"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> script = upgrade;
+        script.insert(script.end(), c.rest.begin(), c.rest.end());
+        ScriptedSmtpPeer peer(script);
+        int error = 0;
+        {
+            CSmtp client;
+            client.SetSMTPServer("localhost", peer.Port());
+            client.SetSecurityType(TMailSecurity::startTls);
+            client.SetWaitScale(0.005);
+            try {
+                client.OpenSession();
+            } catch (const ECSmtp& failure) {
+                error = failure.GetErrorNum();
+            }
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(peer.Received(), c.received);
     }
     ::unsetenv("SSL_CERT_FILE");
 }
