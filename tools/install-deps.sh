@@ -14,6 +14,8 @@ PACKAGES=(
   zip unzip
   # HTTP client and database layer, with the peers their tests run against
   libcurl4-openssl-dev unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql openssl python3
+  # the mail client's TLS, and the mail server its tests run against
+  libssl-dev python3-aiosmtpd
   # Qt widgets (controls and the windows above them)
   qt6-base-dev
   # the route map's label fonts (Times New Roman and Arial) map to these metric-compatible ones

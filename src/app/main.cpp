@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -65,6 +66,8 @@ int RunWithWindows(int argc, char** argv, CTrevantorApp& app,
 
 int main(int argc, char** argv)
 {
+    // A peer that closes its connection (mail, web) must end that exchange, not the program.
+    std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     int exitCode = kExitNormal;
     {

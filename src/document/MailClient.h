@@ -6,12 +6,21 @@
 // What the plan's mail needs of a mail client: one message composed, then delivered to an SMTP
 // server. The services layer implements it; the shell installs it in the document.
 
-// A mail client's failure, with the server's or the connection's reason.
+// A mail client's failure: the client's numbered reasons (100s sockets, 200s missing or invalid
+// data, 300s an unexpected reply code, 400s the rest), or the document's own text with id 0.
 class ECSmtp : public std::runtime_error
 {
   public:
+    explicit ECSmtp(int id) : std::runtime_error(TextOf(id)), m_id(id) {}
     explicit ECSmtp(const std::string& description) : std::runtime_error(description) {}
     std::string Describe() const { return what(); }
+    int GetErrorNum() const { return m_id; }
+
+    // The English text of an id: empty for 0, "Undefined error id" for an unknown one.
+    static std::string TextOf(int id);
+
+  private:
+    int m_id = 0;
 };
 
 // How the connection to the server is protected. `automatic` upgrades with STARTTLS when the

@@ -184,6 +184,21 @@ TEST_F(BatchHostTest, TheProgramPlansWithoutAnyDisplay)
     EXPECT_THAT(printed, ::testing::HasSubstr("\nDistances: straight lines (the planner asked"));
 }
 
+// A reader that has gone (a closed pipe here, a closed mail or web connection elsewhere) fails
+// the program's writes and ends nothing: the plan is made and the run ends with its own code.
+TEST_F(BatchHostTest, AReaderThatHasGoneDoesNotEndTheProgram)
+{
+    const std::string command =
+        "/bin/bash -c \"/usr/bin/timeout 300 /usr/bin/env -u DISPLAY -u WAYLAND_DISPLAY -u "
+        "QT_QPA_PLATFORM '" TRV_PROGRAM_DIR "/trevantor' /BATCH /ACME / / /G3 /Morning.opt | "
+        "/usr/bin/true; exit \\${PIPESTATUS[0]}\"";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(ClosedCleanly());
+    EXPECT_TRUE(std::filesystem::is_regular_file(program.File("Morning.opt")));
+}
+
 // Planning parameters that cannot be read end the batch with the one code the README gives
 // them, said on stderr.
 TEST_F(BatchHostTest, UnreadableParametersEndTheProgramWithTheirOwnCode)

@@ -13,8 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
-// The loopback peers of the network tests. Under CTest a fixture has started them and
-// TRV_NET_PEERS names their settings file; a binary run by hand starts and stops its own.
+// The loopback peers of the network tests (HTTP, HTTPS, mail, databases). Under CTest a fixture has
+// started them and TRV_NET_PEERS names their settings file; a binary run by hand starts and stops
+// its own.
 class NetPeers : public ::testing::Environment
 {
   public:
@@ -59,6 +60,18 @@ class NetPeers : public ::testing::Environment
     {
         return "https://127.0.0.1:" + Get("HTTPS_PORT") + path;
     }
+
+    // The mail server: a listener's port by its key ("SMTP_STARTTLS_PORT", "SMTP_TLS_PORT",
+    // "SMTP_OTHER_NAME_PORT"), the certificate it shows for this host, the file trusting both of
+    // its certificates, its AUTH log and the folder its messages land in.
+    static unsigned short SmtpPort(const std::string& key)
+    {
+        return static_cast<unsigned short>(std::atoi(Get(key).c_str()));
+    }
+    static std::string SmtpCertificate() { return Get("SMTP_CERT"); }
+    static std::string SmtpTrusted() { return Get("SMTP_TRUSTED"); }
+    static std::string SmtpAuthLog() { return Get("SMTP_AUTH_LOG"); }
+    static std::string SmtpSpool() { return Get("SMTP_SPOOL"); }
 
   private:
     static std::map<std::string, std::string>& Values()

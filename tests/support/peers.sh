@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts and stops the peers of the network tests on loopback: an HTTP and an HTTPS server
-# (self-signed certificate) and a throw-away PostgreSQL cluster.
+# (self-signed certificate), a mail server (STARTTLS, TLS, and TLS under a certificate for another
+# name) and a throw-away PostgreSQL cluster.
 #   peers.sh start STATE_DIR   writes STATE_DIR/peers.env (KEY=VALUE lines)
 #   peers.sh stop STATE_DIR
 set -euo pipefail
@@ -73,6 +74,17 @@ start() {
     --cert "$state/cert.pem" --key "$state/key.pem" >"$state/https.log" 2>&1 </dev/null &
   echo $! >"$state/https.pid"
 
+  # Mail: certificates for this host and for another one; trusting both is the tests' choice.
+  openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=localhost -days 2 \
+    -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" \
+    -keyout "$state/smtp-key.pem" -out "$state/smtp-cert.pem" >/dev/null 2>&1
+  openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=other.example -days 2 \
+    -addext "subjectAltName=DNS:other.example" \
+    -keyout "$state/smtp-other-key.pem" -out "$state/smtp-other-cert.pem" >/dev/null 2>&1
+  cat "$state/smtp-cert.pem" "$state/smtp-other-cert.pem" >"$state/smtp-trusted.pem"
+  setsid "$python" "$here/smtp_peer.py" --state "$state" >"$state/smtp.log" 2>&1 </dev/null &
+  echo $! >"$state/smtp.pid"
+
   # PostgreSQL: a cluster of its own in a temporary folder, owned by postgres when we are root
   # (the server refuses to run as root).
   local bin cluster port
@@ -105,6 +117,13 @@ start() {
 
   wait_for_file "$state/http.port"
   wait_for_file "$state/https.port"
+  # A mail server that cannot start (no aiosmtpd) leaves its keys out: its tests fail, not the rest.
+  local smtp_ports=()
+  if wait_for_file "$state/smtp.ports"; then
+    read -r -a smtp_ports <"$state/smtp.ports" || true
+  else
+    cat "$state/smtp.log" >&2 || true
+  fi
   local pg_driver sqlite_driver
   pg_driver=$(odbc_driver "PostgreSQL ANSI" psqlodbca.so)
   sqlite_driver=$(odbc_driver "SQLite3" libsqlite3odbc.so)
@@ -112,6 +131,16 @@ start() {
     echo "HTTP_PORT=$(cat "$state/http.port")"
     echo "HTTPS_PORT=$(cat "$state/https.port")"
     echo "HTTPS_CERT=$state/cert.pem"
+    if ((${#smtp_ports[@]} == 3)); then
+      echo "SMTP_STARTTLS_PORT=${smtp_ports[0]}"
+      echo "SMTP_TLS_PORT=${smtp_ports[1]}"
+      echo "SMTP_OTHER_NAME_PORT=${smtp_ports[2]}"
+    fi
+    echo "SMTP_CERT=$state/smtp-cert.pem"
+    echo "SMTP_OTHER_CERT=$state/smtp-other-cert.pem"
+    echo "SMTP_TRUSTED=$state/smtp-trusted.pem"
+    echo "SMTP_SPOOL=$state/smtp-spool"
+    echo "SMTP_AUTH_LOG=$state/smtp-auth.log"
     echo "SQLITE_DRIVER=$sqlite_driver"
     echo "PG_CONNECTION=Driver=$pg_driver;Server=127.0.0.1;Port=$port;Database=postgres;Uid=trv;Pwd=trv-secret;BoolsAsChar=0"
   } >"$state/peers.env.tmp"
