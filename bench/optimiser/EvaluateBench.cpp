@@ -89,6 +89,36 @@ static void BM_EvaluateThreads(benchmark::State& state)
 }
 BENCHMARK(BM_EvaluateThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 
+// A local search's evaluation of one move of a best sequence (an order moved to a random place)
+// with the decodings of that sequence's start kept (second argument 1) or without (0): what going
+// on from the move's start saves per move.
+static void BM_EvaluateMove(benchmark::State& state)
+{
+    const int orders = static_cast<int>(state.range(0));
+    COptimiserFixture fixture;
+    fixture.BuildRandom(orders, 1);
+    const int itemCount = fixture.PairCount() + orders;
+    CTrevantorGen gene;
+    FillGene(gene, itemCount, 2);
+    const std::vector<unsigned short> best(gene.GetItems(), gene.GetItems() + itemCount);
+    if (state.range(1) != 0)
+        gene.SetEvaluationReference(best.data(), itemCount);
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> place(0, itemCount - 1);
+    for (auto _ : state) {
+        gene.SetItems(best.data(), itemCount);
+        const int from = place(random);
+        const int to = place(random);
+        unsigned short* items = gene.GetItems();
+        if (from < to)
+            std::rotate(items + from, items + from + 1, items + to + 1);
+        else
+            std::rotate(items + to, items + from, items + from + 1);
+        benchmark::DoNotOptimize(gene.Evaluate(1));
+    }
+}
+BENCHMARK(BM_EvaluateMove)->ArgsProduct({{100, 1000, 5000}, {0, 1}});
+
 // The same with two windows a day per customer, so vehicles wait, move departures and lunch.
 static void BM_EvaluateCostOnlyWindowed(benchmark::State& state)
 {

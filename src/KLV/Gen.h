@@ -69,6 +69,10 @@ class TGen
     virtual bool Guarda(std::ostream& out) const;
     // Every item below the item bound and none twice.
     virtual bool EsValido() const;
+    // The cost-only evaluations that follow are mostly of sequences sharing a start with items
+    // (a local search's best sequence): a problem whose decoding can go on from a stopped one
+    // may keep decodings of that start to go on from. Costs do not change. Null forgets them.
+    virtual void SetEvaluationReference(const unsigned short* /*items*/, int /*length*/) {}
     // Whether the local search may move the item at from to position to.
     virtual bool AceptaInsercion(int /*from*/, int /*to*/) const { return true; }
     // Whether the local search may swap positions i and j (i < j).

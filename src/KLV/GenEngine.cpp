@@ -161,6 +161,7 @@ void TGenEngine::Inicializa(std::unique_ptr<TPoblacion> populationA,
     m_lastLocalSearchStart = -1;
     m_passReference.clear();
     m_focus.clear();
+    m_searchGenes.clear();
 }
 
 void TGenEngine::CreaGenesHilos()
@@ -174,6 +175,7 @@ void TGenEngine::ReiniciaEstructuras()
 {
     m_nearItemsKnown = false;
     m_passReference.clear();
+    m_searchGenes.clear();
     for (TPoblacion* population : {m_current, m_next, m_betters.get()})
         population->AsignaEstructuras();
     for (TGen* gene : {m_incumbent.get(), m_best.get(), m_first.get()})
@@ -698,12 +700,10 @@ void TGenEngine::LocalSearchPass(std::int64_t count, TThreadTeam::ESchedule sche
         std::int64_t evaluated = 0;
         std::vector<unsigned short> items;
     };
-    std::vector<std::unique_ptr<TGen>> genes;
     std::vector<TThreadBest> found(static_cast<std::size_t>(threads));
-    for (int t = 0; t < threads; ++t) {
-        genes.emplace_back(population.NuevoGen(m_workspaces[t]));
+    for (int t = 0; t < threads; ++t)
         found[t].items.reserve(static_cast<std::size_t>(length));
-    }
+    const std::vector<std::unique_ptr<TGen>>& genes = SearchGenes();
 
     auto takeIntoSearched = [&] {
         if (bestCost < searched.GetCoste()) {
@@ -725,6 +725,10 @@ void TGenEngine::LocalSearchPass(std::int64_t count, TThreadTeam::ESchedule sche
             threadBest.candidate = -1;
             threadBest.evaluated = 0;
         }
+        // Every candidate of the round is a move of best: its cost is decoded from about
+        // where the move begins.
+        for (const std::unique_ptr<TGen>& gene : genes)
+            gene->SetEvaluationReference(best.data(), length);
         m_team.For(
             schedule, std::min(kRoundCandidates, count - first),
             [priority](int) { SetWorkerThreadPriority(priority); },
@@ -763,6 +767,16 @@ void TGenEngine::LocalSearchPass(std::int64_t count, TThreadTeam::ESchedule sche
     }
     takeIntoSearched();
     population.SetLocalSearchRunning(0);
+}
+
+const std::vector<std::unique_ptr<TGen>>& TGenEngine::SearchGenes()
+{
+    if (m_searchGenes.size() != static_cast<std::size_t>(m_team.GetSize())) {
+        m_searchGenes.clear();
+        for (int t = 0; t < m_team.GetSize(); ++t)
+            m_searchGenes.emplace_back(m_current->NuevoGen(m_workspaces[t]));
+    }
+    return m_searchGenes;
 }
 
 void TGenEngine::Inserciones()
@@ -1319,6 +1333,7 @@ void TGenEngine::Revalora()
     m_cache.Vacia();
     m_nearItemsKnown = false;
     m_passReference.clear();
+    m_searchGenes.clear();
     section.LeaveStepFunc("TGenEngine::Revalora");
     PublishBest();
 }

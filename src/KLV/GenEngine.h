@@ -266,6 +266,10 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // Shared by both passes: count candidate moves, candidate k applied to a gene by move.
     template <class Move>
     void LocalSearchPass(std::int64_t count, TThreadTeam::ESchedule schedule, Move move);
+    // Each thread's gene for the local search's candidates, kept from pass to pass with what
+    // its evaluations keep of the best sequence (SetEvaluationReference) until the items or the
+    // data change.
+    const std::vector<std::unique_ptr<TGen>>& SearchGenes();
     // The near items of every item of gene 0 for the local search, made once per item set:
     // false when the passes try every move (no neighbour count, or the problem knows none).
     bool PrepareNearItems();
@@ -354,6 +358,7 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     std::vector<char> m_focus;
     std::vector<std::shared_ptr<TEstructurasOptimizacion>> m_workspaces;
     std::vector<std::unique_ptr<TGen>> m_threadGenes;
+    std::vector<std::unique_ptr<TGen>> m_searchGenes;
 
     int m_initialisations = 0;
     int m_revalueRequest = 0;

@@ -5,6 +5,7 @@
 #include "KLV/Utils.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
+#include "optimiser/DecodedPrefixes.h"
 #include "optimiser/LineRoute.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanState.h"
@@ -226,6 +227,19 @@ CTrevantorGen::CTrevantorGen(IGenEngine* engine, int length,
 {
 }
 
+CTrevantorGen::~CTrevantorGen() = default;
+
+void CTrevantorGen::SetEvaluationReference(const unsigned short* items, int length)
+{
+    if (!items) {
+        m_prefixes.reset();
+        return;
+    }
+    if (!m_prefixes)
+        m_prefixes = std::make_unique<CDecodedPrefixes>();
+    m_prefixes->SetReference(items, length);
+}
+
 std::shared_ptr<TEstructurasOptimizacion> CTrevantorGen::NuevaEstructura()
 {
     return std::make_shared<TEstructurasOptimizacionTrevantor>();
@@ -259,6 +273,8 @@ float CTrevantorGen::Evaluate(int mode)
             detailLock = std::unique_lock(engine->GetFullEvaluationLock());
     const CDecodingLegs legs(Workspace().legView);
     const CTrevantorGen* resumeFrom = std::exchange(m_resumeFrom, nullptr);
+    if (!resumeFrom && mode != 0 && m_prefixes)
+        resumeFrom = m_prefixes->Before(*this);
     if (mode == 0 || !resumeFrom || !ResumeDecodingFrom(*resumeFrom))
         BeginDecoding(mode);
     DecodeUntil();

@@ -23,6 +23,7 @@
 #include <vector>
 
 class CDateTable;
+class CDecodedPrefixes;
 class CDlgCheapest;
 class COrder;
 class CRejections;
@@ -74,6 +75,7 @@ class CTrevantorGen : public TGen
     // A gene of engine: a new workspace when given one, else the engine's first thread's.
     CTrevantorGen(IGenEngine* engine, int length,
                   std::shared_ptr<TEstructurasOptimizacion> workspace);
+    ~CTrevantorGen() override;
 
     std::shared_ptr<TEstructurasOptimizacion> NuevaEstructura() override;
 
@@ -141,6 +143,12 @@ class CTrevantorGen : public TGen
     // A cost-only evaluation that goes on from where source's decoding stands (as
     // ResumeDecodingFrom), or from the start when that state cannot be taken over.
     float EvaluateCostFrom(const CTrevantorGen& source);
+    // Keeps decodings of items' start (CDecodedPrefixes) for the cost-only evaluations that
+    // follow, each going on from the one that stops furthest before its first item unlike them.
+    void SetEvaluationReference(const unsigned short* items, int length) override;
+    // Whether the decoding read no item from where it was last asked to stop, so that another
+    // may go on from it.
+    bool ReadOnlyBeforeStop() const { return m_readAheadTo < m_stop; }
 
     // ---- Decoding steps ---------------------------------------------------------------------
     // A vehicle's block from its separator at position: opened, then its items up to stop;
@@ -314,6 +322,8 @@ class CTrevantorGen : public TGen
     std::vector<int> m_followerRows;
     // Set by EvaluateCostFrom for the one evaluation it runs.
     const CTrevantorGen* m_resumeFrom = nullptr;
+    // Set by SetEvaluationReference.
+    std::unique_ptr<CDecodedPrefixes> m_prefixes;
     // While ServeOrder asks the decision for an order it will force into the open trip: a
     // refusal keeps its warnings for the order's stop.
     bool m_forcingJoin = false;

@@ -1,6 +1,7 @@
 #include "optimiser/TrevantorGen.h"
 
 #include "OptimiserFixture.h"
+#include "optimiser/DecodedPrefixes.h"
 #include "optimiser/WorkingTables.h"
 
 #include <gtest/gtest.h>
@@ -477,5 +478,88 @@ TEST_F(TrevantorGenTest, ResumedDecodingsCostWhatWholeOnesCost)
         }
         EXPECT_GT(taken, 0);
         EXPECT_EQ(refused > 0, c.someRefused) << refused;
+    }
+}
+
+namespace {
+// A random local search move on items: an item moved elsewhere, two swapped, or a stretch
+// reversed.
+void RandomMove(std::vector<unsigned short>& items, std::mt19937& random)
+{
+    const auto n = static_cast<int>(items.size());
+    const int a = std::uniform_int_distribution<int>(0, n - 1)(random);
+    int b = std::uniform_int_distribution<int>(0, n - 2)(random);
+    b += b >= a ? 1 : 0;
+    const auto at = [&](int p) { return items.begin() + p; };
+    switch (random() % 3) {
+    case 0:
+        if (a < b)
+            std::rotate(at(a), at(a + 1), at(b + 1));
+        else
+            std::rotate(at(b), at(a), at(a + 1));
+        break;
+    case 1:
+        std::swap(items[static_cast<std::size_t>(a)], items[static_cast<std::size_t>(b)]);
+        break;
+    default:
+        std::reverse(at(std::min(a, b)), at(std::max(a, b) + 1));
+        break;
+    }
+}
+} // namespace
+
+// The local search's evaluations, each going on from a decoding of the best sequence's start,
+// cost what whole decodings cost, bit for bit: random moves of a best sequence that now and then
+// becomes one of its moves (the decodings of the start both share are kept), in and out of
+// construction, in plans with each feature whose state a decoding carries. A detail evaluation
+// between them leaves nothing behind, and some decodings are gone on from in every plan.
+TEST_F(TrevantorGenTest, EvaluationsFromTheBestSequencesStartCostWhatWholeOnesCost)
+{
+    struct TCase
+    {
+        const char* name;
+        EResumePlan plan;
+    };
+    for (const TCase& c : {
+             TCase{"plain", EResumePlan::Plain},
+             TCase{"opening hours", EResumePlan::OpeningHours},
+             TCase{"driver rules over days", EResumePlan::DriverRules},
+             TCase{"drivers and lorries waiting", EResumePlan::WaitingPairs},
+             TCase{"relation groups", EResumePlan::Relations},
+             TCase{"indivisible groups", EResumePlan::Indivisible},
+             TCase{"compartments", EResumePlan::Compartments},
+             TCase{"collections looking ahead", EResumePlan::CollectionsLookingAhead},
+         }) {
+        SCOPED_TRACE(c.name);
+        const int itemCount = BuildResumePlan(fixture, c.plan, 60);
+        std::mt19937 random(29);
+        CTrevantorGen searched;
+        CTrevantorGen whole;
+        CDecodedPrefixes prefixes;
+        std::vector<unsigned short> best = RandomItems(itemCount, random);
+        int goneOn = 0;
+        for (int move = 0; move < 240; ++move) {
+            if (move % 40 == 0)
+                searched.constructionMark = whole.constructionMark = move / 40 % 2;
+            searched.SetEvaluationReference(best.data(), itemCount);
+            prefixes.SetReference(best.data(), itemCount);
+            std::vector<unsigned short> trial = best;
+            RandomMove(trial, random);
+            // A detail evaluation repairs the sequence first: the trial is set again after it.
+            if (move % 17 == 0) {
+                SetItems(searched, trial);
+                searched.Evaluate(0);
+            }
+            SetItems(searched, trial);
+            const float cost = searched.Evaluate(1);
+            SetItems(whole, trial);
+            ASSERT_EQ(Bits(cost), Bits(whole.Evaluate(1))) << "move " << move;
+            EXPECT_EQ(searched.Workspace().costTotals, whole.Workspace().costTotals);
+            const CTrevantorGen* from = prefixes.Before(searched);
+            goneOn += from && whole.ResumeDecodingFrom(*from) ? 1 : 0;
+            if (move % 5 == 4)
+                best = trial;
+        }
+        EXPECT_GT(goneOn, 0);
     }
 }

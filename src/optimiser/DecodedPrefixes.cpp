@@ -1,0 +1,80 @@
+#include "optimiser/DecodedPrefixes.h"
+
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/TrevantorGen.h"
+
+#include <algorithm>
+
+namespace {
+// Each decoding kept holds a workspace of its own: a few of them bound the memory, and a trial
+// then decodes on average half a spacing more than from its first changed position.
+constexpr int kMostDecodings = 16;
+// Below this a decoding more saves less than taking over its state costs.
+constexpr int kLeastSpacing = 8;
+} // namespace
+
+CDecodedPrefixes::CDecodedPrefixes() = default;
+CDecodedPrefixes::~CDecodedPrefixes() = default;
+
+void CDecodedPrefixes::SetReference(const unsigned short* items, int length)
+{
+    if (static_cast<std::size_t>(length) != m_reference.size()) {
+        m_reference.assign(items, items + length);
+        m_spacing = std::max(kLeastSpacing, (length + kMostDecodings) / (kMostDecodings + 1));
+        m_limit = length > 0 ? (length - 1) / m_spacing : 0;
+        m_made = 0;
+        return;
+    }
+    const auto shared =
+        std::mismatch(m_reference.begin(), m_reference.end(), items).first - m_reference.begin();
+    if (shared == length)
+        return;
+    m_made = std::min(m_made, static_cast<int>(shared) / m_spacing);
+    m_limit = (length - 1) / m_spacing;
+    std::copy_n(items, length, m_reference.begin());
+}
+
+const CTrevantorGen* CDecodedPrefixes::Before(const CTrevantorGen& trial)
+{
+    const int length = trial.GetLength();
+    if (m_spacing == 0 || static_cast<std::size_t>(length) != m_reference.size())
+        return nullptr;
+    if (trial.constructionMark != m_constructionMark) {
+        m_constructionMark = trial.constructionMark;
+        m_made = 0;
+        m_limit = (length - 1) / m_spacing;
+    }
+    const unsigned short* items = trial.GetItems();
+    const auto shared =
+        std::mismatch(m_reference.begin(), m_reference.end(), items).first - m_reference.begin();
+    const int wanted = std::min(static_cast<int>(shared) / m_spacing, m_limit);
+    while (m_made < wanted && Make(m_made, trial))
+        ++m_made;
+    const int index = std::min(wanted, m_made) - 1;
+    return index >= 0 ? m_decodings[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+bool CDecodedPrefixes::Refuse(int index)
+{
+    m_limit = index;
+    return false;
+}
+
+bool CDecodedPrefixes::Make(int index, const CTrevantorGen& trial)
+{
+    if (m_decodings.size() <= static_cast<std::size_t>(index))
+        m_decodings.resize(static_cast<std::size_t>(index) + 1);
+    std::unique_ptr<CTrevantorGen>& slot = m_decodings[static_cast<std::size_t>(index)];
+    if (!slot)
+        slot = std::make_unique<CTrevantorGen>(
+            trial.GetEngine(), 0, std::make_shared<TEstructurasOptimizacionTrevantor>());
+    CTrevantorGen& decoding = *slot;
+    decoding.SetItems(m_reference.data(), static_cast<int>(m_reference.size()));
+    decoding.constructionMark = m_constructionMark;
+    if (index == 0)
+        decoding.BeginDecoding(1);
+    else if (!decoding.ResumeDecodingFrom(*m_decodings[static_cast<std::size_t>(index - 1)]))
+        return Refuse(index);
+    decoding.DecodeUntil((index + 1) * m_spacing);
+    return decoding.ReadOnlyBeforeStop() || Refuse(index);
+}

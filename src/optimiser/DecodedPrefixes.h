@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+class CTrevantorGen;
+
+// Cost-only decodings of one reference sequence (a local search's best sequence), stopped at
+// evenly spaced positions and made as they are first asked for. A trial sequence that shares
+// the reference's first p items goes on from the one stopped furthest at or before p instead of
+// decoding that start again: a move's cost is then decoded from about where the move begins.
+class CDecodedPrefixes
+{
+  public:
+    CDecodedPrefixes();
+    ~CDecodedPrefixes();
+    CDecodedPrefixes(const CDecodedPrefixes&) = delete;
+    CDecodedPrefixes& operator=(const CDecodedPrefixes&) = delete;
+
+    // items become the reference; the decodings made that read only items the new reference
+    // shares with the old one are kept.
+    void SetReference(const unsigned short* items, int length);
+    // The decoding stopped furthest at or before the first position where trial's items differ
+    // from the reference's, made now if need be; null when none stops that early.
+    const CTrevantorGen* Before(const CTrevantorGen& trial);
+    // How many decodings stand made (for the tests).
+    int GetMadeCount() const { return m_made; }
+
+  private:
+    // The decoding with index (stopped at (index + 1) times the spacing) made from the one
+    // before it, or from the start when that cannot be taken over; false when the chain ends.
+    bool Make(int index, const CTrevantorGen& trial);
+    // No decoding from index on: false.
+    bool Refuse(int index);
+
+    std::vector<unsigned short> m_reference;
+    std::vector<std::unique_ptr<CTrevantorGen>> m_decodings;
+    int m_spacing = 0;
+    int m_made = 0;
+    // A decoding that read past its stop cannot be gone on from: none after it is made.
+    int m_limit = 0;
+    int m_constructionMark = 0;
+};
