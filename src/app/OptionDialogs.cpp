@@ -2,6 +2,7 @@
 
 #include "controls/ControlsForms.h"
 #include "dialogs/DlgParametersTabProfiles.h"
+#include "dialogs/DlgUserParameters.h"
 #include "document/TrevantorDoc.h"
 #include "document/WriteIfBuilder.h"
 
@@ -14,6 +15,7 @@ COptionDialogs::COptionDialogs(QWidget* frame, const CTrevantorDoc& document)
     RegisterStopOptionsForm();
     RegisterControlsForms();
     RegisterProfileForms();
+    RegisterUserParametersForm();
     m_previousOutputCondition = SetWriteIfBuilder(&m_outputCondition);
 }
 
