@@ -3,6 +3,7 @@
 #include "controls/ControlsForms.h"
 #include "dialogs/DlgParametersTabProfiles.h"
 #include "dialogs/DlgUserParameters.h"
+#include "dialogs/MultiDayParams.h"
 #include "document/TrevantorDoc.h"
 #include "document/WriteIfBuilder.h"
 
@@ -16,6 +17,7 @@ COptionDialogs::COptionDialogs(QWidget* frame, const CTrevantorDoc& document)
     RegisterControlsForms();
     RegisterProfileForms();
     RegisterUserParametersForm();
+    RegisterMultiDayParamsForm();
     m_previousOutputCondition = SetWriteIfBuilder(&m_outputCondition);
 }
 

@@ -5,6 +5,7 @@
 #include "dialogs/DlgRoutingModeMGTab.h"
 #include "dialogs/DlgRoutingModeTab.h"
 #include "dialogs/DlgUserParameters.h"
+#include "dialogs/MultiDayParams.h"
 #include "document/ParametersStore.h"
 #include "document/TrevantorDoc.h"
 #include "params/ParameterFiles.h"
@@ -17,6 +18,8 @@ namespace {
 
 // The routing service's distance method; every other method routes on the road network.
 constexpr int kRoutingServiceMethod = 4;
+// The orders', resources' and warehouses' grids with their columns rebuilt, and the rejections.
+constexpr unsigned kEveryGridWithColumns = 0x7F;
 
 } // namespace
 
@@ -37,8 +40,10 @@ void CdlgParametersTab::Create2015Dialogs()
         m_routing = page;
     }
     AddPage("RoutingMode", m_routing, 1);
+    m_horizon = new CMultiDayParams;
+    AddPage("SchedulingTime", m_horizon, 2);
     m_profiles = new CDlgParametersTabProfiles;
-    AddPage("Profiles", m_profiles, 2);
+    AddPage("Profiles", m_profiles, 3);
     ShowPage(0);
 }
 
@@ -97,6 +102,7 @@ void CdlgParametersTab::StoreAll()
                                 targets.alsoCompanyFile ? "YES" : "NO", ConfigurationFile());
     CUserParameters& parameters = UserParameters();
     m_details->SaveOptions();
+    const bool horizonSwitched = m_horizon->StoreOptions();
     // The profile choice first, so that the full set carries it.
     m_profiles->OnOK();
     WriteParameterBlocks(parameters, ParameterBlockWrites(targets));
@@ -104,6 +110,9 @@ void CdlgParametersTab::StoreAll()
         roadNetwork->SetAlsoCompanyFile(targets.alsoCompanyFile);
     m_routing->SaveOptions();
     parameters.Load(targets.ReloadFile());
+    // The horizon decides which columns the grids show.
+    if (horizonSwitched)
+        m_document.RefreshGrids(kEveryGridWithColumns, true);
 }
 
 void CdlgParametersTab::OnCancel()

@@ -6,9 +6,10 @@
 
 class CDlgParametersTabProfiles;
 class CDlgUserParameters;
+class CMultiDayParams;
 class CTrevantorDoc;
 
-// The planning parameters dialog: the weighting, routing and profile pages on the page
+// The planning parameters dialog: the weighting, routing, horizon and profile pages on the page
 // container, and one OK that checks every page before anything is written, then writes each
 // block once to the files the plan state calls for (the plan's own copy, the company's file).
 class CdlgParametersTab : public CGeneralPageContainerDlg
@@ -39,6 +40,7 @@ class CdlgParametersTab : public CGeneralPageContainerDlg
     std::string m_planParametersFile;
     CDlgUserParameters* m_details = nullptr;
     CTab* m_routing = nullptr;
+    CMultiDayParams* m_horizon = nullptr;
     CDlgParametersTabProfiles* m_profiles = nullptr;
     // Pages hand their OK and Cancel back to the dialog: the first one decides.
     bool m_ending = false;
