@@ -2,6 +2,8 @@
 
 #include "controls/ControlsForms.h"
 #include "dialogs/DlgParametersTabProfiles.h"
+#include "dialogs/DlgUserParameters.h"
+#include "dialogs/MultiDayParams.h"
 #include "document/TrevantorDoc.h"
 #include "document/WriteIfBuilder.h"
 
@@ -14,6 +16,8 @@ COptionDialogs::COptionDialogs(QWidget* frame, const CTrevantorDoc& document)
     RegisterStopOptionsForm();
     RegisterControlsForms();
     RegisterProfileForms();
+    RegisterUserParametersForm();
+    RegisterMultiDayParamsForm();
     m_previousOutputCondition = SetWriteIfBuilder(&m_outputCondition);
 }
 

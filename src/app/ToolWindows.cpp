@@ -1,6 +1,7 @@
 #include "app/ToolWindows.h"
 
 #include "KLV/Trace.h"
+#include "dialogs/DlgParametersTab.h"
 #include "document/TrevantorDoc.h"
 #include "model/TruckTrips.h"
 #include "views/DlgInfoResourceTrip.h"
@@ -15,6 +16,12 @@ CToolWindows::CToolWindows(QWidget* parent, CommandPoster post, CTrevantorDoc& d
 }
 
 CToolWindows::~CToolWindows() = default;
+
+bool CToolWindows::UserParametersDialog()
+{
+    CdlgParametersTab dialog(m_doc, m_parent);
+    return dialog.DoModal() == IDOK;
+}
 
 QWidget* CToolWindows::Window(TDocumentWindow window) const
 {

@@ -22,6 +22,8 @@ class CToolWindows : public CStartWizardDialogs, public TripInformationView
                  DocumentRunViews& views);
     ~CToolWindows() override;
 
+    // The planning parameters dialog, modal; true on OK.
+    bool UserParametersDialog() override;
     bool IsToolWindowShown(TDocumentWindow window) const override;
     void ShowToolWindow(TDocumentWindow window, bool show) override;
 

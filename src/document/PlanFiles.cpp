@@ -429,6 +429,21 @@ void RestorePlanSpeedFile(const std::string& base, CRoutingMapAndGuide& routing)
     routing.SetUsePlanSpeedFile(restored);
 }
 
+// The plan's parameters stay beside its speeds for the parameters dialog, which writes the
+// plan's values there; empty when the plan has none or the copy failed.
+std::string RestorePlanParametersFile(const std::string& base)
+{
+    const std::string planFile = CreateTempFolder() + kPlanParametersCopyName;
+    std::error_code error;
+    std::filesystem::remove(planFile, error);
+    if (!IsFile(base + ".ini"))
+        return {};
+    if (CopyOver(base + ".ini", planFile))
+        return planFile;
+    DOC_TRACE(1, "LoadSolutionFiles", "No se ha podido copiar %s", (base + ".ini").c_str());
+    return {};
+}
+
 } // namespace
 
 bool CTrevantorDoc::LoadDistanceFiles(const std::string& base)
@@ -561,6 +576,7 @@ int CTrevantorDoc::LoadSolutionFiles(const std::string& requestedBase)
     }
 
     RestorePlanSpeedFile(base, *m_routing);
+    m_planParametersCopy = RestorePlanParametersFile(base);
 
     int result = 0;
     CSmartStringArray orderErrors;

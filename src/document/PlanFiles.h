@@ -16,6 +16,9 @@
 // The fixed base name of every component inside a zip plan.
 inline constexpr const char* kPlanComponentBase = "Trevantor";
 
+// The opened plan's parameters, kept in the per-process folder while the plan is open.
+inline constexpr const char* kPlanParametersCopyName = "Trevantor.ini";
+
 // The component suffixes a zip plan takes, in the order it takes them; class matrices ("_<c>.dst")
 // and pair tables ("_<c>.dyc") follow them.
 inline constexpr std::array<const char*, 36> kPlanComponentSuffixes = {

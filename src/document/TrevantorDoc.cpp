@@ -388,6 +388,7 @@ void CTrevantorDoc::EmptyPlanCollections()
     PendingOrders.SetSize(0);
     LoadedSequence.clear();
     m_openedRun = {};
+    m_planParametersCopy.clear();
 }
 
 // The parameters file of the company, else of the program folder; the second optimisation is

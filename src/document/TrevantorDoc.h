@@ -560,6 +560,9 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     // A new plan has no file yet: the next Save asks for one.
     void ClearPathName() { m_pathName.clear(); }
     const std::string& GetSolutionName() const { return SolutionName; }
+    // The opened plan's own parameters file (the per-process "Trevantor.ini"); empty when the
+    // plan was not loaded from a plan file.
+    const std::string& PlanParametersCopy() const { return m_planParametersCopy; }
     bool IsSequenceLoaded() const { return m_sequenceLoaded; }
     // Set by an open and kept: the orders' import leaves the non-combinable matrices to it.
     bool IsLoadingPlan() const { return m_loadingPlan; }
@@ -989,6 +992,7 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     // The opened plan's last run, which a save without an engine writes back until a run
     // starts: opening and saving keeps the plan.
     TPlanRun m_openedRun;
+    std::string m_planParametersCopy;
     std::string m_openProblem;
     // The plan's parameters file was read as one (a batch run refuses to plan on defaults).
     bool m_planParametersRead = true;

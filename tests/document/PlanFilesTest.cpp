@@ -8,6 +8,7 @@
 #include "NetPeers.h"
 #include "PlanMembers.h"
 #include "RunFixture.h"
+#include "document/ParametersStore.h"
 #include "document/PlanContainer.h"
 #include "model/FileChoice.h"
 #include "model/ModelDates.h"
@@ -723,4 +724,36 @@ TEST_F(PlanFilesTest, PlanningDateAndThePlanFileDialog)
     prompt.fileAnswers = {""};
     undated->ChoosePlanFile(true);
     EXPECT_TRUE(prompt.fileRequests.back().readOnly);
+}
+
+// An opened plan keeps its parameters in the per-process "Trevantor.ini"; what is written there
+// and read back is what the next save of the plan carries. A new plan has no copy.
+TEST_F(PlanFilesTest, AnOpenedPlanKeepsItsParametersCopy)
+{
+    fs::create_directories(folder.File("plans"));
+    const std::string path = folder.File("plans/p.opt");
+    auto document = NewDocument();
+    BuildStartedPlan(*document, false);
+    EXPECT_EQ(document->PlanParametersCopy(), "");
+    UserParameters().CheapestTime = 111;
+    ASSERT_TRUE(document->OnSaveDocument(path));
+
+    auto reopened = std::make_unique<CTrevantorDoc>();
+    ASSERT_TRUE(reopened->OnOpenDocument(path));
+    const std::string copy = GetTempFolder(1) + "Trevantor.ini";
+    ASSERT_EQ(reopened->PlanParametersCopy(), copy);
+    EXPECT_EQ(trv::GetProfileInt("Parameters", "CheapestTime", -1, copy), 111);
+
+    const TParametersStoreTargets targets{copy, false, ""};
+    UserParameters().CheapestTime = 222;
+    ASSERT_TRUE(StoreParameters(UserParameters(), targets, {}));
+    UserParameters().CheapestTime = 0;
+    ASSERT_TRUE(UserParameters().Load(copy));
+    EXPECT_EQ(UserParameters().CheapestTime, 222);
+    ASSERT_TRUE(reopened->OnSaveDocument(path));
+    ASSERT_TRUE(reopened->OnOpenDocument(path));
+    EXPECT_EQ(UserParameters().CheapestTime, 222);
+
+    ASSERT_TRUE(reopened->OnNewDocument());
+    EXPECT_EQ(reopened->PlanParametersCopy(), "");
 }
