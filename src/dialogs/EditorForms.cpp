@@ -4,10 +4,12 @@
 #include "dialogs/DlgChooseLocation.h"
 #include "dialogs/DlgEditDate.h"
 #include "dialogs/DlgEditTime.h"
+#include "dialogs/OrdersTabDetails.h"
 
 void RegisterEditorForms()
 {
     RegisterDialogForm(CDlgEditTime::kTemplateId, BuildEditTimeForm);
     RegisterDialogForm(CDlgEditDate::kTemplateId, BuildEditDateForm);
     RegisterDialogForm(CDlgChooseLocation::kTemplateId, BuildChooseLocationForm);
+    RegisterDialogForm(COrdersTabDetails::kTemplateId, BuildOrdersTabDetailsForm);
 }
