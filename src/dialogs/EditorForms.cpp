@@ -5,6 +5,7 @@
 #include "dialogs/DlgEditDate.h"
 #include "dialogs/DlgEditTime.h"
 #include "dialogs/OrdersTabDetails.h"
+#include "dialogs/OrdersTabTimes.h"
 
 void RegisterEditorForms()
 {
@@ -12,4 +13,5 @@ void RegisterEditorForms()
     RegisterDialogForm(CDlgEditDate::kTemplateId, BuildEditDateForm);
     RegisterDialogForm(CDlgChooseLocation::kTemplateId, BuildChooseLocationForm);
     RegisterDialogForm(COrdersTabDetails::kTemplateId, BuildOrdersTabDetailsForm);
+    RegisterDialogForm(COrdersTabTimes::kTemplateId, BuildOrdersTabTimesForm);
 }

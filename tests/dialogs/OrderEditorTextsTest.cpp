@@ -4,6 +4,7 @@
 #include "ShippedDictionaries.h"
 #include "WidgetTest.h"
 #include "dialogs/OrdersTabDetails.h"
+#include "dialogs/OrdersTabTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,13 @@ TEST_F(OrderEditorTextsTest, EveryKeyOfTheOrderEditorIsInBothLanguages)
                                   "Collection",
                                   "CollectionSuelta",
                                   "DeliverySuelta",
-                                  "CollectionExclusiva"};
-    for (auto* build : {BuildOrdersTabDetailsForm}) {
+                                  "CollectionExclusiva",
+                                  "NotCongruentTime",
+                                  "InvalidFromToDateFormat",
+                                  "InvalidTimeFormat",
+                                  "CollectionDays",
+                                  "CollectionTimes"};
+    for (auto* build : {BuildOrdersTabDetailsForm, BuildOrdersTabTimesForm}) {
         QDialog dialog;
         build(dialog);
         for (const QLabel* label : dialog.findChildren<QLabel*>())
