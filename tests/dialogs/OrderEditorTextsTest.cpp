@@ -39,7 +39,18 @@ TEST_F(OrderEditorTextsTest, EveryKeyOfTheOrderEditorIsInBothLanguages)
                                   "InvalidFromToDateFormat",
                                   "InvalidTimeFormat",
                                   "CollectionDays",
-                                  "CollectionTimes"};
+                                  "CollectionTimes",
+                                  "Details",
+                                  "DeliveryPoint",
+                                  "CollectionPoint",
+                                  "ServiceDetails",
+                                  "Service",
+                                  "QuestionDeleteOrder",
+                                  "QuestionSaveNewOrder",
+                                  "QuestionSaveOrder",
+                                  "QuestionSaveProtectedOrder",
+                                  "QuestionLoseNew",
+                                  "QuestionLoseChanges"};
     for (auto* build : {BuildOrdersTabDetailsForm, BuildOrdersTabTimesForm}) {
         QDialog dialog;
         build(dialog);
