@@ -9,15 +9,18 @@
 #include "OrderEditorFixture.h"
 #include "controls/ControlsForms.h"
 #include "controls/WindowUtils.h"
+#include "dialogs/OrderEntityEditors.h"
 #include "dialogs/OrdersTabDetails.h"
 #include "dialogs/OrdersTabTimes.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QTimeEdit>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -294,6 +297,26 @@ TEST_F(DlgEditOrderTabTest, AColumnOpensThePageOfItsField)
         PumpMessages();
         EXPECT_EQ(editor->GetCurrentPage(), c.page);
     }
+}
+
+TEST_F(DlgEditOrderTabTest, EditOrderOpensOnTheColumnsPageAndTellsWhatWasSaved)
+{
+    AddOrder("A1", 1);
+    AddOrder("B2", 1);
+    COrderEntityEditors editors(nullptr, nullptr);
+    int page = -1;
+    // The modal editor is driven once it shows: a change on the details page, then OK.
+    QTimer::singleShot(0, [&] {
+        auto* shown = qobject_cast<CDlgEditOrderTab*>(QApplication::activeModalWidget());
+        ASSERT_NE(shown, nullptr);
+        page = shown->GetCurrentPage();
+        shown->ShowPage(0);
+        Type(*shown->GetPage(0), Details::kCodeId, "B3");
+        shown->OnOK();
+    });
+    EXPECT_TRUE(editors.EditOrder(1, "From"));
+    EXPECT_EQ(page, 1);
+    EXPECT_EQ(ModelContext().orders[1]->Text(ORDER_CODE), "B3");
 }
 
 } // namespace
