@@ -433,6 +433,7 @@ void CMainFrame::ShowInfoPane(bool show)
             m_infoPane->setWidget(panel);
             panel->show();
             panel->SetTripInformation(&m_toolWindows);
+            panel->SetEntityEditors(&m_entityEditors);
             m_info = panel;
         } else {
             delete panel;

@@ -6,6 +6,7 @@
 #include "app/QtStartupUi.h"
 #include "app/QueueRequests.h"
 #include "app/ToolWindows.h"
+#include "dialogs/OrderEntityEditors.h"
 #include "document/QueueTransport.h"
 #include "routing/NodesCheck.h"
 #include "views/MapDocumentViews.h"
@@ -260,7 +261,9 @@ class CMainFrame : public CPlainMainWindow,
     CPlanDialogs& PlanDialogs() { return m_planDialogs; }
 
   private:
-    CPlanDialogs m_planDialogs{this, m_doc};
+    // Before the plan dialogs, which keep a pointer to it.
+    COrderEntityEditors m_entityEditors{this, &m_doc};
+    CPlanDialogs m_planDialogs{this, m_doc, &m_entityEditors};
 
     // ---- The option dialogs the document asks ------------------------------------------------
   public:

@@ -7,7 +7,9 @@
 #include "controls/RepeatButton.h"
 #include "controls/Tab.h"
 #include "controls/TranslateWidgets.h"
+#include "document/DlgGridRejections.h"
 #include "document/DocumentLocks.h"
+#include "document/DocumentViews.h"
 #include "document/TrevantorDoc.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
@@ -32,6 +34,26 @@ CRecordEditorPlan::~CRecordEditorPlan() = default;
 bool CRecordEditorPlan::HasEngine() const
 {
     return m_document != nullptr && m_document->Engine() != nullptr;
+}
+
+bool CRecordEditorPlan::IsEnginePaused() const
+{
+    return HasEngine() && m_document->IsPaused();
+}
+
+void CRecordEditorPlan::InsertEngineItem()
+{
+    if (m_document)
+        m_document->InsertSearchOrderItem();
+}
+
+void CRecordEditorPlan::UpdateRejectionsGrid()
+{
+    if (m_document == nullptr || m_document->Views() == nullptr)
+        return;
+    CDlgGridRejections* grid = m_document->Views()->RejectionsGrid();
+    if (grid != nullptr && grid->Exists() && grid->IsVisible())
+        grid->UpdateGrid();
 }
 
 void CRecordEditorPlan::EnterStepLock(const char* name)
@@ -328,6 +350,15 @@ void CGeneralPageContainerDlg::ShowPage(int index)
         const QSignalBlocker blocker(m_pageList);
         m_pageList->setCurrentRow(index);
     }
+}
+
+void CGeneralPageContainerDlg::SetPageText(int index, const std::string& text)
+{
+    if (index < 0 || index >= m_pageCount)
+        return;
+    m_pageCaptions[index] = QString::fromStdString(text);
+    if (m_pageList != nullptr && m_pageList->item(index) != nullptr)
+        m_pageList->item(index)->setText(m_pageCaptions[index]);
 }
 
 void CGeneralPageContainerDlg::OnItemChangedPageList(int item)

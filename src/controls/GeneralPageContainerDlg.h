@@ -27,11 +27,17 @@ class CRecordEditorPlan
     virtual ~CRecordEditorPlan();
 
     virtual bool HasEngine() const;
+    // Only a paused search lets records be deleted from under it.
+    virtual bool IsEnginePaused() const;
     // The program-wide step lock by name; each enter is left once, in reverse order.
     virtual void EnterStepLock(const char* name);
     virtual void LeaveStepLock(const char* name);
     // The engine drops the item from its genes and renumbers the items above it.
     virtual void RemoveEngineItem(unsigned short item);
+    // A new record's item joins the genes (orders before the partition items).
+    virtual void InsertEngineItem();
+    // The rejections grid, when shown, reads the rejections again.
+    virtual void UpdateRejectionsGrid();
     virtual void RePlay();
     virtual void UpdateEngineData();
     virtual void RefreshGrids(unsigned mask);
@@ -84,6 +90,8 @@ class CGeneralPageContainerDlg : public CGeneralDlg
     // template is not shown is deleted and gets no entry. Takes ownership.
     void AddPage(const char* captionKey, CTab* page, int imageIndex);
     void ShowPage(int index);
+    // The page list's text of a page.
+    void SetPageText(int index, const std::string& text);
     void ShowRecord(int argument);
     // Saves the record shown; true when navigation or closing may go on.
     bool Save(bool ask);

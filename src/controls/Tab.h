@@ -27,8 +27,8 @@ class CTab : public CGeneralDlg
     // Reads and checks the controls into the record (may be null). A refusing page shows its
     // own message and returns false, keeping its flags.
     virtual bool Save(void* record);
-    // Option containers name the order kinds on some pages; the base names nothing.
-    virtual void SetOrderKindCaptions() {}
+    // Pages that word their captions by the order kind (delivery or collection) override it.
+    virtual void SetOrderKindCaptions(bool delivery) { Q_UNUSED(delivery); }
 
     // The container that hosts the page (two levels up), null when the host is of another kind.
     CGeneralPageContainerDlg* GetContainer() const;
@@ -43,6 +43,8 @@ class CTab : public CGeneralDlg
     // A change of this control also sets the relevant-change flag. Call after the base
     // initialisation; a control may be marked before or after.
     void SetRelevantControl(int controlId);
+    // A change made by a command rather than typed, seen by the optimiser.
+    void SetRelevantChange() { OnRelevantChange(); }
 
   private:
     // Sends every change of a child editor to the flags; `relevant` sets both flags.

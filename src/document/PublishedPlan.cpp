@@ -66,6 +66,12 @@ void CTrevantorDoc::RemoveSearchItem(unsigned short item)
         engine->QuitaElementoRenumera(item, true);
 }
 
+void CTrevantorDoc::InsertSearchOrderItem()
+{
+    if (CTrevantorEngine* engine = pEngine.load())
+        engine->InsertItems(1);
+}
+
 TPlanSnapshotPtr CTrevantorDoc::CurrentPlanSnapshot()
 {
     // While the search runs the windows read what was published; held still, it waits for

@@ -148,6 +148,9 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     // Takes the item (a pair's separator or an order's item) out of the running search's genes
     // and renumbers the rest; nothing without a search.
     void RemoveSearchItem(unsigned short item);
+    // One new order's item joins the running search's genes, before the partition items;
+    // nothing without a search.
+    void InsertSearchOrderItem();
     // The stop of the published plan nearest to a point (map units); `row` -1 for any pair.
     TSnapshotNearest NearestPlanStop(double x, double y, double& maxDistance, int row = -1) const;
     // The deactivated order nearest to a point; -1 without one.

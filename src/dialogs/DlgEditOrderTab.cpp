@@ -1,0 +1,350 @@
+#include "dialogs/DlgEditOrderTab.h"
+
+#include "KLV/Translate.h"
+#include "dialogs/OrdersTabDetails.h"
+#include "dialogs/OrdersTabTimes.h"
+#include "model/ModelContext.h"
+#include "model/Orders.h"
+#include "model/Resources.h"
+#include "params/Parameters.h"
+#include "platform/Text.h"
+
+#include <QTimerEvent>
+
+namespace {
+
+// Column captions (dictionary keys) by the page that shows their field.
+constexpr const char* kTimesCaptions[] = {"LocationTime", "OpeningTimesCustomer", "From", "To",
+                                          "Date"};
+constexpr const char* kFactoryCaptions[] = {"WarehouseToExplanation",
+                                            "WarehouseFromExplanation",
+                                            "WarehouseTo",
+                                            "WarehouseFrom",
+                                            "WareHouse Coordinates",
+                                            "FactoryName",
+                                            "FactoryCode",
+                                            "FactoryAddress1",
+                                            "FactoryAddress2",
+                                            "OpeningTimesFactory",
+                                            "TimeInFactory",
+                                            "TimeInFactoryMin",
+                                            "FactoryPostcode"};
+constexpr const char* kProductsCaptions[] = {"ProductName", "ProductCode",    "Quantity1",
+                                             "Volume",      "TotalQuantity1", "TotalVolume"};
+constexpr const char* kAllVariablesCaptions[] = {"ServiceComments1", "ServiceComments2"};
+
+template <size_t N> bool CaptionIn(const std::string& caption, const char* const (&keys)[N])
+{
+    for (const char* key : keys)
+        if (caption == Translate(key))
+            return true;
+    return false;
+}
+
+bool RequirementNamed(const std::string& caption)
+{
+    const CListaCondicionantes& requirements = ModelContext().requirementDefinitions;
+    for (int k = 0; k < requirements.GetSize(); ++k)
+        if (requirements[k]->name == caption)
+            return true;
+    return false;
+}
+
+bool FactoryPageExists()
+{
+    const int loading = UserParameters().LoadingProblem;
+    return loading == 2 || loading == 4 || loading == 5;
+}
+
+} // namespace
+
+CDlgEditOrderTab::CDlgEditOrderTab(QWidget* parent) : CGeneralPageContainerDlg(parent) {}
+
+// ---- Pages ---------------------------------------------------------------------------------
+
+void CDlgEditOrderTab::CreatePages()
+{
+    // Pages of later kinds (factory, products, requirements ...) join here as they are built.
+    m_details = new COrdersTabDetails;
+    m_details->SetHost(this);
+    m_detailsPage = GetPageCount();
+    AddPage("Details", m_details, 0);
+    m_times = new COrdersTabTimes;
+    m_times->SetHost(this);
+    m_timesPage = GetPageCount();
+    AddPage("DeliveryTimes", m_times, 2);
+    if (m_tabCode != kNoTab) {
+        SetCurrentPage(PageOfTabCode(m_tabCode), true);
+        ShowPage(GetCurrentPage());
+    } else {
+        ShowPage(0);
+    }
+}
+
+int CDlgEditOrderTab::PageOfTabCode(int code) const
+{
+    int page = -1;
+    switch (code) {
+    case kTimesTab:
+        page = m_timesPage;
+        break;
+    case kFactoryTab:
+        page = FactoryPageExists() ? m_factoryPage : 0;
+        break;
+    case kProductsTab:
+        page = m_productsPage;
+        break;
+    case kRequirementsTab:
+        page = m_requirementsPage;
+        break;
+    case kInformationTab:
+        page = m_informationPage;
+        break;
+    case kAllVariablesTab:
+        page = m_allVariablesPage;
+        break;
+    default:
+        break;
+    }
+    return page < 0 ? 0 : page;
+}
+
+int CDlgEditOrderTab::GetPageIndex(TabCode code) const
+{
+    return code == kNoTab ? m_detailsPage : PageOfTabCode(code);
+}
+
+void CDlgEditOrderTab::SelectTabForField(const std::string& caption)
+{
+    SetCurrentPage(0, false);
+    m_tabCode = CaptionIn(caption, kTimesCaptions)          ? kTimesTab
+                : CaptionIn(caption, kFactoryCaptions)      ? kFactoryTab
+                : CaptionIn(caption, kProductsCaptions)     ? kProductsTab
+                : RequirementNamed(caption)                 ? kRequirementsTab
+                : CaptionIn(caption, kAllVariablesCaptions) ? kAllVariablesTab
+                                                            : kNoTab;
+}
+
+void CDlgEditOrderTab::SetOrderKindCaptions(bool delivery)
+{
+    SetPageText(m_detailsPage, Translate(delivery ? "DeliveryPoint" : "CollectionPoint"));
+    SetPageText(m_factoryPage, Translate(delivery ? "CollectionPoint" : "DeliveryPoint"));
+    SetPageText(m_timesPage, Translate(delivery ? "DeliveryTimes" : "CollectionTimes"));
+    if (GetCurrentPage() >= 0)
+        ShowPage(GetCurrentPage());
+    for (int k = 0; k < GetPageCount(); ++k)
+        GetPage(k)->SetOrderKindCaptions(delivery);
+    m_delivery = delivery ? 1 : 0;
+}
+
+void CDlgEditOrderTab::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_firstPageTimer) {
+        CGeneralPageContainerDlg::timerEvent(event);
+        return;
+    }
+    killTimer(m_firstPageTimer);
+    m_firstPageTimer = 0;
+    ShowPage(0);
+}
+
+// ---- Records -------------------------------------------------------------------------------
+
+COrder* CDlgEditOrderTab::ShownOrder() const
+{
+    const int index = GetCurrentRecord() - 1;
+    const COrders& orders = ModelContext().orders;
+    return IsNewRecord() || index < 0 || index >= orders.GetSize() ? nullptr : orders[index];
+}
+
+int CDlgEditOrderTab::GetRecordCount()
+{
+    return ModelContext().orders.GetSize();
+}
+
+void CDlgEditOrderTab::InitCaptionAndRange()
+{
+    // The caption comes with each record; the range covers the list from the start.
+    SetSpinRange(GetRecordCount());
+}
+
+void CDlgEditOrderTab::LoadRecord(int argument)
+{
+    COrder scratch;
+    COrder* record = nullptr;
+    const int index = GetCurrentRecord() - 1;
+    if (index < 0 || index >= GetRecordCount()) {
+        scratch.customer.location.serviceMinutes = UserParameters().UnloadTime;
+        scratch.wareHouse.location.serviceMinutes = UserParameters().LoadTime;
+        scratch.requirements.Init(ModelContext().requirementDefinitions.GetSize());
+        if (argument != 0 && m_firstPageTimer == 0)
+            m_firstPageTimer = startTimer(1);
+        SetCurrentRecord(GetRecordCount() + 1);
+        SetTitleText("---");
+        record = &scratch;
+    } else {
+        record = ModelContext().orders[index];
+        SetAlwaysAskBeforeSaving(record->plan.realTimeServed != 0);
+    }
+    SetOrderKindCaptions(record->IsDelivery());
+    for (int k = 0; k < GetPageCount(); ++k)
+        GetPage(k)->Load(record);
+    if (record != &scratch)
+        SetTitleText(GetWindowTitle());
+}
+
+void* CDlgEditOrderTab::GetRecordForSave()
+{
+    COrders& orders = ModelContext().orders;
+    if (!IsNewRecord()) {
+        const int index = GetCurrentRecord() - 1;
+        return index >= 0 && index < orders.GetSize() ? orders[index] : nullptr;
+    }
+    // A new order starts with an empty opening table: its page writes the planner's windows.
+    COrder* order = orders.AddOrder();
+    order->plan.index = orders.GetSize() - 1;
+    order->requirements.Init(ModelContext().requirementDefinitions.GetSize());
+    SetCurrentRecord(order->plan.index + 1);
+    return order;
+}
+
+void CDlgEditOrderTab::OnAfterSave(void* record)
+{
+    auto* order = static_cast<COrder*>(record);
+    if (order == nullptr)
+        return;
+    const bool engine = Plan().HasEngine();
+    const PlanLock lock(Plan(), engine, "CDlgEditOrderTab::OnAfterSave");
+    CModelContext& model = ModelContext();
+    order->CalculateFields(model.planningDate, false, false, true, nullptr);
+    order->MakeUpper();
+    model.orders.CodesChanged();
+    CRejections& rejections = model.rejectionModel;
+    const int index = order->plan.index;
+    if (rejections.MatricesExist()) {
+        if (IsNewRecord())
+            rejections.InsertOrder(index);
+        rejections.SetRejections(false, index, -1, true);
+    } else {
+        rejections.InitRejections(model.orders.GetSize(), Resources().pairs.GetSize(),
+                                  model.wareHouses.GetSize(), false, false, true);
+    }
+    if (engine) {
+        if (IsNewRecord())
+            Plan().InsertEngineItem();
+        Plan().UpdateEngineData();
+    }
+    Plan().UpdateRejectionsGrid();
+}
+
+void CDlgEditOrderTab::DeleteRecord(int index)
+{
+    CModelContext& model = ModelContext();
+    if (index < 0 || index >= model.orders.GetSize())
+        return;
+    model.orders.RemoveOrderLines(index);
+    if (model.rejectionModel.MatricesExist())
+        model.rejectionModel.RemoveOrder(index);
+    Plan().UpdateRejectionsGrid();
+}
+
+int CDlgEditOrderTab::GetRecordItemId(int index)
+{
+    return index + Resources().pairs.GetSize();
+}
+
+void CDlgEditOrderTab::UpdateControls()
+{
+    CGeneralPageContainerDlg::UpdateControls();
+    // Orders leave the genes only while the search stands still.
+    if (QWidget* button = GetDlgItem(kDeleteId))
+        button->setEnabled(!IsNewRecord() && (!Plan().HasEngine() || Plan().IsEnginePaused()));
+}
+
+// ---- Texts ---------------------------------------------------------------------------------
+
+std::string CDlgEditOrderTab::GetWindowTitle()
+{
+    const COrder* order = ShownOrder();
+    if (order == nullptr)
+        return {};
+    return trv::FormatC("%s-%02d (%s)", order->Text(ORDER_CODE).c_str(),
+                        order->plan.partitionNumber, order->customer.location.name.c_str());
+}
+
+std::string CDlgEditOrderTab::GetRecordTitle()
+{
+    return m_details != nullptr ? m_details->GetCode() : std::string();
+}
+
+std::string CDlgEditOrderTab::GetCaption()
+{
+    return Translate("ServiceDetails");
+}
+
+std::string CDlgEditOrderTab::GetDeletePrompt()
+{
+    return Translate("QuestionDeleteOrder");
+}
+
+std::string CDlgEditOrderTab::GetLoseNewPrompt()
+{
+    return TranslateFormat("QuestionLoseNew", Translate("Service"));
+}
+
+std::string CDlgEditOrderTab::GetLoseChangesPrompt()
+{
+    return TranslateFormat("QuestionLoseChanges", Translate("Service"));
+}
+
+std::string CDlgEditOrderTab::GetSaveNewPrompt()
+{
+    return Translate("QuestionSaveNewOrder");
+}
+
+std::string CDlgEditOrderTab::GetSavePrompt()
+{
+    const COrder* order = ShownOrder();
+    const bool isProtected = order != nullptr && order->plan.realTimeServed != 0;
+    return TranslateFormat(isProtected ? "QuestionSaveProtectedOrder" : "QuestionSaveOrder",
+                           GetRecordTitle());
+}
+
+// ---- The pages' host -----------------------------------------------------------------------
+
+int CDlgEditOrderTab::OwnOrderIndex() const
+{
+    return IsNewRecord() ? -1 : GetCurrentRecord() - 1;
+}
+
+bool CDlgEditOrderTab::PlanHasEngine() const
+{
+    return Plan().HasEngine();
+}
+
+void CDlgEditOrderTab::MarkDeactivationChanged()
+{
+    SetLockOnOK(true);
+}
+
+void CDlgEditOrderTab::CopyCustomerTimeTable(CTimeTable& table) const
+{
+    if (m_times != nullptr)
+        table = m_times->GetTimeTable();
+}
+
+void CDlgEditOrderTab::PutCustomerTimeTable(const CTimeTable& table)
+{
+    if (m_times != nullptr)
+        m_times->SetTimeTable(table);
+}
+
+void CDlgEditOrderTab::CopyRequirementValues(TRequirementValues& values) const
+{
+    Q_UNUSED(values); // no requirements page yet
+}
+
+void CDlgEditOrderTab::PutRequirementValues(const TRequirementValues& values)
+{
+    Q_UNUSED(values); // no requirements page yet
+}

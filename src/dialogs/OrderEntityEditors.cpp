@@ -1,0 +1,27 @@
+#include "dialogs/OrderEntityEditors.h"
+
+#include "KLV/Trace.h"
+#include "dialogs/DlgEditOrderTab.h"
+
+#include <memory>
+
+bool COrderEntityEditors::EditOrder(int order, const std::string& columnHeader)
+{
+    CDlgEditOrderTab editor(m_parent);
+    editor.SetPlan(std::make_unique<CRecordEditorPlan>(m_document));
+    editor.SetCurrentRecord(order + 1);
+    if (!columnHeader.empty())
+        editor.SelectTabForField(columnHeader);
+    editor.DoModal();
+    return editor.ChangedSinceOpening();
+}
+
+void COrderEntityEditors::EditTruck(int pair)
+{
+    TRV_TRACE(1, "COrderEntityEditors::EditTruck", "Sin editor de camiones (fila %d)", pair);
+}
+
+void COrderEntityEditors::EditWarehouse(int warehouse)
+{
+    TRV_TRACE(1, "COrderEntityEditors::EditWarehouse", "Sin editor de almacenes (%d)", warehouse);
+}

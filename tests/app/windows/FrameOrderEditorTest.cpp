@@ -1,0 +1,126 @@
+// The running program's info panel opens the order editor on a double-clicked order, and the
+// change saved there reaches the plan's order list.
+
+#include "DocumentProcess.h"
+#include "RunFixture.h"
+#include "TempFolder.h"
+#include "WidgetTest.h"
+#include "app/MainFrm.h"
+#include "controls/GeneralListCtrl.h"
+#include "controls/WindowUtils.h"
+#include "dialogs/DlgEditOrderTab.h"
+#include "dialogs/EditorForms.h"
+#include "dialogs/OrdersTabDetails.h"
+#include "document/IncumbentTrips.h"
+#include "document/TimerService.h"
+#include "model/ModelContext.h"
+#include "model/Orders.h"
+#include "model/Trip.h"
+#include "model/TruckTrips.h"
+#include "optimiser/TrevantorEngine.h"
+#include "optimiser/TrevantorGen.h"
+#include "platform/Profile.h"
+#include "views/DlgInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// Resets the program-wide objects before the plan is built and after it is gone.
+struct CleanProgram
+{
+    CleanProgram() { ResetProgramState(); }
+    ~CleanProgram() { ResetProgramState(); }
+};
+
+class FrameOrderEditorTest : public trv::test::WidgetTest
+{
+  protected:
+    FrameOrderEditorTest()
+    {
+        folder.Write("Config.ini",
+                     "[Algoritmo Genetico]\nPoblacion=12\nCalculosPorGeneracion=6\nPrioridad=0\n"
+                     "[Enviroment options]\nShow Rejected=NO\n[Colors]\nWork=255\n");
+        trv::ClearProfileCache();
+        // As the windowed start-up does.
+        RegisterEditorForms();
+        plan.BuildRandom(8, 3);
+        plan.PlaceOnMap();
+        UserParameters().EuclideanInEffect = 1;
+        // The seat picture: the trip window lists every customer of the trip.
+        UserParameters().ApuraHorarioFactoriaHastaElFinal = 1;
+        document = std::make_unique<CTrevantorDoc>(nullptr);
+        document->SetAskUser(false);
+        document->SetTimerService(std::make_unique<CManualTimerService>());
+        frame = std::make_unique<CMainFrame>(*document, "Trevantor");
+        frame->SetProcessTempFolder({});
+        frame->OnCreate(*document, false);
+        frame->resize(900, 700);
+        frame->show();
+        document->OnPlay();
+    }
+    ~FrameOrderEditorTest() override
+    {
+        if (document->Engine() != nullptr)
+            document->StopStop();
+        frame.reset();
+    }
+
+    CTrevantorEngine& Engine() { return *document->Engine(); }
+
+    trv::test::ProgramFolder folder;
+    CleanProgram clean;
+    CRunFixture plan;
+    std::unique_ptr<CTrevantorDoc> document;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(FrameOrderEditorTest, ADoubleClickedOrderIsEditedAndSaved)
+{
+    ASSERT_NE(document->Engine(), nullptr);
+    frame->ShowInfoPane(true);
+    CDlgInfo& panel = *frame->InfoPanel();
+    {
+        // The panel is sent to the first order stop of a trip that serves someone.
+        const std::lock_guard<std::recursive_mutex> readers(Engine().GetReadersLock());
+        const TGen& incumbent = DecodedIncumbent(Engine(), "FrameOrderEditorTest");
+        panel.m_searchStop = true;
+        for (int pair = 0; pair < Resources().pairs.GetSize(); ++pair)
+            for (int trip = 0; trip < PairTripsOf(incumbent, pair)->GetTripCount(); ++trip)
+                for (const CStopPoint& stop : PairTripsOf(incumbent, pair)->GetTrip(trip)->stops)
+                    if (stop.order >= 0) {
+                        panel.m_lorryToFind = pair;
+                        panel.m_tripToFind = trip;
+                    }
+        ASSERT_GE(panel.m_lorryToFind, 0);
+        panel.m_stopToFind = 1;
+        ASSERT_EQ(panel.FillData("FrameOrderEditorTest"), 1);
+        panel.m_searchStop = false;
+    }
+    const int row = panel.OrdersList()->GetFirstSelectedRow();
+    ASSERT_GE(row, 0);
+    const int order = panel.GetOrderOfRow(row);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* editor = qobject_cast<CDlgEditOrderTab*>(QApplication::activeModalWidget());
+        ASSERT_NE(editor, nullptr);
+        shown = editor->GetCurrentRecord() == order + 1;
+        auto* priority = qobject_cast<QLineEdit*>(
+            editor->GetPage(0)->GetDlgItem(COrdersTabDetails::kPriorityId));
+        if (priority != nullptr)
+            priority->setText("7");
+        editor->OnOK();
+    });
+    panel.OnDblclkOrdersInfo(-1);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(ModelContext().orders[order]->plan.priority, 7);
+}
+
+} // namespace

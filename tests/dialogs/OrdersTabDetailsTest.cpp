@@ -1,0 +1,136 @@
+// The order details page through its widgets: what it refuses, what it stores.
+
+#include "dialogs/OrdersTabDetails.h"
+
+#include "OrderEditorFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+
+namespace {
+
+using trv::test::Shown;
+using trv::test::Type;
+using Page = COrdersTabDetails;
+
+class OrdersTabDetailsTest : public trv::test::OrderEditorTest
+{
+  protected:
+    void SetUp() override
+    {
+        OrderEditorTest::SetUp();
+        UserParameters().LoadingProblem = 3;
+        AddWarehouse("W1", "Central");
+        AddOrder("A1", 1);
+        AddOrder("B2", 1);
+        host.ownIndex = 0;
+        page.SetHost(&host);
+        ASSERT_TRUE(page.Create());
+    }
+
+    trv::test::RecordingOrderHost host;
+    Page page;
+};
+
+TEST_F(OrdersTabDetailsTest, RefusesBadInputAndStoresTheRest)
+{
+    struct Case
+    {
+        const char* name;
+        int control; // typed into, 0 for none
+        const char* typed;
+        int warehouseItem;   // chosen in the warehouse list, -1 none
+        const char* message; // "" when accepted
+        const char* code;    // stored afterwards
+        int partition;
+        int priority;
+        const char* warehouse;
+    };
+    const Case cases[] = {
+        {"unchanged", 0, "", -1, "", "A1", 1, 0, ""},
+        {"empty code", Page::kCodeId, "", -1, "FieldRequired", "A1", 1, 0, ""},
+        {"blank code", Page::kCodeId, "   ", -1, "FieldRequired", "A1", 1, 0, ""},
+        {"code in blanks", Page::kCodeId, " A1 ", -1, "", "A1", 1, 0, ""},
+        {"another order's code", Page::kCodeId, "B2", -1, "ErrorDuplicateOrder", "A1", 1, 0, ""},
+        {"another code", Page::kCodeId, "C3", -1, "", "C3", 1, 0, ""},
+        {"priority above the spin", Page::kPriorityId, "50", -1, "", "A1", 1, 50, ""},
+        {"priority too high", Page::kPriorityId, "101", -1, "IntegerOutOfRange", "A1", 1, 0, ""},
+        {"partition too high", Page::kPartitionId, "10000", -1, "IntegerOutOfRange", "A1", 1, 0,
+         ""},
+        {"code wider than its field", Page::kCodeId, "ABCDEFGHI", -1, "InvalidCharsNumber", "A1", 1,
+         0, ""},
+        {"a warehouse of the list", 0, "", 0, "", "A1", 1, 0, "W1"},
+        {"a typed warehouse", Page::kWarehouseId, "W9", -1, "", "A1", 1, 0, "W9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COrder& order = *ModelContext().orders[0];
+        order.Text(ORDER_CODE) = "A1";
+        order.plan.partitionNumber = 1;
+        order.plan.priority = 0;
+        order.wareHouse.location.code.clear();
+        ModelContext().orders.CodesChanged();
+        prompt.calls.clear();
+        page.Load(&order);
+        if (c.control != 0)
+            Type(page, c.control, c.typed);
+        if (c.warehouseItem >= 0)
+            trv::test::Item<QComboBox>(page, Page::kWarehouseId)->setCurrentIndex(c.warehouseItem);
+        const bool accepted = page.Check() && page.Save(&order);
+        EXPECT_EQ(accepted, std::string(c.message).empty());
+        const std::vector<std::string> expected =
+            accepted ? std::vector<std::string>{} : std::vector<std::string>{c.message};
+        EXPECT_EQ(MessageKeys(), expected);
+        EXPECT_EQ(order.Text(ORDER_CODE), c.code);
+        EXPECT_EQ(order.plan.partitionNumber, c.partition);
+        EXPECT_EQ(order.plan.priority, c.priority);
+        EXPECT_EQ(order.wareHouse.location.code, c.warehouse);
+        if (accepted) {
+            EXPECT_EQ(Shown(page, Page::kCodeId), c.code);
+        }
+    }
+}
+
+TEST_F(OrdersTabDetailsTest, AStoredCodeWiderThanItsFieldIsShownWhole)
+{
+    COrder& order = *ModelContext().orders[0];
+    order.Text(ORDER_CODE) = "ABCDEFGHIJ";
+    page.Load(&order);
+    EXPECT_EQ(Shown(page, Page::kCodeId), "ABCDEFGHIJ");
+    EXPECT_FALSE(page.Check());
+    EXPECT_EQ(MessageKeys(), std::vector<std::string>{"InvalidCharsNumber"});
+    EXPECT_EQ(order.Text(ORDER_CODE), "ABCDEFGHIJ");
+}
+
+TEST_F(OrdersTabDetailsTest, ANewOrderMayNotTakeAStoredCode)
+{
+    // New-record mode: no order of the list is the page's own.
+    host.ownIndex = -1;
+    COrder scratch;
+    page.Load(&scratch);
+    Type(page, Page::kCodeId, "a1");
+    Type(page, Page::kPartitionId, "1");
+    EXPECT_FALSE(page.Check());
+    EXPECT_EQ(MessageKeys(), std::vector<std::string>{"ErrorDuplicateOrder"});
+}
+
+TEST_F(OrdersTabDetailsTest, ChangedAddressLosesItsPoint)
+{
+    COrder& order = *ModelContext().orders[0];
+    order.customer.location.street = "OLD STREET";
+    order.customer.location.reference = 77;
+    order.customer.location.nodeCode = "N77";
+    order.customer.location.coordinates.longitude = -3.5;
+    order.customer.location.coordinates.latitude = 40.1;
+    page.Load(&order);
+    Type(page, 1647, "NEW STREET");
+    EXPECT_TRUE(page.HasRelevantChange());
+    ASSERT_TRUE(page.Check() && page.Save(&order));
+    EXPECT_EQ(order.customer.location.street, "NEW STREET");
+    EXPECT_EQ(order.customer.location.reference, -1);
+    EXPECT_EQ(order.customer.location.nodeCode, "");
+    EXPECT_FALSE(order.customer.location.IsLocated());
+}
+
+} // namespace
