@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kColumns = 20;
+constexpr int kFieldsColumns = 20;
 
 const char* const kComputed[] = {
     "+\"ID-\"+C1+\"-\"+C2",
@@ -66,7 +66,7 @@ class FieldsProgram
         std::ofstream data(folder_ / "Data.ini");
         data << "[BOOL]\nDEFAULT=1,0\n\n[TIME]\nDEFAULT=HH:MM\n\n[DATE]\nDEFAULT=DD/MM/YYYY\n\n"
                 "[ROWS_FORMAT]\nTYPE=ASCII\nSEPARATOR=;\nFILENAME=rows.txt\n\n[ROWS]\n";
-        for (int column = 1; column <= kColumns; ++column) {
+        for (int column = 1; column <= kFieldsColumns; ++column) {
             data << "C" << column << "=" << column << "\n";
             names_.push_back("C" + std::to_string(column));
         }
@@ -84,7 +84,7 @@ class FieldsProgram
                  << "ABCDEFG;" << letters[record % 4] << ';' << (record % 20 + 4) << ':'
                  << (record % 6) * 10 << ';' << (record % 18 + 10) << "/0" << record % 9 + 1
                  << "/2024;" << record % 50 << ".000";
-            for (int column = 12; column <= kColumns; ++column)
+            for (int column = 12; column <= kFieldsColumns; ++column)
                 rows << ";text" << column;
             rows << '\n';
         }

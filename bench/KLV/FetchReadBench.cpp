@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kLines = 100000;
-constexpr int kColumns = 20;
+constexpr int kReadColumns = 20;
 
 // A folder with the data file and a definitions file whose definition reads every column.
 class GeneratedSource
@@ -30,7 +30,7 @@ class GeneratedSource
         std::string line;
         for (int row = 0; row < kLines; ++row) {
             line.clear();
-            for (int column = 0; column < kColumns; ++column) {
+            for (int column = 0; column < kReadColumns; ++column) {
                 if (column > 0)
                     line += ';';
                 line += column == 1 ? "Name " + std::to_string(row) : std::to_string(row + column);
@@ -41,7 +41,7 @@ class GeneratedSource
         std::ofstream definitions(folder_ / "Read.ini");
         definitions << "[BOOL]\nDEFAULT=1,0\n[TIME]\nDEFAULT=HH:MM\n[DATE]\nDEFAULT=DD/MM/YYYY\n"
                        "[BENCH_FORMAT]\nTYPE=ASCII\nFILENAME=data.csv\nSEPARATOR=;\n[BENCH]\n";
-        for (int column = 0; column < kColumns; ++column)
+        for (int column = 0; column < kReadColumns; ++column)
             definitions << "F" << column << "=" << column + 1 << "\n";
     }
 
@@ -53,7 +53,7 @@ class GeneratedSource
     std::filesystem::path folder_;
 };
 
-GeneratedSource& Source()
+GeneratedSource& ReadSource()
 {
     static GeneratedSource source;
     return source;
@@ -61,9 +61,9 @@ GeneratedSource& Source()
 
 void BM_FetchReadDefinition(benchmark::State& state)
 {
-    GeneratedSource& source = Source();
-    std::string names[kColumns];
-    for (int column = 0; column < kColumns; ++column)
+    GeneratedSource& source = ReadSource();
+    std::string names[kReadColumns];
+    for (int column = 0; column < kReadColumns; ++column)
         names[column] = "F" + std::to_string(column);
     for (auto _ : state) {
         CFetch fetch;
@@ -91,7 +91,7 @@ BENCHMARK(BM_FetchReadDefinition)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The records only: the file loaded, decoded and every line split into its fields.
 void BM_FetchReadRecordsOnly(benchmark::State& state)
 {
-    GeneratedSource& source = Source();
+    GeneratedSource& source = ReadSource();
     for (auto _ : state) {
         CFetch fetch;
         fetch.Init("BENCH", "", "", FETCH_MODE_READ, "", "", "", 1, nullptr, "",
@@ -108,7 +108,7 @@ BENCHMARK(BM_FetchReadRecordsOnly)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 void BM_AwkCountFields(benchmark::State& state)
 {
-    GeneratedSource& source = Source();
+    GeneratedSource& source = ReadSource();
     const std::string command =
         "awk -F';' '{n+=NF} END{print n}' " + source.Path("data.csv") + " >/dev/null";
     for (auto _ : state)

@@ -12,18 +12,18 @@
 
 namespace {
 
-constexpr int kRows = 100000;
-constexpr int kColumns = 10;
+constexpr int kTransferRows = 100000;
+constexpr int kTransferColumns = 10;
 
 // One fixed row; order-like codes, quantities with repeats and a few distinct zones.
 void Fill(CGridStore& store)
 {
-    store.SetColumnCount(kColumns);
-    store.SetRowCount(kRows + 1);
+    store.SetColumnCount(kTransferColumns);
+    store.SetRowCount(kTransferRows + 1);
     store.SetFixedRowCount(1);
     char text[32];
-    for (int row = 1; row <= kRows; ++row)
-        for (int col = 0; col < kColumns; ++col) {
+    for (int row = 1; row <= kTransferRows; ++row)
+        for (int col = 0; col < kTransferColumns; ++col) {
             std::snprintf(text, sizeof text, "ORD-%06d-%d", row, col);
             store.SetItemText(row, col, text);
         }
@@ -34,7 +34,7 @@ void Shuffle(CGridStore& store, unsigned seed)
 {
     std::mt19937 random(seed);
     char text[32];
-    for (int row = 1; row <= kRows; ++row) {
+    for (int row = 1; row <= kTransferRows; ++row) {
         std::snprintf(text, sizeof text, "ORD-%06u", static_cast<unsigned>(random() % 1000000));
         store.SetItemText(row, 1, text);
         store.SetItemValue(row, 1, trv::Variant(static_cast<int>(random() % 5000) - 2500));
@@ -85,7 +85,7 @@ void BM_GridCopySelection(benchmark::State& state)
 {
     CGridStore store;
     Fill(store);
-    store.SetSelectedRange(CCellRange{1, 0, kRows, kColumns - 1});
+    store.SetSelectedRange(CCellRange{1, 0, kTransferRows, kTransferColumns - 1});
     std::size_t bytes = 0;
     for (auto _ : state) {
         const std::optional<std::string> text = store.GetSelectionText();

@@ -29,8 +29,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kOrders = 2000;
-constexpr int kPairs = 100;
+constexpr int kPlanOrders = 2000;
+constexpr int kPlanPairs = 100;
 constexpr int kNodes = 2000;
 
 void Shell(const std::string& command)
@@ -88,7 +88,7 @@ struct PlanBench
         CModelContext& model = ModelContext();
         model.planningDate = trv::OleDate(2025, 3, 12);
         CResources& fleet = Resources();
-        for (int row = 0; row < kPairs; ++row) {
+        for (int row = 0; row < kPlanPairs; ++row) {
             const std::string code = "P" + std::to_string(row);
             CDriver* driver = fleet.drivers.AddNew();
             driver->code = "D" + code;
@@ -106,7 +106,7 @@ struct PlanBench
                 fleet.pairs.Add(fleet.lorries.Add(truck, trailer), driver, existed);
             driver->pairRow = pair->row;
         }
-        for (int i = 0; i < kOrders; ++i) {
+        for (int i = 0; i < kPlanOrders; ++i) {
             COrder& order = *model.orders.AddOrder();
             order.plan.index = i;
             order.Text(ORDER_CODE) = "O" + std::to_string(i);
@@ -121,7 +121,7 @@ struct PlanBench
             order.lines.Add(line.release());
         }
         model.orders.CalculateFields(model.planningDate, false, false);
-        model.rejectionModel.InitRejections(kOrders, kPairs, 0, false, false, true);
+        model.rejectionModel.InitRejections(kPlanOrders, kPlanPairs, 0, false, false, true);
         CRoutingContext& routing = RoutingContext();
         for (int node = 0; node < kNodes; ++node)
             routing.partition.GetEntry(node) = {0, node};
@@ -177,7 +177,7 @@ void BM_OpenPlanBesideUnzip(benchmark::State& state)
         auto reopened = std::make_unique<CTrevantorDoc>();
         bool opened = false;
         ours += Seconds([&] { opened = reopened->OnOpenDocument(bench.planPath); });
-        if (!opened || ModelContext().orders.GetSize() != kOrders)
+        if (!opened || ModelContext().orders.GetSize() != kPlanOrders)
             state.SkipWithError(("the plan did not open whole: " + std::to_string(opened) + " " +
                                  std::to_string(ModelContext().orders.GetSize()) + " " +
                                  std::to_string(Resources().pairs.GetSize()))

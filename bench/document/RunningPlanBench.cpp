@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kPairs = 50;
+constexpr int kRunningPairs = 50;
 
 double SecondsOf(const std::function<void()>& work)
 {
@@ -47,14 +47,14 @@ struct RunningPlanBench
     RunningPlanBench(int threads, int orders)
     {
         plan.Clear();
-        for (int row = 0; row < kPairs; ++row)
+        for (int row = 0; row < kRunningPairs; ++row)
             plan.AddPair();
         for (int i = 0; i < orders; ++i)
             plan.AddOrder(static_cast<double>(i % 37) * 3.0 - 50.0,
-                          static_cast<double>(i % 41) * 2.5 - 50.0, i % kPairs,
+                          static_cast<double>(i % 41) * 2.5 - 50.0, i % kRunningPairs,
                           static_cast<float>(1 + i % 20));
         plan.Finish();
-        ModelContext().rejectionModel.InitRejections(orders, kPairs, 0, false, false, true);
+        ModelContext().rejectionModel.InitRejections(orders, kRunningPairs, 0, false, false, true);
 
         document = std::make_unique<CTrevantorDoc>();
         document->SetTimerService(std::make_unique<CManualTimerService>());
@@ -85,7 +85,7 @@ void BM_AssignOrderBesideCheapestInsertion(benchmark::State& state)
     int next = 0;
     for (auto _ : state) {
         const int order = next * 97 % orders;
-        const int row = next % kPairs;
+        const int row = next % kRunningPairs;
         ++next;
         assignment += SecondsOf(
             [&] { bench.document->AssignOrderToResource(order, row, "", "", "", 0, 0, false); });
@@ -94,7 +94,8 @@ void BM_AssignOrderBesideCheapestInsertion(benchmark::State& state)
         insertion += SecondsOf([&] {
             TInsertionGenes genes = MakeInsertionGenes(gene);
             genes.a.assign(gene.GetItems(), gene.GetItems() + gene.GetLength());
-            InsertaYPruebaNuevoNucleotido(genes, static_cast<unsigned short>(kPairs + order));
+            InsertaYPruebaNuevoNucleotido(genes,
+                                          static_cast<unsigned short>(kRunningPairs + order));
             benchmark::DoNotOptimize(genes.a.data());
         });
     }

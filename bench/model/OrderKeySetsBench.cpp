@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kDefinitions = R"([BOOL]
+constexpr const char* kOrderDefinitions = R"([BOOL]
 DEFAULT=1,0
 [TIME]
 DEFAULT=HH:MM
@@ -53,7 +53,7 @@ class OrdersFolder : public BenchProgramFolder
 {
   public:
     explicit OrdersFolder(int count)
-        : BenchProgramFolder((ResetUserParameters(), "trv_order_keys_bench_"), kDefinitions)
+        : BenchProgramFolder((ResetUserParameters(), "trv_order_keys_bench_"), kOrderDefinitions)
     {
         std::ofstream orders(File("orders.txt"));
         for (int i = 0; i < count; ++i)

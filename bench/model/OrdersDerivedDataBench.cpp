@@ -33,7 +33,7 @@ class CReturnsOn : public COrderListEngineHooks
 
 // A list as an import leaves it: three lines per order, 600 customers, zones of compatibility,
 // return candidates at shared places and every tenth order in a real-time pool.
-void FillOrders(int count)
+void FillDerivedOrders(int count)
 {
     CModelContext& context = ModelContext();
     for (int i = 0; i < 4; ++i)
@@ -97,7 +97,7 @@ void CalculateOrderListFields(benchmark::State& state)
     CReturnsOn engine;
     ModelContext().distances = &distances;
     ModelContext().orderListEngine = &engine;
-    FillOrders(static_cast<int>(state.range(0)));
+    FillDerivedOrders(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         for (COrder* order : ModelContext().orders)

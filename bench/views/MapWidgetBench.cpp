@@ -104,7 +104,7 @@ BENCHMARK(BM_PanStep)->Unit(benchmark::kMillisecond);
 // rebuild is what the engine's readers' lock is held for; the repaint is what a pan or zoom
 // costs on top of the background.
 
-constexpr int kPairs = 50;
+constexpr int kMapPairs = 50;
 constexpr int kTripsPerPair = 5;
 constexpr int kStopsPerTrip = 20;
 
@@ -115,7 +115,7 @@ struct TBenchPlan
     {
         ResetResources();
         CResources& fleet = Resources();
-        const int customers = kPairs * kTripsPerPair * (kStopsPerTrip - 2);
+        const int customers = kMapPairs * kTripsPerPair * (kStopsPerTrip - 2);
         for (int index = 0; index <= customers; ++index) {
             TLocationData& place = places.emplace_back();
             place.name = "C" + std::to_string(index);
@@ -130,7 +130,7 @@ struct TBenchPlan
                 39.8 + (trip * 104729 % 250) * 0.006 + (within * 53 % 17) * 0.003;
         }
         int customer = 1;
-        for (int row = 0; row < kPairs; ++row) {
+        for (int row = 0; row < kMapPairs; ++row) {
             CTruck* truck = fleet.trucks.GetOrAdd("T" + std::to_string(row));
             truck->base = places[0];
             truck->highestRow = row;

@@ -5,6 +5,7 @@
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
 #include "controls/ControlView.h"
+#include "controls/DrawingUtils.h"
 #include "controls/FormPlacement.h"
 #include "params/ParameterFiles.h"
 #include "platform/Path.h"
@@ -24,7 +25,6 @@
 namespace {
 
 constexpr ColorRef kBlack = 0x000000;
-constexpr ColorRef kWhite = 0xFFFFFF;
 
 int CurrentYear()
 {

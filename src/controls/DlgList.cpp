@@ -20,10 +20,6 @@ namespace {
 
 constexpr const char* kEnvironmentSection = "Enviroment options";
 constexpr const char* kShowRejected = "Show Rejected";
-constexpr int kAlignRight = 1;
-constexpr int kAlignLeft = 0;
-// Format and text.
-constexpr unsigned kColumnMask = 0x1 | 0x4;
 
 CDlgList::FileOpener& Opener()
 {
@@ -93,15 +89,15 @@ bool CDlgList::OnInitDialog()
     CGeneralListCtrl* list = GetList();
     auto* box = qobject_cast<QCheckBox*>(GetDlgItem(kShowRejectedId));
     if (list != nullptr && m_twoColumns) {
-        list->SetColumns({{3, kColumnMask, kAlignRight, m_firstColumnTitle},
-                          {1, kColumnMask, kAlignLeft, m_secondColumnTitle}});
+        list->SetColumns({{3, kColumnFormatAndText, kColumnAlignRight, m_firstColumnTitle},
+                          {1, kColumnFormatAndText, kColumnAlignLeft, m_secondColumnTitle}});
         list->DeleteAllRows();
         for (std::size_t row = 0; row < m_firstTexts.size(); ++row)
             list->AddRow({m_firstTexts[row], m_secondTexts[row]});
         if (box != nullptr)
             box->hide();
     } else if (list != nullptr) {
-        list->SetColumns({{100, kColumnMask, kAlignRight, m_firstColumnTitle}});
+        list->SetColumns({{100, kColumnFormatAndText, kColumnAlignRight, m_firstColumnTitle}});
         list->DeleteAllRows();
         for (const std::string& text : m_firstTexts)
             list->AddRow({text});

@@ -17,6 +17,7 @@ class QRect;
 // The one conversion of a stored colour to Qt's: 0xFF000000 stands for the control's default,
 // given by the caller.
 inline constexpr ColorRef kDefaultColor = 0xFF000000;
+inline constexpr ColorRef kWhite = MakeRgb(255, 255, 255);
 QColor ToQColor(ColorRef colour, const QColor& defaultColour = QColor());
 
 // Width and height of the text in one line of the font.

@@ -55,6 +55,12 @@ struct TListColumn
     int format = 0;
     std::string caption;
 };
+// A column's mask showing its format and text, its alignments (TListColumn::format), and a row's
+// background left to the list's own (AddRowFromArray).
+inline constexpr unsigned kColumnFormatAndText = 0x1 | 0x4;
+inline constexpr int kColumnAlignLeft = 0;
+inline constexpr int kColumnAlignRight = 1;
+inline constexpr ColorRef kNoRowBackground = 0xFFFFFFFF;
 
 // The records of a list's rows. The rows own them; FreeAll drops every one.
 class CListItemDataPool

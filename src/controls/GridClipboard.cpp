@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string_view Trimmed(std::string_view text)
+std::string_view TrimmedField(std::string_view text)
 {
     constexpr std::string_view kBlanks = " \t\r\n\f\v";
     const std::size_t first = text.find_first_not_of(kBlanks);
@@ -75,7 +75,7 @@ bool CGridStore::PasteText(int row, int col, std::string_view text)
             // An empty field stands for a cell that was not copied: its target stays.
             if (!field.empty() && IsCellEditable(targetRow, targetCol)) {
                 NotifyOwner(kGridNotifyTextChanging, targetRow, targetCol);
-                SetItemText(targetRow, targetCol, std::string(Trimmed(field)));
+                SetItemText(targetRow, targetCol, std::string(TrimmedField(field)));
                 SetCellModified(targetRow, targetCol);
                 NotifyOwner(kGridNotifyTextChanged, targetRow, targetCol);
                 if (CGridCell* cell = GetCell(targetRow, targetCol); cell != nullptr)

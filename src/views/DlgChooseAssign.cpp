@@ -17,11 +17,6 @@
 
 namespace {
 
-constexpr unsigned kColumnMask = 0x1 | 0x4;
-constexpr int kAlignLeft = 0;
-// The list's own background.
-constexpr ColorRef kNoBackground = 0xFFFFFFFF;
-
 const CLorryDriver* PairAt(int pair)
 {
     CSmartPtrArray<CLorryDriver>& pairs = Resources().pairs;
@@ -90,10 +85,10 @@ bool CDlgChooseAssign::OnInitDialog()
         return true;
     if (m_singleChoice)
         list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->SetColumns({{100, kColumnMask, kAlignLeft, Translate("ResourceName")},
-                      {80, kColumnMask, kAlignLeft, Translate("TruckCode")},
-                      {120, kColumnMask, kAlignLeft, Translate("DriverName")},
-                      {200, kColumnMask, kAlignLeft, Translate("RejectionReason")}});
+    list->SetColumns({{100, kColumnFormatAndText, kColumnAlignLeft, Translate("ResourceName")},
+                      {80, kColumnFormatAndText, kColumnAlignLeft, Translate("TruckCode")},
+                      {120, kColumnFormatAndText, kColumnAlignLeft, Translate("DriverName")},
+                      {200, kColumnFormatAndText, kColumnAlignLeft, Translate("RejectionReason")}});
     const int tripFields[] = {kTripId, kSubtripId, kTripLabelId, kSubtripLabelId};
     if (!m_chooseTripMode) {
         setWindowTitle(QString::fromStdString(Translate("ChooseRejection")));
@@ -137,7 +132,7 @@ bool CDlgChooseAssign::OnInitDialog()
         const int row =
             list->AddRowFromArray({lorryDriver.GetTrailerPlate(), lorryDriver.GetTruckPlate(),
                                    lorryDriver.GetDriverName(), reason},
-                                  colour, kNoBackground);
+                                  colour, kNoRowBackground);
         list->SetRowData(row, pair);
     }
     if (pairCount > 0)

@@ -32,9 +32,7 @@
 namespace {
 
 constexpr int kDefaultColumnWidth = 70;
-constexpr int kAlignLeft = 0;
-constexpr int kAlignRight = 1;
-constexpr unsigned kColumnMask = 0x1 | 0x2 | 0x4;
+constexpr unsigned kInfoColumnMask = 0x1 | 0x2 | 0x4;
 constexpr int kImageSize = 16;
 
 // The lorry drawn in black on white; the mixed one carries a second load box.
@@ -186,8 +184,8 @@ void CDlgInfo::BuildListColumns(int dialog, CGeneralListCtrl& list, std::vector<
     std::vector<info_plan::TInfoColumn> columns = info_plan::ReadColumns(dialog);
     keys.clear();
     for (const info_plan::TInfoColumn& column : columns) {
-        list.AddColumn(false, kDefaultColumnWidth, kColumnMask,
-                       column.numeric ? kAlignRight : kAlignLeft, column.caption);
+        list.AddColumn(false, kDefaultColumnWidth, kInfoColumnMask,
+                       column.numeric ? kColumnAlignRight : kColumnAlignLeft, column.caption);
         keys.push_back(column.key);
     }
     const std::vector<int> widths =

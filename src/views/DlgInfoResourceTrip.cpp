@@ -12,10 +12,8 @@
 
 namespace {
 
-constexpr unsigned kColumnMask = 0x1 | 0x4;
 constexpr int kLoadAlpha = 150;
 constexpr ColorRef kBlack = MakeRgb(0, 0, 0);
-constexpr ColorRef kWhite = MakeRgb(255, 255, 255);
 
 QRect ToQRect(const TPictureRect& rect)
 {
@@ -127,12 +125,12 @@ bool CDlgInfoResourceTrip::OnInitDialog()
         customers->setGeometry(
             QRect(products->geometry().topLeft(), customers->geometry().bottomRight()));
     }
-    customers->SetColumns({{100, kColumnMask, 0, Translate("Cliente")},
-                           {100, kColumnMask, 0, Translate("Productos")}});
+    customers->SetColumns({{100, kColumnFormatAndText, 0, Translate("Cliente")},
+                           {100, kColumnFormatAndText, 0, Translate("Productos")}});
     customers->FitColumnsToWidth();
     if (parameters.QuantitiesControl != 0 && parameters.Tanks != 0) {
-        products->SetColumns({{100, kColumnMask, 0, Translate("Productos")},
-                              {100, kColumnMask, 0, Translate("Cantidades")}});
+        products->SetColumns({{100, kColumnFormatAndText, 0, Translate("Productos")},
+                              {100, kColumnFormatAndText, 0, Translate("Cantidades")}});
         products->FitColumnsToWidth();
     }
     return true;

@@ -3,6 +3,7 @@
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
 #include "controls/ColorBtn.h"
+#include "controls/DrawingUtils.h"
 #include "controls/FormPlacement.h"
 #include "controls/GeneralListCtrl.h"
 #include "document/DocumentRunViews.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr unsigned kColumnMask = 0x1 | 0x4;
-constexpr ColorRef kWhite = MakeRgb(255, 255, 255);
 constexpr const char* kUpdateCaller = "CDlgLegend::UpdateUserColors";
 
 constexpr TLegendEntry kFixedEntries[] = {
@@ -89,7 +88,7 @@ bool CDlgLegend::OnInitDialog()
     CGeneralListCtrl* list = List();
     if (list == nullptr)
         return true;
-    list->SetColumns({{200, kColumnMask, 0, Translate("ColorFor ...")}});
+    list->SetColumns({{200, kColumnFormatAndText, 0, Translate("ColorFor ...")}});
     m_working = m_host.UserColors();
     FillList();
     m_modified = 0;

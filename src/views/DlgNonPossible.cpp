@@ -15,10 +15,7 @@
 
 namespace {
 
-constexpr unsigned kColumnMask = 0x1 | 0x4;
-constexpr int kAlignLeft = 0;
 // The list's own background.
-constexpr ColorRef kNoBackground = 0xFFFFFFFF;
 
 } // namespace
 
@@ -64,11 +61,11 @@ bool CDlgNonPossible::OnInitDialog()
     CGeneralListCtrl* list = GetList();
     if (list == nullptr)
         return true;
-    list->SetColumns({{100, kColumnMask, kAlignLeft, Translate("ServiceCode")},
-                      {70, kColumnMask, kAlignLeft, Translate("PartitionNumber")},
-                      {100, kColumnMask, kAlignLeft, Translate("Status")},
-                      {200, kColumnMask, kAlignLeft, Translate("CustomerDetails")},
-                      {300, kColumnMask, kAlignLeft, Translate("Reason")}});
+    list->SetColumns({{100, kColumnFormatAndText, kColumnAlignLeft, Translate("ServiceCode")},
+                      {70, kColumnFormatAndText, kColumnAlignLeft, Translate("PartitionNumber")},
+                      {100, kColumnFormatAndText, kColumnAlignLeft, Translate("Status")},
+                      {200, kColumnFormatAndText, kColumnAlignLeft, Translate("CustomerDetails")},
+                      {300, kColumnFormatAndText, kColumnAlignLeft, Translate("Reason")}});
     auto* ok = qobject_cast<QPushButton*>(GetDlgItem(IDOK));
     auto* cancel = qobject_cast<QPushButton*>(GetDlgItem(IDCANCEL));
     // A running search is not cancelled from here; but a Close button is the one way out of a
@@ -87,7 +84,7 @@ bool CDlgNonPossible::OnInitDialog()
     for (const TNonPossibleRow& row : NonPossibleRows(m_orders))
         list->AddRowFromArray({row.code, std::to_string(row.partition),
                                row.warning ? warning : refused, row.customer, row.reason},
-                              row.warning ? kDefaultColor : kRefusedColor, kNoBackground);
+                              row.warning ? kDefaultColor : kRefusedColor, kNoRowBackground);
     connect(list, &CGeneralListCtrl::Notify, this, &CDlgNonPossible::OnListNotify);
     // Nothing to show: the list closes as if OK had been pressed, once it is running.
     if (list->GetItemCount() == 0)

@@ -12,7 +12,6 @@
 #include <cmath>
 
 using trv::map::CMapViewport;
-using trv::map::TMapPoint;
 using trv::map::TMapRect;
 
 namespace {
@@ -125,19 +124,19 @@ bool MapWidget::Convert(int fromSystem, int x, int y, int toSystem, int& outX, i
     return Viewport().Convert(fromSystem, x, y, toSystem, outX, outY);
 }
 
-void MapWidget::HighlightPoint(const TMapPoint& point)
+void MapWidget::HighlightPoint(const trv::map::TMapPoint& point)
 {
     m_highlight = point;
     update();
 }
 
-void MapWidget::PinPoint(const TMapPoint& point)
+void MapWidget::PinPoint(const trv::map::TMapPoint& point)
 {
     m_pins.push_back(point);
     update();
 }
 
-void MapWidget::ShowTextMark(const std::optional<TMapPoint>& point, const QString& label)
+void MapWidget::ShowTextMark(const std::optional<trv::map::TMapPoint>& point, const QString& label)
 {
     m_textMark = point;
     m_textMarkLabel = point ? label : QString();
@@ -249,7 +248,7 @@ void MapWidget::PaintAttribution(QPainter& painter, const QRect& target)
     painter.restore();
 }
 
-void MapWidget::SetRoute(std::vector<TMapPoint> points)
+void MapWidget::SetRoute(std::vector<trv::map::TMapPoint> points)
 {
     m_route = std::move(points);
     update();
@@ -259,13 +258,13 @@ void MapWidget::PaintMarks(QPainter& painter)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const auto at = [this](const TMapPoint& point) {
+    const auto at = [this](const trv::map::TMapPoint& point) {
         return QPointF(Viewport().MapToPixelX(point.x), Viewport().MapToPixelY(point.y));
     };
     if (m_route.size() > 1) {
         QPolygonF line;
         line.reserve(static_cast<int>(m_route.size()));
-        for (const TMapPoint& point : m_route)
+        for (const trv::map::TMapPoint& point : m_route)
             line.append(at(point));
         painter.setPen(QPen(kRouteColour, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
@@ -276,7 +275,7 @@ void MapWidget::PaintMarks(QPainter& painter)
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(at(*m_highlight), 10, 10);
     }
-    for (const TMapPoint& pin : m_pins) {
+    for (const trv::map::TMapPoint& pin : m_pins) {
         const QPointF tip = at(pin);
         painter.setPen(QPen(Qt::black, 2));
         painter.drawLine(tip, tip - QPointF(0, 14));

@@ -30,7 +30,7 @@ constexpr ColorRef kPendingPurple = MakeRgb(100, 0, 100);
 constexpr ColorRef kThinGrey = MakeRgb(224, 224, 224);
 constexpr int kDefaultIconSide = 32;
 
-QColor ToQColor(ColorRef color)
+QColor ToPlanColour(ColorRef color)
 {
     return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
                   static_cast<int>((color >> 16) & 0xFF));
@@ -362,7 +362,7 @@ const QImage& CPlanPainter::Disc(ColorRef fill, double diameter)
     {
         QPainter onDisc(&disc);
         onDisc.setPen(QPen(Qt::black, 1));
-        onDisc.setBrush(ToQColor(fill));
+        onDisc.setBrush(ToPlanColour(fill));
         onDisc.drawEllipse(QPointF((size + 2) / 2.0, (size + 2) / 2.0), size / 2.0, size / 2.0);
     }
     return m_discs.emplace(key, std::move(disc)).first->second;
@@ -374,7 +374,7 @@ void CPlanPainter::DrawDisc(QPainter& painter, const QPointF& at, ColorRef fill,
     if (paper) {
         // Page units are far finer than the screen's pixels: drawn, not copied.
         painter.setPen(QPen(Qt::black, 1));
-        painter.setBrush(ToQColor(fill));
+        painter.setBrush(ToPlanColour(fill));
         painter.drawEllipse(at, diameter / 2, diameter / 2);
         return;
     }
@@ -400,8 +400,8 @@ void CPlanPainter::Paint(QPainter& painter, const CPlanRenderList& list, const T
         const int under = paper ? lineWidth * 2 : (thin ? 2 : 4);
         painter.setPen(QPen(Qt::black, under, Qt::SolidLine, Qt::FlatCap));
         painter.drawLines(run.data(), static_cast<int>(run.size()));
-        painter.setPen(QPen(ToQColor(thinOnScreen ? kThinGrey : color), thinOnScreen ? 1 : width,
-                            Qt::SolidLine, Qt::FlatCap));
+        painter.setPen(QPen(ToPlanColour(thinOnScreen ? kThinGrey : color),
+                            thinOnScreen ? 1 : width, Qt::SolidLine, Qt::FlatCap));
         painter.drawLines(run.data(), static_cast<int>(run.size()));
         run.clear();
     };

@@ -133,7 +133,7 @@ bool IsOrderStop(int kind)
 }
 
 // The windows of a main window that has only the info panel.
-class PanelViews : public MapOnlyViews
+class DragPanelViews : public MapOnlyViews
 {
   public:
     bool InfoPanelExists() const override { return panel != nullptr; }
@@ -306,7 +306,7 @@ class InfoDragDropTest : public ViewsTest
     }
 
     CRunFixture fixture;
-    PanelViews views;
+    DragPanelViews views;
     std::unique_ptr<CTrevantorDoc> document;
     std::unique_ptr<CDlgInfo> panel;
     std::int64_t now = 1'000'000;

@@ -452,7 +452,7 @@ TEST(InfoOrdersRows, OrdersOutsideThePlanAreNotScheduledRows)
     EXPECT_EQ(rows.tripPositions, (std::vector<int>{0, 0}));
     EXPECT_EQ(rows.stops, (std::vector<int>{-1, -1}));
     EXPECT_EQ(rows.snapshot.rows[0].backColor, 0x112233);
-    EXPECT_EQ(rows.snapshot.rows[0].textColor, kDefaultColor);
+    EXPECT_EQ(rows.snapshot.rows[0].textColor, info_rows::kDefaultColor);
 }
 
 // ---- Route export -------------------------------------------------------------------------

@@ -26,18 +26,19 @@
 
 namespace {
 
-using Dialog = CheapestProgressDialog;
+using ProgressDialog = CheapestProgressDialog;
 
 // The installed progress of the insertion: each position it is told, with what the window
 // shows at that moment; `onPosition` acts as the planner would between two orders.
 class CWatchingProgress : public trv::Progress
 {
   public:
-    explicit CWatchingProgress(Dialog& dialog) : m_dialog(dialog) {}
+    explicit CWatchingProgress(ProgressDialog& dialog) : m_dialog(dialog) {}
     void SetPosition(long long position, long long /*total*/) override
     {
         positions.push_back(static_cast<int>(position));
-        if (auto* label = m_dialog.findChild<QLabel*>(QString::number(Dialog::kOrdersTextId)))
+        if (auto* label =
+                m_dialog.findChild<QLabel*>(QString::number(ProgressDialog::kOrdersTextId)))
             shown.push_back(label->text().toStdString());
         visible.push_back(m_dialog.isVisible());
         if (onPosition)
@@ -50,7 +51,7 @@ class CWatchingProgress : public trv::Progress
     std::function<void(int)> onPosition;
 
   private:
-    Dialog& m_dialog;
+    ProgressDialog& m_dialog;
 };
 
 class InsertionProgressTest : public ViewsTest
@@ -97,7 +98,7 @@ class InsertionProgressTest : public ViewsTest
     static constexpr int kOrders = 12;
     COptimiserFixture fixture;
     std::unique_ptr<CTrevantorEngine> engine;
-    Dialog dialog;
+    ProgressDialog dialog;
     ICheapestObserver* previous = nullptr;
 };
 
@@ -114,7 +115,7 @@ TEST_F(InsertionProgressTest, CountsEveryOrderWhileShownAndHidesAtTheEnd)
     EXPECT_TRUE(progress.visible.front());
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FLOAT_EQ(dialog.OrdersBar()->GetFraction(), 1.0f);
-    EXPECT_EQ(Label(Dialog::kTimeTextId)->text().toStdString(),
+    EXPECT_EQ(Label(ProgressDialog::kTimeTextId)->text().toStdString(),
               "1 of " + std::to_string(UserParameters().CheapestTime) + " s");
 }
 
@@ -126,10 +127,10 @@ TEST_F(InsertionProgressTest, AnotherThreadsInsertionWaitsForTheGuiThread)
     std::thread worker([&] { Insert(silent, [] { return 0.0; }); });
     worker.join();
     EXPECT_FALSE(dialog.IsInitialised());
-    EXPECT_EQ(Label(Dialog::kOrdersTextId), nullptr);
+    EXPECT_EQ(Label(ProgressDialog::kOrdersTextId), nullptr);
     QCoreApplication::processEvents();
     ASSERT_TRUE(dialog.IsInitialised());
-    EXPECT_EQ(Label(Dialog::kOrdersTextId)->text().toStdString(), "12/12");
+    EXPECT_EQ(Label(ProgressDialog::kOrdersTextId)->text().toStdString(), "12/12");
     EXPECT_FALSE(dialog.isVisible());
 }
 
@@ -148,7 +149,7 @@ TEST_F(InsertionProgressTest, TheTimeBarIsFullAfter299SecondsWhateverTheLimit)
         now = 299.2;
         window.UpdateProgress(2);
         EXPECT_FLOAT_EQ(dialog.TimeBar()->GetFraction(), 1.0f);
-        EXPECT_EQ(Label(Dialog::kTimeTextId)->text().toStdString(),
+        EXPECT_EQ(Label(ProgressDialog::kTimeTextId)->text().toStdString(),
                   "300 of " + std::to_string(limit) + " s");
         now = 1000;
         window.UpdateProgress(3);
@@ -189,7 +190,8 @@ TEST_F(InsertionProgressTest, EndProcessAndCancelFromTheWindow)
         CWatchingProgress progress(dialog);
         progress.onPosition = [&](int placed) {
             if (placed == 0 && c.tick)
-                dialog.findChild<QCheckBox*>(QString::number(Dialog::kEndProcessId))->click();
+                dialog.findChild<QCheckBox*>(QString::number(ProgressDialog::kEndProcessId))
+                    ->click();
             if (placed == c.cancelAfter)
                 dialog.findChild<QPushButton*>(QString::number(IDCANCEL))->click();
         };

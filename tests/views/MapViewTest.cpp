@@ -23,7 +23,7 @@ using namespace trv::map;
 
 namespace {
 
-class FakeFrame : public CMapViewFrame
+class PressRecordingFrame : public CMapViewFrame
 {
   public:
     bool InfoPaneExists() const override { return infoPane; }
@@ -35,7 +35,7 @@ class FakeFrame : public CMapViewFrame
     std::vector<QPoint> pressed;
 };
 
-bool Holds(const TMapRect& outer, const TMapRect& inner)
+bool ViewHolds(const TMapRect& outer, const TMapRect& inner)
 {
     return outer.left <= inner.left && outer.right >= inner.right && outer.top >= inner.top &&
            outer.bottom <= inner.bottom;
@@ -54,7 +54,7 @@ class MapViewTest : public ViewsTest
         return view;
     }
 
-    FakeFrame frame;
+    PressRecordingFrame frame;
 };
 
 } // namespace
@@ -179,7 +179,7 @@ TEST_F(MapViewTest, FitToRectAsksTheMarginsOrTheConfiguredExtent)
     auto view = NewView();
     view->FitToRect({0, 100, 100, 0});
     const TMapRect shown = VisibleAreaOf(*view);
-    EXPECT_TRUE(Holds(shown, {-20, 120, 124, -24}));
+    EXPECT_TRUE(ViewHolds(shown, {-20, 120, 124, -24}));
     EXPECT_NEAR((shown.left + shown.right) / 2.0, 52.0, 1.0);
     EXPECT_NEAR((shown.top + shown.bottom) / 2.0, 48.0, 1.0);
     // Shown whole but not much more: the square fills the window's height.
@@ -187,7 +187,7 @@ TEST_F(MapViewTest, FitToRectAsksTheMarginsOrTheConfiguredExtent)
 
     view->FitToRect({});
     const TMapRect configured = VisibleAreaOf(*view);
-    EXPECT_TRUE(Holds(configured, {-500000, 5000000, 500000, 4000000}));
+    EXPECT_TRUE(ViewHolds(configured, {-500000, 5000000, 500000, 4000000}));
     EXPECT_LE(configured.top - configured.bottom, 1000000 + 4000);
 
     // A view not shown yet (Qt defers its resizes) fits at the size it will show.
@@ -242,7 +242,7 @@ TEST_F(MapViewTest, TheFirstSetUpFitsTheNodesOrTheConfiguredExtent)
         EXPECT_TRUE(view->MapReady());
         const TMapRect shown = VisibleAreaOf(*view);
         const TMapRect expected = c.expected.value_or(configured);
-        EXPECT_TRUE(Holds(shown, expected));
+        EXPECT_TRUE(ViewHolds(shown, expected));
         EXPECT_LE(std::min(shown.right - shown.left - (expected.right - expected.left),
                            shown.top - shown.bottom - (expected.top - expected.bottom)),
                   (expected.right - expected.left) / 100 + 4000);
@@ -407,7 +407,7 @@ TEST_F(MapViewTest, TheRouteDialogsRouteIsDrawnShownWholeAndRemoved)
     const trv::map::TMapPoint topLeft = view->GeoToMapUnits({1.96, 41.14});
     const trv::map::TMapPoint bottomRight = view->GeoToMapUnits({2.14, 40.96});
     const TMapRect shown = VisibleAreaOf(*view);
-    EXPECT_TRUE(Holds(shown, {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y}));
+    EXPECT_TRUE(ViewHolds(shown, {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y}));
     EXPECT_LE(shown.top - shown.bottom, (topLeft.y - bottomRight.y) * 11 / 10);
 
     // The line is painted between its two ends.
