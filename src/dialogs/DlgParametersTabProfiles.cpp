@@ -24,7 +24,6 @@ namespace {
 using Tab = CDlgParametersTabProfiles;
 
 constexpr ColorRef kBlackText = 0x000000;
-constexpr ColorRef kNoRowBackground = 0xFFFFFFFF;
 
 void BuildProfilesPageForm(QDialog& dialog)
 {

@@ -30,7 +30,7 @@ const std::array<CDlgUserParameters::WeightRow, 11> CDlgUserParameters::kRows = 
 
 namespace {
 
-using Page = CDlgUserParameters;
+using DetailsPage = CDlgUserParameters;
 
 constexpr int kRowHeight = 26;
 constexpr int kFirstRowTop = 30;
@@ -43,7 +43,7 @@ void BuildUserParametersForm(QDialog& dialog)
     Placed(dialog, 1156, QRect(380, 8, 30, 18), new QLabel("0%"));
     Placed(dialog, 1159, QRect(500, 8, 40, 18), new QLabel("100%"));
     int top = kFirstRowTop;
-    for (const Page::WeightRow& row : Page::kRows) {
+    for (const DetailsPage::WeightRow& row : DetailsPage::kRows) {
         auto* label = Placed(dialog, 0, QRect(10, top, 120, 20), new QLabel(row.labelKey));
         auto* slider =
             Placed(dialog, row.sliderId, QRect(130, top, 180, 22), new QSlider(Qt::Horizontal));
@@ -56,9 +56,9 @@ void BuildUserParametersForm(QDialog& dialog)
         if (row.visible)
             top += kRowHeight;
     }
-    Placed(dialog, Page::kRespectResourceId, QRect(10, top + 8, 400, 20),
+    Placed(dialog, DetailsPage::kRespectResourceId, QRect(10, top + 8, 400, 20),
            new QCheckBox("MenuRespectPrefixedResource"));
-    Placed(dialog, Page::kRespectServiceDateId, QRect(10, top + 32, 400, 20),
+    Placed(dialog, DetailsPage::kRespectServiceDateId, QRect(10, top + 32, 400, 20),
            new QCheckBox("MenuRespectPrefixedServiceDate"));
     dialog.resize(560, top + 64);
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-using Page = CMultiDayParams;
+using HorizonPage = CMultiDayParams;
 
 // The planning horizon value of multi-day planning; any other value plans one day.
 constexpr int kMultiDay = 1;
@@ -19,15 +19,17 @@ void BuildMultiDayParamsForm(QDialog& dialog)
 {
     dialog.setWindowTitle("SchedulingTime");
     Placed(dialog, 0, QRect(10, 10, 300, 80), new QGroupBox("SchedulingTime"));
-    Placed(dialog, Page::kDailyId, QRect(24, 32, 260, 20), new QRadioButton("Daily"));
-    Placed(dialog, Page::kMultiDayId, QRect(24, 58, 260, 20), new QRadioButton("MultiDay"));
+    Placed(dialog, HorizonPage::kDailyId, QRect(24, 32, 260, 20), new QRadioButton("Daily"));
+    Placed(dialog, HorizonPage::kMultiDayId, QRect(24, 58, 260, 20), new QRadioButton("MultiDay"));
     Placed(dialog, 0, QRect(10, 100, 300, 80), new QGroupBox("OutOfDateOrders"));
-    Placed(dialog, Page::kOutOfDateNoId, QRect(24, 122, 260, 20), new QRadioButton("No"));
-    Placed(dialog, Page::kOutOfDateYesId, QRect(24, 148, 260, 20), new QRadioButton("Yes"));
-    Placed(dialog, Page::kAskForDateId, QRect(10, 192, 300, 20), new QCheckBox("AskForDate"));
+    Placed(dialog, HorizonPage::kOutOfDateNoId, QRect(24, 122, 260, 20), new QRadioButton("No"));
+    Placed(dialog, HorizonPage::kOutOfDateYesId, QRect(24, 148, 260, 20), new QRadioButton("Yes"));
+    Placed(dialog, HorizonPage::kAskForDateId, QRect(10, 192, 300, 20),
+           new QCheckBox("AskForDate"));
     // Each pair of radios is its own choice.
-    for (const auto& [first, second] : {std::pair{Page::kDailyId, Page::kMultiDayId},
-                                        std::pair{Page::kOutOfDateNoId, Page::kOutOfDateYesId}}) {
+    for (const auto& [first, second] :
+         {std::pair{HorizonPage::kDailyId, HorizonPage::kMultiDayId},
+          std::pair{HorizonPage::kOutOfDateNoId, HorizonPage::kOutOfDateYesId}}) {
         auto* group = new QButtonGroup(&dialog);
         for (int id : {first, second})
             group->addButton(dialog.findChild<QRadioButton*>(QString::number(id)));

@@ -12,7 +12,7 @@ namespace {
 
 using trv::test::Shown;
 using trv::test::Type;
-using Page = COrdersTabDetails;
+using DetailsTabPage = COrdersTabDetails;
 
 class OrdersTabDetailsTest : public trv::test::OrderEditorTest
 {
@@ -30,7 +30,7 @@ class OrdersTabDetailsTest : public trv::test::OrderEditorTest
     }
 
     trv::test::RecordingOrderHost host;
-    Page page;
+    DetailsTabPage page;
 };
 
 TEST_F(OrdersTabDetailsTest, RefusesBadInputAndStoresTheRest)
@@ -49,19 +49,21 @@ TEST_F(OrdersTabDetailsTest, RefusesBadInputAndStoresTheRest)
     };
     const Case cases[] = {
         {"unchanged", 0, "", -1, "", "A1", 1, 0, ""},
-        {"empty code", Page::kCodeId, "", -1, "FieldRequired", "A1", 1, 0, ""},
-        {"blank code", Page::kCodeId, "   ", -1, "FieldRequired", "A1", 1, 0, ""},
-        {"code in blanks", Page::kCodeId, " A1 ", -1, "", "A1", 1, 0, ""},
-        {"another order's code", Page::kCodeId, "B2", -1, "ErrorDuplicateOrder", "A1", 1, 0, ""},
-        {"another code", Page::kCodeId, "C3", -1, "", "C3", 1, 0, ""},
-        {"priority above the spin", Page::kPriorityId, "50", -1, "", "A1", 1, 50, ""},
-        {"priority too high", Page::kPriorityId, "101", -1, "IntegerOutOfRange", "A1", 1, 0, ""},
-        {"partition too high", Page::kPartitionId, "10000", -1, "IntegerOutOfRange", "A1", 1, 0,
-         ""},
-        {"code wider than its field", Page::kCodeId, "ABCDEFGHI", -1, "InvalidCharsNumber", "A1", 1,
+        {"empty code", DetailsTabPage::kCodeId, "", -1, "FieldRequired", "A1", 1, 0, ""},
+        {"blank code", DetailsTabPage::kCodeId, "   ", -1, "FieldRequired", "A1", 1, 0, ""},
+        {"code in blanks", DetailsTabPage::kCodeId, " A1 ", -1, "", "A1", 1, 0, ""},
+        {"another order's code", DetailsTabPage::kCodeId, "B2", -1, "ErrorDuplicateOrder", "A1", 1,
          0, ""},
+        {"another code", DetailsTabPage::kCodeId, "C3", -1, "", "C3", 1, 0, ""},
+        {"priority above the spin", DetailsTabPage::kPriorityId, "50", -1, "", "A1", 1, 50, ""},
+        {"priority too high", DetailsTabPage::kPriorityId, "101", -1, "IntegerOutOfRange", "A1", 1,
+         0, ""},
+        {"partition too high", DetailsTabPage::kPartitionId, "10000", -1, "IntegerOutOfRange", "A1",
+         1, 0, ""},
+        {"code wider than its field", DetailsTabPage::kCodeId, "ABCDEFGHI", -1,
+         "InvalidCharsNumber", "A1", 1, 0, ""},
         {"a warehouse of the list", 0, "", 0, "", "A1", 1, 0, "W1"},
-        {"a typed warehouse", Page::kWarehouseId, "W9", -1, "", "A1", 1, 0, "W9"},
+        {"a typed warehouse", DetailsTabPage::kWarehouseId, "W9", -1, "", "A1", 1, 0, "W9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,7 +78,8 @@ TEST_F(OrdersTabDetailsTest, RefusesBadInputAndStoresTheRest)
         if (c.control != 0)
             Type(page, c.control, c.typed);
         if (c.warehouseItem >= 0)
-            trv::test::Item<QComboBox>(page, Page::kWarehouseId)->setCurrentIndex(c.warehouseItem);
+            trv::test::Item<QComboBox>(page, DetailsTabPage::kWarehouseId)
+                ->setCurrentIndex(c.warehouseItem);
         const bool accepted = page.Check() && page.Save(&order);
         EXPECT_EQ(accepted, std::string(c.message).empty());
         const std::vector<std::string> expected =
@@ -87,7 +90,7 @@ TEST_F(OrdersTabDetailsTest, RefusesBadInputAndStoresTheRest)
         EXPECT_EQ(order.plan.priority, c.priority);
         EXPECT_EQ(order.wareHouse.location.code, c.warehouse);
         if (accepted) {
-            EXPECT_EQ(Shown(page, Page::kCodeId), c.code);
+            EXPECT_EQ(Shown(page, DetailsTabPage::kCodeId), c.code);
         }
     }
 }
@@ -97,7 +100,7 @@ TEST_F(OrdersTabDetailsTest, AStoredCodeWiderThanItsFieldIsShownWhole)
     COrder& order = *ModelContext().orders[0];
     order.Text(ORDER_CODE) = "ABCDEFGHIJ";
     page.Load(&order);
-    EXPECT_EQ(Shown(page, Page::kCodeId), "ABCDEFGHIJ");
+    EXPECT_EQ(Shown(page, DetailsTabPage::kCodeId), "ABCDEFGHIJ");
     EXPECT_FALSE(page.Check());
     EXPECT_EQ(MessageKeys(), std::vector<std::string>{"InvalidCharsNumber"});
     EXPECT_EQ(order.Text(ORDER_CODE), "ABCDEFGHIJ");
@@ -109,8 +112,8 @@ TEST_F(OrdersTabDetailsTest, ANewOrderMayNotTakeAStoredCode)
     host.ownIndex = -1;
     COrder scratch;
     page.Load(&scratch);
-    Type(page, Page::kCodeId, "a1");
-    Type(page, Page::kPartitionId, "1");
+    Type(page, DetailsTabPage::kCodeId, "a1");
+    Type(page, DetailsTabPage::kPartitionId, "1");
     EXPECT_FALSE(page.Check());
     EXPECT_EQ(MessageKeys(), std::vector<std::string>{"ErrorDuplicateOrder"});
 }

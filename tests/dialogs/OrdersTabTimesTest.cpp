@@ -15,7 +15,7 @@
 
 namespace {
 
-using Page = COrdersTabTimes;
+using TimesPage = COrdersTabTimes;
 using trv::test::Item;
 
 class OrdersTabTimesTest : public trv::test::OrderEditorTest
@@ -41,7 +41,7 @@ class OrdersTabTimesTest : public trv::test::OrderEditorTest
         Item<QDateEdit>(page, id)->setDate(QDate(year, month, day));
     }
 
-    Page page;
+    TimesPage page;
 };
 
 TEST_F(OrdersTabTimesTest, StoresTheWindowDatesAndDaysOrRefusesThem)
@@ -56,14 +56,15 @@ TEST_F(OrdersTabTimesTest, StoresTheWindowDatesAndDaysOrRefusesThem)
     };
     auto days = [this](std::initializer_list<int> ticked) {
         for (int day = 0; day < 7; ++day)
-            Tick(Page::kDayIds[day], std::find(ticked.begin(), ticked.end(), day) != ticked.end());
+            Tick(TimesPage::kDayIds[day],
+                 std::find(ticked.begin(), ticked.end(), day) != ticked.end());
     };
     const Case cases[] = {
         {"23:00 the day before", [](COrder&) {},
          [&] {
-             Tick(Page::kStartEnabledId, true);
-             SetTime(Page::kStartId, 23, 0);
-             Tick(Page::kStartBeforeId, true);
+             Tick(TimesPage::kStartEnabledId, true);
+             SetTime(TimesPage::kStartId, 23, 0);
+             Tick(TimesPage::kStartBeforeId, true);
          },
          "",
          [](const COrder& o) {
@@ -73,10 +74,10 @@ TEST_F(OrdersTabTimesTest, StoresTheWindowDatesAndDaysOrRefusesThem)
         {"20:00 without end after a table closing at 18:00",
          [](COrder& o) { o.customer.location.openingHours.InsertWindow(480, 1080); },
          [&] {
-             Tick(Page::kStartEnabledId, true);
-             SetTime(Page::kStartId, 20, 0);
-             Tick(Page::kNoFirstDateId, false);
-             SetDate(Page::kFirstDateId, 2026, 3, 5);
+             Tick(TimesPage::kStartEnabledId, true);
+             SetTime(TimesPage::kStartId, 20, 0);
+             Tick(TimesPage::kNoFirstDateId, false);
+             SetDate(TimesPage::kFirstDateId, 2026, 3, 5);
          },
          "NotCongruentTime",
          [](const COrder& o) {
@@ -105,10 +106,10 @@ TEST_F(OrdersTabTimesTest, StoresTheWindowDatesAndDaysOrRefusesThem)
          }},
         {"last date before the first", [](COrder&) {},
          [&] {
-             Tick(Page::kNoFirstDateId, false);
-             Tick(Page::kNoLastDateId, false);
-             SetDate(Page::kFirstDateId, 2026, 3, 5);
-             SetDate(Page::kLastDateId, 2026, 3, 4);
+             Tick(TimesPage::kNoFirstDateId, false);
+             Tick(TimesPage::kNoLastDateId, false);
+             SetDate(TimesPage::kFirstDateId, 2026, 3, 5);
+             SetDate(TimesPage::kLastDateId, 2026, 3, 4);
          },
          "InvalidFromToDateFormat",
          [](const COrder& o) { EXPECT_EQ(o.plan.toDay.GetValue(), 0.0); }},
@@ -142,13 +143,13 @@ TEST_F(OrdersTabTimesTest, OpensOnTheDayAfterAndAtThePlanningDate)
     COrder order;
     order.customer.location.deliveryWindow = CTimeWindow(1500, kUnsetTime);
     page.Load(&order);
-    EXPECT_TRUE(Ticked(Page::kStartEnabledId));
-    EXPECT_TRUE(Ticked(Page::kStartAfterId));
-    EXPECT_FALSE(Ticked(Page::kEndEnabledId));
-    EXPECT_EQ(Item<QTimeEdit>(page, Page::kStartId)->time(), QTime(1, 0));
-    EXPECT_TRUE(Ticked(Page::kNoFirstDateId));
-    EXPECT_TRUE(Ticked(Page::kNoLastDateId));
-    EXPECT_EQ(Item<QDateEdit>(page, Page::kFirstDateId)->date(), QDate(2026, 3, 2));
+    EXPECT_TRUE(Ticked(TimesPage::kStartEnabledId));
+    EXPECT_TRUE(Ticked(TimesPage::kStartAfterId));
+    EXPECT_FALSE(Ticked(TimesPage::kEndEnabledId));
+    EXPECT_EQ(Item<QTimeEdit>(page, TimesPage::kStartId)->time(), QTime(1, 0));
+    EXPECT_TRUE(Ticked(TimesPage::kNoFirstDateId));
+    EXPECT_TRUE(Ticked(TimesPage::kNoLastDateId));
+    EXPECT_EQ(Item<QDateEdit>(page, TimesPage::kFirstDateId)->date(), QDate(2026, 3, 2));
     // Saved untouched, the window comes back as it was.
     ASSERT_TRUE(page.Check() && page.Save(&order));
     EXPECT_EQ(order.customer.location.deliveryWindow.start, 1500);
@@ -156,7 +157,7 @@ TEST_F(OrdersTabTimesTest, OpensOnTheDayAfterAndAtThePlanningDate)
     // Without a planning date the pickers show today.
     ModelContext().planningDate = trv::OleDate();
     page.Load(&order);
-    EXPECT_EQ(Item<QDateEdit>(page, Page::kLastDateId)->date(), QDate::currentDate());
+    EXPECT_EQ(Item<QDateEdit>(page, TimesPage::kLastDateId)->date(), QDate::currentDate());
 }
 
 } // namespace

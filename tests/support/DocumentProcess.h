@@ -40,6 +40,13 @@ inline void ResetProgramState()
     g_pDoc.store(nullptr);
 }
 
+// Resets the program-wide objects before the plan is built and after it is gone.
+struct CleanProgram
+{
+    CleanProgram() { ResetProgramState(); }
+    ~CleanProgram() { ResetProgramState(); }
+};
+
 // Runs the posted calls until `done` holds; false after ten seconds.
 inline bool PumpUntil(const std::function<bool()>& done)
 {

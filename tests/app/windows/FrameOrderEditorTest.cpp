@@ -33,13 +33,6 @@
 
 namespace {
 
-// Resets the program-wide objects before the plan is built and after it is gone.
-struct CleanProgram
-{
-    CleanProgram() { ResetProgramState(); }
-    ~CleanProgram() { ResetProgramState(); }
-};
-
 class FrameOrderEditorTest : public trv::test::WidgetTest
 {
   protected:

@@ -33,13 +33,6 @@ namespace {
 constexpr unsigned kTripInfoCommand = 117;
 constexpr unsigned kLegendCommand = 32985;
 
-// Resets the program-wide objects before the plan is built and after it is gone.
-struct CleanProgram
-{
-    CleanProgram() { ResetProgramState(); }
-    ~CleanProgram() { ResetProgramState(); }
-};
-
 class FrameToolWindowsTest : public trv::test::WidgetTest
 {
   protected:
