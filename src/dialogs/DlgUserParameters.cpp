@@ -38,10 +38,11 @@ constexpr int kFirstRowTop = 30;
 void BuildUserParametersForm(QDialog& dialog)
 {
     dialog.setWindowTitle("Details");
-    Placed(dialog, 1134, QRect(130, 8, 20, 18), new QLabel("0"));
-    Placed(dialog, 1135, QRect(300, 8, 20, 18), new QLabel("25"));
-    Placed(dialog, 1156, QRect(380, 8, 30, 18), new QLabel("0%"));
-    Placed(dialog, 1159, QRect(500, 8, 40, 18), new QLabel("100%"));
+    // Scale marks, the same in every language: no dictionary keys.
+    Placed(dialog, 1134, QRect(130, 8, 20, 18), new QLabel(QStringLiteral("0")));
+    Placed(dialog, 1135, QRect(300, 8, 20, 18), new QLabel(QStringLiteral("25")));
+    Placed(dialog, 1156, QRect(380, 8, 30, 18), new QLabel(QStringLiteral("0%")));
+    Placed(dialog, 1159, QRect(500, 8, 40, 18), new QLabel(QStringLiteral("100%")));
     int top = kFirstRowTop;
     for (const DetailsPage::WeightRow& row : DetailsPage::kRows) {
         auto* label = Placed(dialog, 0, QRect(10, top, 120, 20), new QLabel(row.labelKey));

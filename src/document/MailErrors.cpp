@@ -12,7 +12,7 @@ struct TMailErrorText
 };
 
 // The texts keep their historical spelling: callers and users match them as they stand.
-constexpr TMailErrorText kMailErrorTexts[] = {
+constexpr TMailErrorText kMailErrorTable[] = {
     {100, "Unable to initialise winsock2"},
     {101, "Wrong version of the winsock2"},
     {102, "Function send() failed"},
@@ -69,7 +69,7 @@ std::string ECSmtp::TextOf(int id)
 {
     if (id == 0)
         return {};
-    const auto found = std::find_if(std::begin(kMailErrorTexts), std::end(kMailErrorTexts),
+    const auto found = std::find_if(std::begin(kMailErrorTable), std::end(kMailErrorTable),
                                     [id](const TMailErrorText& entry) { return entry.id == id; });
-    return found == std::end(kMailErrorTexts) ? "Undefined error id" : found->text;
+    return found == std::end(kMailErrorTable) ? "Undefined error id" : found->text;
 }
