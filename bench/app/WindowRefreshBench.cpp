@@ -97,8 +97,15 @@ double MeasureGenerations(CTrevantorDoc* document, bool refresh)
     return (document->EngineGeneration() - first) / seconds;
 }
 
+// Hands the rate to the parent and ends the child at once: a running search is not torn down.
+[[noreturn]] void Report(int pipeEnd, double rate)
+{
+    const ssize_t written = ::write(pipeEnd, &rate, sizeof rate);
+    ::_exit(written == sizeof rate ? 0 : 1);
+}
+
 // One arm in this (child) process: the program started as `main` starts it.
-double RunArm(bool windows)
+[[noreturn]] void RunArm(bool windows, int pipeEnd)
 {
     const fs::path root = MakeProgramFolder();
     const std::vector<std::string> words = {"/BATCH",    "/Distribuciones+Meseta", "/", "/", "/5",
@@ -106,25 +113,27 @@ double RunArm(bool windows)
     static int argc = 1;
     static char name[] = "bench_app";
     static char* argv[] = {name, nullptr};
-    double rate = -1;
+    const auto done = [&root, pipeEnd](double rate) {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+        Report(pipeEnd, rate);
+    };
     ProgramObjects objects;
     if (windows) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         QApplication application(argc, argv);
         QtStartupUi ui(objects.App());
-        if (objects.App().InitInstance(words, ui))
-            rate = MeasureGenerations(objects.App().Document(), true);
-    } else {
-        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            ::unsetenv(variable);
-        QCoreApplication application(argc, argv);
-        CBatchHost host(objects.App());
-        if (host.Start(words) == 0)
-            rate = MeasureGenerations(host.Document(), false);
+        if (!objects.App().InitInstance(words, ui))
+            std::fprintf(stderr, "the window's start ended with %d\n", objects.App().ExitCode());
+        done(MeasureGenerations(objects.App().Document(), true));
     }
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-    return rate;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        ::unsetenv(variable);
+    QCoreApplication application(argc, argv);
+    CBatchHost host(objects.App());
+    if (const int code = host.Start(words); code != 0)
+        std::fprintf(stderr, "the batch start ended with %d\n", code);
+    done(MeasureGenerations(host.Document(), false));
 }
 
 // Runs one arm in a child and reads its rate back; the child ends without tearing the run down.
@@ -136,9 +145,7 @@ double ForkArm(bool windows)
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeEnds[0]);
-        const double rate = RunArm(windows);
-        const ssize_t written = ::write(pipeEnds[1], &rate, sizeof rate);
-        ::_exit(written == sizeof rate ? 0 : 1);
+        RunArm(windows, pipeEnds[1]);
     }
     ::close(pipeEnds[1]);
     double rate = -1;
