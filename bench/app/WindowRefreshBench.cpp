@@ -105,7 +105,7 @@ double MeasureGenerations(CTrevantorDoc* document, bool refresh)
 }
 
 // One arm in this (child) process: the program started as `main` starts it.
-[[noreturn]] void RunArm(bool windows, int pipeEnd)
+void RunArm(bool windows, int pipeEnd)
 {
     const fs::path root = MakeProgramFolder();
     const std::vector<std::string> words = {"/BATCH",    "/Distribuciones+Meseta", "/", "/", "/5",
@@ -146,6 +146,7 @@ double ForkArm(bool windows)
     if (child == 0) {
         ::close(pipeEnds[0]);
         RunArm(windows, pipeEnds[1]);
+        ::_exit(1);
     }
     ::close(pipeEnds[1]);
     double rate = -1;
