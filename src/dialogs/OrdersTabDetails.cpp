@@ -27,21 +27,6 @@ constexpr int kMaxPartition = 9999;
 constexpr int kPrioritySpinMaximum = 10;
 constexpr const char* kWarehouseSeparator = " , ";
 
-TLocationFieldIds DetailsLocationIds()
-{
-    TLocationFieldIds ids;
-    ids.code = 1005;
-    ids.name = 1007;
-    ids.town = 1010;
-    ids.postcode = 1020;
-    ids.street = 1647;
-    ids.firstNumber = 1027;
-    ids.check = 1287;
-    ids.secondNumber = 1029;
-    ids.extraText = 1026;
-    return ids;
-}
-
 // The code the planner meant by a warehouse list item: the text before " , ".
 std::string WarehouseCodeOfItem(const std::string& text)
 {
@@ -57,6 +42,21 @@ int OrderCodeWidth()
 
 } // namespace
 
+TLocationFieldIds OrderDetailsLocationIds()
+{
+    TLocationFieldIds ids;
+    ids.code = 1005;
+    ids.name = 1007;
+    ids.town = 1010;
+    ids.postcode = 1020;
+    ids.street = 1647;
+    ids.firstNumber = 1027;
+    ids.check = 1287;
+    ids.secondNumber = 1029;
+    ids.extraText = 1026;
+    return ids;
+}
+
 COrdersTabDetails::COrdersTabDetails() : COrdersTab(kTemplateId) {}
 
 bool COrdersTabDetails::LoadingWarehouseShown()
@@ -67,7 +67,7 @@ bool COrdersTabDetails::LoadingWarehouseShown()
 bool COrdersTabDetails::OnInitDialog()
 {
     COrdersTab::OnInitDialog();
-    const TLocationFieldIds ids = DetailsLocationIds();
+    const TLocationFieldIds ids = OrderDetailsLocationIds();
     m_fields.Bind(&m_location, this, ids);
     for (int id : {ids.code, ids.name, ids.town, ids.postcode, ids.street})
         SetRelevantControl(id);
@@ -291,7 +291,7 @@ void BuildOrdersTabDetailsForm(QDialog& dialog)
 
     Placed(dialog, Page::kCustomerGroupId, QRect(4, 130, 568, 190),
            new QGroupBox("CustomerDetailsGroupDelivery"));
-    const TLocationFieldIds ids = DetailsLocationIds();
+    const TLocationFieldIds ids = OrderDetailsLocationIds();
     const std::pair<int, const char*> rows[] = {
         {ids.code, "CustomerCode:"},
         {ids.name, "CustomerName:"},

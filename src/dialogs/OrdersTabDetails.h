@@ -75,3 +75,5 @@ class COrdersTabDetails : public COrdersTab
 
 // The details page's form.
 void BuildOrdersTabDetailsForm(QDialog& dialog);
+// The ids of the page's address controls.
+TLocationFieldIds OrderDetailsLocationIds();

@@ -9,6 +9,7 @@
 #include "WidgetTest.h"
 #include "controls/FormPlacement.h"
 #include "controls/GeneralDlg.h"
+#include "dialogs/OrdersTabDetails.h"
 #include "model/ModelContext.h"
 #include "model/ModelDialogs.h"
 #include "model/VariableBuilders.h"
@@ -35,25 +36,9 @@ namespace {
 
 constexpr unsigned kAddressPageTemplate = 9137;
 
-// The order details page's ids.
-TLocationFieldIds AddressIds()
-{
-    TLocationFieldIds ids;
-    ids.code = 1005;
-    ids.name = 1007;
-    ids.town = 1010;
-    ids.postcode = 1020;
-    ids.street = 1647;
-    ids.firstNumber = 1027;
-    ids.check = 1287;
-    ids.secondNumber = 1029;
-    ids.extraText = 1026;
-    return ids;
-}
-
 void BuildAddressPage(QDialog& dialog)
 {
-    const TLocationFieldIds ids = AddressIds();
+    const TLocationFieldIds ids = OrderDetailsLocationIds();
     int top = 0;
     for (int id : {ids.code, ids.name, ids.town, ids.postcode, ids.street, ids.firstNumber,
                    ids.secondNumber, ids.extraText})
@@ -133,7 +118,7 @@ class LocationFieldsTest : public trv::test::WidgetTest
         loaded.coordinates.latitude = 39.8;
         location = loaded;
         ASSERT_TRUE(page.Create());
-        page.fields.Bind(&location, &page, AddressIds());
+        page.fields.Bind(&location, &page, OrderDetailsLocationIds());
         page.fields.SetReader(&reader);
         page.fields.Load();
     }
@@ -167,7 +152,7 @@ class LocationFieldsTest : public trv::test::WidgetTest
 
 TEST_F(LocationFieldsTest, CodesAndNamesAreLookedUpOnlyWhenChanged)
 {
-    const TLocationFieldIds ids = AddressIds();
+    const TLocationFieldIds ids = OrderDetailsLocationIds();
     struct Case
     {
         const char* name;

@@ -1,8 +1,8 @@
 // The running program's info panel opens the order editor on a double-clicked order, and the
 // change saved there reaches the plan's order list.
 
-#include "DocumentProcess.h"
 #include "RunFixture.h"
+#include "RunningFrameTest.h"
 #include "TempFolder.h"
 #include "WidgetTest.h"
 #include "app/MainFrm.h"
@@ -33,46 +33,11 @@
 
 namespace {
 
-class FrameOrderEditorTest : public trv::test::WidgetTest
+class FrameOrderEditorTest : public RunningFrameTest
 {
   protected:
-    FrameOrderEditorTest()
-    {
-        folder.Write("Config.ini",
-                     "[Algoritmo Genetico]\nPoblacion=12\nCalculosPorGeneracion=6\nPrioridad=0\n"
-                     "[Enviroment options]\nShow Rejected=NO\n[Colors]\nWork=255\n");
-        trv::ClearProfileCache();
-        // As the windowed start-up does.
-        RegisterEditorForms();
-        plan.BuildRandom(8, 3);
-        plan.PlaceOnMap();
-        UserParameters().EuclideanInEffect = 1;
-        // The seat picture: the trip window lists every customer of the trip.
-        UserParameters().ApuraHorarioFactoriaHastaElFinal = 1;
-        document = std::make_unique<CTrevantorDoc>(nullptr);
-        document->SetAskUser(false);
-        document->SetTimerService(std::make_unique<CManualTimerService>());
-        frame = std::make_unique<CMainFrame>(*document, "Trevantor");
-        frame->SetProcessTempFolder({});
-        frame->OnCreate(*document, false);
-        frame->resize(900, 700);
-        frame->show();
-        document->OnPlay();
-    }
-    ~FrameOrderEditorTest() override
-    {
-        if (document->Engine() != nullptr)
-            document->StopStop();
-        frame.reset();
-    }
-
-    CTrevantorEngine& Engine() { return *document->Engine(); }
-
-    trv::test::ProgramFolder folder;
-    CleanProgram clean;
-    CRunFixture plan;
-    std::unique_ptr<CTrevantorDoc> document;
-    std::unique_ptr<CMainFrame> frame;
+    // As the windowed start-up does.
+    FrameOrderEditorTest() { RegisterEditorForms(); }
 };
 
 TEST_F(FrameOrderEditorTest, ADoubleClickedOrderIsEditedAndSaved)

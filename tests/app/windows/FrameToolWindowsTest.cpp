@@ -2,8 +2,8 @@
 // follows the info panel's trip, the legend stores the colours the panel reads and refills it,
 // and the document's tracking reaches the vehicles of the hosted map.
 
-#include "DocumentProcess.h"
 #include "RunFixture.h"
+#include "RunningFrameTest.h"
 #include "TempFolder.h"
 #include "WidgetTest.h"
 #include "app/MainFrm.h"
@@ -33,44 +33,8 @@ namespace {
 constexpr unsigned kTripInfoCommand = 117;
 constexpr unsigned kLegendCommand = 32985;
 
-class FrameToolWindowsTest : public trv::test::WidgetTest
+class FrameToolWindowsTest : public RunningFrameTest
 {
-  protected:
-    FrameToolWindowsTest()
-    {
-        folder.Write("Config.ini",
-                     "[Algoritmo Genetico]\nPoblacion=12\nCalculosPorGeneracion=6\nPrioridad=0\n"
-                     "[Enviroment options]\nShow Rejected=NO\n[Colors]\nWork=255\n");
-        trv::ClearProfileCache();
-        plan.BuildRandom(8, 3);
-        plan.PlaceOnMap();
-        UserParameters().EuclideanInEffect = 1;
-        // The seat picture: the trip window lists every customer of the trip.
-        UserParameters().ApuraHorarioFactoriaHastaElFinal = 1;
-        document = std::make_unique<CTrevantorDoc>(nullptr);
-        document->SetAskUser(false);
-        document->SetTimerService(std::make_unique<CManualTimerService>());
-        frame = std::make_unique<CMainFrame>(*document, "Trevantor");
-        frame->SetProcessTempFolder({});
-        frame->OnCreate(*document, false);
-        frame->resize(900, 700);
-        frame->show();
-        document->OnPlay();
-    }
-    ~FrameToolWindowsTest() override
-    {
-        if (document->Engine() != nullptr)
-            document->StopStop();
-        frame.reset();
-    }
-
-    CTrevantorEngine& Engine() { return *document->Engine(); }
-
-    trv::test::ProgramFolder folder;
-    CleanProgram clean;
-    CRunFixture plan;
-    std::unique_ptr<CTrevantorDoc> document;
-    std::unique_ptr<CMainFrame> frame;
 };
 
 } // namespace
