@@ -496,6 +496,36 @@ PlanSelection* CMainFrame::InfoPanelSelection()
     return m_info;
 }
 
+void CMainFrame::SelectPairRow(int pair)
+{
+    if (m_info != nullptr)
+        m_info->SelectResources(pair, {});
+}
+
+void CMainFrame::SetSearchedOrder(int order)
+{
+    if (m_info != nullptr)
+        m_info->m_orderToFind = order;
+}
+
+void CMainFrame::SetFollowOrder(bool follow)
+{
+    if (m_info != nullptr)
+        m_info->m_searchOrder = follow;
+}
+
+void CMainFrame::SetSearchedResource(bool searched)
+{
+    if (m_info != nullptr)
+        m_info->m_keepSingleSelection = searched;
+}
+
+void CMainFrame::RefillPanel(const char* caller)
+{
+    if (m_info != nullptr)
+        m_info->FillData(caller);
+}
+
 void CMainFrame::ResetLocatorPanel(const std::vector<std::string>& /*tabCaptions*/)
 {
     if (m_locatorWindows)

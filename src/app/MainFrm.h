@@ -7,6 +7,7 @@
 #include "app/QueueRequests.h"
 #include "app/ToolWindows.h"
 #include "dialogs/OrderEntityEditors.h"
+#include "document/InfoPanelSearch.h"
 #include "document/QueueTransport.h"
 #include "routing/NodesCheck.h"
 #include "views/MapDocumentViews.h"
@@ -50,7 +51,8 @@ TCommandUi RoadEditorCommandUi(bool mapControl, bool searchRunning, bool straigh
 class CMainFrame : public CPlainMainWindow,
                    public MapDocumentViews,
                    public CNodeCheckUi,
-                   public CMapViewFrame
+                   public CMapViewFrame,
+                   public InfoPanelSearch
 {
   public:
     // Status bar panes, in their order.
@@ -280,6 +282,13 @@ class CMainFrame : public CPlainMainWindow,
     CDlgElegirConductor* DriverChoiceDialog() override;
     // The info panel's selection, once its pane exists.
     PlanSelection* InfoPanelSelection() override;
+    // The search window's hits go to the info panel; each does nothing before the panel exists.
+    InfoPanelSearch* InfoPanelForSearch() override { return this; }
+    void SelectPairRow(int pair) override;
+    void SetSearchedOrder(int order) override;
+    void SetFollowOrder(bool follow) override;
+    void SetSearchedResource(bool searched) override;
+    void RefillPanel(const char* caller) override;
 
   private:
     std::unique_ptr<CDlgElegirConductor> m_driverChooser;

@@ -2,6 +2,7 @@
 
 #include "KLV/Trace.h"
 #include "dialogs/DlgParametersTab.h"
+#include "dialogs/DlgSearch.h"
 #include "document/TrevantorDoc.h"
 #include "model/TruckTrips.h"
 #include "views/DlgInfoResourceTrip.h"
@@ -30,6 +31,8 @@ QWidget* CToolWindows::Window(TDocumentWindow window) const
         return m_trip.get();
     case TDocumentWindow::legend:
         return m_legend.get();
+    case TDocumentWindow::search:
+        return m_search.get();
     default:
         return nullptr;
     }
@@ -49,6 +52,11 @@ QWidget* CToolWindows::MakeWindow(TDocumentWindow window)
         auto legend = std::make_unique<CDlgLegend>(*m_legendHost);
         if (legend->Create(m_parent))
             m_legend = std::move(legend);
+    } else if (window == TDocumentWindow::search) {
+        RegisterSearchForm();
+        auto search = std::make_unique<CDlgSearch>(m_views.InfoPanelForSearch());
+        if (search->Create(m_parent))
+            m_search = std::move(search);
     }
     return Window(window);
 }

@@ -7,13 +7,15 @@
 
 class CDlgInfoResourceTrip;
 class CDlgLegend;
+class CDlgSearch;
 class CDocumentLegendHost;
 class CTrevantorDoc;
 class DocumentRunViews;
 
 // The document's tool windows in the main window: the trip information window, which follows
-// the trip the info panel is on, and the colour legend over the document's colours; the start
-// wizard besides. Each window is made on its first showing and kept; both are modeless.
+// the trip the info panel is on, the colour legend over the document's colours and the search
+// window; the start wizard besides. Each window is made on its first showing and kept; both are
+// modeless.
 class CToolWindows : public CStartWizardDialogs, public TripInformationView
 {
   public:
@@ -36,6 +38,7 @@ class CToolWindows : public CStartWizardDialogs, public TripInformationView
 
     CDlgInfoResourceTrip* TripWindow() const { return m_trip.get(); }
     CDlgLegend* Legend() const { return m_legend.get(); }
+    CDlgSearch* SearchWindow() const { return m_search.get(); }
 
   private:
     QWidget* Window(TDocumentWindow window) const;
@@ -48,4 +51,5 @@ class CToolWindows : public CStartWizardDialogs, public TripInformationView
     std::unique_ptr<CDlgInfoResourceTrip> m_trip;
     std::unique_ptr<CDocumentLegendHost> m_legendHost;
     std::unique_ptr<CDlgLegend> m_legend;
+    std::unique_ptr<CDlgSearch> m_search;
 };

@@ -11,6 +11,7 @@ class CDlgSetDate;
 class CDlgStatistics;
 class CDlgStopOptions;
 class CTrevantorGen;
+class InfoPanelSearch;
 class PlanSelection;
 class DocumentToolDialogs;
 class MapMarkerSink;
@@ -118,6 +119,8 @@ class DocumentRunViews
     virtual CDlgElegirConductor* DriverChoiceDialog() { return nullptr; }
     // The info panel's selection; none without windows (nothing is selected).
     virtual PlanSelection* InfoPanelSelection() { return nullptr; }
+    // What the search window sets in the info panel; none without windows.
+    virtual InfoPanelSearch* InfoPanelForSearch() { return nullptr; }
     // The assignment chooser; none without windows (the choice is then cancelled).
     virtual AssignmentChooser* AssignmentChooserDialog() { return nullptr; }
     // The open products list refills its products and load groups; nothing when it is closed.
