@@ -11,6 +11,7 @@
 // file of TRV_BENCH_ROWS records (1,000,000 unless set) of 20 ';'-separated fields, made once
 // per run in the temporary folder.
 
+#include "../support/BenchPasses.h"
 #include "AllocationCounter.h"
 #include "KLV/Fetch.h"
 #include "ProcessorTime.h"
@@ -231,13 +232,19 @@ void BM_ReadEveryFieldAsText(benchmark::State& state)
 {
     ReadAgainstAwk(state, false);
 }
-BENCHMARK(BM_ReadEveryFieldAsText)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadEveryFieldAsText)
+    ->Iterations(trv::bench::FixedIterations(3))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ReadTypedFields(benchmark::State& state)
 {
     ReadAgainstAwk(state, true);
 }
-BENCHMARK(BM_ReadTypedFields)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadTypedFields)
+    ->Iterations(trv::bench::FixedIterations(3))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same rows written through a definition and by a buffered std::ofstream loop joining the
 // same texts; the definition's fields resolved once (argument 1, as exporters do) or looked up
@@ -318,7 +325,7 @@ BENCHMARK(BM_WriteThroughDefinition)
     ->ArgName("resolved")
     ->Arg(1)
     ->Arg(0)
-    ->Iterations(3)
+    ->Iterations(trv::bench::FixedIterations(3))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -377,7 +384,10 @@ void BM_XmlRepeatedRecords(benchmark::State& state)
     state.counters["40k_s"] = Seconds(large) / static_cast<double>(state.iterations());
     state.counters["40k/20k"] = Seconds(large) / Seconds(small);
 }
-BENCHMARK(BM_XmlRepeatedRecords)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_XmlRepeatedRecords)
+    ->Iterations(trv::bench::FixedIterations(2))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Allocations made per date or time value once the first records have grown the buffers:
 // read through GetFieldDate and GetFieldTime, and written through SetFieldDate and

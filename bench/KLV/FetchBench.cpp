@@ -2,6 +2,7 @@
 // are cached, the cost of an Init must not grow with the number of definitions in them:
 // compare the per-Init time at 30 and at 300 definitions.
 
+#include "../support/BenchPasses.h"
 #include "KLV/AppGlobals.h"
 #include "KLV/Fetch.h"
 
@@ -76,6 +77,10 @@ void BM_FetchInitClose(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_FetchInitClose)->Arg(30)->Arg(300)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FetchInitClose)
+    ->Arg(30)
+    ->Arg(300)
+    ->Iterations(trv::bench::FixedIterations(1000))
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -2,6 +2,7 @@
 // same file back through the same definition in the same run. Writing should stay within twice
 // the time of reading: compare BM_FetchWrite20Fields with BM_FetchReadWritten20Fields.
 
+#include "../support/BenchPasses.h"
 #include "KLV/AppGlobals.h"
 #include "KLV/Fetch.h"
 
@@ -101,7 +102,9 @@ void BM_FetchWrite20Fields(benchmark::State& state)
         program.WriteAll();
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(BM_FetchWrite20Fields)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchWrite20Fields)
+    ->Iterations(trv::bench::FixedIterations(3))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FetchReadWritten20Fields(benchmark::State& state)
 {
@@ -111,6 +114,8 @@ void BM_FetchReadWritten20Fields(benchmark::State& state)
         benchmark::DoNotOptimize(program.ReadAll());
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(BM_FetchReadWritten20Fields)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchReadWritten20Fields)
+    ->Iterations(trv::bench::FixedIterations(3))
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

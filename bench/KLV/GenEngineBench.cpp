@@ -1,3 +1,4 @@
+#include "../support/BenchPasses.h"
 #include "GenCircleProblem.h"
 #include "KLV/GenEngine.h"
 
@@ -68,7 +69,7 @@ BENCHMARK(InsertionAndInterchangePass)
     ->Arg(4)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(trv::bench::FixedIterations(3))
     ->UseRealTime();
 
 } // namespace

@@ -3,6 +3,7 @@
 // memory a cell costs.
 
 #include "../support/BenchApplication.h"
+#include "../support/BenchPasses.h"
 #include "controls/GridCtrl.h"
 
 #include <benchmark/benchmark.h>
@@ -87,7 +88,9 @@ void BM_GridFillTexts(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_GridFillTexts)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GridFillTexts)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(trv::bench::FixedIterations(3));
 
 // A page down from the row given, then the painting of the whole viewport into an image.
 void BM_GridPageDownAndPaint(benchmark::State& state)
@@ -120,7 +123,7 @@ BENCHMARK(BM_GridPageDownAndPaint)
     ->Arg(0)
     ->Arg(99000)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
+    ->Repetitions(trv::bench::FixedRepetitions(5))
     ->ReportAggregatesOnly(true);
 
 } // namespace

@@ -2,6 +2,7 @@
 // (the first sort, and a later one that breaks ties by two history columns) and by text, and the
 // text of a 100,000 x 10 selection that copy and drag offer. Target: under 300 ms each.
 
+#include "../support/BenchPasses.h"
 #include "controls/GridStore.h"
 
 #include <benchmark/benchmark.h>
@@ -67,19 +68,25 @@ void BM_GridSortByValues(benchmark::State& state)
 {
     SortBench(state, true, false);
 }
-BENCHMARK(BM_GridSortByValues)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GridSortByValues)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(trv::bench::FixedIterations(5));
 
 void BM_GridSortByValuesWithHistory(benchmark::State& state)
 {
     SortBench(state, true, true);
 }
-BENCHMARK(BM_GridSortByValuesWithHistory)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GridSortByValuesWithHistory)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(trv::bench::FixedIterations(5));
 
 void BM_GridSortByText(benchmark::State& state)
 {
     SortBench(state, false, false);
 }
-BENCHMARK(BM_GridSortByText)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GridSortByText)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(trv::bench::FixedIterations(5));
 
 void BM_GridCopySelection(benchmark::State& state)
 {
@@ -94,6 +101,8 @@ void BM_GridCopySelection(benchmark::State& state)
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_GridCopySelection)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GridCopySelection)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(trv::bench::FixedIterations(5));
 
 } // namespace

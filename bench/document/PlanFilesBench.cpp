@@ -2,6 +2,7 @@
 // timed beside what a user would compare it with: `zip -6 -r` and `unzip` of the same component
 // files. The ratio counters are ours over the tool's, measured in the same run.
 
+#include "../support/BenchPasses.h"
 #include "KLV/AppGlobals.h"
 #include "KLV/Fetch.h"
 #include "document/PlanContainer.h"
@@ -193,5 +194,11 @@ void BM_OpenPlanBesideUnzip(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_SavePlanBesideZip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_OpenPlanBesideUnzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SavePlanBesideZip)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(trv::bench::FixedIterations(5));
+BENCHMARK(BM_OpenPlanBesideUnzip)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(trv::bench::FixedIterations(5));

@@ -9,6 +9,7 @@
 // hold the vehicles only, the assigned order stays out of them and the insertion tries it in a
 // plan of empty vehicles. What is timed is the assignment's fixed cost, not a search's.
 
+#include "../support/BenchPasses.h"
 #include "BenchProgramFolder.h"
 #include "OptimiserFixture.h"
 #include "document/TimerService.h"
@@ -117,4 +118,4 @@ BENCHMARK(BM_AssignOrderBesideCheapestInsertion)
     ->Args({4, 5000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(30);
+    ->Iterations(trv::bench::FixedIterations(30));

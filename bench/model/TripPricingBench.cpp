@@ -1,6 +1,7 @@
 // What the optimiser's threads do per trip and loading: price a trip with its special rules,
 // find and book dock slots; and what each optimiser start builds: the warehouses by nearness.
 
+#include "../support/BenchPasses.h"
 #include "AllocationCounter.h"
 #include "model/Fares.h"
 #include "model/ModelContext.h"
@@ -181,6 +182,8 @@ void BuildNearnessTable(benchmark::State& state)
     ResetResources();
     ResetModelContext();
 }
-BENCHMARK(BuildNearnessTable)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BuildNearnessTable)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(trv::bench::FixedIterations(3));
 
 } // namespace

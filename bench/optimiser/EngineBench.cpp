@@ -1,3 +1,4 @@
+#include "../support/BenchPasses.h"
 #include "OptimiserFixture.h"
 #include "optimiser/GeneItems.h"
 #include "optimiser/TrevantorEngine.h"
@@ -51,4 +52,10 @@ static void BM_EngineGenerations(benchmark::State& state)
     state.counters["evaluations/s"] = benchmark::Counter(
         static_cast<double>(engine.evaluations.load()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_EngineGenerations)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(150)->UseRealTime();
+BENCHMARK(BM_EngineGenerations)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(trv::bench::FixedIterations(150))
+    ->UseRealTime();

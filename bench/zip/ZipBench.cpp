@@ -1,5 +1,6 @@
 // Archiving and extracting a folder of 200 files (60 MB, text and binary), ours beside the
 // command-line zip and unzip tools run on the same files in the same process.
+#include "../support/BenchPasses.h"
 #include "zip/ZipArchive.h"
 
 #include <benchmark/benchmark.h>
@@ -141,7 +142,19 @@ void BM_ExtractFolder_Unzip(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ArchiveFolder_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ArchiveFolder_ZipTool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ExtractFolder_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_ExtractFolder_Unzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ArchiveFolder_Ours)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(trv::bench::FixedIterations(3));
+BENCHMARK(BM_ArchiveFolder_ZipTool)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(trv::bench::FixedIterations(3));
+BENCHMARK(BM_ExtractFolder_Ours)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(trv::bench::FixedIterations(5));
+BENCHMARK(BM_ExtractFolder_Unzip)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(trv::bench::FixedIterations(5));
