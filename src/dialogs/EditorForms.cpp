@@ -6,6 +6,8 @@
 #include "dialogs/DlgEditTime.h"
 #include "dialogs/OrdersTabDetails.h"
 #include "dialogs/OrdersTabTimes.h"
+#include "dialogs/WareHouseTabRequirements.h"
+#include "dialogs/WarehouseTabDetails.h"
 
 void RegisterEditorForms()
 {
@@ -14,4 +16,6 @@ void RegisterEditorForms()
     RegisterDialogForm(CDlgChooseLocation::kTemplateId, BuildChooseLocationForm);
     RegisterDialogForm(COrdersTabDetails::kTemplateId, BuildOrdersTabDetailsForm);
     RegisterDialogForm(COrdersTabTimes::kTemplateId, BuildOrdersTabTimesForm);
+    RegisterDialogForm(CWarehouseTabDetails::kTemplateId, BuildWarehouseTabDetailsForm);
+    RegisterDialogForm(CWareHouseTabRequirements::kTemplateId, BuildWareHouseTabRequirementsForm);
 }
