@@ -4,6 +4,7 @@
 #include "dialogs/DlgChooseLocation.h"
 #include "dialogs/DlgEditDate.h"
 #include "dialogs/DlgEditTime.h"
+#include "dialogs/DlgProductsList.h"
 #include "dialogs/OrdersTabDetails.h"
 #include "dialogs/OrdersTabTimes.h"
 #include "dialogs/WareHouseTabRequirements.h"
@@ -18,4 +19,5 @@ void RegisterEditorForms()
     RegisterDialogForm(COrdersTabTimes::kTemplateId, BuildOrdersTabTimesForm);
     RegisterDialogForm(CWarehouseTabDetails::kTemplateId, BuildWarehouseTabDetailsForm);
     RegisterDialogForm(CWareHouseTabRequirements::kTemplateId, BuildWareHouseTabRequirementsForm);
+    RegisterDialogForm(CDlgProductsList::kTemplateId, BuildProductsListForm);
 }
