@@ -1,6 +1,7 @@
 #include "dialogs/DlgProductsList.h"
 
 #include "KLV/CriticalSection.h"
+#include "KLV/Trace.h"
 #include "KLV/Translate.h"
 #include "controls/FormPlacement.h"
 #include "controls/Popup.h"
@@ -214,7 +215,9 @@ void CDlgProductsList::StoreStock()
 void CDlgProductsList::StoreImportedStock()
 {
     const CStepLock step("CDlgProductsList::StoreStock");
-    GiveNewLinesRowStock(ModelContext().orders, m_rows);
+    const int written = GiveNewLinesRowStock(ModelContext().orders, m_rows);
+    TRV_TRACE(2, "CDlgProductsList::StoreStock", "Stock de %d filas: %d líneas nuevas",
+              static_cast<int>(m_rows.size()), written);
 }
 
 void CDlgProductsList::OnOK()
