@@ -12,7 +12,7 @@
 
 namespace {
 
-struct TLineSpec
+struct TLineValues
 {
     const char* product;
     float quantity;
@@ -23,18 +23,18 @@ struct TLineSpec
 class ProductDemandTest : public CleanModelTest
 {
   protected:
-    COrder& Add(const char* factory, std::vector<TLineSpec> lines, const char* platform = "")
+    COrder& Add(const char* factory, std::vector<TLineValues> lines, const char* platform = "")
     {
         COrder* order = orders.AddOrder();
         order->plan.index = orders.GetSize() - 1;
         order->wareHouse.location.code = factory;
         order->Text(PLATAFORMA_DISTRIBUCION_CODE) = platform;
-        for (const TLineSpec& spec : lines) {
+        for (const TLineValues& values : lines) {
             auto* line = new COrderLine;
-            line->productName = spec.product;
-            line->quantity = spec.quantity;
-            line->stockForAutoAssign = spec.stock;
-            line->loadGroup = spec.group;
+            line->productName = values.product;
+            line->quantity = values.quantity;
+            line->stockForAutoAssign = values.stock;
+            line->loadGroup = values.group;
             order->lines.Add(line);
         }
         return *order;
