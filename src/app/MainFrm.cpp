@@ -10,6 +10,7 @@
 #include "controls/DockPane.h"
 #include "controls/StatusBarProgress.h"
 #include "controls/WindowUtils.h"
+#include "dialogs/DlgProductsList.h"
 #include "dialogs/DlgRoadEditor.h"
 #include "dialogs/DlgRoutingMapGuide.h"
 #include "document/TrevantorDoc.h"
@@ -204,6 +205,7 @@ void CMainFrame::OnCreate(CTrevantorDoc& document, bool batchMode)
         CreateMapView();
     }
     SetupRibbon();
+    CreateProductsList();
     if (UserParameters().LoadingProblem != kLoadingProblemWithWarehouses)
         m_ribbon->RemoveRibbonButton(ID_GRID_WAREHOUSES);
     BuildRibbonMenus();
@@ -674,4 +676,30 @@ void CMainFrame::OpenWebAddress(const std::string& address)
 {
     if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(address))))
         TRV_TRACE(1, "CMainFrame::OpenWebAddress", "No se ha podido abrir %s", address.c_str());
+}
+
+// ---- The products list ----------------------------------------------------------------------
+
+void CMainFrame::CreateProductsList()
+{
+    auto list = std::make_unique<CDlgProductsList>(this);
+    if (!list->Create(this))
+        return;
+    list->hide();
+    m_productsList = std::move(list);
+    SetFrameWindow(kProductsListCommand, m_productsList.get());
+}
+
+void CMainFrame::RefillProductsList()
+{
+    if (m_productsList == nullptr)
+        return;
+    m_productsList->FillProductsList();
+    m_productsList->FillLoadGroupsList();
+}
+
+void CMainFrame::StoreProductLoadGroups()
+{
+    if (m_productsList != nullptr)
+        m_productsList->StoreImportedStock();
 }

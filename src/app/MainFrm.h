@@ -24,6 +24,7 @@
 #include <string>
 
 class CDlgInfo;
+class CDlgProductsList;
 class CDoublePoint;
 class CLocatorWindows;
 class CMapGuideView;
@@ -98,7 +99,7 @@ class CMainFrame : public CPlainMainWindow,
     {
         return m_toolWindows.IsToolWindowShown(window);
     }
-    void StoreProductLoadGroups() override {}
+    void StoreProductLoadGroups() override;
     bool ConfirmWarnings(const std::string& titleKey, const std::string& heading,
                          const std::vector<std::string>& lines) override;
     CNodeCheckUi* NodeCheckUi() override { return this; }
@@ -292,4 +293,15 @@ class CMainFrame : public CPlainMainWindow,
 
   private:
     std::unique_ptr<CDlgElegirConductor> m_driverChooser;
+    // ---- The products list (33222): made hidden with the frame, kept to the end -------------
+  public:
+    static constexpr unsigned kProductsListCommand = 33222;
+    CDlgProductsList* ProductsList() const { return m_productsList.get(); }
+    // The document's engine-data update: the list reads the orders and load groups again.
+    void RefillProductsList() override;
+
+  private:
+    void CreateProductsList();
+
+    std::unique_ptr<CDlgProductsList> m_productsList;
 };

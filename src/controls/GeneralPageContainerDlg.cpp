@@ -502,8 +502,9 @@ void CGeneralPageContainerDlg::OnDelItem()
     {
         const bool engine = m_plan->HasEngine();
         const PlanLock lock(*m_plan, engine, "CGeneralPageContainerDlg::OnDelItem");
-        if (engine)
-            m_plan->RemoveEngineItem(static_cast<unsigned short>(GetRecordItemId(index) & 0xFFFF));
+        // Records that are no items of the genes (-1) leave the engine alone.
+        if (const int item = GetRecordItemId(index); engine && item >= 0)
+            m_plan->RemoveEngineItem(static_cast<unsigned short>(item & 0xFFFF));
         DeleteRecord(index);
     }
     m_changedSinceOpening = 1;

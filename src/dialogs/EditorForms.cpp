@@ -4,8 +4,11 @@
 #include "dialogs/DlgChooseLocation.h"
 #include "dialogs/DlgEditDate.h"
 #include "dialogs/DlgEditTime.h"
+#include "dialogs/DlgProductsList.h"
 #include "dialogs/OrdersTabDetails.h"
 #include "dialogs/OrdersTabTimes.h"
+#include "dialogs/WareHouseTabRequirements.h"
+#include "dialogs/WarehouseTabDetails.h"
 
 void RegisterEditorForms()
 {
@@ -14,4 +17,7 @@ void RegisterEditorForms()
     RegisterDialogForm(CDlgChooseLocation::kTemplateId, BuildChooseLocationForm);
     RegisterDialogForm(COrdersTabDetails::kTemplateId, BuildOrdersTabDetailsForm);
     RegisterDialogForm(COrdersTabTimes::kTemplateId, BuildOrdersTabTimesForm);
+    RegisterDialogForm(CWarehouseTabDetails::kTemplateId, BuildWarehouseTabDetailsForm);
+    RegisterDialogForm(CWareHouseTabRequirements::kTemplateId, BuildWareHouseTabRequirementsForm);
+    RegisterDialogForm(CDlgProductsList::kTemplateId, BuildProductsListForm);
 }

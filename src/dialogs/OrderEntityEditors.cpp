@@ -2,6 +2,7 @@
 
 #include "KLV/Trace.h"
 #include "dialogs/DlgEditOrderTab.h"
+#include "dialogs/DlgEditWarehouseTab.h"
 
 #include <memory>
 
@@ -23,5 +24,8 @@ void COrderEntityEditors::EditTruck(int pair)
 
 void COrderEntityEditors::EditWarehouse(int warehouse)
 {
-    TRV_TRACE(1, "COrderEntityEditors::EditWarehouse", "Sin editor de almacenes (%d)", warehouse);
+    CDlgEditWarehouseTab editor(m_parent);
+    editor.SetPlan(std::make_unique<CRecordEditorPlan>(m_document));
+    editor.SetCurrentRecord(warehouse + 1);
+    editor.DoModal();
 }
