@@ -43,11 +43,11 @@ if ! diff <(without_times <<<"$first") <(without_times <<<"$second"); then
   exit 1
 fi
 
-# Perturbations that open and empty vehicles (every other one here) plan every customer, and
-# plan the same again with the same seed.
+# Perturbations that open and empty vehicles (the second and fourth of a plan that converges at
+# once) plan every customer, and plan the same again with the same seed.
 vehicle_moves() {
   "$runner" --generations 6 --threads 2 --routes \
-    --set "Algoritmo Genetico:Perturbacion vehiculos=1" "$eval_dir/solomon/R101.txt"
+    --set "Algoritmo Genetico:Perturbacion vehiculos=1" "$eval_dir/solomon/C101.txt"
 }
 first=$(vehicle_moves) || {
   echo "$first"
