@@ -43,6 +43,22 @@ if ! diff <(without_times <<<"$first") <(without_times <<<"$second"); then
   exit 1
 fi
 
+# Perturbations that open and empty vehicles (the second and fourth of a plan that converges at
+# once) plan every customer, and plan the same again with the same seed.
+vehicle_moves() {
+  "$runner" --generations 6 --threads 2 --routes \
+    --set "Algoritmo Genetico:Perturbacion vehiculos=1" "$eval_dir/solomon/C101.txt"
+}
+first=$(vehicle_moves) || {
+  echo "$first"
+  exit 1
+}
+second=$(vehicle_moves)
+if ! diff <(without_times <<<"$first") <(without_times <<<"$second"); then
+  echo "a second run with vehicle perturbations planned otherwise"
+  exit 1
+fi
+
 # A setting given on the command line is what the run prints and searches with; gene 0's focused
 # passes (the shipped search focuses only the genes searched around it) still plan every customer.
 focused=$("$runner" --generations 8 --threads 2 --set "Algoritmo Genetico:Busqueda local enfocada=2" \

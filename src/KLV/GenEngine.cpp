@@ -1135,6 +1135,64 @@ bool EmptyRun(TGen& gene, int first, int end, const unsigned short* table, int n
 }
 } // namespace
 
+bool EmptyRunOf(TGen& gene, unsigned short item, const unsigned short* table, int near)
+{
+    const int length = gene.GetLength();
+    const unsigned short* items = gene.GetItems();
+    const int at = gene.Posicion(item);
+    if (at >= length || IsSeparator(item, table, near))
+        return false;
+    int first = at;
+    while (first > 0 && !IsSeparator(items[first - 1], table, near))
+        --first;
+    int end = at + 1;
+    while (end < length && !IsSeparator(items[end], table, near))
+        ++end;
+    return EmptyRun(gene, first, end, table, near);
+}
+
+bool OpenRunWith(TGen& gene, const std::vector<unsigned short>& moved, const unsigned short* table,
+                 int near)
+{
+    const int length = gene.GetLength();
+    unsigned short* items = gene.GetItems();
+    int opened = -1;
+    for (int p = 0; p < length && opened < 0; ++p)
+        if (IsSeparator(items[p], table, near) &&
+            (p + 1 == length || IsSeparator(items[p + 1], table, near)))
+            opened = items[p];
+    if (opened < 0)
+        return false;
+    std::vector<unsigned short> rest;
+    std::vector<unsigned short> block;
+    rest.reserve(static_cast<std::size_t>(length));
+    for (int p = 0; p < length; ++p) {
+        const bool isMoved = std::find(moved.begin(), moved.end(), items[p]) != moved.end();
+        (isMoved ? block : rest).push_back(items[p]);
+    }
+    const auto at = std::find(rest.begin(), rest.end(), static_cast<unsigned short>(opened));
+    rest.insert(at + 1, block.begin(), block.end());
+    std::copy(rest.begin(), rest.end(), items);
+    gene.Repara();
+    gene.EvaluateCost(1);
+    return true;
+}
+
+TGenEngine::EPerturbationKind TGenEngine::NextPerturbationKind()
+{
+    const int every = m_vehiclePerturbation;
+    const int number = m_perturbations++;
+    if (every <= 0)
+        return EPerturbationKind::Relocate;
+    // Of every 2 (every + 1) perturbations, one opens a vehicle and one empties one.
+    const int phase = number % (2 * (every + 1));
+    if (phase == every)
+        return EPerturbationKind::OpenVehicle;
+    if (phase == 2 * every + 1)
+        return EPerturbationKind::EmptyVehicle;
+    return EPerturbationKind::Relocate;
+}
+
 void TGenEngine::EmptyRuns()
 {
     if (!PrepareNearItems())
@@ -1225,9 +1283,17 @@ void TGenEngine::Perturb()
     trial.SetCoste(std::numeric_limits<float>::max());
     const int near = m_localSearchNeighbours;
     const unsigned short* table = m_nearItems.data();
+    const EPerturbationKind kind = NextPerturbationKind();
     LocalSearchPass(1, TThreadTeam::ESchedule::Dynamic,
-                    [&moved, table, near](TGen& gene, std::int64_t) {
-                        return RelocateEach(gene, moved, table, near);
+                    [&moved, table, near, kind](TGen& gene, std::int64_t) {
+                        switch (kind) {
+                        case EPerturbationKind::OpenVehicle:
+                            return OpenRunWith(gene, moved, table, near);
+                        case EPerturbationKind::EmptyVehicle:
+                            return EmptyRunOf(gene, moved.front(), table, near);
+                        default:
+                            return RelocateEach(gene, moved, table, near);
+                        }
                     });
     if (trial.GetCoste() == std::numeric_limits<float>::max()) {
         // No place for some item: the trial goes back to gene 0's sequence and cost.

@@ -25,6 +25,16 @@
 // for every gene length a 16-bit item allows.
 std::pair<int, int> InterchangePair(std::int64_t k, int length);
 
+// The perturbation's moves of the vehicle count, on a gene whose separators are the items
+// without near items in table (near items a row). OpenRunWith moves the items of moved, in
+// their order in gene, into the first run that is empty (a separator followed by another or by
+// the gene's end): false without one. EmptyRunOf moves each item of the run holding item, in
+// turn, to its cheapest place beside a near item of another run: false for a separator, an
+// item out of gene or an item without such a place. Both leave the gene evaluated.
+bool OpenRunWith(TGen& gene, const std::vector<unsigned short>& moved, const unsigned short* table,
+                 int near);
+bool EmptyRunOf(TGen& gene, unsigned short item, const unsigned short* table, int near);
+
 // Linear rank selection over n genes sorted best first: index r with chance (n - r) / h,
 // h = n(n + 1)/2, from one draw 0..32767.
 int RankSelection(int n, int draw);
@@ -126,6 +136,12 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // re-seeds' search around the best gene (SetReseedAroundBest) or nothing.
     void SetPerturbation(int count) { m_perturbation = std::max(count, 0); }
     int GetPerturbation() const { return m_perturbation; }
+    // With every above 0, the perturbation also changes the vehicle count: after every
+    // relocating perturbations the next moves its items into an empty run (a vehicle opens),
+    // and after every more the next empties the run of its drawn item into the others; 0 only
+    // relocates. A vehicle opened or emptied rarely pays by itself, only with the search after.
+    void SetVehiclePerturbation(int every) { m_vehiclePerturbation = std::max(every, 0); }
+    int GetVehiclePerturbation() const { return m_vehiclePerturbation; }
     // With on, every re-seed of both populations takes copies of the best gene moved by
     // segment mutations instead of random genes (TPoblacion::SetReseedAroundBest).
     void SetReseedAroundBest(bool on);
@@ -290,6 +306,14 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     void SearchAroundBest();
     // SetPerturbation's step on the population's last gene.
     void Perturb();
+    enum class EPerturbationKind
+    {
+        Relocate,
+        OpenVehicle,
+        EmptyVehicle,
+    };
+    // The kind of the next perturbation (SetVehiclePerturbation).
+    EPerturbationKind NextPerturbationKind();
     // The perturbation's items of gene: a drawn item with near ones, then its nearest in gene.
     std::vector<unsigned short> PerturbedItems(const TGen& gene);
     // The focus on the items of gene whose neighbours in the sequence differ from reference's,
@@ -344,6 +368,9 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     CMapGenToCola m_cache;
     int m_localSearchNeighbours = 0;
     int m_perturbation = 0;
+    int m_vehiclePerturbation = 0;
+    // Perturbations so far, for the kind of the next.
+    int m_perturbations = 0;
     // The gene the local search passes work on: 0 but in SearchAroundBest.
     int m_searchTarget = 0;
     std::vector<float> m_searchedCosts;

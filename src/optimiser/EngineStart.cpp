@@ -150,6 +150,16 @@ int ReadPerturbation()
     return ReadPerturbation(trv::GetProgramFolder() + "Config.ini");
 }
 
+int ReadVehiclePerturbation(const std::string& configFile)
+{
+    return ReadCount("Perturbacion vehiculos", configFile);
+}
+
+int ReadVehiclePerturbation()
+{
+    return ReadVehiclePerturbation(trv::GetProgramFolder() + "Config.ini");
+}
+
 bool ReadSearchAroundBest(const std::string& configFile)
 {
     return ReadCount("Poblacion desde el mejor", configFile) == 1;
@@ -376,6 +386,7 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetFocusedLocalSearch(ReadFocusedLocalSearch());
     engine->SetNearByWindows(ReadNearByWindows());
     engine->SetPerturbation(ReadPerturbation());
+    engine->SetVehiclePerturbation(ReadVehiclePerturbation());
     if (ReadSearchAroundBest()) {
         engine->SetReseedAroundBest(true);
         engine->SeedAroundBest();

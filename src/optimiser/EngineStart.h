@@ -65,6 +65,12 @@ bool ReadNearByWindows();
 // none.
 int ReadPerturbation(const std::string& configFile);
 int ReadPerturbation();
+// Key "Perturbacion vehiculos" of the same section: with n above 0, after every n relocating
+// perturbations one moves its orders into an empty vehicle, and after n more one empties the
+// vehicle of its drawn order into the others (TGenEngine::SetVehiclePerturbation); 0 (the
+// default, and any negative value) only relocates.
+int ReadVehiclePerturbation(const std::string& configFile);
+int ReadVehiclePerturbation();
 
 // The item bound of a plan: pairs + orders + partition copies.
 int PlanningItemBound(int pairs, int orders, int partitionCopies);

@@ -586,3 +586,103 @@ TEST(GenEngineTest, APerturbedSearchGoesOnFromALocalOptimumTheSameOnEveryTeam)
 }
 
 } // namespace
+
+namespace {
+// Vehicles 0 .. 2 and points 3 .. 12 (VehicleGen): each case's gene after its vehicle move.
+TEST(GenEngineTest, VehicleMovesOpenAnEmptyRunOrEmptyARunIntoTheOthers)
+{
+    struct Case
+    {
+        const char* name;
+        Sequence start;
+        bool open;
+        Sequence moved; // opening: the items; emptying: the item whose run goes
+        bool done;
+        Sequence expected; // empty: only the emptied run is checked
+    };
+    const Case cases[] = {
+        {"open in the gene's order",
+         {0, 3, 4, 5, 6, 7, 1, 8, 9, 10, 11, 12, 2},
+         true,
+         {10, 9},
+         true,
+         {0, 3, 4, 5, 6, 7, 1, 8, 11, 12, 2, 9, 10}},
+        {"open between two separators",
+         {0, 3, 4, 5, 6, 7, 8, 9, 1, 2, 10, 11, 12},
+         true,
+         {4, 12},
+         true,
+         {0, 3, 5, 6, 7, 8, 9, 1, 4, 12, 2, 10, 11}},
+        {"open without an empty run",
+         {0, 3, 4, 5, 1, 6, 7, 8, 2, 9, 10, 11, 12},
+         true,
+         {6, 7},
+         false,
+         {0, 3, 4, 5, 1, 6, 7, 8, 2, 9, 10, 11, 12}},
+        {"empty a middle run", {0, 3, 4, 5, 6, 1, 7, 8, 2, 9, 10, 11, 12}, false, {8}, true, {}},
+        {"empty from a separator",
+         {0, 3, 4, 5, 6, 1, 7, 8, 2, 9, 10, 11, 12},
+         false,
+         {1},
+         false,
+         {0, 3, 4, 5, 6, 1, 7, 8, 2, 9, 10, 11, 12}},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        VehicleEngine engine(1);
+        TParametrosPoblacion block = LocalSearchOnly();
+        engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
+                          static_cast<int>(testCase.start.size()),
+                          static_cast<int>(testCase.start.size()), false, nullptr);
+        ASSERT_TRUE(
+            engine.ImponeGen(testCase.start.data(), static_cast<int>(testCase.start.size())));
+        TGen& gene = *engine.GetCurrentPopulation()->GetGen(0);
+        constexpr int kNear = 4;
+        const std::vector<unsigned short> table = engine.NearItems(gene, kNear);
+        const bool done = testCase.open
+                              ? OpenRunWith(gene, testCase.moved, table.data(), kNear)
+                              : EmptyRunOf(gene, testCase.moved.front(), table.data(), kNear);
+        EXPECT_EQ(done, testCase.done);
+        const Sequence now(gene.GetItems(), gene.GetItems() + gene.GetLength());
+        if (!testCase.expected.empty())
+            EXPECT_EQ(now, testCase.expected);
+        else // the emptied run's separators now follow each other
+            EXPECT_EQ(gene.Posicion(2), gene.Posicion(1) + 1);
+        if (!done)
+            continue;
+        const float cost = gene.GetCoste();
+        EXPECT_FLOAT_EQ(gene.Evaluate(1), cost);
+    }
+}
+
+// Perturbations that open and empty vehicles keep gene 0 never worse than its best so far and
+// find the same plan on every team.
+TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam)
+{
+    const Sequence start{0, 3, 4, 5, 1, 6, 7, 8, 9, 10, 11, 12, 2};
+    std::vector<Sequence> plans;
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        VehicleEngine engine(threads);
+        engine.SetLocalSearchNeighbours(4);
+        engine.SetPerturbation(3);
+        engine.SetVehiclePerturbation(1);
+        TParametrosPoblacion block = LocalSearchOnly();
+        engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
+                          static_cast<int>(start.size()), static_cast<int>(start.size()), false,
+                          nullptr);
+        ASSERT_TRUE(engine.ImponeGen(start.data(), static_cast<int>(start.size())));
+        float best = engine.GetCurrentPopulation()->GetGen(0)->GetCoste();
+        for (int generation = 0; generation < 30; ++generation) {
+            engine.Generacion();
+            const float cost = engine.GetCurrentPopulation()->GetGen(0)->GetCoste();
+            ASSERT_LE(cost, best);
+            best = cost;
+        }
+        EXPECT_GE(engine.GetProgress().localSearchPasses, 20);
+        const TGen& gene0 = *engine.GetCurrentPopulation()->GetGen(0);
+        plans.emplace_back(gene0.GetItems(), gene0.GetItems() + gene0.GetLength());
+    }
+    EXPECT_EQ(plans[0], plans[1]);
+}
+} // namespace

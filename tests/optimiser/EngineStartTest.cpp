@@ -95,15 +95,19 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
         int localSearchNeighbours;
         bool aroundBest;
         int perturbation;
+        int vehiclePerturbation;
     };
     const Case cases[] = {
-        {"[Algoritmo Genetico]\nPoblacion=30\n", EInsertionOrder::DateThenCapacity, 0, 0, false, 0},
+        {"[Algoritmo Genetico]\nPoblacion=30\n", EInsertionOrder::DateThenCapacity, 0, 0, false, 0,
+         0},
         {"[Algoritmo Genetico]\nOrden insercion=1\nVecinos insercion=8\n"
-         "Vecinos busqueda local=12\nPoblacion desde el mejor=1\nPerturbacion=9\n",
-         EInsertionOrder::DateThenCluster, 8, 12, true, 9},
+         "Vecinos busqueda local=12\nPoblacion desde el mejor=1\nPerturbacion=9\n"
+         "Perturbacion vehiculos=3\n",
+         EInsertionOrder::DateThenCluster, 8, 12, true, 9, 3},
         {"[Algoritmo Genetico]\nOrden insercion=7\nVecinos insercion=-3\n"
-         "Vecinos busqueda local=-1\nPoblacion desde el mejor=2\nPerturbacion=-4\n",
-         EInsertionOrder::DateThenCapacity, 0, 0, false, 0},
+         "Vecinos busqueda local=-1\nPoblacion desde el mejor=2\nPerturbacion=-4\n"
+         "Perturbacion vehiculos=-2\n",
+         EInsertionOrder::DateThenCapacity, 0, 0, false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -114,6 +118,7 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
         EXPECT_EQ(ReadLocalSearchNeighbours(file), c.localSearchNeighbours);
         EXPECT_EQ(ReadSearchAroundBest(file), c.aroundBest);
         EXPECT_EQ(ReadPerturbation(file), c.perturbation);
+        EXPECT_EQ(ReadVehiclePerturbation(file), c.vehiclePerturbation);
     }
     trv::ClearProfileCache();
     EXPECT_EQ(ReadInsertionOrder(), EInsertionOrder::DateThenCluster);
@@ -121,6 +126,7 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     EXPECT_EQ(ReadLocalSearchNeighbours(), 20);
     EXPECT_TRUE(ReadSearchAroundBest());
     EXPECT_EQ(ReadPerturbation(), 12);
+    EXPECT_EQ(ReadVehiclePerturbation(), 1);
 }
 
 TEST(EngineStartTest, PlansBeyondSixteenBitItemsAreRefused)
