@@ -3,9 +3,15 @@
 #include "controls/GeneralDlg.h"
 #include "dialogs/DlgChooseLocation.h"
 #include "dialogs/DlgEditDate.h"
+#include "dialogs/DlgEditTank.h"
 #include "dialogs/DlgEditTime.h"
 #include "dialogs/OrdersTabDetails.h"
 #include "dialogs/OrdersTabTimes.h"
+#include "dialogs/TrucksTabCosts.h"
+#include "dialogs/TrucksTabDetails.h"
+#include "dialogs/TrucksTabTanks.h"
+#include "dialogs/TrucksTabTimes.h"
+#include "dialogs/TrucksTabTransportCard.h"
 
 void RegisterEditorForms()
 {
@@ -14,4 +20,10 @@ void RegisterEditorForms()
     RegisterDialogForm(CDlgChooseLocation::kTemplateId, BuildChooseLocationForm);
     RegisterDialogForm(COrdersTabDetails::kTemplateId, BuildOrdersTabDetailsForm);
     RegisterDialogForm(COrdersTabTimes::kTemplateId, BuildOrdersTabTimesForm);
+    RegisterDialogForm(CTrucksTabDetails::kTemplateId, BuildTrucksTabDetailsForm);
+    RegisterDialogForm(CTrucksTabTimes::kTemplateId, BuildTrucksTabTimesForm);
+    RegisterDialogForm(CTrucksTabCosts::kTemplateId, BuildTrucksTabCostsForm);
+    RegisterDialogForm(CTrucksTabTanks::kTemplateId, BuildTrucksTabTanksForm);
+    RegisterDialogForm(CDlgEditTank::kTemplateId, BuildEditTankForm);
+    RegisterDialogForm(CTrucksTabTransportCard::kTemplateId, BuildTrucksTabTransportCardForm);
 }

@@ -5,8 +5,8 @@
 class CTrevantorDoc;
 class QWidget;
 
-// The entity editors the main frame hands to the plan's windows: the order editor modal over
-// the frame, on the plan's document. Trucks and warehouses have no editor yet and are traced.
+// The entity editors the main frame hands to the plan's windows: the order and resource editors
+// modal over the frame, on the plan's document. Warehouses have no editor yet and are traced.
 class COrderEntityEditors : public EntityEditors
 {
   public:
