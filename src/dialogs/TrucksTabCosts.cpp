@@ -1,5 +1,6 @@
 #include "dialogs/TrucksTabCosts.h"
 
+#include "KLV/AppGlobals.h"
 #include "KLV/Translate.h"
 #include "controls/DataExchange.h"
 #include "controls/FormPlacement.h"
@@ -44,6 +45,9 @@ bool CTrucksTabCosts::OnInitDialog()
     for (int id : {kFareIdLabelId, kFareIdId, kFareSubIdLabelId, kFareSubIdId})
         if (QWidget* control = GetDlgItem(id))
             control->setVisible(parameters.Fares != 0);
+    if (!trv::HasCompanyFile())
+        if (auto* heading = qobject_cast<QGroupBox*>(GetDlgItem(kVehicleTrailerHeadingId)))
+            heading->setTitle(QString::fromStdString(Translate("FixedVehicleTrailer")));
     for (int id : kCostsEditIds)
         ApplyNumberFormat(qobject_cast<CFormatEdit*>(GetDlgItem(id)),
                           TrevantorVariables().m_numberFormat2);

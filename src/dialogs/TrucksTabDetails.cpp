@@ -1,6 +1,8 @@
 #include "dialogs/TrucksTabDetails.h"
 
+#include "KLV/AppGlobals.h"
 #include "KLV/TomTomWork.h"
+#include "KLV/Translate.h"
 #include "controls/DataExchange.h"
 #include "controls/FormPlacement.h"
 #include "controls/FormatEdit.h"
@@ -83,6 +85,16 @@ bool CTrucksTabDetails::OnInitDialog()
                           TrevantorVariables().m_numberFormat1);
     m_depotFields.Bind(&m_depot, this, TruckDepotIds());
     m_endDepotFields.Bind(&m_endDepot, this, TruckEndDepotIds());
+    // Without a company file the identity is the fixed resource's.
+    if (!trv::HasCompanyFile()) {
+        if (auto* label = qobject_cast<QLabel*>(GetDlgItem(kNameLabelId)))
+            label->setText(QString::fromStdString(Translate("FixedResourceName")));
+        if (auto* heading = qobject_cast<QGroupBox*>(GetDlgItem(kVehicleHeadingId)))
+            heading->setTitle(QString::fromStdString(Translate("FixedVehicleTrailer")));
+        QWidget* code = GetDlgItem(kTruckCodeId);
+        if (const QWidget* capacity = GetDlgItem(kCapacity1Id); code != nullptr && capacity)
+            code->resize(capacity->width(), code->height());
+    }
     if (QWidget* gps = GetDlgItem(kGpsId))
         gps->setEnabled(bTomTomWorkEnabled != 0);
     if (auto* deactivated = qobject_cast<QCheckBox*>(GetDlgItem(kDeactivatedId)))

@@ -43,6 +43,8 @@ TEST_F(TruckEditorTextsTest, EveryKeyOfTheResourceEditorIsInBothLanguages)
                                   "InvalidTimeFormat",
                                   "InvalidFromToTimeFormat",
                                   "MinimumCost",
+                                  "FixedResourceName",
+                                  "FixedVehicleTrailer",
                                   "TankCapacity",
                                   "LastTransportedIncompatibility",
                                   "EditTank",
