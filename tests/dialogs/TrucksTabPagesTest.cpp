@@ -413,6 +413,29 @@ TEST_F(TrucksTabTanksTest, DeletingTwoTanksAsksWithBothCapacities)
     EXPECT_DOUBLE_EQ(Tanks().GetTotal(), 2000);
 }
 
+TEST_F(TrucksTabTanksTest, ACancelledEditKeepsTheRowButMarksThePage)
+{
+    pair->GetTrailer()->tanks.AddTank(1000, 0);
+    Open(1);
+    Item<QCheckBox>(Tanks(), PairTanks::kInBulkId)->setChecked(true);
+    QTreeWidgetItem* row = List().topLevelItem(0);
+    const QString before = row->text(0);
+    row->setSelected(true);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<CDlgEditTank*>(QApplication::activeModalWidget())) {
+            shown = true;
+            Item<CFormatEdit>(*dialog, CDlgEditTank::kCapacityId)->SetValueAndRemember(50);
+            dialog->OnCancel();
+        }
+    });
+    Q_EMIT List().itemDoubleClicked(row, 0);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(row->text(0), before);
+    EXPECT_DOUBLE_EQ(Tanks().GetTotal(), 1000);
+    EXPECT_TRUE(Tanks().IsModified());
+}
+
 // ---- Transport card -------------------------------------------------------------------------
 
 class TrucksTabCardTest : public TrucksTabPagesTest
