@@ -47,6 +47,18 @@ void CRecordEditorPlan::InsertEngineItem()
         m_document->InsertSearchOrderItem();
 }
 
+void CRecordEditorPlan::InsertPairItem(int row)
+{
+    if (m_document)
+        m_document->InsertSearchPairItem(row);
+}
+
+void CRecordEditorPlan::CheckNodes()
+{
+    if (m_document)
+        m_document->CheckPlanNodes();
+}
+
 void CRecordEditorPlan::UpdateRejectionsGrid()
 {
     if (m_document == nullptr || m_document->Views() == nullptr)

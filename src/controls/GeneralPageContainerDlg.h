@@ -36,6 +36,10 @@ class CRecordEditorPlan
     virtual void RemoveEngineItem(unsigned short item);
     // A new record's item joins the genes (orders before the partition items).
     virtual void InsertEngineItem();
+    // A new pair's item joins the genes at its row, as the resources import adds pairs.
+    virtual void InsertPairItem(int row);
+    // The planning nodes brought up to date with the plan's places.
+    virtual void CheckNodes();
     // The rejections grid, when shown, reads the rejections again.
     virtual void UpdateRejectionsGrid();
     virtual void RePlay();

@@ -3,10 +3,16 @@
 #include "controls/GeneralDlg.h"
 #include "dialogs/DlgChooseLocation.h"
 #include "dialogs/DlgEditDate.h"
+#include "dialogs/DlgEditTank.h"
 #include "dialogs/DlgEditTime.h"
 #include "dialogs/DlgProductsList.h"
 #include "dialogs/OrdersTabDetails.h"
 #include "dialogs/OrdersTabTimes.h"
+#include "dialogs/TrucksTabCosts.h"
+#include "dialogs/TrucksTabDetails.h"
+#include "dialogs/TrucksTabTanks.h"
+#include "dialogs/TrucksTabTimes.h"
+#include "dialogs/TrucksTabTransportCard.h"
 #include "dialogs/WareHouseTabRequirements.h"
 #include "dialogs/WarehouseTabDetails.h"
 
@@ -20,4 +26,10 @@ void RegisterEditorForms()
     RegisterDialogForm(CWarehouseTabDetails::kTemplateId, BuildWarehouseTabDetailsForm);
     RegisterDialogForm(CWareHouseTabRequirements::kTemplateId, BuildWareHouseTabRequirementsForm);
     RegisterDialogForm(CDlgProductsList::kTemplateId, BuildProductsListForm);
+    RegisterDialogForm(CTrucksTabDetails::kTemplateId, BuildTrucksTabDetailsForm);
+    RegisterDialogForm(CTrucksTabTimes::kTemplateId, BuildTrucksTabTimesForm);
+    RegisterDialogForm(CTrucksTabCosts::kTemplateId, BuildTrucksTabCostsForm);
+    RegisterDialogForm(CTrucksTabTanks::kTemplateId, BuildTrucksTabTanksForm);
+    RegisterDialogForm(CDlgEditTank::kTemplateId, BuildEditTankForm);
+    RegisterDialogForm(CTrucksTabTransportCard::kTemplateId, BuildTrucksTabTransportCardForm);
 }

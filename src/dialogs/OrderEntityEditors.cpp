@@ -2,6 +2,7 @@
 
 #include "KLV/Trace.h"
 #include "dialogs/DlgEditOrderTab.h"
+#include "dialogs/DlgEditTruckTab.h"
 #include "dialogs/DlgEditWarehouseTab.h"
 
 #include <memory>
@@ -19,7 +20,10 @@ bool COrderEntityEditors::EditOrder(int order, const std::string& columnHeader)
 
 void COrderEntityEditors::EditTruck(int pair)
 {
-    TRV_TRACE(1, "COrderEntityEditors::EditTruck", "Sin editor de camiones (fila %d)", pair);
+    CDlgEditTruckTab editor(m_parent);
+    editor.SetPlan(std::make_unique<CRecordEditorPlan>(m_document));
+    editor.SetCurrentRecord(pair + 1);
+    editor.DoModal();
 }
 
 void COrderEntityEditors::EditWarehouse(int warehouse)

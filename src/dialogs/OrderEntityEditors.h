@@ -5,8 +5,8 @@
 class CTrevantorDoc;
 class QWidget;
 
-// The entity editors the main frame hands to the plan's windows: the order and warehouse editors
-// modal over the frame, on the plan's document. Trucks have no editor yet and are traced.
+// The entity editors the main frame hands to the plan's windows: the order, resource and
+// warehouse editors modal over the frame, on the plan's document.
 class COrderEntityEditors : public EntityEditors
 {
   public:

@@ -72,6 +72,14 @@ void CTrevantorDoc::InsertSearchOrderItem()
         engine->InsertItems(1);
 }
 
+void CTrevantorDoc::InsertSearchPairItem(int row)
+{
+    if (CTrevantorEngine* engine = pEngine.load()) {
+        engine->InsertaElementos(1, row);
+        engine->RebuildWorkingTables();
+    }
+}
+
 TPlanSnapshotPtr CTrevantorDoc::CurrentPlanSnapshot()
 {
     // While the search runs the windows read what was published; held still, it waits for

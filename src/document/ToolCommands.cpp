@@ -213,12 +213,8 @@ TCommandUi CTrevantorDoc::OnUpdateChecknodes() const
     return ui;
 }
 
-void CTrevantorDoc::OnChecknodes()
+int CTrevantorDoc::CheckPlanNodes()
 {
-    TOOL_TRACE(2, "OnChecknodes", "Se realiza la acción OnChecknodes");
-    DocumentToolDialogs* dialogs = m_views ? m_views->ToolDialogs() : nullptr;
-    if (dialogs)
-        dialogs->ShowWaitDialog(true);
     CModelPlanLocations plan;
     TNodeCheckResult result;
     int status = 0;
@@ -232,6 +228,16 @@ void CTrevantorDoc::OnChecknodes()
         for (const std::unique_ptr<CDistancesArray>& matrix : RoutingContext().matrices)
             if (matrix)
                 matrix->SetDate(matrix->GetDate());
+    return status;
+}
+
+void CTrevantorDoc::OnChecknodes()
+{
+    TOOL_TRACE(2, "OnChecknodes", "Se realiza la acción OnChecknodes");
+    DocumentToolDialogs* dialogs = m_views ? m_views->ToolDialogs() : nullptr;
+    if (dialogs)
+        dialogs->ShowWaitDialog(true);
+    const int status = CheckPlanNodes();
     RefreshGrids(kAllGrids, true);
     if (dialogs)
         dialogs->ShowWaitDialog(false);

@@ -151,6 +151,12 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     // One new order's item joins the running search's genes, before the partition items;
     // nothing without a search.
     void InsertSearchOrderItem();
+    // One new pair's item joins the running search's genes at its row, as the resources import
+    // adds pairs; nothing without a search.
+    void InsertSearchPairItem(int row);
+    // The planning nodes checked against the plan's places as the check-nodes command does,
+    // without its message; CheckTodayNodes's status.
+    int CheckPlanNodes();
     // The stop of the published plan nearest to a point (map units); `row` -1 for any pair.
     TSnapshotNearest NearestPlanStop(double x, double y, double& maxDistance, int row = -1) const;
     // The deactivated order nearest to a point; -1 without one.

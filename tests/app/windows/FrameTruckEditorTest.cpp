@@ -1,0 +1,64 @@
+// The running program's info panel opens the resource editor on a double-clicked pair, and
+// the change saved there reaches the fleet.
+
+#include "RunningFrameTest.h"
+#include "controls/GeneralListCtrl.h"
+#include "dialogs/DlgEditTruckTab.h"
+#include "dialogs/EditorForms.h"
+#include "dialogs/TrucksTabDetails.h"
+#include "model/Resources.h"
+#include "views/DlgInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <mutex>
+
+namespace {
+
+class FrameTruckEditorTest : public RunningFrameTest
+{
+  protected:
+    // As the windowed start-up does.
+    FrameTruckEditorTest() { RegisterEditorForms(); }
+};
+
+TEST_F(FrameTruckEditorTest, ADoubleClickedPairIsEditedAndSaved)
+{
+    ASSERT_NE(document->Engine(), nullptr);
+    frame->ShowInfoPane(true);
+    CDlgInfo& panel = *frame->InfoPanel();
+    {
+        const std::lock_guard<std::recursive_mutex> readers(Engine().GetReadersLock());
+        ASSERT_EQ(panel.FillData("FrameTruckEditorTest"), 1);
+    }
+    CGeneralListCtrl& trucks = *panel.TrucksList();
+    const int pair = Resources().pairs.GetSize() - 1;
+    int row = -1;
+    for (int k = 0; k < trucks.GetItemCount(); ++k)
+        if (trucks.GetRowData(k) == pair)
+            row = k;
+    ASSERT_GE(row, 0);
+    trucks.SelectOnlyRow(row);
+    int shownRecord = 0;
+    QTimer::singleShot(0, [&] {
+        auto* editor = qobject_cast<CDlgEditTruckTab*>(QApplication::activeModalWidget());
+        ASSERT_NE(editor, nullptr);
+        shownRecord = editor->GetCurrentRecord();
+        auto* name = qobject_cast<QLineEdit*>(
+            editor->GetPage(0)->GetDlgItem(CTrucksTabDetails::kDriverNameId));
+        if (name != nullptr) {
+            name->setText("Nuevo Nombre");
+            editor->GetPage(0)->SetModified(true);
+        }
+        editor->OnOK();
+    });
+    panel.OnDblclkTrucksInfo();
+    EXPECT_EQ(shownRecord, pair + 1);
+    EXPECT_EQ(Resources().pairs[pair]->GetDriverName(), "NUEVO NOMBRE");
+}
+
+} // namespace
