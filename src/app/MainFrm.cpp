@@ -203,6 +203,10 @@ void CMainFrame::OnCreate(CTrevantorDoc& document, bool batchMode)
             setGeometry(shown->availableGeometry());
         CreateMapView();
     }
+    // The rules' and zones' tool windows live hidden with the frame; their commands toggle them.
+    m_ruleWindows.Create();
+    SetFrameWindow(33219, m_ruleWindows.RulesWindow());
+    SetFrameWindow(33326, m_ruleWindows.ZonesWindow());
     SetupRibbon();
     if (UserParameters().LoadingProblem != kLoadingProblemWithWarehouses)
         m_ribbon->RemoveRibbonButton(ID_GRID_WAREHOUSES);

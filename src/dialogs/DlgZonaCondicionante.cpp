@@ -93,7 +93,7 @@ bool CDlgZonaCondicionante::OnInitDialog()
         zones->AddColumn(true, 80, 0, 0, caption);
     zones->FitColumnsToWidth();
     connect(zones, &QAbstractItemView::clicked, this, [this] { OnZoneSelected(); });
-    requirements->InitColumns(&ModelContext().requirementDefinitions, "Requirement");
+    requirements->InitColumns(&ModelContext().requirementDefinitions, Translate("Condicionante"));
     ResetEnteredValues();
     ShowInitialStep();
     FillZonesList();
