@@ -13,7 +13,7 @@ namespace trv::test {
 // The SQLite ODBC driver: its registered name, else its library; empty without one.
 inline std::string SqliteOdbcDriver()
 {
-    if (std::system("odbcinst -q -d -n SQLite3 > /dev/null 2>&1") == 0)
+    if (std::system("/usr/bin/odbcinst -q -d -n SQLite3 > /dev/null 2>&1") == 0)
         return "SQLite3";
     for (const auto& entry : std::filesystem::directory_iterator("/usr/lib"))
         if (std::filesystem::exists(entry.path() / "odbc/libsqlite3odbc.so"))
@@ -24,7 +24,7 @@ inline std::string SqliteOdbcDriver()
 // The output of one statement run by the sqlite3 program, rows one a line.
 inline std::string RunSqlite(const std::string& database, const std::string& statement)
 {
-    const std::string command = "sqlite3 '" + database + "' \"" + statement + "\" 2>&1";
+    const std::string command = "/usr/bin/sqlite3 '" + database + "' \"" + statement + "\" 2>&1";
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[256];
@@ -54,7 +54,7 @@ class EmbeddedZonesTable
     // The driver and the sqlite3 program are installed by tools/install-deps.sh.
     bool Available() const
     {
-        return !m_driver.empty() && std::system("sqlite3 -version > /dev/null 2>&1") == 0;
+        return !m_driver.empty() && std::system("/usr/bin/sqlite3 -version > /dev/null 2>&1") == 0;
     }
 
     std::string Definitions() const
