@@ -1,6 +1,10 @@
 // The non-combinable rules window and its rule editor through their widgets: modifying a rule
 // with centres picked on the map, the editor's questions, switching and deleting rules.
 
+#include "EmbeddedZonesTable.h"
+#include "KLV/AppGlobals.h"
+#include "KLV/Fetch.h"
+#include "KLV/Translate.h"
 #include "TempFolder.h"
 #include "WidgetTest.h"
 #include "WindowWatch.h"
@@ -39,6 +43,8 @@ class NonCombinableRulesTest : public trv::test::WidgetTest
     {
         window.reset();
         ResetModelContext();
+        trv::ResetAppGlobals();
+        CFetch::ResetDefinitionFiles();
     }
     static CNoCombinable& rules() { return ModelContext().noCombinable; }
 
@@ -222,4 +228,42 @@ TEST_F(NonCombinableRulesTest, DeletingAsksForTheTableOnlyForAStoredRule)
     ASSERT_EQ(rules().GetRules().size(), 1u);
     EXPECT_EQ(Rule(0).saved, 1);
     EXPECT_EQ(List().GetItemCount(), 1);
+}
+
+TEST_F(NonCombinableRulesTest, TheCompanysTableTakesAForeverRuleAndLosesADeletedOne)
+{
+    const std::string database = folder.File("Company.db");
+    if (!trv::test::MakeCompanyDatabase(database, folder.File("Company.ini")))
+        GTEST_SKIP() << "the SQLite ODBC driver and sqlite3 come with tools/install-deps.sh";
+    rules().SetDefinitionFile(folder.File("Company.ini"));
+    trv::SetCompanyName("Demo");
+    AddRule(0);
+    Open();
+    trv::RecordingUserPrompt prompt;
+    // Modified with "ForeverNonCombinable": written to the table, the rule becomes permanent.
+    CBlockingZoneEditor& editor = Modify();
+    qobject_cast<QCheckBox*>(editor.GetDlgItem(CBlockingZoneEditor::kForeverId))->click();
+    Click(&editor, IDOK);
+    PumpMessages();
+    EXPECT_EQ(prompt.calls.size(), 1u) << "only the editor's question";
+    ASSERT_EQ(Rule(0).saved, 1);
+    EXPECT_GT(Rule(0).id, 0);
+    EXPECT_EQ(trv::test::RunSqlite(database, "SELECT COUNT(*) FROM NoCombinaCoords"), "1\n");
+    EXPECT_EQ(List().GetItemText(0, 7), Translate("Yes"));
+
+    // Deleted with its box ticked: gone from the table too.
+    bool ticked = false;
+    {
+        const auto watch = WhenShown(ShownWindow::Modal, [this, &ticked](QWidget* shown) {
+            auto* box = qobject_cast<QCheckBox*>(static_cast<CGeneralDlg*>(shown)->GetDlgItem(
+                CDlgBorrarZonaIncompatible::kDatabaseId));
+            ticked = box->isChecked() && box->isEnabled();
+            Click(shown, IDOK);
+        });
+        List().SelectOnlyRow(0);
+        Click(window.get(), CDlgNoCombinable::kDeleteId);
+    }
+    EXPECT_TRUE(ticked);
+    EXPECT_TRUE(rules().GetRules().empty());
+    EXPECT_EQ(trv::test::RunSqlite(database, "SELECT COUNT(*) FROM NoCombinaCoords"), "0\n");
 }

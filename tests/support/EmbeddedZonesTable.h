@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace trv::test {
@@ -33,6 +35,28 @@ inline std::string RunSqlite(const std::string& database, const std::string& sta
         pclose(pipe);
     }
     return output;
+}
+
+// The demo company's database made from its script as `database`, and the bundled definitions
+// pointed at it written as `definitions`; false without the driver or sqlite3.
+inline bool MakeCompanyDatabase(const std::string& database, const std::string& definitions)
+{
+    const std::string driver = SqliteOdbcDriver();
+    if (driver.empty() || std::system("/usr/bin/sqlite3 -version > /dev/null 2>&1") != 0)
+        return false;
+    const std::string make = "/usr/bin/sqlite3 '" + database + "' < '" +
+                             std::string(TRV_TEST_DATA_DIR) + "/../../samples/Demo/Database.sql'";
+    if (std::system(make.c_str()) != 0)
+        return false;
+    std::ifstream in(std::string(TRV_PROGRAM_DIR) + "/Data.ini", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t section = text.find("[DEFAULT]\n");
+    if (section == std::string::npos)
+        return false;
+    text.insert(section + 10,
+                "CONNECTION_STRING=Driver=" + driver + ";Database=" + database + "\n");
+    std::ofstream(definitions, std::ios::binary) << text;
+    return true;
 }
 
 class EmbeddedZonesTable
