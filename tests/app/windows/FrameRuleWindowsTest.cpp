@@ -14,6 +14,7 @@
 #include "dialogs/DlgZonaCondicionante.h"
 #include "dialogs/RejectionsGridWindow.h"
 #include "document/IncumbentTrips.h"
+#include "document/PlanSelection.h"
 #include "model/ModelContext.h"
 #include "model/TruckTrips.h"
 #include "optimiser/TrevantorGen.h"
@@ -39,6 +40,37 @@ constexpr unsigned kZonesCommand = 33326;
 class FrameRuleWindowsTest : public RunningFrameTest
 {
   protected:
+    // The search paused and the info panel on the stop of a trip of at least `customers`
+    // orders; false when the plan has none.
+    bool SelectTripStop(int customers, int stop)
+    {
+        frame->ShowInfoPane(true);
+        CDlgInfo& panel = *frame->InfoPanel();
+        document->OnPlay(); // paused: the plan holds still
+        {
+            const std::lock_guard<std::recursive_mutex> readers(Engine().GetReadersLock());
+            const TGen& incumbent = DecodedIncumbent(Engine(), "FrameRuleWindowsTest");
+            for (int pair = 0; pair < Resources().pairs.GetSize(); ++pair)
+                for (int trip = 0; trip < PairTripsOf(incumbent, pair)->GetTripCount(); ++trip) {
+                    int served = 0;
+                    for (const CStopPoint& point :
+                         PairTripsOf(incumbent, pair)->GetTrip(trip)->stops)
+                        served += point.order >= 0 ? 1 : 0;
+                    if (served >= customers) {
+                        panel.m_lorryToFind = pair;
+                        panel.m_tripToFind = trip;
+                    }
+                }
+        }
+        if (panel.m_lorryToFind < 0)
+            return false;
+        panel.m_searchStop = true;
+        panel.m_stopToFind = stop;
+        const bool filled = panel.FillData("FrameRuleWindowsTest") == 1;
+        panel.m_searchStop = false;
+        return filled;
+    }
+
     static void Click(QWidget* window, int id)
     {
         qobject_cast<QAbstractButton*>(static_cast<CGeneralDlg*>(window)->GetDlgItem(id))->click();
@@ -85,6 +117,23 @@ TEST_F(FrameRuleWindowsTest, TheToggleAsksToSaveAndNoKeepsTheModelsRejections)
     EXPECT_FALSE(grid.IsVisible());
 }
 
+TEST_F(FrameRuleWindowsTest, TheGridOpensOnThePanelsPairAndOrder)
+{
+    ASSERT_TRUE(SelectTripStop(1, 1));
+    PlanSelection* selection = frame->InfoPanelSelection();
+    ASSERT_NE(selection, nullptr);
+    const int order = selection->SelectedOrder();
+    const int pair = selection->SelectedPair();
+    ASSERT_GE(order, 0);
+    ASSERT_GE(pair, 0);
+    document->OnCmdMsg(kRejectionsCommand);
+    CRejectionsGridWindow& window = *frame->RuleWindows().RejectionsGrid().Window();
+    const CCellID focus = window.Grid().GetFocusCell();
+    EXPECT_EQ(focus.row, order + 1);
+    EXPECT_EQ(window.PairOfColumn(focus.col), pair);
+    EXPECT_TRUE(window.Grid().IsCellVisible(focus.row, focus.col));
+}
+
 TEST_F(FrameRuleWindowsTest, TheToolCommandsShowTheWindowsTheMapDrawsFrom)
 {
     for (const unsigned command : {kRulesCommand, kZonesCommand}) {
@@ -102,29 +151,7 @@ TEST_F(FrameRuleWindowsTest, TheToolCommandsShowTheWindowsTheMapDrawsFrom)
 
 TEST_F(FrameRuleWindowsTest, TheRulesWindowListsTheRuleOfTheDocumentsCommand)
 {
-    frame->ShowInfoPane(true);
-    CDlgInfo& panel = *frame->InfoPanel();
-    document->OnPlay(); // paused: the plan holds still
-    {
-        const std::lock_guard<std::recursive_mutex> readers(Engine().GetReadersLock());
-        const TGen& incumbent = DecodedIncumbent(Engine(), "FrameRuleWindowsTest");
-        for (int pair = 0; pair < Resources().pairs.GetSize(); ++pair)
-            for (int trip = 0; trip < PairTripsOf(incumbent, pair)->GetTripCount(); ++trip) {
-                int customers = 0;
-                for (const CStopPoint& stop : PairTripsOf(incumbent, pair)->GetTrip(trip)->stops)
-                    customers += stop.order >= 0 ? 1 : 0;
-                if (customers >= 2) {
-                    panel.m_lorryToFind = pair;
-                    panel.m_tripToFind = trip;
-                }
-            }
-    }
-    ASSERT_GE(panel.m_lorryToFind, 0) << "a trip of two orders";
-    panel.m_searchStop = true;
-    panel.m_stopToFind = 2;
-    ASSERT_EQ(panel.FillData("FrameRuleWindowsTest"), 1);
-    panel.m_searchStop = false;
-
+    ASSERT_TRUE(SelectTripStop(2, 2)) << "a trip of two orders";
     ASSERT_TRUE(frame->OnFrameCommand(kRulesCommand));
     CDlgNoCombinable& rules = *frame->RuleWindows().RulesWindow();
     ASSERT_EQ(rules.List()->GetItemCount(), 0);
