@@ -263,6 +263,8 @@ TEST_F(RejectionsGridWindowTest, SavingWritesTheModelUnderTheStepLockWithOneEngi
     EXPECT_EQ(document.updates, 1);
     EXPECT_TRUE(document.lockHeld);
     EXPECT_TRUE(ModelContext().rejectionModel.IsUserRejected(0, 0));
+    // The keys that bring the rejection back after the lists are rebuilt.
+    EXPECT_EQ(ModelContext().rejectionModel.GetUserRejectionList().GetSize(), 1);
     EXPECT_NE(ModelContext().rejectionModel.GetRejectionMask(0, 0, false, false) & REJECT_USER, 0u);
     // Nothing to save: nothing more happens.
     Click(CRejectionsGridWindow::kApplyId);
