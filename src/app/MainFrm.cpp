@@ -204,6 +204,10 @@ void CMainFrame::OnCreate(CTrevantorDoc& document, bool batchMode)
             setGeometry(shown->availableGeometry());
         CreateMapView();
     }
+    // The rules' and zones' tool windows live hidden with the frame; their commands toggle them.
+    m_ruleWindows.Create();
+    SetFrameWindow(33219, m_ruleWindows.RulesWindow());
+    SetFrameWindow(33326, m_ruleWindows.ZonesWindow());
     SetupRibbon();
     CreateProductsList();
     if (UserParameters().LoadingProblem != kLoadingProblemWithWarehouses)

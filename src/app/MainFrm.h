@@ -5,6 +5,7 @@
 #include "app/PlanDialogs.h"
 #include "app/QtStartupUi.h"
 #include "app/QueueRequests.h"
+#include "app/RuleWindows.h"
 #include "app/ToolWindows.h"
 #include "dialogs/OrderEntityEditors.h"
 #include "document/InfoPanelSearch.h"
@@ -304,4 +305,19 @@ class CMainFrame : public CPlainMainWindow,
     void CreateProductsList();
 
     std::unique_ptr<CDlgProductsList> m_productsList;
+
+    // ---- The rejections grid and the rules' windows ----------------------------------------
+  public:
+    CDlgGridRejections* RejectionsGrid() override { return &m_ruleWindows.RejectionsGrid(); }
+    bool IsGridShown(TGridKind grid) const override { return m_ruleWindows.IsGridShown(grid); }
+    void HideGrid(TGridKind grid) override { m_ruleWindows.HideGrid(grid); }
+    void FillGrid(TGridKind grid) override { m_ruleWindows.FillGrid(grid); }
+    CRuleWindows& RuleWindows() { return m_ruleWindows; }
+    CDlgZonasBloqueo* BlockingZoneDialog() override { return &m_ruleWindows.BlockingZoneEditor(); }
+    void RefillNonCombinableRules() override { m_ruleWindows.RefillRules(); }
+    RuleShapeDialog* RulesDialog() override { return m_ruleWindows.RulesWindow(); }
+    ZoneShapeDialog* ZoneDialog() override { return m_ruleWindows.ZonesWindow(); }
+
+  private:
+    CRuleWindows m_ruleWindows{this, m_doc};
 };

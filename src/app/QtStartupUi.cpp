@@ -187,11 +187,18 @@ std::unique_ptr<MainFrame> QtStartupUi::CreateMainFrame(CTrevantorDoc& document)
     document.SetAdditionalMenuHandler(m_menuHandler.get());
     RegisterAboutForm();
     auto frame = std::make_unique<CMainFrame>(document, m_app.ApplicationName());
+    m_frame = frame.get();
     auto commands = std::make_unique<CAppCommands>(document, *m_menuHandler, frame.get());
     commands->SetNewPlanFollowUp([&app = m_app] { app.OnNewPlanMade(); });
     frame->SetApplicationCommands(std::move(commands));
     new CQueueServices(*frame);
     return frame;
+}
+
+void QtStartupUi::RefillZonesDialog()
+{
+    if (m_frame != nullptr)
+        m_frame->RuleWindows().RefillZones();
 }
 
 bool QtStartupUi::ChooseDataSet(std::string& dataSet)

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class CMainFrame;
 class QLabel;
 class QWidget;
 
@@ -74,6 +75,13 @@ class QtStartupUi : public StartupUi
     CLocationChooser* m_previousChooser;
     std::unique_ptr<QWidget> m_splash;
     QLabel* m_lines[4] = {};
+
+    // The frame made here, while the start-up lasts.
+    CMainFrame* m_frame = nullptr;
+
+  public:
+    // The zones window of the frame, refilled once the zones were read.
+    void RefillZonesDialog() override;
 
     // The menus and controls this installation hides, and the handler of the additional
     // applications the document's frame is given (AppMenus.cpp).

@@ -2,11 +2,17 @@
 // maximised; the Qt prompt answers the messages of the code below meanwhile.
 
 #include "BatchCompany.h"
+#include "EmbeddedZonesTable.h"
 #include "QtTestApplication.h"
 #include "app/DlgStarting.h"
+#include "app/MainFrm.h"
 #include "app/QtStartupUi.h"
 #include "app/TrevantorApp.h"
+#include "controls/GeneralListCtrl.h"
+#include "dialogs/DlgZonaCondicionante.h"
 #include "document/BatchRun.h"
+#include "model/ModelContext.h"
+#include "platform/Profile.h"
 #include "platform/UserPrompt.h"
 
 #include <gmock/gmock.h>
@@ -105,6 +111,70 @@ TEST_F(WindowedStartTest, ABatchRunWithADisplayEndsAsOneWithout)
     // A company without its folder stops the start.
     EXPECT_EQ(RunProgram("QT_QPA_PLATFORM=offscreen", "/BATCH /NOBODY", printed),
               kBatchExitUnknownCompany);
+}
+
+// The company's embedded database from its script, holding one zone of the company in use
+// (whichever of its names the table is filtered by), and the program pointed at it. False
+// without the SQLite ODBC driver and sqlite3 (tools/install-deps.sh installs them).
+class CompanyZonesStartTest : public BatchCompanyTest
+{
+  protected:
+    bool WriteCompanyZones(const std::string& database) const;
+};
+
+bool CompanyZonesStartTest::WriteCompanyZones(const std::string& database) const
+{
+    const std::string driver = trv::test::SqliteOdbcDriver();
+    if (driver.empty() || std::system("/usr/bin/sqlite3 -version > /dev/null 2>&1") != 0)
+        return false;
+    const std::string script = (Repository() / "samples" / "Demo" / "Database.sql").string();
+    EXPECT_EQ(std::system(("/usr/bin/sqlite3 '" + database + "' < '" + script + "'").c_str()), 0);
+    for (const char* company : {"ACME", "Distribuciones Meseta"})
+        trv::test::RunSqlite(database, std::string("INSERT INTO ZonasCondicionantes (COORDLON, "
+                                                   "COORDLAT, NOMBRE_CONDICIONANTE, RADIO, "
+                                                   "CLIENTE) VALUES (-3.7, 40.4, 'CRANE', 1.5, '") +
+                                           company + "')");
+    trv::WriteProfileString("DEFAULT", "CONNECTION_STRING",
+                            "Driver=" + driver + ";Database=" + database, program.File("Data.ini"));
+    trv::WriteProfileString("AliasEmpresa", "Distribuciones Meseta", "ACME",
+                            program.File("Empresa.ini"));
+    trv::ClearProfileCache();
+    return true;
+}
+
+// The zones the company keeps in its embedded database are read at start-up and listed in the
+// main window's zones window; the program itself runs a plan with them.
+TEST_F(CompanyZonesStartTest, TheCompanysZonesAreListedOnceTheWindowShows)
+{
+    if (!WriteCompanyZones(program.File("Company.db")))
+        GTEST_SKIP() << "the SQLite ODBC driver and sqlite3 come with tools/install-deps.sh";
+    CTrevantorApp app;
+    {
+        QtStartupUi ui(app);
+        QTimer leave;
+        QObject::connect(&leave, &QTimer::timeout, [] {
+            if (auto* dialog = dynamic_cast<CDlgStarting*>(QApplication::activeModalWidget()))
+                dialog->OnCancel();
+        });
+        leave.start(20);
+        ASSERT_TRUE(app.InitInstance({}, ui));
+        auto* frame = dynamic_cast<CMainFrame*>(app.Frame());
+        ASSERT_NE(frame, nullptr);
+        ASSERT_EQ(ModelContext().zones.GetCount(), 1);
+        EXPECT_EQ(ModelContext().zones.GetZone(0).requirementName, "CRANE");
+        CDlgZonaCondicionante* zones = frame->RuleWindows().ZonesWindow();
+        ASSERT_NE(zones, nullptr);
+        EXPECT_EQ(zones->ZonesList()->GetItemCount(), 1);
+        frame->close();
+        app.ExitInstance();
+    }
+    // The program itself, this process's instance gone.
+    Reset();
+    std::string printed;
+    EXPECT_EQ(RunProgram("QT_QPA_PLATFORM=offscreen", "/BATCH /ACME / / /G3 /Zones.opt", printed),
+              0)
+        << printed;
+    EXPECT_TRUE(std::filesystem::is_regular_file(program.Path() / "Zones.opt"));
 }
 
 } // namespace
