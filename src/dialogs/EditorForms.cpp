@@ -4,6 +4,7 @@
 #include "dialogs/DlgChooseLocation.h"
 #include "dialogs/DlgEditDate.h"
 #include "dialogs/DlgEditTime.h"
+#include "dialogs/DlgOrderLine.h"
 #include "dialogs/OrdersTabDetails.h"
 #include "dialogs/OrdersTabTimes.h"
 
@@ -14,4 +15,5 @@ void RegisterEditorForms()
     RegisterDialogForm(CDlgChooseLocation::kTemplateId, BuildChooseLocationForm);
     RegisterDialogForm(COrdersTabDetails::kTemplateId, BuildOrdersTabDetailsForm);
     RegisterDialogForm(COrdersTabTimes::kTemplateId, BuildOrdersTabTimesForm);
+    RegisterDialogForm(CDlgOrderLine::kTemplateId, BuildOrderLineForm);
 }
