@@ -79,5 +79,6 @@ void RegisterControlsForms()
         AddMenuCommand(menu, CGeneralListCtrl::kSelectColumnsCommand, "MenuSelColumns");
     });
     RegisterDialogForm(CGeneralPageContainerDlg::kTemplateId, BuildPageContainerForm);
+    RegisterDialogForm(CGeneralPageContainerDlg::kFlatTemplateId, BuildFlatPageContainerForm);
     RegisterDialogForm(CDlgEditTabSingle::kTemplateId, BuildEditTabSingleForm);
 }

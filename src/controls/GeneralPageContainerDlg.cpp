@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTabWidget>
 
 // ---- The plan -----------------------------------------------------------------------------
 
@@ -102,6 +103,11 @@ void CRecordEditorPlan::RefreshGrids(unsigned mask)
 {
     if (m_document)
         m_document->RefreshGrids(mask, true);
+}
+
+IRunContext* CRecordEditorPlan::RunContext() const
+{
+    return m_document;
 }
 
 int CRecordEditorPlan::CustomVariableCount() const
@@ -213,6 +219,7 @@ void CGeneralPageContainerDlg::DoDataExchange(CDataExchange& exchange)
     m_countLabel = qobject_cast<QLabel*>(GetDlgItem(kCountLabelId));
     m_numberEdit = qobject_cast<CFormatEdit*>(GetDlgItem(kNumberId));
     m_pageIcon = qobject_cast<QLabel*>(GetDlgItem(kPageIconId));
+    m_pageTabs = qobject_cast<QTabWidget*>(GetDlgItem(kPageTabsId));
     // The number is only shown: going to a number reads the edit's text itself, and OK must not
     // stop at it.
     if (exchange.saveAndValidate)
@@ -251,6 +258,11 @@ bool CGeneralPageContainerDlg::OnInitDialog()
         connect(m_pageList, &QListWidget::currentRowChanged, this, [this](int row) {
             if (row >= 0)
                 OnItemChangedPageList(row);
+        });
+    if (m_pageTabs != nullptr)
+        connect(m_pageTabs, &QTabWidget::currentChanged, this, [this](int tab) {
+            if (tab >= 0)
+                OnItemChangedPageList(tab);
         });
     CreatePages();
     InitCaptionAndRange();
@@ -305,6 +317,19 @@ void CGeneralPageContainerDlg::LoadPageIcons()
     }
 }
 
+void CGeneralPageContainerDlg::ReplaceListImages(int entry, const QPixmap& image)
+{
+    if (entry < 0 || image.isNull())
+        return;
+    const int sizes[4] = {64, 32, 64, kPageIconSize};
+    for (int list = 0; list < 4; ++list) {
+        while (m_imageLists[list].size() <= entry)
+            m_imageLists[list].append(QIcon());
+        m_imageLists[list][entry] = QIcon(
+            image.scaled(sizes[list], sizes[list], Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+}
+
 void CGeneralPageContainerDlg::InitCaptionAndRange()
 {
     SetTitleText(GetCaption());
@@ -331,12 +356,17 @@ void CGeneralPageContainerDlg::AddPage(const char* captionKey, CTab* page, int i
         return;
     }
     m_pages.push_back(page);
-    if (m_pageFrame != nullptr) {
+    const QString caption = QString::fromStdString(Translate(captionKey));
+    if (m_pageTabs != nullptr) {
+        page->CreateAsPage(m_pageTabs);
+        const QSignalBlocker blocker(m_pageTabs);
+        m_pageTabs->insertTab(m_pageCount, page, caption);
+        page->show();
+    } else if (m_pageFrame != nullptr) {
         page->CreateAsPage(m_pageFrame);
         page->setGeometry(QRect(QPoint(0, 0), m_pageFrame->size()));
     }
     page->SetWrapFocusControl(this);
-    const QString caption = QString::fromStdString(Translate(captionKey));
     m_pageCaptions.append(caption);
     if (m_pageList != nullptr) {
         const QList<QIcon>& icons = m_imageLists[0];
@@ -352,10 +382,17 @@ void CGeneralPageContainerDlg::AddPage(const char* captionKey, CTab* page, int i
 
 void CGeneralPageContainerDlg::ShowPage(int index)
 {
-    for (CTab* page : m_pages)
-        page->hide();
     m_currentPage = index;
     m_keepCurrentPage = 0;
+    if (m_pageTabs != nullptr) {
+        // The tab control shows its current page itself.
+        const QSignalBlocker blocker(m_pageTabs);
+        if (index >= 0 && index < m_pageTabs->count())
+            m_pageTabs->setCurrentIndex(index);
+        return;
+    }
+    for (CTab* page : m_pages)
+        page->hide();
     if (CTab* page = GetPage(index))
         page->show();
     if (m_pageList != nullptr && index >= 0 && index < m_pageList->count()) {
@@ -371,6 +408,8 @@ void CGeneralPageContainerDlg::SetPageText(int index, const std::string& text)
     m_pageCaptions[index] = QString::fromStdString(text);
     if (m_pageList != nullptr && m_pageList->item(index) != nullptr)
         m_pageList->item(index)->setText(m_pageCaptions[index]);
+    if (m_pageTabs != nullptr && index < m_pageTabs->count())
+        m_pageTabs->setTabText(index, m_pageCaptions[index]);
 }
 
 void CGeneralPageContainerDlg::OnItemChangedPageList(int item)
@@ -439,7 +478,7 @@ bool CGeneralPageContainerDlg::Save(bool ask)
     } else {
         if (!m_modified || index < 0 || index >= GetRecordCount())
             return true;
-        if ((ask || m_alwaysAskBeforeSaving) && !YesNo("QuestionSave", GetSavePrompt()))
+        if ((ask || m_alwaysAskBeforeSaving) && !YesNo(GetSavePromptKey(), GetSavePrompt()))
             return true;
     }
 
@@ -662,6 +701,42 @@ void CGeneralPageContainerDlg::OnCancel()
 
 // ---- The standard form ---------------------------------------------------------------------
 
+namespace {
+
+// The navigation, record and closing buttons both forms share, right of `left`.
+void PlaceRecordButtons(QDialog& dialog, int left)
+{
+    using Dlg = CGeneralPageContainerDlg;
+    Placed(dialog, Dlg::kFirstId, QRect(left, 416, 80, 25),
+           new QPushButton("<< ButtonFirstRecord"));
+    Placed(dialog, Dlg::kPreviousId, QRect(left + 84, 416, 80, 25), new CRepeatButton)
+        ->setText("< ButtonPreviousRecord");
+    Placed(dialog, Dlg::kNumberId, QRect(left + 168, 417, 50, 23), new CFormatEdit);
+    auto* spin = Placed(dialog, Dlg::kSpinId, QRect(left + 218, 417, 16, 23), new QScrollBar);
+    spin->setOrientation(Qt::Vertical);
+    // Up raises the number, as on an up-down control.
+    spin->setInvertedAppearance(true);
+    spin->setInvertedControls(false);
+    Placed(dialog, Dlg::kCountLabelId, QRect(left + 238, 420, 60, 20), new QLabel("Total"));
+    Placed(dialog, Dlg::kNextId, QRect(left + 302, 416, 80, 25), new CRepeatButton)
+        ->setText("ButtonNextRecord >");
+    Placed(dialog, Dlg::kLastId, QRect(left + 386, 416, 80, 25),
+           new QPushButton("ButtonLastRecord >>"));
+    Placed(dialog, Dlg::kNewId, QRect(left, 458, 80, 25), new QPushButton("ButtonAdd"));
+    Placed(dialog, Dlg::kDeleteId, QRect(left + 84, 458, 80, 25),
+           new QPushButton("ButtonDeleteAll"));
+    Placed(dialog, Dlg::kSaveId, QRect(left + 168, 458, 80, 25), new QPushButton("ButtonApply"));
+    Placed(dialog, Dlg::kDiscardId, QRect(left + 252, 458, 80, 25), new QPushButton("ButtonUndo"));
+    Placed(dialog, Dlg::kOptionId, QRect(left + 470, 420, 110, 20),
+           new QCheckBox("Guardar datos configuracion local"))
+        ->hide();
+    Placed(dialog, IDOK, QRect(left + 414, 458, 75, 25), new QPushButton("ButtonOK"))
+        ->setDefault(true);
+    Placed(dialog, IDCANCEL, QRect(left + 497, 458, 75, 25), new QPushButton("ButtonCancel"));
+}
+
+} // namespace
+
 void BuildPageContainerForm(QDialog& dialog)
 {
     using Dlg = CGeneralPageContainerDlg;
@@ -671,26 +746,12 @@ void BuildPageContainerForm(QDialog& dialog)
     Placed(dialog, Dlg::kPageIconId, QRect(8, 452, 40, 40), new QLabel);
     auto* frame = Placed(dialog, Dlg::kPageFrameId, QRect(136, 8, 576, 400), new QFrame);
     frame->setFrameShape(QFrame::NoFrame);
-    Placed(dialog, Dlg::kFirstId, QRect(136, 416, 80, 25), new QPushButton("<< ButtonFirstRecord"));
-    Placed(dialog, Dlg::kPreviousId, QRect(220, 416, 80, 25), new CRepeatButton)
-        ->setText("< ButtonPreviousRecord");
-    Placed(dialog, Dlg::kNumberId, QRect(304, 417, 50, 23), new CFormatEdit);
-    auto* spin = Placed(dialog, Dlg::kSpinId, QRect(354, 417, 16, 23), new QScrollBar);
-    spin->setOrientation(Qt::Vertical);
-    // Up raises the number, as on an up-down control.
-    spin->setInvertedAppearance(true);
-    spin->setInvertedControls(false);
-    Placed(dialog, Dlg::kCountLabelId, QRect(374, 420, 60, 20), new QLabel("Total"));
-    Placed(dialog, Dlg::kNextId, QRect(438, 416, 80, 25), new CRepeatButton)
-        ->setText("ButtonNextRecord >");
-    Placed(dialog, Dlg::kLastId, QRect(522, 416, 80, 25), new QPushButton("ButtonLastRecord >>"));
-    Placed(dialog, Dlg::kNewId, QRect(136, 458, 80, 25), new QPushButton("ButtonAdd"));
-    Placed(dialog, Dlg::kDeleteId, QRect(220, 458, 80, 25), new QPushButton("ButtonDeleteAll"));
-    Placed(dialog, Dlg::kSaveId, QRect(304, 458, 80, 25), new QPushButton("ButtonApply"));
-    Placed(dialog, Dlg::kDiscardId, QRect(388, 458, 80, 25), new QPushButton("ButtonUndo"));
-    Placed(dialog, Dlg::kOptionId, QRect(606, 420, 110, 20),
-           new QCheckBox("Guardar datos configuracion local"))
-        ->hide();
-    Placed(dialog, IDOK, QRect(550, 458, 75, 25), new QPushButton("ButtonOK"))->setDefault(true);
-    Placed(dialog, IDCANCEL, QRect(633, 458, 75, 25), new QPushButton("ButtonCancel"));
+    PlaceRecordButtons(dialog, 136);
+}
+
+void BuildFlatPageContainerForm(QDialog& dialog)
+{
+    dialog.resize(600, 500);
+    Placed(dialog, CGeneralPageContainerDlg::kPageTabsId, QRect(8, 8, 584, 400), new QTabWidget);
+    PlaceRecordButtons(dialog, 16);
 }

@@ -14,9 +14,12 @@
 class CFormatEdit;
 class CTab;
 class CTrevantorDoc;
+class IRunContext;
 class QLabel;
 class QListWidget;
+class QPixmap;
 class QScrollBar;
+class QTabWidget;
 
 // What a record editor asks of the open plan. The default forwards to the document and its
 // engine; tests replace it to record the order of the calls.
@@ -48,6 +51,8 @@ class CRecordEditorPlan
     // Custom order and resource variables defined for the plan (their presence makes OK run
     // under the step lock).
     virtual int CustomVariableCount() const;
+    // What a page's address check runs against: the document; none without one.
+    virtual IRunContext* RunContext() const;
 
   private:
     CTrevantorDoc* m_document;
@@ -64,6 +69,8 @@ class CGeneralPageContainerDlg : public CGeneralDlg
 
   public:
     static constexpr unsigned kTemplateId = 540;
+    // The flat form: the same pages as tabs of tab control 1261.
+    static constexpr unsigned kFlatTemplateId = 1924;
     enum ControlId
     {
         kFirstId = 1028,
@@ -79,6 +86,7 @@ class CGeneralPageContainerDlg : public CGeneralDlg
         kSaveId = 1400,
         kPageFrameId = 1810,
         kOptionId = 1906,
+        kPageTabsId = 1261,
         kPageListId = 2166,
         kPageIconId = 2181,
     };
@@ -130,6 +138,8 @@ class CGeneralPageContainerDlg : public CGeneralDlg
     virtual std::string GetLoseChangesPrompt();
     virtual std::string GetSaveNewPrompt();
     virtual std::string GetSavePrompt();
+    // The dictionary key the save question is asked under (the prompt's own key).
+    virtual std::string GetSavePromptKey() { return "QuestionSave"; }
     virtual int GetRecordCount() { return 0; }
     virtual void* GetRecordForSave() { return nullptr; }
     virtual void LoadRecord(int argument) { Q_UNUSED(argument); }
@@ -153,6 +163,9 @@ class CGeneralPageContainerDlg : public CGeneralDlg
     // The close update: the plan restarted or refreshed once after saved changes.
     void UpdatePlanOnClose();
     void SetSpinRange(int maximum);
+    // Replaces image `entry` of every image list (64, 32, second 64 and 128 pixels) by `image`
+    // scaled to the list's size; lists shorter than that grow with empty images.
+    void ReplaceListImages(int entry, const QPixmap& image);
     // The plan's step lock for one scope when an engine runs; released on every path.
     class PlanLock
     {
@@ -206,8 +219,11 @@ class CGeneralPageContainerDlg : public CGeneralDlg
     QLabel* m_countLabel = nullptr;
     QWidget* m_pageFrame = nullptr;
     QListWidget* m_pageList = nullptr;
+    QTabWidget* m_pageTabs = nullptr; // the flat form's pages, in place of list and frame
     QLabel* m_pageIcon = nullptr;
 };
 
 // Builds the standard container form.
 void BuildPageContainerForm(QDialog& dialog);
+// Builds the flat container form: the pages in a tab control above the same buttons.
+void BuildFlatPageContainerForm(QDialog& dialog);

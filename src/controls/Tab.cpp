@@ -38,8 +38,13 @@ bool CTab::Save(void* record)
 
 CGeneralPageContainerDlg* CTab::GetContainer() const
 {
-    QWidget* frame = parentWidget();
-    return frame ? qobject_cast<CGeneralPageContainerDlg*>(frame->parentWidget()) : nullptr;
+    // The page frame's parent; in the flat form the tab control's stack and the tab control
+    // stand in between. The search ends at the page's own window.
+    for (QWidget* host = parentWidget(); host != nullptr && !host->isWindow();
+         host = host->parentWidget())
+        if (auto* container = qobject_cast<CGeneralPageContainerDlg*>(host->parentWidget()))
+            return container;
+    return nullptr;
 }
 
 bool CTab::OnInitDialog()

@@ -1,5 +1,6 @@
 #include "dialogs/DlgEditOrderTab.h"
 
+#include "KLV/Trace.h"
 #include "KLV/Translate.h"
 #include "dialogs/OrdersTabDetails.h"
 #include "dialogs/OrdersTabTimes.h"
@@ -7,11 +8,25 @@
 #include "model/Orders.h"
 #include "model/Resources.h"
 #include "params/Parameters.h"
+#include "params/TrevantorVariables.h"
+#include "platform/Path.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 
+#include <QPixmap>
 #include <QTimerEvent>
 
+#include <utility>
+
 namespace {
+
+// The key sets an order's columns come from, in the order their variable keys count.
+constexpr int kOrderKeySets[] = {KEYS_ORDER, KEYS_ORDER_LINE};
+
+// Page-list images of the pages whose picture the planner may choose.
+constexpr int kOrderDetailsIcon = 0;
+constexpr int kOrderFactoryIcon = 3;
+constexpr int kOrderProductsIcon = 4;
 
 // Column captions (dictionary keys) by the page that shows their field.
 constexpr const char* kTimesCaptions[] = {"LocationTime", "OpeningTimesCustomer", "From", "To",
@@ -58,7 +73,35 @@ bool FactoryPageExists()
 
 } // namespace
 
-CDlgEditOrderTab::CDlgEditOrderTab(QWidget* parent) : CGeneralPageContainerDlg(parent) {}
+CDlgEditOrderTab::CDlgEditOrderTab(QWidget* parent)
+    : CGeneralPageContainerDlg(parent, UserParameters().FlatEditing ? kFlatTemplateId : kTemplateId)
+{
+    SetBitmapIds(kBitmapIds[0], kBitmapIds[1], kBitmapIds[2], kBitmapIds[3]);
+}
+
+// The planner's own pictures, named in the profile and kept in the program's "Res" folder,
+// replace the Details, Factory and Products images; a missing file leaves the strip's image.
+void CDlgEditOrderTab::AfterImageLists()
+{
+    const CUserParameters& parameters = UserParameters();
+    const std::string& products =
+        parameters.ProductsIcon.empty() ? parameters.OrderIcon : parameters.ProductsIcon;
+    const std::pair<int, std::string> pictures[] = {{kOrderDetailsIcon, parameters.OrderIcon},
+                                                    {kOrderFactoryIcon, parameters.WarehouseIcon},
+                                                    {kOrderProductsIcon, products}};
+    for (const auto& [entry, name] : pictures) {
+        if (name.empty())
+            continue;
+        const std::string path =
+            trv::FindPathNoCase(trv::JoinPath(trv::GetProgramFolder(), "Res/" + name));
+        const QPixmap picture(QString::fromStdString(path));
+        if (path.empty() || picture.isNull()) {
+            TRV_TRACE(1, "CDlgEditOrderTab::AfterImageLists", "No hay imagen %s", name.c_str());
+            continue;
+        }
+        ReplaceListImages(entry, picture);
+    }
+}
 
 // ---- Pages ---------------------------------------------------------------------------------
 
@@ -68,7 +111,7 @@ void CDlgEditOrderTab::CreatePages()
     m_details = new COrdersTabDetails;
     m_details->SetHost(this);
     m_detailsPage = GetPageCount();
-    AddPage("Details", m_details, 0);
+    AddPage("Details", m_details, kOrderDetailsIcon);
     m_times = new COrdersTabTimes;
     m_times->SetHost(this);
     m_timesPage = GetPageCount();
@@ -123,6 +166,41 @@ void CDlgEditOrderTab::SelectTabForField(const std::string& caption)
                 : RequirementNamed(caption)                 ? kRequirementsTab
                 : CaptionIn(caption, kAllVariablesCaptions) ? kAllVariablesTab
                                                             : kNoTab;
+}
+
+void CDlgEditOrderTab::OpenOnKey(int variableKey)
+{
+    const TVarKeyStruct* variable = OrderVariableOfKey(variableKey);
+    SelectTabForField(variable != nullptr ? variable->GetCaption() : std::string());
+}
+
+const TVarKeyStruct* CDlgEditOrderTab::OrderVariableOfKey(int variableKey)
+{
+    if (variableKey < 0)
+        return nullptr;
+    for (int slot : kOrderKeySets) {
+        const CTrevantorVariablesKeys& keys = TrevantorVariables().GetKeySet(slot);
+        if (variableKey < keys.GetSize())
+            return keys.GetVariable(variableKey);
+        variableKey -= keys.GetSize();
+    }
+    return nullptr;
+}
+
+int CDlgEditOrderTab::OrderVariableKeyOfHeader(const std::string& header)
+{
+    if (header.empty())
+        return -1;
+    int first = 0;
+    for (int slot : kOrderKeySets) {
+        const CTrevantorVariablesKeys& keys = TrevantorVariables().GetKeySet(slot);
+        for (int index = 0; index < keys.GetSize(); ++index)
+            if (const TVarKeyStruct* variable = keys.GetVariable(index))
+                if (variable->GetCaption() == header)
+                    return first + index;
+        first += keys.GetSize();
+    }
+    return -1;
 }
 
 void CDlgEditOrderTab::SetOrderKindCaptions(bool delivery)
@@ -302,12 +380,16 @@ std::string CDlgEditOrderTab::GetSaveNewPrompt()
     return Translate("QuestionSaveNewOrder");
 }
 
-std::string CDlgEditOrderTab::GetSavePrompt()
+std::string CDlgEditOrderTab::GetSavePromptKey()
 {
     const COrder* order = ShownOrder();
     const bool isProtected = order != nullptr && order->plan.realTimeServed != 0;
-    return TranslateFormat(isProtected ? "QuestionSaveProtectedOrder" : "QuestionSaveOrder",
-                           GetRecordTitle());
+    return isProtected ? "QuestionSaveProtectedOrder" : "QuestionSaveOrder";
+}
+
+std::string CDlgEditOrderTab::GetSavePrompt()
+{
+    return TranslateFormat(GetSavePromptKey(), GetRecordTitle());
 }
 
 // ---- The pages' host -----------------------------------------------------------------------
@@ -347,4 +429,13 @@ void CDlgEditOrderTab::CopyRequirementValues(TRequirementValues& values) const
 void CDlgEditOrderTab::PutRequirementValues(const TRequirementValues& values)
 {
     Q_UNUSED(values); // no requirements page yet
+}
+
+IRunContext& CDlgEditOrderTab::RunContext()
+{
+    if (IRunContext* context = Plan().RunContext())
+        return *context;
+    if (!m_headlessContext)
+        m_headlessContext = std::make_unique<HeadlessRunContext>(ModelContext().planningDate);
+    return *m_headlessContext;
 }

@@ -2,12 +2,15 @@
 
 #include "controls/GeneralPageContainerDlg.h"
 #include "dialogs/OrdersTab.h"
+#include "optimiser/RunContext.h"
 
+#include <memory>
 #include <string>
 
 class COrder;
 class COrdersTabDetails;
 class COrdersTabTimes;
+struct TVarKeyStruct;
 
 // The record editor of the plan's orders: record n is the order at index n - 1. Pages save into
 // the live order; a new order joins the list when it is first saved.
@@ -17,6 +20,8 @@ class CDlgEditOrderTab : public CGeneralPageContainerDlg, public COrderPagesHost
 
   public:
     static constexpr int kFirstPageTimerId = 419;
+    // The image strips of the page list: 64, 32, second 64 and 128 pixels.
+    static constexpr unsigned short kBitmapIds[4] = {785, 752, 754, 764};
     // Page kinds a column may ask for; 0 is the first page.
     enum TabCode
     {
@@ -33,6 +38,12 @@ class CDlgEditOrderTab : public CGeneralPageContainerDlg, public COrderPagesHost
 
     // The page of the column headed so (its text as shown) opens first.
     void SelectTabForField(const std::string& caption);
+    // The page of the order's variable `variableKey` opens first; a key of no variable leaves
+    // the first page. Keys count the catalogue's order variables, then its order-line ones.
+    void OpenOnKey(int variableKey) override;
+    static const TVarKeyStruct* OrderVariableOfKey(int variableKey);
+    // The key of the order variable whose caption reads `header`; -1 for none.
+    static int OrderVariableKeyOfHeader(const std::string& header);
     void SetOrderKindCaptions(bool delivery);
     // "CODE-PP (CUSTOMER)" of the shown order; empty for a new one.
     std::string GetWindowTitle();
@@ -45,12 +56,14 @@ class CDlgEditOrderTab : public CGeneralPageContainerDlg, public COrderPagesHost
     std::string GetLoseChangesPrompt() override;
     std::string GetSaveNewPrompt() override;
     std::string GetSavePrompt() override;
+    std::string GetSavePromptKey() override;
     int GetRecordCount() override;
     void* GetRecordForSave() override;
     void LoadRecord(int argument) override;
     void DeleteRecord(int index) override;
     void OnAfterSave(void* record) override;
     int GetRecordItemId(int index) override;
+    void AfterImageLists() override;
     void CreatePages() override;
     void InitCaptionAndRange() override;
     void UpdateControls() override;
@@ -64,6 +77,7 @@ class CDlgEditOrderTab : public CGeneralPageContainerDlg, public COrderPagesHost
     void PutCustomerTimeTable(const CTimeTable& table) override;
     void CopyRequirementValues(TRequirementValues& values) const override;
     void PutRequirementValues(const TRequirementValues& values) override;
+    IRunContext& RunContext() override;
 
   protected:
     void timerEvent(QTimerEvent* event) override;
@@ -85,4 +99,6 @@ class CDlgEditOrderTab : public CGeneralPageContainerDlg, public COrderPagesHost
     int m_firstPageTimer = 0; // Qt's id of timer 419 while it runs
     COrdersTabDetails* m_details = nullptr;
     COrdersTabTimes* m_times = nullptr;
+    // The address check's context when the plan has no document.
+    std::unique_ptr<HeadlessRunContext> m_headlessContext;
 };

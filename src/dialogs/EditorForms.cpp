@@ -5,6 +5,7 @@
 #include "dialogs/DlgEditDate.h"
 #include "dialogs/DlgEditTank.h"
 #include "dialogs/DlgEditTime.h"
+#include "dialogs/DlgOrderLine.h"
 #include "dialogs/DlgProductsList.h"
 #include "dialogs/OrdersTabDetails.h"
 #include "dialogs/OrdersTabTimes.h"
@@ -32,4 +33,5 @@ void RegisterEditorForms()
     RegisterDialogForm(CTrucksTabTanks::kTemplateId, BuildTrucksTabTanksForm);
     RegisterDialogForm(CDlgEditTank::kTemplateId, BuildEditTankForm);
     RegisterDialogForm(CTrucksTabTransportCard::kTemplateId, BuildTrucksTabTransportCardForm);
+    RegisterDialogForm(CDlgOrderLine::kTemplateId, BuildOrderLineForm);
 }

@@ -12,7 +12,12 @@ bool COrderEntityEditors::EditOrder(int order, const std::string& columnHeader)
     CDlgEditOrderTab editor(m_parent);
     editor.SetPlan(std::make_unique<CRecordEditorPlan>(m_document));
     editor.SetCurrentRecord(order + 1);
-    if (!columnHeader.empty())
+    // The header's variable decides the page; a requirement's or another value's column is
+    // known by its name alone.
+    const int key = CDlgEditOrderTab::OrderVariableKeyOfHeader(columnHeader);
+    if (key >= 0)
+        editor.OpenOnKey(key);
+    else if (!columnHeader.empty())
         editor.SelectTabForField(columnHeader);
     editor.DoModal();
     return editor.ChangedSinceOpening();

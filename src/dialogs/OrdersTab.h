@@ -6,6 +6,7 @@
 class CDataExchange;
 class COrders;
 class CTimeTable;
+class IRunContext;
 
 // What the order pages ask of the editor that hosts them. Pages work without one (tests of a
 // single page): they then act on no other page.
@@ -25,6 +26,8 @@ class COrderPagesHost
     // The requirements page's values into `values` / `values` into that page.
     virtual void CopyRequirementValues(TRequirementValues& values) const = 0;
     virtual void PutRequirementValues(const TRequirementValues& values) = 0;
+    // What the address check runs against.
+    virtual IRunContext& RunContext() = 0;
 };
 
 // Base of the order editor's pages.

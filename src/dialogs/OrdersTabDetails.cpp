@@ -1,5 +1,6 @@
 #include "dialogs/OrdersTabDetails.h"
 
+#include "KLV/AppGlobals.h"
 #include "KLV/Translate.h"
 #include "controls/DataExchange.h"
 #include "controls/FormPlacement.h"
@@ -82,6 +83,8 @@ bool COrdersTabDetails::OnInitDialog()
         connect(code, &QLineEdit::editingFinished, this, [this] { LookUpLocation(true); });
     if (auto* name = qobject_cast<QLineEdit*>(GetDlgItem(ids.name)))
         connect(name, &QLineEdit::editingFinished, this, [this] { LookUpLocation(false); });
+    if (auto* check = qobject_cast<QPushButton*>(GetDlgItem(ids.check)))
+        connect(check, &QPushButton::clicked, this, [this] { CheckLocation(); });
     if (auto* deactivated = qobject_cast<QCheckBox*>(GetDlgItem(kDeactivatedId)))
         connect(deactivated, &QCheckBox::clicked, this, [this] {
             if (Host() != nullptr)
@@ -92,6 +95,10 @@ bool COrdersTabDetails::OnInitDialog()
         connect(kinds, &QComboBox::activated, this, [this] { OnKindChanged(); });
     FillKinds();
     FillWarehouses();
+    // Planning with dates on a company installation offers the not-to-be-served flag; other
+    // installations keep the form's own state.
+    if (QWidget* notServed = GetDlgItem(kNotServedAllowedId); notServed && trv::HasCompanyFile())
+        notServed->setVisible(UserParameters().SchedulingTime == 1);
     return true;
 }
 
@@ -263,6 +270,15 @@ void COrdersTabDetails::LookUpLocation(bool byCode)
         SetRelevantChange();
     }
     m_lookingUp = false;
+}
+
+void COrdersTabDetails::CheckLocation()
+{
+    // Without an editor there is no plan to check against.
+    if (Host() == nullptr || m_fields.Check(0, Host()->RunContext()) != 1)
+        return;
+    SetModified(true);
+    SetRelevantChange();
 }
 
 // ---- The form ------------------------------------------------------------------------------

@@ -46,6 +46,8 @@ class COrdersTabDetails : public COrdersTab
     const std::string& GetCode() const { return m_shownCode; }
     // A code or name left in its edit looks the place up (once at a time).
     void LookUpLocation(bool byCode);
+    // The address's node check ("ButtonCheck"); a changed point marks a relevant change.
+    void CheckLocation();
 
   protected:
     bool OnInitDialog() override;

@@ -165,6 +165,7 @@ void CTrevantorDoc::InsertNewOrderItems(CTrevantorEngine& engine, int pairCount,
 {
     int partitionsInEngine = partitionsBefore;
     if (replaced) {
+        m_ordersToReinsert.clear();
         for (int item = engine.GetItemBound() - 1; item >= pairCount; --item)
             engine.QuitaElementoRenumera(static_cast<unsigned short>(item), true);
         partitionsInEngine = 0;

@@ -7,6 +7,7 @@
 #include "document/VehicleTracking.h"
 #include "document/WebExport.h"
 #include "model/ModelContext.h"
+#include "model/Orders.h"
 #include "model/Resources.h"
 #include "model/TruckTrips.h"
 #include "optimiser/EngineRestart.h"
@@ -62,14 +63,24 @@ int CTrevantorDoc::LocalSearchPasses() const
 
 void CTrevantorDoc::RemoveSearchItem(unsigned short item)
 {
-    if (CTrevantorEngine* engine = pEngine.load())
-        engine->QuitaElementoRenumera(item, true);
+    CTrevantorEngine* engine = pEngine.load();
+    if (engine == nullptr)
+        return;
+    const COrders& orders = ModelContext().orders;
+    const int index = item - Resources().pairs.GetSize();
+    if (index >= 0 && index < orders.GetSize())
+        std::erase(m_ordersToReinsert, orders[index]);
+    engine->QuitaElementoRenumera(item, true);
 }
 
 void CTrevantorDoc::InsertSearchOrderItem()
 {
-    if (CTrevantorEngine* engine = pEngine.load())
-        engine->InsertItems(1);
+    CTrevantorEngine* engine = pEngine.load();
+    const COrders& orders = ModelContext().orders;
+    if (engine == nullptr || orders.GetSize() == 0)
+        return;
+    engine->InsertItems(1);
+    m_ordersToReinsert.push_back(orders[orders.GetSize() - 1]);
 }
 
 void CTrevantorDoc::InsertSearchPairItem(int row)

@@ -421,6 +421,7 @@ void CTrevantorDoc::StopRunWork()
 void CTrevantorDoc::StopEngine(bool releaseMatrices)
 {
     CTrevantorEngine* engine = pEngine.load();
+    m_ordersToReinsert.clear();
     if (m_optimiserThread.joinable()) {
         {
             const std::lock_guard<std::mutex> stopping(m_engineLifeLock);

@@ -157,6 +157,9 @@ int CTrevantorDoc::RePlay(bool append, bool quiet)
                 const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
                 working = ItemsOf(*engine->Incumbente("CTrevantorDoc::RePlay", false, false));
             }
+            // Orders that joined during the run stand where the engine put them, not where
+            // they cost least: they are inserted again with the missing ones.
+            DropOrdersToReinsert(working);
             PLAN_TRACE(2, "RePlay", "Replay: Antes del UpdateEngineData");
             UpdateEngineData(true, 0, 1);
             if (engine != nullptr)
@@ -224,6 +227,19 @@ void CTrevantorDoc::ReinsertMissingOrders(CTrevantorEngine& engine, const Items&
     }
     PLAN_TRACE(2, "RePlay", "Replay: Antes del ProcesoCheapest");
     ProcesoCheapest(*this, working, missing, -1, nullptr);
+}
+
+void CTrevantorDoc::DropOrdersToReinsert(Items& items)
+{
+    const COrders& orders = ModelContext().orders;
+    const int pairCount = Resources().pairs.GetSize();
+    for (int index = 0; index < orders.GetSize(); ++index) {
+        if (std::find(m_ordersToReinsert.begin(), m_ordersToReinsert.end(), orders[index]) ==
+            m_ordersToReinsert.end())
+            continue;
+        std::erase(items, static_cast<unsigned short>(pairCount + index));
+    }
+    m_ordersToReinsert.clear();
 }
 
 void CTrevantorDoc::RequestDeferredStop(bool releaseMatrices)

@@ -34,6 +34,7 @@ class CBoolTable;
 class CFetch;
 class CIncumbentPlan;
 class CLocatorMapGuide;
+class COrder;
 class CMailDeliveries;
 class CModelNavigation;
 class CQueuedDispatcher;
@@ -148,8 +149,8 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     // Takes the item (a pair's separator or an order's item) out of the running search's genes
     // and renumbers the rest; nothing without a search.
     void RemoveSearchItem(unsigned short item);
-    // One new order's item joins the running search's genes, before the partition items;
-    // nothing without a search.
+    // The last order of the list (just appended) joins the running search's genes, before the
+    // partition items; nothing without a search. The next replay puts it at its cheapest place.
     void InsertSearchOrderItem();
     // One new pair's item joins the running search's genes at its row, as the resources import
     // adds pairs; nothing without a search.
@@ -865,6 +866,9 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
 
     // The running plan's steps.
     void ReinsertMissingOrders(CTrevantorEngine& engine, const std::vector<unsigned short>& from);
+    // `items` without the items of the orders that joined the search since the last replay;
+    // the record is emptied.
+    void DropOrdersToReinsert(std::vector<unsigned short>& items);
     void CarryOutDeferredStop();
     // The engine update of a hand assignment that changed one order alone (`previousRow` the
     // pair it could go to before): that order's rejections and its picture in the engine, the
@@ -1034,6 +1038,10 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
         bool releaseMatrices = false;
     };
     TDeferredStop m_deferredStop;
+    // Orders that joined the running search since the last replay, where the engine put them:
+    // the replay takes them out of the working sequence to insert them at their cheapest places.
+    // Held by identity, so removals and renumbering in between do not confuse them.
+    std::vector<const COrder*> m_ordersToReinsert;
     // Legs of PendingDistanceNodes already sent to the provider.
     int m_sentDistanceNodes = 0;
     bool m_searchAddressMade = false;

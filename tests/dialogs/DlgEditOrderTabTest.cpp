@@ -19,9 +19,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
+#include <QPixmap>
+#include <QTabWidget>
 #include <QTimeEdit>
 #include <QTimer>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -275,6 +278,7 @@ TEST_F(DlgEditOrderTabTest, AProtectedOrderAsksEvenOnSaveAndNoDropsTheChange)
     Command(CGeneralPageContainerDlg::kSaveId);
     ASSERT_EQ(prompt.calls.size(), 1u);
     EXPECT_EQ(prompt.calls[0].kind, "question");
+    EXPECT_EQ(prompt.calls[0].key, "QuestionSaveProtectedOrder");
     EXPECT_NE(prompt.calls[0].text.find("QuestionSaveProtectedOrder"), std::string::npos);
     EXPECT_EQ(ModelContext().orders[0]->Text(ORDER_CODE), "A1");
     EXPECT_EQ(trv::test::Shown(Page(0), Details::kCodeId), "A1");
@@ -299,6 +303,33 @@ TEST_F(DlgEditOrderTabTest, AColumnOpensThePageOfItsField)
     }
 }
 
+TEST_F(DlgEditOrderTabTest, AVariableKeyOpensThePageOfItsVariable)
+{
+    AddOrder("A1", 1);
+    struct Case
+    {
+        const char* header;
+        bool inSet;
+        int page;
+    };
+    // No products or requirements page exists yet: their columns open the first page.
+    for (const Case& c :
+         {Case{"From", true, 1}, Case{"Volume", true, 0}, Case{"No such column", false, 0}}) {
+        SCOPED_TRACE(c.header);
+        const int key = CDlgEditOrderTab::OrderVariableKeyOfHeader(c.header);
+        EXPECT_EQ(key >= 0, c.inSet);
+        if (c.inSet) {
+            EXPECT_EQ(CDlgEditOrderTab::OrderVariableOfKey(key)->GetCaption(), c.header);
+        }
+        editor = std::make_unique<ProbedEditor>();
+        editor->SetCurrentRecord(1);
+        editor->OpenOnKey(key);
+        ASSERT_TRUE(editor->Create());
+        PumpMessages();
+        EXPECT_EQ(editor->GetCurrentPage(), c.page);
+    }
+}
+
 TEST_F(DlgEditOrderTabTest, EditOrderOpensOnTheColumnsPageAndTellsWhatWasSaved)
 {
     AddOrder("A1", 1);
@@ -317,6 +348,49 @@ TEST_F(DlgEditOrderTabTest, EditOrderOpensOnTheColumnsPageAndTellsWhatWasSaved)
     EXPECT_TRUE(editors.EditOrder(1, "From"));
     EXPECT_EQ(page, 1);
     EXPECT_EQ(ModelContext().orders[1]->Text(ORDER_CODE), "B3");
+}
+
+TEST_F(DlgEditOrderTabTest, TheProfilesPicturesReplaceTheDetailsImage)
+{
+    AddOrder("A1", 1);
+    std::filesystem::create_directories(program.Path() / "Res");
+    QPixmap picture(16, 16);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString(program.File("Res/Order.png"))));
+    for (const char* name : {"order.png", "missing.png", ""}) {
+        SCOPED_TRACE(name);
+        UserParameters().OrderIcon = name;
+        Open(1);
+        auto* list = Item<QListWidget>(*editor, CGeneralPageContainerDlg::kPageListId);
+        EXPECT_EQ(list->item(0)->icon().isNull(), std::string(name) != "order.png");
+        // No strip of the editor's own images is installed in the test's program folder.
+        EXPECT_TRUE(list->item(1)->icon().isNull());
+    }
+}
+
+TEST_F(DlgEditOrderTabTest, TheFlatFormHoldsThePagesAsTabs)
+{
+    UserParameters().FlatEditing = 1;
+    AddOrder("A1", 1);
+    editor = std::make_unique<ProbedEditor>();
+    editor->SetPlan(std::make_unique<RecordingPlan>(calls));
+    editor->SetCurrentRecord(1);
+    editor->SelectTabForField("From");
+    ASSERT_TRUE(editor->Create());
+    PumpMessages();
+    EXPECT_EQ(editor->GetDlgItem(CGeneralPageContainerDlg::kPageListId), nullptr);
+    auto* tabs = Item<QTabWidget>(*editor, CGeneralPageContainerDlg::kPageTabsId);
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), editor->GetPageCount());
+    EXPECT_EQ(tabs->tabText(0).toStdString(), "DeliveryPoint");
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(Page(0).GetContainer(), editor.get());
+    // Choosing a tab shows its page; saving reads every page as in the other form.
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(editor->GetCurrentPage(), 0);
+    Type(Page(0), Details::kCodeId, "F1");
+    Command(CGeneralPageContainerDlg::kSaveId);
+    EXPECT_EQ(ModelContext().orders[0]->Text(ORDER_CODE), "F1");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "model/Orders.h"
 #include "model/VariableBuilders.h"
 #include "model/WareHouses.h"
+#include "optimiser/RunContext.h"
 #include "params/Parameters.h"
 #include "params/TrevantorVariables.h"
 #include "platform/Profile.h"
@@ -40,12 +41,14 @@ class RecordingOrderHost : public COrderPagesHost
     void PutCustomerTimeTable(const CTimeTable& table) override { timeTable = table; }
     void CopyRequirementValues(TRequirementValues& values) const override { Q_UNUSED(values); }
     void PutRequirementValues(const TRequirementValues& values) override { Q_UNUSED(values); }
+    IRunContext& RunContext() override { return runContext; }
 
     int ownIndex = -1;
     bool engine = false;
     bool deactivationChanged = false;
     std::vector<bool> captions;
     CTimeTable timeTable;
+    HeadlessRunContext runContext{trv::OleDate(2026, 3, 2)};
 };
 
 class OrderEditorTest : public WidgetTest

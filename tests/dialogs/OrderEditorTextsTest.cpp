@@ -3,6 +3,7 @@
 
 #include "ShippedDictionaries.h"
 #include "WidgetTest.h"
+#include "dialogs/DlgOrderLine.h"
 #include "dialogs/OrdersTabDetails.h"
 #include "dialogs/OrdersTabTimes.h"
 
@@ -51,7 +52,7 @@ TEST_F(OrderEditorTextsTest, EveryKeyOfTheOrderEditorIsInBothLanguages)
                                   "QuestionSaveProtectedOrder",
                                   "QuestionLoseNew",
                                   "QuestionLoseChanges"};
-    for (auto* build : {BuildOrdersTabDetailsForm, BuildOrdersTabTimesForm}) {
+    for (auto* build : {BuildOrdersTabDetailsForm, BuildOrdersTabTimesForm, BuildOrderLineForm}) {
         QDialog dialog;
         build(dialog);
         for (const QLabel* label : dialog.findChildren<QLabel*>())
@@ -60,6 +61,7 @@ TEST_F(OrderEditorTextsTest, EveryKeyOfTheOrderEditorIsInBothLanguages)
             keys.insert(button->text().toStdString());
         for (const QGroupBox* group : dialog.findChildren<QGroupBox*>())
             keys.insert(group->title().toStdString());
+        keys.insert(dialog.windowTitle().toStdString());
     }
     keys.erase("");
     EXPECT_EQ(trv::test::KeysMissingFromShippedDictionaries(keys), std::vector<std::string>{});

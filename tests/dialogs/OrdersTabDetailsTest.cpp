@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -134,6 +139,37 @@ TEST_F(OrdersTabDetailsTest, ChangedAddressLosesItsPoint)
     EXPECT_EQ(order.customer.location.reference, -1);
     EXPECT_EQ(order.customer.location.nodeCode, "");
     EXPECT_FALSE(order.customer.location.IsLocated());
+}
+
+TEST_F(OrdersTabDetailsTest, TheNotServedFlagShowsOnCompanyInstallationsPlanningWithDates)
+{
+    struct Case
+    {
+        bool companyFile;
+        int schedulingTime;
+        bool hidden;
+    };
+    for (const Case& c : {Case{false, 0, false}, Case{true, 1, false}, Case{true, 0, true}}) {
+        SCOPED_TRACE(std::to_string(c.companyFile) + " " + std::to_string(c.schedulingTime));
+        std::filesystem::remove(program.File("Empresa.ini"));
+        if (c.companyFile)
+            program.Write("Empresa.ini", "");
+        UserParameters().SchedulingTime = c.schedulingTime;
+        DetailsTabPage shown;
+        ASSERT_TRUE(shown.Create());
+        EXPECT_EQ(shown.GetDlgItem(DetailsTabPage::kNotServedAllowedId)->isHidden(), c.hidden);
+    }
+}
+
+TEST_F(OrdersTabDetailsTest, TheCheckButtonRunsTheAddressCheckOfTheTypedPoint)
+{
+    page.Load(ModelContext().orders[0]);
+    Type(page, 1005, "");
+    page.ClearFlags();
+    prompt.calls.clear();
+    trv::test::Item<QAbstractButton>(page, 1287)->click();
+    EXPECT_EQ(MessageKeys(), std::vector<std::string>{"NotAbleToCheckWithoutACustomerCode"});
+    EXPECT_FALSE(page.HasRelevantChange());
 }
 
 } // namespace

@@ -160,4 +160,21 @@ TEST_F(OrdersTabTimesTest, OpensOnTheDayAfterAndAtThePlanningDate)
     EXPECT_EQ(Item<QDateEdit>(page, TimesPage::kLastDateId)->date(), QDate::currentDate());
 }
 
+TEST_F(OrdersTabTimesTest, TheNoDateBoxesKeepWhatWasTypedOnThePage)
+{
+    COrder order;
+    order.customer.location.openingHours.weekDayMask = 17;
+    page.Load(&order);
+    Tick(TimesPage::kStartEnabledId, true);
+    SetTime(TimesPage::kStartId, 9, 30);
+    Tick(TimesPage::kDayIds[1], true);
+    Item<QAbstractButton>(page, TimesPage::kNoFirstDateId)->click();
+    // Only the first date's picker follows the box: nothing typed goes back to the stored order.
+    EXPECT_FALSE(Ticked(TimesPage::kNoFirstDateId));
+    EXPECT_TRUE(Item<QDateEdit>(page, TimesPage::kFirstDateId)->isEnabled());
+    EXPECT_EQ(Item<QTimeEdit>(page, TimesPage::kStartId)->time(), QTime(9, 30));
+    EXPECT_TRUE(Ticked(TimesPage::kDayIds[1]));
+    EXPECT_TRUE(page.IsModified());
+}
+
 } // namespace

@@ -204,6 +204,46 @@ TEST_F(RunningPlanTest, AReplayReinsertsActiveOrdersAtTheirCheapestPlaces)
               planViews.calls.end());
 }
 
+TEST_F(RunningPlanTest, AnOrderAddedDuringTheRunIsReinsertedCheapestByTheReplay)
+{
+    auto document = OpenPlan(8, true);
+    Items before;
+    {
+        CTrevantorEngine& engine = EngineOf(*document);
+        const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
+        before = ItemsOf(*engine.Incumbente("test", false, false));
+    }
+    // A copy of the order in the middle of the sequence, at its place: the end of the sequence,
+    // where the engine appends the new item, is not where it costs least.
+    const int pairs = plan.PairCount();
+    const int middle = before[before.size() / 2] - pairs;
+    ASSERT_GE(middle, 0);
+    COrders& orders = ModelContext().orders;
+    COrder& added = *orders.AddOrder();
+    added = OrderAt(middle);
+    added.plan.index = orders.GetSize() - 1;
+    added.Text(ORDER_CODE) = "NEW";
+    added.customer.location.code = added.customer.location.city = "NEWC";
+    added.customer.location.nodeIndex = -1;
+    const unsigned short item = Item(8);
+    document->InsertSearchOrderItem();
+    ASSERT_TRUE(GeneZero(*document).Contiene(item));
+
+    EXPECT_EQ(document->RePlay(false, true), 1);
+    const TGen& gene = GeneZero(*document);
+    const Items after = ItemsOf(gene);
+    EXPECT_EQ(std::count(after.begin(), after.end(), item), 1);
+    EXPECT_TRUE(gene.EsValido());
+    const float cheapest = BruteForceCheapest(*document, before, item);
+    EXPECT_FLOAT_EQ(gene.GetCoste(), cheapest);
+    Items appended = before;
+    appended.push_back(item);
+    CTrevantorGen probe(&EngineOf(*document), 0, nullptr);
+    probe.SetItems(appended.data(), static_cast<int>(appended.size()));
+    probe.Repara();
+    EXPECT_GT(probe.EvaluateCost(1), cheapest) << "the appended place must not be the cheapest";
+}
+
 TEST_F(RunningPlanTest, AReplayWithEveryOrderOnAFixedTripReinsertsNothing)
 {
     auto document = OpenPlan(8, true);
