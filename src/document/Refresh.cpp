@@ -226,6 +226,25 @@ void CTrevantorDoc::RefreshForHorizonSwitch()
         rejections->UpdateGrid();
 }
 
+void CTrevantorDoc::StoreColumnLayouts()
+{
+    if (!m_views)
+        return;
+    if (pEngine.load() != nullptr && m_views->InfoPanelExists())
+        m_views->StoreInfoPanelLayout();
+    for (const TGridKind grid : {TGridKind::orders, TGridKind::resources}) {
+        if (m_views->IsGridShown(grid))
+            m_views->StoreGridColumnWidths(grid);
+    }
+}
+
+void CTrevantorDoc::ShowColumnLayouts(unsigned bits)
+{
+    RefreshGrids(bits, true);
+    if (m_views && pEngine.load() != nullptr && m_views->InfoPanelExists())
+        m_views->RebuildInfoPanel("CDlgTabCustomizeDialogs::SaveOptions");
+}
+
 TWindowRect CTrevantorDoc::GetWorkArea() const
 {
     if (!m_views)

@@ -436,6 +436,35 @@ TEST_F(RunDocumentTest, AHorizonSwitchBringsThePanelAndEveryShownGridUpToDate)
     }
 }
 
+// Around the columns page: before it, the info panel (with an engine) and the shown orders' and
+// resources' grids keep their layouts; after its store, the grids of the mask take the new
+// columns and, with an engine, the info panel rebuilds and refills.
+TEST_F(RunDocumentTest, TheColumnPageKeepsAndShowsTheLayouts)
+{
+    using Call = RecordingRunViews::GridCall;
+    for (const bool started : {false, true}) {
+        SCOPED_TRACE(started);
+        views.grids = {TGridKind::orders, TGridKind::warehouses};
+        auto document = OpenStartedPlan<RecordingRunDocument>(&views, 6, started, {});
+        views.calls.clear();
+        views.gridCalls.clear();
+        document->StoreColumnLayouts();
+        EXPECT_EQ(views.gridCalls, (std::vector<Call>{{TGridKind::orders, "widths"}}));
+        EXPECT_EQ(std::count(views.calls.begin(), views.calls.end(), "StoreInfoPanelLayout"),
+                  started ? 1 : 0);
+
+        views.gridCalls.clear();
+        document->ShowColumnLayouts(7 | 0x40);
+        const std::vector<Call> shown = {{TGridKind::orders, "columns"},
+                                         {TGridKind::orders, "fill"},
+                                         {TGridKind::warehouses, "columns"},
+                                         {TGridKind::warehouses, "fill"}};
+        EXPECT_EQ(views.gridCalls, shown);
+        EXPECT_EQ(std::count(views.calls.begin(), views.calls.end(), "RebuildInfoPanel"),
+                  started ? 1 : 0);
+    }
+}
+
 TEST_F(RunDocumentTest, PosBinKeepsTheStatisticsPlaceAndAnyOtherFileResetsIt)
 {
     auto document = Open();
