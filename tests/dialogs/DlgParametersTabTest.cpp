@@ -147,9 +147,10 @@ TEST_F(DlgParametersTabTest, PagesAndTheCompanyFileBox)
         folder.Write("ShowParams.ini", c.showParams);
         auto dialog = Open();
         ASSERT_EQ(dialog->GetPageCount(), c.pages);
-        if (c.pages == 5)
+        if (c.pages == 5) {
             EXPECT_STREQ(dialog->GetPage(4)->metaObject()->className(),
                          "CDlgUserParametersExtended");
+        }
         dialog->OnCancel();
     }
     for (const bool fromPlanFile : {false, true}) {
