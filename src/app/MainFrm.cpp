@@ -465,6 +465,14 @@ bool CMainFrame::FillInfoPanel(const char* caller)
     return true;
 }
 
+void CMainFrame::RebuildInfoPanel(const char* caller)
+{
+    if (m_info == nullptr)
+        return;
+    m_info->RebuildColumns();
+    m_info->FillData(caller);
+}
+
 int CMainFrame::SelectedPanelRow() const
 {
     std::vector<int> selected;

@@ -208,6 +208,7 @@ class CMainFrame : public CPlainMainWindow,
     bool InfoPanelExists() const override { return m_info != nullptr; }
     bool ClearInfoPanel() override;
     bool FillInfoPanel(const char* caller) override;
+    void RebuildInfoPanel(const char* caller) override;
     int SelectedPanelRow() const override;
     void FillOrdersOfSelection() override;
     void SetPanelPrinting(bool printing) override;

@@ -3,6 +3,7 @@
 #include "controls/ControlsForms.h"
 #include "dialogs/DlgParametersTabProfiles.h"
 #include "dialogs/DlgUserParameters.h"
+#include "dialogs/DlgUserParametersExtended.h"
 #include "dialogs/MultiDayParams.h"
 #include "document/TrevantorDoc.h"
 #include "document/WriteIfBuilder.h"
@@ -18,6 +19,7 @@ COptionDialogs::COptionDialogs(QWidget* frame, const CTrevantorDoc& document)
     RegisterProfileForms();
     RegisterUserParametersForm();
     RegisterMultiDayParamsForm();
+    RegisterUserParametersExtendedForm();
     m_previousOutputCondition = SetWriteIfBuilder(&m_outputCondition);
 }
 

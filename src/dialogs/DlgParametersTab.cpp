@@ -5,12 +5,14 @@
 #include "dialogs/DlgRoutingModeMGTab.h"
 #include "dialogs/DlgRoutingModeTab.h"
 #include "dialogs/DlgUserParameters.h"
+#include "dialogs/DlgUserParametersExtended.h"
 #include "dialogs/MultiDayParams.h"
 #include "document/ParametersStore.h"
 #include "document/TrevantorDoc.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
 #include "platform/Profile.h"
+#include "platform/UserPrompt.h"
 
 #include <QCheckBox>
 
@@ -18,8 +20,7 @@ namespace {
 
 // The routing service's distance method; every other method routes on the road network.
 constexpr int kRoutingServiceMethod = 4;
-// The orders', resources' and warehouses' grids with their columns rebuilt, and the rejections.
-constexpr unsigned kEveryGridWithColumns = 0x7F;
+constexpr const char* kSaveLocalKey = "GuardarParamsTambienLocal";
 
 } // namespace
 
@@ -44,7 +45,18 @@ void CdlgParametersTab::Create2015Dialogs()
     AddPage("SchedulingTime", m_horizon, 2);
     m_profiles = new CDlgParametersTabProfiles;
     AddPage("Profiles", m_profiles, 3);
+    if (ExtendedPageEnabled()) {
+        m_extended = new CDlgUserParametersExtended(m_document.PlanParametersCopy());
+        AddPage("ParametersExtended", m_extended, 4);
+    }
     ShowPage(0);
+}
+
+bool CdlgParametersTab::ExtendedPageEnabled()
+{
+    return trv::GetProfileString("Enviroment options", "ParametersExtended", "NO",
+                                 ConfigurationFile()) == "YES" ||
+           trv::GetProfileInt("UserParametersEditor", "Enabled", 0, ShowParamsFilePath) != 0;
 }
 
 bool CdlgParametersTab::OnInitDialog()
@@ -56,8 +68,8 @@ bool CdlgParametersTab::OnInitDialog()
         box->setText(QString::fromStdString(Translate("Guardar datos configuracion local")));
         box->setVisible(!m_planParametersFile.empty());
         box->setChecked(!m_planParametersFile.empty() &&
-                        trv::GetProfileString("Enviroment options", "GuardarParamsTambienLocal",
-                                              "NO", ConfigurationFile()) == "YES");
+                        trv::GetProfileString("Enviroment options", kSaveLocalKey, "NO",
+                                              ConfigurationFile()) == "YES");
     }
     HideRecordControls();
     return true;
@@ -78,10 +90,22 @@ bool CdlgParametersTab::IsSaveLocalTicked() const
     return box != nullptr && !m_planParametersFile.empty() && box->isChecked();
 }
 
+void CdlgParametersTab::AskSaveLocal()
+{
+    auto* box = qobject_cast<QCheckBox*>(GetDlgItem(kOptionId));
+    if (m_extended == nullptr || m_planParametersFile.empty() || box == nullptr || box->isChecked())
+        return;
+    const std::string key = "GuardarConfigLocalTambien";
+    const trv::PromptAnswer answer =
+        trv::GetUserPrompt().AskQuestion(key, Translate(key), false, trv::PromptAnswer::No);
+    box->setChecked(answer == trv::PromptAnswer::Yes);
+}
+
 void CdlgParametersTab::OnOK()
 {
     if (m_ending)
         return;
+    AskSaveLocal();
     // A refusal shows its page with nothing written.
     for (int index = 0; index < GetPageCount(); ++index) {
         if (!GetPage(index)->Check()) {
@@ -98,7 +122,7 @@ void CdlgParametersTab::StoreAll()
 {
     const TParametersStoreTargets targets{m_planParametersFile, IsSaveLocalTicked(), ""};
     if (!m_planParametersFile.empty())
-        trv::WriteProfileString("Enviroment options", "GuardarParamsTambienLocal",
+        trv::WriteProfileString("Enviroment options", kSaveLocalKey,
                                 targets.alsoCompanyFile ? "YES" : "NO", ConfigurationFile());
     CUserParameters& parameters = UserParameters();
     m_details->SaveOptions();
@@ -109,10 +133,15 @@ void CdlgParametersTab::StoreAll()
     if (auto* roadNetwork = qobject_cast<CDlgRoutingModeMGTab*>(m_routing))
         roadNetwork->SetAlsoCompanyFile(targets.alsoCompanyFile);
     m_routing->SaveOptions();
+    // Last, so that an edited row wins over the blocks for its key.
+    if (m_extended != nullptr)
+        WriteChangedParameterRows(m_extended->Rows(), targets);
     parameters.Load(targets.ReloadFile());
-    // The horizon decides which columns the grids show.
+    // The horizon decides which columns the panel and the grids show.
     if (horizonSwitched)
-        m_document.RefreshGrids(kEveryGridWithColumns, true);
+        m_document.RefreshForHorizonSwitch();
+    if (m_document.Engine() != nullptr)
+        m_document.ForceRefresh();
 }
 
 void CdlgParametersTab::OnCancel()

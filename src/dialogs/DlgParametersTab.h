@@ -6,6 +6,7 @@
 
 class CDlgParametersTabProfiles;
 class CDlgUserParameters;
+class CDlgUserParametersExtended;
 class CMultiDayParams;
 class CTrevantorDoc;
 
@@ -27,12 +28,18 @@ class CdlgParametersTab : public CGeneralPageContainerDlg
     // The plan's parameters copy; empty when the plan was not loaded from a plan file.
     const std::string& PlanParametersFile() const { return m_planParametersFile; }
     bool IsSaveLocalTicked() const;
+    // The free parameter editor is offered: Config.ini's "ParametersExtended" or the allowed-keys
+    // file's editor switch.
+    static bool ExtendedPageEnabled();
 
   protected:
     bool OnInitDialog() override;
 
   private:
     void HideRecordControls();
+    // With the free editor and a plan file's box clear, whether its rows (and the full set) also
+    // go into the company's file; the answer ticks or clears the box.
+    void AskSaveLocal();
     // Every page's values into the parameters and each file written once.
     void StoreAll();
 
@@ -42,6 +49,7 @@ class CdlgParametersTab : public CGeneralPageContainerDlg
     CTab* m_routing = nullptr;
     CMultiDayParams* m_horizon = nullptr;
     CDlgParametersTabProfiles* m_profiles = nullptr;
+    CDlgUserParametersExtended* m_extended = nullptr;
     // Pages hand their OK and Cancel back to the dialog: the first one decides.
     bool m_ending = false;
 };

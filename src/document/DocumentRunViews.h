@@ -93,6 +93,9 @@ class DocumentRunViews
     // Refills the info panel from the incumbent; false when it could not.
     virtual bool FillInfoPanel(const char* /*caller*/) { return true; }
     virtual void CreateInfoPane() {}
+    // The info panel's lists take the columns the parameters and column layouts now call for,
+    // then refill; nothing without a panel.
+    virtual void RebuildInfoPanel(const char* /*caller*/) {}
     // The info panel's rectangle while it is visible.
     virtual std::optional<TWindowRect> VisibleInfoPanelRect() const { return std::nullopt; }
     virtual void HideRoadEditor() {}

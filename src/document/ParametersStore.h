@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,13 @@ struct TParameterRow
     std::string loadedValue;
     std::string value;
 };
+
+// The rows the free parameter editor offers, in file order: the [Parameters] lines of the plan
+// copy (written from `parameters` first when it has no such section), or else those of the
+// company's file followed by the override file's keys it lacks. Only allowed keys unless
+// `everyKey`. None when no file has the section: the editor then keeps its rows.
+std::optional<std::vector<TParameterRow>>
+CollectParameterRows(CUserParameters& parameters, const std::string& planCopy, bool everyKey);
 
 // Writes [Parameters] key=value of every row whose value differs from its loaded text into the
 // full-set files; false when any key was not written.

@@ -1,6 +1,7 @@
 #include "KLV/CriticalSection.h"
 #include "KLV/Trace.h"
 #include "KLV/Utils.h"
+#include "document/DlgGridRejections.h"
 #include "document/DocumentLocks.h"
 #include "document/DocumentViews.h"
 #include "document/IncumbentTrips.h"
@@ -39,6 +40,7 @@ constexpr TGridBit kEntityGrids[] = {
 // 0x12 for the resources grid's: any of them rebuilds the columns of every grid chosen.
 constexpr unsigned kColumnBits = 0x70;
 constexpr unsigned kRejectionsBit = 8;
+constexpr unsigned kEntityGridsWithColumns = 1 | 2 | 4 | kColumnBits;
 
 bool FixableForRealTime(const COrder& order)
 {
@@ -210,6 +212,37 @@ void CTrevantorDoc::RefreshGrids(unsigned bits, bool refreshWizard)
         return;
     if (((bits & 2) && step == WizardResourcesStep) || ((bits & 1) && step == WizardOrdersStep))
         m_views->RefreshWizardStep();
+}
+
+void CTrevantorDoc::RefreshForHorizonSwitch()
+{
+    if (!m_views)
+        return;
+    if (pEngine.load() != nullptr && m_views->InfoPanelExists())
+        m_views->RebuildInfoPanel("CMultiDayParams::StoreOptions");
+    RefreshGrids(kEntityGridsWithColumns, true);
+    CDlgGridRejections* rejections = m_views->RejectionsGrid();
+    if (rejections != nullptr && rejections->Exists() && rejections->IsVisible())
+        rejections->UpdateGrid();
+}
+
+void CTrevantorDoc::StoreColumnLayouts()
+{
+    if (!m_views)
+        return;
+    if (pEngine.load() != nullptr && m_views->InfoPanelExists())
+        m_views->StoreInfoPanelLayout();
+    for (const TGridKind grid : {TGridKind::orders, TGridKind::resources}) {
+        if (m_views->IsGridShown(grid))
+            m_views->StoreGridColumnWidths(grid);
+    }
+}
+
+void CTrevantorDoc::ShowColumnLayouts(unsigned bits)
+{
+    RefreshGrids(bits, true);
+    if (m_views && pEngine.load() != nullptr && m_views->InfoPanelExists())
+        m_views->RebuildInfoPanel("CDlgTabCustomizeDialogs::SaveOptions");
 }
 
 TWindowRect CTrevantorDoc::GetWorkArea() const

@@ -49,6 +49,9 @@ constexpr unsigned kLegendCommand = 32985;
 constexpr unsigned kDefaultColumnsPageCommand = 33338;
 constexpr unsigned kFirstColumnsPageCommand = 33339;
 constexpr unsigned kNextColumnsPageCommand = 33340;
+// The environment options' general page and its columns page.
+constexpr int kGeneralOptionsPage = 0;
+constexpr int kColumnsOptionsPage = 2;
 using document::kPlayCommand;
 
 // The grid bits of RefreshGrids: every grid, and every grid with its columns.
@@ -303,7 +306,7 @@ void CTrevantorDoc::OnEnviromentOptions()
 {
     TOOL_TRACE(2, "OnEnviromentOptions", "Se realiza la acción OnEnviromentOptions");
     if (DocumentToolDialogs* dialogs = m_views ? m_views->ToolDialogs() : nullptr)
-        dialogs->EnvironmentOptionsDialog(-1);
+        dialogs->EnvironmentOptionsDialog(kGeneralOptionsPage, -1);
 }
 
 void CTrevantorDoc::OnEnviromentOptionsColumnsDialog(unsigned id)
@@ -312,14 +315,15 @@ void CTrevantorDoc::OnEnviromentOptionsColumnsDialog(unsigned id)
     DocumentToolDialogs* dialogs = m_views ? m_views->ToolDialogs() : nullptr;
     if (dialogs == nullptr)
         return;
-    // The loading problem 3 has one more columns page before the first of the others.
-    const int firstPage = UserParameters().LoadingProblem == 3 ? 6 : 5;
-    int page = -1;
+    // The scheduled-resources row of the columns page; the loading problem 3 lists the factories
+    // first.
+    const int resourcesRow = UserParameters().LoadingProblem == 3 ? 6 : 5;
+    int row = -1;
     if (id == kFirstColumnsPageCommand)
-        page = firstPage;
+        row = resourcesRow;
     else if (id == kNextColumnsPageCommand)
-        page = firstPage + 1;
-    dialogs->EnvironmentOptionsDialog(page);
+        row = resourcesRow + 1;
+    dialogs->EnvironmentOptionsDialog(kColumnsOptionsPage, row);
 }
 
 void CTrevantorDoc::OnMenufileConfigfile()

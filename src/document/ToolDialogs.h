@@ -43,8 +43,9 @@ class DocumentToolDialogs
 
     // The user parameters (page container template 540), modal; true on OK.
     virtual bool UserParametersDialog() { return false; }
-    // The environment options (template 540), modal, starting on `startPage` (-1 its default).
-    virtual bool EnvironmentOptionsDialog(int /*startPage*/) { return false; }
+    // The environment options (template 540), modal, on `startPage` with the columns page's
+    // dialog row `presetRow` selected (-1 none); true on OK.
+    virtual bool EnvironmentOptionsDialog(int /*startPage*/, int /*presetRow*/) { return false; }
     // The language dialog (template 353): the chosen language, none when cancelled.
     virtual std::optional<std::string> LanguageDialog() { return std::nullopt; }
 

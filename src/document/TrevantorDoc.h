@@ -231,6 +231,15 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     // Grid bits: 1 orders, 2 resources, 4 warehouses, 8 rejections; 0x10, 0x20, 0x40 rebuild
     // the columns of the orders, resources and warehouses grids.
     void RefreshGrids(unsigned bits, bool refreshWizard);
+    // After a switch between daily and multi-day planning: the info panel (with an engine), the
+    // shown entity grids and the rejections grid take the columns of the new horizon.
+    void RefreshForHorizonSwitch();
+    // Before the columns page opens: the info panel's layout (with an engine) and the shown
+    // orders' and resources' grids' widths go into the column settings.
+    void StoreColumnLayouts();
+    // After the columns page stored its layouts: the grids of `bits` (RefreshGrids) and, with an
+    // engine, the info panel take them.
+    void ShowColumnLayouts(unsigned bits);
     // The map view's rectangle joined with the visible info panel's.
     TWindowRect GetWorkArea() const;
     void CloseRejectionsGrid();

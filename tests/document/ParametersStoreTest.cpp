@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -116,4 +119,72 @@ TEST_F(ParametersStoreTest, EndStateOfEachPlanState)
         EXPECT_EQ(parameters.CheapestTime, 124);
         EXPECT_EQ(parameters.CostFactor, 17);
     }
+}
+
+// The free editor's rows: the company's file then the override file's other keys (the company's
+// value wins for a key in both, whatever its letter case), allowed keys only unless every key is
+// asked for, a value keeps its own "=", and no section anywhere leaves the editor's rows as they
+// were.
+TEST_F(ParametersStoreTest, TheFreeEditorsRows)
+{
+    ShowParamsFilePath = folder.File("ShowParams.ini");
+    OverrideParamsFilePath = folder.File("Params-Corvane.ini");
+    using Rows = std::vector<std::pair<std::string, std::string>>;
+    struct Case
+    {
+        const char* name;
+        const char* company;
+        const char* maker;
+        const char* allowed;
+        bool everyKey;
+        std::optional<Rows> rows;
+    };
+    const Case cases[] = {
+        {"nothing allowed", "[Parameters]\nLoadTime=5\nWTFrom=8\n", "", "", false, Rows{}},
+        {"every key", "[Parameters]\nLoadTime=5\nWTFrom=8\n", "", "", true,
+         Rows{{"LoadTime", "5"}, {"WTFrom", "8"}}},
+        {"allowed only", "[Parameters]\nLoadTime=5\nWTFrom=8\n", "",
+         "[Allowed Params]\nWTFrom=1\nLoadTime=0\n", false, Rows{{"WTFrom", "8"}}},
+        {"override file adds its own keys", "[Parameters]\nLoadTime=5\nFormula=a=b+c\n",
+         "[Parameters]\nloadtime=9\nLoadTime=7\nUnloadTime=3\n", "", true,
+         Rows{{"LoadTime", "5"}, {"Formula", "a=b+c"}, {"UnloadTime", "3"}}},
+        {"only the override file", "", "[Parameters]\nUnloadTime=3\n", "", true,
+         Rows{{"UnloadTime", "3"}}},
+        {"no section anywhere", "[Other]\nA=1\n", "", "", true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write("Params.ini", c.company);
+        folder.Write("Params-Corvane.ini", c.maker);
+        folder.Write("ShowParams.ini", c.allowed);
+        trv::ClearProfileCache();
+        const auto rows = CollectParameterRows(UserParameters(), "", c.everyKey);
+        ASSERT_EQ(rows.has_value(), c.rows.has_value());
+        if (!rows)
+            continue;
+        Rows shown;
+        for (const TParameterRow& row : *rows) {
+            EXPECT_EQ(row.value, row.loadedValue);
+            shown.emplace_back(row.key, row.value);
+        }
+        EXPECT_EQ(shown, *c.rows);
+    }
+}
+
+// A plan copy is the only source; one without the section gets the full set written first.
+TEST_F(ParametersStoreTest, TheFreeEditorReadsThePlanCopyOnly)
+{
+    folder.Write("Params.ini", "[Parameters]\nCompanyOnly=1\n");
+    const std::string copy = folder.File("Trevantor.ini");
+    folder.Write("Trevantor.ini", "[Info]\nA=1\n");
+    trv::ClearProfileCache();
+    UserParameters().LoadTime = 41;
+    const auto rows = CollectParameterRows(UserParameters(), copy, true);
+    ASSERT_TRUE(rows.has_value());
+    const auto loadTime = std::find_if(
+        rows->begin(), rows->end(), [](const TParameterRow& row) { return row.key == "LoadTime"; });
+    ASSERT_NE(loadTime, rows->end());
+    EXPECT_EQ(loadTime->value, "41");
+    EXPECT_TRUE(std::none_of(rows->begin(), rows->end(),
+                             [](const TParameterRow& row) { return row.key == "CompanyOnly"; }));
 }

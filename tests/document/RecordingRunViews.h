@@ -109,6 +109,8 @@ class RecordingRunViews : public RecordingDocumentViews
         calls.push_back("FillInfoPanel");
         return panelFills;
     }
+    void RebuildInfoPanel(const char*) override { calls.push_back("RebuildInfoPanel"); }
+    CDlgGridRejections* RejectionsGrid() override { return rejectionsGrid; }
     void EnableMainWindow(bool enable) override
     {
         calls.push_back(enable ? "EnableMainWindow" : "DisableMainWindow");
@@ -168,6 +170,7 @@ class RecordingRunViews : public RecordingDocumentViews
     std::vector<TStatusTotals> statusTotals;
     std::vector<unsigned> postedCommands;
     DocumentToolDialogs* toolDialogs = nullptr;
+    CDlgGridRejections* rejectionsGrid = nullptr;
 };
 
 // The plan document with the operations of later work recorded.

@@ -1,6 +1,7 @@
 #include "KLV/CriticalSection.h"
 #include "KLV/Translate.h"
 #include "NetPeers.h"
+#include "PlanRulesFixture.h"
 #include "RunDocumentFixture.h"
 #include "document/StatisticsPosition.h"
 #include "optimiser/PlanningProblem.h"
@@ -406,6 +407,61 @@ TEST_F(RunDocumentTest, GridsRefreshTheirColumnsOrKeepTheirWidths)
         views.gridCalls.clear();
         document->RefreshGrids(c.bits, true);
         EXPECT_EQ(views.gridCalls, c.calls);
+    }
+}
+
+// A switch of the planning horizon: the shown entity grids rebuild their columns and refill, the
+// visible rejections grid is brought up to date, and the info panel takes the new columns only
+// while an engine exists.
+TEST_F(RunDocumentTest, AHorizonSwitchBringsThePanelAndEveryShownGridUpToDate)
+{
+    using Call = RecordingRunViews::GridCall;
+    for (const bool started : {false, true}) {
+        SCOPED_TRACE(started);
+        FakeRejectionsGrid rejections;
+        rejections.created = rejections.visible = true;
+        views.rejectionsGrid = &rejections;
+        views.grids = {TGridKind::orders, TGridKind::rejections};
+        auto document = OpenStartedPlan<RecordingRunDocument>(&views, 6, started, {});
+        views.calls.clear();
+        views.gridCalls.clear();
+        document->RefreshForHorizonSwitch();
+        const std::vector<Call> grids = {{TGridKind::orders, "columns"},
+                                         {TGridKind::orders, "fill"}};
+        EXPECT_EQ(views.gridCalls, grids);
+        EXPECT_EQ(rejections.calls, std::vector<std::string>{"UpdateGrid"});
+        EXPECT_EQ(std::count(views.calls.begin(), views.calls.end(), "RebuildInfoPanel"),
+                  started ? 1 : 0);
+        views.rejectionsGrid = nullptr;
+    }
+}
+
+// Around the columns page: before it, the info panel (with an engine) and the shown orders' and
+// resources' grids keep their layouts; after its store, the grids of the mask take the new
+// columns and, with an engine, the info panel rebuilds and refills.
+TEST_F(RunDocumentTest, TheColumnPageKeepsAndShowsTheLayouts)
+{
+    using Call = RecordingRunViews::GridCall;
+    for (const bool started : {false, true}) {
+        SCOPED_TRACE(started);
+        views.grids = {TGridKind::orders, TGridKind::warehouses};
+        auto document = OpenStartedPlan<RecordingRunDocument>(&views, 6, started, {});
+        views.calls.clear();
+        views.gridCalls.clear();
+        document->StoreColumnLayouts();
+        EXPECT_EQ(views.gridCalls, (std::vector<Call>{{TGridKind::orders, "widths"}}));
+        EXPECT_EQ(std::count(views.calls.begin(), views.calls.end(), "StoreInfoPanelLayout"),
+                  started ? 1 : 0);
+
+        views.gridCalls.clear();
+        document->ShowColumnLayouts(7 | 0x40);
+        const std::vector<Call> shown = {{TGridKind::orders, "columns"},
+                                         {TGridKind::orders, "fill"},
+                                         {TGridKind::warehouses, "columns"},
+                                         {TGridKind::warehouses, "fill"}};
+        EXPECT_EQ(views.gridCalls, shown);
+        EXPECT_EQ(std::count(views.calls.begin(), views.calls.end(), "RebuildInfoPanel"),
+                  started ? 1 : 0);
     }
 }
 

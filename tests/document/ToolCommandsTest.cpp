@@ -41,9 +41,9 @@ class FakeToolDialogs : public DocumentToolDialogs
             onParameters();
         return parametersOk;
     }
-    bool EnvironmentOptionsDialog(int startPage) override
+    bool EnvironmentOptionsDialog(int startPage, int presetRow) override
     {
-        startPages.push_back(startPage);
+        startPages.push_back({startPage, presetRow});
         return true;
     }
     std::optional<std::string> LanguageDialog() override { return language; }
@@ -70,7 +70,8 @@ class FakeToolDialogs : public DocumentToolDialogs
     int sectionsInDialog = -1;
     std::function<void()> onParameters;
     bool parametersOk = true;
-    std::vector<int> startPages;
+    // The start page and the columns page's preset row of each opening.
+    std::vector<std::pair<int, int>> startPages;
     std::optional<std::string> language;
     std::vector<TWizardPage> pages;
     std::function<void()> onWizard;
@@ -225,15 +226,18 @@ TEST_F(ToolCommandsTest, ColumnPagesFollowTheLoadingProblem)
         int loadingProblem;
         unsigned id;
         int page;
+        int row;
     };
-    const Case cases[] = {{0, 33338, -1}, {0, 33339, 5}, {0, 33340, 6},
-                          {3, 33339, 6},  {3, 33340, 7}, {3, 32935, -1}};
+    // The columns page with no row, the scheduled resources' or the scheduled trips' row (one
+    // further down when the factories row is listed); the general page for the options command.
+    const Case cases[] = {{0, 33338, 2, -1}, {0, 33339, 2, 5}, {0, 33340, 2, 6},
+                          {3, 33339, 2, 6},  {3, 33340, 2, 7}, {3, 32935, 0, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         UserParameters().LoadingProblem = c.loadingProblem;
         tools.startPages.clear();
         ASSERT_TRUE(document->OnCmdMsg(c.id));
-        EXPECT_EQ(tools.startPages, std::vector<int>{c.page});
+        EXPECT_EQ(tools.startPages, (std::vector<std::pair<int, int>>{{c.page, c.row}}));
     }
     UserParameters().LoadingProblem = 0;
 }

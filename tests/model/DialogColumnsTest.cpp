@@ -8,6 +8,7 @@
 #include "model/Condicionantes.h"
 #include "model/StopPoint.h"
 #include "model/VariableBuilders.h"
+#include "params/ColumnLayoutEditor.h"
 #include "params/ParameterFiles.h"
 #include "params/TrevantorVariables.h"
 #include "platform/Profile.h"
@@ -24,6 +25,11 @@ using Names = std::vector<std::string>;
 Names ToNames(const CSmartStringArray& items)
 {
     return Names(items.begin(), items.end());
+}
+
+Names KeysOf(const TVarsShowed& options)
+{
+    return ToNames(options.keyNames);
 }
 
 // The catalogue over the model's key sets, with a columns file in a folder of the test's own and
@@ -602,6 +608,169 @@ TEST_F(DialogColumnsTest, TheDefaultFlagsAreWrittenForEveryDialog)
         EXPECT_EQ(Saved(std::to_string(dialog) + "_DEFAULT"),
                   dialog == DIALOG_WAREHOUSES ? "NO" : "YES")
             << dialog;
+}
+
+// ---- The column page's editing and store ------------------------------------------------------
+
+// A change by hand of one dialog's options: its first column made wider.
+void ChangeByHand(CTrevantorVariables& catalogue, int dialog)
+{
+    catalogue.GetDialogOptions(dialog)->widths[0] = "123";
+}
+
+// Every dialog on a saved layout of its own: no dialog uses its defaults.
+void SaveEveryLayout(CTrevantorVariables& catalogue)
+{
+    for (int dialog = 0; dialog < kDialogCount; ++dialog) {
+        catalogue.GetDialogColumns(dialog)->m_bDefaultsUsed = 0;
+        catalogue.RewriteDialogLayout(dialog);
+    }
+    trv::ClearProfileCache();
+}
+
+// The defaults button of one dialog then a change by hand stores "YES"; a change by hand alone
+// "NO"; an untouched dialog keeps its flag. The refresh mask rebuilds the columns of the orders',
+// resources' and warehouses' grids only for a dialog touched or on its defaults.
+TEST_F(DialogColumnsTest, TheColumnPagesStoreOfDefaultFlagsAndTheRefreshMask)
+{
+    struct Case
+    {
+        const char* name;
+        int defaultsDialog;
+        int handDialog;
+        std::vector<std::pair<int, const char*>> flags;
+        unsigned mask;
+    };
+    const Case cases[] = {
+        {"nothing", -1, -1, {{0, "NO"}, {2, "NO"}}, 7},
+        {"by hand", -1, DIALOG_ORDERS, {{0, "NO"}, {2, "NO"}}, 0x17},
+        {"defaults, then by hand",
+         DIALOG_RESOURCES,
+         DIALOG_RESOURCES,
+         {{2, "YES"}, {0, "NO"}},
+         0x27},
+        {"defaults", DIALOG_WAREHOUSES, -1, {{6, "YES"}}, 0x47},
+        {"by hand, no grid", -1, DIALOG_SCHEDULED_RESOURCES, {{4, "NO"}}, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTrevantorVariables& catalogue = Start();
+        SaveEveryLayout(catalogue);
+        CColumnLayoutSnapshot snapshot;
+        snapshot.Take(catalogue);
+        ASSERT_EQ(snapshot.GetCount(), kDialogCount);
+        if (c.defaultsDialog >= 0)
+            snapshot.Reload(catalogue, c.defaultsDialog, true);
+        if (c.handDialog >= 0)
+            ChangeByHand(catalogue, c.handDialog);
+        snapshot.Store(catalogue);
+        trv::ClearProfileCache();
+        for (const auto& [dialog, flag] : c.flags)
+            EXPECT_EQ(Saved(std::to_string(dialog) + "_DEFAULT"), flag) << dialog;
+        EXPECT_EQ(snapshot.RefreshMask(), c.mask);
+    }
+
+    // A dialog on its built-in layout changed by hand is one of the user's own.
+    WriteColumns("");
+    CTrevantorVariables& catalogue = Start();
+    CColumnLayoutSnapshot snapshot;
+    snapshot.Take(catalogue);
+    ASSERT_TRUE(snapshot.Initial(DIALOG_ORDERS).defaultsUsed);
+    ChangeByHand(catalogue, DIALOG_ORDERS);
+    snapshot.Store(catalogue);
+    trv::ClearProfileCache();
+    EXPECT_EQ(Saved("0_DEFAULT"), "NO");
+    EXPECT_EQ(Saved("2_DEFAULT"), "YES");
+}
+
+// What the page stores, loaded again by a new catalogue, gives the same states, positions,
+// widths and flags for every dialog; the group-by column of dialog 4 is stored hidden with
+// state 3 and its key as the totals filter.
+TEST_F(DialogColumnsTest, TheColumnPagesStoreLoadsBackAsEdited)
+{
+    CTrevantorVariables& catalogue = Start();
+    CColumnLayoutSnapshot snapshot;
+    snapshot.Take(catalogue);
+    TVarsShowed& resources = *catalogue.GetDialogOptions(DIALOG_RESOURCES);
+    ASSERT_GE(resources.GetCount(), 4);
+    MoveColumn(resources, resources.GetCount() - 1, TColumnMove::top);
+    TVarsShowed& scheduled = *catalogue.GetDialogOptions(DIALOG_SCHEDULED_RESOURCES);
+    std::vector<int> rows = ColumnRowsByPosition(scheduled);
+    std::vector<bool> checked;
+    for (int column : rows)
+        checked.push_back(scheduled.states[column] != kColumnHidden);
+    const int groupRow = LastLockedRow(scheduled, rows) + 1;
+    ASSERT_LT(groupRow, static_cast<int>(rows.size()));
+    const std::string groupKey = scheduled.keyNames[rows[groupRow]];
+    checked[groupRow] = false;
+    catalogue.m_strGroupByKey = groupKey;
+    ApplyColumnChecks(scheduled, rows, checked, groupKey);
+    EXPECT_EQ(scheduled.states[rows[groupRow]], kColumnGroupBy);
+    snapshot.Reload(catalogue, DIALOG_WAREHOUSES, true);
+    snapshot.Store(catalogue);
+
+    std::vector<TVarsShowed> stored;
+    std::vector<int> flags;
+    for (int dialog = 0; dialog < kDialogCount; ++dialog) {
+        stored.push_back(*catalogue.GetDialogOptions(dialog));
+        flags.push_back(catalogue.GetDialogColumns(dialog)->m_bDefaultsUsed);
+    }
+    trv::ClearProfileCache();
+    EXPECT_EQ(Saved("4_TOTALS_FILTER"), groupKey);
+    CTrevantorVariables& again = Start();
+    EXPECT_EQ(again.m_strGroupByKey, groupKey);
+    for (int dialog = 0; dialog < kDialogCount; ++dialog) {
+        SCOPED_TRACE(dialog);
+        again.BuildColumnOptions(dialog, false);
+        const TVarsShowed& loaded = *again.GetDialogOptions(dialog);
+        EXPECT_EQ(KeysOf(loaded), KeysOf(stored[dialog]));
+        EXPECT_TRUE(SameColumns(loaded, stored[dialog]));
+        EXPECT_EQ(again.GetDialogColumns(dialog)->m_bDefaultsUsed, flags[dialog]);
+    }
+}
+
+// Cancel: every dialog's columns, flag and the group-by key as the page found them, and the
+// columns file untouched.
+TEST_F(DialogColumnsTest, TheColumnPagesCancelRestoresTheSnapshot)
+{
+    CTrevantorVariables& catalogue = Start();
+    SaveEveryLayout(catalogue);
+    const std::string file = ReadColumns();
+    CColumnLayoutSnapshot snapshot;
+    snapshot.Take(catalogue);
+    MoveColumn(*catalogue.GetDialogOptions(DIALOG_ORDERS), 3, TColumnMove::bottom);
+    snapshot.Reload(catalogue, DIALOG_RESOURCES, false);
+    ChangeByHand(catalogue, DIALOG_RESOURCES);
+    snapshot.Reload(catalogue, DIALOG_WAREHOUSES, true);
+    ASSERT_EQ(catalogue.GetDialogColumns(DIALOG_WAREHOUSES)->m_bDefaultsUsed, 1);
+    catalogue.m_strGroupByKey = "DRIVER_NAME";
+    snapshot.Restore(catalogue);
+    for (int dialog = 0; dialog < kDialogCount; ++dialog) {
+        EXPECT_TRUE(
+            SameColumns(*catalogue.GetDialogOptions(dialog), snapshot.Initial(dialog).columns))
+            << dialog;
+        EXPECT_EQ(catalogue.GetDialogColumns(dialog)->m_bDefaultsUsed, 0) << dialog;
+    }
+    EXPECT_EQ(catalogue.m_strGroupByKey, "");
+    EXPECT_EQ(ReadColumns(), file);
+}
+
+// A dialog left with fewer than two shown columns is the first refusal, in the order asked.
+TEST_F(DialogColumnsTest, TheColumnPageRefusesADialogWithOneColumn)
+{
+    CTrevantorVariables& catalogue = Start();
+    const std::vector<int> listed = {0, 1, 7, 2, 3, 4, 5};
+    EXPECT_EQ(FirstDialogWithTooFewColumns(catalogue, listed), -1);
+    TVarsShowed& resources = *catalogue.GetDialogOptions(DIALOG_RESOURCES);
+    const std::vector<int> rows = ColumnRowsByPosition(resources);
+    std::vector<bool> checked(rows.size(), false);
+    checked[0] = true;
+    // Every column an ordinary one, all unchecked but the first.
+    for (int column = 0; column < resources.GetCount(); ++column)
+        resources.states[column] = kColumnShown;
+    ApplyColumnChecks(resources, rows, checked, "");
+    EXPECT_EQ(ShownColumnCount(resources), 1);
+    EXPECT_EQ(FirstDialogWithTooFewColumns(catalogue, listed), DIALOG_RESOURCES);
 }
 
 } // namespace
