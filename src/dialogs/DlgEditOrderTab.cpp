@@ -58,7 +58,10 @@ bool FactoryPageExists()
 
 } // namespace
 
-CDlgEditOrderTab::CDlgEditOrderTab(QWidget* parent) : CGeneralPageContainerDlg(parent) {}
+CDlgEditOrderTab::CDlgEditOrderTab(QWidget* parent, unsigned templateId)
+    : CGeneralPageContainerDlg(parent, templateId)
+{
+}
 
 // ---- Pages ---------------------------------------------------------------------------------
 

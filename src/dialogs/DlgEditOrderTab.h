@@ -29,7 +29,11 @@ class CDlgEditOrderTab : public CGeneralPageContainerDlg, public COrderPagesHost
         kAllVariablesTab = 8,
     };
 
-    explicit CDlgEditOrderTab(QWidget* parent = nullptr);
+    // The flat layout the planning parameter "FlatEditing" asks for.
+    static constexpr unsigned kFlatTemplateId = 1924;
+
+    explicit CDlgEditOrderTab(QWidget* parent = nullptr,
+                              unsigned templateId = CGeneralPageContainerDlg::kTemplateId);
 
     // The page of the column headed so (its text as shown) opens first.
     void SelectTabForField(const std::string& caption);

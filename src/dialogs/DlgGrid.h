@@ -76,6 +76,9 @@ class CDlgGrid : public CGeneralDlg, public GridRows
     ~CDlgGrid() override;
 
     void SetEntityEditors(EntityEditors* editors) { m_editors = editors; }
+    // The company has no company file (the shell says so).
+    void SetNoCompanyFile(bool none) { m_noCompanyFile = none; }
+    bool NoCompanyFile() const { return m_noCompanyFile; }
     CGridInDlg& Grid() { return m_grid; }
     const CGridInDlg& Grid() const { return m_grid; }
     int GetDialogIndex() const { return m_dialogIndex; }
@@ -205,9 +208,6 @@ class CDlgGrid : public CGeneralDlg, public GridRows
     virtual bool CanDeactivate() const { return true; }
     virtual bool CanDeactivateOthers() const { return true; }
     virtual bool CanDelete() const { return true; }
-    // The company has no company file (the shell says so).
-    void SetNoCompanyFile(bool none) { m_noCompanyFile = none; }
-    bool NoCompanyFile() const { return m_noCompanyFile; }
     virtual void OnAfterDelete() {}
     // The search's items of the deleted items, highest first; none by default.
     virtual int GetEngineItem(int index) const

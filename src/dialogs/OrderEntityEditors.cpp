@@ -2,12 +2,19 @@
 
 #include "KLV/Trace.h"
 #include "dialogs/DlgEditOrderTab.h"
+#include "params/Parameters.h"
 
 #include <memory>
 
 bool COrderEntityEditors::EditOrder(int order, const std::string& columnHeader)
 {
-    CDlgEditOrderTab editor(m_parent);
+    // The flat layout holds the same controls as the container's.
+    RegisterDialogForm(CDlgEditOrderTab::kFlatTemplateId, [](QDialog& dialog) {
+        BuildDialogForm(CGeneralPageContainerDlg::kTemplateId, dialog);
+    });
+    CDlgEditOrderTab editor(m_parent, UserParameters().FlatEditing != 0
+                                          ? CDlgEditOrderTab::kFlatTemplateId
+                                          : CGeneralPageContainerDlg::kTemplateId);
     editor.SetPlan(std::make_unique<CRecordEditorPlan>(m_document));
     editor.SetCurrentRecord(order + 1);
     if (!columnHeader.empty())

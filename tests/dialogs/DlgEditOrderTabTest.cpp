@@ -319,4 +319,24 @@ TEST_F(DlgEditOrderTabTest, EditOrderOpensOnTheColumnsPageAndTellsWhatWasSaved)
     EXPECT_EQ(ModelContext().orders[1]->Text(ORDER_CODE), "B3");
 }
 
+TEST_F(DlgEditOrderTabTest, FlatEditingOpensTheEditorOnItsOwnTemplate)
+{
+    AddOrder("A1", 1);
+    COrderEntityEditors editors(nullptr, nullptr);
+    for (const auto& [flat, expected] : {std::pair{0, CGeneralPageContainerDlg::kTemplateId},
+                                         std::pair{1, CDlgEditOrderTab::kFlatTemplateId}}) {
+        UserParameters().FlatEditing = flat;
+        unsigned shownTemplate = 0;
+        QTimer::singleShot(0, [&shownTemplate] {
+            auto* shown = qobject_cast<CDlgEditOrderTab*>(QApplication::activeModalWidget());
+            ASSERT_NE(shown, nullptr);
+            shownTemplate = shown->GetTemplateId();
+            shown->OnCancel();
+        });
+        editors.EditOrder(0, "");
+        EXPECT_EQ(shownTemplate, expected) << flat;
+    }
+    UserParameters().FlatEditing = 0;
+}
+
 } // namespace
