@@ -76,21 +76,6 @@ std::string ProgressText()
 constexpr int kIdlePassMs = 200;
 constexpr int kStatusMessageMs = 8000;
 
-// The ribbon caption of the button that shows the grid.
-const char* GridCaptionKey(TGridKind grid)
-{
-    switch (grid) {
-    case TGridKind::orders:
-        return "Services";
-    case TGridKind::resources:
-        return "Resources";
-    case TGridKind::warehouses:
-        return "Factories";
-    case TGridKind::rejections:
-        break;
-    }
-    return "Rejections";
-}
 constexpr int kLoadingProblemWithWarehouses = 3;
 
 // The status bar's five label panes for the status-bar progress.
@@ -351,11 +336,6 @@ void CMainFrame::ShowStatusMessage(const std::string& text)
     m_statusMessage = QString::fromStdString(text);
     m_statusMessageEnd.setRemainingTime(kStatusMessageMs);
     UpdateProgressPane();
-}
-
-void CMainFrame::ShowGrid(TGridKind grid)
-{
-    ShowStatusMessage(TranslateFormat("GridNotBuilt", Translate(GridCaptionKey(grid))));
 }
 
 void CMainFrame::UpdateProgressPane()

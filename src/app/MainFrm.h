@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppCommands.h"
+#include "app/EntityGrids.h"
 #include "app/OptionDialogs.h"
 #include "app/PlanDialogs.h"
 #include "app/QtStartupUi.h"
@@ -89,8 +90,34 @@ class CMainFrame : public CPlainMainWindow,
     // ---- DocumentViews (the map view's part answered by MapDocumentViews) -------------------
     void ClearPendingRoutes() override {}
     void CreateEntityGrids() override {}
-    // No entity grid window is built yet: showing one says so in the status bar.
-    void ShowGrid(TGridKind grid) override;
+    // ---- The entity grids (made at their first showing) and the wizard's grid pages ----------
+    bool GridExists(TGridKind grid) const override { return m_entityGrids.Exists(grid); }
+    void CreateGrid(TGridKind grid) override { m_entityGrids.Create(grid); }
+    void ShowGrid(TGridKind grid) override { m_entityGrids.Show(grid); }
+    // The rejections grid is one of the rules' windows; the others are the entity grids.
+    void HideGrid(TGridKind grid) override
+    {
+        grid == TGridKind::rejections ? m_ruleWindows.HideGrid(grid) : m_entityGrids.Hide(grid);
+    }
+    bool IsGridShown(TGridKind grid) const override
+    {
+        return grid == TGridKind::rejections ? m_ruleWindows.IsGridShown(grid)
+                                             : m_entityGrids.IsShown(grid);
+    }
+    void FillGrid(TGridKind grid) override
+    {
+        grid == TGridKind::rejections ? m_ruleWindows.FillGrid(grid) : m_entityGrids.Fill(grid);
+    }
+    void RebuildGridColumns(TGridKind grid) override { m_entityGrids.RebuildColumns(grid); }
+    void StoreGridColumnWidths(TGridKind grid) override { m_entityGrids.StoreWidths(grid); }
+    void MoveGrid(TGridKind grid, const TWindowRect& rect) override
+    {
+        m_entityGrids.Move(grid, rect);
+    }
+    GridRows* GridRowsOf(TGridKind grid) override { return m_entityGrids.Rows(grid); }
+    CEntityGrids& EntityGrids() { return m_entityGrids; }
+    int WizardStep() const override { return m_toolWindows.WizardStep(); }
+    void RefreshWizardStep() override { m_toolWindows.RefreshShownGridPage(); }
     // A message in the progress pane for a few seconds, over its progress text.
     void ResetLocatorPanel(const std::vector<std::string>& tabCaptions) override;
     void ShowLocatorPane(bool show) override;
@@ -268,6 +295,7 @@ class CMainFrame : public CPlainMainWindow,
   private:
     // Before the plan dialogs, which keep a pointer to it.
     COrderEntityEditors m_entityEditors{this, &m_doc};
+    CEntityGrids m_entityGrids{this, m_doc, &m_entityEditors};
     CPlanDialogs m_planDialogs{this, m_doc, &m_entityEditors};
 
     // ---- The option dialogs the document asks ------------------------------------------------
@@ -310,9 +338,6 @@ class CMainFrame : public CPlainMainWindow,
     // ---- The rejections grid and the rules' windows ----------------------------------------
   public:
     CDlgGridRejections* RejectionsGrid() override { return &m_ruleWindows.RejectionsGrid(); }
-    bool IsGridShown(TGridKind grid) const override { return m_ruleWindows.IsGridShown(grid); }
-    void HideGrid(TGridKind grid) override { m_ruleWindows.HideGrid(grid); }
-    void FillGrid(TGridKind grid) override { m_ruleWindows.FillGrid(grid); }
     CRuleWindows& RuleWindows() { return m_ruleWindows; }
     CDlgZonasBloqueo* BlockingZoneDialog() override { return &m_ruleWindows.BlockingZoneEditor(); }
     void RefillNonCombinableRules() override { m_ruleWindows.RefillRules(); }

@@ -1,10 +1,21 @@
 #include "app/StartWizard.h"
 
+#include "app/ConfigurationFiles.h"
 #include "app/WizardPages.h"
+#include "dialogs/DlgOrdersGrid.h"
+#include "dialogs/DlgTrucksGrid.h"
+#include "params/TrevantorVariables.h"
+#include "platform/ProgramFolder.h"
 
 #include <memory>
 
 namespace {
+
+std::unique_ptr<CGeneralDlg> GridPage(std::unique_ptr<CDlgGrid> grid)
+{
+    grid->SetNoCompanyFile(CompanyFilePath(trv::GetProgramFolder()).empty());
+    return grid;
+}
 
 // The page of a date or grid step; none without the document.
 std::unique_ptr<CGeneralDlg> DocumentPage(TWizardPageId page, CTrevantorDoc* document)
@@ -16,9 +27,9 @@ std::unique_ptr<CGeneralDlg> DocumentPage(TWizardPageId page, CTrevantorDoc* doc
     case TWizardPageId::schedulingDate:
         return std::make_unique<CWizardDatePage>(*document);
     case TWizardPageId::orders:
-        return std::make_unique<CWizardGridPage>(*document, CWizardGridPage::EKind::orders);
+        return GridPage(std::make_unique<CDlgOrdersGrid>(document, DIALOG_ORDERS_WIZARD));
     case TWizardPageId::resources:
-        return std::make_unique<CWizardGridPage>(*document, CWizardGridPage::EKind::resources);
+        return GridPage(std::make_unique<CDlgTrucksGrid>(document, DIALOG_RESOURCES_WIZARD));
     default:
         return nullptr;
     }
@@ -72,4 +83,14 @@ void CStartWizardDialogs::RunWizard(const std::vector<TWizardPage>& pages)
 int CStartWizardDialogs::WizardStep() const
 {
     return m_running != nullptr ? m_running->GetCurrentStep() : -1;
+}
+
+void CStartWizardDialogs::RefreshShownGridPage()
+{
+    if (m_running == nullptr)
+        return;
+    if (auto* grid = dynamic_cast<CDlgGrid*>(m_running->GetPage(m_running->GetCurrentStep()))) {
+        grid->FillGrid(grid->GetViewMode());
+        m_running->UpdateControls();
+    }
 }

@@ -23,6 +23,8 @@ class CStartWizardDialogs : public DocumentToolDialogs
 
     void RunWizard(const std::vector<TWizardPage>& pages) override;
     int WizardStep() const override;
+    // The shown page refills when it is a grid page (after an import).
+    void RefreshShownGridPage();
 
   private:
     QWidget* m_parent;

@@ -14,6 +14,7 @@ class CTrevantorGen;
 class InfoPanelSearch;
 class PlanSelection;
 class DocumentToolDialogs;
+class GridRows;
 class MapMarkerSink;
 
 // The entity grids the document refreshes and docks in its work area.
@@ -182,6 +183,8 @@ class DocumentRunViews
     virtual void CreateGrid(TGridKind /*grid*/) {}
     virtual void ShowGrid(TGridKind /*grid*/) {}
     virtual void MoveGrid(TGridKind /*grid*/, const TWindowRect& /*rect*/) {}
+    // The rows of a made entity grid; none for a grid not made (and without windows).
+    virtual GridRows* GridRowsOf(TGridKind /*grid*/) { return nullptr; }
     // ---- The tool commands' dialogs and windows -----------------------------------------------
     // None without windows: the dialogs then answer as cancelled.
     virtual DocumentToolDialogs* ToolDialogs() { return nullptr; }

@@ -9,8 +9,10 @@
 #include "app/RibbonTable.h"
 #include "controls/StatusBarProgress.h"
 #include "controls/WindowUtils.h"
+#include "dialogs/DlgGrid.h"
 #include "document/BatchRun.h"
 #include "document/DocumentShared.h"
+#include "document/GridRows.h"
 #include "document/TimerService.h"
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"
@@ -44,6 +46,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -159,15 +162,44 @@ TEST_F(MainFrameTest, TheStatusBarProgressLiesOverTheProgressPane)
     EXPECT_EQ(GetStatusPanes(), nullptr);
 }
 
-TEST_F(MainFrameTest, AGridButtonWithoutItsWindowSaysSoInTheStatusBar)
+TEST_F(MainFrameTest, TheGridCommandsShowDockAndHideTheEntityGrids)
 {
-    SetTexts({{"GridNotBuilt", "%s: not yet"}, {"Services", "Orders"}, {"Resources", "Fleet"}});
+    SetTexts({{"Services", "Orders"}, {"Resources", "Fleet"}, {"Factories", "Plants"}});
     auto frame = MakeFrame();
-    for (const auto& [command, text] :
-         {std::pair{32797u, "Orders: not yet"}, std::pair{32796u, "Fleet: not yet"}}) {
+    frame->resize(1400, 900);
+    frame->show();
+    PumpMessages();
+    const TWindowRect area = document.GetWorkArea();
+    for (const auto& [command, kind, title] :
+         {std::tuple{32797u, TGridKind::orders, "Orders"},
+          std::tuple{32796u, TGridKind::resources, "Fleet"},
+          std::tuple{33031u, TGridKind::warehouses, "Plants"}}) {
+        EXPECT_FALSE(frame->IsGridShown(kind)) << command;
+        EXPECT_EQ(frame->GridRowsOf(kind), nullptr) << command;
         EXPECT_TRUE(document.OnCmdMsg(command));
-        EXPECT_EQ(frame->StatusPane(4)->text().toStdString(), text) << command;
+        PumpMessages();
+        CDlgGrid* grid = frame->EntityGrids().Grid(kind);
+        ASSERT_NE(grid, nullptr) << command;
+        EXPECT_TRUE(grid->isVisible()) << command;
+        EXPECT_EQ(grid->windowTitle().toStdString(), title);
+        EXPECT_EQ(frame->GridRowsOf(kind), static_cast<GridRows*>(grid));
+        EXPECT_TRUE(document.UpdateCommandUi(command).checked) << command;
+        // Docked: the grid takes a tile of the work area.
+        const QRect placed = grid->geometry();
+        EXPECT_TRUE(placed.left() >= area.left && placed.left() < area.right &&
+                    placed.top() >= area.top && placed.top() < area.bottom)
+            << command << " " << placed.left() << "," << placed.top();
     }
+    EXPECT_FALSE(frame->EntityGrids()
+                     .Grid(TGridKind::warehouses)
+                     ->GetDlgItem(CDlgGrid::kLoadId)
+                     ->isVisible());
+    for (unsigned command : {32797u, 32796u, 33031u}) {
+        EXPECT_TRUE(document.OnCmdMsg(command));
+        PumpMessages();
+    }
+    for (TGridKind kind : {TGridKind::orders, TGridKind::resources, TGridKind::warehouses})
+        EXPECT_FALSE(frame->IsGridShown(kind));
 }
 
 TEST_F(MainFrameTest, EveryRibbonTextIsATranslation)

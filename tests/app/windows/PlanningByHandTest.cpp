@@ -13,6 +13,7 @@
 #include "app/RibbonBar.h"
 #include "app/TrevantorApp.h"
 #include "app/WizardPages.h"
+#include "dialogs/DlgGrid.h"
 #include "dialogs/DlgUserFilter.h"
 #include "model/Orders.h"
 #include "params/ParameterFiles.h"
@@ -95,7 +96,7 @@ class StartDriver
         CGeneralDlg* page = wizard.GetPage(step);
         auto* next = qobject_cast<QPushButton*>(wizard.GetDlgItem(CDlgWizard::kNextId));
         if (++m_ticks > kMostTicks) {
-            auto* grid = dynamic_cast<CWizardGridPage*>(page);
+            auto* grid = dynamic_cast<CDlgGrid*>(page);
             messages.push_back("stuck on step " + std::to_string(step) + " with " +
                                std::to_string(grid ? grid->GetItemCount() : -1) + " rows");
             wizard.OnCancel();
@@ -106,14 +107,14 @@ class StartDriver
                 ->setSelectedDate(QDate(2027, 3, 1));
             qobject_cast<QLineEdit*>(date->GetDlgItem(CWizardDatePage::kDaysId))->setText("3");
             pages.push_back("date");
-        } else if (auto* grid = dynamic_cast<CWizardGridPage*>(page)) {
+        } else if (auto* grid = dynamic_cast<CDlgGrid*>(page)) {
             // The page imports once it shows: Next when its rows are there.
             if (grid->GetItemCount() == 0 || !next->isEnabled())
                 return;
             pages.push_back("grid");
             rows.push_back(grid->GetItemCount());
             loadButtons.push_back(
-                qobject_cast<QAbstractButton*>(grid->GetDlgItem(CWizardGridPage::kLoadId))
+                qobject_cast<QAbstractButton*>(grid->GetDlgItem(CDlgGrid::kLoadId))
                     ->text()
                     .toStdString());
             auto* frame = dynamic_cast<CMainFrame*>(m_app.Frame());
