@@ -2,6 +2,7 @@
 
 #include "KLV/Trace.h"
 #include "dialogs/DlgParametersTab.h"
+#include "dialogs/DlgRequirementsWizard.h"
 #include "dialogs/DlgSearch.h"
 #include "document/TrevantorDoc.h"
 #include "model/TruckTrips.h"
@@ -22,6 +23,15 @@ bool CToolWindows::UserParametersDialog()
 {
     CdlgParametersTab dialog(m_doc, m_parent);
     return dialog.DoModal() == IDOK;
+}
+
+std::optional<std::vector<int>> CToolWindows::RequirementsWizard()
+{
+    RegisterRequirementsWizardForm();
+    CDlgRequirementsWizard dialog(true, m_parent);
+    if (dialog.DoModal() != IDOK)
+        return std::nullopt;
+    return dialog.NewPositions();
 }
 
 QWidget* CToolWindows::Window(TDocumentWindow window) const

@@ -4,6 +4,8 @@
 #include "views/DlgInfo.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class CDlgInfoResourceTrip;
 class CDlgLegend;
@@ -26,6 +28,8 @@ class CToolWindows : public CStartWizardDialogs, public TripInformationView
 
     // The planning parameters dialog, modal; true on OK.
     bool UserParametersDialog() override;
+    // The requirements wizard, modal: the new positions on OK, none on Cancel.
+    std::optional<std::vector<int>> RequirementsWizard() override;
     bool IsToolWindowShown(TDocumentWindow window) const override;
     void ShowToolWindow(TDocumentWindow window, bool show) override;
 

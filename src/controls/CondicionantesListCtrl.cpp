@@ -155,10 +155,10 @@ void CCondicionantesListCtrl::InitWizardColumns()
 
 // ---- Filling -------------------------------------------------------------------------------
 
-void CCondicionantesListCtrl::FillDefinitions(bool setUpColumns)
+void CCondicionantesListCtrl::FillDefinitions(CListaCondicionantes& definitions, bool setUpColumns)
 {
-    // The wizard edits the program-wide definitions: the rows and what is appended are theirs.
-    m_definitions = &ModelContext().requirementDefinitions;
+    // The wizard edits its own copy: the rows and what is appended are the copy's.
+    m_definitions = &definitions;
     if (setUpColumns)
         InitWizardColumns();
     DeleteAllRows();

@@ -53,9 +53,9 @@ class CCondicionantesListCtrl : public CGeneralListCtrl
     // ---- Set-up and filling -----------------------------------------------------------------
     void InitColumns(CListaCondicionantes* definitions, const std::string& caption);
     void InitWizardColumns();
-    // The wizard's rows: the program-wide requirement definitions, which become the control's
-    // list, and in the wizard a last "AddNew" row.
-    void FillDefinitions(bool setUpColumns);
+    // The wizard's rows: `definitions`, which become the control's list and what its edits and
+    // additions change, and in the wizard a last "AddNew" row. The list must outlive the rows.
+    void FillDefinitions(CListaCondicionantes& definitions, bool setUpColumns);
     void ShowRequirementValues(const TRequirementValues& values);
     void ShowInformativeValues(const CListaCondicionantes& definitions,
                                const CSmartStringArray& texts, const TRequirementValues& values);

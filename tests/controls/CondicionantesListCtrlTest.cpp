@@ -197,12 +197,11 @@ class CondicionantesWizardTest : public CondicionantesListCtrlTest
     void SetUp() override
     {
         CondicionantesListCtrlTest::SetUp();
-        CListaCondicionantes& program = ModelContext().requirementDefinitions;
-        Add(program, "PALLETS", REQ_TYPE_MORE_PLUS, {}, 3);
-        Add(program, "PERMITS", REQ_TYPE_IN_LIST);
-        Add(program, "FRIDGE", REQ_TYPE_BOOL);
+        Add(edited, "PALLETS", REQ_TYPE_MORE_PLUS, {}, 3);
+        Add(edited, "PERMITS", REQ_TYPE_IN_LIST);
+        Add(edited, "FRIDGE", REQ_TYPE_BOOL);
         list.SetMode(CCondicionantesListCtrl::kDefinitionMode);
-        list.FillDefinitions(true);
+        list.FillDefinitions(edited, true);
         PumpMessages();
     }
 
@@ -220,7 +219,10 @@ class CondicionantesWizardTest : public CondicionantesListCtrlTest
         PumpMessages();
     }
 
-    CListaCondicionantes& Program() { return ModelContext().requirementDefinitions; }
+    // The list the wizard hands over: what the rows show and every edit changes.
+    CListaCondicionantes& Edited() { return edited; }
+
+    CListaCondicionantes edited;
 };
 
 TEST_F(CondicionantesWizardTest, ShowsEachDefinitionWithItsTypeWordAndAnAddNewRow)
@@ -243,14 +245,14 @@ TEST_F(CondicionantesWizardTest, TheTypeListStoresTheTypeOfEachPosition)
         EXPECT_EQ(Entries(list.GetValueList()),
                   (std::vector<std::string>{"BOOL", "Less than <", "Greater than >", "Equal"}));
         ClickEntry(list.GetValueList(), position);
-        EXPECT_EQ(Program()[1]->type, types[position]);
+        EXPECT_EQ(Edited()[1]->type, types[position]);
         EXPECT_EQ(list.GetItemText(1, 1), kWizardTypeWords[static_cast<std::size_t>(position)]);
-        EXPECT_EQ(Program()[1]->weight, 0);
+        EXPECT_EQ(Edited()[1]->weight, 0);
     }
     // The strict list sets the weight.
     DoubleClick(1, 2);
     ClickEntry(list.GetStrictList(), 1);
-    EXPECT_EQ(Program()[1]->weight, 1);
+    EXPECT_EQ(Edited()[1]->weight, 1);
     EXPECT_EQ(commands.count(), 5);
     for (const QList<QVariant>& command : commands)
         EXPECT_EQ(command[0].toUInt(), CCondicionantesListCtrl::kDefinitionEditedCommand);
@@ -266,11 +268,11 @@ TEST_F(CondicionantesWizardTest, RenamingKeepsTheDefinitionsTypeAndStrictness)
     ClickEntry(list.GetStrictList(), 1);
     DoubleClick(0, 0);
     TypeAndAccept("PALETS");
-    EXPECT_EQ(Program()[0]->name, "PALETS");
-    EXPECT_EQ(Program()[0]->type, REQ_TYPE_MORE_PLUS);
-    EXPECT_EQ(Program()[0]->weight, 3);
-    EXPECT_EQ(Program()[2]->type, REQ_TYPE_EQUAL);
-    EXPECT_EQ(Program()[2]->weight, 1);
+    EXPECT_EQ(Edited()[0]->name, "PALETS");
+    EXPECT_EQ(Edited()[0]->type, REQ_TYPE_MORE_PLUS);
+    EXPECT_EQ(Edited()[0]->weight, 3);
+    EXPECT_EQ(Edited()[2]->type, REQ_TYPE_EQUAL);
+    EXPECT_EQ(Edited()[2]->weight, 1);
 }
 
 TEST_F(CondicionantesWizardTest, ANameTypedIntoTheAddNewRowAppendsADefinition)
@@ -281,8 +283,8 @@ TEST_F(CondicionantesWizardTest, ANameTypedIntoTheAddNewRowAppendsADefinition)
     ClickEntry(list.GetStrictList(), 0);
     DoubleClick(3, 0);
     TypeAndAccept("TAIL LIFT");
-    ASSERT_EQ(Program().GetSize(), 4);
-    EXPECT_EQ(Program()[3]->name, "TAIL LIFT");
+    ASSERT_EQ(Edited().GetSize(), 4);
+    EXPECT_EQ(Edited()[3]->name, "TAIL LIFT");
     EXPECT_EQ(list.TakeAddedDefinition(), 3);
     EXPECT_EQ(list.TakeAddedDefinition(), -1); // read once
     ASSERT_EQ(list.GetItemCount(), 5);
@@ -292,8 +294,8 @@ TEST_F(CondicionantesWizardTest, ANameTypedIntoTheAddNewRowAppendsADefinition)
     ClickEntry(list.GetStrictList(), 0);
     ASSERT_NE(list.GetEditorPopup(), nullptr);
     ClickEntry(list.GetValueList(), 0);
-    EXPECT_EQ(Program()[3]->type, REQ_TYPE_BOOL);
-    EXPECT_EQ(Program()[3]->weight, 0);
+    EXPECT_EQ(Edited()[3]->type, REQ_TYPE_BOOL);
+    EXPECT_EQ(Edited()[3]->weight, 0);
     EXPECT_EQ(Row(3)[1], "BOOL");
     CancelOpenLists();
 
@@ -301,11 +303,13 @@ TEST_F(CondicionantesWizardTest, ANameTypedIntoTheAddNewRowAppendsADefinition)
     DoubleClick(4, 0);
     QTest::keyClick(list.GetEdit(), Qt::Key_Return);
     PumpMessages();
-    EXPECT_EQ(Program().GetSize(), 4);
+    EXPECT_EQ(Edited().GetSize(), 4);
     EXPECT_EQ(list.GetItemCount(), 5);
     EXPECT_EQ(list.GetItemText(4, 0), "Añadir");
     EXPECT_EQ(list.TakeAddedDefinition(), -1);
     EXPECT_EQ(commands.count(), 5);
+    // The program-wide definitions are not the ones edited.
+    EXPECT_EQ(ModelContext().requirementDefinitions.GetSize(), 0);
 }
 
 } // namespace
