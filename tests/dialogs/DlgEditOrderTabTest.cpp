@@ -391,24 +391,26 @@ TEST_F(DlgEditOrderTabTest, TheFlatFormHoldsThePagesAsTabs)
     Type(Page(0), Details::kCodeId, "F1");
     Command(CGeneralPageContainerDlg::kSaveId);
     EXPECT_EQ(ModelContext().orders[0]->Text(ORDER_CODE), "F1");
-    TEST_F(DlgEditOrderTabTest, FlatEditingOpensTheEditorOnItsOwnTemplate)
-    {
-        AddOrder("A1", 1);
-        COrderEntityEditors editors(nullptr, nullptr);
-        for (const auto& [flat, expected] : {std::pair{0, CGeneralPageContainerDlg::kTemplateId},
-                                             std::pair{1, CDlgEditOrderTab::kFlatTemplateId}}) {
-            UserParameters().FlatEditing = flat;
-            unsigned shownTemplate = 0;
-            QTimer::singleShot(0, [&shownTemplate] {
-                auto* shown = qobject_cast<CDlgEditOrderTab*>(QApplication::activeModalWidget());
-                ASSERT_NE(shown, nullptr);
-                shownTemplate = shown->GetTemplateId();
-                shown->OnCancel();
-            });
-            editors.EditOrder(0, "");
-            EXPECT_EQ(shownTemplate, expected) << flat;
-        }
-        UserParameters().FlatEditing = 0;
+}
+
+TEST_F(DlgEditOrderTabTest, FlatEditingOpensTheEditorOnItsOwnTemplate)
+{
+    AddOrder("A1", 1);
+    COrderEntityEditors editors(nullptr, nullptr);
+    for (const auto& [flat, expected] : {std::pair{0, CGeneralPageContainerDlg::kTemplateId},
+                                         std::pair{1, CDlgEditOrderTab::kFlatTemplateId}}) {
+        UserParameters().FlatEditing = flat;
+        unsigned shownTemplate = 0;
+        QTimer::singleShot(0, [&shownTemplate] {
+            auto* shown = qobject_cast<CDlgEditOrderTab*>(QApplication::activeModalWidget());
+            ASSERT_NE(shown, nullptr);
+            shownTemplate = shown->GetTemplateId();
+            shown->OnCancel();
+        });
+        editors.EditOrder(0, "");
+        EXPECT_EQ(shownTemplate, expected) << flat;
     }
+    UserParameters().FlatEditing = 0;
+}
 
 } // namespace
