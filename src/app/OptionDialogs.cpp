@@ -1,6 +1,7 @@
 #include "app/OptionDialogs.h"
 
 #include "controls/ControlsForms.h"
+#include "dialogs/DlgOrderOptions.h"
 #include "dialogs/DlgParametersTabProfiles.h"
 #include "dialogs/DlgUserParameters.h"
 #include "dialogs/MultiDayParams.h"
@@ -8,7 +9,7 @@
 #include "document/WriteIfBuilder.h"
 
 COptionDialogs::COptionDialogs(QWidget* frame, const CTrevantorDoc& document)
-    : m_setDate(frame),
+    : m_frame(frame), m_setDate(frame),
       m_stopOptions([&document] { return ProbeStopConditions(document.Engine()); }, frame),
       m_outputCondition(frame)
 {
@@ -18,6 +19,7 @@ COptionDialogs::COptionDialogs(QWidget* frame, const CTrevantorDoc& document)
     RegisterProfileForms();
     RegisterUserParametersForm();
     RegisterMultiDayParamsForm();
+    RegisterOrderOptionsForm();
     m_previousOutputCondition = SetWriteIfBuilder(&m_outputCondition);
 }
 
@@ -26,4 +28,12 @@ COptionDialogs::~COptionDialogs()
     // Only while still installed: a later installation keeps its place.
     if (GetWriteIfBuilder() == &m_outputCondition)
         SetWriteIfBuilder(m_previousOutputCondition);
+}
+
+void COptionDialogs::Show(TOptionsDialog dialog, CTrevantorDoc& document)
+{
+    if (dialog == TOptionsDialog::orders) {
+        CDlgOrderOptions orderOptions(document, m_frame);
+        orderOptions.DoModal();
+    }
 }

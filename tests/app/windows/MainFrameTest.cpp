@@ -9,6 +9,7 @@
 #include "app/RibbonTable.h"
 #include "controls/StatusBarProgress.h"
 #include "controls/WindowUtils.h"
+#include "dialogs/DlgOrderOptions.h"
 #include "document/BatchRun.h"
 #include "document/DocumentShared.h"
 #include "document/TimerService.h"
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
 #include <QGroupBox>
 #include <QLabel>
@@ -38,6 +40,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <deque>
@@ -168,6 +171,21 @@ TEST_F(MainFrameTest, AGridButtonWithoutItsWindowSaysSoInTheStatusBar)
         EXPECT_TRUE(document.OnCmdMsg(command));
         EXPECT_EQ(frame->StatusPane(4)->text().toStdString(), text) << command;
     }
+}
+
+// The order options command runs its dialog modally over the frame.
+TEST_F(MainFrameTest, TheOrderOptionsCommandOpensItsDialog)
+{
+    auto frame = MakeFrame();
+    bool shown = false;
+    QTimer::singleShot(0, [&shown] {
+        auto* dialog = dynamic_cast<CDlgOrderOptions*>(QApplication::activeModalWidget());
+        shown = dialog != nullptr;
+        if (dialog != nullptr)
+            static_cast<QDialog*>(dialog)->reject();
+    });
+    EXPECT_TRUE(document.OnCmdMsg(32876));
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(MainFrameTest, EveryRibbonTextIsATranslation)
