@@ -3,6 +3,7 @@
 #include "controls/ControlsForms.h"
 #include "dialogs/DlgOrderOptions.h"
 #include "dialogs/DlgParametersTabProfiles.h"
+#include "dialogs/DlgTruckOptions.h"
 #include "dialogs/DlgUserParameters.h"
 #include "dialogs/MultiDayParams.h"
 #include "document/TrevantorDoc.h"
@@ -20,6 +21,7 @@ COptionDialogs::COptionDialogs(QWidget* frame, const CTrevantorDoc& document)
     RegisterUserParametersForm();
     RegisterMultiDayParamsForm();
     RegisterOrderOptionsForm();
+    RegisterTruckOptionsForm();
     m_previousOutputCondition = SetWriteIfBuilder(&m_outputCondition);
 }
 
@@ -35,5 +37,8 @@ void COptionDialogs::Show(TOptionsDialog dialog, CTrevantorDoc& document)
     if (dialog == TOptionsDialog::orders) {
         CDlgOrderOptions orderOptions(document, m_frame);
         orderOptions.DoModal();
+    } else if (dialog == TOptionsDialog::trucks) {
+        CDlgTruckOptions truckOptions(document);
+        truckOptions.DoModal();
     }
 }

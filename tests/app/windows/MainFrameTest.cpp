@@ -10,6 +10,7 @@
 #include "controls/StatusBarProgress.h"
 #include "controls/WindowUtils.h"
 #include "dialogs/DlgOrderOptions.h"
+#include "dialogs/DlgTruckOptions.h"
 #include "document/BatchRun.h"
 #include "document/DocumentShared.h"
 #include "document/TimerService.h"
@@ -46,6 +47,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -173,19 +175,25 @@ TEST_F(MainFrameTest, AGridButtonWithoutItsWindowSaysSoInTheStatusBar)
     }
 }
 
-// The order options command runs its dialog modally over the frame.
-TEST_F(MainFrameTest, TheOrderOptionsCommandOpensItsDialog)
+// The order and truck options commands run their dialogs modally.
+TEST_F(MainFrameTest, TheOptionCommandsOpenTheirDialogs)
 {
     auto frame = MakeFrame();
-    bool shown = false;
-    QTimer::singleShot(0, [&shown] {
-        auto* dialog = dynamic_cast<CDlgOrderOptions*>(QApplication::activeModalWidget());
-        shown = dialog != nullptr;
-        if (dialog != nullptr)
-            static_cast<QDialog*>(dialog)->reject();
-    });
-    EXPECT_TRUE(document.OnCmdMsg(32876));
-    EXPECT_TRUE(shown);
+    const std::pair<unsigned, std::function<bool(QWidget*)>> commands[] = {
+        {32876u, [](QWidget* w) { return dynamic_cast<CDlgOrderOptions*>(w) != nullptr; }},
+        {32934u, [](QWidget* w) { return dynamic_cast<CDlgTruckOptions*>(w) != nullptr; }},
+    };
+    for (const auto& [command, isTheDialog] : commands) {
+        bool shown = false;
+        QTimer::singleShot(0, [&shown, isTheDialog] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            shown = isTheDialog(dialog);
+            if (auto* modal = qobject_cast<QDialog*>(dialog))
+                modal->reject();
+        });
+        EXPECT_TRUE(document.OnCmdMsg(command));
+        EXPECT_TRUE(shown) << command;
+    }
 }
 
 TEST_F(MainFrameTest, EveryRibbonTextIsATranslation)
