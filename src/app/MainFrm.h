@@ -302,6 +302,7 @@ class CMainFrame : public CPlainMainWindow,
   public:
     CDlgSetDate* SetDateDialog() override { return m_optionDialogs.SetDate(); }
     CDlgStopOptions* StopOptionsDialog() override { return m_optionDialogs.StopOptions(); }
+    void ShowOptionsDialog(TOptionsDialog dialog) override { m_optionDialogs.Show(dialog, m_doc); }
 
   private:
     COptionDialogs m_optionDialogs{this, m_doc};

@@ -1,7 +1,9 @@
 #include "app/OptionDialogs.h"
 
 #include "controls/ControlsForms.h"
+#include "dialogs/DlgOrderOptions.h"
 #include "dialogs/DlgParametersTabProfiles.h"
+#include "dialogs/DlgTruckOptions.h"
 #include "dialogs/DlgUserParameters.h"
 #include "dialogs/DlgUserParametersExtended.h"
 #include "dialogs/MultiDayParams.h"
@@ -9,7 +11,7 @@
 #include "document/WriteIfBuilder.h"
 
 COptionDialogs::COptionDialogs(QWidget* frame, const CTrevantorDoc& document)
-    : m_setDate(frame),
+    : m_frame(frame), m_setDate(frame),
       m_stopOptions([&document] { return ProbeStopConditions(document.Engine()); }, frame),
       m_outputCondition(frame)
 {
@@ -20,6 +22,8 @@ COptionDialogs::COptionDialogs(QWidget* frame, const CTrevantorDoc& document)
     RegisterUserParametersForm();
     RegisterMultiDayParamsForm();
     RegisterUserParametersExtendedForm();
+    RegisterOrderOptionsForm();
+    RegisterTruckOptionsForm();
     m_previousOutputCondition = SetWriteIfBuilder(&m_outputCondition);
 }
 
@@ -28,4 +32,15 @@ COptionDialogs::~COptionDialogs()
     // Only while still installed: a later installation keeps its place.
     if (GetWriteIfBuilder() == &m_outputCondition)
         SetWriteIfBuilder(m_previousOutputCondition);
+}
+
+void COptionDialogs::Show(TOptionsDialog dialog, CTrevantorDoc& document)
+{
+    if (dialog == TOptionsDialog::orders) {
+        CDlgOrderOptions orderOptions(document, m_frame);
+        orderOptions.DoModal();
+    } else if (dialog == TOptionsDialog::trucks) {
+        CDlgTruckOptions truckOptions(document);
+        truckOptions.DoModal();
+    }
 }

@@ -3,6 +3,7 @@
 #include "dialogs/DlgSetDate.h"
 #include "dialogs/DlgStopOptions.h"
 #include "dialogs/DlgWriteIfTrevantor.h"
+#include "document/DocumentRunViews.h"
 
 class CFetchConditionBuilder;
 class CTrevantorDoc;
@@ -22,8 +23,11 @@ class COptionDialogs
     CDlgSetDate* SetDate() { return &m_setDate; }
     CDlgStopOptions* StopOptions() { return &m_stopOptions; }
     CFetchConditionBuilder* OutputCondition() { return &m_outputCondition; }
+    // Runs the option dialog modally over the plan.
+    void Show(TOptionsDialog dialog, CTrevantorDoc& document);
 
   private:
+    QWidget* m_frame;
     CSetDateDialog m_setDate;
     CStopOptionsDialog m_stopOptions;
     CWriteIfConditionBuilder m_outputCondition;

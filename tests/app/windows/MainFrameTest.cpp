@@ -10,6 +10,8 @@
 #include "controls/StatusBarProgress.h"
 #include "controls/WindowUtils.h"
 #include "dialogs/DlgGrid.h"
+#include "dialogs/DlgOrderOptions.h"
+#include "dialogs/DlgTruckOptions.h"
 #include "document/BatchRun.h"
 #include "document/DocumentShared.h"
 #include "document/GridRows.h"
@@ -31,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
 #include <QGroupBox>
 #include <QLabel>
@@ -40,11 +43,13 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <tuple>
 
@@ -200,6 +205,27 @@ TEST_F(MainFrameTest, TheGridCommandsShowDockAndHideTheEntityGrids)
     }
     for (TGridKind kind : {TGridKind::orders, TGridKind::resources, TGridKind::warehouses})
         EXPECT_FALSE(frame->IsGridShown(kind));
+}
+
+// The order and truck options commands run their dialogs modally.
+TEST_F(MainFrameTest, TheOptionCommandsOpenTheirDialogs)
+{
+    auto frame = MakeFrame();
+    const std::pair<unsigned, std::function<bool(QWidget*)>> commands[] = {
+        {32876u, [](QWidget* w) { return dynamic_cast<CDlgOrderOptions*>(w) != nullptr; }},
+        {32934u, [](QWidget* w) { return dynamic_cast<CDlgTruckOptions*>(w) != nullptr; }},
+    };
+    for (const auto& [command, isTheDialog] : commands) {
+        bool shown = false;
+        QTimer::singleShot(0, [&shown, isTheDialog] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            shown = isTheDialog(dialog);
+            if (auto* modal = qobject_cast<QDialog*>(dialog))
+                modal->reject();
+        });
+        EXPECT_TRUE(document.OnCmdMsg(command));
+        EXPECT_TRUE(shown) << command;
+    }
 }
 
 TEST_F(MainFrameTest, EveryRibbonTextIsATranslation)
