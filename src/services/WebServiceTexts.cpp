@@ -30,11 +30,18 @@ constexpr int kWindowColour = 0xFFFFFF;
 constexpr int kUserRejectionColour = 0x4B9623;
 constexpr int kRejectionColour = 0xFF;
 
-// A text inside its quotes: quote, backslash and control characters escaped, the rest as it is.
+// A text inside its quotes: quote, backslash and control characters escaped, the rest copied
+// in runs as it is.
 void AppendQuoted(std::string& out, std::string_view text)
 {
     out += '"';
-    for (const char c : text) {
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(text, start, i - start);
+        start = i + 1;
         switch (c) {
         case '"':
             out += "\\\"";
@@ -52,12 +59,10 @@ void AppendQuoted(std::string& out, std::string_view text)
             out += "\\t";
             break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20)
-                out += trv::FormatC("\\u%04X", static_cast<unsigned>(c));
-            else
-                out += c;
+            out += trv::FormatC("\\u%04X", static_cast<unsigned>(c));
         }
     }
+    out.append(text, start, text.size() - start);
     out += '"';
 }
 
@@ -111,28 +116,58 @@ void CloseList(std::string& out, bool empty)
     out += ']';
 }
 
-// The members of one row: one per visible column of the dialog, each raising its width.
-void AppendRowMembers(std::string& out, int dialog, int columnCount, TColumnWidths& widths,
-                      const TEntityRef& entity, int line, const TEntityRef& first = {},
-                      const TEntityRef& second = {}, const TEntityRef& third = {},
-                      const CStopPoint* stop = nullptr, const CDriver* driver = nullptr,
-                      const TOrderScope* scope = nullptr)
+// A dialog's visible columns with the member names their values stand under, worked out once
+// per table rather than once per cell.
+struct TShownColumns
 {
-    const CTrevantorVariables& catalogue = TrevantorVariables();
-    widths.resize(static_cast<size_t>(std::max(columnCount, static_cast<int>(widths.size()))));
+    std::vector<int> columns;
+    std::vector<std::string> names;
+    std::vector<std::string> keys;
+};
+
+TShownColumns ShownColumns(int dialog, int columnCount)
+{
+    TShownColumns shown;
     for (int column = 0; column < columnCount; ++column) {
-        const TVarKeyStruct* v = catalogue.GetShownColumnVariable(dialog, column);
+        const TVarKeyStruct* v = TrevantorVariables().GetShownColumnVariable(dialog, column);
         if (v == nullptr)
             continue;
+        shown.columns.push_back(column);
+        shown.keys.push_back(v->GetKeyName());
+        shown.names.push_back(GetColumnFieldName(shown.keys.back(), v->GetCaption()));
+    }
+    return shown;
+}
+
+// What a stop's values go through after the catalogue's text.
+struct TStopTexts
+{
+    const CStopPoint* stop = nullptr;
+    const CDriver* driver = nullptr;
+    const TOrderScope* scope = nullptr;
+};
+
+// The members of one row: one per visible column of the dialog, each raising its width.
+void AppendRowMembers(std::string& out, int dialog, const TShownColumns& shown,
+                      TColumnWidths& widths, const TEntityRef& entity, int line,
+                      const TEntityRef& first = {}, const TEntityRef& second = {},
+                      const TEntityRef& third = {}, const TStopTexts& stopTexts = {})
+{
+    const CTrevantorVariables& catalogue = TrevantorVariables();
+    std::string value;
+    for (size_t k = 0; k < shown.columns.size(); ++k) {
+        const int column = shown.columns[k];
         int notApplicable = 0;
         int numeric = 0;
-        std::string value = catalogue.GetVariableText(dialog, column, entity, notApplicable,
-                                                      numeric, line, first, second, third);
-        if (stop != nullptr)
-            stop->GetFieldText(value, v->GetKeyName(), driver, *scope);
+        value = catalogue.GetVariableText(dialog, column, entity, notApplicable, numeric, line,
+                                          first, second, third);
+        if (stopTexts.stop != nullptr)
+            stopTexts.stop->GetFieldText(value, shown.keys[k], stopTexts.driver, *stopTexts.scope);
+        if (static_cast<size_t>(column) >= widths.size())
+            widths.resize(static_cast<size_t>(column) + 1);
         int& width = widths[static_cast<size_t>(column)];
         width = std::max(width, CharacterCount(value));
-        AppendMember(out, ',', GetColumnFieldName(v->GetKeyName(), v->GetCaption()), value);
+        AppendMember(out, ',', shown.names[k], value);
     }
 }
 
@@ -228,6 +263,9 @@ std::string GetGridData(int columnCount, int dialog, const GridRows& grid, TColu
 {
     std::string text = "data:";
     const bool byLine = TrevantorVariables().DialogShowsLineVariables(dialog);
+    const TShownColumns shown = ShownColumns(dialog, columnCount);
+    // About a short value and its name per cell: the text grows in place, not by copies.
+    text.reserve(static_cast<size_t>(grid.GetRowCount()) * (shown.columns.size() + 1) * 40);
     int written = 0;
     for (int row = 0; row < grid.GetRowCount(); ++row) {
         const TEntityRef entity = grid.GetRowEntity(row);
@@ -240,7 +278,7 @@ std::string GetGridData(int columnCount, int dialog, const GridRows& grid, TColu
         for (int line = 0; line < lines; ++line) {
             OpenRow(text, written == 0, written);
             text += background;
-            AppendRowMembers(text, dialog, columnCount, widths, entity, byLine ? line : -1);
+            AppendRowMembers(text, dialog, shown, widths, entity, byLine ? line : -1);
             text += '}';
             ++written;
         }
@@ -256,6 +294,7 @@ std::string GetScheduledResourcesTable(const TPlanSnapshot* plan, const TStateCo
     const CLorriesDrivers& pairs = Resources().pairs;
     bool empty = true;
     CTruckTrips none;
+    const TShownColumns shown = ShownColumns(DIALOG_SCHEDULED_RESOURCES, columnCount);
     for (int row = 0; plan != nullptr && row < pairs.GetSize(); ++row) {
         CLorryDriver& pair = *pairs[row];
         CTruckTrips* found = const_cast<CTruckTrips*>(PublishedPairTrips(plan, row));
@@ -268,7 +307,7 @@ std::string GetScheduledResourcesTable(const TPlanSnapshot* plan, const TStateCo
         if (state != 0)
             AppendColour(text, "COLOR", static_cast<int>(state));
         AppendBackground(text, pair.resourceRgb);
-        AppendRowMembers(text, DIALOG_SCHEDULED_RESOURCES, columnCount, widths, pair, -1, trips);
+        AppendRowMembers(text, DIALOG_SCHEDULED_RESOURCES, shown, widths, pair, -1, trips);
         text += '}';
         empty = false;
     }
@@ -288,6 +327,7 @@ std::string GetScheduledOrdersTable(const TPlanSnapshot* plan, const TStateColor
         return text;
     }
     CLorryDriver& pair = *pairs[row];
+    const TShownColumns shown = ShownColumns(DIALOG_SCHEDULED_TRIPS, columnCount);
     int written = 0;
     for (int t = 0; t < trips->GetTripCount(); ++t)
         for (CStopPoint& stop : trips->GetTrip(t)->stops) {
@@ -303,8 +343,8 @@ std::string GetScheduledOrdersTable(const TPlanSnapshot* plan, const TStateColor
             const TEntityRef location =
                 stop.place ? TEntityRef(const_cast<TLocationData&>(*stop.place)) : TEntityRef();
             const TEntityRef orderRef = order ? TEntityRef(*order) : TEntityRef();
-            AppendRowMembers(text, DIALOG_SCHEDULED_TRIPS, columnCount, widths, stop, -1, location,
-                             orderRef, pair, &stop, pair.driver, &decoded->scope);
+            AppendRowMembers(text, DIALOG_SCHEDULED_TRIPS, shown, widths, stop, -1, location,
+                             orderRef, pair, {&stop, pair.driver, &decoded->scope});
             text += '}';
             ++written;
         }
