@@ -490,6 +490,11 @@ PlanSelection* CMainFrame::InfoPanelSelection()
     return m_info;
 }
 
+PlanMenus* CMainFrame::InfoPanelMenus()
+{
+    return m_info;
+}
+
 void CMainFrame::SelectPairRow(int pair)
 {
     if (m_info != nullptr)

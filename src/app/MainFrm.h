@@ -314,6 +314,7 @@ class CMainFrame : public CPlainMainWindow,
     CDlgElegirConductor* DriverChoiceDialog() override;
     // The info panel's selection, once its pane exists.
     PlanSelection* InfoPanelSelection() override;
+    PlanMenus* InfoPanelMenus() override;
     // The search window's hits go to the info panel; each does nothing before the panel exists.
     InfoPanelSearch* InfoPanelForSearch() override { return this; }
     void SelectPairRow(int pair) override;

@@ -12,6 +12,7 @@ class CDlgStatistics;
 class CDlgStopOptions;
 class CTrevantorGen;
 class InfoPanelSearch;
+class PlanMenus;
 class PlanSelection;
 class DocumentToolDialogs;
 class GridRows;
@@ -123,6 +124,8 @@ class DocumentRunViews
     virtual CDlgElegirConductor* DriverChoiceDialog() { return nullptr; }
     // The info panel's selection; none without windows (nothing is selected).
     virtual PlanSelection* InfoPanelSelection() { return nullptr; }
+    // The info panel's context menus as data; none without windows or before the panel exists.
+    virtual PlanMenus* InfoPanelMenus() { return nullptr; }
     // What the search window sets in the info panel; none without windows.
     virtual InfoPanelSearch* InfoPanelForSearch() { return nullptr; }
     // The assignment chooser; none without windows (the choice is then cancelled).

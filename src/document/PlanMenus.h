@@ -49,6 +49,10 @@ class PlanMenus
     // The trucks menu filtered, translated and arranged for the pair.
     virtual TMenu LoadTrucksPopupMenu(int pair) = 0;
 
+    // The orders menu translated and filtered as the panel's right click prepares it, before it
+    // is arranged for a row.
+    virtual TMenu LoadOrdersPopupMenu() = 0;
+
     // Arranges a loaded orders or trips menu for the clicked row: a warehouse row of the trip at
     // `trip` (-1: none), or the order; the pair is the one the list shows.
     virtual void ArrangeOrdersPopupMenu(TMenu& menu, bool warehouseRow, int order, int trip,

@@ -30,8 +30,9 @@ constexpr int kWindowColour = 0xFFFFFF;
 constexpr int kUserRejectionColour = 0x4B9623;
 constexpr int kRejectionColour = 0xFF;
 
-// A text inside its quotes: quote, backslash and control characters escaped, the rest copied
-// in runs as it is.
+} // namespace
+
+// Quote, backslash and control characters escaped, the rest copied in runs as it is.
 void AppendQuoted(std::string& out, std::string_view text)
 {
     out += '"';
@@ -65,6 +66,8 @@ void AppendQuoted(std::string& out, std::string_view text)
     out.append(text, start, text.size() - start);
     out += '"';
 }
+
+namespace {
 
 // "name":"value"
 void AppendPair(std::string& out, std::string_view name, std::string_view value)

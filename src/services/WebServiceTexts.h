@@ -10,6 +10,7 @@
 #include "model/Condicionantes.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CVariableDefinitionList;
@@ -23,6 +24,10 @@ using TColumnWidths = std::vector<int>;
 
 // The fixed columns of the vehicle choice (three columns, never translated).
 extern const char* const kChooseVehicleColumns;
+
+// Writes the text inside double quotes, escaped: \" \\ \n \r \t and \u00XX for the other control
+// characters.
+void AppendQuoted(std::string& out, std::string_view text);
 
 // ---- Tables -------------------------------------------------------------------------------------
 // The member a column's values stand under: order requirements and additional information get

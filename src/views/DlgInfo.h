@@ -125,6 +125,7 @@ class CDlgInfo : public CGeneralDlg, public PlanMenus, public PlanSelection
     // The real orders of the last orders menu opened over several rows; empty otherwise.
     const std::vector<int>& MultipleSelection() const { return m_selectedOrders; }
     TMenu LoadTrucksPopupMenu(int pair) override;
+    TMenu LoadOrdersPopupMenu() override;
     void ArrangeOrdersPopupMenu(TMenu& menu, bool warehouseRow, int order, int trip,
                                 int pair) override;
     // What the lists' clicks do, reached through the lists' signals.

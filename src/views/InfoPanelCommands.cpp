@@ -274,6 +274,11 @@ TMenu CDlgInfo::LoadTrucksPopupMenu(int pair)
     return menu;
 }
 
+TMenu CDlgInfo::LoadOrdersPopupMenu()
+{
+    return PreparedMenu(kOrdersMenu);
+}
+
 void CDlgInfo::ArrangeOrdersPopupMenu(TMenu& menu, bool warehouseRow, int order, int trip, int pair)
 {
     const COrders& orders = ModelContext().orders;
@@ -387,7 +392,7 @@ void CDlgInfo::OnRclickOrdersInfo(const QPoint& globalPosition)
         const CPausedTimers paused(m_document);
         // Rebuilt at every menu: a single order after a multiple one must not read as several.
         m_selectedOrders = std::move(several);
-        TMenu menu = PreparedMenu(warehouseRow ? kTripMenu : kOrdersMenu);
+        TMenu menu = warehouseRow ? PreparedMenu(kTripMenu) : LoadOrdersPopupMenu();
         ArrangeOrdersPopupMenu(menu, warehouseRow, order, trip, pair);
         chosen = TrackPopupMenu(menu, globalPosition);
     }

@@ -336,7 +336,8 @@ TEST_F(InfoPanelCommandsTest, TheOrdersListOffersTheTripMenuOrTheOrdersMenuForIt
 {
     UserParameters().LoadingProblem = 0;
     Start();
-    ASSERT_GE(ClickPairWithTrips(), 0);
+    const int pair = ClickPairWithTrips();
+    ASSERT_GE(pair, 0);
     const int depot = OrdersRowOfKind(STOP_DEPOT);
     ASSERT_GE(depot, 0);
     // Two order rows one after the other.
@@ -375,6 +376,18 @@ TEST_F(InfoPanelCommandsTest, TheOrdersListOffersTheTripMenuOrTheOrdersMenuForIt
     EXPECT_EQ(one.texts.front(), "ActivateOrder");
     EXPECT_TRUE(panel->MultipleSelection().empty());
     EXPECT_EQ(trv::GetStepCriticalSection().GetSections(), 0);
+
+    // The copy the web service answers with holds the same commands and texts.
+    TMenu served = panel->LoadOrdersPopupMenu();
+    panel->ArrangeOrdersPopupMenu(served, false, order, -1, pair);
+    TShownMenu copy;
+    for (const TMenuItem& item : served.items)
+        if (!item.separator && item.items.empty()) {
+            copy.commands.push_back(item.id);
+            copy.texts.push_back(item.text);
+        }
+    EXPECT_EQ(copy.commands, one.commands);
+    EXPECT_EQ(copy.texts, one.texts);
 }
 
 TEST_F(InfoPanelCommandsTest, TheHeaderMenuOpensTheColumnSettingsOfItsOwnList)
