@@ -9,6 +9,7 @@
 #include "KLV/Translate.h"
 #include "KLV/Utils.h"
 #include "QtTestApplication.h"
+#include "ShippedDictionaries.h"
 #include "controls/CheckListCtrl.h"
 #include "controls/ControlsForms.h"
 #include "controls/GeneralListCtrl.h"
@@ -31,6 +32,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -40,6 +42,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -494,6 +497,35 @@ TEST_F(DlgEnviromentOptionsTest, TheLanguageDialogNeedsAChosenRow)
     language.OnOK();
     EXPECT_EQ(language.result(), QDialog::Accepted);
     EXPECT_EQ(language.ChosenLanguage(), "1");
+}
+
+// ---- Texts
+// ----------------------------------------------------------------------------------------
+
+// Over a dictionary without them, the windows show their keys: each one is shipped.
+TEST_F(DlgEnviromentOptionsTest, EveryKeyShownIsInBothShippedDictionaries)
+{
+    std::set<std::string> keys = {"EnviromentOptionsDialog",      "RunApplicationAgain",
+                                  "PasswordCharactersNotAllowed", "MustSelectLanguage",
+                                  "SelectTomTomOutputFolder",     "DialogLanguage"};
+    Env& options = Open();
+    CDlgLanguage language;
+    ASSERT_TRUE(language.Create());
+    for (const QWidget* window :
+         {static_cast<QWidget*>(&options), static_cast<QWidget*>(&language)}) {
+        for (const QLabel* label : window->findChildren<QLabel*>())
+            keys.insert(label->text().toStdString());
+        for (const QAbstractButton* button : window->findChildren<QAbstractButton*>())
+            keys.insert(button->text().toStdString());
+    }
+    const QComboBox& security = Item<QComboBox>(*options.MailPage(), CDlgSMTPSendMail::kSecurityId);
+    for (int index = 0; index < security.count(); ++index)
+        keys.insert(security.itemText(index).toStdString());
+    keys.erase(". . .");
+    // The record count, hidden with the other record controls, is no key.
+    keys.erase(Item<QLabel>(options, Env::kCountLabelId).text().toStdString());
+    EXPECT_TRUE(keys.count("CheckServicesStatusWebfleet"));
+    EXPECT_EQ(trv::test::KeysMissingFromShippedDictionaries(keys), std::vector<std::string>{});
 }
 
 } // namespace

@@ -92,17 +92,23 @@ TEST_F(EnvironmentOptionsWindowTest, TheLanguageCommandLoadsTheChosenLanguage)
     folder.Write("Languages/Español/Trevantor.esp", "[Strings]\nGeneral=Generales\n");
     trv::ClearProfileCache();
     LoadDictionary(true);
-    trv::RecordingUserPrompt prompt;
-    prompt.questionAnswers = {trv::PromptAnswer::No};
-    EXPECT_TRUE(RunWithModal(32809, [](QWidget* modal) {
-        auto* language = dynamic_cast<CDlgLanguage*>(modal);
-        ASSERT_NE(language, nullptr);
-        language->Languages()->SelectOnlyRow(1);
-        language->OnOK();
-    }));
-    EXPECT_EQ(Translate("General"), "Generales");
-    ASSERT_FALSE(prompt.calls.empty());
-    EXPECT_EQ(prompt.calls.back().key, "RunApplicationAgain");
+    // Cancel changes nothing; OK loads the chosen language and asks for a restart.
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        trv::RecordingUserPrompt prompt;
+        prompt.questionAnswers = {trv::PromptAnswer::No};
+        EXPECT_TRUE(RunWithModal(32809, [ok](QWidget* modal) {
+            auto* language = dynamic_cast<CDlgLanguage*>(modal);
+            ASSERT_NE(language, nullptr);
+            language->Languages()->SelectOnlyRow(1);
+            ok ? language->OnOK() : language->OnCancel();
+        }));
+        EXPECT_EQ(Translate("General"), ok ? "Generales" : "General");
+        EXPECT_EQ(prompt.calls.size(), ok ? 1u : 0u);
+        if (!prompt.calls.empty()) {
+            EXPECT_EQ(prompt.calls.back().key, "RunApplicationAgain");
+        }
+    }
 }
 
 } // namespace
