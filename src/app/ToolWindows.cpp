@@ -1,6 +1,8 @@
 #include "app/ToolWindows.h"
 
 #include "KLV/Trace.h"
+#include "dialogs/DlgEnviromentOptions.h"
+#include "dialogs/DlgLanguage.h"
 #include "dialogs/DlgParametersTab.h"
 #include "dialogs/DlgRequirementsWizard.h"
 #include "dialogs/DlgSearch.h"
@@ -32,6 +34,24 @@ std::optional<std::vector<int>> CToolWindows::RequirementsWizard()
     if (dialog.DoModal() != IDOK)
         return std::nullopt;
     return dialog.NewPositions();
+}
+
+bool CToolWindows::EnvironmentOptionsDialog(int startPage, int presetRow)
+{
+    RegisterEnvironmentOptionsForms();
+    CDlgEnviromentOptions dialog(m_doc, &m_views, m_parent);
+    dialog.SetStartPage(startPage);
+    dialog.SetPresetRow(presetRow);
+    return dialog.DoModal() == IDOK;
+}
+
+std::optional<std::string> CToolWindows::LanguageDialog()
+{
+    RegisterLanguageForm();
+    CDlgLanguage dialog(m_parent);
+    if (dialog.DoModal() != IDOK)
+        return std::nullopt;
+    return dialog.ChosenLanguage();
 }
 
 QWidget* CToolWindows::Window(TDocumentWindow window) const

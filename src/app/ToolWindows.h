@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class CDlgInfoResourceTrip;
@@ -30,6 +31,10 @@ class CToolWindows : public CStartWizardDialogs, public TripInformationView
     bool UserParametersDialog() override;
     // The requirements wizard, modal: the new positions on OK, none on Cancel.
     std::optional<std::vector<int>> RequirementsWizard() override;
+    // The environment options, modal, on `startPage` with the column page's `presetRow`.
+    bool EnvironmentOptionsDialog(int startPage, int presetRow) override;
+    // The language dialog, modal: the chosen language key, none on Cancel.
+    std::optional<std::string> LanguageDialog() override;
     bool IsToolWindowShown(TDocumentWindow window) const override;
     void ShowToolWindow(TDocumentWindow window, bool show) override;
 

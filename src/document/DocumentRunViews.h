@@ -39,6 +39,16 @@ struct TWindowRect
     bool operator==(const TWindowRect&) const = default;
 };
 
+// A map extent in the units of [MapView] ("Left", "Top", "Right", "Bottom").
+struct TMapExtent
+{
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool operator==(const TMapExtent&) const = default;
+};
+
 // The status bar's totals of the incumbent, as shown.
 struct TStatusTotals
 {
@@ -89,6 +99,10 @@ class DocumentRunViews
     virtual void ResetMapKeepExtent() {}
     // The map's one labelled mark and its centring; none without windows.
     virtual MapMarkerSink* MapMarks() { return nullptr; }
+    // The map shows the [MapView] extent the files now hold; nothing without a map view.
+    virtual void FitMapToStoredView() {}
+    // What the map shows now, as [MapView] stores it; none without a map view.
+    virtual std::optional<TMapExtent> MapViewExtent() const { return std::nullopt; }
 
     // ---- Panes, windows and the frame --------------------------------------------------------
     virtual bool InfoPanelExists() const { return false; }

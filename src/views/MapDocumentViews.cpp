@@ -1,6 +1,7 @@
 #include "views/MapDocumentViews.h"
 
 #include "views/MapGuideView.h"
+#include "views/MapWidget.h"
 
 void MapDocumentViews::RedrawMapView()
 {
@@ -73,4 +74,20 @@ void MapDocumentViews::DisconnectMapEvents()
 {
     if (m_view)
         m_view->UnadviseMapEvents();
+}
+
+void MapDocumentViews::FitMapToStoredView()
+{
+    // An empty rectangle asks the view for the stored extent.
+    if (m_view)
+        m_view->FitToRect({});
+}
+
+std::optional<TMapExtent> MapDocumentViews::MapViewExtent() const
+{
+    if (m_view == nullptr || m_view->Map() == nullptr)
+        return std::nullopt;
+    // The units the stored extent is read back in, so that a fit shows this view again.
+    const trv::map::TMapRect shown = m_view->Map()->VisibleArea();
+    return TMapExtent{shown.left, shown.top, shown.right, shown.bottom};
 }

@@ -25,6 +25,8 @@ class MapDocumentViews : public DocumentViews
     TWindowRect MapViewRect() const override;
     void ResetMapKeepExtent() override;
     MapMarkerSink* MapMarks() override;
+    void FitMapToStoredView() override;
+    std::optional<TMapExtent> MapViewExtent() const override;
     void DisconnectMapEvents() override;
 
   private:
