@@ -5,7 +5,9 @@
 #include "dialogs/DlgEditDate.h"
 #include "dialogs/DlgEditTank.h"
 #include "dialogs/DlgEditTime.h"
+#include "dialogs/DlgLocationTab.h"
 #include "dialogs/DlgOrderLine.h"
+#include "dialogs/DlgOrderLineTabDetails.h"
 #include "dialogs/DlgProductsList.h"
 #include "dialogs/OrdersTabDetails.h"
 #include "dialogs/OrdersTabTimes.h"
@@ -34,4 +36,7 @@ void RegisterEditorForms()
     RegisterDialogForm(CDlgEditTank::kTemplateId, BuildEditTankForm);
     RegisterDialogForm(CTrucksTabTransportCard::kTemplateId, BuildTrucksTabTransportCardForm);
     RegisterDialogForm(CDlgOrderLine::kTemplateId, BuildOrderLineForm);
+    RegisterDialogForm(CDlgOrderLineTabDetails::kTemplateId, BuildOrderLineTabDetailsForm);
+    RegisterDialogForm(CDlgLocationTab::kTemplateId, BuildLocationTabForm);
+    RegisterDialogForm(CDlgLocationTabTimes::kTemplateId, BuildLocationTabTimesForm);
 }
