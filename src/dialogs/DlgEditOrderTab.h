@@ -9,6 +9,7 @@
 
 class COrder;
 class COrdersTabDetails;
+class COrdersTabDetailsLines;
 class COrdersTabTimes;
 struct TVarKeyStruct;
 
@@ -98,6 +99,7 @@ class CDlgEditOrderTab : public CGeneralPageContainerDlg, public COrderPagesHost
     int m_tabCode = kNoTab;
     int m_firstPageTimer = 0; // Qt's id of timer 419 while it runs
     COrdersTabDetails* m_details = nullptr;
+    COrdersTabDetailsLines* m_detailsLines = nullptr;
     COrdersTabTimes* m_times = nullptr;
     // The address check's context when the plan has no document.
     std::unique_ptr<HeadlessRunContext> m_headlessContext;

@@ -10,6 +10,8 @@
 #include "dialogs/DlgOrderLineTabDetails.h"
 #include "dialogs/DlgProductsList.h"
 #include "dialogs/OrdersTabDetails.h"
+#include "dialogs/OrdersTabDetailsLines.h"
+#include "dialogs/OrdersTabProducts.h"
 #include "dialogs/OrdersTabTimes.h"
 #include "dialogs/TrucksTabCosts.h"
 #include "dialogs/TrucksTabDetails.h"
@@ -39,4 +41,6 @@ void RegisterEditorForms()
     RegisterDialogForm(CDlgOrderLineTabDetails::kTemplateId, BuildOrderLineTabDetailsForm);
     RegisterDialogForm(CDlgLocationTab::kTemplateId, BuildLocationTabForm);
     RegisterDialogForm(CDlgLocationTabTimes::kTemplateId, BuildLocationTabTimesForm);
+    RegisterDialogForm(COrdersTabDetailsLines::kTemplateId, BuildOrdersTabDetailsLinesForm);
+    RegisterDialogForm(COrdersTabProducts::kTemplateId, BuildOrdersTabProductsForm);
 }
