@@ -32,7 +32,7 @@ TLocationFieldIds LineCustomerIds()
     return ids;
 }
 
-void ConnectClick(QWidget* control, QObject* receiver, const std::function<void()>& handler)
+void ConnectLinePageClick(QWidget* control, QObject* receiver, const std::function<void()>& handler)
 {
     if (auto* button = qobject_cast<QAbstractButton*>(control))
         QObject::connect(button, &QAbstractButton::clicked, receiver, handler);
@@ -61,7 +61,7 @@ bool CDlgLocationTab::OnInitDialog()
         connect(code, &QLineEdit::editingFinished, this, [this] { LookUpLocation(true); });
     if (auto* name = qobject_cast<QLineEdit*>(GetDlgItem(kNameId)))
         connect(name, &QLineEdit::editingFinished, this, [this] { LookUpLocation(false); });
-    ConnectClick(GetDlgItem(kCheckId), this, [this] { CheckLocation(); });
+    ConnectLinePageClick(GetDlgItem(kCheckId), this, [this] { CheckLocation(); });
     UpdateData(false);
     ClearFlags();
     return true;
@@ -131,12 +131,12 @@ bool CDlgLocationTabTimes::OnInitDialog()
         if (auto* caption = qobject_cast<QLabel*>(GetDlgItem(kCaptionId)))
             caption->setText(QString::fromStdString(Translate("CollectionTimes")));
     const bool delivery = m_collection == 0;
-    ConnectClick(GetDlgItem(kAddId), this,
-                 [this, delivery] { Command(m_manager.AddWindow(delivery)); });
-    ConnectClick(GetDlgItem(kEditId), this,
-                 [this, delivery] { Command(m_manager.EditWindow(delivery) ? 1 : 0); });
-    ConnectClick(GetDlgItem(kDeleteId), this,
-                 [this, delivery] { Command(m_manager.DeleteWindows(delivery)); });
+    ConnectLinePageClick(GetDlgItem(kAddId), this,
+                         [this, delivery] { Command(m_manager.AddWindow(delivery)); });
+    ConnectLinePageClick(GetDlgItem(kEditId), this,
+                         [this, delivery] { Command(m_manager.EditWindow(delivery) ? 1 : 0); });
+    ConnectLinePageClick(GetDlgItem(kDeleteId), this,
+                         [this, delivery] { Command(m_manager.DeleteWindows(delivery)); });
     if (list != nullptr)
         connect(list, &CGeneralListCtrl::Notify, this, [this, delivery](int code) {
             if (code == CGeneralListCtrl::kDoubleClickCode)

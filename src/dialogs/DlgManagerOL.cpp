@@ -33,7 +33,7 @@ bool LineColumnOwnCaption(int kind)
     return kind == 10 || kind == 11 || kind == 20 || kind == 25;
 }
 
-std::string JoinGroups(const CSmartIntArray& groups)
+std::string JoinLineGroups(const CSmartIntArray& groups)
 {
     std::string text;
     for (int group : groups)
@@ -54,12 +54,12 @@ int FirstOpeningStart(const COrderLine& line)
     return hours.GetSize() > 0 ? hours[0].start : kUnsetTime;
 }
 
-trv::PromptAnswer Ask(const char* key, const std::string& text, bool withCancel)
+trv::PromptAnswer LinesAsk(const char* key, const std::string& text, bool withCancel)
 {
     return trv::GetUserPrompt().AskQuestion(key, text, withCancel, trv::PromptAnswer::Yes);
 }
 
-void Tell(const char* key, const std::string& text)
+void LinesTell(const char* key, const std::string& text)
 {
     trv::GetUserPrompt().ShowMessage(key, text, trv::MessageKind::Plain);
 }
@@ -196,8 +196,8 @@ std::vector<std::string> CDlgManagerOL::RowTexts(const COrderLine& line,
         numeric.push_back(isNumber != 0);
     }
     if (m_incompatibilityColumns) {
-        texts.push_back(JoinGroups(line.additiveConditions));
-        texts.push_back(JoinGroups(line.additiveResults));
+        texts.push_back(JoinLineGroups(line.additiveConditions));
+        texts.push_back(JoinLineGroups(line.additiveResults));
     }
     return texts;
 }
@@ -295,9 +295,9 @@ int CDlgManagerOL::AddLine(bool& relevantChange)
     if (found < 0) {
         m_lines->Add(new COrderLine(scratch));
     } else {
-        if (Ask("ErrorAddDuplicateOrderLine",
-                TranslateFormat("ErrorAddDuplicateOrderLine", scratch.productName),
-                false) != trv::PromptAnswer::Yes)
+        if (LinesAsk("ErrorAddDuplicateOrderLine",
+                     TranslateFormat("ErrorAddDuplicateOrderLine", scratch.productName),
+                     false) != trv::PromptAnswer::Yes)
             return 0;
         COrderLine& held = *(*m_lines)[found];
         const bool moved = ByCustomer() && FirstOpeningStart(held) != FirstOpeningStart(scratch);
@@ -318,8 +318,8 @@ int CDlgManagerOL::EditLine(bool& relevantChange)
         return 0;
     const std::vector<int> selected = SelectedLines();
     if (selected.size() > 1) {
-        Tell("ErrorOnlyOneOrderLine",
-             TranslateFormat("ErrorOnlyOneOrderLine", Translate("EditIt")));
+        LinesTell("ErrorOnlyOneOrderLine",
+                  TranslateFormat("ErrorOnlyOneOrderLine", Translate("EditIt")));
         return 0;
     }
     if (selected.empty())
@@ -333,8 +333,8 @@ int CDlgManagerOL::EditLine(bool& relevantChange)
         scratch.productCode = scratch.productName;
     ModelContext().products.FindOrAddProduct(scratch.productCode, scratch.productName, "");
     if (FindIdentity(scratch, index) >= 0) {
-        Tell("ErrorEditDuplicateOrderLine",
-             TranslateFormat("ErrorEditDuplicateOrderLine", scratch.productName));
+        LinesTell("ErrorEditDuplicateOrderLine",
+                  TranslateFormat("ErrorEditDuplicateOrderLine", scratch.productName));
         return 0;
     }
     *(*m_lines)[index] = scratch;
@@ -351,7 +351,7 @@ int CDlgManagerOL::DeleteLines()
     for (int row : marked)
         joined += (joined.empty() ? "" : ", ") + m_list->GetItemText(row, 0);
     const char* key = marked.size() == 1 ? "QuestionDeleteLine" : "QuestionDeleteLines";
-    if (Ask(key, TranslateFormat(key, joined), false) != trv::PromptAnswer::Yes)
+    if (LinesAsk(key, TranslateFormat(key, joined), false) != trv::PromptAnswer::Yes)
         return 0;
     for (auto row = marked.rbegin(); row != marked.rend(); ++row)
         m_lines->RemoveLine(*row);
@@ -386,10 +386,10 @@ int CDlgManagerOL::SplitOrder(CGeneralPageContainerDlg* container)
     if (selected.size() == 1) {
         const int index = selected.front();
         if ((*m_lines)[index]->quantitiesPerDay.GetSize() > 0) {
-            Tell("ErrorPartirCantidadesPorDia", Translate("ErrorPartirCantidadesPorDia"));
+            LinesTell("ErrorPartirCantidadesPorDia", Translate("ErrorPartirCantidadesPorDia"));
             return 0;
         }
-        switch (Ask("WantToSplitQuantity", Translate("WantToSplitQuantity"), true)) {
+        switch (LinesAsk("WantToSplitQuantity", Translate("WantToSplitQuantity"), true)) {
         case trv::PromptAnswer::Yes:
             return SplitQuantity(*container, index);
         case trv::PromptAnswer::No:
@@ -400,7 +400,7 @@ int CDlgManagerOL::SplitOrder(CGeneralPageContainerDlg* container)
     }
     if (selected.empty() || !someLeft)
         return 1;
-    if (Ask("AreYouSureSplit", Translate("AreYouSureSplit"), false) != trv::PromptAnswer::Yes)
+    if (LinesAsk("AreYouSureSplit", Translate("AreYouSureSplit"), false) != trv::PromptAnswer::Yes)
         return 1;
     MoveToNewPartition(*container, selected);
     return 1;

@@ -27,25 +27,20 @@ constexpr int kLineDetailsMaxPartition = 9999;
 constexpr int kLineDetailsNoWidth = 500;
 constexpr int kLineDetailsMinutesDigits = 7;
 constexpr int kLineDetailsDayMinutes = 1440;
-constexpr int kItemsLabelId = 9201;
-constexpr int kFactorDecimals = 4;
+constexpr int kLineItemsLabelId = 9201;
+constexpr int kLineFactorDecimals = 4;
 
 // The controls of a line's single quantities, hidden while it has quantities per day.
-constexpr int kQuantityControls[] = {
-    LineDetails::kQuantityId,
-    LineDetails::kVolumeId,
-    LineDetails::kItemsId,
-    LineDetails::kFactorId,
-    LineDetails::kVolumeFactorId,
-    LineDetails::kQuantityLabelId,
-    LineDetails::kVolumeLabelId,
-    LineDetails::kFactorTimesId,
-    LineDetails::kVolumeFactorTimesId,
-    kItemsLabelId,
+constexpr int kLineQuantityControls[] = {
+    LineDetails::kQuantityId,    LineDetails::kVolumeId,       LineDetails::kItemsId,
+    LineDetails::kFactorId,      LineDetails::kVolumeFactorId, LineDetails::kQuantityLabelId,
+    LineDetails::kVolumeLabelId, LineDetails::kFactorTimesId,  LineDetails::kVolumeFactorTimesId,
+    kLineItemsLabelId,
 };
 // Shown only where items are multiplied into quantities.
-constexpr int kFactorControls[] = {LineDetails::kFactorId, LineDetails::kVolumeFactorId,
-                                   LineDetails::kFactorTimesId, LineDetails::kVolumeFactorTimesId};
+constexpr int kLineFactorControls[] = {LineDetails::kFactorId, LineDetails::kVolumeFactorId,
+                                       LineDetails::kFactorTimesId,
+                                       LineDetails::kVolumeFactorTimesId};
 
 int LineProductWidth()
 {
@@ -53,7 +48,7 @@ int LineProductWidth()
     return width > 0 ? width : kLineDetailsNoWidth;
 }
 
-bool UsingFactors()
+bool LineUsesFactors()
 {
     return UserParameters().UsingMultiplicativeFactors != 0;
 }
@@ -117,7 +112,7 @@ bool CDlgOrderLineTabDetails::OnInitDialog()
     m_volumeFactor = line.volumeFactor;
     m_customerMinutes = line.minutesAtCustomer;
     m_warehouseMinutes = line.minutesAtWarehouse;
-    if (UsingFactors())
+    if (LineUsesFactors())
         for (int id : {kQuantityId, kVolumeId})
             if (QWidget* edit = GetDlgItem(id))
                 edit->setEnabled(false);
@@ -126,8 +121,8 @@ bool CDlgOrderLineTabDetails::OnInitDialog()
         if (QWidget* control = GetDlgItem(id))
             control->setEnabled(times);
     UpdateData(false);
-    SetEditValue(kFactorId, m_factor, kFactorDecimals);
-    SetEditValue(kVolumeFactorId, m_volumeFactor, kFactorDecimals);
+    SetEditValue(kFactorId, m_factor, kLineFactorDecimals);
+    SetEditValue(kVolumeFactorId, m_volumeFactor, kLineFactorDecimals);
     ShowQuantityControls(!m_perDay);
     if (m_perDay)
         ShowPerDayList();
@@ -150,12 +145,12 @@ bool CDlgOrderLineTabDetails::OnInitDialog()
 
 void CDlgOrderLineTabDetails::ShowQuantityControls(bool shown)
 {
-    for (int id : kQuantityControls)
+    for (int id : kLineQuantityControls)
         if (QWidget* control = GetDlgItem(id))
             control->setVisible(shown);
-    if (!shown || UsingFactors())
+    if (!shown || LineUsesFactors())
         return;
-    for (int id : kFactorControls)
+    for (int id : kLineFactorControls)
         if (QWidget* control = GetDlgItem(id))
             control->setVisible(false);
 }
@@ -221,7 +216,7 @@ void CDlgOrderLineTabDetails::ConnectCommands()
 void CDlgOrderLineTabDetails::RecomputeAmounts()
 {
     // Without factors the planner types the amounts themselves.
-    if (!UsingFactors())
+    if (!LineUsesFactors())
         return;
     const double items = EditValue(kItemsId);
     SetEditValue(kQuantityId, EditValue(kFactorId) * items, -1);
@@ -344,7 +339,7 @@ void BuildOrderLineTabDetailsForm(QDialog& dialog)
     const std::pair<int, const char*> labels[] = {
         {9202, "ProductCode:"},
         {9203, "ProductName:"},
-        {kItemsLabelId, "NumberOfItems:"},
+        {kLineItemsLabelId, "NumberOfItems:"},
         {LineDetails::kQuantityLabelId, "Quantity1:"},
         {LineDetails::kVolumeLabelId, "Volume:"},
         {9204, "Quantity3:"},

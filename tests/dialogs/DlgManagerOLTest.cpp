@@ -22,7 +22,7 @@ namespace {
 
 using trv::test::Type;
 using PlainLine = CDlgOrderLine;
-using Answer = trv::PromptAnswer;
+using LineAnswer = trv::PromptAnswer;
 
 // Code and quantity of each line, as "CODE:quantity/partition".
 std::vector<std::string> LineSummary(const COrderLines& lines)
@@ -141,7 +141,7 @@ TEST_F(DlgManagerOLTest, AddEditAndDeleteWorkOnThePagesCopy)
         const char* name;
         std::vector<int> selected;
         std::function<void()> command;
-        std::vector<Answer> answers;
+        std::vector<LineAnswer> answers;
         std::vector<std::string> asked;
         std::vector<std::string> lines;
         bool modified;
@@ -176,7 +176,7 @@ TEST_F(DlgManagerOLTest, AddEditAndDeleteWorkOnThePagesCopy)
         {"a product already there, kept",
          {},
          add("milk", "3"),
-         {Answer::No},
+         {LineAnswer::No},
          {"question ErrorAddDuplicateOrderLine"},
          before,
          false,
@@ -184,7 +184,7 @@ TEST_F(DlgManagerOLTest, AddEditAndDeleteWorkOnThePagesCopy)
         {"a product already there, replaced",
          {},
          add("milk", "3"),
-         {Answer::Yes},
+         {LineAnswer::Yes},
          {"question ErrorAddDuplicateOrderLine"},
          {"milk:3/0", "EGGS:8/0", "MILK:4/1"},
          true,
@@ -216,7 +216,7 @@ TEST_F(DlgManagerOLTest, AddEditAndDeleteWorkOnThePagesCopy)
         {"delete two",
          {0, 2},
          remove,
-         {Answer::Yes},
+         {LineAnswer::Yes},
          {"question QuestionDeleteLines"},
          {"EGGS:8/0"},
          true,
@@ -224,7 +224,7 @@ TEST_F(DlgManagerOLTest, AddEditAndDeleteWorkOnThePagesCopy)
         {"delete refused",
          {0},
          remove,
-         {Answer::No},
+         {LineAnswer::No},
          {"question QuestionDeleteLine"},
          before,
          false,
@@ -329,7 +329,7 @@ TEST_F(DlgManagerOLTest, SplitsByQuantityOrIntoSlices)
         Open(1);
         Select({0});
         prompt.calls.clear();
-        prompt.questionAnswers = {Answer::Yes};
+        prompt.questionAnswers = {LineAnswer::Yes};
         const bool opened = c.typed ? Plain(c.typed, [this] { page->OnSplitOrder(); })
                                     : (page->OnSplitOrder(), false);
         EXPECT_EQ(opened, c.typed != nullptr);
@@ -370,7 +370,7 @@ TEST_F(DlgManagerOLTest, UnselectedLinesMoveToANewPartitionUnderTheStepLock)
     AddOrder("A", 3);
     Open(1, true);
     Select({1});
-    prompt.questionAnswers = {Answer::No, Answer::Yes};
+    prompt.questionAnswers = {LineAnswer::No, LineAnswer::Yes};
     page->OnSplitOrder();
     EXPECT_EQ(Asked(), (std::vector<std::string>{"question WantToSplitQuantity",
                                                  "question AreYouSureSplit"}));
@@ -422,7 +422,7 @@ TEST_F(DlgManagerOLTest, AMoveOfAllNoneOrARefusedPartitionChangesNothing)
         Open(1);
         Select(c.selected);
         prompt.calls.clear();
-        prompt.questionAnswers = {Answer::No, Answer::Yes};
+        prompt.questionAnswers = {LineAnswer::No, LineAnswer::Yes};
         page->OnSplitOrder();
         EXPECT_EQ(Asked(), c.asked);
         ASSERT_EQ(ModelContext().orders.GetSize(), 1);
