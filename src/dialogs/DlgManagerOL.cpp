@@ -453,6 +453,13 @@ void CDlgManagerOL::MoveToNewPartition(CGeneralPageContainerDlg& container,
     const std::vector<COrderLine> picked = PickLines(*m_lines, selected, true);
     const std::vector<COrderLine> left = PickLines(*m_lines, selected, false);
     const CEditorStepLock lock(container.Plan(), "CDlgManagerOL::SplitOrder");
+    // The lines were picked from the page's copy: it is saved first, and a planner who keeps
+    // it unsaved keeps the order as it is.
+    if (container.AnyPageModified()) {
+        container.Save(false);
+        if (container.AnyPageModified())
+            return;
+    }
     container.OnCommand(CGeneralPageContainerDlg::kNewId);
     if (!container.IsNewRecord())
         return; // the edited order's own changes were refused

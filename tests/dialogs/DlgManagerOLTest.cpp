@@ -369,6 +369,14 @@ TEST_F(DlgManagerOLTest, UnselectedLinesMoveToANewPartitionUnderTheStepLock)
     order.plan.maximumDaysBetweenRelated = 3;
     AddOrder("A", 3);
     Open(1, true);
+    // A line added but not yet saved moves with the others.
+    Plain(
+        [](PlainLine& d) {
+            Type(d, PlainLine::kNameId, "Rice");
+            Type(d, PlainLine::kQuantityId, "2");
+        },
+        [this] { page->OnAddLine(); });
+    ASSERT_TRUE(page->IsModified());
     Select({1});
     prompt.questionAnswers = {LineAnswer::No, LineAnswer::Yes};
     page->OnSplitOrder();
@@ -379,7 +387,8 @@ TEST_F(DlgManagerOLTest, UnselectedLinesMoveToANewPartitionUnderTheStepLock)
     const COrder& moved = *orders[2];
     EXPECT_EQ(moved.Text(ORDER_CODE), "A");
     EXPECT_EQ(moved.plan.partitionNumber, 4);
-    EXPECT_EQ(LineSummary(moved.lines), (std::vector<std::string>{"MILK:12/0", "SALT:4/0"}));
+    EXPECT_EQ(LineSummary(moved.lines),
+              (std::vector<std::string>{"MILK:12/0", "SALT:4/0", "Rice:2/0"}));
     EXPECT_EQ(moved.Text(SPECIAL_CODE), "SP");
     EXPECT_EQ(moved.Text(RELATION_CODE), "REL");
     EXPECT_EQ(moved.plan.predeterminedSequence, 7);
