@@ -108,6 +108,21 @@ TEST_F(OrdersTabDetailsLinesTest, TheLoadingWarehouseKeepsAnUnknownCodeAndIsRequ
     }
 }
 
+TEST_F(OrdersTabDetailsLinesTest, TheProductsPageOffersLineCommandsOnlyOnALine)
+{
+    UserParameters().NotSalesman = 0;
+    AddLine(AddOrder("A", 1), "MILK", 12);
+    Open(1);
+    ASSERT_NE(qobject_cast<COrdersTabProducts*>(page), nullptr);
+    for (const auto& [row, enabled] : {std::pair{1, false}, std::pair{0, true}}) {
+        Select({row});
+        page->UpdateControls();
+        for (int id : {COrdersTabLines::kEditLineId, COrdersTabLines::kDeleteLineId,
+                       COrdersTabLines::kSplitId})
+            EXPECT_EQ(page->GetDlgItem(id)->isEnabled(), enabled) << row << " " << id;
+    }
+}
+
 TEST_F(OrdersTabDetailsLinesTest, ALineAddedInTheTabbedEditorReachesTheOrderOnSave)
 {
     UserParameters().CustomerInOrderLines = 1;
