@@ -1,9 +1,13 @@
 #include "dialogs/DlgEditOrderTab.h"
 
+#include "KLV/AppGlobals.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
 #include "dialogs/OrdersTabDetails.h"
+#include "dialogs/OrdersTabDetailsLines.h"
+#include "dialogs/OrdersTabProducts.h"
 #include "dialogs/OrdersTabTimes.h"
+#include "dialogs/WarehouseTabDetails.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
@@ -26,6 +30,7 @@ constexpr int kOrderKeySets[] = {KEYS_ORDER, KEYS_ORDER_LINE};
 constexpr int kOrderDetailsIcon = 0;
 constexpr int kOrderFactoryIcon = 3;
 constexpr int kOrderProductsIcon = 4;
+constexpr int kOrderDetailsLinesIcon = 1;
 
 // Column captions (dictionary keys) by the page that shows their field.
 constexpr const char* kTimesCaptions[] = {"LocationTime", "OpeningTimesCustomer", "From", "To",
@@ -70,6 +75,12 @@ bool FactoryPageExists()
     return loading == 2 || loading == 4 || loading == 5;
 }
 
+bool ProductsPageExists()
+{
+    return UserParameters().CustomerInOrderLines == 0 &&
+           (trv::HasCompanyFile() || UserParameters().NotSalesman == 0);
+}
+
 } // namespace
 
 // The save question's key follows the order's protection (GetSavePromptKey).
@@ -111,15 +122,35 @@ void CDlgEditOrderTab::AfterImageLists()
 
 void CDlgEditOrderTab::CreatePages()
 {
-    // Pages of later kinds (factory, products, requirements ...) join here as they are built.
-    m_details = new COrdersTabDetails;
-    m_details->SetHost(this);
-    m_detailsPage = GetPageCount();
-    AddPage("Details", m_details, kOrderDetailsIcon);
-    m_times = new COrdersTabTimes;
-    m_times->SetHost(this);
-    m_timesPage = GetPageCount();
-    AddPage("DeliveryTimes", m_times, 2);
+    // Pages of later kinds (requirements ...) join here as they are built.
+    const bool customerInLines = UserParameters().CustomerInOrderLines != 0;
+    if (customerInLines) {
+        m_detailsLines = new COrdersTabDetailsLines;
+        m_detailsLines->SetHost(this);
+        m_detailsPage = GetPageCount();
+        AddPage("Details", m_detailsLines, kOrderDetailsLinesIcon);
+    } else {
+        m_details = new COrdersTabDetails;
+        m_details->SetHost(this);
+        m_detailsPage = GetPageCount();
+        AddPage("Details", m_details, kOrderDetailsIcon);
+        m_times = new COrdersTabTimes;
+        m_times->SetHost(this);
+        m_timesPage = GetPageCount();
+        AddPage("DeliveryTimes", m_times, 2);
+    }
+    if (FactoryPageExists()) {
+        auto* factory = new CWarehouseTabDetails;
+        factory->SetOrderMode(this);
+        m_factoryPage = GetPageCount();
+        AddPage("Factory", factory, kOrderFactoryIcon);
+    }
+    if (ProductsPageExists()) {
+        auto* products = new COrdersTabProducts;
+        products->SetHost(this);
+        m_productsPage = GetPageCount();
+        AddPage("Products", products, kOrderProductsIcon);
+    }
     if (m_tabCode != kNoTab) {
         SetCurrentPage(PageOfTabCode(m_tabCode), true);
         ShowPage(GetCurrentPage());
@@ -139,7 +170,7 @@ int CDlgEditOrderTab::PageOfTabCode(int code) const
         page = FactoryPageExists() ? m_factoryPage : 0;
         break;
     case kProductsTab:
-        page = m_productsPage;
+        page = ProductsPageExists() ? m_productsPage : 0;
         break;
     case kRequirementsTab:
         page = m_requirementsPage;
@@ -345,6 +376,8 @@ std::string CDlgEditOrderTab::GetWindowTitle()
 
 std::string CDlgEditOrderTab::GetRecordTitle()
 {
+    if (m_detailsLines != nullptr)
+        return m_detailsLines->GetCode();
     return m_details != nullptr ? m_details->GetCode() : std::string();
 }
 

@@ -9,6 +9,7 @@
 
 class COrder;
 class COrdersTabDetails;
+class COrdersTabDetailsLines;
 class COrdersTabTimes;
 struct TVarKeyStruct;
 
@@ -88,6 +89,7 @@ class CDlgEditOrderTab : public CGeneralPageContainerDlg, public COrderPagesHost
     int m_delivery = 1;
     int m_tabCode = kNoTab;
     COrdersTabDetails* m_details = nullptr;
+    COrdersTabDetailsLines* m_detailsLines = nullptr;
     COrdersTabTimes* m_times = nullptr;
     // The address check's context when the plan has no document.
     std::unique_ptr<HeadlessRunContext> m_headlessContext;

@@ -5,9 +5,13 @@
 #include "dialogs/DlgEditDate.h"
 #include "dialogs/DlgEditTank.h"
 #include "dialogs/DlgEditTime.h"
+#include "dialogs/DlgLocationTab.h"
 #include "dialogs/DlgOrderLine.h"
+#include "dialogs/DlgOrderLineTabDetails.h"
 #include "dialogs/DlgProductsList.h"
 #include "dialogs/OrdersTabDetails.h"
+#include "dialogs/OrdersTabDetailsLines.h"
+#include "dialogs/OrdersTabProducts.h"
 #include "dialogs/OrdersTabTimes.h"
 #include "dialogs/TrucksTabCosts.h"
 #include "dialogs/TrucksTabDetails.h"
@@ -34,4 +38,9 @@ void RegisterEditorForms()
     RegisterDialogForm(CDlgEditTank::kTemplateId, BuildEditTankForm);
     RegisterDialogForm(CTrucksTabTransportCard::kTemplateId, BuildTrucksTabTransportCardForm);
     RegisterDialogForm(CDlgOrderLine::kTemplateId, BuildOrderLineForm);
+    RegisterDialogForm(CDlgOrderLineTabDetails::kTemplateId, BuildOrderLineTabDetailsForm);
+    RegisterDialogForm(CDlgLocationTab::kTemplateId, BuildLocationTabForm);
+    RegisterDialogForm(CDlgLocationTabTimes::kTemplateId, BuildLocationTabTimesForm);
+    RegisterDialogForm(COrdersTabDetailsLines::kTemplateId, BuildOrdersTabDetailsLinesForm);
+    RegisterDialogForm(COrdersTabProducts::kTemplateId, BuildOrdersTabProductsForm);
 }

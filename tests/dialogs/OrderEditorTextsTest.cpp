@@ -3,8 +3,12 @@
 
 #include "ShippedDictionaries.h"
 #include "WidgetTest.h"
+#include "dialogs/DlgLocationTab.h"
 #include "dialogs/DlgOrderLine.h"
+#include "dialogs/DlgOrderLineTabDetails.h"
 #include "dialogs/OrdersTabDetails.h"
+#include "dialogs/OrdersTabDetailsLines.h"
+#include "dialogs/OrdersTabProducts.h"
 #include "dialogs/OrdersTabTimes.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +55,33 @@ TEST_F(OrderEditorTextsTest, EveryKeyOfTheOrderEditorIsInBothLanguages)
                                   "QuestionSaveOrder",
                                   "QuestionSaveProtectedOrder",
                                   "QuestionLoseNew",
-                                  "QuestionLoseChanges"};
-    for (auto* build : {BuildOrdersTabDetailsForm, BuildOrdersTabTimesForm, BuildOrderLineForm}) {
+                                  "QuestionLoseChanges",
+                                  "Customer",
+                                  "Factory",
+                                  "Products",
+                                  "Quantity",
+                                  "Day",
+                                  "Total",
+                                  "IncompatibleIF",
+                                  "IncompatibleTHEN",
+                                  "InfoParticiones",
+                                  "InfoParticionesDosCantidades",
+                                  "AddOrderLine",
+                                  "EditOrdertLine",
+                                  "SplitOrderLine",
+                                  "EditIt",
+                                  "ErrorOnlyOneOrderLine",
+                                  "ErrorAddDuplicateOrderLine",
+                                  "ErrorEditDuplicateOrderLine",
+                                  "QuestionDeleteLine",
+                                  "QuestionDeleteLines",
+                                  "ErrorPartirCantidadesPorDia",
+                                  "WantToSplitQuantity",
+                                  "AreYouSureSplit"};
+    for (auto* build :
+         {BuildOrdersTabDetailsForm, BuildOrdersTabTimesForm, BuildOrderLineForm,
+          BuildOrderLineTabDetailsForm, BuildLocationTabForm, BuildLocationTabTimesForm,
+          BuildOrdersTabDetailsLinesForm, BuildOrdersTabProductsForm}) {
         QDialog dialog;
         build(dialog);
         for (const QLabel* label : dialog.findChildren<QLabel*>())
