@@ -2,6 +2,7 @@
 
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
+#include "dialogs/CustomersTabDayOff.h"
 #include "dialogs/OrdersTabDetails.h"
 #include "dialogs/OrdersTabTimes.h"
 #include "model/ModelContext.h"
@@ -116,6 +117,10 @@ void CDlgEditOrderTab::CreatePages()
     m_times->SetHost(this);
     m_timesPage = GetPageCount();
     AddPage("DeliveryTimes", m_times, 2);
+    if (DaysOffPagesShown()) {
+        m_dayOffPage = GetPageCount();
+        AddPage("DayOffCustomer", new CCustomersTabDayOff, 9);
+    }
     if (m_tabCode != kNoTab) {
         SetCurrentPage(PageOfTabCode(m_tabCode), true);
         ShowPage(GetCurrentPage());

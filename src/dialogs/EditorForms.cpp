@@ -1,6 +1,7 @@
 #include "dialogs/EditorForms.h"
 
 #include "controls/GeneralDlg.h"
+#include "dialogs/DaysOffTab.h"
 #include "dialogs/DlgChooseLocation.h"
 #include "dialogs/DlgEditDate.h"
 #include "dialogs/DlgEditTank.h"
@@ -34,4 +35,5 @@ void RegisterEditorForms()
     RegisterDialogForm(CDlgEditTank::kTemplateId, BuildEditTankForm);
     RegisterDialogForm(CTrucksTabTransportCard::kTemplateId, BuildTrucksTabTransportCardForm);
     RegisterDialogForm(CDlgOrderLine::kTemplateId, BuildOrderLineForm);
+    RegisterDialogForm(CDaysOffTab::kTemplateId, BuildDaysOffTabForm);
 }
