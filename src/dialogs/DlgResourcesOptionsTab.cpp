@@ -3,6 +3,8 @@
 #include "KLV/Translate.h"
 #include "dialogs/DlgResourcesOptionsDriving.h"
 #include "dialogs/DlgTruckOptions.h"
+#include "dialogs/EditorForms.h"
+#include "dialogs/TrucksTabDayOff.h"
 
 namespace {
 
@@ -25,6 +27,8 @@ void RegisterResourcesOptionsForms()
 {
     RegisterTruckOptionsForm();
     RegisterResourcesOptionsDrivingForm();
+    // The days-off page and its date editor.
+    RegisterEditorForms();
 }
 
 CDlgResourcesOptionsTab::CDlgResourcesOptionsTab(CTrevantorDoc& document, QWidget* parent)
@@ -46,6 +50,9 @@ void CDlgResourcesOptionsTab::CreatePages()
         AddedResourcesOptionsPage(*this, "DefaultValues", new CDlgTruckOptions(m_document), 0);
     m_driving = AddedResourcesOptionsPage(*this, "RestingOptions",
                                           new CDlgResourcesOptionsDriving(m_document), 1);
+    // The general days off, changed at once by the page itself.
+    if (DaysOffPagesShown())
+        AddPage("DayOff", new CTrucksTabDayOff(nullptr, true), 2);
     ShowPage(0);
 }
 

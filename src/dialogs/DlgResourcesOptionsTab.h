@@ -6,9 +6,10 @@ class CDlgResourcesOptionsDriving;
 class CDlgTruckOptions;
 class CTrevantorDoc;
 
-// The fleet-wide defaults in one window: the default values of drivers and vehicles and the
-// driving and rest rules, on the page container without its record navigation. OK checks both
-// pages before either writes.
+// The fleet-wide defaults in one window: the default values of drivers and vehicles, the
+// driving and rest rules and, in multi-day planning, the general days off, on the page container
+// without its record navigation. OK checks the first two pages before either writes; the days
+// off are written by their page as they change.
 class CDlgResourcesOptionsTab : public CGeneralPageContainerDlg
 {
     Q_OBJECT

@@ -14,6 +14,7 @@
 #include "controls/ControlsForms.h"
 #include "dialogs/DlgResourcesOptionsDriving.h"
 #include "dialogs/DlgTruckOptions.h"
+#include "dialogs/TrucksTabDayOff.h"
 #include "document/TimerService.h"
 #include "model/Resources.h"
 #include "params/ParameterFiles.h"
@@ -134,19 +135,39 @@ class DlgResourcesOptionsTabTest : public trv::test::WidgetTest
     std::unique_ptr<RO> dialog;
 };
 
-TEST_F(DlgResourcesOptionsTabTest, TwoPagesWithoutRecordControls)
+TEST_F(DlgResourcesOptionsTabTest, TwoPagesOrThreeWithTheDaysOffAndNoRecordControls)
 {
     SetTexts({{"TruckOptions", "Fleet options"}});
-    Open(false);
-    EXPECT_EQ(dialog->windowTitle().toStdString(), "Fleet options");
-    ASSERT_EQ(dialog->GetPageCount(), 2);
-    EXPECT_NE(qobject_cast<Defaults*>(dialog->GetPage(0)), nullptr);
-    EXPECT_NE(qobject_cast<Driving*>(dialog->GetPage(1)), nullptr);
-    EXPECT_EQ(dialog->GetCurrentPage(), 0);
-    for (int id : {RO::kFirstId, RO::kPreviousId, RO::kNextId, RO::kLastId, RO::kNumberId,
-                   RO::kSpinId, RO::kCountLabelId, RO::kNewId, RO::kDeleteId, RO::kSaveId})
-        EXPECT_FALSE(dialog->GetDlgItem(id)->isVisibleTo(dialog.get())) << id;
-    EXPECT_TRUE(dialog->GetDlgItem(IDOK)->isVisibleTo(dialog.get()));
+    struct TCase
+    {
+        int schedulingTime;
+        int dayOff;
+        int dayOffShow;
+        int pages;
+    };
+    const TCase cases[] = {{0, 1, 1, 2}, {1, 1, 1, 3}, {1, 0, 1, 2}, {1, 1, 0, 2}};
+    for (const TCase& item : cases) {
+        SCOPED_TRACE(testing::Message() << item.schedulingTime << item.dayOff << item.dayOffShow);
+        CUserParameters& parameters = UserParameters();
+        parameters.SchedulingTime = item.schedulingTime;
+        parameters.DayOff = item.dayOff;
+        parameters.DayOffShow = item.dayOffShow;
+        Open(false);
+        EXPECT_EQ(dialog->windowTitle().toStdString(), "Fleet options");
+        ASSERT_EQ(dialog->GetPageCount(), item.pages);
+        EXPECT_NE(qobject_cast<Defaults*>(dialog->GetPage(0)), nullptr);
+        EXPECT_NE(qobject_cast<Driving*>(dialog->GetPage(1)), nullptr);
+        if (item.pages == 3) {
+            auto* daysOff = qobject_cast<CTrucksTabDayOff*>(dialog->GetPage(2));
+            ASSERT_NE(daysOff, nullptr);
+            EXPECT_TRUE(daysOff->IsGeneral());
+        }
+        EXPECT_EQ(dialog->GetCurrentPage(), 0);
+        for (int id : {RO::kFirstId, RO::kPreviousId, RO::kNextId, RO::kLastId, RO::kNumberId,
+                       RO::kSpinId, RO::kCountLabelId, RO::kNewId, RO::kDeleteId, RO::kSaveId})
+            EXPECT_FALSE(dialog->GetDlgItem(id)->isVisibleTo(dialog.get())) << id;
+        EXPECT_TRUE(dialog->GetDlgItem(IDOK)->isVisibleTo(dialog.get()));
+    }
 }
 
 // After OK the file holds exactly what was entered on both pages; a running search is
@@ -156,7 +177,11 @@ TEST_F(DlgResourcesOptionsTabTest, OkStoresBothPagesAndRevaluesARunningSearchUnd
     for (bool run : {false, true}) {
         SCOPED_TRACE(run);
         TraceCapture trace;
+        // The running plan also shows the days off, which OK neither checks nor writes.
+        CUserParameters& parameters = UserParameters();
+        parameters.SchedulingTime = parameters.DayOff = parameters.DayOffShow = run ? 1 : 0;
         Open(run);
+        ASSERT_EQ(dialog->GetPageCount(), run ? 3 : 2);
         EnterNewValues();
 
         Button(*dialog, IDOK).click();
