@@ -11,6 +11,7 @@
 #include "ShippedDictionaries.h"
 #include "TempFolder.h"
 #include "WidgetTest.h"
+#include "controls/ControlView.h"
 #include "controls/ControlsForms.h"
 #include "dialogs/DlgResourcesOptionsDriving.h"
 #include "dialogs/DlgTruckOptions.h"
@@ -274,6 +275,33 @@ TEST_F(DlgResourcesOptionsTabTest, TheWarehouseRestOnlyWhereThePlanLoadsAtWareho
                   loadingProblem != 0);
         EXPECT_TRUE(Page(1).GetDlgItem(Driving::kRestAtCustomerId)->isEnabled());
     }
+}
+
+TEST_F(DlgResourcesOptionsTabTest, TheGroupsAreHeadedInBoldGreyAndThePageTakesAnAreasSize)
+{
+    SetTexts({{"Driving", "Driving time"}});
+    Open(false);
+    const std::pair<int, int> headings[] = {{0, Defaults::kHeaderId},
+                                            {1, Driving::kDrivingHeaderId},
+                                            {1, Driving::kStopHeaderId},
+                                            {1, Driving::kSleepingHeaderId}};
+    for (const auto& [page, id] : headings) {
+        auto* heading = qobject_cast<CControlView*>(Page(page).GetDlgItem(id));
+        ASSERT_NE(heading, nullptr) << id;
+        EXPECT_EQ(heading->GetFaceName(), "MS Sans Serif");
+        EXPECT_EQ(heading->GetFontHeight(), 14);
+        EXPECT_EQ(heading->GetFontWeight(), 700);
+        EXPECT_NE(heading->GetTextColor(), heading->GetBkColor());
+    }
+    EXPECT_EQ(Page(1).GetDlgItem(Driving::kDrivingHeaderId)->property("text").toString(),
+              "Driving time");
+
+    Defaults alone(*document);
+    ASSERT_TRUE(alone.Create());
+    alone.move(30, 40);
+    alone.FitToRect(QRect(200, 300, 320, 180));
+    EXPECT_EQ(alone.pos(), QPoint(30, 40));
+    EXPECT_EQ(alone.size(), QSize(320, 180));
 }
 
 TEST_F(DlgResourcesOptionsTabTest, ItsKeysAreInBothShippedDictionaries)
