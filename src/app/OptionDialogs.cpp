@@ -3,6 +3,7 @@
 #include "controls/ControlsForms.h"
 #include "dialogs/DlgOrderOptions.h"
 #include "dialogs/DlgParametersTabProfiles.h"
+#include "dialogs/DlgResourcesOptionsTab.h"
 #include "dialogs/DlgTruckOptions.h"
 #include "dialogs/DlgUserParameters.h"
 #include "dialogs/DlgUserParametersExtended.h"
@@ -24,6 +25,7 @@ COptionDialogs::COptionDialogs(QWidget* frame, const CTrevantorDoc& document)
     RegisterUserParametersExtendedForm();
     RegisterOrderOptionsForm();
     RegisterTruckOptionsForm();
+    RegisterResourcesOptionsForms();
     m_previousOutputCondition = SetWriteIfBuilder(&m_outputCondition);
 }
 
@@ -42,5 +44,8 @@ void COptionDialogs::Show(TOptionsDialog dialog, CTrevantorDoc& document)
     } else if (dialog == TOptionsDialog::trucks) {
         CDlgTruckOptions truckOptions(document);
         truckOptions.DoModal();
+    } else if (dialog == TOptionsDialog::resources) {
+        CDlgResourcesOptionsTab resourcesOptions(document, m_frame);
+        resourcesOptions.DoModal();
     }
 }

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
@@ -178,4 +179,14 @@ void CControlView::DrawItem(QPainter& painter, const QRect& item, bool focused)
 void CControlView::Redraw()
 {
     repaint();
+}
+
+void SetOptionHeadingStyle(CControlView& heading)
+{
+    const QPalette colours = heading.palette();
+    const QColor text = colours.color(QPalette::Disabled, QPalette::WindowText);
+    const QColor face = colours.color(QPalette::Button);
+    heading.SetLabelStyle(MakeRgb(text.red(), text.green(), text.blue()),
+                          MakeRgb(face.red(), face.green(), face.blue()), "MS Sans Serif", 14, 0,
+                          700);
 }

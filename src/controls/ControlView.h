@@ -89,3 +89,6 @@ class CControlView : public QPushButton
     int m_orientation = 0;
     std::uint8_t m_pitchAndFamily = 0;
 };
+
+// A group heading of an option page: bold grey text on the button face.
+void SetOptionHeadingStyle(CControlView& heading);

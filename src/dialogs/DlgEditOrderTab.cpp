@@ -3,6 +3,7 @@
 #include "KLV/AppGlobals.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
+#include "dialogs/CustomersTabDayOff.h"
 #include "dialogs/OrdersTabDetails.h"
 #include "dialogs/OrdersTabDetailsLines.h"
 #include "dialogs/OrdersTabProducts.h"
@@ -150,6 +151,10 @@ void CDlgEditOrderTab::CreatePages()
         products->SetHost(this);
         m_productsPage = GetPageCount();
         AddPage("Products", products, kOrderProductsIcon);
+    }
+    if (DaysOffPagesShown()) {
+        m_dayOffPage = GetPageCount();
+        AddPage("DayOffCustomer", new CCustomersTabDayOff, 9);
     }
     if (m_tabCode != kNoTab) {
         SetCurrentPage(PageOfTabCode(m_tabCode), true);

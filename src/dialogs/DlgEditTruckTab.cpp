@@ -2,6 +2,7 @@
 
 #include "KLV/Translate.h"
 #include "dialogs/TrucksTabCosts.h"
+#include "dialogs/TrucksTabDayOff.h"
 #include "dialogs/TrucksTabDetails.h"
 #include "dialogs/TrucksTabTanks.h"
 #include "dialogs/TrucksTabTimes.h"
@@ -63,6 +64,11 @@ void CDlgEditTruckTab::CreatePages()
     if (parameters.QuantitiesControl != 0 && parameters.Tanks != 0) {
         m_tanks = new CTrucksTabTanks;
         AddTruckPage(kTanksPage, "Tanks", m_tanks, 4);
+    }
+    if (DaysOffPagesShown()) {
+        // The page works on each pair the editor loads, never on the general list.
+        m_pageIndices[kDayOffPage] = GetPageCount();
+        AddPage("DayOff", new CTrucksTabDayOff(nullptr, false), 8);
     }
     if (parameters.TransportCard != 0)
         AddTruckPage(kTransportCardPage, "TransportCardRejection", new CTrucksTabTransportCard, 7);

@@ -1,6 +1,7 @@
 #include "dialogs/DlgOrderOptions.h"
 
 #include "KLV/Translate.h"
+#include "controls/ControlView.h"
 #include "controls/DataExchange.h"
 #include "controls/FormPlacement.h"
 #include "document/AssignToAll.h"
@@ -31,7 +32,9 @@ QSpinBox* OrderOptionsMinutes(int maximum)
 void BuildOrderOptionsForm(QDialog& dialog)
 {
     dialog.setWindowTitle("OrderOptions");
-    Placed(dialog, 1373, QRect(10, 8, 380, 22), new QLabel("DefaultValues"));
+    auto* heading = new CControlView;
+    heading->setText("DefaultValues");
+    Placed(dialog, CDlgOrderOptions::kHeaderId, QRect(10, 8, 380, 22), heading);
     struct TRow
     {
         const char* caption;
@@ -109,6 +112,8 @@ CDlgOrderOptions::CDlgOrderOptions(CTrevantorDoc& document, QWidget* parent)
 bool CDlgOrderOptions::OnInitDialog()
 {
     CGeneralDlg::OnInitDialog();
+    if (auto* heading = qobject_cast<CControlView*>(GetDlgItem(kHeaderId)))
+        SetOptionHeadingStyle(*heading);
     const CUserParameters& parameters = UserParameters();
     m_loadTime = m_openedLoadTime = parameters.LoadTime;
     m_unloadTime = m_openedUnloadTime = parameters.UnloadTime;
@@ -212,4 +217,9 @@ void CDlgOrderOptions::OnCancel()
     parameters.LoadTime = m_openedLoadTime;
     parameters.UnloadTime = m_openedUnloadTime;
     CGeneralDlg::OnCancel();
+}
+
+void CDlgOrderOptions::FitToRect(const QRect& area)
+{
+    resize(area.size());
 }

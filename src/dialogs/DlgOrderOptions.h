@@ -26,10 +26,13 @@ class CDlgOrderOptions : public CGeneralDlg
     static constexpr int kAssignParkingId = 1215;
     static constexpr int kAssignFromId = 1216;
     static constexpr int kAssignToId = 1219;
+    static constexpr int kHeaderId = 1373;
 
     explicit CDlgOrderOptions(CTrevantorDoc& document, QWidget* parent = nullptr);
 
     void OnOK() override;
+    // Takes the size of the area, keeping its top-left corner.
+    void FitToRect(const QRect& area) override;
     void OnCancel() override;
     bool OnCommand(int id) override;
     void UpdateControls() override;

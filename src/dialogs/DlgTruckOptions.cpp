@@ -1,6 +1,7 @@
 #include "dialogs/DlgTruckOptions.h"
 
 #include "KLV/Translate.h"
+#include "controls/ControlView.h"
 #include "controls/DataExchange.h"
 #include "controls/FormPlacement.h"
 #include "document/AssignToAll.h"
@@ -62,7 +63,9 @@ QWidget* TruckOptionsValue(int id)
 void BuildTruckOptionsForm(QDialog& dialog)
 {
     dialog.setWindowTitle("TruckOptions");
-    Placed(dialog, 1373, QRect(10, 8, 380, 22), new QLabel("DefaultValues"));
+    auto* heading = new CControlView;
+    heading->setText("DefaultValues");
+    Placed(dialog, TruckOptions::kHeaderId, QRect(10, 8, 380, 22), heading);
     int top = 40;
     for (const TTruckOptionsRow& row : kTruckOptionsRows) {
         const int labelId =
@@ -102,6 +105,8 @@ CDlgTruckOptions::CDlgTruckOptions(CTrevantorDoc& document)
 bool CDlgTruckOptions::OnInitDialog()
 {
     CTab::OnInitDialog();
+    if (auto* heading = qobject_cast<CControlView*>(GetDlgItem(kHeaderId)))
+        SetOptionHeadingStyle(*heading);
     const CUserParameters& parameters = UserParameters();
     m_drivingTime = parameters.MaxDrivingTime;
     const TMinuteWindow shown = ShownWorkingWindow(parameters.WTFrom, parameters.WTTo);
@@ -203,6 +208,12 @@ bool CDlgTruckOptions::SaveOptions()
 
 void CDlgTruckOptions::OnOK()
 {
-    if (SaveOptions())
+    // As a page its host decides, after checking every page.
+    if (IsEmbedded() || SaveOptions())
         CTab::OnOK();
+}
+
+void CDlgTruckOptions::FitToRect(const QRect& area)
+{
+    resize(area.size());
 }

@@ -27,6 +27,7 @@ class CDlgTruckOptions : public CTab
     static constexpr int kAssignDaysId = 1804;
     static constexpr int kAssignRadiusId = 1221;
     static constexpr int kAssignDistanceId = 1222;
+    static constexpr int kHeaderId = 1373;
 
     explicit CDlgTruckOptions(CTrevantorDoc& document);
 
@@ -35,6 +36,8 @@ class CDlgTruckOptions : public CTab
     bool SaveOptions() override;
     bool Check() override;
     void OnOK() override;
+    // Takes the size of the area, keeping its top-left corner.
+    void FitToRect(const QRect& area) override;
     bool OnCommand(int id) override;
     void UpdateControls() override;
 

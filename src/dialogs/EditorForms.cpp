@@ -1,6 +1,7 @@
 #include "dialogs/EditorForms.h"
 
 #include "controls/GeneralDlg.h"
+#include "dialogs/DaysOffTab.h"
 #include "dialogs/DlgChooseLocation.h"
 #include "dialogs/DlgEditDate.h"
 #include "dialogs/DlgEditTank.h"
@@ -43,4 +44,5 @@ void RegisterEditorForms()
     RegisterDialogForm(CDlgLocationTabTimes::kTemplateId, BuildLocationTabTimesForm);
     RegisterDialogForm(COrdersTabDetailsLines::kTemplateId, BuildOrdersTabDetailsLinesForm);
     RegisterDialogForm(COrdersTabProducts::kTemplateId, BuildOrdersTabProductsForm);
+    RegisterDialogForm(CDaysOffTab::kTemplateId, BuildDaysOffTabForm);
 }

@@ -228,3 +228,29 @@ TMinuteWindow StoredWorkingWindow(int from, int to)
 {
     return {from, from == 0 && to == 0 ? kWholeDay : to};
 }
+
+TDrivingRules CurrentDrivingRules()
+{
+    const CUserParameters& parameters = UserParameters();
+    return {parameters.MaxDrivingNoStops, parameters.MinutesToRest,  parameters.MinMinutesToBeRest,
+            parameters.MinimumSleep,      parameters.RestAtCustomer, parameters.RestAtWarehouse};
+}
+
+bool StoreDrivingRules(CTrevantorDoc& document, const TDrivingRules& rules)
+{
+    CUserParameters& parameters = UserParameters();
+    const bool changed = !(CurrentDrivingRules() == rules);
+    if (changed) {
+        const CStepLock step("CDlgResourcesOptionsDriving::SaveOptions");
+        parameters.MaxDrivingNoStops = rules.maxDrivingNoStopsMinutes;
+        parameters.MinutesToRest = rules.minutesToRest;
+        parameters.MinimumSleep = rules.minimumSleepMinutes;
+        parameters.MinMinutesToBeRest = rules.minMinutesToBeRest;
+        parameters.RestAtCustomer = rules.restAtCustomer;
+        parameters.RestAtWarehouse = rules.restAtWarehouse;
+        if (CTrevantorEngine* engine = document.Engine())
+            engine->Revalora();
+    }
+    parameters.SaveDrivingRest();
+    return changed;
+}

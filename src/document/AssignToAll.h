@@ -87,3 +87,25 @@ bool ApplyPullOrders(CTrevantorDoc& document, int pullOrdersTime);
 TMinuteWindow ShownWorkingWindow(int from, int to);
 // A window as entered, as stored: 00:00 to 00:00 is the whole day.
 TMinuteWindow StoredWorkingWindow(int from, int to);
+
+// ---- The driving and rest rules -----------------------------------------------------------------
+
+// The fleet-wide driving and rest rules the resource options edit.
+struct TDrivingRules
+{
+    int maxDrivingNoStopsMinutes = 480; // driving without a stop
+    int minutesToRest = 45;             // length of a rest
+    int minMinutesToBeRest = 540;       // shortest stop that counts as a rest
+    int minimumSleepMinutes = 0;
+    int restAtCustomer = 0;  // flag
+    int restAtWarehouse = 0; // flag
+    bool operator==(const TDrivingRules&) const = default;
+};
+
+// The rules as the parameters hold them.
+TDrivingRules CurrentDrivingRules();
+
+// Keeps the rules in the parameters and writes their block to the parameters file, changed or
+// not. A change is made under the step lock and, with an engine, re-evaluates its populations,
+// so the search never evaluates with half a rule set. True when any rule changed.
+bool StoreDrivingRules(CTrevantorDoc& document, const TDrivingRules& rules);

@@ -11,6 +11,7 @@
 #include "controls/WindowUtils.h"
 #include "dialogs/DlgGrid.h"
 #include "dialogs/DlgOrderOptions.h"
+#include "dialogs/DlgResourcesOptionsTab.h"
 #include "dialogs/DlgTruckOptions.h"
 #include "document/BatchRun.h"
 #include "document/DocumentShared.h"
@@ -207,13 +208,14 @@ TEST_F(MainFrameTest, TheGridCommandsShowDockAndHideTheEntityGrids)
         EXPECT_FALSE(frame->IsGridShown(kind));
 }
 
-// The order and truck options commands run their dialogs modally.
+// The order, truck and resource options commands run their dialogs modally.
 TEST_F(MainFrameTest, TheOptionCommandsOpenTheirDialogs)
 {
     auto frame = MakeFrame();
     const std::pair<unsigned, std::function<bool(QWidget*)>> commands[] = {
         {32876u, [](QWidget* w) { return dynamic_cast<CDlgOrderOptions*>(w) != nullptr; }},
         {32934u, [](QWidget* w) { return dynamic_cast<CDlgTruckOptions*>(w) != nullptr; }},
+        {32962u, [](QWidget* w) { return dynamic_cast<CDlgResourcesOptionsTab*>(w) != nullptr; }},
     };
     for (const auto& [command, isTheDialog] : commands) {
         bool shown = false;
