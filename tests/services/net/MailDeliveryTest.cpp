@@ -2,6 +2,7 @@
 // package as a receiver would.
 
 #include "NetPeers.h"
+#include "SpooledMail.h"
 #include "services/Smtp.h"
 
 #include <gtest/gtest.h>
@@ -18,26 +19,7 @@
 
 namespace {
 
-const auto* const mailPeers = ::testing::AddGlobalTestEnvironment(new NetPeers);
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// The stored messages that hold the text.
-std::vector<std::string> SpooledWith(const std::string& text)
-{
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(NetPeers::SmtpSpool()))
-        if (entry.path().extension() == ".eml" &&
-            ReadAll(entry.path().string()).find(text) != std::string::npos)
-            found.push_back(entry.path().string());
-    return found;
-}
+const auto* const mailPeers = UseNetPeers();
 
 std::string WithoutCarriageReturns(std::string text)
 {
@@ -99,27 +81,23 @@ TEST(MailDelivery, AMessageArrivesWholeAndReadsBackByteForByte)
     }
     const std::vector<std::string> stored = SpooledWith(token);
     ASSERT_EQ(stored.size(), 1u);
-    const std::string readback =
-        "/usr/bin/python3 '" +
-        (std::filesystem::path(TRV_NET_PEERS_SCRIPT).parent_path() / "mail_readback.py").string() +
-        "' '" + stored.front() + "' '" + folder.File("") + "'";
-    ASSERT_EQ(std::system(readback.c_str()), 0) << readback;
+    ReadBackMail(stored.front(), folder);
 
-    EXPECT_EQ(ReadAll(folder.File("headers")),
+    EXPECT_EQ(SpooledBytes(folder.File("headers")),
               "Date\nFrom\nX-Mailer\nReply-To\nX-Priority\nTo\nSubject\nMIME-Version\n"
               "Content-Type\n");
-    const std::string raw = ReadAll(stored.front());
+    const std::string raw = SpooledBytes(stored.front());
     EXPECT_NE(raw.find("\r\nTo: <first@example.com>,<" + token + ">\r\n"), std::string::npos);
     EXPECT_NE(
         raw.find("Content-Type: multipart/mixed; boundary=\"__MESSAGE__ID__54yg6f6h6y456345\""),
         std::string::npos);
-    EXPECT_EQ(ReadAll(folder.File("subject")), subject);
-    EXPECT_EQ(WithoutCarriageReturns(ReadAll(folder.File("body"))),
+    EXPECT_EQ(SpooledBytes(folder.File("subject")), subject);
+    EXPECT_EQ(WithoutCarriageReturns(SpooledBytes(folder.File("body"))),
               "First line\n.dotted line\n\xc3\x9altima l\xc3\xadnea");
-    EXPECT_EQ(ReadAll(folder.File("attachment-0.name")), "small.bin");
-    EXPECT_EQ(ReadAll(folder.File("attachment-0")), small);
-    EXPECT_EQ(ReadAll(folder.File("attachment-1.name")), "plan 7.opt");
-    EXPECT_EQ(ReadAll(folder.File("attachment-1")), large);
+    EXPECT_EQ(SpooledBytes(folder.File("attachment-0.name")), "small.bin");
+    EXPECT_EQ(SpooledBytes(folder.File("attachment-0")), small);
+    EXPECT_EQ(SpooledBytes(folder.File("attachment-1.name")), "plan 7.opt");
+    EXPECT_EQ(SpooledBytes(folder.File("attachment-1")), large);
     ::unsetenv("SSL_CERT_FILE");
 }
 
