@@ -6,7 +6,6 @@
 #include "services/Smtp.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -154,7 +153,9 @@ std::string NameParameter(const char* parameter, const std::string& name)
     std::string encoded = std::string(parameter) + "*=UTF-8''";
     for (const char c : name) {
         const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || std::string_view("!#$&+-.^_`|~").find(c) != std::string::npos) {
+        const bool letterOrDigit =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (letterOrDigit || std::string_view("!#$&+-.^_`|~").find(c) != std::string::npos) {
             encoded += c;
         } else {
             char hex[4];

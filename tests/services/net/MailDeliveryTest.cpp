@@ -57,8 +57,10 @@ TEST(MailDelivery, AMessageArrivesWholeAndReadsBackByteForByte)
     TemporaryFolder folder;
     const std::string small = RandomBinary(54);
     const std::string large = RandomBinary(100 * 1024);
+    // A name quotes cannot hold travels percent-encoded.
+    const std::string planName = "Plan \xc3\x81vila \"7\".opt";
     std::ofstream(folder.File("small.bin"), std::ios::binary) << small;
-    std::ofstream(folder.File("plan 7.opt"), std::ios::binary) << large;
+    std::ofstream(folder.File(planName), std::ios::binary) << large;
     const std::string token = "roundtrip-" + std::to_string(::getpid()) + "@example.com";
     const std::string subject = "Ruta \xc3\x81vila-Pe\xc3\xb1\x61randa";
     {
@@ -76,7 +78,7 @@ TEST(MailDelivery, AMessageArrivesWholeAndReadsBackByteForByte)
         client.AppendBodyLine(".dotted line");
         client.AppendBodyLine("\xc3\x9altima l\xc3\xadnea");
         client.AttachFile(folder.File("small.bin"));
-        client.AttachFile(folder.File("plan 7.opt"));
+        client.AttachFile(folder.File(planName));
         ASSERT_NO_THROW(client.Deliver());
     }
     const std::vector<std::string> stored = SpooledWith(token);
@@ -96,7 +98,7 @@ TEST(MailDelivery, AMessageArrivesWholeAndReadsBackByteForByte)
               "First line\n.dotted line\n\xc3\x9altima l\xc3\xadnea");
     EXPECT_EQ(SpooledBytes(folder.File("attachment-0.name")), "small.bin");
     EXPECT_EQ(SpooledBytes(folder.File("attachment-0")), small);
-    EXPECT_EQ(SpooledBytes(folder.File("attachment-1.name")), "plan 7.opt");
+    EXPECT_EQ(SpooledBytes(folder.File("attachment-1.name")), planName);
     EXPECT_EQ(SpooledBytes(folder.File("attachment-1")), large);
     ::unsetenv("SSL_CERT_FILE");
 }
