@@ -87,6 +87,7 @@ class CSmtp : public MailClient
     void SendMessage();
     void SendData(const std::string& block);
     void SendBody();
+    void SendLines(const std::string& lines);
     void SendAttachment(const std::string& path, std::uintmax_t& totalBytes);
     void CreateTlsContext();
     void TlsHandshake();

@@ -27,6 +27,8 @@ constexpr std::uintmax_t kMaxAttachmentKiB = 5120;
 constexpr std::size_t kAttachmentBlock = 5119;
 // The longest line a message may carry, without its CR LF.
 constexpr std::size_t kMaxMessageLine = 998;
+// Body text goes out in blocks of whole lines of at most this many bytes.
+constexpr std::size_t kBodyBlock = 5120;
 // Raw bytes per encoded word of a header: 60 characters of base64 inside the word.
 constexpr std::size_t kEncodedWordBytes = 45;
 
@@ -351,7 +353,19 @@ void CSmtp::SendBody()
         return;
     }
     for (const std::string& line : m_bodyLines)
-        SendData(BodyLines(line));
+        SendLines(BodyLines(line));
+}
+
+void CSmtp::SendLines(const std::string& lines)
+{
+    // Every line is shorter than a block, so each block ends at a line end.
+    for (std::size_t start = 0; start < lines.size();) {
+        std::size_t end = lines.size();
+        if (end - start > kBodyBlock)
+            end = lines.rfind("\r\n", start + kBodyBlock - 2) + 2;
+        SendData(lines.substr(start, end - start));
+        start = end;
+    }
 }
 
 void CSmtp::SendAttachment(const std::string& path, std::uintmax_t& totalBytes)

@@ -68,7 +68,11 @@ TEST(SmtpMessage, EachMessageCaseOnTheWire)
 {
     std::signal(SIGPIPE, SIG_IGN);
     const std::string piece54(54, 'Z');
-    const std::string partEnd[] = {"", kBoundaryLine + "--", "", "."};
+    const std::string closing = kBoundaryLine + "--";
+    std::vector<std::string> longTextRun;
+    for (int line = 0; line < 20; ++line)
+        longTextRun.push_back(std::string(900, static_cast<char>('a' + line)));
+    longTextRun.insert(longTextRun.end(), {"", "", "."});
     const MessageCase cases[] = {
         {"no body lines send one blank",
          [](CSmtp&, const TemporaryFolder&) {},
@@ -85,15 +89,14 @@ TEST(SmtpMessage, EachMessageCaseOnTheWire)
          },
          0,
          {"Content-Disposition: attachment; filename=\"a.bin\"", "", Base64Encode(piece54), "", "",
-          partEnd[1], "", "."}},
+          closing, "", "."}},
         {"an empty file is one empty line",
          [](CSmtp& client, const TemporaryFolder& folder) {
              WriteBytes(folder.File("empty.bin"), "");
              client.AttachFile(folder.File("empty.bin"));
          },
          0,
-         {"Content-Disposition: attachment; filename=\"empty.bin\"", "", "", "", partEnd[1], "",
-          "."}},
+         {"Content-Disposition: attachment; filename=\"empty.bin\"", "", "", "", closing, "", "."}},
         {"attachments just under the limit together",
          [](CSmtp& client, const TemporaryFolder& folder) {
              WriteSized(folder.File("first.bin"), 3 * 1024 * 1024);
@@ -102,7 +105,7 @@ TEST(SmtpMessage, EachMessageCaseOnTheWire)
              client.AttachFile(folder.File("second.bin"));
          },
          0,
-         {"", partEnd[1], "", "."}},
+         {"", closing, "", "."}},
         {"attachments one byte over the limit",
          [](CSmtp& client, const TemporaryFolder& folder) {
              WriteSized(folder.File("first.bin"), 3 * 1024 * 1024);
@@ -165,6 +168,14 @@ TEST(SmtpMessage, EachMessageCaseOnTheWire)
          },
          0,
          {"", "one", "..", "MAIL FROM:<x@example.com>", "two", "", "."}},
+        {"a body text longer than a block goes out whole",
+         [](CSmtp& client, const TemporaryFolder&) {
+             std::string text;
+             for (int line = 0; line < 20; ++line)
+                 text += std::string(900, static_cast<char>('a' + line)) + "\n";
+             client.AppendBodyLine(text);
+         },
+         0, longTextRun},
         {"a long body line breaks at a character",
          [](CSmtp& client, const TemporaryFolder&) {
              client.AppendBodyLine(std::string(997, 'a') + "\xc3\xa9" + "b");
