@@ -10,6 +10,7 @@
 #include "app/StartDialogForms.h"
 #include "app/TrevantorApp.h"
 #include "controls/ControlsForms.h"
+#include "dialogs/DlgSMTPTextAndSubject.h"
 #include "dialogs/EditorForms.h"
 #include "document/TrevantorDoc.h"
 #include "params/ParameterFiles.h"
@@ -129,6 +130,9 @@ QtStartupUi::QtStartupUi(CTrevantorApp& app)
 
 QtStartupUi::~QtStartupUi()
 {
+    // A document that outlives this interface must not ask a window that is gone.
+    if (CTrevantorDoc* document = m_app.Document(); document != nullptr && m_mailText)
+        document->SetMailTextDialog(nullptr);
     if (&GetLocationChooser() == &m_chooser)
         InstallLocationChooser(m_previousChooser);
     if (&GetFilterDialogFactory() == &m_filters)
@@ -192,6 +196,12 @@ std::unique_ptr<MainFrame> QtStartupUi::CreateMainFrame(CTrevantorDoc& document)
     commands->SetNewPlanFollowUp([&app = m_app] { app.OnNewPlanMade(); });
     frame->SetApplicationCommands(std::move(commands));
     new CQueueServices(*frame);
+    // A batch has nobody to ask: its plan's mail is not sent.
+    if (!m_app.BatchMode) {
+        RegisterMailTextForm();
+        m_mailText = std::make_unique<CSmtpTextAndSubjectDialog>(frame.get());
+        document.SetMailTextDialog(m_mailText.get());
+    }
     return frame;
 }
 

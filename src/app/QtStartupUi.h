@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class CDlgSMTPTextAndSubject;
 class CMainFrame;
 class QLabel;
 class QWidget;
@@ -78,6 +79,8 @@ class QtStartupUi : public StartupUi
 
     // The frame made here, while the start-up lasts.
     CMainFrame* m_frame = nullptr;
+    // The subject-and-text window of the plan's mail, over the frame.
+    std::unique_ptr<CDlgSMTPTextAndSubject> m_mailText;
 
   public:
     // The zones window of the frame, refilled once the zones were read.

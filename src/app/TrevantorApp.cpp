@@ -20,10 +20,12 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
+#include "services/Smtp.h"
 
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #define APP_TRACE(level, method, ...) TRV_TRACE(level, "CTrevantorApp::" method, __VA_ARGS__)
@@ -338,6 +340,7 @@ bool CTrevantorApp::InitInstance(const std::vector<std::string>& arguments, Star
 bool CTrevantorApp::ProcessShellCommand(const std::string& file)
 {
     m_document = std::make_unique<CTrevantorDoc>();
+    m_document->SetMailClientFactory([] { return std::make_unique<CSmtp>(); });
     if (std::unique_ptr<TimerService> timers = m_ui->MakeTimers())
         m_document->SetTimerService(std::move(timers));
     m_frame = m_ui->CreateMainFrame(*m_document);

@@ -33,6 +33,35 @@ enum class TMailSecurity
     automatic,
 };
 
+// The built-in values of "SMTP options". No account or address is built in: the placeholder
+// sender and the support address also mark the settings as not yet configured.
+inline constexpr const char* kMailSection = "SMTP options";
+inline constexpr const char* kMailPlaceholderSender = "trevantor@localhost.invalid";
+inline constexpr const char* kMailDefaultServer = "localhost";
+inline constexpr const char* kMailSupportAddress = "support@localhost.invalid";
+inline constexpr const char* kMailDefaultPassword = "";
+inline constexpr int kMailDefaultPort = 587;
+
+// The stored "Security": -1 is the stored form of the default (1); 3 ("Auto") leaves STARTTLS
+// to the server's offer.
+inline TMailSecurity MailSecurityOf(int stored)
+{
+    switch (stored) {
+    case -1:
+    case 1:
+        return TMailSecurity::startTls;
+    case 2:
+        return TMailSecurity::tls;
+    case 3:
+        return TMailSecurity::automatic;
+    default:
+        return TMailSecurity::none;
+    }
+}
+
+// The password as stored: only one the planner typed is scrambled.
+std::string MailPasswordOf(const std::string& stored);
+
 // One message. Setters may raise ECSmtp for a value the client refuses; Deliver raises it when
 // the message could not be handed to the server. Destruction closes any connection.
 class MailClient
@@ -66,7 +95,7 @@ class MailClient
 };
 
 // The dialog in which the planner writes the subject and the text of the plan's mail. The
-// services layer supplies the window; tests install a fake.
+// dialogs library supplies the window; tests install a fake.
 class CDlgSMTPTextAndSubject
 {
   public:

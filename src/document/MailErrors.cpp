@@ -1,3 +1,4 @@
+#include "KLV/Utils.h"
 #include "document/MailClient.h"
 
 #include <algorithm>
@@ -72,4 +73,12 @@ std::string ECSmtp::TextOf(int id)
     const auto found = std::find_if(std::begin(kMailErrorTable), std::end(kMailErrorTable),
                                     [id](const TMailErrorText& entry) { return entry.id == id; });
     return found == std::end(kMailErrorTable) ? "Undefined error id" : found->text;
+}
+
+std::string MailPasswordOf(const std::string& stored)
+{
+    std::string password = stored;
+    if (password != kMailDefaultPassword)
+        UnscrambleText(password.data(), static_cast<int>(password.size()));
+    return password;
 }

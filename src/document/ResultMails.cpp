@@ -31,14 +31,6 @@
 
 namespace {
 
-constexpr const char* kMailSection = "SMTP options";
-// The built-in values: the placeholder sender and the support address also mark the settings
-// as not configured for mail to a customer.
-constexpr const char* kMailPlaceholderSender = "trevantor@localhost.invalid";
-constexpr const char* kMailDefaultServer = "localhost";
-constexpr const char* kMailSupportAddress = "support@localhost.invalid";
-constexpr const char* kMailDefaultPassword = "";
-constexpr int kMailDefaultPort = 587;
 constexpr int kMailNormalPriority = 3;
 constexpr const char* kMailerName = "The Bat! (v3.02) Professional";
 // Longest plan file name of a mail, before its extension: characters, and the bytes a file
@@ -80,22 +72,6 @@ std::string MailText(const char* key, const std::string& defaultValue, const std
     return value.empty() ? defaultValue : value;
 }
 
-// -1 is the stored form of the default; "Auto" (3) is the client's to decide.
-TMailSecurity MailSecurityOf(int stored)
-{
-    switch (stored) {
-    case -1:
-    case 1:
-        return TMailSecurity::startTls;
-    case 2:
-        return TMailSecurity::tls;
-    case 3:
-        return TMailSecurity::automatic;
-    default:
-        return TMailSecurity::none;
-    }
-}
-
 TMailSettingsRead ReadMailSettings()
 {
     const std::string file = ConfigurationFile();
@@ -111,10 +87,7 @@ TMailSettingsRead ReadMailSettings()
         MAIL_TRACE(1, "SendMail", "Puerto SMTP %d fuera de rango, se usa %d", port,
                    kMailDefaultPort);
     settings.login = MailText("UserLoging", kMailPlaceholderSender, file);
-    settings.password = MailText("UserPassword", kMailDefaultPassword, file);
-    // Only a password the planner stored is scrambled.
-    if (settings.password != kMailDefaultPassword)
-        UnscrambleText(settings.password.data(), static_cast<int>(settings.password.size()));
+    settings.password = MailPasswordOf(MailText("UserPassword", kMailDefaultPassword, file));
     settings.ccSupport = trv::GetProfileString(kMailSection, "CCSupportEmail", "", file);
     settings.receiver = MailText("ReceiverEmail", kMailSupportAddress, file);
     return settings;
@@ -245,8 +218,8 @@ int SendMailThreadProc(CMailDeliveries& deliveries, MailClient* client)
         client->Deliver();
     } catch (const std::exception& error) {
         // Nobody waits for the mail: the trace is where its failure is read.
-        MAIL_TRACE(1, "SendMailThreadProc", "Error enviando el correo: %s",
-                   DeliveryFailure(error).c_str());
+        MAIL_TRACE(1, "SendMailThreadProc", "%s",
+                   TranslateFormat("SendMailError", DeliveryFailure(error)).c_str());
     }
     const std::lock_guard<std::mutex> list(MailListLock());
     std::erase_if(deliveries.SmtpClients, [client](const std::unique_ptr<MailClient>& listed) {

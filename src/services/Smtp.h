@@ -2,6 +2,7 @@
 
 #include "document/MailClient.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,11 @@ class CSmtp : public MailClient
     void AddToRecipient(const std::string& address) override;
     void AppendBodyLine(const std::string& line) override;
     void AttachFile(const std::string& path) override;
-    // Opens the connection when none is open; the message itself is not sent yet.
+    // Sends the message, opening the connection when none is open; the connection stays open,
+    // so delivering again sends the same message again over it.
     void Deliver() override;
+    // The header block (and, with attachments, the head of the text part), as sent.
+    std::string BuildHeaders() const;
 
     // Connects, reads the greeting, says EHLO, protects and authenticates as set.
     void OpenSession();
@@ -80,6 +84,11 @@ class CSmtp : public MailClient
     void WriteCommand(const TSmtpCommand& command, const std::string& text);
     void ReadReply(const TSmtpCommand& command);
     std::string ReadSocket(const TSmtpCommand& command);
+    void SendMessage();
+    void SendData(const std::string& block);
+    void SendBody();
+    void SendLines(const std::string& lines);
+    void SendAttachment(const std::string& path, std::uintmax_t& totalBytes);
     void CreateTlsContext();
     void TlsHandshake();
     void TlsWrite(const TSmtpCommand& command, const std::string& text);

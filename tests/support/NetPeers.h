@@ -90,6 +90,13 @@ class NetPeers : public ::testing::Environment
     std::filesystem::path m_ownState;
 };
 
+// Registers the peers' environment, once however many files of a test binary ask.
+inline const ::testing::Environment* UseNetPeers()
+{
+    static const auto* const environment = ::testing::AddGlobalTestEnvironment(new NetPeers);
+    return environment;
+}
+
 // A temporary folder of one test, removed at its end.
 class TemporaryFolder
 {

@@ -40,7 +40,8 @@ def authenticator(log_path):
         with open(log_path, "a") as log:
             log.write("%s %s %s %s\n" % (mechanism, login, "tls" if server.transport.get_extra_info("ssl_object") else "clear",
                                          "accepted" if accepted else "refused"))
-        return AuthResult(success=accepted)
+        # Not handled here: the server answers a refused login with its 535.
+        return AuthResult(success=accepted, handled=False)
     return check
 
 

@@ -8,6 +8,7 @@ Serves one connection on loopback. Script lines (escapes such as \\r\\n are deco
   close         closes the connection
   silent        answers nothing until the client goes
   tls CERT KEY  speaks TLS from here on, showing that certificate
+  data          reads the lines of a message up to its final "." (or the end of the connection)
 After the script every line gets "502 unexpected", QUIT gets "221 bye" and ends the connection.
 Every line received is written to the log file, one per line, as it arrives.
 """
@@ -65,6 +66,13 @@ def main():
             context.load_cert_chain(certificate, key)
             connection = context.wrap_socket(connection, server_side=True)
             reader = connection.makefile("rb")
+        elif action == "data":
+            while True:
+                line = receive()
+                if not line:
+                    return
+                if line == b".\r\n":
+                    break
         elif action == "silent":
             while receive():
                 pass

@@ -15,7 +15,7 @@
 
 namespace {
 
-const auto* const smtpPeers = ::testing::AddGlobalTestEnvironment(new NetPeers);
+const auto* const smtpPeers = UseNetPeers();
 
 std::vector<std::string> FileLines(const std::string& path)
 {
