@@ -3,13 +3,14 @@
 // answer is sent.
 
 #include "services/WebServiceOperations.h"
+#include "services/WebServiceServer.h"
 #include "soapH.h"
 
 namespace {
 
 WebServiceOperations& OperationsOf(soap* context)
 {
-    return *static_cast<WebServiceOperations*>(context->user);
+    return WebServiceOperationsOf(context);
 }
 
 char* ContextText(soap* context, const std::optional<std::string>& text)

@@ -3,6 +3,7 @@
 #include "KLV/Poblacion.h"
 #include "KLV/Trace.h"
 #include "services/WebServiceOperations.h"
+#include "services/WebServiceRequestGuard.h"
 #include "soapH.h"
 
 #include <arpa/inet.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 // The runtime's namespace table: responses declare all five; requests may use any version of
@@ -25,6 +27,14 @@ SOAP_NMAC struct Namespace namespaces[] = {
     {"ns1", "http://trevantor.invalid/ns1.xsd", nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr}};
 
+// What a server context carries besides the runtime's state.
+struct WebServiceContextData
+{
+    WebServiceOperations* operations;
+    CWebServiceRequestGuard guard;
+    std::size_t (*receive)(soap*, char*, std::size_t);
+};
+
 namespace {
 
 // The accept wait, short so that a stop takes effect within a second.
@@ -38,7 +48,74 @@ std::string FaultText(soap* context)
     return text;
 }
 
+WebServiceContextData& DataOf(soap* context)
+{
+    return *static_cast<WebServiceContextData*>(context->user);
+}
+
+// The runtime's receive, watched by the request's guard.
+std::size_t GuardedReceive(soap* context, char* buffer, std::size_t length)
+{
+    WebServiceContextData& data = DataOf(context);
+    if (data.guard.Refused())
+        return 0;
+    const std::size_t received = data.receive(context, buffer, length);
+    if (received == 0)
+        return 0;
+    return data.guard.Take(buffer, received) ? received : 0;
+}
+
+// Reads what the client still sends of a refused request, for a second at most, so that closing
+// does not reset the connection before the client has read the fault.
+void DrainRefusedRequest(soap* context)
+{
+    constexpr std::size_t kMaxDrainedBytes = 64 * 1024 * 1024;
+    ::shutdown(context->socket, SHUT_WR);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    std::size_t drained = 0;
+    char buffer[65536];
+    while (drained < kMaxDrainedBytes && std::chrono::steady_clock::now() < until) {
+        pollfd watched{context->socket, POLLIN, 0};
+        if (::poll(&watched, 1, 100) <= 0)
+            continue;
+        const ssize_t received = ::recv(context->socket, buffer, sizeof buffer, 0);
+        if (received <= 0)
+            return;
+        drained += static_cast<std::size_t>(received);
+    }
+}
+
+// A request the runtime saw end too early: refused by the guard, or its message (or the client)
+// ended before its envelope did. The runtime sends no fault for that; we do, unless the client
+// sent nothing at all.
+int AnswerCutRequest(soap* context)
+{
+    WebServiceContextData& data = DataOf(context);
+    if (data.guard.Refused()) {
+        soap_sender_fault(context, data.guard.Reason().c_str(), nullptr);
+        const int error = soap_send_fault(context);
+        DrainRefusedRequest(context);
+        return error;
+    }
+    if (data.guard.Bytes() == 0)
+        return SOAP_EOF;
+    soap_sender_fault(context, "The request ended before its envelope", nullptr);
+    return soap_send_fault(context);
+}
+
+// The runtime closes a connection when it fails; the accept loop closes it instead, once a fault
+// has been sent.
+int KeepConnectionOpen(soap*)
+{
+    return SOAP_OK;
+}
+
 } // namespace
+
+WebServiceOperations& WebServiceOperationsOf(soap* context)
+{
+    return *DataOf(context).operations;
+}
 
 soap* NewWebServiceContext(WebServiceOperations& operations, const WebServiceSettings& settings)
 {
@@ -47,7 +124,11 @@ soap* NewWebServiceContext(WebServiceOperations& operations, const WebServiceSet
     const soap_mode mode = SOAP_C_UTFSTRING | SOAP_XML_INDENT;
     soap* context = soap_new2(mode, mode);
     soap_set_namespaces(context, namespaces);
-    context->user = &operations;
+    context->user = new WebServiceContextData{
+        &operations, CWebServiceRequestGuard(settings.maxRequestBytes, settings.maxNestingLevels),
+        context->frecv};
+    context->frecv = GuardedReceive;
+    context->fclose = KeepConnectionOpen;
     context->bind_flags = SO_REUSEADDR;
     context->recv_timeout = settings.receiveTimeoutSeconds;
     context->send_timeout = settings.sendTimeoutSeconds;
@@ -62,6 +143,7 @@ void FreeWebServiceContext(soap* context)
 {
     soap_destroy(context);
     soap_end(context);
+    delete &DataOf(context);
     soap_free(context);
 }
 
@@ -72,12 +154,17 @@ int DispatchWebServiceRequest(soap* context)
 
 int ServeWebServiceConnection(soap* context)
 {
-    if (soap_begin_serve(context) != SOAP_OK)
-        return context->error;
-    if (DispatchWebServiceRequest(context) != SOAP_OK && context->error != SOAP_OK &&
-        context->error < SOAP_STOP)
-        return soap_send_fault(context);
-    return SOAP_OK;
+    WebServiceContextData& data = DataOf(context);
+    data.guard.Reset();
+    // The runtime answers its own read errors with a fault, but for a message cut short.
+    const bool begun = soap_begin_serve(context) == SOAP_OK;
+    if (begun)
+        DispatchWebServiceRequest(context);
+    if (context->error == SOAP_OK || context->error >= SOAP_STOP)
+        return SOAP_OK;
+    if (context->error == SOAP_EOF)
+        return AnswerCutRequest(context);
+    return begun ? soap_send_fault(context) : context->error;
 }
 
 CWebServiceServer::CWebServiceServer(WebServiceOperations& operations, WebServiceSettings settings)

@@ -72,6 +72,9 @@ int ServeWebServiceConnection(soap* context);
 // when no operation bears that name.
 int DispatchWebServiceRequest(soap* context);
 
+// The operations a server context answers with.
+WebServiceOperations& WebServiceOperationsOf(soap* context);
+
 // Makes a server context with the service's modes, namespaces and limits, its operations
 // `operations`: for the thread and for feeding requests from memory (fuzzing). Free it with
 // FreeWebServiceContext.
