@@ -94,7 +94,8 @@ int AnswerCutRequest(soap* context)
     if (data.guard.Refused()) {
         soap_sender_fault(context, data.guard.Reason().c_str(), nullptr);
         const int error = soap_send_fault(context);
-        DrainRefusedRequest(context);
+        if (soap_valid_socket(context->socket))
+            DrainRefusedRequest(context);
         return error;
     }
     if (data.guard.Bytes() == 0)
@@ -208,8 +209,10 @@ void CWebServiceServer::ReportBound(int port)
 bool CWebServiceServer::Bind(soap* context)
 {
     const char* host = m_settings.address.c_str();
-    if (!soap_valid_socket(soap_bind(context, host, m_settings.port, m_settings.backlog))) {
-        const std::string fault = FaultText(context);
+    const bool portValid = m_settings.port >= 0 && m_settings.port <= 65535;
+    if (!portValid ||
+        !soap_valid_socket(soap_bind(context, host, m_settings.port, m_settings.backlog))) {
+        const std::string fault = portValid ? FaultText(context) : "no such port";
         TRV_TRACE(1, "ThreadTratamientoWS", "No se puede escuchar en %s:%d: %s", host,
                   m_settings.port, fault.c_str());
         std::fprintf(stderr, "Web service: cannot listen on %s:%d: %s\n", host, m_settings.port,

@@ -3,6 +3,7 @@
 
 #include "KLV/Trace.h"
 #include "TempFolder.h"
+#include "WebServiceBadInput.h"
 #include "WebServiceFake.h"
 #include "WebServicePeer.h"
 #include "services/WebServiceServer.h"
@@ -66,21 +67,12 @@ CurlAnswer CurlPost(int port, const std::string& envelope, int version)
     return answer;
 }
 
-bool IsFault(const std::string& answer)
-{
-    return answer.find("<SOAP-ENV:Fault>") != std::string::npos;
-}
-
-std::string CheckAliveRequest()
-{
-    return SoapPost(Envelope("<WSTrevantorCheckAlive/>"));
-}
-
-bool AnswersCheckAlive(int port)
-{
-    return RawExchange(port, CheckAliveRequest()).find("<iOrders>345</iOrders>") !=
-           std::string::npos;
-}
+using trv::test::AnswersCheckAlive;
+using trv::test::BadInput;
+using trv::test::BadInputs;
+using trv::test::CheckAliveRequest;
+using trv::test::IsFault;
+using trv::test::IsFaultOrClose;
 
 class WebServiceWireTest : public ::testing::Test
 {
@@ -291,43 +283,6 @@ TEST_F(WebServiceWireTest, TextsTravelAsUtf8WithTheirEscapes)
                                       "culo \xE2\x82\xAC<");
 }
 
-// The malformed requests: each ends in a fault or a close, and the server goes on.
-struct BadInput
-{
-    const char* name;
-    std::string bytes;
-};
-
-std::vector<BadInput> BadInputs()
-{
-    std::mt19937 random(156);
-    std::string noise(4096, '\0');
-    for (char& byte : noise)
-        byte = static_cast<char>(random() & 0xFF);
-    const std::string checkAlive = Envelope("<WSTrevantorCheckAlive/>");
-    std::string nested;
-    for (int level = 0; level < 10000; ++level)
-        nested += "<a>";
-    return {
-        {"random bytes", noise},
-        {"random body", SoapPost(noise)},
-        {"truncated XML", SoapPost(checkAlive).substr(0, SoapPost(checkAlive).size() - 40)},
-        {"HTTP GET", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"},
-        {"1 MiB body", SoapPost(std::string(1 << 20, ' ') + checkAlive)},
-        {"10 MB string", SoapPost(Envelope("<WSTrevantorGetResourcesData><sTruckPlate>" +
-                                           std::string(10'000'000, 'x') +
-                                           "</sTruckPlate></WSTrevantorGetResourcesData>"))},
-        {"10,000 nested elements",
-         SoapPost(Envelope("<WSTrevantorGetOrderData>" + nested + "</WSTrevantorGetOrderData>"))},
-    };
-}
-
-// Whether `answer` is a fault or nothing (a close).
-bool IsFaultOrClose(const std::string& answer)
-{
-    return answer.empty() || IsFault(answer);
-}
-
 TEST_F(WebServiceWireTest, BadInputEndsInAFaultOrACloseAndTheNextClientIsAnswered)
 {
     for (const BadInput& input : BadInputs()) {
@@ -339,14 +294,14 @@ TEST_F(WebServiceWireTest, BadInputEndsInAFaultOrACloseAndTheNextClientIsAnswere
         const std::string answer = client.ReadUntilClosed(20, &closed);
         EXPECT_TRUE(closed);
         EXPECT_TRUE(IsFaultOrClose(answer)) << answer.substr(0, 2000);
-        EXPECT_TRUE(AnswersCheckAlive(server.Port()));
+        EXPECT_TRUE(AnswersCheckAlive(server.Port(), "<iOrders>345</iOrders>"));
     }
     // A silent client is closed at the receive time-out and holds nobody up after it.
     RawSoapClient silent(server.Port());
     bool closed = false;
     EXPECT_EQ(silent.ReadUntilClosed(20, &closed), "");
     EXPECT_TRUE(closed);
-    EXPECT_TRUE(AnswersCheckAlive(server.Port()));
+    EXPECT_TRUE(AnswersCheckAlive(server.Port(), "<iOrders>345</iOrders>"));
 }
 
 TEST_F(WebServiceWireTest, OversizedRequestsAreRefusedWithAFault)
@@ -421,7 +376,7 @@ TEST_F(WebServiceWireTest, ASecondServerOnThePortFailsToBindAndTheFirstGoesOn)
         TraceText().find("No se puede escuchar en 127.0.0.1:" + std::to_string(server.Port())),
         std::string::npos)
         << TraceText();
-    EXPECT_TRUE(AnswersCheckAlive(server.Port()));
+    EXPECT_TRUE(AnswersCheckAlive(server.Port(), "<iOrders>345</iOrders>"));
 
     const auto stopping = std::chrono::steady_clock::now();
     server.Stop();

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -46,6 +47,9 @@ class RawSoapClient
         }
         return true;
     }
+
+    // Says the request is complete: the server reads its end instead of waiting for more.
+    void EndSending() { ::shutdown(m_socket, SHUT_WR); }
 
     // Everything until the server closes; `closed` false when `seconds` passed first.
     std::string ReadUntilClosed(int seconds, bool* closed = nullptr)
@@ -110,6 +114,29 @@ inline std::string Envelope(const std::string& body, int version = 1, const char
     if (header != nullptr)
         text += std::string("<SOAP-ENV:Header>") + header + "</SOAP-ENV:Header>";
     return text + "<SOAP-ENV:Body>" + body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+inline bool IsFault(const std::string& answer)
+{
+    return answer.find("<SOAP-ENV:Fault>") != std::string::npos;
+}
+
+// Whether `answer` is a fault or nothing (a close).
+inline bool IsFaultOrClose(const std::string& answer)
+{
+    return answer.empty() || IsFault(answer);
+}
+
+inline std::string CheckAliveRequest()
+{
+    return SoapPost(Envelope("<WSTrevantorCheckAlive/>"));
+}
+
+// Whether the service on `port` answers the health check with `expected` in its answer.
+inline bool AnswersCheckAlive(int port,
+                              const std::string& expected = "<WSTrevantorCheckAliveResponse")
+{
+    return RawExchange(port, CheckAliveRequest()).find(expected) != std::string::npos;
 }
 
 } // namespace trv::test
