@@ -271,10 +271,12 @@ int ThreadTratamientoWS(CWebServiceServer* server)
 {
     SetWorkerThreadPriority(-2);
     soap* context = NewWebServiceContext(server->m_operations, server->m_settings);
-    if (server->Bind(context))
+    if (server->Bind(context)) {
         server->AcceptLoop(context);
-    else
+    } else {
+        server->m_running = false;
         server->ReportBound(0);
+    }
     FreeWebServiceContext(context);
     server->m_running = false;
     return 1;
