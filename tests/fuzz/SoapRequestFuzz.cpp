@@ -12,18 +12,23 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static trv::test::FakeWebServiceOperations operations;
+    // One context for every input, as the service thread keeps one for every connection.
+    static soap* const context = NewWebServiceContext(operations, WebServiceSettings{});
     std::istringstream input(std::string(reinterpret_cast<const char*>(data), size));
     std::ostringstream output;
-    soap* context = NewWebServiceContext(operations, WebServiceSettings{});
     context->is = &input;
     context->os = &output;
     const int callsBefore = operations.Calls();
     const int error = ServeWebServiceConnection(context);
-    FreeWebServiceContext(context);
+    soap_destroy(context);
+    soap_end(context);
+    context->is = nullptr;
+    context->os = nullptr;
 
+    // Texts of a fault escape "<", so neither element can be an echo of the request.
     const std::string answer = output.str();
-    const bool answered = answer.find("Response>") != std::string::npos;
-    const bool fault = answer.find("Fault>") != std::string::npos;
+    const bool answered = answer.find("<WSTrevantor") != std::string::npos;
+    const bool fault = answer.find("<SOAP-ENV:Fault>") != std::string::npos;
     TRV_FUZZ_CHECK(!(answered && fault));
     // An operation ran exactly when its answer went out.
     TRV_FUZZ_CHECK((operations.Calls() > callsBefore) == answered);
