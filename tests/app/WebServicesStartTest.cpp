@@ -6,6 +6,7 @@
 #include "app/BatchHost.h"
 #include "app/TrevantorApp.h"
 #include "app/WebServices.h"
+#include "services/WebServiceServer.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,19 @@ TEST_F(WebServicesStartTest, TheKeyStartsTheServiceAndTheExitStopsIt)
         }
         Reset();
     }
+}
+
+TEST_F(WebServicesStartTest, LoopbackAndPort800UnlessTheConfigurationSaysOtherwise)
+{
+    const std::string configuration = program.File("Config.ini");
+    WebServiceSettings settings = ReadWebServiceSettings(configuration);
+    EXPECT_EQ(settings.address, "127.0.0.1");
+    EXPECT_EQ(settings.port, 800);
+    SetKey("Config.ini", kEnvironmentSection, "WebServicesAddress", "0.0.0.0");
+    SetKey("Config.ini", kEnvironmentSection, "WebServicesPort", "8080");
+    settings = ReadWebServiceSettings(configuration);
+    EXPECT_EQ(settings.address, "0.0.0.0");
+    EXPECT_EQ(settings.port, 8080);
 }
 
 TEST_F(WebServicesStartTest, ASecondProgramOnThePortGoesOnWithoutTheService)
