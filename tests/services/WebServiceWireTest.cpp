@@ -377,6 +377,13 @@ TEST_F(WebServiceWireTest, ASecondServerOnThePortFailsToBindAndTheFirstGoesOn)
         std::string::npos)
         << TraceText();
     EXPECT_TRUE(AnswersCheckAlive(server.Port(), "<iOrders>345</iOrders>"));
+    // A port that does not exist is refused, not bound truncated to 16 bits.
+    for (int port : {-1, 65536}) {
+        settings.port = port;
+        CWebServiceServer nowhere(others, settings);
+        EXPECT_FALSE(nowhere.Start()) << port;
+    }
+    settings.port = server.Port();
 
     const auto stopping = std::chrono::steady_clock::now();
     server.Stop();
