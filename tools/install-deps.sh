@@ -44,6 +44,8 @@ PACKAGES=(
   locales
   # road routes: the routing library, its profiles and planetsplitter for preparing road data
   routino libroutino-dev
+  # the web service: the SOAP runtime and soapcpp2, which generates the service's serialisers
+  gsoap libgsoap-dev
 )
 
 SUDO=""

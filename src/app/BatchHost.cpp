@@ -94,6 +94,11 @@ CBatchHost::CBatchHost(CTrevantorApp& app) : m_app(&app) {}
 
 CBatchHost::~CBatchHost() = default;
 
+void CBatchHost::StartWebServices(CTrevantorApp& app)
+{
+    app.StartWebServiceThread();
+}
+
 int CBatchHost::Start(const std::vector<std::string>& words)
 {
     if (m_app->InitInstance(words, *this))

@@ -53,6 +53,7 @@ class CBatchHost : public StartupUi
 
     std::unique_ptr<TimerService> MakeTimers() override;
     std::unique_ptr<MainFrame> CreateMainFrame(CTrevantorDoc& document) override;
+    void StartWebServices(CTrevantorApp& app) override;
 
   private:
     std::unique_ptr<CTrevantorApp> m_ownApp;

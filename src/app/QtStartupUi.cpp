@@ -226,6 +226,11 @@ void QtStartupUi::ChooseCountry()
     chooser.Choose();
 }
 
+void QtStartupUi::StartWebServices(CTrevantorApp& app)
+{
+    app.StartWebServiceThread();
+}
+
 bool QtStartupUi::AskPassword(const std::string& /*password*/)
 {
     // The prompt reads the stored password itself, on each try.

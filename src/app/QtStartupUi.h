@@ -55,6 +55,7 @@ class QtStartupUi : public StartupUi
     int RunStartingDialog(const std::vector<std::string>& recentFiles, std::string& file) override;
     // The country chooser over the map data's countries.
     void ChooseCountry() override;
+    void StartWebServices(CTrevantorApp& app) override;
 
     // The splash window while it exists (tests look at it); null otherwise.
     QWidget* Splash() const { return m_splash.get(); }

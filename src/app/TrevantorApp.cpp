@@ -6,6 +6,7 @@
 #include "KLV/Translate.h"
 #include "app/ConfigurationFiles.h"
 #include "app/StartupUi.h"
+#include "app/WebServices.h"
 #include "document/BatchRun.h"
 #include "document/PlanContainer.h"
 #include "document/TimerService.h"
@@ -396,8 +397,18 @@ void CTrevantorApp::DeleteTempFiles() const
     DeleteFiles(folder + "Errors.txt");
 }
 
+void CTrevantorApp::StartWebServiceThread()
+{
+    if (m_webServices)
+        return;
+    m_webServices = std::make_unique<CWebServices>(ConfigurationFile());
+    m_webServices->Start();
+}
+
 int CTrevantorApp::ExitInstance()
 {
+    // The web service reads the plan: its thread ends first.
+    m_webServices.reset();
     // The frame and the plan first: the program-wide objects they use go after this.
     m_frame.reset();
     m_document.reset();

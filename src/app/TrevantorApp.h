@@ -7,6 +7,7 @@
 #include <vector>
 
 class CTrevantorDoc;
+class CWebServices;
 class MainFrame;
 class StartupUi;
 
@@ -55,6 +56,11 @@ class CTrevantorApp
     // The version as "major.minor.third.fourth", traced.
     std::string GetExeVersion() const;
 
+    // Starts the web-service thread as the configuration sets it (the faces' StartWebServices);
+    // ExitInstance stops it before the plan goes.
+    void StartWebServiceThread();
+    CWebServices* WebServices() const { return m_webServices.get(); }
+
     int ExitCode() const { return m_exitCode; }
     CTrevantorDoc* Document() const { return m_document.get(); }
     MainFrame* Frame() const { return m_frame.get(); }
@@ -86,6 +92,7 @@ class CTrevantorApp
     std::string m_applicationName;
     std::unique_ptr<CTrevantorDoc> m_document;
     std::unique_ptr<MainFrame> m_frame;
+    std::unique_ptr<CWebServices> m_webServices;
     bool m_planOpenedFromFile = false;
     int m_exitCode = kExitNormal;
 };

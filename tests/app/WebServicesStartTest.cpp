@@ -1,0 +1,124 @@
+// The web service from the start-up: "WebServices" of [Enviroment options] starts it, the exit
+// stops it, and the program itself answers on the port it was given.
+
+#include "BatchCompany.h"
+#include "WebServicePeer.h"
+#include "app/BatchHost.h"
+#include "app/TrevantorApp.h"
+#include "app/WebServices.h"
+#include "services/WebServiceServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <optional>
+#include <thread>
+
+namespace {
+
+constexpr const char* kEnvironmentSection = "Enviroment options";
+
+// A loopback port nobody listens on now.
+int FreeLoopbackPort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+using WebServicesStartTest = BatchCompanyTest;
+
+TEST_F(WebServicesStartTest, TheKeyStartsTheServiceAndTheExitStopsIt)
+{
+    struct Case
+    {
+        std::optional<std::string> value; // none: the key is missing
+        bool starts;
+    };
+    const Case cases[] = {{"Si", true}, {"yes", true}, {"NO", false}, {"", false}, {{}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.value_or("missing"));
+        if (c.value)
+            SetKey("Config.ini", kEnvironmentSection, "WebServices", *c.value);
+        else
+            trv::DeleteProfileKey(kEnvironmentSection, "WebServices", program.File("Config.ini"));
+        SetKey("Config.ini", kEnvironmentSection, "WebServicesPort", "0");
+        CTrevantorApp app;
+        CBatchHost host(app);
+        ASSERT_EQ(host.Start({"/BATCH", "/ACME", "/", "/", "/1"}), 0);
+        ASSERT_EQ(app.WebServices() != nullptr, c.starts);
+        const int port = c.starts ? app.WebServices()->Port() : 0;
+        if (c.starts) {
+            EXPECT_TRUE(app.WebServices()->IsRunning());
+            EXPECT_TRUE(trv::test::AnswersCheckAlive(port));
+        }
+        app.ExitInstance();
+        EXPECT_EQ(app.WebServices(), nullptr);
+        if (c.starts) {
+            EXPECT_FALSE(trv::test::RawSoapClient(port).Connected());
+        }
+        Reset();
+    }
+}
+
+TEST_F(WebServicesStartTest, LoopbackAndPort800UnlessTheConfigurationSaysOtherwise)
+{
+    const std::string configuration = program.File("Config.ini");
+    WebServiceSettings settings = ReadWebServiceSettings(configuration);
+    EXPECT_EQ(settings.address, "127.0.0.1");
+    EXPECT_EQ(settings.port, 800);
+    SetKey("Config.ini", kEnvironmentSection, "WebServicesAddress", "0.0.0.0");
+    SetKey("Config.ini", kEnvironmentSection, "WebServicesPort", "8080");
+    settings = ReadWebServiceSettings(configuration);
+    EXPECT_EQ(settings.address, "0.0.0.0");
+    EXPECT_EQ(settings.port, 8080);
+}
+
+TEST_F(WebServicesStartTest, ASecondProgramOnThePortGoesOnWithoutTheService)
+{
+    const int port = FreeLoopbackPort();
+    SetKey("Config.ini", kEnvironmentSection, "WebServicesPort", std::to_string(port));
+    CWebServices first(program.File("Config.ini"));
+    ASSERT_TRUE(first.Start());
+    EXPECT_EQ(first.Port(), port);
+    SetKey("Config.ini", kEnvironmentSection, "WebServices", "S");
+    CTrevantorApp app;
+    CBatchHost host(app);
+    ASSERT_EQ(host.Start({"/BATCH", "/ACME", "/", "/", "/1"}), 0);
+    ASSERT_NE(app.WebServices(), nullptr);
+    EXPECT_FALSE(app.WebServices()->IsRunning());
+    EXPECT_NE(TraceText().find("No se puede escuchar en 127.0.0.1:" + std::to_string(port)),
+              std::string::npos);
+    EXPECT_NE(app.Document(), nullptr);
+    EXPECT_TRUE(trv::test::AnswersCheckAlive(port));
+    app.ExitInstance();
+}
+
+// The program itself, headless, answers the health check while it plans and ends cleanly.
+TEST_F(WebServicesStartTest, TheProgramAnswersOnItsPortAndEndsCleanly)
+{
+    const int port = FreeLoopbackPort();
+    SetKey("Config.ini", kEnvironmentSection, "WebServices", "Si");
+    SetKey("Config.ini", kEnvironmentSection, "WebServicesPort", std::to_string(port));
+    std::string printed;
+    auto run = std::async(std::launch::async, [&] {
+        return RunProgram("-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
+                          "/BATCH /ACME / / /0.2 /Morning.opt", printed);
+    });
+    bool answered = false;
+    while (!answered && run.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+        answered = trv::test::AnswersCheckAlive(port);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(run.get(), 0) << printed;
+    EXPECT_TRUE(ClosedCleanly());
+    EXPECT_FALSE(trv::test::RawSoapClient(port).Connected());
+}
+
+} // namespace
