@@ -44,6 +44,22 @@ class COrdersTab : public CTab
     int OwnOrderIndex() const { return m_host ? m_host->OwnOrderIndex() : -1; }
     bool PlanHasEngine() const { return m_host != nullptr && m_host->PlanHasEngine(); }
 
+  protected:
+    // The service group the two details pages share: the order kind and the loading warehouse.
+    static constexpr int kOrderKindId = 1437;
+    static constexpr int kLoadingGroupId = 1663;
+    static constexpr int kLoadingLabelId = 1847;
+    static constexpr int kLoadingWarehouseId = 1851;
+
+    // The kinds, offered only where the plan mixes deliveries and collections; each item
+    // `extraItemHeight` pixels taller than its text.
+    void FillKindChoice(int extraItemHeight);
+    // The loading warehouses as "code<separator>name", shown with "LoadingProblem" 3 only.
+    void FillWarehouseChoice(const char* separator);
+    static bool LoadingWarehouseChosen();
+    // The kind the list shows, a delivery (0) where the plan knows one kind only.
+    int ChosenOrderKind() const;
+
   private:
     COrderPagesHost* m_host = nullptr;
 };

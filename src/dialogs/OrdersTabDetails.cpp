@@ -60,11 +60,6 @@ TLocationFieldIds OrderDetailsLocationIds()
 
 COrdersTabDetails::COrdersTabDetails() : COrdersTab(kTemplateId) {}
 
-bool COrdersTabDetails::LoadingWarehouseShown()
-{
-    return UserParameters().LoadingProblem == 3;
-}
-
 bool COrdersTabDetails::OnInitDialog()
 {
     COrdersTab::OnInitDialog();
@@ -93,8 +88,8 @@ bool COrdersTabDetails::OnInitDialog()
         });
     if (auto* kinds = qobject_cast<QComboBox*>(GetDlgItem(kKindId)))
         connect(kinds, &QComboBox::activated, this, [this] { OnKindChanged(); });
-    FillKinds();
-    FillWarehouses();
+    FillKindChoice(0);
+    FillWarehouseChoice(kWarehouseSeparator);
     // Planning with dates on a company installation offers the not-to-be-served flag; other
     // installations keep the form's own state.
     if (QWidget* notServed = GetDlgItem(kNotServedAllowedId); notServed && trv::HasCompanyFile())
@@ -102,47 +97,9 @@ bool COrdersTabDetails::OnInitDialog()
     return true;
 }
 
-void COrdersTabDetails::FillKinds()
-{
-    auto* kinds = qobject_cast<QComboBox*>(GetDlgItem(kKindId));
-    if (kinds == nullptr)
-        return;
-    const QSignalBlocker blocker(kinds);
-    kinds->clear();
-    CSmartStringArray names;
-    COrder::GetOrderKindNames(names);
-    for (int k = 0; k < names.GetSize(); ++k)
-        kinds->addItem(QString::fromStdString(names[k]));
-    const CUserParameters& parameters = UserParameters();
-    kinds->setEnabled(parameters.LoadingProblem != 0 && parameters.DeliveryProblem != 0 &&
-                      parameters.DeliveryProblem != 1);
-}
-
-void COrdersTabDetails::FillWarehouses()
-{
-    const bool shown = LoadingWarehouseShown();
-    for (int id : {kWarehouseGroupId, kWarehouseLabelId, kWarehouseId})
-        if (QWidget* control = GetDlgItem(id))
-            control->setVisible(shown);
-    auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kWarehouseId));
-    if (!shown || combo == nullptr)
-        return;
-    const QSignalBlocker blocker(combo);
-    combo->clear();
-    const CWareHouses& warehouses = ModelContext().wareHouses;
-    for (int k = 0; k < warehouses.GetSize(); ++k)
-        combo->addItem(QString::fromStdString(warehouses[k]->GetCode() + kWarehouseSeparator +
-                                              warehouses[k]->location.name));
-}
-
 void COrdersTabDetails::OnKindChanged()
 {
-    int kind = 0;
-    if (auto* kinds = qobject_cast<QComboBox*>(GetDlgItem(kKindId)))
-        kind = kinds->currentIndex();
-    const CUserParameters& parameters = UserParameters();
-    if (parameters.LoadingProblem == 0 || parameters.DeliveryProblem == 0)
-        kind = 0;
+    const int kind = ChosenOrderKind();
     if (Host() != nullptr)
         Host()->ApplyOrderKindCaptions(kind == 0);
     else
@@ -178,7 +135,7 @@ void COrdersTabDetails::Load(void* record)
     m_location = order->customer.location;
     m_warehouse = order->wareHouse.GetCode();
     if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kWarehouseId));
-        combo != nullptr && LoadingWarehouseShown())
+        combo != nullptr && LoadingWarehouseChosen())
         combo->setEditText(QString::fromStdString(m_warehouse));
     if (auto* budget = qobject_cast<CFormatEdit*>(GetDlgItem(kBudgetId)))
         budget->SetValueAndRemember(m_budget);
@@ -239,7 +196,7 @@ bool COrdersTabDetails::Save(void* record)
     order->plan.servedFactor = m_servedFactor;
     m_fields.ResetIfChanged();
     order->customer.location = m_location;
-    if (LoadingWarehouseShown())
+    if (LoadingWarehouseChosen())
         order->wareHouse.location.code = m_warehouse;
     order->plan.budget = static_cast<float>(m_budget);
     m_shownCode = m_code;

@@ -54,10 +54,7 @@ class COrdersTabDetails : public COrdersTab
     void DoDataExchange(CDataExchange& exchange) override;
 
   private:
-    void FillKinds();
-    void FillWarehouses();
     void OnKindChanged();
-    static bool LoadingWarehouseShown();
 
     int m_deactivated = 0;
     int m_loadedDeactivated = 0;

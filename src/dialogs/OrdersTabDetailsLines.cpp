@@ -32,11 +32,6 @@ int LinesPageWidth(const char* key)
     return width > 0 ? width : kLinesPageNoWidth;
 }
 
-bool LinesPageWarehouseShown()
-{
-    return UserParameters().LoadingProblem == 3;
-}
-
 } // namespace
 
 COrdersTabDetailsLines::COrdersTabDetailsLines() : COrdersTabLines(kTemplateId) {}
@@ -44,8 +39,8 @@ COrdersTabDetailsLines::COrdersTabDetailsLines() : COrdersTabLines(kTemplateId) 
 bool COrdersTabDetailsLines::OnInitDialog()
 {
     COrdersTabLines::OnInitDialog();
-    FillKinds();
-    FillWarehouses();
+    FillKindChoice(kKindItemExtraHeight);
+    FillWarehouseChoice(kLinesPageWarehouseSeparator);
     if (auto* kinds = qobject_cast<QComboBox*>(GetDlgItem(kKindId)))
         connect(kinds, &QComboBox::activated, this, [this] { OnKindChanged(); });
     if (auto* deactivated = qobject_cast<QCheckBox*>(GetDlgItem(kDeactivatedId)))
@@ -57,51 +52,9 @@ bool COrdersTabDetailsLines::OnInitDialog()
     return true;
 }
 
-void COrdersTabDetailsLines::FillKinds()
-{
-    auto* kinds = qobject_cast<QComboBox*>(GetDlgItem(kKindId));
-    if (kinds == nullptr)
-        return;
-    const QSignalBlocker blocker(kinds);
-    kinds->clear();
-    CSmartStringArray names;
-    COrder::GetOrderKindNames(names);
-    const QSize itemSize(0, kinds->fontMetrics().height() + kKindItemExtraHeight);
-    for (int k = 0; k < names.GetSize(); ++k) {
-        kinds->addItem(QString::fromStdString(names[k]));
-        kinds->setItemData(k, itemSize, Qt::SizeHintRole);
-    }
-    const CUserParameters& parameters = UserParameters();
-    kinds->setEnabled(parameters.LoadingProblem != 0 && parameters.DeliveryProblem != 0 &&
-                      parameters.DeliveryProblem != 1);
-}
-
-void COrdersTabDetailsLines::FillWarehouses()
-{
-    const bool shown = LinesPageWarehouseShown();
-    for (int id : {kWarehouseGroupId, kWarehouseLabelId, kWarehouseId})
-        if (QWidget* control = GetDlgItem(id))
-            control->setVisible(shown);
-    auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kWarehouseId));
-    if (!shown || combo == nullptr)
-        return;
-    const QSignalBlocker blocker(combo);
-    combo->clear();
-    const CWareHouses& warehouses = ModelContext().wareHouses;
-    for (int k = 0; k < warehouses.GetSize(); ++k)
-        combo->addItem(QString::fromStdString(warehouses[k]->GetCode() +
-                                              kLinesPageWarehouseSeparator +
-                                              warehouses[k]->location.name));
-}
-
 void COrdersTabDetailsLines::OnKindChanged()
 {
-    int kind = 0;
-    if (auto* kinds = qobject_cast<QComboBox*>(GetDlgItem(kKindId)))
-        kind = kinds->currentIndex();
-    const CUserParameters& parameters = UserParameters();
-    if (parameters.LoadingProblem == 0 || parameters.DeliveryProblem == 0)
-        kind = 0;
+    const int kind = ChosenOrderKind();
     if (Host() != nullptr)
         Host()->ApplyOrderKindCaptions(kind == 0);
     SetModified(true);
@@ -134,7 +87,7 @@ void COrdersTabDetailsLines::DoDataExchange(CDataExchange& exchange)
     DDV_FieldRequired(exchange, kCodeId, m_code);
     DDV_UniqueOrderCode(exchange, kCodeId, ModelContext().orders, m_code, m_partition,
                         OwnOrderIndex());
-    if (LinesPageWarehouseShown()) {
+    if (LoadingWarehouseChosen()) {
         // A code no warehouse has stays as it was, shown as the combo box's text.
         std::string typed = m_warehouse;
         DDX_ComboRequired(exchange, kWarehouseId, typed);
@@ -165,7 +118,7 @@ bool COrdersTabDetailsLines::Save(void* record)
     order->Text(ORDER_CODE) = m_code;
     order->plan.partitionNumber = m_partition;
     order->plan.kind = m_kind;
-    if (LinesPageWarehouseShown())
+    if (LoadingWarehouseChosen())
         order->wareHouse.location.code = m_warehouse;
     WriteLines(*order);
     m_shownCode = m_code;

@@ -43,8 +43,6 @@ class COrdersTabDetailsLines : public COrdersTabLines
     void DoDataExchange(CDataExchange& exchange) override;
 
   private:
-    void FillKinds();
-    void FillWarehouses();
     void OnKindChanged();
 
     int m_deactivated = 0;
