@@ -1305,7 +1305,8 @@ void TGenEngine::Perturb()
             FocusOnChanges(trial, reference);
             Inserciones();
             Intercambios();
-            EmptyRuns();
+            if (m_emptyAfterPerturbation)
+                EmptyRuns();
             if (!(trial.GetCoste() < before) || population.GetStopFlag())
                 break;
         }

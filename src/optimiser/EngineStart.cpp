@@ -160,6 +160,16 @@ int ReadVehiclePerturbation()
     return ReadVehiclePerturbation(trv::GetProgramFolder() + "Config.ini");
 }
 
+bool ReadEmptyRunsAfterPerturbation(const std::string& configFile)
+{
+    return ReadCount("Perturbacion sin vaciar", configFile) != 1;
+}
+
+bool ReadEmptyRunsAfterPerturbation()
+{
+    return ReadEmptyRunsAfterPerturbation(trv::GetProgramFolder() + "Config.ini");
+}
+
 bool ReadSearchAroundBest(const std::string& configFile)
 {
     return ReadCount("Poblacion desde el mejor", configFile) == 1;
@@ -387,6 +397,7 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetNearByWindows(ReadNearByWindows());
     engine->SetPerturbation(ReadPerturbation());
     engine->SetVehiclePerturbation(ReadVehiclePerturbation());
+    engine->SetEmptyRunsAfterPerturbation(ReadEmptyRunsAfterPerturbation());
     if (ReadSearchAroundBest()) {
         engine->SetReseedAroundBest(true);
         engine->SeedAroundBest();

@@ -71,6 +71,11 @@ int ReadPerturbation();
 // default, and any negative value) only relocates.
 int ReadVehiclePerturbation(const std::string& configFile);
 int ReadVehiclePerturbation();
+// Key "Perturbacion sin vaciar" of the same section: 1 leaves the route-emptying pass out of
+// the search after each perturbation (TGenEngine::SetEmptyRunsAfterPerturbation); 0 (the
+// default, and any other value) runs it with the other passes.
+bool ReadEmptyRunsAfterPerturbation(const std::string& configFile);
+bool ReadEmptyRunsAfterPerturbation();
 
 // The item bound of a plan: pairs + orders + partition copies.
 int PlanningItemBound(int pairs, int orders, int partitionCopies);

@@ -96,18 +96,19 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
         bool aroundBest;
         int perturbation;
         int vehiclePerturbation;
+        bool emptyRunsAfterPerturbation;
     };
     const Case cases[] = {
         {"[Algoritmo Genetico]\nPoblacion=30\n", EInsertionOrder::DateThenCapacity, 0, 0, false, 0,
-         0},
+         0, true},
         {"[Algoritmo Genetico]\nOrden insercion=1\nVecinos insercion=8\n"
          "Vecinos busqueda local=12\nPoblacion desde el mejor=1\nPerturbacion=9\n"
-         "Perturbacion vehiculos=3\n",
-         EInsertionOrder::DateThenCluster, 8, 12, true, 9, 3},
+         "Perturbacion vehiculos=3\nPerturbacion sin vaciar=1\n",
+         EInsertionOrder::DateThenCluster, 8, 12, true, 9, 3, false},
         {"[Algoritmo Genetico]\nOrden insercion=7\nVecinos insercion=-3\n"
          "Vecinos busqueda local=-1\nPoblacion desde el mejor=2\nPerturbacion=-4\n"
-         "Perturbacion vehiculos=-2\n",
-         EInsertionOrder::DateThenCapacity, 0, 0, false, 0, 0},
+         "Perturbacion vehiculos=-2\nPerturbacion sin vaciar=2\n",
+         EInsertionOrder::DateThenCapacity, 0, 0, false, 0, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -119,6 +120,7 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
         EXPECT_EQ(ReadSearchAroundBest(file), c.aroundBest);
         EXPECT_EQ(ReadPerturbation(file), c.perturbation);
         EXPECT_EQ(ReadVehiclePerturbation(file), c.vehiclePerturbation);
+        EXPECT_EQ(ReadEmptyRunsAfterPerturbation(file), c.emptyRunsAfterPerturbation);
     }
     trv::ClearProfileCache();
     EXPECT_EQ(ReadInsertionOrder(), EInsertionOrder::DateThenCluster);
@@ -127,6 +129,7 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     EXPECT_TRUE(ReadSearchAroundBest());
     EXPECT_EQ(ReadPerturbation(), 12);
     EXPECT_EQ(ReadVehiclePerturbation(), 1);
+    EXPECT_FALSE(ReadEmptyRunsAfterPerturbation());
 }
 
 TEST(EngineStartTest, PlansBeyondSixteenBitItemsAreRefused)
