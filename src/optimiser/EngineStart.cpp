@@ -160,14 +160,21 @@ int ReadVehiclePerturbation()
     return ReadVehiclePerturbation(trv::GetProgramFolder() + "Config.ini");
 }
 
-bool ReadEmptyRunsAfterPerturbation(const std::string& configFile)
+TGenEngine::EPerturbationEmptying ReadPerturbationEmptying(const std::string& configFile)
 {
-    return ReadCount("Perturbacion sin vaciar", configFile) != 1;
+    switch (ReadCount("Vaciado tras perturbacion", configFile)) {
+    case 1:
+        return TGenEngine::EPerturbationEmptying::Never;
+    case 2:
+        return TGenEngine::EPerturbationEmptying::Once;
+    default:
+        return TGenEngine::EPerturbationEmptying::EveryRound;
+    }
 }
 
-bool ReadEmptyRunsAfterPerturbation()
+TGenEngine::EPerturbationEmptying ReadPerturbationEmptying()
 {
-    return ReadEmptyRunsAfterPerturbation(trv::GetProgramFolder() + "Config.ini");
+    return ReadPerturbationEmptying(trv::GetProgramFolder() + "Config.ini");
 }
 
 bool ReadSearchAroundBest(const std::string& configFile)
@@ -397,7 +404,7 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetNearByWindows(ReadNearByWindows());
     engine->SetPerturbation(ReadPerturbation());
     engine->SetVehiclePerturbation(ReadVehiclePerturbation());
-    engine->SetEmptyRunsAfterPerturbation(ReadEmptyRunsAfterPerturbation());
+    engine->SetPerturbationEmptying(ReadPerturbationEmptying());
     if (ReadSearchAroundBest()) {
         engine->SetReseedAroundBest(true);
         engine->SeedAroundBest();

@@ -656,12 +656,13 @@ TEST(GenEngineTest, VehicleMovesOpenAnEmptyRunOrEmptyARunIntoTheOthers)
 }
 
 // Perturbations that open and empty vehicles keep gene 0 never worse than its best so far and
-// find the same plan on every team, whether the search after each also empties vehicles or not.
+// find the same plan on every team, whenever the search after each empties vehicles.
 TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam)
 {
     const Sequence start{0, 3, 4, 5, 1, 6, 7, 8, 9, 10, 11, 12, 2};
-    for (bool emptyRuns : {true, false}) {
-        SCOPED_TRACE(emptyRuns);
+    using Emptying = TGenEngine::EPerturbationEmptying;
+    for (Emptying emptying : {Emptying::EveryRound, Emptying::Never, Emptying::Once}) {
+        SCOPED_TRACE(static_cast<int>(emptying));
         std::vector<Sequence> plans;
         for (int threads : {1, 3}) {
             SCOPED_TRACE(threads);
@@ -669,7 +670,7 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
             engine.SetLocalSearchNeighbours(4);
             engine.SetPerturbation(3);
             engine.SetVehiclePerturbation(1);
-            engine.SetEmptyRunsAfterPerturbation(emptyRuns);
+            engine.SetPerturbationEmptying(emptying);
             TParametrosPoblacion block = LocalSearchOnly();
             engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
                               static_cast<int>(start.size()), static_cast<int>(start.size()), false,
