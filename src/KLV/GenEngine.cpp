@@ -1305,9 +1305,14 @@ void TGenEngine::Perturb()
             FocusOnChanges(trial, reference);
             Inserciones();
             Intercambios();
-            EmptyRuns();
+            if (m_perturbationEmptying == EPerturbationEmptying::EveryRound)
+                EmptyRuns();
             if (!(trial.GetCoste() < before) || population.GetStopFlag())
                 break;
+        }
+        if (m_perturbationEmptying == EPerturbationEmptying::Once && !population.GetStopFlag()) {
+            FocusOnChanges(trial, reference);
+            EmptyRuns();
         }
         m_focus.clear();
     }

@@ -142,6 +142,18 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // relocates. A vehicle opened or emptied rarely pays by itself, only with the search after.
     void SetVehiclePerturbation(int every) { m_vehiclePerturbation = std::max(every, 0); }
     int GetVehiclePerturbation() const { return m_vehiclePerturbation; }
+    // When the search after a perturbation tries to empty the runs holding a changed item
+    // (EmptyRuns): each emptying tries every item of a run beside its near items, most of that
+    // search's evaluations on long runs. The perturbations that empty a run do so whatever this
+    // says.
+    enum class EPerturbationEmptying
+    {
+        EveryRound, // after the moves of every round of the search
+        Never,
+        Once, // once, after the rounds of moves stop paying
+    };
+    void SetPerturbationEmptying(EPerturbationEmptying when) { m_perturbationEmptying = when; }
+    EPerturbationEmptying GetPerturbationEmptying() const { return m_perturbationEmptying; }
     // With on, every re-seed of both populations takes copies of the best gene moved by
     // segment mutations instead of random genes (TPoblacion::SetReseedAroundBest).
     void SetReseedAroundBest(bool on);
@@ -371,6 +383,7 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     int m_vehiclePerturbation = 0;
     // Perturbations so far, for the kind of the next.
     int m_perturbations = 0;
+    EPerturbationEmptying m_perturbationEmptying = EPerturbationEmptying::EveryRound;
     // The gene the local search passes work on: 0 but in SearchAroundBest.
     int m_searchTarget = 0;
     std::vector<float> m_searchedCosts;

@@ -160,6 +160,23 @@ int ReadVehiclePerturbation()
     return ReadVehiclePerturbation(trv::GetProgramFolder() + "Config.ini");
 }
 
+TGenEngine::EPerturbationEmptying ReadPerturbationEmptying(const std::string& configFile)
+{
+    switch (ReadCount("Vaciado tras perturbacion", configFile)) {
+    case 1:
+        return TGenEngine::EPerturbationEmptying::Never;
+    case 2:
+        return TGenEngine::EPerturbationEmptying::Once;
+    default:
+        return TGenEngine::EPerturbationEmptying::EveryRound;
+    }
+}
+
+TGenEngine::EPerturbationEmptying ReadPerturbationEmptying()
+{
+    return ReadPerturbationEmptying(trv::GetProgramFolder() + "Config.ini");
+}
+
 bool ReadSearchAroundBest(const std::string& configFile)
 {
     return ReadCount("Poblacion desde el mejor", configFile) == 1;
@@ -387,6 +404,7 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetNearByWindows(ReadNearByWindows());
     engine->SetPerturbation(ReadPerturbation());
     engine->SetVehiclePerturbation(ReadVehiclePerturbation());
+    engine->SetPerturbationEmptying(ReadPerturbationEmptying());
     if (ReadSearchAroundBest()) {
         engine->SetReseedAroundBest(true);
         engine->SeedAroundBest();

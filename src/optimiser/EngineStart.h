@@ -71,6 +71,11 @@ int ReadPerturbation();
 // default, and any negative value) only relocates.
 int ReadVehiclePerturbation(const std::string& configFile);
 int ReadVehiclePerturbation();
+// Key "Vaciado tras perturbacion" of the same section: when the search after each perturbation
+// empties vehicles (TGenEngine::SetPerturbationEmptying): 1 never, 2 once after its rounds of
+// moves; 0 (the default, and any other value) after the moves of every round.
+TGenEngine::EPerturbationEmptying ReadPerturbationEmptying(const std::string& configFile);
+TGenEngine::EPerturbationEmptying ReadPerturbationEmptying();
 
 // The item bound of a plan: pairs + orders + partition copies.
 int PlanningItemBound(int pairs, int orders, int partitionCopies);

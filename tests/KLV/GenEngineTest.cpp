@@ -656,33 +656,39 @@ TEST(GenEngineTest, VehicleMovesOpenAnEmptyRunOrEmptyARunIntoTheOthers)
 }
 
 // Perturbations that open and empty vehicles keep gene 0 never worse than its best so far and
-// find the same plan on every team.
+// find the same plan on every team, whenever the search after each empties vehicles.
 TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam)
 {
     const Sequence start{0, 3, 4, 5, 1, 6, 7, 8, 9, 10, 11, 12, 2};
-    std::vector<Sequence> plans;
-    for (int threads : {1, 3}) {
-        SCOPED_TRACE(threads);
-        VehicleEngine engine(threads);
-        engine.SetLocalSearchNeighbours(4);
-        engine.SetPerturbation(3);
-        engine.SetVehiclePerturbation(1);
-        TParametrosPoblacion block = LocalSearchOnly();
-        engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
-                          static_cast<int>(start.size()), static_cast<int>(start.size()), false,
-                          nullptr);
-        ASSERT_TRUE(engine.ImponeGen(start.data(), static_cast<int>(start.size())));
-        float best = engine.GetCurrentPopulation()->GetGen(0)->GetCoste();
-        for (int generation = 0; generation < 30; ++generation) {
-            engine.Generacion();
-            const float cost = engine.GetCurrentPopulation()->GetGen(0)->GetCoste();
-            ASSERT_LE(cost, best);
-            best = cost;
+    using Emptying = TGenEngine::EPerturbationEmptying;
+    for (Emptying emptying : {Emptying::EveryRound, Emptying::Never, Emptying::Once}) {
+        SCOPED_TRACE(static_cast<int>(emptying));
+        std::vector<Sequence> plans;
+        for (int threads : {1, 3}) {
+            SCOPED_TRACE(threads);
+            VehicleEngine engine(threads);
+            engine.SetLocalSearchNeighbours(4);
+            engine.SetPerturbation(3);
+            engine.SetVehiclePerturbation(1);
+            engine.SetPerturbationEmptying(emptying);
+            TParametrosPoblacion block = LocalSearchOnly();
+            engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
+                              static_cast<int>(start.size()), static_cast<int>(start.size()), false,
+                              nullptr);
+            ASSERT_TRUE(engine.ImponeGen(start.data(), static_cast<int>(start.size())));
+            float best = engine.GetCurrentPopulation()->GetGen(0)->GetCoste();
+            for (int generation = 0; generation < 30; ++generation) {
+                engine.Generacion();
+                const float cost = engine.GetCurrentPopulation()->GetGen(0)->GetCoste();
+                ASSERT_LE(cost, best);
+                best = cost;
+            }
+            EXPECT_GE(engine.GetProgress().localSearchPasses, 20);
+            TGen& gene0 = *engine.GetCurrentPopulation()->GetGen(0);
+            EXPECT_FLOAT_EQ(gene0.Evaluate(1), best);
+            plans.emplace_back(gene0.GetItems(), gene0.GetItems() + gene0.GetLength());
         }
-        EXPECT_GE(engine.GetProgress().localSearchPasses, 20);
-        const TGen& gene0 = *engine.GetCurrentPopulation()->GetGen(0);
-        plans.emplace_back(gene0.GetItems(), gene0.GetItems() + gene0.GetLength());
+        EXPECT_EQ(plans[0], plans[1]);
     }
-    EXPECT_EQ(plans[0], plans[1]);
 }
 } // namespace

@@ -96,18 +96,21 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
         bool aroundBest;
         int perturbation;
         int vehiclePerturbation;
+        TGenEngine::EPerturbationEmptying emptying;
     };
     const Case cases[] = {
         {"[Algoritmo Genetico]\nPoblacion=30\n", EInsertionOrder::DateThenCapacity, 0, 0, false, 0,
-         0},
+         0, TGenEngine::EPerturbationEmptying::EveryRound},
         {"[Algoritmo Genetico]\nOrden insercion=1\nVecinos insercion=8\n"
          "Vecinos busqueda local=12\nPoblacion desde el mejor=1\nPerturbacion=9\n"
-         "Perturbacion vehiculos=3\n",
-         EInsertionOrder::DateThenCluster, 8, 12, true, 9, 3},
+         "Perturbacion vehiculos=3\nVaciado tras perturbacion=2\n",
+         EInsertionOrder::DateThenCluster, 8, 12, true, 9, 3,
+         TGenEngine::EPerturbationEmptying::Once},
         {"[Algoritmo Genetico]\nOrden insercion=7\nVecinos insercion=-3\n"
          "Vecinos busqueda local=-1\nPoblacion desde el mejor=2\nPerturbacion=-4\n"
-         "Perturbacion vehiculos=-2\n",
-         EInsertionOrder::DateThenCapacity, 0, 0, false, 0, 0},
+         "Perturbacion vehiculos=-2\nVaciado tras perturbacion=3\n",
+         EInsertionOrder::DateThenCapacity, 0, 0, false, 0, 0,
+         TGenEngine::EPerturbationEmptying::EveryRound},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -119,6 +122,7 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
         EXPECT_EQ(ReadSearchAroundBest(file), c.aroundBest);
         EXPECT_EQ(ReadPerturbation(file), c.perturbation);
         EXPECT_EQ(ReadVehiclePerturbation(file), c.vehiclePerturbation);
+        EXPECT_EQ(ReadPerturbationEmptying(file), c.emptying);
     }
     trv::ClearProfileCache();
     EXPECT_EQ(ReadInsertionOrder(), EInsertionOrder::DateThenCluster);
@@ -127,6 +131,7 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     EXPECT_TRUE(ReadSearchAroundBest());
     EXPECT_EQ(ReadPerturbation(), 12);
     EXPECT_EQ(ReadVehiclePerturbation(), 1);
+    EXPECT_EQ(ReadPerturbationEmptying(), TGenEngine::EPerturbationEmptying::Once);
 }
 
 TEST(EngineStartTest, PlansBeyondSixteenBitItemsAreRefused)
