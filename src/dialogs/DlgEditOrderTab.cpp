@@ -5,6 +5,8 @@
 #include "dialogs/CustomersTabDayOff.h"
 #include "dialogs/OrdersTabDetails.h"
 #include "dialogs/OrdersTabTimes.h"
+#include "dialogs/OrdersTabValues.h"
+#include "model/EditorDefinitions.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
@@ -117,9 +119,24 @@ void CDlgEditOrderTab::CreatePages()
     m_times->SetHost(this);
     m_timesPage = GetPageCount();
     AddPage("DeliveryTimes", m_times, 2);
+    const CModelContext& model = ModelContext();
+    if (model.requirementDefinitions.GetSize() > 0) {
+        m_requirements = new COrdersTabRequirements;
+        m_requirementsPage = GetPageCount();
+        AddPage("Requirements", m_requirements, 5);
+    }
     if (DaysOffPagesShown()) {
         m_dayOffPage = GetPageCount();
         AddPage("DayOffCustomer", new CCustomersTabDayOff, 9);
+    }
+    const CEditorDefinitions& editorLists = EditorDefinitions();
+    if (editorLists.orderInfoDefinitions.GetSize() > 0) {
+        m_informationPage = GetPageCount();
+        AddPage("AdditionalInformation", new COrdersTabAditionalInfo, 7);
+    }
+    if (editorLists.orderAllVariables.GetSize() > 0) {
+        m_allVariablesPage = GetPageCount();
+        AddPage("AllVariables", new COrdersTabAllVariables, 8);
     }
     if (m_tabCode != kNoTab) {
         SetCurrentPage(PageOfTabCode(m_tabCode), true);
@@ -428,12 +445,14 @@ void CDlgEditOrderTab::PutCustomerTimeTable(const CTimeTable& table)
 
 void CDlgEditOrderTab::CopyRequirementValues(TRequirementValues& values) const
 {
-    Q_UNUSED(values); // no requirements page yet
+    if (m_requirements != nullptr)
+        m_requirements->StoreValues(values);
 }
 
 void CDlgEditOrderTab::PutRequirementValues(const TRequirementValues& values)
 {
-    Q_UNUSED(values); // no requirements page yet
+    if (m_requirements != nullptr)
+        m_requirements->ShowValues(values);
 }
 
 IRunContext& CDlgEditOrderTab::RunContext()

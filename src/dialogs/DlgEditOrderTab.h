@@ -9,6 +9,7 @@
 
 class COrder;
 class COrdersTabDetails;
+class COrdersTabRequirements;
 class COrdersTabTimes;
 struct TVarKeyStruct;
 
@@ -99,6 +100,7 @@ class CDlgEditOrderTab : public CGeneralPageContainerDlg, public COrderPagesHost
     int m_firstPageTimer = 0; // Qt's id of timer 419 while it runs
     COrdersTabDetails* m_details = nullptr;
     COrdersTabTimes* m_times = nullptr;
+    COrdersTabRequirements* m_requirements = nullptr;
     // The address check's context when the plan has no document.
     std::unique_ptr<HeadlessRunContext> m_headlessContext;
 };

@@ -15,6 +15,7 @@
 #include "dialogs/TrucksTabTanks.h"
 #include "dialogs/TrucksTabTimes.h"
 #include "dialogs/TrucksTabTransportCard.h"
+#include "dialogs/ValuesListTab.h"
 #include "dialogs/WareHouseTabRequirements.h"
 #include "dialogs/WarehouseTabDetails.h"
 
@@ -36,4 +37,5 @@ void RegisterEditorForms()
     RegisterDialogForm(CTrucksTabTransportCard::kTemplateId, BuildTrucksTabTransportCardForm);
     RegisterDialogForm(CDlgOrderLine::kTemplateId, BuildOrderLineForm);
     RegisterDialogForm(CDaysOffTab::kTemplateId, BuildDaysOffTabForm);
+    RegisterValuesListForms();
 }
