@@ -28,6 +28,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimerEvent>
 
 // ---- The plan -----------------------------------------------------------------------------
 
@@ -178,29 +179,42 @@ void CGeneralPageContainerDlg::SetCurrentPage(int index, bool keep)
 
 // ---- Questions -----------------------------------------------------------------------------
 
+std::string CGeneralPageContainerDlg::GetCaption()
+{
+    return m_recordTexts != nullptr ? Translate(m_recordTexts->caption) : std::string();
+}
+
 std::string CGeneralPageContainerDlg::GetDeletePrompt()
 {
-    return Translate("QuestionDelete");
+    return Translate(m_recordTexts != nullptr ? m_recordTexts->deletePrompt : "QuestionDelete");
 }
 
 std::string CGeneralPageContainerDlg::GetLoseNewPrompt()
 {
-    return Translate("QuestionLoseNew");
+    if (m_recordTexts == nullptr)
+        return Translate("QuestionLoseNew");
+    return TranslateFormat("QuestionLoseNew", Translate(m_recordTexts->recordName));
 }
 
 std::string CGeneralPageContainerDlg::GetLoseChangesPrompt()
 {
-    return Translate("LoseChanges");
+    if (m_recordTexts == nullptr)
+        return Translate("LoseChanges");
+    return TranslateFormat("QuestionLoseChanges", Translate(m_recordTexts->recordName));
 }
 
 std::string CGeneralPageContainerDlg::GetSaveNewPrompt()
 {
-    return Translate("SaveNew");
+    return Translate(m_recordTexts != nullptr ? m_recordTexts->saveNewPrompt : "SaveNew");
 }
 
 std::string CGeneralPageContainerDlg::GetSavePrompt()
 {
-    return Translate("QuestionSave");
+    if (m_recordTexts == nullptr)
+        return Translate("QuestionSave");
+    const char* key = m_recordTexts->savePrompt;
+    return TranslateFormat(key != nullptr ? std::string(key) : GetSavePromptKey(),
+                           GetRecordTitle());
 }
 
 bool CGeneralPageContainerDlg::YesNo(const std::string& key, const std::string& text)
@@ -649,6 +663,23 @@ void CGeneralPageContainerDlg::UpdateControls()
 }
 
 // ---- Closing -------------------------------------------------------------------------------
+
+void CGeneralPageContainerDlg::ShowFirstPageSoon()
+{
+    if (m_firstPageTimer == 0)
+        m_firstPageTimer = startTimer(1);
+}
+
+void CGeneralPageContainerDlg::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_firstPageTimer) {
+        CGeneralDlg::timerEvent(event);
+        return;
+    }
+    killTimer(m_firstPageTimer);
+    m_firstPageTimer = 0;
+    ShowPage(0);
+}
 
 void CGeneralPageContainerDlg::UpdatePlanOnClose()
 {

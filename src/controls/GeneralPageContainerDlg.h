@@ -124,6 +124,19 @@ class CGeneralPageContainerDlg : public CGeneralDlg
     void SetAlwaysAskBeforeSaving(bool ask) { m_alwaysAskBeforeSaving = ask ? 1 : 0; }
     void SetLockOnOK(bool lock) { m_lockOnOK = lock ? 1 : 0; }
     void SetGridRefreshMask(unsigned mask) { m_gridRefreshMask = mask; }
+    // The dictionary keys of a record kind's caption and questions. `recordName` is formatted
+    // into the lose questions, the record title into `savePrompt`; a null `savePrompt` formats
+    // the title into the save question's own key.
+    struct RecordTexts
+    {
+        const char* caption;
+        const char* deletePrompt;
+        const char* recordName;
+        const char* saveNewPrompt;
+        const char* savePrompt;
+    };
+    // `texts` must outlive the editor (a static table).
+    void SetRecordTexts(const RecordTexts& texts) { m_recordTexts = &texts; }
     void SetBitmapIds(unsigned short large, unsigned short small, unsigned short secondLarge,
                       unsigned short pageIcon);
     int GetPageCount() const { return m_pageCount; }
@@ -132,7 +145,7 @@ class CGeneralPageContainerDlg : public CGeneralDlg
     void SetCurrentPage(int index, bool keep);
 
     virtual std::string GetRecordTitle() { return {}; }
-    virtual std::string GetCaption() { return {}; }
+    virtual std::string GetCaption();
     virtual std::string GetDeletePrompt();
     virtual std::string GetLoseNewPrompt();
     virtual std::string GetLoseChangesPrompt();
@@ -163,6 +176,10 @@ class CGeneralPageContainerDlg : public CGeneralDlg
     // The close update: the plan restarted or refreshed once after saved changes.
     void UpdatePlanOnClose();
     void SetSpinRange(int maximum);
+    // A new record opened by a command shows its first page once the event loop turns (timer
+    // 419), after the pages have settled.
+    void ShowFirstPageSoon();
+    void timerEvent(QTimerEvent* event) override;
     // Replaces image `entry` of every image list (64, 32, second 64 and 128 pixels) by `image`
     // scaled to the list's size; lists shorter than that grow with empty images.
     void ReplaceListImages(int entry, const QPixmap& image);
@@ -210,6 +227,8 @@ class CGeneralPageContainerDlg : public CGeneralDlg
     unsigned short m_bitmapIds[4] = {0, 0, 0, 0};
     int m_spinUsed = 0;
     unsigned m_gridRefreshMask = 0;
+    const RecordTexts* m_recordTexts = nullptr;
+    int m_firstPageTimer = 0; // Qt's id of timer 419 while it runs
     int m_currentRecord = 1;
     bool m_closing = false; // pages' OnOK after the end must not close again
     bool m_showing = false; // the number edit is being filled by ShowRecord

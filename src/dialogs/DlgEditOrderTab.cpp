@@ -17,7 +17,6 @@
 #include "platform/Text.h"
 
 #include <QPixmap>
-#include <QTimerEvent>
 
 #include <utility>
 
@@ -76,9 +75,14 @@ bool FactoryPageExists()
 
 } // namespace
 
+// The save question's key follows the order's protection (GetSavePromptKey).
+const CGeneralPageContainerDlg::RecordTexts kOrderRecordTexts = {
+    "ServiceDetails", "QuestionDeleteOrder", "Service", "QuestionSaveNewOrder", nullptr};
+
 CDlgEditOrderTab::CDlgEditOrderTab(QWidget* parent)
     : CGeneralPageContainerDlg(parent, UserParameters().FlatEditing ? kFlatTemplateId : kTemplateId)
 {
+    SetRecordTexts(kOrderRecordTexts);
     SetBitmapIds(kBitmapIds[0], kBitmapIds[1], kBitmapIds[2], kBitmapIds[3]);
 }
 
@@ -237,17 +241,6 @@ void CDlgEditOrderTab::SetOrderKindCaptions(bool delivery)
     m_delivery = delivery ? 1 : 0;
 }
 
-void CDlgEditOrderTab::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() != m_firstPageTimer) {
-        CGeneralPageContainerDlg::timerEvent(event);
-        return;
-    }
-    killTimer(m_firstPageTimer);
-    m_firstPageTimer = 0;
-    ShowPage(0);
-}
-
 // ---- Records -------------------------------------------------------------------------------
 
 COrder* CDlgEditOrderTab::ShownOrder() const
@@ -277,8 +270,8 @@ void CDlgEditOrderTab::LoadRecord(int argument)
         scratch.customer.location.serviceMinutes = UserParameters().UnloadTime;
         scratch.wareHouse.location.serviceMinutes = UserParameters().LoadTime;
         scratch.requirements.Init(ModelContext().requirementDefinitions.GetSize());
-        if (argument != 0 && m_firstPageTimer == 0)
-            m_firstPageTimer = startTimer(1);
+        if (argument != 0)
+            ShowFirstPageSoon();
         SetCurrentRecord(GetRecordCount() + 1);
         SetTitleText("---");
         record = &scratch;
@@ -377,41 +370,11 @@ std::string CDlgEditOrderTab::GetRecordTitle()
     return m_details != nullptr ? m_details->GetCode() : std::string();
 }
 
-std::string CDlgEditOrderTab::GetCaption()
-{
-    return Translate("ServiceDetails");
-}
-
-std::string CDlgEditOrderTab::GetDeletePrompt()
-{
-    return Translate("QuestionDeleteOrder");
-}
-
-std::string CDlgEditOrderTab::GetLoseNewPrompt()
-{
-    return TranslateFormat("QuestionLoseNew", Translate("Service"));
-}
-
-std::string CDlgEditOrderTab::GetLoseChangesPrompt()
-{
-    return TranslateFormat("QuestionLoseChanges", Translate("Service"));
-}
-
-std::string CDlgEditOrderTab::GetSaveNewPrompt()
-{
-    return Translate("QuestionSaveNewOrder");
-}
-
 std::string CDlgEditOrderTab::GetSavePromptKey()
 {
     const COrder* order = ShownOrder();
     const bool isProtected = order != nullptr && order->plan.realTimeServed != 0;
     return isProtected ? "QuestionSaveProtectedOrder" : "QuestionSaveOrder";
-}
-
-std::string CDlgEditOrderTab::GetSavePrompt()
-{
-    return TranslateFormat(GetSavePromptKey(), GetRecordTitle());
 }
 
 // ---- The pages' host -----------------------------------------------------------------------

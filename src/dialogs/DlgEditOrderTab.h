@@ -20,7 +20,6 @@ class CDlgEditOrderTab : public CGeneralPageContainerDlg, public COrderPagesHost
     Q_OBJECT
 
   public:
-    static constexpr int kFirstPageTimerId = 419;
     // The image strips of the page list: 64, 32, second 64 and 128 pixels.
     static constexpr unsigned short kBitmapIds[4] = {785, 752, 754, 764};
     // Page kinds a column may ask for; 0 is the first page.
@@ -51,12 +50,6 @@ class CDlgEditOrderTab : public CGeneralPageContainerDlg, public COrderPagesHost
     int GetPageIndex(TabCode code) const;
 
     std::string GetRecordTitle() override;
-    std::string GetCaption() override;
-    std::string GetDeletePrompt() override;
-    std::string GetLoseNewPrompt() override;
-    std::string GetLoseChangesPrompt() override;
-    std::string GetSaveNewPrompt() override;
-    std::string GetSavePrompt() override;
     std::string GetSavePromptKey() override;
     int GetRecordCount() override;
     void* GetRecordForSave() override;
@@ -81,8 +74,6 @@ class CDlgEditOrderTab : public CGeneralPageContainerDlg, public COrderPagesHost
     IRunContext& RunContext() override;
 
   protected:
-    void timerEvent(QTimerEvent* event) override;
-
   private:
     int PageOfTabCode(int code) const;
     COrder* ShownOrder() const;
@@ -97,7 +88,6 @@ class CDlgEditOrderTab : public CGeneralPageContainerDlg, public COrderPagesHost
     int m_allVariablesPage = -1;
     int m_delivery = 1;
     int m_tabCode = kNoTab;
-    int m_firstPageTimer = 0; // Qt's id of timer 419 while it runs
     COrdersTabDetails* m_details = nullptr;
     COrdersTabTimes* m_times = nullptr;
     COrdersTabRequirements* m_requirements = nullptr;

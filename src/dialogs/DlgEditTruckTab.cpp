@@ -15,7 +15,6 @@
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
 
-#include <QTimerEvent>
 
 #include <algorithm>
 
@@ -33,8 +32,13 @@ struct CDlgEditTruckTab::ScratchPair
     CLorryDriver pair;
 };
 
+const CGeneralPageContainerDlg::RecordTexts kTruckRecordTexts = {
+    "ResourceDetails", "QuestionDeleteResource", "Truck", "QuestionSaveNewResource",
+    "QuestionSaveResource"};
+
 CDlgEditTruckTab::CDlgEditTruckTab(QWidget* parent) : CGeneralPageContainerDlg(parent)
 {
+    SetRecordTexts(kTruckRecordTexts);
     std::fill(std::begin(m_pageIndices), std::end(m_pageIndices), -1);
 }
 
@@ -84,17 +88,6 @@ bool CDlgEditTruckTab::TanksInBulk() const
     return m_tanks != nullptr && m_tanks->IsInBulk();
 }
 
-void CDlgEditTruckTab::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() != m_firstPageTimer) {
-        CGeneralPageContainerDlg::timerEvent(event);
-        return;
-    }
-    killTimer(m_firstPageTimer);
-    m_firstPageTimer = 0;
-    ShowPage(0);
-}
-
 // ---- Records -------------------------------------------------------------------------------
 
 CLorryDriver* CDlgEditTruckTab::ShownPair() const
@@ -125,8 +118,8 @@ void CDlgEditTruckTab::LoadRecord(int argument)
     const int row = GetCurrentRecord() - 1;
     if (row < 0 || row >= GetRecordCount()) {
         SetCurrentRecord(GetRecordCount() + 1);
-        if (argument != 0 && m_firstPageTimer == 0)
-            m_firstPageTimer = startTimer(1);
+        if (argument != 0)
+            ShowFirstPageSoon();
         record = &scratch->pair;
     } else {
         record = Resources().pairs[row];
@@ -233,34 +226,4 @@ std::string CDlgEditTruckTab::GetWindowTitle()
 std::string CDlgEditTruckTab::GetRecordTitle()
 {
     return GetWindowTitle();
-}
-
-std::string CDlgEditTruckTab::GetCaption()
-{
-    return Translate("ResourceDetails");
-}
-
-std::string CDlgEditTruckTab::GetDeletePrompt()
-{
-    return Translate("QuestionDeleteResource");
-}
-
-std::string CDlgEditTruckTab::GetLoseNewPrompt()
-{
-    return TranslateFormat("QuestionLoseNew", Translate("Truck"));
-}
-
-std::string CDlgEditTruckTab::GetLoseChangesPrompt()
-{
-    return TranslateFormat("QuestionLoseChanges", Translate("Truck"));
-}
-
-std::string CDlgEditTruckTab::GetSaveNewPrompt()
-{
-    return Translate("QuestionSaveNewResource");
-}
-
-std::string CDlgEditTruckTab::GetSavePrompt()
-{
-    return TranslateFormat("QuestionSaveResource", GetRecordTitle());
 }

@@ -18,7 +18,6 @@ class CDlgEditTruckTab : public CGeneralPageContainerDlg, public CTruckPagesHost
     Q_OBJECT
 
   public:
-    static constexpr int kFirstPageTimerId = 419;
     // The page kinds in their order; four come with the list pages.
     enum PageKind
     {
@@ -43,12 +42,6 @@ class CDlgEditTruckTab : public CGeneralPageContainerDlg, public CTruckPagesHost
     int GetPageIndex(PageKind kind) const { return m_pageIndices[kind]; }
 
     std::string GetRecordTitle() override;
-    std::string GetCaption() override;
-    std::string GetDeletePrompt() override;
-    std::string GetLoseNewPrompt() override;
-    std::string GetLoseChangesPrompt() override;
-    std::string GetSaveNewPrompt() override;
-    std::string GetSavePrompt() override;
     int GetRecordCount() override;
     void* GetRecordForSave() override;
     void LoadRecord(int argument) override;
@@ -66,8 +59,6 @@ class CDlgEditTruckTab : public CGeneralPageContainerDlg, public CTruckPagesHost
     bool TanksInBulk() const override;
 
   protected:
-    void timerEvent(QTimerEvent* event) override;
-
   private:
     // A blank pair with its own truck, trailer, lorry and driver.
     struct ScratchPair;
@@ -76,7 +67,6 @@ class CDlgEditTruckTab : public CGeneralPageContainerDlg, public CTruckPagesHost
     void UpdateRejections(const CLorryDriver& pair);
 
     int m_pageIndices[kPageKinds];
-    int m_firstPageTimer = 0; // Qt's id of timer 419 while it runs
     std::unique_ptr<ScratchPair> m_scratch;
     CTrucksTabDetails* m_details = nullptr;
     CTrucksTabTanks* m_tanks = nullptr;

@@ -10,9 +10,15 @@
 #include "model/WareHouseChoice.h"
 #include "params/Parameters.h"
 
-#include <QTimerEvent>
 
-CDlgEditWarehouseTab::CDlgEditWarehouseTab(QWidget* parent) : CGeneralPageContainerDlg(parent) {}
+const CGeneralPageContainerDlg::RecordTexts kWarehouseRecordTexts = {
+    "FactoryDetails", "QuestionDeleteWarehouse", "Factory", "QuestionSaveNewWarehouse",
+    "QuestionSaveWarehouse"};
+
+CDlgEditWarehouseTab::CDlgEditWarehouseTab(QWidget* parent) : CGeneralPageContainerDlg(parent)
+{
+    SetRecordTexts(kWarehouseRecordTexts);
+}
 
 void CDlgEditWarehouseTab::CreatePages()
 {
@@ -25,17 +31,6 @@ void CDlgEditWarehouseTab::CreatePages()
 void CDlgEditWarehouseTab::InitCaptionAndRange()
 {
     SetSpinRange(GetRecordCount());
-}
-
-void CDlgEditWarehouseTab::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() != m_firstPageTimer) {
-        CGeneralPageContainerDlg::timerEvent(event);
-        return;
-    }
-    killTimer(m_firstPageTimer);
-    m_firstPageTimer = 0;
-    ShowPage(0);
 }
 
 // ---- Records -------------------------------------------------------------------------------
@@ -53,8 +48,8 @@ void CDlgEditWarehouseTab::LoadRecord(int argument)
     if (index < 0 || index >= GetRecordCount()) {
         scratch.location.serviceMinutes = UserParameters().LoadTime;
         scratch.requirements.Init(ModelContext().requirementDefinitions.GetSize());
-        if (argument != 0 && m_firstPageTimer == 0)
-            m_firstPageTimer = startTimer(1);
+        if (argument != 0)
+            ShowFirstPageSoon();
         SetCurrentRecord(GetRecordCount() + 1);
     } else {
         record = ModelContext().wareHouses[index];
@@ -125,34 +120,4 @@ void CDlgEditWarehouseTab::UpdatePlanWarehouses(const char* caller)
 std::string CDlgEditWarehouseTab::GetRecordTitle()
 {
     return m_details != nullptr ? m_details->GetCode() : std::string();
-}
-
-std::string CDlgEditWarehouseTab::GetCaption()
-{
-    return Translate("FactoryDetails");
-}
-
-std::string CDlgEditWarehouseTab::GetDeletePrompt()
-{
-    return Translate("QuestionDeleteWarehouse");
-}
-
-std::string CDlgEditWarehouseTab::GetLoseNewPrompt()
-{
-    return TranslateFormat("QuestionLoseNew", Translate("Factory"));
-}
-
-std::string CDlgEditWarehouseTab::GetLoseChangesPrompt()
-{
-    return TranslateFormat("QuestionLoseChanges", Translate("Factory"));
-}
-
-std::string CDlgEditWarehouseTab::GetSaveNewPrompt()
-{
-    return Translate("QuestionSaveNewWarehouse");
-}
-
-std::string CDlgEditWarehouseTab::GetSavePrompt()
-{
-    return TranslateFormat("QuestionSaveWarehouse", GetRecordTitle());
 }

@@ -13,17 +13,9 @@ class CDlgEditWarehouseTab : public CGeneralPageContainerDlg
     Q_OBJECT
 
   public:
-    static constexpr int kFirstPageTimerId = 419;
-
     explicit CDlgEditWarehouseTab(QWidget* parent = nullptr);
 
     std::string GetRecordTitle() override;
-    std::string GetCaption() override;
-    std::string GetDeletePrompt() override;
-    std::string GetLoseNewPrompt() override;
-    std::string GetLoseChangesPrompt() override;
-    std::string GetSaveNewPrompt() override;
-    std::string GetSavePrompt() override;
     int GetRecordCount() override;
     void* GetRecordForSave() override;
     void LoadRecord(int argument) override;
@@ -33,7 +25,6 @@ class CDlgEditWarehouseTab : public CGeneralPageContainerDlg
     void InitCaptionAndRange() override;
 
   protected:
-    void timerEvent(QTimerEvent* event) override;
     // The optimiser's warehouse tables are built again (with "LoadingProblem" 3).
     virtual void RebuildWarehouseTables();
 
@@ -42,5 +33,4 @@ class CDlgEditWarehouseTab : public CGeneralPageContainerDlg
     void UpdatePlanWarehouses(const char* caller);
 
     CWarehouseTabDetails* m_details = nullptr;
-    int m_firstPageTimer = 0; // Qt's id of timer 419 while it runs
 };

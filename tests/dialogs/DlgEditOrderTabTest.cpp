@@ -7,6 +7,7 @@
 #include "IdleStepEngine.h"
 #include "KLV/CriticalSection.h"
 #include "OrderEditorFixture.h"
+#include "RecordingEditorPlan.h"
 #include "controls/ControlsForms.h"
 #include "controls/WindowUtils.h"
 #include "dialogs/OrderEntityEditors.h"
@@ -36,42 +37,7 @@ using trv::test::Type;
 using Details = COrdersTabDetails;
 using Times = COrdersTabTimes;
 
-// What the editor asks of the plan, in order; the step lock is the real one.
-class RecordingPlan : public CRecordEditorPlan
-{
-  public:
-    explicit RecordingPlan(std::vector<std::string>& calls) : m_calls(calls) {}
-    bool HasEngine() const override { return engine; }
-    bool IsEnginePaused() const override { return paused; }
-    void EnterStepLock(const char* name) override
-    {
-        CRecordEditorPlan::EnterStepLock(name);
-        m_calls.push_back(std::string("lock ") + name);
-    }
-    void LeaveStepLock(const char* name) override
-    {
-        CRecordEditorPlan::LeaveStepLock(name);
-        m_calls.push_back(std::string("unlock ") + name);
-    }
-    void RemoveEngineItem(unsigned short item) override
-    {
-        m_calls.push_back("remove " + std::to_string(item));
-    }
-    void InsertEngineItem() override { m_calls.push_back("insert"); }
-    void RePlay() override { m_calls.push_back("replay"); }
-    void UpdateEngineData() override { m_calls.push_back("update"); }
-    void RefreshGrids(unsigned mask) override
-    {
-        m_calls.push_back("refresh " + std::to_string(mask));
-    }
-    void UpdateRejectionsGrid() override {}
-
-    bool engine = true;
-    bool paused = true;
-
-  private:
-    std::vector<std::string>& m_calls;
-};
+using RecordingPlan = trv::test::RecordingEditorPlan;
 
 // A last page that writes nothing but records the step lock's nesting when asked to save.
 class LockProbePage : public CTab

@@ -6,6 +6,7 @@
 #include "IdleStepEngine.h"
 #include "KLV/CriticalSection.h"
 #include "OrderEditorFixture.h"
+#include "RecordingEditorPlan.h"
 #include "controls/ControlsForms.h"
 #include "dialogs/OrderEntityEditors.h"
 #include "dialogs/WarehouseTabDetails.h"
@@ -28,35 +29,12 @@ using trv::test::Shown;
 using trv::test::Type;
 using WarehouseDetails = CWarehouseTabDetails;
 
-// What the warehouse editor asks of the plan, in order; the step lock is the real one.
-class WarehouseRecordingPlan : public CRecordEditorPlan
+// The warehouse editor's plan also writes down the rejections grid's updates.
+class WarehouseRecordingPlan : public trv::test::RecordingEditorPlan
 {
   public:
-    explicit WarehouseRecordingPlan(std::vector<std::string>& calls) : m_calls(calls) {}
-    bool HasEngine() const override { return engine; }
-    bool IsEnginePaused() const override { return true; }
-    void EnterStepLock(const char* name) override
-    {
-        CRecordEditorPlan::EnterStepLock(name);
-        m_calls.push_back(std::string("lock ") + name);
-    }
-    void LeaveStepLock(const char* name) override
-    {
-        CRecordEditorPlan::LeaveStepLock(name);
-        m_calls.push_back(std::string("unlock ") + name);
-    }
-    void RemoveEngineItem(unsigned short item) override
-    {
-        m_calls.push_back("remove " + std::to_string(item));
-    }
-    void RePlay() override { m_calls.push_back("replay"); }
-    void UpdateEngineData() override { m_calls.push_back("update"); }
-    void UpdateRejectionsGrid() override { m_calls.push_back("grid"); }
-
-    bool engine = true;
-
-  private:
-    std::vector<std::string>& m_calls;
+    using RecordingEditorPlan::RecordingEditorPlan;
+    void UpdateRejectionsGrid() override { Record("grid"); }
 };
 
 // Records each rebuild of the warehouse tables with the step lock's nesting at that moment.

@@ -6,6 +6,7 @@
 #include "IdleStepEngine.h"
 #include "KLV/CriticalSection.h"
 #include "OrderEditorFixture.h"
+#include "RecordingEditorPlan.h"
 #include "controls/ControlsForms.h"
 #include "controls/WindowUtils.h"
 #include "dialogs/DlgEditTruckTab.h"
@@ -19,48 +20,19 @@
 
 namespace trv::test {
 
-class RecordingTruckPlan : public CRecordEditorPlan
+class RecordingTruckPlan : public RecordingEditorPlan
 {
   public:
-    explicit RecordingTruckPlan(std::vector<std::string>& calls) : m_calls(calls) {}
-    bool HasEngine() const override { return engine; }
-    bool IsEnginePaused() const override { return paused; }
-    void EnterStepLock(const char* name) override
-    {
-        CRecordEditorPlan::EnterStepLock(name);
-        m_calls.push_back(std::string("lock ") + name);
-    }
-    void LeaveStepLock(const char* name) override
-    {
-        CRecordEditorPlan::LeaveStepLock(name);
-        m_calls.push_back(std::string("unlock ") + name);
-    }
-    void RemoveEngineItem(unsigned short item) override
-    {
-        m_calls.push_back("remove " + std::to_string(item));
-    }
+    using RecordingEditorPlan::RecordingEditorPlan;
     // The row, how many pairs there are, how many rejection rows and how deep the lock is.
     void InsertPairItem(int row) override
     {
-        m_calls.push_back("insert " + std::to_string(row) + " of " +
-                          std::to_string(Resources().pairs.GetSize()) + " rejection rows " +
-                          std::to_string(ModelContext().rejectionModel.GetRowCount()) + " locked " +
-                          std::to_string(trv::GetStepCriticalSection().GetSections()));
+        Record("insert " + std::to_string(row) + " of " +
+               std::to_string(Resources().pairs.GetSize()) + " rejection rows " +
+               std::to_string(ModelContext().rejectionModel.GetRowCount()) + " locked " +
+               std::to_string(trv::GetStepCriticalSection().GetSections()));
     }
-    void CheckNodes() override { m_calls.push_back("check nodes"); }
-    void RePlay() override { m_calls.push_back("replay"); }
-    void UpdateEngineData() override { m_calls.push_back("update"); }
-    void RefreshGrids(unsigned mask) override
-    {
-        m_calls.push_back("refresh " + std::to_string(mask));
-    }
-    void UpdateRejectionsGrid() override {}
-
-    bool engine = true;
-    bool paused = true;
-
-  private:
-    std::vector<std::string>& m_calls;
+    void CheckNodes() override { Record("check nodes"); }
 };
 
 class TruckEditorTest : public OrderEditorTest

@@ -95,4 +95,25 @@ KeysMissingFromShippedDictionaries(const std::set<std::string>& keys)
     return missing;
 }
 
+// "<file>: <key>" for every key written with its colon ("FindText:") whose text ends with one
+// too: the colon the key keeps is added after the text, which would then show two.
+inline std::vector<std::string> KeysShownWithTwoColons(const std::set<std::string>& keys)
+{
+    std::vector<std::string> doubled;
+    for (const char* file : kShippedDictionaries) {
+        std::vector<std::string> entries;
+        trv::GetProfileSection("Strings", std::string(TRV_PROGRAM_DIR) + "/Languages/" + file,
+                               entries);
+        for (const std::string& entry : entries) {
+            const std::size_t equals = entry.find('=');
+            const std::string_view text = std::string_view(entry).substr(equals + 1);
+            if (equals == std::string::npos || text.empty() || text.back() != ':')
+                continue;
+            if (keys.count(entry.substr(0, equals) + ":"))
+                doubled.push_back(std::string(file) + ": " + entry.substr(0, equals));
+        }
+    }
+    return doubled;
+}
+
 } // namespace trv::test

@@ -412,6 +412,7 @@ TEST(ProgramKeysTest, EveryKeyTheWindowsAndTheDocumentAskForIsInBothDictionaries
                          info_commands::kTripMenu, info_commands::kHeaderMenu})
         AddMenuKeys(info_commands::LoadMenuResource(resource).items, keys);
     EXPECT_EQ(trv::test::KeysMissingFromShippedDictionaries(keys), std::vector<std::string>{});
+    EXPECT_EQ(trv::test::KeysShownWithTwoColons(keys), std::vector<std::string>{});
 }
 
 } // namespace
