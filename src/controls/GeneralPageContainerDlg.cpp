@@ -11,6 +11,7 @@
 #include "document/DocumentLocks.h"
 #include "document/DocumentViews.h"
 #include "document/TrevantorDoc.h"
+#include "model/EditorDefinitions.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
@@ -113,8 +114,8 @@ IRunContext* CRecordEditorPlan::RunContext() const
 
 int CRecordEditorPlan::CustomVariableCount() const
 {
-    // No program-wide custom order or resource variables are kept yet.
-    return 0;
+    const CEditorDefinitions& editorLists = EditorDefinitions();
+    return editorLists.orderAllVariables.GetSize() + editorLists.resourceAllVariables.GetSize();
 }
 
 CGeneralPageContainerDlg::PlanLock::PlanLock(CRecordEditorPlan& plan, bool take, const char* name)

@@ -46,7 +46,12 @@ CCustomersTabDayOff::CCustomersTabDayOff() : CDaysOffTab("Code") {}
 
 void CCustomersTabDayOff::Load(void* record)
 {
-    m_order = static_cast<COrder*>(record);
+    // A new order is a scratch copy gone after the load, and has no customer yet: nothing to
+    // show or change until it is saved.
+    const COrders& orders = ModelContext().orders;
+    auto* order = static_cast<COrder*>(record);
+    const bool listed = std::find(orders.begin(), orders.end(), order) != orders.end();
+    m_order = listed ? order : nullptr;
     FillList();
     ClearFlags();
 }

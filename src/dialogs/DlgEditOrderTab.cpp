@@ -8,7 +8,9 @@
 #include "dialogs/OrdersTabDetailsLines.h"
 #include "dialogs/OrdersTabProducts.h"
 #include "dialogs/OrdersTabTimes.h"
+#include "dialogs/OrdersTabValues.h"
 #include "dialogs/WarehouseTabDetails.h"
+#include "model/EditorDefinitions.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
@@ -123,7 +125,6 @@ void CDlgEditOrderTab::AfterImageLists()
 
 void CDlgEditOrderTab::CreatePages()
 {
-    // Pages of later kinds (requirements ...) join here as they are built.
     const bool customerInLines = UserParameters().CustomerInOrderLines != 0;
     if (customerInLines) {
         m_detailsLines = new COrdersTabDetailsLines;
@@ -152,9 +153,24 @@ void CDlgEditOrderTab::CreatePages()
         m_productsPage = GetPageCount();
         AddPage("Products", products, kOrderProductsIcon);
     }
+    const CModelContext& model = ModelContext();
+    if (model.requirementDefinitions.GetSize() > 0) {
+        m_requirements = new COrdersTabRequirements;
+        m_requirementsPage = GetPageCount();
+        AddPage("Requirements", m_requirements, 5);
+    }
     if (DaysOffPagesShown()) {
         m_dayOffPage = GetPageCount();
         AddPage("DayOffCustomer", new CCustomersTabDayOff, 9);
+    }
+    const CEditorDefinitions& editorLists = EditorDefinitions();
+    if (editorLists.orderInfoDefinitions.GetSize() > 0) {
+        m_informationPage = GetPageCount();
+        AddPage("AdditionalInformation", new COrdersTabAditionalInfo, 7);
+    }
+    if (editorLists.orderAllVariables.GetSize() > 0) {
+        m_allVariablesPage = GetPageCount();
+        AddPage("AllVariables", new COrdersTabAllVariables, 8);
     }
     if (m_tabCode != kNoTab) {
         SetCurrentPage(PageOfTabCode(m_tabCode), true);
@@ -424,12 +440,14 @@ void CDlgEditOrderTab::PutCustomerTimeTable(const CTimeTable& table)
 
 void CDlgEditOrderTab::CopyRequirementValues(TRequirementValues& values) const
 {
-    Q_UNUSED(values); // no requirements page yet
+    if (m_requirements != nullptr)
+        m_requirements->StoreValues(values);
 }
 
 void CDlgEditOrderTab::PutRequirementValues(const TRequirementValues& values)
 {
-    Q_UNUSED(values); // no requirements page yet
+    if (m_requirements != nullptr)
+        m_requirements->ShowValues(values);
 }
 
 IRunContext& CDlgEditOrderTab::RunContext()

@@ -10,6 +10,7 @@
 class COrder;
 class COrdersTabDetails;
 class COrdersTabDetailsLines;
+class COrdersTabRequirements;
 class COrdersTabTimes;
 struct TVarKeyStruct;
 
@@ -91,6 +92,7 @@ class CDlgEditOrderTab : public CGeneralPageContainerDlg, public COrderPagesHost
     COrdersTabDetails* m_details = nullptr;
     COrdersTabDetailsLines* m_detailsLines = nullptr;
     COrdersTabTimes* m_times = nullptr;
+    COrdersTabRequirements* m_requirements = nullptr;
     // The address check's context when the plan has no document.
     std::unique_ptr<HeadlessRunContext> m_headlessContext;
 };

@@ -7,6 +7,8 @@
 #include "dialogs/TrucksTabTanks.h"
 #include "dialogs/TrucksTabTimes.h"
 #include "dialogs/TrucksTabTransportCard.h"
+#include "dialogs/TrucksTabValues.h"
+#include "model/EditorDefinitions.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
 #include "params/Parameters.h"
@@ -54,13 +56,14 @@ void CDlgEditTruckTab::AddTruckPage(PageKind kind, const char* captionKey, CTruc
 
 void CDlgEditTruckTab::CreatePages()
 {
-    // The requirements, days-off, additional-information and all-variables pages join in
-    // their places as they are built.
     const CUserParameters& parameters = UserParameters();
     m_details = new CTrucksTabDetails;
     AddTruckPage(kDetailsPage, "Details", m_details, 0);
     AddTruckPage(kTimesPage, "Times", new CTrucksTabTimes, 1);
     AddTruckPage(kCostsPage, "Costs", new CTrucksTabCosts, 2);
+    const CEditorDefinitions& editorLists = EditorDefinitions();
+    if (ModelContext().requirementDefinitions.GetSize() > 0)
+        AddTruckPage(kRequirementsPage, "Requirements", new CTrucksTabRequirements, 3);
     if (parameters.QuantitiesControl != 0 && parameters.Tanks != 0) {
         m_tanks = new CTrucksTabTanks;
         AddTruckPage(kTanksPage, "Tanks", m_tanks, 4);
@@ -70,8 +73,13 @@ void CDlgEditTruckTab::CreatePages()
         m_pageIndices[kDayOffPage] = GetPageCount();
         AddPage("DayOff", new CTrucksTabDayOff(nullptr, false), 8);
     }
+    if (editorLists.resourceInfoDefinitions.GetSize() > 0)
+        AddTruckPage(kAdditionalInformationPage, "AdditionalInformation",
+                     new CTrucksTabAditionalInfo, 6);
     if (parameters.TransportCard != 0)
         AddTruckPage(kTransportCardPage, "TransportCardRejection", new CTrucksTabTransportCard, 7);
+    if (editorLists.resourceAllVariables.GetSize() > 0)
+        AddTruckPage(kAllVariablesPage, "AllVariables", new CTrucksTabAllVariables, 9);
     ShowPage(0);
 }
 

@@ -19,6 +19,7 @@
 #include "dialogs/TrucksTabTanks.h"
 #include "dialogs/TrucksTabTimes.h"
 #include "dialogs/TrucksTabTransportCard.h"
+#include "dialogs/ValuesListTab.h"
 #include "dialogs/WareHouseTabRequirements.h"
 #include "dialogs/WarehouseTabDetails.h"
 
@@ -45,4 +46,5 @@ void RegisterEditorForms()
     RegisterDialogForm(COrdersTabDetailsLines::kTemplateId, BuildOrdersTabDetailsLinesForm);
     RegisterDialogForm(COrdersTabProducts::kTemplateId, BuildOrdersTabProductsForm);
     RegisterDialogForm(CDaysOffTab::kTemplateId, BuildDaysOffTabForm);
+    RegisterValuesListForms();
 }

@@ -13,6 +13,7 @@
 #include "document/ResultMails.h"
 #include "document/TimerService.h"
 #include "document/WebExport.h"
+#include "model/EditorDefinitions.h"
 #include "model/FleetNavigation.h"
 #include "model/HourSpeeds.h"
 #include "model/ModelContext.h"
@@ -191,6 +192,9 @@ void CTrevantorDoc::LoadDefinitionLists()
     CModelContext& model = ModelContext();
     model.requirementDefinitions.LoadDefinitions(definitions, true, nullptr, false);
     model.orderLineInfoDefinitions.LoadDefinitions(definitions, true, nullptr, false);
+    CEditorDefinitions& editorLists = EditorDefinitions();
+    editorLists.orderInfoDefinitions.LoadDefinitions(definitions, true, nullptr, false);
+    editorLists.resourceInfoDefinitions.LoadDefinitions(definitions, true, nullptr, false);
     LoadHourSpeeds(definitions);
 
     const std::string extended = trv::ToUpper(
@@ -199,6 +203,12 @@ void CTrevantorDoc::LoadDefinitionLists()
     CTrevantorVariables& catalogue = TrevantorVariables();
     catalogue.ResetDialogColumns(DIALOG_SERVICE_ORDERS);
     catalogue.ResetDialogColumns(DIALOG_SERVICE_RESOURCES);
+    // Extended: every variable of the dialog's entities, else those the definition names.
+    const bool everyVariable = extended.starts_with('Y') || extended.starts_with('S');
+    editorLists.orderAllVariables.LoadDefinitions(
+        definitions, false, catalogue.GetDialogColumns(DIALOG_SERVICE_ORDERS), everyVariable);
+    editorLists.resourceAllVariables.LoadDefinitions(
+        definitions, false, catalogue.GetDialogColumns(DIALOG_SERVICE_RESOURCES), everyVariable);
     int columns = 0;
     catalogue.LoadDialogColumns(DIALOG_SERVICE_WAREHOUSES, columns, false);
     LoadTripsIncompatibilities(definitions);

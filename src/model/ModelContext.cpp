@@ -1,5 +1,7 @@
 #include "model/ModelContext.h"
 
+#include "model/EditorDefinitions.h"
+
 #include <ctime>
 #include <memory>
 
@@ -9,7 +11,17 @@ std::unique_ptr<CModelContext>& ModelContextHolder()
     static std::unique_ptr<CModelContext> instance = std::make_unique<CModelContext>();
     return instance;
 }
+std::unique_ptr<CEditorDefinitions>& EditorDefinitionsHolder()
+{
+    static std::unique_ptr<CEditorDefinitions> instance = std::make_unique<CEditorDefinitions>();
+    return instance;
+}
 } // namespace
+
+CEditorDefinitions& EditorDefinitions()
+{
+    return *EditorDefinitionsHolder();
+}
 
 CModelContext& FirstModelContext()
 {
@@ -22,6 +34,7 @@ void ResetModelContext()
 {
     ModelContextHolder() = std::make_unique<CModelContext>();
     g_modelContext.store(ModelContextHolder().get(), std::memory_order_release);
+    EditorDefinitionsHolder() = std::make_unique<CEditorDefinitions>();
 }
 
 TClockReading ReadLocalClock()

@@ -19,6 +19,7 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QTest>
 
 #include <set>
 #include <string>
@@ -195,6 +196,23 @@ TEST_F(CustomersTabDayOffTest, AnAddedPeriodReachesEveryOrderOfItsCodeAndSurvive
     ModelContext().orders.ApplyCustomerDaysOff(ModelContext().planningDate);
     for (int order = 0; order < 4; ++order)
         EXPECT_EQ(RowsOf(order).back(), "|01/06/2026|01/06/2026|All") << order;
+}
+
+TEST_F(CustomersTabDayOffTest, ANewOrderHasNoCustomerPeriodsToChange)
+{
+    COrder scratch;
+    scratch.customer.daysOff.AddWindow(Day(5, 1), Day(5, 1), "Copy", "", 0);
+    page.Load(&scratch);
+    EXPECT_TRUE(Rows(page).empty());
+    bool opened = false;
+    const auto watch = WhenShown(ShownWindow::Modal, [&opened](QWidget* window) {
+        opened = true;
+        window->close();
+    });
+    Click(page, DaysOffPage::kAddId);
+    QTest::qWait(30);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(Program().GetSize(), 2);
 }
 
 TEST_F(CustomersTabDayOffTest, EditAndDeleteActOnTheSelectedPeriodOfItsCode)
