@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/DocumentRunViews.h"
+#include "document/MailClient.h"
 #include "model/MapCountries.h"
 
 #include <functional>
@@ -79,21 +80,12 @@ int TestFleetAccount(const TFleetAccount& account);
 
 // ---- Mail --------------------------------------------------------------------------------------
 
-// The security positions, as the file stores them.
-enum TMailSecurity : int
-{
-    kMailSecurityNone = 0,
-    kMailSecurityTls = 1,
-    kMailSecuritySsl = 2,
-    kMailSecurityAuto = 3,
-};
-
 struct TMailOptions
 {
     std::string userName;
     std::string userEmail;
     std::string smtpServer;
-    int security = -1; // -1 none chosen
+    int security = -1; // a TMailSecurity position, as the file stores it; -1 none chosen
     std::string port;
     std::string login;
     std::string password; // as typed; the file holds it scrambled

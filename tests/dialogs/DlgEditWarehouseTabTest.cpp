@@ -8,6 +8,7 @@
 #include "OrderEditorFixture.h"
 #include "RecordingEditorPlan.h"
 #include "controls/ControlsForms.h"
+#include "controls/WindowUtils.h"
 #include "dialogs/OrderEntityEditors.h"
 #include "dialogs/WarehouseTabDetails.h"
 

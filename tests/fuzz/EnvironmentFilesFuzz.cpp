@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What the page would refuse is never stored.
     if (!MailOptionsError(mail).empty())
         return 0;
-    if (mail.security > kMailSecurityAuto || mail.security < -1)
+    if (mail.security > static_cast<int>(TMailSecurity::automatic) || mail.security < -1)
         mail.security = -1;
     StoreMailOptions(mail, file);
     trv::ClearProfileCache();
