@@ -36,7 +36,7 @@ TEST_F(WebServicesWindowTest, TheWindowedStartStartsTheServiceAndTheExitStopsIt)
         starting.stop();
         ASSERT_NE(app.WebServices(), nullptr);
         const int port = app.WebServices()->Port();
-        EXPECT_TRUE(trv::test::AnswersCheckAlive(port));
+        EXPECT_TRUE(trv::test::AnswersCheckAliveWhileServing(port));
 
         if (QWidget* frame = dynamic_cast<QWidget*>(app.Frame()))
             frame->close();
