@@ -108,6 +108,17 @@ PlanStubCall GridCalls(int which)
     });
 }
 
+// The orders grid's Data text.
+PlanStubCall OrdersGridDataCall()
+{
+    return [](soap* client, const char* endpoint) -> std::string {
+        PlanTable table = nullptr;
+        if (soap_call_WSTrevantorGetOrdersGrid(client, endpoint, nullptr, table) != SOAP_OK)
+            return "fault";
+        return table != nullptr ? PlanShown(table->Data) : "-";
+    };
+}
+
 PlanStubCall TrucksMenuCall(int row)
 {
     return PlanStub<PlanText>([row](soap* c, const char* e, PlanText& a) {
@@ -129,7 +140,7 @@ PlanStubCall TripsLinesCall()
     });
 }
 
-PlanStubCall ResourcesXmlCall(const char* plate)
+PlanStubCall ResourcesXmlCall(std::string plate)
 {
     return PlanStub<PlanText>([plate](soap* c, const char* e, PlanText& a) {
         std::string text = plate;

@@ -2,8 +2,35 @@
 // commands it queues and a call the closing program abandons.
 
 #include "PlanServiceFixture.h"
+#include "document/GridRows.h"
+#include "services/WebServiceTexts.h"
+
+#include <algorithm>
+#include <cctype>
 
 namespace {
+
+// An orders grid of the rows it is given, each on a white background.
+class ServedGridRows : public GridRows
+{
+  public:
+    int GetRowCount() const override { return static_cast<int>(rows.size()); }
+    TEntityRef GetRowEntity(int row) const override { return rows[static_cast<size_t>(row)]; }
+    ColorRef GetRowBackColor(int) const override { return 0xFFFFFF; }
+
+    std::vector<TEntityRef> rows;
+};
+
+class ServedGridViews : public PlanRulesViews
+{
+  public:
+    GridRows* GridRowsOf(TGridKind kind) override
+    {
+        return kind == TGridKind::orders ? &orders : nullptr;
+    }
+
+    ServedGridRows orders;
+};
 
 TEST_F(PlanWebServiceOperationsTest, WithoutARunNothingStartsAndTheCountsAreStillGiven)
 {
@@ -56,6 +83,16 @@ TEST_F(PlanWebServiceOperationsTest, DuringARunTheStatusPausesAndTheIndicesAreCh
     });
     const std::string every = Call(ResourcesXmlCall(""));
     EXPECT_NE(every.find("<Resources"), std::string::npos) << every;
+    document->OnPlay(); // held still, so that both read the same plan
+    const std::string plate = Resources().pairs[0]->GetTruckPlate();
+    std::string lower = plate;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    ASSERT_NE(lower, plate);
+    const std::string one = Call(ResourcesXmlCall(plate));
+    EXPECT_NE(one, every);
+    EXPECT_NE(one.find(plate), std::string::npos) << one;
+    EXPECT_EQ(Call(ResourcesXmlCall(lower)), one);
     StopQuietly(*document);
 }
 
@@ -89,6 +126,21 @@ TEST_F(PlanWebServiceOperationsTest, AWaitingCallIsAbandonedWhenTheServiceStops)
     operations.SetServing(false);
     EXPECT_EQ(answer.get(), "-");
     server.Stop();
+}
+
+TEST_F(PlanWebServiceOperationsTest, AnInstalledGridAnswersTheTextsOfItsRows)
+{
+    ServedGridViews gridViews;
+    auto document = OpenStartedPlan<PlanRulesDocument>(&gridViews, 8, false, {});
+    g_pDoc.store(document.get());
+    gridViews.orders.rows = {*ModelContext().orders[0], *ModelContext().orders[1]};
+    std::string columns;
+    const int count = GetColumnsText(columns, 0);
+    TColumnWidths widths(static_cast<size_t>(count), 0);
+    const std::string rows = GetGridData(count, 0, gridViews.orders, widths);
+    ASSERT_NE(rows.find(ModelContext().orders[1]->Text(ORDER_CODE)), std::string::npos) << rows;
+    EXPECT_EQ(Call(OrdersGridDataCall()), rows);
+    EXPECT_EQ(Call(GridCalls(1)), "-");
 }
 
 } // namespace
