@@ -1,8 +1,13 @@
 // A hundred clients on loopback calling a mix of the planner's operations while the search runs:
-// every request is answered, every queued command runs once and in answer order, and the run
-// stops cleanly afterwards.
+// every request is answered, every queued command runs, and afterwards the run stops cleanly and
+// the plan saves and opens again as it was.
 
 #include "PlanServiceFixture.h"
+#include "model/OrderLine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -53,6 +58,28 @@ std::vector<PlanStubCall> LoadRound(int step, int pairs)
     }
 }
 
+// A record without a customer's name or a line is no order to the plan's reader.
+void NameOrdersForTheFile()
+{
+    for (COrder* order : ModelContext().orders) {
+        order->customer.location.name = "Customer " + order->Text(ORDER_CODE);
+        auto line = std::make_unique<COrderLine>();
+        line->productCode = "P1";
+        // Whole tenths: the plan's text files keep three decimals.
+        line->quantity = std::round(order->lines.header.totalQuantity * 10) / 10;
+        order->lines.Add(line.release());
+    }
+    ModelContext().orders.CalculateFields(ModelContext().planningDate, false, false);
+}
+
+std::vector<int> LoadDeactivatedOrders()
+{
+    std::vector<int> flags;
+    for (const COrder* order : ModelContext().orders)
+        flags.push_back(order->plan.deactivated);
+    return flags;
+}
+
 void RunLoadClient(const std::string& endpoint, int client, int pairs,
                    std::chrono::steady_clock::time_point end, LoadTally& tally)
 {
@@ -69,7 +96,9 @@ void RunLoadClient(const std::string& endpoint, int client, int pairs,
 
 TEST_F(PlanWebServiceOperationsTest, AHundredClientsAreAllAnsweredWhileTheSearchRuns)
 {
+    InstallProgramDefinitions(); // what a saved plan is written with
     auto document = OpenPlan(kLoadOrders, false);
+    NameOrdersForTheFile();
     document->SetLoadedSequence(StoredSequence());
     document->OnPlay(); // started paused
     document->OnPlay(); // and running
@@ -77,12 +106,7 @@ TEST_F(PlanWebServiceOperationsTest, AHundredClientsAreAllAnsweredWhileTheSearch
     ASSERT_FALSE(document->IsPaused());
     g_pDoc.store(document.get());
     const int pairs = Resources().pairs.GetSize();
-    const std::vector<int> deactivatedBefore = [&] {
-        std::vector<int> flags;
-        for (const COrder* order : ModelContext().orders)
-            flags.push_back(order->plan.deactivated);
-        return flags;
-    }();
+    const std::vector<int> deactivatedBefore = LoadDeactivatedOrders();
 
     LoadTally tally;
     const auto end = std::chrono::steady_clock::now() + kLoadDuration;
@@ -108,12 +132,24 @@ TEST_F(PlanWebServiceOperationsTest, AHundredClientsAreAllAnsweredWhileTheSearch
     EXPECT_EQ(Resources().pairs[0]->deactivated, 0);
     EXPECT_FALSE(document->IsPaused());
     EXPECT_EQ(ModelContext().orders.GetSize(), kLoadOrders);
+    // Held still, the plan saves with its solution; then the run stops.
+    document->OnPlay();
+    const std::string path = folder.File("plans/load.opt");
+    std::filesystem::create_directories(folder.File("plans"));
+    ASSERT_TRUE(document->OnSaveDocument(path));
+    // The incumbent's sequence is the plan's assignments.
+    const std::vector<unsigned short> assignments = IncumbentItems(*document);
     StopQuietly(*document);
     EXPECT_EQ(document->Engine(), nullptr);
-    std::vector<int> flags;
-    for (const COrder* order : ModelContext().orders)
-        flags.push_back(order->plan.deactivated);
-    EXPECT_EQ(flags, deactivatedBefore);
+    EXPECT_EQ(LoadDeactivatedOrders(), deactivatedBefore);
+
+    // The plan opens again with the same orders, lorries and assignments.
+    g_pDoc.store(nullptr);
+    auto reopened = std::make_unique<CTrevantorDoc>();
+    ASSERT_TRUE(reopened->OnOpenDocument(path)) << reopened->OpenProblem();
+    EXPECT_EQ(ModelContext().orders.GetSize(), kLoadOrders);
+    EXPECT_EQ(Resources().pairs.GetSize(), pairs);
+    EXPECT_EQ(reopened->GetLoadedSequence(), assignments);
 }
 
 } // namespace
