@@ -2,40 +2,12 @@
 
 #include "KLV/Trace.h"
 #include "platform/Profile.h"
-#include "services/WebServiceOperations.h"
+#include "services/PlanWebServiceOperations.h"
 #include "services/WebServiceServer.h"
 
 namespace {
 
 constexpr const char* kWebServicesSection = "Enviroment options";
-
-// What the service answers until the planner's operations are connected: nothing to report.
-class CNoPlanWebServiceOperations : public WebServiceOperations
-{
-  public:
-    int StartStop() override { return 2; }
-    std::optional<WebServiceStatus> CheckAlive() override { return std::nullopt; }
-    std::optional<std::string> GetResourcesData(const std::optional<std::string>&, int) override
-    {
-        return std::nullopt;
-    }
-    std::optional<WebServiceTable> GetScheduledTrucksTable() override { return std::nullopt; }
-    std::optional<WebServiceTable> GetScheduledTripsTable(int) override { return std::nullopt; }
-    std::optional<WebServiceTable> GetOrdersGrid() override { return std::nullopt; }
-    std::optional<WebServiceTable> GetResourcesGrid() override { return std::nullopt; }
-    std::optional<WebServiceTable> GetWarehousesGrid() override { return std::nullopt; }
-    std::optional<WebServiceTable> GetChooseVehicleTable(int) override { return std::nullopt; }
-    std::optional<std::string> GetScheduledTrucksPopupMenu(int) override { return std::nullopt; }
-    std::optional<std::string> GetScheduledTripsPopupMenu(int, int) override
-    {
-        return std::nullopt;
-    }
-    int CallEvent(int, int, int) override { return 0; }
-    std::optional<std::string> GetTripsLines() override { return std::nullopt; }
-    std::optional<std::string> GetOrderData(int) override { return std::nullopt; }
-    std::optional<std::string> GetResourceData(int) override { return std::nullopt; }
-    std::optional<std::string> GetWarehouseData(int) override { return std::nullopt; }
-};
 
 } // namespace
 
@@ -50,7 +22,7 @@ WebServiceSettings ReadWebServiceSettings(const std::string& configurationFile)
 }
 
 CWebServices::CWebServices(const std::string& configurationFile)
-    : m_operations(std::make_unique<CNoPlanWebServiceOperations>()),
+    : m_operations(std::make_unique<CPlanWebServiceOperations>()),
       m_server(std::make_unique<CWebServiceServer>(*m_operations,
                                                    ReadWebServiceSettings(configurationFile)))
 {
@@ -63,6 +35,7 @@ CWebServices::~CWebServices()
 
 bool CWebServices::Start()
 {
+    m_operations->SetServing(true);
     if (!m_server->Start())
         return false;
     TRV_TRACE(2, "CWebServices::Start", "Servicio web escuchando en el puerto %d",
@@ -72,6 +45,8 @@ bool CWebServices::Start()
 
 void CWebServices::Stop()
 {
+    // A call waiting for the main thread would keep the join below waiting for ever.
+    m_operations->SetServing(false);
     m_server->Stop();
 }
 

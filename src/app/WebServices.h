@@ -4,7 +4,7 @@
 #include <string>
 
 class CWebServiceServer;
-class WebServiceOperations;
+class CPlanWebServiceOperations;
 struct WebServiceSettings;
 
 // The planner's web service as the configuration sets it: [Enviroment options]
@@ -25,7 +25,7 @@ class CWebServices
     int Port() const;
 
   private:
-    std::unique_ptr<WebServiceOperations> m_operations;
+    std::unique_ptr<CPlanWebServiceOperations> m_operations;
     std::unique_ptr<CWebServiceServer> m_server;
 };
 

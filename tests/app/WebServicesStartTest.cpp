@@ -57,7 +57,7 @@ TEST_F(WebServicesStartTest, TheKeyStartsTheServiceAndTheExitStopsIt)
         const int port = c.starts ? app.WebServices()->Port() : 0;
         if (c.starts) {
             EXPECT_TRUE(app.WebServices()->IsRunning());
-            EXPECT_TRUE(trv::test::AnswersCheckAlive(port));
+            EXPECT_TRUE(trv::test::AnswersCheckAliveWhileServing(port));
         }
         app.ExitInstance();
         EXPECT_EQ(app.WebServices(), nullptr);
@@ -97,7 +97,7 @@ TEST_F(WebServicesStartTest, ASecondProgramOnThePortGoesOnWithoutTheService)
     EXPECT_NE(TraceText().find("No se puede escuchar en 127.0.0.1:" + std::to_string(port)),
               std::string::npos);
     EXPECT_NE(app.Document(), nullptr);
-    EXPECT_TRUE(trv::test::AnswersCheckAlive(port));
+    EXPECT_TRUE(trv::test::AnswersCheckAliveWhileServing(port));
     app.ExitInstance();
 }
 

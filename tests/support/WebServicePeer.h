@@ -3,10 +3,13 @@
 // A raw TCP client of the web service: sends bytes as they are and reads until the server
 // closes, so a test sees the HTTP answer byte for byte.
 
+#include "platform/Dispatcher.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -137,6 +140,15 @@ inline bool AnswersCheckAlive(int port,
                               const std::string& expected = "<WSTrevantorCheckAliveResponse")
 {
     return RawExchange(port, CheckAliveRequest()).find(expected) != std::string::npos;
+}
+
+// The same from the program's own main thread, which serves the operations' work meanwhile.
+inline bool AnswersCheckAliveWhileServing(int port)
+{
+    auto answer = std::async(std::launch::async, [port] { return AnswersCheckAlive(port); });
+    while (answer.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        trv::GetDispatcher().Pump();
+    return answer.get();
 }
 
 } // namespace trv::test

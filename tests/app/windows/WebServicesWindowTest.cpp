@@ -11,8 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 #include <QWidget>
+
+#include <chrono>
+#include <future>
 
 namespace {
 
@@ -36,7 +40,24 @@ TEST_F(WebServicesWindowTest, TheWindowedStartStartsTheServiceAndTheExitStopsIt)
         starting.stop();
         ASSERT_NE(app.WebServices(), nullptr);
         const int port = app.WebServices()->Port();
-        EXPECT_TRUE(trv::test::AnswersCheckAlive(port));
+        EXPECT_TRUE(trv::test::AnswersCheckAliveWhileServing(port));
+        // A modal dialog's own loop serves the operations' work: the client is answered while
+        // the dialog is open, and the dialog closes only once it was.
+        std::future<bool> answered;
+        QDialog modal;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                modal.accept();
+        });
+        QTimer::singleShot(0, &modal, [&] {
+            answered = std::async(std::launch::async, [port] {
+                return trv::test::AnswersCheckAlive(port, "<iStatus>2</iStatus>");
+            });
+            poll.start(10);
+        });
+        modal.exec();
+        EXPECT_TRUE(answered.get());
 
         if (QWidget* frame = dynamic_cast<QWidget*>(app.Frame()))
             frame->close();
