@@ -101,7 +101,8 @@ TEST_F(WebServicesStartTest, ASecondProgramOnThePortGoesOnWithoutTheService)
     app.ExitInstance();
 }
 
-// The program itself, headless, answers the health check while it plans and ends cleanly.
+// The program itself, headless, answers the health check and serves its plan's tables while it
+// plans, and ends cleanly.
 TEST_F(WebServicesStartTest, TheProgramAnswersOnItsPortAndEndsCleanly)
 {
     const int port = FreeLoopbackPort();
@@ -116,6 +117,21 @@ TEST_F(WebServicesStartTest, TheProgramAnswersOnItsPortAndEndsCleanly)
     while (!answered && run.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
         answered = trv::test::AnswersCheckAlive(port);
     EXPECT_TRUE(answered);
+    // The vehicles' table and trips lines come from the plan the running program published.
+    auto asked = [port](const char* operation, const char* expected) {
+        const std::string request =
+            trv::test::SoapPost(trv::test::Envelope(std::string("<") + operation + "/>"));
+        return trv::test::RawExchange(port, request).find(expected) != std::string::npos;
+    };
+    bool tableServed = false;
+    bool linesServed = false;
+    while (!(tableServed && linesServed) &&
+           run.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        tableServed = tableServed || asked("WSTrevantorGetScheduledTrucksTable", "ID");
+        linesServed = linesServed || asked("WSTrevantorGetTripsLines", "Vehicle");
+    }
+    EXPECT_TRUE(tableServed);
+    EXPECT_TRUE(linesServed);
     EXPECT_EQ(run.get(), 0) << printed;
     EXPECT_TRUE(ClosedCleanly());
     EXPECT_FALSE(trv::test::RawSoapClient(port).Connected());
