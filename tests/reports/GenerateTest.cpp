@@ -108,7 +108,7 @@ TEST_F(ReportsTest, TheFlagsChooseTheDefinitionsWritten)
 TEST_F(ReportsTest, AFailingDefinitionFailsTheResultAndTheOthersAreWritten)
 {
     folder.Write("blocked", "a plain file where a folder should be");
-    std::string text = std::string(kFormats) + TextDefinition("DRIVER_SUMMARY") +
+    std::string text = std::string(kReportFormats) + TextDefinition("DRIVER_SUMMARY") +
                        TextDefinition("SCHEDULING_RESULT", "blocked");
     CTrevantorDoc document;
     TReportRequest request;

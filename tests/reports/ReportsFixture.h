@@ -18,12 +18,14 @@
 #include <string>
 #include <vector>
 
+// The value formats every definitions file of these tests starts with.
+inline constexpr const char* kReportFormats = "[BOOL]\nDEFAULT=1,0\n[TIME]\nDEFAULT=HH:MM\n[DATE]"
+                                              "\nDEFAULT=DD/MM/YYYY\n[DEFAULT]\nDECIMAL_SEP=.\n";
+
 class ReportsTest : public ::testing::Test
 {
   protected:
     static constexpr const char* kHeader = "DATE;CREATION_ID;EMPRESA";
-    static constexpr const char* kFormats = "[BOOL]\nDEFAULT=1,0\n[TIME]\nDEFAULT=HH:MM\n[DATE]\n"
-                                            "DEFAULT=DD/MM/YYYY\n[DEFAULT]\nDECIMAL_SEP=.\n";
 
     ReportsTest()
     {
@@ -51,7 +53,7 @@ class ReportsTest : public ::testing::Test
 
     void WriteDefinitions(const std::vector<std::string>& names, const std::string& extra = "")
     {
-        std::string text = std::string(kFormats) + extra;
+        std::string text = std::string(kReportFormats) + extra;
         for (const std::string& name : names)
             text += TextDefinition(name);
         folder.Write("Data.ini", text);
