@@ -80,7 +80,7 @@ int TestFleetAccount(const TFleetAccount& account);
 // ---- Mail --------------------------------------------------------------------------------------
 
 // The security positions, as the file stores them.
-enum TMailSecurity : int
+enum TMailSecurityPosition : int
 {
     kMailSecurityNone = 0,
     kMailSecurityTls = 1,

@@ -5,17 +5,37 @@
 #include "document/TrevantorDoc.h"
 #include "reports/Reports.h"
 
-namespace {
+#include <algorithm>
 
-bool RunGeneration(CTrevantorDoc& document, CFetchConditionBuilder* builder, int flags,
-                   const TReportRequest& request)
+bool CReportOutputs::RunGeneration(int flags, const TReportRequest& request)
 {
-    CReports reports(document);
-    reports.SetConditionBuilder(builder);
-    return reports.Generate(static_cast<unsigned>(flags), request);
+    CReports reports(m_document);
+    reports.SetConditionBuilder(m_conditionBuilder);
+    const bool result = reports.Generate(static_cast<unsigned>(flags), request);
+    const std::lock_guard<std::mutex> lock(m_writtenLock);
+    for (const TReportTarget& output : reports.Written()) {
+        const auto same = [&output](const TReportTarget& known) {
+            return known.name == output.name && known.target == output.target;
+        };
+        const auto known = std::find_if(m_written.begin(), m_written.end(), same);
+        if (known == m_written.end())
+            m_written.push_back(output);
+        else
+            *known = output;
+    }
+    return result;
 }
 
-} // namespace
+void CReportOutputs::GeneraStopPointsOutput()
+{
+    CReports(m_document).GeneraStopPointsOutput();
+}
+
+std::vector<TReportTarget> CReportOutputs::WrittenTargets() const
+{
+    const std::lock_guard<std::mutex> lock(m_writtenLock);
+    return m_written;
+}
 
 bool CReportOutputs::Generate(int kind, const trv::OleDate& date, const std::string&,
                               const TGen& solution)
@@ -25,7 +45,7 @@ bool CReportOutputs::Generate(int kind, const trv::OleDate& date, const std::str
     // The web output belongs to no creation.
     request.creationId = kind == kWebOutput ? -1 : m_document.SelectedOutputIndex();
     request.gene = &solution;
-    return RunGeneration(m_document, m_conditionBuilder, kind, request);
+    return RunGeneration(kind, request);
 }
 
 bool CReportOutputs::GenerateCustomOutput(const trv::OleDate& date, int outputIndex, int vehicle,
@@ -37,7 +57,7 @@ bool CReportOutputs::GenerateCustomOutput(const trv::OleDate& date, int outputIn
     request.gene = &solution;
     request.row = vehicle;
     request.fileName = &outputPath;
-    return RunGeneration(m_document, m_conditionBuilder, kReportCustomer, request);
+    return RunGeneration(kReportCustomer, request);
 }
 
 bool CReportOutputs::GenerateTripOutput(int mode, const trv::OleDate& date,
@@ -51,5 +71,5 @@ bool CReportOutputs::GenerateTripOutput(int mode, const trv::OleDate& date,
     request.gene = &solution;
     request.row = row;
     request.trip = trip;
-    return RunGeneration(m_document, m_conditionBuilder, mode, request);
+    return RunGeneration(mode, request);
 }

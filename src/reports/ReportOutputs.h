@@ -4,7 +4,11 @@
 
 #include "document/WebExport.h"
 
+#include <mutex>
+#include <vector>
+
 class CFetchConditionBuilder;
+struct TReportRequest;
 
 class CReportOutputs : public CNullReportOutputs
 {
@@ -20,8 +24,15 @@ class CReportOutputs : public CNullReportOutputs
                               const TGen& solution, std::string& outputPath) override;
     bool GenerateTripOutput(int mode, const trv::OleDate& date, const std::string& filter, int row,
                             int trip, const TGen& solution) override;
+    void GeneraStopPointsOutput() override;
+    std::vector<TReportTarget> WrittenTargets() const override;
 
   private:
+    bool RunGeneration(int flags, const TReportRequest& request);
+
     CTrevantorDoc& m_document;
     CFetchConditionBuilder* m_conditionBuilder = nullptr;
+    // The web export thread generates beside the GUI.
+    mutable std::mutex m_writtenLock;
+    std::vector<TReportTarget> m_written;
 };

@@ -4,6 +4,7 @@
 // columns and the deletion of earlier rows, and the writing pass over the solution.
 
 #include "KLV/Fetch.h"
+#include "document/WebExport.h"
 #include "platform/OleDate.h"
 
 #include <string>
@@ -48,14 +49,6 @@ struct TReportRequest
     std::string* fileName = nullptr;
 };
 
-// A definition a generation wrote: its target and the rows it received.
-struct TReportWritten
-{
-    std::string name;
-    std::string target;
-    int rows = 0;
-};
-
 // The report writer: one object per call, built on the caller's stack.
 class CReports
 {
@@ -88,7 +81,7 @@ class CReports
     void CalcularNumerosDeAgrupacion();
 
     // The definitions the last generation opened, in order of closing.
-    const std::vector<TReportWritten>& Written() const { return m_written; }
+    const std::vector<TReportTarget>& Written() const { return m_written; }
 
   private:
     bool OpenSlot(TReportOutput& slot, const std::string& dateText, const std::string& condition,
@@ -104,5 +97,5 @@ class CReports
     int m_creationId = 0;
     unsigned m_flags = 0;
     std::vector<unsigned> m_vehicleDayBase;
-    std::vector<TReportWritten> m_written;
+    std::vector<TReportTarget> m_written;
 };

@@ -95,7 +95,7 @@ TEST_F(ReportsTest, TheFlagsChooseTheDefinitionsWritten)
             }
         EXPECT_EQ(written, test.written);
         std::set<std::string> recorded;
-        for (const TReportWritten& output : reports.Written()) {
+        for (const TReportTarget& output : reports.Written()) {
             recorded.insert(output.name);
             EXPECT_EQ(output.target, folder.File("out/" + output.name + ".txt"));
         }
