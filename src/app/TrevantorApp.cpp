@@ -21,6 +21,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
+#include "reports/ReportOutputs.h"
 #include "services/Smtp.h"
 
 #include <cctype>
@@ -342,6 +343,7 @@ bool CTrevantorApp::ProcessShellCommand(const std::string& file)
 {
     m_document = std::make_unique<CTrevantorDoc>();
     m_document->SetMailClientFactory([] { return std::make_unique<CSmtp>(); });
+    m_document->SetReportOutputs(std::make_unique<CReportOutputs>(*m_document));
     if (std::unique_ptr<TimerService> timers = m_ui->MakeTimers())
         m_document->SetTimerService(std::move(timers));
     m_frame = m_ui->CreateMainFrame(*m_document);

@@ -415,6 +415,10 @@ bool CollectBatchSummary(CTrevantorDoc& document, BatchSummary& summary)
     if (!plan.empty() && std::filesystem::is_regular_file(plan))
         summary.planPath = plan;
     summary.traceLogPath = AbsolutePath(trv::GetTraceLogPath());
+    summary.outputs = document.Reports().WrittenTargets();
+    for (TReportTarget& output : summary.outputs)
+        if (std::filesystem::is_regular_file(output.target))
+            output.target = AbsolutePath(output.target);
     const COrders& orders = ModelContext().orders;
     summary.orders = orders.GetSize();
     summary.ordersNotServed = summary.orders;
@@ -484,5 +488,7 @@ void PrintBatchSummary(const BatchSummary& summary, std::FILE* out)
     line("Plan:", summary.planPath.empty() ? "not written" : summary.planPath);
     line("Trace log:",
          summary.traceLogPath.empty() ? "none (the trace is off)" : summary.traceLogPath);
+    for (const TReportTarget& output : summary.outputs)
+        line("Result file:", trv::FormatC("%s (%d rows)", output.target.c_str(), output.rows));
     std::fflush(out);
 }

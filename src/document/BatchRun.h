@@ -3,6 +3,7 @@
 // The batch run's command line and exit codes, shared by the document's batch start and the
 // headless host that runs it.
 
+#include "document/WebExport.h"
 #include "platform/OleDate.h"
 
 #include <cstddef>
@@ -108,6 +109,8 @@ struct BatchSummary
     // Absolute; empty when no plan file was written.
     std::string planPath;
     std::string traceLogPath;
+    // The result outputs the run wrote: files absolute, addresses as they stand.
+    std::vector<TReportTarget> outputs;
 };
 
 // Fills `summary` from the document's running engine; false (the plan and trace paths still

@@ -10,6 +10,7 @@
 #include "document/DocumentLocks.h"
 #include "document/DocumentViews.h"
 #include "document/TrevantorDoc.h"
+#include "document/WebExport.h"
 #include "model/ModelContext.h"
 #include "model/OrdersImport.h"
 #include "model/Resources.h"
@@ -734,4 +735,5 @@ void CTrevantorDoc::RegisterImportCommands()
         return SelectResources(mode, file, true, ModelContext().planningDate, errors, false, false,
                                filter, false) == 1;
     };
+    m_planFileLinks.writeStopPoints = [this] { Reports().GeneraStopPointsOutput(); };
 }

@@ -720,6 +720,7 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     bool IsWizardOpen() const { return m_wizardOpen; }
     // The output the reports' menu selected, used by the custom output.
     void SetSelectedOutputIndex(int index) { m_selectedOutputIndex = index; }
+    int SelectedOutputIndex() const { return m_selectedOutputIndex; }
 
     // ---- IRunContext -------------------------------------------------------------------------
     trv::OleDate PlanningDate() const override;

@@ -23,6 +23,11 @@ bool ReportOutputs::GenerateRoutesReport()
     return false;
 }
 
+void ReportOutputs::GeneraStopPointsOutput()
+{
+    TRV_TRACE(2, "CReports::GeneraStopPointsOutput", "Sin salida de paradas");
+}
+
 bool ReportOutputs::GenerateTOMTOMWeb(int row, int trip)
 {
     TRV_TRACE(2, "CReports::GenerateTOMTOMWeb", "Envío al servicio de flota %d %d sin informes",

@@ -9,10 +9,20 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class CTrevantorDoc;
 class CTrevantorEngine;
 class TGen;
+
+// A definition an output wrote: its name, its target (file name or URL) and the rows it
+// received.
+struct TReportTarget
+{
+    std::string name;
+    std::string target;
+    int rows = 0;
+};
 
 // The document's one way to the reports subsystem: an output of a kind for the planning date,
 // and the saturation-index files. The reports work installs its own; until then a tracing null
@@ -46,6 +56,11 @@ class ReportOutputs
     // release of trips to the operation. Until the reports have it, traced.
     virtual bool GenerateTripOutput(int mode, const trv::OleDate& date, const std::string& filter,
                                     int row, int trip, const TGen& solution);
+    // The stop-point output of the incumbent, written when the plan is stored. Until the reports
+    // have it, traced.
+    virtual void GeneraStopPointsOutput();
+    // Every definition the outputs have written so far, once each, its latest writing.
+    virtual std::vector<TReportTarget> WrittenTargets() const { return {}; }
 };
 
 // Writes nothing; each output traces that it is not there yet, once.

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -195,6 +196,29 @@ int OrderOfStop(const TOrderScope& scope, const CStopPoint& stop)
     return piece ? orders.FindOrderByCode(piece->Text(ORDER_CODE), count, 0, false) : -1;
 }
 
+// The save of the batch writes the customer results under the company's Outputs folder, each
+// printed after the totals; each starts with its header.
+void CheckResultFiles(const TSampleRun& run, const std::filesystem::path& company)
+{
+    const std::string header = "DATE;CREATION_ID;EMPRESA";
+    const std::vector<std::string> files = {
+        "CustomerDriverSummary.txt",    "CustomerDriverTripSummary.txt",
+        "CustomerSchedulingResult.txt", "TanksSummary.txt",
+        "ProductsInTanksSummary.txt",   "OutputFile.txt"};
+    std::set<std::string> targets;
+    for (const TReportTarget& output : run.summary.outputs)
+        targets.insert(output.target);
+    for (const std::string& name : files) {
+        const std::string path = (company / "Outputs" / name).lexically_normal().string();
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(targets.contains(path));
+        EXPECT_THAT(run.printed,
+                    ::testing::HasSubstr(trv::FormatC("%-19s %s (", "Result file:", path.c_str())));
+        ASSERT_TRUE(std::filesystem::is_regular_file(path));
+        EXPECT_EQ(trv::test::ReadFileBytes(path).substr(0, header.size()), header);
+    }
+}
+
 // Walks the best plan: each order in at most one trip, no compartment over its capacity, late
 // stops counted in the late minutes, and every printed total the incumbent's own.
 void CheckPlan(const CTrevantorGen& incumbent, const TSampleRun& run)
@@ -286,6 +310,7 @@ TEST_F(SamplePlanTest, PlansTheSampleHeadlessSavesItAndPlansItAgainTheSame)
     EXPECT_EQ(first.summary.generations, kGenerations);
     const std::string plan = (program.Path() / "Sample Plan.opt").lexically_normal().string();
     EXPECT_EQ(first.summary.planPath, plan);
+    CheckResultFiles(first, program.Path() / "Demo");
 
     // Reopened, the plan holds the same orders, accented names intact, and the best sequence;
     // saved under another name without a run, it keeps every member.
@@ -348,6 +373,7 @@ TEST_F(SamplePlanTest, PlansTheSampleHeadlessSavesItAndPlansItAgainTheSame)
     };
     EXPECT_FALSE(totals(first.printed).empty());
     EXPECT_EQ(totals(again), totals(first.printed));
+    EXPECT_THAT(again, ::testing::HasSubstr("Result file:"));
 }
 
 } // namespace

@@ -1,0 +1,75 @@
+// The document's outputs through one CReports per call.
+
+#include "reports/ReportOutputs.h"
+
+#include "document/TrevantorDoc.h"
+#include "reports/Reports.h"
+
+#include <algorithm>
+
+bool CReportOutputs::RunGeneration(int flags, const TReportRequest& request)
+{
+    CReports reports(m_document);
+    reports.SetConditionBuilder(m_conditionBuilder);
+    const bool result = reports.Generate(static_cast<unsigned>(flags), request);
+    const std::lock_guard<std::mutex> lock(m_writtenLock);
+    for (const TReportTarget& output : reports.Written()) {
+        const auto same = [&output](const TReportTarget& known) {
+            return known.name == output.name && known.target == output.target;
+        };
+        const auto known = std::find_if(m_written.begin(), m_written.end(), same);
+        if (known == m_written.end())
+            m_written.push_back(output);
+        else
+            *known = output;
+    }
+    return result;
+}
+
+void CReportOutputs::GeneraStopPointsOutput()
+{
+    CReports(m_document).GeneraStopPointsOutput();
+}
+
+std::vector<TReportTarget> CReportOutputs::WrittenTargets() const
+{
+    const std::lock_guard<std::mutex> lock(m_writtenLock);
+    return m_written;
+}
+
+bool CReportOutputs::Generate(int kind, const trv::OleDate& date, const std::string&,
+                              const TGen& solution)
+{
+    TReportRequest request;
+    request.date = date;
+    // The web output belongs to no creation.
+    request.creationId = kind == kWebOutput ? -1 : m_document.SelectedOutputIndex();
+    request.gene = &solution;
+    return RunGeneration(kind, request);
+}
+
+bool CReportOutputs::GenerateCustomOutput(const trv::OleDate& date, int outputIndex, int vehicle,
+                                          const TGen& solution, std::string& outputPath)
+{
+    TReportRequest request;
+    request.date = date;
+    request.creationId = outputIndex;
+    request.gene = &solution;
+    request.row = vehicle;
+    request.fileName = &outputPath;
+    return RunGeneration(kReportCustomer, request);
+}
+
+bool CReportOutputs::GenerateTripOutput(int mode, const trv::OleDate& date,
+                                        const std::string& filter, int row, int trip,
+                                        const TGen& solution)
+{
+    TReportRequest request;
+    request.date = date;
+    request.creationId = m_document.SelectedOutputIndex();
+    request.condition = filter;
+    request.gene = &solution;
+    request.row = row;
+    request.trip = trip;
+    return RunGeneration(mode, request);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// The document's outputs written by the reports: one generation per call.
+
+#include "document/WebExport.h"
+
+#include <mutex>
+#include <vector>
+
+class CFetchConditionBuilder;
+struct TReportRequest;
+
+class CReportOutputs : public CNullReportOutputs
+{
+  public:
+    explicit CReportOutputs(CTrevantorDoc& document) : m_document(document) {}
+
+    // Lent to the definitions that ask the planner for their write condition.
+    void SetConditionBuilder(CFetchConditionBuilder* builder) { m_conditionBuilder = builder; }
+
+    bool Generate(int kind, const trv::OleDate& date, const std::string& definition,
+                  const TGen& solution) override;
+    bool GenerateCustomOutput(const trv::OleDate& date, int outputIndex, int vehicle,
+                              const TGen& solution, std::string& outputPath) override;
+    bool GenerateTripOutput(int mode, const trv::OleDate& date, const std::string& filter, int row,
+                            int trip, const TGen& solution) override;
+    void GeneraStopPointsOutput() override;
+    std::vector<TReportTarget> WrittenTargets() const override;
+
+  private:
+    bool RunGeneration(int flags, const TReportRequest& request);
+
+    CTrevantorDoc& m_document;
+    CFetchConditionBuilder* m_conditionBuilder = nullptr;
+    // The web export thread generates beside the GUI.
+    mutable std::mutex m_writtenLock;
+    std::vector<TReportTarget> m_written;
+};

@@ -1,0 +1,101 @@
+#pragma once
+
+// One generation of the plan's results: which output definitions a request opens, their common
+// columns and the deletion of earlier rows, and the writing pass over the solution.
+
+#include "KLV/Fetch.h"
+#include "document/WebExport.h"
+#include "platform/OleDate.h"
+
+#include <string>
+#include <vector>
+
+class CTrevantorDoc;
+class TGen;
+
+// Request flags of a generation; other bits are not examined.
+enum TReportFlags : unsigned
+{
+    kReportCustomer = 0x02,
+    kReportTemporary = 0x04,
+    kReportPlain = 0x08,
+    kReportWeb = 0x10,
+    kReportProductStocks = 0x20,
+    kReportIntermediate = 0x40,
+};
+
+// One output slot: a definition opened for writing under its name.
+struct TReportOutput
+{
+    CFetch fetch;
+    bool opened = false;
+    std::string name;
+};
+
+// What one generation asks besides its flags.
+struct TReportRequest
+{
+    trv::OleDate date;
+    int creationId = -1;
+    // An extra write condition of the scheduling result; empty for none.
+    std::string condition;
+    // Reported instead of the incumbent when given.
+    const TGen* gene = nullptr;
+    // -1: every lorry-driver row.
+    int row = -1;
+    // -1: no trip.
+    int trip = -1;
+    // Receives the target (file name or URL) of the customer scheduling result when given.
+    std::string* fileName = nullptr;
+};
+
+// The report writer: one object per call, built on the caller's stack.
+class CReports
+{
+  public:
+    explicit CReports(CTrevantorDoc& document);
+
+    // Lent to a definition that asks the planner for its write condition; none keeps the
+    // definition's own.
+    void SetConditionBuilder(CFetchConditionBuilder* builder) { m_conditionBuilder = builder; }
+
+    // Writes the results the flags ask for. True when every output asked for that is defined
+    // could be opened; a missing definition is skipped, a failing one does not stop the others.
+    bool Generate(unsigned flags, const TReportRequest& request);
+
+    // Opens (or closes) the three main slots; opening writes the common columns and deletes the
+    // earlier rows. False when a defined slot could not be opened.
+    bool OpenOutputs(bool open, const std::string& condition, TReportOutput& driverSummary,
+                     TReportOutput& tripSummary, TReportOutput& scheduling,
+                     const std::string& dateText, bool withConditionDialog);
+    // The order file for re-import; true without doing anything while "OutputFileToImport" is 0.
+    bool OpenOutputFile(TReportOutput& slot, bool open);
+    // The trips folder ".//Outputs"; nothing is written into it.
+    void GenerateViajesXML();
+    // The writing pass over the six slots.
+    void GeneratePlainTextReport(TReportOutput& driverSummary, TReportOutput& tripSummary,
+                                 TReportOutput& scheduling, TReportOutput& outputFile,
+                                 TReportOutput& tanks, TReportOutput& productsInTanks,
+                                 const TGen* gene, int row);
+    void GeneraStopPointsOutput();
+    void CalcularNumerosDeAgrupacion();
+
+    // The definitions the last generation opened, in order of closing.
+    const std::vector<TReportTarget>& Written() const { return m_written; }
+
+  private:
+    bool OpenSlot(TReportOutput& slot, const std::string& dateText, const std::string& condition,
+                  CFetchConditionBuilder* builder);
+    void PrepareRecord(TReportOutput& slot);
+    bool OpenTankSlot(TReportOutput& slot, const char* name);
+    void CloseSlot(TReportOutput& slot);
+
+    CTrevantorDoc& m_document;
+    CFetchConditionBuilder* m_conditionBuilder = nullptr;
+    trv::OleDate m_creationTime;
+    trv::OleDate m_schedulingDate;
+    int m_creationId = 0;
+    unsigned m_flags = 0;
+    std::vector<unsigned> m_vehicleDayBase;
+    std::vector<TReportTarget> m_written;
+};
