@@ -332,7 +332,7 @@ TEST_F(InfoPanelCommandsTest, WhileAMenuIsOpenTheSearchWaitsAndTheChoiceRunsAfte
     EXPECT_TRUE(QTest::qWaitFor([&] { return engine.GetGeneration() > after; }, 5000));
 }
 
-TEST_F(InfoPanelCommandsTest, TheOrdersListOffersTheTripMenuOrTheOrdersMenuForItsRows)
+TEST_F(InfoPanelCommandsTest, TheListsMenusAreTheOnesTheWebServiceIsGiven)
 {
     UserParameters().LoadingProblem = 0;
     Start();
@@ -388,6 +388,18 @@ TEST_F(InfoPanelCommandsTest, TheOrdersListOffersTheTripMenuOrTheOrdersMenuForIt
         }
     EXPECT_EQ(copy.commands, one.commands);
     EXPECT_EQ(copy.texts, one.texts);
+
+    // And the trucks menu of the pair's row.
+    const TShownMenu trucks = RightClickAnswered(Trucks(), RowOfData(pair));
+    ASSERT_TRUE(trucks.shown);
+    TShownMenu trucksCopy;
+    for (const TMenuItem& item : panel->LoadTrucksPopupMenu(pair).items)
+        if (!item.separator && item.items.empty()) {
+            trucksCopy.commands.push_back(item.id);
+            trucksCopy.texts.push_back(item.text);
+        }
+    EXPECT_EQ(trucksCopy.commands, trucks.commands);
+    EXPECT_EQ(trucksCopy.texts, trucks.texts);
 }
 
 TEST_F(InfoPanelCommandsTest, TheHeaderMenuOpensTheColumnSettingsOfItsOwnList)
