@@ -241,7 +241,3 @@ void CReports::GeneratePlainTextReport(TReportOutput&, TReportOutput&, TReportOu
                                        int)
 {
 }
-
-void CReports::GeneraStopPointsOutput() {}
-
-void CReports::CalcularNumerosDeAgrupacion() {}

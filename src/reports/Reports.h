@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class CCustomer;
 class CTrevantorDoc;
 class TGen;
 
@@ -77,8 +78,23 @@ class CReports
                                  TReportOutput& scheduling, TReportOutput& outputFile,
                                  TReportOutput& tanks, TReportOutput& productsInTanks,
                                  const TGen* gene, int row);
-    void GeneraStopPointsOutput();
+
+    // ---- Tank and product rows, excess reduction (TankRows.cpp) ----
+    // Writes TANKS_SUMMARY when its slot is open, then the products in the tanks.
+    void WriteTanksSummary(TReportOutput& tanks, TReportOutput& productsInTanks, const TGen& gene);
+    // With an open slot writes PRODUCTS_IN_TANKS_SUMMARY; without one (null or closed) runs the
+    // excess reduction of the order lines' adjusted values.
+    void ProductosLlevadosEnDepositos(TReportOutput* slot, const TGen& gene,
+                                      const std::string& deletionCondition);
+
+    // ---- Trip grouping numbers (TripGrouping.cpp) ----
     void CalcularNumerosDeAgrupacion();
+
+    // ---- Route files and stop-point output (RouteFiles.cpp) ----
+    // One station of the driver's route file of the day; an empty driver code writes nothing.
+    void WriteRouteFile(const std::string& driverCode, const trv::OleDate& date,
+                        const CCustomer& customer, int station);
+    void GeneraStopPointsOutput();
 
     // The definitions the last generation opened, in order of closing.
     const std::vector<TReportTarget>& Written() const { return m_written; }
