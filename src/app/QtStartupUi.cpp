@@ -16,6 +16,7 @@
 #include "params/ParameterFiles.h"
 #include "platform/Path.h"
 #include "platform/ProgramFolder.h"
+#include "reports/ReportForms.h"
 #include "services/MSMQApiWrapper.h"
 #include "services/MSMQEventCmdTarget.h"
 #include "views/DlgElegirPais.h"
@@ -126,6 +127,7 @@ QtStartupUi::QtStartupUi(CTrevantorApp& app)
     RegisterEditorForms();
     RegisterStartDialogForms();
     RegisterPlanDialogForms();
+    RegisterReportForms();
 }
 
 QtStartupUi::~QtStartupUi()

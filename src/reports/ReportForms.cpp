@@ -1,0 +1,5 @@
+#include "reports/ReportForms.h"
+
+#include "controls/GeneralDlg.h"
+
+void RegisterReportForms() {}
