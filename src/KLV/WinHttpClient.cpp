@@ -34,6 +34,8 @@ struct Exchange
     std::string headers;
     std::string body;
     WinHttpClient::ProgressFunction progress = nullptr;
+    std::function<void(std::uint64_t, std::uint64_t)> progressBytes;
+    std::uint64_t maxBytes = 0;
     CURL* handle = nullptr;
 };
 
@@ -52,14 +54,20 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user)
 {
     auto* exchange = static_cast<Exchange*>(user);
+    // Answering fewer bytes than given makes libcurl end the transfer.
+    if (exchange->maxBytes != 0 && exchange->body.size() + size * count > exchange->maxBytes)
+        return 0;
     exchange->body.append(data, size * count);
-    if (exchange->progress) {
-        curl_off_t length = -1;
-        curl_easy_getinfo(exchange->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        if (length > 0)
-            exchange->progress(static_cast<double>(exchange->body.size()) * 100.0 /
-                               static_cast<double>(length));
-    }
+    if (!exchange->progress && !exchange->progressBytes)
+        return size * count;
+    curl_off_t length = -1;
+    curl_easy_getinfo(exchange->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (exchange->progress && length > 0)
+        exchange->progress(static_cast<double>(exchange->body.size()) * 100.0 /
+                           static_cast<double>(length));
+    if (exchange->progressBytes)
+        exchange->progressBytes(exchange->body.size(),
+                                length > 0 ? static_cast<std::uint64_t>(length) : 0);
     return size * count;
 }
 
@@ -200,6 +208,9 @@ bool WinHttpClient::SendHttpRequest(std::string& errorText, const std::string& m
     Exchange exchange;
     exchange.handle = handle;
     exchange.progress = withBody ? nullptr : m_pfnProgress;
+    if (!withBody)
+        exchange.progressBytes = m_progressBytes;
+    exchange.maxBytes = m_nMaxResponseBytes;
     char curlError[CURL_ERROR_SIZE] = "";
     CurlList headers = BuildHeaderList(m_strRequestHeaders, m_strRequestCookies);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,11 @@ class WinHttpClient
     // The raw body of the last answer read; its size is the byte count.
     std::string m_pResponseBytes;
     ProgressFunction m_pfnProgress = nullptr;
+    // Bytes of the answer's body received so far and its announced length (0 when unknown),
+    // after every piece read.
+    std::function<void(std::uint64_t received, std::uint64_t total)> m_progressBytes;
+    // A body growing beyond this many bytes ends the request (code 23); 0: no limit.
+    std::uint64_t m_nMaxResponseBytes = 0;
     // An answer that brings no byte for this long fails the request (code 28), so a peer that
     // accepts and then stalls cannot hold the caller's thread for ever.
     long m_nStallSeconds = 120;

@@ -1,5 +1,6 @@
 #include "app/QtStartupUi.h"
 
+#include "KLV/Folders.h"
 #include "KLV/Trace.h"
 #include "app/AboutDlg.h"
 #include "app/AppCommands.h"
@@ -9,7 +10,10 @@
 #include "app/MainFrm.h"
 #include "app/StartDialogForms.h"
 #include "app/TrevantorApp.h"
+#include "app/VersionCheck.h"
 #include "controls/ControlsForms.h"
+#include "controls/DrawingUtils.h"
+#include "dialogs/DlgDescarga.h"
 #include "dialogs/DlgInfoActualizacion.h"
 #include "dialogs/DlgSMTPTextAndSubject.h"
 #include "dialogs/EditorForms.h"
@@ -21,6 +25,7 @@
 #include "reports/ReportForms.h"
 #include "services/MSMQApiWrapper.h"
 #include "services/MSMQEventCmdTarget.h"
+#include "services/UpdateNotice.h"
 #include "views/DlgElegirPais.h"
 #include "views/PlanDialogForms.h"
 
@@ -52,6 +57,18 @@ const TSplashLine kSplashLines[4] = {
 // The machine's queue the frame answers on: the requests of other programs reach the frame's
 // handler on the main thread, its answers go out through the wrapper. A child of the frame, it
 // goes after the frame's destructor has stopped the listener and dropped the handler.
+struct TUpdatedProgram
+{
+    std::string executable;
+    std::function<void(const std::string&)> restart;
+};
+
+TUpdatedProgram& UpdatedProgram()
+{
+    static TUpdatedProgram program;
+    return program;
+}
+
 std::string& ServerQueueName()
 {
     static std::string name = CMSMQApiWrapper::kServerQueueName;
@@ -126,7 +143,7 @@ QtStartupUi::QtStartupUi(CTrevantorApp& app)
     RegisterStartDialogForms();
     RegisterPlanDialogForms();
     RegisterReportForms();
-    RegisterUpdateInfoForm();
+    RegisterUpdateForms();
 }
 
 QtStartupUi::~QtStartupUi()
@@ -173,6 +190,12 @@ void QtStartupUi::DestroySplash()
     if (m_splash)
         m_splash->HideSplash(true);
     m_splash.reset();
+}
+
+void QtStartupUi::SetSplashTextColor(int line, unsigned colour)
+{
+    if (m_splash)
+        m_splash->SetTextColor(line, ToQColor(colour));
 }
 
 void QtStartupUi::SetApplicationName(const std::string& name)
@@ -248,4 +271,49 @@ int QtStartupUi::RunStartingDialog(const std::vector<std::string>& recentFiles, 
         return -1;
     file = dialog.GetPath();
     return dialog.GetChoice();
+}
+
+void QtStartupUi::SetUpdatedProgram(std::string executable,
+                                    std::function<void(const std::string&)> restart)
+{
+    UpdatedProgram() = {std::move(executable), std::move(restart)};
+}
+
+bool QtStartupUi::CheckLastVersion(CTrevantorApp& app)
+{
+    TVersionCheck check;
+    if (::CheckLastVersion(*this, app.CompanyAlias, app.NoCompanyFile,
+                           ParseFileVersion(app.GetExeVersion()), check) == 0)
+        return false;
+    CDlgInfoActualizacion question;
+    question.SetUpdateText(check.updateText);
+    question.SetNewsFile(check.newsFile);
+    if (question.DoModal() != IDOK) {
+        TRV_TRACE(2, "QtStartupUi::CheckLastVersion", "Sin actualizar a la última versión");
+        return false;
+    }
+    CAutoUpdater updater;
+    // One download window per package, as each download shows its own.
+    std::unique_ptr<CDlgDescarga> window;
+    const TUpdatedProgram& program = UpdatedProgram();
+    const std::string executable =
+        program.executable.empty() ? trv::GetExecutablePath() : program.executable;
+    const std::string details = InstallOutdatedComponents(
+        check, executable,
+        [&window] {
+            window = std::make_unique<CDlgDescarga>();
+            window->Create();
+            window->show();
+            return [&window](std::uint64_t received, std::uint64_t total) {
+                window->OnProgress(received, total);
+            };
+        },
+        updater);
+    window.reset();
+    SendUpdateNoticeMail(details, check.versionFile, trv::GetProgramFolder() + "Config.ini");
+    if (program.restart)
+        program.restart(executable);
+    else
+        StartProcess(true, executable, "");
+    return true;
 }

@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class CDlgSMTPTextAndSubject;
@@ -47,6 +48,7 @@ class QtStartupUi : public StartupUi
     void ShowSplash() override;
     void SetSplashText(int line, const std::string& text) override;
     void DestroySplash() override;
+    void SetSplashTextColor(int line, unsigned colour) override;
     void SetApplicationName(const std::string& name) override;
     std::unique_ptr<MainFrame> CreateMainFrame(CTrevantorDoc& document) override;
     // The data-set chooser, the start-up password and the starting dialog.
@@ -56,6 +58,13 @@ class QtStartupUi : public StartupUi
     // The country chooser over the map data's countries.
     void ChooseCountry() override;
     void StartWebServices(CTrevantorApp& app) override;
+    // The update question, the outdated packages installed with their download window, the
+    // notice mail and the restart; true when the program must end for the new version.
+    bool CheckLastVersion(CTrevantorApp& app) override;
+    // The executable an update replaces and how it is started again afterwards; tests give a
+    // stand-in and record the restart. Empty: the running executable, started anew.
+    static void SetUpdatedProgram(std::string executable,
+                                  std::function<void(const std::string& executable)> restart);
 
     // The splash window while it exists (tests look at it); null otherwise.
     CSplashScreenEx* Splash() const { return m_splash.get(); }

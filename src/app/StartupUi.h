@@ -33,6 +33,8 @@ class StartupUi
     // The splash: made hidden, shown only when no company came with the command line.
     virtual void ShowSplash() { m_splashShown = true; }
     virtual void SetSplashText(int line, const std::string& text);
+    // The colour of a splash line, 0x00BBGGRR.
+    virtual void SetSplashTextColor(int /*line*/, unsigned /*colour*/) {}
     virtual void DestroySplash() { m_splashShown = false; }
     bool IsSplashShown() const { return m_splashShown; }
     const std::string& SplashText(int line) const { return m_splashLines[line]; }

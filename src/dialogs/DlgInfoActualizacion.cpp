@@ -2,6 +2,7 @@
 
 #include "KLV/Translate.h"
 #include "controls/FormPlacement.h"
+#include "dialogs/DlgDescarga.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 
@@ -65,9 +66,10 @@ std::string NextPiece(std::string& rest)
 
 } // namespace
 
-void RegisterUpdateInfoForm()
+void RegisterUpdateForms()
 {
     RegisterDialogForm(CDlgInfoActualizacion::kTemplateId, BuildUpdateInfoForm);
+    RegisterDialogForm(CDlgDescarga::kTemplateId, BuildDownloadForm);
 }
 
 CDlgInfoActualizacion::CDlgInfoActualizacion(QWidget* parent) : CGeneralDlg(kTemplateId, parent) {}

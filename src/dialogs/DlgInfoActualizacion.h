@@ -57,4 +57,5 @@ class CDlgInfoActualizacion : public CGeneralDlg
     std::array<std::string, 4> m_lines;
 };
 
-void RegisterUpdateInfoForm();
+// The forms of the update question and of the download window.
+void RegisterUpdateForms();

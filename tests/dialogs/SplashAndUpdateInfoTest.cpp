@@ -2,6 +2,7 @@
 
 #include "QtTestApplication.h"
 #include "TempFolder.h"
+#include "dialogs/DlgDescarga.h"
 #include "dialogs/DlgInfoActualizacion.h"
 #include "dialogs/SplashScreenEx.h"
 
@@ -10,12 +11,15 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -109,7 +113,7 @@ class UpdateInfoTest : public ::testing::Test
     UpdateInfoTest()
     {
         trv::test::EnsureApplication();
-        RegisterUpdateInfoForm();
+        RegisterUpdateForms();
     }
 
     static QLabel* Label(const CDlgInfoActualizacion& dialog, int id)
@@ -212,6 +216,41 @@ TEST_F(UpdateInfoTest, AnUnreadableNewsFileStillOffersTheUpdate)
                               Qt::LeftButton);
         });
         EXPECT_EQ(dialog.DoModal(), button);
+    }
+}
+
+TEST_F(UpdateInfoTest, TheDownloadWindowCountsHundredsOfKilobytes)
+{
+    struct Case
+    {
+        std::uint64_t bytes;
+        std::uint64_t piece;
+        std::vector<std::string> texts;
+        int bar;
+    };
+    const Case cases[] = {
+        {250 * 1024, 4096, {"0/250 KB", "100/250 KB", "200/250 KB"}, 200},
+        // One piece passing two hundreds ends where four-kilobyte pieces do.
+        {250 * 1024, 250 * 1024, {"200/250 KB"}, 200},
+        {0, 0, {"0/0 KB"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.piece);
+        CDlgDescarga window;
+        ASSERT_TRUE(window.Create());
+        auto* text = qobject_cast<QLabel*>(window.GetDlgItem(CDlgDescarga::kTextId));
+        std::vector<std::string> shown;
+        std::uint64_t received = 0;
+        do {
+            received = std::min(c.bytes, received + c.piece);
+            window.OnProgress(received, c.bytes);
+            if (shown.empty() || shown.back() != text->text().toStdString())
+                shown.push_back(text->text().toStdString());
+        } while (received < c.bytes);
+        EXPECT_EQ(shown, c.texts);
+        auto* bar = qobject_cast<QProgressBar*>(window.GetDlgItem(CDlgDescarga::kBarId));
+        EXPECT_EQ(bar->value(), c.bar);
+        EXPECT_EQ(bar->maximum(), static_cast<int>(c.bytes / 1024));
     }
 }
 

@@ -6,6 +6,7 @@ import argparse
 import gzip
 import json
 import os
+import socket
 import ssl
 import threading
 import urllib.parse
@@ -19,6 +20,13 @@ stored_lock = threading.Lock()
 extern_replies = {}
 extern_requests = {}
 extern_lock = threading.Lock()
+
+# Files served by a test under its own key ("/files/<key>/<path>"): PUT stores the body (header
+# "X-Cut: 1" serves it cut half-way), GET answers it or 404; "/files-log/<key>" lists the paths
+# asked, in order.
+served = {}
+served_log = {}
+served_lock = threading.Lock()
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -64,12 +72,43 @@ class Handler(BaseHTTPRequestHandler):
             return self.answer(reply["status"], b"<html>error page</html>", "text/html")
         return self.answer(200, reply.encode(), "text/plain; charset=utf-8")
 
+    def handle_files(self, parts, body):
+        key, name = parts[1], "/".join(parts[2:])
+        if parts[0] == "files-log":
+            with served_lock:
+                asked = list(served_log.get(key, []))
+            return self.answer(200, json.dumps(asked).encode())
+        if self.command in ("PUT", "POST"):
+            with served_lock:
+                data = b"" if self.headers.get("X-Empty") == "1" else body
+                served[(key, name)] = (data, self.headers.get("X-Cut") == "1")
+            return self.answer(200, b"{}")
+        with served_lock:
+            served_log.setdefault(key, []).append(name)
+            found = served.get((key, name))
+        if found is None:
+            return self.answer(404, b"<html>not found</html>", "text/html")
+        data, cut = found
+        if not cut:
+            return self.answer(200, data, "application/octet-stream")
+        # Announce the whole file, send half of it and drop the connection.
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data[: len(data) // 2])
+        self.wfile.flush()
+        self.close_connection = True
+        self.connection.shutdown(socket.SHUT_RDWR)
+
     def handle_any(self):
         body = self.read_body()
         path = self.path.split("?")[0]
         if path.startswith("/extern"):
             return self.handle_extern(path, body)
         parts = path.strip("/").split("/")
+        if parts[0] in ("files", "files-log") and len(parts) >= 2:
+            return self.handle_files(parts, body)
         if parts[0] == "echo":
             headers = {name: value for name, value in self.headers.items()}
             echo = {"method": self.command, "path": self.path, "headers": headers,

@@ -51,7 +51,7 @@ TEST(DialogsScreenshot, UpdateQuestionCollapsedAndWithItsNews)
 {
     trv::test::EnsureApplication();
     TRV_REQUIRE_SCREENSHOT_DISPLAY();
-    RegisterUpdateInfoForm();
+    RegisterUpdateForms();
     trv::test::TempFolder folder("trv_update_shot");
     const std::string news = folder.Write(
         "news.txt", "Version 5.2\n- Faster planning of large fleets\n- Route files per driver\n");
