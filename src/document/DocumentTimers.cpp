@@ -84,14 +84,6 @@ int BackupSeconds()
                               ConfigurationFile());
 }
 
-// The company's saturation-index file: "<alias>_IS.ini" in its configuration folder.
-std::string SaturationIndexFile()
-{
-    const std::string alias = trv::GetCompanyAlias();
-    return trv::ResolvePathCase(trv::GetProgramFolder() + alias + "/Configuration/" + alias +
-                                "_IS.ini");
-}
-
 // [Timer] "Timer" of the saturation-index file in minutes; -1 (also for a missing file) never.
 int SaturationMinutes()
 {
