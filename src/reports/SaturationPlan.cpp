@@ -64,10 +64,23 @@ TSaturationOrder SaturationOrder(const COrder& order)
     return result;
 }
 
-void ReadPairFigures(const CLorryDriver& source, TSaturationPair& pair)
+// Pairs that share a driver share the driver object; its identity is numbered as met.
+class CSaturationDrivers
+{
+  public:
+    int Of(const CDriver* driver)
+    {
+        return m_drivers.try_emplace(driver, static_cast<int>(m_drivers.size())).first->second;
+    }
+
+  private:
+    std::unordered_map<const CDriver*, int> m_drivers;
+};
+
+void ReadPairFigures(const CLorryDriver& source, CSaturationDrivers& drivers, TSaturationPair& pair)
 {
     if (source.driver != nullptr) {
-        pair.driver = source.driver->index;
+        pair.driver = drivers.Of(source.driver);
         pair.driverStart = source.driver->workingWindow.start;
         pair.driverEnd = source.driver->workingWindow.end;
     }
@@ -144,6 +157,7 @@ TSaturationPlan ReadSaturationPlan(std::vector<TSaturationSlot> slots,
     TSaturationPlan plan;
     plan.slots = std::move(slots);
     CSaturationCodes codes;
+    CSaturationDrivers drivers;
     for (int w = 0; w < context.wareHouses.GetSize(); ++w) {
         const TLocationData& place = context.wareHouses[w]->location;
         plan.warehouses.push_back({codes.Of(place.code), place.nodeIndex, place.code});
@@ -157,7 +171,7 @@ TSaturationPlan ReadSaturationPlan(std::vector<TSaturationSlot> slots,
     plan.rejected.assign(plan.pairs.size() * plan.warehouses.size(), 0);
     for (int row = 0; row < pairs.GetSize(); ++row) {
         TSaturationPair& pair = plan.pairs[static_cast<std::size_t>(row)];
-        ReadPairFigures(*pairs[row], pair);
+        ReadPairFigures(*pairs[row], drivers, pair);
         pair.firstTrip = static_cast<int>(plan.trips.size());
         if (const CTruckTrips* trips = tripsOf(row))
             ReadPairTrips(*trips, orderCount, codes, plan, pair);
