@@ -86,7 +86,8 @@ struct TSaturationPlan
 };
 
 // The slots of the saturation file's "Inicio" and "Fin" texts: items split at ",", an empty item
-// 0, an item that is no number 0 with one trace; starts without an end are dropped with a trace.
+// 0, an item that is no number (or lies more than 60 days from the planning day) 0 with one
+// trace; starts without an end are dropped with a trace.
 std::vector<TSaturationSlot> ReadSaturationSlots(const std::string& starts,
                                                  const std::string& ends);
 

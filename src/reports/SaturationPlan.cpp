@@ -15,6 +15,10 @@
 
 namespace {
 
+// Slot minutes beyond this many days either side of the planning day are no minutes of a plan;
+// within it every sum of the computation stays far from overflowing.
+constexpr int kSlotMinuteLimit = 60 * 1440;
+
 std::vector<int> SlotMinutes(const std::string& text, bool& anyBad)
 {
     std::vector<int> minutes;
@@ -26,7 +30,8 @@ std::vector<int> SlotMinutes(const std::string& text, bool& anyBad)
         const std::string_view item = std::string_view(text).substr(
             begin, comma == std::string::npos ? std::string::npos : comma - begin);
         int value = 0;
-        if (!trv::Trim(item).empty() && !trv::TryParseInt(item, value)) {
+        if (!trv::Trim(item).empty() && (!trv::TryParseInt(item, value) ||
+                                         value < -kSlotMinuteLimit || value > kSlotMinuteLimit)) {
             value = 0;
             anyBad = true;
         }
@@ -133,9 +138,10 @@ std::vector<TSaturationSlot> ReadSaturationSlots(const std::string& starts, cons
     const std::vector<int> startMinutes = SlotMinutes(starts, anyBad);
     const std::vector<int> endMinutes = SlotMinutes(ends, anyBad);
     if (anyBad)
-        TRV_TRACE(1, "CReports::CalculaIndiceSaturacion",
-                  "TramosHorarios: un valor no es un numero y se toma como 0 (Inicio=%s Fin=%s)",
-                  starts.c_str(), ends.c_str());
+        TRV_TRACE(
+            1, "CReports::CalculaIndiceSaturacion",
+            "TramosHorarios: un valor no es un minuto del dia y se toma como 0 (Inicio=%s Fin=%s)",
+            starts.c_str(), ends.c_str());
     std::size_t count = startMinutes.size();
     if (endMinutes.size() < count) {
         TRV_TRACE(1, "CReports::CalculaIndiceSaturacion",

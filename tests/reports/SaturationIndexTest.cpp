@@ -151,6 +151,7 @@ TEST(SaturationSlotsTest, StartsAndEndsPairUpByPosition)
         // An item that is no number reads 0, an empty one too.
         {"abc,720,", "720,x9,", {{0, 720}, {720, 0}, {0, 0}}},
         {" 480 ", "720", {{480, 720}}},
+        {"2147483647,-90000", "99999999999,86400", {{0, 0}, {0, 86400}}},
         {"", "", {}},
         {"", "720", {}},
     };
