@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class CFetch;
 class CTruckTrips;
 
 // A time slot of the day, minutes from midnight.
@@ -167,10 +168,7 @@ class CSaturationIndex
     int m_accumulated = 0;
 };
 
-// Writes the three tables of a computation: per warehouse, slot and pair an "IS_RECURSO" record,
-// per warehouse and slot an "IS_TRAMO_HORARIO" record with the slot's sums, per warehouse an
-// "IS_CENTRO_CARGA" record with the warehouse's sums.
-class CFetch;
+// The three definitions a computation writes, opened for writing.
 struct TSaturationTables
 {
     CFetch* centre = nullptr;   // "IS_CENTRO_CARGA"
@@ -184,5 +182,9 @@ struct TSaturationStamp
     std::string schedulingDate; // "IS_SCHEDULING_DATE"
     std::string carrier;        // "IS_TRANSPORTISTA"
 };
+// Writes the three tables of a computation: per warehouse, slot and pair an "IS_RECURSO" record
+// (pairs without a driver, with a state flag or rejected at the warehouse left out), per warehouse
+// and slot an "IS_TRAMO_HORARIO" record with the slot's sums, per warehouse an "IS_CENTRO_CARGA"
+// record with the warehouse's sums.
 void WriteSaturationRecords(const TSaturationPlan& plan, const CSaturationIndex& index,
                             const TSaturationStamp& stamp, const TSaturationTables& tables);

@@ -62,7 +62,9 @@ class SaturationDocumentTest : public RunDocumentTest
             if (name == skip)
                 continue;
             text += "[" + name + "_FORMAT]\nTYPE=ASCII\nSEPARATOR=;\nFILENAME=" + OutputPath(name) +
-                    "\n[" + name + "]\nIS_TRANSPORTISTA=1\nIS_CENTRO_CARGA=2\nIS_OCUPACION=3\n";
+                    "\n[" + name +
+                    "]\nIS_FECHA=1\nIS_HORA=2\nIS_TRANSPORTISTA=3\nIS_CENTRO_CARGA=4\n"
+                    "IS_OCUPACION=5\n";
         }
         folder.Write("acme/Configuration/acme_IS.ini", text);
         trv::ClearProfileCache();
@@ -99,7 +101,7 @@ class SaturationDocumentTest : public RunDocumentTest
         EXPECT_EQ(OutputLines("IS_TRAMO_HORARIO").size(), 2u);
         const std::vector<std::string> centres = OutputLines("IS_CENTRO_CARGA");
         ASSERT_EQ(centres.size(), 1u);
-        EXPECT_EQ(centres[0].rfind("CARR1;W1;", 0), 0u) << centres[0];
+        EXPECT_EQ(centres[0].rfind("20261215;0930;CARR1;W1;", 0), 0u) << centres[0];
     }
 
     trv::RecordingUserPrompt prompt;
@@ -114,6 +116,8 @@ TEST_F(SaturationDocumentTest, TheTimerAndTheSaveWithUpdateOutputWriteTheTablesU
     auto document = StartPaused<SaturationDocument>();
     document->OnPlay();
     ModelContext().planningDate = trv::OleDate(2025, 3, 12);
+    // One reading of the clock stamps every record.
+    ModelContext().clock = [] { return TClockReading{2026, 12, 15, 9, 30}; };
     AddCentre();
     auto owned = std::make_unique<StepNotingOutputs>(*document);
     StepNotingOutputs* outputs = owned.get();
