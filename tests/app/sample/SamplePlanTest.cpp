@@ -376,12 +376,18 @@ TEST_F(SamplePlanTest, PlansTheSampleHeadlessSavesItAndPlansItAgainTheSame)
     EXPECT_THAT(again, ::testing::HasSubstr("Result file:"));
 }
 
-// The batch's save writes the saturation indices the company's saturation file defines: a record
-// per centre, one per centre and slot, and rows whose recalculated figures keep to their rules.
-TEST_F(SamplePlanTest, TheSavedPlanWritesTheSaturationIndices)
+// The program's batch save writes the saturation indices the company's saturation file defines:
+// a record per centre, one per centre and slot, and rows whose recalculated figures keep to their
+// rules.
+TEST_F(SamplePlanTest, TheProgramsBatchSaveWritesTheSaturationIndices)
 {
-    const TSampleRun run = PlanSample(nullptr);
-    ASSERT_FALSE(run.printed.empty());
+    std::string printed;
+    ASSERT_EQ(RunProgram("-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
+                         "/BATCH /Distribuciones+Meseta / / /G" + std::to_string(kGenerations) +
+                             " /Saturation.opt",
+                         printed),
+              0)
+        << printed;
     const std::filesystem::path outputs = program.Path() / "Demo" / "Outputs";
     const auto lines = [&outputs](const char* name) {
         std::vector<std::string> found;
