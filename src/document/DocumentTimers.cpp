@@ -20,9 +20,7 @@
 #include "params/Parameters.h"
 #include "platform/Dispatcher.h"
 #include "platform/OleDate.h"
-#include "platform/Path.h"
 #include "platform/Profile.h"
-#include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
 
