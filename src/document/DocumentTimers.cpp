@@ -20,9 +20,7 @@
 #include "params/Parameters.h"
 #include "platform/Dispatcher.h"
 #include "platform/OleDate.h"
-#include "platform/Path.h"
 #include "platform/Profile.h"
-#include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
 
@@ -82,14 +80,6 @@ int BackupSeconds()
 {
     return trv::GetProfileInt("Enviroment options", "BackupTime", kDefaultBackupSeconds,
                               ConfigurationFile());
-}
-
-// The company's saturation-index file: "<alias>_IS.ini" in its configuration folder.
-std::string SaturationIndexFile()
-{
-    const std::string alias = trv::GetCompanyAlias();
-    return trv::ResolvePathCase(trv::GetProgramFolder() + alias + "/Configuration/" + alias +
-                                "_IS.ini");
 }
 
 // [Timer] "Timer" of the saturation-index file in minutes; -1 (also for a missing file) never.

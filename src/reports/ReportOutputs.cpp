@@ -73,3 +73,8 @@ bool CReportOutputs::GenerateTripOutput(int mode, const trv::OleDate& date,
     request.trip = trip;
     return RunGeneration(mode, request);
 }
+
+bool CReportOutputs::WriteSaturationIndexFiles()
+{
+    return CReports(m_document).CalculaIndiceSaturacion();
+}

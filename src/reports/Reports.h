@@ -96,6 +96,14 @@ class CReports
                         const CCustomer& customer, int station);
     void GeneraStopPointsOutput();
 
+    // ---- Saturation indices (SaturationRecords.cpp) ----
+    // The incumbent's saturation indices into the "IS_" definitions of the saturation file.
+    // False, with nothing written, without the file, one of the definitions or an engine.
+    bool CalculaIndiceSaturacion();
+    // `schedulingDate` "YYYYMMDD"; holds the engine's readers' lock for the whole computation.
+    bool CalculaIndiceSaturacionPorFactoriaTramoHorarioMatricula(const std::string& carrier,
+                                                                 const std::string& schedulingDate);
+
     // The definitions the last generation opened, in order of closing.
     const std::vector<TReportTarget>& Written() const { return m_written; }
 

@@ -376,4 +376,50 @@ TEST_F(SamplePlanTest, PlansTheSampleHeadlessSavesItAndPlansItAgainTheSame)
     EXPECT_THAT(again, ::testing::HasSubstr("Result file:"));
 }
 
+// The program's batch save writes the saturation indices the company's saturation file defines:
+// a record per centre, one per centre and slot, and rows whose recalculated figures keep to their
+// rules.
+TEST_F(SamplePlanTest, TheProgramsBatchSaveWritesTheSaturationIndices)
+{
+    std::string printed;
+    ASSERT_EQ(RunProgram("-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
+                         "/BATCH /Distribuciones+Meseta / / /G" + std::to_string(kGenerations) +
+                             " /Saturation.opt",
+                         printed),
+              0)
+        << printed;
+    const std::filesystem::path outputs = program.Path() / "Demo" / "Outputs";
+    const auto lines = [&outputs](const char* name) {
+        std::vector<std::string> found;
+        std::istringstream in(trv::test::ReadFileBytes((outputs / name).string()));
+        for (std::string line; std::getline(in, line);)
+            found.push_back(line);
+        return found;
+    };
+    const auto fields = [](const std::string& line) {
+        std::vector<std::string> cut;
+        std::istringstream in(line);
+        for (std::string field; std::getline(in, field, ';');)
+            cut.push_back(field);
+        return cut;
+    };
+    const std::vector<std::string> centres = lines("SaturationCentres.txt");
+    const std::vector<std::string> slots = lines("SaturationSlots.txt");
+    const std::vector<std::string> resources = lines("SaturationResources.txt");
+    ASSERT_FALSE(centres.empty());
+    EXPECT_EQ(centres[0].rfind("IS_FECHA;IS_HORA;IS_SCHEDULING_DATE;IS_TRANSPORTISTA;", 0), 0u);
+    EXPECT_GT(centres.size(), 1u);
+    EXPECT_EQ(slots.size() - 1, 3 * (centres.size() - 1));
+    ASSERT_GT(resources.size(), 1u);
+    for (std::size_t i = 1; i < resources.size(); ++i) {
+        SCOPED_TRACE(resources[i]);
+        const std::vector<std::string> row = fields(resources[i]);
+        ASSERT_EQ(row.size(), 15u);
+        EXPECT_EQ(row[3], "MESETA");
+        EXPECT_EQ(row[12], row[9]) << "the recalculated occupation is the occupation";
+        EXPECT_GE(std::stoi(row[11]), std::stoi(row[10])) << "recalculated availability";
+        EXPECT_GE(std::stoi(row[10]), 0);
+    }
+}
+
 } // namespace
