@@ -2,6 +2,7 @@
 
 #include "ReportPlan.h"
 #include "ReportsFixture.h"
+#include "params/FetchFieldRecord.h"
 #include "reports/Reports.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,25 @@ TEST_F(TripGroupingTest, TheGenerationNumbersTheGroupsWhenAsked)
     UserParameters().CalcularNumerosDeAgrupacion = 1;
     CReports(document).Generate(0x08, request);
     EXPECT_EQ(Numbers(), (std::vector<int>{1, 1, 2, -1}));
+
+    // An order's row carries its number through the catalogue.
+    folder.Write("Data.ini", std::string(kReportFormats) +
+                                 "[GROUPS_FORMAT]\nTYPE=ASCII\nSEPARATOR=;\nFILENAME=" +
+                                 folder.File("out/groups.txt") +
+                                 "\n[GROUPS]\nORDER_CODE=1\nORDER_AGRUPATION_CODE=2\n");
+    CFetch::ResetDefinitionFiles();
+    trv::ClearProfileCache();
+    CFetch fetch;
+    ASSERT_TRUE(
+        fetch.Init("GROUPS", "", "", FETCH_MODE_WRITE, "", "", "", 1, nullptr, "", "", nullptr));
+    CFetchFieldRecord record(fetch);
+    for (COrder* order : ModelContext().orders) {
+        fetch.ClearRecord();
+        order->ExportToFetch(record, false);
+        fetch.WriteRecord();
+    }
+    ASSERT_TRUE(fetch.Close());
+    EXPECT_EQ(trv::test::ReadFileBytes(folder.File("out/groups.txt")), "O0;1\nO1;1\nO2;2\nO3;-1\n");
 }
 
 } // namespace
