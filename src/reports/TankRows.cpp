@@ -105,12 +105,6 @@ const CTank* TrailerTank(const CTrailer* trailer, int position)
     return trailer->tanks[position];
 }
 
-bool PairHasTankTrips(const CTruckTrips& trips)
-{
-    return trips.GetTripCount() > 1 ||
-           (trips.GetTripCount() == 1 && trips.GetTrip(0)->GetStopCount() > 2);
-}
-
 // The tank identifier the products output counts from 1; a tank read without identifiers
 // counts by its position.
 int ProductsTankId(const CTank& tank, int position)
@@ -351,6 +345,13 @@ class CTankProducts
     CRemainingVolumes m_remaining;
 };
 
+// The pair's own trips drive its truck; a stop of another pair's trip may name it too.
+bool TruckIsUsed(const CWorkspaceTrips& plan, int row)
+{
+    const CTruckTrips* trips = row < plan.GetPairCount() ? plan.GetPairPlan(row) : nullptr;
+    return (trips && trips->HasWork()) || plan.IsTruckInAnyTrip(row);
+}
+
 // One row per tank of every bulk trailer the plan uses, and per distinct value the tank last
 // carried.
 void WriteTankRows(CFetch& fetch, const TGen& gene, const trv::OleDate& schedulingDate)
@@ -359,7 +360,7 @@ void WriteTankRows(CFetch& fetch, const TGen& gene, const trv::OleDate& scheduli
     const CLorriesDrivers& pairs = Resources().pairs;
     for (int row = 0; row < pairs.GetSize(); ++row) {
         const CTrailer* trailer = pairs[row]->GetTrailer();
-        if (!trailer || trailer->inBulk == 0 || !plan.IsTruckInAnyTrip(row))
+        if (!trailer || trailer->inBulk == 0 || !TruckIsUsed(plan, row))
             continue;
         const std::vector<std::vector<int>> lastLoads = TankLastLoadsOf(gene, *trailer);
         for (int position = 0; position < trailer->tanks.GetSize(); ++position) {
@@ -410,7 +411,7 @@ void CReports::ProductosLlevadosEnDepositos(TReportOutput* slot, const TGen& gen
     const CLorriesDrivers& pairs = Resources().pairs;
     for (int row = 0; row < pairs.GetSize() && row < plan.GetPairCount(); ++row) {
         CTruckTrips* trips = plan.GetPairPlan(row);
-        if (!trips || !PairHasTankTrips(*trips))
+        if (!trips || !trips->HasWork())
             continue;
         CLorryDriver& pair = *pairs[row];
         for (int index = 0; index < trips->GetTripCount(); ++index) {

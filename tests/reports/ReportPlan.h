@@ -62,7 +62,8 @@ class ReportPlan
 
     COrderLine& Line(int order) { return *ModelContext().orders[order]->lines[0]; }
 
-    // A trip of the pair at `row`: a depot stop, one delivery per order, a depot stop.
+    // A trip of the pair at `row`: a depot stop, one delivery per order, a depot stop. The stops
+    // name no lorry, as the search's decoding leaves them.
     CTrip& AddTrip(int row, const std::vector<int>& orders)
     {
         CWorkspaceTrips& trips = Workspace().trips;
@@ -71,11 +72,10 @@ class ReportPlan
             trips.GetPairPlan(trips.GetPairCount() - 1)->ClearTrips();
         }
         CTrip& trip = trips.GetPairPlan(row)->AddTrip();
-        const CLorry* lorry = Resources().pairs[row]->lorry;
-        AddStop(trip, STOP_DEPOT, -1, lorry);
+        AddStop(trip, STOP_DEPOT, -1);
         for (int order : orders)
-            AddStop(trip, STOP_DELIVERY, order, lorry);
-        AddStop(trip, STOP_DEPOT, -1, lorry);
+            AddStop(trip, STOP_DELIVERY, order);
+        AddStop(trip, STOP_DEPOT, -1);
         return trip;
     }
 
@@ -121,12 +121,11 @@ class ReportPlan
     CTrevantorGen gene;
 
   private:
-    static void AddStop(CTrip& trip, int type, int order, const CLorry* lorry)
+    static void AddStop(CTrip& trip, int type, int order)
     {
         CStopPoint& stop = trip.AddStop();
         stop.type = type;
         stop.order = order;
-        stop.lorry = lorry;
     }
 
     std::vector<std::unique_ptr<COrderLine>> m_mergedLines;
