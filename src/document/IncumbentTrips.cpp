@@ -2,6 +2,8 @@
 
 #include "KLV/Gen.h"
 #include "model/ModelContext.h"
+#include "model/Resources.h"
+#include "model/Trailer.h"
 #include "model/TruckTrips.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/TrevantorEngine.h"
@@ -66,4 +68,22 @@ std::vector<int> PairOrders(const CTruckTrips& trips)
     for (int t = 0; t < trips.GetTripCount(); ++t)
         AddTripOrders(*trips.GetTrip(t), orders);
     return orders;
+}
+
+const CWorkspaceTrips& GeneTripsOf(const TGen& gene)
+{
+    return TripsOf(gene).trips;
+}
+
+std::vector<std::vector<int>> TankLastLoadsOf(const TGen& gene, const CTrailer& trailer)
+{
+    const TEstructurasOptimizacionTrevantor& workspace = TripsOf(gene);
+    const CTrailers& fleet = Resources().trailers;
+    const auto found = std::find(fleet.begin(), fleet.end(), &trailer);
+    if (found == fleet.end())
+        return {};
+    const auto index = static_cast<int>(found - fleet.begin());
+    if (index >= workspace.trailerGens.GetSize() || !workspace.trailerGens[index])
+        return {};
+    return workspace.trailerGens[index]->committed;
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 class CTrevantorEngine;
+class CTrailer;
 class CTrevantorGen;
 class CWorkspaceTrips;
 class CTrip;
@@ -26,3 +27,8 @@ const CTruckTrips* PairTripsOf(const TGen& gene, int row);
 // out.
 std::vector<int> TripOrders(const CTrip& trip);
 std::vector<int> PairOrders(const CTruckTrips& trips);
+// The gene's plan as a whole (every pair's trips), for readers that know no workspace.
+const CWorkspaceTrips& GeneTripsOf(const TGen& gene);
+// What each tank of the trailer last carried in the gene's workspace: the product-group values
+// per tank; empty for a trailer the workspace holds no loading state of.
+std::vector<std::vector<int>> TankLastLoadsOf(const TGen& gene, const CTrailer& trailer);

@@ -9,6 +9,7 @@
 #include "document/TimerService.h"
 #include "document/WebExport.h"
 #include "model/Orders.h"
+#include "model/Resources.h"
 #include "model/StopPoint.h"
 #include "model/Trailer.h"
 #include "model/TruckTrips.h"
@@ -301,9 +302,103 @@ void CheckPlan(const CTrevantorGen& incumbent, const TSampleRun& run)
                 ::testing::HasSubstr(trv::FormatC(", %d generations\n", kGenerations)));
 }
 
+// The fleet's bulk trailers by plate, each tank's identifier and capacity in the trailer's order,
+// and the plates of those whose pair's trips serve orders.
+struct TBulkTanks
+{
+    std::map<std::string, std::vector<std::pair<int, float>>> fleet;
+    std::set<std::string> serving;
+};
+
+TBulkTanks BulkTanksOf(const CTrevantorGen& incumbent)
+{
+    TBulkTanks bulk;
+    const CWorkspaceTrips& trips = incumbent.Workspace().trips;
+    const CLorriesDrivers& pairs = Resources().pairs;
+    for (int row = 0; row < pairs.GetSize(); ++row) {
+        const CTrailer* trailer = pairs[row]->GetTrailer();
+        if (!trailer || trailer->inBulk == 0)
+            continue;
+        auto& tanks = bulk.fleet[trailer->plate];
+        tanks.clear();
+        for (const CTank* tank : trailer->tanks)
+            tanks.emplace_back(tank->identifier, tank->capacity);
+        const CTruckTrips* plan = row < trips.GetPairCount() ? trips.GetPairPlan(row) : nullptr;
+        for (int t = 0; plan && t < plan->GetTripCount(); ++t)
+            for (const CStopPoint& stop : plan->GetTrip(t)->stops)
+                if (IsOrderStopType(stop.type) && stop.HasOrder())
+                    bulk.serving.insert(trailer->plate);
+    }
+    return bulk;
+}
+
+// The ';' fields of every line after the header.
+std::vector<std::vector<std::string>> TankFileRows(const std::filesystem::path& path)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(trv::test::ReadFileBytes(path));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::istringstream cut(line);
+        for (std::string field; std::getline(cut, field, ';');)
+            fields.push_back(field);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+// TANKS_SUMMARY lists every tank of every bulk trailer used, with its capacity; in
+// PRODUCTS_IN_TANKS_SUMMARY one trip's product in one tank never adds up to more than the tank
+// holds. Both are written by the generation's writing pass: without scheduling rows there is none.
+void CheckTankFiles(const std::filesystem::path& company, const TBulkTanks& bulk)
+{
+    if (TankFileRows(company / "Outputs" / "CustomerSchedulingResult.txt").empty())
+        return;
+    ASSERT_FALSE(bulk.serving.empty());
+    std::set<std::string> listed;
+    for (const auto& row : TankFileRows(company / "Outputs" / "TanksSummary.txt")) {
+        ASSERT_EQ(row.size(), 7u);
+        ASSERT_TRUE(bulk.fleet.contains(row[3])) << row[3];
+        const auto& tanks = bulk.fleet.at(row[3]);
+        const std::size_t position = std::stoul(row[5]);
+        ASSERT_LT(position, tanks.size()) << row[3];
+        EXPECT_FLOAT_EQ(std::stof(row[4]), tanks[position].second) << row[3];
+        listed.insert(row[3] + "#" + row[5]);
+    }
+    for (const std::string& plate : bulk.serving)
+        for (std::size_t position = 0; position < bulk.fleet.at(plate).size(); ++position)
+            EXPECT_TRUE(listed.contains(plate + "#" + std::to_string(position)))
+                << plate << " tank " << position;
+
+    std::map<std::string, float> carried;
+    std::map<std::string, float> capacity;
+    for (const auto& row : TankFileRows(company / "Outputs" / "ProductsInTanksSummary.txt")) {
+        ASSERT_EQ(row.size(), 9u);
+        ASSERT_TRUE(bulk.fleet.contains(row[3])) << row[3];
+        const int identifier = std::stoi(row[5]) - 1;
+        const std::string key = row[3] + " trip " + row[4] + " tank " + row[5] + " " + row[7];
+        carried[key] += std::stof(row[8]);
+        for (const auto& [tankId, tankCapacity] : bulk.fleet.at(row[3]))
+            if (tankId == identifier)
+                capacity[key] = tankCapacity;
+    }
+    EXPECT_FALSE(carried.empty());
+    for (const auto& [key, quantity] : carried) {
+        ASSERT_TRUE(capacity.contains(key)) << key;
+        EXPECT_LE(quantity, capacity.at(key) + 0.5f) << key;
+    }
+}
+
 TEST_F(SamplePlanTest, PlansTheSampleHeadlessSavesItAndPlansItAgainTheSame)
 {
-    const TSampleRun first = PlanSample(CheckPlan);
+    TBulkTanks bulkTanks;
+    const TSampleRun first =
+        PlanSample([&bulkTanks](const CTrevantorGen& incumbent, const TSampleRun& run) {
+            CheckPlan(incumbent, run);
+            bulkTanks = BulkTanksOf(incumbent);
+        });
     ASSERT_FALSE(first.printed.empty());
     EXPECT_GT(first.summary.totalKm, 0);
     EXPECT_GT(first.summary.ordersServed, 0);
@@ -311,6 +406,7 @@ TEST_F(SamplePlanTest, PlansTheSampleHeadlessSavesItAndPlansItAgainTheSame)
     const std::string plan = (program.Path() / "Sample Plan.opt").lexically_normal().string();
     EXPECT_EQ(first.summary.planPath, plan);
     CheckResultFiles(first, program.Path() / "Demo");
+    CheckTankFiles(program.Path() / "Demo", bulkTanks);
 
     // Reopened, the plan holds the same orders, accented names intact, and the best sequence;
     // saved under another name without a run, it keeps every member.
