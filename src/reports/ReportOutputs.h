@@ -25,6 +25,8 @@ class CReportOutputs : public CNullReportOutputs
     bool GenerateTripOutput(int mode, const trv::OleDate& date, const std::string& filter, int row,
                             int trip, const TGen& solution) override;
     void GeneraStopPointsOutput() override;
+    bool GenerateTOMTOMWeb(int row, int trip) override;
+    bool GenerateTOMTOMFiles() override;
     std::vector<TReportTarget> WrittenTargets() const override;
 
   private:

@@ -127,5 +127,6 @@ class CReports
     unsigned m_flags = 0;
     std::vector<unsigned> m_vehicleDayBase;
     std::vector<TReportTarget> m_written;
-    std::unique_ptr<CRouteFileBatch> m_routeFiles;
+    // Shared only so that its type stays private to the route files.
+    std::shared_ptr<CRouteFileBatch> m_routeFiles;
 };

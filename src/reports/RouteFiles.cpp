@@ -127,7 +127,7 @@ void CReports::WriteRouteFile(const std::string& driverCode, const trv::OleDate&
     const std::string key = "STATION" + std::to_string(station);
     const std::string path = trv::JoinPath(driverFolder, dateText + ".BCR");
     if (!m_routeFiles)
-        m_routeFiles = std::make_unique<CRouteFileBatch>();
+        m_routeFiles = std::make_shared<CRouteFileBatch>();
     const TGeoCoordinate& point = customer.location.coordinates;
     m_routeFiles->Add(path, {"CLIENT", "ROUTENAME", dateText});
     m_routeFiles->Add(path,
