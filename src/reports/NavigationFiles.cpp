@@ -86,9 +86,9 @@ void WriteTripStops(CFetch& fetch, const CTrip& trip)
                              trv::FormatC("%s %s,%s %s", place->name.c_str(), place->street.c_str(),
                                           place->postcode.c_str(), place->city.c_str()));
         const int kind = index == 0 || index == last ? 2 : 0;
-        fetch.SetFieldString("TOM-TOM_STOP_TYPE", trv::FormatC("%d|", kind));
-        // A definition that gives it a column ends the line with a separator, as the devices'
-        // lines end; the kind's own "|" would be enclosed as part of a value.
+        // The devices' lines end in a separator: an empty last column puts it there, where a
+        // separator inside the kind's value would be enclosed as text.
+        fetch.SetFieldString("TOM-TOM_STOP_TYPE", trv::FormatC("%d", kind));
         fetch.SetFieldString("TOM-TOM_END", "");
         fetch.WriteRecord();
     }

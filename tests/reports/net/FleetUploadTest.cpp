@@ -309,6 +309,26 @@ TEST_F(FleetUploadTest, NoConnectionStopsAfterTheVehicleList)
                             {kFleetLogRed, Translate("ErrorConexion")}}));
 }
 
+// Without any identifier nothing is cleared or sent; the lists are still asked for.
+TEST_F(FleetUploadTest, PairsWithoutIdentifiersAreReportedAndSkipped)
+{
+    const int row = AddMadePair("A");
+    Resources().pairs[row]->GetTrailer()->code.clear();
+    AddMadeTrip(row,
+                {{STOP_DEPOT, -1}, {STOP_DELIVERY, FleetOrder("WF-1", 1, 1)}, {STOP_RETURN, -1}});
+    Script({{"showVehicleReportExtern", FleetVehicleList({""})}});
+    CTrevantorDoc document;
+    Publish(document);
+
+    const RecordingFleetView view = Upload(document);
+
+    EXPECT_EQ(RequestOutline(),
+              (std::vector<std::string>{"showVehicleReportExtern  ", "showOrderReportExtern  "}));
+    EXPECT_FALSE(view.waited);
+    EXPECT_EQ(view.log, (std::vector<std::pair<ColorRef, std::string>>{
+                            {kFleetLogRed, Translate("ErrorNoVehiculos")}}));
+}
+
 // One trip asked of three: only its orders go, labelled as the only trip of the run.
 TEST_F(FleetUploadTest, OneTripAskedSendsThatTripOnly)
 {
