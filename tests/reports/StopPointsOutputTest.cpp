@@ -3,12 +3,14 @@
 #include "OutputPlanFixture.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
+#include "reports/ReportOutputs.h"
 #include "reports/Reports.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,30 @@ TEST_F(StopPointsOutputTest, AnUndefinedOutputWritesNothingAndLeavesTheResult)
     EXPECT_TRUE(CReports(document).Generate(0x08, request));
     EXPECT_FALSE(std::filesystem::exists(output));
     EXPECT_TRUE(std::filesystem::exists(folder.File("out/DRIVER_SUMMARY.txt")));
+}
+
+// The plan's save writes the stop points only while a search holds the plan.
+TEST_F(StopPointsOutputTest, APlanSavedWithoutEngineWritesNoStopPoints)
+{
+    WithStops(0);
+    std::ifstream shipped(std::string(TRV_TEST_DATA_DIR) + "/../../res/Data.ini");
+    std::ostringstream definitions;
+    definitions << shipped.rdbuf();
+    folder.Write("Data.ini", definitions.str() +
+                                 "\n[STOP_POINTS_OUTPUT_FORMAT]\nTYPE=ASCII\n"
+                                 "SEPARATOR=;\nHEADERSIZE=0\nFILENAME=" +
+                                 output + "\n[STOP_POINTS_OUTPUT]\nLOCATION_NAME=1\n");
+    CFetch::ResetDefinitionFiles();
+    trv::ClearProfileCache();
+    CTrevantorDoc document;
+    document.SetReportOutputs(std::make_unique<CReportOutputs>(document));
+    Publish(document);
+    CReports(document).GeneraStopPointsOutput();
+    ASSERT_TRUE(std::filesystem::exists(output)) << "the definition writes";
+    std::filesystem::remove(output);
+
+    EXPECT_TRUE(document.OnSaveDocument(folder.File("plan.opt")));
+    EXPECT_FALSE(std::filesystem::exists(output));
 }
 
 } // namespace
