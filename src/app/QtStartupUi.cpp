@@ -10,8 +10,10 @@
 #include "app/StartDialogForms.h"
 #include "app/TrevantorApp.h"
 #include "controls/ControlsForms.h"
+#include "dialogs/DlgInfoActualizacion.h"
 #include "dialogs/DlgSMTPTextAndSubject.h"
 #include "dialogs/EditorForms.h"
+#include "dialogs/SplashScreenEx.h"
 #include "document/TrevantorDoc.h"
 #include "params/ParameterFiles.h"
 #include "platform/Path.h"
@@ -25,23 +27,27 @@
 
 #include <QByteArray>
 #include <QCloseEvent>
-#include <QFont>
 #include <QGuiApplication>
-#include <QLabel>
+#include <QRect>
 #include <QWidget>
 
 namespace {
 
 constexpr unsigned kCloseCommand = 57602;
 
-// The splash's picture size and each line's place in it (left, top, right, bottom).
-constexpr int kSplashWidth = 420;
-constexpr int kSplashHeight = 340;
-constexpr int kLineRects[4][4] = {
-    {30, 130, 250, 164},
-    {30, 224, 270, 258},
-    {30, 290, 100, 324},
-    {30, 175, 250, 215},
+// The start-up's lines of the splash: place in the picture (left, top, right, bottom), size in
+// tenths of a point and style bits.
+struct TSplashLine
+{
+    QRect rect;
+    int tenthsOfPoint;
+    unsigned style;
+};
+const TSplashLine kSplashLines[4] = {
+    {QRect(QPoint(30, 130), QPoint(249, 163)), 90, CSplashScreenEx::kItalic},
+    {QRect(QPoint(30, 224), QPoint(269, 257)), 100, CSplashScreenEx::kBold},
+    {QRect(QPoint(30, 290), QPoint(99, 323)), 100, 0},
+    {QRect(QPoint(30, 175), QPoint(249, 214)), 100, 0},
 };
 
 // The machine's queue the frame answers on: the requests of other programs reach the frame's
@@ -75,14 +81,6 @@ class CQueueServices : public QObject
     CMSMQApiWrapper m_wrapper;
     CMSMQEventCmdTarget m_listener;
 };
-
-QFont LineFont(int line)
-{
-    QFont font("Verdana", line == 0 ? 9 : 10);
-    font.setItalic(line == 0);
-    font.setBold(line == 1);
-    return font;
-}
 
 } // namespace
 
@@ -129,6 +127,7 @@ QtStartupUi::QtStartupUi(CTrevantorApp& app)
     RegisterStartDialogForms();
     RegisterPlanDialogForms();
     RegisterReportForms();
+    RegisterUpdateInfoForm();
     InstallFleetUploadWindow();
 }
 
@@ -149,35 +148,34 @@ void QtStartupUi::ShowSplash()
 {
     StartupUi::ShowSplash();
     if (!m_splash) {
-        m_splash = std::make_unique<QWidget>(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint);
-        m_splash->setObjectName("Splash");
-        m_splash->setFixedSize(kSplashWidth, kSplashHeight);
+        m_splash = std::make_unique<CSplashScreenEx>();
+        m_splash->CreateSplashWindow();
+        m_splash->LoadSplashBitmap();
+        m_splash->SetTextFormat(CSplashScreenEx::kFormatVCentre |
+                                CSplashScreenEx::kFormatSingleLine);
         for (int line = 0; line < 4; ++line) {
-            const int* rect = kLineRects[line];
-            m_lines[line] = new QLabel(m_splash.get());
-            m_lines[line]->setObjectName(QString("SplashLine%1").arg(line));
-            m_lines[line]->setGeometry(rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1]);
-            m_lines[line]->setFont(LineFont(line));
-            m_lines[line]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            m_lines[line]->setText(QString::fromStdString(SplashText(line)));
+            const TSplashLine& place = kSplashLines[line];
+            m_splash->SetCaptionFont(line, place.tenthsOfPoint, place.style);
+            m_splash->SetTextRect(line, place.rect);
+            m_splash->RedrawSplash(line, QString::fromStdString(SplashText(line)));
         }
     }
-    m_splash->show();
+    m_splash->ShowSplash();
 }
 
 void QtStartupUi::SetSplashText(int line, const std::string& text)
 {
     StartupUi::SetSplashText(line, text);
-    if (m_splash && line >= 0 && line < 4)
-        m_lines[line]->setText(QString::fromStdString(text));
+    if (m_splash)
+        m_splash->RedrawSplash(line, QString::fromStdString(text));
 }
 
 void QtStartupUi::DestroySplash()
 {
     StartupUi::DestroySplash();
+    if (m_splash)
+        m_splash->HideSplash(true);
     m_splash.reset();
-    for (QLabel*& label : m_lines)
-        label = nullptr;
 }
 
 void QtStartupUi::SetApplicationName(const std::string& name)

@@ -12,8 +12,8 @@
 #include <memory>
 
 class CDlgSMTPTextAndSubject;
+class CSplashScreenEx;
 class CMainFrame;
-class QLabel;
 class QWidget;
 
 // The main window's plain part, which the frame builds on: titled with the application's name.
@@ -58,7 +58,7 @@ class QtStartupUi : public StartupUi
     void StartWebServices(CTrevantorApp& app) override;
 
     // The splash window while it exists (tests look at it); null otherwise.
-    QWidget* Splash() const { return m_splash.get(); }
+    CSplashScreenEx* Splash() const { return m_splash.get(); }
 
     // The machine queue the window answers on, "/TrevantorServer" unless set. Tests give each
     // process a queue of its own, so that windows of parallel tests never take each other's
@@ -75,8 +75,7 @@ class QtStartupUi : public StartupUi
     // The choice among several locations-table rows, put back when the interface goes.
     CQtLocationChooser m_chooser;
     CLocationChooser* m_previousChooser;
-    std::unique_ptr<QWidget> m_splash;
-    QLabel* m_lines[4] = {};
+    std::unique_ptr<CSplashScreenEx> m_splash;
 
     // The frame made here, while the start-up lasts.
     CMainFrame* m_frame = nullptr;

@@ -10,6 +10,7 @@
 #include "app/TrevantorApp.h"
 #include "controls/GeneralListCtrl.h"
 #include "dialogs/DlgZonaCondicionante.h"
+#include "dialogs/SplashScreenEx.h"
 #include "document/BatchRun.h"
 #include "model/ModelContext.h"
 #include "platform/Profile.h"
@@ -44,14 +45,13 @@ class WatchedUi : public QtStartupUi
         if (line != 2 || Splash() == nullptr)
             return;
         visible = Splash()->isVisible();
+        size = Splash()->size();
         for (int index = 0; index < 3; ++index)
-            shown[index] = Splash()
-                               ->findChild<QLabel*>(QString("SplashLine%1").arg(index))
-                               ->text()
-                               .toStdString();
+            shown[index] = Splash()->LineText(index).toStdString();
     }
 
     bool visible = false;
+    QSize size;
     std::string shown[3];
 };
 
@@ -79,6 +79,8 @@ TEST_F(WindowedStartTest, ShowsTheSplashThenTheMainWindowMaximised)
         ASSERT_TRUE(app.InitInstance({}, ui));
         EXPECT_TRUE(startingShown);
         EXPECT_TRUE(ui.visible);
+        // The program's own picture, shipped in the program folder.
+        EXPECT_EQ(ui.size, QSize(443, 320));
         EXPECT_EQ(ui.shown[0], "Initialising...");
         EXPECT_EQ(ui.shown[1], alias.substr(0, 27));
         EXPECT_EQ(ui.shown[2], app.GetExeVersion());
