@@ -86,13 +86,13 @@ TFleetTrip FleetTripOf(const CTrip& trip, const TOrderScope& scope, std::string 
     return sent;
 }
 
-std::vector<TFleetTrip> FleetTripsOf(CTruckTrips& trips, const TOrderScope& scope, int trip)
+std::vector<TFleetTrip> FleetTripsOf(CTruckTrips& trips, const TOrderScope& scope, int trip,
+                                     const std::string& streetless)
 {
     std::vector<TFleetTrip> sent;
     trips.CalculateSummary();
     if (!PairHasOutputWork(trips))
         return sent;
-    const std::string streetless = Translate("PORDEFECTO");
     const int count = trips.GetTripCount();
     if (trip >= 0) {
         if (trip < count)
@@ -270,6 +270,9 @@ TFleetUpload CollectFleetUpload(CTrevantorDoc& document, int row, int trip)
 {
     TFleetUpload upload;
     upload.account = FleetAccountOf(document);
+    // Translated here: the dictionary is loaded on the calling thread before the requests'
+    // thread reads it.
+    const std::string streetless = Translate("PORDEFECTO");
     // Held while copying: the trips belong to the snapshot.
     const TPlanSnapshotPtr plan = document.CurrentPlanSnapshot();
     const CWorkspaceTrips* decoded = plan ? plan->DecodedTrips() : nullptr;
@@ -286,7 +289,7 @@ TFleetUpload CollectFleetUpload(CTrevantorDoc& document, int row, int trip)
         // to the same figures.
         auto* trips = const_cast<CTruckTrips*>(PublishedPairTrips(plan.get(), index));
         if (trips)
-            vehicle.trips = FleetTripsOf(*trips, decoded->scope, trip);
+            vehicle.trips = FleetTripsOf(*trips, decoded->scope, trip, streetless);
     }
     return upload;
 }
