@@ -277,15 +277,18 @@ TEST_F(FleetUploadTest, AVehicleIsRegisteredOnlyUnderItsWholeNumber)
                 {{STOP_DEPOT, -1}, {STOP_DELIVERY, FleetOrder("WF-1", 1, 1)}, {STOP_RETURN, -1}});
     CTrevantorDoc document;
     Publish(document);
+    // The last number of a reply without a final line break counts as well.
     const struct
     {
-        std::vector<std::string> listed;
+        std::string reply;
         bool cleared;
-    } cases[] = {{{"3", "12"}, true}, {{"123"}, false}, {{"12"}, true}};
+    } cases[] = {{FleetVehicleList({"3", "12"}), true},
+                 {FleetVehicleList({"123"}), false},
+                 {"\"objectname\";\"objectno\"\r\n\"Truck\";\"12\"", true}};
     for (const auto& test : cases) {
-        Script({{"showVehicleReportExtern", FleetVehicleList(test.listed)}});
+        Script({{"showVehicleReportExtern", test.reply}});
         Upload(document);
-        EXPECT_EQ(RequestOutline().size(), test.cleared ? 4u : 2u) << test.listed.front();
+        EXPECT_EQ(RequestOutline().size(), test.cleared ? 4u : 2u) << test.reply;
     }
 }
 
