@@ -22,6 +22,7 @@
 #include "params/ParameterFiles.h"
 #include "platform/Path.h"
 #include "platform/ProgramFolder.h"
+#include "reports/FleetUploadWindow.h"
 #include "reports/ReportForms.h"
 #include "services/MSMQApiWrapper.h"
 #include "services/MSMQEventCmdTarget.h"
@@ -144,10 +145,12 @@ QtStartupUi::QtStartupUi(CTrevantorApp& app)
     RegisterPlanDialogForms();
     RegisterReportForms();
     RegisterUpdateForms();
+    InstallFleetUploadWindow();
 }
 
 QtStartupUi::~QtStartupUi()
 {
+    InstallFleetUploadViewFactory({});
     // A document that outlives this interface must not ask a window that is gone.
     if (CTrevantorDoc* document = m_app.Document(); document != nullptr && m_mailText)
         document->SetMailTextDialog(nullptr);

@@ -31,6 +31,18 @@ void CReportOutputs::GeneraStopPointsOutput()
     CReports(m_document).GeneraStopPointsOutput();
 }
 
+bool CReportOutputs::GenerateTOMTOMWeb(int row, int trip)
+{
+    CReports(m_document).GenerateTOMTOMWeb(row, trip);
+    return true;
+}
+
+bool CReportOutputs::GenerateTOMTOMFiles()
+{
+    CReports(m_document).GenerateTOMTOMFiles();
+    return true;
+}
+
 std::vector<TReportTarget> CReportOutputs::WrittenTargets() const
 {
     const std::lock_guard<std::mutex> lock(m_writtenLock);

@@ -26,6 +26,8 @@ class CReportOutputs : public CNullReportOutputs
                             int trip, const TGen& solution) override;
     void GeneraStopPointsOutput() override;
     bool WriteSaturationIndexFiles() override;
+    bool GenerateTOMTOMWeb(int row, int trip) override;
+    bool GenerateTOMTOMFiles() override;
     std::vector<TReportTarget> WrittenTargets() const override;
 
   private:

@@ -119,6 +119,7 @@ bool CReports::Generate(unsigned flags, const TReportRequest& request)
 
     GeneratePlainTextReport(driverSummary, tripSummary, scheduling, outputFile, tanks,
                             productsInTanks, request.gene, request.row);
+    FlushRouteFiles();
 
     OpenOutputs(false, "", driverSummary, tripSummary, scheduling, dateText, false);
     OpenOutputFile(outputFile, false);

@@ -7,10 +7,12 @@
 #include "document/WebExport.h"
 #include "platform/OleDate.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class CCustomer;
+class CRouteFileBatch;
 class CTrevantorDoc;
 class TGen;
 
@@ -55,6 +57,8 @@ class CReports
 {
   public:
     explicit CReports(CTrevantorDoc& document);
+    // Writes the route files still gathered.
+    ~CReports();
 
     // Lent to a definition that asks the planner for its write condition; none keeps the
     // definition's own.
@@ -95,6 +99,15 @@ class CReports
     void WriteRouteFile(const std::string& driverCode, const trv::OleDate& date,
                         const CCustomer& customer, int station);
     void GeneraStopPointsOutput();
+    // Writes each route file the stations gathered since the last call, once; the generation
+    // calls it after its pass.
+    void FlushRouteFiles();
+
+    // ---- Navigation-device files and fleet-service upload (NavigationFiles.cpp,
+    // FleetUpload.cpp) ----
+    void GenerateTOMTOMFiles();
+    // Pair row -1 uploads every pair, trip -1 every trip of each.
+    void GenerateTOMTOMWeb(int row, int trip);
 
     // ---- Saturation indices (SaturationRecords.cpp) ----
     // The incumbent's saturation indices into the "IS_" definitions of the saturation file.
@@ -122,4 +135,6 @@ class CReports
     unsigned m_flags = 0;
     std::vector<unsigned> m_vehicleDayBase;
     std::vector<TReportTarget> m_written;
+    // Shared only so that its type stays private to the route files.
+    std::shared_ptr<CRouteFileBatch> m_routeFiles;
 };

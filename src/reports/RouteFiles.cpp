@@ -1,7 +1,175 @@
 // The drivers' route files and the stop-point output.
 
+#include "KLV/Fetch.h"
+#include "KLV/Trace.h"
+#include "document/TrevantorDoc.h"
+#include "model/OrderLine.h"
+#include "model/Resources.h"
+#include "model/StopPoint.h"
+#include "model/Trailer.h"
+#include "model/Trip.h"
+#include "model/TruckTrips.h"
+#include "params/FetchFieldRecord.h"
+#include "params/ParameterFiles.h"
+#include "params/TrevantorVariables.h"
+#include "platform/DurableFile.h"
+#include "platform/Path.h"
+#include "platform/Profile.h"
+#include "platform/Text.h"
+#include "reports/OutputPairs.h"
 #include "reports/Reports.h"
+#include "reports/RouteFileText.h"
 
-void CReports::WriteRouteFile(const std::string&, const trv::OleDate&, const CCustomer&, int) {}
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <system_error>
 
-void CReports::GeneraStopPointsOutput() {}
+namespace {
+
+constexpr const char* kStopPointsName = "STOP_POINTS_OUTPUT";
+
+// A driver code names a folder of its own: nothing that climbs out of the route folder.
+bool IsSafeFolderName(const std::string& name)
+{
+    return name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+}
+
+void MakeFolder(const std::string& folder)
+{
+    std::error_code ignored;
+    std::filesystem::create_directory(folder, ignored);
+}
+
+// The file's content as key-by-key writes find it: none when missing, none (traced) when it is
+// not a route file, so the writes replace it.
+TRouteFileContent ExistingRouteFile(const std::string& path)
+{
+    TRouteFileContent content;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return content;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!ParseRouteFile(text.str(), content))
+        TRV_TRACE(1, "CReports::WriteRouteFile", "%s no es un fichero de ruta: se reemplaza",
+                  path.c_str());
+    return content;
+}
+
+} // namespace
+
+// The keys each route file receives during one pass, in the order they were written.
+class CRouteFileBatch
+{
+  public:
+    struct TRouteFileKey
+    {
+        const char* section;
+        std::string key;
+        std::string value;
+    };
+
+    void Add(const std::string& path, TRouteFileKey key)
+    {
+        m_files[path].push_back(std::move(key));
+    }
+
+    void Flush()
+    {
+        for (const auto& [path, keys] : m_files) {
+            TRouteFileContent content = ExistingRouteFile(path);
+            for (const TRouteFileKey& key : keys)
+                SetRouteFileKey(content, key.section, key.key, key.value);
+            std::string reason;
+            if (!trv::WriteFileDurably(path, RouteFileText(content), &reason))
+                TRV_TRACE(1, "CReports::WriteRouteFile", "No se pudo escribir %s: %s", path.c_str(),
+                          reason.c_str());
+        }
+        m_files.clear();
+    }
+
+  private:
+    std::map<std::string, std::vector<TRouteFileKey>> m_files;
+};
+
+CReports::~CReports()
+{
+    FlushRouteFiles();
+}
+
+void CReports::FlushRouteFiles()
+{
+    if (m_routeFiles)
+        m_routeFiles->Flush();
+}
+
+void CReports::WriteRouteFile(const std::string& driverCode, const trv::OleDate& date,
+                              const CCustomer& customer, int station)
+{
+    const std::string folder =
+        trv::NormalizePath(trv::GetProfileString("PDA", "Path", "", ConfigurationFile()));
+    if (folder.empty() || driverCode.empty())
+        return;
+    if (!IsSafeFolderName(driverCode)) {
+        TRV_TRACE(1, "CReports::WriteRouteFile", "Codigo de conductor no valido como carpeta: %s",
+                  driverCode.c_str());
+        return;
+    }
+    const std::string driverFolder = trv::JoinPath(folder, driverCode);
+    MakeFolder(folder);
+    MakeFolder(driverFolder);
+    // An unset date goes into the zero date's file, as a station without times does.
+    const trv::OleDate day = date.IsValid() ? date : trv::OleDate();
+    const std::string dateText =
+        trv::FormatC("%02d%02d%04d", day.GetDay(), day.GetMonth(), day.GetYear());
+    const std::string key = "STATION" + std::to_string(station);
+    const std::string path = trv::JoinPath(driverFolder, dateText + ".BCR");
+    if (!m_routeFiles)
+        m_routeFiles = std::make_shared<CRouteFileBatch>();
+    const TGeoCoordinate& point = customer.location.coordinates;
+    m_routeFiles->Add(path, {"CLIENT", "ROUTENAME", dateText});
+    m_routeFiles->Add(path,
+                      {"COORDINATES", key, trv::FormatC("%f,%f", point.longitude, point.latitude)});
+    m_routeFiles->Add(path, {"DESCRIPTION", key, customer.location.name});
+}
+
+void CReports::GeneraStopPointsOutput()
+{
+    const bool withPauses =
+        trv::GetProfileInt("Parameters", "ReportsWithStops", 0, ParamsFilePath) != 0;
+    CFetch fetch;
+    if (!fetch.IsDefined(kStopPointsName) || !fetch.Init(kStopPointsName, "", "", FETCH_MODE_WRITE))
+        return;
+    CTrevantorVariables& catalogue = TrevantorVariables();
+    CFetchFieldRecord record(fetch);
+    ForEachOutputPair(m_document, [&](CLorryDriver& pair, CTruckTrips& trips) {
+        pair.CalculateFields(0);
+        for (int t = 0; t < trips.GetTripCount(); ++t)
+            for (CStopPoint& stop : trips.GetTrip(t)->stops) {
+                fetch.ClearRecord();
+                if (!withPauses && IsPauseStopType(stop.type))
+                    continue;
+                catalogue.WriteEntity(ENTITY_STOP_POINT, stop, record, 0);
+                if (stop.place)
+                    catalogue.WriteEntity(ENTITY_LOCATION, const_cast<TLocationData&>(*stop.place),
+                                          record, 0);
+                catalogue.WriteEntity(ENTITY_RESOURCE, pair, record, 0);
+                if (pair.lorry) {
+                    if (CTrailer* trailer = pair.GetTrailer())
+                        catalogue.WriteEntity(ENTITY_TRAILER, *trailer, record, 0);
+                    if (CTruck* truck = pair.GetTruck())
+                        catalogue.WriteEntity(ENTITY_TRUCK, *truck, record, 0);
+                }
+                if (pair.driver)
+                    catalogue.WriteEntity(ENTITY_DRIVER, *pair.driver, record, 0);
+                catalogue.WriteEntity(ENTITY_TRIP_TOTALS, trips.totals, record, 0);
+                catalogue.WriteEntity(ENTITY_LORRY_TOTALS, trips, record, 0);
+                fetch.WriteRecord();
+            }
+    });
+    if (!fetch.Close())
+        TRV_TRACE(1, "CReports::GeneraStopPointsOutput", "%s no se pudo completar",
+                  kStopPointsName);
+}

@@ -220,6 +220,18 @@ void CheckResultFiles(const TSampleRun& run, const std::filesystem::path& compan
     }
 }
 
+// The save writes a row per stop of the plan, header first: at least one per served order.
+void CheckStopPoints(const BatchSummary& summary, const std::filesystem::path& company)
+{
+    const std::string path = (company / "Outputs" / "StopPoints.txt").string();
+    ASSERT_TRUE(std::filesystem::is_regular_file(path));
+    const std::string text = trv::test::ReadFileBytes(path);
+    const std::string header = "DRIVER_CODE;TRUCK_PLATE;STOP_POINT_START;LOCATION_NAME";
+    EXPECT_EQ(text.substr(0, header.size()), header);
+    const auto rows = std::count(text.begin(), text.end(), '\n') - 1;
+    EXPECT_GT(rows, summary.ordersServed) << text;
+}
+
 // Walks the best plan: each order in at most one trip, no compartment over its capacity, late
 // stops counted in the late minutes, and every printed total the incumbent's own.
 void CheckPlan(const CTrevantorGen& incumbent, const TSampleRun& run)
@@ -407,6 +419,7 @@ TEST_F(SamplePlanTest, PlansTheSampleHeadlessSavesItAndPlansItAgainTheSame)
     EXPECT_EQ(first.summary.planPath, plan);
     CheckResultFiles(first, program.Path() / "Demo");
     CheckTankFiles(program.Path() / "Demo", bulkTanks);
+    CheckStopPoints(first.summary, program.Path() / "Demo");
 
     // Reopened, the plan holds the same orders, accented names intact, and the best sequence;
     // saved under another name without a run, it keeps every member.
@@ -458,6 +471,7 @@ TEST_F(SamplePlanTest, PlansTheSampleHeadlessSavesItAndPlansItAgainTheSame)
         "/usr/bin/timeout 300 /usr/bin/env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
         "'" TRV_PROGRAM_DIR "/trevantor' /BATCH /Distribuciones+Meseta / / /G" +
         std::to_string(kGenerations) + " /Again.opt > '" + output + "' 2>&1";
+    std::filesystem::remove(program.Path() / "Demo" / "Outputs" / "StopPoints.txt");
     const int status = std::system(command.c_str());
     const std::string again = trv::test::ReadFileBytes(output);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << again;
@@ -470,6 +484,7 @@ TEST_F(SamplePlanTest, PlansTheSampleHeadlessSavesItAndPlansItAgainTheSame)
     EXPECT_FALSE(totals(first.printed).empty());
     EXPECT_EQ(totals(again), totals(first.printed));
     EXPECT_THAT(again, ::testing::HasSubstr("Result file:"));
+    CheckStopPoints(first.summary, program.Path() / "Demo");
 }
 
 // The program's batch save writes the saturation indices the company's saturation file defines:

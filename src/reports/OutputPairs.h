@@ -1,0 +1,19 @@
+#pragma once
+
+// The lorry-driver pairs of the published plan as the stop-level outputs walk them.
+
+#include <functional>
+
+class CLorryDriver;
+class CTrevantorDoc;
+class CTruckTrips;
+
+// False when the pair has no trip, or only one trip of at most two stops while vehicles return to
+// their base: nothing of it is worth sending to a driver.
+bool PairHasOutputWork(const CTruckTrips& trips);
+
+// Calls `visit` for every pair of the program-wide list, in row order, with its trips in the
+// document's current plan, the summary refreshed; pairs without output work are skipped. Nothing
+// without a plan.
+void ForEachOutputPair(CTrevantorDoc& document,
+                       const std::function<void(CLorryDriver& pair, CTruckTrips& trips)>& visit);
