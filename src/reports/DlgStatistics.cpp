@@ -6,6 +6,7 @@
 #include "controls/FormPlacement.h"
 #include "controls/GeneralListCtrl.h"
 #include "params/Parameters.h"
+#include "reports/StatisticsPlacement.h"
 
 #include <QFrame>
 #include <QGraphicsLayout>
@@ -19,7 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -217,28 +217,6 @@ void BuildShortStatisticsForm(QDialog& dialog)
     BuildStatisticsProcessBlock(dialog);
     Placed(dialog, CDlgStatisticsWindow::kCloseId, StatisticsDlu(169, 94, 50, 14),
            new QPushButton("ButtonClose"));
-}
-
-// ---- The placement record ---------------------------------------------------------------------
-
-constexpr int kPlacementLength = 44;
-constexpr int kShowNormal = 1;
-// Offsets of the normal rectangle's four values in the record.
-constexpr std::size_t kNormalRectOffset = 4 + 7 * 4;
-
-void AppendStatisticsWord(std::vector<unsigned char>& bytes, std::int32_t value)
-{
-    const auto word = static_cast<std::uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back(static_cast<unsigned char>(word >> shift));
-}
-
-std::int32_t ReadStatisticsWord(std::span<const unsigned char> bytes, std::size_t offset)
-{
-    std::uint32_t word = 0;
-    for (int i = 3; i >= 0; --i)
-        word = (word << 8) | bytes[offset + static_cast<std::size_t>(i)];
-    return static_cast<std::int32_t>(word);
 }
 
 // Values for the chart's value axis: the history's finite range, widened when flat.
@@ -495,36 +473,28 @@ bool CDlgStatisticsWindow::OnCommand(int id)
 
 std::vector<unsigned char> CDlgStatisticsWindow::SaveState() const
 {
-    // The placement as the platform keeps it: length, flags, show command, the minimised and
-    // maximised positions (not kept here: 0), then the normal rectangle. The rectangle is the
-    // client area on the screen: the frame around it is the window manager's, and would grow the
-    // window by its width at every run.
+    // The client area on the screen: the frame around it is the window manager's, and would grow
+    // the window by its width at every run.
     const QRect client = geometry();
-    std::vector<unsigned char> bytes;
-    bytes.reserve(kStateBytes);
-    for (std::int32_t value : {std::int32_t(isVisible() ? 1 : 0), std::int32_t(kPlacementLength), 0,
-                               std::int32_t(kShowNormal), 0, 0, 0, 0, client.x(), client.y(),
-                               client.x() + client.width(), client.y() + client.height()})
-        AppendStatisticsWord(bytes, value);
-    return bytes;
+    TStatisticsPlacement placement;
+    placement.visible = isVisible();
+    placement.left = client.x();
+    placement.top = client.y();
+    placement.right = client.x() + client.width();
+    placement.bottom = client.y() + client.height();
+    return WriteStatisticsPlacement(placement);
 }
 
 bool CDlgStatisticsWindow::LoadState(std::span<const unsigned char> state)
 {
-    if (state.size() != kStateBytes)
+    const std::optional<TStatisticsPlacement> placement = ReadStatisticsPlacement(state);
+    if (!placement)
         return false;
-    const bool visible = ReadStatisticsWord(state, 0) != 0;
-    const std::int64_t left = ReadStatisticsWord(state, kNormalRectOffset);
-    const std::int64_t top = ReadStatisticsWord(state, kNormalRectOffset + 4);
-    const std::int64_t right = ReadStatisticsWord(state, kNormalRectOffset + 8);
-    const std::int64_t bottom = ReadStatisticsWord(state, kNormalRectOffset + 12);
-    // In 64 bits: the record comes from a file, and its extremes must not overflow.
-    if (visible && right - left > 0 && bottom - top > 0 && right - left <= QWIDGETSIZE_MAX &&
-        bottom - top <= QWIDGETSIZE_MAX)
-        setGeometry(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-                    static_cast<int>(bottom - top));
+    if (placement->Applies())
+        setGeometry(placement->left, placement->top, static_cast<int>(placement->Width()),
+                    static_cast<int>(placement->Height()));
     UpdatePaneButtons();
-    setVisible(visible);
+    setVisible(placement->visible);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "controls/GeneralDlg.h"
 #include "document/StatisticsDialog.h"
 #include "reports/IncumbentDraw.h"
+#include "reports/StatisticsPlacement.h"
 
 #include <QtCharts/QChartView>
 
@@ -56,8 +57,7 @@ class CDlgStatisticsWindow : public CGeneralDlg
     // The share bars: nine costs, then the two bonuses.
     static constexpr std::array<int, 11> kBarIds = {1677, 1678, 1679, 1918, 1680, 1681,
                                                     1682, 1683, 1685, 1684, 1676};
-    // The placement record: the visible flag and eleven int32 of the window's placement.
-    static constexpr std::size_t kStateBytes = 48;
+    static constexpr std::size_t kStateBytes = TStatisticsPlacement::kBytes;
 
     explicit CDlgStatisticsWindow(unsigned templateId, QWidget* parent = nullptr);
 
