@@ -267,7 +267,6 @@ CIncumbentChart::CIncumbentChart(QWidget* parent)
     m_valueAxis->setTitleText(QString::fromStdString(Translate("Value")));
     m_timeAxis->setLabelFormat("%d");
     m_timeAxis->setTickCount(4);
-    m_valueAxis->setLabelFormat("%.0f");
     for (QValueAxis* axis : {m_timeAxis, m_valueAxis}) {
         axis->setTitleFont(small);
         axis->setLabelsFont(small);
@@ -297,6 +296,8 @@ void CIncumbentChart::SetHistory(std::span<const float> history)
     m_area->upperSeries()->replace(curve);
 
     const auto [least, most] = StatisticsValueRange(history);
+    // Whole numbers for costs; decimals where the whole range is a few units.
+    m_valueAxis->setLabelFormat(most - least >= 10.0f ? "%.0f" : "%.2f");
     m_valueAxis->setRange(least, most);
     m_valueAxis->applyNiceNumbers();
     m_timeAxis->setRange(0, std::max<double>(1.0, static_cast<double>(history.size()) - 1.0));

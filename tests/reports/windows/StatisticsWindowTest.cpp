@@ -281,4 +281,13 @@ TEST_F(StatisticsWindowTest, TheChartPlotsTheCurvesEntriesInItsOwnCopy)
     costs.reset();
     chart->repaint();
     EXPECT_EQ(chart->Line()->points(), line);
+    EXPECT_EQ(chart->ValueAxis()->labelFormat(), "%.0f");
+
+    // A run whose value moves by less than a unit still reads on the axis.
+    const std::vector<float> small = {1.5f, 1.25f, 1.2f};
+    fill.incumbentCosts = &small;
+    page.FillStatistics(fill);
+    EXPECT_EQ(chart->ValueAxis()->labelFormat(), "%.2f");
+    EXPECT_LE(chart->ValueAxis()->min(), small[2]);
+    EXPECT_GE(chart->ValueAxis()->max(), small[0]);
 }
