@@ -18,6 +18,8 @@ PACKAGES=(
   libssl-dev python3-aiosmtpd
   # Qt widgets (controls and the windows above them)
   qt6-base-dev
+  # the statistics window's value chart (its CMake package needs the OpenGL module's)
+  qt6-charts-dev libqt6opengl6-dev
   # the route map's label fonts (Times New Roman and Arial) map to these metric-compatible ones
   fonts-liberation2
   # screenshot checks of windows: a virtual X server, Qt's X11 platform plugin and the one font

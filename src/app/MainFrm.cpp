@@ -579,6 +579,7 @@ void CMainFrame::AssignPointToLocation(const CDoublePoint& point)
 
 void CMainFrame::DestroyToolWindows()
 {
+    m_toolWindows.DestroyStatistics();
     if (m_routingWindows)
         m_routingWindows->DestroyRoutingPages();
 }

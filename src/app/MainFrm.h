@@ -218,6 +218,7 @@ class CMainFrame : public CPlainMainWindow,
   public:
     DocumentToolDialogs* ToolDialogs() override { return &m_toolWindows; }
     CToolWindows& ToolWindows() { return m_toolWindows; }
+    CDlgStatistics* StatisticsDialog() override { return &m_toolWindows.Statistics(); }
 
     // ---- CMapViewFrame: what the hosted map view asks of the window -----------------------
     bool InfoPaneExists() const override { return m_infoPane != nullptr; }

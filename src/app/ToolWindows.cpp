@@ -8,6 +8,7 @@
 #include "dialogs/DlgSearch.h"
 #include "document/TrevantorDoc.h"
 #include "model/TruckTrips.h"
+#include "reports/DlgStatistics.h"
 #include "views/DlgInfoResourceTrip.h"
 #include "views/DlgLegend.h"
 #include "views/PlanDialogForms.h"
@@ -63,6 +64,8 @@ QWidget* CToolWindows::Window(TDocumentWindow window) const
         return m_legend.get();
     case TDocumentWindow::search:
         return m_search.get();
+    case TDocumentWindow::statistics:
+        return m_statistics ? m_statistics->Window() : nullptr;
     default:
         return nullptr;
     }
@@ -87,6 +90,10 @@ QWidget* CToolWindows::MakeWindow(TDocumentWindow window)
         auto search = std::make_unique<CDlgSearch>(m_views.InfoPanelForSearch());
         if (search->Create(m_parent))
             m_search = std::move(search);
+    } else if (window == TDocumentWindow::statistics) {
+        // The document creates the page from its chosen template first; shown otherwise, the
+        // page is the complete one.
+        Statistics().Create(CDlgStatistics::kCompleteTemplate);
     }
     return Window(window);
 }
@@ -129,6 +136,18 @@ void CToolWindows::ShowTrip(int pair, int trip)
         return;
     }
     m_trip->SetTrip(trips, trip, plan->DecodedTrips()->scope);
+}
+
+CDlgStatistics& CToolWindows::Statistics()
+{
+    if (!m_statistics)
+        m_statistics = std::make_unique<CStatisticsPage>();
+    return *m_statistics;
+}
+
+void CToolWindows::DestroyStatistics()
+{
+    m_statistics.reset();
 }
 
 void CToolWindows::DeleteLegend()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/StartWizard.h"
+#include "document/StatisticsDialog.h"
 #include "views/DlgInfo.h"
 
 #include <memory>
@@ -12,6 +13,7 @@ class CDlgInfoResourceTrip;
 class CDlgLegend;
 class CDlgSearch;
 class CDocumentLegendHost;
+class CStatisticsPage;
 class CTrevantorDoc;
 class DocumentRunViews;
 
@@ -48,6 +50,11 @@ class CToolWindows : public CStartWizardDialogs, public TripInformationView
     CDlgInfoResourceTrip* TripWindow() const { return m_trip.get(); }
     CDlgLegend* Legend() const { return m_legend.get(); }
     CDlgSearch* SearchWindow() const { return m_search.get(); }
+    // The run's statistics page the document creates and fills; its window is made by Create.
+    CDlgStatistics& Statistics();
+    CStatisticsPage* StatisticsPage() const { return m_statistics.get(); }
+    // Closing the plan: the page and its window go.
+    void DestroyStatistics();
 
   private:
     QWidget* Window(TDocumentWindow window) const;
@@ -61,4 +68,5 @@ class CToolWindows : public CStartWizardDialogs, public TripInformationView
     std::unique_ptr<CDocumentLegendHost> m_legendHost;
     std::unique_ptr<CDlgLegend> m_legend;
     std::unique_ptr<CDlgSearch> m_search;
+    std::unique_ptr<CStatisticsPage> m_statistics;
 };

@@ -1,5 +1,10 @@
 #include "reports/ReportForms.h"
 
 #include "controls/GeneralDlg.h"
+#include "reports/DlgStatistics.h"
 
-void RegisterReportForms() {}
+void RegisterReportForms()
+{
+    // The statistics window of a run.
+    RegisterStatisticsForms();
+}

@@ -15,6 +15,7 @@
 #include "controls/GeneralListCtrl.h"
 #include "model/Resources.h"
 #include "model/StopPoint.h"
+#include "reports/DlgStatistics.h"
 #include "views/DlgInfo.h"
 #include "views/MapGuideView.h"
 #include "views/MapWidget.h"
@@ -272,9 +273,20 @@ TEST_F(PlannerWindowTest, OpensTheSamplePlanShowsItAndSavesItWithTheSameTotals)
     trv::test::ExpectMatchesReference(trv::test::CaptureWindow(*frame),
                                       "app/planner_sample_plan.png");
 
+    // The statistics window the run made shows by its command, and its chart follows the
+    // refreshes; the command hides it again.
+    CStatisticsPage* statistics = frame->ToolWindows().StatisticsPage();
+    ASSERT_NE(statistics, nullptr);
+    ASSERT_NE(statistics->Window(), nullptr);
+    frame->Ribbon()->ActionsOf(kStatisticsCommand).front()->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return statistics->Window()->isVisible(); }, 5000));
+
     // Saved under another name and opened again by a new start: the same totals as the window
     // showed when it was saved (a status pass every 5 s).
     QTest::qWait(6000);
+    EXPECT_FALSE(statistics->Window()->Chart()->Points().empty());
+    frame->Ribbon()->ActionsOf(kStatisticsCommand).front()->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !statistics->Window()->isVisible(); }, 5000));
     const std::string savedKm = StatusKm(*frame);
     const std::string copy = program.File("Demo copy.opt");
     RunFileCommand(kSaveAsCommand, copy);

@@ -26,6 +26,7 @@
 #include "dialogs/DlgSearchAddress.h"
 #include "dialogs/DlgSetDate.h"
 #include "dialogs/DlgStopOptions.h"
+#include "reports/ReportForms.h"
 #include "views/InfoCommands.h"
 #include "views/MapGuideView.h"
 #include "views/PlanDialogForms.h"
@@ -315,8 +316,12 @@ TEST_P(DialogFormTextsTest, EveryFormTranslatedShowsNoKey)
     const unsigned templates[] = {5100, 566, 1944, 362, 680, 166, 5103, 540, 662, 1310, 158, 612,
                                   1313, 589, 544,  171, 700, 496, 157,  815, 169, 165,  100, 614,
                                   660,  324, 369,  365, 346, 497, 402,  424, 475, 361,  567, 423};
+    std::vector<unsigned> forms(std::begin(templates), std::end(templates));
+    // The report windows' forms.
+    RegisterReportForms();
+    forms.insert(forms.end(), {144, 500});
     trv::test::ShownTexts texts;
-    for (unsigned id : templates) {
+    for (unsigned id : forms) {
         QDialog dialog;
         dialog.setObjectName(QString("form %1").arg(id));
         ASSERT_TRUE(BuildDialogForm(id, dialog)) << id;
