@@ -33,6 +33,11 @@ const CWorkspaceTrips& WorkspaceTripsOf(const CTrevantorGen& gene)
     return TripsOf(gene).trips;
 }
 
+const CWorkspaceTrips& GeneTripsOf(const TGen& gene)
+{
+    return TripsOf(gene).trips;
+}
+
 const CTruckTrips* PairTripsOf(const TGen& gene, int row)
 {
     const CWorkspaceTrips& trips = TripsOf(gene).trips;

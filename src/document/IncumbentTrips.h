@@ -19,6 +19,8 @@ void DecodeInDetail(CTrevantorEngine& engine, TGen& gene);
 const TEstructurasOptimizacionTrevantor& TripsOf(const TGen& gene);
 // The trips of a detail-decoded gene, for readers that know no workspace.
 const CWorkspaceTrips& WorkspaceTripsOf(const CTrevantorGen& gene);
+// The trips of a detail-decoded gene with their order scope, for readers above the search.
+const CWorkspaceTrips& GeneTripsOf(const TGen& gene);
 // The pair's plan in the gene's workspace; null for a row the workspace lacks.
 const CTruckTrips* PairTripsOf(const TGen& gene, int row);
 // The orders of the plan's own list that the trip (or every trip of the pair) serves, each once,

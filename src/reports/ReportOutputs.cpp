@@ -31,6 +31,11 @@ void CReportOutputs::GeneraStopPointsOutput()
     CReports(m_document).GeneraStopPointsOutput();
 }
 
+bool CReportOutputs::GenerateRoutesReport()
+{
+    return CReports(m_document).GenerateRoutesReport();
+}
+
 std::vector<TReportTarget> CReportOutputs::WrittenTargets() const
 {
     const std::lock_guard<std::mutex> lock(m_writtenLock);

@@ -25,6 +25,7 @@ class CReportOutputs : public CNullReportOutputs
     bool GenerateTripOutput(int mode, const trv::OleDate& date, const std::string& filter, int row,
                             int trip, const TGen& solution) override;
     void GeneraStopPointsOutput() override;
+    bool GenerateRoutesReport() override;
     std::vector<TReportTarget> WrittenTargets() const override;
 
   private:

@@ -60,6 +60,13 @@ CReports::CReports(CTrevantorDoc& document) : m_document(document) {}
 
 bool CReports::Generate(unsigned flags, const TReportRequest& request)
 {
+    const bool result = GenerateUnderLock(flags, request);
+    SendTripMails();
+    return result;
+}
+
+bool CReports::GenerateUnderLock(unsigned flags, const TReportRequest& request)
+{
     // The pass resets and reduces order lines' values and writes grouping numbers the search
     // reads: the search waits for the whole generation.
     const CStepLock step("CReports::Generate");
@@ -119,6 +126,7 @@ bool CReports::Generate(unsigned flags, const TReportRequest& request)
 
     GeneratePlainTextReport(driverSummary, tripSummary, scheduling, outputFile, tanks,
                             productsInTanks, request.gene, request.row);
+    result = !m_rowRefused && result;
 
     OpenOutputs(false, "", driverSummary, tripSummary, scheduling, dateText, false);
     OpenOutputFile(outputFile, false);
@@ -234,10 +242,4 @@ void CReports::GenerateViajesXML()
                 std::filesystem::create_directories(".//Outputs", error);
                 return;
             }
-}
-
-void CReports::GeneratePlainTextReport(TReportOutput&, TReportOutput&, TReportOutput&,
-                                       TReportOutput&, TReportOutput&, TReportOutput&, const TGen*,
-                                       int)
-{
 }
