@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,11 +59,12 @@ class TripRowsTest : public PlanReportsTest
                     "ReceiverEmail=office@north.example\n");
     }
 
-    bool Generate(CTrevantorDoc& document, const TGen& gene, int row = -1)
+    // Null `gene`: the incumbent, read under the readers' lock.
+    bool Generate(CTrevantorDoc& document, const TGen* gene, int row = -1)
     {
         TReportRequest request;
         request.date = trv::OleDate(2025, 3, 12);
-        request.gene = &gene;
+        request.gene = gene;
         request.row = row;
         UserParameters().OutputFileToImport = 1;
         return CReports(document).Generate(0x08, request);
@@ -105,7 +108,7 @@ TEST_F(TripRowsTest, EveryOrderStopAndEveryUnplannedOrderIsAScheduledRow)
         served.insert(served.end(), orders.begin(), orders.end());
         working += orders.empty() ? 0 : 1;
     }
-    ASSERT_TRUE(Generate(*document, *gene));
+    ASSERT_TRUE(Generate(*document, gene.get()));
 
     const std::vector<Row> rows = Rows("SCHEDULING_RESULT");
     EXPECT_EQ(rows.size(), 12u) << "one per served order stop and per unplanned order";
@@ -150,7 +153,7 @@ TEST_F(TripRowsTest, TwoDeliveriesAtOnePointShareTheirSubtripAndKilometres)
     }
     ASSERT_NE(second, nullptr);
     second->place = first->place;
-    ASSERT_TRUE(Generate(*document, *gene));
+    ASSERT_TRUE(Generate(*document, gene.get()));
 
     const std::vector<Row> rows = Rows("SCHEDULING_RESULT");
     const Row* one = RowOfOrder(rows, first->order);
@@ -184,7 +187,7 @@ TEST_F(TripRowsTest, ReportsWithStopsDecidesWhichStopsBecomeRows)
     const int order = firstOrder->order;
 
     WriteRunConfig(0);
-    ASSERT_TRUE(Generate(*document, *gene));
+    ASSERT_TRUE(Generate(*document, gene.get()));
     EXPECT_EQ(static_cast<int>(Rows("DRIVER_TRIP_SUMMARY").size()), loads);
     const std::vector<Row> before = Rows("SCHEDULING_RESULT");
     const std::string subtrip = RowOfOrder(before, order)->at("SUBTRIP_NUMBER");
@@ -195,7 +198,7 @@ TEST_F(TripRowsTest, ReportsWithStopsDecidesWhichStopsBecomeRows)
     lunch.start = lunch.end = firstOrder->start;
     trip.stops.insert(trip.stops.begin() + (firstOrder - trip.stops.begin()), lunch);
     WriteRunConfig(1);
-    ASSERT_TRUE(Generate(*document, *gene));
+    ASSERT_TRUE(Generate(*document, gene.get()));
     EXPECT_TRUE(Rows("DRIVER_TRIP_SUMMARY").empty());
     const std::vector<Row> rows = Rows("SCHEDULING_RESULT");
     EXPECT_EQ(RowOfOrder(rows, order)->at("SUBTRIP_NUMBER"),
@@ -205,7 +208,7 @@ TEST_F(TripRowsTest, ReportsWithStopsDecidesWhichStopsBecomeRows)
     auto closed = std::find_if(trip.stops.begin(), trip.stops.end(),
                                [order](const CStopPoint& s) { return s.order == order; });
     closed->type = STOP_DAY_OFF_CUSTOMER;
-    ASSERT_TRUE(Generate(*document, *gene));
+    ASSERT_TRUE(Generate(*document, gene.get()));
     const std::vector<Row> closedRows = Rows("SCHEDULING_RESULT");
     const auto named = std::find_if(closedRows.begin(), closedRows.end(), [](const Row& r) {
         return r.at("STOP_POINT_TYPE") == std::to_string(STOP_DAY_OFF_CUSTOMER);
@@ -225,7 +228,7 @@ TEST_F(TripRowsTest, AnOrderWithoutCustomerCodeIsOnlyInTheOrderFile)
     auto document = OpenPlan(12, true);
     const std::unique_ptr<TGen> gene = IncumbentCopy(*document);
     OrderAt(5).customer.location.code.clear();
-    ASSERT_TRUE(Generate(*document, *gene));
+    ASSERT_TRUE(Generate(*document, gene.get()));
     EXPECT_EQ(RowOfOrder(Rows("SCHEDULING_RESULT"), 5), nullptr);
     const std::vector<Row> fileRows = Rows("OUTPUTFILE");
     const Row* file = RowOfOrder(fileRows, 5);
@@ -241,8 +244,15 @@ TEST_F(TripRowsTest, EachDriverWithAnAddressIsMailedTheDirectionsAfterTheLocks)
     auto document = OpenPlan(12, true);
     RecordingMailPeer peer;
     std::vector<bool> lockedAtMail;
-    document->SetMailClientFactory([&peer, &lockedAtMail, factory = peer.Factory()] {
-        lockedAtMail.push_back(trv::GetStepCriticalSection().HeldByCurrentThread());
+    CTrevantorEngine& engine = *document->Engine();
+    document->SetMailClientFactory([&peer, &lockedAtMail, &engine, factory = peer.Factory()] {
+        // The readers' lock is recursive: another thread tells whether this one still holds it.
+        const bool readersFree = std::async(std::launch::async, [&engine] {
+                                     std::unique_lock<std::recursive_mutex> readers(
+                                         engine.GetReadersLock(), std::try_to_lock);
+                                     return readers.owns_lock();
+                                 }).get();
+        lockedAtMail.push_back(trv::GetStepCriticalSection().HeldByCurrentThread() || !readersFree);
         return factory();
     });
     const std::unique_ptr<TGen> gene = IncumbentCopy(*document);
@@ -263,7 +273,7 @@ TEST_F(TripRowsTest, EachDriverWithAnAddressIsMailedTheDirectionsAfterTheLocks)
                 last = point;
             }
 
-    ASSERT_TRUE(Generate(*document, *gene));
+    ASSERT_TRUE(Generate(*document, nullptr));
     document->WaitForMails();
     const auto mails = peer.Mails();
     ASSERT_EQ(mails.size(), 1u);
