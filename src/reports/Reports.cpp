@@ -220,7 +220,10 @@ void CReports::CloseSlot(TReportOutput& slot)
     if (!slot.opened)
         return;
     slot.opened = false;
-    const int rows = slot.fetch.GetRecordCount();
+    // A text target counts the records it wrote, not the lines of its file.
+    int rows = slot.fetch.GetRecordCount();
+    if (rows <= 0)
+        rows = slot.fetch.m_nRecordsPassed;
     if (!slot.fetch.Close())
         TRV_TRACE(1, "CReports::Generate", "%s no se pudo completar: %s", slot.name.c_str(),
                   OutputTarget(slot.fetch).c_str());

@@ -341,8 +341,11 @@ void CReports::WriteSchedulingRow(CFetch& fetch, const TGen& gene, TStopRowInput
     catalogue.WriteEntity(ENTITY_STOP_POINT, stop, record, 0);
     if (pair) {
         fetch.SetFieldString("DRIVER_ID", pair->GetDriverCode());
-        if (auto* trips = const_cast<CTruckTrips*>(PairTripsOf(gene, pair->row)))
-            trips->WriteRecord(record, *const_cast<CLorryDriver*>(pair));
+        // The walk recomputed the row's summary once; each stop only writes it.
+        if (auto* trips = const_cast<CTruckTrips*>(PairTripsOf(gene, pair->row))) {
+            catalogue.WriteEntity(ENTITY_LORRY_TOTALS, *trips, record, 0);
+            catalogue.WriteEntity(ENTITY_TRIP_TOTALS, trips->totals, record, 0);
+        }
         if (pair->realPosition.longitude != kNotLocatedCoordinate) {
             SetDouble20(fetch, "POSICION_REAL_LONGITUDE", pair->realPosition.longitude);
             SetDouble20(fetch, "POSICION_REAL_LATITUDE", pair->realPosition.latitude);

@@ -130,6 +130,13 @@ TEST_F(TripRowsTest, EveryOrderStopAndEveryUnplannedOrderIsAScheduledRow)
         EXPECT_EQ(row->at("CUSTOMER_CODE"), OrderAt(order).customer.location.code);
     }
     EXPECT_EQ(Rows("OUTPUTFILE").size(), 12u);
+    // Each text output counts the rows it wrote.
+    TReportRequest request;
+    request.gene = gene.get();
+    CReports reports(*document);
+    ASSERT_TRUE(reports.Generate(0x08, request));
+    for (const TReportTarget& output : reports.Written())
+        EXPECT_EQ(static_cast<std::size_t>(output.rows), Rows(output.name).size()) << output.name;
     EXPECT_EQ(Rows("DRIVER_SUMMARY").size(), working);
 }
 
