@@ -291,4 +291,35 @@ TEST_F(TripRowsTest, EachDriverWithAnAddressIsMailedTheDirectionsAfterTheLocks)
     EXPECT_EQ(mails[0]->body[0], expected);
 }
 
+// The summary lists each tank's capacity; a pair without driver writes no row at all.
+TEST_F(TripRowsTest, TheDriverSummaryListsTanksAndAPairWithoutDriverWritesNothing)
+{
+    WriteRunConfig(0);
+    auto document = OpenPlan(12, true);
+    const std::unique_ptr<TGen> gene = IncumbentCopy(*document);
+    const int row = RowWithOrders(*gene);
+    ASSERT_GE(row, 0);
+    CLorryDriver& pair = *Resources().pairs[row];
+    pair.GetTrailer()->tanks.AddTank(10.0f, 0);
+    pair.GetTrailer()->tanks.AddTank(12.5f, 0);
+    ASSERT_TRUE(Generate(*document, gene.get()));
+    const std::vector<Row> summaries = Rows("DRIVER_SUMMARY");
+    const auto summary = std::find_if(summaries.begin(), summaries.end(), [&](const Row& r) {
+        return r.at("DRIVER_ID") == pair.GetDriverCode();
+    });
+    ASSERT_NE(summary, summaries.end());
+    // "10.00 12.50 ": a ';' text file trims the value's closing blank.
+    EXPECT_EQ(summary->at("TANK_LIST"), "10.00 12.50");
+
+    const std::string driverCode = pair.GetDriverCode();
+    CDriver* driver = pair.driver;
+    pair.driver = nullptr;
+    ASSERT_TRUE(Generate(*document, gene.get()));
+    pair.driver = driver;
+    for (const Row& written : Rows("SCHEDULING_RESULT"))
+        EXPECT_NE(written.at("DRIVER_ID"), driverCode);
+    for (const Row& written : Rows("DRIVER_SUMMARY"))
+        EXPECT_NE(written.at("DRIVER_ID"), driverCode);
+}
+
 } // namespace
