@@ -349,4 +349,9 @@ class CMainFrame : public CPlainMainWindow,
 
   private:
     CRuleWindows m_ruleWindows{this, m_doc};
+
+    // ---- The wait window of the reports' passes ---------------------------------------------
+  public:
+    // Null off the GUI thread: the web export writes without a window.
+    std::unique_ptr<trv::Progress> OpenWaitDialog(const std::string& caption) override;
 };

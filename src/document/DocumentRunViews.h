@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/Progress.h"
+
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -149,6 +152,12 @@ class DocumentRunViews
     // The finish options; none for the headless one.
     virtual CDlgStopOptions* StopOptionsDialog() { return nullptr; }
     virtual void ShowWaitCursor(bool /*show*/) {}
+    // The wait window of a long pass, shown with `caption` and installed as the progress while
+    // it lives; none headless or off the GUI thread.
+    virtual std::unique_ptr<trv::Progress> OpenWaitDialog(const std::string& /*caption*/)
+    {
+        return nullptr;
+    }
 
     // ---- Closing the plan ----------------------------------------------------------------------
     // The map view stops taking the map control's events.

@@ -35,6 +35,11 @@ const CWorkspaceTrips& WorkspaceTripsOf(const CTrevantorGen& gene)
     return TripsOf(gene).trips;
 }
 
+const CWorkspaceTrips& GeneTripsOf(const TGen& gene)
+{
+    return TripsOf(gene).trips;
+}
+
 const CTruckTrips* PairTripsOf(const TGen& gene, int row)
 {
     const CWorkspaceTrips& trips = TripsOf(gene).trips;
@@ -68,11 +73,6 @@ std::vector<int> PairOrders(const CTruckTrips& trips)
     for (int t = 0; t < trips.GetTripCount(); ++t)
         AddTripOrders(*trips.GetTrip(t), orders);
     return orders;
-}
-
-const CWorkspaceTrips& GeneTripsOf(const TGen& gene)
-{
-    return TripsOf(gene).trips;
 }
 
 std::vector<std::vector<int>> TankLastLoadsOf(const TGen& gene, const CTrailer& trailer)

@@ -20,6 +20,8 @@ void DecodeInDetail(CTrevantorEngine& engine, TGen& gene);
 const TEstructurasOptimizacionTrevantor& TripsOf(const TGen& gene);
 // The trips of a detail-decoded gene, for readers that know no workspace.
 const CWorkspaceTrips& WorkspaceTripsOf(const CTrevantorGen& gene);
+// The trips of a detail-decoded gene with their order scope, for readers above the search.
+const CWorkspaceTrips& GeneTripsOf(const TGen& gene);
 // The pair's plan in the gene's workspace; null for a row the workspace lacks.
 const CTruckTrips* PairTripsOf(const TGen& gene, int row);
 // The orders of the plan's own list that the trip (or every trip of the pair) serves, each once,
@@ -27,8 +29,6 @@ const CTruckTrips* PairTripsOf(const TGen& gene, int row);
 // out.
 std::vector<int> TripOrders(const CTrip& trip);
 std::vector<int> PairOrders(const CTruckTrips& trips);
-// The gene's plan as a whole (every pair's trips), for readers that know no workspace.
-const CWorkspaceTrips& GeneTripsOf(const TGen& gene);
 // What each tank of the trailer last carried in the gene's workspace: the product-group values
 // per tank; empty for a trailer the workspace holds no loading state of.
 std::vector<std::vector<int>> TankLastLoadsOf(const TGen& gene, const CTrailer& trailer);

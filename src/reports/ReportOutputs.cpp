@@ -43,6 +43,11 @@ bool CReportOutputs::GenerateTOMTOMFiles()
     return true;
 }
 
+bool CReportOutputs::GenerateRoutesReport()
+{
+    return CReports(m_document).GenerateRoutesReport();
+}
+
 std::vector<TReportTarget> CReportOutputs::WrittenTargets() const
 {
     const std::lock_guard<std::mutex> lock(m_writtenLock);

@@ -28,6 +28,7 @@ class CReportOutputs : public CNullReportOutputs
     bool WriteSaturationIndexFiles() override;
     bool GenerateTOMTOMWeb(int row, int trip) override;
     bool GenerateTOMTOMFiles() override;
+    bool GenerateRoutesReport() override;
     std::vector<TReportTarget> WrittenTargets() const override;
 
   private:

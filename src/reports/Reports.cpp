@@ -60,6 +60,13 @@ CReports::CReports(CTrevantorDoc& document) : m_document(document) {}
 
 bool CReports::Generate(unsigned flags, const TReportRequest& request)
 {
+    const bool result = GenerateUnderLock(flags, request);
+    SendTripMails();
+    return result;
+}
+
+bool CReports::GenerateUnderLock(unsigned flags, const TReportRequest& request)
+{
     // The pass resets and reduces order lines' values and writes grouping numbers the search
     // reads: the search waits for the whole generation.
     const CStepLock step("CReports::Generate");
@@ -120,6 +127,7 @@ bool CReports::Generate(unsigned flags, const TReportRequest& request)
     GeneratePlainTextReport(driverSummary, tripSummary, scheduling, outputFile, tanks,
                             productsInTanks, request.gene, request.row);
     FlushRouteFiles();
+    result = !m_rowRefused && result;
 
     OpenOutputs(false, "", driverSummary, tripSummary, scheduling, dateText, false);
     OpenOutputFile(outputFile, false);
@@ -213,7 +221,10 @@ void CReports::CloseSlot(TReportOutput& slot)
     if (!slot.opened)
         return;
     slot.opened = false;
-    const int rows = slot.fetch.GetRecordCount();
+    // A text target counts the records it wrote, not the lines of its file.
+    int rows = slot.fetch.GetRecordCount();
+    if (rows <= 0)
+        rows = slot.fetch.m_nRecordsPassed;
     if (!slot.fetch.Close())
         TRV_TRACE(1, "CReports::Generate", "%s no se pudo completar: %s", slot.name.c_str(),
                   OutputTarget(slot.fetch).c_str());
@@ -235,10 +246,4 @@ void CReports::GenerateViajesXML()
                 std::filesystem::create_directories(".//Outputs", error);
                 return;
             }
-}
-
-void CReports::GeneratePlainTextReport(TReportOutput&, TReportOutput&, TReportOutput&,
-                                       TReportOutput&, TReportOutput&, TReportOutput&, const TGen*,
-                                       int)
-{
 }

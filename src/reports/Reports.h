@@ -9,10 +9,17 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CCustomer;
 class CRouteFileBatch;
+class CLorryDriver;
+class COrder;
+class CStopPoint;
+class CTrip;
+class CTruckTrips;
 class CTrevantorDoc;
 class TGen;
 
@@ -50,6 +57,52 @@ struct TReportRequest
     int trip = -1;
     // Receives the target (file name or URL) of the customer scheduling result when given.
     std::string* fileName = nullptr;
+};
+
+// How far a writing pass got, through the installed progress (the wait dialog while shown).
+struct TReportProgress
+{
+    int total = 0;
+    int done = 0;
+
+    bool IsCancelled() const;
+    void Advance();
+};
+
+// What the walk hands the stop rows for one stop of a trip; the unplanned orders leave the trip
+// parts empty.
+struct TStopRowInputs
+{
+    int row = -1; // -1: no lorry-driver
+    const CTruckTrips* trips = nullptr;
+    int trip = -1;
+    CStopPoint* stop = nullptr;
+    const CStopPoint* loadStop = nullptr;
+    const CStopPoint* unloadStop = nullptr;
+    const CStopPoint* startStop = nullptr;
+    const CStopPoint* endStop = nullptr;
+    const CStopPoint* lastOrderStop = nullptr;
+    const CStopPoint* previousOrderStop = nullptr;
+    int tripNumber = 0;
+    int absoluteTrip = 0;
+    int subtrip = 0;
+    bool tripHasOrder = false;
+    float lorryKm = 0;
+    int dayStart = -1;
+    int dayEnd = -1;
+    float tripKm = 0;
+    float serviceKm = 0;
+    int serviceMinutes = 0;
+    int serviceStart = 0;
+    int serviceEnd = 0;
+    float tripFareCost = 0;
+    bool moreThanOneZone = false;
+    bool completeAndSafe = false;
+    bool goodFirstTrip = false;
+    int positioningMinutes = 0;
+    float positioningKm = 0;
+    float partialServiceKm = 0;
+    bool lastTrip = false;
 };
 
 // The report writer: one object per call, built on the caller's stack.
@@ -120,6 +173,39 @@ class CReports
     // The definitions the last generation opened, in order of closing.
     const std::vector<TReportTarget>& Written() const { return m_written; }
 
+    // ---- Writing pass and routes report (WritingPass.cpp) ----
+    // True when the gene has stops with an unavoidable incompatibility; they are shown.
+    bool CheckIncompatibilities(const TGen& gene);
+    // Has the document route every trip of the incumbent into a report; true.
+    bool GenerateRoutesReport();
+    // Tests learn which row writers the pass called, in order.
+    void RecordWriterCalls(std::vector<std::string>* calls) { m_writerCalls = calls; }
+
+    // ---- Trip and stop rows (TripRows.cpp) ----
+    // The walk over the rows' trips and stops (row -1: every row); true.
+    bool GenerateTrips(TReportOutput& scheduling, TReportOutput& outputFile,
+                       TReportOutput& driverSummary, TReportOutput& tripSummary, const TGen& gene,
+                       TReportProgress& progress, int row);
+    // One scheduling row per order of `orders` as a stop of `stopType`.
+    void WriteUnplannedOrders(TReportOutput& scheduling, TReportOutput& outputFile,
+                              TReportOutput& tripSummary, const TGen& gene,
+                              const std::vector<int>& orders, int stopType,
+                              TReportProgress& progress);
+    // The rows of one stop: the scheduling row, the order file's row, the trip summary's row.
+    void WriteStopRows(TReportOutput& scheduling, TReportOutput& outputFile,
+                       TReportOutput& tripSummary, const TGen& gene, TStopRowInputs& inputs);
+    // Each row's base of the vehicle-day trip numbers.
+    void CalculateVehicleDayNumbers(const TGen& gene);
+    // Each trip's number among the trips of its trailer, by first service arrival.
+    void CalculateTrailerTripNumbers(const TGen& gene);
+    int TripTrailerNumber(const CTrip* trip) const;
+    // The driver summary row of the pair at `row`.
+    void WriteDriverSummary(TReportOutput& slot, const TGen& gene, int row, int dayStart,
+                            int dayEnd, float lorryKm);
+    // Hands the trip mails the walk collected to the document's mail; called once no lock is
+    // held, so the walk never waits for the mail server.
+    void SendTripMails();
+
   private:
     bool OpenSlot(TReportOutput& slot, const std::string& dateText, const std::string& condition,
                   CFetchConditionBuilder* builder);
@@ -137,4 +223,31 @@ class CReports
     std::vector<TReportTarget> m_written;
     // Shared only so that its type stays private to the route files.
     std::shared_ptr<CRouteFileBatch> m_routeFiles;
+
+    // ---- Writing pass and rows ----
+    bool GenerateUnderLock(unsigned flags, const TReportRequest& request);
+    void NoteWriterCall(const char* writer);
+    void WriteSchedulingRow(CFetch& fetch, const TGen& gene, TStopRowInputs& inputs,
+                            const CLorryDriver* pair, const COrder* order);
+    void WriteOutputFileRow(TReportOutput& slot, const TStopRowInputs& inputs,
+                            const CLorryDriver* pair, const COrder& order);
+    void WriteTripSummaryRow(TReportOutput& slot, const TStopRowInputs& inputs);
+    int VehicleDayNumber(const TStopRowInputs& inputs, const COrder* order) const;
+    void CollectTripMail(const CLorryDriver& pair,
+                         const std::vector<std::pair<double, double>>& points);
+
+    struct TTripMail
+    {
+        std::string subject;
+        std::string body;
+        std::string recipient;
+    };
+    std::vector<std::string>* m_writerCalls = nullptr;
+    std::string m_fetchUser;
+    // A row a target refused: the generation's result is false.
+    bool m_rowRefused = false;
+    int m_absoluteTrip = 0;
+    int m_reportsWithStops = 0;
+    std::unordered_map<const CTrip*, int> m_tripTrailerNumbers;
+    std::vector<TTripMail> m_tripMails;
 };

@@ -533,4 +533,43 @@ TEST_F(SamplePlanTest, TheProgramsBatchSaveWritesTheSaturationIndices)
     }
 }
 
+// The customer results of the save hold one scheduling row per delivery or collection stop and
+// per unplanned order (every sample order has a customer code), and one driver summary row per
+// pair with a driver whose truck serves a stop.
+TEST_F(SamplePlanTest, TheSavedResultsHoldARowPerStopUnplannedOrderAndWorkingDriver)
+{
+    std::size_t orderStops = 0;
+    std::size_t workingDrivers = 0;
+    const auto count = [&](const CTrevantorGen& incumbent, const TSampleRun&) {
+        const TEstructurasOptimizacionTrevantor& workspace = incumbent.Workspace();
+        for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
+            const CTruckTrips& trips = workspace.Trips(row);
+            bool works = false;
+            for (int t = 0; t < trips.GetTripCount(); ++t)
+                for (const CStopPoint& stop : trips.GetTrip(t)->stops) {
+                    works = works || stop.type != STOP_DEPOT;
+                    orderStops += (stop.type == STOP_DELIVERY || stop.type == STOP_COLLECTION) &&
+                                          stop.HasOrder() && !stop.escobaCopy
+                                      ? 1
+                                      : 0;
+                }
+            workingDrivers += works && Resources().pairs[row]->driver ? 1 : 0;
+        }
+    };
+    const TSampleRun run = PlanSample(count);
+    ASSERT_GT(orderStops, 0u);
+    const std::filesystem::path outputs = program.Path() / "Demo" / "Outputs";
+    const auto rowsOf = [&outputs](const char* name) {
+        std::istringstream in(trv::test::ReadFileBytes((outputs / name).string()));
+        std::size_t lines = 0;
+        for (std::string line; std::getline(in, line);)
+            ++lines;
+        return lines == 0 ? 0 : lines - 1;
+    };
+    EXPECT_EQ(rowsOf("CustomerSchedulingResult.txt"),
+              orderStops + static_cast<std::size_t>(run.summary.ordersNotServed));
+    EXPECT_EQ(rowsOf("CustomerDriverSummary.txt"), workingDrivers);
+    EXPECT_EQ(rowsOf("OutputFile.txt"), rowsOf("CustomerSchedulingResult.txt"));
+}
+
 } // namespace

@@ -1,0 +1,127 @@
+// The driver summary: one row per pair with a driver whose truck serves some stop.
+
+#include "KLV/AppGlobals.h"
+#include "KLV/Utils.h"
+#include "document/IncumbentTrips.h"
+#include "model/Resources.h"
+#include "model/Trailer.h"
+#include "model/TruckTrips.h"
+#include "params/FetchFieldRecord.h"
+#include "params/TrevantorVariables.h"
+#include "platform/Text.h"
+#include "reports/Reports.h"
+
+#include <string>
+
+namespace {
+
+// Each tank's capacity as "%.2f ", in tank order.
+std::string TankListText(const CTrailer& trailer)
+{
+    std::string text;
+    for (int tank = 0; tank < trailer.tanks.GetSize(); ++tank)
+        text += trv::FormatC("%.2f ", static_cast<double>(trailer.tanks[tank]->capacity));
+    return text;
+}
+
+void SetSummaryTime(CFetch& fetch, const char* timeName, const char* dateName,
+                    const trv::OleDate& date, int minutes)
+{
+    if (minutes < 0)
+        return;
+    fetch.SetFieldTime(timeName, minutes);
+    fetch.SetFieldDate(dateName, date + minutes / 1440.0);
+}
+
+// Whether a stop other than a depot is served with the truck: a stop's own lorry, else its
+// pair's. Decoded stops leave their lorry unset when their pair's serves them.
+bool TruckServesAnyStop(const TGen& gene, const CTruck* truck)
+{
+    if (truck == nullptr)
+        return false;
+    const CLorriesDrivers& pairs = Resources().pairs;
+    for (int row = 0; row < pairs.GetSize(); ++row) {
+        const CTruckTrips* trips = PairTripsOf(gene, row);
+        for (int t = 0; trips && t < trips->GetTripCount(); ++t)
+            for (const CStopPoint& stop : trips->GetTrip(t)->stops) {
+                const CTruck* serving = stop.lorry ? stop.lorry->truck : pairs[row]->GetTruck();
+                if (stop.type != STOP_DEPOT && serving == truck)
+                    return true;
+            }
+    }
+    return false;
+}
+
+} // namespace
+
+void CReports::WriteDriverSummary(TReportOutput& slot, const TGen& gene, int row, int dayStart,
+                                  int dayEnd, float lorryKm)
+{
+    CLorryDriver& pair = *Resources().pairs[row];
+    if (!slot.opened || !TruckServesAnyStop(gene, pair.GetTruck()))
+        return;
+    auto* trips = const_cast<CTruckTrips*>(PairTripsOf(gene, row));
+    CFetch& fetch = slot.fetch;
+    CFetchFieldRecord record(fetch);
+    CTrevantorVariables& catalogue = TrevantorVariables();
+    fetch.ClearRecord();
+    fetch.SetFieldDate("DATE", m_schedulingDate);
+    fetch.SetFieldString("EMPRESA", trv::GetCompanyName());
+    pair.CalculateFields(1);
+    catalogue.WriteEntity(ENTITY_RESOURCE, pair, record, 0);
+    CTruck* truck = pair.GetTruck();
+    CTrailer* trailer = pair.GetTrailer();
+    if (trailer)
+        catalogue.WriteEntity(ENTITY_TRAILER, *trailer, record, 0);
+    if (truck)
+        catalogue.WriteEntity(ENTITY_TRUCK, *truck, record, 0);
+    if (pair.driver)
+        catalogue.WriteEntity(ENTITY_DRIVER, *pair.driver, record, 0);
+    if (trips)
+        trips->WriteRecord(record, pair);
+    fetch.SetFieldInt("CREATION_ID", m_creationId);
+    fetch.SetFieldString("DRIVER_ID", pair.GetDriverCode());
+    if (truck && !truck->code.empty()) {
+        fetch.SetFieldString("VEHICLE_ID", truck->code);
+        fetch.SetFieldString("VEHICLE_NAME", truck->plate);
+    }
+    if (trailer && !trailer->code.empty()) {
+        fetch.SetFieldString("TRAILER_ID", trailer->code);
+        fetch.SetFieldString("TRAILER_NAME", trailer->plate);
+    }
+    if (trailer && trailer->tanks.GetSize() > 0)
+        fetch.SetFieldString("TANK_LIST", TankListText(*trailer));
+    if (pair.realPosition.longitude != kNotLocatedCoordinate) {
+        fetch.SetFieldString("POSICION_REAL_LONGITUDE",
+                             trv::FormatC("%.20f", pair.realPosition.longitude));
+        fetch.SetFieldString("POSICION_REAL_LATITUDE",
+                             trv::FormatC("%.20f", pair.realPosition.latitude));
+    }
+    if (trips) {
+        trips->WriteRecord(record, pair);
+        const TVehicleLoadState& lorryTotals = trips->loadState;
+        fetch.SetFieldString("TOTAL_KM", trv::FormatC("%.20f", lorryTotals.totalKm));
+        fetch.SetFieldTime("WORKING_TIME", trips->totals.workingMinutes);
+        fetch.SetFieldTime("DRIVING_TIME", trips->totals.drivingMinutes);
+        fetch.SetFieldTime("EXTRA_WORKING_TIME", lorryTotals.extraWorkingMinutes);
+        fetch.SetFieldTime("EXTRA_WORKING_TIME_END_TIME", lorryTotals.extraWorkingEndMinutes);
+        fetch.SetFieldTime("EXTRA_DRIVING_TIME", lorryTotals.extraDrivingMinutes);
+        fetch.SetFieldString("DRIVER_COST", trv::FormatC("%.20f", lorryTotals.driverCost));
+        fetch.SetFieldString("VEHICLE_COST", trv::FormatC("%.20f", trips->totals.vehicleCost));
+        fetch.SetFieldTime("TIME_OUT_OF_TIME_WINDOWS", lorryTotals.minutesOutOfWindows);
+        fetch.SetFieldTime("DRIVER_ACUMULATED_WORKING_TIME", lorryTotals.driverAccumulatedMinutes);
+    }
+    if (truck) {
+        const int width = fetch.GetMaxChars("DEPOT_POINT", 1);
+        fetch.SetFieldString("DEPOT_POINT", JoinNameAndDetail(truck->base.code, truck->base.name,
+                                                              width > 0 ? width : 500));
+        fetch.SetFieldString("DEPOT_POINT_CITY", truck->base.city);
+        fetch.SetFieldString("DEPOT_POINT_PC", truck->base.postcode);
+    }
+    SetSummaryTime(fetch, "START_TIME", "START_DATE", m_schedulingDate, dayStart);
+    SetSummaryTime(fetch, "END_TIME", "END_DATE", m_schedulingDate, dayEnd);
+    if (lorryKm != -1.0f)
+        fetch.SetFieldDouble("KM_TO_RETURN_DEPOT", lorryKm);
+    if (!fetch.WriteRecord())
+        m_rowRefused = true;
+}

@@ -1,0 +1,410 @@
+// The rows of one stop: the scheduling result's row (catalogue first, then the report's own
+// columns), the order file's row and the driver trip summary's load and unload rows.
+
+#include "KLV/AppGlobals.h"
+#include "KLV/Trace.h"
+#include "KLV/Translate.h"
+#include "KLV/Utils.h"
+#include "document/IncumbentTrips.h"
+#include "model/ModelContext.h"
+#include "model/Orders.h"
+#include "model/Resources.h"
+#include "model/Trailer.h"
+#include "model/TruckTrips.h"
+#include "params/FetchFieldRecord.h"
+#include "params/Parameters.h"
+#include "params/TrevantorVariables.h"
+#include "platform/Text.h"
+#include "reports/Reports.h"
+
+#include <pwd.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// The login name of the process's user, at most 100 characters.
+std::string ProcessUserName()
+{
+    const passwd* user = getpwuid(geteuid());
+    std::string name = user && user->pw_name ? user->pw_name : "";
+    return name.substr(0, 100);
+}
+
+trv::OleDate DatePlusMinutes(const trv::OleDate& date, int minutes)
+{
+    return date + minutes / 1440.0;
+}
+
+void SetDouble20(CFetch& fetch, const char* name, double value)
+{
+    fetch.SetFieldString(name, trv::FormatC("%.20f", value));
+}
+
+// A time of day and the date it falls on, both empty when unset.
+void SetTimeAndDate(CFetch& fetch, const char* timeName, const char* dateName,
+                    const trv::OleDate& date, int minutes)
+{
+    fetch.SetFieldTimeOfDay(timeName, minutes);
+    if (minutes != kUnsetTime)
+        fetch.SetFieldDate(dateName, DatePlusMinutes(date, minutes));
+}
+
+bool SameDeliveryPoint(const CStopPoint* previous, const CStopPoint& stop)
+{
+    if (previous == nullptr || previous->place == nullptr || stop.place == nullptr)
+        return false;
+    return previous->place == stop.place || previous->place->IsSameAddressAndPoint(*stop.place);
+}
+
+// The pair reported for a stop: the row's, or the pair of the lorry the stop was served with
+// when that pair has the row's driver.
+const CLorryDriver* ReportedPair(int row, const CStopPoint& stop)
+{
+    if (row < 0)
+        return nullptr;
+    const CLorriesDrivers& pairs = Resources().pairs;
+    const CLorryDriver* own = pairs[row];
+    if (stop.lorry == nullptr || stop.lorry == own->lorry)
+        return own;
+    int found = -1;
+    pairs.FindLorryDriver(stop.lorry->trailer ? stop.lorry->trailer->plate : "",
+                          stop.lorry->truck ? stop.lorry->truck->plate : "", own->GetDriverCode(),
+                          found);
+    if (found < 0 || found >= pairs.GetSize())
+        return own;
+    const CLorryDriver* other = pairs[found];
+    return other->lorry && other->driver && other->driver == own->driver ? other : own;
+}
+
+// The scheduling row's write condition: an order with a customer code.
+bool OrderIsWritten(const COrder& order)
+{
+    return !order.customer.location.code.empty();
+}
+
+bool IsDeliveryWithLoad(const COrder& order, const TStopRowInputs& inputs)
+{
+    return order.IsDelivery() && inputs.loadStop != nullptr;
+}
+
+// The trip's stop where the order is loaded (delivery) or unloaded (other kinds).
+const CStopPoint* WarehouseStopOf(const COrder& order, const TStopRowInputs& inputs)
+{
+    return order.IsDelivery() ? inputs.loadStop : inputs.unloadStop;
+}
+
+void SetFareColumns(CFetch& fetch, const COrder& order, const TStopRowInputs& inputs)
+{
+    const bool delivery = IsDeliveryWithLoad(order, inputs);
+    const CStopPoint* stop =
+        delivery ? inputs.loadStop : (order.IsDelivery() ? nullptr : inputs.unloadStop);
+    if (stop == nullptr)
+        return;
+    fetch.SetFieldDouble("TRIP_PURE_FARE_COST", stop->pureFareCost);
+    if (delivery)
+        fetch.SetFieldDouble("TRIP_PORCENTAJE_EFICIENCIA", stop->efficiencyPercent);
+    if (stop->quantity > 0) {
+        fetch.SetFieldDouble("TRIP_QUANTITY1", stop->quantity);
+        fetch.SetFieldDouble("TRIP_FARE_COST_OVER_Q1", stop->fareCost / stop->quantity);
+    }
+    if (stop->volume > 0) {
+        fetch.SetFieldDouble("TRIP_VOLUME", stop->volume);
+        fetch.SetFieldDouble("TRIP_FARE_COST_OVER_VOLUME", stop->fareCost / stop->volume);
+    }
+    if (delivery ? stop->surface != 0 : stop->surface > 0)
+        fetch.SetFieldDouble("TRIP_SURFACE", stop->surface);
+}
+
+void SetDestinationColumns(CFetch& fetch, const COrder& order, int stopType)
+{
+    const bool platform =
+        stopType == STOP_PLATFORM_COLLECTION || stopType == STOP_PLATFORM_DELIVERY;
+    const TLocationData& place = platform ? order.wareHouse.location : order.customer.location;
+    fetch.SetFieldString("REAL_DESTINATION_NAME", place.name);
+    fetch.SetFieldString("REAL_DESTINATION_CODE", place.code);
+    fetch.SetFieldString("REAL_DESTINATION_CITY", place.city);
+    fetch.SetFieldString("REAL_DESTINATION_PC", place.postcode);
+    fetch.SetFieldString("REAL_DESTINATION_TYPE", platform ? "PLATAFORMA" : Translate("Customer"));
+}
+
+// The description of the day-off entry a pause stop refers to, else the type's name.
+std::string PauseDescription(const CStopPoint& stop, const CLorryDriver* pair, const COrder* order)
+{
+    const CDateTable* table = nullptr;
+    if (stop.type == STOP_DAY_OFF && pair && pair->driver)
+        table = &pair->driver->daysOff;
+    else if (stop.type == STOP_DAY_OFF_CUSTOMER && order)
+        table = &order->customer.daysOff;
+    if (table && stop.offDayWindow >= 0 && stop.offDayWindow < table->GetSize())
+        return (*table)[stop.offDayWindow]->description;
+    return GetStopTypeName(stop.type);
+}
+
+// "%d/%m/%Y " and the time of day of the arrival, nothing after the blank when unset.
+std::string DateTimeText(const trv::OleDate& date, int arrival)
+{
+    std::string text = date.Format("%d/%m/%Y ");
+    if (arrival == kUnsetTime)
+        return text;
+    const int minute = ((arrival % 1440) + 1440) % 1440;
+    return text + trv::FormatC("%02d:%02d", minute / 60, minute % 60);
+}
+
+void SetWarehouseColumns(CFetch& fetch, CFieldRecord& record, const COrder& order,
+                         const TStopRowInputs& inputs, const trv::OleDate& date)
+{
+    const CStopPoint* warehouse = WarehouseStopOf(order, inputs);
+    if (warehouse == nullptr)
+        return;
+    if (warehouse->place) {
+        fetch.SetFieldString("WAREHOUSE_CODE", warehouse->place->code);
+        fetch.SetFieldString("WAREHOUSE_NAME", warehouse->place->name);
+    }
+    TrevantorVariables().WriteEntity(ENTITY_WAREHOUSE, const_cast<CWareHouse&>(order.wareHouse),
+                                     record, 0);
+    SetTimeAndDate(fetch, "ARRIVAL_TIME_TO_WAREHOUSE", "ARRIVAL_DATE_TO_WAREHOUSE", date,
+                   warehouse->start);
+    SetTimeAndDate(fetch, "LEAVING_TIME_AFTER_WAREHOUSE", "LEAVING_DATE_AFTER_WAREHOUSE", date,
+                   warehouse->end);
+    fetch.SetFieldDouble("KM_TO_WAREHOUSE", warehouse->km);
+}
+
+// The trip's start and end, its service figures, the working day and the row's last trip.
+void SetTripColumns(CFetch& fetch, const TStopRowInputs& inputs, const trv::OleDate& date)
+{
+    if (const CStopPoint* start = inputs.startStop) {
+        const bool slept = start->type == STOP_SLEEPING || start->type == STOP_SLEEP_OUT_HOME;
+        SetTimeAndDate(fetch, "START_TRIP_TIME", "START_TRIP_DATE", date,
+                       slept ? start->end : start->start);
+        fetch.SetFieldDouble("START_TRIP_KM", inputs.loadStop && inputs.loadStop != start
+                                                  ? inputs.loadStop->km
+                                                  : 0.0);
+    }
+    if (const CStopPoint* end = inputs.endStop) {
+        SetTimeAndDate(fetch, "END_TRIP_TIME", "END_TRIP_DATE", date, end->start);
+        fetch.SetFieldDouble("END_TRIP_KM", end->km);
+        const CStopPoint* last = inputs.lastOrderStop;
+        const CStopPoint& stop = *inputs.stop;
+        fetch.SetFieldBool("LAST_CUSTOMER_OF_TRIP", last && last->place && stop.place &&
+                                                        last->place->code == stop.place->code);
+        if (last) {
+            const COrder* lastOrder =
+                ModelContext().orders.GetSize() > last->order && last->order >= 0
+                    ? ModelContext().orders[last->order]
+                    : nullptr;
+            if (lastOrder)
+                fetch.SetFieldString("GRUPO_ZONA_VIAJE", lastOrder->Text(GRUPO_ZONA));
+        }
+        fetch.SetFieldDouble("KM_TRIP", inputs.tripKm);
+        fetch.SetFieldDouble("KM_SERVICE", inputs.serviceKm);
+        fetch.SetFieldDouble("KM_PARTIAL_SERVICE", inputs.partialServiceKm);
+        fetch.SetFieldTimeOfDay("TOTAL_TIME_SERVICE", inputs.serviceMinutes);
+        fetch.SetFieldTimeOfDay("START_TIME_SERVICE", inputs.serviceStart);
+        fetch.SetFieldTimeOfDay("END_TIME_SERVICE", inputs.serviceEnd);
+        fetch.SetFieldDate("START_DATE_SERVICE", DatePlusMinutes(date, inputs.serviceStart));
+        fetch.SetFieldDate("END_DATE_SERVICE", DatePlusMinutes(date, inputs.serviceEnd));
+    }
+    if (inputs.dayStart != -1)
+        SetTimeAndDate(fetch, "START_TIME", "START_DATE", date, inputs.dayStart);
+    if (inputs.dayEnd != -1)
+        SetTimeAndDate(fetch, "END_TIME", "END_DATE", date, inputs.dayEnd);
+    fetch.SetFieldBool("LAST_TRIP", inputs.lastTrip);
+    fetch.SetFieldDouble("KM_TO_RETURN_DEPOT", inputs.lorryKm);
+}
+
+} // namespace
+
+int CReports::VehicleDayNumber(const TStopRowInputs& inputs, const COrder* order) const
+{
+    const CStopPoint* warehouse = order ? WarehouseStopOf(*order, inputs) : nullptr;
+    if (inputs.row < 0 || warehouse == nullptr || warehouse->end == kUnsetTime ||
+        static_cast<std::size_t>(inputs.row) >= m_vehicleDayBase.size())
+        return inputs.tripNumber;
+    return inputs.tripNumber +
+           static_cast<int>(m_vehicleDayBase[static_cast<std::size_t>(inputs.row)]);
+}
+
+void CReports::WriteOutputFileRow(TReportOutput& slot, const TStopRowInputs& inputs,
+                                  const CLorryDriver* pair, const COrder& order)
+{
+    if (UserParameters().OutputFileToImport == 0 || !slot.opened)
+        return;
+    CFetch& fetch = slot.fetch;
+    fetch.ClearRecord();
+    fetch.SetFieldInt("FICTITIOUS", pair && pair->fictitious ? 1 : 0);
+    if (pair) {
+        fetch.SetFieldString("RESOURCE_CODE", pair->GetTruckCode());
+        fetch.SetFieldString("DRIVER_CODE", pair->GetDriverCode());
+    }
+    fetch.SetFieldDate("SERVICE_DATE", m_schedulingDate);
+    fetch.SetFieldInt("ABSOLUTE_TRIP", inputs.absoluteTrip);
+    fetch.SetFieldInt("TRIP", inputs.tripNumber);
+    fetch.SetFieldString("ORDER_CODE", order.Text(ORDER_CODE));
+    fetch.SetFieldTime("SERVICE_TIME", order.customer.location.openingHours.GetLastEnd());
+    fetch.SetFieldTime("ARRIVAL_TIME", inputs.stop->start);
+    fetch.SetFieldString("CUSTOMER_CODE", order.customer.location.code);
+    SetDouble20(fetch, "LONGITUDE_ORIGIN", order.wareHouse.location.coordinates.longitude);
+    SetDouble20(fetch, "LATITUDE_ORIGIN", order.wareHouse.location.coordinates.latitude);
+    SetDouble20(fetch, "LONGITUDE_DESTINATION", order.customer.location.coordinates.longitude);
+    SetDouble20(fetch, "LATITUDE_DESTINATION", order.customer.location.coordinates.latitude);
+    fetch.SetFieldTime("OUT_TIME", inputs.stop->end);
+    if (!fetch.WriteRecord())
+        m_rowRefused = true;
+}
+
+void CReports::WriteTripSummaryRow(TReportOutput& slot, const TStopRowInputs& inputs)
+{
+    const CStopPoint& stop = *inputs.stop;
+    if (!slot.opened || (stop.type != STOP_LOAD && stop.type != STOP_UNLOAD))
+        return;
+    CFetch& fetch = slot.fetch;
+    fetch.ClearRecord();
+    fetch.SetFieldDate("DATE", m_schedulingDate);
+    if (inputs.row >= 0)
+        fetch.SetFieldString("DRIVER_NAME", Resources().pairs[inputs.row]->GetDriverName());
+    fetch.SetFieldInt("ABSOLUTE_TRIP_NUMBER", inputs.absoluteTrip);
+    fetch.SetFieldInt("TRIP_NUMBER", inputs.tripNumber);
+    fetch.SetFieldInt("CREATION_ID", m_creationId);
+    const bool load = stop.type == STOP_LOAD;
+    fetch.SetFieldTimeOfDay(load ? "ARRIVAL_TIME_TO_LOAD" : "ARRIVAL_TIME_TO_UNLOAD", stop.start);
+    fetch.SetFieldTimeOfDay(load ? "LEAVING_TIME_AFTER_LOAD" : "LEAVING_TIME_AFTER_UNLOAD",
+                            stop.end);
+    fetch.SetFieldDouble(load ? "KM_TO_LOAD" : "KM_TO_UNLOAD", stop.km);
+    if (!fetch.WriteRecord())
+        m_rowRefused = true;
+}
+
+void CReports::WriteStopRows(TReportOutput& scheduling, TReportOutput& outputFile,
+                             TReportOutput& tripSummary, const TGen& gene, TStopRowInputs& inputs)
+{
+    CStopPoint& stop = *inputs.stop;
+    if (stop.escobaCopy)
+        return;
+    if (!m_reportsWithStops && (!stop.HasOrder() || IsLoadOrUnloadStopType(stop.type))) {
+        WriteTripSummaryRow(tripSummary, inputs);
+        return;
+    }
+    const COrder* order = nullptr;
+    if (stop.HasOrder()) {
+        order = GeneTripsOf(gene).scope.Resolve(stop.order);
+        if (order == nullptr)
+            TRV_TRACE(1, "CReports::WriteStopRows", "Parada con pedido %d inexistente", stop.order);
+    }
+    const CLorryDriver* pair = ReportedPair(inputs.row, stop);
+    if (scheduling.opened && (order || IsPauseStopType(stop.type))) {
+        WriteSchedulingRow(scheduling.fetch, gene, inputs, pair, order);
+        ++inputs.subtrip;
+    }
+    if (order)
+        WriteOutputFileRow(outputFile, inputs, pair, *order);
+}
+
+void CReports::WriteSchedulingRow(CFetch& fetch, const TGen& gene, TStopRowInputs& inputs,
+                                  const CLorryDriver* pair, const COrder* order)
+{
+    CStopPoint& stop = *inputs.stop;
+    const int absoluteSubtrip = inputs.subtrip;
+    // Two stops at one delivery point share their subtrip and the first one's kilometres.
+    if (order && UserParameters().CustomerInOrderLines == 0) {
+        if (SameDeliveryPoint(inputs.previousOrderStop, stop)) {
+            --inputs.subtrip;
+            stop.km = inputs.previousOrderStop->km;
+        }
+        inputs.previousOrderStop = &stop;
+        inputs.tripHasOrder = true;
+    }
+    if (m_fetchUser.empty())
+        m_fetchUser = ProcessUserName();
+    const std::string company = trv::GetCompanyName();
+    CFetchFieldRecord record(fetch);
+    CTrevantorVariables& catalogue = TrevantorVariables();
+    fetch.ClearRecord();
+    fetch.SetFieldDate("DATE", m_schedulingDate);
+    fetch.SetFieldString("EMPRESA", company);
+    fetch.SetFieldInt("CREATION_ID", m_creationId);
+    fetch.SetFieldBool("SEGUNDA_OPTIMIZACION", UserParameters().SegundaOptimizacion != 0);
+    fetch.SetFieldString("FETCH_USER", m_fetchUser);
+    const CLorry* lorry = stop.lorry ? stop.lorry : (pair ? pair->lorry : nullptr);
+    if (pair) {
+        catalogue.WriteEntity(ENTITY_RESOURCE, *const_cast<CLorryDriver*>(pair), record, 0);
+        if (lorry && lorry->trailer)
+            catalogue.WriteEntity(ENTITY_TRAILER, *lorry->trailer, record, 0);
+        if (lorry && lorry->truck) {
+            catalogue.WriteEntity(ENTITY_TRUCK, *lorry->truck, record, 0);
+            fetch.SetFieldDouble("BASE_REAL_LONGITUDE", lorry->truck->base.coordinates.longitude);
+            fetch.SetFieldDouble("BASE_REAL_LATITUDE", lorry->truck->base.coordinates.latitude);
+        }
+        if (pair->driver)
+            catalogue.WriteEntity(ENTITY_DRIVER, *pair->driver, record, 0);
+    }
+    catalogue.WriteEntity(ENTITY_STOP_POINT, stop, record, 0);
+    if (pair) {
+        fetch.SetFieldString("DRIVER_ID", pair->GetDriverCode());
+        // The walk recomputed the row's summary once; each stop only writes it.
+        if (auto* trips = const_cast<CTruckTrips*>(PairTripsOf(gene, pair->row))) {
+            catalogue.WriteEntity(ENTITY_LORRY_TOTALS, *trips, record, 0);
+            catalogue.WriteEntity(ENTITY_TRIP_TOTALS, trips->totals, record, 0);
+        }
+        if (pair->realPosition.longitude != kNotLocatedCoordinate) {
+            SetDouble20(fetch, "POSICION_REAL_LONGITUDE", pair->realPosition.longitude);
+            SetDouble20(fetch, "POSICION_REAL_LATITUDE", pair->realPosition.latitude);
+        }
+    }
+    if (order) {
+        TEntityRef deliveryPoint;
+        if (stop.place)
+            deliveryPoint = TEntityRef(*const_cast<TLocationData*>(stop.place));
+        const_cast<COrder*>(order)->ExportToFetch(record, true, deliveryPoint);
+        fetch.SetFieldString("WAREHOUSE_DESCRIPTION",
+                             JoinNameAndDetail(order->wareHouse.location.code,
+                                               order->wareHouse.location.name,
+                                               fetch.GetMaxChars("LOAD_POINT", 1)));
+    }
+    fetch.SetFieldInt("LINE_CREATION_ID", m_creationId);
+    fetch.SetFieldString("DATE_TIME", DateTimeText(m_schedulingDate, stop.start));
+    fetch.SetFieldString("EMPRESA", company);
+    fetch.SetFieldInt("ABSOLUTE_TRIP_NUMBER", inputs.absoluteTrip);
+    fetch.SetFieldInt("POS_MINUTES", inputs.positioningMinutes);
+    fetch.SetFieldDouble("POS_KM", inputs.positioningKm);
+    fetch.SetFieldInt("TRIP_NUMBER", inputs.tripNumber);
+    fetch.SetFieldInt("ABSOLUTE_SUBTRIP_NUMBER", absoluteSubtrip);
+    fetch.SetFieldInt("SUBTRIP_NUMBER", inputs.subtrip);
+    if (order)
+        SetWarehouseColumns(fetch, record, *order, inputs, m_schedulingDate);
+    fetch.SetFieldInt("TRIP_VEHICLE_DAY_NUMBER", VehicleDayNumber(inputs, order));
+    fetch.SetFieldInt("TRIP_TRAILER",
+                      inputs.trips ? TripTrailerNumber(inputs.trips->GetTrip(inputs.trip)) : 0);
+    fetch.SetFieldDouble("TRIP_FARE_COST", inputs.tripFareCost);
+    if (order)
+        SetFareColumns(fetch, *order, inputs);
+    if (stop.start != kUnsetTime && stop.end != kUnsetTime) {
+        SetTimeAndDate(fetch, "ARRIVAL_TIME_TO_CUSTOMER", "ARRIVAL_DATE_TO_CUSTOMER",
+                       m_schedulingDate, stop.start);
+        SetTimeAndDate(fetch, "LEAVING_TIME_FROM_CUSTOMER", "LEAVING_DATE_FROM_CUSTOMER",
+                       m_schedulingDate, stop.end);
+    }
+    fetch.SetFieldDouble("KM_TO_CUSTOMER", stop.km);
+    fetch.SetFieldBool("VIAJE_BUENO_PRIMERO", inputs.goodFirstTrip);
+    fetch.SetFieldBool("COMPLETO_SEGURO", inputs.completeAndSafe);
+    if (pair && order)
+        WriteRouteFile(pair->GetDriverCode(), m_schedulingDate, order->customer, inputs.subtrip);
+    if (stop.validFlags != 0 && !stop.messages.empty())
+        fetch.SetFieldString("STOP_POINT_WARNING_TEXT", stop.messages);
+    SetTripColumns(fetch, inputs, m_schedulingDate);
+    fetch.SetFieldInt("STOP_POINT_TYPE", stop.type);
+    if (order)
+        SetDestinationColumns(fetch, *order, stop.type);
+    if (IsPauseStopType(stop.type)) {
+        fetch.SetFieldString("ORDER_CODE",
+                             trv::FormatC("%s %02d-%02d", GetStopTypeName(stop.type).c_str(),
+                                          inputs.tripNumber, inputs.subtrip));
+        fetch.SetFieldString("CUSTOMER_CODE", "");
+        fetch.SetFieldString("CUSTOMER_NAME", "");
+        fetch.SetFieldString("STOP_POINT_DESCRIPTION", PauseDescription(stop, pair, order));
+    }
+    fetch.SetFieldBool("MAS_DE_UNA_ZONA", inputs.moreThanOneZone);
+    fetch.SetFieldDateTime("CURRENT_DATETIME", m_creationTime);
+    if (order && OrderIsWritten(*order) && !fetch.WriteRecord())
+        m_rowRefused = true;
+}

@@ -1,0 +1,325 @@
+// The walk over the reported rows' trips and stops, and the rows of the orders outside them.
+
+#include "KLV/Trace.h"
+#include "document/IncumbentTrips.h"
+#include "model/ModelContext.h"
+#include "model/Orders.h"
+#include "model/Resources.h"
+#include "model/Trailer.h"
+#include "model/TruckTrips.h"
+#include "params/ParameterFiles.h"
+#include "params/Parameters.h"
+#include "platform/Profile.h"
+#include "reports/Reports.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+bool IsServiceStopType(int type)
+{
+    switch (type) {
+    case STOP_LOAD:
+    case STOP_UNLOAD:
+    case STOP_DELIVERY:
+    case STOP_COLLECTION:
+    case STOP_PLATFORM_COLLECTION:
+    case STOP_PLATFORM_DELIVERY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The stops whose place joins the directions of the driver's mail.
+bool IsRoutePointType(int type)
+{
+    switch (type) {
+    case STOP_DEPOT:
+    case STOP_LOAD:
+    case STOP_UNLOAD:
+    case STOP_DELIVERY:
+    case STOP_COLLECTION:
+    case STOP_DEACTIVATED:
+    case STOP_PLATFORM_COLLECTION:
+    case STOP_PLATFORM_DELIVERY:
+    case STOP_PARKING:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const CStopPoint* FirstStopOfType(const CTrip& trip, int type)
+{
+    for (const CStopPoint& stop : trip.stops)
+        if (stop.type == type)
+            return &stop;
+    return nullptr;
+}
+
+const CStopPoint* LastOrderStopOf(const CTrip& trip)
+{
+    for (auto stop = trip.stops.rbegin(); stop != trip.stops.rend(); ++stop)
+        if (IsOrderStopType(stop->type))
+            return &*stop;
+    return nullptr;
+}
+
+// More than one trip, or one trip with more than two stops, or (pairs not returning to base)
+// any one trip.
+bool RowHasReportedTrips(const CTruckTrips& trips)
+{
+    const int count = trips.GetTripCount();
+    return count > 1 || (count == 1 && (trips.GetTrip(0)->GetStopCount() > 2 ||
+                                        UserParameters().ResourcesReturnToBase == 0));
+}
+
+// Each trailer's position in the trailer list.
+std::unordered_map<const CTrailer*, int> TrailerIndexes()
+{
+    std::unordered_map<const CTrailer*, int> indexes;
+    const auto& trailers = Resources().trailers;
+    for (int index = 0; index < trailers.GetSize(); ++index)
+        indexes.emplace(trailers[index], index);
+    return indexes;
+}
+
+// What stays from one trip of a row to the next.
+struct TRowWalk
+{
+    int tripNumberBase = 0;
+    int previousLeaving = 0;
+    std::vector<std::pair<double, double>> routePoints; // latitude, longitude
+};
+
+void AddRoutePoint(const CStopPoint& stop, TRowWalk& walk)
+{
+    if (!IsRoutePointType(stop.type) || stop.place == nullptr)
+        return;
+    const std::pair<double, double> point{stop.place->coordinates.latitude,
+                                          stop.place->coordinates.longitude};
+    if (walk.routePoints.empty() || walk.routePoints.back() != point)
+        walk.routePoints.push_back(point);
+}
+
+// The trip-level inputs of every stop row of trip `trip`.
+TStopRowInputs TripInputs(int row, const CTruckTrips& trips, int trip, const TRowWalk& walk,
+                          const TOrderScope& scope)
+{
+    const CTrip& current = *trips.GetTrip(trip);
+    TStopRowInputs inputs;
+    inputs.row = row;
+    inputs.trips = &trips;
+    inputs.trip = trip;
+    inputs.loadStop = FirstStopOfType(current, STOP_LOAD);
+    inputs.unloadStop = FirstStopOfType(current, STOP_UNLOAD);
+    if (inputs.unloadStop == nullptr)
+        inputs.unloadStop = FirstStopOfType(current, STOP_CLEANING);
+    inputs.startStop = trips.GetTripStartStop(trip);
+    inputs.endStop = trips.GetTripEndStop(trip);
+    inputs.lastOrderStop = LastOrderStopOf(current);
+    inputs.tripNumber = walk.tripNumberBase + 1;
+    inputs.subtrip = 1;
+    const TTripTotalFigures totals = trips.GetTripTotals(scope, trip, row);
+    const TTripQuantities quantities = trips.GetTripQuantities(trip);
+    inputs.tripKm = totals.km;
+    inputs.tripFareCost = totals.fareCost;
+    inputs.moreThanOneZone = totals.mixedZones != 0;
+    inputs.completeAndSafe = totals.bigEnough != 0;
+    inputs.serviceKm = quantities.km;
+    inputs.serviceMinutes = quantities.duration;
+    inputs.serviceStart = quantities.start;
+    inputs.serviceEnd = quantities.end;
+    inputs.goodFirstTrip = trip == 0 && trips.CheckFirstTripLimits(scope);
+    inputs.lastTrip = trip == trips.GetTripCount() - 1;
+    const auto firstService =
+        std::find_if(current.stops.begin(), current.stops.end(),
+                     [](const CStopPoint& stop) { return IsServiceStopType(stop.type); });
+    if (firstService != current.stops.end()) {
+        const int since = trip == 0 && current.GetStopCount() >= 2 ? current.stops.front().end
+                                                                   : walk.previousLeaving;
+        inputs.positioningMinutes = firstService->start - since;
+        inputs.positioningKm = firstService->km;
+    }
+    return inputs;
+}
+
+} // namespace
+
+bool CReports::GenerateTrips(TReportOutput& scheduling, TReportOutput& outputFile,
+                             TReportOutput& driverSummary, TReportOutput& tripSummary,
+                             const TGen& gene, TReportProgress& progress, int row)
+{
+    m_reportsWithStops =
+        trv::GetProfileInt("Parameters", "ReportsWithStops", 0, ConfigurationFile()) != 0;
+    CalculateVehicleDayNumbers(gene);
+    CalculateTrailerTripNumbers(gene);
+    ProductosLlevadosEnDepositos(nullptr, gene, "");
+    m_absoluteTrip = 0;
+    const TOrderScope& scope = GeneTripsOf(gene).scope;
+    const int rows = Resources().pairs.GetSize();
+    for (int current = 0; current < rows && !progress.IsCancelled(); ++current) {
+        const CLorryDriver& pair = *Resources().pairs[current];
+        auto* trips = const_cast<CTruckTrips*>(PairTripsOf(gene, current));
+        if ((row >= 0 && current != row) || pair.driver == nullptr || trips == nullptr)
+            continue;
+        TRV_TRACE(2, "CReports::GenerateTrips", "Truck %d/%d", current, rows);
+        trips->CalculateSummary();
+        const int dayStart = trips->GetTripCount() ? trips->totals.startTime : -1;
+        const int dayEnd = trips->GetTripCount() ? trips->totals.endTime : -1;
+        const CTrip* lastTrip = trips->GetLastTrip();
+        const float lorryKm = lastTrip && !lastTrip->IsEmpty() ? lastTrip->stops.back().km : -1.0f;
+        if (RowHasReportedTrips(*trips)) {
+            TRowWalk walk;
+            walk.previousLeaving =
+                trips->GetTrip(0)->IsEmpty() ? 0 : trips->GetTrip(0)->stops[0].end;
+            for (int trip = 0; trip < trips->GetTripCount() && !progress.IsCancelled(); ++trip) {
+                TStopRowInputs inputs = TripInputs(current, *trips, trip, walk, scope);
+                inputs.absoluteTrip = ++m_absoluteTrip;
+                inputs.lorryKm = lorryKm;
+                inputs.dayStart = dayStart;
+                inputs.dayEnd = dayEnd;
+                CTrip& stops = *trips->GetTrip(trip);
+                bool collectionSeen = false;
+                for (CStopPoint& stop : stops.stops) {
+                    collectionSeen = collectionSeen || stop.type == STOP_COLLECTION;
+                    if (stop.type == STOP_DELIVERY ||
+                        (collectionSeen &&
+                         (stop.type == STOP_COLLECTION || stop.type == STOP_UNLOAD)))
+                        inputs.partialServiceKm += stop.km;
+                    if (!m_reportsWithStops && IsPauseStopType(stop.type))
+                        continue;
+                    AddRoutePoint(stop, walk);
+                    inputs.stop = &stop;
+                    WriteStopRows(scheduling, outputFile, tripSummary, gene, inputs);
+                }
+                progress.Advance();
+                walk.tripNumberBase += inputs.tripHasOrder ? 1 : 0;
+                if (!stops.IsEmpty())
+                    walk.previousLeaving = stops.stops.back().end;
+            }
+            if (!pair.driver->email.empty())
+                CollectTripMail(pair, walk.routePoints);
+        }
+        WriteDriverSummary(driverSummary, gene, current, dayStart, dayEnd, lorryKm);
+    }
+    return true;
+}
+
+void CReports::WriteUnplannedOrders(TReportOutput& scheduling, TReportOutput& outputFile,
+                                    TReportOutput& tripSummary, const TGen& gene,
+                                    const std::vector<int>& orders, int stopType,
+                                    TReportProgress& progress)
+{
+    const auto& list = ModelContext().orders;
+    for (std::size_t k = 0; k < orders.size() && !progress.IsCancelled(); ++k) {
+        const COrder& order = *list[orders[k]];
+        CStopPoint stop;
+        stop.type = stopType;
+        stop.order = orders[k];
+        stop.quantity = order.lines.header.totalQuantity;
+        stop.volume = order.lines.header.totalVolume;
+        stop.surface = order.lines.header.totalSurface;
+        TStopRowInputs inputs;
+        inputs.stop = &stop;
+        inputs.subtrip = 0;
+        WriteStopRows(scheduling, outputFile, tripSummary, gene, inputs);
+        progress.Advance();
+    }
+}
+
+// ---- Numberings -------------------------------------------------------------------------------
+
+void CReports::CalculateTrailerTripNumbers(const TGen& gene)
+{
+    struct TTrailerKey
+    {
+        int trailer;
+        int arrival;
+        const CTrip* trip;
+    };
+    const std::unordered_map<const CTrailer*, int> trailerIndexes = TrailerIndexes();
+    std::vector<TTrailerKey> keys;
+    for (int row = 0; row < Resources().pairs.GetSize(); ++row) {
+        const CTruckTrips* trips = PairTripsOf(gene, row);
+        for (int t = 0; trips && t < trips->GetTripCount(); ++t) {
+            const CTrip* trip = trips->GetTrip(t);
+            const auto first =
+                std::find_if(trip->stops.begin(), trip->stops.end(), [](const CStopPoint& stop) {
+                    return (stop.type == STOP_DELIVERY || stop.type == STOP_COLLECTION) &&
+                           !stop.escobaCopy && stop.place && stop.lorry && stop.lorry->trailer;
+                });
+            if (first != trip->stops.end())
+                keys.push_back({trailerIndexes.at(first->lorry->trailer), first->start, trip});
+        }
+    }
+    // Trips of a trailer in order of their first service arrival; ties by the walk's order.
+    std::stable_sort(keys.begin(), keys.end(), [](const TTrailerKey& a, const TTrailerKey& b) {
+        return a.trailer != b.trailer ? a.trailer < b.trailer : a.arrival < b.arrival;
+    });
+    m_tripTrailerNumbers.clear();
+    int number = 0;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        number = k > 0 && keys[k].trailer == keys[k - 1].trailer ? number + 1 : 1;
+        m_tripTrailerNumbers[keys[k].trip] = number;
+    }
+}
+
+int CReports::TripTrailerNumber(const CTrip* trip) const
+{
+    const auto found = m_tripTrailerNumbers.find(trip);
+    return found == m_tripTrailerNumbers.end() ? 0 : found->second;
+}
+
+void CReports::CalculateVehicleDayNumbers(const TGen& gene)
+{
+    const CLorriesDrivers& pairs = Resources().pairs;
+    m_vehicleDayBase.assign(static_cast<std::size_t>(pairs.GetSize()) + 1, 0);
+    std::vector<std::pair<int, int>> ordered; // working-window start, row
+    for (int row = 0; row < pairs.GetSize(); ++row)
+        if (pairs[row]->driver)
+            ordered.emplace_back(pairs[row]->driver->workingWindow.start, row);
+    std::sort(ordered.begin(), ordered.end());
+    const std::unordered_map<const CTrailer*, int> trailerIndexes = TrailerIndexes();
+    std::vector<int> trailerCounters(trailerIndexes.size(), -1);
+    for (const auto& [windowStart, row] : ordered) {
+        const CTruckTrips* trips = PairTripsOf(gene, row);
+        if (trips == nullptr || !RowHasReportedTrips(*trips))
+            continue;
+        int entry = row;
+        int trailer = -1;
+        int count = 0;
+        bool reload = false;
+        for (int t = 0; t < trips->GetTripCount(); ++t) {
+            ++count;
+            for (const CStopPoint& stop : trips->GetTrip(t)->stops) {
+                if (stop.type == STOP_LOAD && stop.start < 0) {
+                    reload = true;
+                } else if (stop.type == STOP_LOAD && stop.start != kUnsetTime && reload) {
+                    m_vehicleDayBase[static_cast<std::size_t>(entry)] =
+                        static_cast<unsigned>(-count);
+                    count = 0;
+                    reload = false;
+                }
+                const CTrailer* stopTrailer = stop.lorry ? stop.lorry->trailer : nullptr;
+                const auto known =
+                    stopTrailer ? trailerIndexes.find(stopTrailer) : trailerIndexes.end();
+                if (known != trailerIndexes.end() && known->second != trailer && trailer < 0) {
+                    trailer = known->second;
+                    const int counter = trailerCounters[static_cast<std::size_t>(trailer)];
+                    count = reload ? 0 : (counter < 0 ? 0 : counter + 1);
+                    m_vehicleDayBase[static_cast<std::size_t>(entry)] =
+                        static_cast<unsigned>(count);
+                }
+                if (trailer >= 0)
+                    trailerCounters[static_cast<std::size_t>(trailer)] = reload ? 0 : count;
+            }
+        }
+    }
+}

@@ -1,0 +1,229 @@
+// The writing pass of a generation: the solution to report, the refusal of an unavoidable
+// incompatibility, the progress, and the row writers in turn; and the routes report.
+
+#include "KLV/Trace.h"
+#include "KLV/Translate.h"
+#include "document/AssignmentSupport.h"
+#include "document/DocumentViews.h"
+#include "document/IncumbentTrips.h"
+#include "document/RoutePagesWindow.h"
+#include "document/TrevantorDoc.h"
+#include "model/ModelContext.h"
+#include "model/Orders.h"
+#include "model/Resources.h"
+#include "model/Trailer.h"
+#include "model/TruckTrips.h"
+#include "params/Parameters.h"
+#include "platform/Progress.h"
+#include "platform/UserPrompt.h"
+#include "reports/Reports.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The orders the pass reports outside the trips, each list in order list order.
+struct TUnplannedOrders
+{
+    std::vector<int> deactivated;
+    std::vector<int> notScheduled;
+    std::vector<int> notLocated;
+};
+
+int PassPairCount()
+{
+    return Resources().pairs.GetSize();
+}
+
+// More than one trip, or one trip with more than two stops; `everyTrip` also takes a lone
+// depot-to-depot trip.
+bool PassHasTrips(const CTruckTrips* trips, bool everyTrip)
+{
+    if (trips == nullptr || trips->GetTripCount() == 0)
+        return false;
+    return trips->GetTripCount() > 1 || trips->GetTrip(0)->GetStopCount() > 2 || everyTrip;
+}
+
+TUnplannedOrders UnplannedOrdersOf(const TGen& gene)
+{
+    const auto& orders = ModelContext().orders;
+    std::vector<char> served(static_cast<std::size_t>(orders.GetSize()), 0);
+    for (int row = 0; row < PassPairCount(); ++row)
+        if (const CTruckTrips* trips = PairTripsOf(gene, row))
+            for (int order : PairOrders(*trips))
+                served[static_cast<std::size_t>(order)] = 1;
+    TUnplannedOrders lists;
+    lists.notLocated = ModelContext().rejectionModel.GetNotLocatedOrders();
+    for (int index = 0; index < orders.GetSize(); ++index) {
+        if (orders[index]->plan.deactivated != 0)
+            lists.deactivated.push_back(index);
+        else if (!served[static_cast<std::size_t>(index)] &&
+                 std::find(lists.notLocated.begin(), lists.notLocated.end(), index) ==
+                     lists.notLocated.end())
+            lists.notScheduled.push_back(index);
+    }
+    return lists;
+}
+
+// One per reported trip and per unplanned order.
+int PassProgressTotal(const TGen& gene, const TUnplannedOrders& lists)
+{
+    const bool everyTrip = UserParameters().ResourcesReturnToBase == 0;
+    int total = 0;
+    for (int row = 0; row < PassPairCount(); ++row) {
+        const CTruckTrips* trips = PairTripsOf(gene, row);
+        if (PassHasTrips(trips, everyTrip))
+            total += trips->GetTripCount();
+    }
+    return total + static_cast<int>(lists.deactivated.size() + lists.notScheduled.size() +
+                                    lists.notLocated.size());
+}
+
+// Each pass starts again from the lines' own quantities: the excess reduction of an earlier
+// pass is undone.
+void ResetAdjustedValues()
+{
+    for (COrder* order : ModelContext().orders)
+        order->lines.CopyQuantitiesToAdjusted();
+}
+
+std::string TrailerPlateOf(const CLorryDriver& pair)
+{
+    const CTrailer* trailer = pair.GetTrailer();
+    return trailer ? trailer->plate : std::string();
+}
+
+std::string IncompatibilityLine(const CLorryDriver& pair, int trip, const CStopPoint& stop)
+{
+    return TranslateFormat("Incompatibilidad_Grave", TrailerPlateOf(pair), pair.GetDriverName(),
+                           trip + 1, stop.subTripNumber,
+                           stop.place ? stop.place->name : std::string()) +
+           "\r\n";
+}
+
+// The wait window over the pass, when the shell has one.
+std::unique_ptr<trv::Progress> OpenPassWaitDialog(CTrevantorDoc& document, const char* key)
+{
+    DocumentViews* views = document.Views();
+    return views ? views->OpenWaitDialog(Translate(key)) : nullptr;
+}
+
+} // namespace
+
+bool TReportProgress::IsCancelled() const
+{
+    return trv::GetProgress().IsCancelled();
+}
+
+void TReportProgress::Advance()
+{
+    ++done;
+    trv::GetProgress().SetPosition(done, total);
+}
+
+void CReports::NoteWriterCall(const char* writer)
+{
+    if (m_writerCalls)
+        m_writerCalls->push_back(writer);
+}
+
+void CReports::GeneratePlainTextReport(TReportOutput& driverSummary, TReportOutput& tripSummary,
+                                       TReportOutput& scheduling, TReportOutput& outputFile,
+                                       TReportOutput& tanks, TReportOutput& productsInTanks,
+                                       const TGen* gene, int row)
+{
+    m_creationTime = trv::OleDate::GetCurrentTime();
+    // Lock order: the step lock (held by Generate), then the readers' lock, only for the
+    // incumbent; a given gene is the caller's own copy.
+    std::optional<CIncumbentPlan> incumbent;
+    if (gene == nullptr) {
+        incumbent.emplace(m_document.Engine(), "CReports::GeneratePlainTextReport");
+        gene = incumbent->Gene();
+    }
+    if (gene == nullptr) {
+        TRV_TRACE(2, "CReports::GeneratePlainTextReport", "Sin solución que escribir");
+        return;
+    }
+    if (CheckIncompatibilities(*gene))
+        return;
+
+    const TUnplannedOrders lists = UnplannedOrdersOf(*gene);
+    TReportProgress progress;
+    progress.total = PassProgressTotal(*gene, lists);
+    if (DocumentViews* views = m_document.Views())
+        views->ShowWaitCursor(true);
+    const std::unique_ptr<trv::Progress> dialog =
+        OpenPassWaitDialog(m_document, "WrittingOutput...");
+    ResetAdjustedValues();
+
+    NoteWriterCall("GenerateTrips");
+    GenerateTrips(scheduling, outputFile, driverSummary, tripSummary, *gene, progress, row);
+    if (row < 0) {
+        const std::pair<const std::vector<int>*, int> unplanned[] = {
+            {&lists.deactivated, STOP_DEACTIVATED},
+            {&lists.notScheduled, STOP_NOT_SCHEDULED},
+            {&lists.notLocated, STOP_NOT_LOCATED}};
+        for (const auto& [orders, stopType] : unplanned) {
+            if (progress.IsCancelled())
+                break;
+            NoteWriterCall("WriteUnplannedOrders");
+            WriteUnplannedOrders(scheduling, outputFile, tripSummary, *gene, *orders, stopType,
+                                 progress);
+        }
+    }
+    if (tanks.opened || productsInTanks.opened) {
+        NoteWriterCall("WriteTanksSummary");
+        WriteTanksSummary(tanks, productsInTanks, *gene);
+    }
+    if (DocumentViews* views = m_document.Views())
+        views->ShowWaitCursor(false);
+}
+
+bool CReports::CheckIncompatibilities(const TGen& gene)
+{
+    std::string lines;
+    for (int row = 0; row < PassPairCount(); ++row) {
+        const CLorryDriver& pair = *Resources().pairs[row];
+        const CTruckTrips* trips = PairTripsOf(gene, row);
+        if (pair.driver == nullptr || trips == nullptr)
+            continue;
+        for (int trip = 0; trip < trips->GetTripCount(); ++trip)
+            for (const CStopPoint& stop : trips->GetTrip(trip)->stops)
+                if (stop.type != STOP_DEPOT && stop.type != STOP_LOAD &&
+                    (stop.validFlags & STOP_IMPOSSIBLE_INCOMPATIBILITY) != 0)
+                    lines += IncompatibilityLine(pair, trip, stop);
+    }
+    if (lines.empty())
+        return false;
+    const char* key = "Mensaje Informativo Error Incompatibilidad Insalvable";
+    trv::GetUserPrompt().ShowMessage(key, Translate(key) + "\n" + lines,
+                                     trv::MessageKind::Information);
+    return true;
+}
+
+bool CReports::GenerateRoutesReport()
+{
+    const CIncumbentPlan incumbent(m_document.Engine(), "CReports::GenerateRoutesReport");
+    if (incumbent.Gene() == nullptr)
+        return true;
+    const std::unique_ptr<trv::Progress> dialog =
+        OpenPassWaitDialog(m_document, "ExportRoutesTitle");
+    const int rows = PassPairCount();
+    for (int row = 0; row < rows; ++row) {
+        trv::GetProgress().SetCaption(
+            TranslateFormat("ExportRoutes", TrailerPlateOf(*Resources().pairs[row])));
+        // Unlike the result rows, a lone depot-to-depot trip is not routed.
+        const CTruckTrips* trips = incumbent.PairTrips(row);
+        if (PassHasTrips(trips, false))
+            for (int trip = 0; trip < trips->GetTripCount(); ++trip) {
+                TRouteExport route;
+                m_document.OnShowRoute(row, trip, &route);
+            }
+        trv::GetProgress().SetPosition(row + 1, rows);
+    }
+    return true;
+}

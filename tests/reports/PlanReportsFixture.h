@@ -1,0 +1,82 @@
+#pragma once
+
+// A running plan (an engine no worker runs) written through ';' text definitions of the test's
+// own columns under "out/", with the program's dictionaries.
+
+#include "PlanRulesFixture.h"
+#include "document/WebExport.h"
+#include "reports/Reports.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+class PlanReportsTest : public PlanRulesTest
+{
+  protected:
+    PlanReportsTest()
+    {
+        std::filesystem::copy(std::string(TRV_PROGRAM_DIR) + "/Languages", folder.File("Languages"),
+                              std::filesystem::copy_options::recursive);
+        std::filesystem::create_directories(folder.File("out"));
+    }
+
+    // A ';' text definition of `name` writing "out/<name>.txt" with `columns` in order.
+    std::string ColumnsDefinition(const std::string& name,
+                                  const std::vector<std::string>& columns) const
+    {
+        std::string header;
+        std::string fields;
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            header += (k ? ";" : "") + columns[k];
+            fields += columns[k] + "=" + std::to_string(k + 1) + "\n";
+        }
+        return "[" + name +
+               "_FORMAT]\nTYPE=ASCII\nSEPARATOR=;\nHEADERSIZE=1\nBUILD_HEADER=" + header +
+               "\nFILENAME=" + folder.File("out/" + name + ".txt") + "\n[" + name + "]\n" + fields;
+    }
+
+    // Data.ini with the value formats and `definitions`.
+    void WriteDataIni(const std::string& definitions)
+    {
+        folder.Write("Data.ini", "[BOOL]\nDEFAULT=1,0\n[TIME]\nDEFAULT=HHH:MM\n[DATE]\n"
+                                 "DEFAULT=DD/MM/YYYY\n[DEFAULT]\nDECIMAL_SEP=.\n" +
+                                     definitions);
+        CFetch::ResetDefinitionFiles();
+        trv::ClearProfileCache();
+    }
+
+    // The lines of "out/<name>.txt", header first; none when it was not written.
+    std::vector<std::string> OutputLines(const std::string& name) const
+    {
+        std::ifstream in(folder.File("out/" + name + ".txt"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    // The incumbent copied and decoded with its trips, as the save and the web export pass it.
+    static std::unique_ptr<TGen> IncumbentCopy(CTrevantorDoc& document)
+    {
+        return EvaluatedIncumbentCopy(*document.Engine(), "test");
+    }
+
+    // The pair's plan in a gene the test owns, to change its stops.
+    static CTruckTrips& OwnPairTrips(const TGen& gene, int row)
+    {
+        return const_cast<CTruckTrips&>(*PairTripsOf(gene, row));
+    }
+
+    // The first pair row whose first trip serves an order; -1 without one.
+    static int RowWithOrders(const TGen& gene)
+    {
+        for (int row = 0; row < Resources().pairs.GetSize(); ++row)
+            if (const CTruckTrips* trips = PairTripsOf(gene, row);
+                trips && trips->GetTripCount() > 0 && !TripOrders(*trips->GetTrip(0)).empty())
+                return row;
+        return -1;
+    }
+};
