@@ -2,6 +2,8 @@
 
 #include "document/DocumentCommands.h"
 
+#include <string>
+
 // The application's new-plan command and its report commands, which the reports answer. The
 // shell routes the ids here; until the reports install their own, the shell only traces them.
 
@@ -19,6 +21,9 @@ inline constexpr bool IsReportCommand(unsigned id)
             return true;
     return false;
 }
+
+// "Reports/" in the program folder.
+std::string GetReportsFolder();
 
 class ReportMenuCommands
 {

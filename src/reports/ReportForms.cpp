@@ -1,5 +1,10 @@
 #include "reports/ReportForms.h"
 
 #include "controls/GeneralDlg.h"
+#include "reports/DlgCR.h"
 
-void RegisterReportForms() {}
+void RegisterReportForms()
+{
+    // The report viewer.
+    RegisterDlgCRForm();
+}
