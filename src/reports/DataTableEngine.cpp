@@ -269,7 +269,7 @@ bool CDataTableEngine::SetReportSource(QWidget& viewer)
 void CDataTableEngine::BuildView(QWidget& viewer)
 {
     auto* layout = new QVBoxLayout(&viewer);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(6, 6, 6, 6);
     auto* head = new QHBoxLayout;
     m_titleLabel = new QLabel(ToQt(m_title));
     m_titleLabel->setObjectName(QStringLiteral("reportTitle"));
