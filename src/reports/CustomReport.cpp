@@ -10,14 +10,15 @@
 #include "document/ReportMenus.h"
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"
+#include "platform/Path.h"
 #include "platform/Profile.h"
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
+#include "reports/LabelFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <set>
 #include <utility>
 
 namespace {
@@ -95,40 +96,12 @@ CTrevantorDoc* Document()
 void LoadLabelFile(std::vector<std::string>& labels, const std::string& path)
 {
     std::string bytes;
-    if (!trv::ReadFileBytes(path, bytes)) {
+    if (!trv::ReadFileBytes(trv::ResolvePathCase(path), bytes)) {
         trv::GetUserPrompt().ShowMessage("FileCannotOpen", TranslateFormat("FileCannotOpen", path),
                                          trv::MessageKind::Plain);
         return;
     }
-    const std::string text = trv::DecodeFileText(bytes);
-    std::set<std::string> seen;
-    int duplicates = 0;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        int number = 0;
-        std::string label;
-        if (!SplitNumbered(line, number, label))
-            continue;
-        // A label numbered below 1 has no place in the list.
-        if (number < 1) {
-            TRV_TRACE(1, "LoadLabelFile", "%s: etiqueta sin posición: %s", path.c_str(),
-                      line.c_str());
-            continue;
-        }
-        label = Translate(trv::Trim(label));
-        trv::ReplaceAllInPlace(label, "%s", "%%s");
-        if (!seen.insert(label).second)
-            label.append(static_cast<std::size_t>(++duplicates), ' ');
-        const auto position = static_cast<std::size_t>(number - 1);
-        if (position > labels.size())
-            labels.resize(position);
-        labels.insert(labels.begin() + static_cast<std::ptrdiff_t>(position), label);
-    }
+    AddLabelLines(labels, trv::DecodeFileText(bytes));
 }
 
 // ---- The definition ---------------------------------------------------------------------------

@@ -138,6 +138,7 @@ TEST_F(CustomReportTest, LabelFilesNumberRepeatAndEscapeTheirTexts)
          {"text", "text ", "other", "other  "}},
         {"later insertion moves", "2=B\n1=A\n", {"A", "", "B"}},
         {"printf directives", "1=Total %s\nno equals sign\n0=nowhere\n", {"Total %%s"}},
+        {"numbers out of range", "99999999=far\n10001=far\n1=A\n", {"A"}},
     };
     for (const auto& labelCase : cases) {
         SCOPED_TRACE(labelCase.name);
