@@ -3,6 +3,7 @@
 #include "document/DocumentCommands.h"
 
 #include <string>
+#include <vector>
 
 // The application's new-plan command and its report commands, which the reports answer. The
 // shell routes the ids here; until the reports install their own, the shell only traces them.
@@ -24,6 +25,27 @@ inline constexpr bool IsReportCommand(unsigned id)
 
 // "Reports/" in the program folder.
 std::string GetReportsFolder();
+
+// Viewer report folders under the Reports folder, and the first command of each.
+inline constexpr const char* kCurrentReportsFolder = "Crystal/Actual/";
+inline constexpr const char* kHistoricalReportsFolder = "Crystal/Historical/";
+inline constexpr unsigned kFirstCurrentReportCommand = 62400;
+inline constexpr unsigned kFirstHistoricalReportCommand = 62600;
+
+// The report definition files ("*.ini") of a folder that a report menu numbers, in name order
+// ignoring letter case (file n answers to the folder's first command + n). A non-empty
+// `available` ("AvailableReports" lines: a file name, optionally "=label") keeps only the files
+// it names, whatever their case.
+std::vector<std::string> AllowedReportFiles(const std::string& folder,
+                                            const std::vector<std::string>& available);
+
+// The "AvailableReports" lines of the company's report list: "<company name>Reports.ini" in the
+// company's configuration folder, else "<alias>Reports.ini"; empty when neither has them.
+std::vector<std::string> CompanyAvailableReports();
+
+// The standard reports database, "reports/Reports_forms.mdb" in the program folder, found
+// whatever its letter case.
+std::string StandardReportsDatabase();
 
 class ReportMenuCommands
 {

@@ -4,6 +4,7 @@
 // and an engine recording what the report's parameter fields were given.
 
 #include "KLV/Translate.h"
+#include "QtTestApplication.h"
 #include "ReportsFixture.h"
 #include "document/DlgSetDate.h"
 #include "model/ModelContext.h"
@@ -76,7 +77,13 @@ class RecordingReportParameters : public IReportParameters
     std::map<int, Field> fields;
 };
 
-class CustomReportTest : public ReportsTest
+// Report windows need the widgets' application, made before the fixture's own.
+struct ReportWidgetsApplication
+{
+    ReportWidgetsApplication() { trv::test::EnsureApplication(); }
+};
+
+class CustomReportTest : private ReportWidgetsApplication, public ReportsTest
 {
   protected:
     CustomReportTest()
