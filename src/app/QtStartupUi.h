@@ -13,6 +13,7 @@
 
 class CDlgSMTPTextAndSubject;
 class CMainFrame;
+class CReportMenuCommands;
 class QLabel;
 class QWidget;
 
@@ -94,4 +95,6 @@ class QtStartupUi : public StartupUi
 
   private:
     std::unique_ptr<CAppAdditionalMenuHandler> m_menuHandler;
+    // The report commands of the frame's menus.
+    std::unique_ptr<CReportMenuCommands> m_reportMenus;
 };

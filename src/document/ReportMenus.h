@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-// The application's new-plan command and its report commands, which the reports answer. The
+// The application's report commands, which the reports answer (New stays the application's). The
 // shell routes the ids here; until the reports install their own, the shell only traces them.
 
 // Report commands the application routes, both ends included: current and historical report
@@ -51,8 +51,6 @@ class ReportMenuCommands
 {
   public:
     virtual ~ReportMenuCommands() = default;
-    // The new-plan command (57600).
-    virtual void OnFileNew() = 0;
     // A command of kReportCommandRanges.
     virtual void OnReportCommand(unsigned id) = 0;
 };

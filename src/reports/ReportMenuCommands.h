@@ -25,7 +25,6 @@ class CReportMenuCommands : public ReportMenuCommands
 
     explicit CReportMenuCommands(CTrevantorDoc& document, QWidget* parent = nullptr);
 
-    void OnFileNew() override {}
     void OnReportCommand(unsigned id) override;
 
     void OnCrystalActualReport(unsigned id);
