@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr int kPairs = 200;
+constexpr int kSaturationPairs = 200;
 constexpr int kSlots = 8;
 constexpr int kCentres = 20;
-constexpr int kTripsPerPair = 4;
+constexpr int kSaturationTripsPerPair = 4;
 constexpr int kDeliveriesPerTrip = 3;
 
 // Minutes between nodes on a grid: the city-block distance of their places.
@@ -48,15 +48,15 @@ TSaturationPlan SaturationBenchPlan()
     for (int centre = 0; centre < kCentres; ++centre)
         plan.warehouses.push_back({centre, 1 + centre * 37, "C" + std::to_string(centre)});
     const int firstCustomerNode = 1 + kCentres * 37;
-    for (int row = 0; row < kPairs; ++row) {
+    for (int row = 0; row < kSaturationPairs; ++row) {
         TSaturationPair& pair = plan.pairs.emplace_back();
         pair.driver = row % 10 == 9 ? row - 1 : row;
         pair.driverStart = 360 + (row % 4) * 30;
         pair.driverEnd = pair.driverStart + 600;
         pair.truckNode = 0;
         pair.firstTrip = static_cast<int>(plan.trips.size());
-        pair.tripCount = kTripsPerPair;
-        for (int t = 0; t < kTripsPerPair; ++t) {
+        pair.tripCount = kSaturationTripsPerPair;
+        for (int t = 0; t < kSaturationTripsPerPair; ++t) {
             const int start = pair.driverStart + t * 150;
             plan.trips.push_back({static_cast<int>(plan.stops.size()), kDeliveriesPerTrip + 2});
             plan.stops.push_back({STOP_LOAD, start, start + 20, -1, (row + t * 7) % kCentres});
@@ -84,7 +84,8 @@ void BM_SaturationIndexCompute(benchmark::State& state)
     CSaturationIndex index;
     for (auto _ : state) {
         index.Compute(plan);
-        benchmark::DoNotOptimize(index.RecalculatedAvailability(kPairs - 1, kSlots - 1, 0));
+        benchmark::DoNotOptimize(
+            index.RecalculatedAvailability(kSaturationPairs - 1, kSlots - 1, 0));
     }
     state.counters["stops"] = static_cast<double>(plan.stops.size());
     ModelContext().distances = nullptr;

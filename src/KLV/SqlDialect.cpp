@@ -507,6 +507,19 @@ bool CSqlDialect::WriteDateLiteral(const SqlDateParts& parts, std::string& liter
     }
 }
 
+std::string CSqlDialect::DayLiteral(int year, int month, int day) const
+{
+    SqlDateParts parts;
+    parts.hasDate = true;
+    parts.year = year;
+    parts.month = month;
+    parts.day = day;
+    std::string literal;
+    if (WriteDateLiteral(parts, literal))
+        return literal;
+    return Format("'%04d-%02d-%02d'", year, month, day);
+}
+
 bool CSqlDialect::FilterDateLiteral(std::string_view value, const SqlDateParts& parts,
                                     bool dateOnlyType, std::string& literal) const
 {

@@ -129,6 +129,9 @@ class CSqlDialect
                  std::string& error) const;
     // A text in single quotes, single quotes doubled (and backslashes for "MYSQL").
     std::string TextLiteral(std::string_view text) const;
+    // A day as the dialect's date writer puts it; a dialect without one gets it year-month-day
+    // in single quotes ('2024-03-01'), which the ODBC databases here read as that day.
+    std::string DayLiteral(int year, int month, int day) const;
 
   private:
     bool DateLiteral(std::string_view value, long adoType, const SqlValueFormat& format,

@@ -55,10 +55,7 @@ bool CAppCommands::OnCommand(unsigned id)
     } else if (IsAdditionalMenu(id)) {
         m_additionalMenus.OnAdditionalMenu(id);
     } else if (id == kNewFile) {
-        if (m_reports != nullptr)
-            m_reports->OnFileNew();
-        else
-            OnFileNew();
+        OnFileNew();
     } else if (id == kFileSave) {
         OnFileSave();
     } else if (IsReportCommand(id)) {

@@ -3,6 +3,7 @@
 
 #include "app/AppMenus.h"
 
+#include "KLV/AppGlobals.h"
 #include "KLV/Fetch.h"
 #include "KLV/FileTypes.h"
 #include "KLV/Trace.h"
@@ -11,6 +12,7 @@
 #include "app/QtStartupUi.h"
 #include "app/TrevantorApp.h"
 #include "controls/MenuFilter.h"
+#include "document/ReportMenus.h"
 #include "document/TrevantorDoc.h"
 #include "model/LookupTables.h"
 #include "model/ModelContext.h"
@@ -323,24 +325,13 @@ std::vector<TMenuItemEntry> CrystalReportItems(const std::string& reportsFolder,
                                                const std::vector<std::string>& available,
                                                const std::vector<std::string>& labels)
 {
-    std::vector<std::string> files;
-    std::error_code error;
-    const std::filesystem::path folder =
-        std::filesystem::path(reportsFolder) / "Crystal" / "Actual";
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        if (entry.is_regular_file(error) && entry.path().extension() == ".ini")
-            files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
-
+    // The files the report commands number, so each id runs the file its item shows.
+    const std::vector<std::string> files =
+        AllowedReportFiles(reportsFolder + "/" + kCurrentReportsFolder, available);
     std::vector<TMenuItemEntry> items;
     unsigned id = kFirstCrystalReportCommand;
     for (const std::string& file : files) {
         const std::string name = FileName(file);
-        if (!available.empty() &&
-            std::none_of(available.begin(), available.end(), [&](const std::string& listed) {
-                return trv::EqualsNoCase(UserMenusLineKey(listed), name);
-            }))
-            continue;
         if (id > kLastCrystalReportCommand) {
             MENUS_TRACE(2, "BuildReportMenus", "Informe fuera de rango: %s", file.c_str());
             continue;
@@ -371,8 +362,11 @@ std::vector<TMenuItemEntry> RibbonReportItems(const std::string& reportsFolder,
 
 std::string CompanyReportsListFile(const std::string& programFolder, const std::string& alias)
 {
-    return trv::ResolvePathCase(CompanyConfigurationFolder(programFolder, alias) + alias +
-                                "Reports.ini");
+    const std::string folder = CompanyConfigurationFolder(programFolder, alias);
+    const std::string company = trv::GetCompanyName();
+    const std::string named =
+        company.empty() ? std::string() : trv::FindPathNoCase(folder + company + "Reports.ini");
+    return !named.empty() ? named : trv::ResolvePathCase(folder + alias + "Reports.ini");
 }
 
 std::vector<TMenuItemEntry> InstallationReportItems(const std::string& programFolder,

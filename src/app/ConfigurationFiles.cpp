@@ -265,8 +265,3 @@ void SetHelpFilePath()
         }
     }
 }
-
-std::string GetReportsFolder()
-{
-    return trv::GetProgramFolder() + "Reports/";
-}

@@ -2,7 +2,7 @@
 
 // Where the configuration files are: "FileNames.ini" beside the program, a built-in layout
 // without it, and the fallbacks for files that do not exist; the company file "Empresa.ini";
-// the unit texts, the help file and the reports folder.
+// the unit texts and the help file (the reports folder is in document/ReportMenus.h).
 //
 // The company's own files lie in its configuration folder, "<program folder>/<alias>/
 // Configuration/"; its parameters there are named by its alias ("ACMEParams.ini"), as a plan
@@ -53,6 +53,3 @@ void LoadUnits();
 // "<program>HELP/<name>.chm" with the executable's name; the first that exists. Unchanged when
 // none does.
 void SetHelpFilePath();
-
-// "Reports/" in the program folder.
-std::string GetReportsFolder();

@@ -24,6 +24,7 @@
 #include "platform/ProgramFolder.h"
 #include "reports/FleetUploadWindow.h"
 #include "reports/ReportForms.h"
+#include "reports/ReportMenuCommands.h"
 #include "services/MSMQApiWrapper.h"
 #include "services/MSMQEventCmdTarget.h"
 #include "services/UpdateNotice.h"
@@ -220,6 +221,8 @@ std::unique_ptr<MainFrame> QtStartupUi::CreateMainFrame(CTrevantorDoc& document)
     m_frame = frame.get();
     auto commands = std::make_unique<CAppCommands>(document, *m_menuHandler, frame.get());
     commands->SetNewPlanFollowUp([&app = m_app] { app.OnNewPlanMade(); });
+    m_reportMenus = std::make_unique<CReportMenuCommands>(document, frame.get());
+    commands->SetReportMenus(m_reportMenus.get());
     frame->SetApplicationCommands(std::move(commands));
     new CQueueServices(*frame);
     // A batch has nobody to ask: its plan's mail is not sent.

@@ -15,6 +15,7 @@
 class CDlgSMTPTextAndSubject;
 class CSplashScreenEx;
 class CMainFrame;
+class CReportMenuCommands;
 class QWidget;
 
 // The main window's plain part, which the frame builds on: titled with the application's name.
@@ -102,4 +103,6 @@ class QtStartupUi : public StartupUi
 
   private:
     std::unique_ptr<CAppAdditionalMenuHandler> m_menuHandler;
+    // The report commands of the frame's menus.
+    std::unique_ptr<CReportMenuCommands> m_reportMenus;
 };

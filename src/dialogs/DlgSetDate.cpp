@@ -156,6 +156,18 @@ bool CSetDateDialog::DoModal(EMode mode, const std::string& caption, TChoice& ch
     return true;
 }
 
+bool CSetDateDialog::DoModalPeriod(trv::OleDate& from, trv::OleDate& to)
+{
+    CDlgSetDatePeriod window(m_parent);
+    window.m_from = from;
+    window.m_to = to;
+    if (window.DoModal() != IDOK)
+        return false;
+    from = window.m_from;
+    to = window.m_to;
+    return true;
+}
+
 // ---- A period -------------------------------------------------------------------------------
 
 CDlgSetDatePeriod::CDlgSetDatePeriod(QWidget* parent)

@@ -54,6 +54,7 @@ class CSetDateDialog : public CDlgSetDate
   public:
     explicit CSetDateDialog(QWidget* parent = nullptr) : m_parent(parent) {}
     bool DoModal(EMode mode, const std::string& caption, TChoice& choice) override;
+    bool DoModalPeriod(trv::OleDate& from, trv::OleDate& to) override;
 
   private:
     QWidget* m_parent;

@@ -8,3 +8,8 @@ bool CHeadlessDlgSetDate::DoModal(EMode, const std::string&, TChoice& choice)
         choice.date = trv::OleDate(std::floor(trv::OleDate::GetCurrentTime().GetValue()));
     return true;
 }
+
+bool CDlgSetDate::DoModalPeriod(trv::OleDate&, trv::OleDate&)
+{
+    return true;
+}

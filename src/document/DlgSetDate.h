@@ -5,9 +5,9 @@
 #include <string>
 
 // The document's one choice of a date: the planning day with its period, a date alone, a pair's
-// starting day or a report's day. The dialog only chooses; the document stores the answer
-// (StoreDateChoice, document/DateChoice.h). The shell installs the dialog; without it the choice is
-// headless.
+// starting day or a report's day; and a report's period. The dialog only chooses; the document
+// stores the answer (StoreDateChoice, document/DateChoice.h). The shell installs the dialog;
+// without it the choice is headless.
 class CDlgSetDate
 {
   public:
@@ -32,6 +32,10 @@ class CDlgSetDate
     // Shows the choice captioned `caption`, proposing `choice`; false when cancelled (`choice`
     // unchanged), else `choice` holds the answer.
     virtual bool DoModal(EMode mode, const std::string& caption, TChoice& choice) = 0;
+
+    // The From and To of a period, proposing `from` and `to`; false when cancelled (both
+    // unchanged). Without a window of its own a choice takes the proposal.
+    virtual bool DoModalPeriod(trv::OleDate& from, trv::OleDate& to);
 };
 
 // Answers OK at once: the date proposed when it is set, else today.

@@ -2,7 +2,10 @@
 
 #include "document/DocumentCommands.h"
 
-// The application's new-plan command and its report commands, which the reports answer. The
+#include <string>
+#include <vector>
+
+// The application's report commands, which the reports answer (New stays the application's). The
 // shell routes the ids here; until the reports install their own, the shell only traces them.
 
 // Report commands the application routes, both ends included: current and historical report
@@ -20,12 +23,34 @@ inline constexpr bool IsReportCommand(unsigned id)
     return false;
 }
 
+// "Reports/" in the program folder.
+std::string GetReportsFolder();
+
+// Viewer report folders under the Reports folder, and the first command of each.
+inline constexpr const char* kCurrentReportsFolder = "Crystal/Actual/";
+inline constexpr const char* kHistoricalReportsFolder = "Crystal/Historical/";
+inline constexpr unsigned kFirstCurrentReportCommand = 62400;
+inline constexpr unsigned kFirstHistoricalReportCommand = 62600;
+
+// The report definition files ("*.ini") of a folder that a report menu numbers, in name order
+// ignoring letter case (file n answers to the folder's first command + n). A non-empty
+// `available` ("AvailableReports" lines: a file name, optionally "=label") keeps only the files
+// it names, whatever their case.
+std::vector<std::string> AllowedReportFiles(const std::string& folder,
+                                            const std::vector<std::string>& available);
+
+// The "AvailableReports" lines of the company's report list: "<company name>Reports.ini" in the
+// company's configuration folder, else "<alias>Reports.ini"; empty when neither has them.
+std::vector<std::string> CompanyAvailableReports();
+
+// The standard reports database, "reports/Reports_forms.mdb" in the program folder, found
+// whatever its letter case.
+std::string StandardReportsDatabase();
+
 class ReportMenuCommands
 {
   public:
     virtual ~ReportMenuCommands() = default;
-    // The new-plan command (57600).
-    virtual void OnFileNew() = 0;
     // A command of kReportCommandRanges.
     virtual void OnReportCommand(unsigned id) = 0;
 };

@@ -311,4 +311,33 @@ TEST_F(DlgSetDatePeriodTest, OpensOnTodayAndAcceptsToBeforeFrom)
     EXPECT_EQ(dialog.m_to.GetDay(), 2);
 }
 
+// The document's period choice: the window opens on the proposal; OK gives its days, Cancel
+// leaves the proposal as it was.
+TEST_F(DlgSetDatePeriodTest, ThePeriodChoiceProposesAndAnswersThroughTheWindow)
+{
+    RegisterSetDateForms();
+    CSetDateDialog choice;
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept ? "OK" : "Cancel");
+        trv::OleDate from(2024, 3, 1), to(2024, 3, 15);
+        QTimer::singleShot(0, [accept] {
+            auto* window = qobject_cast<CDlgSetDatePeriod*>(QApplication::activeModalWidget());
+            ASSERT_NE(window, nullptr);
+            auto* start = qobject_cast<QDateEdit*>(window->GetDlgItem(CDlgSetDatePeriod::kFromId));
+            auto* end = qobject_cast<QDateEdit*>(window->GetDlgItem(CDlgSetDatePeriod::kToId));
+            ASSERT_TRUE(start && end);
+            EXPECT_EQ(start->date(), QDate(2024, 3, 1));
+            EXPECT_EQ(end->date(), QDate(2024, 3, 15));
+            end->setDate(QDate(2024, 3, 20));
+            if (accept)
+                ClickOk(*window);
+            else
+                window->OnCancel();
+        });
+        EXPECT_EQ(choice.DoModalPeriod(from, to), accept);
+        EXPECT_EQ(to.Format("%Y-%m-%d"), accept ? "2024-03-20" : "2024-03-15");
+        EXPECT_EQ(from.Format("%Y-%m-%d"), "2024-03-01");
+    }
+}
+
 } // namespace

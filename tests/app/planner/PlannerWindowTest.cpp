@@ -5,6 +5,10 @@
 // title; Save As and a start on the saved copy show the same totals.
 
 #include "BatchCompany.h"
+#include "KLV/AdoDB.h"
+#include "KLV/AppGlobals.h"
+#include "KLV/SqlDialect.h"
+#include "KLV/Translate.h"
 #include "QtTestApplication.h"
 #include "ScreenshotCheck.h"
 #include "app/DlgStarting.h"
@@ -15,6 +19,7 @@
 #include "controls/GeneralListCtrl.h"
 #include "model/Resources.h"
 #include "model/StopPoint.h"
+#include "reports/DlgCR.h"
 #include "reports/DlgStatistics.h"
 #include "views/DlgInfo.h"
 #include "views/MapGuideView.h"
@@ -32,6 +37,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
@@ -301,3 +307,50 @@ TEST_F(PlannerWindowTest, OpensTheSamplePlanShowsItAndSavesItWithTheSameTotals)
 }
 
 } // namespace
+
+// A report command of the running program: the reports the shell installed show the rows of the
+// definition's SQL in the viewer, under the prefixed title.
+TEST_F(PlannerWindowTest, AReportCommandShowsTheDefinitionsRowsInTheViewer)
+{
+    TRV_REQUIRE_SCREENSHOT_DISPLAY();
+    ASSERT_NO_FATAL_FAILURE(StartApplication({}));
+    const std::string company = trv::GetCompanyName();
+    const std::string connection = "Driver=SQLite3;Database=" + program.File("reports.db");
+    {
+        CAdoDBPtr database = CreateAdoDB(connection);
+        ASSERT_TRUE(database->m_pConnection) << database->m_strLastError;
+        std::string error;
+        for (const std::string& statement :
+             {std::string("CREATE TABLE deliveries (Customer VARCHAR(30), Empresa VARCHAR(60))"),
+              "INSERT INTO deliveries VALUES ('Bakery Sol', " +
+                  trv::CSqlDialect().TextLiteral(company) +
+                  "), ('Other', 'Rival'), ('Farm Norte', " +
+                  trv::CSqlDialect().TextLiteral(company) + ")"})
+            ASSERT_GE(database->Execute(database->m_pConnection, statement, error), 0) << error;
+    }
+    program.Write("Reports/Crystal/deliveries.rpt", "layout");
+    program.Write(
+        "Reports/Crystal/Historical/deliveries.ini",
+        "[STRINGS]\nREPORT_TITLE=Deliveries\nREPORT_FILE_NAME=deliveries.rpt\nCONNECTION=" +
+            connection + "\nSQL_SENTENCE1=SELECT Customer FROM deliveries CRT\n");
+
+    std::string title;
+    std::vector<std::string> rows;
+    AnswerModal([&title, &rows](QWidget* modal) {
+        auto* viewer = dynamic_cast<CDlgCR*>(modal);
+        if (viewer == nullptr)
+            return false;
+        title = viewer->windowTitle().toStdString();
+        if (const auto* table = viewer->findChild<QTableView*>())
+            for (int row = 0; row < table->model()->rowCount(); ++row)
+                rows.push_back(table->model()->index(row, 0).data().toString().toStdString());
+        viewer->OnCancel();
+        return true;
+    });
+    frame->PostCommand(62600);
+    ASSERT_TRUE(QTest::qWaitFor([&title] { return !title.empty(); }, 30000));
+    modalAnswer.stop();
+    EXPECT_EQ(title, Translate("Historicals: ") + "Deliveries");
+    EXPECT_EQ(rows, (std::vector<std::string>{"Bakery Sol", "Farm Norte"}));
+    CloseApplication();
+}

@@ -14,13 +14,17 @@
 #include "controls/GeneralDlg.h"
 #include "controls/WindowUtils.h"
 #include "document/AdditionalMenus.h"
+#include "document/DlgSetDate.h"
 #include "document/ExternalCommands.h"
 #include "document/PlanContainer.h"
 #include "document/ReportMenus.h"
 #include "document/TimerService.h"
 #include "document/TrevantorDoc.h"
 #include "params/ParameterFiles.h"
+#include "platform/Profile.h"
 #include "platform/UserPrompt.h"
+#include "reports/CustomReport.h"
+#include "reports/ReportMenuCommands.h"
 #include "views/MapGuideView.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +62,6 @@ class RecordingMenus : public CAdditionalMenuHandler
 class RecordingReports : public ReportMenuCommands
 {
   public:
-    void OnFileNew() override { commands.push_back(57600); }
     void OnReportCommand(unsigned id) override { commands.push_back(id); }
     std::vector<unsigned> commands;
 };
@@ -287,6 +290,36 @@ TEST_F(FrameCommandsTest, ReportAndUserMenusComeFromTheInstallationAndReachTheir
     EXPECT_EQ(ActionOf(*frame, 63801)->text().toStdString(), "Invoices");
 }
 
+TEST_F(FrameCommandsTest, EachReportItemRunsTheDefinitionItShows)
+{
+    for (const char* name : {"b.ini", "C.ini", "a.ini", "D.ini"})
+        folder.Write(std::string("Reports/Crystal/Actual/") + name,
+                     std::string("[STRINGS]\nREPORT_MENU_NAME=Report ") + name[0] + "\n");
+    folder.Write("ACME/Configuration/ACMEReports.ini", "[AvailableReports]\nc.INI\nA.ini\nb.ini\n");
+    trv::SetCompanyAlias("ACME");
+    trv::SetCompanyName("ACME");
+    auto frame = MakeFrame();
+    CReportMenuCommands commands(document, frame.get());
+    CHeadlessDlgSetDate planningDay;
+    commands.SetDateDialog(&planningDay);
+    std::vector<std::string> shown;
+    commands.SetViewerRunner([&shown](CCustomReport& viewer) {
+        shown.push_back(trv::GetProfileString("STRINGS", "REPORT_MENU_NAME", "",
+                                              viewer.Definition().GetDefinitionFile()));
+    });
+    appCommands->SetReportMenus(&commands);
+
+    std::vector<std::string> texts;
+    for (QAction* item : ActionOf(*frame, 33306)->menu()->actions()) {
+        texts.push_back(item->text().toStdString());
+        // The current reports wait for an engine, which this plan has not.
+        item->setEnabled(true);
+        item->trigger();
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Report a", "Report b", "Report C"}));
+    EXPECT_EQ(shown, texts);
+}
+
 TEST_F(FrameCommandsTest, WithoutAUserMenusFileTheExtrasButtonIsRemoved)
 {
     UserMenusFilePath = folder.File("UserMenus.ini");
@@ -335,13 +368,13 @@ TEST_F(FrameCommandsTest, TheApplicationAnswersItsCommandsThroughTheFrame)
     ActionOf(*frame, 57664)->trigger();
     EXPECT_EQ(shown, "100 About Trevantor");
 
-    // New plan and reports go to the reports; without them they are only traced.
-    ActionOf(*frame, 57600)->trigger();
+    // Reports go to the reports, New stays the application's; without reports they are only
+    // traced.
     EXPECT_TRUE(frame->OnFrameCommand(63771));
-    EXPECT_EQ(reports.commands, (std::vector<unsigned>{57600, 63771}));
+    EXPECT_EQ(reports.commands, (std::vector<unsigned>{63771}));
     appCommands->SetReportMenus(nullptr);
     EXPECT_TRUE(frame->OnFrameCommand(57600));
-    EXPECT_EQ(reports.commands.size(), 2u);
+    EXPECT_EQ(reports.commands.size(), 1u);
     EXPECT_FALSE(frame->OnFrameCommand(63799));
 
     // The recent plans fill their menu when it opens, usable while no engine runs.
