@@ -445,6 +445,40 @@ def gazetteer_records(rng, geocoded):
     return rows
 
 
+# The result files of a saved plan: definition, comment line (or None), file, columns after the
+# common three.
+COMMON_RESULT_COLUMNS = ["DATE", "CREATION_ID", "EMPRESA"]
+RESULT_OUTPUTS = [
+    ("CUSTOMER_DRIVER_SUMMARY", None, "CustomerDriverSummary.txt",
+     COMMON_RESULT_COLUMNS + ["DRIVER_ID", "VEHICLE_ID", "START_TIME", "END_TIME"]),
+    ("CUSTOMER_DRIVER_TRIP_SUMMARY", None, "CustomerDriverTripSummary.txt",
+     COMMON_RESULT_COLUMNS),
+    ("CUSTOMER_SCHEDULING_RESULT", None, "CustomerSchedulingResult.txt",
+     COMMON_RESULT_COLUMNS + ["ORDER_CODE", "CUSTOMER_CODE", "STOP_POINT_TYPE", "TRIP_NUMBER",
+                              "SUBTRIP_NUMBER", "ARRIVAL_TIME_TO_CUSTOMER", "DRIVER_ID"]),
+    ("TANKS_SUMMARY", None, "TanksSummary.txt",
+     COMMON_RESULT_COLUMNS + ["TRAILER_PLATE", "TANK_CAP1", "TANK_ID", "LAST_IF"]),
+    ("PRODUCTS_IN_TANKS_SUMMARY", None, "ProductsInTanksSummary.txt",
+     COMMON_RESULT_COLUMNS + ["TRAILER_PLATE", "TRIP_NUMBER", "TANK_ID", "ORDER_CODE",
+                              "PRODUCT_NAME", "CANTIDAD"]),
+    ("OUTPUTFILE", "The orders as another installation imports them.", "OutputFile.txt",
+     COMMON_RESULT_COLUMNS + ["SERVICE_DATE", "ORDER_CODE", "RESOURCE_CODE", "DRIVER_CODE", "TRIP",
+                              "ARRIVAL_TIME"]),
+    ("STOP_POINTS_OUTPUT", "Every stop of the saved plan, pauses left out, for the dispatchers' "
+     "own tools.", "StopPoints.txt",
+     ["DRIVER_CODE", "TRUCK_PLATE", "STOP_POINT_START", "LOCATION_NAME"]),
+]
+
+
+def result_definition(name, comment, file_name, columns):
+    return (
+        ("; %s\n" % comment if comment else "")
+        + "[%s_FORMAT]\nTYPE=ASCII\nSEPARATOR=;\nHEADERSIZE=1\nBUILD_HEADER=%s\n"
+        "FILENAME=../Outputs/%s\n\n[%s]\n" % (name, ";".join(columns), file_name, name)
+        + "".join("%s=%d\n" % (column, index) for index, column in enumerate(columns, start=1))
+    )
+
+
 def definitions_text():
     def fields(columns, first):
         return "".join("%s=%d\n" % (name, index)
@@ -538,78 +572,7 @@ def definitions_text():
         "\n"
         "; The results a saved plan writes for the customer (kind 2), under the company's Outputs\n"
         "; folder: ';' text files with a header line.\n"
-        "[CUSTOMER_DRIVER_SUMMARY_FORMAT]\n"
-        "TYPE=ASCII\n"
-        "SEPARATOR=;\n"
-        "HEADERSIZE=1\n"
-        "BUILD_HEADER=DATE;CREATION_ID;EMPRESA\n"
-        "FILENAME=../Outputs/CustomerDriverSummary.txt\n"
-        "\n"
-        "[CUSTOMER_DRIVER_SUMMARY]\n"
-        "DATE=1\n"
-        "CREATION_ID=2\n"
-        "EMPRESA=3\n"
-        "\n"
-        "[CUSTOMER_DRIVER_TRIP_SUMMARY_FORMAT]\n"
-        "TYPE=ASCII\n"
-        "SEPARATOR=;\n"
-        "HEADERSIZE=1\n"
-        "BUILD_HEADER=DATE;CREATION_ID;EMPRESA\n"
-        "FILENAME=../Outputs/CustomerDriverTripSummary.txt\n"
-        "\n"
-        "[CUSTOMER_DRIVER_TRIP_SUMMARY]\n"
-        "DATE=1\n"
-        "CREATION_ID=2\n"
-        "EMPRESA=3\n"
-        "\n"
-        "[CUSTOMER_SCHEDULING_RESULT_FORMAT]\n"
-        "TYPE=ASCII\n"
-        "SEPARATOR=;\n"
-        "HEADERSIZE=1\n"
-        "BUILD_HEADER=DATE;CREATION_ID;EMPRESA\n"
-        "FILENAME=../Outputs/CustomerSchedulingResult.txt\n"
-        "\n"
-        "[CUSTOMER_SCHEDULING_RESULT]\n"
-        "DATE=1\n"
-        "CREATION_ID=2\n"
-        "EMPRESA=3\n"
-        "\n"
-        "[TANKS_SUMMARY_FORMAT]\n"
-        "TYPE=ASCII\n"
-        "SEPARATOR=;\n"
-        "HEADERSIZE=1\n"
-        "BUILD_HEADER=DATE;CREATION_ID;EMPRESA\n"
-        "FILENAME=../Outputs/TanksSummary.txt\n"
-        "\n"
-        "[TANKS_SUMMARY]\n"
-        "DATE=1\n"
-        "CREATION_ID=2\n"
-        "EMPRESA=3\n"
-        "\n"
-        "[PRODUCTS_IN_TANKS_SUMMARY_FORMAT]\n"
-        "TYPE=ASCII\n"
-        "SEPARATOR=;\n"
-        "HEADERSIZE=1\n"
-        "BUILD_HEADER=DATE;CREATION_ID;EMPRESA\n"
-        "FILENAME=../Outputs/ProductsInTanksSummary.txt\n"
-        "\n"
-        "[PRODUCTS_IN_TANKS_SUMMARY]\n"
-        "DATE=1\n"
-        "CREATION_ID=2\n"
-        "EMPRESA=3\n"
-        "\n"
-        "; The orders as another installation imports them.\n"
-        "[OUTPUTFILE_FORMAT]\n"
-        "TYPE=ASCII\n"
-        "SEPARATOR=;\n"
-        "HEADERSIZE=1\n"
-        "BUILD_HEADER=DATE;CREATION_ID;EMPRESA\n"
-        "FILENAME=../Outputs/OutputFile.txt\n"
-        "\n"
-        "[OUTPUTFILE]\n"
-        "DATE=1\n"
-        "CREATION_ID=2\n"
-        "EMPRESA=3\n"
+        + "\n".join(result_definition(*output) for output in RESULT_OUTPUTS)
     )
 
 

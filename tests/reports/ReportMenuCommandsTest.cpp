@@ -18,6 +18,15 @@
 
 namespace {
 
+// The viewer is a window: the binary's application is a widgets one from the start, whatever
+// test runs first (the generation tests would otherwise make a core application).
+class ReportWidgetsEnvironment : public ::testing::Environment
+{
+  public:
+    void SetUp() override { trv::test::EnsureApplication(); }
+};
+const auto* const reportWidgets = ::testing::AddGlobalTestEnvironment(new ReportWidgetsEnvironment);
+
 std::vector<std::string> FileLines(const std::string& path)
 {
     std::ifstream in(path);

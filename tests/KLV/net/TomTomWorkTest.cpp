@@ -1,5 +1,6 @@
 #include "KLV/TomTomWork.h"
 
+#include "FleetPeer.h"
 #include "KLV/Utils.h"
 #include "KLV/WinHttpClient.h"
 #include "NetPeers.h"
@@ -35,41 +36,17 @@ class TomTomWorkTest : public ::testing::Test
 
     static std::string Host() { return "127.0.0.1:" + NetPeers::Get("HTTPS_PORT"); }
 
-    using Replies = std::vector<std::pair<std::string, Json::Value>>;
+    using Replies = trv::test::FleetReplies;
 
-    // Replies by action; a list is answered in turn, its last reply repeated. Forgets the
-    // requests received so far.
     void Script(const Replies& replies) { ScriptFor(m_account, replies); }
-    void ScriptFor(const std::string& account, const Replies& replies)
+    static void ScriptFor(const std::string& account, const Replies& replies)
     {
-        Json::Value script;
-        script["account"] = account;
-        script["replies"] = Json::Value(Json::objectValue);
-        for (const auto& [action, reply] : replies)
-            script["replies"][action] = reply;
-        WinHttpClient client(NetPeers::HttpsUrl("/extern-replies"));
-        client.m_strCaFile = NetPeers::Get("HTTPS_CERT");
-        client.m_pRequestData = Json::writeString(Json::StreamWriterBuilder(), script);
-        std::string error;
-        ASSERT_TRUE(client.SendHttpRequest(error, "POST")) << error;
+        trv::test::ScriptFleetReplies(account, replies);
     }
-
     std::vector<std::string> Requests() const { return RequestsOf(m_account); }
-    static std::vector<std::string> RequestsOf(std::string account)
+    static std::vector<std::string> RequestsOf(const std::string& account)
     {
-        UrlEncode(account);
-        WinHttpClient client(NetPeers::HttpsUrl("/extern-requests?account=" + account));
-        client.m_strCaFile = NetPeers::Get("HTTPS_CERT");
-        std::string error;
-        EXPECT_TRUE(client.SendHttpRequest(error, "GET")) << error;
-        Json::Value list;
-        std::istringstream text(client.m_strResponseContent);
-        std::string parseErrors;
-        EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), text, &list, &parseErrors));
-        std::vector<std::string> requests;
-        for (const Json::Value& request : list)
-            requests.push_back(request.asString());
-        return requests;
+        return trv::test::FleetRequestsOf(account);
     }
 
     // Sends one stop of vehicle "V1", order "A7", with the account's standard values.

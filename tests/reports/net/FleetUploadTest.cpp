@@ -3,6 +3,7 @@
 
 #include "reports/FleetUpload.h"
 
+#include "FleetPeer.h"
 #include "KLV/TomTomWork.h"
 #include "KLV/Translate.h"
 #include "KLV/Utils.h"
@@ -139,36 +140,16 @@ class FleetUploadTest : public OutputPlanTest
     }
     void TearDown() override { ResetTomTomWork(); }
 
-    // Replies by action; a list is answered in turn, its last reply repeated.
-    void Script(const std::vector<std::pair<std::string, Json::Value>>& replies)
+    void Script(const trv::test::FleetReplies& replies)
     {
-        Json::Value script;
-        script["account"] = account;
-        script["replies"] = Json::Value(Json::objectValue);
-        for (const auto& [action, reply] : replies)
-            script["replies"][action] = reply;
-        WinHttpClient client(NetPeers::HttpsUrl("/extern-replies"));
-        client.m_strCaFile = NetPeers::Get("HTTPS_CERT");
-        client.m_pRequestData = Json::writeString(Json::StreamWriterBuilder(), script);
-        std::string error;
-        ASSERT_TRUE(client.SendHttpRequest(error, "POST")) << error;
+        trv::test::ScriptFleetReplies(account, replies);
     }
 
     std::vector<FleetRequest> Requests() const
     {
-        std::string encoded = account;
-        UrlEncode(encoded);
-        WinHttpClient client(NetPeers::HttpsUrl("/extern-requests?account=" + encoded));
-        client.m_strCaFile = NetPeers::Get("HTTPS_CERT");
-        std::string error;
-        EXPECT_TRUE(client.SendHttpRequest(error, "GET")) << error;
-        Json::Value list;
-        std::istringstream text(client.m_strResponseContent);
-        std::string errors;
-        EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), text, &list, &errors));
         std::vector<FleetRequest> requests;
-        for (const Json::Value& request : list)
-            requests.push_back(FleetRequestValues(request.asString()));
+        for (const std::string& target : trv::test::FleetRequestsOf(account))
+            requests.push_back(FleetRequestValues(target));
         return requests;
     }
 
