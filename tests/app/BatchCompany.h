@@ -8,6 +8,7 @@
 #include "KLV/Trace.h"
 #include "QtCoreTestApplication.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "app/ConfigurationFiles.h"
 #include "app/QtStartupUi.h"
 #include "document/TrevantorDoc.h"
@@ -69,7 +70,7 @@ class BatchCompanyTest : public ::testing::Test
 
     static std::filesystem::path Repository()
     {
-        return std::filesystem::path(TRV_TEST_DATA_DIR) / ".." / "..";
+        return std::filesystem::path(trv::test::TestDataDir()) / ".." / "..";
     }
 
     static void Reset()
@@ -127,9 +128,9 @@ class BatchCompanyTest : public ::testing::Test
                    std::string& printed) const
     {
         const std::string output = program.File("output.txt");
-        const std::string command = "/usr/bin/timeout 300 /usr/bin/env " + environment +
-                                    " '" TRV_PROGRAM_DIR "/trevantor' " + words + " > '" + output +
-                                    "' 2>&1";
+        const std::string command = "/usr/bin/timeout 300 /usr/bin/env " + environment + " '" +
+                                    trv::test::ProgramDir() + "/trevantor' " + words + " > '" +
+                                    output + "' 2>&1";
         const int status = std::system(command.c_str());
         printed = trv::test::ReadFileBytes(output);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

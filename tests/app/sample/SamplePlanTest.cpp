@@ -4,6 +4,7 @@
 
 #include "../BatchCompany.h"
 #include "PlanMembers.h"
+#include "TestPaths.h"
 #include "app/BatchHost.h"
 #include "document/BatchRun.h"
 #include "document/TimerService.h"
@@ -360,7 +361,8 @@ TEST_F(SamplePlanTest, PlansTheSampleHeadlessSavesItAndPlansItAgainTheSame)
     const std::string output = program.File("again.txt");
     const std::string command =
         "/usr/bin/timeout 300 /usr/bin/env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
-        "'" TRV_PROGRAM_DIR "/trevantor' /BATCH /Distribuciones+Meseta / / /G" +
+        "'" +
+        trv::test::ProgramDir() + "/trevantor' /BATCH /Distribuciones+Meseta / / /G" +
         std::to_string(kGenerations) + " /Again.opt > '" + output + "' 2>&1";
     const int status = std::system(command.c_str());
     const std::string again = trv::test::ReadFileBytes(output);
