@@ -4,7 +4,6 @@
 
 #include "../BatchCompany.h"
 #include "PlanMembers.h"
-#include "TestPaths.h"
 #include "app/BatchHost.h"
 #include "document/BatchRun.h"
 #include "document/TimerService.h"
@@ -36,7 +35,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -58,11 +56,7 @@ struct TSampleRun
 class SamplePlanTest : public BatchCompanyTest
 {
   protected:
-    SamplePlanTest()
-    {
-        WriteCompany("Demo", 1 << 20, 1 << 20);
-        SetKey("Config.ini", "Enviroment options", "NumProcs", "2");
-    }
+    SamplePlanTest() { WriteSampleCompany(); }
 
     // A host on hand-moved timers whose close command only marks the close asked, so the run
     // is read before it is torn down.
@@ -358,15 +352,8 @@ TEST_F(SamplePlanTest, PlansTheSampleHeadlessSavesItAndPlansItAgainTheSame)
 
     // The same run again, as a batch runs, in a process of its own: the same totals, the
     // search's seconds aside.
-    const std::string output = program.File("again.txt");
-    const std::string command =
-        "/usr/bin/timeout 300 /usr/bin/env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
-        "'" +
-        trv::test::ProgramDir() + "/trevantor' /BATCH /Distribuciones+Meseta / / /G" +
-        std::to_string(kGenerations) + " /Again.opt > '" + output + "' 2>&1";
-    const int status = std::system(command.c_str());
-    const std::string again = trv::test::ReadFileBytes(output);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << again;
+    std::string again;
+    ASSERT_EQ(PlanSampleByProgram(kGenerations, "Again.opt", again), 0) << again;
     const auto totals = [](const std::string& printed) {
         const std::size_t start = printed.find("Orders served:");
         return start == std::string::npos
@@ -376,6 +363,13 @@ TEST_F(SamplePlanTest, PlansTheSampleHeadlessSavesItAndPlansItAgainTheSame)
     EXPECT_FALSE(totals(first.printed).empty());
     EXPECT_EQ(totals(again), totals(first.printed));
     EXPECT_THAT(again, ::testing::HasSubstr("Result file:"));
+}
+
+// Run alone by CTest's setup test "sample.plan" (--gtest_also_run_disabled_tests): the program's
+// plan of the sample, kept for the tests that plan it the same way.
+TEST_F(SamplePlanTest, DISABLED_KeepsTheProgramsPlanForTheOtherTests)
+{
+    KeepSamplePlan(kGenerations);
 }
 
 } // namespace
