@@ -2,8 +2,7 @@
 
 // Folders and scripts of this checkout and its build folder that the tests read. They are
 // written into one generated file per build folder (TestPaths.cpp.in) instead of onto every test
-// file's compile line, so a test file compiles the same in every checkout and the compiler cache
-// shares its object between them.
+// file's compile line, so nothing on that line names the checkout.
 
 #include <string>
 
