@@ -4,6 +4,7 @@
 #include "KLV/XlsxReader.h"
 #include "KLV/XlsxWriter.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "TraceCapture.h"
 
 #include <gtest/gtest.h>
@@ -247,7 +248,7 @@ std::map<std::string, std::string> ByPlace(const std::vector<std::string>& cells
 TEST_F(FetchExcelTest, UpdatingARecordChangesOnlyTheCellsWritten)
 {
     const std::string path = File("orders.xlsx");
-    std::filesystem::copy_file(TRV_TEST_DATA_DIR "/xlsx/orders-libreoffice.xlsx", path);
+    std::filesystem::copy_file(trv::test::TestDataDir() + "/xlsx/orders-libreoffice.xlsx", path);
     std::map<std::string, std::string> expected = ByPlace(OpenpyxlCells(path));
     ASSERT_EQ(expected["Orders!I3"], "str|=F3*G3|0.00");
     ASSERT_EQ(expected["Fares!B2"], "str|=SUM(Orders!I2:I4)|General");

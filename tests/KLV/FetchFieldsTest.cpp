@@ -2,6 +2,7 @@
 #include "KLV/Fetch.h"
 #include "KLV/FetchExpression.h"
 #include "KLV/Translate.h"
+#include "TestPaths.h"
 #include "platform/OleDate.h"
 #include "platform/UserPrompt.h"
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-const std::string kFieldsIni = TRV_TEST_DATA_DIR "/fetch/fields/Fields.ini";
+const std::string kFieldsIni = trv::test::TestDataDir() + "/fetch/fields/Fields.ini";
 
 // ---- Classification ------------------------------------------------------------------------
 

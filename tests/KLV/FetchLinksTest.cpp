@@ -6,6 +6,7 @@
 #include "KLV/Fetch.h"
 #include "KLV/Translate.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "platform/UserPrompt.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ class FetchLinksTest : public FetchTestProgram
     void SetUp() override
     {
         FetchTestProgram::SetUp();
-        std::filesystem::copy(TRV_TEST_DATA_DIR "/fetch/links", Path("links"),
+        std::filesystem::copy(trv::test::TestDataDir() + "/fetch/links", Path("links"),
                               std::filesystem::copy_options::recursive);
         std::filesystem::create_directories(Path("links/out"));
     }

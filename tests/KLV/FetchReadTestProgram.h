@@ -3,6 +3,7 @@
 #include "FetchTestProgram.h"
 #include "KLV/Fetch.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 
 #include <filesystem>
 #include <string>
@@ -16,7 +17,7 @@ class FetchReadTestProgram : public FetchTestProgram
     void SetUp() override
     {
         FetchTestProgram::SetUp();
-        std::filesystem::copy(TRV_TEST_DATA_DIR "/fetch/read", Path("read"),
+        std::filesystem::copy(trv::test::TestDataDir() + "/fetch/read", Path("read"),
                               std::filesystem::copy_options::recursive);
     }
 

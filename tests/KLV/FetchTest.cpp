@@ -1,6 +1,7 @@
 #include "KLV/Fetch.h"
 
 #include "FetchTestProgram.h"
+#include "TestPaths.h"
 #include "platform/UserPrompt.h"
 
 #include <gtest/gtest.h>
@@ -295,7 +296,7 @@ TEST_F(FetchTest, RawSectionsForTheVariableLayer)
 
 TEST_F(FetchTest, DataIniFileNamedByFileNames)
 {
-    const std::string data = TRV_TEST_DATA_DIR "/fetch/filenames/";
+    const std::string data = trv::test::TestDataDir() + "/fetch/filenames/";
     const std::pair<std::string, std::string> cases[] = {
         {Path("FileNames.ini"), Path("Data.ini")},
         {data + "Missing.ini", Path("Data.ini")},

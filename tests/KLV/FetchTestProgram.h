@@ -2,6 +2,7 @@
 
 #include "KLV/AppGlobals.h"
 #include "KLV/Fetch.h"
+#include "TestPaths.h"
 #include "TraceCapture.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ class FetchTestProgram : public ::testing::Test
     void SetUp() override
     {
         capture_ = std::make_unique<TraceCapture>(3);
-        std::filesystem::copy(TRV_TEST_DATA_DIR "/fetch/program", capture_->Folder(),
+        std::filesystem::copy(trv::test::TestDataDir() + "/fetch/program", capture_->Folder(),
                               std::filesystem::copy_options::recursive |
                                   std::filesystem::copy_options::overwrite_existing);
         trv::SetCompanyAlias("ACME");

@@ -1,5 +1,6 @@
 #include "FetchTestProgram.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "platform/UserPrompt.h"
 
 #include <fstream>
@@ -40,7 +41,8 @@ class FetchWriteTest : public FetchTestProgram
     void SetUp() override
     {
         FetchTestProgram::SetUp();
-        std::filesystem::copy_file(TRV_TEST_DATA_DIR "/fetch/write/Write.ini", Path("Write.ini"),
+        std::filesystem::copy_file(trv::test::TestDataDir() + "/fetch/write/Write.ini",
+                                   Path("Write.ini"),
                                    std::filesystem::copy_options::overwrite_existing);
         // The children of a LIST definition are found through the normal definitions file.
         std::ofstream(Path("Data.ini"), std::ios::app) << "\n" << ReadFileBytes(Path("Write.ini"));

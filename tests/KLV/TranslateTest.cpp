@@ -1,6 +1,7 @@
 #include "KLV/Translate.h"
 
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "platform/Profile.h"
 
 #include <gtest/gtest.h>
@@ -234,7 +235,7 @@ TEST_F(TranslateTest, LargeDictionaryLoads)
 TEST(TranslateBundled, ShippedDictionariesLoad)
 {
     // The program folder the build fills from res/.
-    ::setenv("TREVANTOR_HOME", TRV_PROGRAM_DIR, 1);
+    ::setenv("TREVANTOR_HOME", trv::test::ProgramDir().c_str(), 1);
     trv::ClearProfileCache();
     trv::ResetDictionary();
     std::string folder, language, description;

@@ -3,6 +3,7 @@
 // run had succeeded.
 
 #include "BatchCompany.h"
+#include "TestPaths.h"
 #include "document/BatchRun.h"
 
 #include <gmock/gmock.h>
@@ -52,8 +53,7 @@ class BatchBadInputTest : public BatchCompanyTest
         const std::string err = program.File("stderr.txt");
         const std::string command =
             "/usr/bin/timeout 300 /usr/bin/env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
-            std::string(TRV_PROGRAM_DIR) + "/trevantor' " + words + " > '" + out + "' 2> '" + err +
-            "'";
+            trv::test::ProgramDir() + "/trevantor' " + words + " > '" + out + "' 2> '" + err + "'";
         const int status = std::system(command.c_str());
         TRun run;
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

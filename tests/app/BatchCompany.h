@@ -8,6 +8,7 @@
 #include "KLV/Trace.h"
 #include "QtCoreTestApplication.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "app/ConfigurationFiles.h"
 #include "app/QtStartupUi.h"
 #include "document/TrevantorDoc.h"
@@ -69,7 +70,7 @@ class BatchCompanyTest : public ::testing::Test
 
     static std::filesystem::path Repository()
     {
-        return std::filesystem::path(TRV_TEST_DATA_DIR) / ".." / "..";
+        return std::filesystem::path(trv::test::TestDataDir()) / ".." / "..";
     }
 
     static void Reset()
@@ -127,12 +128,73 @@ class BatchCompanyTest : public ::testing::Test
                    std::string& printed) const
     {
         const std::string output = program.File("output.txt");
-        const std::string command = "/usr/bin/timeout 300 /usr/bin/env " + environment +
-                                    " '" TRV_PROGRAM_DIR "/trevantor' " + words + " > '" + output +
-                                    "' 2>&1";
+        const std::string command = "/usr/bin/timeout 300 /usr/bin/env " + environment + " '" +
+                                    trv::test::ProgramDir() + "/trevantor' " + words + " > '" +
+                                    output + "' 2>&1";
         const int status = std::system(command.c_str());
         printed = trv::test::ReadFileBytes(output);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The whole sample company, "Demo", planned on two threads.
+    void WriteSampleCompany() const
+    {
+        WriteCompany("Demo", 1 << 20, 1 << 20);
+        SetKey("Config.ini", "Enviroment options", "NumProcs", "2");
+    }
+
+    // The sample company planned by the program itself, headless and bounded by `generations`,
+    // into `file` of the program folder; its exit code, what it printed in `printed`. CTest plans
+    // it once for the tests that ask, in its setup test "sample.plan", which keeps the plan and
+    // the printed text in the folder TRV_SAMPLE_PLAN names (KeepSamplePlan); without them the
+    // test plans it itself. The same run gives the same plan: the search is bounded by
+    // generations, not time.
+    int PlanSampleByProgram(int generations, const std::string& file, std::string& printed) const
+    {
+        const std::filesystem::path kept = KeptSamplePlan(generations);
+        if (!kept.empty() && std::filesystem::exists(kept.string() + ".txt")) {
+            std::filesystem::copy_file(kept.string() + ".opt", program.File(file),
+                                       std::filesystem::copy_options::overwrite_existing);
+            printed = trv::test::ReadFileBytes(kept.string() + ".txt");
+            return 0;
+        }
+        return RunSamplePlan(generations, file, printed);
+    }
+
+    int RunSamplePlan(int generations, const std::string& file, std::string& printed) const
+    {
+        return RunProgram("-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
+                          "/BATCH /Distribuciones+Meseta / / /G" + std::to_string(generations) +
+                              " /" + file,
+                          printed);
+    }
+
+    // Plans the sample afresh, as PlanSampleByProgram does, and keeps it for the other tests.
+    void KeepSamplePlan(int generations) const
+    {
+        const std::filesystem::path kept = KeptSamplePlan(generations);
+        ASSERT_FALSE(kept.empty()) << "TRV_SAMPLE_PLAN names no folder";
+        // Never an earlier run's plan.
+        std::filesystem::remove(kept.string() + ".txt");
+        std::filesystem::remove(kept.string() + ".opt");
+        std::string printed;
+        ASSERT_EQ(RunSamplePlan(generations, "Demo.opt", printed), 0) << printed;
+        std::filesystem::create_directories(kept.parent_path());
+        std::filesystem::copy_file(program.File("Demo.opt"), kept.string() + ".opt",
+                                   std::filesystem::copy_options::overwrite_existing);
+        // The printed text last: its presence says the plan is whole.
+        program.Write("printed.txt", printed);
+        std::filesystem::copy_file(program.File("printed.txt"), kept.string() + ".txt",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
+    // The kept plan's path without its extension; empty when TRV_SAMPLE_PLAN is not set.
+    static std::filesystem::path KeptSamplePlan(int generations)
+    {
+        const char* folder = std::getenv("TRV_SAMPLE_PLAN");
+        if (folder == nullptr || *folder == '\0')
+            return {};
+        return std::filesystem::path(folder) / ("Demo-G" + std::to_string(generations));
     }
 
     static std::string TraceText()

@@ -4,6 +4,7 @@
 #include "app/BatchHost.h"
 
 #include "BatchCompany.h"
+#include "TestPaths.h"
 #include "app/TrevantorApp.h"
 #include "document/BatchRun.h"
 #include "document/TimerService.h"
@@ -190,7 +191,9 @@ TEST_F(BatchHostTest, AReaderThatHasGoneDoesNotEndTheProgram)
 {
     const std::string command =
         "/bin/bash -c \"/usr/bin/timeout 300 /usr/bin/env -u DISPLAY -u WAYLAND_DISPLAY -u "
-        "QT_QPA_PLATFORM '" TRV_PROGRAM_DIR "/trevantor' /BATCH /ACME / / /G3 /Morning.opt | "
+        "QT_QPA_PLATFORM '" +
+        trv::test::ProgramDir() +
+        "/trevantor' /BATCH /ACME / / /G3 /Morning.opt | "
         "/usr/bin/true; exit \\${PIPESTATUS[0]}\"";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));

@@ -4,6 +4,7 @@
 
 #include "BatchCompany.h"
 #include "EvalRoads.h"
+#include "TestPaths.h"
 #include "app/BatchHost.h"
 #include "document/BatchRun.h"
 #include "document/TimerService.h"
@@ -61,7 +62,7 @@ class RoadsBatchTest : public BatchCompanyTest
         SetKey("Config.ini", "DISTANCE", "Euclidean", "NO");
         SetKey("Config.ini", "Configuration", "NodeGraphPath", folder);
         SetKey("Config.ini", "Enviroment options", "NumProcsMatrix", "2");
-        fs::copy_file(fs::path(TRV_PROGRAM_DIR) / kMatrixWorkerProgram,
+        fs::copy_file(fs::path(trv::test::ProgramDir()) / kMatrixWorkerProgram,
                       program.Path() / kMatrixWorkerProgram, fs::copy_options::overwrite_existing);
     }
 

@@ -5,6 +5,7 @@
 #include "dialogs/DlgEditOrderLineTab.h"
 
 #include "OrderEditorFixture.h"
+#include "TestPaths.h"
 #include "controls/ControlsForms.h"
 #include "controls/GeneralListCtrl.h"
 #include "controls/GeneralTabCtrl.h"
@@ -45,7 +46,7 @@ class DlgEditOrderLineTabTest : public trv::test::OrderEditorTest
     void SetUp() override
     {
         OrderEditorTest::SetUp();
-        std::ifstream in(std::string(TRV_PROGRAM_DIR) + "/Data.ini", std::ios::binary);
+        std::ifstream in(trv::test::ProgramDir() + "/Data.ini", std::ios::binary);
         std::stringstream shipped;
         shipped << in.rdbuf();
         program.Write("Data.ini",

@@ -5,6 +5,7 @@
 #include "QtTestApplication.h"
 #include "RouteFakes.h"
 #include "ShippedDictionaries.h"
+#include "TestPaths.h"
 #include "controls/ControlsForms.h"
 #include "controls/FormatEdit.h"
 #include "controls/GeneralListCtrl.h"
@@ -60,7 +61,7 @@ class DlgRoutingModeTest : public ModeWidgetsFirst, public DocumentTest
     }
     TDefaultSpeedsFiles DefaultSpeedsFiles() const
     {
-        return {std::string(TRV_PROGRAM_DIR) + "/Grafo.ini", folder.File("DefaultSpeeds.txt")};
+        return {trv::test::ProgramDir() + "/Grafo.ini", folder.File("DefaultSpeeds.txt")};
     }
     // Every file a page may write, with its bytes ("" for none).
     std::map<std::string, std::string> Files(std::initializer_list<const char*> names) const

@@ -5,6 +5,7 @@
 
 #include "../document/DocumentFixture.h"
 #include "QtTestApplication.h"
+#include "TestPaths.h"
 #include "document/DateChoice.h"
 #include "document/TimerService.h"
 #include "params/ParameterTimers.h"
@@ -93,7 +94,7 @@ class DlgSetDateTest : public SetDateWidgetsFirst, public DocumentTest
     {
         // Each plan starts without a date, as the program does.
         ResetProgramState();
-        PntTableFilePath = std::string(TRV_PROGRAM_DIR) + "/TablaPen.txt";
+        PntTableFilePath = trv::test::ProgramDir() + "/TablaPen.txt";
         folder.Write("Params.ini",
                      "[Parameters]\nSchedulingTime=" + std::to_string(schedulingTime) +
                          "\nAvailableDays=6\n" +

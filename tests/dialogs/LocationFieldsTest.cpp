@@ -6,6 +6,7 @@
 #include "KLV/Fetch.h"
 #include "KLV/Translate.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "WidgetTest.h"
 #include "controls/FormPlacement.h"
 #include "controls/GeneralDlg.h"
@@ -86,7 +87,7 @@ constexpr const char* kLocations =
 
 std::string ShippedDataIni()
 {
-    std::ifstream in(std::string(TRV_PROGRAM_DIR) + "/Data.ini", std::ios::binary);
+    std::ifstream in(trv::test::ProgramDir() + "/Data.ini", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

@@ -5,6 +5,7 @@
 
 #include "KLV/Fetch.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "WidgetTest.h"
 #include "dialogs/EditorForms.h"
 #include "dialogs/OrdersTab.h"
@@ -57,7 +58,7 @@ class OrderEditorTest : public WidgetTest
     void SetUp() override
     {
         WidgetTest::SetUp();
-        std::ifstream in(std::string(TRV_PROGRAM_DIR) + "/Data.ini", std::ios::binary);
+        std::ifstream in(trv::test::ProgramDir() + "/Data.ini", std::ios::binary);
         std::stringstream shipped;
         shipped << in.rdbuf();
         program.Write("Data.ini", shipped.str() + "\n[MAXIMUM_CHARACTERS]\nORDER_CODE=8\n");

@@ -11,6 +11,7 @@
 #include "QtCoreTestApplication.h"
 #include "RecordingDocumentViews.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
@@ -39,7 +40,7 @@ class DocumentTest : public ::testing::Test
         trv::test::EnsureCoreApplication();
         ResetProgramState();
         // The bundled penalty table, so that the parameters load.
-        PntTableFilePath = std::string(TRV_PROGRAM_DIR) + "/TablaPen.txt";
+        PntTableFilePath = trv::test::ProgramDir() + "/TablaPen.txt";
     }
     ~DocumentTest() override { ResetProgramState(); }
 
@@ -54,8 +55,8 @@ class DocumentTest : public ::testing::Test
     void InstallProgramDefinitions()
     {
         namespace fs = std::filesystem;
-        fs::copy_file(std::string(TRV_PROGRAM_DIR) + "/Data.ini", folder.File("Data.ini"));
-        fs::copy(std::string(TRV_PROGRAM_DIR) + "/Languages", folder.File("Languages"),
+        fs::copy_file(trv::test::ProgramDir() + "/Data.ini", folder.File("Data.ini"));
+        fs::copy(trv::test::ProgramDir() + "/Languages", folder.File("Languages"),
                  fs::copy_options::recursive);
         ResetTrevantorVariables();
     }

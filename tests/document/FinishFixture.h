@@ -7,6 +7,7 @@
 #include "KLV/AppGlobals.h"
 #include "KLV/Gen.h"
 #include "RunDocumentFixture.h"
+#include "TestPaths.h"
 #include "document/AdditionalMenus.h"
 #include "document/WebExport.h"
 #include "model/ModelContext.h"
@@ -84,9 +85,8 @@ class FinishTest : public RunDocumentTest
     FinishTest() : state("XDG_STATE_HOME", folder.File("state"))
     {
         // The plan's definitions, as the program folder holds them.
-        std::filesystem::copy_file(std::string(TRV_PROGRAM_DIR) + "/Data.ini",
-                                   folder.File("Data.ini"));
-        std::filesystem::copy(std::string(TRV_PROGRAM_DIR) + "/Languages", folder.File("Languages"),
+        std::filesystem::copy_file(trv::test::ProgramDir() + "/Data.ini", folder.File("Data.ini"));
+        std::filesystem::copy(trv::test::ProgramDir() + "/Languages", folder.File("Languages"),
                               std::filesystem::copy_options::recursive);
         ResetTrevantorVariables();
         trv::SetCompanyName("ACME");

@@ -2,6 +2,7 @@
 
 #include "KLV/Translate.h"
 #include "MemoryFieldRecord.h"
+#include "TestPaths.h"
 #include "params/FetchFieldRecord.h"
 #include "platform/UserPrompt.h"
 
@@ -318,8 +319,8 @@ TEST_F(CondicionantesTest, ValueVectorsOwnTheirSets)
 TEST(CondicionantesFileTest, LoadsTheRequirementsFile)
 {
     trv::RecordingUserPrompt prompt;
-    CFetchRecordSource source(TRV_TEST_DATA_DIR "/requirements/Requirements.ini",
-                              TRV_TEST_DATA_DIR "/requirements/requirements.txt");
+    CFetchRecordSource source(trv::test::TestDataDir() + "/requirements/Requirements.ini",
+                              trv::test::TestDataDir() + "/requirements/requirements.txt");
     CListaCondicionantes list;
     list.LoadDefinitions(source, true, nullptr, false);
 

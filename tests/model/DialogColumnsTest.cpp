@@ -5,6 +5,7 @@
 #include "CatalogueModelTest.h"
 #include "MemoryFieldRecord.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "model/Condicionantes.h"
 #include "model/StopPoint.h"
 #include "model/VariableBuilders.h"
@@ -129,7 +130,7 @@ TEST_F(DialogColumnsTest, AnEmptyFileGivesTheBuiltInLayoutsAndIsRewrittenAtStart
                  "; layouts follow\n");
     Start();
     const std::string golden =
-        trv::test::ReadFileBytes(std::string(TRV_TEST_DATA_DIR) + "/columns/Columns.ini");
+        trv::test::ReadFileBytes(trv::test::TestDataDir() + "/columns/Columns.ini");
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(ReadColumns(), golden);
     for (int dialog = 0; dialog < kDialogCount; ++dialog) {

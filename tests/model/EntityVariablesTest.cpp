@@ -4,6 +4,7 @@
 #include "MemoryFieldRecord.h"
 #include "SampleEntity.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "model/Condicionantes.h"
 #include "model/TimeWindow.h"
 #include "params/FetchFieldRecord.h"
@@ -202,7 +203,7 @@ TEST_F(EntityVariablesTest, EveryMovingKindSurvivesAnAsciiDefinition)
 {
     const trv::test::TempFolder folder("trv_variables");
     const std::string file = folder.File("entities.txt");
-    CFetchRecordSource definitions(TRV_TEST_DATA_DIR "/variables/Variables.ini", file);
+    CFetchRecordSource definitions(trv::test::TestDataDir() + "/variables/Variables.ini", file);
 
     const TEntity entity = Filled();
     {

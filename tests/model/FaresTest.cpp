@@ -7,6 +7,7 @@
 #include "KLV/AppGlobals.h"
 #include "KLV/Fetch.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "model/Condicionantes.h"
 #include "params/FetchFieldRecord.h"
 #include "params/TrevantorVariables.h"
@@ -52,7 +53,7 @@ class FaresTest : public ::testing::Test
     void SetUp() override
     {
         trv::test::WriteFileBytes(trace.Folder() / "Data.ini",
-                                  trv::test::ReadFileBytes(TRV_PROGRAM_DIR "/Data.ini"));
+                                  trv::test::ReadFileBytes(trv::test::ProgramDir() + "/Data.ini"));
         trv::SetCompanyAlias("ACME");
         CFetch::ResetDefinitionFiles();
         ResetTrevantorVariables();

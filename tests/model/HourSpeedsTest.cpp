@@ -9,6 +9,7 @@
 #include "KLV/Translate.h"
 #include "MemoryFieldRecord.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "params/FetchFieldRecord.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ TEST_F(HourSpeedsTest, FactorsComeFromTheDayFieldWhenSetElseTheGeneralOne)
 TEST_F(HourSpeedsTest, TheCompanysFileReadsThroughTheProgramsDefinition)
 {
     trv::test::ProgramFolder folder;
-    folder.Write("Data.ini", trv::test::ReadFileBytes(TRV_PROGRAM_DIR "/Data.ini"));
+    folder.Write("Data.ini", trv::test::ReadFileBytes(trv::test::ProgramDir() + "/Data.ini"));
     folder.Write("ACME/configuration/hourspeeds.txt",
                  "HOUR;SPEED_FACTOR;LUNES;MARTES\n7;90;0;0\n8;80;0;50\n");
     trv::SetCompanyAlias("ACME");

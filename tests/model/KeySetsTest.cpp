@@ -6,6 +6,7 @@
 #include "KLV/Translate.h"
 #include "ShippedDictionaries.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "model/VariableBuilders.h"
 #include "params/Parameters.h"
 #include "params/TrevantorVariables.h"
@@ -23,7 +24,11 @@
 
 namespace {
 
-constexpr const char* kGoldenFile = TRV_TEST_DATA_DIR "/variables/KeySets.txt";
+// The golden file, beside the other tests' data.
+std::string GoldenFile()
+{
+    return trv::test::TestDataDir() + "/variables/KeySets.txt";
+}
 // Widths handed out to the width keys the golden list names, so each key shows by its width.
 constexpr int kFirstWidth = 1000;
 
@@ -56,7 +61,7 @@ std::string Trim(const std::string& text)
 std::vector<TKeySetSection> ReadGolden()
 {
     std::vector<TKeySetSection> sections;
-    std::ifstream in(kGoldenFile);
+    std::ifstream in(GoldenFile());
     std::string line;
     while (std::getline(in, line)) {
         // Comments start "# ": names of computed columns start with "#" too.
@@ -162,7 +167,7 @@ class KeySetsTest : public ::testing::Test
 TEST_F(KeySetsTest, EveryKeySetEqualsItsGoldenList)
 {
     const std::vector<TKeySetSection> golden = ReadGolden();
-    ASSERT_FALSE(golden.empty()) << kGoldenFile;
+    ASSERT_FALSE(golden.empty()) << GoldenFile();
     std::map<std::string, int> widths;
     std::map<int, std::string> widthKeys;
     for (const TKeySetSection& section : golden)

@@ -7,6 +7,7 @@
 #include "CleanModelTest.h"
 #include "KLV/Fetch.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "model/ModelContext.h"
 #include "platform/Profile.h"
 
@@ -211,7 +212,7 @@ class NoCombinablePlanTest : public CleanModelTest
         CleanModelTest::SetUp();
         trv::ClearProfileCache();
         CFetch::ResetDefinitionFiles();
-        rules.SetDefinitionFile(std::string(TRV_PROGRAM_DIR) + "/Data.ini");
+        rules.SetDefinitionFile(trv::test::ProgramDir() + "/Data.ini");
     }
     void TearDown() override
     {
@@ -251,7 +252,7 @@ TEST_F(NoCombinablePlanTest, RulesTravelInTheCcdefFileOnly)
     EXPECT_FALSE(std::filesystem::exists(plan + ".ccpen"));
 
     CNoCombinable back;
-    back.SetDefinitionFile(std::string(TRV_PROGRAM_DIR) + "/Data.ini");
+    back.SetDefinitionFile(trv::test::ProgramDir() + "/Data.ini");
     EXPECT_EQ(back.ImportFromPlan(plan, 1), 1);
     std::setlocale(LC_NUMERIC, saved.c_str());
     ASSERT_EQ(back.GetRules().size(), 2u);
@@ -297,7 +298,7 @@ TEST_F(NoCombinablePlanTest, WithoutRulesEachFamilyComesBackFromItsOwnFile)
     EXPECT_EQ(std::filesystem::file_size(plan + ".coc"), 4u + 3u * 4u * (2u + 2u * 40u));
 
     CNoCombinable back;
-    back.SetDefinitionFile(std::string(TRV_PROGRAM_DIR) + "/Data.ini");
+    back.SetDefinitionFile(trv::test::ProgramDir() + "/Data.ini");
     ASSERT_EQ(back.ImportFromPlan(plan, 3), 1);
     EXPECT_EQ(SetBits(back), SetBits(rules));
     ASSERT_EQ(back.GetMatrixCount(), 3);

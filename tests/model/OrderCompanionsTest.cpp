@@ -9,6 +9,7 @@
 #include "KLV/Fetch.h"
 #include "KLV/Translate.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "model/ModelContext.h"
 #include "model/OrdersNavigation.h"
 #include "model/VariableBuilders.h"
@@ -37,7 +38,7 @@ class OrderCompanionsTest : public CatalogueModelTest
     // The bundled definitions, with the company's own files of kind 3 placed in the folder.
     std::string Definitions()
     {
-        std::string text = trv::test::ReadFileBytes(std::string(TRV_PROGRAM_DIR) + "/Data.ini");
+        std::string text = trv::test::ReadFileBytes(trv::test::ProgramDir() + "/Data.ini");
         for (const char* name :
              {"Compatibilities.inc", "Incompatibilities.inc", "LastUnload.clui", "LastTrip.clti"}) {
             const std::string setting = std::string("FILENAME=") + name;

@@ -5,6 +5,7 @@
 #include "CatalogueModelTest.h"
 #include "KLV/Fetch.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/OrdersNavigation.h"
@@ -235,7 +236,7 @@ TEST_F(OrderExchangeTest, AdditivesComeFromTheAddFileBesideTheOrders)
                               "A7;0;;1;0;5;6\n"
                               "B1;0;O'NEIL 98;1;0;7;8\n"
                               ";GASOLINES;;1;0;9;1\n");
-    CFetchRecordSource source(std::string(TRV_PROGRAM_DIR) + "/Data.ini");
+    CFetchRecordSource source(trv::test::ProgramDir() + "/Data.ini");
     std::unique_ptr<COrder> order = Order("A7", {1});
     COrderLine& line = *order->lines[0];
     line.productName = "O'NEIL 98";

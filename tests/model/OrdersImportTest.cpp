@@ -7,6 +7,7 @@
 #include "KLV/Fetch.h"
 #include "MemoryFieldRecord.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "model/ModelContext.h"
 #include "model/ModelDialogs.h"
 #include "model/Orders.h"
@@ -478,8 +479,7 @@ class OrdersFilesTest : public OrdersImportTest
         OrdersImportTest::SetUp();
         trv::ClearProfileCache();
         CFetch::ResetDefinitionFiles();
-        program.Write("Data.ini",
-                      trv::test::ReadFileBytes(std::string(TRV_PROGRAM_DIR) + "/Data.ini"));
+        program.Write("Data.ini", trv::test::ReadFileBytes(trv::test::ProgramDir() + "/Data.ini"));
     }
     void TearDown() override
     {
@@ -494,7 +494,7 @@ class OrdersFilesTest : public OrdersImportTest
 
 TEST_F(OrdersFilesTest, ASmallCompanysOrdersImportWithTheirCompanions)
 {
-    request.file = std::string(TRV_TEST_DATA_DIR) + "/small-company/Orders.ord";
+    request.file = trv::test::TestDataDir() + "/small-company/Orders.ord";
     ASSERT_EQ(Orders().GeneralImport(definitions, request), 1);
     EXPECT_EQ(messages.GetSize(), 0);
     // The definition's key joins an order's consecutive lines into one record.

@@ -4,6 +4,7 @@
 #include "../KLV/TraceCapture.h"
 #include "KLV/AppGlobals.h"
 #include "KLV/Fetch.h"
+#include "TestPaths.h"
 #include "model/ModelContext.h"
 #include "model/ModelDialogs.h"
 #include "model/VariableBuilders.h"
@@ -36,7 +37,7 @@ class PlacesTest : public ::testing::Test
     {
         trace.emplace(2);
         programFolder = trace->Folder().string() + "/";
-        Write("Data.ini", ReadText(std::string(TRV_PROGRAM_DIR) + "/Data.ini"));
+        Write("Data.ini", ReadText(trv::test::ProgramDir() + "/Data.ini"));
         ResetUserParameters();
         ResetModelContext();
         ResetTrevantorVariables();

@@ -8,6 +8,7 @@
 #include "KLV/Translate.h"
 #include "MemoryFieldRecord.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "model/Condicionantes.h"
 #include "model/ModelContext.h"
 #include "model/ModelDates.h"
@@ -588,8 +589,7 @@ class FleetFilesTest : public FleetImportTest
         FleetImportTest::SetUp();
         trv::ClearProfileCache();
         CFetch::ResetDefinitionFiles();
-        program.Write("Data.ini",
-                      trv::test::ReadFileBytes(std::string(TRV_PROGRAM_DIR) + "/Data.ini"));
+        program.Write("Data.ini", trv::test::ReadFileBytes(trv::test::ProgramDir() + "/Data.ini"));
     }
     void TearDown() override
     {
@@ -767,7 +767,7 @@ TEST_F(FleetFilesTest, TheProgressNamesTheFileRead)
 // A small company's fleet, as a planner's first import: it must read whole.
 TEST_F(FleetFilesTest, ASmallCompanysFleetImports)
 {
-    request.file = std::string(TRV_TEST_DATA_DIR) + "/small-company/Fleet.veh";
+    request.file = trv::test::TestDataDir() + "/small-company/Fleet.veh";
     request.messages = &messages;
     ASSERT_TRUE(Fleet().GeneralImport(definitions, request));
     EXPECT_EQ(messages.GetSize(), 0);

@@ -1,6 +1,7 @@
 #include "optimiser/ConstraintChecks.h"
 
 #include "OptimiserFixture.h"
+#include "TestPaths.h"
 #include "platform/Profile.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ TEST(ConstraintChecksTest, TheUnknownResourceMessageIsInBothLanguages)
         SCOPED_TRACE(file);
         const std::string text =
             trv::GetProfileString("Strings", "OrderAssignedToNotExistingResource", "",
-                                  std::string(TRV_PROGRAM_DIR) + "/Languages/" + file);
+                                  trv::test::ProgramDir() + "/Languages/" + file);
         const std::size_t first = text.find("%s");
         ASSERT_NE(first, std::string::npos);
         EXPECT_NE(text.find("%s", first + 2), std::string::npos);

@@ -1,6 +1,7 @@
 #include "optimiser/EngineStart.h"
 
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "platform/Profile.h"
 #include "platform/UserPrompt.h"
 
@@ -76,7 +77,7 @@ TEST(EngineStartTest, TheSearchBlockComesFromTheGeneticSection)
     shipped[8] = 1; // "Inicio intercambios"
     shipped[9] = 1; // "Step intercambios"
     trv::ClearProfileCache();
-    EXPECT_EQ(ConfiguredFields(ReadGeneticParameters(std::string(TRV_PROGRAM_DIR) + "/Config.ini")),
+    EXPECT_EQ(ConfiguredFields(ReadGeneticParameters(trv::test::ProgramDir() + "/Config.ini")),
               shipped);
     EXPECT_EQ(ConfiguredFields(ReadGeneticParameters()), shipped);
 }
@@ -160,7 +161,7 @@ TEST(EngineStartTest, PlansBeyondSixteenBitItemsAreRefused)
     }
     for (const char* file : {"English/Trevantor.eng", "Español/Trevantor.esp"}) {
         SCOPED_TRACE(file);
-        const std::string path = std::string(TRV_PROGRAM_DIR) + "/Languages/" + file;
+        const std::string path = trv::test::ProgramDir() + "/Languages/" + file;
         for (const char* key : {"TooManyPlanningItems", "NoDatsAvaliable", "DataIntegrityErrors",
                                 "NextOrdersWillBeDeactivated", "ServiceDetails",
                                 "ShowRejectedOrders", "ThereIsntAnyNodeLocated",

@@ -7,6 +7,7 @@
 #include "KLV/Folders.h"
 #include "OptimiserFixture.h"
 #include "RunFixture.h"
+#include "TestPaths.h"
 #include "model/NoCombinable.h"
 #include "optimiser/CheapestInsertion.h"
 #include "optimiser/EngineStart.h"
@@ -35,7 +36,7 @@
 
 namespace {
 
-const std::string kRecordPath = TRV_TEST_DATA_DIR "/decoding/RecordedEvaluations.txt";
+const std::string kRecordPath = trv::test::TestDataDir() + "/decoding/RecordedEvaluations.txt";
 
 std::string Hex(float value)
 {
@@ -175,7 +176,8 @@ void EvaluateBenchmark(const std::string& name, std::vector<std::string>& lines)
             std::filesystem::remove_all(GetTempFolder(1), ignored);
         }
     } restore;
-    vrptw::BuildModel(vrptw::ReadVrptwInstance(TRV_TEST_DATA_DIR "/solomon/" + name + ".txt"));
+    vrptw::BuildModel(
+        vrptw::ReadVrptwInstance(trv::test::TestDataDir() + "/solomon/" + name + ".txt"));
     HeadlessRunContext context(trv::OleDate(2026, 1, 5), 1);
     auto engine = StartEngine(context, 0, nullptr);
     ASSERT_NE(engine, nullptr) << name;

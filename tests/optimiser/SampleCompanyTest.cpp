@@ -5,6 +5,7 @@
 #include "KLV/AppGlobals.h"
 #include "KLV/Fetch.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/OrdersImport.h"
@@ -41,7 +42,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kRepository = fs::path(TRV_TEST_DATA_DIR) / ".." / "..";
+const fs::path kRepository = fs::path(trv::test::TestDataDir()) / ".." / "..";
 const trv::OleDate kMonday(2027, 3, 1); // "DATE" of DemoBatch.ini
 constexpr int kPlanningDays = 3;        // its "SCHEDULING_PERIOD"
 const trv::OleDate kWednesday(2027, 3, 3);

@@ -2,6 +2,7 @@
 
 #include "KLV/Utils.h"
 #include "OptimiserFixture.h"
+#include "TestPaths.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/WorkingTables.h"
 #include "platform/Profile.h"
@@ -324,7 +325,7 @@ TEST(ServedOrderChecksTest, TextsAreInBothLanguages)
 {
     for (const char* file : {"English/Trevantor.eng", "Español/Trevantor.esp"}) {
         SCOPED_TRACE(file);
-        const std::string path = std::string(TRV_PROGRAM_DIR) + "/Languages/" + file;
+        const std::string path = trv::test::ProgramDir() + "/Languages/" + file;
         for (const char* key :
              {"RotoLazoRelacion", "Nobody", "IncompatAssignedBadOrder", "MinimumLoadIncompatible",
               "Obligado", "Preferente", "ObligadoMismoViaje", "PreferenteMismoViaje",

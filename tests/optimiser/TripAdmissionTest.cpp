@@ -1,5 +1,6 @@
 #include "KLV/Translate.h"
 #include "OptimiserFixture.h"
+#include "TestPaths.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/TripChecks.h"
 #include "platform/Profile.h"
@@ -375,7 +376,7 @@ TEST(TripAdmissionTest, WarningTextsAreInBothLanguages)
 {
     for (const char* file : {"English/Trevantor.eng", "Español/Trevantor.esp"}) {
         SCOPED_TRACE(file);
-        const std::string path = std::string(TRV_PROGRAM_DIR) + "/Languages/" + file;
+        const std::string path = trv::test::ProgramDir() + "/Languages/" + file;
         for (const char* key :
              {"WarningIncompatGruposViaje", "WarningIncompatGroupingIndex",
               "WarningIncompatNumMaxClientes", "WarningIncompatNumMaxSpecialCodes",

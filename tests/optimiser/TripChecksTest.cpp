@@ -1,6 +1,7 @@
 #include "optimiser/TripChecks.h"
 
 #include "OptimiserFixture.h"
+#include "TestPaths.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/ServedOrderChecks.h"
 #include "platform/Profile.h"
@@ -558,7 +559,7 @@ TEST(TripChecksTest, WarningTextsAreInBothLanguages)
 {
     for (const char* file : {"English/Trevantor.eng", "Español/Trevantor.esp"}) {
         SCOPED_TRACE(file);
-        const std::string path = std::string(TRV_PROGRAM_DIR) + "/Languages/" + file;
+        const std::string path = trv::test::ProgramDir() + "/Languages/" + file;
         for (const char* key :
              {"IncompatOrdenDia", "IncompatOrdenDiaGruposOrdenados",
               "WarningIncompatCheckRodeoTime", "WarningIncompatCheckRodeoDst",

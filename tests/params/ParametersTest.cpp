@@ -2,6 +2,7 @@
 
 #include "ParamsTestSupport.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "params/ParameterTimers.h"
 #include "platform/Profile.h"
 #include "platform/UserPrompt.h"
@@ -143,7 +144,7 @@ TEST_F(ParametersTest, TimesOfDayReadAndWriteAsHoursAndMinutes)
 TEST_F(ParametersTest, SaveThenLoadGivesTheSameParameters)
 {
     // The bundled parameters, as shipped.
-    std::filesystem::copy_file(std::string(TRV_PROGRAM_DIR) + "/Params.ini", Path("Params.ini"),
+    std::filesystem::copy_file(trv::test::ProgramDir() + "/Params.ini", Path("Params.ini"),
                                std::filesystem::copy_options::overwrite_existing);
     trv::ClearProfileCache();
     CUserParameters& first = UserParameters();
@@ -286,9 +287,8 @@ namespace {
 // The bundled program folder with the sample company's configuration loads as shipped.
 TEST(BundledConfigurationTest, SampleCompanyLoads)
 {
-    const std::string program = TRV_PROGRAM_DIR;
-    const std::string company =
-        std::string(TRV_TEST_DATA_DIR) + "/../../samples/Demo/Configuration/";
+    const std::string program = trv::test::ProgramDir();
+    const std::string company = trv::test::TestDataDir() + "/../../samples/Demo/Configuration/";
     trv::ClearProfileCache();
     ResetParameterFilePaths();
     ResetUserParameters();

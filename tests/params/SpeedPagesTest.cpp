@@ -4,6 +4,7 @@
 #include "params/SpeedPages.h"
 
 #include "ParamsTestSupport.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -162,7 +163,7 @@ TEST_F(SpeedPagesTest, StoreReportsAChangeOfAnyOfTheThirteen)
 TEST_F(SpeedPagesTest, DefaultSpeedsByRoadLevel)
 {
     // The definition the program ships.
-    const TDefaultSpeedsFiles files{std::string(TRV_PROGRAM_DIR) + "/Grafo.ini",
+    const TDefaultSpeedsFiles files{trv::test::ProgramDir() + "/Grafo.ini",
                                     Path("DefaultSpeeds.txt")};
     const TDefaultSpeeds saved{90.5, 70, 50, 30, 10};
     ASSERT_TRUE(SaveDefaultSpeeds(saved, files));

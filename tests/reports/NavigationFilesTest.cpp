@@ -3,6 +3,7 @@
 #include "reports/NavigationFiles.h"
 
 #include "OutputPlanFixture.h"
+#include "TestPaths.h"
 #include "params/Parameters.h"
 #include "reports/Reports.h"
 
@@ -54,8 +55,7 @@ class NavigationFilesTest : public OutputPlanTest
     // The definitions the program ships.
     void DefineItinerary()
     {
-        folder.Write("Data.ini",
-                     ItineraryBytes(std::string(TRV_TEST_DATA_DIR) + "/../../res/Data.ini"));
+        folder.Write("Data.ini", ItineraryBytes(trv::test::TestDataDir() + "/../../res/Data.ini"));
         CFetch::ResetDefinitionFiles();
         trv::ClearProfileCache();
     }
@@ -68,7 +68,7 @@ class NavigationFilesTest : public OutputPlanTest
 
     static std::string Fixture(const std::string& name)
     {
-        return ItineraryBytes(std::string(TRV_TEST_DATA_DIR) + "/reports/" + name);
+        return ItineraryBytes(trv::test::TestDataDir() + "/reports/" + name);
     }
 
     void Generate()

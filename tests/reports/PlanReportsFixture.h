@@ -4,6 +4,7 @@
 // own columns under "out/", with the program's dictionaries.
 
 #include "PlanRulesFixture.h"
+#include "TestPaths.h"
 #include "document/WebExport.h"
 #include "reports/Reports.h"
 
@@ -18,7 +19,7 @@ class PlanReportsTest : public PlanRulesTest
   protected:
     PlanReportsTest()
     {
-        std::filesystem::copy(std::string(TRV_PROGRAM_DIR) + "/Languages", folder.File("Languages"),
+        std::filesystem::copy(trv::test::ProgramDir() + "/Languages", folder.File("Languages"),
                               std::filesystem::copy_options::recursive);
         std::filesystem::create_directories(folder.File("out"));
     }

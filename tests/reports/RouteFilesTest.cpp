@@ -2,6 +2,7 @@
 // by number, the rest kept.
 
 #include "ReportsFixture.h"
+#include "TestPaths.h"
 #include "model/OrderLine.h"
 #include "reports/Reports.h"
 #include "reports/RouteFileText.h"
@@ -48,7 +49,7 @@ class RouteFilesTest : public ReportsTest
 
     static std::string Fixture(const std::string& name)
     {
-        return RouteFileBytes(std::string(TRV_TEST_DATA_DIR) + "/reports/" + name);
+        return RouteFileBytes(trv::test::TestDataDir() + "/reports/" + name);
     }
 
     CTrevantorDoc document;

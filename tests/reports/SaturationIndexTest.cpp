@@ -7,6 +7,7 @@
 #include "KLV/Utils.h"
 #include "OptimiserFixture.h"
 #include "ReportsFixture.h"
+#include "TestPaths.h"
 #include "model/StopPoint.h"
 
 #include <gtest/gtest.h>
@@ -471,8 +472,7 @@ TEST_F(SaturationTablesTest, TheTablesOfTheFixtureEqualTheExpectedFiles)
     WriteTables("480,720,960", "720,960,1200", true);
     for (const char* name : kSaturationTables) {
         SCOPED_TRACE(name);
-        const std::string expected =
-            std::string(TRV_TEST_DATA_DIR) + "/saturation/" + name + ".txt";
+        const std::string expected = trv::test::TestDataDir() + "/saturation/" + name + ".txt";
         EXPECT_EQ(FileText(folder.File(std::string("out/") + name + ".txt")), FileText(expected));
     }
 }

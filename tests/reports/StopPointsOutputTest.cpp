@@ -1,6 +1,7 @@
 // The stop-point output: one row per stop of the published plan through "STOP_POINTS_OUTPUT".
 
 #include "OutputPlanFixture.h"
+#include "TestPaths.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
 #include "reports/ReportOutputs.h"
@@ -136,7 +137,7 @@ TEST_F(StopPointsOutputTest, AnUndefinedOutputWritesNothingAndLeavesTheResult)
 TEST_F(StopPointsOutputTest, APlanSavedWithoutEngineWritesNoStopPoints)
 {
     WithStops(0);
-    std::ifstream shipped(std::string(TRV_TEST_DATA_DIR) + "/../../res/Data.ini");
+    std::ifstream shipped(trv::test::TestDataDir() + "/../../res/Data.ini");
     std::ostringstream definitions;
     definitions << shipped.rdbuf();
     folder.Write("Data.ini", definitions.str() +

@@ -4,6 +4,7 @@
 
 #include "ClassNodes.h"
 #include "ReferenceRouter.h"
+#include "TestPaths.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
 #include "platform/Profile.h"
@@ -55,7 +56,7 @@ class EvalRoadsTest : public ::testing::Test
         if (workers == 0) {
             provider.SetMatrixWorkerPath("/nowhere/worker");
         } else {
-            provider.SetMatrixWorkerPath(std::string(TRV_PROGRAM_DIR) + "/" + kMatrixWorkerProgram);
+            provider.SetMatrixWorkerPath(trv::test::ProgramDir() + "/" + kMatrixWorkerProgram);
             TMatrixWorkerSettings settings;
             settings.workers = workers;
             settings.allowanceMilliseconds = 60000;

@@ -2,6 +2,7 @@
 
 #include "KLV/Fetch.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "model/LookupTables.h"
 #include "params/Parameters.h"
 #include "routing/LocationsGeocoder.h"
@@ -150,8 +151,7 @@ class CompanyGeocodingTest : public ::testing::Test
         BuildCountryTable();
         ResetUserParameters();
         CFetch::ResetDefinitionFiles();
-        program.Write("Data.ini",
-                      trv::test::ReadFileBytes(std::string(TRV_PROGRAM_DIR) + "/Data.ini"));
+        program.Write("Data.ini", trv::test::ReadFileBytes(trv::test::ProgramDir() + "/Data.ini"));
         program.Write("Locations.csv",
                       "TYPE;CODE;NAME;ID;CITY;CP;SUBURB;STREET;NR;COUNTRY;LON;LAT\n"
                       "0;C1;Cliente;;Madrid;28001;;Calle Mayor;7;34;-3.71;40.41\n"

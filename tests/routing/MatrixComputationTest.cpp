@@ -3,6 +3,7 @@
 #include "KLV/Folders.h"
 #include "RoadFixture.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "containers/BoolTable.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
@@ -568,7 +569,7 @@ TEST_F(MatrixComputationTest, EngineAndWorkerMatricesAgreeOnTheRoads)
     CDistancesArray inProcess;
     ASSERT_TRUE(engineProvider->CalculateMatrix(last, nodes, inProcess, date, 0, 0));
 
-    const std::string worker = std::string(TRV_PROGRAM_DIR) + "/" + kMatrixWorkerProgram;
+    const std::string worker = trv::test::ProgramDir() + "/" + kMatrixWorkerProgram;
     const std::string stub = Stub(
         "once", "if [ ! -e '" + scripts.File("killed") + "' ] && [ \"$2\" = 1 ]; then touch '" +
                     scripts.File("killed") +

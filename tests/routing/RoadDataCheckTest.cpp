@@ -6,6 +6,7 @@
 #include "EvalRoads.h"
 #include "RoadFixture.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "platform/UserPrompt.h"
 #include "routing/MatrixWorker.h"
 #include "routing/RoadData.h"
@@ -86,7 +87,7 @@ TEST(RoadDataCheckTest, RandomBytesAtTheSameSizeAreRefusedAsDamagedInProcessAndW
             trv::RecordingUserPrompt prompt;
             CRoutingMapAndGuide provider;
             provider.SetMatrixWorkerPath(workers == 0 ? std::string("/nowhere/worker")
-                                                      : std::string(TRV_PROGRAM_DIR) + "/" +
+                                                      : trv::test::ProgramDir() + "/" +
                                                             kMatrixWorkerProgram);
             TMatrixWorkerSettings settings;
             settings.workers = std::max(1, workers);

@@ -5,6 +5,7 @@
 #include "KLV/AppGlobals.h"
 #include "RoadFixture.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "platform/Progress.h"
 #include "platform/UserPrompt.h"
 #include "routing/RoutingContext.h"
@@ -315,8 +316,8 @@ TEST_F(RoadEditorTest, OpenDatabaseStaysAndTheAuthorIsMadeOnce)
 int RunRoadsTool(const std::string& extract, const std::string& folder, std::string& printed)
 {
     const std::string output = folder + ".out";
-    const std::string command = "'" TRV_PROGRAM_DIR "/trevantor-roads' '" + extract + "' '" +
-                                folder + "' > '" + output + "' 2>&1";
+    const std::string command = "'" + trv::test::ProgramDir() + "/trevantor-roads' '" + extract +
+                                "' '" + folder + "' > '" + output + "' 2>&1";
     const int status = std::system(command.c_str());
     printed = trv::test::ReadFileBytes(output);
     std::filesystem::remove(output);

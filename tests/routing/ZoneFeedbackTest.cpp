@@ -2,6 +2,7 @@
 #include "KLV/AppGlobals.h"
 #include "KLV/Fetch.h"
 #include "KLV/Translate.h"
+#include "TestPaths.h"
 #include "routing/RoutingContext.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,8 @@ class ZoneFeedbackTest : public ::testing::Test
     void Table(const std::string& rows)
     {
         trv::test::WriteFileBytes(trace.Folder() / "Data.ini",
-                                  trv::test::ReadFileBytes(TRV_PROGRAM_DIR "/Data.ini") + "\n" +
+                                  trv::test::ReadFileBytes(trv::test::ProgramDir() + "/Data.ini") +
+                                      "\n" +
                                       Definition((trace.Folder() / "Feedback.csv").string()));
         trv::test::WriteFileBytes(trace.Folder() / "Feedback.csv", "ZONE_1;ZONE_2;T;D;K\n" + rows);
         CFetch::ResetDefinitionFiles();

@@ -3,6 +3,8 @@
 // A conditioning-zones table in an embedded SQLite database reached through ODBC, as a company
 // keeps it, and the definitions file that points the zones at it.
 
+#include "TestPaths.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,11 +46,11 @@ inline bool MakeCompanyDatabase(const std::string& database, const std::string& 
     const std::string driver = SqliteOdbcDriver();
     if (driver.empty() || std::system("/usr/bin/sqlite3 -version > /dev/null 2>&1") != 0)
         return false;
-    const std::string make = "/usr/bin/sqlite3 '" + database + "' < '" +
-                             std::string(TRV_TEST_DATA_DIR) + "/../../samples/Demo/Database.sql'";
+    const std::string make = "/usr/bin/sqlite3 '" + database + "' < '" + trv::test::TestDataDir() +
+                             "/../../samples/Demo/Database.sql'";
     if (std::system(make.c_str()) != 0)
         return false;
-    std::ifstream in(std::string(TRV_PROGRAM_DIR) + "/Data.ini", std::ios::binary);
+    std::ifstream in(trv::test::ProgramDir() + "/Data.ini", std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::size_t section = text.find("[DEFAULT]\n");
     if (section == std::string::npos)

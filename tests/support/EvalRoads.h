@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestPaths.h"
 #include "routing/RoadData.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ namespace trv::test {
 class EvalRoads
 {
   public:
-    static std::string Extract() { return std::string(TRV_EVAL_DIR) + "/osm/monaco.osm.pbf"; }
+    static std::string Extract() { return trv::test::EvalDir() + "/osm/monaco.osm.pbf"; }
 
     // The prepared folder; empty when the extract is missing or could not be prepared.
     static const std::string& Folder()

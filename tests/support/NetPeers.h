@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KLV/Trace.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -82,8 +83,8 @@ class NetPeers : public ::testing::Environment
 
     void Run(const std::string& action)
     {
-        const std::string command =
-            "bash '" TRV_NET_PEERS_SCRIPT "' " + action + " '" + m_ownState.string() + "'";
+        const std::string command = "bash '" + trv::test::NetPeersScript() + "' " + action + " '" +
+                                    m_ownState.string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 

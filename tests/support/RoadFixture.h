@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,7 +27,7 @@ class RoadFixture
         return fixture.folder_;
     }
 
-    static std::string Extract() { return std::string(TRV_TEST_DATA_DIR) + "/roads/roads.osm"; }
+    static std::string Extract() { return trv::test::TestDataDir() + "/roads/roads.osm"; }
 
   private:
     RoadFixture()

@@ -19,6 +19,8 @@
 // (re)make a reference, run the case with TRV_UPDATE_REFERENCES=1, look at the PNG and commit it.
 // Run outside CTest (no display), a case is skipped; under CI=true it fails instead.
 
+#include "TestPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -101,7 +103,7 @@ inline QImage CaptureWindow(QWidget& window)
 // Compares the picture with the reference PNG `name` under tests/data; see the header comment.
 inline void ExpectMatchesReference(const QImage& actual, const std::string& name)
 {
-    const std::filesystem::path reference = std::filesystem::path(TRV_TEST_DATA_DIR) / name;
+    const std::filesystem::path reference = std::filesystem::path(trv::test::TestDataDir()) / name;
     const char* update = std::getenv("TRV_UPDATE_REFERENCES");
     if (update != nullptr && std::string(update) == "1") {
         std::filesystem::create_directories(reference.parent_path());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NetPeers.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,8 @@ class ScriptedSmtpPeer
             file << step << '\n';
         file.close();
         const std::string program =
-            (std::filesystem::path(TRV_NET_PEERS_SCRIPT).parent_path() / "smtp_script_peer.py")
+            (std::filesystem::path(trv::test::NetPeersScript()).parent_path() /
+             "smtp_script_peer.py")
                 .string();
         std::vector<std::string> words = {"/usr/bin/python3",
                                           program,

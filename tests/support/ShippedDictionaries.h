@@ -2,6 +2,7 @@
 
 // The dictionaries the program ships, as the tests of its texts read them.
 
+#include "TestPaths.h"
 #include "platform/Profile.h"
 
 #include <algorithm>
@@ -20,8 +21,7 @@ inline constexpr const char* kShippedDictionaries[] = {"English/Trevantor.eng",
 inline bool ShippedDictionaryKeys(const char* file, std::set<std::string>& keys)
 {
     std::vector<std::string> entries;
-    if (!trv::GetProfileSection("Strings", std::string(TRV_PROGRAM_DIR) + "/Languages/" + file,
-                                entries))
+    if (!trv::GetProfileSection("Strings", trv::test::ProgramDir() + "/Languages/" + file, entries))
         return false;
     for (const std::string& entry : entries)
         keys.insert(entry.substr(0, entry.find('=')));
@@ -102,8 +102,7 @@ inline std::vector<std::string> KeysShownWithTwoColons(const std::set<std::strin
     std::vector<std::string> doubled;
     for (const char* file : kShippedDictionaries) {
         std::vector<std::string> entries;
-        trv::GetProfileSection("Strings", std::string(TRV_PROGRAM_DIR) + "/Languages/" + file,
-                               entries);
+        trv::GetProfileSection("Strings", trv::test::ProgramDir() + "/Languages/" + file, entries);
         for (const std::string& entry : entries) {
             const std::size_t equals = entry.find('=');
             const std::string_view text = std::string_view(entry).substr(equals + 1);

@@ -5,6 +5,8 @@
 // backup copies, registry values or file types must not write into the user's own folders, nor
 // see another test process's.
 
+#include "TestPaths.h"
+
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -12,7 +14,7 @@
 namespace {
 
 const bool kEnvironmentSet = [] {
-    ::setenv("TREVANTOR_HOME", TRV_PROGRAM_DIR, 0);
+    ::setenv("TREVANTOR_HOME", trv::test::ProgramDir().c_str(), 0);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // A test's child process (a program it starts) shares its parent's folders.
     if (std::getenv("TRV_TEST_FOLDERS") != nullptr)

@@ -1,6 +1,7 @@
 // The country chooser over a map folder of the test's own: the countries in file order, the
 // stored choice, the silent default and the shipped country list.
 
+#include "TestPaths.h"
 #include "ViewsFixture.h"
 #include "params/Parameters.h"
 #include "views/DlgElegirPais.h"
@@ -142,7 +143,7 @@ TEST(MapCountries, LinesWithoutEqualsAreEmptyNames)
 // The program folder's own map configuration offers every country of the country table.
 TEST(MapCountries, TheShippedListOffersSpainAs34)
 {
-    const CurrentFolder current(TRV_PROGRAM_DIR);
+    const CurrentFolder current(trv::test::ProgramDir());
     trv::ClearProfileCache();
     const std::vector<TMapCountry> countries = ReadMapCountries(MapCountriesFile());
     ASSERT_GT(countries.size(), 300u);

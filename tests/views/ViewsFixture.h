@@ -6,6 +6,7 @@
 
 #include "DocumentProcess.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "WidgetTest.h"
 #include "document/TrevantorDoc.h"
 #include "params/ParameterFiles.h"
@@ -25,7 +26,7 @@ class ViewsTest : public trv::test::WidgetTest
           tools("PATH", folder.File("no-tools"))
     {
         ResetProgramState();
-        PntTableFilePath = std::string(TRV_PROGRAM_DIR) + "/TablaPen.txt";
+        PntTableFilePath = trv::test::ProgramDir() + "/TablaPen.txt";
     }
     ~ViewsTest() override { ResetProgramState(); }
 

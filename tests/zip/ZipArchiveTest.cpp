@@ -1,5 +1,6 @@
 #include "zip/ZipArchive.h"
 
+#include "TestPaths.h"
 #include "ZipTestSupport.h"
 #include "zip/ZipException.h"
 #include "zip/ZipMemFile.h"
@@ -392,7 +393,7 @@ TEST_F(ZipArchiveTest, NumberedSplitVolumes)
 // Archives other programs wrote, or damaged ones (tests/data/fuzz/zip).
 std::string FuzzFixture(const std::string& name)
 {
-    return TRV_TEST_DATA_DIR "/fuzz/zip/" + name;
+    return trv::test::TestDataDir() + "/fuzz/zip/" + name;
 }
 
 long PeakResidentKb()

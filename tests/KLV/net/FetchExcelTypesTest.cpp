@@ -3,6 +3,7 @@
 
 #include "DatabaseTableTest.h"
 #include "KLV/Fetch.h"
+#include "TestPaths.h"
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>
@@ -115,8 +116,8 @@ class FetchExcelTypesTest : public DatabaseTableTest
 
     static std::string Workbook(const std::string& source)
     {
-        return source == "LIBREOFFICE" ? TRV_TEST_DATA_DIR "/xlsx/orders-libreoffice.xlsx"
-               : source == "OPENPYXL"  ? TRV_TEST_DATA_DIR "/xlsx/orders-openpyxl.xlsx"
+        return source == "LIBREOFFICE" ? trv::test::TestDataDir() + "/xlsx/orders-libreoffice.xlsx"
+               : source == "OPENPYXL"  ? trv::test::TestDataDir() + "/xlsx/orders-openpyxl.xlsx"
                                        : "";
     }
 };

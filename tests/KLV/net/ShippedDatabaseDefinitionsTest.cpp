@@ -4,6 +4,7 @@
 #include "DatabaseTableTest.h"
 #include "KLV/Fetch.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "platform/Profile.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ class ShippedDatabaseDefinitionsTest : public DatabaseTableTest
 
 TEST_P(ShippedDatabaseDefinitionsTest, EachOpensAndReadsThroughAFilter)
 {
-    const std::string shipped = std::string(TRV_PROGRAM_DIR) + "/Data.ini";
+    const std::string shipped = trv::test::ProgramDir() + "/Data.ini";
     const std::vector<TShippedDefinition> definitions = ShippedDatabaseDefinitions(shipped);
     ASSERT_GE(definitions.size(), 4u);
     for (const TShippedDefinition& definition : definitions) {

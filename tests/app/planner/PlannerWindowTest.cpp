@@ -101,20 +101,13 @@ bool FittedTo(const trv::map::TMapRect& visible, const trv::map::TMapRect& plan)
 class PlannerWindowTest : public BatchCompanyTest
 {
   protected:
-    PlannerWindowTest()
-    {
-        WriteCompany("Demo", 1 << 20, 1 << 20);
-        SetKey("Config.ini", "Enviroment options", "NumProcs", "2");
-    }
+    PlannerWindowTest() { WriteSampleCompany(); }
 
     // The sample planned by the program itself, headless and bounded by generations, so its
     // plan is the same on every run.
     void PlanSampleHeadless(const std::string& file)
     {
-        ASSERT_EQ(RunProgram("-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
-                             "/BATCH /Distribuciones+Meseta / / /G40 /" + file, printed),
-                  0)
-            << printed;
+        ASSERT_EQ(PlanSampleByProgram(40, file, printed), 0) << printed;
         ASSERT_FALSE(PrintedFigure(printed, "Total km").empty()) << printed;
     }
 

@@ -36,7 +36,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -58,11 +57,7 @@ struct TSampleRun
 class SamplePlanTest : public BatchCompanyTest
 {
   protected:
-    SamplePlanTest()
-    {
-        WriteCompany("Demo", 1 << 20, 1 << 20);
-        SetKey("Config.ini", "Enviroment options", "NumProcs", "2");
-    }
+    SamplePlanTest() { WriteSampleCompany(); }
 
     // A host on hand-moved timers whose close command only marks the close asked, so the run
     // is read before it is torn down.
@@ -466,15 +461,9 @@ TEST_F(SamplePlanTest, PlansTheSampleHeadlessSavesItAndPlansItAgainTheSame)
 
     // The same run again, as a batch runs, in a process of its own: the same totals, the
     // search's seconds aside.
-    const std::string output = program.File("again.txt");
-    const std::string command =
-        "/usr/bin/timeout 300 /usr/bin/env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
-        "'" TRV_PROGRAM_DIR "/trevantor' /BATCH /Distribuciones+Meseta / / /G" +
-        std::to_string(kGenerations) + " /Again.opt > '" + output + "' 2>&1";
     std::filesystem::remove(program.Path() / "Demo" / "Outputs" / "StopPoints.txt");
-    const int status = std::system(command.c_str());
-    const std::string again = trv::test::ReadFileBytes(output);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << again;
+    std::string again;
+    ASSERT_EQ(PlanSampleByProgram(kGenerations, "Again.opt", again), 0) << again;
     const auto totals = [](const std::string& printed) {
         const std::size_t start = printed.find("Orders served:");
         return start == std::string::npos
@@ -573,6 +562,13 @@ TEST_F(SamplePlanTest, DISABLED_TheSavedResultsHoldARowPerStopUnplannedOrderAndW
               orderStops + static_cast<std::size_t>(run.summary.ordersNotServed));
     EXPECT_EQ(rowsOf("CustomerDriverSummary.txt"), workingDrivers);
     EXPECT_EQ(rowsOf("OutputFile.txt"), rowsOf("CustomerSchedulingResult.txt"));
+}
+
+// Run alone by CTest's setup test "sample.plan" (--gtest_also_run_disabled_tests): the program's
+// plan of the sample, kept for the tests that plan it the same way.
+TEST_F(SamplePlanTest, DISABLED_KeepsTheProgramsPlanForTheOtherTests)
+{
+    KeepSamplePlan(kGenerations);
 }
 
 } // namespace

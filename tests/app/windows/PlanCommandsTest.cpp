@@ -4,6 +4,7 @@
 
 #include "ShippedDictionaries.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "WidgetTest.h"
 #include "app/AppCommands.h"
 #include "app/MainFrm.h"
@@ -43,7 +44,7 @@ class PlanCommandsTest : public trv::test::WidgetTest
     {
         WidgetTest::SetUp();
         // The program's own files: the plan's definitions its save writes through.
-        std::filesystem::copy(std::filesystem::path(TRV_TEST_DATA_DIR) / ".." / ".." / "res",
+        std::filesystem::copy(std::filesystem::path(trv::test::TestDataDir()) / ".." / ".." / "res",
                               folder.Path(),
                               std::filesystem::copy_options::recursive |
                                   std::filesystem::copy_options::overwrite_existing);

@@ -8,6 +8,7 @@
 #include "QtTestApplication.h"
 #include "ShippedDictionaries.h"
 #include "ShownTexts.h"
+#include "TestPaths.h"
 #include "app/AboutDlg.h"
 #include "app/DlgWizard.h"
 #include "app/MainFrm.h"
@@ -396,7 +397,7 @@ void AddMenuKeys(const std::vector<TMenuItem>& items, std::set<std::string>& key
 TEST(ProgramKeysTest, EveryKeyTheWindowsAndTheDocumentAskForIsInBothDictionaries)
 {
     std::set<std::string> keys =
-        KeysInSources(std::filesystem::path(TRV_TEST_DATA_DIR) / ".." / ".." / "src");
+        KeysInSources(std::filesystem::path(trv::test::TestDataDir()) / ".." / ".." / "src");
     // The scan sees the calls: a handful of well-known ones must be among them.
     for (const char* known : {"TodayNodesOK", "OrdersExported", "ButtonBack", "StartingDialogName",
                               "CalculatingDistances", "BTStop", "WizardViewingOrdersText", "NoFit",

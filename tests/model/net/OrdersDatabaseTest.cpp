@@ -6,6 +6,7 @@
 #include "KLV/AppGlobals.h"
 #include "KLV/Fetch.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "model/ModelContext.h"
 #include "model/ModelDialogs.h"
 #include "model/OrdersImport.h"
@@ -41,8 +42,7 @@ class OrdersDatabaseTest : public DatabaseTableTest
         CreateTable("ord_", columns);
 
         const std::string definitions = trv::test::WithIniSection(
-            trv::test::ReadFileBytes(std::string(TRV_PROGRAM_DIR) + "/Data.ini"),
-            "INT_ORDERSDB_FORMAT",
+            trv::test::ReadFileBytes(trv::test::ProgramDir() + "/Data.ini"), "INT_ORDERSDB_FORMAT",
             "TYPE=DATABASE\nFILENAME=" + m_connection + "\nTABLENAME=" + m_table +
                 "\nKEY=EMPRESA,FECHA_PLANIFICACION,ORDER_CODE,PRODUCT_CODE\n");
         ASSERT_FALSE(definitions.empty());

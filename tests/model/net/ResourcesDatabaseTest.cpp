@@ -6,6 +6,7 @@
 #include "KLV/AppGlobals.h"
 #include "KLV/Fetch.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "model/ModelDialogs.h"
 #include "model/Resources.h"
 #include "params/FetchFieldRecord.h"
@@ -39,7 +40,7 @@ class ResourcesDatabaseTest : public DatabaseTableTest
 
         // The bundled fields; the format as a company on this database configures it.
         const std::string definitions = trv::test::WithIniSection(
-            trv::test::ReadFileBytes(std::string(TRV_PROGRAM_DIR) + "/Data.ini"),
+            trv::test::ReadFileBytes(trv::test::ProgramDir() + "/Data.ini"),
             "INT_RESOURCESDB_FORMAT",
             "TYPE=DATABASE\nFILENAME=" + m_connection + "\nTABLENAME=" + m_table +
                 "\nKEY=EMPRESA,FECHA_PLANIFICACION,TRUCK_PLATE,TRAILER_PLATE,DRIVER_CODE\n");

@@ -2,6 +2,7 @@
 
 #include "DatabaseTableTest.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ inline std::string MakeSampleDatabase(trv::test::TempFolder& folder)
     const std::string make =
         "sqlite3 " + database + " < " + std::string(TRV_SAMPLES_DIR) + "/Demo/Database.sql";
     EXPECT_EQ(std::system(make.c_str()), 0) << "sqlite3 is installed by tools/install-deps.sh";
-    std::string definitions = trv::test::ReadFileBytes(std::string(TRV_PROGRAM_DIR) + "/Data.ini");
+    std::string definitions = trv::test::ReadFileBytes(trv::test::ProgramDir() + "/Data.ini");
     definitions.replace(definitions.find("[DEFAULT]\n"), 10,
                         "[DEFAULT]\nCONNECTION_STRING=Driver=" + NetPeers::Get("SQLITE_DRIVER") +
                             ";Database=" + database + "\n");

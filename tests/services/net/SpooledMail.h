@@ -4,6 +4,7 @@
 // package as a receiver would.
 
 #include "NetPeers.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,8 @@ inline std::vector<std::string> SpooledWith(const std::string& text)
 inline void ReadBackMail(const std::string& message, const TemporaryFolder& folder)
 {
     const std::string script =
-        (std::filesystem::path(TRV_NET_PEERS_SCRIPT).parent_path() / "mail_readback.py").string();
+        (std::filesystem::path(trv::test::NetPeersScript()).parent_path() / "mail_readback.py")
+            .string();
     const std::string command =
         "/usr/bin/python3 '" + script + "' '" + message + "' '" + folder.File("") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
