@@ -145,16 +145,20 @@ class BatchCompanyTest : public ::testing::Test
 
     // The sample company planned by the program itself, headless and bounded by `generations`,
     // into `file` of the program folder; its exit code, what it printed in `printed`. CTest plans
-    // it once for the tests that ask, in its setup test "sample.plan", which keeps the plan and
-    // the printed text in the folder TRV_SAMPLE_PLAN names (KeepSamplePlan); without them the
-    // test plans it itself. The same run gives the same plan: the search is bounded by
-    // generations, not time.
+    // it once for the tests that ask, in its setup test "sample.plan", which keeps the plan, the
+    // company's result files and the printed text in the folder TRV_SAMPLE_PLAN names
+    // (KeepSamplePlan); without them the test plans it itself. The same run gives the same plan:
+    // the search is bounded by generations, not time.
     int PlanSampleByProgram(int generations, const std::string& file, std::string& printed) const
     {
         const std::filesystem::path kept = KeptSamplePlan(generations);
         if (!kept.empty() && std::filesystem::exists(kept.string() + ".txt")) {
             std::filesystem::copy_file(kept.string() + ".opt", program.File(file),
                                        std::filesystem::copy_options::overwrite_existing);
+            // The result files the program's save wrote, as the run would leave them.
+            std::filesystem::copy(kept.string() + "-Outputs", program.Path() / "Demo" / "Outputs",
+                                  std::filesystem::copy_options::recursive |
+                                      std::filesystem::copy_options::overwrite_existing);
             printed = trv::test::ReadFileBytes(kept.string() + ".txt");
             return 0;
         }
@@ -182,6 +186,9 @@ class BatchCompanyTest : public ::testing::Test
         std::filesystem::create_directories(kept.parent_path());
         std::filesystem::copy_file(program.File("Demo.opt"), kept.string() + ".opt",
                                    std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove_all(kept.string() + "-Outputs");
+        std::filesystem::copy(program.Path() / "Demo" / "Outputs", kept.string() + "-Outputs",
+                              std::filesystem::copy_options::recursive);
         // The printed text last: its presence says the plan is whole.
         program.Write("printed.txt", printed);
         std::filesystem::copy_file(program.File("printed.txt"), kept.string() + ".txt",
