@@ -449,7 +449,8 @@ def gazetteer_records(rng, geocoded):
 # common three.
 COMMON_RESULT_COLUMNS = ["DATE", "CREATION_ID", "EMPRESA"]
 RESULT_OUTPUTS = [
-    ("CUSTOMER_DRIVER_SUMMARY", None, "CustomerDriverSummary.txt",
+    ("CUSTOMER_DRIVER_SUMMARY", "A workbook: its rows are never deleted, a save of the same day "
+     "updates its drivers' rows.", "CustomerDriverSummary.xlsx",
      COMMON_RESULT_COLUMNS + ["DRIVER_ID", "VEHICLE_ID", "START_TIME", "END_TIME"]),
     ("CUSTOMER_DRIVER_TRIP_SUMMARY", None, "CustomerDriverTripSummary.txt",
      COMMON_RESULT_COLUMNS),
@@ -470,7 +471,19 @@ RESULT_OUTPUTS = [
 ]
 
 
+# Workbook results: the sheet and the KEY that finds a row again.
+RESULT_WORKBOOKS = {"CUSTOMER_DRIVER_SUMMARY": ("DriverSummary", "DATE,DRIVER_ID,VEHICLE_ID")}
+
+
 def result_definition(name, comment, file_name, columns):
+    if name in RESULT_WORKBOOKS:
+        sheet, key = RESULT_WORKBOOKS[name]
+        return (
+            ("; %s\n" % comment if comment else "")
+            + "[%s_FORMAT]\nTYPE=EXCEL\nTABLENAME=%s\nKEY=%s\nFILENAME=../Outputs/%s\n\n[%s]\n"
+            % (name, sheet, key, file_name, name)
+            + "".join("%s=%s\n" % (column, column) for column in columns)
+        )
     return (
         ("; %s\n" % comment if comment else "")
         + "[%s_FORMAT]\nTYPE=ASCII\nSEPARATOR=;\nHEADERSIZE=1\nBUILD_HEADER=%s\n"
@@ -571,7 +584,7 @@ def definitions_text():
         "FILENAME=../CustomerDaysOff.csv\n"
         "\n"
         "; The results a saved plan writes for the customer (kind 2), under the company's Outputs\n"
-        "; folder: ';' text files with a header line.\n"
+        "; folder: ';' text files with a header line, the driver summary a workbook.\n"
         + "\n".join(result_definition(*output) for output in RESULT_OUTPUTS)
     )
 

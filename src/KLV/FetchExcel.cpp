@@ -14,6 +14,7 @@
 #include "KLV/XlsxUpdater.h"
 #include "KLV/XlsxWriter.h"
 #include "platform/DurableFile.h"
+#include "platform/Profile.h"
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
 
@@ -59,6 +60,38 @@ bool IsOldWorkbookName(const std::string& path)
 
 // The ADO type of the date writers' values.
 constexpr long kAdoDate = 7;
+
+// The lines of the sections in file order, the included section's first.
+std::vector<std::string> DefinitionEntries(const std::vector<std::string>& sections,
+                                           const std::string& file)
+{
+    std::vector<std::string> entries;
+    for (const std::string& section : sections) {
+        std::vector<std::string> lines;
+        if (!section.empty() && trv::GetProfileSection(section, file, lines))
+            entries.insert(entries.end(), lines.begin(), lines.end());
+    }
+    return entries;
+}
+
+// A new sheet is headed by the definition's columns in the order its lines stand, so that its
+// first row does not depend on which fields the first record happened to set.
+template <typename LineIndex>
+void SeedSheetHeaders(const std::vector<std::string>& entries,
+                      const std::vector<FetchFieldLine>& lines, const LineIndex& index,
+                      trv::XlsxTable& table)
+{
+    for (const std::string& entry : entries) {
+        const auto found = index.find(entry.substr(0, entry.find('=')));
+        if (found == index.end())
+            continue;
+        const FetchFieldLine& line = lines[static_cast<std::size_t>(found->second)];
+        const std::string& column = line.place.column;
+        if (line.placeParsed && line.placeOk && !column.empty() && !column.starts_with("VALUE=") &&
+            table.ColumnIndex(column) < 0)
+            table.headers.push_back(column);
+    }
+}
 
 bool RowIsEmpty(const std::vector<trv::XlsxCell>& row)
 {
@@ -179,6 +212,11 @@ int CFetch::OpenExcelSource(int mode)
         return 0;
     }
     m_nKind = FETCH_KIND_DATABASE;
+    if (mode == FETCH_MODE_WRITE && !m_pWorkbook->existing) {
+        EnsureFieldsClassified();
+        SeedSheetHeaders(DefinitionEntries({m_strIncludeSection, m_strName}, m_strDefinitionFile),
+                         m_arrFieldLines, m_mapFieldLineIndex, m_pWorkbook->table);
+    }
     if (mode == FETCH_MODE_READ) {
         // The WHERE tests the fields of each row, as the SELECT of a database would.
         if (!ParseWhereOverFields()) {

@@ -192,13 +192,32 @@ int OrderOfStop(const TOrderScope& scope, const CStopPoint& stop)
     return piece ? orders.FindOrderByCode(piece->Text(ORDER_CODE), count, 0, false) : -1;
 }
 
+// The rows of a workbook's first sheet as openpyxl reads them, one ';' line a row, header
+// first; none when it cannot be read.
+std::vector<std::string> SampleWorkbookRows(const std::string& workbook)
+{
+    const std::string listing = workbook + ".rows";
+    const std::string command =
+        "/usr/bin/python3 -c \"import sys, openpyxl\n"
+        "for r in openpyxl.load_workbook(sys.argv[1]).worksheets[0].iter_rows(values_only=True):"
+        " print(';'.join('' if v is None else str(v) for v in r))\" '" +
+        workbook + "' > '" + listing + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::istringstream in(trv::test::ReadFileBytes(listing));
+    std::filesystem::remove(listing);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(in, line);)
+        rows.push_back(line);
+    return rows;
+}
+
 // The save of the batch writes the customer results under the company's Outputs folder, each
-// printed after the totals; each starts with its header.
+// printed after the totals; each starts with its header, the workbook's in its first row.
 void CheckResultFiles(const TSampleRun& run, const std::filesystem::path& company)
 {
     const std::string header = "DATE;CREATION_ID;EMPRESA";
     const std::vector<std::string> files = {
-        "CustomerDriverSummary.txt",    "CustomerDriverTripSummary.txt",
+        "CustomerDriverSummary.xlsx",   "CustomerDriverTripSummary.txt",
         "CustomerSchedulingResult.txt", "TanksSummary.txt",
         "ProductsInTanksSummary.txt",   "OutputFile.txt"};
     std::set<std::string> targets;
@@ -211,7 +230,12 @@ void CheckResultFiles(const TSampleRun& run, const std::filesystem::path& compan
         EXPECT_THAT(run.printed,
                     ::testing::HasSubstr(trv::FormatC("%-19s %s (", "Result file:", path.c_str())));
         ASSERT_TRUE(std::filesystem::is_regular_file(path));
-        EXPECT_EQ(trv::test::ReadFileBytes(path).substr(0, header.size()), header);
+        const std::vector<std::string> sheet =
+            name.ends_with(".xlsx") ? SampleWorkbookRows(path) : std::vector<std::string>{};
+        const std::string first = name.ends_with(".xlsx")
+                                      ? (sheet.empty() ? std::string() : sheet.front())
+                                      : trv::test::ReadFileBytes(path);
+        EXPECT_EQ(first.substr(0, header.size()), header);
     }
 }
 
@@ -522,34 +546,47 @@ TEST_F(SamplePlanTest, TheProgramsBatchSaveWritesTheSaturationIndices)
     }
 }
 
+// The delivery and collection stops of the plan, and the pairs with a driver whose truck serves
+// a stop.
+struct TSampleStopCounts
+{
+    std::size_t orderStops = 0;
+    std::size_t workingDrivers = 0;
+};
+
+TSampleStopCounts CountSampleStops(const CTrevantorGen& incumbent)
+{
+    TSampleStopCounts counts;
+    const TEstructurasOptimizacionTrevantor& workspace = incumbent.Workspace();
+    for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
+        const CTruckTrips& trips = workspace.Trips(row);
+        bool works = false;
+        for (int t = 0; t < trips.GetTripCount(); ++t)
+            for (const CStopPoint& stop : trips.GetTrip(t)->stops) {
+                works = works || stop.type != STOP_DEPOT;
+                counts.orderStops += (stop.type == STOP_DELIVERY || stop.type == STOP_COLLECTION) &&
+                                             stop.HasOrder() && !stop.escobaCopy
+                                         ? 1
+                                         : 0;
+            }
+        counts.workingDrivers += works && Resources().pairs[row]->driver ? 1 : 0;
+    }
+    return counts;
+}
+
 // The customer results of the save hold one scheduling row per delivery or collection stop and
-// per unplanned order (every sample order has a customer code), and one driver summary row per
-// pair with a driver whose truck serves a stop.
+// per unplanned order (every sample order has a customer code).
 // Disabled until the stop rows settle how many rows an order of several lines writes: the save
 // writes each stop's row once per order line (the catalogue's order writer makes a record per
 // line), 588 rows where this counts 312, and no unplanned-order row reaches the file.
 TEST_F(SamplePlanTest, DISABLED_TheSavedResultsHoldARowPerStopUnplannedOrderAndWorkingDriver)
 {
-    std::size_t orderStops = 0;
-    std::size_t workingDrivers = 0;
+    TSampleStopCounts counts;
     const auto count = [&](const CTrevantorGen& incumbent, const TSampleRun&) {
-        const TEstructurasOptimizacionTrevantor& workspace = incumbent.Workspace();
-        for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
-            const CTruckTrips& trips = workspace.Trips(row);
-            bool works = false;
-            for (int t = 0; t < trips.GetTripCount(); ++t)
-                for (const CStopPoint& stop : trips.GetTrip(t)->stops) {
-                    works = works || stop.type != STOP_DEPOT;
-                    orderStops += (stop.type == STOP_DELIVERY || stop.type == STOP_COLLECTION) &&
-                                          stop.HasOrder() && !stop.escobaCopy
-                                      ? 1
-                                      : 0;
-                }
-            workingDrivers += works && Resources().pairs[row]->driver ? 1 : 0;
-        }
+        counts = CountSampleStops(incumbent);
     };
     const TSampleRun run = PlanSample(count);
-    ASSERT_GT(orderStops, 0u);
+    ASSERT_GT(counts.orderStops, 0u);
     const std::filesystem::path outputs = program.Path() / "Demo" / "Outputs";
     const auto rowsOf = [&outputs](const char* name) {
         std::istringstream in(trv::test::ReadFileBytes((outputs / name).string()));
@@ -559,9 +596,25 @@ TEST_F(SamplePlanTest, DISABLED_TheSavedResultsHoldARowPerStopUnplannedOrderAndW
         return lines == 0 ? 0 : lines - 1;
     };
     EXPECT_EQ(rowsOf("CustomerSchedulingResult.txt"),
-              orderStops + static_cast<std::size_t>(run.summary.ordersNotServed));
-    EXPECT_EQ(rowsOf("CustomerDriverSummary.txt"), workingDrivers);
+              counts.orderStops + static_cast<std::size_t>(run.summary.ordersNotServed));
     EXPECT_EQ(rowsOf("OutputFile.txt"), rowsOf("CustomerSchedulingResult.txt"));
+}
+
+// The driver summary of the save is a workbook: openpyxl reads its header and one row per pair
+// with a driver whose truck serves a stop.
+TEST_F(SamplePlanTest, TheSavedDriverSummaryWorkbookHoldsARowPerWorkingDriver)
+{
+    TSampleStopCounts counts;
+    const auto count = [&](const CTrevantorGen& incumbent, const TSampleRun&) {
+        counts = CountSampleStops(incumbent);
+    };
+    PlanSample(count);
+    ASSERT_GT(counts.workingDrivers, 0u);
+    const std::vector<std::string> sheet = SampleWorkbookRows(
+        (program.Path() / "Demo" / "Outputs" / "CustomerDriverSummary.xlsx").string());
+    ASSERT_FALSE(sheet.empty());
+    EXPECT_EQ(sheet.front(), "DATE;CREATION_ID;EMPRESA;DRIVER_ID;VEHICLE_ID;START_TIME;END_TIME");
+    EXPECT_EQ(sheet.size(), counts.workingDrivers + 1) << "the header and a row per driver";
 }
 
 // Run alone by CTest's setup test "sample.plan" (--gtest_also_run_disabled_tests): the program's
