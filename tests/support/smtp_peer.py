@@ -34,7 +34,10 @@ class Spool:
 
 def authenticator(log_path):
     def check(server, session, envelope, mechanism, auth_data):
-        accepted = (isinstance(auth_data, LoginPassword) and auth_data.login == LOGIN
+        # "trv+<name>" is the same account: tests that log in beside the peer's own test use a
+        # name of their own, so its reading of the shared log sees only its own attempts.
+        accepted = (isinstance(auth_data, LoginPassword)
+                    and (auth_data.login == LOGIN or auth_data.login.startswith(LOGIN + b"+"))
                     and auth_data.password == PASSWORD)
         login = auth_data.login.decode("latin-1") if isinstance(auth_data, LoginPassword) else "?"
         with open(log_path, "a") as log:

@@ -53,7 +53,7 @@ TEST_F(BatchMailTest, TheBatchsMailReachesTheMailServer)
     ScrambleText(password.data(), static_cast<int>(password.size()));
     const std::pair<const char*, std::string> settings[] = {
         {"SMTPServer", "localhost"}, {"SMTPServerPort", NetPeers::Get("SMTP_STARTTLS_PORT")},
-        {"Security", "1"},           {"UserLoging", "trv"},
+        {"Security", "1"},           {"UserLoging", "trv+batch"},
         {"UserPassword", password},  {"CCSupportEmail", token},
     };
     for (const auto& [key, value] : settings)

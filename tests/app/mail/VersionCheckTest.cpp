@@ -208,7 +208,7 @@ class UpdateChainTest : public VersionCheckTest
         ScrambleText(password.data(), static_cast<int>(password.size()));
         const std::pair<const char*, std::string> mail[] = {
             {"SMTPServer", "localhost"}, {"SMTPServerPort", NetPeers::Get("SMTP_STARTTLS_PORT")},
-            {"Security", "1"},           {"UserLoging", "trv"},
+            {"Security", "1"},           {"UserLoging", "trv+update"},
             {"UserPassword", password},  {"UserEmail", "planner@example.com"},
         };
         for (const auto& [name, value] : mail)

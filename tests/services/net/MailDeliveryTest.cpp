@@ -42,7 +42,7 @@ void ConnectToPeer(CSmtp& client)
     ::setenv("SSL_CERT_FILE", NetPeers::SmtpTrusted().c_str(), 1);
     client.SetSMTPServer("localhost", NetPeers::SmtpPort("SMTP_STARTTLS_PORT"));
     client.SetSecurityType(TMailSecurity::startTls);
-    client.SetLogin("trv");
+    client.SetLogin("trv+delivery");
     client.SetPassword("trv-secret");
     client.SetWaitScale(0.05);
 }

@@ -150,6 +150,10 @@ TEST(SmtpPeer, TlsIsVerifiedBeforeAnyCredentialAndAuthenticationRunsInsideIt)
         EXPECT_EQ(SentCommands(trace), c.sent);
         std::vector<std::string> authLog = FileLines(NetPeers::SmtpAuthLog());
         authLog.erase(authLog.begin(), authLog.begin() + static_cast<long>(authBefore));
+        // Other tests log in at the same time under "trv+<name>".
+        std::erase_if(authLog, [](const std::string& line) {
+            return line.find(" trv+") != std::string::npos;
+        });
         EXPECT_EQ(authLog, c.authLog);
         const std::string text = trace.Text();
         for (const std::string& secret :
