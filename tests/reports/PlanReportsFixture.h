@@ -11,8 +11,21 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
+
+// The fields of one line of a ';' result file; a final ';' ends with an empty field.
+inline std::vector<std::string> ReportLineFields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    for (std::string field; std::getline(in, field, ';');)
+        fields.push_back(field);
+    if (!line.empty() && line.back() == ';')
+        fields.emplace_back();
+    return fields;
+}
 
 class PlanReportsTest : public PlanRulesTest
 {

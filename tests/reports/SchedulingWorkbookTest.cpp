@@ -20,17 +20,6 @@ const std::vector<std::string> kWorkbookColumns = {
     "SUBTRIP_NUMBER", "KM_TO_CUSTOMER", "CUSTOMER_CODE",          "DRIVER_ID",
     "VEHICLE_ID",     "SERVICE_TIME",   "STOP_POINT_DESCRIPTION", "ARRIVAL_TIME_TO_CUSTOMER"};
 
-std::vector<std::string> WorkbookFields(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::stringstream in(line);
-    for (std::string field; std::getline(in, field, ';');)
-        fields.push_back(field);
-    if (!line.empty() && line.back() == ';')
-        fields.emplace_back();
-    return fields;
-}
-
 // Equal as text, or as numbers: a number cell keeps the value, not the text's trailing zeros.
 bool SameWorkbookValue(const std::string& text, const std::string& cell)
 {
@@ -112,9 +101,9 @@ TEST_F(SchedulingWorkbookTest, TheWorkbookReadsBackAsItsTextTwin)
     EXPECT_EQ(sheet[0], text[0]) << "the definition's columns in order";
     for (std::size_t line = 1; line < text.size(); ++line) {
         // A text line stops after its last value; a sheet row holds every column.
-        std::vector<std::string> expected = WorkbookFields(text[line]);
+        std::vector<std::string> expected = ReportLineFields(text[line]);
         expected.resize(kWorkbookColumns.size());
-        const std::vector<std::string> read = WorkbookFields(sheet[line]);
+        const std::vector<std::string> read = ReportLineFields(sheet[line]);
         ASSERT_EQ(read.size(), expected.size()) << sheet[line];
         for (std::size_t field = 0; field < expected.size(); ++field)
             EXPECT_PRED2(SameWorkbookValue, expected[field], read[field])

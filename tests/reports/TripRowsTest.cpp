@@ -26,17 +26,6 @@ const std::vector<std::string> kSchedulingColumns = {
     "SUBTRIP_NUMBER", "ABSOLUTE_SUBTRIP_NUMBER", "KM_TO_CUSTOMER",
     "DRIVER_ID",      "CUSTOMER_CODE",           "STOP_POINT_DESCRIPTION"};
 
-std::vector<std::string> SplitFields(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::stringstream in(line);
-    for (std::string field; std::getline(in, field, ';');)
-        fields.push_back(field);
-    if (!line.empty() && line.back() == ';')
-        fields.emplace_back();
-    return fields;
-}
-
 class TripRowsTest : public PlanReportsTest
 {
   protected:
@@ -77,9 +66,9 @@ class TripRowsTest : public PlanReportsTest
         std::vector<Row> rows;
         if (lines.empty())
             return rows;
-        const std::vector<std::string> header = SplitFields(lines[0]);
+        const std::vector<std::string> header = ReportLineFields(lines[0]);
         for (std::size_t k = 1; k < lines.size(); ++k) {
-            const std::vector<std::string> fields = SplitFields(lines[k]);
+            const std::vector<std::string> fields = ReportLineFields(lines[k]);
             Row& row = rows.emplace_back();
             for (std::size_t c = 0; c < header.size(); ++c)
                 row[header[c]] = c < fields.size() ? fields[c] : "";
