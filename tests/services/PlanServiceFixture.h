@@ -5,6 +5,7 @@
 // thread serves the work handed to it.
 
 #include "PlanRulesFixture.h"
+#include "StubAnswers.h"
 #include "WebServiceFake.h"
 #include "document/ExternalCommands.h"
 #include "platform/Dispatcher.h"
@@ -24,39 +25,12 @@
 
 namespace {
 
-std::string PlanShown(const char* text)
-{
-    return text != nullptr ? text : "-";
-}
+using PlanStubCall = trv::test::StubCall;
 
-std::string PlanShown(const WSTrevantorTable* table)
-{
-    return table != nullptr ? "Table" : "-";
-}
-
-std::string PlanShown(const WSTrevantor_CheckAlive_VO* status)
-{
-    if (status == nullptr)
-        return "-";
-    return PlanShown(status->sDate) + "|" + PlanShown(status->sHour) + "|" +
-           std::to_string(status->iStatus) + "|" + std::to_string(status->iResources) + "|" +
-           std::to_string(status->iOrders);
-}
-
-// One stub call: the answer as text ("fault" for a fault).
-using PlanStubCall = std::function<std::string(soap*, const char*)>;
-
+// Tables show only whether there is one: their texts are the plan's.
 template <typename Answer, typename Call> PlanStubCall PlanStub(Call call)
 {
-    return [call](soap* client, const char* endpoint) -> std::string {
-        Answer answer{};
-        if (call(client, endpoint, answer) != SOAP_OK)
-            return "fault";
-        if constexpr (std::is_same_v<Answer, int>)
-            return std::to_string(answer);
-        else
-            return PlanShown(answer);
-    };
+    return trv::test::StubOf<Answer>(call, false);
 }
 
 using PlanTable = WSTrevantorTable*;
@@ -115,7 +89,7 @@ PlanStubCall OrdersGridDataCall()
         PlanTable table = nullptr;
         if (soap_call_WSTrevantorGetOrdersGrid(client, endpoint, nullptr, table) != SOAP_OK)
             return "fault";
-        return table != nullptr ? PlanShown(table->Data) : "-";
+        return table != nullptr ? trv::test::StubText(table->Data) : "-";
     };
 }
 

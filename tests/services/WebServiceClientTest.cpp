@@ -1,6 +1,7 @@
 // The web service through the generated client stubs: every operation on a free loopback port,
 // its request fields as the operations saw them and every answer field read back.
 
+#include "StubAnswers.h"
 #include "WebServiceFake.h"
 #include "services/WebServiceServer.h"
 #include "soapH.h"
@@ -15,41 +16,11 @@ namespace {
 
 using trv::test::FakeWebServiceOperations;
 
-std::string Shown(const char* text)
-{
-    return text != nullptr ? text : "-";
-}
-
-std::string Shown(const WSTrevantorTable* table)
-{
-    if (table == nullptr)
-        return "-";
-    return Shown(table->Columns) + "|" + Shown(table->Data) + "|" + Shown(table->Anchos);
-}
-
-std::string Shown(const WSTrevantor_CheckAlive_VO* status)
-{
-    if (status == nullptr)
-        return "-";
-    return Shown(status->sDate) + "|" + Shown(status->sHour) + "|" +
-           std::to_string(status->iStatus) + "|" + std::to_string(status->iResources) + "|" +
-           std::to_string(status->iOrders);
-}
-
-// One operation called through its stub: the answer as text, or "fault".
-using StubCall = std::function<std::string(soap*, const char*)>;
+using trv::test::StubCall;
 
 template <typename Answer, typename Call> StubCall Stub(Call call)
 {
-    return [call](soap* client, const char* endpoint) -> std::string {
-        Answer answer{};
-        if (call(client, endpoint, answer) != SOAP_OK)
-            return "fault";
-        if constexpr (std::is_same_v<Answer, int>)
-            return std::to_string(answer);
-        else
-            return Shown(answer);
-    };
+    return trv::test::StubOf<Answer>(call, true);
 }
 
 struct OperationCase
