@@ -121,7 +121,7 @@ void CReports::WriteDriverSummary(TReportOutput& slot, const TGen& gene, int row
     SetSummaryTime(fetch, "START_TIME", "START_DATE", m_schedulingDate, dayStart);
     SetSummaryTime(fetch, "END_TIME", "END_DATE", m_schedulingDate, dayEnd);
     if (lorryKm != -1.0f)
-        fetch.SetFieldDouble("KM_TO_RETURN_DEPOT", lorryKm);
+        fetch.SetFieldFloat("KM_TO_RETURN_DEPOT", 0, lorryKm);
     if (!fetch.WriteRecord())
         m_rowRefused = true;
 }

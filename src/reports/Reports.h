@@ -86,6 +86,8 @@ struct TStopRowInputs
     int tripNumber = 0;
     int absoluteTrip = 0;
     int subtrip = 0;
+    // The stop rows built in the trip so far, plus one: unlike the subtrip, never taken back.
+    int absoluteSubtrip = 0;
     bool tripHasOrder = false;
     float lorryKm = 0;
     int dayStart = -1;
@@ -232,7 +234,8 @@ class CReports
     void WriteOutputFileRow(TReportOutput& slot, const TStopRowInputs& inputs,
                             const CLorryDriver* pair, const COrder& order);
     void WriteTripSummaryRow(TReportOutput& slot, const TStopRowInputs& inputs);
-    int VehicleDayNumber(const TStopRowInputs& inputs, const COrder* order) const;
+    int VehicleDayNumber(const TStopRowInputs& inputs, const CLorryDriver* pair,
+                         const COrder* order) const;
     void CollectTripMail(const CLorryDriver& pair,
                          const std::vector<std::pair<double, double>>& points);
 

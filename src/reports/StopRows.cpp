@@ -36,6 +36,12 @@ trv::OleDate DatePlusMinutes(const trv::OleDate& date, int minutes)
     return date + minutes / 1440.0;
 }
 
+// A number of the "number" kind: the definition's decimals and decimal separator.
+void SetNumber(CFetch& fetch, const char* name, double value)
+{
+    fetch.SetFieldFloat(name, 0, static_cast<float>(value));
+}
+
 void SetDouble20(CFetch& fetch, const char* name, double value)
 {
     fetch.SetFieldString(name, trv::FormatC("%.20f", value));
@@ -77,10 +83,34 @@ const CLorryDriver* ReportedPair(int row, const CStopPoint& stop)
     return other->lorry && other->driver && other->driver == own->driver ? other : own;
 }
 
-// The scheduling row's write condition: an order with a customer code.
+// The scheduling row's write condition: an order with a customer code; in line mode every line
+// with one.
 bool OrderIsWritten(const COrder& order)
 {
-    return !order.customer.location.code.empty();
+    if (order.customer.location.code.empty())
+        return false;
+    if (UserParameters().CustomerInOrderLines == 0)
+        return true;
+    for (int line = 0; line < order.lines.GetSize(); ++line)
+        if (order.lines[line]->customer.location.code.empty())
+            return false;
+    return true;
+}
+
+// The order and its customer into the stop's row. A stop is one row: the order's line records
+// would repeat it once per line (and the printed count would no longer be the file's). In line
+// mode the customer written is the stop's delivery point.
+void ExportOrderOfStop(CFieldRecord& record, const COrder& order, const CStopPoint& stop)
+{
+    TEntityRef deliveryPoint;
+    if (stop.place)
+        deliveryPoint = TEntityRef(*const_cast<TLocationData*>(stop.place));
+    int& inLines = UserParameters().CustomerInOrderLines;
+    const int kept = inLines;
+    if (inLines == 1)
+        inLines = 2;
+    const_cast<COrder&>(order).ExportToFetch(record, false, deliveryPoint);
+    inLines = kept;
 }
 
 bool IsDeliveryWithLoad(const COrder& order, const TStopRowInputs& inputs)
@@ -101,19 +131,19 @@ void SetFareColumns(CFetch& fetch, const COrder& order, const TStopRowInputs& in
         delivery ? inputs.loadStop : (order.IsDelivery() ? nullptr : inputs.unloadStop);
     if (stop == nullptr)
         return;
-    fetch.SetFieldDouble("TRIP_PURE_FARE_COST", stop->pureFareCost);
+    SetNumber(fetch, "TRIP_PURE_FARE_COST", stop->pureFareCost);
     if (delivery)
-        fetch.SetFieldDouble("TRIP_PORCENTAJE_EFICIENCIA", stop->efficiencyPercent);
+        SetNumber(fetch, "TRIP_PORCENTAJE_EFICIENCIA", stop->efficiencyPercent);
     if (stop->quantity > 0) {
-        fetch.SetFieldDouble("TRIP_QUANTITY1", stop->quantity);
-        fetch.SetFieldDouble("TRIP_FARE_COST_OVER_Q1", stop->fareCost / stop->quantity);
+        SetNumber(fetch, "TRIP_QUANTITY1", stop->quantity);
+        SetNumber(fetch, "TRIP_FARE_COST_OVER_Q1", stop->fareCost / stop->quantity);
     }
     if (stop->volume > 0) {
-        fetch.SetFieldDouble("TRIP_VOLUME", stop->volume);
-        fetch.SetFieldDouble("TRIP_FARE_COST_OVER_VOLUME", stop->fareCost / stop->volume);
+        SetNumber(fetch, "TRIP_VOLUME", stop->volume);
+        SetNumber(fetch, "TRIP_FARE_COST_OVER_VOLUME", stop->fareCost / stop->volume);
     }
     if (delivery ? stop->surface != 0 : stop->surface > 0)
-        fetch.SetFieldDouble("TRIP_SURFACE", stop->surface);
+        SetNumber(fetch, "TRIP_SURFACE", stop->surface);
 }
 
 void SetDestinationColumns(CFetch& fetch, const COrder& order, int stopType)
@@ -167,7 +197,7 @@ void SetWarehouseColumns(CFetch& fetch, CFieldRecord& record, const COrder& orde
                    warehouse->start);
     SetTimeAndDate(fetch, "LEAVING_TIME_AFTER_WAREHOUSE", "LEAVING_DATE_AFTER_WAREHOUSE", date,
                    warehouse->end);
-    fetch.SetFieldDouble("KM_TO_WAREHOUSE", warehouse->km);
+    SetNumber(fetch, "KM_TO_WAREHOUSE", warehouse->km);
 }
 
 // The trip's start and end, its service figures, the working day and the row's last trip.
@@ -177,13 +207,12 @@ void SetTripColumns(CFetch& fetch, const TStopRowInputs& inputs, const trv::OleD
         const bool slept = start->type == STOP_SLEEPING || start->type == STOP_SLEEP_OUT_HOME;
         SetTimeAndDate(fetch, "START_TRIP_TIME", "START_TRIP_DATE", date,
                        slept ? start->end : start->start);
-        fetch.SetFieldDouble("START_TRIP_KM", inputs.loadStop && inputs.loadStop != start
-                                                  ? inputs.loadStop->km
-                                                  : 0.0);
+        SetNumber(fetch, "START_TRIP_KM",
+                  inputs.loadStop && inputs.loadStop != start ? inputs.loadStop->km : 0.0);
     }
     if (const CStopPoint* end = inputs.endStop) {
         SetTimeAndDate(fetch, "END_TRIP_TIME", "END_TRIP_DATE", date, end->start);
-        fetch.SetFieldDouble("END_TRIP_KM", end->km);
+        SetNumber(fetch, "END_TRIP_KM", end->km);
         const CStopPoint* last = inputs.lastOrderStop;
         const CStopPoint& stop = *inputs.stop;
         fetch.SetFieldBool("LAST_CUSTOMER_OF_TRIP", last && last->place && stop.place &&
@@ -196,9 +225,9 @@ void SetTripColumns(CFetch& fetch, const TStopRowInputs& inputs, const trv::OleD
             if (lastOrder)
                 fetch.SetFieldString("GRUPO_ZONA_VIAJE", lastOrder->Text(GRUPO_ZONA));
         }
-        fetch.SetFieldDouble("KM_TRIP", inputs.tripKm);
-        fetch.SetFieldDouble("KM_SERVICE", inputs.serviceKm);
-        fetch.SetFieldDouble("KM_PARTIAL_SERVICE", inputs.partialServiceKm);
+        SetNumber(fetch, "KM_TRIP", inputs.tripKm);
+        SetNumber(fetch, "KM_SERVICE", inputs.serviceKm);
+        SetNumber(fetch, "KM_PARTIAL_SERVICE", inputs.partialServiceKm);
         fetch.SetFieldTimeOfDay("TOTAL_TIME_SERVICE", inputs.serviceMinutes);
         fetch.SetFieldTimeOfDay("START_TIME_SERVICE", inputs.serviceStart);
         fetch.SetFieldTimeOfDay("END_TIME_SERVICE", inputs.serviceEnd);
@@ -210,19 +239,20 @@ void SetTripColumns(CFetch& fetch, const TStopRowInputs& inputs, const trv::OleD
     if (inputs.dayEnd != -1)
         SetTimeAndDate(fetch, "END_TIME", "END_DATE", date, inputs.dayEnd);
     fetch.SetFieldBool("LAST_TRIP", inputs.lastTrip);
-    fetch.SetFieldDouble("KM_TO_RETURN_DEPOT", inputs.lorryKm);
+    SetNumber(fetch, "KM_TO_RETURN_DEPOT", inputs.lorryKm);
 }
 
 } // namespace
 
-int CReports::VehicleDayNumber(const TStopRowInputs& inputs, const COrder* order) const
+int CReports::VehicleDayNumber(const TStopRowInputs& inputs, const CLorryDriver* pair,
+                               const COrder* order) const
 {
     const CStopPoint* warehouse = order ? WarehouseStopOf(*order, inputs) : nullptr;
-    if (inputs.row < 0 || warehouse == nullptr || warehouse->end == kUnsetTime ||
-        static_cast<std::size_t>(inputs.row) >= m_vehicleDayBase.size())
+    if (pair == nullptr || warehouse == nullptr || warehouse->end == kUnsetTime ||
+        static_cast<std::size_t>(pair->row) >= m_vehicleDayBase.size())
         return inputs.tripNumber;
     return inputs.tripNumber +
-           static_cast<int>(m_vehicleDayBase[static_cast<std::size_t>(inputs.row)]);
+           static_cast<int>(m_vehicleDayBase[static_cast<std::size_t>(pair->row)]);
 }
 
 void CReports::WriteOutputFileRow(TReportOutput& slot, const TStopRowInputs& inputs,
@@ -270,7 +300,7 @@ void CReports::WriteTripSummaryRow(TReportOutput& slot, const TStopRowInputs& in
     fetch.SetFieldTimeOfDay(load ? "ARRIVAL_TIME_TO_LOAD" : "ARRIVAL_TIME_TO_UNLOAD", stop.start);
     fetch.SetFieldTimeOfDay(load ? "LEAVING_TIME_AFTER_LOAD" : "LEAVING_TIME_AFTER_UNLOAD",
                             stop.end);
-    fetch.SetFieldDouble(load ? "KM_TO_LOAD" : "KM_TO_UNLOAD", stop.km);
+    SetNumber(fetch, load ? "KM_TO_LOAD" : "KM_TO_UNLOAD", stop.km);
     if (!fetch.WriteRecord())
         m_rowRefused = true;
 }
@@ -295,6 +325,7 @@ void CReports::WriteStopRows(TReportOutput& scheduling, TReportOutput& outputFil
     if (scheduling.opened && (order || IsPauseStopType(stop.type))) {
         WriteSchedulingRow(scheduling.fetch, gene, inputs, pair, order);
         ++inputs.subtrip;
+        ++inputs.absoluteSubtrip;
     }
     if (order)
         WriteOutputFileRow(outputFile, inputs, pair, *order);
@@ -304,7 +335,6 @@ void CReports::WriteSchedulingRow(CFetch& fetch, const TGen& gene, TStopRowInput
                                   const CLorryDriver* pair, const COrder* order)
 {
     CStopPoint& stop = *inputs.stop;
-    const int absoluteSubtrip = inputs.subtrip;
     // Two stops at one delivery point share their subtrip and the first one's kilometres.
     if (order && UserParameters().CustomerInOrderLines == 0) {
         if (SameDeliveryPoint(inputs.previousOrderStop, stop)) {
@@ -332,8 +362,8 @@ void CReports::WriteSchedulingRow(CFetch& fetch, const TGen& gene, TStopRowInput
             catalogue.WriteEntity(ENTITY_TRAILER, *lorry->trailer, record, 0);
         if (lorry && lorry->truck) {
             catalogue.WriteEntity(ENTITY_TRUCK, *lorry->truck, record, 0);
-            fetch.SetFieldDouble("BASE_REAL_LONGITUDE", lorry->truck->base.coordinates.longitude);
-            fetch.SetFieldDouble("BASE_REAL_LATITUDE", lorry->truck->base.coordinates.latitude);
+            SetNumber(fetch, "BASE_REAL_LONGITUDE", lorry->truck->base.coordinates.longitude);
+            SetNumber(fetch, "BASE_REAL_LATITUDE", lorry->truck->base.coordinates.latitude);
         }
         if (pair->driver)
             catalogue.WriteEntity(ENTITY_DRIVER, *pair->driver, record, 0);
@@ -352,10 +382,7 @@ void CReports::WriteSchedulingRow(CFetch& fetch, const TGen& gene, TStopRowInput
         }
     }
     if (order) {
-        TEntityRef deliveryPoint;
-        if (stop.place)
-            deliveryPoint = TEntityRef(*const_cast<TLocationData*>(stop.place));
-        const_cast<COrder*>(order)->ExportToFetch(record, true, deliveryPoint);
+        ExportOrderOfStop(record, *order, stop);
         fetch.SetFieldString("WAREHOUSE_DESCRIPTION",
                              JoinNameAndDetail(order->wareHouse.location.code,
                                                order->wareHouse.location.name,
@@ -366,16 +393,16 @@ void CReports::WriteSchedulingRow(CFetch& fetch, const TGen& gene, TStopRowInput
     fetch.SetFieldString("EMPRESA", company);
     fetch.SetFieldInt("ABSOLUTE_TRIP_NUMBER", inputs.absoluteTrip);
     fetch.SetFieldInt("POS_MINUTES", inputs.positioningMinutes);
-    fetch.SetFieldDouble("POS_KM", inputs.positioningKm);
+    SetNumber(fetch, "POS_KM", inputs.positioningKm);
     fetch.SetFieldInt("TRIP_NUMBER", inputs.tripNumber);
-    fetch.SetFieldInt("ABSOLUTE_SUBTRIP_NUMBER", absoluteSubtrip);
+    fetch.SetFieldInt("ABSOLUTE_SUBTRIP_NUMBER", inputs.absoluteSubtrip);
     fetch.SetFieldInt("SUBTRIP_NUMBER", inputs.subtrip);
     if (order)
         SetWarehouseColumns(fetch, record, *order, inputs, m_schedulingDate);
-    fetch.SetFieldInt("TRIP_VEHICLE_DAY_NUMBER", VehicleDayNumber(inputs, order));
+    fetch.SetFieldInt("TRIP_VEHICLE_DAY_NUMBER", VehicleDayNumber(inputs, pair, order));
     fetch.SetFieldInt("TRIP_TRAILER",
                       inputs.trips ? TripTrailerNumber(inputs.trips->GetTrip(inputs.trip)) : 0);
-    fetch.SetFieldDouble("TRIP_FARE_COST", inputs.tripFareCost);
+    SetNumber(fetch, "TRIP_FARE_COST", inputs.tripFareCost);
     if (order)
         SetFareColumns(fetch, *order, inputs);
     if (stop.start != kUnsetTime && stop.end != kUnsetTime) {
@@ -384,7 +411,7 @@ void CReports::WriteSchedulingRow(CFetch& fetch, const TGen& gene, TStopRowInput
         SetTimeAndDate(fetch, "LEAVING_TIME_FROM_CUSTOMER", "LEAVING_DATE_FROM_CUSTOMER",
                        m_schedulingDate, stop.end);
     }
-    fetch.SetFieldDouble("KM_TO_CUSTOMER", stop.km);
+    SetNumber(fetch, "KM_TO_CUSTOMER", stop.km);
     fetch.SetFieldBool("VIAJE_BUENO_PRIMERO", inputs.goodFirstTrip);
     fetch.SetFieldBool("COMPLETO_SEGURO", inputs.completeAndSafe);
     if (pair && order)

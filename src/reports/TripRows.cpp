@@ -90,6 +90,13 @@ std::unordered_map<const CTrailer*, int> TrailerIndexes()
     return indexes;
 }
 
+// The trailer a stop is served with: its own lorry's, else its pair's (the decoding leaves the
+// lorry of a stop its pair serves unset).
+const CTrailer* TrailerOfStop(const CStopPoint& stop, int row)
+{
+    return stop.lorry ? stop.lorry->trailer : Resources().pairs[row]->GetTrailer();
+}
+
 // What stays from one trip of a row to the next.
 struct TRowWalk
 {
@@ -126,6 +133,7 @@ TStopRowInputs TripInputs(int row, const CTruckTrips& trips, int trip, const TRo
     inputs.lastOrderStop = LastOrderStopOf(current);
     inputs.tripNumber = walk.tripNumberBase + 1;
     inputs.subtrip = 1;
+    inputs.absoluteSubtrip = 1;
     const TTripTotalFigures totals = trips.GetTripTotals(scope, trip, row);
     const TTripQuantities quantities = trips.GetTripQuantities(trip);
     inputs.tripKm = totals.km;
@@ -251,12 +259,15 @@ void CReports::CalculateTrailerTripNumbers(const TGen& gene)
         for (int t = 0; trips && t < trips->GetTripCount(); ++t) {
             const CTrip* trip = trips->GetTrip(t);
             const auto first =
-                std::find_if(trip->stops.begin(), trip->stops.end(), [](const CStopPoint& stop) {
+                std::find_if(trip->stops.begin(), trip->stops.end(), [row](const CStopPoint& stop) {
                     return (stop.type == STOP_DELIVERY || stop.type == STOP_COLLECTION) &&
-                           !stop.escobaCopy && stop.place && stop.lorry && stop.lorry->trailer;
+                           !stop.escobaCopy && stop.place && TrailerOfStop(stop, row);
                 });
-            if (first != trip->stops.end())
-                keys.push_back({trailerIndexes.at(first->lorry->trailer), first->start, trip});
+            if (first == trip->stops.end())
+                continue;
+            const auto trailer = trailerIndexes.find(TrailerOfStop(*first, row));
+            if (trailer != trailerIndexes.end())
+                keys.push_back({trailer->second, first->start, trip});
         }
     }
     // Trips of a trailer in order of their first service arrival; ties by the walk's order.
@@ -307,7 +318,7 @@ void CReports::CalculateVehicleDayNumbers(const TGen& gene)
                     count = 0;
                     reload = false;
                 }
-                const CTrailer* stopTrailer = stop.lorry ? stop.lorry->trailer : nullptr;
+                const CTrailer* stopTrailer = TrailerOfStop(stop, row);
                 const auto known =
                     stopTrailer ? trailerIndexes.find(stopTrailer) : trailerIndexes.end();
                 if (known != trailerIndexes.end() && known->second != trailer && trailer < 0) {

@@ -7,9 +7,11 @@
 #include "model/Orders.h"
 #include "platform/Text.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <future>
 #include <map>
 #include <mutex>
@@ -233,9 +235,20 @@ TEST_F(TripRowsTest, AnOrderWithoutCustomerCodeIsOnlyInTheOrderFile)
 }
 
 // The driver's day as directions: one point per place in visiting order, repeats collapsed,
-// mailed once the generation let the search go.
-TEST_F(TripRowsTest, EachDriverWithAnAddressIsMailedTheDirectionsAfterTheLocks)
+// six decimals with a point whatever the process's locale, mailed once the generation let the
+// search go.
+class TripMailTest : public TripRowsTest, public testing::WithParamInterface<const char*>
 {
+  protected:
+    ~TripMailTest() override { std::setlocale(LC_NUMERIC, "C"); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Locales, TripMailTest, testing::Values("C", "de_DE.UTF-8"));
+
+TEST_P(TripMailTest, EachDriverWithAnAddressIsMailedTheDirectionsAfterTheLocks)
+{
+    // de_DE.UTF-8 is made by tools/install-deps.sh.
+    ASSERT_NE(std::setlocale(LC_NUMERIC, GetParam()), nullptr) << GetParam();
     WriteRunConfig(0, "https://maps.north.example");
     auto document = OpenPlan(12, true);
     RecordingMailPeer peer;
@@ -278,6 +291,9 @@ TEST_F(TripRowsTest, EachDriverWithAnAddressIsMailedTheDirectionsAfterTheLocks)
     EXPECT_EQ(mails[0]->recipients, std::vector<std::string>{"driver@north.example"});
     ASSERT_FALSE(mails[0]->body.empty());
     EXPECT_EQ(mails[0]->body[0], expected);
+    EXPECT_THAT(mails[0]->body[0],
+                testing::MatchesRegex("https://maps\\.north\\.example/maps/dir/"
+                                      "(-?[0-9]+\\.[0-9]{6},-?[0-9]+\\.[0-9]{6}/)+"));
 }
 
 // The summary lists each tank's capacity; a pair without driver writes no row at all.

@@ -364,7 +364,7 @@ TBulkTanks BulkTanksOf(const CTrevantorGen& incumbent)
 }
 
 // The ';' fields of every line after the header.
-std::vector<std::vector<std::string>> TankFileRows(const std::filesystem::path& path)
+std::vector<std::vector<std::string>> ResultFileRows(const std::filesystem::path& path)
 {
     std::vector<std::vector<std::string>> rows;
     std::istringstream in(trv::test::ReadFileBytes(path));
@@ -385,11 +385,11 @@ std::vector<std::vector<std::string>> TankFileRows(const std::filesystem::path& 
 // holds. Both are written by the generation's writing pass: without scheduling rows there is none.
 void CheckTankFiles(const std::filesystem::path& company, const TBulkTanks& bulk)
 {
-    if (TankFileRows(company / "Outputs" / "CustomerSchedulingResult.txt").empty())
+    if (ResultFileRows(company / "Outputs" / "CustomerSchedulingResult.txt").empty())
         return;
     ASSERT_FALSE(bulk.serving.empty());
     std::set<std::string> listed;
-    for (const auto& row : TankFileRows(company / "Outputs" / "TanksSummary.txt")) {
+    for (const auto& row : ResultFileRows(company / "Outputs" / "TanksSummary.txt")) {
         ASSERT_EQ(row.size(), 7u);
         ASSERT_TRUE(bulk.fleet.contains(row[3])) << row[3];
         const auto& tanks = bulk.fleet.at(row[3]);
@@ -405,7 +405,7 @@ void CheckTankFiles(const std::filesystem::path& company, const TBulkTanks& bulk
 
     std::map<std::string, float> carried;
     std::map<std::string, float> capacity;
-    for (const auto& row : TankFileRows(company / "Outputs" / "ProductsInTanksSummary.txt")) {
+    for (const auto& row : ResultFileRows(company / "Outputs" / "ProductsInTanksSummary.txt")) {
         ASSERT_EQ(row.size(), 9u);
         ASSERT_TRUE(bulk.fleet.contains(row[3])) << row[3];
         const int identifier = std::stoi(row[5]) - 1;
@@ -575,11 +575,9 @@ TSampleStopCounts CountSampleStops(const CTrevantorGen& incumbent)
 }
 
 // The customer results of the save hold one scheduling row per delivery or collection stop and
-// per unplanned order (every sample order has a customer code).
-// Disabled until the stop rows settle how many rows an order of several lines writes: the save
-// writes each stop's row once per order line (the catalogue's order writer makes a record per
-// line), 588 rows where this counts 312, and no unplanned-order row reaches the file.
-TEST_F(SamplePlanTest, DISABLED_TheSavedResultsHoldARowPerStopUnplannedOrderAndWorkingDriver)
+// per unplanned order (every sample order has a customer code), orders of several lines
+// included, and the printed count of each is the rows its file holds.
+TEST_F(SamplePlanTest, TheSavedResultsHoldARowPerStopAndUnplannedOrder)
 {
     TSampleStopCounts counts;
     const auto count = [&](const CTrevantorGen& incumbent, const TSampleRun&) {
@@ -595,9 +593,24 @@ TEST_F(SamplePlanTest, DISABLED_TheSavedResultsHoldARowPerStopUnplannedOrderAndW
             ++lines;
         return lines == 0 ? 0 : lines - 1;
     };
+    // Within these generations the sample serves every order; the rows of orders left out are
+    // checked on plans of the reports' own tests.
     EXPECT_EQ(rowsOf("CustomerSchedulingResult.txt"),
               counts.orderStops + static_cast<std::size_t>(run.summary.ordersNotServed));
     EXPECT_EQ(rowsOf("OutputFile.txt"), rowsOf("CustomerSchedulingResult.txt"));
+    // STOP_POINT_TYPE, the sixth column: 9, 10 or 11 for an order outside the trips.
+    int unplanned = 0;
+    for (const auto& row : ResultFileRows(outputs / "CustomerSchedulingResult.txt"))
+        unplanned += row.size() > 5 && (row[5] == "9" || row[5] == "10" || row[5] == "11") ? 1 : 0;
+    EXPECT_EQ(unplanned, run.summary.ordersNotServed);
+    for (const char* name : {"CustomerSchedulingResult.txt", "OutputFile.txt"}) {
+        const std::string path = (outputs / name).lexically_normal().string();
+        const auto printed =
+            std::find_if(run.summary.outputs.begin(), run.summary.outputs.end(),
+                         [&path](const TReportTarget& output) { return output.target == path; });
+        ASSERT_NE(printed, run.summary.outputs.end()) << path;
+        EXPECT_EQ(static_cast<std::size_t>(printed->rows), rowsOf(name)) << path;
+    }
 }
 
 // The driver summary of the save is a workbook: openpyxl reads its header and one row per pair
