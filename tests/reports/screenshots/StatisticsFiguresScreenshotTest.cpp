@@ -21,8 +21,8 @@ TStatisticsTotals FiguresFixturePlan()
     t.bonus = 1200.0f;
     t.value = t.penalties - t.bonus;
     t.cost = 9650.25f;
-    t.km = 4120.5f;
-    t.emptyKm = 1510.75f;
+    t.km = 412.5f;
+    t.emptyKm = 151.25f;
     t.quantity1 = 61250;
     t.quantity2 = 18400;
     t.fill1 = 480;
