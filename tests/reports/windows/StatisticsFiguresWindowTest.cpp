@@ -128,3 +128,15 @@ TEST_F(StatisticsFiguresWindowTest, ARefreshWritesEveryFigureOnlyWhenThePlanChan
     EXPECT_FALSE(Window().Chart()->Points().empty());
     StopQuietly(*document);
 }
+
+TEST_F(StatisticsFiguresWindowTest, WithoutAnEngineTheBarsEmptyAndTheRatiosStay)
+{
+    pageViews.page.Create(CDlgStatistics::kCompleteTemplate);
+    SetEveryFigure("stale");
+    pageViews.page.FillPerCentData();
+    pageViews.page.FillRatiosData();
+    for (int id : CDlgStatisticsWindow::kBarIds)
+        EXPECT_EQ(Bar(id).GetFraction(), 0.0f) << id;
+    ASSERT_EQ(Ratios().GetItemCount(), 1);
+    EXPECT_EQ(Ratios().GetItemText(0, 1), "row");
+}
