@@ -5,6 +5,7 @@
 #include "controls/ControlView.h"
 #include "controls/FormPlacement.h"
 #include "controls/GeneralListCtrl.h"
+#include "model/ModelContext.h"
 #include "params/Parameters.h"
 #include "reports/StatisticsPlacement.h"
 
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 namespace {
@@ -86,6 +88,14 @@ constexpr TStatisticsPair kStatisticsHiddenRatios[] = {
 constexpr int kStatisticsUnusedProgress[] = {1208, 1209, 1273, 1223, 1224, 1213, 1226, 1675, 1674};
 
 constexpr int kStatisticsCaptions[] = {2178, 1605, 1607, 1606};
+
+// The totals' labels take these captions once a plan's figures are shown.
+constexpr std::pair<int, const char*> kStatisticsFigureLabels[] = {
+    {1591, "TotalCost"},        {1616, "Budget_Caption"},   {1592, "TotalKm"},
+    {1593, "TotalLateTime"},    {1594, "WorkTime"},         {1595, "ExtraWorkingTime"},
+    {1596, "TotalDrivingTime"}, {1597, "ExtraDrivingTime"},
+};
+constexpr int kStatisticsNightsLabel = 1999;
 constexpr int kStatisticsBonusBars[] = {1684, 1676};
 constexpr ColorRef kStatisticsCostStart = MakeRgb(255, 180, 0);
 constexpr ColorRef kStatisticsCostEnd = MakeRgb(255, 0, 0);
@@ -499,9 +509,62 @@ bool CDlgStatisticsWindow::LoadState(std::span<const unsigned char> state)
     return true;
 }
 
+void CDlgStatisticsWindow::SetControlText(int id, const std::string& text)
+{
+    if (auto* label = qobject_cast<QLabel*>(GetDlgItem(id)))
+        label->setText(QString::fromStdString(text));
+}
+
+std::string CDlgStatisticsWindow::ControlText(int id) const
+{
+    const auto* label = qobject_cast<const QLabel*>(GetDlgItem(id));
+    return label != nullptr ? label->text().toStdString() : std::string();
+}
+
+void CDlgStatisticsWindow::ShowRunTexts(const TStatisticsRunTexts& texts)
+{
+    SetControlText(1073, texts.running);
+    SetControlText(1074, texts.rate);
+    SetControlText(1081, texts.unchanged);
+    if (CIncumbentChart* chart = Chart())
+        chart->repaint();
+    setWindowTitle(QString::fromStdString(texts.title));
+}
+
+void CDlgStatisticsWindow::ShowFigures(const TStatisticsFigureTexts& figures)
+{
+    for (const auto& [id, key] : kStatisticsFigureLabels)
+        SetControlText(id, Translate(key));
+    for (const auto& [id, text] : figures.texts)
+        SetControlText(id, text);
+    if (QWidget* nights = GetDlgItem(kStatisticsNightsLabel))
+        nights->setVisible(figures.nightsShown);
+}
+
+void CDlgStatisticsWindow::ShowBars(const std::array<float, kStatisticsBarCount>& fractions)
+{
+    for (std::size_t bar = 0; bar < kBarIds.size(); ++bar)
+        if (auto* control = dynamic_cast<CColorProgressBar*>(GetDlgItem(kBarIds[bar])))
+            control->SetFraction(fractions[bar]);
+}
+
+void CDlgStatisticsWindow::ShowRatios(const std::vector<TStatisticsRatioRow>& rows)
+{
+    auto* list = dynamic_cast<CGeneralListCtrl*>(GetDlgItem(kRatioListId));
+    if (list == nullptr)
+        return;
+    list->DeleteAllRows();
+    for (const TStatisticsRatioRow& row : rows)
+        list->AddRow({row.caption, row.value});
+}
+
 // ---- The document's page ------------------------------------------------------------------------
 
-CStatisticsPage::CStatisticsPage() = default;
+CStatisticsPage::CStatisticsPage()
+    : m_clock([] { return static_cast<std::int64_t>(std::time(nullptr)); })
+{
+}
+
 CStatisticsPage::~CStatisticsPage() = default;
 
 void CStatisticsPage::Create(int templateId)
@@ -522,6 +585,55 @@ void CStatisticsPage::FillStatistics(const TStatisticsFill& fill)
         chart->SetHistory(fill.incumbentCosts != nullptr
                               ? std::span<const float>(*fill.incumbentCosts)
                               : std::span<const float>());
+    if (fill.incumbent == nullptr)
+        return;
+    const TStatisticsEngineFacts facts = ReadStatisticsEngineFacts(*fill.incumbent);
+    TStatisticsRun run;
+    run.generation = fill.generation;
+    run.newPerGeneration = facts.newPerGeneration;
+    run.runSeconds = fill.runSeconds;
+    run.lastChangeRunSeconds = fill.lastChangeRunSeconds;
+    run.startTime = fill.runStartTime;
+    run.now = m_clock();
+    run.planningDate = ModelContext().planningDate;
+    m_window->ShowRunTexts(StatisticsRunTexts(run));
+    if (!fill.refreshPending)
+        return;
+    m_threads = facts.threads;
+    m_window->ShowFigures(StatisticsFigureTexts(ReadStatisticsTotals(*fill.incumbent), Settings(),
+                                                fill.lastChangeRunSeconds));
+    // The engine is known only while the caller holds it.
+    m_engine = facts.engine;
+    FillPerCentData();
+    FillRatiosData();
+    m_engine = nullptr;
+}
+
+TStatisticsSettings CStatisticsPage::Settings() const
+{
+    TStatisticsSettings settings = CurrentStatisticsSettings(UserParameters());
+    settings.threads = m_threads;
+    return settings;
+}
+
+void CStatisticsPage::FillPerCentData()
+{
+    if (!m_window)
+        return;
+    const std::optional<TStatisticsTotals> totals =
+        ReadIncumbentStatistics(m_engine, "CDlgStatistics::FillPerCentData");
+    m_window->ShowBars(totals ? StatisticsBarFractions(*totals, Settings())
+                              : std::array<float, kStatisticsBarCount>{});
+}
+
+void CStatisticsPage::FillRatiosData()
+{
+    if (!m_window)
+        return;
+    const std::optional<TStatisticsTotals> totals =
+        ReadIncumbentStatistics(m_engine, "CDlgStatistics::FillRatiosData");
+    if (totals)
+        m_window->ShowRatios(StatisticsRatioRows(*totals, Settings()));
 }
 
 std::vector<unsigned char> CStatisticsPage::SaveState() const

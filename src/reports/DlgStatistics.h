@@ -3,12 +3,14 @@
 #include "controls/GeneralDlg.h"
 #include "document/StatisticsDialog.h"
 #include "reports/IncumbentDraw.h"
+#include "reports/StatisticsFigures.h"
 #include "reports/StatisticsPlacement.h"
 
 #include <QtCharts/QChartView>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -79,6 +81,14 @@ class CDlgStatisticsWindow : public CGeneralDlg
     // False for a record of another length; an empty or inverted rectangle is not applied.
     bool LoadState(std::span<const unsigned char> state);
 
+    // The figures into their controls; a control the template lacks is skipped.
+    void ShowRunTexts(const TStatisticsRunTexts& texts);
+    void ShowFigures(const TStatisticsFigureTexts& figures);
+    void ShowBars(const std::array<float, kStatisticsBarCount>& fractions);
+    void ShowRatios(const std::vector<TStatisticsRatioRow>& rows);
+    // The text of a label control; empty when there is none.
+    std::string ControlText(int id) const;
+
   protected:
     bool OnInitDialog() override;
 
@@ -87,6 +97,7 @@ class CDlgStatisticsWindow : public CGeneralDlg
     void ColourBars();
     void SetUpRatioList();
     void SetButtonText(int id, const char* key);
+    void SetControlText(int id, const std::string& text);
     // The control's rectangle in client coordinates, right edge exclusive; empty when missing.
     QRect ControlRect(int id) const;
     void ChangeWidthBy(int pixels);
@@ -111,11 +122,24 @@ class CStatisticsPage : public CDlgStatistics
     void ResetLayout() override;
     void Hide() override;
 
+    // The share bars and the ratio list from the engine's incumbent, each under the engine's
+    // readers' lock; without an engine the bars empty and the list keeps its rows.
+    void FillPerCentData();
+    void FillRatiosData();
+
     // Null until Create.
     CDlgStatisticsWindow* Window() const { return m_window.get(); }
+    // The clock of the generation rate, in seconds since 1970 (tests set their own).
+    void SetClock(std::function<std::int64_t()> clock) { m_clock = std::move(clock); }
 
   private:
+    TStatisticsSettings Settings() const;
+
     std::unique_ptr<CDlgStatisticsWindow> m_window;
+    std::function<std::int64_t()> m_clock;
+    // The engine of the gene being shown, while FillStatistics runs.
+    IGenEngine* m_engine = nullptr;
+    int m_threads = 0;
 };
 
 // The forms of templates 144 (complete) and 500 (reduced).
