@@ -9,6 +9,7 @@
 #include "params/Parameters.h"
 #include "reports/StatisticsPlacement.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGraphicsLayout>
 #include <QLabel>
@@ -509,10 +510,31 @@ bool CDlgStatisticsWindow::LoadState(std::span<const unsigned char> state)
     return true;
 }
 
+namespace {
+
+// A figure wider than its cell would lose its leading digits (right-aligned text is cut on the
+// left): the text shrinks until it fits instead, down to a size still readable.
+void FitStatisticsText(QLabel& label)
+{
+    QFont font = label.parentWidget() != nullptr ? label.parentWidget()->font() : label.font();
+    const qreal full = font.pointSizeF();
+    if (full > 0)
+        for (qreal size = full; size >= 5.0; size -= 0.5) {
+            font.setPointSizeF(size);
+            if (QFontMetrics(font).horizontalAdvance(label.text()) <= label.width())
+                break;
+        }
+    label.setFont(font);
+}
+
+} // namespace
+
 void CDlgStatisticsWindow::SetControlText(int id, const std::string& text)
 {
-    if (auto* label = qobject_cast<QLabel*>(GetDlgItem(id)))
+    if (auto* label = qobject_cast<QLabel*>(GetDlgItem(id))) {
         label->setText(QString::fromStdString(text));
+        FitStatisticsText(*label);
+    }
 }
 
 std::string CDlgStatisticsWindow::ControlText(int id) const

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLabel>
 
 #include <map>
@@ -139,4 +140,19 @@ TEST_F(StatisticsFiguresWindowTest, WithoutAnEngineTheBarsEmptyAndTheRatiosStay)
         EXPECT_EQ(Bar(id).GetFraction(), 0.0f) << id;
     ASSERT_EQ(Ratios().GetItemCount(), 1);
     EXPECT_EQ(Ratios().GetItemText(0, 1), "row");
+}
+
+TEST_F(StatisticsFiguresWindowTest, AFigureWiderThanItsCellShrinksInsteadOfLosingDigits)
+{
+    pageViews.page.Create(CDlgStatistics::kCompleteTemplate);
+    TStatisticsFigureTexts figures;
+    figures.texts = {{1286, "123456.78 (98765.43)"}, {1193, "1.00"}};
+    Window().ShowFigures(figures);
+    for (int id : {1286, 1193}) {
+        const auto* label = qobject_cast<QLabel*>(Window().GetDlgItem(id));
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())
+            << id;
+    }
+    const auto* small = qobject_cast<QLabel*>(Window().GetDlgItem(1193));
+    EXPECT_EQ(small->font().pointSizeF(), Window().font().pointSizeF()) << "a figure that fits";
 }
