@@ -171,8 +171,9 @@ TEST_F(RoadsBatchTest, StraightLinesSayWhyAndFailUnlessAskedFor)
         EXPECT_EQ(RunProgram(kNoDisplay, "/BATCH /ACME / / /G2 /Lines.opt", printed), c.exitCode)
             << printed;
         EXPECT_THAT(DistancesLine(printed), ::testing::StartsWith(c.line)) << printed;
-        if (c.exitCode != kBatchExitOk)
+        if (c.exitCode != kBatchExitOk) {
             EXPECT_THAT(printed, HasSubstr(BatchExitReason(c.exitCode)));
+        }
         // The plan is still written: the planner may use it, knowing what it is.
         EXPECT_TRUE(fs::is_regular_file(program.Path() / "Lines.opt"));
     }

@@ -132,8 +132,9 @@ TEST_F(CondicionantesListCtrlTest, ADoubleClickOpensTheEditorOfTheCellsDefinitio
             EXPECT_TRUE(list.GetValueList()->isVisible());
             EXPECT_EQ(Entries(list.GetValueList()), test.entries);
         }
-        if (test.editor == kEdit)
+        if (test.editor == kEdit) {
             EXPECT_TRUE(list.GetEdit()->isVisible());
+        }
         if (popup != nullptr)
             popup->EndPopup(true, false);
         PumpMessages();

@@ -184,8 +184,9 @@ TEST(BatchWordsTest, APeriodIsAWholeNumberOfDaysAboveZero)
         const TBatchCommandLine line =
             ParseBatchWords({"/BATCH", "/ACME", "/+1", c.word, "/G5"}, kWednesday);
         EXPECT_EQ(line.periodValid, c.valid);
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(line.periodDays, c.days);
+        }
     }
 }
 

@@ -147,8 +147,9 @@ TEST_F(EvalRoadsTest, APlaceInTheSeaGetsStraightLinesAndIsListed)
         const std::unique_ptr<CDistancesArray> matrix = Matrix(nodes, workers, &provider);
         for (int row = 0; row < 4; ++row)
             for (int column = 0; column < 4; ++column)
-                if (row != column)
+                if (row != column) {
                     EXPECT_GT(matrix->Cell(row, column).km, 0.5f) << row << " to " << column;
+                }
         // Across the water as the crow flies, the same both ways.
         EXPECT_NEAR(matrix->Cell(2, 0).km, 5.3f, 2.0f);
         EXPECT_EQ(matrix->Cell(2, 0).km, matrix->Cell(0, 2).km);

@@ -98,8 +98,9 @@ TEST(RoadDataTest, FilesAreWholeOnlyAtTheSizeTheirHeadersNeed)
         std::string error;
         EXPECT_TRUE(CheckRoadDataFile(name, head, bytes.size(), error)) << error;
         // The ways' names end the file; a byte fewer is still a shorter name.
-        if (std::string_view(name) != "ways.mem")
+        if (std::string_view(name) != "ways.mem") {
             EXPECT_FALSE(CheckRoadDataFile(name, head, bytes.size() - 1, error));
+        }
         EXPECT_FALSE(CheckRoadDataFile(name, head.substr(0, 3), bytes.size(), error));
         EXPECT_FALSE(error.empty());
     }

@@ -243,8 +243,9 @@ TEST_F(WebServiceTextsTest, GridRowsCarryTheirValuesEscapedAndTheirBackgroundOnl
     EXPECT_EQ(read.Value("CUSTOMER_NAME", 1), "Vehículo");
     int withBackground = 0;
     for (size_t row = 0; row < std::size(cases); ++row)
-        if (cases[row].background != std::string("<none>"))
+        if (cases[row].background != std::string("<none>")) {
             EXPECT_EQ(read.Value("BKGCOLOR", withBackground++), cases[row].background) << row;
+        }
     EXPECT_EQ(read.Count("BKGCOLOR"), 2);
     // Widths count characters: "Vehículo" is 8.
     ASSERT_EQ(widths.size(), 2u);

@@ -158,10 +158,11 @@ TEST(InfoTrucksRows, GroupingAsOneTable)
             groups.emplace_back(group.id, group.title);
         EXPECT_EQ(groups, c.groups);
         for (const TInfoRow& row : snapshot.rows)
-            if (row.texts[0] == "Rpt_Totals")
+            if (row.texts[0] == "Rpt_Totals") {
                 EXPECT_EQ(row.textColor, row.group == c.groups[c.groups.size() - 2].first
                                              ? kGlobalTotalsColor
                                              : kGroupTotalsColor);
+            }
     }
 }
 

@@ -272,8 +272,9 @@ TEST_F(FrameCommandsTest, ReportAndUserMenusComeFromTheInstallationAndReachTheir
     EXPECT_EQ(MenuItems(*frame, 33306), (Items{{62400, "Report B"}, {0, ""}, {63003, "Weekly"}}));
     EXPECT_EQ(MenuItems(*frame, ID_USER_MENUS), (Items{{63800, "Stock"}, {63801, "Invoices"}}));
     for (QToolButton* button : frame->Ribbon()->findChildren<QToolButton*>()) {
-        if (button->defaultAction() == ActionOf(*frame, 33306))
+        if (button->defaultAction() == ActionOf(*frame, 33306)) {
             EXPECT_EQ(button->popupMode(), QToolButton::InstantPopup);
+        }
     }
 
     // A user entry runs its application; a report goes to the reports, once each.

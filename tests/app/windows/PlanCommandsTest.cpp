@@ -171,16 +171,19 @@ TEST_F(PlanCommandsTest, ClosingNewAndOpenAskToSaveAChangedPlanAndCancelKeepsIt)
             expected.push_back("file:SchedulingDate");
         EXPECT_EQ(Keys(prompt), expected);
         for (const auto& call : prompt.calls)
-            if (call.kind == "question")
+            if (call.kind == "question") {
                 EXPECT_EQ(call.text, "Save " + title + "?");
+            }
         // Closing empties nothing; the others replace the plan unless cancelled.
         EXPECT_EQ(PlanKept(), c.kept || c.way == Way::close);
         const bool leftUnsaved = c.way == Way::close && c.answer == PromptAnswer::No;
         EXPECT_EQ(document.IsModified(), c.changed && (c.kept || leftUnsaved));
-        if (c.way == Way::close)
+        if (c.way == Way::close) {
             EXPECT_EQ(closed, !c.kept);
-        if (c.way == Way::newPlan)
+        }
+        if (c.way == Way::newPlan) {
             EXPECT_EQ(followUps, c.kept ? 0 : 1);
+        }
         EXPECT_EQ(std::filesystem::is_regular_file(saved), c.answer == PromptAnswer::Yes);
     }
     EXPECT_TRUE(trv::test::KeysMissingFromShippedDictionaries({"SaveChangesQuestion"}).empty());
