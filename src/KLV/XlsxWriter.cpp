@@ -1,5 +1,7 @@
 #include "KLV/XlsxWriter.h"
 
+#include <clocale>
+#include <locale.h>
 #include <xlsxwriter.h>
 
 namespace trv {
@@ -9,6 +11,25 @@ namespace {
 constexpr std::uint8_t kShortDateFormat = 14;
 constexpr std::uint8_t kTimeFormat = 20;
 constexpr std::uint8_t kDateTimeFormat = 22;
+
+// The library prints the cells' numbers with the thread's locale, and a German one writes
+// "10,29", which no reader takes for a number: its calls run in the C locale.
+class CXlsxNumbersInCLocale
+{
+  public:
+    CXlsxNumbersInCLocale() : m_previous(uselocale(CLocale())) {}
+    ~CXlsxNumbersInCLocale() { uselocale(m_previous); }
+    CXlsxNumbersInCLocale(const CXlsxNumbersInCLocale&) = delete;
+    CXlsxNumbersInCLocale& operator=(const CXlsxNumbersInCLocale&) = delete;
+
+  private:
+    static locale_t CLocale()
+    {
+        static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        return locale;
+    }
+    locale_t m_previous;
+};
 
 } // namespace
 
@@ -59,6 +80,7 @@ bool CXlsxWriter::WriteRow(const std::vector<XlsxCell>& cells, std::string& erro
         error = "no workbook is open";
         return false;
     }
+    const CXlsxNumbersInCLocale numbers;
     for (std::size_t column = 0; column < cells.size(); ++column) {
         const XlsxCell& cell = cells[column];
         const auto col = static_cast<lxw_col_t>(column);
@@ -105,6 +127,7 @@ bool CXlsxWriter::Close(std::string& error)
 {
     if (!m_workbook)
         return true;
+    const CXlsxNumbersInCLocale numbers;
     const lxw_error result = workbook_close(m_workbook);
     m_workbook = nullptr;
     m_worksheet = nullptr;

@@ -360,15 +360,6 @@ std::vector<TMenuItemEntry> RibbonReportItems(const std::string& reportsFolder,
     return items;
 }
 
-std::string CompanyReportsListFile(const std::string& programFolder, const std::string& alias)
-{
-    const std::string folder = CompanyConfigurationFolder(programFolder, alias);
-    const std::string company = trv::GetCompanyName();
-    const std::string named =
-        company.empty() ? std::string() : trv::FindPathNoCase(folder + company + "Reports.ini");
-    return !named.empty() ? named : trv::ResolvePathCase(folder + alias + "Reports.ini");
-}
-
 std::vector<TMenuItemEntry> InstallationReportItems(const std::string& programFolder,
                                                     const std::string& alias)
 {

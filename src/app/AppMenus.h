@@ -104,9 +104,6 @@ std::vector<TMenuItemEntry> RibbonReportItems(const std::string& reportsFolder,
                                               const std::vector<std::string>& labels,
                                               const std::vector<std::string>& customLines);
 
-// The company's report list, "<alias>Reports.ini" in its configuration folder.
-std::string CompanyReportsListFile(const std::string& programFolder, const std::string& alias);
-
 // The ribbon's report menu as the installation has it: the report files of "Reports/", the
 // company's report list ("AvailableReports", "AvailableReports_Labels") and the "Custom Reports"
 // of "reports/user_reports.ini" in the program folder.

@@ -52,18 +52,24 @@ std::vector<std::string> AllowedReportFiles(const std::string& folder,
     return files;
 }
 
+std::string CompanyReportsListFile(const std::string& programFolder, const std::string& alias)
+{
+    const std::string folder = trv::JoinPath(trv::JoinPath(programFolder, alias), "Configuration");
+    const std::string company = trv::GetCompanyName();
+    const std::string named = company.empty()
+                                  ? std::string()
+                                  : trv::FindPathNoCase(folder + "/" + company + "Reports.ini");
+    return !named.empty() ? named : trv::ResolvePathCase(folder + "/" + alias + "Reports.ini");
+}
+
 std::vector<std::string> CompanyAvailableReports()
 {
-    const std::string alias = trv::GetCompanyAlias();
-    const std::string configuration = trv::GetProgramFolder() + alias + "/Configuration/";
     std::vector<std::string> lines;
-    for (const std::string& owner : {trv::GetCompanyName(), alias}) {
-        const std::string file = trv::FindPathNoCase(configuration + owner + "Reports.ini");
-        if (!owner.empty() && !file.empty() &&
-            trv::GetProfileSection("AvailableReports", file, lines))
-            return lines;
-    }
-    return {};
+    if (!trv::GetProfileSection(
+            "AvailableReports",
+            CompanyReportsListFile(trv::GetProgramFolder(), trv::GetCompanyAlias()), lines))
+        lines.clear();
+    return lines;
 }
 
 std::string StandardReportsDatabase()

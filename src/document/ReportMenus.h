@@ -39,8 +39,12 @@ inline constexpr unsigned kFirstHistoricalReportCommand = 62600;
 std::vector<std::string> AllowedReportFiles(const std::string& folder,
                                             const std::vector<std::string>& available);
 
-// The "AvailableReports" lines of the company's report list: "<company name>Reports.ini" in the
-// company's configuration folder, else "<alias>Reports.ini"; empty when neither has them.
+// The company's report list: "<company name>Reports.ini" in the company's configuration folder
+// (`<programFolder><alias>/Configuration/`) when it exists, else "<alias>Reports.ini" there,
+// found whatever their letter case. The ribbon and the report commands read the same file.
+std::string CompanyReportsListFile(const std::string& programFolder, const std::string& alias);
+
+// The "AvailableReports" lines of the company's report list; empty when it has none.
 std::vector<std::string> CompanyAvailableReports();
 
 // The standard reports database, "reports/Reports_forms.mdb" in the program folder, found

@@ -1,6 +1,7 @@
 #include "reports/ReportMenuCommands.h"
 
 #include "KLV/AppGlobals.h"
+#include "KLV/CriticalSection.h"
 #include "KLV/Fetch.h"
 #include "KLV/FileTypes.h"
 #include "KLV/Trace.h"
@@ -160,13 +161,23 @@ bool CReportMenuCommands::RunViewerReport(unsigned id, int kind, const std::stri
     return true;
 }
 
-void CReportMenuCommands::WriteResultTables(unsigned flags)
+void CReportMenuCommands::AskToPauseTheSearch()
 {
-    CTrevantorEngine* engine = m_document.Engine();
-    if (engine != nullptr && !m_document.IsPaused() &&
-        trv::GetUserPrompt().AskQuestion("PauseGenetic", Translate("PauseGenetic"), false,
+    if (m_document.Engine() == nullptr || m_document.IsPaused())
+        return;
+    // The running generation ends while the planner decides; the generation's step lock lowers
+    // the flags again when the search goes on.
+    if (IStepLockEngine* engine = trv::GetCurrentStepEngine())
+        engine->SetPopulationStopFlags(1);
+    TRV_TRACE(2, "WriteResultTables", "Se para en el PauseGenetic2");
+    if (trv::GetUserPrompt().AskQuestion("PauseGenetic", Translate("PauseGenetic"), false,
                                          trv::PromptAnswer::Yes) == trv::PromptAnswer::Yes)
         m_document.OnPause();
+}
+
+void CReportMenuCommands::WriteResultTables(unsigned flags)
+{
+    AskToPauseTheSearch();
     TReportRequest request;
     request.date = ModelContext().planningDate;
     request.creationId = -1;
@@ -188,8 +199,9 @@ void CReportMenuCommands::OnCustomActualReport(unsigned id)
     }
     const std::string type = trv::GetProfileString(section, "TYPE", "", list);
     std::string file = trv::GetProfileString(section, "FILENAME", "", list);
+    // An entry may name its file with Windows separators and in any letter case.
     if (!file.empty())
-        file = GetReportsFolder() + file;
+        file = trv::ResolvePathCase(trv::NormalizePath(GetReportsFolder() + file));
     if (type == "ACCESS")
         RunFormsReport(id, 2, file, trv::GetProfileString(section, "REPORT_NAME", "", list));
     else if (type == "RPT")

@@ -59,6 +59,9 @@ class CReportMenuCommands : public ReportMenuCommands
   private:
     // Writes the result tables of `flags`, asking first whether to pause a running search.
     void WriteResultTables(unsigned flags);
+    // With a running search: its generation is told to end, then "PauseGenetic" asks whether
+    // the search stays paused (Yes) or goes on while the tables are written (No).
+    void AskToPauseTheSearch();
     bool AskReportDate(trv::OleDate& reportDate);
     CDlgSetDate& DateDialog() const;
 

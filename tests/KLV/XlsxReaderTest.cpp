@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <xlsxwriter.h>
@@ -69,6 +70,27 @@ TEST_F(XlsxTest, WrittenTableReadsBackEqual)
     EXPECT_EQ(table.rowNumbers, (std::vector<unsigned>{2, 3, 4, 5}));
     EXPECT_EQ(table.ColumnIndex("qty"), 2);
     EXPECT_EQ(table.ColumnIndex("missing"), -1);
+}
+
+// Qt sets the process locale from the environment: a German one must not turn the cells'
+// numbers into "10,29".
+TEST_F(XlsxTest, NumbersKeepTheirPointUnderAGermanLocale)
+{
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
+        GTEST_SKIP() << "no de_DE locale on this machine";
+    const std::vector<trv::XlsxCell> row = {Cell(XlsxCellKind::Number, 10.29),
+                                            Cell(XlsxCellKind::DateTime, 45382.5)};
+    trv::CXlsxWriter writer;
+    std::string error;
+    const bool written = writer.Open(File("de.xlsx"), "", error) &&
+                         writer.WriteTexts({"QTY", "AT"}, error) && writer.WriteRow(row, error) &&
+                         writer.Close(error);
+    std::setlocale(LC_ALL, previous.c_str());
+    ASSERT_TRUE(written) << error;
+    XlsxTable table;
+    ASSERT_TRUE(CXlsxReader::Read(File("de.xlsx"), "", table, error)) << error;
+    EXPECT_EQ(table.rows, (std::vector<std::vector<trv::XlsxCell>>{row}));
 }
 
 // A workbook of two sheets, the second written with inline strings, a date, a Boolean and

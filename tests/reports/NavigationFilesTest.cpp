@@ -106,8 +106,9 @@ TEST_F(NavigationFilesTest, OneFilePerTripOrPerVehicleAsTheOptionSays)
 // The coordinates' text never takes the process locale's decimal comma.
 TEST_F(NavigationFilesTest, ContentsDoNotDependOnTheLocale)
 {
-    const char* previous = std::setlocale(LC_ALL, "de_DE.UTF-8");
-    const std::string restore = previous ? previous : "C";
+    // setlocale answers the locale it sets: the one to restore is asked for first.
+    const std::string restore = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
     Configure("OneTripOneFile=NO\n");
     Generate();
     std::setlocale(LC_ALL, restore.c_str());

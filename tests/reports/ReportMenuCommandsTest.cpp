@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -93,30 +94,44 @@ class ReportMenuCommandsTest : public CustomReportTest
 
 TEST_F(ReportMenuCommandsTest, EachIdRunsTheAllowedFileOfItsNumber)
 {
+    trv::SetCompanyName("Meseta");
+    const std::string byName = "acme/Configuration/MesetaReports.ini";
+    const std::string byAlias = "acme/Configuration/acmeReports.ini";
     const struct
     {
         const char* name;
-        const char* available; // "AvailableReports" of the company's list; null: no list
+        std::vector<std::pair<std::string, std::string>> lists; // the company's list files
         std::vector<unsigned> ids;
         std::vector<std::string> files;
     } cases[] = {
         {"every file, name order ignoring case",
-         nullptr,
+         {},
          {62400, 62401, 62402, 62403},
          {"Actual/a.INI", "Actual/b.ini", "Actual/C.ini"}},
         {"only the listed ones, without gaps",
-         "C.ini\nb.ini=Weekly\n",
+         {{byName, "[AvailableReports]\nC.ini\nb.ini=Weekly\n"}},
          {62400, 62401, 62402},
          {"Actual/b.ini", "Actual/C.ini"}},
-        {"a listed name in another case", "A.ini\n", {62400, 62401}, {"Actual/a.INI"}},
-        {"historical", nullptr, {62600, 62601}, {"Historical/old.ini"}},
+        {"a listed name in another case",
+         {{byName, "[AvailableReports]\nA.ini\n"}},
+         {62400, 62401},
+         {"Actual/a.INI"}},
+        {"the alias' list without the company's",
+         {{byAlias, "[AvailableReports]\nb.ini\n"}},
+         {62400, 62401},
+         {"Actual/b.ini"}},
+        {"the company's list, though it allows all",
+         {{byName, "[AvailableReports_Labels]\n"}, {byAlias, "[AvailableReports]\nb.ini\n"}},
+         {62400, 62401, 62402, 62403},
+         {"Actual/a.INI", "Actual/b.ini", "Actual/C.ini"}},
+        {"historical", {}, {62600, 62601}, {"Historical/old.ini"}},
     };
     for (const auto& numbering : cases) {
         SCOPED_TRACE(numbering.name);
         std::filesystem::remove_all(folder.File("acme"));
-        if (numbering.available)
-            folder.Write("acme/Configuration/ACMEReports.ini",
-                         std::string("[AvailableReports]\n") + numbering.available);
+        trv::ClearProfileCache();
+        for (const auto& [file, text] : numbering.lists)
+            folder.Write(file, text);
         shown.clear();
         trv::RecordingUserPrompt prompt;
         for (unsigned id : numbering.ids)
@@ -238,7 +253,7 @@ TEST_F(ReportMenuCommandsTest, CustomerEntriesRunByTheirType)
     DefineOutputs();
     const std::string named = folder.Write("Reports/Sales/own.mdb", "db");
     folder.Write("reports/user_reports.ini",
-                 "[Custom Reports]\n1=Own\n2=Viewer\n[1]\nTYPE=ACCESS\nFILENAME=Sales/own.mdb\n"
+                 "[Custom Reports]\n1=Own\n2=Viewer\n[1]\nTYPE=ACCESS\nFILENAME=sales\\Own.MDB\n"
                  "REPORT_NAME=Monthly\n[2]\nTYPE=RPT\nFILENAME=Crystal/Actual/b.ini\n[3]\n"
                  "TYPE=PDF\nFILENAME=x.pdf\n");
     trv::RecordingUserPrompt prompt;

@@ -85,8 +85,9 @@ TEST_F(RouteFilesTest, ASecondTripReplacesItsStationsAndKeepsTheHigherOnes)
 TEST_F(RouteFilesTest, AStationWithoutDateGoesToTheZeroDatesFile)
 {
     ConfigureRoutes(routes);
-    const char* previous = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    const std::string restore = previous ? previous : "C";
+    // setlocale answers the locale it sets: the one to restore is asked for first.
+    const std::string restore = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     for (const trv::OleDate& date : {trv::OleDate(), trv::OleDate::Invalid()}) {
         std::filesystem::remove_all(routes);
         CReports(document).WriteRouteFile("D1", date, barcelona, 1);

@@ -7,6 +7,7 @@
 #include "app/DlgStarting.h"
 #include "app/MainFrm.h"
 #include "app/QtStartupUi.h"
+#include "app/RibbonBar.h"
 #include "app/TrevantorApp.h"
 #include "controls/GeneralListCtrl.h"
 #include "dialogs/DlgZonaCondicionante.h"
@@ -19,6 +20,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
@@ -96,6 +98,42 @@ TEST_F(WindowedStartTest, ShowsTheSplashThenTheMainWindowMaximised)
         app.ExitInstance();
     }
     EXPECT_EQ(dynamic_cast<QtUserPrompt*>(&trv::GetUserPrompt()), nullptr);
+    EXPECT_TRUE(ClosedCleanly());
+}
+
+// The start-up's own new plan counts as the first New: the starting dialog shows once at the
+// start and again when the planner asks for a new plan from the menu.
+TEST_F(WindowedStartTest, TheStartingDialogShowsAtTheStartAndAgainForANewPlan)
+{
+    SetKey("Empresa.ini", "AliasEmpresa", "Distribuciones Meseta", "ACME");
+    CTrevantorApp app;
+    {
+        QtStartupUi ui(app);
+        int shown = 0;
+        QTimer leave;
+        QObject::connect(&leave, &QTimer::timeout, [&shown] {
+            if (auto* dialog = dynamic_cast<CDlgStarting*>(QApplication::activeModalWidget())) {
+                ++shown;
+                dialog->OnCancel();
+            }
+        });
+        leave.start(20);
+        ASSERT_TRUE(app.InitInstance({}, ui));
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(app.NewPlanSeen, 0);
+
+        auto* frame = dynamic_cast<CMainFrame*>(app.Frame());
+        ASSERT_NE(frame, nullptr);
+        frame->showNormal();
+        const std::vector<QAction*> newPlan = frame->Ribbon()->ActionsOf(57600);
+        ASSERT_FALSE(newPlan.empty());
+        newPlan.front()->trigger();
+        EXPECT_EQ(shown, 2);
+        EXPECT_EQ(app.NewPlanSeen, 1);
+        EXPECT_TRUE(frame->isMaximized());
+        frame->close();
+        app.ExitInstance();
+    }
     EXPECT_TRUE(ClosedCleanly());
 }
 
