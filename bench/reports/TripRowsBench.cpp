@@ -2,6 +2,7 @@
 // scheduling rows, 20,000 order-file rows and 200 driver summaries. The counter "step_lock_ms"
 // is the time the generation held the step lock; a given gene takes no readers' lock.
 
+#include "../support/BenchPasses.h"
 #include "BenchProgramFolder.h"
 #include "RunFixture.h"
 #include "document/IncumbentTrips.h"
@@ -130,6 +131,8 @@ void BM_GenerateStopRows(benchmark::State& state)
     state.counters["stop_rows"] = rows;
     state.counters["step_lock_ms"] = heldMs / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_GenerateStopRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GenerateStopRows)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(trv::bench::FixedIterations(3));
 
 } // namespace

@@ -19,7 +19,7 @@
 class CGeneralDlg;
 class CInPlaceEdit;
 class IColumnFilterDialog;
-struct CDataExchange;
+class CDataExchange;
 class QMimeData;
 class QPainter;
 class QPrinter;
