@@ -4,6 +4,7 @@
 // own columns under "out/", with the program's dictionaries.
 
 #include "PlanRulesFixture.h"
+#include "ReportsFixture.h"
 #include "TestPaths.h"
 #include "document/WebExport.h"
 #include "reports/Reports.h"
@@ -41,15 +42,7 @@ class PlanReportsTest : public PlanRulesTest
     std::string ColumnsDefinition(const std::string& name,
                                   const std::vector<std::string>& columns) const
     {
-        std::string header;
-        std::string fields;
-        for (std::size_t k = 0; k < columns.size(); ++k) {
-            header += (k ? ";" : "") + columns[k];
-            fields += columns[k] + "=" + std::to_string(k + 1) + "\n";
-        }
-        return "[" + name +
-               "_FORMAT]\nTYPE=ASCII\nSEPARATOR=;\nHEADERSIZE=1\nBUILD_HEADER=" + header +
-               "\nFILENAME=" + folder.File("out/" + name + ".txt") + "\n[" + name + "]\n" + fields;
+        return ColumnsDefinitionText(name, columns, folder.File("out/" + name + ".txt"));
     }
 
     // Data.ini with the value formats and `definitions`.

@@ -22,6 +22,21 @@
 inline constexpr const char* kReportFormats = "[BOOL]\nDEFAULT=1,0\n[TIME]\nDEFAULT=HH:MM\n[DATE]"
                                               "\nDEFAULT=DD/MM/YYYY\n[DEFAULT]\nDECIMAL_SEP=.\n";
 
+// A ';' text definition of `name` writing `file`, with `columns` in order as its header.
+inline std::string ColumnsDefinitionText(const std::string& name,
+                                         const std::vector<std::string>& columns,
+                                         const std::string& file)
+{
+    std::string header;
+    std::string places;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        header += (k ? ";" : "") + columns[k];
+        places += columns[k] + "=" + std::to_string(k + 1) + "\n";
+    }
+    return "[" + name + "_FORMAT]\nTYPE=ASCII\nSEPARATOR=;\nHEADERSIZE=1\nBUILD_HEADER=" + header +
+           "\nFILENAME=" + file + "\n[" + name + "]\n" + places;
+}
+
 class ReportsTest : public ::testing::Test
 {
   protected:
@@ -40,6 +55,13 @@ class ReportsTest : public ::testing::Test
         ResetProgramState();
         CFetch::ResetDefinitionFiles();
         trv::ClearProfileCache();
+    }
+
+    // A ';' text definition of `name` writing "out/<name>.txt" with `columns` in order.
+    std::string ColumnsDefinition(const std::string& name,
+                                  const std::vector<std::string>& columns) const
+    {
+        return ColumnsDefinitionText(name, columns, folder.File("out/" + name + ".txt"));
     }
 
     // A text definition of `name` writing "<folder>/<name>.txt" with the common columns.

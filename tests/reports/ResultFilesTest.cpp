@@ -82,20 +82,6 @@ class ResultFilesTest : public ReportsTest
         BuildPlan();
     }
 
-    std::string ColumnsDefinition(const std::string& name,
-                                  const std::vector<std::string>& columns) const
-    {
-        std::string header;
-        std::string places;
-        for (std::size_t k = 0; k < columns.size(); ++k) {
-            header += (k ? ";" : "") + columns[k];
-            places += columns[k] + "=" + std::to_string(k + 1) + "\n";
-        }
-        return "[" + name +
-               "_FORMAT]\nTYPE=ASCII\nSEPARATOR=;\nHEADERSIZE=1\nBUILD_HEADER=" + header +
-               "\nFILENAME=" + folder.File("out/" + name + ".txt") + "\n[" + name + "]\n" + places;
-    }
-
     TLocationData& Place(const std::string& code, const std::string& name, double longitude,
                          double latitude)
     {

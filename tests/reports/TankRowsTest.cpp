@@ -23,20 +23,6 @@ class TankRowsTest : public ReportsTest
         WriteTankDefinitions();
     }
 
-    // A ';' text definition of `name` writing the columns, with them as its header.
-    std::string ColumnsDefinition(const std::string& name, const std::vector<std::string>& columns)
-    {
-        std::string header;
-        std::string places;
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            header += (i ? ";" : "") + columns[i];
-            places += columns[i] + "=" + std::to_string(i + 1) + "\n";
-        }
-        return "[" + name +
-               "_FORMAT]\nTYPE=ASCII\nSEPARATOR=;\nHEADERSIZE=1\nBUILD_HEADER=" + header +
-               "\nFILENAME=" + folder.File("out/" + name + ".txt") + "\n[" + name + "]\n" + places;
-    }
-
     void WriteTankDefinitions()
     {
         folder.Write("Data.ini",

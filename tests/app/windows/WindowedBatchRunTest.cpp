@@ -1,4 +1,5 @@
-// The program itself, with a display: its run's statistics window takes the plan's figures, the
+// The program itself, with a display: a batch run's windows take part in it. Its main window's
+// products list sees the orders import, and its statistics window takes the plan's figures, the
 // cost shares and the ratios from the search's best solution.
 
 #include "BatchCompany.h"
@@ -9,11 +10,11 @@
 
 namespace {
 
-using StatisticsProgramTest = BatchCompanyTest;
+using WindowedBatchRunTest = BatchCompanyTest;
 
-TEST_F(StatisticsProgramTest, AWindowedRunFillsTheSharesAndRatiosOfItsBestSolution)
+TEST_F(WindowedBatchRunTest, TheImportAndTheBestSolutionReachTheRunsWindows)
 {
-    const std::string log = program.File("statistics.log");
+    const std::string log = program.File("windowed.log");
     SetKey("Config.ini", "LOG", "Level", "2");
     SetKey("Config.ini", "LOG", "FicheroLog", log);
     std::string printed;
@@ -21,6 +22,7 @@ TEST_F(StatisticsProgramTest, AWindowedRunFillsTheSharesAndRatiosOfItsBestSoluti
               0)
         << printed;
     const std::string written = trv::test::ReadFileBytes(log);
+    EXPECT_THAT(written, ::testing::HasSubstr("CDlgProductsList::StoreStock"));
     EXPECT_THAT(written, ::testing::HasSubstr("Called by: CDlgStatistics::FillPerCentData"));
     EXPECT_THAT(written, ::testing::HasSubstr("Called by: CDlgStatistics::FillRatiosData"));
 }
