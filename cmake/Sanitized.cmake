@@ -51,6 +51,17 @@ if(TRV_SANITIZE)
 else()
   set(TRV_TEST_CODE_CHECKS "")
 endif()
+# The window libraries leave out UBSan's alignment and null checks: nearly all of them there guard
+# Qt's inline code, and they made two fifths of those libraries' compile time. No binary data is
+# read in them (the alignment check's business) and AddressSanitizer still stops a null
+# dereference; the dynamic type check stays, for the casts between widget classes. Every other
+# library keeps every check.
+set(TRV_WINDOW_LIBRARIES controls views dialogs app)
+if(TRV_SANITIZE)
+  set(TRV_WINDOW_LIBRARY_CHECKS -fno-sanitize=alignment,null)
+else()
+  set(TRV_WINDOW_LIBRARY_CHECKS "")
+endif()
 # Test programs are not position-independent: a sanitized one holds millions of pointers to the
 # UBSan check data, each a relocation the loader applies at every start (half the start-up time,
 # a third of the binary).
