@@ -19,7 +19,7 @@
 namespace {
 
 // Nodes on a line, km the gap between positions.
-class CLineDistances : public CModelDistances
+class CPricedLineDistances : public CModelDistances
 {
   public:
     bool MatricesExist() const override { return true; }
@@ -53,7 +53,7 @@ void TripFare(benchmark::State& state)
     keys.AddFloat("TOTAL_KM", VarMember(&TTotals::totalKm), "", "", 0, 0, 1, 3);
     keys.AddInt("NUMBER_OF_CUSTOMERS", VarMember(&TTotals::customers), "", "", 0, 0, 3);
     keys.AddBool("NIGHT", VarMember(&TTotals::night), "", "", 0, 0, 3);
-    CLineDistances distances;
+    CPricedLineDistances distances;
     distances.nodes = 100;
     ModelContext().distances = &distances;
 
@@ -153,7 +153,7 @@ void BuildNearnessTable(benchmark::State& state)
     ResetResources();
     UserParameters().LoadingProblem = 3;
     constexpr int kNodes = 2000;
-    CLineDistances distances;
+    CPricedLineDistances distances;
     distances.nodes = kNodes;
     ModelContext().distances = &distances;
     CFourMasks rejections;

@@ -29,11 +29,11 @@ constexpr int kFirstEditId = 2002;
 constexpr int kRequiredEditId = 2003;
 constexpr int kDateId = 2004;
 constexpr int kSecondTimeId = 2005;
-constexpr int kLastEditId = 2006;
+constexpr int kExchangeLastEditId = 2006;
 constexpr int kCheckId = 2007;
 constexpr int kFirstRadioId = 2008;
 constexpr int kSecondRadioId = 2009;
-constexpr int kComboId = 2010;
+constexpr int kExchangeComboId = 2010;
 
 void RegisterExchangeForm()
 {
@@ -44,11 +44,11 @@ void RegisterExchangeForm()
         AddControl(dialog, kRequiredEditId, QRect(10, 70, 150, 22), new QLineEdit);
         AddControl(dialog, kDateId, QRect(10, 100, 120, 22), new QDateEdit);
         AddControl(dialog, kSecondTimeId, QRect(140, 100, 100, 22), new QTimeEdit);
-        AddControl(dialog, kLastEditId, QRect(10, 130, 150, 22), new QLineEdit);
+        AddControl(dialog, kExchangeLastEditId, QRect(10, 130, 150, 22), new QLineEdit);
         AddControl(dialog, kCheckId, QRect(10, 160, 150, 22), new QCheckBox("Check"));
         AddControl(dialog, kFirstRadioId, QRect(10, 190, 80, 22), new QRadioButton("A"));
         AddControl(dialog, kSecondRadioId, QRect(100, 190, 80, 22), new QRadioButton("B"));
-        auto* combo = AddControl(dialog, kComboId, QRect(170, 10, 120, 22), new QComboBox);
+        auto* combo = AddControl(dialog, kExchangeComboId, QRect(170, 10, 120, 22), new QComboBox);
         combo->addItems({"Madrid", "Sevilla", "Segovia"});
         combo->setEditable(true);
         AddControl(dialog, IDOK, QRect(230, 225, 70, 25), new QPushButton("ButtonOK"));
@@ -144,14 +144,14 @@ TEST_F(DataExchangeTest, ARefusedFieldKeepsTheDialogOpenWithTheFocusOnIt)
     dialog.exchange = [&](CDataExchange& dx) {
         DDX_Text(dx, kFirstEditId, before);
         DDV_FieldRequired(dx, kRequiredEditId, required);
-        DDX_Text(dx, kLastEditId, after);
+        DDX_Text(dx, kExchangeLastEditId, after);
     };
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     Edit(kFirstEditId)->setText("new");
-    Edit(kLastEditId)->setText("never read");
-    Edit(kLastEditId)->setFocus();
+    Edit(kExchangeLastEditId)->setText("never read");
+    Edit(kExchangeLastEditId)->setFocus();
 
     QTest::mouseClick(static_cast<QPushButton*>(dialog.GetDlgItem(IDOK)), Qt::LeftButton);
 
@@ -251,9 +251,11 @@ TEST_F(DataExchangeTest, MaximumLengthCountsCharactersAndLimitsTheEdit)
                           Case{1000, long1000, false}, Case{1000, long1000 + "y", true}}) {
         SCOPED_TRACE(c.text.substr(0, 10));
         prompt.calls.clear();
-        dialog.exchange = [&](CDataExchange& dx) { DDV_MaxChars(dx, kLastEditId, c.limit); };
-        Edit(kLastEditId)->setMaxLength(32767);
-        Edit(kLastEditId)->setText(QString::fromStdString(c.text));
+        dialog.exchange = [&](CDataExchange& dx) {
+            DDV_MaxChars(dx, kExchangeLastEditId, c.limit);
+        };
+        Edit(kExchangeLastEditId)->setMaxLength(32767);
+        Edit(kExchangeLastEditId)->setText(QString::fromStdString(c.text));
         EXPECT_EQ(dialog.UpdateData(true), !c.refused);
         const std::string message = "Como mucho " + std::to_string(c.limit) + " caracteres";
         EXPECT_EQ(Messages(),
@@ -261,10 +263,10 @@ TEST_F(DataExchangeTest, MaximumLengthCountsCharactersAndLimitsTheEdit)
     }
 
     dialog.exchange = [&](CDataExchange& dx) {
-        DDV_MaxCharsWithMessage(dx, kLastEditId, 5, "own message");
+        DDV_MaxCharsWithMessage(dx, kExchangeLastEditId, 5, "own message");
     };
     ASSERT_TRUE(dialog.UpdateData(false));
-    EXPECT_EQ(Edit(kLastEditId)->maxLength(), 5);
+    EXPECT_EQ(Edit(kExchangeLastEditId)->maxLength(), 5);
 }
 
 TEST_F(DataExchangeTest, PlainExchangesRoundTripAndRefuseANonNumber)
@@ -273,13 +275,13 @@ TEST_F(DataExchangeTest, PlainExchangesRoundTripAndRefuseANonNumber)
     double weight = 12.5;
     dialog.exchange = [&](CDataExchange& dx) {
         DDX_Text(dx, kFirstEditId, count);
-        DDX_Text(dx, kLastEditId, weight);
+        DDX_Text(dx, kExchangeLastEditId, weight);
         DDX_Check(dx, kCheckId, checked);
         DDX_Radio(dx, kFirstRadioId, radio);
     };
     ASSERT_TRUE(dialog.UpdateData(false));
     EXPECT_EQ(Edit(kFirstEditId)->text(), "42");
-    EXPECT_EQ(Edit(kLastEditId)->text(), "12.5");
+    EXPECT_EQ(Edit(kExchangeLastEditId)->text(), "12.5");
     EXPECT_TRUE(qobject_cast<QCheckBox*>(dialog.GetDlgItem(kCheckId))->isChecked());
     EXPECT_TRUE(qobject_cast<QRadioButton*>(dialog.GetDlgItem(kSecondRadioId))->isChecked());
 
@@ -291,7 +293,7 @@ TEST_F(DataExchangeTest, PlainExchangesRoundTripAndRefuseANonNumber)
     EXPECT_EQ(weight, 12.5);
 
     Edit(kFirstEditId)->setText(" 7 ");
-    Edit(kLastEditId)->setText("12,5kg");
+    Edit(kExchangeLastEditId)->setText("12,5kg");
     EXPECT_FALSE(dialog.UpdateData(true));
     EXPECT_EQ(count, 7);
     EXPECT_EQ(weight, 12.5);
@@ -300,11 +302,11 @@ TEST_F(DataExchangeTest, PlainExchangesRoundTripAndRefuseANonNumber)
 
 TEST_F(DataExchangeTest, ComboRequiredSelectsByPrefixAndRefusesAnEmptyText)
 {
-    auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(kComboId));
+    auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(kExchangeComboId));
     std::string city;
     dialog.exchange = [&](CDataExchange& dx) {
-        DDX_ComboRequired(dx, kComboId, city);
-        DDV_ComboMaxChars(dx, kComboId, 7);
+        DDX_ComboRequired(dx, kExchangeComboId, city);
+        DDV_ComboMaxChars(dx, kExchangeComboId, 7);
     };
     struct Case
     {

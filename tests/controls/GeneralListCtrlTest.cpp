@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr ColorRef kRed = 0x000000FF;
+constexpr ColorRef kRowRed = 0x000000FF;
 
 class GeneralListTest : public trv::test::WidgetTest
 {
@@ -179,7 +179,7 @@ TEST_F(GeneralListTest, RowsAreDrawnInTheirColoursSelectedOrNotAndGreyWhenDisabl
 {
     AddColumns({150, 100});
     list.AddColoredRow(kDefaultColor, 0xFFFFFFFF, {"MMMMMMMM", ""});
-    list.AddColoredRow(kRed, 0xFFFFFFFF, {"MMMMMMMM", ""});
+    list.AddColoredRow(kRowRed, 0xFFFFFFFF, {"MMMMMMMM", ""});
     list.AddColoredRow(kDefaultColor, 0x0000FF00, {"MMMMMMMM", ""});
     Show();
     list.SelectRow(0);
@@ -230,13 +230,13 @@ TEST_F(GeneralListTest, RowsFromArraysFillMissingTextsAndRefillInPlace)
     list.ResetFillCursor();
     list.FillRowFromArray({"a", " ", " "}, kDefaultColor, 0xFFFFFFFF);
     list.FillRowFromArray({"row 1", "b", "c"}, kDefaultColor, 0xFFFFFFFF);
-    list.FillColoredRow(kRed, 0xFFFFFFFF, {"new", "b", "c"});
+    list.FillColoredRow(kRowRed, 0xFFFFFFFF, {"new", "b", "c"});
     // Only the third row changed, and only it is reported.
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.front().front().value<QModelIndex>().row(), 2);
     list.DeleteRowsFrom();
     EXPECT_EQ(Column(0), (std::vector<std::string>{"a", "row 1", "new"}));
-    EXPECT_EQ(list.GetRowColor(2), kRed);
+    EXPECT_EQ(list.GetRowColor(2), kRowRed);
     // Past the last row a fill appends.
     list.FillRowFromArray({"more"}, kDefaultColor, 0xFFFFFFFF);
     EXPECT_EQ(list.GetItemCount(), 4);
@@ -255,14 +255,14 @@ TEST_F(GeneralListTest, RecordsKeepColoursValuesAndEditKinds)
 {
     AddColumns({50, 50});
     list.InsertRow("plain", 0);
-    list.InsertRow("coloured", 1, 0, kRed, 0x00FF0000, 12);
+    list.InsertRow("coloured", 1, 0, kRowRed, 0x00FF0000, 12);
     // No record: default colours, no data, empty values, not editable.
     EXPECT_EQ(list.GetRowColor(0), kDefaultColor);
     EXPECT_EQ(list.GetRowBkColor(0), 0xFFFFFFFFu);
     EXPECT_EQ(list.GetRowData(0), -1);
     EXPECT_TRUE(list.GetRowValue(0, 1).IsEmpty());
     EXPECT_EQ(list.GetCellData(0, 1), 0);
-    EXPECT_EQ(list.GetRowColor(1), kRed);
+    EXPECT_EQ(list.GetRowColor(1), kRowRed);
     EXPECT_EQ(list.GetRowBkColor(1), 0x00FF0000u);
     EXPECT_EQ(list.GetRowData(1), 12);
     list.SetRowValue(0, 1, trv::Variant(4.5));

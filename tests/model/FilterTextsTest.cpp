@@ -15,7 +15,7 @@
 
 namespace {
 
-using Rows = std::vector<TFilterRow>;
+using FilterRows = std::vector<TFilterRow>;
 
 TFilterFieldSet ZoneFields()
 {
@@ -25,7 +25,7 @@ TFilterFieldSet ZoneFields()
 struct TextsCase
 {
     const char* name;
-    Rows rows;
+    FilterRows rows;
     std::string expression;
     std::string kept;
 };
@@ -72,7 +72,7 @@ TEST(FilterTextsTest, RowsGiveTheExpressionAndTheKeptForm)
 struct ReadCase
 {
     const char* kept;
-    Rows rows;
+    FilterRows rows;
 };
 
 TEST(FilterTextsTest, AKeptFormIsReadBackIntoRows)
@@ -100,7 +100,7 @@ TEST(FilterTextsTest, AKeptFormIsReadBackIntoRows)
 
 TEST(FilterTextsTest, RowsSurviveTheKeptFormAndKnownFieldsAreFound)
 {
-    const Rows rows = {
+    const FilterRows rows = {
         {"", "(ZONE", "=", "N1"}, {"OR", "NAME", "LIKE", "A%)"}, {"AND", "GONE", "<>", "x y"}};
     EXPECT_EQ(ReadKeptForm("##" + BuildKeptForm(rows)), rows);
 

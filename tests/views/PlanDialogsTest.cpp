@@ -151,7 +151,7 @@ TEST_F(PlanDialogsTest, ChooserReasonsAndColours)
     ASSERT_EQ(dialog.RejectionMaskOf(1), REJECT_ASSIGNED_OTHER);
     EXPECT_EQ(list.GetItemText(0, 3), "");
     EXPECT_EQ(list.GetItemText(1, 3), "");
-    EXPECT_EQ(list.GetRowColor(1), kDefaultColor);
+    EXPECT_EQ(list.GetRowColor(1), ::kDefaultColor);
     // The planner's own rejection is green, any other reason red and named.
     EXPECT_EQ(list.GetRowColor(2), ColorRef{0x004B9623}); // RGB(35, 150, 75)
     EXPECT_EQ(list.GetRowColor(3), ColorRef{0x000000FF});
@@ -179,7 +179,7 @@ TEST_F(PlanDialogsTest, ChooserOrderListMasksAreCombined)
     ASSERT_TRUE(dialog.Create());
     EXPECT_EQ(dialog.m_order, -1);
     EXPECT_EQ(dialog.GetList()->GetRowColor(1), Dialog::kUserRejectedColor);
-    EXPECT_EQ(dialog.GetList()->GetRowColor(0), kDefaultColor);
+    EXPECT_EQ(dialog.GetList()->GetRowColor(0), ::kDefaultColor);
 }
 
 TEST_F(PlanDialogsTest, ChooserTripFields)
@@ -451,7 +451,7 @@ TEST_F(NonScheduledTest, RowsShowTheReasonsOfTheOrdersThatHaveOne)
     EXPECT_EQ(list.GetItemText(1, 0), "C");
     EXPECT_EQ(list.GetItemText(1, 2), "Warn");
     EXPECT_EQ(list.GetItemText(1, 4), "Unlinked");
-    EXPECT_EQ(list.GetRowColor(1), kDefaultColor);
+    EXPECT_EQ(list.GetRowColor(1), ::kDefaultColor);
     EXPECT_EQ(list.GetItemText(2, 1), "2");
 }
 
