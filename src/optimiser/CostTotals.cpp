@@ -2,6 +2,37 @@
 
 #include "params/Parameters.h"
 
+void CCostJournal::Start(const TCostTotals& totals)
+{
+    m_totals = &totals;
+    m_changes.clear();
+    t_costJournal = this;
+}
+
+void CCostJournal::Stop()
+{
+    if (t_costJournal == this)
+        t_costJournal = nullptr;
+}
+
+void CCostJournal::Replay(TCostTotals& totals, std::size_t begin, std::size_t end) const
+{
+    for (std::size_t i = begin; i < end; ++i) {
+        const TChange& change = m_changes[i];
+        switch (change.change) {
+        case kSet:
+            totals.words[change.total] = change.word;
+            break;
+        case kAddFloat:
+            totals.AddFloat(change.total, std::bit_cast<float>(change.word));
+            break;
+        case kAddInt:
+            totals.AddInt(change.total, static_cast<int32_t>(change.word));
+            break;
+        }
+    }
+}
+
 namespace {
 // The float just below 1000, and the float nearest to one thousandth.
 constexpr float kPerThousand = 999.99994f;
