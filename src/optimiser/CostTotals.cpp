@@ -15,6 +15,12 @@ void CCostJournal::Stop()
         t_costJournal = nullptr;
 }
 
+void CCostJournal::Note(const TCostTotals* totals, int total, EChange change, uint32_t word)
+{
+    if (totals == m_totals)
+        m_changes.push_back({word, static_cast<uint8_t>(total), change});
+}
+
 void CCostJournal::Replay(TCostTotals& totals, std::size_t begin, std::size_t end) const
 {
     for (std::size_t i = begin; i < end; ++i) {

@@ -71,11 +71,9 @@ class CCostJournal
     void Rewind(std::size_t mark) { m_changes.resize(mark); }
     // Makes the changes [begin, end) again on totals.
     void Replay(TCostTotals& totals, std::size_t begin, std::size_t end) const;
-    void Note(const TCostTotals* totals, int total, EChange change, uint32_t word)
-    {
-        if (totals == m_totals)
-            m_changes.push_back({word, static_cast<uint8_t>(total), change});
-    }
+    // Out of line and cold: the decodings' every addition passes by its call.
+    [[gnu::cold, gnu::noinline]] void Note(const TCostTotals* totals, int total, EChange change,
+                                           uint32_t word);
 
   private:
     struct TChange
