@@ -2,23 +2,24 @@
 
 #include "params/Parameters.h"
 
-void CCostJournal::Start(const TCostTotals& totals)
+void CCostJournal::Start(TCostTotals& totals)
 {
+    Stop();
     m_totals = &totals;
     m_changes.clear();
-    t_costJournal = this;
+    totals.journal = this;
 }
 
 void CCostJournal::Stop()
 {
-    if (t_costJournal == this)
-        t_costJournal = nullptr;
+    if (m_totals && m_totals->journal == this)
+        m_totals->journal = nullptr;
+    m_totals = nullptr;
 }
 
-void CCostJournal::Note(const TCostTotals* totals, int total, EChange change, uint32_t word)
+void CCostJournal::Note(int total, EChange change, uint32_t word)
 {
-    if (totals == m_totals)
-        m_changes.push_back({word, static_cast<uint8_t>(total), change});
+    m_changes.push_back({word, static_cast<uint8_t>(total), change});
 }
 
 void CCostJournal::Replay(TCostTotals& totals, std::size_t begin, std::size_t end) const

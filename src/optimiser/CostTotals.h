@@ -63,8 +63,8 @@ class CCostJournal
         kAddFloat,
         kAddInt,
     };
-    // Records the changes made to totals on this thread until the next Stop.
-    void Start(const TCostTotals& totals);
+    // Records the changes made to totals until Stop.
+    void Start(TCostTotals& totals);
     void Stop();
     std::size_t Size() const { return m_changes.size(); }
     // Forgets the changes from mark on: the block was put back as it stood at mark.
@@ -72,8 +72,7 @@ class CCostJournal
     // Makes the changes [begin, end) again on totals.
     void Replay(TCostTotals& totals, std::size_t begin, std::size_t end) const;
     // Out of line and cold: the decodings' every addition passes by its call.
-    [[gnu::cold, gnu::noinline]] void Note(const TCostTotals* totals, int total, EChange change,
-                                           uint32_t word);
+    [[gnu::cold, gnu::noinline]] void Note(int total, EChange change, uint32_t word);
 
   private:
     struct TChange
@@ -82,17 +81,24 @@ class CCostJournal
         uint8_t total;
         EChange change;
     };
-    const TCostTotals* m_totals = nullptr;
+    TCostTotals* m_totals = nullptr;
     std::vector<TChange> m_changes;
 };
-
-// The journal recording on this thread, if any.
-constinit inline thread_local CCostJournal* t_costJournal = nullptr;
 
 // The totals as raw words, read and added to through their type.
 struct TCostTotals
 {
     std::array<uint32_t, COST_TOTAL_COUNT> words{};
+    // The journal recording this block's changes, if any: a copy takes the words only.
+    CCostJournal* journal = nullptr;
+
+    TCostTotals() = default;
+    TCostTotals(const TCostTotals& other) : words(other.words) {}
+    TCostTotals& operator=(const TCostTotals& other)
+    {
+        words = other.words;
+        return *this;
+    }
 
     float Float(int total) const { return std::bit_cast<float>(words[Slot(total)]); }
     int32_t Int(int total) const { return static_cast<int32_t>(words[Slot(total)]); }
@@ -100,29 +106,27 @@ struct TCostTotals
     void SetInt(int total, int32_t value) { Set(total, static_cast<uint32_t>(value)); }
     void AddFloat(int total, float value)
     {
-        Note(total, CCostJournal::kAddFloat, std::bit_cast<uint32_t>(value));
+        if (journal) [[unlikely]]
+            journal->Note(total, CCostJournal::kAddFloat, std::bit_cast<uint32_t>(value));
         words[Slot(total)] = std::bit_cast<uint32_t>(Float(total) + value);
     }
     void AddInt(int total, int32_t value)
     {
-        Note(total, CCostJournal::kAddInt, static_cast<uint32_t>(value));
+        if (journal) [[unlikely]]
+            journal->Note(total, CCostJournal::kAddInt, static_cast<uint32_t>(value));
         words[Slot(total)] = static_cast<uint32_t>(Int(total) + value);
     }
     void Clear() { words.fill(0); }
 
-    bool operator==(const TCostTotals&) const = default;
+    bool operator==(const TCostTotals& other) const { return words == other.words; }
 
   private:
     static std::size_t Slot(int total) { return static_cast<std::size_t>(total); }
     void Set(int total, uint32_t word)
     {
-        Note(total, CCostJournal::kSet, word);
+        if (journal) [[unlikely]]
+            journal->Note(total, CCostJournal::kSet, word);
         words[Slot(total)] = word;
-    }
-    void Note(int total, CCostJournal::EChange change, uint32_t word) const
-    {
-        if (CCostJournal* journal = t_costJournal) [[unlikely]]
-            journal->Note(this, total, change, word);
     }
 };
 

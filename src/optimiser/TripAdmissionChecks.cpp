@@ -790,7 +790,7 @@ bool AdmissionRefuses(TCheckScope& scope, const COrder& order)
     TTripAdmission& admission = scope.trip;
     // What the checks write is put back: the totals, the vehicle's warnings, the pending one.
     const TCostTotals totals = scope.workspace.costTotals;
-    CCostJournal* const journal = t_costJournal;
+    CCostJournal* const journal = scope.workspace.costTotals.journal;
     const std::size_t journalMark = journal ? journal->Size() : 0;
     const uint32_t vehicleFlags = admission.vehicleFlags;
     const int32_t vehicleState = admission.vehicleState;
