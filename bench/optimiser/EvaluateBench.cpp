@@ -89,9 +89,11 @@ static void BM_EvaluateThreads(benchmark::State& state)
 }
 BENCHMARK(BM_EvaluateThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 
-// A local search's evaluation of one move of a best sequence (an order moved to a random place)
-// with the decodings of that sequence's start kept (second argument 1) or without (0): what going
-// on from the move's start saves per move.
+// A local search's evaluation of one move of a best sequence (an item moved to a random place,
+// or with a third argument 1 to a place at most 8 away, as most near moves are) with the
+// decodings of that sequence kept (second argument 1) or without (0): what going on from the
+// move's start and taking the sequence's end over save per move. The sequence starts with a
+// pair, as the engine's do.
 static void BM_EvaluateMove(benchmark::State& state)
 {
     const int orders = static_cast<int>(state.range(0));
@@ -100,15 +102,22 @@ static void BM_EvaluateMove(benchmark::State& state)
     const int itemCount = fixture.PairCount() + orders;
     CTrevantorGen gene;
     FillGene(gene, itemCount, 2);
+    unsigned short* start = gene.GetItems();
+    std::rotate(start,
+                std::find_if(start, start + itemCount,
+                             [&](unsigned short item) { return item < fixture.PairCount(); }),
+                start + itemCount);
     const std::vector<unsigned short> best(gene.GetItems(), gene.GetItems() + itemCount);
     if (state.range(1) != 0)
         gene.SetEvaluationReference(best.data(), itemCount);
     std::mt19937 random(5);
-    std::uniform_int_distribution<int> place(0, itemCount - 1);
+    std::uniform_int_distribution<int> place(1, itemCount - 1);
+    std::uniform_int_distribution<int> near(-8, 8);
     for (auto _ : state) {
         gene.SetItems(best.data(), itemCount);
         const int from = place(random);
-        const int to = place(random);
+        const int to =
+            state.range(2) != 0 ? std::clamp(from + near(random), 1, itemCount - 1) : place(random);
         unsigned short* items = gene.GetItems();
         if (from < to)
             std::rotate(items + from, items + from + 1, items + to + 1);
@@ -117,7 +126,7 @@ static void BM_EvaluateMove(benchmark::State& state)
         benchmark::DoNotOptimize(gene.Evaluate(1));
     }
 }
-BENCHMARK(BM_EvaluateMove)->ArgsProduct({{100, 1000, 5000}, {0, 1}});
+BENCHMARK(BM_EvaluateMove)->ArgsProduct({{100, 1000, 5000}, {0, 1}, {0, 1}});
 
 // The same with two windows a day per customer, so vehicles wait, move departures and lunch.
 static void BM_EvaluateCostOnlyWindowed(benchmark::State& state)

@@ -67,6 +67,8 @@ class CWareHousesData : public CSmartPtrArray<CWareHouseData>
     void RemoveAll();
 
     int GetSlotsPerHour() const { return m_slotsPerHour; }
+    // Some entry has docks or stocks the decodings use up.
+    bool HasCapacities() const { return !m_fullCapacities.empty(); }
 
   private:
     // What FillCapacities writes into one entry.

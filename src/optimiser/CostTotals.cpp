@@ -2,6 +2,44 @@
 
 #include "params/Parameters.h"
 
+void CCostJournal::Start(TCostTotals& totals)
+{
+    Stop();
+    m_totals = &totals;
+    m_changes.clear();
+    totals.journal = this;
+}
+
+void CCostJournal::Stop()
+{
+    if (m_totals && m_totals->journal == this)
+        m_totals->journal = nullptr;
+    m_totals = nullptr;
+}
+
+void CCostJournal::Note(int total, EChange change, uint32_t word)
+{
+    m_changes.push_back({word, static_cast<uint8_t>(total), change});
+}
+
+void CCostJournal::Replay(TCostTotals& totals, std::size_t begin, std::size_t end) const
+{
+    for (std::size_t i = begin; i < end; ++i) {
+        const TChange& change = m_changes[i];
+        switch (change.change) {
+        case kSet:
+            totals.words[change.total] = change.word;
+            break;
+        case kAddFloat:
+            totals.AddFloat(change.total, std::bit_cast<float>(change.word));
+            break;
+        case kAddInt:
+            totals.AddInt(change.total, static_cast<int32_t>(change.word));
+            break;
+        }
+    }
+}
+
 namespace {
 // The float just below 1000, and the float nearest to one thousandth.
 constexpr float kPerThousand = 999.99994f;

@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <vector>
 
 // The 37 cost totals of an evaluation, each 32 bits, some floats and some integers; the
 // decoding adds to them and the cost weighs them. Positions are fixed: the plan state copies
@@ -49,23 +50,84 @@ enum CostTotal : int
     COST_TOTAL_COUNT = 37,
 };
 
+struct TCostTotals;
+
+// The changes made to one totals block, in their order, so that they can be made again on
+// another block with the very same rounding (a float sum depends on the order of its terms).
+class CCostJournal
+{
+  public:
+    enum EChange : uint8_t
+    {
+        kSet,
+        kAddFloat,
+        kAddInt,
+    };
+    // Records the changes made to totals until Stop.
+    void Start(TCostTotals& totals);
+    void Stop();
+    std::size_t Size() const { return m_changes.size(); }
+    // Forgets the changes from mark on: the block was put back as it stood at mark.
+    void Rewind(std::size_t mark) { m_changes.resize(mark); }
+    // Makes the changes [begin, end) again on totals.
+    void Replay(TCostTotals& totals, std::size_t begin, std::size_t end) const;
+    // Out of line and cold: the decodings' every addition passes by its call.
+    [[gnu::cold, gnu::noinline]] void Note(int total, EChange change, uint32_t word);
+
+  private:
+    struct TChange
+    {
+        uint32_t word;
+        uint8_t total;
+        EChange change;
+    };
+    TCostTotals* m_totals = nullptr;
+    std::vector<TChange> m_changes;
+};
+
 // The totals as raw words, read and added to through their type.
 struct TCostTotals
 {
     std::array<uint32_t, COST_TOTAL_COUNT> words{};
+    // The journal recording this block's changes, if any: a copy takes the words only.
+    CCostJournal* journal = nullptr;
+
+    TCostTotals() = default;
+    TCostTotals(const TCostTotals& other) : words(other.words) {}
+    TCostTotals& operator=(const TCostTotals& other)
+    {
+        words = other.words;
+        return *this;
+    }
 
     float Float(int total) const { return std::bit_cast<float>(words[Slot(total)]); }
     int32_t Int(int total) const { return static_cast<int32_t>(words[Slot(total)]); }
-    void SetFloat(int total, float value) { words[Slot(total)] = std::bit_cast<uint32_t>(value); }
-    void SetInt(int total, int32_t value) { words[Slot(total)] = static_cast<uint32_t>(value); }
-    void AddFloat(int total, float value) { SetFloat(total, Float(total) + value); }
-    void AddInt(int total, int32_t value) { SetInt(total, Int(total) + value); }
+    void SetFloat(int total, float value) { Set(total, std::bit_cast<uint32_t>(value)); }
+    void SetInt(int total, int32_t value) { Set(total, static_cast<uint32_t>(value)); }
+    void AddFloat(int total, float value)
+    {
+        if (journal) [[unlikely]]
+            journal->Note(total, CCostJournal::kAddFloat, std::bit_cast<uint32_t>(value));
+        words[Slot(total)] = std::bit_cast<uint32_t>(Float(total) + value);
+    }
+    void AddInt(int total, int32_t value)
+    {
+        if (journal) [[unlikely]]
+            journal->Note(total, CCostJournal::kAddInt, static_cast<uint32_t>(value));
+        words[Slot(total)] = static_cast<uint32_t>(Int(total) + value);
+    }
     void Clear() { words.fill(0); }
 
-    bool operator==(const TCostTotals&) const = default;
+    bool operator==(const TCostTotals& other) const { return words == other.words; }
 
   private:
     static std::size_t Slot(int total) { return static_cast<std::size_t>(total); }
+    void Set(int total, uint32_t word)
+    {
+        if (journal) [[unlikely]]
+            journal->Note(total, CCostJournal::kSet, word);
+        words[Slot(total)] = word;
+    }
 };
 
 class CUserParameters;

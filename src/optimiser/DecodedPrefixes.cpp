@@ -1,5 +1,7 @@
 #include "optimiser/DecodedPrefixes.h"
 
+#include "model/Resources.h"
+#include "optimiser/DecodedSuffix.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/TrevantorGen.h"
 
@@ -19,6 +21,7 @@ CDecodedPrefixes::~CDecodedPrefixes() = default;
 void CDecodedPrefixes::SetReference(const unsigned short* items, int length)
 {
     if (static_cast<std::size_t>(length) != m_reference.size()) {
+        m_suffixMade = false;
         m_reference.assign(items, items + length);
         m_spacing = std::max(kLeastSpacing, (length + kMostDecodings) / (kMostDecodings + 1));
         m_limit = length > 0 ? (length - 1) / m_spacing : 0;
@@ -29,6 +32,7 @@ void CDecodedPrefixes::SetReference(const unsigned short* items, int length)
         std::mismatch(m_reference.begin(), m_reference.end(), items).first - m_reference.begin();
     if (shared == length)
         return;
+    m_suffixMade = false;
     m_made = std::min(m_made, static_cast<int>(shared) / m_spacing);
     m_limit = (length - 1) / m_spacing;
     std::copy_n(items, length, m_reference.begin());
@@ -42,6 +46,7 @@ const CTrevantorGen* CDecodedPrefixes::Before(const CTrevantorGen& trial)
     if (trial.constructionMark != m_constructionMark) {
         m_constructionMark = trial.constructionMark;
         m_made = 0;
+        m_suffixMade = false;
         m_limit = (length - 1) / m_spacing;
     }
     const unsigned short* items = trial.GetItems();
@@ -77,4 +82,44 @@ bool CDecodedPrefixes::Make(int index, const CTrevantorGen& trial)
         return Refuse(index);
     decoding.DecodeUntil((index + 1) * m_spacing);
     return decoding.ReadOnlyBeforeStop() || Refuse(index);
+}
+
+std::pair<const TDecodedSuffix*, int> CDecodedPrefixes::After(const CTrevantorGen& trial)
+{
+    const int length = trial.GetLength();
+    if (static_cast<std::size_t>(length) != m_reference.size() || length == 0 ||
+        trial.constructionMark != m_constructionMark)
+        return {};
+    // An order ahead of every pair is served on whichever pair it falls to.
+    const unsigned short* items = trial.GetItems();
+    const int pairs = Resources().pairs.GetSize();
+    if (items[0] >= pairs)
+        return {};
+    if (!m_suffixMade) {
+        m_suffixMade = true;
+        if (!m_whole)
+            m_whole = std::make_unique<CTrevantorGen>(
+                trial.GetEngine(), 0, std::make_shared<TEstructurasOptimizacionTrevantor>());
+        if (!m_suffix)
+            m_suffix = std::make_unique<TDecodedSuffix>();
+        m_whole->SetItems(m_reference.data(), length);
+        m_whole->constructionMark = m_constructionMark;
+        // The blocks are asked about on a workspace a decoding has filled: after the first
+        // recording, before the others, so that a plan whose blocks do not decode alone costs
+        // one decoding more, not one per reference.
+        m_suffixUsable =
+            m_reference[0] < pairs && (!m_wholeDecoded || m_whole->BlocksDecodeAlone());
+        if (m_suffixUsable) {
+            m_whole->RecordDecoding(*m_suffix);
+            m_wholeDecoded = true;
+            m_suffixUsable = m_whole->BlocksDecodeAlone() && m_whole->ServedElsewhere() == 0;
+        }
+    }
+    if (!m_suffixUsable)
+        return {};
+    int last = length - 1;
+    while (last >= 0 && items[last] == m_reference[static_cast<std::size_t>(last)])
+        --last;
+    const int open = m_suffix->FirstOpenAfter(last);
+    return open < 0 ? std::pair<const TDecodedSuffix*, int>{} : std::pair{m_suffix.get(), open};
 }

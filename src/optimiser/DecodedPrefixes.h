@@ -1,9 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CTrevantorGen;
+struct TDecodedSuffix;
 
 // Cost-only decodings of one reference sequence (a local search's best sequence), stopped at
 // evenly spaced positions and made as they are first asked for. A trial sequence that shares
@@ -23,6 +25,10 @@ class CDecodedPrefixes
     // The decoding stopped furthest at or before the first position where trial's items differ
     // from the reference's, made now if need be; null when none stops that early.
     const CTrevantorGen* Before(const CTrevantorGen& trial);
+    // The reference's whole decoding, recorded when first asked for, and its first block that
+    // opens after the last item where trial differs from the reference; null when the plan's
+    // blocks do not decode alone or no block follows the change.
+    std::pair<const TDecodedSuffix*, int> After(const CTrevantorGen& trial);
     // How many decodings stand made (for the tests).
     int GetMadeCount() const { return m_made; }
 
@@ -33,6 +39,13 @@ class CDecodedPrefixes
     // No decoding from index on: false.
     bool Refuse(int index);
 
+    // The reference's whole decoding and its record (After), made again when the reference
+    // changes; usable where the plan's blocks decode alone and no order went to another pair.
+    std::unique_ptr<CTrevantorGen> m_whole;
+    std::unique_ptr<TDecodedSuffix> m_suffix;
+    bool m_wholeDecoded = false;
+    bool m_suffixMade = false;
+    bool m_suffixUsable = false;
     std::vector<unsigned short> m_reference;
     std::vector<std::unique_ptr<CTrevantorGen>> m_decodings;
     int m_spacing = 0;

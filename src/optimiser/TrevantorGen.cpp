@@ -6,6 +6,7 @@
 #include "model/ModelContext.h"
 #include "model/Resources.h"
 #include "optimiser/DecodedPrefixes.h"
+#include "optimiser/DecodedSuffix.h"
 #include "optimiser/LineRoute.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanState.h"
@@ -277,8 +278,104 @@ float CTrevantorGen::Evaluate(int mode)
         resumeFrom = m_prefixes->Before(*this);
     if (mode == 0 || !resumeFrom || !ResumeDecodingFrom(*resumeFrom))
         BeginDecoding(mode);
+    // A move leaves the reference's last blocks as they were: their changes are made again.
+    if (mode == 1 && m_prefixes)
+        if (const auto [suffix, open] = m_prefixes->After(*this); suffix)
+            if (DecodeUntilBlock(suffix->opens[static_cast<std::size_t>(open)].position) &&
+                m_servedElsewhere == 0)
+                return FinishWithSuffix(*suffix, open);
     DecodeUntil();
     return FinishDecoding();
+}
+
+bool CTrevantorGen::DecodeUntilBlock(int at)
+{
+    if (position >= at)
+        return false;
+    DecodeUntil(at);
+    if (m_block.open) {
+        if (!ContinueVehicleBlock(at + 1))
+            return false;
+        ++position;
+    }
+    return position == at && !m_block.open;
+}
+
+float CTrevantorGen::FinishWithSuffix(const TDecodedSuffix& suffix, int open)
+{
+    TCostTotals& totals = Workspace().costTotals;
+    const TDecodedSuffix::TBlockOpen& from = suffix.opens[static_cast<std::size_t>(open)];
+    for (std::size_t i = 0; i < from.deciding.size(); ++i)
+        if (totals.Int(TDecodedSuffix::kDecidingTotals[i]) != from.deciding[i]) {
+            DecodeUntil();
+            return FinishDecoding();
+        }
+    suffix.journal.Replay(totals, from.change, suffix.itemsEnd);
+    CloseAllVehicles(&suffix, open);
+    const float cost = ComputeCost();
+    SetCoste(cost);
+    evaluated = 1;
+    return cost;
+}
+
+float CTrevantorGen::RecordDecoding(TDecodedSuffix& suffix)
+{
+    suffix.Clear();
+    suffix.openOfRow.assign(static_cast<std::size_t>(Resources().pairs.GetSize()), -1);
+    suffix.closes.resize(suffix.openOfRow.size());
+    BeginDecoding(1);
+    struct TRecording
+    {
+        CTrevantorGen& gene;
+        TDecodedSuffix& suffix;
+        TRecording(CTrevantorGen& g, TDecodedSuffix& s) : gene(g), suffix(s)
+        {
+            gene.m_recording = &suffix;
+            suffix.journal.Start(gene.Workspace().costTotals);
+        }
+        ~TRecording()
+        {
+            suffix.journal.Stop();
+            gene.m_recording = nullptr;
+        }
+    } recording(*this, suffix);
+    DecodeUntil();
+    suffix.itemsEnd = suffix.journal.Size();
+    return FinishDecoding();
+}
+
+bool CTrevantorGen::BlocksDecodeAlone() const
+{
+    const TPlanningProblem& problem = PlanningProblem();
+    const TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    const COptimiserPlanState& plan = OptimiserPlanState();
+    if (problem.rules.sweepers != ESweepers::None || workspace.splitPieces.GetSize() > 0 ||
+        workspace.warehouseStocks.GetCount() > 0 || workspace.wareHouses.HasCapacities() ||
+        !workspace.dayAvailability.IsEmpty() || workspace.specialCodeCount > 0 ||
+        !workspace.indivisibleData.groups.empty() || plan.relationGroupList.GetSize() > 0 ||
+        (problem.rules.samePieceSameMinute && !plan.ordersData.recordedMinutes.empty()))
+        return false;
+    // An order the planner put on a pair is served on another vehicle than its block's.
+    const int pairs = Resources().pairs.GetSize();
+    for (const TProblemOrder& order : problem.orders)
+        if (order.assignedPairRow >= 0)
+            return false;
+    std::vector<const void*> owned;
+    owned.reserve(static_cast<std::size_t>(pairs) * 3);
+    for (int row = 0; row < pairs; ++row) {
+        const TProblemPair& pair = ProblemPair(row);
+        if (!pair.hasLorry || !pair.hasDriver || pair.fictitious || pair.flags != 0 ||
+            pair.towedClass != 0 || HomeRowOf(row) != row)
+            return false;
+        const CLorryDriver& resources = Pair(row);
+        for (const void* part : {static_cast<const void*>(resources.GetTruck()),
+                                 static_cast<const void*>(resources.GetTrailer()),
+                                 static_cast<const void*>(resources.driver)})
+            if (part)
+                owned.push_back(part);
+    }
+    std::sort(owned.begin(), owned.end());
+    return std::adjacent_find(owned.begin(), owned.end()) == owned.end();
 }
 
 float CTrevantorGen::EvaluateCostFrom(const CTrevantorGen& source)
@@ -304,6 +401,7 @@ void CTrevantorGen::BeginDecoding(int mode)
         ResetSweeperCrews(Workspace());
     ResetAdmissions(workspace);
     position = 0;
+    m_servedElsewhere = 0;
     m_block.open = false;
     m_stop = kToTheEnd;
     m_readAheadTo = -1;
@@ -334,6 +432,8 @@ void CTrevantorGen::DecodeUntil(int stop)
         if (!HasDriver(item))
             continue;
         if (HasLorry(item)) {
+            if (m_recording) [[unlikely]]
+                NoteBlockOpen();
             OpenVehicleBlock();
             if (!ContinueVehicleBlock(stop))
                 return;
@@ -373,6 +473,7 @@ bool CTrevantorGen::ResumeDecodingFrom(const CTrevantorGen& source)
         return false;
     evaluationMode = source.evaluationMode;
     position = source.position;
+    m_servedElsewhere = source.m_servedElsewhere;
     m_block = source.m_block;
     m_stop = source.m_stop;
     m_readAheadTo = source.m_readAheadTo;
@@ -683,6 +784,7 @@ void CTrevantorGen::ServeOnDefaultPair(int slot, int vehicle)
     const int driverPair = HasDriver(defaultRow) ? defaultRow : defaultDriverRow;
     if (!HasDriver(driverPair))
         return;
+    ++m_servedElsewhere;
     const int homeRow = HomeRowOf(driverPair);
     CTruckTrips& trips = Workspace().Trips(homeRow);
     if (vehicle >= 0 && vehicle == defaultRow)
@@ -947,25 +1049,50 @@ void CTrevantorGen::CloseTrip(CTruckTrips& trips, int vehicle, const TTripClose&
     ::MarkDriverOccupancy(scope, Index(trips, VEHICLE_TRIP_START));
 }
 
-void CTrevantorGen::CloseAllVehicles()
+void CTrevantorGen::CloseAllVehicles(const TDecodedSuffix* replay, int fromOpen)
 {
-    TEstructurasOptimizacionTrevantor& workspace = Workspace();
     const int pairs = Resources().pairs.GetSize();
     for (int row = 0; row < pairs; ++row) {
-        const TProblemPair& pair = ProblemPair(row);
-        if (!pair.hasLorry || !pair.hasDriver || pair.flags != 0 || BaseNodeOf(row) < 0)
+        const auto slot = static_cast<std::size_t>(row);
+        if (replay && replay->openOfRow[slot] >= fromOpen) {
+            replay->journal.Replay(Workspace().costTotals, replay->closes[slot].first,
+                                   replay->closes[slot].second);
             continue;
-        CTruckTrips& trips = workspace.Trips(HomeRowOf(row));
-        const int last = Index(trips, VEHICLE_LAST_PAIR);
-        // The way home keeps the driving rules unless the last order must unload the same day.
-        const int lastOrder = Index(trips, VEHICLE_LAST_ORDER);
-        const bool noRules = lastOrder < 0 || lastOrder >= OptimiserOrderCount() ||
-                             PlanningProblem().Order(lastOrder).loadUnloadSameDay;
-        const int vehicle = last >= 0 ? last : row;
-        CloseTrip(trips, vehicle, {.lastOfPlan = true, .noRules = noRules});
-        TCheckScope scope = RuleScope(trips, vehicle);
-        CloseVehicleDay(scope, constructionMark != 0);
+        }
+        const std::size_t first = m_recording ? m_recording->journal.Size() : 0;
+        CloseVehicleAtEnd(row);
+        if (m_recording) [[unlikely]]
+            m_recording->closes[slot] = {first, m_recording->journal.Size()};
     }
+}
+
+void CTrevantorGen::CloseVehicleAtEnd(int row)
+{
+    const TProblemPair& pair = ProblemPair(row);
+    if (!pair.hasLorry || !pair.hasDriver || pair.flags != 0 || BaseNodeOf(row) < 0)
+        return;
+    CTruckTrips& trips = Workspace().Trips(HomeRowOf(row));
+    const int last = Index(trips, VEHICLE_LAST_PAIR);
+    // The way home keeps the driving rules unless the last order must unload the same day.
+    const int lastOrder = Index(trips, VEHICLE_LAST_ORDER);
+    const bool noRules = lastOrder < 0 || lastOrder >= OptimiserOrderCount() ||
+                         PlanningProblem().Order(lastOrder).loadUnloadSameDay;
+    const int vehicle = last >= 0 ? last : row;
+    CloseTrip(trips, vehicle, {.lastOfPlan = true, .noRules = noRules});
+    TCheckScope scope = RuleScope(trips, vehicle);
+    CloseVehicleDay(scope, constructionMark != 0);
+}
+
+void CTrevantorGen::NoteBlockOpen()
+{
+    TDecodedSuffix& suffix = *m_recording;
+    TDecodedSuffix::TBlockOpen open{.position = position, .change = suffix.journal.Size()};
+    for (std::size_t i = 0; i < open.deciding.size(); ++i)
+        open.deciding[i] = Workspace().costTotals.Int(TDecodedSuffix::kDecidingTotals[i]);
+    const auto row = static_cast<std::size_t>(GetItems()[position]);
+    if (row < suffix.openOfRow.size())
+        suffix.openOfRow[row] = static_cast<int>(suffix.opens.size());
+    suffix.opens.push_back(open);
 }
 
 void CTrevantorGen::PrefetchBlockPictures() const

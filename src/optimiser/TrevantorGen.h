@@ -24,6 +24,7 @@
 
 class CDateTable;
 class CDecodedPrefixes;
+struct TDecodedSuffix;
 class CDlgCheapest;
 class COrder;
 class CRejections;
@@ -149,6 +150,14 @@ class CTrevantorGen : public TGen
     // Whether the decoding read no item from where it was last asked to stop, so that another
     // may go on from it.
     bool ReadOnlyBeforeStop() const { return m_readAheadTo < m_stop; }
+    // Whether each vehicle's block decodes from its own pair's state alone, whatever the blocks
+    // before it did: every pair a lorry with a driver of its own, no truck, driver or trailer
+    // shared, and none of the rules that tie vehicles together (TDecodedSuffix).
+    bool BlocksDecodeAlone() const;
+    // A whole cost-only decoding whose changes to the totals go into suffix.
+    float RecordDecoding(TDecodedSuffix& suffix);
+    // The orders this decoding served on their default pair, whichever block they were in.
+    int ServedElsewhere() const { return m_servedElsewhere; }
 
     // ---- Decoding steps ---------------------------------------------------------------------
     // A vehicle's block from its separator at position: opened, then its items up to stop;
@@ -186,7 +195,17 @@ class CTrevantorGen : public TGen
     void TakeOrderStock(CTruckTrips& trips, const COrder& order);
     // Closes the open trip with its return leg to the base.
     void CloseTrip(CTruckTrips& trips, int vehicle, const TTripClose& how = {});
-    void CloseAllVehicles();
+    // Closes every vehicle at the plan's end, in row order; the rows whose blocks open at or
+    // after replay's block fromOpen make the reference's changes instead.
+    void CloseAllVehicles(const TDecodedSuffix* replay = nullptr, int fromOpen = 0);
+    void CloseVehicleAtEnd(int row);
+    // Decodes the items before position and closes the block they end in; false when the
+    // decoding does not stand there with no block open (it can still go on to the end).
+    bool DecodeUntilBlock(int position);
+    // The cost of a decoding standing at suffix's block open with the same items from there on.
+    float FinishWithSuffix(const TDecodedSuffix& suffix, int open);
+    // RecordDecoding's note of the block opening at position.
+    void NoteBlockOpen();
     // What becomes of the baseline's workspace: with store it becomes the program-wide plan
     // state (the problem is pictured again first), with resetWorkspace it is emptied afterwards.
     struct TBaseline
@@ -324,6 +343,9 @@ class CTrevantorGen : public TGen
     const CTrevantorGen* m_resumeFrom = nullptr;
     // Set by SetEvaluationReference.
     std::unique_ptr<CDecodedPrefixes> m_prefixes;
+    // Set while RecordDecoding runs.
+    TDecodedSuffix* m_recording = nullptr;
+    int m_servedElsewhere = 0;
     // While ServeOrder asks the decision for an order it will force into the open trip: a
     // refusal keeps its warnings for the order's stop.
     bool m_forcingJoin = false;

@@ -790,6 +790,8 @@ bool AdmissionRefuses(TCheckScope& scope, const COrder& order)
     TTripAdmission& admission = scope.trip;
     // What the checks write is put back: the totals, the vehicle's warnings, the pending one.
     const TCostTotals totals = scope.workspace.costTotals;
+    CCostJournal* const journal = scope.workspace.costTotals.journal;
+    const std::size_t journalMark = journal ? journal->Size() : 0;
     const uint32_t vehicleFlags = admission.vehicleFlags;
     const int32_t vehicleState = admission.vehicleState;
     const std::size_t vehicleText = admission.vehicleText.size();
@@ -798,6 +800,8 @@ bool AdmissionRefuses(TCheckScope& scope, const COrder& order)
     const std::size_t pendingText = admission.pending.text.size();
     const bool refuses = CanJoinTrip(scope, order) != 0;
     scope.workspace.costTotals = totals;
+    if (journal)
+        journal->Rewind(journalMark);
     admission.vehicleFlags = vehicleFlags;
     admission.vehicleState = vehicleState;
     admission.vehicleText.resize(vehicleText);

@@ -10,6 +10,7 @@
 #include "TestPaths.h"
 #include "model/NoCombinable.h"
 #include "optimiser/CheapestInsertion.h"
+#include "optimiser/DecodedPrefixes.h"
 #include "optimiser/EngineStart.h"
 #include "optimiser/GeneItems.h"
 #include "optimiser/LineRoute.h"
@@ -157,9 +158,9 @@ void EvaluateGenes(const std::string& plan, std::vector<std::string>& lines)
 
 // ---- The plans ---------------------------------------------------------------------------------
 
-// A benchmark file through the runner's model and the program's start. The start's program-wide
-// switches and the runner's parameter files are put back for the tests after it.
-void EvaluateBenchmark(const std::string& name, std::vector<std::string>& lines)
+// body run on a benchmark file through the runner's model and the program's start. The start's
+// program-wide switches and the runner's parameter files are put back for the tests after it.
+void OnBenchmarkPlan(const std::string& name, const std::function<void(CTrevantorEngine&)>& body)
 {
     struct TRestoreRun
     {
@@ -181,8 +182,50 @@ void EvaluateBenchmark(const std::string& name, std::vector<std::string>& lines)
     HeadlessRunContext context(trv::OleDate(2026, 1, 5), 1);
     auto engine = StartEngine(context, 0, nullptr);
     ASSERT_NE(engine, nullptr) << name;
-    EvaluateGenes(name, lines);
+    body(*engine);
     DestroyEngine(engine);
+}
+
+void EvaluateBenchmark(const std::string& name, std::vector<std::string>& lines)
+{
+    OnBenchmarkPlan(name, [&](CTrevantorEngine&) { EvaluateGenes(name, lines); });
+}
+
+// Random moves of a searched sequence, half of them within a few places, the sequence now and
+// then becoming one of them: each costed as the local search costs it (from the decodings of the
+// sequence) and by a whole decoding. Returns how many took the sequence's end over.
+int CompareMovesWithWholeDecodings(const Items& start, int moves)
+{
+    CTrevantorGen searched;
+    CTrevantorGen whole;
+    Items best = start;
+    const auto n = static_cast<int>(best.size());
+    std::mt19937 random(41);
+    int endTaken = 0;
+    CDecodedPrefixes prefixes;
+    for (int move = 0; move < moves; ++move) {
+        searched.SetEvaluationReference(best.data(), n);
+        prefixes.SetReference(best.data(), n);
+        Items trial = best;
+        const int a = std::uniform_int_distribution<int>(1, n - 1)(random);
+        const int span = random() % 2 == 0 ? 8 : n;
+        const int b =
+            std::clamp(a + std::uniform_int_distribution<int>(-span, span)(random), 1, n - 1);
+        if (random() % 2 == 0)
+            std::swap(trial[static_cast<std::size_t>(a)], trial[static_cast<std::size_t>(b)]);
+        else
+            std::reverse(trial.begin() + std::min(a, b), trial.begin() + std::max(a, b) + 1);
+        searched.SetItems(trial.data(), n);
+        whole.SetItems(trial.data(), n);
+        const float cost = searched.Evaluate(1);
+        EXPECT_EQ(Hex(cost), Hex(whole.Evaluate(1))) << "move " << move;
+        EXPECT_EQ(searched.Workspace().costTotals, whole.Workspace().costTotals) << "move " << move;
+        prefixes.Before(searched);
+        endTaken += prefixes.After(searched).first ? 1 : 0;
+        if (move % 4 == 3)
+            best = trial;
+    }
+    return endTaken;
 }
 
 // Random orders on the fixture's plane, each plan with what it exercises on top.
@@ -336,6 +379,22 @@ std::vector<std::string> ReadRecord()
 }
 
 } // namespace
+
+// The local search's costs of moves on 100-customer benchmark plans, from the engine's first
+// sequence on, are those of whole decodings to the bit, and most take the sequence's end over.
+TEST(RecordedEvaluationsTest, MovesOfASearchedSequenceCostWhatWholeDecodingsCost)
+{
+    for (const char* name : {"C101", "RC101"}) {
+        SCOPED_TRACE(name);
+        CRunFixture cleanup;
+        OnBenchmarkPlan(name, [](CTrevantorEngine& engine) {
+            const TGen& first = *engine.GetCurrentPopulation()->GetGen(0);
+            const Items start(first.GetItems(), first.GetItems() + first.GetLength());
+            ASSERT_LT(start[0], Resources().pairs.GetSize());
+            EXPECT_GT(CompareMovesWithWholeDecodings(start, 400), 200);
+        });
+    }
+}
 
 TEST(RecordedEvaluationsTest, EveryPlanCostsAndStopsAsRecorded)
 {

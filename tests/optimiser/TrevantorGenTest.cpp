@@ -483,12 +483,14 @@ TEST_F(TrevantorGenTest, ResumedDecodingsCostWhatWholeOnesCost)
 
 namespace {
 // A random local search move on items: an item moved elsewhere, two swapped, or a stretch
-// reversed.
+// reversed; every other one within a few places, as most of the near moves are.
 void RandomMove(std::vector<unsigned short>& items, std::mt19937& random)
 {
     const auto n = static_cast<int>(items.size());
     const int a = std::uniform_int_distribution<int>(0, n - 1)(random);
     int b = std::uniform_int_distribution<int>(0, n - 2)(random);
+    if (random() % 2 == 0)
+        b = std::clamp(a + std::uniform_int_distribution<int>(-6, 5)(random), 0, n - 2);
     b += b >= a ? 1 : 0;
     const auto at = [&](int p) { return items.begin() + p; };
     switch (random() % 3) {
@@ -508,27 +510,30 @@ void RandomMove(std::vector<unsigned short>& items, std::mt19937& random)
 }
 } // namespace
 
-// The local search's evaluations, each going on from a decoding of the best sequence's start,
-// cost what whole decodings cost, bit for bit: random moves of a best sequence that now and then
-// becomes one of its moves (the decodings of the start both share are kept), in and out of
-// construction, in plans with each feature whose state a decoding carries. A detail evaluation
-// between them leaves nothing behind, and some decodings are gone on from in every plan.
+// The local search's evaluations, each going on from a decoding of the best sequence's start
+// and, where the plan's vehicles decode alone, ending with the best sequence's changes after the
+// move, cost what whole decodings cost, bit for bit: random moves of a best sequence that now
+// and then becomes one of its moves (the decodings of the start both share are kept), in and out
+// of construction, in plans with each feature whose state a decoding carries. A detail
+// evaluation between them leaves nothing behind, and some decodings are gone on from in every
+// plan; the best sequence's end is taken over in the plans whose vehicles decode alone only.
 TEST_F(TrevantorGenTest, EvaluationsFromTheBestSequencesStartCostWhatWholeOnesCost)
 {
     struct TCase
     {
         const char* name;
         EResumePlan plan;
+        bool blocksAlone;
     };
     for (const TCase& c : {
-             TCase{"plain", EResumePlan::Plain},
-             TCase{"opening hours", EResumePlan::OpeningHours},
-             TCase{"driver rules over days", EResumePlan::DriverRules},
-             TCase{"drivers and lorries waiting", EResumePlan::WaitingPairs},
-             TCase{"relation groups", EResumePlan::Relations},
-             TCase{"indivisible groups", EResumePlan::Indivisible},
-             TCase{"compartments", EResumePlan::Compartments},
-             TCase{"collections looking ahead", EResumePlan::CollectionsLookingAhead},
+             TCase{"plain", EResumePlan::Plain, true},
+             TCase{"opening hours", EResumePlan::OpeningHours, true},
+             TCase{"driver rules over days", EResumePlan::DriverRules, true},
+             TCase{"drivers and lorries waiting", EResumePlan::WaitingPairs, false},
+             TCase{"relation groups", EResumePlan::Relations, false},
+             TCase{"indivisible groups", EResumePlan::Indivisible, false},
+             TCase{"compartments", EResumePlan::Compartments, true},
+             TCase{"collections looking ahead", EResumePlan::CollectionsLookingAhead, true},
          }) {
         SCOPED_TRACE(c.name);
         const int itemCount = BuildResumePlan(fixture, c.plan, 60);
@@ -537,7 +542,13 @@ TEST_F(TrevantorGenTest, EvaluationsFromTheBestSequencesStartCostWhatWholeOnesCo
         CTrevantorGen whole;
         CDecodedPrefixes prefixes;
         std::vector<unsigned short> best = RandomItems(itemCount, random);
+        // An order ahead of every pair is served on any pair: the end is not taken over.
+        const auto firstPair = std::find_if(best.begin(), best.end(), [&](unsigned short item) {
+            return item < Resources().pairs.GetSize();
+        });
+        std::rotate(best.begin(), firstPair, firstPair + 1);
         int goneOn = 0;
+        int endTaken = 0;
         for (int move = 0; move < 240; ++move) {
             if (move % 40 == 0)
                 searched.constructionMark = whole.constructionMark = move / 40 % 2;
@@ -557,9 +568,11 @@ TEST_F(TrevantorGenTest, EvaluationsFromTheBestSequencesStartCostWhatWholeOnesCo
             EXPECT_EQ(searched.Workspace().costTotals, whole.Workspace().costTotals);
             const CTrevantorGen* from = prefixes.Before(searched);
             goneOn += from && whole.ResumeDecodingFrom(*from) ? 1 : 0;
+            endTaken += prefixes.After(searched).first ? 1 : 0;
             if (move % 5 == 4)
                 best = trial;
         }
         EXPECT_GT(goneOn, 0);
+        EXPECT_EQ(endTaken > 0, c.blocksAlone) << endTaken;
     }
 }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "optimiser/CostTotals.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// A whole cost-only decoding of a reference sequence kept as the changes it made to the cost
+// totals: from where each vehicle's block opened to the last item, and each pair's close at the
+// plan's end. Where every block decodes from its own pair's state alone, a trial equal to the
+// reference from one of those blocks on decodes up to it and makes the rest of the changes from
+// here, in the same order: the cost a whole decoding gives, to the last bit.
+struct TDecodedSuffix
+{
+    // The totals a decoding reads to decide what it does (the rest only add up).
+    static constexpr std::array<int, 3> kDecidingTotals = {
+        COST_FICTITIOUS_SERVICES, COST_PREASSIGNED_CHANGES, COST_INDIVISIBLE_COUNTER};
+
+    struct TBlockOpen
+    {
+        int position = 0;                  // the pair's item
+        std::size_t change = 0;            // the journal's size as the block opened
+        std::array<int32_t, 3> deciding{}; // kDecidingTotals as they stood then
+    };
+    CCostJournal journal;
+    std::vector<TBlockOpen> opens; // in the items' order
+    std::size_t itemsEnd = 0;      // the journal's size once the last item was decoded
+    // Per pair row: its close's changes, and its block's index in opens (-1 none).
+    std::vector<std::pair<std::size_t, std::size_t>> closes;
+    std::vector<int> openOfRow;
+
+    void Clear()
+    {
+        opens.clear();
+        itemsEnd = 0;
+        closes.clear();
+        openOfRow.clear();
+    }
+    // The first block opened after position, or -1.
+    int FirstOpenAfter(int position) const;
+};
