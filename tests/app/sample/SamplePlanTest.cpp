@@ -502,16 +502,11 @@ TEST_F(SamplePlanTest, PlansTheSampleHeadlessSavesItAndPlansItAgainTheSame)
 
 // The program's batch save writes the saturation indices the company's saturation file defines:
 // a record per centre, one per centre and slot, and rows whose recalculated figures keep to their
-// rules.
+// rules. The files of the program's run that "sample.plan" kept, when there is one.
 TEST_F(SamplePlanTest, TheProgramsBatchSaveWritesTheSaturationIndices)
 {
     std::string printed;
-    ASSERT_EQ(RunProgram("-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
-                         "/BATCH /Distribuciones+Meseta / / /G" + std::to_string(kGenerations) +
-                             " /Saturation.opt",
-                         printed),
-              0)
-        << printed;
+    ASSERT_EQ(PlanSampleByProgram(kGenerations, "Saturation.opt", printed), 0) << printed;
     const std::filesystem::path outputs = program.Path() / "Demo" / "Outputs";
     const auto lines = [&outputs](const char* name) {
         std::vector<std::string> found;
