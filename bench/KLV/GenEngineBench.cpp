@@ -7,13 +7,14 @@
 #include <climits>
 #include <vector>
 
-// The genetic search on the 500-point toy problem, with a team of 1, 2, 4 and 8 threads.
+// The genetic search on the 500-point toy problem (100 in the test build's single pass), with a
+// team of 1, 2, 4 and 8 threads.
 namespace {
 
 using trv::test::CircleEngine;
 using trv::test::CircleProblem;
 
-constexpr int kPoints = 500;
+constexpr int kPoints = trv::bench::SinglePassSize(500, 100);
 
 TParametrosPoblacion BenchBlock()
 {

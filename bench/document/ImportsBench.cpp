@@ -2,6 +2,7 @@
 // next to the orders list's own import of the same file: what the document adds (before-load
 // applications, warehouses, the bookkeeping of a run) should stay within a fifth of the read.
 
+#include "../support/BenchPasses.h"
 #include "KLV/Fetch.h"
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"
@@ -26,7 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kOrders = 20000;
+// A tenth in the test build's single pass.
+constexpr int kOrders = trv::bench::SinglePassSize(20000, 2000);
 
 // A program folder with the program's definitions, one document and a ".ord" of kOrders orders
 // of one line each over 500 customers.

@@ -30,9 +30,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kPlanOrders = 2000;
-constexpr int kPlanPairs = 100;
-constexpr int kNodes = 2000;
+// A tenth in the test build's single pass: the full plan's matrix alone is 32 MB to compress.
+constexpr int kPlanOrders = trv::bench::SinglePassSize(2000, 200);
+constexpr int kPlanPairs = trv::bench::SinglePassSize(100, 10);
+constexpr int kNodes = trv::bench::SinglePassSize(2000, 200);
 
 void Shell(const std::string& command)
 {

@@ -4,6 +4,7 @@
 // An engine's start on 5,000 orders takes minutes: BM_ReadGeneratedPlan times the same read on
 // trips generated straight into a workspace, at both sizes.
 
+#include "../support/BenchPasses.h"
 #include "BenchProgramFolder.h"
 #include "RunFixture.h"
 #include "document/IncumbentTrips.h"
@@ -181,5 +182,9 @@ void BM_ReadGeneratedPlan(benchmark::State& state)
 } // namespace
 
 // The engine's start on 5,000 orders alone ran for minutes: the generated plan stands for it.
-BENCHMARK(BM_BuildPlanSnapshot)->Arg(200)->Unit(benchmark::kMillisecond);
+// 100 orders in the test build's single pass: the engine's first gene (a cheapest insertion) on
+// 200 was nearly all of the program's run, sanitized.
+BENCHMARK(BM_BuildPlanSnapshot)
+    ->Arg(trv::bench::SinglePassSize(200, 100))
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadGeneratedPlan)->Arg(200)->Arg(5000)->Unit(benchmark::kMillisecond);

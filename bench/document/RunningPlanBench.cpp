@@ -109,11 +109,13 @@ void BM_AssignOrderBesideCheapestInsertion(benchmark::State& state)
 
 } // namespace
 
-// Threads, orders.
+// Threads, orders; the smaller plan a fifth in the test build's single pass (the 5,000 orders are
+// left out there), its engine's first genes most of the program's run.
+constexpr int kSmallPlan = trv::bench::SinglePassSize(1000, 200);
 BENCHMARK(BM_AssignOrderBesideCheapestInsertion)
     ->ArgNames({"threads", "orders"})
-    ->Args({1, 1000})
-    ->Args({4, 1000})
+    ->Args({1, kSmallPlan})
+    ->Args({4, kSmallPlan})
     ->Args({1, 5000})
     ->Args({4, 5000})
     ->Unit(benchmark::kMillisecond)

@@ -26,7 +26,8 @@
 
 namespace {
 
-constexpr int kPairs = 200;
+// A tenth of the pairs in the test build's single pass.
+constexpr int kPairs = trv::bench::SinglePassSize(200, 20);
 constexpr int kTripsPerPair = 10;
 constexpr int kStopsPerTrip = 10;
 

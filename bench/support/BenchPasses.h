@@ -27,4 +27,18 @@ constexpr int FixedRepetitions(int count)
 #endif
 }
 
+// The size of a problem a benchmark builds: `full` where it is timed, `single` in the test build's
+// single pass, which proves the same code runs (the full size took the sanitizers most of a
+// minute).
+constexpr int SinglePassSize(int full, int single)
+{
+#ifdef TRV_BENCH_SINGLE_PASS
+    (void)full;
+    return single;
+#else
+    (void)single;
+    return full;
+#endif
+}
+
 } // namespace trv::bench

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const int kFileCount = 200;
+// A tenth of the files in the test build's single pass.
+constexpr int kFileCount = trv::bench::SinglePassSize(200, 20);
 const std::size_t kFileSize = 300 * 1000;
 
 struct Workspace

@@ -267,7 +267,8 @@ TEST_F(TraceTest, LinesFromManyThreadsNeverInterleave)
     trv::FlushTrace();
     const std::vector<std::string> lines = Lines(Traces() / "Trace.log");
     ASSERT_EQ(lines.size(), std::size_t(kThreads * kLines));
-    const std::regex whole(R"(\[.*\] DESAROLLO    .* Mb Test::Thread --> thread (\d) line (\d+) )"
+    // Lazy: a greedy ".*" backtracked over each of the 80,000 lines, most of the test's time.
+    const std::regex whole(R"(\[.*?\] DESAROLLO    .*? Mb Test::Thread --> thread (\d) line (\d+) )"
                            R"(padding padding padding \[t\.cpp:\{(\d)\}\])");
     std::vector<int> next(kThreads, 0);
     std::vector<int> count(kThreads, 0);

@@ -24,6 +24,7 @@
 #include "platform/UserPrompt.h"
 
 #include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,6 +54,8 @@ struct TSampleRun
     // Per order: its code and its customer's name and city.
     std::vector<std::string> orders;
 };
+
+struct TSharedSampleRun;
 
 class SamplePlanTest : public BatchCompanyTest
 {
@@ -139,6 +142,9 @@ class SamplePlanTest : public BatchCompanyTest
         Reset();
         return run;
     }
+
+    // The run of PlanSample the tests check, installed in this test's folder (SharedSampleRun).
+    TSampleRun SharedRun(const TSharedSampleRun*& shared);
 
     CManualTimerService* timers = nullptr;
     bool closeAsked = false;
@@ -422,14 +428,138 @@ void CheckTankFiles(const std::filesystem::path& company, const TBulkTanks& bulk
     }
 }
 
+// The delivery and collection stops of the plan, and the pairs with a driver whose truck serves
+// a stop.
+struct TSampleStopCounts
+{
+    std::size_t orderStops = 0;
+    std::size_t workingDrivers = 0;
+};
+
+TSampleStopCounts CountSampleStops(const CTrevantorGen& incumbent)
+{
+    TSampleStopCounts counts;
+    const TEstructurasOptimizacionTrevantor& workspace = incumbent.Workspace();
+    for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
+        const CTruckTrips& trips = workspace.Trips(row);
+        bool works = false;
+        for (int t = 0; t < trips.GetTripCount(); ++t)
+            for (const CStopPoint& stop : trips.GetTrip(t)->stops) {
+                works = works || stop.type != STOP_DEPOT;
+                counts.orderStops += (stop.type == STOP_DELIVERY || stop.type == STOP_COLLECTION) &&
+                                             stop.HasOrder() && !stop.escobaCopy
+                                         ? 1
+                                         : 0;
+            }
+        counts.workingDrivers += works && Resources().pairs[row]->driver ? 1 : 0;
+    }
+    return counts;
+}
+
+// The in-process run the tests check, made once a process by the first test that asks: each run
+// is most of a minute sanitized. It keeps the program folder as the run left it (the plan, the
+// result files, the company's files the save updated), what the run's own steps and the checks of
+// its best plan reported, and what the tests read of that plan.
+struct TSharedSampleRun
+{
+    ~TSharedSampleRun()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(kept, ignored);
+    }
+
+    TSampleRun run;
+    // The program folder it ran in, which the printed paths name.
+    std::filesystem::path folder;
+    // A copy of that folder but for its running instance's marker.
+    std::filesystem::path kept;
+    ::testing::TestPartResultArray runFailures;
+    ::testing::TestPartResultArray planFailures;
+    TBulkTanks bulkTanks;
+    TSampleStopCounts counts;
+};
+
+// Reports in the running test the failures recorded while the shared run was made.
+void ReportAgain(const ::testing::TestPartResultArray& failures)
+{
+    for (int i = 0; i < failures.size(); ++i) {
+        const ::testing::TestPartResult& failure = failures.GetTestPartResult(i);
+        if (failure.failed())
+            ADD_FAILURE_AT(failure.file_name() ? failure.file_name() : "(unknown)",
+                           failure.line_number())
+                << failure.message();
+    }
+}
+
+std::string Rebased(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Copies a program folder's files over another's, but for the running instance's marker.
+void CopyProgramFolder(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    const auto options = std::filesystem::copy_options::recursive |
+                         std::filesystem::copy_options::overwrite_existing;
+    for (const auto& entry : std::filesystem::directory_iterator(from))
+        if (entry.path().filename() != "runtime")
+            std::filesystem::copy(entry.path(), to / entry.path().filename(), options);
+}
+
+// The shared run's program folder copied over this test's, the failures of its steps reported
+// here, and the paths it printed made this folder's.
+TSampleRun SamplePlanTest::SharedRun(const TSharedSampleRun*& shared)
+{
+    namespace fs = std::filesystem;
+    static std::unique_ptr<TSharedSampleRun> made;
+    if (!made) {
+        auto run = std::make_unique<TSharedSampleRun>();
+        run->folder = program.Path();
+        {
+            ::testing::ScopedFakeTestPartResultReporter recorder(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+                &run->runFailures);
+            TSharedSampleRun& facts = *run;
+            run->run = PlanSample([&facts](const CTrevantorGen& incumbent, const TSampleRun& done) {
+                {
+                    ::testing::ScopedFakeTestPartResultReporter checks(
+                        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+                        &facts.planFailures);
+                    CheckPlan(incumbent, done);
+                }
+                facts.bulkTanks = BulkTanksOf(incumbent);
+                facts.counts = CountSampleStops(incumbent);
+            });
+        }
+        run->kept = fs::temp_directory_path() / ("trv_sample_run_" + std::to_string(::getpid()));
+        fs::remove_all(run->kept);
+        fs::create_directories(run->kept);
+        CopyProgramFolder(program.Path(), run->kept);
+        made = std::move(run);
+    } else {
+        CopyProgramFolder(made->kept, program.Path());
+    }
+    ReportAgain(made->runFailures);
+    shared = made.get();
+    TSampleRun here = made->run;
+    const std::string from = made->folder.string();
+    const std::string to = program.Path().string();
+    here.printed = Rebased(here.printed, from, to);
+    here.summary.planPath = Rebased(here.summary.planPath, from, to);
+    for (TReportTarget& output : here.summary.outputs)
+        output.target = Rebased(output.target, from, to);
+    return here;
+}
+
 TEST_F(SamplePlanTest, PlansTheSampleHeadlessSavesItAndPlansItAgainTheSame)
 {
-    TBulkTanks bulkTanks;
-    const TSampleRun first =
-        PlanSample([&bulkTanks](const CTrevantorGen& incumbent, const TSampleRun& run) {
-            CheckPlan(incumbent, run);
-            bulkTanks = BulkTanksOf(incumbent);
-        });
+    const TSharedSampleRun* shared = nullptr;
+    const TSampleRun first = SharedRun(shared);
+    ReportAgain(shared->planFailures);
+    const TBulkTanks& bulkTanks = shared->bulkTanks;
     ASSERT_FALSE(first.printed.empty());
     EXPECT_GT(first.summary.totalKm, 0);
     EXPECT_GT(first.summary.ordersServed, 0);
@@ -502,16 +632,11 @@ TEST_F(SamplePlanTest, PlansTheSampleHeadlessSavesItAndPlansItAgainTheSame)
 
 // The program's batch save writes the saturation indices the company's saturation file defines:
 // a record per centre, one per centre and slot, and rows whose recalculated figures keep to their
-// rules.
+// rules. The files of the program's run that "sample.plan" kept, when there is one.
 TEST_F(SamplePlanTest, TheProgramsBatchSaveWritesTheSaturationIndices)
 {
     std::string printed;
-    ASSERT_EQ(RunProgram("-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
-                         "/BATCH /Distribuciones+Meseta / / /G" + std::to_string(kGenerations) +
-                             " /Saturation.opt",
-                         printed),
-              0)
-        << printed;
+    ASSERT_EQ(PlanSampleByProgram(kGenerations, "Saturation.opt", printed), 0) << printed;
     const std::filesystem::path outputs = program.Path() / "Demo" / "Outputs";
     const auto lines = [&outputs](const char* name) {
         std::vector<std::string> found;
@@ -546,44 +671,14 @@ TEST_F(SamplePlanTest, TheProgramsBatchSaveWritesTheSaturationIndices)
     }
 }
 
-// The delivery and collection stops of the plan, and the pairs with a driver whose truck serves
-// a stop.
-struct TSampleStopCounts
-{
-    std::size_t orderStops = 0;
-    std::size_t workingDrivers = 0;
-};
-
-TSampleStopCounts CountSampleStops(const CTrevantorGen& incumbent)
-{
-    TSampleStopCounts counts;
-    const TEstructurasOptimizacionTrevantor& workspace = incumbent.Workspace();
-    for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
-        const CTruckTrips& trips = workspace.Trips(row);
-        bool works = false;
-        for (int t = 0; t < trips.GetTripCount(); ++t)
-            for (const CStopPoint& stop : trips.GetTrip(t)->stops) {
-                works = works || stop.type != STOP_DEPOT;
-                counts.orderStops += (stop.type == STOP_DELIVERY || stop.type == STOP_COLLECTION) &&
-                                             stop.HasOrder() && !stop.escobaCopy
-                                         ? 1
-                                         : 0;
-            }
-        counts.workingDrivers += works && Resources().pairs[row]->driver ? 1 : 0;
-    }
-    return counts;
-}
-
 // The customer results of the save hold one scheduling row per delivery or collection stop and
 // per unplanned order (every sample order has a customer code), orders of several lines
 // included, and the printed count of each is the rows its file holds.
 TEST_F(SamplePlanTest, TheSavedResultsHoldARowPerStopAndUnplannedOrder)
 {
-    TSampleStopCounts counts;
-    const auto count = [&](const CTrevantorGen& incumbent, const TSampleRun&) {
-        counts = CountSampleStops(incumbent);
-    };
-    const TSampleRun run = PlanSample(count);
+    const TSharedSampleRun* shared = nullptr;
+    const TSampleRun run = SharedRun(shared);
+    const TSampleStopCounts& counts = shared->counts;
     ASSERT_GT(counts.orderStops, 0u);
     const std::filesystem::path outputs = program.Path() / "Demo" / "Outputs";
     const auto rowsOf = [&outputs](const char* name) {
@@ -617,11 +712,9 @@ TEST_F(SamplePlanTest, TheSavedResultsHoldARowPerStopAndUnplannedOrder)
 // with a driver whose truck serves a stop.
 TEST_F(SamplePlanTest, TheSavedDriverSummaryWorkbookHoldsARowPerWorkingDriver)
 {
-    TSampleStopCounts counts;
-    const auto count = [&](const CTrevantorGen& incumbent, const TSampleRun&) {
-        counts = CountSampleStops(incumbent);
-    };
-    PlanSample(count);
+    const TSharedSampleRun* shared = nullptr;
+    SharedRun(shared);
+    const TSampleStopCounts& counts = shared->counts;
     ASSERT_GT(counts.workingDrivers, 0u);
     const std::vector<std::string> sheet = SampleWorkbookRows(
         (program.Path() / "Demo" / "Outputs" / "CustomerDriverSummary.xlsx").string());

@@ -42,8 +42,11 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <regex>
 #include <set>
@@ -341,21 +344,68 @@ INSTANTIATE_TEST_SUITE_P(Languages, DialogFormTextsTest,
 
 // ---- Every key asked for ----------------------------------------------------------------------
 
+// Each match of `pattern` in `text`, as std::sregex_iterator finds them, where every match begins
+// with one of `anchors`: the pattern is tried only at those places (`wordStart`: only where no
+// letter, digit or '_' comes before). Tried at every place of the sources, the search took most
+// of a minute sanitized.
+void ForEachAnchoredMatch(const std::string& text, const std::regex& pattern,
+                          const std::vector<std::string>& anchors, bool wordStart,
+                          const std::function<void(const std::smatch&)>& found)
+{
+    std::vector<std::size_t> starts;
+    for (const std::string& anchor : anchors)
+        for (std::size_t at = text.find(anchor); at != std::string::npos;
+             at = text.find(anchor, at + 1))
+            if (!wordStart || at == 0 ||
+                !(std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_'))
+                starts.push_back(at);
+    std::sort(starts.begin(), starts.end());
+    std::size_t from = 0;
+    for (std::size_t at : starts) {
+        if (at < from)
+            continue;
+        auto flags = std::regex_constants::match_continuous;
+        if (at > 0)
+            flags |= std::regex_constants::match_prev_avail;
+        std::smatch match;
+        if (!std::regex_search(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), match,
+                               pattern, flags))
+            continue;
+        found(match);
+        from = at + std::max<std::size_t>(1, static_cast<std::size_t>(match.length(0)));
+    }
+}
+
 // The keys the sources ask the dictionary for: literal keys of Translate and TranslateFormat
 // (one of two chosen too), the keys of the wizard's pages, the rejection reasons, tables of keys,
 // the captions of list columns, and the texts forms are built with, which TranslateDialog looks
 // up.
 std::set<std::string> KeysInSources(const std::filesystem::path& sources)
 {
-    static const std::regex patterns[] = {
-        std::regex(
-            R"re(\b(?:Translate|TranslateFormat|QLabel|QPushButton|QCheckBox|QRadioButton|QGroupBox|setWindowTitle)\((?:QString\()?"([^"]+)")re"),
-        std::regex(R"re(\bTranslate\([^;()"]*\?\s*"([^"]+)"\s*:\s*"([^"]+)")re"),
-        std::regex(R"re(\bWizardPage\(\s*TWizardPageId::\w+,\s*"([^"]+)",\s*"([^"]+)")re"),
+    struct TKeyPattern
+    {
+        std::regex pattern;
+        std::vector<std::string> anchors;
+        bool wordStart;
+    };
+    static const TKeyPattern patterns[] = {
+        {std::regex(
+             R"re(\b(?:Translate|TranslateFormat|QLabel|QPushButton|QCheckBox|QRadioButton|QGroupBox|setWindowTitle)\((?:QString\()?"([^"]+)")re"),
+         {"Translate", "QLabel", "QPushButton", "QCheckBox", "QRadioButton", "QGroupBox",
+          "setWindowTitle"},
+         true},
+        {std::regex(R"re(\bTranslate\([^;()"]*\?\s*"([^"]+)"\s*:\s*"([^"]+)")re"),
+         {"Translate("},
+         true},
+        {std::regex(R"re(\bWizardPage\(\s*TWizardPageId::\w+,\s*"([^"]+)",\s*"([^"]+)")re"),
+         {"WizardPage("},
+         true},
         // A rejection reason: its text for one vehicle (or none) and for all.
-        std::regex(R"re(\{REJECT_[A-Z_]+,\s*(?:nullptr|"([^"]+)"),\s*"([^"]+)"\s*\})re"),
+        {std::regex(R"re(\{REJECT_[A-Z_]+,\s*(?:nullptr|"([^"]+)"),\s*"([^"]+)"\s*\})re"),
+         {"{REJECT_"},
+         false},
         // A list column: width, two flags and its caption.
-        std::regex(R"re(\{\s*-?\d+,\s*-?\d+,\s*-?\d+,\s*"([^"]+)"\s*\})re"),
+        {std::regex(R"re(\{\s*-?\d+,\s*-?\d+,\s*-?\d+,\s*"([^"]+)"\s*\})re"), {"{"}, false},
     };
     // A table of keys: "kKeys" or "k...Texts", whose every literal is a key.
     static const std::regex table(R"re(\bk(?:Keys|\w*Texts)\[\d*\]\s*=\s*\{([^}]*)\})re");
@@ -369,18 +419,19 @@ std::set<std::string> KeysInSources(const std::filesystem::path& sources)
         std::stringstream text;
         text << in.rdbuf();
         const std::string source = text.str();
-        for (const std::regex& pattern : patterns)
-            for (std::sregex_iterator match(source.begin(), source.end(), pattern), end;
-                 match != end; ++match)
-                for (std::size_t group = 1; group < match->size(); ++group)
-                    if ((*match)[group].matched)
-                        keys.insert((*match)[group].str());
-        for (std::sregex_iterator match(source.begin(), source.end(), table), end; match != end;
-             ++match) {
-            const std::string list = (*match)[1].str();
-            for (std::sregex_iterator item(list.begin(), list.end(), literal); item != end; ++item)
+        for (const TKeyPattern& key : patterns)
+            ForEachAnchoredMatch(source, key.pattern, key.anchors, key.wordStart,
+                                 [&keys](const std::smatch& match) {
+                                     for (std::size_t group = 1; group < match.size(); ++group)
+                                         if (match[group].matched)
+                                             keys.insert(match[group].str());
+                                 });
+        ForEachAnchoredMatch(source, table, {"k"}, true, [&keys](const std::smatch& match) {
+            const std::string list = match[1].str();
+            for (std::sregex_iterator item(list.begin(), list.end(), literal), end; item != end;
+                 ++item)
                 keys.insert((*item)[1].str());
-        }
+        });
     }
     return keys;
 }
