@@ -10,6 +10,13 @@
 # load as they spared of the parse).
 set(TRV_TEST_UNITY_BATCH_SIZE 16 CACHE STRING "Test and benchmark files per unity batch")
 
+# A fresh build folder has no recorded test times, and CTest would start the tests in the order
+# they are declared: the longest (minutes each, sanitized: the document's, the application's, the
+# windowed start-up's, routing's and the dialogs' shards, the sample plan's setup, the runner's
+# smoke test) came last and the run ended on them. They get this COST, and CTest starts a higher
+# COST sooner; recorded times take over from the second run.
+set(TRV_FIRST_TEST_COST 1000)
+
 # trv_test_code(<target>): a test or benchmark program's code compiled and linked as above.
 function(trv_test_code target)
   target_compile_options(${target} PRIVATE ${TRV_TEST_CODE_OPTIONS} ${TRV_TEST_CODE_CHECKS})
