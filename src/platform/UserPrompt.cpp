@@ -7,7 +7,7 @@ namespace trv {
 namespace {
 
 std::atomic<PromptTracer> tracer{nullptr};
-std::atomic<UserPrompt*> installed{nullptr};
+std::atomic<UserPrompt*> installedPrompt{nullptr};
 
 HeadlessUserPrompt& Headless()
 {
@@ -64,13 +64,13 @@ bool HeadlessUserPrompt::ChooseFile(const FileChoiceRequest& request, std::strin
 
 UserPrompt& GetUserPrompt()
 {
-    UserPrompt* prompt = installed.load();
+    UserPrompt* prompt = installedPrompt.load();
     return prompt ? *prompt : Headless();
 }
 
 UserPrompt* InstallUserPrompt(UserPrompt* prompt)
 {
-    return installed.exchange(prompt);
+    return installedPrompt.exchange(prompt);
 }
 
 void SetPromptTracer(PromptTracer newTracer)

@@ -106,7 +106,7 @@ std::vector<TFleetTrip> FleetTripsOf(CTruckTrips& trips, const TOrderScope& scop
     return sent;
 }
 
-TFleetAccount FleetAccountOf(const CTrevantorDoc& document)
+TFleetUploadAccount FleetAccountOf(const CTrevantorDoc& document)
 {
     const CUserParameters& parameters = UserParameters();
     const trv::OleDate date = document.PlanningDate();
@@ -133,7 +133,7 @@ std::string FleetConfirmedOrder(const CSmartPtrArray<COrderConfirm>& confirmatio
 class CFleetRequests
 {
   public:
-    CFleetRequests(const TFleetAccount& account, CFleetUploadView& view)
+    CFleetRequests(const TFleetUploadAccount& account, CFleetUploadView& view)
         : m_account(account), m_view(view), m_language(account.country)
     {
     }
@@ -233,7 +233,7 @@ class CFleetRequests
                                             (reply.empty() ? Translate("ErrorConexion") : reply));
     }
 
-    const TFleetAccount& m_account;
+    const TFleetUploadAccount& m_account;
     CFleetUploadView& m_view;
     std::string m_language;
     std::string m_vehicles;

@@ -53,7 +53,9 @@ std::unique_ptr<CFleetUploadView> MakeFleetUploadView(const CTrevantorDoc& docum
 
 // ---- What is sent ---------------------------------------------------------------------------
 
-struct TFleetAccount
+// The account as one upload sends it, with its day (the stored one is the environment options'
+// TFleetAccount).
+struct TFleetUploadAccount
 {
     std::string host;
     std::string account;
@@ -98,7 +100,7 @@ struct TFleetVehicle
 
 struct TFleetUpload
 {
-    TFleetAccount account;
+    TFleetUploadAccount account;
     std::vector<TFleetVehicle> vehicles; // the selected pairs that have an identifier
 };
 

@@ -2,20 +2,21 @@
 // planning date and asked for delays.
 
 #include "FetchFuzz.h"
+#include "FuzzTarget.h"
 #include "model/DateTable.h"
 #include "params/FetchFieldRecord.h"
 
 namespace {
 
-constexpr std::string_view kDefinitions =
+constexpr std::string_view kDaysOffDefinitions =
     "[DAYS_OFF_FORMAT]\nTYPE=ASCII\nSEPARATOR=;\n"
     "[DAYS_OFF]\nOFF_DAY_CODE=1\nSTART_DATE=2\nEND_DATE=3\nDESCRIPTION=4\n";
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(calendar)
 {
-    const std::string& definitions = trv::fuzz::Definitions(kDefinitions);
+    const std::string& definitions = trv::fuzz::Definitions(kDaysOffDefinitions);
     const std::string input = trv::fuzz::WriteFile("daysoff.csv", trv::fuzz::AsText(data, size));
     CDateTable table;
     CFetchRecordSource source(definitions);

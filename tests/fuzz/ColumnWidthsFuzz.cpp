@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(column_widths)
 {
     if (size == 0)
         return 0;

@@ -7,7 +7,7 @@
 #include "params/TrevantorVariables.h"
 #include "platform/Profile.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(columns_file)
 {
     ColumnsFilePath = trv::fuzz::WriteFile(
         "Columns.ini", "[Customizable dialogs]\n" + std::string(trv::fuzz::AsText(data, size)));

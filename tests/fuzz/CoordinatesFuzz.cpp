@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(coordinates)
 {
     const std::string text(trv::fuzz::AsText(data, size));
     const std::optional<TLocatorData> typed = ParseCoordinateCandidate(text);

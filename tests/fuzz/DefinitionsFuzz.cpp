@@ -4,6 +4,7 @@
 // commands a definition names to run after Close are dropped before it.
 
 #include "FetchFuzz.h"
+#include "FuzzTarget.h"
 #include "platform/Text.h"
 
 namespace {
@@ -23,7 +24,7 @@ std::vector<std::string> DefinitionNames(std::string_view text)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(definitions)
 {
     const std::string_view input = trv::fuzz::AsText(data, size);
     const std::string file = trv::fuzz::WriteFile("Data.ini", input);

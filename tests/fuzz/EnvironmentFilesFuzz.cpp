@@ -7,7 +7,7 @@
 #include "model/LookupTables.h"
 #include "platform/Profile.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(environment_files)
 {
     const std::string_view input = trv::fuzz::AsText(data, size);
     const std::string file = trv::fuzz::WriteFile("Environment.ini", input);

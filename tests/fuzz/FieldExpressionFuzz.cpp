@@ -2,6 +2,7 @@
 // name, evaluated through each typed getter.
 
 #include "FetchFuzz.h"
+#include "FuzzTarget.h"
 
 #include <string>
 
@@ -13,7 +14,7 @@ constexpr std::string_view kFields = "[EXPR_FORMAT]\nTYPE=FIXED\n"
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(field_expression)
 {
     std::string_view input = trv::fuzz::AsText(data, size);
     const std::string_view line = trv::fuzz::TakeLine(input);

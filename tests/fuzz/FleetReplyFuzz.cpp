@@ -38,7 +38,7 @@ void CheckOrderStates(std::string_view reply)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(fleet_reply)
 {
     std::string_view input = trv::fuzz::AsText(data, size);
     const unsigned selector = trv::fuzz::TakeSelector(input);

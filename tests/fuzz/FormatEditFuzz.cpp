@@ -24,7 +24,7 @@ void CheckNumber(const CFormatEditModel& model)
 // The first byte chooses the format; then 0x01 pastes the text up to the next 0x01, 0x02 and
 // 0x03 give and take the focus, 0x04 selects between the two positions in the next two bytes,
 // 0x05 moves the caret to the next byte, 0x7f is Delete and any other byte is typed.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(format_edit)
 {
     if (size == 0)
         return 0;

@@ -2,8 +2,10 @@
 
 // What the fuzz targets share: a private folder per process for the files a parser reads, the
 // program folder pointed there so nothing lands beside the binaries, and small helpers over the
-// fuzzed bytes. Every target defines LLVMFuzzerTestOneInput; libFuzzer drives it when fuzzing,
-// FuzzReplayMain.cpp runs it over the corpus files in the test suite.
+// fuzzed bytes. Every target defines its entry through TRV_FUZZ_TARGET (FuzzTarget.h); libFuzzer
+// drives it when fuzzing, FuzzReplayMain.cpp runs it over the corpus files in the test suite.
+
+#include "FuzzTarget.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The gazetteer: a fuzzed ';' text file of places loaded, searched and asked for countries.
 
 #include "FetchFuzz.h"
+#include "FuzzTarget.h"
 #include "model/LookupTables.h"
 #include "routing/Gazetteer.h"
 
@@ -26,7 +27,7 @@ void Prepare()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(gazetteer)
 {
     Prepare();
     const std::string path = trv::fuzz::WriteFile("Gazetteer.csv", trv::fuzz::AsText(data, size));

@@ -32,7 +32,7 @@ bool HasOuterBlank(const std::string& text)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(grid_paste)
 {
     std::string_view text = trv::fuzz::AsText(data, size);
     const unsigned selector = trv::fuzz::TakeSelector(text);

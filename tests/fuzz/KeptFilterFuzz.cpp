@@ -1,6 +1,7 @@
 // A kept filter as a planner may have edited it in the filters file, read back into rows and
 // written again as both texts.
 
+#include "FuzzTarget.h"
 #include "model/FilterTexts.h"
 
 #include <cstddef>
@@ -8,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(kept_filter)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::vector<TFilterRow> rows = ReadKeptForm(text);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(label_file)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> labels;

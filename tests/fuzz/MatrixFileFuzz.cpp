@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 #include "routing/DistancesArray.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(matrix_file)
 {
     const std::string path = trv::fuzz::WriteFile("plan_0.dst", trv::fuzz::AsText(data, size));
     CDistancesArray matrix;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(matrix_worker_files)
 {
     const char* bytes = reinterpret_cast<const char*>(data);
     std::vector<TRoutingPoint> origins;

@@ -1,6 +1,7 @@
 // A plan's non-combinable files: the matrix files (".coc", ".ccpen") as they are read back, for
 // one warehouse (where the older form is read too) and for three.
 
+#include "FuzzTarget.h"
 #include "model/NoCombinable.h"
 
 #include <cstddef>
@@ -8,7 +9,7 @@
 #include <span>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(noncombinable_matrices)
 {
     const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(data), size);
     for (const int expected : {1, 3}) {

@@ -2,20 +2,21 @@
 // locale, bad radii dropped.
 
 #include "FetchFuzz.h"
+#include "FuzzTarget.h"
 #include "model/NoCombinable.h"
 
 namespace {
 
-constexpr std::string_view kDefinitions =
+constexpr std::string_view kRuleDefinitions =
     "[INT_NOCOMBINABLESCOORDS_FORMAT]\nTYPE=ASCII\nSEPARATOR=;\n"
     "[INT_NOCOMBINABLESCOORDS]\nID=1\nCOORD1LON=2\nCOORD1LAT=3\nCOORD2LON=4\nCOORD2LAT=5\n"
     "RADIX1=6\nRADIX2=7\nTIPO_RECHAZO=8\nACTIVADO=9\n";
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(noncombinable_rules)
 {
-    const std::string& definitions = trv::fuzz::Definitions(kDefinitions);
+    const std::string& definitions = trv::fuzz::Definitions(kRuleDefinitions);
     const std::string input = trv::fuzz::WriteFile("plan.ccdef", trv::fuzz::AsText(data, size));
     CNoCombinable rules;
     rules.SetDefinitionFile(definitions);

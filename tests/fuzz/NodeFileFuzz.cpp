@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 #include "routing/SchNodesList.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(node_file)
 {
     const std::string path = trv::fuzz::WriteFile("plan.nod", trv::fuzz::AsText(data, size));
     CSchNodesList nodes;

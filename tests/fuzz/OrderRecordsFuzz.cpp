@@ -2,6 +2,7 @@
 // pieces and periodic copies, and read again as an append that merges into what it read.
 
 #include "FetchFuzz.h"
+#include "FuzzTarget.h"
 #include "model/ModelContext.h"
 #include "model/OrdersImport.h"
 #include "model/OrdersNavigation.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr std::string_view kDefinitions =
+constexpr std::string_view kOrderDefinitions =
     "[INT_ORDERS_FORMAT]\nTYPE=ASCII\nSEPARATOR=;\nKEY=ORDER_CODE\n"
     "[INT_ORDERS]\nORDER_CODE=1\nPARTITION_NUMBER=2\nCUSTOMER_CODE=3\nCUSTOMER_NAME=4\n"
     "PRODUCT_CODE=5\nPRODUCT_QUANTITY=6\nPRODUCT_VOLUME=7\nPRODUCT_NUMBER_OF_ITEMS=8\n"
@@ -25,11 +26,11 @@ constexpr std::string_view kDefinitions =
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(order_records)
 {
     std::string_view input = trv::fuzz::AsText(data, size);
     const unsigned selector = trv::fuzz::TakeSelector(input);
-    const std::string& definitions = trv::fuzz::Definitions(kDefinitions);
+    const std::string& definitions = trv::fuzz::Definitions(kOrderDefinitions);
     const std::string file = trv::fuzz::WriteFile("orders.ord", input);
 
     ResetUserParameters();

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(pbf_blocks)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::istringstream stream(bytes);

@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 #include "params/PenaltyTable.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(penalty_table)
 {
     const std::string path = trv::fuzz::WriteFile("TablaPen.txt", trv::fuzz::AsText(data, size));
     TPenaltyTable table;

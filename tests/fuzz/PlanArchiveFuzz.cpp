@@ -24,7 +24,7 @@ constexpr std::uint64_t kMostEntryBytes = 8 << 20;
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(plan_archive)
 {
     const std::string path = trv::fuzz::WriteFile("plan.opt", trv::fuzz::AsText(data, size));
     const fs::path target = trv::fuzz::Folder() / "open" / "plan";

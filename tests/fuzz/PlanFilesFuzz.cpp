@@ -39,7 +39,7 @@ CTrevantorDoc& Plan()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(plan_files)
 {
     CTrevantorDoc& document = Plan();
     const fs::path folder = trv::fuzz::Folder() / "plan";

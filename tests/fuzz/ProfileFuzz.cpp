@@ -32,7 +32,7 @@ std::string ReadBackForm(std::string_view value)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(profile)
 {
     std::string_view input = trv::fuzz::AsText(data, size);
     // The first line holds the write (section, key and value separated by tabs).

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(queue_body)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::string_view head = bytes.substr(0, bytes.find('\0'));

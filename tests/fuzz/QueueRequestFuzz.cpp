@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(queue_request)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     // The fields as the queue's reader must see them, character by character: empty ones do not

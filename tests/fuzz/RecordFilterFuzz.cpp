@@ -33,7 +33,7 @@ class LineRecord final : public CFetchFilterRecord
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(record_filter)
 {
     std::string_view input = trv::fuzz::AsText(data, size);
     const unsigned selector = trv::fuzz::TakeSelector(input);

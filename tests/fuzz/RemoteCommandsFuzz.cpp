@@ -42,7 +42,7 @@ CTrevantorDoc& OpenPlan()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(remote_commands)
 {
     OpenPlan();
     constexpr std::size_t kRecord = 12;

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(road_data_files)
 {
     if (size == 0)
         return 0;

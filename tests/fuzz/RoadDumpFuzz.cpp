@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(road_dump)
 {
     std::istringstream dump{std::string(trv::fuzz::AsText(data, size))};
     double longitude = 0.0;

@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(road_ways)
 {
     const std::string text(trv::fuzz::AsText(data, size));
     std::istringstream extract(text);

@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 #include "reports/RouteFileText.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(route_file)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     TRouteFileContent content;

@@ -34,7 +34,7 @@ TSaturationPlan SaturationFuzzPlan(std::vector<TSaturationSlot> slots)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(saturation_slots)
 {
     const std::string path = trv::fuzz::WriteFile("acme_IS.ini", trv::fuzz::AsText(data, size));
     trv::ClearProfileCache();

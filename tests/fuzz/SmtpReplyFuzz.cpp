@@ -22,7 +22,7 @@ std::string LowerSmtp(std::string_view text)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(smtp_reply)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const TSmtpReplyScan whole = ScanSmtpReply(bytes);

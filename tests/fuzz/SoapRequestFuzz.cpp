@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(soap_request)
 {
     static trv::test::FakeWebServiceOperations operations;
     // One context for every input, as the service thread keeps one for every connection.

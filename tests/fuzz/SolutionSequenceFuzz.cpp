@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(solution_sequence)
 {
     std::vector<unsigned short> items{7, 8};
     const std::size_t used = DecodeSolutionSequence(data, size, items);

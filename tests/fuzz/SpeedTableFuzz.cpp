@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 #include "params/SpeedTable.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(speed_table)
 {
     const std::string path = trv::fuzz::WriteFile("SpeedTable.ini", trv::fuzz::AsText(data, size));
     TSpeedTable table;

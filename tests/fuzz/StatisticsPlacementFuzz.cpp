@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(statistics_placement)
 {
     const auto placement = ReadStatisticsPlacement(std::span(data, size));
     if (!placement) {

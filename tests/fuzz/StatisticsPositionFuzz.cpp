@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(statistics_position)
 {
     const std::string path = trv::fuzz::WriteFile(
         "Pos.bin", std::string_view(reinterpret_cast<const char*>(data), size));

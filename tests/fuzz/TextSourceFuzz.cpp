@@ -2,10 +2,11 @@
 // records and a WHERE over fields and columns.
 
 #include "FetchFuzz.h"
+#include "FuzzTarget.h"
 
 namespace {
 
-constexpr std::string_view kDefinitions =
+constexpr std::string_view kTextDefinitions =
     "[QUOTED_FORMAT]\nTYPE=ASCII\nSEPARATOR=,\nSTRINGSEPARATOR=\"\nHEADERSIZE=1\n"
     "[QUOTED]\nA=1\nB=2\nC=3\n"
     "[PLAIN_FORMAT]\nTYPE=ASCII\nSEPARATOR=;\nWHERE=B<>\"x\" AND 3>=2\n"
@@ -22,10 +23,10 @@ constexpr const char* kNames[] = {"QUOTED", "PLAIN", "LONG_SEPARATOR", "WIDTHS",
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(text_source)
 {
     std::string_view input = trv::fuzz::AsText(data, size);
-    const std::string& definitions = trv::fuzz::Definitions(kDefinitions);
+    const std::string& definitions = trv::fuzz::Definitions(kTextDefinitions);
     const char* name = kNames[trv::fuzz::TakeSelector(input) % std::size(kNames)];
     const std::string source = trv::fuzz::WriteFile("source.txt", input);
     CFetch fetch;

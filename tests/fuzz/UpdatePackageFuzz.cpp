@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(update_package)
 {
     namespace fs = std::filesystem;
     const std::string path = trv::fuzz::WriteFile("package.zip", trv::fuzz::AsText(data, size));

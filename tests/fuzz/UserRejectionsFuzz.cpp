@@ -33,7 +33,7 @@ void BuildPlan()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(user_rejections)
 {
     BuildPlan();
     CRejections& rejections = ModelContext().rejectionModel;

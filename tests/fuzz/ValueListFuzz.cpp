@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(value_list)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string> values = SplitValueList(text);

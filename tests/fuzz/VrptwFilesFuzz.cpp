@@ -5,7 +5,7 @@
 #include "vrptw/VrptwChecker.h"
 #include "vrptw/VrptwInstance.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(vrptw_files)
 {
     const std::string_view text = trv::fuzz::AsText(data, size);
     std::string outcome;

@@ -55,7 +55,7 @@ std::string MakeWorkbook(std::string_view sheet, std::string_view styles, bool w
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(xlsx_sheet_update)
 {
     std::string_view input = trv::fuzz::AsText(data, size);
     const unsigned selector = trv::fuzz::TakeSelector(input);

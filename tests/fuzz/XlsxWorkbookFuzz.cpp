@@ -5,7 +5,7 @@
 
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(xlsx_workbook)
 {
     const std::string path = trv::fuzz::WriteFile("book.xlsx", trv::fuzz::AsText(data, size));
     std::string error;

@@ -3,17 +3,18 @@
 // the measure of the text says.
 
 #include "FetchFuzz.h"
+#include "FuzzTarget.h"
 #include "KLV/XmlNesting.h"
 
 #include <rapidxml/rapidxml.hpp>
 
 namespace {
 
-constexpr std::string_view kDefinitions = "[XML_FORMAT]\nTYPE=XML\n"
-                                          "[XML]\nDEPOT=Root.Depot\nID=Root.Order.Id\n"
-                                          "QTY=Root.Order.Qty\n"
-                                          "[XML_PREFIX_FORMAT]\nTYPE=XML\nPREFIXXML=Root.Order\n"
-                                          "[XML_PREFIX]\nID=Id\nSKU=Line.Sku\n";
+constexpr std::string_view kXmlDefinitions = "[XML_FORMAT]\nTYPE=XML\n"
+                                             "[XML]\nDEPOT=Root.Depot\nID=Root.Order.Id\n"
+                                             "QTY=Root.Order.Qty\n"
+                                             "[XML_PREFIX_FORMAT]\nTYPE=XML\nPREFIXXML=Root.Order\n"
+                                             "[XML_PREFIX]\nID=Id\nSKU=Line.Sku\n";
 
 int DeepestElement(const rapidxml::xml_node<>* node, int depth)
 {
@@ -43,10 +44,10 @@ void CheckNestingMeasure(std::string_view input)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(xml_source)
 {
     std::string_view input = trv::fuzz::AsText(data, size);
-    const std::string& definitions = trv::fuzz::Definitions(kDefinitions);
+    const std::string& definitions = trv::fuzz::Definitions(kXmlDefinitions);
     const bool prefixed = trv::fuzz::TakeSelector(input) % 2 == 1;
     CheckNestingMeasure(input);
     const std::string source = trv::fuzz::WriteFile("source.xml", input);

@@ -28,7 +28,7 @@ void ReadThrough(CZipArchive& archive, int index, std::vector<char>& buffer)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(zip_archive)
 {
     const std::string path = trv::fuzz::WriteFile("fuzz.zip", trv::fuzz::AsText(data, size));
     // Two levels down, so a name that climbs out lands where the listing sees it.

@@ -1,6 +1,7 @@
 // A zone's stored polygon text ("POLIGONO"): any bytes give vertices or traced skips, and the
 // vertices read write back to a text that reads the same again.
 
+#include "FuzzTarget.h"
 #include "model/ConditioningZones.h"
 
 #include <cstddef>
@@ -8,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+TRV_FUZZ_TARGET(zone_polygon)
 {
     CVectorNodos vertices;
     ParsePolygonText(std::string_view(reinterpret_cast<const char*>(data), size), vertices);
