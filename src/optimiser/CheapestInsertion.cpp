@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <utility>
 
 using pair_access::DriverOwnRow;
@@ -714,6 +715,10 @@ class CItemPlacement
     // One trial at position p on thread's genes, kept when it beats the thread's best.
     void Try(int p, int thread);
     float TrialCost(int p, int thread);
+    // The record of a whole decoding of A, made by the first thread that asks for it while the
+    // others wait; null where A's blocks do not decode alone.
+    const TDecodedSuffix* RecordedBase(CTrevantorGen& trial);
+    void RecordBase(CTrevantorGen& trial);
     // The positions go one at a time, rising, to whichever thread is free, so a slow processor
     // takes fewer; each thread's decoding of the base only moves on to its next position.
     const TShareBest* Sweep(bool neighbourChecks, bool withFront);
@@ -730,13 +735,15 @@ class CItemPlacement
     const TInsertionNeighbourChecks& m_checks;
     std::vector<TShareBest> m_best;
     TShareBest m_front;
-    // Without repair a trial's items up to its position are A's: its decoding goes on from the
-    // state a decoding of A reaches having read those items. A repaired trial, or one that
-    // refreshes the late orders, is decoded in full. The insertion runs under the step lock, so
-    // no data changes between.
+    // A trial the repair leaves as it is holds A's items up to its position: its decoding goes
+    // on from the state a decoding of A reaches having read those items. A trial the repair
+    // changed, or one that refreshes the late orders, is decoded in full. The insertion runs
+    // under the step lock, so no data changes between.
     const bool m_resumable;
     const TPlaceRows m_rows;
     std::vector<int> m_positions;
+    std::once_flag m_recordOnce;
+    bool m_recordUsable = false;
 };
 
 CItemPlacement::CItemPlacement(TInsertionGenes& genes, unsigned short item,
@@ -747,7 +754,7 @@ CItemPlacement::CItemPlacement(TInsertionGenes& genes, unsigned short item,
       m_alwaysTried(m_order && m_order->plan.mayStayUnserved && m_order->plan.assigned == 0 &&
                     m_order->plan.assignedPairRow < 0),
       m_checks(InsertionNeighbourChecks()), m_best(static_cast<std::size_t>(genes.team->GetSize())),
-      m_resumable(!genes.repair && !late), m_rows(PlaceRowsOf(m_base)),
+      m_resumable(!late), m_rows(PlaceRowsOf(m_base)),
       m_positions(TrialPositions(m_base, m_order, GetInsertionNeighbours()))
 {
 }
@@ -792,7 +799,11 @@ float CItemPlacement::TrialCost(int p, int thread)
     trial.SetItems(work.data(), static_cast<int>(work.size()));
     if (m_genes.repair || p < 0)
         trial.Repara();
-    if (!m_resumable || p < 0)
+    // A repair that moved nothing leaves A's items with the one more.
+    const bool repaired =
+        m_genes.repair && (trial.GetLength() != static_cast<int>(work.size()) ||
+                           !std::equal(work.begin(), work.end(), trial.GetItems()));
+    if (!m_resumable || p < 0 || repaired)
         return trial.EvaluateCost(1);
     CTrevantorGen& decoded = *m_genes.bases[static_cast<std::size_t>(thread)];
     if (!mine.decoding) {
@@ -802,7 +813,31 @@ float CItemPlacement::TrialCost(int p, int thread)
         mine.decoding = true;
     }
     decoded.DecodeUntil(p + 1);
+    if (const TDecodedSuffix* suffix = RecordedBase(trial))
+        return trial.EvaluateInsertionFrom(decoded, *suffix, p);
     return trial.EvaluateCostFrom(decoded);
+}
+
+const TDecodedSuffix* CItemPlacement::RecordedBase(CTrevantorGen& trial)
+{
+    std::call_once(m_recordOnce, [&] { RecordBase(trial); });
+    return m_recordUsable ? &m_genes.record : nullptr;
+}
+
+void CItemPlacement::RecordBase(CTrevantorGen& trial)
+{
+    // An order ahead of every pair is served on whichever pair it falls to.
+    if (m_genes.recordRefused || m_n == 0 || m_base[0] >= PairCount())
+        return;
+    std::unique_ptr<CTrevantorGen>& recorder = m_genes.recorder;
+    if (!recorder)
+        recorder = std::make_unique<CTrevantorGen>(trial.GetEngine(), 0, trial.NuevaEstructura());
+    recorder->constructionMark = trial.constructionMark;
+    recorder->SetItems(m_base.data(), m_n);
+    recorder->RecordDecoding(m_genes.record);
+    // The rules that tie vehicles together stay for the whole construction.
+    m_genes.recordRefused = !recorder->BlocksDecodeAlone();
+    m_recordUsable = !m_genes.recordRefused && recorder->ServedElsewhere() == 0;
 }
 
 void CItemPlacement::Try(int p, int thread)

@@ -274,16 +274,20 @@ float CTrevantorGen::Evaluate(int mode)
             detailLock = std::unique_lock(engine->GetFullEvaluationLock());
     const CDecodingLegs legs(Workspace().legView);
     const CTrevantorGen* resumeFrom = std::exchange(m_resumeFrom, nullptr);
+    TReplay replay = std::exchange(m_replay, TReplay{});
     if (!resumeFrom && mode != 0 && m_prefixes)
         resumeFrom = m_prefixes->Before(*this);
     if (mode == 0 || !resumeFrom || !ResumeDecodingFrom(*resumeFrom))
         BeginDecoding(mode);
     // A move leaves the reference's last blocks as they were: their changes are made again.
-    if (mode == 1 && m_prefixes)
+    if (mode == 1 && !replay.suffix && m_prefixes)
         if (const auto [suffix, open] = m_prefixes->After(*this); suffix)
-            if (DecodeUntilBlock(suffix->opens[static_cast<std::size_t>(open)].position) &&
-                m_servedElsewhere == 0)
-                return FinishWithSuffix(*suffix, open);
+            replay = {suffix, open, 0};
+    if (mode == 1 && replay.suffix) {
+        const int at = replay.suffix->opens[static_cast<std::size_t>(replay.open)].position;
+        if (DecodeUntilBlock(at + replay.shift) && m_servedElsewhere == 0)
+            return FinishWithSuffix(*replay.suffix, replay.open);
+    }
     DecodeUntil();
     return FinishDecoding();
 }
@@ -382,6 +386,14 @@ float CTrevantorGen::EvaluateCostFrom(const CTrevantorGen& source)
 {
     m_resumeFrom = &source;
     return EvaluateCost(1);
+}
+
+float CTrevantorGen::EvaluateInsertionFrom(const CTrevantorGen& source,
+                                           const TDecodedSuffix& suffix, int after)
+{
+    if (const int open = suffix.FirstOpenAfter(after); open >= 0)
+        m_replay = {&suffix, open, 1};
+    return EvaluateCostFrom(source);
 }
 
 void CTrevantorGen::BeginDecoding(int mode)

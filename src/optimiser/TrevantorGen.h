@@ -144,6 +144,11 @@ class CTrevantorGen : public TGen
     // A cost-only evaluation that goes on from where source's decoding stands (as
     // ResumeDecodingFrom), or from the start when that state cannot be taken over.
     float EvaluateCostFrom(const CTrevantorGen& source);
+    // As EvaluateCostFrom, for items that are source's with one more right after source's
+    // position after: the blocks that open behind it make the changes suffix recorded of a whole
+    // decoding of source's items (RecordDecoding) instead of being decoded again.
+    float EvaluateInsertionFrom(const CTrevantorGen& source, const TDecodedSuffix& suffix,
+                                int after);
     // Keeps decodings of items' start (CDecodedPrefixes) for the cost-only evaluations that
     // follow, each going on from the one that stops furthest before its first item unlike them.
     void SetEvaluationReference(const unsigned short* items, int length) override;
@@ -341,6 +346,15 @@ class CTrevantorGen : public TGen
     std::vector<int> m_followerRows;
     // Set by EvaluateCostFrom for the one evaluation it runs.
     const CTrevantorGen* m_resumeFrom = nullptr;
+    // A recorded decoding whose blocks from open on are this gene's, shift items further on;
+    // set by EvaluateInsertionFrom for the one evaluation it runs.
+    struct TReplay
+    {
+        const TDecodedSuffix* suffix = nullptr;
+        int open = -1;
+        int shift = 0;
+    };
+    TReplay m_replay;
     // Set by SetEvaluationReference.
     std::unique_ptr<CDecodedPrefixes> m_prefixes;
     // Set while RecordDecoding runs.

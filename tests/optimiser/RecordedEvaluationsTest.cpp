@@ -11,6 +11,7 @@
 #include "model/NoCombinable.h"
 #include "optimiser/CheapestInsertion.h"
 #include "optimiser/DecodedPrefixes.h"
+#include "optimiser/DecodedSuffix.h"
 #include "optimiser/EngineStart.h"
 #include "optimiser/GeneItems.h"
 #include "optimiser/LineRoute.h"
@@ -228,6 +229,49 @@ int CompareMovesWithWholeDecodings(const Items& start, int moves)
     return endTaken;
 }
 
+// Orders taken out of a searched sequence and put back at random places, as the construction
+// tries them: each costed from a decoding of the rest stopped at its place and a recorded whole
+// decoding of the rest, and by a whole decoding, under both construction marks.
+void CompareInsertionsWithWholeDecodings(const Items& start, int insertions)
+{
+    std::mt19937 random(43);
+    const int pairs = Resources().pairs.GetSize();
+    for (const int mark : {0, 1}) {
+        SCOPED_TRACE(mark);
+        CTrevantorGen base;
+        CTrevantorGen recorder;
+        CTrevantorGen trial;
+        CTrevantorGen whole;
+        for (CTrevantorGen* gene : {&base, &recorder, &trial, &whole})
+            gene->constructionMark = mark;
+        TDecodedSuffix suffix;
+        for (int insertion = 0; insertion < insertions; ++insertion) {
+            Items rest = start;
+            const auto at = std::uniform_int_distribution<std::size_t>(1, rest.size() - 1)(random);
+            const unsigned short item = rest[at];
+            if (item < pairs)
+                continue;
+            rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(at));
+            const auto n = static_cast<int>(rest.size());
+            recorder.SetItems(rest.data(), n);
+            recorder.RecordDecoding(suffix);
+            ASSERT_TRUE(recorder.BlocksDecodeAlone());
+            const int p = std::uniform_int_distribution<int>(0, n - 1)(random);
+            Items inserted = rest;
+            inserted.insert(inserted.begin() + p + 1, item);
+            base.SetItems(rest.data(), n);
+            base.BeginDecoding(1);
+            base.DecodeUntil(p + 1);
+            trial.SetItems(inserted.data(), n + 1);
+            whole.SetItems(inserted.data(), n + 1);
+            const float cost = trial.EvaluateInsertionFrom(base, suffix, p);
+            EXPECT_EQ(Hex(cost), Hex(whole.Evaluate(1))) << "insertion " << insertion;
+            EXPECT_EQ(trial.Workspace().costTotals, whole.Workspace().costTotals)
+                << "insertion " << insertion;
+        }
+    }
+}
+
 // Random orders on the fixture's plane, each plan with what it exercises on top.
 struct TFixturePlan
 {
@@ -392,6 +436,20 @@ TEST(RecordedEvaluationsTest, MovesOfASearchedSequenceCostWhatWholeDecodingsCost
             const Items start(first.GetItems(), first.GetItems() + first.GetLength());
             ASSERT_LT(start[0], Resources().pairs.GetSize());
             EXPECT_GT(CompareMovesWithWholeDecodings(start, 400), 200);
+        });
+    }
+}
+
+TEST(RecordedEvaluationsTest, InsertionsCostWhatWholeDecodingsCost)
+{
+    for (const char* name : {"C101", "RC101"}) {
+        SCOPED_TRACE(name);
+        CRunFixture cleanup;
+        OnBenchmarkPlan(name, [](CTrevantorEngine& engine) {
+            const TGen& first = *engine.GetCurrentPopulation()->GetGen(0);
+            const Items start(first.GetItems(), first.GetItems() + first.GetLength());
+            ASSERT_LT(start[0], Resources().pairs.GetSize());
+            CompareInsertionsWithWholeDecodings(start, 300);
         });
     }
 }
