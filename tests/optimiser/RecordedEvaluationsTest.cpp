@@ -426,32 +426,34 @@ std::vector<std::string> ReadRecord()
 
 // The local search's costs of moves on 100-customer benchmark plans, from the engine's first
 // sequence on, are those of whole decodings to the bit, and most take the sequence's end over.
-TEST(RecordedEvaluationsTest, MovesOfASearchedSequenceCostWhatWholeDecodingsCost)
+namespace {
+
+// check(start) on the engine's first sequence of C101 and of RC101, which starts with a pair.
+template <typename Check> void OnFirstSequences(Check check)
 {
     for (const char* name : {"C101", "RC101"}) {
         SCOPED_TRACE(name);
         CRunFixture cleanup;
-        OnBenchmarkPlan(name, [](CTrevantorEngine& engine) {
+        OnBenchmarkPlan(name, [&check](CTrevantorEngine& engine) {
             const TGen& first = *engine.GetCurrentPopulation()->GetGen(0);
             const Items start(first.GetItems(), first.GetItems() + first.GetLength());
             ASSERT_LT(start[0], Resources().pairs.GetSize());
-            EXPECT_GT(CompareMovesWithWholeDecodings(start, 400), 200);
+            check(start);
         });
     }
 }
 
+} // namespace
+
+TEST(RecordedEvaluationsTest, MovesOfASearchedSequenceCostWhatWholeDecodingsCost)
+{
+    OnFirstSequences(
+        [](const Items& start) { EXPECT_GT(CompareMovesWithWholeDecodings(start, 400), 200); });
+}
+
 TEST(RecordedEvaluationsTest, InsertionsCostWhatWholeDecodingsCost)
 {
-    for (const char* name : {"C101", "RC101"}) {
-        SCOPED_TRACE(name);
-        CRunFixture cleanup;
-        OnBenchmarkPlan(name, [](CTrevantorEngine& engine) {
-            const TGen& first = *engine.GetCurrentPopulation()->GetGen(0);
-            const Items start(first.GetItems(), first.GetItems() + first.GetLength());
-            ASSERT_LT(start[0], Resources().pairs.GetSize());
-            CompareInsertionsWithWholeDecodings(start, 300);
-        });
-    }
+    OnFirstSequences([](const Items& start) { CompareInsertionsWithWholeDecodings(start, 300); });
 }
 
 TEST(RecordedEvaluationsTest, EveryPlanCostsAndStopsAsRecorded)
