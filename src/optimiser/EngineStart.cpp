@@ -93,6 +93,20 @@ int ReadInsertionNeighbours()
     return ReadInsertionNeighbours(trv::GetProgramFolder() + "Config.ini");
 }
 
+int ReadLargePlanOrders(const std::string& configFile)
+{
+    return ReadCount("Pedidos plan grande", configFile);
+}
+
+int ReadInsertionNeighbours(const std::string& configFile, int orders)
+{
+    const int large = ReadLargePlanOrders(configFile);
+    const int onLarge = ReadCount("Vecinos insercion plan grande", configFile);
+    if (large > 0 && orders >= large && onLarge > 0)
+        return onLarge;
+    return ReadInsertionNeighbours(configFile);
+}
+
 bool ReadInsertionNearStartsOnly(const std::string& configFile)
 {
     return ReadCount("Inicios insercion", configFile) == 1;
@@ -130,12 +144,19 @@ TGenEngine::EFocus ReadFocusedLocalSearch()
     return ReadFocusedLocalSearch(trv::GetProgramFolder() + "Config.ini");
 }
 
-bool ReadNearByWindows(const std::string& configFile)
+int ReadNearByWindows(const std::string& configFile)
 {
-    return ReadCount("Vecinos por horario", configFile) == 1;
+    switch (ReadCount("Vecinos por horario", configFile)) {
+    case 1:
+        return 1;
+    case 2:
+        return ReadLargePlanOrders(configFile);
+    default:
+        return 0;
+    }
 }
 
-bool ReadNearByWindows()
+int ReadNearByWindows()
 {
     return ReadNearByWindows(trv::GetProgramFolder() + "Config.ini");
 }
@@ -262,11 +283,10 @@ bool CheckDataIntegrity(IRunContext& context, std::vector<std::string>& warnings
 }
 
 namespace {
-// The construction's settings of the search section: insertion order, neighbours, refinement.
+// The construction's settings of the search section: insertion order, near starts, refinement.
 void ReadConstructionSettings()
 {
     SetInsertionOrder(ReadInsertionOrder());
-    SetInsertionNeighbours(ReadInsertionNeighbours());
     SetInsertionNearStartsOnly(ReadInsertionNearStartsOnly());
     SetRefinementAlways(trv::GetProfileInt(kGeneticSection, "Refinamiento", 0,
                                            trv::GetProgramFolder() + "Config.ini") == 1);
@@ -446,6 +466,9 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
         return nullptr;
     BuildBaseline(context);
     const int geneLength = StartGeneLength(context);
+    // Only now are the orders the plan takes known (located, with a possible vehicle).
+    SetInsertionNeighbours(ReadInsertionNeighbours(trv::GetProgramFolder() + "Config.ini",
+                                                   model.orders.CountSchedulableOrders()));
 
     START_TRACE(2, "GenLength=%d MaxNuc=%d FirstGenLong=%d", geneLength, itemBound, count);
     for (int k = 0; k < count; ++k)

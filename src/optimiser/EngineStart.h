@@ -33,6 +33,12 @@ EInsertionOrder ReadInsertionOrder();
 // negative value) every position.
 int ReadInsertionNeighbours(const std::string& configFile);
 int ReadInsertionNeighbours();
+// Key "Pedidos plan grande" of the same section: the orders from which a plan is large; 0 (the
+// default, and any negative value) no plan is.
+int ReadLargePlanOrders(const std::string& configFile);
+// The insertion's neighbours on a plan of orders: on a large plan key "Vecinos insercion plan
+// grande" when above 0, else "Vecinos insercion".
+int ReadInsertionNeighbours(const std::string& configFile, int orders);
 // Key "Inicios insercion" of the same section: 1 lets the insertion try only the starts of the
 // vehicles serving a near order (SetInsertionNearStartsOnly); 0 (the default, and any other
 // value) the start of every vehicle in use.
@@ -54,11 +60,12 @@ bool ReadSearchAroundBest();
 // gene, 2 gene 0's own too; 0 (the default, and any other value) none.
 TGenEngine::EFocus ReadFocusedLocalSearch(const std::string& configFile);
 TGenEngine::EFocus ReadFocusedLocalSearch();
-// Key "Vecinos por horario" of the same section: 1 makes an order's near orders those nearest
-// by travel minutes, forced waits and unavoidable lateness (NearByWindows); 0 (the default,
-// and any other value) those nearest by the km both ways.
-bool ReadNearByWindows(const std::string& configFile);
-bool ReadNearByWindows();
+// Key "Vecinos por horario" of the same section: 1 makes an order's near orders those nearest by
+// travel minutes, forced waits and unavoidable lateness (NearByWindows), 2 only on large plans
+// ("Pedidos plan grande"); 0 (the default, and any other value) those nearest by the km both
+// ways. Returns the orders from which a plan's near orders weigh the windows (0: none).
+int ReadNearByWindows(const std::string& configFile);
+int ReadNearByWindows();
 // Key "Perturbacion" of the same section: with k above 0 and near orders, once the best gene's
 // local search finds nothing more, each generation moves k near orders of it elsewhere and
 // searches around them (TGenEngine::SetPerturbation); 0 (the default, and any negative value)

@@ -145,10 +145,13 @@ std::vector<unsigned short> CTrevantorEngine::NearItems(const TGen& gene, int co
             continue;
         if (const int node = orders[order]->GetNode(); node >= 0) {
             placed.emplace_back(static_cast<unsigned short>(item), node);
-            if (m_nearByWindows)
-                near.push_back(NearOrderOf(order, node));
+            near.push_back(NearOrderOf(order, node));
         }
     }
+    // On small plans the km alone searched better; on large ones, near by km are often orders
+    // that cannot follow each other on time.
+    const bool byWindows =
+        m_nearByWindowsFrom > 0 && placed.size() >= static_cast<std::size_t>(m_nearByWindowsFrom);
     std::vector<unsigned short> table(static_cast<std::size_t>(bound) * count, kNoNearItem);
     std::vector<std::pair<float, unsigned short>> around; // km both ways, item
     auto km = [distances](int from, int to) {
@@ -168,7 +171,7 @@ std::vector<unsigned short> CTrevantorEngine::NearItems(const TGen& gene, int co
             const auto [other, otherNode] = placed[b];
             if (other == item)
                 continue;
-            if (m_nearByWindows) {
+            if (byWindows) {
                 const int there = minutes(node, otherNode);
                 const int back = minutes(otherNode, node);
                 if (there >= 0 && back >= 0)

@@ -67,11 +67,12 @@ class CTrevantorEngine : public TGenEngine, public CFleetEngine, public COrderLi
     std::unique_ptr<TPoblacion> CreaPoblacion(const TParametrosPoblacion& block) override;
     // An order item's near items are the order items of gene nearest to it by the km both ways
     // between their nodes (a partition copy stands at its order's node); a separator and an
-    // order without a node have none. With SetNearByWindows, nearest by the closeness of
-    // NearByWindows instead.
+    // order without a node have none. On plans of SetNearByWindows' orders or more, nearest by
+    // the closeness of NearByWindows instead.
     std::vector<unsigned short> NearItems(const TGen& gene, int count) override;
-    // Near items weigh the orders' windows beside the travel (key "Vecinos por horario").
-    void SetNearByWindows(bool on) { m_nearByWindows = on; }
+    // Near items weigh the orders' windows beside the travel on plans of at least fromOrders
+    // order items (key "Vecinos por horario"); 0 never.
+    void SetNearByWindows(int fromOrders) { m_nearByWindowsFrom = std::max(fromOrders, 0); }
     // After the orders or the fleet changed: the program-wide derived tables rebuilt, every
     // workspace sized and reset for them, the reference genes' workspaces loaded from them.
     void RebuildWorkingTables();
@@ -137,7 +138,7 @@ class CTrevantorEngine : public TGenEngine, public CFleetEngine, public COrderLi
     std::vector<unsigned short> m_firstSequence;
     bool m_returnSetting = false;
     bool m_installed = false;
-    bool m_nearByWindows = false;
+    int m_nearByWindowsFrom = 0;
     // Written and read under the generation lock.
     bool m_revaluePending = false;
 };

@@ -135,6 +135,47 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     EXPECT_EQ(ReadPerturbationEmptying(), TGenEngine::EPerturbationEmptying::Once);
 }
 
+// Large plans ("Pedidos plan grande") take their own insertion neighbours and, with "Vecinos por
+// horario" 2, near orders that weigh the windows; smaller ones keep the others' choices.
+TEST(EngineStartTest, LargePlansTakeTheirOwnNeighbours)
+{
+    TempFolder folder;
+    const std::string file = (folder.Path() / "Config.ini").string();
+    struct Case
+    {
+        const char* text;
+        int windowsFrom, at399, at400;
+    };
+    const Case cases[] = {
+        {"[Algoritmo Genetico]\nVecinos insercion=15\n", 0, 15, 15},
+        {"[Algoritmo Genetico]\nVecinos insercion=15\nPedidos plan grande=400\n"
+         "Vecinos insercion plan grande=40\nVecinos por horario=2\n",
+         400, 15, 40},
+        {"[Algoritmo Genetico]\nVecinos insercion=15\nVecinos insercion plan grande=40\n"
+         "Vecinos por horario=2\n",
+         0, 15, 15},
+        {"[Algoritmo Genetico]\nVecinos insercion=15\nPedidos plan grande=400\n"
+         "Vecinos por horario=1\n",
+         1, 15, 15},
+        {"[Algoritmo Genetico]\nPedidos plan grande=400\nVecinos insercion plan grande=-3\n"
+         "Vecinos por horario=3\n",
+         0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteFileBytes(file, c.text);
+        trv::ClearProfileCache();
+        EXPECT_EQ(ReadNearByWindows(file), c.windowsFrom);
+        EXPECT_EQ(ReadInsertionNeighbours(file, 399), c.at399);
+        EXPECT_EQ(ReadInsertionNeighbours(file, 400), c.at400);
+    }
+    trv::ClearProfileCache();
+    EXPECT_EQ(ReadNearByWindows(), 1000);
+    const std::string shipped = trv::test::ProgramDir() + "/Config.ini";
+    EXPECT_EQ(ReadInsertionNeighbours(shipped, 999), 15);
+    EXPECT_EQ(ReadInsertionNeighbours(shipped, 1000), 40);
+}
+
 TEST(EngineStartTest, PlansBeyondSixteenBitItemsAreRefused)
 {
     struct Case

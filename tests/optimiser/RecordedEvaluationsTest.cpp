@@ -491,3 +491,25 @@ TEST(RecordedEvaluationsTest, EveryPlanCostsAndStopsAsRecorded)
                           << "\n now:      " << lines[i];
         }
 }
+
+// The near orders of a plan of n orders weigh the windows when the engine does so from n orders
+// on, and are by km when it does so from one order more.
+TEST(NearItemsTest, TheWindowsWeighFromTheConfiguredPlanSize)
+{
+    CRunFixture cleanup;
+    OnBenchmarkPlan("RC101", [](CTrevantorEngine& engine) {
+        const TGen& gene = *engine.GetCurrentPopulation()->GetGen(0);
+        auto table = [&](int fromOrders) {
+            engine.SetNearByWindows(fromOrders);
+            return engine.NearItems(gene, 10);
+        };
+        const auto km = table(0);
+        const auto windows = table(1);
+        ASSERT_FALSE(km.empty());
+        EXPECT_NE(km, windows);
+        const int orders = static_cast<int>(ModelContext().orders.GetSize());
+        ASSERT_EQ(orders, 100);
+        EXPECT_EQ(table(orders), windows);
+        EXPECT_EQ(table(orders + 1), km);
+    });
+}
