@@ -108,6 +108,7 @@ void CNoCombinable::InitMatrices(int customers, int count)
         m_type0[static_cast<size_t>(k)].Create(customers, customers);
         m_type1[static_cast<size_t>(k)].Create(customers, customers);
     }
+    m_mayMarkPairs = false;
 }
 
 bool CNoCombinable::IsInRadius(const TMapPoint& point, const TMapPoint& centre, double radiusKm)
@@ -131,6 +132,7 @@ void CNoCombinable::SetPairBit(int column, int row, int rejectionType, int matri
     table.SetBit(column, row);
     table.SetBit(row, column);
     m_unchanged = false;
+    m_mayMarkPairs = true;
 }
 
 void CNoCombinable::ApplyRules(int customerA, const TMapPoint& a, int customerB, const TMapPoint& b,
@@ -166,6 +168,7 @@ void CNoCombinable::CalculaNoCombinables()
         table.ClearAll();
     for (CBoolTable& table : m_type1)
         table.ClearAll();
+    m_mayMarkPairs = false;
     std::vector<const TNoCombinableRule*> rules;
     for (const TNoCombinableRule& rule : m_rules)
         rules.push_back(&rule);
@@ -546,5 +549,6 @@ int CNoCombinable::ImportFromPlan(const std::string& planPath, int expected)
     m_type0 = std::move(type0);
     m_type1 = std::move(type1);
     m_matrixCount = static_cast<int>(m_type0.size());
+    m_mayMarkPairs = true; // a plan's matrices come with their bits
     return 1;
 }

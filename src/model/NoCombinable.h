@@ -87,6 +87,9 @@ class CNoCombinable
     }
     // Cleared whenever a bit is set.
     bool IsUnchanged() const { return m_unchanged; }
+    // False only while no bit of any matrix can be set (made or cleared since, nothing marked):
+    // then no two customers are kept apart and their checks need not look.
+    bool MayMarkPairs() const { return m_mayMarkPairs; }
 
     // ---- The company's database -----------------------------------------------------------------
     // The definitions file the rules are exchanged through; empty: the program's.
@@ -128,5 +131,6 @@ class CNoCombinable
     std::vector<CBoolTable> m_type1;
     std::list<TNoCombinableRule> m_rules;
     bool m_unchanged = true;
+    bool m_mayMarkPairs = false;
     std::string m_definitionFile;
 };

@@ -19,6 +19,9 @@ using pair_access::PairAt;
 using pair_access::PairRejected;
 
 namespace {
+// How many items ahead the walk asks for an order's object.
+constexpr int kOrdersAhead = 12;
+
 // A shift mark no driver's shift value is below.
 constexpr int32_t kUnsetShift = std::numeric_limits<int32_t>::min();
 
@@ -170,7 +173,14 @@ bool CRepairPass::Walk()
 {
     ResetTables();
     m_quota = static_cast<float>(m_orderCount) * m_rules.preassignedChangesShare;
+    const COrders& orders = ModelContext().orders;
     for (int p = 0; p < m_length; ++p) {
+        // Each order's object is read once, far from the last: on large plans those reads
+        // missed the cache one by one, so the objects a few items ahead are asked for now.
+        if (p + kOrdersAhead < m_length)
+            if (const int ahead = m_items[p + kOrdersAhead] - m_pairCount;
+                ahead >= 0 && ahead < m_orderCount)
+                __builtin_prefetch(&orders[ahead]->plan.relatedOrderIndex);
         const int item = m_items[p];
         if (item < m_pairCount) {
             if (!IgnoresSeparator(item))

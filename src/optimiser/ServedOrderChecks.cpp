@@ -298,7 +298,8 @@ void ScoreServiceNeighbours(TCheckScope& scope, const COrder& order, bool served
 
     // Customers that should not share a trip with the reference order or the previous one.
     if (decode.nonCombinableCustomers && !decode.customersPerLine &&
-        ModelContext().noCombinable.GetMatrixCount() > 0) {
+        ModelContext().noCombinable.GetMatrixCount() > 0 &&
+        ModelContext().noCombinable.MayMarkPairs()) {
         const CNoCombinable& rules = ModelContext().noCombinable;
         const int customer = order.customer.location.codeIndex;
         auto penalised = [&](const COrder* other) {

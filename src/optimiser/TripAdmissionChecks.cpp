@@ -155,7 +155,7 @@ bool CanCombine(TCheckScope& scope, const COrder* first, const COrder& second)
                     0);
         return false;
     }
-    if (rules.GetMatrixCount() == 0)
+    if (rules.GetMatrixCount() == 0 || !rules.MayMarkPairs())
         return true;
     const int customer = second.customer.location.codeIndex;
     auto marked = [&](const COrder& onBoard) {

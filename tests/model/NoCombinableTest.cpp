@@ -116,6 +116,8 @@ TEST_F(NoCombinableTest, RulesMarkCustomersOnOppositeSidesAtOneWarehouse)
         Bits expected = c.expected;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(SetBits(rules), expected);
+        // The checks skip the matrices only while nothing is marked in them.
+        EXPECT_EQ(rules.MayMarkPairs(), !expected.empty());
     }
 }
 
@@ -299,8 +301,10 @@ TEST_F(NoCombinablePlanTest, WithoutRulesEachFamilyComesBackFromItsOwnFile)
 
     CNoCombinable back;
     back.SetDefinitionFile(trv::test::ProgramDir() + "/Data.ini");
+    EXPECT_FALSE(back.MayMarkPairs());
     ASSERT_EQ(back.ImportFromPlan(plan, 3), 1);
     EXPECT_EQ(SetBits(back), SetBits(rules));
+    EXPECT_TRUE(back.MayMarkPairs());
     ASSERT_EQ(back.GetMatrixCount(), 3);
     EXPECT_EQ(back.GetMatrix(0, 1).GetColumns(), 40);
 

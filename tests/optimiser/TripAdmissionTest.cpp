@@ -1,6 +1,7 @@
 #include "KLV/Translate.h"
 #include "OptimiserFixture.h"
 #include "TestPaths.h"
+#include "model/NoCombinable.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/TripChecks.h"
 #include "platform/Profile.h"
@@ -28,6 +29,19 @@ void LineCustomerAndRule(std::vector<int>& orders, double ruleLongitude)
     warehouse.coordinates.longitude = 0.5;
     warehouse.coordinates.latitude = 40;
     ModelContext().noCombinable.AddRule({0, 40}, {ruleLongitude, 40}, 1, 1, 0);
+}
+
+// The first order's customer and the last one's in the non-combinable matrices, marked apart
+// when mark.
+void MarkCustomersApart(std::vector<int>& orders, bool mark)
+{
+    OrderAt(orders.front()).customer.location.codeIndex = 0;
+    OrderAt(orders.back()).customer.location.codeIndex = 1;
+    CNoCombinable& rules = ModelContext().noCombinable;
+    rules.InitMatrices(2, 1);
+    if (mark)
+        rules.SetPairBit(0, 1, 0, 0);
+    RebuildPlanningProblem();
 }
 
 // One pair and served + 1 orders 1 km apart eastwards, with two special codes: set changes the
@@ -167,6 +181,10 @@ TEST(TripAdmissionTest, WhenAnOrderMustStartANewTrip)
          [](std::vector<int>& o) { LineCustomerAndRule(o, 0.5); }, 1},
         {"customers per line, the warehouse outside the rule", 1,
          [](std::vector<int>& o) { LineCustomerAndRule(o, 1.0); }, 0},
+        // Customers kept apart by their marks, and the same customers in clear matrices.
+        {"customers marked apart", 1, [](std::vector<int>& o) { MarkCustomersApart(o, true); }, 1},
+        {"customers in clear matrices", 1,
+         [](std::vector<int>& o) { MarkCustomersApart(o, false); }, 0},
         {"a customer far, but near against the trip's reach", 1,
          [](std::vector<int>&) {
              UserParameters().MaxDstBetweenCustomers = 0.5f;
