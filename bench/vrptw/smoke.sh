@@ -5,6 +5,9 @@
 # skipped (77), under CI=true it fails. Usage: smoke.sh <vrptw_runner> <benchmark folder>;
 # EVAL_DIR overrides the folder.
 set -u
+# OpenMP's idle threads sleep, as in the other tests (tests/CMakeLists.txt): the runs share few
+# cores with them.
+export OMP_WAIT_POLICY=${OMP_WAIT_POLICY:-passive}
 runner=$1
 eval_dir=${EVAL_DIR:-$2}
 

@@ -1,6 +1,7 @@
 #include "KLV/MapGenToCola.h"
 
 #include <algorithm>
+#include <new>
 
 void CMapGenToCola::Inicializa(int keyLength)
 {
@@ -57,7 +58,7 @@ bool CMapGenToCola::Inserta(const unsigned short* items, float cost, unsigned ha
     if (!hashKnown)
         hash = Hash(items, GetKeyLength());
     std::lock_guard lock(m_mutex);
-    if (m_buckets.empty())
+    if (!m_buckets)
         AllocateLocked();
     if (const int present = FindLocked(items, hash); present != kNone) {
         m_entries[present].cost = cost;
@@ -125,9 +126,9 @@ void CMapGenToCola::ClearLocked()
 {
     // Only the buckets in use are reset, so emptying a full cache costs its entries, not the
     // million buckets.
-    if (!m_buckets.empty()) {
+    if (m_buckets) {
         for (std::size_t entry = kFirstEntry; entry < m_entries.size(); ++entry)
-            m_buckets[m_entries[entry].hash % kBucketCount] = kNone;
+            m_buckets[m_entries[entry].hash % kBucketCount] = kChainEnd;
     }
     m_entries.assign(kFirstEntry, TEntry{});
     m_entries[kHead].queueNext = kTail;
@@ -141,15 +142,18 @@ void CMapGenToCola::AllocateLocked()
 {
     if (m_entries.empty())
         ClearLocked();
-    m_buckets.assign(kBucketCount, kNone);
+    static_assert(kChainEnd == 0, "the buckets start as zeroed memory");
+    m_buckets.reset(static_cast<int*>(std::calloc(kBucketCount, sizeof(int))));
+    if (!m_buckets)
+        throw std::bad_alloc();
 }
 
 int CMapGenToCola::FindLocked(const unsigned short* items, unsigned hash) const
 {
-    if (m_buckets.empty())
+    if (!m_buckets)
         return kNone;
     const std::size_t keyLength = GetKeyLength();
-    for (int entry = m_buckets[hash % kBucketCount]; entry != kNone;
+    for (int entry = m_buckets[hash % kBucketCount]; entry != kChainEnd;
          entry = m_entries[entry].chainNext) {
         if (m_entries[entry].hash == hash && std::equal(items, items + keyLength, KeyOf(entry)))
             return entry;

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -66,10 +68,13 @@ class CMapGenToCola
     static constexpr int kHead = 0;
     static constexpr int kTail = 1;
     static constexpr int kFirstEntry = 2;
+    // The end of a bucket's chain: slot 0 is the queue's head, never a chained entry, so the
+    // buckets start as zeroed memory, which the system hands over untouched (see m_buckets).
+    static constexpr int kChainEnd = 0;
 
     struct TEntry
     {
-        int chainNext = kNone; // next entry of the same bucket
+        int chainNext = kChainEnd; // next entry of the same bucket
         int queuePrevious = kNone;
         int queueNext = kNone;
         unsigned hash = 0;
@@ -88,7 +93,13 @@ class CMapGenToCola
 
     mutable std::mutex m_mutex;
     std::mutex m_geneRegion;
-    std::vector<int> m_buckets; // first entry of each bucket's chain
+    struct TFree
+    {
+        void operator()(int* buckets) const { std::free(buckets); }
+    };
+    // First entry of each bucket's chain. Allocated zeroed (calloc): a table this large comes as
+    // fresh pages, so an engine's start pays only for the buckets it uses, not 4 MB of writes.
+    std::unique_ptr<int[], TFree> m_buckets;
     std::vector<TEntry> m_entries;
     std::vector<unsigned short> m_keys; // key-length items per entry, by pool index
     std::vector<int> m_freeSlots;
