@@ -5,6 +5,11 @@ DEMO_DIR ?= build/demo
 TSAN_DIR ?= build/tsan
 PLAIN_DIR ?= build/plain
 JOBS ?= $(shell nproc)
+# The test build's compilers: clang compiles the sanitized libraries and tests in about three
+# fifths of GCC's CPU time. TEST_CC=gcc TEST_CXX=g++ (with a fresh BUILD_DIR) builds it with GCC.
+# The Release builds (demo, bench, vrptw) take the system's default compiler.
+TEST_CC ?= clang
+TEST_CXX ?= clang++
 FUZZ_DIR ?= $(BUILD_DIR)/fuzz
 FUZZ_SECONDS ?= 60
 # The time-window benchmark files; VRPTW_TIME, when set, is every instance's wall time.
@@ -19,7 +24,8 @@ deps:
 	bash tools/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_C_COMPILER=$(TEST_CC) -DCMAKE_CXX_COMPILER=$(TEST_CXX)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)

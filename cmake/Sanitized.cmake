@@ -77,6 +77,6 @@ set(TRV_SANITIZER_ENVIRONMENT
 if(TRV_SANITIZE)
   # GCC's uninitialised-use analysis misfires under the sanitizers.
   add_compile_options(${TRV_SANITIZE_OPTIONS} ${TRV_SANITIZED_LIBRARY_OPTIONS}
-                      -Wno-maybe-uninitialized)
+                      $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -26,6 +26,6 @@ function(trv_test_code target)
   if(TRV_UNITY_BUILD)
     # A batch includes its files, so GCC takes a fixture of a file's anonymous namespace for
     # one declared in a header.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()

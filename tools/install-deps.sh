@@ -36,8 +36,8 @@ PACKAGES=(
   # the sqlite3 shell the database read benchmark compares with, and the peak memory of a read
   # (/usr/bin/time -v)
   sqlite3 time
-  # clang and its sanitizer runtimes (libFuzzer among them): the ThreadSanitizer build of the
-  # threaded tests (make tsan) and the fuzz targets (make fuzz)
+  # clang and its sanitizer runtimes (libFuzzer among them): the test build (make test), the
+  # ThreadSanitizer build of the threaded tests (make tsan) and the fuzz targets (make fuzz)
   clang libclang-rt-14-dev
   # the genetic search's thread team under ThreadSanitizer: LLVM's OpenMP runtime (libgomp's
   # barriers are invisible to ThreadSanitizer and give false reports)

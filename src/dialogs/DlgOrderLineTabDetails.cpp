@@ -192,15 +192,16 @@ void CDlgOrderLineTabDetails::ConnectCommands()
     const std::pair<int, int> factors[] = {{kFactorId, kQuantityId}, {kVolumeFactorId, kVolumeId}};
     for (const auto& [factorId, amountId] : factors)
         if (auto* factor = qobject_cast<QLineEdit*>(GetDlgItem(factorId)))
-            connect(factor, &QLineEdit::editingFinished, this, [this, factorId, amountId] {
-                SetEditValue(amountId, EditValue(factorId) * EditValue(kItemsId), -1);
-            });
+            connect(factor, &QLineEdit::editingFinished, this,
+                    [this, factorId = factorId, amountId = amountId] {
+                        SetEditValue(amountId, EditValue(factorId) * EditValue(kItemsId), -1);
+                    });
     const std::pair<int, int> spins[] = {{kCustomerSpinId, kCustomerMinutesId},
                                          {kWarehouseSpinId, kWarehouseMinutesId}};
     for (const auto& [spinId, editId] : spins)
         if (auto* spin = qobject_cast<QScrollBar*>(GetDlgItem(spinId))) {
             spin->setRange(0, kLineDetailsDayMinutes);
-            connect(spin, &QScrollBar::valueChanged, this, [this, editId](int value) {
+            connect(spin, &QScrollBar::valueChanged, this, [this, editId = editId](int value) {
                 if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(editId)))
                     edit->setText(QString::number(value));
             });

@@ -119,7 +119,7 @@ bool CDlgUserParametersExtended::OnInitDialog()
          {std::pair{kFindFirstId, &CDlgUserParametersExtended::OnFindFirst},
           std::pair{kFindNextId, &CDlgUserParametersExtended::OnFindNext}}) {
         if (auto* button = qobject_cast<QPushButton*>(GetDlgItem(id)))
-            connect(button, &QPushButton::clicked, this, [this, find] { (this->*find)(); });
+            connect(button, &QPushButton::clicked, this, [this, find = find] { (this->*find)(); });
     }
     SetLastFoundRow(-1);
     return true;

@@ -160,5 +160,5 @@ void RegisterValuesListForms()
     };
     for (const auto& [templateId, form] : forms)
         RegisterDialogForm(templateId,
-                           [form](QDialog& dialog) { BuildValuesListForm(dialog, form); });
+                           [form = form](QDialog& dialog) { BuildValuesListForm(dialog, form); });
 }

@@ -535,13 +535,14 @@ int TimeTextToMinutesOfDay(const std::string& text)
     std::size_t colon = view.find(':');
     int hours = trv::ParseInt(view.substr(0, colon));
     int minutes = colon == std::string_view::npos ? 0 : trv::ParseInt(view.substr(colon + 1));
-    auto hhmm = static_cast<std::uint16_t>(hours * 100 + minutes);
+    // Wide enough that a file's huge hour wraps to 16 bits like any other instead of overflowing.
+    auto hhmm = static_cast<std::uint16_t>(std::int64_t{hours} * 100 + minutes);
     return (hhmm / 100) * 60 + hhmm % 100;
 }
 
 std::string MinutesToTimeText(int minutes)
 {
-    auto hhmm = static_cast<std::uint16_t>((minutes / 60) * 100 + minutes % 60);
+    auto hhmm = static_cast<std::uint16_t>(std::int64_t{minutes / 60} * 100 + minutes % 60);
     return trv::FormatC("%02d:%02d", hhmm / 100, hhmm % 100);
 }
 

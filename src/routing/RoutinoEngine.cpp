@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <routino.h>
@@ -150,9 +151,19 @@ std::string ProfileXml(const std::string& name, const std::string& transport,
 
 } // namespace
 
+// Degrees as the engine's fixed point; a coordinate beyond its range (the not-located mark) or not
+// a number becomes INT_MIN, a point on no road.
+static int FixedPointDegrees(double degrees)
+{
+    const double scaled = degrees * 100000.0;
+    constexpr int outside = std::numeric_limits<int>::min();
+    return scaled > outside && scaled < std::numeric_limits<int>::max() ? static_cast<int>(scaled)
+                                                                        : outside;
+}
+
 TRoutingPoint RoutingPointFromDegrees(double longitude, double latitude)
 {
-    return {static_cast<int>(longitude * 100000.0), static_cast<int>(latitude * 100000.0)};
+    return {FixedPointDegrees(longitude), FixedPointDegrees(latitude)};
 }
 
 bool WriteRoadDataInfo(const std::string& folder, const TRoadDataInfo& info)

@@ -129,7 +129,9 @@ TEST_F(FleetTest, RealTimeStartMovesTheWorkingStartToNow)
     UserParameters().ComenzarPlanificacionConHoraReal = 1;
     ModelContext().planningDate = trv::OleDate(2026, 3, 9);
     for (auto [hour, minute, start] : {std::tuple{10, 20, 620}, std::tuple{9, 40, 540}}) {
-        ModelContext().clock = [hour, minute] { return TClockReading{2026, 3, 9, hour, minute}; };
+        ModelContext().clock = [hour = hour, minute = minute] {
+            return TClockReading{2026, 3, 9, hour, minute};
+        };
         CDriver driver;
         driver.workingWindow = {540, 1020};
         driver.CalculateFields(0);

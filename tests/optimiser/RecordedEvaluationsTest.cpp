@@ -386,10 +386,13 @@ void CustomersPerLine(COptimiserFixture& fixture)
         for (int i = 0; i < lines; ++i) {
             auto line = std::make_unique<COrderLine>();
             line->customer.location = order->customer.location;
-            if (i > 0)
-                line->customer.location.nodeIndex =
-                    fixture.distances.AddNode(static_cast<double>(random() % 100) - 50.0,
-                                              static_cast<double>(random() % 100) - 50.0);
+            if (i > 0) {
+                // Drawn in this order, y first, as when the evaluations were recorded (two draws
+                // as arguments of one call left the order to the compiler).
+                const double y = static_cast<double>(random() % 100) - 50.0;
+                const double x = static_cast<double>(random() % 100) - 50.0;
+                line->customer.location.nodeIndex = fixture.distances.AddNode(x, y);
+            }
             line->quantity = 4;
             order->lines.Add(line.release());
         }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -139,6 +140,18 @@ TEST_F(ParametersTest, TimesOfDayReadAndWriteAsHoursAndMinutes)
         "");
     EXPECT_EQ(trv::GetProfileString("Parameters", "HorasDescansoSemanal", "?", Path("Saved.ini")),
               "0");
+}
+
+TEST_F(ParametersTest, TimesOfDayOutOfRangeWrapToSixteenBitsWithoutOverflow)
+{
+    CUserParameters& p = LoadParameters("NightGapStart=99999999:00\n");
+    EXPECT_EQ(p.NightGapStart, 34988);
+    p.LunchGapStart = std::numeric_limits<int>::min();
+    p.LunchGapEnd = std::numeric_limits<int>::max();
+    ASSERT_TRUE(p.Save(Path("Saved.ini")));
+    EXPECT_EQ(trv::GetProfileString("Parameters", "LunchGapStart", "?", Path("Saved.ini")),
+              "436:96");
+    EXPECT_EQ(trv::GetProfileString("Parameters", "LunchGapEnd", "?", Path("Saved.ini")), "218:39");
 }
 
 TEST_F(ParametersTest, SaveThenLoadGivesTheSameParameters)

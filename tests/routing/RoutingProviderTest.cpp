@@ -5,13 +5,16 @@
 #include "params/Parameters.h"
 #include "params/SpeedTable.h"
 #include "platform/UserPrompt.h"
+#include "routing/RoutingEngine.h"
 #include "routing/RoutingMapAndGuideClient.h"
 #include "routing/SchNodesList.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -270,7 +273,16 @@ TEST(RoutingProviderTest, PlacedNodesKeepTheirRowsWithoutCoordinates)
     EXPECT_EQ(stations[0].x, 200000);
     EXPECT_EQ(stations[2].x, 210000);
     EXPECT_EQ(stations[2].y, 4102000);
-    EXPECT_NE(stations[1].x, stations[0].x);
+    EXPECT_EQ(stations[1].x, std::numeric_limits<int>::min());
+}
+
+TEST(RoutingProviderTest, DegreesBeyondTheFixedPointRangeAreAPointOnNoRoad)
+{
+    for (double degrees : {kNotLocatedCoordinate, 1.0e300, -1.0e300, std::nan("")}) {
+        const TRoutingPoint point = RoutingPointFromDegrees(degrees, 41.5);
+        EXPECT_EQ(point.x, std::numeric_limits<int>::min()) << degrees;
+        EXPECT_EQ(point.y, 4150000) << degrees;
+    }
 }
 
 TEST(RoutingProviderTest, RouteProfileFollowsSpeedsVehicleTypeAndTollFactor)

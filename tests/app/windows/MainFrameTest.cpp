@@ -219,7 +219,7 @@ TEST_F(MainFrameTest, TheOptionCommandsOpenTheirDialogs)
     };
     for (const auto& [command, isTheDialog] : commands) {
         bool shown = false;
-        QTimer::singleShot(0, [&shown, isTheDialog] {
+        QTimer::singleShot(0, [&shown, isTheDialog = isTheDialog] {
             QWidget* dialog = QApplication::activeModalWidget();
             shown = isTheDialog(dialog);
             if (auto* modal = qobject_cast<QDialog*>(dialog))
