@@ -60,12 +60,14 @@ class DocumentMailsTest : public DocumentTest
     }
     ~DocumentMailsTest() override { ::unsetenv("SSL_CERT_FILE"); }
 
-    // The peer's STARTTLS listener and account; `token` is copied on every mail.
+    // The peer's STARTTLS listener and account; `token` is copied on every mail. The login
+    // is "trv+document" so a refused login here never shows in the peer test's own log,
+    // which runs at the same time in another process.
     std::unique_ptr<CTrevantorDoc> Open(const std::string& password)
     {
         WriteConfig("[SMTP options]\nSMTPServer=localhost\nSMTPServerPort=" +
                     NetPeers::Get("SMTP_STARTTLS_PORT") +
-                    "\nSecurity=1\nUserLoging=trv\nUserEmail=planner@example.com\n"
+                    "\nSecurity=1\nUserLoging=trv+document\nUserEmail=planner@example.com\n"
                     "UserPassword=" +
                     ScrambledPeerPassword(password) + "\nCCSupportEmail=" + token + "\n");
         auto document = NewDocument();
