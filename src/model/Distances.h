@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 // One matrix cell: what the optimiser reads for every travel.
@@ -79,15 +81,39 @@ struct TLegView
     std::size_t entryCount = 0;
     std::vector<TLegMatrix> matrices; // by class
     std::vector<TNode> nodes;
+    // What nodes were worked out from.
+    std::vector<TTranslationEntry> indexedEntries;
+    std::vector<TLegMatrix> indexedMatrices;
 
     void Index()
     {
+        // A decoding after another over the same node list and matrices, the search's every
+        // one, finds its nodes worked out already.
+        if (IndexStands())
+            return;
+        indexedEntries.assign(entries, entries + entryCount);
+        indexedMatrices = matrices;
         nodes.resize(entryCount);
         for (std::size_t node = 0; node < entryCount; ++node)
             nodes[node] = {
                 LegRowOf(entries[node], matrices.size(),
                          [this](int32_t c) { return matrices[static_cast<std::size_t>(c)]; }),
                 LegColumnOf(entries[node])};
+    }
+    // True when nodes were worked out from these very entries and matrices (their places and
+    // sizes: what the cells hold does not matter to a row or a column).
+    bool IndexStands() const
+    {
+        if (indexedEntries.size() != entryCount || indexedMatrices.size() != matrices.size())
+            return false;
+        for (std::size_t c = 0; c < matrices.size(); ++c)
+            if (matrices[c].cells != indexedMatrices[c].cells ||
+                matrices[c].nodes != indexedMatrices[c].nodes)
+                return false;
+        static_assert(std::has_unique_object_representations_v<TTranslationEntry>,
+                      "entries compare as bytes");
+        return entryCount == 0 ||
+               std::memcmp(entries, indexedEntries.data(), entryCount * sizeof(*entries)) == 0;
     }
     // The cell of the leg in the matrix of the first node, or null when either has no place there.
     [[gnu::always_inline]] const TDistanceCell* Find(int fromNode, int toNode) const

@@ -72,3 +72,29 @@ TEST_F(LegViewTest, FindsTheCellsTheContextReads)
         for (int to = -2; to < 10; ++to)
             EXPECT_EQ(view.Find(from, to), context.FindCell(from, to)) << from << " -> " << to;
 }
+
+// A view kept from one decoding to the next reuses its nodes only while the node list and the
+// matrices stand as they were: a node moved in place, a matrix made anew and a node added are
+// each found where the context finds them.
+TEST_F(LegViewTest, AKeptViewFollowsEveryChangeOfNodesAndMatrices)
+{
+    CRoutingContext& context = RoutingContext();
+    CRoutingDistances distances;
+    TLegView view;
+    const auto expectSameAsContext = [&](const char* step) {
+        ASSERT_TRUE(distances.FillLegView(view));
+        view.Index();
+        for (int from = -1; from < 10; ++from)
+            for (int to = -1; to < 10; ++to)
+                EXPECT_EQ(view.Find(from, to), context.FindCell(from, to))
+                    << step << ": " << from << " -> " << to;
+    };
+    expectSameAsContext("first");
+    expectSameAsContext("unchanged");
+    context.partition.GetEntry(0) = {1, 1};
+    expectSameAsContext("a node moved in place");
+    context.matrices[1]->Allocate(4);
+    expectSameAsContext("a matrix made anew");
+    context.partition.GetEntry(8) = {0, 1};
+    expectSameAsContext("a node added");
+}
