@@ -1,6 +1,7 @@
 #include "optimiser/DayEnd.h"
 
 #include "model/ModelContext.h"
+#include "optimiser/DayChanges.h"
 #include "optimiser/DecodingSteps.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanningProblem.h"

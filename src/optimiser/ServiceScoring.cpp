@@ -4,6 +4,7 @@
 
 #include "model/ModelContext.h"
 #include "optimiser/CostTotals.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/TravelMinutes.h"
