@@ -132,26 +132,28 @@ std::vector<unsigned short> CTrevantorEngine::NearItems(const TGen& gene, int co
     const int pairCount = Resources().pairs.GetSize();
     const COrders& orders = ModelContext().orders;
     const int orderCount = orders.GetSize();
-    // The node of every order item the gene holds: an order's own, its partition copy's too.
+    // The order of an item: an order's own, its partition copy's too; -1 for none.
+    auto orderOf = [pairCount, orderCount](int item) {
+        const int index = item - pairCount;
+        const int order = index < orderCount ? index : index - orderCount;
+        return index < 0 || order >= orderCount ? -1 : order;
+    };
+    // The node of every order item the gene holds.
     std::vector<std::pair<unsigned short, int>> placed; // item, node
-    std::vector<TNearOrder> near;                       // beside placed, with windows
     for (int k = 0; k < gene.GetLength(); ++k) {
         const int item = gene.GetItems()[k];
-        const int index = item - pairCount;
-        if (index < 0)
-            continue;
-        const int order = index < orderCount ? index : index - orderCount;
-        if (order >= orderCount)
-            continue;
-        if (const int node = orders[order]->GetNode(); node >= 0) {
-            placed.emplace_back(static_cast<unsigned short>(item), node);
-            near.push_back(NearOrderOf(order, node));
-        }
+        if (const int order = orderOf(item); order >= 0)
+            if (const int node = orders[order]->GetNode(); node >= 0)
+                placed.emplace_back(static_cast<unsigned short>(item), node);
     }
     // On small plans the km alone searched better; on large ones, near by km are often orders
     // that cannot follow each other on time.
     const bool byWindows =
         m_nearByWindowsFrom > 0 && placed.size() >= static_cast<std::size_t>(m_nearByWindowsFrom);
+    std::vector<TNearOrder> near; // beside placed: their windows, for a plan near by windows
+    if (byWindows)
+        for (const auto& [item, node] : placed)
+            near.push_back(NearOrderOf(orderOf(item), node));
     std::vector<unsigned short> table(static_cast<std::size_t>(bound) * count, kNoNearItem);
     std::vector<std::pair<float, unsigned short>> around; // km both ways, item
     auto km = [distances](int from, int to) {
