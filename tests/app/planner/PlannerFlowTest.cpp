@@ -16,6 +16,7 @@
 #include "app/RibbonBar.h"
 #include "app/TrevantorApp.h"
 #include "controls/GeneralListCtrl.h"
+#include "document/PlanContainer.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
@@ -36,6 +37,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -43,6 +45,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -509,6 +512,79 @@ TEST_F(PlannerFlowTest, AppendingOrdersAddsOnlyTheNewOnesIntoTheOpenPlan)
     EXPECT_EQ(newServed, 3);
     for (const char* code : {"NEW-0011", "NEW-0012", "NEW-0013"})
         EXPECT_GE(OrderIndex(code), orderCount) << code;
+    CloseApplication();
+}
+
+// During a run, Open, the recent plans and New are there to use, and each asks first the question
+// Close asks: Cancel keeps the run, No stops it and the other plan comes.
+TEST_F(PlannerFlowTest, OpenRecentAndNewStopTheRunFirst)
+{
+    TRV_REQUIRE_SCREENSHOT_DISPLAY();
+    ASSERT_EQ(PlanSampleByProgram(40, "Demo.opt", printed), 0) << printed;
+    const std::string other = program.File("Other.opt");
+    std::filesystem::copy_file(program.File("Demo.opt"), other);
+    AddToRecentFileList(other);
+    ASSERT_NO_FATAL_FAILURE(StartApplication({program.File("Demo.opt")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Document().Engine() != nullptr; }, 60000));
+    ASSERT_TRUE(Click(kPlayCommand));
+    ASSERT_FALSE(Document().IsPaused());
+
+    // Cancelled: the search goes on, on the same plan.
+    AnswerQuestions({{"StopAndSave", QMessageBox::Cancel}}, other);
+    ASSERT_TRUE(Click(kOpenCommand));
+    EXPECT_EQ(asked, (std::vector<std::string>{"file", "StopAndSave"}));
+    answers.stop();
+    EXPECT_NE(Document().Engine(), nullptr);
+    EXPECT_FALSE(Document().IsPaused());
+    EXPECT_THAT(Document().GetTitle(), ::testing::StartsWith("Demo"));
+
+    // Not saved: the run stops and the other plan opens, shown paused on its own sequence.
+    AnswerQuestions({{"StopAndSave", QMessageBox::No}}, other);
+    ASSERT_TRUE(Click(kOpenCommand));
+    EXPECT_EQ(asked, (std::vector<std::string>{"file", "StopAndSave"}));
+    answers.stop();
+    EXPECT_EQ(Document().GetPathName(), other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Document().Engine() != nullptr; }, 60000));
+    EXPECT_TRUE(Document().IsPaused());
+
+    // The recent plans open the same way while this one runs.
+    ASSERT_TRUE(Click(kPlayCommand));
+    QMenu* recent = frame->Ribbon()->RecentFilesMenu();
+    Q_EMIT recent->aboutToShow();
+    ASSERT_FALSE(recent->actions().isEmpty());
+    QAction* demo = nullptr;
+    for (QAction* action : recent->actions())
+        if (action->toolTip().toStdString() == program.File("Demo.opt"))
+            demo = action;
+    ASSERT_NE(demo, nullptr);
+    EXPECT_TRUE(demo->isEnabled());
+    AnswerQuestions({{"StopAndSave", QMessageBox::No}});
+    demo->trigger();
+    EXPECT_EQ(asked, (std::vector<std::string>{"StopAndSave"}));
+    answers.stop();
+    EXPECT_EQ(Document().GetPathName(), program.File("Demo.opt"));
+
+    // New: the run stops and an empty plan comes, the starting dialog left.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Document().Engine() != nullptr; }, 60000));
+    ASSERT_TRUE(Click(kPlayCommand));
+    Answer([this](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            asked.push_back(box->text().toStdString());
+            box->button(QMessageBox::No)->click();
+        } else if (auto* dialog = dynamic_cast<CDlgStarting*>(modal)) {
+            dialog->OnCancel();
+        } else if (auto* other = qobject_cast<QDialog*>(modal)) {
+            other->reject();
+        }
+        return false;
+    });
+    asked.clear();
+    ASSERT_TRUE(Click(kNewCommand));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Document().Engine() == nullptr; }, 60000));
+    answers.stop();
+    EXPECT_EQ(asked, (std::vector<std::string>{Translate("StopAndSave")}));
+    EXPECT_EQ(ModelContext().orders.GetSize(), 0);
+    EXPECT_TRUE(Document().GetPathName().empty());
     CloseApplication();
 }
 
