@@ -452,6 +452,64 @@ std::string SampleOrderRecords(const std::string& orders, int first, int count,
     return records;
 }
 
+// Stop answered "save first": the plan goes to its own file at the stop, and a Save As after the
+// stop writes the same plan.
+TEST_F(PlannerFlowTest, StopSavingFirstThenSaveAsWritesTheSamePlan)
+{
+    TRV_REQUIRE_SCREENSHOT_DISPLAY();
+    ASSERT_EQ(PlanSampleByProgram(40, "Demo.opt", printed), 0) << printed;
+    const std::string plan = program.File("Demo.opt");
+    ASSERT_NO_FATAL_FAILURE(StartApplication({plan}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Document().Engine() != nullptr; }, 60000));
+    ASSERT_TRUE(WaitForStatusOfPlan());
+    ASSERT_TRUE(Click(kPlayCommand));
+    const int generation = Document().EngineGeneration();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Document().EngineGeneration() > generation + 20; }, 60000));
+    ASSERT_TRUE(Click(kPlayCommand));
+    ASSERT_TRUE(WaitForStatusOfPlan());
+    std::vector<unsigned short> gene;
+    float cost = 0;
+    ReadIncumbent(gene, cost);
+    const std::vector<std::string> totals = StatusTotals(*frame);
+
+    // The finish options are taken as they stand.
+    Answer([this](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            asked.push_back(box->text().toStdString());
+            box->button(QMessageBox::Yes)->click();
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->accept();
+        }
+        return false;
+    });
+    asked.clear();
+    ASSERT_TRUE(Click(kStopStopCommand));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Document().Engine() == nullptr; }, 60000));
+    answers.stop();
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{Translate("SureStopStop"), Translate("StopAndSave")}));
+    EXPECT_EQ(StatusTotals(*frame), totals);
+
+    const std::string copy = program.File("Demo saved at the stop.opt");
+    AnswerQuestions({}, copy);
+    ASSERT_TRUE(Click(kSaveAsCommand));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Document().GetPathName() == copy; }, 30000));
+    answers.stop();
+    for (const std::string& saved : {plan, copy}) {
+        SCOPED_TRACE(saved);
+        const std::string members =
+            program.File("members/" + std::filesystem::path(saved).stem().string());
+        trv::test::ReadPlanMembers(saved, members);
+        std::vector<unsigned short> written;
+        ASSERT_TRUE(ReadSolutionSequenceFile(members + "/Trevantor.gen", written));
+        EXPECT_EQ(written, gene);
+        EXPECT_EQ(trv::GetProfileString("Info", "ValorIncumbente", "", members + "/Trevantor.ini"),
+                  trv::FormatC("%.02f", cost));
+    }
+    CloseApplication();
+}
+
 // Orders appended to the open plan: those it holds already are left as they are and counted, the
 // new ones go into the plan the planner has, and the planner reads how many were which.
 TEST_F(PlannerFlowTest, AppendingOrdersAddsOnlyTheNewOnesIntoTheOpenPlan)
