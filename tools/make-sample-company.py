@@ -546,7 +546,8 @@ def definitions_text():
         + fields(RESOURCE_COLUMNS, STANDARD_RESOURCE_COLUMNS) +
         "\n"
         "; A plan's own orders and fleet files keep the added columns too: a plan opened\n"
-        "; again has its customers' windows and its trailers' compartments.\n"
+        "; again has its customers' windows and its trailers' compartments, and its orders\n"
+        "; placed by hand their places in their trips.\n"
         "[INT_ORDERS_FORMAT]\n"
         "INCLUDE_SECTION=ORDER_FIELDS\n"
         "TYPE=ASCII\n"
@@ -557,6 +558,7 @@ def definitions_text():
         "\n"
         "[INT_ORDERS]\n"
         + fields(ORDER_COLUMNS, STANDARD_ORDER_COLUMNS) +
+        "ASSIGNED_SUBTRIP=%d\n" % (len(ORDER_COLUMNS) + 1) +
         "\n"
         "[INT_RESOURCES_FORMAT]\n"
         "INCLUDE_SECTION=RESOURCE_FIELDS\n"

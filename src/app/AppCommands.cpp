@@ -77,10 +77,8 @@ std::optional<TCommandUi> CAppCommands::CommandUi(unsigned id) const
     ui.enabled = true;
     if (id >= kFirstCurrentReport && id <= kLastCurrentReport)
         ui.enabled = engine;
-    else if (IsRecentFile(id))
-        ui.enabled = !engine;
-    else if (id != kAbout && id != kNewFile && id != kFileSave && id != kPrintSetup &&
-             !IsAdditionalMenu(id) && !IsReportCommand(id))
+    else if (id != kAbout && !IsRecentFile(id) && id != kNewFile && id != kFileSave &&
+             id != kPrintSetup && !IsAdditionalMenu(id) && !IsReportCommand(id))
         return std::nullopt;
     return ui;
 }
@@ -88,15 +86,9 @@ std::optional<TCommandUi> CAppCommands::CommandUi(unsigned id) const
 void CAppCommands::OnFileNew()
 {
     APPCMD_TRACE(2, "OnFileNew", "Nuevo plan");
-    // 0 while the command runs: a run's end then makes the plan (CloseWindows).
-    const bool running = m_doc.IsRunning();
-    m_doc.SetNewDocumentState(0);
-    if (!m_doc.SaveModified()) {
-        // Cancelled, everything stays; or the search is ending and its end asks for New again.
-        if (!running)
-            m_doc.SetNewDocumentState(1);
+    // A run is stopped first, as Close does; Cancel keeps everything.
+    if (!m_doc.SaveModifiedBeforeReplace())
         return;
-    }
     m_doc.OnNewDocument();
     m_doc.ClearPathName();
     m_doc.ClearLoadingPlan();
@@ -152,10 +144,10 @@ void CAppCommands::OpenRecentFile(unsigned id)
 {
     const std::vector<std::string> files = RecentFileList(kRecentFileCount);
     const std::size_t index = id - kFirstRecentFile;
-    if (index >= files.size() || !CommandUi(id)->enabled)
+    if (index >= files.size())
         return;
     APPCMD_TRACE(2, "OnOpenRecentFile", "Se abre el archivo reciente %s", files[index].c_str());
-    if (!m_doc.SaveModified())
+    if (!m_doc.SaveModifiedBeforeReplace())
         return;
     // As the open command does: the opened file becomes the plan's path.
     if (m_doc.OnOpenDocument(files[index]))

@@ -48,8 +48,8 @@ class CAppCommands
         m_newPlanFollowUp = std::move(followUp);
     }
 
-    // A new, empty plan once the open one may go (its changes saved or given up); during a run
-    // the plan is made when the search has ended.
+    // A new, empty plan once the open one may go: a run is stopped first with the question Close
+    // asks, the changes of a plan without a run are saved or given up.
     void OnFileNew();
     // The quick-access Save: the plan to its file, or to one the planner chooses.
     void OnFileSave();
@@ -59,7 +59,7 @@ class CAppCommands
     void OnFilePrintSetup();
     // Fills the menu with the recent plans as items 57616 upwards, in their state.
     void FillRecentFileMenu(QMenu& menu);
-    // Opens the recent plan of the item.
+    // Opens the recent plan of the item, once the open one may go as for a new plan.
     void OpenRecentFile(unsigned id);
     // The printer whose page the set-up chooses.
     QPrinter& Printer();

@@ -23,6 +23,7 @@
 #include "views/PlanDialogForms.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QLabel>
@@ -160,8 +161,10 @@ CMainFrame::~CMainFrame()
 void CMainFrame::SetQueueTransport(QueueTransport* transport)
 {
     m_queueRequests.reset();
-    if (transport != nullptr)
-        m_queueRequests = std::make_unique<CQueueRequestHandler>(&m_doc, *transport);
+    if (transport == nullptr)
+        return;
+    m_queueRequests = std::make_unique<CQueueRequestHandler>(&m_doc, *transport);
+    m_queueRequests->SetModalCheck([] { return QApplication::activeModalWidget() != nullptr; });
 }
 
 void CMainFrame::OnMensajeColaRecibido(const QByteArray& text)

@@ -1,6 +1,5 @@
 #include "app/QueueRequests.h"
 
-#include "KLV/CriticalSection.h"
 #include "KLV/Trace.h"
 #include "document/DocumentLocks.h"
 #include "document/QueueTransport.h"
@@ -27,7 +26,6 @@
 
 namespace {
 
-constexpr const char* kCaller = "CMainFrame::OnMensajeColaRecibido";
 constexpr const char* kConnectionOk = "0\tCONEXION CON TREVANTOR OK";
 constexpr const char* kEngineStopped = "0\tMOTOR DE PLANIFICACION PARADO";
 constexpr const char* kUnknownOrder = "0\tPEDIDO DESCONOCIDO";
@@ -115,10 +113,13 @@ struct CQueueRequestHandler::TNewOrderWait
 };
 
 CQueueRequestHandler::CQueueRequestHandler(CTrevantorDoc* document, QueueTransport& transport)
-    : m_document(document), m_transport(transport), m_timer(std::make_unique<QTimer>())
+    : m_document(document), m_transport(transport), m_timer(std::make_unique<QTimer>()),
+      m_heldTimer(std::make_unique<QTimer>())
 {
     m_timer->setInterval(kWaitStepMs);
     QObject::connect(m_timer.get(), &QTimer::timeout, [this] { OnWaitStep(); });
+    m_heldTimer->setInterval(kWaitStepMs);
+    QObject::connect(m_heldTimer.get(), &QTimer::timeout, [this] { AnswerHeld(); });
 }
 
 CQueueRequestHandler::~CQueueRequestHandler() = default;
@@ -137,11 +138,7 @@ void CQueueRequestHandler::SetDocument(CTrevantorDoc* document)
 
 void CQueueRequestHandler::OnMensajeColaRecibido(const QByteArray& text)
 {
-    if (m_busy || m_wait) {
-        m_held.push_back(text);
-        return;
-    }
-    Process(text);
+    m_held.push_back(text);
     AnswerHeld();
 }
 
@@ -149,10 +146,29 @@ void CQueueRequestHandler::AnswerHeld()
 {
     // In their order, each after the one before has been answered.
     while (!m_busy && !m_wait && !m_held.empty()) {
+        if (MustWait(m_held.front())) {
+            m_heldTimer->start();
+            return;
+        }
         const QByteArray next = m_held.front();
         m_held.pop_front();
         Process(next);
     }
+    m_heldTimer->stop();
+}
+
+bool CQueueRequestHandler::MustWait(const QByteArray& text)
+{
+    if (m_document == nullptr)
+        return false;
+    if (m_document->IsPlanOutputRunning())
+        return true;
+    TQueueRequest request;
+    if (request.Parse(text.toStdString()) || request.bringIn == 0)
+        return false;
+    // The order's import and its place in the plan must not come in under a dialog that may
+    // be changing the plan itself.
+    return m_modalOpen && m_modalOpen();
 }
 
 void CQueueRequestHandler::Process(const QByteArray& text)
@@ -181,8 +197,9 @@ void CQueueRequestHandler::Handle(TQueueRequest& request)
     if (m_document == nullptr)
         return;
     if (request.outputs != 0) {
-        const CStepLock step(kCaller);
-        m_document->GeneratePlanOutput(kOutputsReportKind);
+        // Written beside the window's thread; the next requests wait for the end (MustWait).
+        if (!m_document->StartPlanOutput(kOutputsReportKind))
+            QUEUE_TRACE(2, "Salidas pedidas sin motor de planificación");
         return;
     }
     if (request.bringIn != 0) {

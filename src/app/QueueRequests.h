@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +35,9 @@ TQueueOrderMatch FindQueueOrder(const COrders& orders, int searchMode, const std
 // Answers the order questions that arrive through the queue, on the main thread. A new order
 // is given time to be worked into the plan without blocking the main thread: a 100-ms timer
 // checks the search's progress, and requests arriving meanwhile are held and answered one at a
-// time, in their order of arrival, once the wait is over.
+// time, in their order of arrival, once the wait is over. Requests are held the same way while
+// the outputs a request asked for are written (on a thread of their own), and a request that
+// brings an order into the plan waits while a modal dialog is open.
 class CQueueRequestHandler
 {
   public:
@@ -52,6 +55,8 @@ class CQueueRequestHandler
     // One request's text, 8-bit as the queue gives it. Answered before it returns unless a new
     // order is being waited for, which answers it later.
     void OnMensajeColaRecibido(const QByteArray& text);
+    // Whether a modal dialog is open; none set: never.
+    void SetModalCheck(std::function<bool()> modalOpen) { m_modalOpen = std::move(modalOpen); }
     // A new order's wait is going on.
     bool IsWaiting() const { return m_wait != nullptr; }
     std::size_t HeldRequests() const { return m_held.size(); }
@@ -61,6 +66,9 @@ class CQueueRequestHandler
 
     void Process(const QByteArray& text);
     void AnswerHeld();
+    // The request must wait before it is handled: outputs are being written, or it brings an
+    // order into the plan while a modal dialog is open.
+    bool MustWait(const QByteArray& text);
     void Handle(TQueueRequest& request);
     void Reply(const TQueueRequest& request, const std::string& text);
     void StartWait(const TQueueRequest& request, int order);
@@ -80,4 +88,7 @@ class CQueueRequestHandler
     // A request is being handled: one arriving from a nested event loop waits its turn.
     bool m_busy = false;
     std::unique_ptr<QTimer> m_timer;
+    std::function<bool()> m_modalOpen;
+    // Looks again at the held requests while the first must wait.
+    std::unique_ptr<QTimer> m_heldTimer;
 };

@@ -129,7 +129,8 @@ constexpr std::array kPlanCommands{
             "AsignarPrimerViajeTodosRecursos", kEngine),
     TDocumentCommand{33338, 33340, {}, "OnEnviromentOptionsColumnsDialog"},
     Command(33348, "ID_HIDE_NOT_WORKING", "OnHideNotWorking"),
-    Command(57601, "ID_FILE_OPEN", "OnFileOpen", kNoEngine),
+    // Available during a run too: the open stops it first, as Close does.
+    Command(57601, "ID_FILE_OPEN", "OnFileOpen"),
     Command(57604, "ID_FILE_SAVE_AS", "OnFileSaveAs"),
 };
 

@@ -138,6 +138,7 @@ int CTrevantorDoc::OrdersGeneralImport(int mode, const std::string& file, const 
 
     const int pairCount = Resources().pairs.GetSize();
     const int partitionsBefore = model.partitionCopies.GetPartitionCount();
+    const int ordersBefore = orders.GetSize();
     CFetchRecordSource definitions;
     TOrdersImport request;
     request.sourceKind = mode;
@@ -146,15 +147,25 @@ int CTrevantorDoc::OrdersGeneralImport(int mode, const std::string& file, const 
     request.planningPeriod = model.planningPeriod;
     request.messages = &errors;
     request.append = append;
+    request.onlyNewOrders = append && m_ordersAppend.active;
     // The message queue hands the orders file it received as the filter text.
     if (file.empty() && !filter.empty())
         request.file = filter;
     const int result = orders.GeneralImport(definitions, request);
     if (imported)
         *imported = 1;
+    if (request.onlyNewOrders) {
+        m_ordersAppend.added += orders.GetSize() - ordersBefore;
+        m_ordersAppend.existing += request.existingOrders;
+    }
 
     if (engine)
         InsertNewOrderItems(*engine, pairCount, !append && request.sourceOpened, partitionsBefore);
+    // The planner's new orders go where they cost least in the plan the search has, not where
+    // the engine put them (on no vehicle): the replay inserts them again.
+    if (engine && request.onlyNewOrders)
+        for (int index = ordersBefore; index < orders.GetSize(); ++index)
+            m_ordersToReinsert.push_back(orders[index]);
     // The orders' derivation has sized the non-combinable matrices and applied their rules.
     return result;
 }
@@ -297,7 +308,9 @@ int CTrevantorDoc::SelectOrders(int mode, const std::string& file, bool noSplit,
                      {"OnlyImportedOrdersWithoutErrors", "ErrorsImportingOrders", "OrdersLoaded"});
         if (imported && ran == 0)
             return 1;
-        ReportReadCount("OrdersRead", model.orders.GetSize() - (append ? ordersBefore : 0));
+        // The planner's append says what it added once all its files are read.
+        if (!(append && m_ordersAppend.active))
+            ReportReadCount("OrdersRead", model.orders.GetSize() - (append ? ordersBefore : 0));
         if (!noSplit) {
             RebuildRejectionsAndSplit();
             SetModifiedFlag(true);
@@ -404,6 +417,9 @@ bool CTrevantorDoc::PedidosImportar(int mode, bool append, bool askDate, const s
 
     CModelContext& model = ModelContext();
     bool proceed = true;
+    m_ordersAppend = {};
+    m_ordersAppend.active = append;
+    const CScopeExit appendDone([this] { m_ordersAppend = {}; });
     if (append) {
         if (engine)
             bOrdersAppendedRunning = 1;
@@ -435,6 +451,13 @@ bool CTrevantorDoc::PedidosImportar(int mode, bool append, bool askDate, const s
         }
         // Road distances computed for the orders before the import are not used.
         model.orders.ordersChanged = 1;
+    }
+    if (proceed && append) {
+        const std::string text =
+            TranslateFormat("OrdersAppendedCount", m_ordersAppend.added, m_ordersAppend.existing);
+        DOC_TRACE(2, "PedidosImportar", "%s", text.c_str());
+        if (m_views)
+            m_views->ShowStatusMessage(text);
     }
     if (proceed && withDialog && !append)
         ClearOrderNodeReferences(true);
@@ -604,9 +627,8 @@ void CTrevantorDoc::OnOrdersAppend()
     CTrevantorEngine* engine = pEngine.load();
     CEngineStep step(engine, "CTrevantorDoc::OnOrdersAppend");
     PauseAllTimers(true);
+    // The import works the new orders into the running search itself (SelectOrders).
     PedidosImportar(1, true, true, "");
-    if (engine)
-        RePlay(true, false);
     CalculaYPintaTracking();
     GenerateBackupCopy();
     PauseAllTimers(false);

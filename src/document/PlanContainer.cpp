@@ -442,8 +442,9 @@ void CTrevantorDoc::OnFileOpen()
     if (path.empty())
         return;
     DOC_TRACE(2, "OnFileOpen", "Se realizar la acción OnFileOpen %s", path.c_str());
-    // The plan open now goes: its changes are saved or given up first; Cancel keeps it.
-    if (!SaveModified())
+    // The plan open now goes: a run is stopped, its changes are saved or given up first;
+    // Cancel keeps it.
+    if (!SaveModifiedBeforeReplace())
         return;
     // The opened file becomes the plan's path: a later Save writes it, not the plan before.
     if (OnOpenDocument(path))

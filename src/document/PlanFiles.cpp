@@ -277,7 +277,8 @@ std::string CompanyRoadEditorDb()
     return trv::ResolvePathCase(folder + trv::GetCompanyAlias() + "_RE5.mdb");
 }
 
-// What a save reads of a running engine, under its best-gene lock.
+} // namespace
+
 TPlanRun TakeEngineRun(CTrevantorEngine& engine, int solutionSeconds, int incumbentSeconds)
 {
     TPlanRun run;
@@ -293,6 +294,8 @@ TPlanRun TakeEngineRun(CTrevantorEngine& engine, int solutionSeconds, int incumb
         run.firstGeneCost = population->GetGen(0)->GetCoste();
     return run;
 }
+
+namespace {
 
 void TraceSequence(const std::vector<unsigned short>& items)
 {
@@ -341,7 +344,10 @@ int CTrevantorDoc::SaveSolutionFiles(const std::string& base)
     if (model.noCombinable.ExportToPlan(base) != 1)
         fail("La función CombinarClientes.Exportar %s ha devuelto FALSE", base + ".coc");
 
-    // Without an engine the plan is still the one opened, if any: its run is written back.
+    // Without an engine the plan is still the one opened or stopped, if any: its run is written
+    // back, unless the orders or pairs changed since the stop.
+    if (engine == nullptr)
+        CheckStoppedPlan();
     const TPlanRun run =
         engine ? TakeEngineRun(*engine, solutionSeconds, incumbentSeconds) : m_openedRun;
     const std::string parameters = base + ".ini";

@@ -66,6 +66,11 @@ struct TPlanRun
 // The [Info] of a plan's parameters file, as its last run left it (no sequence).
 TPlanRun ReadPlanRunInfo(const std::string& parametersFile);
 
+class CTrevantorEngine;
+// What a save reads of a running engine, under its best-gene lock: the best gene's sequence and
+// the [Info] costs, with the seconds given.
+TPlanRun TakeEngineRun(CTrevantorEngine& engine, int solutionSeconds, int incumbentSeconds);
+
 // The planning date as [Dates] "SchedulingDate" and the definitions' fetch date take it
 // ("%02d%02d%04d": day, month, year); empty without a date.
 std::string PlanDateText(const trv::OleDate& date);

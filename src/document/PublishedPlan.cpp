@@ -1,6 +1,7 @@
 #include "KLV/CriticalSection.h"
 #include "KLV/Gen.h"
 #include "KLV/Poblacion.h"
+#include "KLV/Trace.h"
 #include "document/DocumentLocks.h"
 #include "document/IncumbentTrips.h"
 #include "document/TrevantorDoc.h"
@@ -14,8 +15,10 @@
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/TrevantorEngine.h"
 #include "optimiser/TrevantorGen.h"
+#include "params/Parameters.h"
 #include "platform/Progress.h"
 
+#include <chrono>
 #include <mutex>
 
 bool CTrevantorDoc::PublishPlanSnapshot()
@@ -53,6 +56,36 @@ bool CTrevantorDoc::GeneratePlanOutput(int kind)
     const TPlanSnapshotPtr plan = PlanSnapshot();
     const TGen* solution = plan ? plan->DecodedGene() : nullptr;
     return solution != nullptr && Reports().Generate(kind, PlanningDate(), "", *solution);
+}
+
+bool CTrevantorDoc::StartPlanOutput(int kind)
+{
+    if (m_planOutput)
+        m_planOutput->join();
+    m_planOutput.reset();
+    if (UserParameters().LockOrdersToResourcesOnReportGenerate != 0)
+        return GeneratePlanOutput(kind);
+    if (!PublishPlanSnapshot())
+        return false;
+    // The thread reads the published plan it holds and the date of now: nothing the windows'
+    // thread changes under it but the orders' values the outputs themselves write, as the web
+    // export does.
+    TPlanSnapshotPtr plan = PlanSnapshot();
+    if (plan == nullptr || plan->DecodedGene() == nullptr)
+        return false;
+    const trv::OleDate date = PlanningDate();
+    ReportOutputs* reports = m_reports.get();
+    m_planOutput =
+        std::make_unique<CWebExportThread>([plan = std::move(plan), date, reports, kind] {
+            TRV_TRACE(2, "CTrevantorDoc::StartPlanOutput", "Salida %d en su propio hilo", kind);
+            return reports->Generate(kind, date, "", *plan->DecodedGene()) ? 1 : 0;
+        });
+    return true;
+}
+
+bool CTrevantorDoc::IsPlanOutputRunning()
+{
+    return m_planOutput && !m_planOutput->WaitFor(std::chrono::milliseconds(0));
 }
 
 int CTrevantorDoc::LocalSearchPasses() const
@@ -98,6 +131,11 @@ TPlanSnapshotPtr CTrevantorDoc::CurrentPlanSnapshot()
     TPlanSnapshotPtr published = PlanSnapshot();
     if (published != nullptr && IsRunning() && !IsPaused())
         return published;
+    // Stopped, the plan of the stop stands while its lists do.
+    if (pEngine.load() == nullptr) {
+        CheckStoppedPlan();
+        return PlanSnapshot();
+    }
     PublishPlanSnapshot();
     return PlanSnapshot();
 }

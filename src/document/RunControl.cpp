@@ -276,6 +276,7 @@ void CTrevantorDoc::StartRun()
     m_incumbentCosts.clear();
     // The opened plan's run is over: a save writes the engine's incumbent, and none after it.
     m_openedRun = {};
+    m_stoppedLists.reset();
     if (m_views)
         m_views->CreateInfoPane();
     CompleteStatistics();
@@ -367,6 +368,11 @@ void CTrevantorDoc::StopStop()
 {
     RUN_TRACE(2, "StopStop", "Se realiza la acción OnStopStop");
     StopAndSave();
+    ResetRunPanels();
+}
+
+void CTrevantorDoc::ResetRunPanels()
+{
     LoadedSequence.clear();
     if (m_views) {
         m_views->ShowRunCategory(pEngine.load() != nullptr);
@@ -401,7 +407,12 @@ bool CTrevantorDoc::StopAndSave()
     if (bStatisticsCreated)
         SaveStatisticsPosition();
     if (result) {
+        // The plan of the stop stays: a later save writes it and the map shows it.
+        const TPlanRun stopped = engine != nullptr ? ReadStoppedRun(*engine) : TPlanRun{};
+        const TPlanSnapshotPtr published = PlanSnapshot();
         StopEngine(false);
+        if (engine != nullptr)
+            KeepStoppedPlan(stopped, published);
         bOrdersAppendedRunning = 0;
     }
     return result;
@@ -416,6 +427,8 @@ void CTrevantorDoc::StopRunWork()
     ModelContext().orders.ordersChanged = 0;
     if (pWebThread && pWebThread->joinable())
         pWebThread->join();
+    if (m_planOutput)
+        m_planOutput->join();
 }
 
 void CTrevantorDoc::StopEngine(bool releaseMatrices)
@@ -612,6 +625,17 @@ bool CTrevantorDoc::SaveModified()
     // A new plan was asked for: CloseWindows makes it.
     bAppExit = 0;
     return false;
+}
+
+bool CTrevantorDoc::SaveModifiedBeforeReplace()
+{
+    if (!bRunning.load())
+        return FrameworkSaveModified();
+    // The stop question is the save question: no second one follows it.
+    if (!StopAndSave())
+        return false;
+    ResetRunPanels();
+    return true;
 }
 
 bool CTrevantorDoc::IsModified() const

@@ -145,6 +145,8 @@ CTrevantorDoc::~CTrevantorDoc()
     RunningTimeLimit = -1;
     if (pWebThread && pWebThread->joinable())
         pWebThread->join();
+    if (m_planOutput)
+        m_planOutput->join();
     StopEngine(false);
     m_alive.reset();
     CTrevantorDoc* self = this;
@@ -399,6 +401,10 @@ void CTrevantorDoc::EmptyPlanCollections()
     LoadedSequence.clear();
     m_openedRun = {};
     m_planParametersCopy.clear();
+    // A stopped plan goes with the lists it named.
+    m_stoppedLists.reset();
+    if (pEngine.load() == nullptr)
+        m_planSnapshot.store(nullptr);
 }
 
 // The parameters file of the company, else of the program folder; the second optimisation is

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -34,6 +35,7 @@ class CBoolTable;
 class CFetch;
 class CIncumbentPlan;
 class CLocatorMapGuide;
+class CLorryDriver;
 class COrder;
 class CMailDeliveries;
 class CModelNavigation;
@@ -144,6 +146,13 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     void PublishPlanSnapshot(std::shared_ptr<TPlanSnapshot> snapshot);
     // One output of `kind` for the planning date from a plan published now; false without one.
     bool GeneratePlanOutput(int kind);
+    // The same output written on a thread of its own, the windows going on meanwhile; one that
+    // fixes the services on their pairs ("LockOrdersToResourcesOnReportGenerate") changes the
+    // plan and is written at once. False (nothing written) without an engine. One at a time: an
+    // earlier one is waited for first.
+    bool StartPlanOutput(int kind);
+    // An output StartPlanOutput began is still being written.
+    bool IsPlanOutputRunning();
     // The running search's local-search passes so far; 0 without a search.
     int LocalSearchPasses() const;
     // Takes the item (a pair's separator or an order's item) out of the running search's genes
@@ -171,6 +180,12 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     // held (`bringIn`: after trying the order at its cheapest place in a copy). False when the
     // incumbent does not serve the order.
     bool ProposePlaceOfOrder(int order, bool bringIn, CLateOrdersList& records);
+
+    // ---- The plan a stop leaves (StoppedPlan.cpp) --------------------------------------------
+    // After Stop the plan stays the document's until a run starts or the plan is replaced: a
+    // save writes its sequence and [Info], and the windows show its last published plan. A
+    // change of the order or pair lists since the stop drops it. False when there is none.
+    bool HasStoppedPlan();
 
     // ---- Run control (RunControl.cpp) --------------------------------------------------------
     // Play: pauses a running optimiser, resumes a paused one, or starts a run.
@@ -203,6 +218,11 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     void CloseWindows();
     // Asked before the plan is closed or replaced; during a run it stops the run first.
     bool SaveModified();
+    // Asked before another plan replaces this one (open, new, a recent plan): during a run the
+    // question Close asks (stop, saving first?) and the stop, then the run's panels reset;
+    // without a run the save question. False when the planner cancelled: the plan and its run
+    // stay as they were.
+    bool SaveModifiedBeforeReplace();
     bool IsModified() const;
     void OnRouteView();
     TCommandUi OnUpdateRouteView() const;
@@ -805,6 +825,16 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     void RegisterImportCommands();
     // How many orders or pairs an import read, in the status bar (`key` formats the count).
     void ReportReadCount(const char* key, int count);
+    // The planner's append of orders (PedidosImportar appending): the imports take only orders
+    // new to the plan, count the orders of the source it held already, and put the orders added
+    // into the running search at their cheapest places, as a hand assignment does.
+    struct TOrdersAppend
+    {
+        bool active = false;
+        int added = 0;
+        int existing = 0;
+    };
+    TOrdersAppend m_ordersAppend;
     void ClearOrderNodeReferences(bool warehouses);
     void ClearResourceNodeReferences();
     void InsertNewOrderItems(CTrevantorEngine& engine, int pairCount, bool replaced,
@@ -826,6 +856,9 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     void StartRun();
     std::unique_ptr<CTrevantorEngine> BuildEngine();
     void StopRunWork();
+    // After a stop: the run's ribbon category, status progress and statistics window go, and
+    // the run's clock is zero.
+    void ResetRunPanels();
 
     // Finishing's steps.
     void RegisterFinishCommands();
@@ -873,6 +906,23 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     bool SearchTrip(CTrevantorEngine& engine, int row, bool requireFill);
     // Writes a trip's orders to the pair as manual assignment does, numbered `tripNumber`.
     void AssignTripToPair(int row, const std::vector<int>& orders, int tripNumber);
+
+    // The stopped plan's steps.
+    struct TStoppedLists
+    {
+        std::vector<const COrder*> orders;
+        std::vector<const CLorryDriver*> pairs;
+    };
+    // The lists as they stand now.
+    static TStoppedLists CurrentLists();
+    // What a stop keeps of the engine before it goes: the search held between generations, the
+    // plan published and its run read together.
+    TPlanRun ReadStoppedRun(CTrevantorEngine& engine);
+    // After the engine went: the run read at the stop and the plan last published stay.
+    void KeepStoppedPlan(TPlanRun run, TPlanSnapshotPtr published);
+    // Drops the stopped plan when the lists it was read from have changed; true while one stands.
+    bool CheckStoppedPlan();
+    void DropStoppedPlan();
 
     // The running plan's steps.
     void ReinsertMissingOrders(CTrevantorEngine& engine, const std::vector<unsigned short>& from);
@@ -1015,6 +1065,9 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     // The opened plan's last run, which a save without an engine writes back until a run
     // starts: opening and saving keeps the plan.
     TPlanRun m_openedRun;
+    // The lists a stopped plan (m_openedRun and the published plan kept at a stop) was read
+    // from; none without a stopped plan.
+    std::optional<TStoppedLists> m_stoppedLists;
     std::string m_planParametersCopy;
     std::string m_openProblem;
     // The plan's parameters file was read as one (a batch run refuses to plan on defaults).
@@ -1059,6 +1112,9 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     // ---- The timers' own wiring --------------------------------------------------------------
     std::unique_ptr<TimerService> m_timers;
     std::unique_ptr<ReportOutputs> m_reports;
+    // The output StartPlanOutput writes; declared after the outputs it writes through, so it is
+    // joined before they go.
+    std::unique_ptr<CWebExportThread> m_planOutput;
 
     // Deferred timers' own periods, given back when their tick runs.
     std::map<unsigned, int> m_deferredPeriods;

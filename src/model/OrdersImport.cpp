@@ -159,6 +159,9 @@ class COrdersReader
           m_definition(std::move(definition)), m_existing(orders.GetSize()),
           m_lineKeys(static_cast<size_t>(orders.GetSize()))
     {
+        if (request.append && request.onlyNewOrders)
+            for (const COrder* order : orders)
+                m_existingCodes.insert(trv::ToUpper(order->Text(ORDER_CODE)));
     }
 
     bool additives = false;
@@ -170,6 +173,8 @@ class COrdersReader
                 int& pieceCounter);
 
     bool IsTouched(int index) const { return m_touched.count(index) != 0; }
+    // With the request's onlyNewOrders: the codes of the source the list held before.
+    int ExistingOrdersMet() const { return static_cast<int>(m_existingMet.size()); }
     const std::set<std::string>& InfoLines() const { return m_infoLines; }
     // Every order present before the import gets its lines back in their recorded order.
     void RestoreLineOrders();
@@ -197,6 +202,9 @@ class COrdersReader
     std::unordered_set<int> m_created;
     std::vector<CSmartStringArray> m_lineKeys; // per order present before the import
     std::set<std::string> m_infoLines;
+    // With onlyNewOrders: the codes of the orders present before the import, and those met.
+    std::unordered_set<std::string> m_existingCodes;
+    std::unordered_set<std::string> m_existingMet;
 };
 
 TRecordAmounts COrdersReader::ReadAmounts()
@@ -400,6 +408,13 @@ COrder* COrdersReader::ReadOrderRecord(bool continuation, int partitionArgument,
     const TRecordAmounts amounts = ReadAmounts();
     if (amounts.code.empty())
         return nullptr;
+    if (!m_existingCodes.empty()) {
+        std::string code = trv::ToUpper(amounts.code);
+        if (m_existingCodes.count(code) != 0) {
+            m_existingMet.insert(std::move(code));
+            return nullptr;
+        }
+    }
     const bool append = m_request.append;
     const bool merging = append && parameters.SiempreAñadirPedidos == 0;
     const bool byProduct = append && parameters.UsarProductCodeAlAgregar != 0;
@@ -960,7 +975,10 @@ int COrders::GeneralImport(CFieldRecordSource& definitions, TOrdersImport& reque
         }
         CFleetEngine* engine = Resources().engine;
         const int pairCount = Resources().pairs.GetSize();
-        if (parameters.SiempreAñadirPedidos == 0 && parameters.SiempreAñadirPedidosBorrando) {
+        request.existingOrders = reader->ExistingOrdersMet();
+        // An append of new orders alone keeps every order the source lacks.
+        if (parameters.SiempreAñadirPedidos == 0 && parameters.SiempreAñadirPedidosBorrando &&
+            !request.onlyNewOrders) {
             CalculateFields(request.planningDate, false, true);
             for (int i = GetSize() - 1; i >= 0; --i) {
                 if (reader->IsTouched(i))

@@ -20,7 +20,11 @@ struct TOrdersImport
     int recordsRead = 0;                   // out
     bool sourceOpened = false;             // out: the source opened (a replace emptied the list)
     bool append = false;                   // false replaces the orders
-    std::string orderCode;                 // not empty: only this order code is read
+    // Appending, orders the list holds already (by code) are left as they are: their records are
+    // read and not taken, and the list keeps the orders the source lacks.
+    bool onlyNewOrders = false;
+    int existingOrders = 0; // out: with onlyNewOrders, the codes of the source the list held
+    std::string orderCode;  // not empty: only this order code is read
 };
 
 // What a record asks of the piece of its order code that it joins.

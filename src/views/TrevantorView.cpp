@@ -60,7 +60,10 @@ void CTrevantorView::Redraw()
 
 bool CTrevantorView::PlanAvailable() const
 {
-    return EngineExists() && m_document->IsRunning() && !m_document->RestartInProgress();
+    // After Stop the map goes on showing the plan of the stop.
+    if (!EngineExists())
+        return m_document != nullptr && m_document->HasStoppedPlan();
+    return m_document->IsRunning() && !m_document->RestartInProgress();
 }
 
 bool CTrevantorView::OverlayAllowed() const

@@ -6,6 +6,7 @@
 #include "TempFolder.h"
 #include "app/QueueRequests.h"
 #include "document/QueueTransport.h"
+#include "document/WebExport.h"
 #include "model/Orders.h"
 #include "platform/UserPrompt.h"
 
@@ -14,7 +15,9 @@
 #include <QCoreApplication>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -229,6 +232,94 @@ TEST_F(QueuePlaceTest, AnotherPlanEndsTheWaitSilentlyAndAnswersTheHeldRequests)
     handler.SetDocument(nullptr);
     EXPECT_FALSE(handler.IsWaiting());
     EXPECT_EQ(transport.sent, std::vector<std::string>{"0\tCONEXION CON TREVANTOR OK"});
+    StopQuietly(*document);
+}
+
+TEST_F(QueuePlaceTest, ABringInWaitsWhileAModalDialogIsOpenAndOtherRequestsDoNot)
+{
+    Configure(0);
+    auto document = StartPaused();
+    GenerationTransport transport(*document);
+    CQueueRequestHandler handler(document.get(), transport);
+    bool modal = true;
+    handler.SetModalCheck([&modal] { return modal; });
+
+    // A question that changes nothing is answered under the dialog.
+    Ask(handler, "REPLY\tping\t0\t0\t666");
+    EXPECT_EQ(transport.sent, std::vector<std::string>{"0\tCONEXION CON TREVANTOR OK"});
+
+    // The order is not brought in while the dialog is open: nothing is imported, nothing asked.
+    ChooseAnEmptyOrdersFile();
+    Ask(handler, "REPLY\tO2\t0\t1\t1");
+    Ask(handler, "REPLY\tping\t0\t0\t666");
+    const auto held = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    RunLoopUntil([&] { return std::chrono::steady_clock::now() > held; });
+    EXPECT_EQ(handler.HeldRequests(), 2u);
+    EXPECT_EQ(transport.sent.size(), 1u);
+    EXPECT_TRUE(prompt.calls.empty());
+
+    // Closed, the requests are answered in their order.
+    modal = false;
+    ASSERT_TRUE(RunLoopUntil([&] { return transport.sent.size() == 3; }));
+    EXPECT_GT(RowCount(transport.sent[1]), 0) << transport.sent[1];
+    EXPECT_EQ(transport.sent[2], "0\tCONEXION CON TREVANTOR OK");
+    StopQuietly(*document);
+}
+
+// Writes nothing: records the thread each output ran on and holds it until released.
+class HeldOutputs : public CNullReportOutputs
+{
+  public:
+    bool Generate(int kind, const trv::OleDate&, const std::string&, const TGen&) override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        kinds.push_back(kind);
+        thread = std::this_thread::get_id();
+        released.wait(lock, [this] { return release; });
+        return true;
+    }
+    void Release()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+        released.notify_all();
+    }
+    std::vector<int> Kinds()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return kinds;
+    }
+
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::vector<int> kinds;
+    std::thread::id thread;
+};
+
+TEST_F(QueuePlaceTest, OutputsAreWrittenBesideTheMainThreadAndLaterRequestsWaitForThem)
+{
+    auto document = StartPaused();
+    auto outputs = std::make_unique<HeldOutputs>();
+    HeldOutputs& held = *outputs;
+    document->SetReportOutputs(std::move(outputs));
+    GenerationTransport transport(*document);
+    CQueueRequestHandler handler(document.get(), transport);
+
+    // The request returns while its output is still being written.
+    Ask(handler, "REPLY\tA1\t0\t0\t1\t1");
+    ASSERT_TRUE(RunLoopUntil([&] { return !held.Kinds().empty(); }));
+    EXPECT_EQ(held.Kinds(), std::vector<int>{2});
+    EXPECT_NE(held.thread, std::this_thread::get_id());
+    EXPECT_TRUE(document->IsPlanOutputRunning());
+    Ask(handler, "REPLY\tping\t0\t0\t666");
+    EXPECT_TRUE(transport.sent.empty());
+    EXPECT_EQ(handler.HeldRequests(), 1u);
+
+    held.Release();
+    ASSERT_TRUE(RunLoopUntil([&] { return !transport.sent.empty(); }));
+    EXPECT_EQ(transport.sent, std::vector<std::string>{"0\tCONEXION CON TREVANTOR OK"});
+    EXPECT_FALSE(document->IsPlanOutputRunning());
     StopQuietly(*document);
 }
 

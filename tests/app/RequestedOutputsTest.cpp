@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -92,6 +94,11 @@ TEST_F(RequestedOutputsTest, AQueueRequestForOutputsWritesTheCustomerResult)
     CQueueRequestHandler handler(document.get(), transport);
 
     handler.OnMensajeColaRecibido(QByteArray("REPLY\tO1\t0\t0\t1\t1"));
+    // Written beside the main thread.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (document->IsPlanOutputRunning() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(document->IsPlanOutputRunning());
 
     EXPECT_TRUE(transport.sent.empty());
     const auto [header, codes] = Written();

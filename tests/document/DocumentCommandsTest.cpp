@@ -41,7 +41,7 @@ TEST(DocumentCommands, TheUpdateRulesFollowTheEngineAndTheWindows)
         TCommandUi withEngine;
     };
     const Case cases[] = {
-        {57601, false, {true, false}, {false, false}}, // open a plan
+        {57601, false, {true, false}, {true, false}},  // open a plan: it stops the run first
         {33150, false, {true, false}, {false, false}}, // open the plan's database
         {32836, false, {true, false}, {false, false}}, // the wizard
         {32785, true, {false, true}, {true, true}},    // statistics

@@ -4,6 +4,7 @@
 #include "document/PlanFiles.h"
 
 #include "DocumentFixture.h"
+#include "KLV/CriticalSection.h"
 #include "KLV/Folders.h"
 #include "NetPeers.h"
 #include "PlanMembers.h"
@@ -14,6 +15,7 @@
 #include "model/ModelDates.h"
 #include "optimiser/EngineStart.h"
 #include "optimiser/SolutionSequence.h"
+#include "optimiser/TrevantorEngine.h"
 #include "params/TrevantorVariables.h"
 #include "platform/Profile.h"
 #include "platform/Registry.h"
@@ -327,7 +329,7 @@ TEST_F(PlanFilesTest, APlanRoutesWithTheSpeedsItWasSavedWith)
 
 // Opened without a run and saved under another name, a plan keeps every member: its sequence
 // and the [Info] of its last run are the opened plan's, not an empty gene for want of an engine.
-// Once a run has started from it and been released, the plan has no run to keep.
+// A run started from it and stopped leaves its own plan: a save after the stop writes it.
 TEST_F(PlanFilesTest, AnOpenedPlanSavedAsAnotherKeepsEveryMember)
 {
     // A plan built in memory, saved by its run, then opened and saved once: its data is then as
@@ -367,14 +369,25 @@ TEST_F(PlanFilesTest, AnOpenedPlanSavedAsAnotherKeepsEveryMember)
 
     document->OnPlay();
     ASSERT_NE(document->Engine(), nullptr);
+    std::vector<unsigned short> running;
+    {
+        CTrevantorEngine& engine = *document->Engine();
+        engine.SetPaused(true);
+        const CStepLock step("PlanFilesTest");
+        const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
+        const TGen& incumbent = *engine.Incumbente("PlanFilesTest", false, false);
+        running.assign(incumbent.GetItems(), incumbent.GetItems() + incumbent.GetLength());
+    }
     prompt.questionAnswers = {trv::PromptAnswer::No};
     document->StopStop();
     ASSERT_EQ(document->Engine(), nullptr);
     const std::string stopped = folder.File("stopped.opt");
     ASSERT_TRUE(document->OnSaveDocument(stopped));
     const auto after = trv::test::ReadPlanMembers(stopped, folder.File("members/stopped"));
-    EXPECT_EQ(after.at("Trevantor.gen"), std::string(4, '\0'));
-    EXPECT_EQ(after.at("Trevantor.ini").find("[Info]"), std::string::npos);
+    std::vector<unsigned short> written;
+    ASSERT_TRUE(ReadSolutionSequenceFile(folder.File("members/stopped/Trevantor.gen"), written));
+    EXPECT_EQ(written, running);
+    EXPECT_NE(after.at("Trevantor.ini").find("[Info]"), std::string::npos);
 }
 
 // "opt2" and no extension: the components lie beside the named file, which stays empty.

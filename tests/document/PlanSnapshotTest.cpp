@@ -90,10 +90,22 @@ TEST_F(PlanSnapshotTest, EachPublicationIsANewGenerationAndReadersKeepTheirs)
     ASSERT_NE(first->DecodedTrips(), nullptr);
     EXPECT_EQ(first->DecodedTrips()->GetPairCount(), first->PairCount());
 
+    // Stopped, the plan of the stop stays readable, and nothing new is published without an
+    // engine.
     StopQuietly(*document);
-    EXPECT_EQ(document->PlanSnapshot(), nullptr);
+    const TPlanSnapshotPtr stopped = document->CurrentPlanSnapshot();
+    ASSERT_NE(stopped, nullptr);
+    EXPECT_GE(stopped->generation, second->generation);
+    EXPECT_TRUE(document->HasStoppedPlan());
     EXPECT_FALSE(document->PublishPlanSnapshot());
     double distance = std::numeric_limits<double>::max();
+    EXPECT_GE(document->NearestPlanStop(0, 0, distance).row, 0);
+
+    // Once an order has left the list the stopped plan names orders that are not there: gone.
+    ModelContext().orders.RemoveOrderLines(ModelContext().orders.GetSize() - 1);
+    EXPECT_EQ(document->CurrentPlanSnapshot(), nullptr);
+    EXPECT_FALSE(document->HasStoppedPlan());
+    distance = std::numeric_limits<double>::max();
     EXPECT_EQ(document->NearestPlanStop(0, 0, distance).row, -1);
     EXPECT_TRUE(document->PairPlanOrders(0).empty());
 }

@@ -379,6 +379,32 @@ TEST_F(OrdersAppendTest, OrdersTheSourceNoLongerHasGoWhenAsked)
     EXPECT_EQ(Orders().GetSize(), 3);
 }
 
+// The planner's append: whatever the merging parameters, orders the list holds are left as they
+// are (no line twice) and counted once per code; the list keeps the orders the source lacks.
+TEST_F(OrdersAppendTest, AnAppendOfNewOrdersOnlyLeavesTheListsOwnAndCountsThem)
+{
+    for (const int alwaysAdd : {1, 0}) {
+        SCOPED_TRACE(alwaysAdd);
+        ASSERT_EQ(Import({Line("A1", "P1", 1), Line("A1", "P2", 2), Line("B1", "P1", 3)}), 1);
+        UserParameters().SiempreAñadirPedidos = alwaysAdd;
+        UserParameters().SiempreAñadirPedidosBorrando = 1;
+        request.onlyNewOrders = true;
+        ASSERT_EQ(Import({Line("A1", "P1", 1), Line("A1", "P2", 2), Line("C1", "P1", 4),
+                          Line("a1", "P3", 5)},
+                         true),
+                  1);
+        request.onlyNewOrders = false;
+        ASSERT_EQ(Orders().GetSize(), 3);
+        EXPECT_EQ(At(0).lines.GetSize(), 2);
+        EXPECT_FLOAT_EQ(LastLine(0).quantity, 2);
+        EXPECT_EQ(At(1).Text(ORDER_CODE), "B1");
+        EXPECT_EQ(At(2).Text(ORDER_CODE), "C1");
+        EXPECT_EQ(At(2).plan.addedByAppend, 1);
+        EXPECT_EQ(request.existingOrders, 1);
+        EXPECT_TRUE(engine.removed.empty());
+    }
+}
+
 TEST_F(OrdersAppendTest, TheAppendedOrdersAreListedWhenThePlannerWantsThem)
 {
     ASSERT_EQ(Import({Line("A1", "P1", 1)}), 1);
