@@ -3,14 +3,19 @@
 // test, answers each in the client's queue, in order.
 
 #include "BatchCompany.h"
+#include "platform/Dispatcher.h"
 #include "platform/Process.h"
 #include "services/MSMQApiWrapper.h"
+#include "services/MSMQEventCmdTarget.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
+#include <mqueue.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -48,6 +53,50 @@ TEST_F(QueueServerTest, TheProgramAnswersAClientInOrderThroughItsQueue)
     const std::string trace = trv::test::ReadFileBytes(program.File("Traces/Trevantor.log"));
     EXPECT_THAT(trace,
                 ::testing::ContainsRegex("Cola /TrevantorServer: creada [01], escuchando 1"));
+}
+
+// The messages waiting in the queue `name`.
+long WaitingRequests(const std::string& name)
+{
+    const mqd_t queue = mq_open(name.c_str(), O_RDONLY | O_NONBLOCK);
+    mq_attr attributes{};
+    mq_getattr(queue, &attributes);
+    mq_close(queue);
+    return attributes.mq_curmsgs;
+}
+
+TEST_F(QueueServerTest, ASecondPlannerOfTheUserLeavesTheQueueToTheFirst)
+{
+    SetKey("Config.ini", "LOG", "Level", "2");
+    const std::string queue = CMSMQApiWrapper::kServerQueueName;
+    ASSERT_GE(CMSMQApiWrapper().CreateServerQueue(), 0);
+    // The first planner: it takes one request and waits for its main thread, this one, which
+    // does not serve it while the program runs; the others wait in the queue.
+    std::vector<std::string> firstTook;
+    CMSMQEventCmdTarget first([&firstTook](const std::string& body) { firstTook.push_back(body); });
+    ASSERT_TRUE(first.StartListening(queue));
+    CMSMQApiWrapper sender(queue);
+    for (const char* request : {"r1", "r2", "r3"})
+        ASSERT_EQ(sender.SendQueueMessage(queue, "", request), 0);
+    while (WaitingRequests(queue) != 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    std::string printed;
+    EXPECT_EQ(RunProgram("QT_QPA_PLATFORM=offscreen", "/BATCH /ACME / / /G3 /Morning.opt", printed),
+              0)
+        << printed;
+    EXPECT_EQ(WaitingRequests(queue), 2);
+    const std::string trace = trv::test::ReadFileBytes(program.File("Traces/Trevantor.log"));
+    EXPECT_THAT(trace,
+                ::testing::ContainsRegex("Cola /TrevantorServer: creada [01], escuchando 0"));
+    EXPECT_THAT(trace, ::testing::HasSubstr("No se escucha la cola /TrevantorServer: ya la atiende "
+                                            "otro planificador de este usuario"));
+    // The first still answers them all.
+    for (int pumps = 0; firstTook.size() < 3 && pumps < 10000; ++pumps) {
+        trv::GetDispatcher().Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(firstTook, (std::vector<std::string>{"r1", "r2", "r3"}));
 }
 
 } // namespace
