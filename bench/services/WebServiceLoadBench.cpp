@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,11 +35,36 @@ long ResidentKilobytes()
     return 0;
 }
 
+// Latencies in 10 µs steps up to 2 s (slower ones in the last step), counted in place so that
+// the run's own bookkeeping does not grow the memory it measures.
 struct TLoadResults
 {
-    std::mutex lock;
-    std::vector<double> milliseconds;
-    long errors = 0;
+    static constexpr std::size_t kSteps = 200000;
+    std::vector<std::atomic<std::uint32_t>> counts =
+        std::vector<std::atomic<std::uint32_t>>(kSteps);
+    std::atomic<long> requests{0};
+    std::atomic<long> errors{0};
+
+    void Add(Clock::duration latency)
+    {
+        const auto step = static_cast<std::size_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(latency).count() / 10);
+        ++counts[std::min(step, kSteps - 1)];
+        ++requests;
+    }
+
+    // Milliseconds under which `share` of the requests were answered.
+    double Percentile(double share) const
+    {
+        const auto wanted = static_cast<long>(share * static_cast<double>(requests.load()));
+        long seen = 0;
+        for (std::size_t step = 0; step < kSteps; ++step) {
+            seen += counts[step].load();
+            if (seen > wanted)
+                return static_cast<double>(step + 1) / 100.0;
+        }
+        return static_cast<double>(kSteps) / 100.0;
+    }
 };
 
 // One client: request after request until `until`, each on a connection of its own.
@@ -49,28 +74,33 @@ void RunClient(int port, int index, Clock::time_point until, TLoadResults& resul
         trv::test::CheckAliveRequest(),
         trv::test::SoapPost(trv::test::Envelope("<WSTrevantorGetOrdersGrid/>")),
     };
-    std::vector<double> own;
-    long errors = 0;
     for (int sent = index; Clock::now() < until; ++sent) {
         const auto start = Clock::now();
         const std::string answer = trv::test::RawExchange(port, requests[sent % 2], 20);
-        own.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        results.Add(Clock::now() - start);
         if (answer.find("HTTP/1.1 200") != 0)
-            ++errors;
+            ++results.errors;
     }
-    const std::lock_guard guard(results.lock);
-    results.milliseconds.insert(results.milliseconds.end(), own.begin(), own.end());
-    results.errors += errors;
 }
 
-double Percentile(std::vector<double>& values, double share)
+// `clients` clients for `length`; the operations' work runs on this thread meanwhile, as on the
+// program's main thread.
+void RunLoad(int port, int clients, std::chrono::seconds length, TLoadResults& results)
 {
-    if (values.empty())
-        return 0;
-    const auto at = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at),
-                     values.end());
-    return values[at];
+    const auto until = Clock::now() + length;
+    std::atomic<int> running{clients};
+    std::vector<std::thread> threads;
+    for (int client = 0; client < clients; ++client)
+        threads.emplace_back([&, client] {
+            RunClient(port, client, until, results);
+            --running;
+        });
+    while (running.load() > 0) {
+        if (trv::GetDispatcher().Pump() == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 void BM_WebServiceFiftyClients(benchmark::State& state)
@@ -86,30 +116,21 @@ void BM_WebServiceFiftyClients(benchmark::State& state)
         state.SkipWithError("the service did not start");
         return;
     }
+    const long residentAtStart = ResidentKilobytes();
+    // A short run first: the clients' threads and the allocator's arenas exist before the
+    // measured one, so what it adds is the service's own.
+    TLoadResults warmUp;
+    RunLoad(server.Port(), clients, std::chrono::seconds(trv::bench::SinglePassSize(5, 1)), warmUp);
     for (auto _ : state) {
         TLoadResults results;
         const long residentBefore = ResidentKilobytes();
-        const auto until = Clock::now() + length;
-        std::atomic<int> running{clients};
-        std::vector<std::thread> threads;
-        for (int client = 0; client < clients; ++client)
-            threads.emplace_back([&, client] {
-                RunClient(server.Port(), client, until, results);
-                --running;
-            });
-        // The operations' work runs here, as on the program's main thread.
-        while (running.load() > 0) {
-            if (trv::GetDispatcher().Pump() == 0)
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        for (std::thread& thread : threads)
-            thread.join();
+        RunLoad(server.Port(), clients, length, results);
         const double seconds = std::chrono::duration<double>(length).count();
-        state.counters["requests_per_s"] =
-            static_cast<double>(results.milliseconds.size()) / seconds;
-        state.counters["errors"] = static_cast<double>(results.errors);
-        state.counters["p50_ms"] = Percentile(results.milliseconds, 0.50);
-        state.counters["p99_ms"] = Percentile(results.milliseconds, 0.99);
+        state.counters["requests_per_s"] = static_cast<double>(results.requests.load()) / seconds;
+        state.counters["errors"] = static_cast<double>(results.errors.load());
+        state.counters["p50_ms"] = results.Percentile(0.50);
+        state.counters["p99_ms"] = results.Percentile(0.99);
+        state.counters["rss_start_kB"] = static_cast<double>(residentAtStart);
         state.counters["rss_before_kB"] = static_cast<double>(residentBefore);
         state.counters["rss_after_kB"] = static_cast<double>(ResidentKilobytes());
     }
