@@ -29,9 +29,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -215,17 +217,6 @@ std::string NewOutboxEntryName()
                         static_cast<int>(::getpid()), count++);
 }
 
-// The header lines, a blank line, then each body line after its length in bytes: a line may
-// hold line breaks of its own.
-std::string OutboxText(const TMailContent& mail, const std::string& attachmentName)
-{
-    std::string text = "Subject: " + mail.subject + "\nTo: " + mail.recipients +
-                       "\nAttachment: " + attachmentName + "\n\n";
-    for (const std::string& line : mail.bodyLines)
-        text += std::to_string(line.size()) + "\n" + line + "\n";
-    return text;
-}
-
 bool ReadOutboxHeader(std::istream& in, std::string_view name, std::string& value)
 {
     std::string line;
@@ -236,6 +227,20 @@ bool ReadOutboxHeader(std::istream& in, std::string_view name, std::string& valu
 }
 
 } // namespace
+
+std::string OutboxMailText(const TMailContent& mail, const std::string& attachmentName)
+{
+    // A header holds one line.
+    const auto oneLine = [](std::string text) {
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        return text;
+    };
+    std::string text = "Subject: " + oneLine(mail.subject) + "\nTo: " + oneLine(mail.recipients) +
+                       "\nAttachment: " + oneLine(attachmentName) + "\n\n";
+    for (const std::string& line : mail.bodyLines)
+        text += std::to_string(line.size()) + "\n" + line + "\n";
+    return text;
+}
 
 std::string CompanyOutboxFolder()
 {
@@ -257,7 +262,7 @@ bool CMailOutbox::Keep(const TMailContent& mail) const
     }
     if (!error) {
         std::ofstream out(writing / kOutboxMailFile, std::ios::binary);
-        out << OutboxText(mail, attachmentName);
+        out << OutboxMailText(mail, attachmentName);
         out.close();
         if (!out)
             error = std::make_error_code(std::errc::io_error);
@@ -286,27 +291,39 @@ std::vector<std::string> CMailOutbox::Entries() const
     return entries;
 }
 
-std::optional<TMailContent> CMailOutbox::Read(const std::string& entry)
+std::optional<TMailContent> ReadOutboxMail(std::string_view text, const std::string& entry)
 {
-    std::ifstream in(std::filesystem::path(entry) / kOutboxMailFile, std::ios::binary);
+    std::istringstream in{std::string(text)};
     TMailContent mail;
     std::string attachmentName;
     std::string blank;
     if (!ReadOutboxHeader(in, "Subject: ", mail.subject) ||
         !ReadOutboxHeader(in, "To: ", mail.recipients) ||
         !ReadOutboxHeader(in, "Attachment: ", attachmentName) || !std::getline(in, blank) ||
-        !blank.empty())
+        !blank.empty() || attachmentName.find('/') != std::string::npos || attachmentName == "..")
         return std::nullopt;
     if (!attachmentName.empty())
         mail.attachment = (std::filesystem::path(entry) / attachmentName).string();
     for (std::string size; std::getline(in, size);) {
-        const std::size_t length = std::strtoull(size.c_str(), nullptr, 10);
-        std::string line(length, '\0');
+        char* end = nullptr;
+        const unsigned long long length = std::strtoull(size.c_str(), &end, 10);
+        if (size.empty() || *end != '\0' || length > text.size())
+            return std::nullopt;
+        std::string line(static_cast<std::size_t>(length), '\0');
         if (!in.read(line.data(), static_cast<std::streamsize>(length)) || in.get() != '\n')
             return std::nullopt;
         mail.bodyLines.push_back(std::move(line));
     }
     return mail;
+}
+
+std::optional<TMailContent> CMailOutbox::Read(const std::string& entry)
+{
+    std::ifstream in(std::filesystem::path(entry) / kOutboxMailFile, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in && !in.eof())
+        return std::nullopt;
+    return ReadOutboxMail(text, entry);
 }
 
 void CMailOutbox::Remove(const std::string& entry)

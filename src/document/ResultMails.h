@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -39,6 +40,12 @@ class CMailOutbox
   private:
     std::string m_folder;
 };
+
+// A kept mail's file: its header lines, a blank line, then each body line after its length in
+// bytes (a line may hold line breaks). The attachment is named, kept beside it.
+std::string OutboxMailText(const TMailContent& mail, const std::string& attachmentName);
+// The mail of such a text, kept in the folder `entry`; none when the text is not one.
+std::optional<TMailContent> ReadOutboxMail(std::string_view text, const std::string& entry);
 
 // "<program folder>/<alias>/Outbox/".
 std::string CompanyOutboxFolder();
