@@ -1,5 +1,6 @@
-// The plan's mails: the settings of "SMTP options", the message composed by type, and the mail
-// threads that deliver it one at a time while the planner goes on.
+// The plan's mails: the settings of "SMTP options", the message composed by type, the mail
+// threads that deliver it one at a time while the planner goes on, and the outbox that keeps a
+// mail that failed until a later try.
 
 #include "document/ResultMails.h"
 
