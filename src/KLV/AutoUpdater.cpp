@@ -23,6 +23,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -190,10 +191,16 @@ bool NewProgramStarts(const std::string& executable, std::string& reason)
     std::error_code error;
     if (!fs::exists(executable, error))
         return true;
-    // A package made where no modes are kept still installs a program that can run.
-    fs::permissions(executable,
-                    fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                    fs::perm_options::add, error);
+    // A package made where no modes are kept still installs a program that can run: whoever
+    // may read it may run it.
+    const fs::perms mode = fs::status(executable, error).permissions();
+    fs::perms runnable = fs::perms::none;
+    for (const auto& [read, run] : {std::pair{fs::perms::owner_read, fs::perms::owner_exec},
+                                    std::pair{fs::perms::group_read, fs::perms::group_exec},
+                                    std::pair{fs::perms::others_read, fs::perms::others_exec}})
+        if ((mode & read) != fs::perms::none)
+            runnable |= run;
+    fs::permissions(executable, runnable, fs::perm_options::add, error);
     return ProgramStarts(executable, reason);
 }
 

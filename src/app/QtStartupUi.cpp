@@ -40,6 +40,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include <cstdlib>
+
 namespace {
 
 constexpr unsigned kCloseCommand = 57602;
@@ -77,9 +79,16 @@ TUpdatedProgram& UpdatedProgram()
 constexpr const char* kUpdateRegistryKey = "Corvane Labs\\Trevantor";
 constexpr const char* kUpdateAskedValue = "UpdateAskedVersion";
 
+// TREVANTOR_QUEUE names another queue ("/name"): planners of one user that must answer apart,
+// and tests that run beside each other.
 std::string& ServerQueueName()
 {
-    static std::string name = CMSMQApiWrapper::kServerQueueName;
+    static std::string name = [] {
+        const char* chosen = std::getenv("TREVANTOR_QUEUE");
+        return chosen != nullptr && chosen[0] == '/'
+                   ? std::string(chosen)
+                   : std::string(CMSMQApiWrapper::kServerQueueName);
+    }();
     return name;
 }
 
