@@ -197,7 +197,7 @@ class UpdateChainTest : public VersionCheckTest
         custom = site.Zip(
             {{"ACME/Configuration/CustomData.ini", "[VERSION]\nFILEVERSION1=1\nFILEVERSION2=2\n"}});
         token = "update-" + std::to_string(::getpid()) + "@example.com";
-        ServeProgram(kNewProgram, 0755);
+        ServeProgram(NewProgram(), 0755);
         std::string password = "trv-secret";
         ScrambleText(password.data(), static_cast<int>(password.size()));
         const std::pair<const char*, std::string> mail[] = {
@@ -210,7 +210,11 @@ class UpdateChainTest : public VersionCheckTest
     }
     ~UpdateChainTest() override { QtStartupUi::SetUpdatedProgram({}, {}); }
 
-    static constexpr const char* kNewProgram = "#!/bin/sh\necho trevantor 5.10.0.0\n";
+    // The new program is this build's own executable: what the package installs must start.
+    static std::string NewProgram()
+    {
+        return UpdateSite::Read(trv::test::ProgramDir() + "/trevantor");
+    }
 
     // The program's package holding `program` with `mode`, signed by the site unless
     // `signedRight` is false, and the versions that publish it.
@@ -267,14 +271,14 @@ TEST_F(UpdateChainTest, YesInstallsNotifiesAndRestarts)
     EXPECT_EQ(unexpected, "");
     EXPECT_EQ(app.ExitCode(), kExitStartStopped);
     EXPECT_EQ(restarted, executable);
-    EXPECT_EQ(UpdateSite::Read(executable), kNewProgram);
+    EXPECT_EQ(UpdateSite::Read(executable), NewProgram());
     // Installed runnable: it starts.
     EXPECT_NE(std::filesystem::status(executable).permissions() &
                   std::filesystem::perms::owner_exec,
               std::filesystem::perms::none);
     std::string printed;
     EXPECT_TRUE(trv::CaptureProcessOutput({executable, "--version"}, printed));
-    EXPECT_EQ(printed, "trevantor 5.10.0.0\n");
+    EXPECT_THAT(printed, ::testing::MatchesRegex("trevantor [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+\n"));
     EXPECT_THAT(UpdateSite::Read(program.File("ACME/Configuration/CustomData.ini")),
                 ::testing::HasSubstr("FILEVERSION2=2"));
     // The custom data first, then the program.
@@ -292,14 +296,14 @@ TEST_F(UpdateChainTest, AFailedUpdateKeepsTheProgramSendsNoNoticeAndDoesNotResta
     struct Case
     {
         const char* name;
-        const char* program;
+        std::string program;
         bool signedRight;
         const char* traced;
     };
     const Case cases[] = {
         {"a program that does not start", "#!/bin/sh\nexit 3\n", true,
          "the new program ended with 3 on --version"},
-        {"a package of another key", kNewProgram, false, "the signature does not verify"},
+        {"a package of another key", NewProgram(), false, "the signature does not verify"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
