@@ -5,6 +5,7 @@
 #include "KLV/Trace.h"
 #include "KLV/WinHttpClient.h"
 #include "platform/Path.h"
+#include "platform/Process.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 #include "zip/ZipArchive.h"
@@ -16,11 +17,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -109,6 +112,21 @@ bool ExtractEntry(CZipArchive& zip, int index, const fs::path& target, std::uint
     return true;
 }
 
+// The permissions a Unix-made entry stored (an executable stays runnable); others keep the
+// default ones.
+void KeepEntryMode(const CZipFileHeader& header, const fs::path& target)
+{
+    constexpr int kUnix = 3;
+    const unsigned mode = header.m_externalAttributes >> 16;
+    if (header.GetSystemCompatibility() != kUnix || (mode & 0777) == 0)
+        return;
+    std::error_code error;
+    fs::permissions(target, static_cast<fs::perms>(mode & 0777), error);
+    if (error)
+        TRV_TRACE(1, "ExtractPackage", "No se pueden poner los permisos de %s: %s", target.c_str(),
+                  error.message().c_str());
+}
+
 // A file replaced during an installation, and where its old content waits.
 struct TReplacedFile
 {
@@ -127,8 +145,9 @@ void RollBack(const std::vector<TReplacedFile>& replaced)
 }
 
 // Moves every file of the staging folder to the same place under the target, backing up what
-// it replaces; on a failure everything moved is put back.
-bool MoveIntoPlace(const fs::path& staging, const fs::path& target, std::string& reason)
+// it replaces, then asks `accepted`; on a failure or a refusal everything moved is put back.
+bool MoveIntoPlace(const fs::path& staging, const fs::path& target,
+                   const std::function<bool(std::string&)>& accepted, std::string& reason)
 {
     std::vector<TReplacedFile> replaced;
     std::error_code error;
@@ -155,10 +174,34 @@ bool MoveIntoPlace(const fs::path& staging, const fs::path& target, std::string&
             return false;
         }
     }
+    if (accepted && !accepted(reason)) {
+        RollBack(replaced);
+        return false;
+    }
     for (const TReplacedFile& file : replaced)
         if (!file.backup.empty())
             fs::remove(file.backup, error);
     return true;
+}
+
+// The program a package brought must start before it replaces the running one; one the package
+// did not bring is the running one, put back afterwards.
+bool NewProgramStarts(const std::string& executable, std::string& reason)
+{
+    std::error_code error;
+    if (!fs::exists(executable, error))
+        return true;
+    // A package made where no modes are kept still installs a program that can run: whoever
+    // may read it may run it.
+    const fs::perms mode = fs::status(executable, error).permissions();
+    fs::perms runnable = fs::perms::none;
+    for (const auto& [read, run] : {std::pair{fs::perms::owner_read, fs::perms::owner_exec},
+                                    std::pair{fs::perms::group_read, fs::perms::group_exec},
+                                    std::pair{fs::perms::others_read, fs::perms::others_exec}})
+        if ((mode & read) != fs::perms::none)
+            runnable |= run;
+    fs::permissions(executable, runnable, fs::perm_options::add, error);
+    return ProgramStarts(executable, reason);
 }
 
 void Refuse(const std::string& package, const std::string& reason)
@@ -319,8 +362,15 @@ int CAutoUpdater::InstallUpdate(const std::string& folderUrl, const std::string&
     const fs::path staging = fs::path(target.string() + kStagingSuffix);
     std::error_code error;
     fs::remove_all(staging, error);
-    const bool installed = ExtractPackage(packagePath, staging.string(), reason) &&
-                           MoveIntoPlace(staging, target, reason);
+    const auto startCheck = [&executable](std::string& why) {
+        return NewProgramStarts(executable, why);
+    };
+    const bool installed =
+        ExtractPackage(packagePath, staging.string(), reason) &&
+        MoveIntoPlace(staging, target,
+                      kind == kKindExecutable ? std::function<bool(std::string&)>(startCheck)
+                                              : nullptr,
+                      reason);
     fs::remove_all(staging, error);
     discard();
     if (!installed)
@@ -331,6 +381,30 @@ int CAutoUpdater::InstallUpdate(const std::string& folderUrl, const std::string&
         !Switch(backup, trv::GetPathFileName(executable)))
         return kRenameFailed;
     return installed ? kInstalled : kDownloadFailed;
+}
+
+bool ProgramStarts(const std::string& executable, std::string& reason)
+{
+    constexpr int kStartMilliseconds = 20000;
+    trv::SpawnOptions options;
+    options.nullStandardStreams = true;
+    const int process = trv::SpawnProcess({executable, "--version"}, options);
+    if (process < 0) {
+        reason = "the new program cannot be started: " + executable;
+        return false;
+    }
+    int exitCode = -1;
+    if (!trv::WaitForProcess(process, kStartMilliseconds, &exitCode)) {
+        trv::TerminateProcess(process);
+        trv::WaitForProcess(process, -1);
+        reason = "the new program did not answer --version";
+        return false;
+    }
+    if (exitCode != 0) {
+        reason = "the new program ended with " + std::to_string(exitCode) + " on --version";
+        return false;
+    }
+    return true;
 }
 
 std::string FileSha256(const std::string& path)
@@ -405,6 +479,7 @@ bool ExtractPackage(const std::string& archive, const std::string& folder, std::
             }
             if (!ExtractEntry(zip, index, target, extracted, reason))
                 return false;
+            KeepEntryMode(header, target);
         }
         zip.CloseArchive();
         return true;

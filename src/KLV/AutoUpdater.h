@@ -28,7 +28,8 @@ TFileVersion ReadFileVersion(const std::string& file, const std::string& section
 // that is installed only when it verifies: its SHA-256 is the one the version file publishes and
 // its detached Ed25519 signature ("<package>.sig") verifies against the installation's public
 // key. Installing never leaves the running program half-replaced: the files are extracted into a
-// staging folder and moved into place with a backup of each file they replace, and any failure
+// staging folder with the modes the package stored and moved into place with a backup of each
+// file they replace; the executable's package must bring a program that starts. Any failure
 // puts the backups back.
 class CAutoUpdater
 {
@@ -62,7 +63,8 @@ class CAutoUpdater
 
     // Downloads `folderUrl` + `package` (and its ".sig") into `downloadFolder`, verifies it and
     // installs its files under `targetFolder`. 0 installed, 2 the address did not open, 4 the
-    // download or the verification or the installation failed, 7 a backup rename failed.
+    // download or the verification or the installation failed (the new program not starting
+    // included), 7 a backup rename failed.
     int InstallUpdate(const std::string& folderUrl, const std::string& package,
                       const std::string& downloadFolder, const std::string& targetFolder, int kind,
                       const TPackageCheck& check, const Progress& progress = {});
@@ -76,6 +78,9 @@ class CAutoUpdater
     std::string m_executable;
 };
 
+// Whether the program starts: it answers "--version" with success within 20 s. `reason`
+// receives why not.
+bool ProgramStarts(const std::string& executable, std::string& reason);
 // Lower-case hex SHA-256 of the file; empty when it cannot be read.
 std::string FileSha256(const std::string& path);
 // Whether `signatureFile` holds an Ed25519 signature of the whole `file` by the key in the PEM

@@ -1,7 +1,9 @@
 #include "app/QtStartupUi.h"
 
+#include "KLV/FileTypes.h"
 #include "KLV/Folders.h"
 #include "KLV/Trace.h"
+#include "KLV/Translate.h"
 #include "app/AboutDlg.h"
 #include "app/AppCommands.h"
 #include "app/ConfigurationFiles.h"
@@ -22,6 +24,7 @@
 #include "params/ParameterFiles.h"
 #include "platform/Path.h"
 #include "platform/ProgramFolder.h"
+#include "platform/UserPrompt.h"
 #include "reports/FleetUploadWindow.h"
 #include "reports/ReportForms.h"
 #include "reports/ReportMenuCommands.h"
@@ -36,6 +39,8 @@
 #include <QGuiApplication>
 #include <QRect>
 #include <QWidget>
+
+#include <cstdlib>
 
 namespace {
 
@@ -71,16 +76,26 @@ TUpdatedProgram& UpdatedProgram()
     return program;
 }
 
+constexpr const char* kUpdateRegistryKey = "Corvane Labs\\Trevantor";
+constexpr const char* kUpdateAskedValue = "UpdateAskedVersion";
+
+// TREVANTOR_QUEUE names another queue ("/name"): planners of one user that must answer apart,
+// and tests that run beside each other.
 std::string& ServerQueueName()
 {
-    static std::string name = CMSMQApiWrapper::kServerQueueName;
+    static std::string name = [] {
+        const char* chosen = std::getenv("TREVANTOR_QUEUE");
+        return chosen != nullptr && chosen[0] == '/'
+                   ? std::string(chosen)
+                   : std::string(CMSMQApiWrapper::kServerQueueName);
+    }();
     return name;
 }
 
 class CQueueServices : public QObject
 {
   public:
-    explicit CQueueServices(CMainFrame& frame)
+    CQueueServices(CMainFrame& frame, bool batchMode)
         : QObject(&frame), m_wrapper(ServerQueueName()),
           m_listener([&frame](const std::string& body) {
               frame.OnMensajeColaRecibido(QByteArray::fromStdString(body));
@@ -93,9 +108,22 @@ class CQueueServices : public QObject
         const bool listening = m_listener.StartListening(m_wrapper.ServerQueue());
         TRV_TRACE(2, "QtStartupUi::CreateMainFrame", "Cola %s: creada %d, escuchando %d",
                   m_wrapper.ServerQueue().c_str(), created, listening ? 1 : 0);
+        if (m_listener.HeldElsewhere())
+            TellQueueHeldElsewhere(batchMode);
     }
 
   private:
+    // Two planners answering one queue would answer from two plans: the second says it does
+    // not. A batch run only traces it: nobody is there to close a message.
+    void TellQueueHeldElsewhere(bool batchMode) const
+    {
+        const std::string text =
+            TranslateFormat("QueueHeldElsewhere", m_wrapper.ServerQueue().c_str());
+        TRV_TRACE(1, "QtStartupUi::CreateMainFrame", "%s", text.c_str());
+        if (!batchMode)
+            trv::GetUserPrompt().ShowMessage("QueueHeldElsewhere", text, trv::MessageKind::Warning);
+    }
+
     CMSMQApiWrapper m_wrapper;
     CMSMQEventCmdTarget m_listener;
 };
@@ -224,7 +252,7 @@ std::unique_ptr<MainFrame> QtStartupUi::CreateMainFrame(CTrevantorDoc& document)
     m_reportMenus = std::make_unique<CReportMenuCommands>(document, frame.get());
     commands->SetReportMenus(m_reportMenus.get());
     frame->SetApplicationCommands(std::move(commands));
-    new CQueueServices(*frame);
+    new CQueueServices(*frame, m_app.BatchMode);
     // A batch has nobody to ask: its plan's mail is not sent.
     if (!m_app.BatchMode) {
         RegisterMailTextForm();
@@ -291,6 +319,17 @@ bool QtStartupUi::CheckLastVersion(CTrevantorApp& app)
     if (::CheckLastVersion(*this, app.CompanyAlias, app.NoCompanyFile,
                            ParseFileVersion(app.GetExeVersion()), check) == 0)
         return false;
+    // Once per published version: a planner who said No, or whose update failed, is not asked
+    // again at every start.
+    const std::string published = check.executable.published + " " + check.customData.published;
+    std::string asked;
+    ReadRegistryValue(trv::RegistryRoot::CurrentUser, kUpdateRegistryKey, kUpdateAskedValue, asked);
+    if (asked == published) {
+        TRV_TRACE(2, "QtStartupUi::CheckLastVersion", "Versión %s ya preguntada",
+                  published.c_str());
+        return false;
+    }
+    WriteRegistryValue(kUpdateRegistryKey, kUpdateAskedValue, published);
     CDlgInfoActualizacion question;
     question.SetUpdateText(check.updateText);
     question.SetNewsFile(check.newsFile);
@@ -316,6 +355,11 @@ bool QtStartupUi::CheckLastVersion(CTrevantorApp& app)
         },
         updater);
     window.reset();
+    if (details.empty()) {
+        TRV_TRACE(1, "QtStartupUi::CheckLastVersion",
+                  "Actualización no instalada: sin aviso y sin reinicio");
+        return false;
+    }
     SendUpdateNoticeMail(details, check.versionFile, trv::GetProgramFolder() + "Config.ini");
     if (program.restart)
         program.restart(executable);

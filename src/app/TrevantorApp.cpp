@@ -343,6 +343,8 @@ bool CTrevantorApp::ProcessShellCommand(const std::string& file)
 {
     m_document = std::make_unique<CTrevantorDoc>();
     m_document->SetMailClientFactory([] { return std::make_unique<CSmtp>(); });
+    // Mails that failed last time go first.
+    m_document->SendKeptMails();
     m_document->SetReportOutputs(std::make_unique<CReportOutputs>(*m_document));
     if (std::unique_ptr<TimerService> timers = m_ui->MakeTimers())
         m_document->SetTimerService(std::move(timers));

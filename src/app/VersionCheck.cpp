@@ -168,6 +168,7 @@ InstallOutdatedComponents(const TVersionCheck& check, const std::string& executa
     updater.SetExecutablePath(executable);
     const CAutoUpdater::TPackageCheck keys{{}, trv::GetProgramFolder() + "update-key.pem"};
     std::string details;
+    bool failed = false;
     for (const TPackage& package : kPackages) {
         const TComponentVersions& versions = check.*package.versions;
         if (!versions.IsOutdated())
@@ -181,9 +182,11 @@ InstallOutdatedComponents(const TVersionCheck& check, const std::string& executa
             trv::GetUserPrompt().ShowMessage("ErrorDownloadingFile",
                                              TranslateFormat("ErrorDownloadingFile", package.file),
                                              trv::MessageKind::Error);
+            failed = true;
             continue;
         }
         details += package.detail + versions.published + " |";
     }
-    return details;
+    // An update that did not install whole is no update to announce or restart into.
+    return failed ? std::string() : details;
 }

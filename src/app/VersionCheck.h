@@ -58,8 +58,8 @@ int CheckLastVersion(StartupUi& ui, std::string& alias, bool editionMode,
 
 // The packages of the outdated components, verified against the version file and the key
 // "update-key.pem" of the program folder, installed into the parent of `executable`'s folder.
-// Returns the update details of the notice mail ("Configuracion 1.2.0.0 | ..."); each failure
-// is shown to the planner with its package name.
+// Returns the update details of the notice mail ("Configuracion 1.2.0.0 | ..."), empty when a
+// package failed; each failure is shown to the planner with its package name.
 // `progressForPackage` is asked once per package for the progress of its download.
 std::string
 InstallOutdatedComponents(const TVersionCheck& check, const std::string& executable,

@@ -1,3 +1,4 @@
+#include "app/AboutDlg.h"
 #include "app/BatchHost.h"
 #include "app/ProgramObjects.h"
 #include "app/QtStartupUi.h"
@@ -7,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -62,6 +64,16 @@ int RunWithWindows(int argc, char** argv, CTrevantorApp& app,
     return exitCode;
 }
 
+// "--version": the program's version, and so the proof that it starts (the updater asks a new
+// program before it restarts into it).
+int PrintVersion()
+{
+    unsigned parts[4];
+    ProgramVersionParts(parts);
+    std::printf("trevantor %u.%u.%u.%u\n", parts[0], parts[1], parts[2], parts[3]);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -69,6 +81,8 @@ int main(int argc, char** argv)
     // A peer that closes its connection (mail, web) must end that exchange, not the program.
     std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() == 1 && arguments[0] == "--version")
+        return PrintVersion();
     int exitCode = kExitNormal;
     {
         // Before the start-up, destroyed in reverse after it ended.

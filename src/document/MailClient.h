@@ -12,6 +12,11 @@ class ECSmtp : public std::runtime_error
 {
   public:
     explicit ECSmtp(int id) : std::runtime_error(TextOf(id)), m_id(id) {}
+    // The id's text followed by what the server said.
+    ECSmtp(int id, const std::string& serverReply)
+        : std::runtime_error(TextOf(id) + ": " + serverReply), m_id(id)
+    {
+    }
     explicit ECSmtp(const std::string& description) : std::runtime_error(description) {}
     std::string Describe() const { return what(); }
     int GetErrorNum() const { return m_id; }

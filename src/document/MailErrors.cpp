@@ -23,6 +23,7 @@ constexpr TMailErrorText kMailErrorTable[] = {
     {106, "Invalid winsock2 socket"},
     {107, "Function hostname() failed"},
     {108, "Function ioctlsocket() failed"},
+    {109, "The mail server refused the connection or cannot be reached"},
     {110, "Improper IPv4 address"},
     {200, "Undefined message header"},
     {201, "Undefined mail sender"},
@@ -48,6 +49,7 @@ constexpr TMailErrorText kMailErrorTable[] = {
     {400, "Server has closed the connection"},
     {401, "Server is not ready"},
     {402, "Server not responding"},
+    {403, "The mail server did not accept the connection in time"},
     {404, "File not exist"},
     {405, "Message is too big"},
     {406, "Bad login or password"},
@@ -62,6 +64,8 @@ constexpr TMailErrorText kMailErrorTable[] = {
     {415, "Failed to send data block"},
     {416, "The STARTTLS command is not supported by the server"},
     {417, "AUTH LOGIN is not supported by the server"},
+    {418, "The mail was not sent within its time limit"},
+    {419, "No receiver is configured for the mail"},
 };
 
 } // namespace

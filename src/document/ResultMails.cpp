@@ -1,5 +1,6 @@
-// The plan's mails: the settings of "SMTP options", the message composed by type, and the mail
-// threads that deliver it one at a time while the planner goes on.
+// The plan's mails: the settings of "SMTP options", the message composed by type, the mail
+// threads that deliver it one at a time while the planner goes on, and the outbox that keeps a
+// mail that failed until a later try.
 
 #include "document/ResultMails.h"
 
@@ -12,18 +13,31 @@
 #include "document/DocumentShared.h"
 #include "document/TrevantorDoc.h"
 #include "params/ParameterFiles.h"
+#include "platform/Dispatcher.h"
+#include "platform/Path.h"
 #include "platform/Profile.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -32,21 +46,14 @@
 namespace {
 
 constexpr int kMailNormalPriority = 3;
-constexpr const char* kMailerName = "The Bat! (v3.02) Professional";
+constexpr const char* kMailerName = "Trevantor";
 // Longest plan file name of a mail, before its extension: characters, and the bytes a file
 // name may have on Linux.
 constexpr std::size_t kMailFileNameCharacters = 255;
 constexpr std::size_t kMailFileNameBytes = 255;
 
-// Mails are delivered one at a time; the list of clients changes briefly under its own lock.
-// A mail thread takes them in that order.
+// Mails are delivered one at a time.
 std::mutex& MailSendLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::mutex& MailListLock()
 {
     static std::mutex lock;
     return lock;
@@ -93,18 +100,58 @@ TMailSettingsRead ReadMailSettings()
     return settings;
 }
 
-// Each piece between ";" as a recipient, in order; empty pieces are no address.
-void AddMailRecipients(MailClient& client, const std::string& recipients)
+// The pieces between ";", in order: empty pieces and the built-in placeholder are no address.
+std::vector<std::string> MailRecipients(const std::string& recipients)
 {
+    std::vector<std::string> addresses;
     std::size_t start = 0;
     while (start <= recipients.size()) {
         const std::size_t end = std::min(recipients.find(';', start), recipients.size());
         const std::string_view piece =
             trv::Trim(std::string_view(recipients).substr(start, end - start));
-        if (!piece.empty())
-            client.AddToRecipient(std::string(piece));
+        if (!piece.empty() && !trv::EqualsNoCase(piece, kMailSupportAddress))
+            addresses.emplace_back(piece);
         start = end + 1;
     }
+    return addresses;
+}
+
+// The receiver and the copies the configuration names.
+std::string ConfiguredReceivers(const TMailSettingsRead& settings)
+{
+    return settings.receiver + ";" + settings.ccSupport;
+}
+
+void ApplyMailSettings(MailClient& client, const TMailSettingsRead& settings)
+{
+    client.SetSMTPServer(settings.server, settings.port);
+    client.SetSecurityType(settings.security);
+    client.SetAuthenticate(true);
+    client.SetLogin(settings.login);
+    client.SetPassword(settings.password);
+    client.SetSenderName(settings.userName);
+    client.SetSenderMail(settings.userEmail);
+    client.SetReplyTo(settings.userEmail);
+    client.DelRecipients();
+    client.DelCCRecipients();
+    client.DelBCCRecipients();
+    client.DelAttachments();
+}
+
+void ApplyMailContent(MailClient& client, const TMailContent& mail)
+{
+    const std::vector<std::string> recipients = MailRecipients(mail.recipients);
+    if (recipients.empty())
+        throw ECSmtp(419);
+    for (const std::string& address : recipients)
+        client.AddToRecipient(address);
+    client.SetSubject(mail.subject);
+    client.SetXPriority(kMailNormalPriority);
+    client.SetXMailer(kMailerName);
+    for (const std::string& line : mail.bodyLines)
+        client.AppendBodyLine(line);
+    if (!mail.attachment.empty())
+        client.AttachFile(mail.attachment);
 }
 
 // The name cut to its limit in characters, and then in bytes for the last path component,
@@ -155,24 +202,186 @@ class CMailClientMissing : public MailClient
 
 } // namespace
 
+// ---- The outbox -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kOutboxMailFile = "mail.txt";
+
+// A kept mail's folder name: its time and a count, so that names sort oldest first.
+std::string NewOutboxEntryName()
+{
+    static std::atomic<unsigned> count{0};
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    return trv::FormatC("%013lld-%d-%06u", static_cast<long long>(milliseconds.count()),
+                        static_cast<int>(::getpid()), count++);
+}
+
+bool ReadOutboxHeader(std::istream& in, std::string_view name, std::string& value)
+{
+    std::string line;
+    if (!std::getline(in, line) || !line.starts_with(name))
+        return false;
+    value = line.substr(name.size());
+    return true;
+}
+
+} // namespace
+
+std::string OutboxMailText(const TMailContent& mail, const std::string& attachmentName)
+{
+    // A header holds one line.
+    const auto oneLine = [](std::string text) {
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        return text;
+    };
+    std::string text = "Subject: " + oneLine(mail.subject) + "\nTo: " + oneLine(mail.recipients) +
+                       "\nAttachment: " + oneLine(attachmentName) + "\n\n";
+    for (const std::string& line : mail.bodyLines)
+        text += std::to_string(line.size()) + "\n" + line + "\n";
+    return text;
+}
+
+std::string CompanyOutboxFolder()
+{
+    const std::string alias = trv::GetCompanyAlias();
+    return trv::GetProgramFolder() + (alias.empty() ? "" : alias + "/") + "Outbox/";
+}
+
+bool CMailOutbox::Keep(const TMailContent& mail) const
+{
+    namespace fs = std::filesystem;
+    const fs::path entry = fs::path(m_folder) / NewOutboxEntryName();
+    const fs::path writing = entry.string() + ".tmp";
+    std::error_code error;
+    fs::create_directories(writing, error);
+    std::string attachmentName;
+    if (!error && !mail.attachment.empty()) {
+        attachmentName = fs::path(mail.attachment).filename().string();
+        fs::copy_file(mail.attachment, writing / attachmentName, error);
+    }
+    if (!error) {
+        std::ofstream out(writing / kOutboxMailFile, std::ios::binary);
+        out << OutboxMailText(mail, attachmentName);
+        out.close();
+        if (!out)
+            error = std::make_error_code(std::errc::io_error);
+    }
+    if (!error)
+        fs::rename(writing, entry, error);
+    if (error) {
+        MAIL_TRACE(1, "KeepMail", "No se puede guardar el correo en %s: %s", m_folder.c_str(),
+                   error.message().c_str());
+        fs::remove_all(writing, error);
+        return false;
+    }
+    MAIL_TRACE(2, "KeepMail", "Correo guardado en %s", entry.string().c_str());
+    return true;
+}
+
+std::vector<std::string> CMailOutbox::Entries() const
+{
+    std::vector<std::string> entries;
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(m_folder, error)) {
+        if (item.is_directory(error) && item.path().extension() != ".tmp")
+            entries.push_back(item.path().string());
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+std::optional<TMailContent> ReadOutboxMail(std::string_view text, const std::string& entry)
+{
+    std::istringstream in{std::string(text)};
+    TMailContent mail;
+    std::string attachmentName;
+    std::string blank;
+    if (!ReadOutboxHeader(in, "Subject: ", mail.subject) ||
+        !ReadOutboxHeader(in, "To: ", mail.recipients) ||
+        !ReadOutboxHeader(in, "Attachment: ", attachmentName) || !std::getline(in, blank) ||
+        !blank.empty() || attachmentName.find('/') != std::string::npos || attachmentName == "..")
+        return std::nullopt;
+    if (!attachmentName.empty())
+        mail.attachment = (std::filesystem::path(entry) / attachmentName).string();
+    for (std::string size; std::getline(in, size);) {
+        char* end = nullptr;
+        const unsigned long long length = std::strtoull(size.c_str(), &end, 10);
+        if (size.empty() || *end != '\0' || length > text.size())
+            return std::nullopt;
+        std::string line(static_cast<std::size_t>(length), '\0');
+        if (!in.read(line.data(), static_cast<std::streamsize>(length)) || in.get() != '\n')
+            return std::nullopt;
+        mail.bodyLines.push_back(std::move(line));
+    }
+    return mail;
+}
+
+std::optional<TMailContent> CMailOutbox::Read(const std::string& entry)
+{
+    std::ifstream in(std::filesystem::path(entry) / kOutboxMailFile, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in && !in.eof())
+        return std::nullopt;
+    return ReadOutboxMail(text, entry);
+}
+
+void CMailOutbox::Remove(const std::string& entry)
+{
+    std::error_code error;
+    std::filesystem::remove_all(entry, error);
+}
+
 // ---- The mail threads ---------------------------------------------------------------------------
+
+namespace {
+
+// Sends the kept mails, oldest first. A server that fails a mail as such (a refused address)
+// leaves it for later and goes on; one that cannot be reached stops the round.
+void SendKeptMails(const CMailDeliveries& deliveries, const TMailJob& job)
+{
+    if (!job.compose || job.outbox.empty())
+        return;
+    for (const std::string& entry : CMailOutbox(job.outbox).Entries()) {
+        if (deliveries.GivingUp())
+            return;
+        const std::optional<TMailContent> mail = CMailOutbox::Read(entry);
+        if (!mail) {
+            MAIL_TRACE(1, "SendKeptMails", "Correo guardado ilegible: %s", entry.c_str());
+            continue;
+        }
+        try {
+            job.compose(*mail)->Deliver();
+            CMailOutbox::Remove(entry);
+            MAIL_TRACE(2, "SendKeptMails", "Correo guardado enviado: %s", mail->subject.c_str());
+        } catch (const std::exception& error) {
+            MAIL_TRACE(1, "SendKeptMails", "%s",
+                       TranslateFormat("SendMailError", DeliveryFailure(error)).c_str());
+            const auto* refused = dynamic_cast<const ECSmtp*>(&error);
+            if (refused == nullptr || refused->GetErrorNum() / 100 != 3)
+                return;
+        }
+    }
+}
+
+} // namespace
 
 CMailDeliveries::~CMailDeliveries()
 {
     WaitAll();
 }
 
-void CMailDeliveries::Start(std::unique_ptr<MailClient> client, bool wait)
+void CMailDeliveries::Start(TMailJob job, bool wait)
 {
-    MailClient* delivered = client.get();
-    {
-        const std::lock_guard<std::mutex> list(MailListLock());
-        SmtpClients.push_back(std::move(client));
-    }
+    ++m_pending;
     auto ended = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([this, delivered, ended] {
+    std::thread thread([this, job = std::move(job), ended]() mutable {
         SetWorkerThreadPriority(-2);
-        SendMailThreadProc(*this, delivered);
+        SendMailThreadProc(*this, job);
+        // The client (and its connection) goes before the job counts as done.
+        job = {};
+        --m_pending;
         ended->store(true);
     });
     if (wait) {
@@ -194,8 +403,20 @@ void CMailDeliveries::JoinEndedThreads()
     });
 }
 
-void CMailDeliveries::WaitAll()
+bool CMailDeliveries::GivingUp() const
 {
+    const std::lock_guard<std::mutex> guard(m_giveUpLock);
+    return m_giveUpAt && std::chrono::steady_clock::now() >= *m_giveUpAt;
+}
+
+void CMailDeliveries::WaitAll(double waitScale)
+{
+    {
+        const std::lock_guard<std::mutex> guard(m_giveUpLock);
+        m_giveUpAt = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(kExitWait) * waitScale);
+    }
     std::vector<TMailThread> running;
     {
         const std::lock_guard<std::mutex> threads(m_threadsLock);
@@ -203,28 +424,34 @@ void CMailDeliveries::WaitAll()
     }
     for (TMailThread& entry : running)
         entry.thread.join();
+    const std::lock_guard<std::mutex> guard(m_giveUpLock);
+    m_giveUpAt.reset();
 }
 
-int CMailDeliveries::ClientCount() const
-{
-    const std::lock_guard<std::mutex> list(MailListLock());
-    return static_cast<int>(SmtpClients.size());
-}
-
-int SendMailThreadProc(CMailDeliveries& deliveries, MailClient* client)
+int SendMailThreadProc(CMailDeliveries& deliveries, TMailJob& job)
 {
     const std::lock_guard<std::mutex> send(MailSendLock());
-    try {
-        client->Deliver();
-    } catch (const std::exception& error) {
-        // Nobody waits for the mail: the trace is where its failure is read.
-        MAIL_TRACE(1, "SendMailThreadProc", "%s",
-                   TranslateFormat("SendMailError", DeliveryFailure(error)).c_str());
+    SendKeptMails(deliveries, job);
+    if (!job.client)
+        return 0;
+    std::string failure;
+    if (deliveries.GivingUp()) {
+        failure = "the program ended before the mail was sent";
+    } else {
+        try {
+            job.client->Deliver();
+        } catch (const std::exception& error) {
+            failure = DeliveryFailure(error);
+        }
     }
-    const std::lock_guard<std::mutex> list(MailListLock());
-    std::erase_if(deliveries.SmtpClients, [client](const std::unique_ptr<MailClient>& listed) {
-        return listed.get() == client;
-    });
+    if (!failure.empty()) {
+        // Nobody may wait for the mail: the trace is where its failure is read.
+        MAIL_TRACE(1, "SendMailThreadProc", "%s",
+                   TranslateFormat("SendMailError", failure).c_str());
+        CMailOutbox(job.outbox).Keep(job.content);
+    }
+    if (job.done)
+        job.done(failure);
     return 0;
 }
 
@@ -256,16 +483,51 @@ void CTrevantorDoc::WaitForMails()
     m_mailDeliveries->WaitAll();
 }
 
+namespace {
+
+// The plan's mail tells the planner how its delivery ended.
+void TellPlanMailResult(const std::string& failure)
+{
+    if (failure.empty()) {
+        trv::GetUserPrompt().ShowMessage("MailSent", Translate("MailSent"),
+                                         trv::MessageKind::Information);
+        return;
+    }
+    trv::GetUserPrompt().ShowMessage(
+        "MailKeptInOutbox", TranslateFormat("MailKeptInOutbox", failure), trv::MessageKind::Error);
+}
+
+} // namespace
+
+std::function<std::unique_ptr<MailClient>(const TMailContent&)> CTrevantorDoc::MailComposer() const
+{
+    return
+        [settings = ReadMailSettings(), factory = m_mailClientFactory](const TMailContent& mail) {
+            std::unique_ptr<MailClient> client =
+                factory ? factory() : std::make_unique<CMailClientMissing>();
+            ApplyMailSettings(*client, settings);
+            ApplyMailContent(*client, mail);
+            return client;
+        };
+}
+
+void CTrevantorDoc::SendKeptMails()
+{
+    TMailJob job;
+    job.compose = MailComposer();
+    job.outbox = CompanyOutboxFolder();
+    m_mailDeliveries->Start(std::move(job), false);
+}
+
 int CTrevantorDoc::SendMail(int type, bool toCustomer, bool wait, const std::string& subject,
                             const std::string& body, const std::string& recipients)
 {
     MAIL_TRACE(2, "SendMail", "Entro en la función SendMail");
     const TMailSettingsRead settings = ReadMailSettings();
-    std::string sentTo = kMailSupportAddress;
-    if (!settings.ccSupport.empty())
-        sentTo += ";" + settings.ccSupport;
+    TMailContent mail;
+    mail.recipients = ConfiguredReceivers(settings);
     if (toCustomer) {
-        sentTo = settings.receiver;
+        mail.recipients = settings.receiver;
         if (settings.userEmail == kMailPlaceholderSender ||
             settings.receiver == kMailSupportAddress) {
             MAIL_TRACE(2, "SendMail", "Correo al cliente sin remitente o destinatario configurado");
@@ -273,51 +535,34 @@ int CTrevantorDoc::SendMail(int type, bool toCustomer, bool wait, const std::str
         }
     }
 
-    // The client joins the list only when it is handed to its thread: a mail that is not sent
-    // leaves nothing behind.
-    std::unique_ptr<MailClient> client =
-        m_mailClientFactory ? m_mailClientFactory() : std::make_unique<CMailClientMissing>();
-    std::string mailSubject;
+    TMailJob job;
+    job.compose = MailComposer();
+    job.outbox = CompanyOutboxFolder();
     std::string mailBody;
     try {
-        client->SetSMTPServer(settings.server, settings.port);
-        client->SetSecurityType(settings.security);
-        client->SetAuthenticate(true);
-        client->SetLogin(settings.login);
-        client->SetPassword(settings.password);
-        client->SetSenderName(settings.userName);
-        client->SetSenderMail(settings.userEmail);
-        client->SetReplyTo(settings.userEmail);
-        client->DelRecipients();
-        client->DelCCRecipients();
-        client->DelBCCRecipients();
-        client->DelAttachments();
-        AddMailRecipients(*client, sentTo);
-
         const std::tm today = document::LocalTime(Now());
-        std::string planCopy;
         switch (type) {
         case 1:
-            mailSubject = Translate("NonLocatedOrders_MailSubject");
+            mail.subject = Translate("NonLocatedOrders_MailSubject");
             mailBody = Translate("NonLocatedOrders_MailText");
             break;
         case 2:
-            mailSubject = Translate("NonPossibleOrders_MailSubject");
+            mail.subject = Translate("NonPossibleOrders_MailSubject");
             mailBody = Translate("NonPossibleOrders_MailText");
             break;
         case 3: {
             const std::string alias = trv::GetCompanyAlias();
             const std::string proposed = "TREVANTOR " + alias;
-            mailSubject = proposed;
-            if (m_mailTextDialog == nullptr || !m_mailTextDialog->DoModal(mailSubject, mailBody)) {
+            mail.subject = proposed;
+            if (m_mailTextDialog == nullptr || !m_mailTextDialog->DoModal(mail.subject, mailBody)) {
                 MAIL_TRACE(2, "SendMail", "Correo del plan cancelado");
                 return 0;
             }
             std::string name =
                 trv::FormatC("%s%s_%04d%02d%02d", GetTempFolder(1).c_str(), alias.c_str(),
                              today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
-            if (mailSubject != proposed) {
-                std::string inName = mailSubject;
+            if (mail.subject != proposed) {
+                std::string inName = mail.subject;
                 std::replace_if(
                     inName.begin(), inName.end(),
                     [](char c) {
@@ -326,14 +571,14 @@ int CTrevantorDoc::SendMail(int type, bool toCustomer, bool wait, const std::str
                     ' ');
                 name += " " + inName;
             }
-            planCopy = CutMailFileName(name) + ".opt";
+            mail.attachment = CutMailFileName(name) + ".opt";
             // The planner is told the mail went: it must carry the plan.
-            if (!SaveCopyTo(planCopy))
-                throw ECSmtp("the plan could not be saved as " + planCopy);
+            if (!SaveCopyTo(mail.attachment))
+                throw ECSmtp("the plan could not be saved as " + mail.attachment);
             break;
         }
         case 4: {
-            mailSubject = Translate("Error_MailSubject") + " " + trv::GetCompanyAlias();
+            mail.subject = Translate("Error_MailSubject") + " " + trv::GetCompanyAlias();
             mailBody = Translate("Error_MailText");
             std::string company = trv::GetCompanyName();
             std::replace(company.begin(), company.end(), '/', '_');
@@ -343,29 +588,20 @@ int CTrevantorDoc::SendMail(int type, bool toCustomer, bool wait, const std::str
             break;
         }
         case 5:
-            mailSubject = subject;
+            mail.subject = subject;
             mailBody = body;
             break;
         case 6:
-            mailSubject = subject;
+            mail.subject = subject;
             mailBody = body;
-            sentTo = recipients;
-            client->DelRecipients();
-            AddMailRecipients(*client, sentTo);
+            mail.recipients = recipients;
             break;
         default:
-            mailSubject = "TREVANTOR. Error";
+            mail.subject = "TREVANTOR. Error";
             break;
         }
-
-        client->SetSubject(mailSubject);
-        client->SetXPriority(kMailNormalPriority);
-        client->SetXMailer(kMailerName);
-        client->AppendBodyLine(mailBody);
-        client->AppendBodyLine("");
-        client->AppendBodyLine(Translate("AutomaticMail"));
-        if (type == 3)
-            client->AttachFile(planCopy);
+        mail.bodyLines = {mailBody, "", Translate("AutomaticMail")};
+        job.client = job.compose(mail);
     } catch (const ECSmtp& error) {
         const std::string text = TranslateFormat("SendMailError", error.Describe());
         if (type == 3)
@@ -373,14 +609,25 @@ int CTrevantorDoc::SendMail(int type, bool toCustomer, bool wait, const std::str
         MAIL_TRACE(1, "SendMail", "%s [%s]", text.c_str(), error.Describe().c_str());
         return 0;
     }
+    job.content = mail;
 
-    m_mailDeliveries->Start(std::move(client), wait);
     MAIL_TRACE(2, "SendMail", "SendMail: Tipo: %d, Titulo: %s Enviado a %s/[%s]", type,
-               mailSubject.c_str(), settings.userEmail.c_str(), sentTo.c_str());
-    if (type == 3) {
-        const std::string text = Translate("MailSuccessfully");
-        trv::GetUserPrompt().ShowMessage("MailSuccessfully", text, trv::MessageKind::Information);
-        MAIL_TRACE(2, "SendMail", "%s", text.c_str());
+               mail.subject.c_str(), settings.userEmail.c_str(), mail.recipients.c_str());
+    if (type != 3) {
+        m_mailDeliveries->Start(std::move(job), wait);
+        return 0;
+    }
+    // The planner hears how the plan's mail ended, on the main thread.
+    if (wait) {
+        auto failure = std::make_shared<std::string>();
+        job.done = [failure](const std::string& text) { *failure = text; };
+        m_mailDeliveries->Start(std::move(job), true);
+        TellPlanMailResult(*failure);
+    } else {
+        job.done = [](const std::string& failure) {
+            trv::GetDispatcher().Post([failure] { TellPlanMailResult(failure); });
+        };
+        m_mailDeliveries->Start(std::move(job), false);
     }
     return 0;
 }

@@ -38,6 +38,7 @@ class CLocatorMapGuide;
 class CLorryDriver;
 class COrder;
 class CMailDeliveries;
+struct TMailContent;
 class CModelNavigation;
 class CQueuedDispatcher;
 class CRoutingMapAndGuide;
@@ -1140,8 +1141,10 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     void ProcesaEstadosWebFleet(const CSmartPtrArray<COrderConfirm>& confirmations);
     // Type 1 non-located orders, 2 orders no pair can serve, 3 the plan with the planner's
     // subject and text, 4 error report, 5 the caller's subject and body, 6 also the caller's
-    // recipients. Composed here and delivered by a mail thread of its own; `wait` returns once
-    // that thread ended. Always 0.
+    // recipients. Mails go to the configured receiver and copies (never to the built-in
+    // placeholder). Composed here and delivered by a mail thread of its own, after the mails
+    // kept in the company's outbox; one that fails is kept there. `wait` returns once that
+    // thread ended. The plan's mail tells the planner whether it was sent. Always 0.
     int SendMail(int type, bool toCustomer, bool wait, const std::string& subject = {},
                  const std::string& body = {}, const std::string& recipients = {});
     void OnSaveAndEmail();
@@ -1150,6 +1153,8 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     // The subject-and-text dialog of the plan's mail (owned by the caller, alive while the
     // document lives); without one that mail is not sent.
     void SetMailTextDialog(CDlgSMTPTextAndSubject* dialog) { m_mailTextDialog = dialog; }
+    // Sends the mails kept in the company's outbox, on a mail thread.
+    void SendKeptMails();
     // The mail clients not yet delivered.
     int GetSmtpClientCount() const;
     // Returns once every mail started so far was delivered or failed.
@@ -1157,6 +1162,8 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
 
   private:
     void RegisterMailCommands();
+    // Composes a mail with the mail settings of now.
+    std::function<std::unique_ptr<MailClient>(const TMailContent&)> MailComposer() const;
     std::function<std::unique_ptr<MailClient>()> m_mailClientFactory;
     CDlgSMTPTextAndSubject* m_mailTextDialog = nullptr;
     // Declared last, so destroyed first: it waits for the mail threads still delivering.

@@ -7,32 +7,20 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <exception>
 #include <fcntl.h>
 #include <mqueue.h>
 #include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
 namespace {
-
-// Each wait for a message ends this often to look whether the listening was stopped.
-constexpr int kReceiveWaitMilliseconds = 100;
-static_assert(kReceiveWaitMilliseconds < CMSMQEventCmdTarget::kStopMilliseconds);
-
-timespec ReceiveDeadline()
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    constexpr long kNanosecondsPerSecond = 1000000000L;
-    now.tv_nsec += kReceiveWaitMilliseconds * 1000000L;
-    now.tv_sec += now.tv_nsec / kNanosecondsPerSecond;
-    now.tv_nsec %= kNanosecondsPerSecond;
-    return now;
-}
 
 // Only this user may write requests into the queue: a queue another account made, or one it
 // may write to, could bring anybody's orders into the plan.
@@ -55,6 +43,8 @@ bool ReadQueueBody(std::string_view bytes, std::string& text)
 struct CMSMQEventCmdTarget::Shared
 {
     Receiver receiver;
+    // Written once to wake the listening thread when it stops.
+    int wake = -1;
     std::mutex lock;
     std::condition_variable changed;
     bool stopping = false;
@@ -65,6 +55,23 @@ struct CMSMQEventCmdTarget::Shared
     {
         const std::lock_guard<std::mutex> guard(lock);
         return stopping;
+    }
+
+    ~Shared()
+    {
+        if (wake != -1)
+            ::close(wake);
+    }
+
+    // Waits until a message may be there; false once the listening stops.
+    bool WaitForMessage(mqd_t queue) const
+    {
+        pollfd watched[] = {{queue, POLLIN, 0}, {wake, POLLIN, 0}};
+        while (::poll(watched, 2, -1) < 0) {
+            if (errno != EINTR)
+                return false;
+        }
+        return (watched[1].revents & POLLIN) == 0;
     }
 
     // Waits up to `milliseconds` or until the listening stops.
@@ -113,18 +120,17 @@ struct CMSMQEventCmdTarget::Shared
     static void Listen(const std::shared_ptr<Shared>& shared, mqd_t queue, long messageBytes,
                        const std::string& path)
     {
+        constexpr int kPauseAfterErrorMilliseconds = 100;
         std::string buffer(static_cast<std::size_t>(messageBytes), '\0');
-        while (!shared->Stopping()) {
-            const timespec deadline = ReceiveDeadline();
-            const ssize_t size =
-                mq_timedreceive(queue, buffer.data(), buffer.size(), nullptr, &deadline);
+        while (!shared->Stopping() && shared->WaitForMessage(queue)) {
+            const ssize_t size = mq_receive(queue, buffer.data(), buffer.size(), nullptr);
             if (size < 0) {
-                if (errno == ETIMEDOUT || errno == EINTR)
+                if (errno == EAGAIN || errno == EINTR)
                     continue;
                 TRV_TRACE(1, "CMSMQEventCmdTarget::OnMessageArrived",
                           "No se puede recibir de la cola %s: %s", path.c_str(),
                           std::strerror(errno));
-                shared->Pause(kReceiveWaitMilliseconds);
+                shared->Pause(kPauseAfterErrorMilliseconds);
                 continue;
             }
             std::string body;
@@ -156,24 +162,32 @@ CMSMQEventCmdTarget::~CMSMQEventCmdTarget()
 bool CMSMQEventCmdTarget::StartListening(const std::string& path)
 {
     StopListening();
-    const mqd_t queue = mq_open(path.c_str(), O_RDONLY);
+    m_heldElsewhere = false;
+    const mqd_t queue = mq_open(path.c_str(), O_RDONLY | O_NONBLOCK);
     if (queue == static_cast<mqd_t>(-1)) {
         TRV_TRACE(1, "CMSMQEventCmdTarget::StartListening", "No se puede abrir la cola %s: %s",
                   path.c_str(), std::strerror(errno));
         return false;
     }
     mq_attr attributes{};
-    const char* refusal = !IsPrivateQueue(queue)                ? "no es privada de este usuario"
-                          : mq_getattr(queue, &attributes) != 0 ? std::strerror(errno)
-                                                                : nullptr;
+    // The lock goes with the queue's descriptor: a planner that ends, however, lets it go.
+    m_heldElsewhere = IsPrivateQueue(queue) && ::flock(queue, LOCK_EX | LOCK_NB) != 0;
+    const int wake = ::eventfd(0, EFD_CLOEXEC);
+    const char* refusal = !IsPrivateQueue(queue) ? "no es privada de este usuario"
+                          : m_heldElsewhere      ? "ya la atiende otro planificador de este usuario"
+                          : mq_getattr(queue, &attributes) != 0 || wake == -1 ? std::strerror(errno)
+                                                                              : nullptr;
     if (refusal != nullptr) {
         TRV_TRACE(1, "CMSMQEventCmdTarget::StartListening", "No se escucha la cola %s: %s",
                   path.c_str(), refusal);
         mq_close(queue);
+        if (wake != -1)
+            ::close(wake);
         return false;
     }
     m_shared = std::make_shared<Shared>();
     m_shared->receiver = m_receiver;
+    m_shared->wake = wake;
     m_thread = std::thread(&Shared::Listen, m_shared, queue, attributes.mq_msgsize, path);
     return true;
 }
@@ -187,6 +201,10 @@ void CMSMQEventCmdTarget::StopListening()
         m_shared->stopping = true;
     }
     m_shared->changed.notify_all();
+    const std::uint64_t one = 1;
+    if (::write(m_shared->wake, &one, sizeof one) != sizeof one)
+        TRV_TRACE(1, "CMSMQEventCmdTarget::StopListening", "No se puede despertar la escucha: %s",
+                  std::strerror(errno));
     m_thread.join();
     m_shared.reset();
 }

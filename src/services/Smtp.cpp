@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -26,25 +27,27 @@ namespace {
 
 // Neither a command nor a reply may grow past what the buffers of the dialogue hold.
 constexpr std::size_t kMaxSmtpText = 10239;
-constexpr int kConnectWait = 180;
+// Short waits for each step, so a server that is down or silent fails the mail soon; the whole
+// mail has CSmtp::kMailTimeLimitSeconds.
+constexpr int kConnectWait = 10;
 
 constexpr TSmtpCommand kSmtpCommands[] = {
-    {0, 0, 300, 220, 402},    // greeting
-    {1, 300, 300, 250, 301},  // EHLO
-    {2, 300, 300, 235, 302},  // AUTH PLAIN
-    {3, 300, 300, 334, 303},  // AUTH LOGIN
-    {4, 300, 300, 334, 304},  // AUTH CRAM-MD5
-    {5, 300, 300, 334, 305},  // AUTH DIGEST-MD5
-    {6, 300, 300, 334, 306},  // DIGEST-MD5 response
-    {7, 300, 300, 334, 407},  // login of AUTH LOGIN
-    {8, 300, 300, 235, 406},  // final authentication step
-    {9, 300, 300, 250, 300},  // MAIL FROM
-    {10, 300, 300, 250, 309}, // RCPT TO
-    {11, 300, 120, 354, 307}, // DATA
-    {12, 180, 0, 0, 415},     // a block of message data
-    {13, 180, 600, 250, 310}, // end of the message
-    {14, 300, 300, 221, 308}, // QUIT
-    {15, 300, 300, 220, 413}, // STARTTLS
+    {0, 0, 20, 220, 402},   // greeting
+    {1, 20, 20, 250, 301},  // EHLO
+    {2, 20, 20, 235, 302},  // AUTH PLAIN
+    {3, 20, 20, 334, 303},  // AUTH LOGIN
+    {4, 20, 20, 334, 304},  // AUTH CRAM-MD5
+    {5, 20, 20, 334, 305},  // AUTH DIGEST-MD5
+    {6, 20, 20, 334, 306},  // DIGEST-MD5 response
+    {7, 20, 20, 334, 407},  // login of AUTH LOGIN
+    {8, 20, 20, 235, 406},  // final authentication step
+    {9, 20, 20, 250, 300},  // MAIL FROM
+    {10, 20, 20, 250, 309}, // RCPT TO
+    {11, 20, 20, 354, 307}, // DATA
+    {12, 20, 0, 0, 415},    // a block of message data
+    {13, 20, 60, 250, 310}, // end of the message
+    {14, 20, 20, 221, 308}, // QUIT
+    {15, 20, 20, 220, 413}, // STARTTLS
 };
 
 std::string SmtpLocalHostName()
@@ -157,11 +160,23 @@ const TSmtpCommand* CSmtp::FindCommand(int number)
 
 void CSmtp::WaitFor(short events, int seconds, int timeoutId) const
 {
+    using std::chrono::milliseconds;
     pollfd watched{m_socket, events, 0};
-    const int milliseconds = static_cast<int>(std::lround(seconds * 1000.0 * m_waitScale));
+    auto wait = milliseconds(std::lround(seconds * 1000.0 * m_waitScale));
+    if (m_deadline) {
+        const auto left = std::chrono::duration_cast<milliseconds>(
+            *m_deadline - std::chrono::steady_clock::now());
+        if (left <= milliseconds::zero())
+            throw ECSmtp(418);
+        if (left < wait) {
+            wait = left;
+            timeoutId = 418;
+        }
+    }
+    const int waitMilliseconds = static_cast<int>(wait.count());
     int ready;
     do
-        ready = ::poll(&watched, 1, milliseconds);
+        ready = ::poll(&watched, 1, waitMilliseconds);
     while (ready < 0 && errno == EINTR);
     if (ready < 0)
         throw ECSmtp(109);
@@ -324,7 +339,7 @@ void CSmtp::ReadReply(const TSmtpCommand& command)
     m_reply = collected;
     TRV_TRACE(3, "CSmtp::ReadReply", "received: %s", WithoutLineEnd(m_reply).c_str());
     if (scan.code != command.expectedCode)
-        throw ECSmtp(command.errorId);
+        throw ECSmtp(command.errorId, WithoutLineEnd(m_reply));
 }
 
 std::string CSmtp::ReadSocket(const TSmtpCommand& command)

@@ -2,7 +2,9 @@
 
 #include "document/MailClient.h"
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,11 +23,14 @@ struct TSmtpCommand
 };
 
 // The program's SMTP client over a non-blocking socket, in clear, with STARTTLS or over TLS from
-// the start. Every wait is bounded by the command table; every failure is an ECSmtp with its id.
-// One thread uses an object at a time.
+// the start. Every wait is bounded by the command table, and a delivery as a whole by
+// kMailTimeLimitSeconds; every failure is an ECSmtp with its id. One thread uses an object at a
+// time.
 class CSmtp : public MailClient
 {
   public:
+    static constexpr int kMailTimeLimitSeconds = 60;
+
     CSmtp();
     ~CSmtp() override;
     CSmtp(const CSmtp&) = delete;
@@ -120,4 +125,6 @@ class CSmtp : public MailClient
     ssl_ctx_st* m_tlsContext = nullptr;
     ssl_st* m_tls = nullptr;
     double m_waitScale = 1.0;
+    // While delivering: when the mail's time is up.
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
 };

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <sys/random.h>
 
 namespace {
 
@@ -125,6 +126,24 @@ std::string DateHeader()
     return text;
 }
 
+// A message's own id: the time and random bytes, at the sender's domain.
+std::string MessageIdHeader(const std::string& sender, const std::string& localHost)
+{
+    unsigned char random[12];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+        throw ECSmtp(409);
+    std::string id = std::to_string(std::time(nullptr)) + ".";
+    char digits[3];
+    for (const unsigned char byte : random) {
+        std::snprintf(digits, sizeof digits, "%02x", byte);
+        id += digits;
+    }
+    const std::size_t at = sender.rfind('@');
+    const std::string domain =
+        at != std::string::npos && at + 1 < sender.size() ? sender.substr(at + 1) : localHost;
+    return "Message-ID: <" + id + "@" + domain + ">\r\n";
+}
+
 std::string PriorityHeader(int priority)
 {
     switch (priority) {
@@ -199,6 +218,16 @@ struct MailFileCloser
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using MailFileHandle = std::unique_ptr<std::FILE, MailFileCloser>;
+
+// What a mail filter lets through: a zip archive (the plan files are) says so.
+const char* AttachmentType(const std::string& path)
+{
+    char head[4] = {};
+    const MailFileHandle file(std::fopen(path.c_str(), "rb"));
+    const bool zip = file && std::fread(head, 1, sizeof head, file.get()) == sizeof head &&
+                     std::string_view(head, sizeof head) == std::string_view("PK\x03\x04", 4);
+    return zip ? "application/zip" : "application/octet-stream";
+}
 
 } // namespace
 
@@ -280,6 +309,7 @@ std::string CSmtp::BuildHeaders() const
         throw ECSmtp(203);
     if (m_senderMail.empty())
         throw ECSmtp(201);
+    headers += MessageIdHeader(m_senderMail, m_localHostName);
     headers += "From: " + HeaderText(m_senderName, 6) + " <" + m_senderMail + ">\r\n";
     if (!m_mailer.empty())
         headers += "X-Mailer: " + HeaderText(m_mailer, 10) + "\r\n";
@@ -301,15 +331,23 @@ std::string CSmtp::BuildHeaders() const
 
 void CSmtp::Deliver()
 {
-    if (m_socket == -1)
-        OpenSession();
+    m_deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::milliseconds(std::lround(kMailTimeLimitSeconds * 1000.0 * m_waitScale));
     try {
+        if (m_socket == -1)
+            OpenSession();
         SendMessage();
     } catch (const ECSmtp& error) {
         TRV_TRACE(1, "CSmtp::Deliver", "%s (%d)", error.what(), error.GetErrorNum());
+        // A goodbye after the time is up would wait again.
+        if (error.GetErrorNum() == 418)
+            m_connected = false;
         CloseSession();
+        m_deadline.reset();
         throw;
     }
+    m_deadline.reset();
 }
 
 void CSmtp::SendMessage()
@@ -371,8 +409,8 @@ void CSmtp::SendLines(const std::string& lines)
 void CSmtp::SendAttachment(const std::string& path, std::uintmax_t& totalBytes)
 {
     const std::string name = AttachmentName(path);
-    SendData("--" + std::string(kMimeBoundary) + "\r\nContent-Type: application/x-msdownload; " +
-             NameParameter("name", name) +
+    SendData("--" + std::string(kMimeBoundary) + "\r\nContent-Type: " + AttachmentType(path) +
+             "; " + NameParameter("name", name) +
              "\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; " +
              NameParameter("filename", name) + "\r\n\r\n");
     std::error_code error;

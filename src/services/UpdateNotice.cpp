@@ -57,7 +57,7 @@ void ComposeNotice(MailClient& client, const std::string& details,
     client.AddToRecipient(receiver);
     client.SetSubject(
         trv::FormatC("Actualizado al cliente [%s] nueva version", trv::GetCompanyName().c_str()));
-    client.SetXMailer("Actualizacion");
+    client.SetXMailer("Trevantor");
     client.SetXPriority(3);
     client.AppendBodyLine("Detalle de la actualizacion:\n");
     client.AppendBodyLine(details);

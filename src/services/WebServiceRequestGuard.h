@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 // Watches the bytes of one request as they arrive and refuses it past the limits: its size
 // (headers included) and the nesting of the XML after the HTTP headers, counted on the raw
@@ -20,6 +21,8 @@ class CWebServiceRequestGuard
     bool Take(const char* data, std::size_t size);
     std::size_t Bytes() const { return m_bytes; }
     bool Refused() const { return !m_reason.empty(); }
+    // Refuses the request for a reason found outside its bytes (its time ran out).
+    void Refuse(std::string reason) { m_reason = std::move(reason); }
     const std::string& Reason() const { return m_reason; }
 
   private:

@@ -6,13 +6,17 @@
 #include "services/WebServiceRequestGuard.h"
 #include "soapH.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <tuple>
+#include <unistd.h>
 
 // The runtime's namespace table: responses declare all five; requests may use any version of
 // the W3C envelope, encoding and schema namespaces.
@@ -33,6 +37,8 @@ struct WebServiceContextData
     WebServiceOperations* operations;
     CWebServiceRequestGuard guard;
     std::size_t (*receive)(soap*, char*, std::size_t);
+    std::chrono::seconds deadlineLength;
+    std::chrono::steady_clock::time_point deadline;
 };
 
 namespace {
@@ -53,15 +59,34 @@ WebServiceContextData& DataOf(soap* context)
     return *static_cast<WebServiceContextData*>(context->user);
 }
 
-// The runtime's receive, watched by the request's guard.
+void RefuseLateRequest(WebServiceContextData& data)
+{
+    data.guard.Refuse("The request was not complete within " +
+                      std::to_string(data.deadlineLength.count()) + " s");
+}
+
+// The runtime's receive, watched by the request's guard, each read waiting only for what is
+// left of the request's time.
 std::size_t GuardedReceive(soap* context, char* buffer, std::size_t length)
 {
+    using std::chrono::microseconds;
     WebServiceContextData& data = DataOf(context);
     if (data.guard.Refused())
         return 0;
-    const std::size_t received = data.receive(context, buffer, length);
-    if (received == 0)
+    const auto left =
+        std::chrono::duration_cast<microseconds>(data.deadline - std::chrono::steady_clock::now());
+    if (left <= microseconds::zero()) {
+        RefuseLateRequest(data);
         return 0;
+    }
+    // Negative: microseconds.
+    context->recv_timeout = -static_cast<int>(std::min<microseconds::rep>(left.count(), INT_MAX));
+    const std::size_t received = data.receive(context, buffer, length);
+    if (received == 0) {
+        if (std::chrono::steady_clock::now() >= data.deadline)
+            RefuseLateRequest(data);
+        return 0;
+    }
     return data.guard.Take(buffer, received) ? received : 0;
 }
 
@@ -126,12 +151,14 @@ soap* NewWebServiceContext(WebServiceOperations& operations, const WebServiceSet
     soap* context = soap_new2(mode, mode);
     soap_set_namespaces(context, namespaces);
     context->user = new WebServiceContextData{
-        &operations, CWebServiceRequestGuard(settings.maxRequestBytes, settings.maxNestingLevels),
-        context->frecv};
+        &operations,
+        CWebServiceRequestGuard(settings.maxRequestBytes, settings.maxNestingLevels),
+        context->frecv,
+        std::chrono::seconds(std::max(1, settings.requestDeadlineSeconds)),
+        {}};
     context->frecv = GuardedReceive;
     context->fclose = KeepConnectionOpen;
     context->bind_flags = SO_REUSEADDR;
-    context->recv_timeout = settings.receiveTimeoutSeconds;
     context->send_timeout = settings.sendTimeoutSeconds;
     context->accept_timeout = -kAcceptStepMicroseconds;
     context->recv_maxlength = settings.maxRequestBytes;
@@ -157,6 +184,7 @@ int ServeWebServiceConnection(soap* context)
 {
     WebServiceContextData& data = DataOf(context);
     data.guard.Reset();
+    data.deadline = std::chrono::steady_clock::now() + data.deadlineLength;
     // The runtime answers its own read errors with a fault, but for a message cut short.
     const bool begun = soap_begin_serve(context) == SOAP_OK;
     if (begun)
@@ -196,6 +224,75 @@ void CWebServiceServer::Stop()
     m_stop = true;
     if (m_thread.joinable())
         m_thread.join();
+}
+
+void CWebServiceServer::StopWorkers()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        // A worker waiting for a slow client's bytes reads their end at once.
+        for (const int socket : m_serving)
+            ::shutdown(socket, SHUT_RDWR);
+        for (const auto& waiting : m_waiting)
+            ::close(waiting.first);
+        m_waiting.clear();
+    }
+    m_connectionWaiting.notify_all();
+    for (std::thread& worker : m_workers)
+        worker.join();
+    m_workers.clear();
+}
+
+void CWebServiceServer::HandOver(int socket, unsigned long ip)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_waiting.size() < static_cast<std::size_t>(std::max(1, m_settings.backlog))) {
+            m_waiting.emplace_back(socket, ip);
+            m_connectionWaiting.notify_one();
+            return;
+        }
+    }
+    TRV_TRACE(1, "ThreadTratamientoWS", "Conexión %d cerrada: demasiadas en espera", socket);
+    ::close(socket);
+}
+
+bool CWebServiceServer::NextConnection(int& socket, unsigned long& ip)
+{
+    std::unique_lock lock(m_mutex);
+    m_connectionWaiting.wait(lock, [this] { return m_stop.load() || !m_waiting.empty(); });
+    if (m_stop.load())
+        return false;
+    std::tie(socket, ip) = m_waiting.front();
+    m_waiting.pop_front();
+    m_serving.insert(socket);
+    return true;
+}
+
+void CWebServiceServer::Served(int socket)
+{
+    std::lock_guard lock(m_mutex);
+    m_serving.erase(socket);
+}
+
+// A worker: serves one connection after the other with a context of its own.
+void CWebServiceServer::ServeConnections()
+{
+    SetWorkerThreadPriority(-2);
+    soap* context = NewWebServiceContext(m_operations, m_settings);
+    int socket = SOAP_INVALID_SOCKET;
+    unsigned long ip = 0;
+    while (NextConnection(socket, ip)) {
+        context->socket = socket;
+        context->ip = ip;
+        ServeWebServiceConnection(context);
+        soap_destroy(context);
+        soap_end(context);
+        // Out of the serving set first: a stop must not cut a descriptor reused meanwhile.
+        Served(socket);
+        soap_force_closesock(context);
+    }
+    FreeWebServiceContext(context);
 }
 
 void CWebServiceServer::ReportBound(int port)
@@ -260,10 +357,9 @@ void CWebServiceServer::AcceptLoop(soap* context)
                    "Thread accepts socket %d connection from IP %lu.%lu.%lu.%lu\n",
                    static_cast<int>(accepted), (ip >> 24) & 0xFF, (ip >> 16) & 0xFF,
                    (ip >> 8) & 0xFF, ip & 0xFF);
-        ServeWebServiceConnection(context);
-        soap_destroy(context);
-        soap_end(context);
-        soap_force_closesock(context);
+        HandOver(accepted, ip);
+        // The worker closes it.
+        context->socket = SOAP_INVALID_SOCKET;
     }
 }
 
@@ -272,7 +368,10 @@ int ThreadTratamientoWS(CWebServiceServer* server)
     SetWorkerThreadPriority(-2);
     soap* context = NewWebServiceContext(server->m_operations, server->m_settings);
     if (server->Bind(context)) {
+        for (int worker = 0; worker < std::max(1, server->m_settings.workers); ++worker)
+            server->m_workers.emplace_back(&CWebServiceServer::ServeConnections, server);
         server->AcceptLoop(context);
+        server->StopWorkers();
     } else {
         server->m_running = false;
         server->ReportBound(0);

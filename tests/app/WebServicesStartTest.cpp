@@ -14,6 +14,7 @@
 #include <future>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -135,6 +136,47 @@ TEST_F(WebServicesStartTest, TheProgramAnswersOnItsPortAndEndsCleanly)
     EXPECT_EQ(run.get(), 0) << printed;
     EXPECT_TRUE(ClosedCleanly());
     EXPECT_FALSE(trv::test::RawSoapClient(port).Connected());
+}
+
+// One client trickling a request a byte a second holds only its own worker: ten others are each
+// answered meanwhile, and the slow one gets a fault at its request's deadline.
+TEST_F(WebServicesStartTest, TheProgramAnswersOthersWhileOneClientTrickles)
+{
+    const int port = FreeLoopbackPort();
+    SetKey("Config.ini", kEnvironmentSection, "WebServices", "Si");
+    SetKey("Config.ini", kEnvironmentSection, "WebServicesPort", std::to_string(port));
+    std::string printed;
+    auto run = std::async(std::launch::async, [&] {
+        return RunProgram("-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
+                          "/BATCH /ACME / / /0.75 /Morning.opt", printed);
+    });
+    bool answered = false;
+    while (!answered && run.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+        answered = trv::test::AnswersCheckAlive(port);
+    ASSERT_TRUE(answered) << printed;
+
+    trv::test::RawSoapClient trickler(port);
+    ASSERT_TRUE(trickler.Connected());
+    std::string tricklerAnswer;
+    std::thread trickling([&] {
+        const std::string request = trv::test::CheckAliveRequest();
+        for (std::size_t at = 0; at < request.size() && tricklerAnswer.empty(); ++at) {
+            if (!trickler.Send(request.substr(at, 1)))
+                break;
+            tricklerAnswer = trickler.ReadUntilClosed(1);
+        }
+        tricklerAnswer += trickler.ReadUntilClosed(30);
+    });
+    std::vector<std::future<bool>> others;
+    for (int client = 0; client < 10; ++client)
+        others.push_back(
+            std::async(std::launch::async, [port] { return trv::test::AnswersCheckAlive(port); }));
+    for (std::size_t client = 0; client < others.size(); ++client)
+        EXPECT_TRUE(others[client].get()) << client;
+    trickling.join();
+    EXPECT_NE(tricklerAnswer.find("The request was not complete within 10 s"), std::string::npos)
+        << tricklerAnswer;
+    EXPECT_EQ(run.get(), 0) << printed;
 }
 
 } // namespace

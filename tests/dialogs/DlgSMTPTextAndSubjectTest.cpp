@@ -119,6 +119,7 @@ TEST_F(MailTextTest, ThePlansMailGoesOnlyAfterOk)
 {
     RecordingMailPeer peer;
     CSmtpTextAndSubjectDialog dialog;
+    WriteConfig("[SMTP options]\nReceiverEmail=ops@acme.org\n");
     auto document = NewDocument();
     document->SetMailClientFactory(peer.Factory());
     document->SetMailTextDialog(&dialog);

@@ -1,6 +1,8 @@
 // The plan's mails: settings, recipients and contents by type, the plan's own mail, and the
 // mail threads that deliver one message at a time without holding up the planner.
 
+#include "document/ResultMails.h"
+
 #include "DocumentFixture.h"
 #include "KLV/AppGlobals.h"
 #include "KLV/Folders.h"
@@ -11,6 +13,7 @@
 #include "RunDocumentFixture.h"
 #include "document/MailClient.h"
 #include "model/ModelContext.h"
+#include "platform/Dispatcher.h"
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
 
@@ -25,7 +28,7 @@
 
 namespace {
 
-constexpr const char* kMailSupportRecipient = "support@localhost.invalid";
+constexpr const char* kReceiver = "ops@acme.org";
 
 class FakeMailTextDialog : public CDlgSMTPTextAndSubject
 {
@@ -76,7 +79,11 @@ class ResultMailsTest : public DocumentTest
         return document;
     }
 
-    void WriteMailSettings(const std::string& keys) { WriteConfig("[SMTP options]\n" + keys); }
+    // The keys, after a configured receiver.
+    void WriteMailSettings(const std::string& keys)
+    {
+        WriteConfig("[SMTP options]\nReceiverEmail=" + std::string(kReceiver) + "\n" + keys);
+    }
 
     // The one mail the peer got, once its thread ended.
     std::shared_ptr<TRecordedMail> OnlyMail(CTrevantorDoc& document)
@@ -110,24 +117,20 @@ TEST_F(ResultMailsTest, SettingsOfTheConfigurationReachTheClient)
         std::string password;
     };
     const std::vector<TCase> cases = {
-        {"built-in values", "", {kMailSupportRecipient}, TMailSecurity::startTls, ""},
+        {"built-in values", "", {kReceiver}, TMailSecurity::startTls, ""},
         {"copies to support",
          "CCSupportEmail=a@x.org;b@x.org\n",
-         {kMailSupportRecipient, "a@x.org", "b@x.org"},
+         {kReceiver, "a@x.org", "b@x.org"},
          TMailSecurity::startTls,
          ""},
-        {"stored default security",
-         "Security=-1\n",
-         {kMailSupportRecipient},
-         TMailSecurity::startTls,
-         ""},
-        {"no security", "Security=0\n", {kMailSupportRecipient}, TMailSecurity::none, ""},
-        {"TLS", "Security=2\n", {kMailSupportRecipient}, TMailSecurity::tls, ""},
-        {"auto", "Security=3\n", {kMailSupportRecipient}, TMailSecurity::automatic, ""},
-        {"unknown security", "Security=7\n", {kMailSupportRecipient}, TMailSecurity::none, ""},
+        {"stored default security", "Security=-1\n", {kReceiver}, TMailSecurity::startTls, ""},
+        {"no security", "Security=0\n", {kReceiver}, TMailSecurity::none, ""},
+        {"TLS", "Security=2\n", {kReceiver}, TMailSecurity::tls, ""},
+        {"auto", "Security=3\n", {kReceiver}, TMailSecurity::automatic, ""},
+        {"unknown security", "Security=7\n", {kReceiver}, TMailSecurity::none, ""},
         {"stored password",
          "UserPassword=" + ScrambledMailPassword("s3cret") + "\n",
-         {kMailSupportRecipient},
+         {kReceiver},
          TMailSecurity::startTls,
          "s3cret"},
     };
@@ -149,7 +152,7 @@ TEST_F(ResultMailsTest, SettingsOfTheConfigurationReachTheClient)
         EXPECT_EQ(mail->sender, "trevantor@localhost.invalid");
         EXPECT_EQ(mail->replyTo, "trevantor@localhost.invalid");
         EXPECT_EQ(mail->priority, 3);
-        EXPECT_EQ(mail->mailer, "The Bat! (v3.02) Professional");
+        EXPECT_EQ(mail->mailer, "Trevantor");
         EXPECT_TRUE(mail->delivered);
     }
 }
@@ -167,18 +170,15 @@ TEST_F(ResultMailsTest, EachTypeHasItsSubjectBodyAndRecipients)
         {1,
          Translate("NonLocatedOrders_MailSubject"),
          Translate("NonLocatedOrders_MailText"),
-         {kMailSupportRecipient}},
+         {kReceiver}},
         {2,
          Translate("NonPossibleOrders_MailSubject"),
          Translate("NonPossibleOrders_MailText"),
-         {kMailSupportRecipient}},
-        {4,
-         Translate("Error_MailSubject") + " ACME",
-         Translate("Error_MailText"),
-         {kMailSupportRecipient}},
-        {5, "Late", "line", {kMailSupportRecipient}},
+         {kReceiver}},
+        {4, Translate("Error_MailSubject") + " ACME", Translate("Error_MailText"), {kReceiver}},
+        {5, "Late", "line", {kReceiver}},
         {6, "Late", "line", {"d1@x.org", "d2@x.org"}},
-        {9, "TREVANTOR. Error", "", {kMailSupportRecipient}},
+        {9, "TREVANTOR. Error", "", {kReceiver}},
     };
     WriteMailSettings("UserName=Planner\n");
     auto document = Open();
@@ -214,7 +214,7 @@ TEST_F(ResultMailsTest, MailToTheCustomerNeedsSenderAndReceiver)
     };
     for (const TCase& test : cases) {
         SCOPED_TRACE(test.name);
-        WriteMailSettings(test.keys);
+        WriteConfig("[SMTP options]\n" + std::string(test.keys));
         peer.mails.clear();
         auto document = Open();
         document->SendMail(5, true, true, "Late", "line");
@@ -246,6 +246,7 @@ TEST_F(ResultMailsTest, ThePlansMailCarriesTheSavedPlanNamedAfterTheSubject)
         {"too long", longSubject,
          "ACME_20261213 " + longSubject.substr(0, 255 - folderAndDate.size()) + ".opt"},
     };
+    WriteMailSettings("");
     auto document = Open();
     for (const TCase& test : cases) {
         SCOPED_TRACE(test.name);
@@ -259,13 +260,16 @@ TEST_F(ResultMailsTest, ThePlansMailCarriesTheSavedPlanNamedAfterTheSubject)
         EXPECT_TRUE(std::filesystem::is_regular_file(mail->attachments.front()));
         EXPECT_EQ(mail->subject, test.subject.empty() ? "TREVANTOR ACME" : test.subject);
         EXPECT_EQ(mail->body.front(), "See the plan");
-        EXPECT_EQ(PromptsOf("MailSuccessfully"), 1);
+        // Told once the mail was sent, not before.
+        trv::GetDispatcher().Pump();
+        EXPECT_EQ(PromptsOf("MailSent"), 1);
     }
     EXPECT_EQ(dialog.proposed.back(), "TREVANTOR ACME");
 }
 
 TEST_F(ResultMailsTest, AMailNotSentLeavesNoClientAndOnlyThePlansMailSaysSo)
 {
+    WriteMailSettings("");
     auto document = Open();
     dialog.accept = false;
     document->SendMail(3, false, false);
@@ -280,8 +284,9 @@ TEST_F(ResultMailsTest, AMailNotSentLeavesNoClientAndOnlyThePlansMailSaysSo)
     document->SendMail(3, false, false);
     document->SendMail(2, false, false);
     document->WaitForMails();
+    trv::GetDispatcher().Pump();
     EXPECT_EQ(PromptsOf("SendMailError"), 1);
-    EXPECT_EQ(PromptsOf("MailSuccessfully"), 0);
+    EXPECT_EQ(PromptsOf("MailSent"), 0);
     EXPECT_EQ(document->GetSmtpClientCount(), 0);
     // Nothing was ever delivered.
     for (const auto& mail : peer.Mails())
@@ -292,6 +297,7 @@ TEST_F(ResultMailsTest, AMailNotSentLeavesNoClientAndOnlyThePlansMailSaysSo)
 
 TEST_F(ResultMailsTest, TheRejectionsAndTheRunMailThroughTheDocument)
 {
+    WriteMailSettings("");
     auto document = Open();
     ModelContext().sendMail(2);
     static_cast<IRunContext&>(*document).MailError("C1 has no coordinates");
@@ -305,6 +311,7 @@ TEST_F(ResultMailsTest, TheRejectionsAndTheRunMailThroughTheDocument)
 TEST_F(ResultMailsTest, MailsAreDeliveredOneAtATimeAndNoneOutlivesTheDocument)
 {
     peer.hold = std::chrono::milliseconds(40);
+    WriteMailSettings("");
     auto document = Open();
 
     // A caller who waits finds the mail delivered.
@@ -337,6 +344,102 @@ TEST_F(ResultMailsTest, MailsAreDeliveredOneAtATimeAndNoneOutlivesTheDocument)
     EXPECT_EQ(document->GetSmtpClientCount(), 1);
     document.reset();
     EXPECT_TRUE(peer.Mails().back()->delivered);
+}
+
+TEST_F(ResultMailsTest, ThePlaceholderIsNeverARecipientAndNoReceiverSendsNothing)
+{
+    struct TCase
+    {
+        const char* name;
+        std::string keys;
+        std::vector<std::string> recipients; // empty: no mail
+    };
+    const std::vector<TCase> cases = {
+        {"nothing configured", "", {}},
+        {"the placeholder as receiver", "ReceiverEmail=support@localhost.invalid\n", {}},
+        {"the placeholder among the copies",
+         "ReceiverEmail=Support@LocalHost.invalid\nCCSupportEmail=a@x.org; "
+         "support@localhost.invalid\n",
+         {"a@x.org"}},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        WriteConfig("[SMTP options]\n" + test.keys);
+        peer.mails.clear();
+        const TraceCapture trace;
+        auto document = Open();
+        document->SendMail(2, false, true);
+        const auto mails = peer.Mails();
+        ASSERT_EQ(mails.size(), 1u);
+        EXPECT_EQ(mails.front()->delivered, !test.recipients.empty());
+        if (!test.recipients.empty())
+            EXPECT_EQ(mails.front()->recipients, test.recipients);
+        else
+            EXPECT_NE(trace.Text().find("No receiver is configured for the mail"),
+                      std::string::npos);
+    }
+}
+
+TEST_F(ResultMailsTest, AFailedMailIsKeptInTheOutboxAndSentAtTheNextSend)
+{
+    WriteMailSettings("");
+    auto document = Open();
+    dialog.answerSubject = "Week 12";
+    peer.fail = true;
+    document->OnCmdMsg(33212);
+    document->WaitForMails();
+    const std::string plan = peer.Mails().front()->attachments.front();
+    trv::GetDispatcher().Pump();
+    EXPECT_EQ(PromptsOf("MailKeptInOutbox"), 1);
+    EXPECT_EQ(PromptsOf("MailSent"), 0);
+    const CMailOutbox outbox(CompanyOutboxFolder());
+    ASSERT_EQ(outbox.Entries().size(), 1u);
+    const std::string planName = std::filesystem::path(plan).filename().string();
+    // The outbox keeps its own copy of the plan: the temporary one may go.
+    EXPECT_EQ(trv::test::ReadFileBytes(std::filesystem::path(outbox.Entries().front()) / planName),
+              trv::test::ReadFileBytes(plan));
+
+    // The server is back: the kept mail goes too, whole, and leaves the outbox.
+    peer.fail = false;
+    peer.mails.clear();
+    document->SendMail(5, false, true, "Next", "text");
+    const auto mails = peer.Mails();
+    ASSERT_EQ(mails.size(), 2u);
+    const auto kept = std::find_if(mails.begin(), mails.end(),
+                                   [](const auto& mail) { return mail->subject == "Week 12"; });
+    ASSERT_NE(kept, mails.end());
+    const TRecordedMail& mail = **kept;
+    EXPECT_EQ(mail.body,
+              (std::vector<std::string>{"See the plan", "", Translate("AutomaticMail")}));
+    EXPECT_EQ(mail.recipients, std::vector<std::string>{kReceiver});
+    ASSERT_EQ(mail.attachments.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(mail.attachments.front()).filename(), planName);
+    EXPECT_TRUE(mails[0]->delivered && mails[1]->delivered);
+    EXPECT_TRUE(outbox.Entries().empty());
+}
+
+TEST_F(ResultMailsTest, TheEndWaitsBoundedAndKeepsTheMailsNotBegun)
+{
+    // Each mail holds the server for a while; the end's wait is far shorter than all of them.
+    peer.hold = std::chrono::milliseconds(300);
+    const trv::test::TempFolder outboxFolder("trv_outbox");
+    CMailDeliveries deliveries;
+    for (int mail = 0; mail < 4; ++mail) {
+        TMailJob job;
+        job.client = peer.Factory()();
+        job.content.subject = "Trip " + std::to_string(mail);
+        job.content.recipients = kReceiver;
+        job.outbox = outboxFolder.Path().string();
+        deliveries.Start(std::move(job), false);
+    }
+    deliveries.WaitAll(0.0001);
+    EXPECT_EQ(deliveries.ClientCount(), 0);
+    const auto mails = peer.Mails();
+    const auto sent = std::count_if(mails.begin(), mails.end(),
+                                    [](const auto& mail) { return mail->delivered.load(); });
+    EXPECT_LE(sent, 1);
+    EXPECT_EQ(CMailOutbox(outboxFolder.Path().string()).Entries().size(),
+              4u - static_cast<std::size_t>(sent));
 }
 
 } // namespace

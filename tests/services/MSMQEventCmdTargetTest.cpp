@@ -160,32 +160,47 @@ TEST_F(MSMQEventCmdTargetTest, BadInputIsTracedAndTheNextRequestStillAnswered)
     }
 }
 
-TEST_F(MSMQEventCmdTargetTest, StoppingEndsTheThreadInTimeAndAbandonsAWaitingRequest)
+TEST_F(MSMQEventCmdTargetTest, StoppingLetsTheQueueGoAndAbandonsAWaitingRequest)
 {
-    // The quickest of a few stops: a loaded machine may hold any one thread back.
-    constexpr int kTries = 3;
     for (const bool requestWaiting : {false, true}) {
         SCOPED_TRACE(requestWaiting ? "a request waits for the main thread" : "idle");
-        auto quickest = std::chrono::steady_clock::duration::max();
-        for (int attempt = 0; attempt < kTries; ++attempt) {
-            ASSERT_TRUE(listener.StartListening(server.Name()));
-            if (requestWaiting) {
-                ASSERT_TRUE(server.Send(reply.Name() + "\twaits"));
-                // Taken, and left waiting: nobody pumps the main thread's calls.
-                while (WaitingMessages(server.Name()) != 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            const auto start = std::chrono::steady_clock::now();
-            listener.StopListening();
-            quickest = std::min(quickest, std::chrono::steady_clock::now() - start);
-            EXPECT_FALSE(listener.IsListening());
-            trv::GetDispatcher().Pump();
-            EXPECT_TRUE(received.empty());
+        ASSERT_TRUE(listener.StartListening(server.Name()));
+        if (requestWaiting) {
+            ASSERT_TRUE(server.Send(reply.Name() + "\twaits"));
+            // Taken, and left waiting: nobody pumps the main thread's calls.
+            while (WaitingMessages(server.Name()) != 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        EXPECT_LT(quickest, std::chrono::milliseconds(CMSMQEventCmdTarget::kStopMilliseconds));
+        listener.StopListening();
+        EXPECT_FALSE(listener.IsListening());
+        trv::GetDispatcher().Pump();
+        EXPECT_TRUE(received.empty());
+        // Nobody reads the queue any more, and it is free for the next listener.
+        ASSERT_TRUE(server.Send(reply.Name() + "\tafter"));
+        EXPECT_EQ(WaitingMessages(server.Name()), 1);
+        CMSMQEventCmdTarget next([](const std::string&) {});
+        EXPECT_TRUE(next.StartListening(server.Name()));
+        ASSERT_TRUE(PumpUntil([&] { return WaitingMessages(server.Name()) == 0; }));
     }
     EXPECT_NE(TraceText().find("Mensaje 7025 abandonado sin respuesta"), std::string::npos);
     EXPECT_EQ(WaitingMessages(reply.Name()), 0);
+}
+
+TEST_F(MSMQEventCmdTargetTest, ASecondListenerOfTheQueueDoesNotReadIt)
+{
+    ASSERT_TRUE(listener.StartListening(server.Name()));
+    std::vector<std::string> taken;
+    CMSMQEventCmdTarget second([&taken](const std::string& body) { taken.push_back(body); });
+    EXPECT_FALSE(second.StartListening(server.Name()));
+    EXPECT_TRUE(second.HeldElsewhere());
+    EXPECT_FALSE(listener.HeldElsewhere());
+    EXPECT_NE(TraceText().find("No se escucha la cola " + server.Name() +
+                               ": ya la atiende otro planificador de este usuario"),
+              std::string::npos);
+    for (int index = 0; index < 3; ++index)
+        ASSERT_TRUE(server.Send(reply.Name() + "\tr" + std::to_string(index)));
+    ASSERT_TRUE(PumpUntil([&] { return received.size() == 3; }));
+    EXPECT_TRUE(taken.empty());
 }
 
 TEST_F(MSMQEventCmdTargetTest, ListensOnlyToAnExistingQueueOfThisUserAlone)
@@ -209,10 +224,6 @@ TEST_F(MSMQEventCmdTargetTest, ListensOnlyToAnExistingQueueOfThisUserAlone)
     EXPECT_NE(TraceText().find("No se escucha la cola " + shared.Name() +
                                ": no es privada de este usuario"),
               std::string::npos);
-    // A second planner on the same queue listens too.
-    EXPECT_EQ(transport.CreateServerQueue(), 1);
-    CMSMQEventCmdTarget second([](const std::string&) {});
-    EXPECT_TRUE(second.StartListening(server.Name()));
 }
 
 } // namespace

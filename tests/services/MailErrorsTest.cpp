@@ -1,8 +1,10 @@
 #include "document/MailClient.h"
+#include "services/Smtp.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 TEST(MailErrors, EveryIdDescribesItselfWithItsText)
 {
@@ -56,8 +58,10 @@ TEST(MailErrors, EveryIdDescribesItselfWithItsText)
         {415, "Failed to send data block"},
         {416, "The STARTTLS command is not supported by the server"},
         {417, "AUTH LOGIN is not supported by the server"},
-        {109, "Undefined error id"},
-        {403, "Undefined error id"},
+        {109, "The mail server refused the connection or cannot be reached"},
+        {403, "The mail server did not accept the connection in time"},
+        {418, "The mail was not sent within its time limit"},
+        {419, "No receiver is configured for the mail"},
         {999, "Undefined error id"},
         {-1, "Undefined error id"},
     };
@@ -76,4 +80,17 @@ TEST(MailErrors, TheTextFormDescribesItselfWithItsText)
         EXPECT_EQ(error.Describe(), "the plan could not be saved");
         EXPECT_EQ(error.GetErrorNum(), 0);
     }
+}
+
+TEST(MailErrors, EveryErrorTheClientRaisesHasAText)
+{
+    // The ids of the client's code besides those of its command table.
+    std::vector<int> ids = {102, 103, 104, 105, 106, 107, 108, 109, 201, 203, 204, 205, 207,
+                            208, 209, 400, 403, 404, 405, 408, 409, 414, 416, 417, 418};
+    for (int number = 0; const TSmtpCommand* command = CSmtp::FindCommand(number); ++number)
+        ids.push_back(command->errorId);
+    for (const int id : ids)
+        EXPECT_NE(ECSmtp::TextOf(id), "Undefined error id") << id;
+    EXPECT_EQ(ECSmtp(309, "550 5.1.2 no such domain").Describe(),
+              "Server returned error after sending RCPT TO: 550 5.1.2 no such domain");
 }

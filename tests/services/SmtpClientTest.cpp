@@ -34,7 +34,7 @@ int OpenScriptedSession(unsigned short port, const SmtpAccount& account)
     client.SetLogin(account.login);
     client.SetPassword(account.password);
     client.SetSecurityType(account.security);
-    client.SetWaitScale(0.005); // 300 seconds become 1.5
+    client.SetWaitScale(0.075); // 20 seconds become 1.5
     try {
         client.OpenSession();
         EXPECT_TRUE(client.IsConnected());

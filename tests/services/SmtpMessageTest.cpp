@@ -131,7 +131,14 @@ TEST(SmtpMessage, EachMessageCaseOnTheWire)
              client.AttachFile(folder.File("C:\\plans\\week.opt"));
          },
          0,
-         {"Content-Type: application/x-msdownload; name=\"week.opt\""}},
+         {"Content-Type: application/octet-stream; name=\"week.opt\""}},
+        {"a plan, a zip archive, says so",
+         [&](CSmtp& client, const TemporaryFolder& folder) {
+             WriteBytes(folder.File("plan.opt"), std::string("PK\x03\x04", 4) + "rest");
+             client.AttachFile(folder.File("plan.opt"));
+         },
+         0,
+         {"Content-Type: application/zip; name=\"plan.opt\""}},
         {"no sender",
          [](CSmtp& client, const TemporaryFolder&) { client.SetSenderMail(""); },
          201,
@@ -189,7 +196,7 @@ TEST(SmtpMessage, EachMessageCaseOnTheWire)
         TemporaryFolder folder;
         CSmtp client;
         client.SetAuthenticate(false);
-        client.SetWaitScale(0.02);
+        client.SetWaitScale(0.3);
         int error = 0;
         try {
             client.SetSenderMail("planner@example.com");
@@ -243,10 +250,23 @@ TEST(SmtpMessage, TheHeaderBlockKeepsItsOrderAndEncodesWhatIsNotPlainText)
             names.push_back(line.substr(0, line.find(':')));
         start = end + 2;
     }
-    const std::vector<std::string> order = {
-        "Date", "From",    "X-Mailer",     "Reply-To",     "X-Priority",
-        "To",   "Subject", "MIME-Version", "Content-type", "Content-Transfer-Encoding"};
+    const std::vector<std::string> order = {"Date",
+                                            "Message-ID",
+                                            "From",
+                                            "X-Mailer",
+                                            "Reply-To",
+                                            "X-Priority",
+                                            "To",
+                                            "Subject",
+                                            "MIME-Version",
+                                            "Content-type",
+                                            "Content-Transfer-Encoding"};
     EXPECT_EQ(names, order);
+    // Unique to the message, at the sender's domain.
+    EXPECT_TRUE(std::regex_search(
+        headers, std::regex(R"(\r\nMessage-ID: <\d+\.[0-9a-f]{24}@example\.com>\r\n)")))
+        << headers;
+    EXPECT_NE(client.BuildHeaders().substr(0, 200), headers.substr(0, 200));
     EXPECT_NE(headers.find("\r\nTo: <a@example.com>,<b@example.com>\r\n"), std::string::npos);
     EXPECT_NE(headers.find("\r\nFrom: =?UTF-8?B?" + Base64Encode("Ana Peña") +
                            "?= <planner@example.com>\r\n"),

@@ -112,7 +112,7 @@ TEST(UpdateNotice, GoesOnlyWhenWantedAndConfiguredWithTheAccountOfTheSettings)
         EXPECT_EQ(mail.replyTo, "plant@example.com");
         EXPECT_EQ(mail.senderName, "Usuario Trevantor. ACME");
         EXPECT_EQ(mail.subject, "Actualizado al cliente [Acme North] nueva version");
-        EXPECT_EQ(mail.mailer, "Actualizacion");
+        EXPECT_EQ(mail.mailer, "Trevantor");
         EXPECT_EQ(mail.priority, 3);
         EXPECT_EQ(mail.body, (std::vector<std::string>{"Detalle de la actualizacion:\n",
                                                        "Configuracion 7 | Ejecutable 3.2"}));

@@ -123,7 +123,7 @@ inline WebServiceSettings TestServerSettings(int timeoutSeconds = 5)
 {
     WebServiceSettings settings;
     settings.port = 0;
-    settings.receiveTimeoutSeconds = timeoutSeconds;
+    settings.requestDeadlineSeconds = timeoutSeconds;
     settings.sendTimeoutSeconds = timeoutSeconds;
     return settings;
 }

@@ -81,8 +81,14 @@ TEST(WebServiceLoad, TenThousandMalformedRequestsFromTwentyClients)
     EXPECT_EQ(unended.load(), 0);
     EXPECT_EQ(operations.Calls(), 1);
     EXPECT_TRUE(trv::test::AnswersCheckAlive(server.Port()));
-#if !defined(__SANITIZE_ADDRESS__)
-    // Under AddressSanitizer the leak check at exit stands for this.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TRV_UNDER_ADDRESS_SANITIZER
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(TRV_UNDER_ADDRESS_SANITIZER)
+    // Under AddressSanitizer (whose quarantine keeps freed memory resident) the leak check at
+    // exit stands for this; the benchmark gives the resident size.
     EXPECT_LT(ResidentKilobytes() - residentBefore, 10 * 1024);
 #else
     (void)residentBefore;

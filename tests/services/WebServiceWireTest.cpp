@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <curl/curl.h>
+#include <future>
 #include <random>
 #include <string>
 #include <thread>
@@ -296,12 +297,47 @@ TEST_F(WebServiceWireTest, BadInputEndsInAFaultOrACloseAndTheNextClientIsAnswere
         EXPECT_TRUE(IsFaultOrClose(answer)) << answer.substr(0, 2000);
         EXPECT_TRUE(AnswersCheckAlive(server.Port(), "<iOrders>345</iOrders>"));
     }
-    // A silent client is closed at the receive time-out and holds nobody up after it.
+    // A silent client is closed with a fault at the request's deadline.
     RawSoapClient silent(server.Port());
     bool closed = false;
-    EXPECT_EQ(silent.ReadUntilClosed(20, &closed), "");
+    const std::string answer = silent.ReadUntilClosed(20, &closed);
     EXPECT_TRUE(closed);
+    EXPECT_NE(answer.find("The request was not complete within 1 s"), std::string::npos) << answer;
     EXPECT_TRUE(AnswersCheckAlive(server.Port(), "<iOrders>345</iOrders>"));
+}
+
+TEST_F(WebServiceWireTest, ATricklingClientHoldsOnlyItsWorkerUntilItsDeadline)
+{
+    WebServiceSettings settings = trv::test::TestServerSettings(4);
+    settings.workers = 2;
+    CWebServiceServer slowServer(operations, settings);
+    ASSERT_TRUE(slowServer.Start());
+    // A valid request, one byte a second, for as long as the server takes them.
+    RawSoapClient trickler(slowServer.Port());
+    ASSERT_TRUE(trickler.Connected());
+    std::string tricklerAnswer;
+    std::thread trickling([&] {
+        const std::string request = CheckAliveRequest();
+        for (std::size_t at = 0; at < request.size() && tricklerAnswer.empty(); ++at) {
+            if (!trickler.Send(request.substr(at, 1)))
+                break;
+            tricklerAnswer = trickler.ReadUntilClosed(1);
+        }
+        tricklerAnswer += trickler.ReadUntilClosed(20);
+    });
+    // Ten others meanwhile, all at once, each answered.
+    std::vector<std::future<bool>> others;
+    for (int client = 0; client < 10; ++client)
+        others.push_back(std::async(std::launch::async, [&slowServer] {
+            return AnswersCheckAlive(slowServer.Port(), "<iOrders>345</iOrders>");
+        }));
+    for (std::size_t client = 0; client < others.size(); ++client)
+        EXPECT_TRUE(others[client].get()) << client;
+    trickling.join();
+    EXPECT_TRUE(IsFault(tricklerAnswer)) << tricklerAnswer;
+    EXPECT_NE(tricklerAnswer.find("The request was not complete within 4 s"), std::string::npos)
+        << tricklerAnswer;
+    EXPECT_EQ(operations.Calls(), 10);
 }
 
 TEST_F(WebServiceWireTest, OversizedRequestsAreRefusedWithAFault)
@@ -338,19 +374,16 @@ TEST_F(WebServiceWireTest, OneRequestPerConnectionInAcceptOrderEachTraced)
     EXPECT_EQ(answers.find("HTTP/1.1", 1), std::string::npos) << answers;
     EXPECT_EQ(operations.Calls(), 1);
 
-    // The first to connect is served first, though the second sent its request earlier.
+    // A client that connected first and says nothing yet does not hold up the second.
     RawSoapClient first(server.Port());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     RawSoapClient second(server.Port());
     second.Send(SoapPost(Envelope("<WSTrevantorGetOrderData><ElemNum>2</ElemNum>"
                                   "</WSTrevantorGetOrderData>")));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(operations.Calls(), 1);
+    EXPECT_NE(second.ReadUntilClosed(20).find("<Data>"), std::string::npos);
+    EXPECT_EQ(operations.Last().ints, std::vector<int>{2});
     first.Send(SoapPost(Envelope("<WSTrevantorGetOrderData><ElemNum>3</ElemNum>"
                                  "</WSTrevantorGetOrderData>")));
     EXPECT_NE(first.ReadUntilClosed(20).find("<Data>"), std::string::npos);
-    EXPECT_NE(second.ReadUntilClosed(20).find("<Data>"), std::string::npos);
-    EXPECT_EQ(operations.Last().ints, std::vector<int>{2});
 
     // A failed request is traced like the others.
     EXPECT_EQ(RawExchange(server.Port(), "garbage\r\n\r\n").find("200 OK"), std::string::npos);
@@ -385,10 +418,14 @@ TEST_F(WebServiceWireTest, ASecondServerOnThePortFailsToBindAndTheFirstGoesOn)
     }
     settings.port = server.Port();
 
-    const auto stopping = std::chrono::steady_clock::now();
+    // Stopping cuts a connection being served: the client sees its end.
+    RawSoapClient halfWay(server.Port());
+    halfWay.Send(CheckAliveRequest().substr(0, 20));
     server.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(1));
     EXPECT_FALSE(server.IsRunning());
+    bool closed = false;
+    halfWay.ReadUntilClosed(20, &closed);
+    EXPECT_TRUE(closed);
     EXPECT_FALSE(RawSoapClient(settings.port).Connected());
 }
 

@@ -57,8 +57,10 @@ class UpdateSite
         return client.m_pResponseBytes;
     }
 
-    // A zip archive holding the entries (name -> content) as they are named.
-    std::string Zip(const std::map<std::string, std::string>& entries) const
+    // A zip archive holding the entries (name -> content) as they are named, made on Unix with
+    // the entries' modes (name -> mode) where given.
+    std::string Zip(const std::map<std::string, std::string>& entries,
+                    const std::map<std::string, unsigned>& modes = {}) const
     {
         const std::string script = m_folder.File("zip.py");
         std::ostringstream text;
@@ -67,8 +69,11 @@ class UpdateSite
         int index = 0;
         for (const auto& [name, content] : entries) {
             const std::string part = m_folder.Write("part" + std::to_string(index++), content);
-            text << "    z.writestr(zipfile.ZipInfo(" << Quoted(name) << "), open(" << Quoted(part)
-                 << ", 'rb').read())\n";
+            text << "    info = zipfile.ZipInfo(" << Quoted(name) << ")\n";
+            if (const auto mode = modes.find(name); mode != modes.end())
+                text << "    info.create_system = 3\n    info.external_attr = 0o" << std::oct
+                     << (0100000 | mode->second) << std::dec << " << 16\n";
+            text << "    z.writestr(info, open(" << Quoted(part) << ", 'rb').read())\n";
         }
         m_folder.Write("zip.py", text.str());
         const std::string archive = m_folder.File("package.zip");

@@ -3,7 +3,8 @@
 TLS from the connection on, and one of TLS whose certificate names another host. AUTH is offered
 under TLS only and accepts one account (LOGIN and PLAIN after STARTTLS, PLAIN alone on the TLS
 listeners, so a client that prefers LOGIN shows both); every attempt is written to the AUTH log
-and every message stored as a file of the spool folder.
+and every message stored as a file of the spool folder. Addresses of a domain that cannot exist
+(".invalid") are refused as sender and as recipient, as real servers refuse them.
   smtp_peer.py --state DIR   (reads DIR/smtp-cert.pem, smtp-key.pem, smtp-other-cert.pem,
                               smtp-other-key.pem; writes DIR/smtp.ports when listening)
 """
@@ -18,10 +19,28 @@ LOGIN = b"trv"
 PASSWORD = b"trv-secret"
 
 
+def refused_domain(address):
+    return address.lower().rstrip(">").endswith(".invalid")
+
+
 class Spool:
     def __init__(self, folder):
         self.folder = folder
         self.count = 0
+
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        if refused_domain(address):
+            return "550 5.1.8 Sender address domain does not exist"
+        envelope.mail_from = address
+        envelope.mail_options.extend(mail_options)
+        return "250 OK"
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if refused_domain(address):
+            return "550 5.1.2 Recipient address domain does not exist"
+        envelope.rcpt_tos.append(address)
+        envelope.rcpt_options.extend(rcpt_options)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         self.count += 1

@@ -182,15 +182,28 @@ TEST_F(AutoUpdaterTest, TheExecutablesPackageBacksTheProgramUp)
     EXPECT_EQ(Installed("bin/trevantor"), "old program");
     EXPECT_FALSE(fs::exists(target / "bin/trevantor.bak"));
 
-    // A package with it: the new program, and the old one as the backup.
+    // A package with it: the new program, runnable as the package stored it, and the old one as
+    // the backup.
     WriteInstalled("bin/trevantor.bak", "older backup");
-    const std::string program = site.Zip({{"bin/trevantor", "new program"}});
+    const std::string starts = "#!/bin/sh\necho trevantor 5.10.0.0\n";
+    const std::string program = site.Zip({{"bin/trevantor", starts}}, {{"bin/trevantor", 0750}});
     Publish("TrevantorUpdatePack.zip", program);
     ASSERT_EQ(
         Install("TrevantorUpdatePack.zip", site.Sha256(program), CAutoUpdater::kKindExecutable),
         CAutoUpdater::kInstalled);
-    EXPECT_EQ(Installed("bin/trevantor"), "new program");
+    EXPECT_EQ(Installed("bin/trevantor"), starts);
+    EXPECT_EQ(fs::status(executable).permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     EXPECT_EQ(Installed("bin/trevantor.bak"), "old program");
+
+    // A program that does not start is taken out again and the running one put back.
+    const std::string fails =
+        site.Zip({{"bin/trevantor", "#!/bin/sh\nexit 3\n"}}, {{"bin/trevantor", 0755}});
+    Publish("TrevantorUpdatePack.zip", fails);
+    EXPECT_EQ(Install("TrevantorUpdatePack.zip", site.Sha256(fails), CAutoUpdater::kKindExecutable),
+              CAutoUpdater::kDownloadFailed);
+    EXPECT_EQ(Installed("bin/trevantor"), starts);
+    EXPECT_FALSE(fs::exists(target / "bin/trevantor.bak"));
 }
 
 } // namespace

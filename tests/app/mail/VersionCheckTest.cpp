@@ -6,6 +6,7 @@
 #include "BatchCompany.h"
 #include "KLV/AppGlobals.h"
 #include "KLV/Fetch.h"
+#include "KLV/FileTypes.h"
 #include "KLV/Folders.h"
 #include "KLV/Utils.h"
 #include "QtTestApplication.h"
@@ -14,6 +15,7 @@
 #include "app/QtStartupUi.h"
 #include "app/TrevantorApp.h"
 #include "dialogs/DlgInfoActualizacion.h"
+#include "platform/Process.h"
 #include "platform/Profile.h"
 
 #include <gmock/gmock.h>
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -191,19 +194,10 @@ class UpdateChainTest : public VersionCheckTest
                                        [this](const std::string& path) { restarted = path; });
         const std::string key = site.MakeKey("site");
         std::filesystem::copy_file(key, program.File("update-key.pem"));
-        const std::string custom = site.Zip(
+        custom = site.Zip(
             {{"ACME/Configuration/CustomData.ini", "[VERSION]\nFILEVERSION1=1\nFILEVERSION2=2\n"}});
-        const std::string binary = site.Zip({{"bin/trevantor", "new program"}});
-        for (const auto& [name, bytes] : {std::pair{"TrevantorConfigUpdatePack.zip", custom},
-                                          std::pair{"TrevantorUpdatePack.zip", binary}}) {
-            site.Serve(std::string("ACME/") + name, bytes);
-            site.Serve(std::string("ACME/") + name + ".sig", site.Sign("site", bytes));
-        }
         token = "update-" + std::to_string(::getpid()) + "@example.com";
-        PublishVersions(
-            "[VERSION]\nFILEVERSION1=5\nFILEVERSION2=10\nSHA256=" + site.Sha256(binary) +
-            "\n[CONFIG_VERSION]\nFILEVERSION1=1\nFILEVERSION2=2\nSHA256=" + site.Sha256(custom) +
-            "\n[CONFIGURATION]\nSEND_UPDATES=YES\nRECEIVER=" + token + "\n");
+        ServeProgram(NewProgram(), 0755);
         std::string password = "trv-secret";
         ScrambleText(password.data(), static_cast<int>(password.size()));
         const std::pair<const char*, std::string> mail[] = {
@@ -215,6 +209,30 @@ class UpdateChainTest : public VersionCheckTest
             SetKey("Config.ini", "SMTP options", name, value);
     }
     ~UpdateChainTest() override { QtStartupUi::SetUpdatedProgram({}, {}); }
+
+    // The new program is this build's own executable: what the package installs must start.
+    static std::string NewProgram()
+    {
+        return UpdateSite::Read(trv::test::ProgramDir() + "/trevantor");
+    }
+
+    // The program's package holding `program` with `mode`, signed by the site unless
+    // `signedRight` is false, and the versions that publish it.
+    void ServeProgram(const std::string& program, unsigned mode, bool signedRight = true)
+    {
+        const std::string binary =
+            site.Zip({{"bin/trevantor", program}}, {{"bin/trevantor", mode}});
+        for (const auto& [name, bytes] : {std::pair{"TrevantorConfigUpdatePack.zip", custom},
+                                          std::pair{"TrevantorUpdatePack.zip", binary}}) {
+            site.Serve(std::string("ACME/") + name, bytes);
+            site.Serve(std::string("ACME/") + name + ".sig",
+                       site.Sign("site", signedRight ? bytes : bytes + "x"));
+        }
+        PublishVersions(
+            "[VERSION]\nFILEVERSION1=5\nFILEVERSION2=10\nSHA256=" + site.Sha256(binary) +
+            "\n[CONFIG_VERSION]\nFILEVERSION1=1\nFILEVERSION2=2\nSHA256=" + site.Sha256(custom) +
+            "\n[CONFIGURATION]\nSEND_UPDATES=YES\nRECEIVER=" + token + "\n");
+    }
 
     // Answers the update question with the button once it shows.
     void AnswerQuestion(int button)
@@ -240,6 +258,7 @@ class UpdateChainTest : public VersionCheckTest
     std::string executable;
     std::string restarted;
     std::string token;
+    std::string custom;
 };
 
 TEST_F(UpdateChainTest, YesInstallsNotifiesAndRestarts)
@@ -252,7 +271,14 @@ TEST_F(UpdateChainTest, YesInstallsNotifiesAndRestarts)
     EXPECT_EQ(unexpected, "");
     EXPECT_EQ(app.ExitCode(), kExitStartStopped);
     EXPECT_EQ(restarted, executable);
-    EXPECT_EQ(UpdateSite::Read(executable), "new program");
+    EXPECT_EQ(UpdateSite::Read(executable), NewProgram());
+    // Installed runnable: it starts.
+    EXPECT_NE(std::filesystem::status(executable).permissions() &
+                  std::filesystem::perms::owner_exec,
+              std::filesystem::perms::none);
+    std::string printed;
+    EXPECT_TRUE(trv::CaptureProcessOutput({executable, "--version"}, printed));
+    EXPECT_THAT(printed, ::testing::MatchesRegex("trevantor [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+\n"));
     EXPECT_THAT(UpdateSite::Read(program.File("ACME/Configuration/CustomData.ini")),
                 ::testing::HasSubstr("FILEVERSION2=2"));
     // The custom data first, then the program.
@@ -263,6 +289,45 @@ TEST_F(UpdateChainTest, YesInstallsNotifiesAndRestarts)
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_THAT(SpooledBytes(notices.front()),
                 ::testing::HasSubstr("Configuracion 1.2.0.0 | Ejecutable 5.10.0.0 |"));
+}
+
+TEST_F(UpdateChainTest, AFailedUpdateKeepsTheProgramSendsNoNoticeAndDoesNotRestart)
+{
+    struct Case
+    {
+        const char* name;
+        std::string program;
+        bool signedRight;
+        const char* traced;
+    };
+    const Case cases[] = {
+        {"a program that does not start", "#!/bin/sh\nexit 3\n", true,
+         "the new program ended with 3 on --version"},
+        {"a package of another key", NewProgram(), false, "the signature does not verify"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServeProgram(c.program, 0755, c.signedRight);
+        WriteRegistryValue("Corvane Labs\\Trevantor", "UpdateAskedVersion", "");
+        CTrevantorApp app;
+        QtStartupUi ui(app);
+        app.CompanyAlias = "ACME";
+        asked = false;
+        AnswerQuestion(IDOK);
+        EXPECT_FALSE(ui.CheckLastVersion(app));
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(restarted.empty());
+        EXPECT_EQ(UpdateSite::Read(executable), "old program");
+        EXPECT_FALSE(std::filesystem::exists(program.File("bin/trevantor.bak")));
+        EXPECT_THAT(TraceText(), ::testing::HasSubstr(c.traced));
+        EXPECT_THAT(TraceText(), ::testing::HasSubstr("sin aviso y sin reinicio"));
+        EXPECT_TRUE(SpooledWith(token).empty());
+
+        // The same version is not asked about again.
+        asked = false;
+        EXPECT_FALSE(ui.CheckLastVersion(app));
+        EXPECT_FALSE(asked);
+    }
 }
 
 TEST_F(UpdateChainTest, NoGoesOnWithoutUpdating)

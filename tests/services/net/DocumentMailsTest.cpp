@@ -8,13 +8,17 @@
 #include "KLV/Utils.h"
 #include "NetPeers.h"
 #include "SpooledMail.h"
+#include "document/ResultMails.h"
 #include "services/Smtp.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -65,13 +69,30 @@ class DocumentMailsTest : public DocumentTest
     // which runs at the same time in another process.
     std::unique_ptr<CTrevantorDoc> Open(const std::string& password)
     {
-        WriteConfig("[SMTP options]\nSMTPServer=localhost\nSMTPServerPort=" +
-                    NetPeers::Get("SMTP_STARTTLS_PORT") +
-                    "\nSecurity=1\nUserLoging=trv+document\nUserEmail=planner@example.com\n"
-                    "UserPassword=" +
-                    ScrambledPeerPassword(password) + "\nCCSupportEmail=" + token + "\n");
+        WriteMailConfig(NetPeers::Get("SMTP_STARTTLS_PORT"), 1, "planner@example.com", password);
+        return NewMailingDocument();
+    }
+
+    // `sender` empty: the built-in placeholder.
+    void WriteMailConfig(const std::string& port, int security, const std::string& sender,
+                         const std::string& password = "trv-secret")
+    {
+        WriteConfig("[SMTP options]\nSMTPServer=localhost\nSMTPServerPort=" + port +
+                    "\nSecurity=" + std::to_string(security) +
+                    "\nUserLoging=trv+document\nUserPassword=" + ScrambledPeerPassword(password) +
+                    (sender.empty() ? "" : "\nUserEmail=" + sender) + "\nCCSupportEmail=" + token +
+                    "\n");
+    }
+
+    // Each client waits a quarter of the program's time: a silent server fails in 5 s.
+    std::unique_ptr<CTrevantorDoc> NewMailingDocument()
+    {
         auto document = NewDocument();
-        document->SetMailClientFactory([] { return std::make_unique<CSmtp>(); });
+        document->SetMailClientFactory([] {
+            auto client = std::make_unique<CSmtp>();
+            client->SetWaitScale(0.25);
+            return client;
+        });
         document->SetMailTextDialog(&dialog);
         return document;
     }
@@ -122,9 +143,9 @@ TEST_F(DocumentMailsTest, TheRunsAndReportsMailsArriveWithTheirSubjectsAndRecipi
     document->SendMail(6, false, true, "Trip 4 " + token, "Stops", "driver@example.com;" + token);
     document->WaitForMails();
     const std::string rejections = OneSpooled(Translate("NonPossibleOrders_MailSubject"));
-    EXPECT_NE(
-        rejections.find("\r\nTo: <" + std::string(kMailSupportAddress) + ">,<" + token + ">\r\n"),
-        std::string::npos);
+    EXPECT_NE(rejections.find("\r\nTo: <" + token + ">\r\n"), std::string::npos);
+    EXPECT_NE(rejections.find("\r\nX-Mailer: Trevantor\r\n"), std::string::npos);
+    EXPECT_NE(rejections.find("\r\nMessage-ID: <"), std::string::npos);
     const std::string trip = OneSpooled("Trip 4 " + token);
     EXPECT_NE(trip.find("\r\nTo: <driver@example.com>,<" + token + ">\r\n"), std::string::npos);
 }
@@ -139,6 +160,78 @@ TEST_F(DocumentMailsTest, ARefusedLoginIsTracedAndTheClientGoes)
     const std::string expected = TranslateFormat("SendMailError", "Bad login or password");
     EXPECT_EQ(trace.LinesWith(expected).size(), 1u) << trace.Text();
     EXPECT_TRUE(SpooledWith("Refused " + token).empty());
+}
+
+// A loopback port: listening without ever greeting, or (`listening` false) with nobody there.
+class LoopbackPort
+{
+  public:
+    explicit LoopbackPort(bool listening)
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        if (listening) {
+            ::listen(m_socket, 8);
+        } else {
+            ::close(m_socket);
+            m_socket = -1;
+        }
+    }
+    ~LoopbackPort()
+    {
+        if (m_socket != -1)
+            ::close(m_socket);
+    }
+    std::string Port() const { return std::to_string(m_port); }
+
+  private:
+    int m_socket = -1;
+    int m_port = 0;
+};
+
+TEST_F(DocumentMailsTest, AServerDownSilentOrRefusingSaysWhyAndTheMailIsSentAtTheNextTry)
+{
+    ASSERT_NE(NetPeers::SmtpPort("SMTP_STARTTLS_PORT"), 0);
+    const LoopbackPort down(false);
+    const LoopbackPort silent(true);
+    struct Case
+    {
+        const char* name;
+        std::string port;
+        int security;
+        const char* sender;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"down", down.Port(), 0, "planner@example.com",
+         "The mail server refused the connection or cannot be reached"},
+        {"silent", silent.Port(), 0, "planner@example.com", "Server not responding"},
+        {"refusing the placeholder domain", NetPeers::Get("SMTP_STARTTLS_PORT"), 1, "",
+         "Server returned error after sending MAIL FROM: 550 5.1.8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteMailConfig(c.port, c.security, c.sender);
+        auto document = NewMailingDocument();
+        const TraceCapture trace;
+        document->SendMail(5, false, true, std::string("Kept ") + c.name + " " + token, "text");
+        EXPECT_EQ(trace.LinesWith(TranslateFormat("SendMailError", c.said)).size(), 1u)
+            << trace.Text();
+        EXPECT_EQ(CMailOutbox(CompanyOutboxFolder()).Entries().size(), 1u);
+
+        // The next mail, to a server that takes it, sends the kept one first.
+        document = Open("trv-secret");
+        document->SendMail(5, false, true, std::string("Next ") + c.name + " " + token, "text");
+        EXPECT_FALSE(OneSpooled(std::string("Kept ") + c.name + " " + token).empty());
+        EXPECT_FALSE(OneSpooled(std::string("Next ") + c.name + " " + token).empty());
+        EXPECT_TRUE(CMailOutbox(CompanyOutboxFolder()).Entries().empty());
+    }
 }
 
 } // namespace

@@ -44,7 +44,7 @@ void ConnectToPeer(CSmtp& client)
     client.SetSecurityType(TMailSecurity::startTls);
     client.SetLogin("trv+delivery");
     client.SetPassword("trv-secret");
-    client.SetWaitScale(0.05);
+    client.SetWaitScale(0.75);
 }
 
 } // namespace
@@ -86,7 +86,7 @@ TEST(MailDelivery, AMessageArrivesWholeAndReadsBackByteForByte)
     ReadBackMail(stored.front(), folder);
 
     EXPECT_EQ(SpooledBytes(folder.File("headers")),
-              "Date\nFrom\nX-Mailer\nReply-To\nX-Priority\nTo\nSubject\nMIME-Version\n"
+              "Date\nMessage-ID\nFrom\nX-Mailer\nReply-To\nX-Priority\nTo\nSubject\nMIME-Version\n"
               "Content-Type\n");
     const std::string raw = SpooledBytes(stored.front());
     EXPECT_NE(raw.find("\r\nTo: <first@example.com>,<" + token + ">\r\n"), std::string::npos);

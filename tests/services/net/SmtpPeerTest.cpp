@@ -139,7 +139,7 @@ TEST(SmtpPeer, TlsIsVerifiedBeforeAnyCredentialAndAuthenticationRunsInsideIt)
             client.SetSecurityType(c.security);
             client.SetLogin("trv");
             client.SetPassword("trv-secret");
-            client.SetWaitScale(0.02);
+            client.SetWaitScale(0.3);
             try {
                 client.OpenSession();
             } catch (const ECSmtp& failure) {
@@ -213,7 +213,7 @@ TEST(SmtpPeer, InsideTlsRepliesStayBoundedAndAClosedServerEndsOnlyItsExchange)
             CSmtp client;
             client.SetSMTPServer("localhost", peer.Port());
             client.SetSecurityType(TMailSecurity::startTls);
-            client.SetWaitScale(0.005);
+            client.SetWaitScale(0.075);
             try {
                 client.OpenSession();
             } catch (const ECSmtp& failure) {
