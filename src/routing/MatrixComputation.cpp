@@ -163,8 +163,11 @@ bool CRoutingMapAndGuide::CalculateDistancesAndWriteDst(const std::vector<int>& 
     m_bBusy = 0;
     HideProgress();
     // After the bar is hidden, so that a caption saying which places got straight lines stays.
-    if (!m_bCancelled)
+    if (!m_bCancelled) {
+        for (const int node : nodes)
+            m_PlacesOnRoads[node] = true;
         ComprobarNegativos(nodes, m_pPendingNodes);
+    }
     return m_bCancelled == 0;
 }
 
@@ -322,6 +325,11 @@ void CRoutingMapAndGuide::ListUnroutableNodes(std::vector<int> failing)
             !CheckAbnormalNode(found->x, found->y, std::to_string(node), found->city))
             unroutable.push_back(node);
     }
+    // Failed pairs whose places all reach the roads elsewhere (a one-way street, a closed
+    // bridge) still are straight lines: both places are named.
+    const std::vector<int>& straight = unroutable.empty() ? failing : unroutable;
+    for (const int node : straight)
+        m_PlacesOnRoads[node] = false;
     m_CheckedNodes.RemoveAll();
     for (int index = 0; index < list.GetSize(); ++index)
         m_CheckedNodes.AppendChecked(
@@ -339,10 +347,21 @@ void CRoutingMapAndGuide::ListUnroutableNodes(std::vector<int> failing)
     SayStraightLinesFor(lines);
 }
 
+std::vector<int> CRoutingMapAndGuide::StraightLinePlaces() const
+{
+    std::vector<int> straight;
+    for (const auto& [node, onRoads] : m_PlacesOnRoads)
+        if (!onRoads)
+            straight.push_back(node);
+    return straight;
+}
+
 void CRoutingMapAndGuide::SayStraightLinesFor(const std::vector<std::string>& lines)
 {
     TRV_TRACE(1, "CRoutingMapAndGuide::ComprobarNegativos",
               "Nodos sin carretera, distancias en linea recta: %d", static_cast<int>(lines.size()));
+    for (const std::string& line : lines)
+        TRV_TRACE(1, "CRoutingMapAndGuide::ComprobarNegativos", "Sin carretera: %s", line.c_str());
     trv::GetProgress().SetCaption(Translate("NodesNotOnRoads"));
     trv::GetUserPrompt().ShowMessageList("NodesNotOnRoads", Translate("NodesNotOnRoads"), lines);
 }

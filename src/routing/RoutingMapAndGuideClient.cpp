@@ -118,6 +118,7 @@ void CRoutingMapAndGuide::ReleaseRoadData()
     m_pRouting->Close();
     m_bInitialised = 0;
     m_bNoRoadDataTraced = false;
+    m_PlacesOnRoads.clear();
 }
 
 void CRoutingMapAndGuide::AdviseEvents()

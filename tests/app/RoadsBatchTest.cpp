@@ -10,6 +10,7 @@
 #include "document/TimerService.h"
 #include "routing/DistancesArray.h"
 #include "routing/MatrixWorker.h"
+#include "routing/RoadDataCheck.h"
 #include "routing/RoutingContext.h"
 #include "routing/RoutingMapAndGuideClient.h"
 #include "zip/ZipArchive.h"
@@ -176,6 +177,68 @@ TEST_F(RoadsBatchTest, StraightLinesSayWhyAndFailUnlessAskedFor)
         }
         // The plan is still written: the planner may use it, knowing what it is.
         EXPECT_TRUE(fs::is_regular_file(program.Path() / "Lines.opt"));
+    }
+}
+
+// The Madrid company on Monaco's roads: every place is off the road data, so every one is on
+// straight lines; the line says so with the first codes instead of "roads", the whole list lies
+// beside the plan, and the run ends with a code of its own.
+TEST_F(RoadsBatchTest, PlacesOffTheRoadsAreCountedNamedAndFailTheRun)
+{
+    TRV_REQUIRE_EVAL_ROADS();
+    WriteSampleCompany();
+    AskForRoads(EvalRoads::Folder());
+    std::string printed;
+    ASSERT_EQ(RunProgram(kNoDisplay, "/BATCH /Demo / / /G2 /Madrid.opt", printed),
+              kBatchExitPlacesOnStraightLines)
+        << printed;
+    EXPECT_THAT(DistancesLine(printed),
+                ::testing::StartsWith("Distances: roads (" + EvalRoads::Folder() +
+                                      "), 142 of 142 places on straight lines: "))
+        << printed;
+    EXPECT_THAT(DistancesLine(printed), HasSubstr("CLI-"));
+    EXPECT_THAT(printed, HasSubstr(BatchExitReason(kBatchExitPlacesOnStraightLines)));
+    const std::string listed =
+        trv::test::ReadFileBytes(program.Path() / "Madrid.StraightLines.txt");
+    EXPECT_THAT(listed, ::testing::StartsWith("Places on straight lines: 142 of 142"));
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 143);
+    EXPECT_TRUE(fs::is_regular_file(program.Path() / "Madrid.opt"));
+}
+
+// Road data damaged in place after they were found sound, at the same size and with their files'
+// times kept: refused as damaged by the content's digest, never a crash, whether the matrix is
+// computed in the program or by two workers.
+TEST_F(RoadsBatchTest, DataDamagedBehindASoundVerdictAreRefusedNotACrash)
+{
+    TRV_REQUIRE_EVAL_ROADS();
+    WriteMonacoCompany();
+    const fs::path damaged = program.Path() / "damaged-roads";
+    fs::copy(EvalRoads::Folder(), damaged);
+    std::string error;
+    ForgetRoadDataVerdicts();
+    ASSERT_TRUE(CheckRoadDataSound(damaged.string(), error)) << error;
+    const fs::path segments = damaged / "segments.mem";
+    const fs::file_time_type time = fs::last_write_time(segments);
+    std::string bytes = trv::test::ReadFileBytes(segments);
+    std::mt19937 random(186);
+    for (std::size_t at = 12; at < bytes.size(); ++at)
+        bytes[at] = static_cast<char>(random());
+    trv::test::WriteFileBytes(segments, bytes);
+    fs::last_write_time(segments, time);
+
+    for (const bool workers : {false, true}) {
+        SCOPED_TRACE(workers ? "two workers" : "in the program");
+        AskForRoads(damaged.string());
+        if (!workers)
+            fs::remove(program.Path() / kMatrixWorkerProgram);
+        std::string printed;
+        EXPECT_EQ(RunProgram(kNoDisplay, "/BATCH /ACME / / /G2 /Damaged.opt", printed),
+                  kBatchExitStraightLines)
+            << printed;
+        EXPECT_THAT(DistancesLine(printed),
+                    ::testing::StartsWith("Distances: straight lines (the road data in " +
+                                          damaged.string() + " are damaged"))
+            << printed;
     }
 }
 
