@@ -28,6 +28,11 @@ TEngineProfile MakeRouteProfile(const TSpeedTable& table, const CUserParameters&
 // the one profile of routes, matrices and matrix workers.
 TEngineProfile ReadRouteProfile(const std::string& speedFile);
 
+// The cell of a leg to or from a place the roads lead to but do not reach (cut off by a
+// closure): no plan can drive it.
+inline constexpr float kRefusedLegKm = 10000.0f;
+inline constexpr int kRefusedLegMinutes = 100000;
+
 // A node the straight-line fill must give cells to, with the number of cells it lacks.
 struct TPendingNode
 {
@@ -214,8 +219,9 @@ class CRoutingMapAndGuide : public CRouting, private RoutingEngineEvents
     void SayStraightLines(const std::string& reason);
     void SayStraightLinesFor(const std::vector<std::string>& lines);
     // Checks the nodes of failed pairs on the roads, records them in the checked list and says
-    // which ones the roads do not reach; those are the matrix's places on straight lines.
-    void ListUnroutableNodes(std::vector<int> failing);
+    // which ones the roads do not reach; those are the matrix's places on straight lines. The
+    // nodes among them that lie beside a road no route reaches (cut off), ascending.
+    std::vector<int> ListUnroutableNodes(std::vector<int> failing);
     void GetRouteCalculated(int route);
     void ReleaseRoute(int& slot);
     void HideProgress();

@@ -8,6 +8,8 @@
 #include "TestPaths.h"
 #include "platform/Progress.h"
 #include "platform/UserPrompt.h"
+#include "routing/DistancesArray.h"
+#include "routing/RoadEditor.h"
 #include "routing/RoutingContext.h"
 #include "routing/RoutingMapAndGuideClient.h"
 #include "routing/RoutinoEngine.h"
@@ -457,6 +459,51 @@ TEST(RoadDataTest, TheToolPreparesXmlExtractsWhateverTheirFirstLineOrName)
     std::string printed;
     EXPECT_EQ(RunRoadsTool(cut, folder.File("roads-cut"), printed), 1);
     EXPECT_NE(printed.find(kDamagedExtract), std::string::npos) << printed;
+}
+
+// A closure that cuts a customer off (the spur at 2.08 E, 41.03 N closed where it leaves the
+// primary road) made its legs straight lines, shorter and quicker than the road it lost. The
+// place is now named as cut off and its legs are refused; the others keep their roads.
+TEST(RoadDataTest, APlaceAClosureCutsOffIsNamedAndItsLegsRefused)
+{
+    trv::test::TempFolder folder;
+    const std::string roads = folder.File("roads");
+    std::string error;
+    ASSERT_TRUE(PrepareRoadData(trv::test::RoadFixture::Extract(), roads, true, error)) << error;
+    ResetRoutingContext();
+    const std::vector<int> nodes = AddClassNodes({{2.05, 41.02}, {2.09, 41.035}, {2.03, 41.02}});
+    trv::RecordingUserPrompt prompt;
+    CRoutingMapAndGuide provider;
+    provider.SetMatrixWorkerPath("/nowhere/worker");
+    ASSERT_TRUE(provider.EspabilaMatriz(roads));
+    provider.RoadEditorDb().Release();
+    ASSERT_TRUE(provider.RoadEditorDb().Open(folder.File("closures.sqlite")));
+    const trv::OleDate date(46000.0);
+    CDistancesArray open;
+    ASSERT_TRUE(provider.CalculateMatrix(2, nodes, open, date, 0, 0));
+    EXPECT_TRUE(provider.StraightLinePlaces().empty());
+    const TDistanceCell road = open.Cell(0, 1);
+    ASSERT_GT(road.km, 0.0f);
+
+    const long long author = provider.RoadEditorDb().AddAuthor("tests", "");
+    ASSERT_TRUE(
+        provider.RoadEditorDb().WriteEntry(34, 0, CRoadEditor::kFirstKind, true, true, author));
+    CDistancesArray closed;
+    ASSERT_TRUE(provider.CalculateMatrix(2, nodes, closed, date, 0, 0));
+    EXPECT_EQ(provider.RoadDataPreparations(), 1);
+    EXPECT_EQ(provider.StraightLinePlaces(), std::vector<int>{nodes[1]});
+    EXPECT_EQ(provider.RoadMatrixPlaces(), 3);
+    for (const auto& [from, to] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{2, 1}}) {
+        SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+        EXPECT_GE(closed.Cell(from, to).km, road.km);
+        EXPECT_GE(closed.Cell(from, to).minutes, road.minutes);
+        EXPECT_EQ(closed.Cell(from, to).km, kRefusedLegKm);
+    }
+    EXPECT_EQ(closed.Cell(0, 2).km, open.Cell(0, 2).km);
+    ASSERT_FALSE(prompt.calls.empty());
+    EXPECT_NE(prompt.calls.back().text.find("41.035"), std::string::npos)
+        << prompt.calls.back().text;
+    ResetRoutingContext();
 }
 
 } // namespace
