@@ -1,6 +1,7 @@
 #include "document/DistancesReport.h"
 
 #include "KLV/Trace.h"
+#include "document/DocumentRunViews.h"
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
@@ -129,4 +130,10 @@ bool WriteStraightLinePlaces(const TDistancesReport& report, const std::string& 
     TRV_TRACE(1, "WriteStraightLinePlaces", "No se puede escribir %s: %s", file.c_str(),
               reason.c_str());
     return false;
+}
+
+void CTrevantorDoc::ShowDistancesUsed()
+{
+    if (m_views)
+        m_views->ShowDistances("Distances: " + ReportDistances(*this).Text());
 }

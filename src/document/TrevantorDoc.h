@@ -752,6 +752,8 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     void MailError(const std::string& text) override;
 
     void ShowLocatorPane(bool show) override;
+    // The status bar and the info panel get the distances line (DistancesReport.h).
+    void ShowDistancesUsed() override;
     void ShowInfoPane(bool show) override;
     void ClearPendingRoutes() override;
     void PauseTimers(bool pause) override;
