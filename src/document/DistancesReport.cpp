@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 namespace {
@@ -20,21 +21,29 @@ namespace {
 // Codes shown on the one line; the file and the trace hold them all.
 constexpr std::size_t kCodesOnTheLine = 5;
 
-// The code of the place at `node`: the first customer or warehouse there, else the node's own.
-std::string PlaceCode(int node, const CNode* place)
+// The code of each node's place: the first customer there, else the first warehouse.
+std::map<int, std::string> PlaceCodes()
 {
+    std::map<int, std::string> codes;
+    const auto add = [&codes](const TLocationData& location) {
+        if (location.nodeIndex >= 0 && !location.code.empty())
+            codes.try_emplace(location.nodeIndex, location.code);
+    };
     const COrders& orders = ModelContext().orders;
-    for (int index = 0; index < orders.GetSize(); ++index) {
-        const TLocationData& location = orders[index]->customer.location;
-        if (location.nodeIndex == node && !location.code.empty())
-            return location.code;
-    }
+    for (int index = 0; index < orders.GetSize(); ++index)
+        add(orders[index]->customer.location);
     const CWareHouses& wareHouses = ModelContext().wareHouses;
-    for (int index = 0; index < wareHouses.GetSize(); ++index) {
-        const TLocationData& location = wareHouses[index]->location;
-        if (location.nodeIndex == node && !location.code.empty())
-            return location.code;
-    }
+    for (int index = 0; index < wareHouses.GetSize(); ++index)
+        add(wareHouses[index]->location);
+    return codes;
+}
+
+// The place's code, else the node's own.
+std::string PlaceCode(const std::map<int, std::string>& codes, int node, const CNode* place)
+{
+    const auto found = codes.find(node);
+    if (found != codes.end())
+        return found->second;
     if (place != nullptr && !place->nodeCode.empty())
         return place->nodeCode;
     return "node " + std::to_string(node);
@@ -97,9 +106,12 @@ TDistancesReport ReportDistances(CTrevantorDoc& document)
     report.folder = routing.RoadFolder();
     report.places = routing.RoadMatrixPlaces();
     const CSchNodesList& nodes = RoutingContext().nodes;
-    for (const int node : routing.StraightLinePlaces()) {
+    const std::vector<int> straight = routing.StraightLinePlaces();
+    const std::map<int, std::string> codes =
+        straight.empty() ? std::map<int, std::string>() : PlaceCodes();
+    for (const int node : straight) {
         const CNode* place = nodes.GetNode(node);
-        report.straightCodes.push_back(PlaceCode(node, place));
+        report.straightCodes.push_back(PlaceCode(codes, node, place));
         report.straightLines.push_back(PlaceLine(report.straightCodes.back(), node, place));
     }
     return report;
