@@ -3,6 +3,7 @@
 #include "KLV/Trace.h"
 #include "app/TrevantorApp.h"
 #include "document/BatchRun.h"
+#include "document/DistancesReport.h"
 #include "document/TimerService.h"
 #include "document/TrevantorDoc.h"
 #include "params/Parameters.h"
@@ -18,30 +19,6 @@
 namespace {
 
 constexpr unsigned kCloseCommand = 57602;
-
-// Which distances the plan's matrices hold: "roads (<folder>)" or "straight lines (<reason>)".
-// `unasked` when they are straight lines and roads were asked for.
-std::string DistancesUsed(CTrevantorDoc& document, bool& unasked)
-{
-    unasked = false;
-    if (UserParameters().EuclideanInEffect == 1)
-        return "straight lines (the planner asked for them: \"Euclidean\" is on)";
-    const CRoutingMapAndGuide& routing = document.RoutingClient();
-    const auto& matrices = RoutingContext().matrices;
-    const bool straight =
-        !routing.IsReady() || std::any_of(matrices.begin(), matrices.end(), [](const auto& matrix) {
-            return matrix && matrix->GetStraightLineFlag() != 0;
-        });
-    if (!straight)
-        return "roads (" + routing.RoadFolder() + ")";
-    unasked = true;
-    std::string reason = routing.StraightLinesReason();
-    if (reason.empty())
-        reason = routing.RoadDataProblem();
-    if (reason.empty())
-        reason = "no road data has been opened";
-    return "straight lines (" + reason + ")";
-}
 
 // The running-time end (the timer's or the generation limit's) has run.
 bool RunEndRan(const CTrevantorDoc& document)
@@ -62,13 +39,19 @@ void CHeadlessFrame::OnMainWindowCommand(unsigned id)
         BatchSummary summary;
         CollectBatchSummary(m_document, summary);
         PrintBatchSummary(summary, stdout);
-        bool unasked = false;
-        std::printf("Distances: %s\n", DistancesUsed(m_document, unasked).c_str());
+        const TDistancesReport distances = ReportDistances(m_document);
+        std::printf("Distances: %s\n", distances.Text().c_str());
+        if (!summary.planPath.empty() && !distances.allStraight &&
+            WriteStraightLinePlaces(distances, summary.planPath) &&
+            !distances.straightLines.empty())
+            std::printf("Places on straight lines: %s\n",
+                        StraightLinePlacesFile(summary.planPath).c_str());
         std::fflush(stdout);
         if (summary.planPath.empty())
             exitCode = kBatchExitPlanNotSaved;
-        else if (unasked)
-            exitCode = kBatchExitStraightLines;
+        else if (distances.Incomplete())
+            exitCode =
+                distances.allStraight ? kBatchExitStraightLines : kBatchExitPlacesOnStraightLines;
     }
     m_document.OnCloseDocument();
     m_closed = true;
@@ -76,7 +59,10 @@ void CHeadlessFrame::OnMainWindowCommand(unsigned id)
     if (m_exitCode != kBatchExitOk) {
         TRV_TRACE(1, "CHeadlessFrame::OnMainWindowCommand", "Fin del lote con código %d: %s",
                   m_exitCode, BatchExitReason(m_exitCode));
-        std::fprintf(stderr, "trevantor: %s\n", BatchExitReason(m_exitCode));
+        const std::string detail =
+            m_exitCode == m_document.GetBatchExitCode() ? m_document.GetBatchExitDetail() : "";
+        std::fprintf(stderr, "trevantor: %s%s%s\n", BatchExitReason(m_exitCode),
+                     detail.empty() ? "" : ": ", detail.c_str());
     }
     // Nothing happens when no loop runs (tests step the timers by hand).
     QCoreApplication::exit(m_exitCode);

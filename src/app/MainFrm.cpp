@@ -223,6 +223,10 @@ void CMainFrame::CreateStatusBar()
         m_panes[element] = pane;
     }
     m_panes[4]->setToolTip(QString::fromStdString(Translate("Progress")));
+    // Left of the panes, stretched: the line may name places.
+    m_distancesPane = new QLabel(bar);
+    m_distancesPane->setObjectName("DistancesPane");
+    bar->addWidget(m_distancesPane, 1);
     m_statusPanes = std::make_unique<CFrameStatusPanes>(*bar, m_panes);
     InstallStatusPanes(m_statusPanes.get());
 }
@@ -341,6 +345,21 @@ void CMainFrame::ShowStatusMessage(const std::string& text)
     UpdateProgressPane();
 }
 
+void CMainFrame::ShowDistances(const std::string& line)
+{
+    m_distancesLine = line;
+    if (m_distancesPane != nullptr)
+        m_distancesPane->setText(QString::fromStdString(line));
+    if (m_infoPane != nullptr)
+        m_infoPane->setWindowTitle(QString::fromStdString(InfoPaneTitle()));
+}
+
+std::string CMainFrame::InfoPaneTitle() const
+{
+    const std::string title = Translate("INFO");
+    return m_distancesLine.empty() ? title : title + " - " + m_distancesLine;
+}
+
 void CMainFrame::UpdateProgressPane()
 {
     // The pane says so only while distances are being calculated; idle, it is blank.
@@ -410,6 +429,7 @@ void CMainFrame::ShowInfoPane(bool show)
 {
     if (m_infoPane == nullptr) {
         m_infoPane = CreatePane("INFO", kInfoPaneId, 590, 559, CDlgInfo::kTemplateId, true);
+        m_infoPane->setWindowTitle(QString::fromStdString(InfoPaneTitle()));
         // Docked below the map, a third of the screen high: its lists show their rows once the
         // window is maximised, whatever its size now.
         const int third = screen() != nullptr ? screen()->availableGeometry().height() / 3 : 0;

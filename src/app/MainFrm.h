@@ -136,6 +136,11 @@ class CMainFrame : public CPlainMainWindow,
     void ShowRunCategory(bool show) override;
     void ShowStatusTotals(const TStatusTotals& totals) override;
     void ShowStatusMessage(const std::string& text) override;
+    void ShowDistances(const std::string& line) override;
+    // "INFO", and the distances line once there is one.
+    std::string InfoPaneTitle() const;
+    // The status bar's distances line; blank before the first matrices.
+    QLabel* DistancesPane() const { return m_distancesPane; }
     // Says in the status bar that the command cannot run in this installation, never nothing.
     void ReportUnavailableCommand(unsigned id);
     // The new-plan command a run's end asks for comes here; the close goes on as before.
@@ -205,6 +210,8 @@ class CMainFrame : public CPlainMainWindow,
     std::unique_ptr<IStatusPanes> m_statusPanes;
     QDockWidget* m_locatorPane = nullptr;
     QDockWidget* m_infoPane = nullptr;
+    QLabel* m_distancesPane = nullptr;
+    std::string m_distancesLine;
     CQueueListener* m_queue = nullptr;
     const DocumentRunViews* m_mapViews = nullptr;
     std::unique_ptr<CQueueRequestHandler> m_queueRequests;

@@ -15,6 +15,7 @@
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
 #include "params/Profiles.h"
+#include "platform/DurableFile.h"
 #include "platform/InstanceLock.h"
 #include "platform/Path.h"
 #include "platform/Profile.h"
@@ -67,18 +68,36 @@ bool IsFile(const std::string& path)
 
 // The first argument from `first` on that is no flag: the plan file the command line opens.
 // Flags start with "/" as absolute paths do: an absolute path counts as a file when a file is
-// there. A batch run's own words come first and are never the plan ("3" is its period).
+// there. A batch run's own six words come first and are never the plan ("3" is its period);
+// what follows them is the plan, there or not, so that a plan missing is said, not replaced.
 std::string FileToOpen(const std::vector<std::string>& arguments, std::size_t first)
 {
     for (std::size_t index = first; index < arguments.size(); ++index) {
         const std::string& argument = arguments[index];
         if (argument.starts_with('-'))
             continue;
-        if (!argument.starts_with('/') ||
+        if (first > 0 || !argument.starts_with('/') ||
             (argument.find('/', 1) != std::string::npos && IsFile(argument)))
             return argument;
     }
     return {};
+}
+
+// The temporary files that killed runs left in the company's folders, where its definitions
+// write their results ("../Outputs/StopPoints.txt"): a live run's stay.
+void SweepCompanyTemporaries(const std::string& programFolder, const std::string& alias)
+{
+    const std::string company = trv::FindPathNoCase(programFolder + alias);
+    if (company.empty())
+        return;
+    int removed = 0;
+    for (const char* folder : {"", "/Configuration", "/Outputs"}) {
+        const std::string found = trv::FindPathNoCase(company + folder);
+        if (!found.empty())
+            removed += trv::RemoveStaleTemporariesIn(found);
+    }
+    if (removed > 0)
+        APP_TRACE(2, "InitInstance", "Archivos temporales abandonados borrados: %d", removed);
 }
 
 // The one line a batch run that cannot open its plan prints.
@@ -324,6 +343,7 @@ bool CTrevantorApp::InitInstance(const std::vector<std::string>& arguments, Star
     }
 
     DeleteTempFiles();
+    SweepCompanyTemporaries(program, CompanyAlias);
     m_ui->DestroySplash();
     if (!skipStartingDialog && m_document->CheckPreviousClose() != -1)
         CheckWizard();

@@ -94,19 +94,24 @@ void ReadRunEnd(const std::string& word, TBatchCommandLine& line)
     line.runningTimeValid = true;
 }
 
+// The longest planning horizon the parameters hold ("AvailableDays" stops there).
+constexpr int kMaximumPeriodDays = 1000;
+
 // Word 3: the period in days, with the "/" every other word has or without it; "/" or nothing
-// is one day. Anything but a whole number above 0 leaves the period invalid: a plan of 0 days
-// would be no plan.
+// is one day. Anything but a whole number from 1 to the longest horizon leaves the period
+// invalid: a plan of 0 days would be no plan.
 void ReadPeriod(const std::string& word, TBatchCommandLine& line)
 {
     if (word.empty() || word == "/")
         return;
     const std::string days = word.starts_with('/') ? word.substr(1) : word;
     int count = 0;
-    if (!AllDigits(days) || !trv::TryParseInt(days, count) || count <= 0) {
+    if (!AllDigits(days) || !trv::TryParseInt(days, count) || count <= 0 ||
+        count > kMaximumPeriodDays) {
         line.periodValid = false;
         return;
     }
+    line.periodGiven = true;
     line.periodDays = count;
 }
 
@@ -158,8 +163,9 @@ TBatchCommandLine ParseBatchWords(const std::vector<std::string>& words, const t
     if (!date.empty() && date != "/") {
         line.dateGiven = true;
         line.date = CommandLineDate(date, today);
-        ReadPeriod(word(3), line);
     }
+    // Checked whatever the date word says: a wrong period is never run with another.
+    ReadPeriod(word(3), line);
     const std::string runningTime = word(4);
     if (!runningTime.empty()) {
         ReadRunEnd(runningTime, line);
@@ -201,6 +207,9 @@ const char* BatchExitReason(int exitCode)
     case kBatchExitNoSearch:
         return "the search could not start, and its generations were the run's only end: no "
                "vehicle or no order to plan (see the trace)";
+    case kBatchExitPlacesOnStraightLines:
+        return "some of the plan's places are on straight lines where roads were asked for: the "
+               "roads do not reach them (the list is beside the plan)";
     case kBatchExitNoParameters:
         return "the planning parameters cannot be read";
     default:
@@ -272,9 +281,10 @@ void CTrevantorDoc::OnBatchTimer()
         SetTimer(kTimerNoImprovementStop, kNoImprovementPeriodMs);
 }
 
-void CTrevantorDoc::EndBatch(int exitCode)
+void CTrevantorDoc::EndBatch(int exitCode, const std::string& detail)
 {
     m_batchExitCode = exitCode;
+    m_batchExitDetail = detail;
     PostMainWindowCommand(kCloseCommand);
 }
 
@@ -320,8 +330,9 @@ void CTrevantorDoc::StartBatchProcess()
     trv::OleDate date = line.date;
     int period = line.periodDays;
     if (!line.dateGiven) {
-        period = GetBatchSchedulingPeriod();
         date = GetBatchDate();
+        if (!line.periodGiven)
+            period = GetBatchSchedulingPeriod();
     }
     // A date that is not one is never handed on: the batch ends before anything is armed.
     if (!date.IsValid()) {
@@ -356,7 +367,7 @@ void CTrevantorDoc::StartBatchProcess()
     if (!PedidosImportar(3, false, false, "")) {
         BATCH_TRACE(1, "StartBatchProcess", "No se han podido leer los pedidos del lote");
         KillTimer(kRunningTimeStartTimer);
-        EndBatch(kBatchExitOrdersUnreadable);
+        EndBatch(kBatchExitOrdersUnreadable, m_ordersImportProblem);
         return;
     }
     const bool exitIfNoOrders =

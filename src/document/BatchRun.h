@@ -40,6 +40,9 @@ enum TBatchExitCode : int
     kBatchExitPlanUnreadable = 12,
     // Play built no search (no vehicle, no order to plan ...): nothing would end the run.
     kBatchExitNoSearch = 13,
+    // Roads were asked for and some of the plan's places are on straight lines all the same:
+    // the roads do not reach them (the plan is saved, with the list beside it).
+    kBatchExitPlacesOnStraightLines = 14,
     // The company's planning parameters cannot be read.
     kBatchExitNoParameters = 255,
 };
@@ -59,8 +62,10 @@ struct TBatchCommandLine
     // Invalid when word 2 is not a date.
     trv::OleDate date;
     int periodDays = 1;
-    // False when word 3 is neither "/" nor a whole number of days above 0, with or without
-    // its "/".
+    // Word 3 a number of days, whatever word 2 is: it replaces "Batch.ini"'s period.
+    bool periodGiven = false;
+    // False when word 3 is neither "/" nor a whole number of days from 1 to 1000, with or
+    // without its "/".
     bool periodValid = true;
     // Word 4 given: the run ends by itself, after a running time or a number of generations.
     bool runningTimeGiven = false;

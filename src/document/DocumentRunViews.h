@@ -129,6 +129,9 @@ class DocumentRunViews
     virtual bool ActivateRibbonCategory(const std::string& /*key*/) { return false; }
     virtual void ResetStatusProgress() {}
     virtual void ShowStatusTotals(const TStatusTotals& /*totals*/) {}
+    // Which distances the plan's matrices hold ("Distances: roads (...)"), in the status bar and
+    // the info panel until the next matrices.
+    virtual void ShowDistances(const std::string& /*line*/) {}
     // A passing note in the status bar: what a command did or why it did nothing.
     virtual void ShowStatusMessage(const std::string& /*text*/) {}
     // A command posted to the main window (57602 closes the program).

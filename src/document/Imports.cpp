@@ -443,10 +443,13 @@ bool CTrevantorDoc::PedidosImportar(int mode, bool append, bool askDate, const s
         CSmartStringArray errors;
         bool appendFile = append;
         // The first file replaces when asked to; the others are added to it.
+        m_ordersImportProblem.clear();
         for (const std::string& file : files) {
             read = SelectOrders(mode, file, false, model.planningDate, errors, true, false,
                                 appendFile, filter) != 0 &&
                    read;
+            if (!read && m_ordersImportProblem.empty() && errors.GetSize() > 0)
+                m_ordersImportProblem = errors[0];
             appendFile = true;
         }
         // Road distances computed for the orders before the import are not used.

@@ -495,6 +495,13 @@ bool CTrevantorDoc::LoadDistanceFiles(const std::string& base)
     return loaded;
 }
 
+static std::string OrderProblemInMember(const std::string& problem)
+{
+    // The member is named already; the file name the import gives is the unpacked copy's.
+    const std::size_t line = problem.find("line ");
+    return line == std::string::npos ? problem : problem.substr(line);
+}
+
 void CTrevantorDoc::NoteOpenProblem(const std::string& problem)
 {
     DOC_TRACE(1, "LoadSolutionFiles", "%s", problem.c_str());
@@ -591,7 +598,10 @@ int CTrevantorDoc::LoadSolutionFiles(const std::string& requestedBase)
     if (!ordersRead) {
         DOC_TRACE(1, "LoadSolutionFiles", "La función SelectOrders %s ha devuelto error",
                   (base + ".ord").c_str());
-        NoteOpenProblem(stem + ".ord: the orders cannot be read");
+        // The import's own reason names the line: "line 3: PRODUCT_TYPE 34 ...".
+        NoteOpenProblem(stem + ".ord: " +
+                        (orderErrors.GetSize() > 0 ? OrderProblemInMember(orderErrors[0])
+                                                   : std::string("the orders cannot be read")));
         result = 1;
     }
     const bool resourcesRead =

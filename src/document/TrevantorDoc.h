@@ -539,6 +539,8 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     }
     // What a batch run ends with: 0, or why it could not start (TBatchExitCode).
     int GetBatchExitCode() const { return m_batchExitCode; }
+    // What the exit code's reason leaves open ("Orders.ord: line 3: ..."); empty when nothing.
+    const std::string& GetBatchExitDetail() const { return m_batchExitDetail; }
     // The batch run's end beyond the whole minutes of `RunningTimeLimit`: the exact running time
     // of a decimal word 4, or a generation count; and when its search ran.
     struct TBatchRunEnd
@@ -771,6 +773,8 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     void MailError(const std::string& text) override;
 
     void ShowLocatorPane(bool show) override;
+    // The status bar and the info panel get the distances line (DistancesReport.h).
+    void ShowDistancesUsed() override;
     void ShowInfoPane(bool show) override;
     void ClearPendingRoutes() override;
     void PauseTimers(bool pause) override;
@@ -894,7 +898,7 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
 
     // The batch run's steps.
     void OnBatchTimer();
-    void EndBatch(int exitCode);
+    void EndBatch(int exitCode, const std::string& detail = {});
     trv::OleDate Today() const;
 
     // The planner's rules' steps.
@@ -1126,6 +1130,9 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     CAdditionalMenuHandler* m_menuHandler = nullptr;
     std::function<void(unsigned id)> m_mainWindowSink;
     int m_batchExitCode = 0;
+    std::string m_batchExitDetail;
+    // Why the last orders' import failed, as the import said it first.
+    std::string m_ordersImportProblem;
     TBatchRunEnd m_batchRunEnd;
 
     // ---- Fleet-service confirmations and mail (FleetConfirmations.cpp, ResultMails.cpp) ------

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <set>
 #include <unordered_set>
@@ -92,6 +93,64 @@ void ApplyRelationCode(COrder& order, int frequency, int pieceCounter)
         relation = order.Text(ORDER_CODE);
     if (pieceCounter > 0)
         relation = trv::FormatC("%s-%d", relation.c_str(), pieceCounter / frequency);
+}
+
+// Product types are bits of a 32-bit mask; 0 (or less) is a line without a type.
+constexpr int kMostProductTypes = 32;
+
+// "YYYY-MM-DD", the one date form nobody reads another way: invalid for anything else.
+trv::OleDate ParseIsoDate(std::string_view text)
+{
+    const auto digits = [text](std::size_t from, std::size_t count) {
+        return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from),
+                           text.begin() + static_cast<std::ptrdiff_t>(from + count),
+                           [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !digits(0, 4) || !digits(5, 2) ||
+        !digits(8, 2))
+        return trv::OleDate::Invalid();
+    const trv::OleDate date(trv::ParseInt(text.substr(0, 4)), trv::ParseInt(text.substr(5, 2)),
+                            trv::ParseInt(text.substr(8, 2)));
+    return date.IsValid() ? date : trv::OleDate::Invalid();
+}
+
+// The number the format's run of `letter` marks in a text of its shape; -1 without one.
+int DatePart(std::string_view text, std::string_view format, char letter)
+{
+    const std::size_t first = format.find(letter);
+    if (first == std::string_view::npos)
+        return -1;
+    const std::size_t last = format.find_last_of(letter);
+    int value = -1;
+    return trv::TryParseInt(text.substr(first, last - first + 1), value) ? value : -1;
+}
+
+// Day 0 (30 December 1899) is how a plan writes an order without that date; a text that
+// merely failed to read comes back as day 0 too.
+bool WritesDayZero(std::string_view text, std::string_view format)
+{
+    const int year = DatePart(text, format, 'Y');
+    return DatePart(text, format, 'D') == 30 && DatePart(text, format, 'M') == 12 &&
+           (year == 1899 || year == 99);
+}
+
+// Whether a date text has the shape its declared format gives it: a digit for each D, M, Y and
+// W, every other character as written ("DD/MM/YYYY" takes "01/03/2027", not "3/1/2027"). A
+// time after the date is left to the reader.
+bool HasDeclaredShape(std::string_view text, std::string_view format)
+{
+    text = text.substr(0, text.find(' '));
+    format = format.substr(0, format.find(' '));
+    if (format.empty())
+        return true;
+    if (text.size() != format.size())
+        return false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const bool digit = std::string_view("DMYW").find(format[at]) != std::string_view::npos;
+        if (digit ? (text[at] < '0' || text[at] > '9') : text[at] != format[at])
+            return false;
+    }
+    return true;
 }
 
 bool IsSet(const CTimeWindow& window)
@@ -178,8 +237,25 @@ class COrdersReader
     const std::set<std::string>& InfoLines() const { return m_infoLines; }
     // Every order present before the import gets its lines back in their recorded order.
     void RestoreLineOrders();
+    // Moves what the import refused (each with its file, line and field) into `messages`.
+    void TakeProblems(CSmartStringArray& messages);
 
   private:
+    // The current record's file and line ("Orders.ord: line 12"), `lineOffset` lines on.
+    std::string RecordPlace(int lineOffset);
+    void Refuse(const std::string& problem);
+    // A date field of the record (of its line `lineOffset`) as the definition writes it, or as
+    // ISO 8601 ("2027-03-01"); `fallback` when empty, and refused (with `fallback`) when
+    // neither reads it.
+    trv::OleDate ReadDate(CFieldRecord& record, const char* field, const trv::OleDate& fallback,
+                          int lineOffset);
+    trv::OleDate ReadDate(const char* field, const trv::OleDate& fallback);
+    // The record's dates and product types; false (each refused) when one cannot be used.
+    bool CheckRecord(COrder& order);
+    // Each line of the record: its dates, and its customer against the order code's: a code
+    // read apart from its first record with another customer is refused, and so is a record
+    // of several customers when orders have one.
+    void CheckLines(const COrder& order);
     TRecordAmounts ReadAmounts();
     TPeriodRecord ReadPeriod();
     bool IsProtected(const COrder& order) const;
@@ -205,6 +281,17 @@ class COrdersReader
     // With onlyNewOrders: the codes of the orders present before the import, and those met.
     std::unordered_set<std::string> m_existingCodes;
     std::unordered_set<std::string> m_existingMet;
+    int m_linesInRecord = 0;
+    std::vector<std::string> m_problems;
+    std::set<std::string> m_problemsSeen;
+    // The customer of each order code read, where it was first read and that line's record.
+    struct TCodeCustomer
+    {
+        std::string customer;
+        std::string place;
+        std::string record;
+    };
+    std::map<std::string, TCodeCustomer> m_customerOfCode;
 };
 
 TRecordAmounts COrdersReader::ReadAmounts()
@@ -244,9 +331,115 @@ TPeriodRecord COrdersReader::ReadPeriod()
     period.margin = m_record.GetFieldInt("MARGIN", 0, -1, -1, plain);
     period.minimumDays = m_record.GetFieldInt("MIN_DAYS_BETWEEN_RELATIONED", 0, -1, -1, plain);
     period.maximumDays = m_record.GetFieldInt("MAX_DAYS_BETWEEN_RELATIONED", 0, -1, -1, plain);
-    period.fromDay = m_record.GetFieldDate("FROM_DAY", trv::OleDate::Null(), plain);
-    period.toDay = m_record.GetFieldDate("TO_DAY", trv::OleDate::Null(), plain);
+    period.fromDay = ReadDate("FROM_DAY", trv::OleDate::Null());
+    period.toDay = ReadDate("TO_DAY", trv::OleDate::Null());
     return period;
+}
+
+std::string COrdersReader::RecordPlace(int lineOffset)
+{
+    const TRecordSourcePosition where = m_record.GetSourcePosition();
+    std::string place = where.name.empty() ? m_definition : where.name;
+    if (where.line > 0)
+        place += ": line " + std::to_string(where.line + lineOffset);
+    return place;
+}
+
+void COrdersReader::Refuse(const std::string& problem)
+{
+    if (!m_problemsSeen.insert(problem).second)
+        return;
+    TRV_TRACE(1, kImportMethod, "%s", problem.c_str());
+    m_problems.push_back(problem);
+}
+
+trv::OleDate COrdersReader::ReadDate(CFieldRecord& record, const char* field,
+                                     const trv::OleDate& fallback, int lineOffset)
+{
+    const TFieldRead plain;
+    const std::string raw = record.GetFieldString(field, "", -1, plain);
+    const std::string text(trv::Trim(raw));
+    if (text.empty())
+        return fallback;
+    const trv::OleDate date = record.GetFieldDate(field, trv::OleDate::Invalid(), plain);
+    // An unreadable text comes back as day 0, which no order is planned for; a text of another
+    // shape may be read as some other day ("3/1/2027" under "DD/MM/YYYY").
+    const std::string format = record.DeclaredDateFormat();
+    const bool shaped = HasDeclaredShape(text, format);
+    if (date.IsValid() && shaped &&
+        (date.GetValue() != 0 || format.empty() || WritesDayZero(text, format)))
+        return date;
+    const trv::OleDate iso = ParseIsoDate(text);
+    if (iso.IsValid())
+        return iso;
+    Refuse(RecordPlace(lineOffset) + ": " + field + " \"" + text +
+           "\" is not a date as the orders' definition writes them");
+    return fallback;
+}
+
+trv::OleDate COrdersReader::ReadDate(const char* field, const trv::OleDate& fallback)
+{
+    return ReadDate(m_record, field, fallback, 0);
+}
+
+bool COrdersReader::CheckRecord(COrder& order)
+{
+    const std::size_t before = m_problems.size();
+    TOrderPlanFields& plan = order.plan;
+    plan.fromDay = ReadDate("FROM_DAY", plan.fromDay);
+    plan.toDay = ReadDate("TO_DAY", plan.toDay);
+    plan.prefixedDay = ReadDate("PREFIXED_DAY", plan.prefixedDay);
+    // The lines this record added are the last ones, one a line of the file.
+    const int first = order.lines.GetSize() - m_linesInRecord;
+    for (int index = std::max(0, first); index < order.lines.GetSize(); ++index) {
+        const int type = order.lines[index]->productType;
+        if (type > kMostProductTypes)
+            Refuse(RecordPlace(index - std::max(0, first)) + ": PRODUCT_TYPE " +
+                   std::to_string(type) + " is not a product type (1 to " +
+                   std::to_string(kMostProductTypes) + ", 0 for none)");
+    }
+    return m_problems.size() == before;
+}
+
+void COrdersReader::CheckLines(const COrder& order)
+{
+    const bool customerInLines = UserParameters().CustomerInOrderLines != 0;
+    const std::string code = order.Text(ORDER_CODE);
+    const std::string record = RecordPlace(0);
+    const TFieldRead plain;
+    CFieldRecord& lines = m_record.ResetLines("PRODUCT_CODE");
+    std::string orderCustomer;
+    for (int index = 0; !m_record.IsLinesEnd() && m_record.MoveNextLine(); ++index) {
+        // The order reads its dates from one line: the others' are checked here.
+        for (const char* field : {"FROM_DAY", "TO_DAY", "PREFIXED_DAY"})
+            ReadDate(lines, field, trv::OleDate::Null(), index);
+        const std::string customer =
+            trv::ToUpper(lines.GetFieldString("CUSTOMER_CODE", "", -1, plain));
+        const std::string place = RecordPlace(index);
+        if (index == 0)
+            orderCustomer = customer;
+        // Without customers in the lines an order has one; with them, one record (the lines
+        // of one code together) may serve several, but a code met again apart from its record
+        // is another customer's order only when it names another customer.
+        const bool otherInRecord = !customerInLines && customer != orderCustomer;
+        const auto [known, added] =
+            m_customerOfCode.try_emplace(code, TCodeCustomer{customer, place, record});
+        const bool otherElsewhere =
+            !added && known->second.record != record && known->second.customer != customer;
+        if (!otherInRecord && !otherElsewhere)
+            continue;
+        const std::string other = otherInRecord ? orderCustomer : known->second.customer;
+        const std::string where = otherInRecord ? record : known->second.place;
+        Refuse(place + ": ORDER_CODE " + code + " is customer " + customer + "'s, and customer " +
+               other + "'s at " + where + ": one order code, read apart, serves one customer");
+    }
+}
+
+void COrdersReader::TakeProblems(CSmartStringArray& messages)
+{
+    for (const std::string& problem : m_problems)
+        messages.Add(problem);
+    m_problems.clear();
 }
 
 bool COrdersReader::IsProtected(const COrder& order) const
@@ -552,8 +745,15 @@ COrder* COrdersReader::ReadOrderRecord(bool continuation, int partitionArgument,
     if (assignmentOnly) {
         UpdateAssignment(*order);
     } else {
+        const int linesBefore = order->lines.GetSize();
         if (!order->ReadRecord(m_record)) {
             TRV_TRACE(2, "COrders::ReadOrderRecord", "Pedido %s no leido", amounts.code.c_str());
+            m_orders.RemoveOrderLines(found);
+            Forget(found);
+            return nullptr;
+        }
+        m_linesInRecord = order->lines.GetSize() - linesBefore;
+        if (!CheckRecord(*order)) {
             m_orders.RemoveOrderLines(found);
             Forget(found);
             return nullptr;
@@ -568,6 +768,8 @@ COrder* COrdersReader::ReadOrderRecord(bool continuation, int partitionArgument,
         RestoreState(*order, matchedLine, amounts.productName, saved);
 
     order->MakeUpper();
+    if (!assignmentOnly)
+        CheckLines(*order);
     if (m_request.locate)
         m_orders.LocateOrderPoints(*order);
     if (order->plan.addedByAppend)
@@ -955,6 +1157,7 @@ int COrders::GeneralImport(CFieldRecordSource& definitions, TOrdersImport& reque
                 progress.SetPosition(position, std::max(total, position));
         }
         record->TakeReadMessages(messages);
+        reader->TakeProblems(messages);
     }
 
     if (record && request.append) {

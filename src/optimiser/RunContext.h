@@ -63,6 +63,8 @@ class IRunContext
     // ---- Panes, views and timers ---------------------------------------------------------
     // The address locator's pane, created when missing.
     virtual void ShowLocatorPane(bool show) = 0;
+    // The matrices are built: what says which distances they hold says it again.
+    virtual void ShowDistancesUsed() {}
     virtual void ShowInfoPane(bool show) = 0;
     // Whether the address locator's list holds a usable location.
     virtual bool LocatorHasUsableLocations() const { return true; }

@@ -617,8 +617,10 @@ bool NodesAndDistancesArray(IRunContext& context, bool& nodesMissing,
     }
     routing.matricesBuilt = result;
     // The evaluation reads the run's matrices from here on.
-    if (result)
+    if (result) {
         InstallRoutingDistances();
+        context.ShowDistancesUsed();
+    }
     progress.SetCaption("");
     return result;
 }

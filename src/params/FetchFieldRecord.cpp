@@ -3,6 +3,7 @@
 #include "KLV/Fetch.h"
 #include "platform/Path.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -298,10 +299,33 @@ std::string SourceCaption(const std::string& title, const TRecordSourcePosition&
            std::to_string(source.total) + " " + source.name;
 }
 
+namespace {
+
+// The current record's first line in its text file, from 1: a record is a group of lines of one
+// key, and the reader stands after it. 0 where records are not the file's lines.
+int TextRecordLine(const CFetch& fetch)
+{
+    if ((fetch.m_nKind != FETCH_KIND_ASCII && fetch.m_nKind != FETCH_KIND_FOLDER) ||
+        !fetch.m_strLineTypeField.empty() || fetch.m_nRecord <= 0)
+        return 0;
+    return fetch.m_nRecord - std::max(1, fetch.m_arrGroupLines.GetSize()) + 1;
+}
+
+} // namespace
+
+std::string CFetchFieldRecord::DeclaredDateFormat() const
+{
+    const int kind = m_fetch.m_nKind;
+    const bool text =
+        kind == FETCH_KIND_ASCII || kind == FETCH_KIND_FIXED || kind == FETCH_KIND_FOLDER;
+    return text ? m_fetch.m_strDateFormat : std::string();
+}
+
 TRecordSourcePosition CFetchFieldRecord::GetSourcePosition()
 {
     TRecordSourcePosition position;
     const CFetch& fetch = m_fetch;
+    position.line = TextRecordLine(fetch);
     if (fetch.m_nKind == FETCH_KIND_FOLDER) {
         const std::string& file =
             fetch.m_strCurrentFile.empty() ? fetch.m_strFile : fetch.m_strCurrentFile;

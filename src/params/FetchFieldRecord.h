@@ -29,6 +29,7 @@ class CFetchFieldRecord : public CFieldRecord
                      int maximumMinutes, const TFieldRead& how) override;
     trv::OleDate GetFieldDate(const std::string& name, const trv::OleDate& defaultValue,
                               const TFieldRead& how) override;
+    std::string DeclaredDateFormat() const override;
     CSmartIntArray GetFieldListTime(const std::string& name, int minimumMinutes, int maximumMinutes,
                                     const TFieldRead& how) override;
     int GetFieldList(const std::string& name, CSmartStringArray& items,

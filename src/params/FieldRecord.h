@@ -62,6 +62,7 @@ struct TRecordSourcePosition
     std::string name; // the file being read (its name), else the definition's
     int number = 0;   // the file's position in its folder, from 1; 0: the reader counts
     int total = 0;    // the files or definitions the source reads; 0: it reads no files
+    int line = 0;     // the current record's first line in its text file, from 1; 0: none
 };
 
 // The caption of a long read entering a new source: the title, which source of how many and its
@@ -94,6 +95,9 @@ class CFieldRecord
                              int maximumMinutes, const TFieldRead& how) = 0;
     virtual trv::OleDate GetFieldDate(const std::string& name, const trv::OleDate& defaultValue,
                                       const TFieldRead& how) = 0;
+    // The date format ("DD/MM/YYYY") the definition declares for the texts of its files; empty
+    // where dates are not texts of a declared shape (databases, spreadsheets) or nothing says.
+    virtual std::string DeclaredDateFormat() const { return {}; }
     // Minutes of every non-empty item of a list field, each kept within the bounds.
     virtual CSmartIntArray GetFieldListTime(const std::string& name, int minimumMinutes,
                                             int maximumMinutes, const TFieldRead& how) = 0;

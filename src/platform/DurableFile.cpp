@@ -57,6 +57,37 @@ pid_t TemporaryOwner(std::string_view name, std::string_view base)
     return static_cast<pid_t>(std::stol(std::string(name.substr(0, dot))));
 }
 
+bool AllDigits(std::string_view text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The pid of a text output's temporary "<name>.<pid>-<n>.tmp", or 0 for any other name.
+pid_t TextOutputOwner(std::string_view name)
+{
+    constexpr std::string_view suffix = ".tmp";
+    if (!name.ends_with(suffix))
+        return 0;
+    name.remove_suffix(suffix.size());
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return 0;
+    const std::string_view owner = name.substr(dot + 1);
+    const std::size_t dash = owner.find('-');
+    if (dash == std::string_view::npos || dash > 9 || !AllDigits(owner.substr(0, dash)) ||
+        !AllDigits(owner.substr(dash + 1)))
+        return 0;
+    return static_cast<pid_t>(std::stol(std::string(owner.substr(0, dash))));
+}
+
+// The pid of a durable replacement's temporary "<name>.~<pid>.<n>", or 0 for any other name.
+pid_t ReplacementOwner(std::string_view name)
+{
+    const std::size_t mark = name.rfind(".~");
+    return mark == std::string_view::npos || mark == 0 ? 0
+                                                       : TemporaryOwner(name, name.substr(0, mark));
+}
+
 bool ProcessRuns(pid_t pid)
 {
     return ::kill(pid, 0) == 0 || errno != ESRCH;
@@ -109,6 +140,24 @@ int RemoveStaleTemporaries(const std::string& target)
     while (const dirent* entry = ::readdir(directory)) {
         const pid_t owner = TemporaryOwner(entry->d_name, base);
         if (owner > 0 && !ProcessRuns(owner) &&
+            ::unlink((folder + "/" + entry->d_name).c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(directory);
+    return removed;
+}
+
+int RemoveStaleTemporariesIn(const std::string& folder)
+{
+    DIR* directory = ::opendir(folder.c_str());
+    if (directory == nullptr)
+        return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(directory)) {
+        pid_t owner = TextOutputOwner(entry->d_name);
+        if (owner == 0)
+            owner = ReplacementOwner(entry->d_name);
+        if (owner > 0 && owner != ::getpid() && !ProcessRuns(owner) &&
             ::unlink((folder + "/" + entry->d_name).c_str()) == 0)
             ++removed;
     }

@@ -22,6 +22,11 @@ bool ReplaceFileDurably(const std::string& target,
 // The count of files removed.
 int RemoveStaleTemporaries(const std::string& target);
 
+// Removes every temporary file in `folder` that a killed process left there: durable
+// replacements ("<name>.~<pid>.<n>") and text outputs ("<name>.<pid>-<n>.tmp") of pids no longer
+// running. The count of files removed.
+int RemoveStaleTemporariesIn(const std::string& folder);
+
 // ReplaceFileDurably with `bytes` as the new content.
 bool WriteFileDurably(const std::string& target, std::string_view bytes,
                       std::string* reason = nullptr);

@@ -163,8 +163,11 @@ bool CRoutingMapAndGuide::CalculateDistancesAndWriteDst(const std::vector<int>& 
     m_bBusy = 0;
     HideProgress();
     // After the bar is hidden, so that a caption saying which places got straight lines stays.
-    if (!m_bCancelled)
+    if (!m_bCancelled) {
+        for (const int node : nodes)
+            m_PlacesOnRoads[node] = true;
         ComprobarNegativos(nodes, m_pPendingNodes);
+    }
     return m_bCancelled == 0;
 }
 
@@ -276,6 +279,7 @@ void CRoutingMapAndGuide::ComprobarNegativos(const std::vector<int>& nodes,
     const CSchNodesList& list = RoutingContext().nodes;
     const double speed = StraightLineSpeed();
     std::vector<int> failing;
+    std::vector<std::pair<int, int>> failedCells;
     for (int origin = 0; origin < count; ++origin) {
         for (int destination = 0; destination < count; ++destination) {
             TDistanceCell* cell = MatrixCell(origin, destination);
@@ -300,15 +304,25 @@ void CRoutingMapAndGuide::ComprobarNegativos(const std::vector<int>& nodes,
                 countPending(b);
             failing.push_back(a);
             failing.push_back(b);
+            failedCells.emplace_back(origin, destination);
             TRV_TRACE(1, "CRoutingMapAndGuide::ComprobarNegativos",
                       "La distancia entre Los Nodos (%d,%d) esta mal, la dejamos para euclideas", a,
                       b);
         }
     }
-    ListUnroutableNodes(failing);
+    const std::vector<int> cutOff = ListUnroutableNodes(failing);
+    // A straight line to a place the roads lead to but no longer reach (a closure cut it off)
+    // would be shorter and quicker than the road it lost: its legs are refused instead.
+    for (const auto& [origin, destination] : failedCells) {
+        const int a = nodes[static_cast<std::size_t>(origin)];
+        const int b = nodes[static_cast<std::size_t>(destination)];
+        if (std::binary_search(cutOff.begin(), cutOff.end(), a) ||
+            std::binary_search(cutOff.begin(), cutOff.end(), b))
+            *MatrixCell(origin, destination) = TDistanceCell{kRefusedLegKm, kRefusedLegMinutes};
+    }
 }
 
-void CRoutingMapAndGuide::ListUnroutableNodes(std::vector<int> failing)
+std::vector<int> CRoutingMapAndGuide::ListUnroutableNodes(std::vector<int> failing)
 {
     std::sort(failing.begin(), failing.end());
     failing.erase(std::unique(failing.begin(), failing.end()), failing.end());
@@ -316,33 +330,60 @@ void CRoutingMapAndGuide::ListUnroutableNodes(std::vector<int> failing)
     // Of the nodes with a failed pair, those the roads do not reach are at fault; the others only
     // lost their pairs with them.
     std::vector<int> unroutable;
+    std::vector<int> cutOff;
     for (const int node : failing) {
         const CNode* found = list.GetNode(node);
-        if (found == nullptr || !found->HasPoint() ||
-            !CheckAbnormalNode(found->x, found->y, std::to_string(node), found->city))
-            unroutable.push_back(node);
+        if (found != nullptr && found->HasPoint() &&
+            CheckAbnormalNode(found->x, found->y, std::to_string(node), found->city))
+            continue;
+        unroutable.push_back(node);
+        if (found != nullptr && found->HasPoint() &&
+            m_pRouting->CheckPoint(RoutingPointFromDegrees(found->x, found->y), 0))
+            cutOff.push_back(node);
     }
+    // Failed pairs whose places all reach the roads elsewhere (a one-way street, a closed
+    // bridge) still are straight lines: both places are named.
+    const std::vector<int>& straight = unroutable.empty() ? failing : unroutable;
+    for (const int node : straight)
+        m_PlacesOnRoads[node] = false;
     m_CheckedNodes.RemoveAll();
     for (int index = 0; index < list.GetSize(); ++index)
         m_CheckedNodes.AppendChecked(
             list.GetNode(index), !std::binary_search(unroutable.begin(), unroutable.end(), index));
     if (unroutable.empty())
-        return;
+        return cutOff;
     std::vector<std::string> lines;
     for (const int node : unroutable) {
         const CNode* found = list.GetNode(node);
-        lines.push_back(found == nullptr ? std::to_string(node)
-                                         : std::to_string(node) + ": " + found->postcode + " " +
-                                               found->city + " (" + trv::FormatDouble(found->y, 5) +
-                                               ", " + trv::FormatDouble(found->x, 5) + ")");
+        const bool lost = std::binary_search(cutOff.begin(), cutOff.end(), node);
+        lines.push_back((found == nullptr
+                             ? std::to_string(node)
+                             : std::to_string(node) + ": " + found->postcode + " " + found->city +
+                                   " (" + trv::FormatDouble(found->y, 5) + ", " +
+                                   trv::FormatDouble(found->x, 5) + ")") +
+                        (lost ? ": beside a road that no route reaches (a closure?); its legs are "
+                                "refused"
+                              : ": no road near it; straight lines"));
     }
     SayStraightLinesFor(lines);
+    return cutOff;
+}
+
+std::vector<int> CRoutingMapAndGuide::StraightLinePlaces() const
+{
+    std::vector<int> straight;
+    for (const auto& [node, onRoads] : m_PlacesOnRoads)
+        if (!onRoads)
+            straight.push_back(node);
+    return straight;
 }
 
 void CRoutingMapAndGuide::SayStraightLinesFor(const std::vector<std::string>& lines)
 {
     TRV_TRACE(1, "CRoutingMapAndGuide::ComprobarNegativos",
               "Nodos sin carretera, distancias en linea recta: %d", static_cast<int>(lines.size()));
+    for (const std::string& line : lines)
+        TRV_TRACE(1, "CRoutingMapAndGuide::ComprobarNegativos", "Sin carretera: %s", line.c_str());
     trv::GetProgress().SetCaption(Translate("NodesNotOnRoads"));
     trv::GetUserPrompt().ShowMessageList("NodesNotOnRoads", Translate("NodesNotOnRoads"), lines);
 }

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -329,9 +330,97 @@ bool FindRoadDataAnchor(std::istream& dump, double& longitude, double& latitude)
 
 namespace {
 
-bool IsXmlExtract(const char* start, std::size_t size)
+// What an extract's format is told from.
+constexpr std::size_t kExtractHeadSize = 4096;
+
+// `text` without the blanks in front.
+std::string_view SkipBlanks(std::string_view text)
 {
-    return std::string_view(start, size) == "<?xml";
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    return first == std::string_view::npos ? std::string_view() : text.substr(first);
+}
+
+// `text` after its leading "<?...?>" declarations and "<!--...-->" comments, blanks skipped.
+std::string_view SkipXmlProlog(std::string_view text)
+{
+    for (text = SkipBlanks(text);;) {
+        std::size_t end = std::string_view::npos;
+        if (text.starts_with("<?"))
+            end = text.find("?>");
+        else if (text.starts_with("<!--"))
+            end = text.find("-->");
+        else
+            return text;
+        if (end == std::string_view::npos)
+            return {};
+        text = SkipBlanks(text.substr(end + (text[1] == '?' ? 2 : 3)));
+    }
+}
+
+bool IsXmlHead(std::string_view head)
+{
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (head.starts_with(kByteOrderMark))
+        head.remove_prefix(kByteOrderMark.size());
+    const std::string_view element = SkipXmlProlog(head);
+    return element.starts_with("<osm") &&
+           (element.size() == 4 ||
+            std::string_view(" \t\r\n>/").find(element[4]) != std::string_view::npos);
+}
+
+// The first bytes of a file; with `gunzip`, of what the gzip file holds.
+std::string ExtractHead(const std::string& path, bool gunzip)
+{
+    std::string head(kExtractHeadSize, '\0');
+    if (gunzip) {
+        gzFile file = ::gzopen(path.c_str(), "rb");
+        if (file == nullptr)
+            return {};
+        const int read = ::gzread(file, head.data(), static_cast<unsigned>(head.size()));
+        ::gzclose(file);
+        head.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
+        return head;
+    }
+    std::ifstream file(path, std::ios::binary);
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(file.gcount()));
+    return head;
+}
+
+// The byte-order mark and blanks before an XML extract's first "<", which the road-network
+// tools' parser does not take.
+std::size_t XmlLead(std::string_view head)
+{
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    const std::size_t mark = head.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    const std::size_t first = head.find_first_not_of(" \t\r\n", mark);
+    return first == std::string_view::npos ? head.size() : first;
+}
+
+// An XML extract, plain or compressed with gzip (zlib reads plain files as they are), written
+// to `target` as plain XML that starts at its first "<"; false when it is cut or damaged.
+bool UnpackXml(const std::string& source, const std::string& target)
+{
+    gzFile in = ::gzopen(source.c_str(), "rb");
+    std::ofstream out(target, std::ios::binary);
+    if (in == nullptr || !out) {
+        if (in != nullptr)
+            ::gzclose(in);
+        return false;
+    }
+    std::vector<char> buffer(1 << 20);
+    bool first = true;
+    int read = 0;
+    while ((read = ::gzread(in, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
+        const std::string_view chunk(buffer.data(), static_cast<std::size_t>(read));
+        const std::size_t lead = first ? XmlLead(chunk) : 0;
+        first = false;
+        out.write(chunk.data() + lead, static_cast<std::streamsize>(chunk.size() - lead));
+    }
+    int error = Z_OK;
+    ::gzerror(in, &error);
+    ::gzclose(in);
+    return read == 0 && (error == Z_OK || error == Z_STREAM_END) && static_cast<bool>(out);
 }
 
 // Beside an XML extract's road data: the index of its ways as the extract tags them.
@@ -358,23 +447,17 @@ bool CheckExtract(const std::string& extract, std::string& error)
         error = "the extract " + extract + " is empty: download it again";
         return false;
     }
+    const TExtractFormat format = ExtractFileFormat(extract);
+    if (format == TExtractFormat::o5m || format == TExtractFormat::gzipXml)
+        return true;
     std::ifstream file(extract, std::ios::binary);
-    char start[5] = {};
-    file.read(start, sizeof start);
-    const std::size_t startSize = static_cast<std::size_t>(file.gcount());
-    if (!IsXmlExtract(start, startSize)) {
-        // The o5m format opens with 0xFF; every other binary extract is read as PBF blocks.
-        if (startSize > 0 && static_cast<unsigned char>(start[0]) == 0xFF)
-            return true;
-        file.clear();
-        file.seekg(0);
+    if (format == TExtractFormat::pbf) {
         std::string reason;
         if (CheckPbfBlocks(file, std::filesystem::file_size(extract, ignored), reason))
             return true;
         error = std::string(kDamagedExtract) + " (" + extract + ": " + reason + ")";
         return false;
     }
-    file.seekg(0);
     std::string line;
     while (std::getline(file, line))
         if (line.find("<way") != std::string::npos)
@@ -383,14 +466,49 @@ bool CheckExtract(const std::string& extract, std::string& error)
     return false;
 }
 
+// The extract under a name whose ending tells the road-network tools its format (they go by
+// names): itself when it has one, else a link to it in `scratch`.
+std::string NamedForTools(const std::string& extract, TExtractFormat format,
+                          const std::filesystem::path& scratch)
+{
+    const char* ending = format == TExtractFormat::xml   ? ".osm"
+                         : format == TExtractFormat::o5m ? ".o5m"
+                                                         : ".pbf";
+    if (extract.ends_with(ending))
+        return extract;
+    const std::filesystem::path link = scratch / (std::string("extract") + ending);
+    std::error_code ignored;
+    std::filesystem::create_symlink(std::filesystem::absolute(extract, ignored), link, ignored);
+    return link.string();
+}
+
 } // namespace
+
+TExtractFormat ExtractFormatOf(std::string_view head)
+{
+    if (head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0x1F &&
+        static_cast<unsigned char>(head[1]) == 0x8B)
+        return TExtractFormat::gzipXml;
+    if (IsXmlHead(head))
+        return TExtractFormat::xml;
+    if (!head.empty() && static_cast<unsigned char>(head[0]) == 0xFF)
+        return TExtractFormat::o5m;
+    return TExtractFormat::pbf;
+}
+
+TExtractFormat ExtractFileFormat(const std::string& extract)
+{
+    const TExtractFormat format = ExtractFormatOf(ExtractHead(extract, false));
+    if (format != TExtractFormat::gzipXml)
+        return format;
+    // Only XML comes compressed as a whole; anything else in gzip is no extract the tools read.
+    return IsXmlHead(ExtractHead(extract, true)) ? TExtractFormat::gzipXml : TExtractFormat::pbf;
+}
 
 bool IsXmlExtractFile(const std::string& extract)
 {
-    std::ifstream file(extract, std::ios::binary);
-    char start[5] = {};
-    file.read(start, sizeof start);
-    return IsXmlExtract(start, static_cast<std::size_t>(file.gcount()));
+    const TExtractFormat format = ExtractFileFormat(extract);
+    return format == TExtractFormat::xml || format == TExtractFormat::gzipXml;
 }
 
 namespace {
@@ -470,12 +588,27 @@ bool PrepareInto(const std::string& extract, const std::filesystem::path& fresh,
     const std::filesystem::path scratch = fresh / "trevantor-roads.tmp";
     std::filesystem::create_directories(scratch, ignored);
     const std::string dirOption = "--dir=" + fresh.string();
-    const bool xml = IsXmlExtractFile(extract);
-    std::string split = extract;
+    const TExtractFormat format = ExtractFileFormat(extract);
+    const bool xml = format == TExtractFormat::xml || format == TExtractFormat::gzipXml;
+    // Compressed XML, or XML after a byte-order mark or blanks, is read as a plain copy from its
+    // first "<": the tools' parser takes nothing else, and the closures and the way index read
+    // it as text.
+    std::string plain = extract;
+    if (format == TExtractFormat::gzipXml ||
+        (format == TExtractFormat::xml && XmlLead(ExtractHead(extract, false)) > 0)) {
+        plain = (scratch / "extract.osm").string();
+        if (!UnpackXml(extract, plain)) {
+            std::filesystem::remove_all(scratch, ignored);
+            error =
+                std::string(kDamagedExtract) + " (" + extract + ": its compressed data are cut)";
+            return false;
+        }
+    }
+    std::string split = NamedForTools(plain, xml ? TExtractFormat::xml : format, scratch);
     if (!closures.empty() && xml) {
         // The road-network tools read the closures as the extract's own tags.
         split = (scratch / "closed.osm").string();
-        std::ifstream in(extract, std::ios::binary);
+        std::ifstream in(plain, std::ios::binary);
         std::ofstream out(split, std::ios::binary);
         WriteClosedExtract(in, out, closures);
     } else if (!closures.empty()) {
@@ -484,6 +617,8 @@ bool PrepareInto(const std::string& extract, const std::filesystem::path& fresh,
     }
     const bool splitDone =
         RunTool({"planetsplitter", dirOption, "--tmpdir=" + scratch.string(), split}, quiet, error);
+    if (xml)
+        WriteWayIndexOf(plain, fresh.string());
     std::filesystem::remove_all(scratch, ignored);
     if (!splitDone) {
         error = "no road data could be made from " + extract + " (" + error +
@@ -511,8 +646,6 @@ bool PrepareInto(const std::string& extract, const std::filesystem::path& fresh,
         error = "cannot write " + fresh.string() + "/" + kRoadDataInfoFile;
         return false;
     }
-    if (xml)
-        WriteWayIndexOf(extract, fresh.string());
     return true;
 }
 

@@ -15,7 +15,25 @@
 // False when the dump holds no junction.
 bool FindRoadDataAnchor(std::istream& dump, double& longitude, double& latitude);
 
-// Whether the extract is OpenStreetMap XML (the only format closures are applied to).
+// The formats of OpenStreetMap extracts, as their first bytes tell them (never their names).
+enum class TExtractFormat
+{
+    xml,
+    gzipXml, // XML compressed with gzip (".osm.gz")
+    o5m,
+    pbf, // anything else is read as PBF blocks
+};
+
+// The format of an extract that starts with `head` (its first few kilobytes, as they are): XML
+// when an "<osm" element comes first after an optional byte-order mark, blanks, the "<?xml"
+// declaration and comments; gzip when it has gzip's magic number (XML inside is told by
+// ExtractFileFormat); o5m when it opens with 0xFF; PBF otherwise.
+TExtractFormat ExtractFormatOf(std::string_view head);
+// The same for a file; a gzip file is gzipXml only when what it holds is XML.
+TExtractFormat ExtractFileFormat(const std::string& extract);
+
+// Whether the extract is OpenStreetMap XML, plain or compressed (the only format closures are
+// applied to).
 bool IsXmlExtractFile(const std::string& extract);
 
 // What the road data preparation says of an extract its parser would refuse.

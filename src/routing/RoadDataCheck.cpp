@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -220,39 +221,73 @@ void RouteOnce(const std::string& folder)
     Routino_UnloadDatabase(database);
 }
 
-// The child's whole work: walk, then route; the reason of a failed walk goes down `channel`.
-[[noreturn]] void CheckInChild(const std::string& folder, int channel)
+// A 64-bit digest of the bytes: eight at a time, multiplied and rotated, so that one changed
+// byte anywhere changes it. Not a cryptographic hash: it tells damage, not tampering.
+std::uint64_t ContentDigest(std::string_view bytes)
+{
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t digest = 0xCBF29CE484222325ull ^ bytes.size();
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, 8);
+        digest = ((digest ^ word) * kMultiplier);
+        digest ^= digest >> 29;
+    }
+    for (; at < bytes.size(); ++at)
+        digest = (digest ^ static_cast<unsigned char>(bytes[at])) * kMultiplier;
+    return digest ^ (digest >> 32);
+}
+
+// The four files' sizes and digests: a verdict holds while their contents stay.
+std::string ContentSignature(const MappedFile* const files[4])
+{
+    std::string signature;
+    for (std::size_t index = 0; index < 4; ++index) {
+        const std::string_view bytes = files[index]->View();
+        char digest[17];
+        std::snprintf(digest, sizeof digest, "%016llx",
+                      static_cast<unsigned long long>(ContentDigest(bytes)));
+        signature += std::string(kRoadDataFiles[index]) + ":" + std::to_string(bytes.size()) + ":" +
+                     digest + ";";
+    }
+    return signature;
+}
+
+void Send(int channel, char kind, const std::string& text)
+{
+    const std::string message = kind + text;
+    [[maybe_unused]] const ssize_t written = ::write(channel, message.data(), message.size());
+}
+
+// The child's whole work: the files' signature, then, unless it is the one found sound before,
+// the walk and a first route. It sends "S<signature>" when the data are sound, "F<reason>" when
+// the walk refused them; a crash of the route says itself.
+[[noreturn]] void CheckInChild(const std::string& folder, const std::string& knownSound,
+                               int channel)
 {
     const MappedFile nodes(folder + "/nodes.mem");
     const MappedFile segments(folder + "/segments.mem");
     const MappedFile ways(folder + "/ways.mem");
     const MappedFile relations(folder + "/relations.mem");
+    const MappedFile* const files[4] = {&nodes, &segments, &ways, &relations};
+    const std::string signature = ContentSignature(files);
+    if (signature == knownSound) {
+        Send(channel, 'S', signature);
+        ::_exit(0);
+    }
     std::string reason;
     if (!WalkRoadData(nodes.View(), segments.View(), ways.View(), relations.View(), reason)) {
-        [[maybe_unused]] const ssize_t written = ::write(channel, reason.data(), reason.size());
+        Send(channel, 'F', reason);
         ::_exit(1);
     }
     RouteOnce(folder);
+    Send(channel, 'S', signature);
     ::_exit(0);
 }
 
-// The files' sizes and modification times: a verdict holds while they stay.
-std::string FilesSignature(const std::string& folder)
-{
-    std::string signature;
-    for (const char* name : kRoadDataFiles) {
-        struct stat status = {};
-        if (::stat((folder + "/" + name).c_str(), &status) != 0)
-            return {};
-        signature += std::string(name) + ":" + std::to_string(status.st_size) + "@" +
-                     std::to_string(status.st_mtim.tv_sec) + "." +
-                     std::to_string(status.st_mtim.tv_nsec) + ";";
-    }
-    return signature;
-}
-
 std::mutex verdictsLock;
-// Sound folders this process checked, with their files' signatures.
+// Sound folders this process checked, with their contents' signatures.
 std::map<std::string, std::string>& SoundFolders()
 {
     static std::map<std::string, std::string> folders;
@@ -267,15 +302,16 @@ std::string InfoFile(const std::string& folder)
     return folder + "/" + kRoadDataInfoFile;
 }
 
-bool KnownSound(const std::string& folder, const std::string& signature)
+// The signature last found sound: this process's, else the one the folder keeps.
+std::string KnownSound(const std::string& folder)
 {
     {
         const std::lock_guard<std::mutex> lock(verdictsLock);
         const auto known = SoundFolders().find(folder);
-        if (known != SoundFolders().end() && known->second == signature)
-            return true;
+        if (known != SoundFolders().end())
+            return known->second;
     }
-    return trv::GetProfileString(kCheckSection, kSoundKey, "", InfoFile(folder)) == signature;
+    return trv::GetProfileString(kCheckSection, kSoundKey, "", InfoFile(folder));
 }
 
 void KeepSound(const std::string& folder, const std::string& signature)
@@ -284,12 +320,28 @@ void KeepSound(const std::string& folder, const std::string& signature)
         const std::lock_guard<std::mutex> lock(verdictsLock);
         SoundFolders()[folder] = signature;
     }
+    if (trv::GetProfileString(kCheckSection, kSoundKey, "", InfoFile(folder)) == signature)
+        return;
     // A folder the program may not write is walked again by the next process; no harm.
     trv::WriteProfileString(kCheckSection, kSoundKey, signature, InfoFile(folder));
 }
 
-// Runs the check in a child process; the reason of a refusal in `reason`.
-bool CheckInChildProcess(const std::string& folder, std::string& reason)
+// Everything the child sent until it closed its end.
+std::string ReadAll(int channel)
+{
+    std::string text;
+    char buffer[4096];
+    ssize_t length = 0;
+    while ((length = ::read(channel, buffer, sizeof buffer)) > 0 || (length < 0 && errno == EINTR))
+        if (length > 0)
+            text.append(buffer, static_cast<std::size_t>(length));
+    return text;
+}
+
+// Runs the check in a child process: the contents' signature in `signature` when sound, the
+// reason of a refusal in `reason`.
+bool CheckInChildProcess(const std::string& folder, const std::string& knownSound,
+                         std::string& signature, std::string& reason)
 {
     int channel[2];
     if (::pipe2(channel, O_CLOEXEC) != 0) {
@@ -299,7 +351,7 @@ bool CheckInChildProcess(const std::string& folder, std::string& reason)
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
-        CheckInChild(folder, channel[1]);
+        CheckInChild(folder, knownSound, channel[1]);
     }
     ::close(channel[1]);
     if (child < 0) {
@@ -318,13 +370,15 @@ bool CheckInChildProcess(const std::string& folder, std::string& reason)
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);
     }
-    char text[512];
-    const ssize_t length = ::read(channel[0], text, sizeof text);
+    const std::string message = ReadAll(channel[0]);
     ::close(channel[0]);
-    if (ended == child && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    const char kind = message.empty() ? '\0' : message.front();
+    if (ended == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && kind == 'S') {
+        signature = message.substr(1);
         return true;
-    if (length > 0)
-        reason.assign(text, static_cast<std::size_t>(length));
+    }
+    if (kind == 'F')
+        reason = message.substr(1);
     else if (ended == 0)
         reason = "a first route on them did not end";
     else if (WIFSIGNALED(status))
@@ -356,18 +410,15 @@ bool WalkRoadData(std::string_view nodes, std::string_view segments, std::string
 
 bool CheckRoadDataSound(const std::string& folder, std::string& error)
 {
-    const std::string signature = FilesSignature(folder);
-    if (!signature.empty() && KnownSound(folder, signature))
-        return true;
+    std::string signature;
     std::string reason;
-    if (!CheckInChildProcess(folder, reason)) {
+    if (!CheckInChildProcess(folder, KnownSound(folder), signature, reason)) {
         error = "the road data in " + folder + " are damaged (" + reason +
                 "); prepare them again with trevantor-roads";
         TRV_TRACE(1, "CheckRoadDataSound", "%s", error.c_str());
         return false;
     }
-    if (!signature.empty())
-        KeepSound(folder, signature);
+    KeepSound(folder, signature);
     return true;
 }
 

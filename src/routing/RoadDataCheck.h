@@ -14,10 +14,12 @@ bool WalkRoadData(std::string_view nodes, std::string_view segments, std::string
                   std::string_view relations, std::string& reason);
 
 // Whether the routing database in `folder` is sound: the walk above, then a first route by the
-// library, in a child process so that damaged data cannot bring the program down. A sound
-// verdict is kept per folder and the files' sizes and times, in this process and in the folder's
-// Roads.ini, so a sound folder is not walked again. False with a message naming the folder as
-// damaged; the files' sizes must have been checked first (CheckRoadDataFolder).
+// library, in a child process so that damaged data cannot bring the program down. The child
+// also takes the digest of the files' whole contents; a sound verdict is kept under it, in this
+// process and in the folder's Roads.ini, so a folder whose contents stay is hashed, not walked,
+// again, and any change of a byte (whatever the files' sizes and times say) is walked. False with
+// a message naming the folder as damaged; the files' sizes must have been checked first
+// (CheckRoadDataFolder).
 bool CheckRoadDataSound(const std::string& folder, std::string& error);
 
 // Forgets the verdicts this process keeps (tests).

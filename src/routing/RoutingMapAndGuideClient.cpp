@@ -118,6 +118,8 @@ void CRoutingMapAndGuide::ReleaseRoadData()
     m_pRouting->Close();
     m_bInitialised = 0;
     m_bNoRoadDataTraced = false;
+    m_PlacesOnRoads.clear();
+    m_CheckedPoints.clear();
 }
 
 void CRoutingMapAndGuide::AdviseEvents()
@@ -369,6 +371,8 @@ bool CRoutingMapAndGuide::ApplyRoadClosures()
         return false;
     }
     ++m_nRoadDataPreparations;
+    // Points checked on the old data may be cut off on the new.
+    m_CheckedPoints.clear();
     m_pRouting->Close();
     if (!m_pRouting->Open(m_RoadFolder, error)) {
         TRV_TRACE(1, "CRoutingMapAndGuide::ApplyRoadClosures", "%s", error.c_str());

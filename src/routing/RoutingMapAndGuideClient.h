@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +27,11 @@ TEngineProfile MakeRouteProfile(const TSpeedTable& table, const CUserParameters&
 // The same from a speed file (empty: the parameters' speed table) and the program's parameters:
 // the one profile of routes, matrices and matrix workers.
 TEngineProfile ReadRouteProfile(const std::string& speedFile);
+
+// The cell of a leg to or from a place the roads lead to but do not reach (cut off by a
+// closure): no plan can drive it.
+inline constexpr float kRefusedLegKm = 10000.0f;
+inline constexpr int kRefusedLegMinutes = 100000;
 
 // A node the straight-line fill must give cells to, with the number of cells it lacks.
 struct TPendingNode
@@ -75,6 +81,10 @@ class CRoutingMapAndGuide : public CRouting, private RoutingEngineEvents
     const std::string& RoadDataProblem() const { return m_RoadDataProblem; }
     // Why a matrix last got straight lines where roads were asked for (empty when none did).
     const std::string& StraightLinesReason() const { return m_StraightLinesReason; }
+    // The places (node indexes) of the road matrices computed so far, and those of them whose
+    // legs are straight lines because the roads do not reach them, ascending.
+    int RoadMatrixPlaces() const { return static_cast<int>(m_PlacesOnRoads.size()); }
+    std::vector<int> StraightLinePlaces() const;
 
     void SetRouteEvents(CRouteEvents* events) { m_pEvents = events; }
     // The plan's own speed file ("Trevantor.vel" in the per-process folder) instead of the
@@ -209,8 +219,9 @@ class CRoutingMapAndGuide : public CRouting, private RoutingEngineEvents
     void SayStraightLines(const std::string& reason);
     void SayStraightLinesFor(const std::vector<std::string>& lines);
     // Checks the nodes of failed pairs on the roads, records them in the checked list and says
-    // which ones the roads do not reach.
-    void ListUnroutableNodes(std::vector<int> failing);
+    // which ones the roads do not reach; those are the matrix's places on straight lines. The
+    // nodes among them that lie beside a road no route reaches (cut off), ascending.
+    std::vector<int> ListUnroutableNodes(std::vector<int> failing);
     void GetRouteCalculated(int route);
     void ReleaseRoute(int& slot);
     void HideProgress();
@@ -237,6 +248,8 @@ class CRoutingMapAndGuide : public CRouting, private RoutingEngineEvents
     // Why EspabilaMatriz found no usable road data.
     std::string m_RoadDataProblem;
     std::string m_StraightLinesReason;
+    // Every node of a road matrix: whether its legs are roads (false: straight lines).
+    std::map<int, bool> m_PlacesOnRoads;
     CCheckedNodesList m_CheckedNodes;
     TMatrixWorkerSettings m_WorkerSettings;
     bool m_bWorkerSettingsSet = false;

@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -114,6 +115,31 @@ std::string Words(const char* words)
     return words;
 }
 
+// Column `column` (from 1) of line `line` (from 1) of the text, separated by ";", set to `value`.
+std::string WithField(const std::string& text, int line, int column, const std::string& value)
+{
+    std::size_t start = 0;
+    for (int skipped = 1; skipped < line; ++skipped)
+        start = text.find('\n', start) + 1;
+    for (int skipped = 1; skipped < column; ++skipped)
+        start = text.find(';', start) + 1;
+    const std::size_t end = text.find_first_of(";\n", start);
+    return text.substr(0, start) + value + text.substr(end);
+}
+
+// The company's orders with one field of one line changed.
+void SetOrderField(BatchBadInputTest& test, int line, int column, const std::string& value)
+{
+    const fs::path orders = test.program.Path() / "ACME" / "Orders.ord";
+    test.program.Write("ACME/Orders.ord",
+                       WithField(trv::test::ReadFileBytes(orders), line, column, value));
+}
+
+// The sample's orders file: its from day, to day and product type columns.
+constexpr int kFromDayColumn = 23;
+constexpr int kToDayColumn = 24;
+constexpr int kProductTypeColumn = 37;
+
 constexpr const char* kParametersFile = "ACME/Configuration/ACMEParams.ini";
 
 const TBadInput kBadInputs[] = {
@@ -133,6 +159,43 @@ const TBadInput kBadInputs[] = {
      kBatchExitInvalidPeriod, "the planning period is not"},
     {"PeriodNotANumber", [](auto&) { return Words("/BATCH /ACME /01/03/2027 x /G2 /Out.opt"); },
      kBatchExitInvalidPeriod, "the planning period is not"},
+    // The date left to "Batch.ini" leaves the period word no less checked.
+    {"PeriodZeroDateFromBatchIni", [](auto&) { return Words("/BATCH /ACME / 0 /G2 /Out.opt"); },
+     kBatchExitInvalidPeriod, "the planning period is not"},
+    {"PeriodNotANumberDateFromBatchIni",
+     [](auto&) { return Words("/BATCH /ACME / x /G2 /Out.opt"); }, kBatchExitInvalidPeriod,
+     "the planning period is not"},
+    {"PeriodTooLongDateFromBatchIni",
+     [](auto&) { return Words("/BATCH /ACME / /99999 /G2 /Out.opt"); }, kBatchExitInvalidPeriod,
+     "the planning period is not"},
+    // Orders read wrongly before: dates in another format read as day 0, a product type past
+    // the mask's width, one order code of two customers merged into one order.
+    {"OrdersDateMonthFirst",
+     [](BatchBadInputTest& test) {
+         SetOrderField(test, 4, kToDayColumn, "3/2/2027");
+         return Words(kShortRun);
+     },
+     kBatchExitOrdersUnreadable, "Orders.ord: line 4: TO_DAY \"3/2/2027\" is not a date"},
+    {"OrdersDateNotADay",
+     [](BatchBadInputTest& test) {
+         SetOrderField(test, 1, kFromDayColumn, "2027-02-30");
+         return Words(kShortRun);
+     },
+     kBatchExitOrdersUnreadable, "Orders.ord: line 1: FROM_DAY \"2027-02-30\" is not a date"},
+    {"OrdersProductType33",
+     [](BatchBadInputTest& test) {
+         SetOrderField(test, 5, kProductTypeColumn, "33");
+         return Words(kShortRun);
+     },
+     kBatchExitOrdersUnreadable, "Orders.ord: line 5: PRODUCT_TYPE 33 is not a product type"},
+    {"OrdersOneCodeTwoCustomers",
+     [](BatchBadInputTest& test) {
+         SetOrderField(test, 3, 1, "PED-0001");
+         return Words(kShortRun);
+     },
+     kBatchExitOrdersUnreadable,
+     "Orders.ord: line 3: ORDER_CODE PED-0001 is customer CLI-0002's, and customer CLI-0001's at "
+     "Orders.ord: line 1"},
     // Orders and configuration that cannot be read.
     {"OrdersMissing",
      [](BatchBadInputTest& test) {
@@ -203,6 +266,13 @@ const TBadInput kBadInputs[] = {
          return Words(kShortRun) + " '" + test.program.Write("Bad.opt", RandomBytes(3000)) + "'";
      },
      kBatchExitPlanUnreadable, "Bad.opt: not a readable plan archive"},
+    {"PlanMissing",
+     [](BatchBadInputTest& test) {
+         return Words(kShortRun) + " '" + test.program.File("Missing.opt") + "'";
+     },
+     kBatchExitPlanUnreadable, "Missing.opt"},
+    {"PlanMissingRelative", [](BatchBadInputTest&) { return Words(kShortRun) + " Missing.opt"; },
+     kBatchExitPlanUnreadable, "Missing.opt"},
     {"PlanMatrixOneByte",
      [](BatchBadInputTest& test) {
          const std::string plan = test.MakePlan("Bad.opt");
@@ -228,6 +298,19 @@ const TBadInput kBadInputs[] = {
          return Words(kShortRun) + " '" + plan + "'";
      },
      kBatchExitPlanUnreadable, "Trevantor.ord: "},
+    {"PlanOrdersProductType34",
+     [](BatchBadInputTest& test) {
+         const std::string plan = test.MakePlan("Bad.opt");
+         test.ReplaceMember(plan, "Trevantor.ord", [](const std::string& old) {
+             const std::size_t second = old.find('\n') + 1;
+             const std::size_t end = old.find('\n', second);
+             std::string line = old.substr(second, end - second);
+             line = line.substr(0, line.rfind(';') + 1) + "34";
+             return old.substr(0, second) + line + old.substr(end);
+         });
+         return Words(kShortRun) + " '" + plan + "'";
+     },
+     kBatchExitPlanUnreadable, "Trevantor.ord: line 2: PRODUCT_TYPE 34 is not a product type"},
     {"PlanWithoutNodes",
      [](BatchBadInputTest& test) {
          const std::string plan = test.MakePlan("Bad.opt");
@@ -271,6 +354,34 @@ TEST_F(BatchBadInputTest, APlanGivenOnTheCommandLineIsPlannedFurther)
     EXPECT_THAT(run.out, HasSubstr(", 2 generations\n"));
     EXPECT_TRUE(fs::exists(program.Path() / "Again.opt"));
     EXPECT_EQ(run.err, "");
+}
+
+// Dates in ISO 8601 are read whatever the definition's format says (nobody reads them another
+// way), and a product type of 0 is a line without one: the run plans.
+TEST_F(BatchBadInputTest, IsoDatesAndNoProductTypeAreRead)
+{
+    SetOrderField(*this, 1, kFromDayColumn, "2027-03-01");
+    SetOrderField(*this, 1, kToDayColumn, "2027-03-02");
+    SetOrderField(*this, 2, kProductTypeColumn, "0");
+    const TRun run = Run(kShortRun);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+}
+
+// A run killed while it wrote the company's results left its temporary files; the next start
+// sweeps them.
+TEST_F(BatchBadInputTest, TheNextStartSweepsTheTemporaryFilesOfAKilledRun)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string left = "ACME/Outputs/StopPoints.txt." + std::to_string(child) + "-0.tmp";
+    program.Write(left, "");
+    const TRun run = Run(kShortRun);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_FALSE(fs::exists(program.Path() / left));
 }
 
 } // namespace

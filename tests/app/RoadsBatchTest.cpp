@@ -4,12 +4,18 @@
 
 #include "BatchCompany.h"
 #include "EvalRoads.h"
+#include "RoadFixture.h"
+#include "TempFolder.h"
 #include "TestPaths.h"
 #include "app/BatchHost.h"
 #include "document/BatchRun.h"
 #include "document/TimerService.h"
 #include "routing/DistancesArray.h"
 #include "routing/MatrixWorker.h"
+#include "routing/RoadData.h"
+#include "routing/RoadDataCheck.h"
+#include "routing/RoadEditor.h"
+#include "routing/RoadEditorDb.h"
 #include "routing/RoutingContext.h"
 #include "routing/RoutingMapAndGuideClient.h"
 #include "zip/ZipArchive.h"
@@ -19,9 +25,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,7 +45,26 @@ class RoadsBatchTest : public BatchCompanyTest
 {
   protected:
     // Prepared before the fixture hides the tools from the program's PATH.
-    static void SetUpTestSuite() { EvalRoads::Folder(); }
+    static void SetUpTestSuite()
+    {
+        EvalRoads::Folder();
+        FixtureRoads();
+    }
+
+    // The hand-made road fixture prepared from its XML extract, once per process (the fixture
+    // hides the tools): a test copies it, since closures prepare its data again in place.
+    static const std::string& FixtureRoads()
+    {
+        static const trv::test::TempFolder folder("trv_fixture_roads");
+        static const std::string roads = [] {
+            std::string error;
+            const std::string prepared = folder.File("roads");
+            EXPECT_TRUE(PrepareRoadData(trv::test::RoadFixture::Extract(), prepared, true, error))
+                << error;
+            return prepared;
+        }();
+        return roads;
+    }
 
     // The company "ACME" made again by the sample generator on Monaco's places: its first order
     // lines and vehicles, as the fixture cuts the sample.
@@ -177,6 +206,141 @@ TEST_F(RoadsBatchTest, StraightLinesSayWhyAndFailUnlessAskedFor)
         // The plan is still written: the planner may use it, knowing what it is.
         EXPECT_TRUE(fs::is_regular_file(program.Path() / "Lines.opt"));
     }
+}
+
+// The Madrid company on Monaco's roads: every place is off the road data, so every one is on
+// straight lines; the line says so with the first codes instead of "roads", the whole list lies
+// beside the plan, and the run ends with a code of its own.
+TEST_F(RoadsBatchTest, PlacesOffTheRoadsAreCountedNamedAndFailTheRun)
+{
+    TRV_REQUIRE_EVAL_ROADS();
+    WriteSampleCompany();
+    AskForRoads(EvalRoads::Folder());
+    std::string printed;
+    ASSERT_EQ(RunProgram(kNoDisplay, "/BATCH /Demo / / /G2 /Madrid.opt", printed),
+              kBatchExitPlacesOnStraightLines)
+        << printed;
+    EXPECT_THAT(DistancesLine(printed),
+                ::testing::StartsWith("Distances: roads (" + EvalRoads::Folder() +
+                                      "), 142 of 142 places on straight lines: "))
+        << printed;
+    EXPECT_THAT(DistancesLine(printed), HasSubstr("CLI-"));
+    EXPECT_THAT(printed, HasSubstr(BatchExitReason(kBatchExitPlacesOnStraightLines)));
+    const std::string listed =
+        trv::test::ReadFileBytes(program.Path() / "Madrid.StraightLines.txt");
+    EXPECT_THAT(listed, ::testing::StartsWith("Places on straight lines: 142 of 142"));
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 143);
+    EXPECT_TRUE(fs::is_regular_file(program.Path() / "Madrid.opt"));
+}
+
+// Road data damaged in place after they were found sound, at the same size and with their files'
+// times kept: refused as damaged by the content's digest, never a crash, whether the matrix is
+// computed in the program or by two workers.
+TEST_F(RoadsBatchTest, DataDamagedBehindASoundVerdictAreRefusedNotACrash)
+{
+    TRV_REQUIRE_EVAL_ROADS();
+    WriteMonacoCompany();
+    const fs::path damaged = program.Path() / "damaged-roads";
+    fs::copy(EvalRoads::Folder(), damaged);
+    std::string error;
+    ForgetRoadDataVerdicts();
+    ASSERT_TRUE(CheckRoadDataSound(damaged.string(), error)) << error;
+    const fs::path segments = damaged / "segments.mem";
+    const fs::file_time_type time = fs::last_write_time(segments);
+    std::string bytes = trv::test::ReadFileBytes(segments);
+    std::mt19937 random(186);
+    for (std::size_t at = 12; at < bytes.size(); ++at)
+        bytes[at] = static_cast<char>(random());
+    trv::test::WriteFileBytes(segments, bytes);
+    fs::last_write_time(segments, time);
+
+    for (const bool workers : {false, true}) {
+        SCOPED_TRACE(workers ? "two workers" : "in the program");
+        AskForRoads(damaged.string());
+        if (!workers)
+            fs::remove(program.Path() / kMatrixWorkerProgram);
+        std::string printed;
+        EXPECT_EQ(RunProgram(kNoDisplay, "/BATCH /ACME / / /G2 /Damaged.opt", printed),
+                  kBatchExitStraightLines)
+            << printed;
+        EXPECT_THAT(DistancesLine(printed),
+                    ::testing::StartsWith("Distances: straight lines (the road data in " +
+                                          damaged.string() + " are damaged"))
+            << printed;
+    }
+}
+
+// Every line of a ";" file with the columns `longitude` and `latitude` (from 1) set to the point
+// `place` gives the line's key column.
+std::string Relocated(const std::string& text, int key, int longitude, int latitude,
+                      const std::function<std::pair<double, double>(const std::string&)>& place)
+{
+    std::istringstream in(text);
+    std::string out;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::istringstream columns(line);
+        for (std::string field; std::getline(columns, field, ';');)
+            fields.push_back(field);
+        const auto [x, y] = place(fields.at(static_cast<std::size_t>(key - 1)));
+        fields.at(static_cast<std::size_t>(longitude - 1)) = std::to_string(x);
+        fields.at(static_cast<std::size_t>(latitude - 1)) = std::to_string(y);
+        for (std::size_t at = 0; at < fields.size(); ++at)
+            out += (at > 0 ? ";" : "") + fields[at];
+        out += "\n";
+    }
+    return out;
+}
+
+// The company moved onto the hand-made road fixture (prepared from its XML extract, so closures
+// apply), its first customer at the end of the spur that leaves the primary road at 2.08 E, and
+// that spur closed in the company's road-editor database: the run names the customer cut off and
+// ends with the code of places off the roads, where it used to price it as a straight line.
+TEST_F(RoadsBatchTest, AClosureThatCutsACustomerOffListsIt)
+{
+    const std::string roads = program.File("fixture-roads");
+    fs::copy(FixtureRoads(), roads);
+    const fs::path company = program.Path() / "ACME";
+    const std::pair<double, double> grid[] = {{2.06, 41.02}, {2.05, 41.025}, {2.06, 41.025},
+                                              {2.07, 41.02}, {2.03, 41.02},  {2.045, 41.02}};
+    int next = 0;
+    std::map<std::string, std::pair<double, double>> customers;
+    program.Write("ACME/Orders.ord", Relocated(trv::test::ReadFileBytes(company / "Orders.ord"), 4,
+                                               9, 10, [&](const std::string& customer) {
+                                                   if (customer == "CLI-0001")
+                                                       return std::pair{2.09, 41.035};
+                                                   if (!customers.count(customer))
+                                                       customers[customer] =
+                                                           grid[next++ % std::size(grid)];
+                                                   return customers[customer];
+                                               }));
+    const auto depot = [](const std::string&) { return std::pair{2.04, 41.02}; };
+    program.Write("ACME/Warehouses.wrh",
+                  Relocated(trv::test::ReadFileBytes(company / "Warehouses.wrh"), 1, 8, 9, depot));
+    program.Write("ACME/Fleet.veh",
+                  Relocated(trv::test::ReadFileBytes(company / "Fleet.veh"), 1, 6, 7, depot));
+    AskForRoads(roads);
+    {
+        fs::create_directories(program.Path() / "Configuration");
+        CRoadEditorDb closures;
+        ASSERT_TRUE(closures.Open(program.File("Configuration/ACME_RE5.mdb")));
+        const long long author = closures.AddAuthor("tests", "");
+        ASSERT_TRUE(closures.WriteEntry(34, 0, CRoadEditor::kFirstKind, true, true, author));
+    }
+
+    // The closures prepare the data again with the road-network tools: on the program's PATH.
+    std::string printed;
+    EXPECT_EQ(RunProgram(std::string(kNoDisplay) + " PATH=/usr/bin:/bin",
+                         "/BATCH /ACME / / /G2 /Closed.opt", printed),
+              kBatchExitPlacesOnStraightLines)
+        << printed;
+    EXPECT_THAT(DistancesLine(printed),
+                ::testing::MatchesRegex("Distances: roads \\(.*\\), 1 of [0-9]+ places on straight "
+                                        "lines: CLI-0001"))
+        << printed;
+    EXPECT_THAT(trv::test::ReadFileBytes(program.Path() / "Closed.StraightLines.txt"),
+                HasSubstr("CLI-0001\t"));
 }
 
 } // namespace

@@ -176,18 +176,22 @@ TEST(BatchWordsTest, APeriodIsAWholeNumberOfDaysAboveZero)
         bool valid;
         int days;
     };
-    const Case cases[] = {{"3", true, 3},    {"/3", true, 3},   {"/", true, 1},
-                          {"0", false, 0},   {"/0", false, 0},  {"x", false, 0},
-                          {"/-2", false, 0}, {"2.5", false, 0}, {"/99999999999", false, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.word);
-        const TBatchCommandLine line =
-            ParseBatchWords({"/BATCH", "/ACME", "/+1", c.word, "/G5"}, kWednesday);
-        EXPECT_EQ(line.periodValid, c.valid);
-        if (c.valid) {
-            EXPECT_EQ(line.periodDays, c.days);
+    const Case cases[] = {{"3", true, 3},        {"/3", true, 3},    {"/", true, 1},
+                          {"/1000", true, 1000}, {"0", false, 0},    {"/0", false, 0},
+                          {"x", false, 0},       {"/-2", false, 0},  {"2.5", false, 0},
+                          {"99999", false, 0},   {"1001", false, 0}, {"/99999999999", false, 0}};
+    // Checked whether the date word gives a date or leaves it to "Batch.ini".
+    for (const char* date : {"/+1", "/"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(date) + " " + c.word);
+            const TBatchCommandLine line =
+                ParseBatchWords({"/BATCH", "/ACME", date, c.word, "/G5"}, kWednesday);
+            EXPECT_EQ(line.periodValid, c.valid);
+            EXPECT_EQ(line.periodGiven, c.valid && std::string(c.word) != "/");
+            if (c.valid) {
+                EXPECT_EQ(line.periodDays, c.days);
+            }
         }
-    }
 }
 
 TEST(BatchWordsTest, WordFourIsMinutesDecimalsIncludedOrAGenerationCount)

@@ -1,5 +1,6 @@
 // Order records: a fuzzed orders file read through the catalogue by the order import, cut into
-// pieces and periodic copies, and read again as an append that merges into what it read.
+// pieces and periodic copies, and read again as an append that merges into what it read; dates,
+// product types and order codes it cannot use are refused with their line.
 
 #include "FetchFuzz.h"
 #include "FuzzTarget.h"
@@ -22,7 +23,7 @@ constexpr std::string_view kOrderDefinitions =
     "PRODUCT_MULTIPLICATIVE1=9\nPRODUCT_MULTIPLICATIVE_VOLUME=10\nORDER_MAX_QUANTITY=11\n"
     "ORDER_MAX_VOLUME=12\nFREQUENCY=13\nFROM_DAY=14\nTO_DAY=15\nMARGIN=16\n"
     "ASSIGNED_TRUCK=17\nASSIGNED_TRIP=18\nPRODUCT_PARTITION=19\nDELETE_IF_EXISTS=20\n"
-    "RELATION_CODE=21\n";
+    "RELATION_CODE=21\nPRODUCT_TYPE=22\nPREFIXED_DAY=23\n";
 
 } // namespace
 

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,4 +68,35 @@ TEST(DurableFileTest, ReplacesWholeOrLeavesTheTarget)
     ASSERT_TRUE(trv::ReplaceFileDurably(
         fresh, [](const std::string& temporary) { return WriteText(temporary, "first"); }));
     EXPECT_EQ(ReadFileBytes(fresh), "first");
+}
+
+// A killed run's temporary files go at the next start, those of live processes and every other
+// name stay.
+TEST(DurableFileTest, SweepsTheTemporariesOfKilledRunsInAFolder)
+{
+    trv::test::TempFolder folder;
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const std::string live = std::to_string(::getppid());
+    const char* kept[] = {"StopPoints.txt", "StopPoints.txt.tmp", "Plan.tmp", "a.b-c.tmp",
+                          "x.12-.tmp"};
+    const std::string swept[] = {"StopPoints.txt." + dead + "-0.tmp", "Plan.opt.~" + dead + ".3"};
+    const std::string alive[] = {"StopPoints.txt." + live + "-1.tmp", "Plan.opt.~" + live + ".0"};
+    for (const char* name : kept)
+        WriteFileBytes(folder.File(name), "");
+    for (const std::string& name : swept)
+        WriteFileBytes(folder.File(name), "");
+    for (const std::string& name : alive)
+        WriteFileBytes(folder.File(name), "");
+    EXPECT_EQ(trv::RemoveStaleTemporariesIn(folder.Path().string()), 2);
+    for (const std::string& name : swept)
+        EXPECT_FALSE(fs::exists(folder.File(name))) << name;
+    for (const char* name : kept)
+        EXPECT_TRUE(fs::exists(folder.File(name))) << name;
+    for (const std::string& name : alive)
+        EXPECT_TRUE(fs::exists(folder.File(name))) << name;
 }

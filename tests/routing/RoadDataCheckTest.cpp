@@ -1,5 +1,5 @@
 // Road data damaged inside files of the right size: refused as damaged before the road library
-// maps them in the program's process, with a verdict kept per folder, sizes and times.
+// maps them in the program's process, with a verdict kept per folder and contents.
 #include "routing/RoadDataCheck.h"
 
 #include "ClassNodes.h"
@@ -109,9 +109,11 @@ TEST(RoadDataCheckTest, RandomBytesAtTheSameSizeAreRefusedAsDamagedInProcessAndW
     ResetRoutingContext();
 }
 
-// A sound folder is walked once: its verdict holds while its files keep their sizes and times,
-// also for the next process (the worker programs), which reads it from the folder's Roads.ini.
-TEST(RoadDataCheckTest, ASoundVerdictIsKeptForTheFilesSizesAndTimes)
+// A sound verdict is kept under the files' contents, also for the next process (the worker
+// programs), which reads it from the folder's Roads.ini; bytes damaged in place (same size, same
+// time) are another content, walked and refused, whether this process or the folder kept the
+// verdict.
+TEST(RoadDataCheckTest, ASoundVerdictHoldsOnlyForTheSameContents)
 {
     ASSERT_FALSE(trv::test::RoadFixture::Folder().empty());
     trv::test::TempFolder folder;
@@ -120,10 +122,11 @@ TEST(RoadDataCheckTest, ASoundVerdictIsKeptForTheFilesSizesAndTimes)
     ForgetRoadDataVerdicts();
     std::string error;
     ASSERT_TRUE(CheckRoadDataSound(roads.string(), error)) << error;
-    EXPECT_NE(trv::test::ReadFileBytes(roads / "Roads.ini").find("segments.mem:"),
-              std::string::npos);
+    const std::string kept = trv::test::ReadFileBytes(roads / "Roads.ini");
+    EXPECT_NE(kept.find("segments.mem:"), std::string::npos);
+    EXPECT_TRUE(CheckRoadDataSound(roads.string(), error)) << error;
+    EXPECT_EQ(trv::test::ReadFileBytes(roads / "Roads.ini"), kept);
 
-    // Damaged in place behind the verdict's back (same size, same time): not walked again.
     const fs::path segments = roads / "segments.mem";
     const fs::file_time_type time = fs::last_write_time(segments);
     std::string bytes = trv::test::ReadFileBytes(segments);
@@ -131,14 +134,14 @@ TEST(RoadDataCheckTest, ASoundVerdictIsKeptForTheFilesSizesAndTimes)
         bytes[at] = '\xEE';
     trv::test::WriteFileBytes(segments, bytes);
     fs::last_write_time(segments, time);
-    ForgetRoadDataVerdicts();
-    EXPECT_TRUE(CheckRoadDataSound(roads.string(), error)) << "the kept verdict";
-
-    // Another time is another folder's content: walked, and refused.
-    fs::last_write_time(segments, time + std::chrono::seconds(1));
-    EXPECT_FALSE(CheckRoadDataSound(roads.string(), error));
-    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
-    EXPECT_NE(error.find(roads.string()), std::string::npos) << error;
+    for (const bool forget : {false, true}) {
+        SCOPED_TRACE(forget ? "verdict read from Roads.ini" : "verdict kept by the process");
+        if (forget)
+            ForgetRoadDataVerdicts();
+        EXPECT_FALSE(CheckRoadDataSound(roads.string(), error));
+        EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+        EXPECT_NE(error.find(roads.string()), std::string::npos) << error;
+    }
 }
 
 // The walk on its own: every index pointing outside its file is found.

@@ -8,9 +8,12 @@
 #include "TestPaths.h"
 #include "platform/Progress.h"
 #include "platform/UserPrompt.h"
+#include "routing/DistancesArray.h"
+#include "routing/RoadEditor.h"
 #include "routing/RoutingContext.h"
 #include "routing/RoutingMapAndGuideClient.h"
 #include "routing/RoutinoEngine.h"
+#include "routing/WayIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -382,6 +385,125 @@ TEST(RoadDataTest, TheToolReplacesAFolderWhole)
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
         EXPECT_EQ(entry.path().filename(), "roads");
     EXPECT_TRUE(CheckRoadDataFolder(roads, error)) << error;
+}
+
+// An extract's format is told by its content: XML without its declaration, after a byte-order
+// mark or blanks, or compressed with gzip, whatever its name; PBF only when it is none of them.
+TEST(RoadDataTest, ExtractFormatsAreToldByTheirContent)
+{
+    struct Case
+    {
+        std::string_view head;
+        TExtractFormat format;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\"?>\n<osm version=\"0.6\">", TExtractFormat::xml},
+        {"<osm version=\"0.6\">", TExtractFormat::xml},
+        {"\xEF\xBB\xBF<osm>", TExtractFormat::xml},
+        {"\xEF\xBB\xBF \r\n\t<?xml version='1.0'?><!-- from a tool --> <osm\n>",
+         TExtractFormat::xml},
+        {"<osm", TExtractFormat::xml},
+        {"<osmChange version=\"0.6\">", TExtractFormat::pbf},
+        {"<?xml version=\"1.0\"?><gpx>", TExtractFormat::pbf},
+        {"<?xml version=\"1.0\"", TExtractFormat::pbf},
+        {"\x1F\x8B\x08", TExtractFormat::gzipXml},
+        {"\xFF\xE0", TExtractFormat::o5m},
+        {std::string_view("\0\0\0\x0D\x0A\x09OSMHeader", 16), TExtractFormat::pbf},
+        {"", TExtractFormat::pbf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.head));
+        EXPECT_EQ(ExtractFormatOf(c.head), c.format);
+    }
+}
+
+// XML extracts the tool used to take for a damaged PBF file: without the declaration, with a
+// byte-order mark, compressed with gzip, or named as something else; each is prepared, and its
+// way index is written for the closures.
+TEST(RoadDataTest, TheToolPreparesXmlExtractsWhateverTheirFirstLineOrName)
+{
+    const std::string fixture = trv::test::ReadFileBytes(trv::test::RoadFixture::Extract());
+    const std::string body = fixture.substr(fixture.find("<osm"));
+    trv::test::TempFolder folder;
+    const std::string packed = folder.Write("packed.osm", "\xEF\xBB\xBF" + body);
+    ASSERT_EQ(std::system(("/usr/bin/gzip -k -q '" + packed + "'").c_str()), 0);
+    struct Case
+    {
+        std::string name;
+        std::string bytes; // empty: the gzip file made above
+    };
+    const Case cases[] = {
+        {"bare.osm", body},  {"marked.osm", "\xEF\xBB\xBF\n  " + body},
+        {"named.pbf", body}, {"packed.osm.gz", ""},
+        {"packed.dat", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string extract =
+            c.bytes.empty() ? folder.File(c.name) : folder.Write(c.name, c.bytes);
+        if (c.bytes.empty() && c.name != "packed.osm.gz")
+            std::filesystem::copy_file(folder.File("packed.osm.gz"), extract);
+        EXPECT_TRUE(IsXmlExtractFile(extract));
+        const std::string roads = folder.File("roads-" + c.name);
+        std::string printed;
+        ASSERT_EQ(RunRoadsTool(extract, roads, printed), 0) << printed;
+        EXPECT_TRUE(std::filesystem::exists(roads + "/" + kWayIndexFile));
+        RoutinoEngine engine;
+        std::string error;
+        EXPECT_TRUE(engine.Open(roads, error)) << error;
+    }
+
+    // Compressed data cut short are a damaged extract, not a crash.
+    const std::string whole = trv::test::ReadFileBytes(folder.File("packed.osm.gz"));
+    const std::string cut = folder.Write("cut.osm.gz", whole.substr(0, whole.size() / 2));
+    std::string printed;
+    EXPECT_EQ(RunRoadsTool(cut, folder.File("roads-cut"), printed), 1);
+    EXPECT_NE(printed.find(kDamagedExtract), std::string::npos) << printed;
+}
+
+// A closure that cuts a customer off (the spur at 2.08 E, 41.03 N closed where it leaves the
+// primary road) made its legs straight lines, shorter and quicker than the road it lost. The
+// place is now named as cut off and its legs are refused; the others keep their roads.
+TEST(RoadDataTest, APlaceAClosureCutsOffIsNamedAndItsLegsRefused)
+{
+    trv::test::TempFolder folder;
+    const std::string roads = folder.File("roads");
+    std::string error;
+    ASSERT_TRUE(PrepareRoadData(trv::test::RoadFixture::Extract(), roads, true, error)) << error;
+    ResetRoutingContext();
+    const std::vector<int> nodes = AddClassNodes({{2.05, 41.02}, {2.09, 41.035}, {2.03, 41.02}});
+    trv::RecordingUserPrompt prompt;
+    CRoutingMapAndGuide provider;
+    provider.SetMatrixWorkerPath("/nowhere/worker");
+    ASSERT_TRUE(provider.EspabilaMatriz(roads));
+    provider.RoadEditorDb().Release();
+    ASSERT_TRUE(provider.RoadEditorDb().Open(folder.File("closures.sqlite")));
+    const trv::OleDate date(46000.0);
+    CDistancesArray open;
+    ASSERT_TRUE(provider.CalculateMatrix(2, nodes, open, date, 0, 0));
+    EXPECT_TRUE(provider.StraightLinePlaces().empty());
+    const TDistanceCell road = open.Cell(0, 1);
+    ASSERT_GT(road.km, 0.0f);
+
+    const long long author = provider.RoadEditorDb().AddAuthor("tests", "");
+    ASSERT_TRUE(
+        provider.RoadEditorDb().WriteEntry(34, 0, CRoadEditor::kFirstKind, true, true, author));
+    CDistancesArray closed;
+    ASSERT_TRUE(provider.CalculateMatrix(2, nodes, closed, date, 0, 0));
+    EXPECT_EQ(provider.RoadDataPreparations(), 1);
+    EXPECT_EQ(provider.StraightLinePlaces(), std::vector<int>{nodes[1]});
+    EXPECT_EQ(provider.RoadMatrixPlaces(), 3);
+    for (const auto& [from, to] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{2, 1}}) {
+        SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+        EXPECT_GE(closed.Cell(from, to).km, road.km);
+        EXPECT_GE(closed.Cell(from, to).minutes, road.minutes);
+        EXPECT_EQ(closed.Cell(from, to).km, kRefusedLegKm);
+    }
+    EXPECT_EQ(closed.Cell(0, 2).km, open.Cell(0, 2).km);
+    ASSERT_FALSE(prompt.calls.empty());
+    EXPECT_NE(prompt.calls.back().text.find("41.035"), std::string::npos)
+        << prompt.calls.back().text;
+    ResetRoutingContext();
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <extract.osm|.pbf|.o5m> <road data folder>\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s <extract (.osm, .osm.gz, .osm.pbf or .o5m)> <road data folder>\n",
+                     argv[0]);
         return 2;
     }
     std::string error;

@@ -140,6 +140,34 @@ TEST_F(MainFrameTest, TheStatusBarShowsTheTotalsInItsFivePanes)
     EXPECT_EQ(document.Views(), nullptr);
 }
 
+// Once the matrices are built, the status bar and the info panel's title say which distances they
+// hold, as the batch's last line does; before, the pane is blank and the panel is "INFO".
+TEST_F(MainFrameTest, TheStatusBarAndTheInfoPanelSayWhichDistancesThePlanUses)
+{
+    SetTexts({{"INFO", "Info"}});
+    auto frame = MakeFrame();
+    frame->ShowInfoPane(true);
+    EXPECT_EQ(frame->DistancesPane()->text().toStdString(), "");
+    EXPECT_EQ(frame->InfoPane()->windowTitle().toStdString(), "Info");
+    struct Case
+    {
+        int euclidean;
+        const char* line;
+    };
+    const Case cases[] = {
+        {1, "Distances: straight lines (the planner asked for them: \"Euclidean\" is on)"},
+        {0, "Distances: straight lines (no road data has been opened)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        UserParameters().EuclideanInEffect = c.euclidean;
+        document.ShowDistancesUsed();
+        EXPECT_EQ(frame->DistancesPane()->text().toStdString(), c.line);
+        EXPECT_EQ(frame->InfoPane()->windowTitle().toStdString(), std::string("Info - ") + c.line);
+    }
+    ResetUserParameters();
+}
+
 // No entity grid window is built yet: its button says so in the progress pane, which goes blank
 // again afterwards.
 // A long calculation's progress lies over the progress pane and gives the pane its text back.
