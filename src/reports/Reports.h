@@ -107,6 +107,10 @@ struct TStopRowInputs
     bool lastTrip = false;
 };
 
+// The columns every result row carries, whatever else it clears: the scheduling date, the
+// creation id and the company.
+void SetCommonColumns(CFetch& fetch, const trv::OleDate& date, int creationId);
+
 // The report writer: one object per call, built on the caller's stack.
 class CReports
 {
@@ -150,9 +154,11 @@ class CReports
     void CalcularNumerosDeAgrupacion();
 
     // ---- Route files and stop-point output (RouteFiles.cpp) ----
-    // One station of the driver's route file of the day; an empty driver code writes nothing.
+    // One station of the driver's route file of the day `date` falls on, numbered after the
+    // stations this generation wrote there; a stop of the same visit as the last one shares its
+    // station. An empty driver code writes nothing.
     void WriteRouteFile(const std::string& driverCode, const trv::OleDate& date,
-                        const CCustomer& customer, int station);
+                        const CCustomer& customer, bool sameVisit);
     void GeneraStopPointsOutput();
     // Writes each route file the stations gathered since the last call, once; the generation
     // calls it after its pass.
