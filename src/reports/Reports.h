@@ -174,9 +174,12 @@ class CReports
     // The incumbent's saturation indices into the "IS_" definitions of the saturation file.
     // False, with nothing written, without the file, one of the definitions or an engine.
     bool CalculaIndiceSaturacion();
-    // `schedulingDate` "YYYYMMDD"; holds the engine's readers' lock for the whole computation.
+    // Every day from `firstDay` on of the `days` of the scheduling period and of the plan's work,
+    // each one's rows dated "YYYYMMDD"; holds the engine's readers' lock for the whole
+    // computation.
     bool CalculaIndiceSaturacionPorFactoriaTramoHorarioMatricula(const std::string& carrier,
-                                                                 const std::string& schedulingDate);
+                                                                 const trv::OleDate& firstDay,
+                                                                 int days);
 
     // The definitions the last generation opened, in order of closing.
     const std::vector<TReportTarget>& Written() const { return m_written; }
