@@ -56,7 +56,7 @@ std::vector<TServedTable> ServedPlanTables(CTrevantorDoc& document)
 }
 
 TOutputsCheckResult CheckSavedPlanOutputs(const std::string& programFolder, const std::string& plan,
-                                          std::string& problem)
+                                          const std::string& company, std::string& problem)
 {
     std::error_code error;
     const std::string planPath = std::filesystem::absolute(plan, error).lexically_normal().string();
@@ -65,16 +65,16 @@ TOutputsCheckResult CheckSavedPlanOutputs(const std::string& programFolder, cons
         return {};
     }
     ::setenv("TREVANTOR_HOME", programFolder.c_str(), 1);
-    const std::string company = DefaultCompanyOf(programFolder);
-    if (company.empty()) {
+    const std::string planned = company.empty() ? DefaultCompanyOf(programFolder) : company;
+    if (planned.empty()) {
         problem = "no company in the Empresa.ini of " + programFolder;
         return {};
     }
-    std::string word = "/" + company;
+    std::string word = "/" + planned;
     std::replace(word.begin(), word.end(), ' ', '+');
     CBatchHost host;
     if (host.Start({"/BATCH", word}) != 0 || host.Document() == nullptr) {
-        problem = "the program could not start on " + company;
+        problem = "the program could not start on " + planned;
         return {};
     }
     CTrevantorDoc& document = *host.Document();

@@ -14,7 +14,8 @@ class CTrevantorDoc;
 // pair's trips.
 std::vector<TServedTable> ServedPlanTables(CTrevantorDoc& document);
 
-// Opens `plan` in the program folder `programFolder` headless and checks what its save wrote.
-// `problem` tells why nothing could be checked (no such plan, no company ...).
+// Opens `plan` of `company` (empty: the one "Empresa.ini" names) in the program folder
+// `programFolder` headless and checks what its save wrote. `problem` tells why nothing could be
+// checked (no such plan, no company ...).
 TOutputsCheckResult CheckSavedPlanOutputs(const std::string& programFolder, const std::string& plan,
-                                          std::string& problem);
+                                          const std::string& company, std::string& problem);

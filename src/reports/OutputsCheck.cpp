@@ -16,6 +16,7 @@
 #include "platform/Path.h"
 #include "platform/Profile.h"
 #include "platform/Text.h"
+#include "reports/Reports.h"
 #include "reports/RouteFileText.h"
 
 #include <algorithm>
@@ -124,7 +125,11 @@ std::optional<TOutputTable> ReadOutputTable(const std::string& name, const std::
             table.header = SplitFields(line, separator);
             first = false;
         } else if (!line.empty()) {
-            table.rows.push_back(SplitFields(line, separator));
+            // The text writer leaves a record's empty last places out: they read as empty.
+            std::vector<std::string> fields = SplitFields(line, separator);
+            if (fields.size() < table.header.size())
+                fields.resize(table.header.size());
+            table.rows.push_back(std::move(fields));
         }
     }
     return table;
@@ -286,13 +291,13 @@ class CChecker
         return table;
     }
 
-    // Every row as wide as the header, the common columns filled in.
+    // No row wider than the header, the common columns filled in.
     void CheckShape(const TOutputTable& table)
     {
         const std::string file = GetFileNameFromPath(table.path);
         for (std::size_t r = 0; r < table.rows.size(); ++r) {
             const auto& row = table.rows[r];
-            if (row.size() != table.header.size()) {
+            if (row.size() > table.header.size()) {
                 Disagree("%s, row %zu: %zu fields under a header of %zu", file.c_str(), r + 1,
                          row.size(), table.header.size());
                 return;
@@ -327,7 +332,7 @@ class CChecker
             if (row.written)
                 expected[row.driver].push_back(&row);
         std::map<std::string, std::size_t> seen;
-        std::map<int, int> outside; // stop type -> rows
+        std::map<int, std::set<std::string>> outside; // stop type -> orders
         for (std::size_t r = 0; r < table.rows.size(); ++r) {
             const auto& fields = table.rows[r];
             if (fields.size() != table.header.size())
@@ -338,7 +343,7 @@ class CChecker
             const int kind = std::atoi(field(type).c_str());
             if (kind == STOP_DEACTIVATED || kind == STOP_NOT_LOCATED ||
                 kind == STOP_NOT_SCHEDULED) {
-                ++outside[kind];
+                outside[kind].insert(field(order));
                 continue;
             }
             const std::string key = field(driver);
@@ -383,14 +388,42 @@ class CChecker
                          key.c_str(), seen[key], list.size());
                 return;
             }
-        const int unassigned = static_cast<int>(m_plan.unassignedOrders.size());
-        if (outside[STOP_NOT_SCHEDULED] != unassigned)
-            Disagree("%s: %d orders not scheduled, the plan leaves %d out", file.c_str(),
-                     outside[STOP_NOT_SCHEDULED], unassigned);
-        const int deactivated = static_cast<int>(m_plan.deactivatedOrders.size());
-        if (outside[STOP_DEACTIVATED] != deactivated)
-            Disagree("%s: %d deactivated orders, the plan %d", file.c_str(),
-                     outside[STOP_DEACTIVATED], deactivated);
+        CheckOrdersOutside(file, outside);
+    }
+
+    // An order outside the trips has its row of that kind, and no order both: served once.
+    void CheckOrdersOutside(const std::string& file,
+                            const std::map<int, std::set<std::string>>& outside)
+    {
+        std::set<std::string> served;
+        for (const TExpectedRow& row : m_rows)
+            if (row.order && row.written)
+                served.insert(row.order->Text(ORDER_CODE));
+        for (const auto& [kind, codes] : outside)
+            for (const std::string& code : codes)
+                if (served.contains(code)) {
+                    Disagree("%s: order %s is served by the plan and listed as type %d",
+                             file.c_str(), code.c_str(), kind);
+                    return;
+                }
+        const COrders& orders = ModelContext().orders;
+        const auto expectOutside = [&](int order, int kind) {
+            if (order < 0 || order >= orders.GetSize() || !OrderIsWritten(*orders[order]))
+                return true;
+            const std::string code = orders[order]->Text(ORDER_CODE);
+            const auto listed = outside.find(kind);
+            if (listed != outside.end() && listed->second.contains(code))
+                return true;
+            Disagree("%s: order %s, outside the plan's trips, has no row of type %d", file.c_str(),
+                     code.c_str(), kind);
+            return false;
+        };
+        for (const std::int32_t order : m_plan.unassignedOrders)
+            if (!expectOutside(order, STOP_NOT_SCHEDULED))
+                return;
+        for (const TSnapshotOrder& order : m_plan.deactivatedOrders)
+            if (!expectOutside(order.order, STOP_DEACTIVATED))
+                return;
     }
 
     // One row per order stop in the plan's order, with the stop's trip.
@@ -463,8 +496,7 @@ class CChecker
     // per visit.
     void CheckRouteFiles()
     {
-        const std::string folder =
-            trv::NormalizePath(trv::GetProfileString("PDA", "Path", "", ConfigurationFile()));
+        const std::string folder = RouteFilesFolder();
         if (folder.empty())
             return;
         std::map<std::string, std::vector<const TExpectedRow*>> files;

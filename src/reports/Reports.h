@@ -111,6 +111,10 @@ struct TStopRowInputs
 // creation id and the company.
 void SetCommonColumns(CFetch& fetch, const trv::OleDate& date, int creationId);
 
+// The drivers' route files' folder: "Path" of [PDA] in the configuration file, a relative one
+// inside the program folder; empty when none is set.
+std::string RouteFilesFolder();
+
 // The report writer: one object per call, built on the caller's stack.
 class CReports
 {

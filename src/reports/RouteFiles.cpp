@@ -15,6 +15,7 @@
 #include "platform/DurableFile.h"
 #include "platform/Path.h"
 #include "platform/Profile.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 #include "reports/OutputPairs.h"
 #include "reports/Reports.h"
@@ -139,11 +140,19 @@ void CReports::FlushRouteFiles()
         m_routeFiles->Flush();
 }
 
-void CReports::WriteRouteFile(const std::string& driverCode, const trv::OleDate& date,
-                              const CCustomer& customer, bool sameVisit)
+std::string RouteFilesFolder()
 {
     const std::string folder =
         trv::NormalizePath(trv::GetProfileString("PDA", "Path", "", ConfigurationFile()));
+    if (folder.empty() || trv::IsAbsolutePath(folder))
+        return folder;
+    return trv::JoinPath(trv::GetProgramFolder(), folder);
+}
+
+void CReports::WriteRouteFile(const std::string& driverCode, const trv::OleDate& date,
+                              const CCustomer& customer, bool sameVisit)
+{
+    const std::string folder = RouteFilesFolder();
     if (folder.empty() || driverCode.empty())
         return;
     if (!IsSafeFolderName(driverCode)) {

@@ -1,4 +1,5 @@
-// trevantor-check-outputs <program folder> <plan>: opens the saved plan as the program does,
+// trevantor-check-outputs <program folder> <plan> [company]: opens the saved plan as the program
+// does (for the company Empresa.ini names unless one is given),
 // publishes its plan and compares every output the save wrote with it. Prints one line,
 // "Outputs checked: N files, all agree with the plan" or the first disagreement (every one with
 // --all); exit code 0 when they agree, 1 when not, 2 when the plan cannot be read.
@@ -21,13 +22,15 @@ int main(int argc, char** argv)
         else
             words.emplace_back(argv[index]);
     }
-    if (words.size() != 2) {
-        std::fprintf(stderr, "usage: trevantor-check-outputs [--all] <program folder> <plan>\n");
+    if (words.size() != 2 && words.size() != 3) {
+        std::fprintf(stderr,
+                     "usage: trevantor-check-outputs [--all] <program folder> <plan> [company]\n");
         return 2;
     }
     QCoreApplication application(argc, argv);
     std::string problem;
-    const TOutputsCheckResult result = CheckSavedPlanOutputs(words[0], words[1], problem);
+    const TOutputsCheckResult result =
+        CheckSavedPlanOutputs(words[0], words[1], words.size() > 2 ? words[2] : "", problem);
     if (!problem.empty()) {
         std::fprintf(stderr, "trevantor-check-outputs: %s\n", problem.c_str());
         return 2;
