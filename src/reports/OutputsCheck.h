@@ -56,7 +56,3 @@ struct TOutputTable
     // The column's position in the header; -1 when the header has none of that name.
     int Column(const std::string& name) const;
 };
-
-// The members of each row of a served "data:[{...},...]" text, by name, quotes taken off.
-std::vector<std::vector<std::pair<std::string, std::string>>>
-ParseServedRows(const std::string& text);
