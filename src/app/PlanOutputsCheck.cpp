@@ -64,10 +64,13 @@ TOutputsCheckResult CheckSavedPlanOutputs(const std::string& programFolder, cons
         problem = "no plan " + plan;
         return {};
     }
-    ::setenv("TREVANTOR_HOME", programFolder.c_str(), 1);
-    const std::string planned = company.empty() ? DefaultCompanyOf(programFolder) : company;
+    // The program's files are found from its folder, whatever the working folder.
+    const std::string folder =
+        std::filesystem::absolute(programFolder, error).lexically_normal().string();
+    ::setenv("TREVANTOR_HOME", folder.c_str(), 1);
+    const std::string planned = company.empty() ? DefaultCompanyOf(folder) : company;
     if (planned.empty()) {
-        problem = "no company in the Empresa.ini of " + programFolder;
+        problem = "no company in the Empresa.ini of " + folder;
         return {};
     }
     std::string word = "/" + planned;

@@ -10,6 +10,7 @@
 #include "model/Orders.h"
 #include "model/Resources.h"
 #include "model/StopPoint.h"
+#include "model/Trailer.h"
 #include "model/TruckTrips.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
@@ -39,6 +40,9 @@ constexpr const char* kSchedulingNames[] = {"CUSTOMER_SCHEDULING_RESULT", "SCHED
 constexpr const char* kSummaryNames[] = {"CUSTOMER_DRIVER_TRIP_SUMMARY", "DRIVER_TRIP_SUMMARY",
                                          "DRIVER_TRIP_SUMMARY_BOTH", "TANKS_SUMMARY",
                                          "PRODUCTS_IN_TANKS_SUMMARY"};
+// The driver summaries: a workbook or a table, read through their definitions.
+constexpr const char* kDriverSummaryNames[] = {"CUSTOMER_DRIVER_SUMMARY", "DRIVER_SUMMARY",
+                                               "DRIVER_SUMMARY_BOTH"};
 constexpr const char* kSaturationNames[] = {"IS_CENTRO_CARGA", "IS_TRAMO_HORARIO", "IS_RECURSO"};
 constexpr const char* kCommonColumns[] = {"DATE", "CREATION_ID", "EMPRESA"};
 
@@ -265,6 +269,8 @@ class CChecker
                 CheckShape(*table);
         if (auto table = Read("STOP_POINTS_OUTPUT"))
             CheckStopPoints(*table);
+        for (const char* name : kDriverSummaryNames)
+            CheckDriverSummary(name);
         CheckRouteFiles();
         CheckSaturation();
         for (const TServedTable& served : m_input.servedTables)
@@ -473,6 +479,50 @@ class CChecker
         if (next != expected.size())
             Disagree("%s: %zu order rows, the plan %zu order stops", file.c_str(), next,
                      expected.size());
+    }
+
+    // A row of the plan's date for every driver whose truck serves a stop; a workbook keeps the
+    // rows of other dates.
+    void CheckDriverSummary(const char* name)
+    {
+        CFetch fetch;
+        if (!fetch.IsDefined(name))
+            return;
+        if (!fetch.Init(name, "", "", FETCH_MODE_READ)) {
+            Disagree("%s: its target cannot be read: %s", name, fetch.m_strLastError.c_str());
+            return;
+        }
+        ++m_result.files;
+        const double day = std::floor(m_input.planningDate.GetValue());
+        std::set<std::string> listed;
+        while (!fetch.IsEOF())
+            if (fetch.MoveNext() &&
+                std::floor(fetch.GetFieldDate("DATE", trv::OleDate()).GetValue()) == day)
+                listed.insert(fetch.GetFieldString("DRIVER_ID"));
+        for (const std::string& driver : WorkingDrivers())
+            if (!listed.contains(driver)) {
+                Disagree("%s: driver %s works in the plan and has no row of its day", name,
+                         driver.c_str());
+                return;
+            }
+    }
+
+    // The drivers of the pairs whose truck serves a stop other than a depot.
+    std::set<std::string> WorkingDrivers() const
+    {
+        const CLorriesDrivers& pairs = Resources().pairs;
+        std::set<const CTruck*> serving;
+        for (int row = 0; row < m_plan.PairCount() && row < pairs.GetSize(); ++row)
+            for (const TSnapshotTrip& trip : m_plan.PairTrips(row))
+                for (const TSnapshotStop& stop : m_plan.TripStops(trip))
+                    if (stop.kind != STOP_DEPOT)
+                        serving.insert(stop.lorry ? stop.lorry->truck : pairs[row]->GetTruck());
+        std::set<std::string> drivers;
+        for (int row = 0; row < pairs.GetSize(); ++row)
+            if (pairs[row]->driver && pairs[row]->GetTruck() &&
+                serving.contains(pairs[row]->GetTruck()))
+                drivers.insert(pairs[row]->GetDriverCode());
+        return drivers;
     }
 
     // A row per stop of the reported pairs, pauses left out unless asked for.
