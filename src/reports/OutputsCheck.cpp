@@ -19,6 +19,7 @@
 #include "platform/Text.h"
 #include "reports/Reports.h"
 #include "reports/RouteFileText.h"
+#include "reports/SaturationIndex.h"
 #include "reports/ServedRows.h"
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 namespace outputs_check {
 
@@ -615,6 +617,97 @@ class CChecker
             std::optional<TOutputTable> table = Read(name, m_input.saturationFile);
             if (table)
                 CheckSaturationTable(*table);
+            if (table && table->Column("IS_TRUCK_PLATE") >= 0)
+                CheckSaturationOccupation(*table);
+        }
+    }
+
+    // Where and when a slot of a day is: "YYYYMMDD", slot number, centre, truck, trailer.
+    using TSlotKey = std::tuple<std::string, std::string, std::string, std::string, std::string>;
+
+    // The work of each vehicle in each slot of each day, counted for the centre its trip first
+    // loads at: a trip's own stops, from its first stop's start to its last one's end.
+    std::map<TSlotKey, long long> SlotWork() const
+    {
+        std::map<TSlotKey, long long> work;
+        const std::vector<TSaturationSlot> slots = ReadSaturationSlots(
+            trv::GetProfileString("TramosHorarios", "Inicio", "", m_input.saturationFile),
+            trv::GetProfileString("TramosHorarios", "Fin", "", m_input.saturationFile));
+        const CWorkspaceTrips* decoded = m_plan.DecodedTrips();
+        const CLorriesDrivers& pairs = Resources().pairs;
+        for (int row = 0; decoded && row < m_plan.PairCount() && row < pairs.GetSize(); ++row) {
+            const CLorryDriver& pair = *pairs[row];
+            const CTruckTrips* trips = decoded->GetPairPlan(row);
+            if (pair.driver == nullptr || trips == nullptr)
+                continue;
+            const std::string truck = pair.GetTruck() ? pair.GetTruck()->plate : "";
+            const std::string trailer = pair.GetTrailer() ? pair.GetTrailer()->plate : "";
+            for (int t = 0; t < trips->GetTripCount(); ++t) {
+                const CTrip& trip = *trips->GetTrip(t);
+                const CStopPoint* load = nullptr;
+                for (const CStopPoint& stop : trip.stops)
+                    if (load == nullptr && stop.type == STOP_LOAD)
+                        load = &stop;
+                if (trip.stops.empty() || load == nullptr || load->place == nullptr)
+                    continue;
+                const long long start = trip.stops.front().start;
+                const long long end = trip.stops.back().end;
+                for (int day = 0; day < PeriodDays(); ++day) {
+                    const trv::OleDate date = m_input.planningDate + day;
+                    const std::string dayText = trv::FormatC("%04d%02d%02d", date.GetYear(),
+                                                             date.GetMonth(), date.GetDay());
+                    for (std::size_t s = 0; s < slots.size(); ++s) {
+                        const long long from = slots[s].start + 1440LL * day;
+                        const long long to = slots[s].end + 1440LL * day;
+                        const long long overlap = std::min(end, to) - std::max(start, from);
+                        work[{dayText, std::to_string(s), load->place->code, truck, trailer}] +=
+                            overlap > 0 ? overlap : 0;
+                    }
+                }
+            }
+        }
+        return work;
+    }
+
+    // Each vehicle's occupation of a slot is its work there in the plan.
+    void CheckSaturationOccupation(const TOutputTable& table)
+    {
+        const std::string file = GetFileNameFromPath(table.path);
+        const int columns[] = {table.Column("IS_SCHEDULING_DATE"), table.Column("IS_TRAMO_HORARIO"),
+                               table.Column("IS_CENTRO_CARGA"),    table.Column("IS_TRUCK_PLATE"),
+                               table.Column("IS_TRAILER_PLATE"),   table.Column("IS_OCUPACION")};
+        if (std::find(std::begin(columns), std::end(columns), -1) != std::end(columns))
+            return;
+        const std::map<TSlotKey, long long> work = SlotWork();
+        std::map<TSlotKey, int> rows;
+        for (const auto& fields : table.rows)
+            if (fields.size() == table.header.size())
+                ++rows[{fields[static_cast<std::size_t>(columns[0])],
+                        fields[static_cast<std::size_t>(columns[1])],
+                        fields[static_cast<std::size_t>(columns[2])],
+                        fields[static_cast<std::size_t>(columns[3])],
+                        fields[static_cast<std::size_t>(columns[4])]}];
+        for (std::size_t r = 0; r < table.rows.size(); ++r) {
+            const auto& fields = table.rows[r];
+            if (fields.size() != table.header.size())
+                return;
+            const auto at = [&fields](int column) {
+                return fields[static_cast<std::size_t>(column)];
+            };
+            const TSlotKey key{at(columns[0]), at(columns[1]), at(columns[2]), at(columns[3]),
+                               at(columns[4])};
+            if (rows[key] != 1)
+                continue; // two pairs of one vehicle: not told apart
+            const auto found = work.find(key);
+            const long long want = found == work.end() ? 0 : found->second;
+            if (trv::ParseInt64(at(columns[5])) != want) {
+                Disagree("%s, row %zu: vehicle %s occupies %s minutes of slot %s of %s at %s, "
+                         "the plan works %lld there",
+                         file.c_str(), r + 1, at(columns[3]).c_str(), at(columns[5]).c_str(),
+                         at(columns[1]).c_str(), at(columns[0]).c_str(), at(columns[2]).c_str(),
+                         want);
+                return;
+            }
         }
     }
 
