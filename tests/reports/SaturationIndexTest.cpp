@@ -196,6 +196,26 @@ TEST_F(SaturationIndexTest, ATripCountsWhollyForTheCentreOfItsFirstLoad)
     EXPECT_EQ(index.Occupation(0, 1, x), 0);
 }
 
+// A three-day plan is measured day by day: each day's slots and windows are the same times of
+// that day, and a trip counts on the day it works.
+TEST_F(SaturationIndexTest, EachDayOfThePeriodIsMeasuredOnItsOwnSlots)
+{
+    CSaturationPlanBuilder builder(kTwoSlots);
+    const int x = builder.Warehouse(-1);
+    builder.Pair(0, 480, 960, -1);
+    builder.Trip({LoadAt(x, 1440 + 500, 1440 + 520), BackAt(1440 + 620)});
+    TSaturationPlan plan = builder.Finish();
+    EXPECT_EQ(SaturationPeriodDays(1, plan), 2) << "the plan works on its second day";
+    EXPECT_EQ(SaturationPeriodDays(3, plan), 3);
+    EXPECT_EQ(SaturationPeriodDays(0, TSaturationPlan{}), 1);
+    index.Compute(plan);
+    EXPECT_EQ(index.Occupation(0, 0, x), 0);
+    MoveSaturationPlanByDays(plan, 1);
+    index.Compute(plan);
+    EXPECT_EQ(index.Occupation(0, 0, x), 120);
+    EXPECT_EQ(index.Availability(0, 0, x), 240);
+}
+
 TEST_F(SaturationIndexTest, APairLosesTheJourneyToEachCentreItDoesNotServeInASlot)
 {
     legs.Set(0, 1, 5);
