@@ -142,8 +142,32 @@ std::optional<TOutputTable> ReadOutputTable(const std::string& name, const std::
     return table;
 }
 
-bool IsSamePoint(const TSnapshotStop& a, const TSnapshotStop& b)
+// The place of a stop of the pair at `row`, read in the decoded trips the snapshot keeps; null
+// without them.
+const TLocationData* PlaceOf(const TPlanSnapshot& plan, int row, const TSnapshotStop& stop)
 {
+    const CTruckTrips* trips = PublishedPairTrips(&plan, row);
+    if (trips == nullptr)
+        return nullptr;
+    const TSnapshotPair& pair = plan.pairs[static_cast<std::size_t>(row)];
+    const std::ptrdiff_t index = &stop - plan.stops.data();
+    for (int t = 0; t < pair.tripCount && t < trips->GetTripCount(); ++t) {
+        const TSnapshotTrip& trip = plan.trips[static_cast<std::size_t>(pair.firstTrip + t)];
+        const std::ptrdiff_t at = index - trip.firstStop;
+        if (at >= 0 && at < trip.stopCount && at < trips->GetTrip(t)->GetStopCount())
+            return trips->GetTrip(t)->stops[static_cast<std::size_t>(at)].place;
+    }
+    return nullptr;
+}
+
+// One delivery point, as the writing pass tells it: the same place, or the same address and
+// point; without the places, the same node.
+bool IsSamePoint(const TPlanSnapshot& plan, int row, const TSnapshotStop& a, const TSnapshotStop& b)
+{
+    const TLocationData* first = PlaceOf(plan, row, a);
+    const TLocationData* second = PlaceOf(plan, row, b);
+    if (first != nullptr && second != nullptr)
+        return first == second || first->IsSameAddressAndPoint(*second);
     if (a.node >= 0 || b.node >= 0)
         return a.node == b.node;
     return a.x == b.x && a.y == b.y;
@@ -235,7 +259,7 @@ std::vector<TExpectedRow> ExpectedRows(const TPlanSnapshot& plan, const trv::Ole
                 expected.trip = tripBase + 1;
                 expected.subtrip = subtrip;
                 if (order) {
-                    expected.sameVisit = previous && IsSamePoint(*previous, stop) &&
+                    expected.sameVisit = previous && IsSamePoint(plan, row, *previous, stop) &&
                                          (!inLines || previous->order == stop.order);
                     expected.subtrip -= expected.sameVisit ? 1 : 0;
                     expected.written = OrderIsWritten(*order);
