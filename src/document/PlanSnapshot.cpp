@@ -137,6 +137,17 @@ void ReserveSnapshot(const CWorkspaceTrips& decoded, TPlanSnapshot& snapshot)
     snapshot.stops.reserve(stops);
 }
 
+// Each pair's late minutes, as the decoding counted them for its vehicle.
+void ReadPairLateMinutes(const TEstructurasOptimizacionTrevantor& workspace,
+                         TPlanSnapshot& snapshot)
+{
+    const std::size_t rows = std::min(snapshot.pairs.size(), workspace.vehicleRuns.size());
+    for (std::size_t row = 0; row < rows; ++row) {
+        snapshot.pairs[row].lateMinutes = workspace.vehicleRuns[row].day.lateMinutes;
+        snapshot.totals.vehiclesLateMinutes += snapshot.pairs[row].lateMinutes;
+    }
+}
+
 } // namespace
 
 void ReadPlanSnapshot(const CWorkspaceTrips& decoded, bool customerInLines, TPlanSnapshot& snapshot)
@@ -171,6 +182,8 @@ TPlanSnapshotPtr BuildPlanSnapshot(std::shared_ptr<TGen> decoded, std::int64_t g
     snapshot->totals.km = costs.Float(COST_KM);
     snapshot->totals.lateMinutes = costs.Int(COST_MINUTES_OUT_OF_WINDOWS);
     snapshot->totals.extraWorkingMinutes = costs.Int(COST_EXTRA_WORKING_MINUTES);
+    snapshot->totals.moneyCost = costs.Float(COST_MONEY);
+    ReadPairLateMinutes(workspace, *snapshot);
     snapshot->KeepDecodedGene(decoded);
     snapshot->KeepDecodedTrips(
         std::shared_ptr<const CWorkspaceTrips>(std::move(decoded), &workspace.trips));

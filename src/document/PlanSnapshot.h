@@ -54,6 +54,8 @@ struct TSnapshotPair
     float km = 0; // driven over all its trips
     float vehicleCost = 0;
     float totalCost = 0;
+    // After the windows of its customers and warehouses, summed over its days.
+    std::int32_t lateMinutes = 0;
 };
 
 // The plan's figures the status bar and the reports show.
@@ -65,6 +67,11 @@ struct TSnapshotTotals
     std::int32_t extraWorkingMinutes = 0;
     std::int32_t scheduledOrders = 0;
     std::int32_t usedLorries = 0;
+    // The money the vehicles cost, the sum of the pairs' vehicle costs' (the cost above weighs
+    // it with the penalties), and the pairs' late minutes summed (the late minutes above count
+    // late relation groups only).
+    float moneyCost = 0;
+    std::int32_t vehiclesLateMinutes = 0;
 };
 
 // An order outside the trips, with its point for the map's searches.

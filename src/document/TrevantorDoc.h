@@ -145,6 +145,10 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     bool PublishPlanSnapshot();
     // Publishes a plan read elsewhere (a saved plan's) as the next generation.
     void PublishPlanSnapshot(std::shared_ptr<TPlanSnapshot> snapshot);
+    // Publishes the plan opened from a file as it was saved, without a run: an engine built from
+    // the saved sequence and held still. False, with the reason, when it cannot start or its best
+    // plan is not the saved sequence.
+    bool PublishOpenedPlan(std::string& problem);
     // One output of `kind` for the planning date from a plan published now; false without one.
     bool GeneratePlanOutput(int kind);
     // The same output written on a thread of its own, the windows going on meanwhile; one that

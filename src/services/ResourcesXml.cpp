@@ -88,8 +88,9 @@ void AddTrips(TiXmlElement& resource, const CTruckTrips& trips)
     }
 }
 
+// `published`: the pair's figures of the published plan, which its late time and cost are.
 void AddResource(TiXmlElement& resources, const CLorryDriver& pair, const CTruckTrips& trips,
-                 bool withTrips)
+                 const TSnapshotPair* published, bool withTrips)
 {
     TiXmlElement* resource = AddElement(resources, "Resource");
     const CTruck* truck = pair.lorry != nullptr ? pair.lorry->truck : nullptr;
@@ -111,14 +112,16 @@ void AddResource(TiXmlElement& resources, const CLorryDriver& pair, const CTruck
             HoursMinutes(state.extraWorkingMinutes) + " (" +
                 HoursMinutes(state.extraWorkingEndMinutes) + ")");
     AddText(*figures, "EXTRA_DRIVING_TIME", HoursMinutes(state.extraDrivingMinutes));
-    AddText(*figures, "TIME_OUT_OF_TIME_WINDOWS", HoursMinutes(state.minutesOutOfWindows));
+    AddText(*figures, "TIME_OUT_OF_TIME_WINDOWS",
+            HoursMinutes(published ? published->lateMinutes : state.minutesOutOfWindows));
     AddText(*figures, "NUMBER_OF_TRIPS", trv::FormatC("%d", trips.GetTripCount()));
     AddText(*figures, "NUMBER_OF_LOADS", trv::FormatC("%d", state.numberOfLoads));
     AddText(*figures, "NUMBER_OF_CUSTOMERS", trv::FormatC("%d", state.numberOfCustomers));
     TiXmlElement* shown = AddElement(*resource, "SHOW_DATA");
     AddText(*shown, "WORKING_TIME", HoursMinutes(trips.totals.workingMinutes));
     AddText(*shown, "DRIVING_TIME", HoursMinutes(trips.totals.drivingMinutes));
-    AddText(*shown, "TOTAL_COST", trv::FormatC("%.02f", trips.totals.totalCost));
+    AddText(*shown, "TOTAL_COST",
+            trv::FormatC("%.02f", published ? published->vehicleCost : trips.totals.totalCost));
     if (withTrips)
         AddTrips(*resource, trips);
 }
@@ -139,7 +142,10 @@ std::string GeneraXMLVehiculos(const std::string& truckPlate, bool withTrips,
         CTruckTrips none;
         for (const int row : SelectedRows(pairs, truckPlate)) {
             const CTruckTrips* trips = PublishedPairTrips(plan, row);
-            AddResource(*resources, *pairs[row], trips != nullptr ? *trips : none, withTrips);
+            const TSnapshotPair* published =
+                row < plan->PairCount() ? &plan->pairs[static_cast<std::size_t>(row)] : nullptr;
+            AddResource(*resources, *pairs[row], trips != nullptr ? *trips : none, published,
+                        withTrips);
         }
     }
     TiXmlPrinter printer;

@@ -82,31 +82,36 @@ std::string GetMenuText(const TMenu& menu)
 
 std::string GetTripsLines(const TPlanSnapshot* plan)
 {
+    // Strict JSON: a comma between two elements, none after the last.
     std::string text = "[";
     const CWorkspaceTrips* decoded = plan != nullptr ? plan->DecodedTrips() : nullptr;
     const CLorriesDrivers& pairs = Resources().pairs;
     const int vehicles =
         decoded != nullptr ? std::min(decoded->GetPairCount(), pairs.GetSize()) : 0;
     for (int row = 0; row < vehicles; ++row) {
+        if (row > 0)
+            text += ',';
         text += trv::FormatC("{\"Vehicle\":%d,\"Color\":\"#%s\",\"Trips\":[", row,
                              ColorToHex(pairs[row]->GetColor()).c_str());
         const CTruckTrips& trips = *decoded->GetPairPlan(row);
         for (int t = 0; t < trips.GetTripCount(); ++t) {
-            text += '[';
+            text += t > 0 ? ",[" : "[";
+            bool first = true;
             for (const CStopPoint& stop : trips.GetTrip(t)->stops) {
                 // A place never located has no point to draw (its coordinates hold the marker).
                 if (stop.place == nullptr ||
                     stop.place->coordinates.longitude == kNotLocatedCoordinate)
                     continue;
                 const TGeoCoordinate& point = stop.place->coordinates;
-                text +=
-                    trv::FormatC("{\"point\":[%f,%f],\"name\":", point.longitude, point.latitude);
+                text += trv::FormatC("%s{\"point\":[%f,%f],\"name\":", first ? "" : ",",
+                                     point.longitude, point.latitude);
                 AppendQuoted(text, stop.place->name);
-                text += trv::FormatC(",\"type\":%d},", stop.type);
+                text += trv::FormatC(",\"type\":%d}", stop.type);
+                first = false;
             }
-            text += "],";
+            text += ']';
         }
-        text += "]},";
+        text += "]}";
     }
     return text + "]";
 }

@@ -267,6 +267,7 @@ void CheckPlan(const CTrevantorGen& incumbent, const TSampleRun& run)
     int tripCount = 0;
     int vehicles = 0;
     int lateStops = 0;
+    int tripsWithLorry = 0; // the decoding sets each stop's lorry: every trip is checked
     for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
         const CTruckTrips& trips = workspace.Trips(row);
         int tripsOfVehicle = 0;
@@ -288,6 +289,7 @@ void CheckPlan(const CTrevantorGen& incumbent, const TSampleRun& run)
             const CTrailer* trailer = lorry ? lorry->trailer : nullptr;
             if (trailer == nullptr)
                 continue;
+            tripsWithLorry += servesOrders ? 1 : 0;
             for (int k = 0; k < trip.productsInTanks.GetSize(); ++k) {
                 const CProductsInTank* tank = trip.productsInTanks[k];
                 if (tank == nullptr || tank->GetSize() == 0)
@@ -303,6 +305,7 @@ void CheckPlan(const CTrevantorGen& incumbent, const TSampleRun& run)
         tripCount += tripsOfVehicle;
         vehicles += tripsOfVehicle > 0 ? 1 : 0;
     }
+    EXPECT_EQ(tripsWithLorry, tripCount) << "trips whose compartments were checked";
     // A piece split off an order that did not fit goes in a later trip of the same vehicle.
     int served = 0;
     for (std::size_t order = 0; order < vehiclesOfOrder.size(); ++order) {
