@@ -456,7 +456,8 @@ TEST(ProgramKeysTest, EveryKeyTheWindowsAndTheDocumentAskForIsInBothDictionaries
         EXPECT_TRUE(keys.count(known)) << known;
     for (const std::string& key : RibbonKeys(RibbonDefinition()))
         keys.insert(key);
-    for (const char* key : {"TotalCost", "TotalLateTime", "ExtraWorkingTime", "RecentDocuments"})
+    for (const char* key :
+         {"TotalCost", "PlanValue", "TotalLateTime", "ExtraWorkingTime", "RecentDocuments"})
         keys.insert(key);
     // The finish options' boxes are built from a table of ids and captions; the report menus'
     // date title.
