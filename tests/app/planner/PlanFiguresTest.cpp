@@ -4,11 +4,16 @@
 
 #include "BatchCompany.h"
 #include "QtTestApplication.h"
+#include "ShownTexts.h"
 #include "app/DlgStarting.h"
 #include "app/MainFrm.h"
 #include "app/QtStartupUi.h"
 #include "app/RibbonBar.h"
+#include "app/RoutingWindows.h"
 #include "app/TrevantorApp.h"
+#include "dialogs/DlgParametersTab.h"
+#include "dialogs/DlgRoutingMapGuide.h"
+#include "dialogs/DlgUserParametersExtended.h"
 #include "reports/DlgStatistics.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +24,16 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <regex>
+#include <set>
 #include <string>
 
 // Named: the unity build puts this file beside the planner's other tests.
@@ -192,5 +201,142 @@ TEST_F(PlanFiguresTest, TheStatusBarAndTheStatisticsShowTheBatchsPrintedTotals)
     EXPECT_NE(Translate("PlanValue"), Translate("TotalCost"));
     CloseApplication();
 }
+
+// ---- The texts of a run: its questions, the Parameters page and the route dialog -------------
+
+struct TLanguage
+{
+    const char* id; // "Config.ini" [Configuration] LanguageID
+    bool english;
+};
+
+class PlanTextsTest : public PlanFiguresTest, public ::testing::WithParamInterface<TLanguage>
+{
+  protected:
+    // Reads every box and dialog the run opens: the stop question is answered Yes (so the save
+    // question follows), every other question No, the Parameters dialog read page by page and
+    // cancelled.
+    void ReadModals()
+    {
+        Answer([this](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                texts.AddWindow(box);
+                questions.push_back(box->text().toStdString());
+                const bool yes = box->text().toStdString() == Translate("SureStopStop");
+                QAbstractButton* button = box->button(yes ? QMessageBox::Yes : QMessageBox::No);
+                if (button == nullptr)
+                    button = box->escapeButton() ? box->escapeButton() : box->buttons().last();
+                QTimer::singleShot(0, button, [button] { button->click(); });
+            } else if (auto* parameters = qobject_cast<CdlgParametersTab*>(modal)) {
+                ReadParameters(*parameters);
+                parameters->OnCancel();
+            } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                texts.AddWindow(dialog);
+                dialog->reject();
+            }
+            return false;
+        });
+    }
+
+    void ReadParameters(CdlgParametersTab& parameters)
+    {
+        for (int page = 0; page < parameters.GetPageCount(); ++page) {
+            parameters.ShowPage(page);
+            QApplication::processEvents();
+            texts.AddWindow(&parameters);
+        }
+        auto* extended = parameters.findChild<CDlgUserParametersExtended*>();
+        if (extended == nullptr || extended->List()->model() == nullptr)
+            return;
+        const QAbstractItemModel& rows = *extended->List()->model();
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            const QString name = rows.index(row, 0).data().toString();
+            texts.Add("parameter names", name);
+            // A name without a text shows its key ("WTFrom", "Euclideas"), camel case or not.
+            if (ParameterKeys().count(trv::test::LowerAscii(name.toStdString())) != 0 &&
+                !InDictionary(name.toStdString()))
+                rawParameterNames.push_back(name.toStdString());
+        }
+        parameterRows = rows.rowCount();
+    }
+
+    // The key has a line in the dictionary of the language shown ("Profile=Profile" has one).
+    bool InDictionary(const std::string& key) const
+    {
+        const std::string dictionary = GetParam().english ? "Languages/English/Trevantor.eng"
+                                                          : "Languages/Español/Trevantor.esp";
+        return trv::GetProfileString("Strings", key, "\x01", program.File(dictionary)) != "\x01";
+    }
+
+    // The parameter keys the company lets the planner change, lower-cased.
+    std::set<std::string> ParameterKeys() const
+    {
+        std::set<std::string> keys;
+        std::ifstream in(program.Path() / "Demo" / "Configuration" / "ShowParams.ini");
+        bool allowed = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with('['))
+                allowed = line.starts_with("[Allowed Params]");
+            else if (allowed && line.find('=') != std::string::npos && !line.starts_with(';'))
+                keys.insert(trv::test::LowerAscii(line.substr(0, line.find('='))));
+        }
+        return keys;
+    }
+
+    bool Asked(const std::string& key) const
+    {
+        return std::find(questions.begin(), questions.end(), Translate(key)) != questions.end();
+    }
+
+    trv::test::ShownTexts texts;
+    std::vector<std::string> questions;
+    int parameterRows = 0;
+    std::vector<std::string> rawParameterNames;
+};
+
+TEST_P(PlanTextsTest, TheStopQuestionsTheParametersPageAndTheRouteDialogShowNoKey)
+{
+    std::string printed;
+    ASSERT_EQ(PlanSampleByProgram(40, "Demo.opt", printed), 0) << printed;
+    const std::string km = Printed(printed, "Total km");
+    SetKey("Config.ini", "Configuration", "LanguageID", GetParam().id);
+    ASSERT_NO_FATAL_FAILURE(StartApplication());
+    OpenPlan(program.File("Demo.opt"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return OneDecimal(PaneValue(*frame->StatusPane(1))) == km; }, 60000));
+    ReadModals();
+
+    // The route dialog, and its Route pressed with no stop listed.
+    constexpr unsigned kRoutingCommand = 33071;
+    ASSERT_TRUE(app->Document()->OnCmdMsg(kRoutingCommand));
+    CDlgRoutingTabMapGuide* route = frame->RoutingWindows().RouteDialog();
+    ASSERT_NE(route, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([route] { return route->isVisible(); }, 5000));
+    texts.AddWindow(route);
+    route->RoutingPage()->OnRoute();
+    EXPECT_TRUE(Asked("RouteNeedsTwoStops")) << "the planner is told why no route comes";
+    route->close();
+
+    constexpr unsigned kParametersCommand = 32811;
+    app->Document()->OnCmdMsg(kParametersCommand);
+    EXPECT_GE(parameterRows, 30) << "the Parameters page lists the planner's parameters";
+    EXPECT_EQ(rawParameterNames, std::vector<std::string>{});
+
+    constexpr unsigned kStopStopCommand = 33090;
+    app->Document()->OnCmdMsg(kStopStopCommand);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return app->Document()->Engine() == nullptr; }, 30000));
+    EXPECT_TRUE(Asked("SureStopStop"));
+    EXPECT_TRUE(Asked("StopAndSave"));
+
+    EXPECT_EQ(trv::test::UntranslatedTexts(texts.Texts(), GetParam().english),
+              std::vector<std::string>{});
+    CloseApplication();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PlanTextsTest,
+                         ::testing::Values(TLanguage{"1", true}, TLanguage{"2", false}),
+                         [](const auto& info) {
+                             return std::string(info.param.english ? "English" : "Spanish");
+                         });
 
 } // namespace plan_figures
