@@ -477,6 +477,8 @@ std::set<std::string> KeysInSources(const std::filesystem::path& sources)
          {"Translate", "QLabel", "QPushButton", "QCheckBox", "QRadioButton", "QGroupBox",
           "setWindowTitle"},
          true},
+        // The document's questions ask by their key: Ask("SureStopStop", ...).
+        {std::regex(R"re(\b(?:Ask|AskQuestion)\(\s*"([^"]+)")re"), {"Ask"}, true},
         {std::regex(R"re(\bTranslate\([^;()"]*\?\s*"([^"]+)"\s*:\s*"([^"]+)")re"),
          {"Translate("},
          true},
@@ -533,9 +535,10 @@ TEST(ProgramKeysTest, EveryKeyTheWindowsAndTheDocumentAskForIsInBothDictionaries
     std::set<std::string> keys =
         KeysInSources(std::filesystem::path(trv::test::TestDataDir()) / ".." / ".." / "src");
     // The scan sees the calls: a handful of well-known ones must be among them.
-    for (const char* known : {"TodayNodesOK", "OrdersExported", "ButtonBack", "StartingDialogName",
-                              "CalculatingDistances", "BTStop", "WizardViewingOrdersText", "NoFit",
-                              "StreetAndNumber", "AssignPointToLocation"})
+    for (const char* known :
+         {"SureStopStop", "StopAndSave", "TodayNodesOK", "OrdersExported", "ButtonBack",
+          "StartingDialogName", "CalculatingDistances", "BTStop", "WizardViewingOrdersText",
+          "NoFit", "StreetAndNumber", "AssignPointToLocation"})
         EXPECT_TRUE(keys.count(known)) << known;
     for (const std::string& key : RibbonKeys(RibbonDefinition()))
         keys.insert(key);
