@@ -15,6 +15,8 @@
 #include "dialogs/DlgRoutingMapGuide.h"
 #include "dialogs/DlgUserParametersExtended.h"
 #include "reports/DlgStatistics.h"
+#include "views/DlgInfoResourceTrip.h"
+#include "views/TripInfoPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +197,21 @@ TEST_F(PlanFiguresTest, TheStatusBarAndTheStatisticsShowTheBatchsPrintedTotals)
     EXPECT_EQ(TwoDecimals(window.ControlText(1193)), cost);
     EXPECT_EQ(OneDecimal(window.ControlText(1286)), km) << window.ControlText(1286);
     EXPECT_EQ(ClockMinutes(window.ControlText(1202)), std::stoll(late)) << window.ControlText(1202);
+    // The trip information of the first trip: every product with a quantity, and the
+    // compartments filled with them.
+    frame->ToolWindows().ShowToolWindow(TDocumentWindow::tripInfo, true);
+    frame->ToolWindows().ShowTrip(0, 0);
+    const CDlgInfoResourceTrip* trip = frame->ToolWindows().TripWindow();
+    ASSERT_NE(trip, nullptr);
+    const TTripInfoContent& content = trip->Content();
+    EXPECT_FALSE(content.products.empty());
+    for (const TTripProductRow& product : content.products)
+        EXPECT_GT(product.total, 0.0f) << product.product;
+    bool filled = false;
+    for (const TTankBar& bar : LayOutTanks(content, 600, 190))
+        filled = filled || !bar.fills.empty();
+    EXPECT_TRUE(filled) << "the occupation picture";
+
     // Two costs, two names.
     EXPECT_NE(frame->StatusPane(0)->text().toStdString().find(Translate("PlanValue")),
               std::string::npos);
