@@ -7,6 +7,7 @@
 #include "dialogs/DlgRequirementsWizard.h"
 #include "dialogs/DlgSearch.h"
 #include "document/TrevantorDoc.h"
+#include "model/Resources.h"
 #include "model/TruckTrips.h"
 #include "reports/DlgStatistics.h"
 #include "views/DlgInfoResourceTrip.h"
@@ -135,7 +136,10 @@ void CToolWindows::ShowTrip(int pair, int trip)
         m_trip->SetTrip(nullptr, trip);
         return;
     }
-    m_trip->SetTrip(trips, trip, plan->DecodedTrips()->scope);
+    const CLorriesDrivers& pairs = Resources().pairs;
+    const CLorryDriver* owner = pair >= 0 && pair < pairs.GetSize() ? pairs[pair] : nullptr;
+    m_trip->SetTrip(trips, trip, plan->DecodedTrips()->scope,
+                    owner != nullptr ? owner->GetTrailer() : nullptr);
 }
 
 CDlgStatistics& CToolWindows::Statistics()

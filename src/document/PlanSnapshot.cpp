@@ -142,10 +142,8 @@ void ReadPairLateMinutes(const TEstructurasOptimizacionTrevantor& workspace,
                          TPlanSnapshot& snapshot)
 {
     const std::size_t rows = std::min(snapshot.pairs.size(), workspace.vehicleRuns.size());
-    for (std::size_t row = 0; row < rows; ++row) {
+    for (std::size_t row = 0; row < rows; ++row)
         snapshot.pairs[row].lateMinutes = workspace.vehicleRuns[row].day.lateMinutes;
-        snapshot.totals.vehiclesLateMinutes += snapshot.pairs[row].lateMinutes;
-    }
 }
 
 } // namespace
@@ -160,6 +158,25 @@ void ReadPlanSnapshot(const CWorkspaceTrips& decoded, bool customerInLines, TPla
     reader.ReadOrdersOutside(customerInLines);
     snapshot.totals.scheduledOrders = decoded.CountScheduledOrders();
     snapshot.totals.usedLorries = decoded.CountUsedLorries();
+}
+
+TSnapshotTotals ReadPlanTotals(const CTrevantorGen& gene)
+{
+    const TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
+    const TCostTotals& costs = workspace.costTotals;
+    TSnapshotTotals totals;
+    totals.cost = static_cast<float>(WeighCostTotals(costs, UserParameters()).Value());
+    totals.moneyCost = costs.Float(COST_MONEY);
+    totals.km = costs.Float(COST_KM);
+    totals.workingMinutes = costs.Int(COST_WORKING_MINUTES);
+    totals.extraWorkingMinutes = costs.Int(COST_EXTRA_WORKING_MINUTES);
+    // The out-of-windows total counts only late relation groups; a customer or warehouse
+    // reached after its window adds to its vehicle's late minutes, which hold both.
+    for (const TVehicleRun& run : workspace.vehicleRuns)
+        totals.lateMinutes += run.day.lateMinutes;
+    totals.scheduledOrders = workspace.trips.CountScheduledOrders();
+    totals.usedLorries = workspace.trips.CountUsedLorries();
+    return totals;
 }
 
 TPlanSnapshotPtr BuildPlanSnapshot(std::shared_ptr<TGen> decoded, std::int64_t generation)
@@ -177,12 +194,14 @@ TPlanSnapshotPtr BuildPlanSnapshot(std::shared_ptr<TGen> decoded, std::int64_t g
     ReadPlanSnapshot(workspace.trips, parameters.CustomerInOrderLines != 0, *snapshot);
     // The detail decoding that left the trips behind listed the orders it could not serve.
     snapshot->unassignedOrders = OptimiserPlanState().unassignedOrders;
-    const TCostTotals& costs = workspace.costTotals;
-    snapshot->totals.cost = static_cast<float>(WeighCostTotals(costs, parameters).Value());
-    snapshot->totals.km = costs.Float(COST_KM);
-    snapshot->totals.lateMinutes = costs.Int(COST_MINUTES_OUT_OF_WINDOWS);
-    snapshot->totals.extraWorkingMinutes = costs.Int(COST_EXTRA_WORKING_MINUTES);
-    snapshot->totals.moneyCost = costs.Float(COST_MONEY);
+    const TSnapshotTotals totals = ReadPlanTotals(gene);
+    snapshot->totals.cost = totals.cost;
+    snapshot->totals.km = totals.km;
+    snapshot->totals.lateMinutes = totals.lateMinutes;
+    snapshot->totals.extraWorkingMinutes = totals.extraWorkingMinutes;
+    snapshot->totals.moneyCost = totals.moneyCost;
+    snapshot->totals.workingMinutes = totals.workingMinutes;
+    snapshot->statistics = ReadStatisticsTotals(gene);
     ReadPairLateMinutes(workspace, *snapshot);
     snapshot->KeepDecodedGene(decoded);
     snapshot->KeepDecodedTrips(

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "document/StatisticsTotals.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
 class CLorry;
+class CTrevantorGen;
 class CTruckTrips;
 class CWorkspaceTrips;
 class TGen;
@@ -61,17 +65,15 @@ struct TSnapshotPair
 // The plan's figures the status bar and the reports show.
 struct TSnapshotTotals
 {
-    float cost = 0; // weighted as the search weighs it
+    float cost = 0; // the plan's value: weighted as the search weighs it, penalties included
     float km = 0;
+    // Every customer, warehouse or group reached after its window, summed over the vehicles.
     std::int32_t lateMinutes = 0;
     std::int32_t extraWorkingMinutes = 0;
     std::int32_t scheduledOrders = 0;
     std::int32_t usedLorries = 0;
-    // The money the vehicles cost, the sum of the pairs' vehicle costs' (the cost above weighs
-    // it with the penalties), and the pairs' late minutes summed (the late minutes above count
-    // late relation groups only).
-    float moneyCost = 0;
-    std::int32_t vehiclesLateMinutes = 0;
+    float moneyCost = 0; // what the plan costs in money, without the search's weights
+    std::int32_t workingMinutes = 0;
 };
 
 // An order outside the trips, with its point for the map's searches.
@@ -106,6 +108,9 @@ class TPlanSnapshot
     std::vector<std::int32_t> unassignedOrders; // active, located and in no trip
     std::vector<TSnapshotOrder> deactivatedOrders;
     std::vector<std::int32_t> lateOrders; // served after their window
+    // The statistics window's figures, read once at publish; none for a snapshot built from
+    // figures alone.
+    std::optional<TStatisticsTotals> statistics;
 
     int PairCount() const { return static_cast<int>(pairs.size()); }
     // Empty outside the plan.
@@ -136,6 +141,9 @@ using TPlanSnapshotPtr = std::shared_ptr<const TPlanSnapshot>;
 // unassigned and deactivated orders. `customerInLines` places orders as the map does.
 void ReadPlanSnapshot(const CWorkspaceTrips& decoded, bool customerInLines,
                       TPlanSnapshot& snapshot);
+
+// The totals of a detail-decoded gene, as the windows and the batch's summary show them.
+TSnapshotTotals ReadPlanTotals(const CTrevantorGen& gene);
 
 // The snapshot of a detail-decoded gene the caller owns: it keeps the gene alive with its trips.
 // The caller holds the full-evaluation lock since the decoding, whose lists it reads.

@@ -435,6 +435,8 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     TCommandUi OnUpdateBackupCopy(int slot) const;
     // "Copias de Seguridad/" of the user's state folder's "Trevantor/".
     static std::string BackupFolder();
+    // Tells the planner that the slot holds no copy yet, and when copies are made.
+    static void TellNoBackupCopy(int slot);
     // The copies of slot 1 to 5 of the company, full paths in name order.
     static std::vector<std::string> BackupSlotFiles(int slot);
 
@@ -729,6 +731,8 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     void OnChecknodes();
     TCommandUi OnUpdateChecknodes() const;
     void OnLanguage();
+    // "Restart it now?": Yes closes the program as its Exit does and starts it again.
+    void AskToRestart();
     // The user parameters; during a run the search waits under the step lock while it is open.
     void OnSetparametersDialog();
     void OnMenufileConfigfile();

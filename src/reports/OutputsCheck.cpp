@@ -869,9 +869,9 @@ void CChecker::CheckServedVehicles(const TServedTable& served)
     const TSnapshotTotals& totals = m_plan.totals;
     if (std::fabs(km - totals.km) > 0.01 * static_cast<double>(pairs) + 0.05)
         Disagree("%s: the vehicles drive %.2f km, the plan %.2f", table, km, totals.km);
-    if (late != totals.vehiclesLateMinutes)
+    if (late != totals.lateMinutes)
         Disagree("%s: the vehicles are %lld minutes late, the plan %d", table, late,
-                 totals.vehiclesLateMinutes);
+                 totals.lateMinutes);
     if (std::fabs(cost - totals.moneyCost) > 0.01 * static_cast<double>(pairs) + 0.05)
         Disagree("%s: the vehicles cost %.2f, the plan %.2f", table, cost, totals.moneyCost);
 }

@@ -136,13 +136,14 @@ bool CDlgInfoResourceTrip::OnInitDialog()
     return true;
 }
 
-void CDlgInfoResourceTrip::SetTrip(const CTruckTrips* plan, int trip, const TOrderScope& scope)
+void CDlgInfoResourceTrip::SetTrip(const CTruckTrips* plan, int trip, const TOrderScope& scope,
+                                   const CTrailer* pairTrailer)
 {
     m_plan = plan;
     m_trip = trip;
     if (!isVisible() || plan == nullptr || trip < 0)
         return;
-    m_content = BuildTripInfo(*plan, trip, scope, TripPictureKindOfProgram());
+    m_content = BuildTripInfo(*plan, trip, scope, TripPictureKindOfProgram(), pairTrailer);
     FillLists();
     if (CTripPictureArea* area = DrawingArea())
         area->update();

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class CGeneralListCtrl;
+class CTrailer;
 class CTruckTrips;
 
 // The drawing area of the trip information window: paints the stored trip at its own size.
@@ -47,7 +48,9 @@ class CDlgInfoResourceTrip : public CGeneralDlg
 
     // The trip of the plan to show (-1 none). While the window is shown the trip is read at once,
     // with the scope of the plan's workspace; the plan need not outlive the call.
-    void SetTrip(const CTruckTrips* plan, int trip, const TOrderScope& scope = {});
+    // `pairTrailer`, the pair's trailer, draws the trip when its stops name no vehicle.
+    void SetTrip(const CTruckTrips* plan, int trip, const TOrderScope& scope = {},
+                 const CTrailer* pairTrailer = nullptr);
     int GetTrip() const { return m_trip; }
     const TTripInfoContent& Content() const { return m_content; }
 

@@ -335,8 +335,9 @@ void CheckPlan(const CTrevantorGen& incumbent, const TSampleRun& run)
     expectLine("Vehicles used:", trv::FormatC("%d", vehicles));
     expectLine("Total km:", trv::FormatC("%.1f", totals.Float(COST_KM)));
     expectLine("Working hours:", trv::FormatC("%.1f", totals.Int(COST_WORKING_MINUTES) / 60.0));
-    expectLine("Total cost:",
+    expectLine("Plan value:",
                trv::FormatC("%.2f", WeighCostTotals(totals, UserParameters()).Value()));
+    expectLine("Total cost:", trv::FormatC("%.2f", totals.Float(COST_MONEY)));
     expectLine("Late minutes:", trv::FormatC("%lld", lateMinutes));
     EXPECT_THAT(run.printed,
                 ::testing::HasSubstr(trv::FormatC(", %d generations\n", kGenerations)));
