@@ -178,6 +178,25 @@ TEST_F(ParametersTest, SaveThenLoadGivesTheSameParameters)
     EXPECT_EQ(second.Profile, "STANDARD");
 }
 
+TEST_F(ParametersTest, ASaveWritesOnlyTheKeysWhoseValueChanged)
+{
+    WriteFile("Params-Corvane.ini", "[Parameters]\nCastigoMaxViajes=150000\n");
+    const std::string kept = "Profile=Tank trucks\nNightGapStart=\nCastigoMaxViajes=5\n";
+    CUserParameters& p = LoadParameters(kept + "LoadTime=25\n");
+    ASSERT_EQ(p.CastigoMaxViajes, 150000);
+    p.LoadTime = 40;
+    ASSERT_TRUE(p.Save());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(trv::GetProfileSection("Parameters", ParamsFilePath, lines));
+    // The maker's value, the blank time and the profile's spelling stay; no absent key appears.
+    EXPECT_EQ(lines, (std::vector<std::string>{"Profile=Tank trucks", "NightGapStart=",
+                                               "CastigoMaxViajes=5", "LoadTime=40"}));
+    // A value set back to the file's is written back.
+    p.LoadTime = 25;
+    ASSERT_TRUE(p.Save());
+    EXPECT_EQ(trv::GetProfileString("Parameters", "LoadTime", "", ParamsFilePath), "25");
+}
+
 TEST_F(ParametersTest, PlanCopyCarriesTheRunInfoButNeverTheMultipliers)
 {
     WriteFile("Params.ini", "[Parameters]\nLoadTime=25\n"
