@@ -344,9 +344,12 @@ TEST(BundledConfigurationTest, SampleCompanyLoads)
     EXPECT_EQ(p.AutomaticLoad, 1);
     EXPECT_EQ(p.SchedulingTime, 1);
     EXPECT_EQ(p.DayOff, 1);
+    // Its days-off pages are shown in the editors.
+    EXPECT_EQ(p.DayOffShow, 1);
     EXPECT_EQ(p.Profile, "TANKS");
     EXPECT_EQ(p.Tanks, 1);
-    EXPECT_EQ(p.DeliveryProblem, 1);
+    // A fuel distributor delivers: its profile is one of deliveries only.
+    EXPECT_EQ(p.DeliveryProblem, 0);
     EXPECT_EQ(p.PenaltyTable.GetCount(), 5);
     // Row 4 comes from the company's own penalty file at a quarter of the standard rate.
     EXPECT_FLOAT_EQ(p.PenaltyTable.GetPenalty(4, 10), 2.5f);
