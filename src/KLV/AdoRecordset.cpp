@@ -224,7 +224,14 @@ long AdoTypeOfSqlType(int sqlType)
 
 void AdoRecordset::Open(const std::string& statement, AdoConnectionPtr connection, AdoCursor cursor)
 {
+    Open(statement, {}, std::move(connection), cursor);
+}
+
+void AdoRecordset::Open(const std::string& statement, std::vector<std::string> parameters,
+                        AdoConnectionPtr connection, AdoCursor cursor)
+{
     Close();
+    m_parameters = std::move(parameters);
     if (!connection || connection->State() == 0)
         throw AdoError(kAdoErrorPointer, "The connection is not open");
     m_statement = statement;
@@ -250,8 +257,12 @@ std::unique_ptr<OdbcStatement> AdoRecordset::Run(std::vector<AdoField>& fields)
 {
     auto handle = std::make_unique<OdbcStatement>(*m_connection);
     auto* statement = static_cast<SQLHSTMT>(handle->Handle());
-    const SQLRETURN executed = SQLExecDirect(
-        statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(m_statement.c_str())), SQL_NTS);
+    const SQLRETURN executed =
+        m_parameters.empty()
+            ? SQLExecDirect(statement,
+                            reinterpret_cast<SQLCHAR*>(const_cast<char*>(m_statement.c_str())),
+                            SQL_NTS)
+            : ExecuteBound(*handle);
     if (executed != SQL_NO_DATA)
         handle->Check(executed, "SQLExecDirect");
 
@@ -272,6 +283,26 @@ std::unique_ptr<OdbcStatement> AdoRecordset::Run(std::vector<AdoField>& fields)
         fields.push_back(std::move(field));
     }
     return handle;
+}
+
+short AdoRecordset::ExecuteBound(const OdbcStatement& handle)
+{
+    auto* statement = static_cast<SQLHSTMT>(handle.Handle());
+    handle.Check(SQLPrepare(statement,
+                            reinterpret_cast<SQLCHAR*>(const_cast<char*>(m_statement.c_str())),
+                            SQL_NTS),
+                 "SQLPrepare");
+    // The lengths live as long as the statement runs: the driver reads them at SQLExecute.
+    std::vector<SQLLEN> lengths(m_parameters.size());
+    for (std::size_t k = 0; k < m_parameters.size(); ++k) {
+        std::string& text = m_parameters[k];
+        lengths[k] = static_cast<SQLLEN>(text.size());
+        handle.Check(SQLBindParameter(statement, static_cast<SQLUSMALLINT>(k + 1), SQL_PARAM_INPUT,
+                                      SQL_C_CHAR, SQL_VARCHAR, std::max<SQLULEN>(text.size(), 1), 0,
+                                      text.data(), lengths[k], &lengths[k]),
+                     "SQLBindParameter");
+    }
+    return SQLExecute(statement);
 }
 
 void AdoRecordset::Load()

@@ -81,6 +81,10 @@ class AdoRecordset
   public:
     void Open(const std::string& statement, AdoConnectionPtr connection,
               AdoCursor cursor = AdoCursor::Static);
+    // The same with a text bound to each '?' of the statement, in order: a value that never
+    // becomes part of the SQL.
+    void Open(const std::string& statement, std::vector<std::string> parameters,
+              AdoConnectionPtr connection, AdoCursor cursor = AdoCursor::Static);
     // Runs the statement again on the same connection (new columns included).
     void Requery();
     void Close();
@@ -112,6 +116,8 @@ class AdoRecordset
     void Execute();
     // Forward-only: the next row into m_values; false past the last one.
     bool FetchRow();
+    // Prepares the statement with its parameters bound and runs it; the driver's result code.
+    short ExecuteBound(const OdbcStatement& handle);
     // Runs the statement on a new handle and reads its columns.
     std::unique_ptr<OdbcStatement> Run(std::vector<AdoField>& fields);
     std::size_t RowCount() const
@@ -120,6 +126,7 @@ class AdoRecordset
     }
 
     std::string m_statement;
+    std::vector<std::string> m_parameters;
     AdoConnectionPtr m_connection;
     AdoCursor m_cursor = AdoCursor::Static;
     std::vector<AdoField> m_fields;

@@ -479,6 +479,11 @@ int CMainFrame::SelectedPanelRow() const
     return m_info != nullptr ? m_info->GetSelectedResources(selected) : -1;
 }
 
+int CMainFrame::FocusedPanelEntry() const
+{
+    return m_info != nullptr ? m_info->GetFocusedTrip() : -1;
+}
+
 void CMainFrame::FillOrdersOfSelection()
 {
     if (m_info != nullptr)

@@ -246,6 +246,7 @@ class CMainFrame : public CPlainMainWindow,
     bool FillInfoPanel(const char* caller) override;
     void RebuildInfoPanel(const char* caller) override;
     int SelectedPanelRow() const override;
+    int FocusedPanelEntry() const override;
     void FillOrdersOfSelection() override;
     void SetPanelPrinting(bool printing) override;
     void StoreInfoPanelLayout() override;

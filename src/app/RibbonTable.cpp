@@ -163,7 +163,7 @@ TRibbonDefinition Build()
         {"MenuTools",
          {{"",
            {Button(32801, "MenuCheckLocations"), Button(33027, "MenuCalculateDistances"),
-            Button(32935, "MenuEnviromentOptions")}},
+            Button(32935, "MenuEnviromentOptions"), Button(32818, "MenuRequirementsWizard")}},
           PanelSearch(kSearchRoute),
           PanelView(),
           {"Backup / Extras",

@@ -106,7 +106,7 @@ int CheckLastVersion(StartupUi& ui, std::string& alias, bool editionMode,
     if (site.empty() ||
         trv::GetProfileInt("Enviroment options", "CheckUpdates", 1, configuration) == 0)
         return 0;
-    ui.SetSplashText(0, "Comprobando actualizaciones ...");
+    ui.SetSplashText(0, Translate("CheckingForUpdates"));
     TRV_TRACE(2, "CheckLastVersion", "Entro en la función CheckLastVersion");
 
     alias = trv::ToUpper(alias);

@@ -3,6 +3,9 @@
 #include <QHeaderView>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <stdexcept>
 
@@ -11,9 +14,29 @@ namespace {
 // The width of a check image when the owner has loaded none.
 constexpr int kDefaultStateImageWidth = 16;
 
+// The style's check box in the state a row image stands for.
+QPixmap CheckImage(const QWidget& list, bool checked, bool enabled)
+{
+    QPixmap image(kDefaultStateImageWidth, kDefaultStateImageWidth);
+    image.fill(Qt::transparent);
+    QStyleOptionButton box;
+    box.rect = image.rect().adjusted(1, 1, -1, -1);
+    box.palette = list.palette();
+    box.state = (checked ? QStyle::State_On : QStyle::State_Off) |
+                (enabled ? QStyle::State_Enabled : QStyle::State_None);
+    QPainter painter(&image);
+    list.style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &painter, &list);
+    return image;
+}
+
 } // namespace
 
-CChkGeneralListCtrl::CChkGeneralListCtrl(QWidget* parent) : CGeneralListCtrl(parent) {}
+CChkGeneralListCtrl::CChkGeneralListCtrl(QWidget* parent) : CGeneralListCtrl(parent)
+{
+    // Until the owner gives images of its own: unchecked, checked, then both locked.
+    SetStateImages({CheckImage(*this, false, true), CheckImage(*this, true, true),
+                    CheckImage(*this, false, false), CheckImage(*this, true, false)});
+}
 
 void CChkGeneralListCtrl::SetStateImages(std::vector<QPixmap> images)
 {

@@ -28,6 +28,14 @@ void CFormatEdit::SetValue(double& value)
 void CFormatEdit::SetValueAndRemember(double value)
 {
     Edit([value](CFormatEditModel& model) { model.SetValueAndRemember(value); });
+    m_given = true;
+    m_givenValue = value;
+    m_givenShownValue = m_model.Value();
+}
+
+double CFormatEdit::GetValue() const
+{
+    return m_given && m_model.Value() == m_givenShownValue ? m_givenValue : m_model.Value();
 }
 
 void CFormatEdit::Edit(const std::function<void(CFormatEditModel&)>& change)

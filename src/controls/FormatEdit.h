@@ -24,7 +24,9 @@ class CFormatEdit : public QLineEdit
     // Shows the value; `value` receives the number shown (rounded to the decimals).
     void SetValue(double& value);
     void SetValueAndRemember(double value);
-    double GetValue() const { return m_model.Value(); }
+    // The value shown; while it is still the one SetValueAndRemember showed, the value that was
+    // given with all its digits, so a number left alone is written back unrounded.
+    double GetValue() const;
     std::string FormatValue(double value) const { return m_model.FormatValue(value); }
 
   Q_SIGNALS:
@@ -46,4 +48,7 @@ class CFormatEdit : public QLineEdit
     void PasteClipboard();
 
     CFormatEditModel m_model;
+    bool m_given = false;
+    double m_givenValue = 0.0;
+    double m_givenShownValue = 0.0; // m_givenValue as the format shows it
 };

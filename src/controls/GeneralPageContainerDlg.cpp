@@ -312,7 +312,8 @@ void CGeneralPageContainerDlg::LoadPageIcons()
                              QString("icons/%1.png").arg(m_bitmapIds[list]);
         const QPixmap strip(path);
         if (strip.isNull()) {
-            TRV_TRACE(1, "CGeneralPageContainerDlg::LoadPageIcons", "No hay imagen %s",
+            // A program without its strips shows the pages by their captions.
+            TRV_TRACE(3, "CGeneralPageContainerDlg::LoadPageIcons", "No hay imagen %s",
                       path.toStdString().c_str());
             continue;
         }

@@ -102,7 +102,7 @@ struct CGridCell
     ColorRef bkColour = kGridDefaultColour;
     ColorRef fgColour = kGridDefaultColour;
     std::int32_t data = -1; // the owner's free value
-    int rowTag = -1;        // the entity grids keep the shown entity's index here
+    int rowTag = -1;        // the entity grids keep the line a row shows here
     std::uint16_t font = 0; // index in the grid's font table
     bool greyed = false;    // the default colours become the greyed ones
 };

@@ -6,9 +6,12 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTextEdit>
 
 CTab::CTab() = default;
@@ -76,8 +79,7 @@ void CTab::WatchChanges(QWidget* control, bool relevant)
         connect(combo, &QComboBox::editTextChanged, this, changed);
         connect(combo, &QComboBox::currentIndexChanged, this, changed);
     } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(control)) {
-        if (QLineEdit* edit = spin->findChild<QLineEdit*>())
-            connect(edit, &QLineEdit::textChanged, this, changed);
+        WatchSpinBox(spin, changed);
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
         connect(plain, &QPlainTextEdit::textChanged, this, changed);
     } else if (auto* rich = qobject_cast<QTextEdit*>(control)) {
@@ -86,7 +88,22 @@ void CTab::WatchChanges(QWidget* control, bool relevant)
         if (view->selectionModel())
             connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, changed);
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        if (button->objectName() == QString::number(kChangeButtonId))
+        // A box the planner ticks is a change; a push button is a command of its own.
+        if (button->isCheckable() || button->objectName() == QString::number(kChangeButtonId))
             connect(button, &QAbstractButton::clicked, this, changed);
     }
+}
+
+template <class Changed> void CTab::WatchSpinBox(QAbstractSpinBox* spin, Changed changed)
+{
+    // The arrows and the wheel set the value with the line edit's signals blocked: only the
+    // value's own signal tells of them.
+    if (auto* time = qobject_cast<QDateTimeEdit*>(spin))
+        connect(time, &QDateTimeEdit::dateTimeChanged, this, changed);
+    else if (auto* integer = qobject_cast<QSpinBox*>(spin))
+        connect(integer, &QSpinBox::valueChanged, this, changed);
+    else if (auto* real = qobject_cast<QDoubleSpinBox*>(spin))
+        connect(real, &QDoubleSpinBox::valueChanged, this, changed);
+    else if (QLineEdit* edit = spin->findChild<QLineEdit*>())
+        connect(edit, &QLineEdit::textChanged, this, changed);
 }

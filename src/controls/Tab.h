@@ -3,6 +3,7 @@
 #include "controls/GeneralDlg.h"
 
 class CGeneralPageContainerDlg;
+class QAbstractSpinBox;
 
 // A page that edits part of one record. It knows whether the user changed anything on it and
 // whether a change touches data a running optimisation reads. Derived pages override Load and
@@ -49,6 +50,7 @@ class CTab : public CGeneralDlg
   private:
     // Sends every change of a child editor to the flags; `relevant` sets both flags.
     void WatchChanges(QWidget* control, bool relevant);
+    template <class Changed> void WatchSpinBox(QAbstractSpinBox* spin, Changed changed);
     void OnChange() { m_modified = 1; }
     void OnRelevantChange() { m_modified = m_relevantChange = 1; }
 

@@ -286,6 +286,8 @@ void CDlgGrid::FillRow(int index, int line, int& rowCounter, ColorRef colour)
         cell.format = kGridFormatVerticalCentre | kGridFormatSingleLine |
                       (m_numericColumns[static_cast<std::size_t>(column)] ? kGridFormatRight : 0);
         cell.data = index;
+        // The row knows its line wherever a sort moves it, whatever the columns show.
+        cell.rowTag = line;
         cell.value = text.empty() ? trv::Variant()
                                   : SortValueOf(catalogue.GetColumnValue(
                                         m_dialogIndex, m_setColumns[column], item, line));
@@ -393,6 +395,12 @@ int CDlgGrid::RowItem(int row) const
 {
     const CGridCell* cell = m_grid.GetCell(row, 0);
     return row >= m_grid.GetFixedRowCount() && cell != nullptr ? cell->data : -1;
+}
+
+int CDlgGrid::RowLine(int row) const
+{
+    const CGridCell* cell = m_grid.GetCell(row, 0);
+    return row >= m_grid.GetFixedRowCount() && cell != nullptr ? cell->rowTag : -1;
 }
 
 bool CDlgGrid::IsRowSelected(int row) const

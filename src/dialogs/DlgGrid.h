@@ -118,6 +118,8 @@ class CDlgGrid : public CGeneralDlg, public GridRows
     int GetFocusedItem(int& row) const;
     // The item index a data row holds, -1 for none.
     int RowItem(int row) const;
+    // The line of its item a data row shows, -1 for a row of a whole item.
+    int RowLine(int row) const;
     bool IsRowSelected(int row) const;
 
     // ---- What each kind answers ------------------------------------------------------------

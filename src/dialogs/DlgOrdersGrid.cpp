@@ -205,47 +205,6 @@ void CDlgOrdersGrid::OnPrefix()
 
 // ---- Delete ---------------------------------------------------------------------------------
 
-bool CDlgOrdersGrid::HasLineKeyColumns() const
-{
-    const bool product =
-        GetKeyColumn(kProductCodeColumn) >= 0 || GetKeyColumn(kProductPartitionColumn) >= 0;
-    if (UserParameters().CustomerInOrderLines != 0) {
-        if (product && GetKeyColumn(kCustomerCodeColumn) >= 0)
-            return true;
-        ShowMessage("NoInformationToDeleteCustomerInLines",
-                    Translate("NoInformationToDeleteCustomerInLines"));
-        return false;
-    }
-    if (product)
-        return true;
-    ShowMessage("NoInformationToDeleteProductInLines",
-                Translate("NoInformationToDeleteProductInLines"));
-    return false;
-}
-
-int CDlgOrdersGrid::LineOfRow(const COrder& order, int index, int row) const
-{
-    const CTrevantorVariables& catalogue = TrevantorVariables();
-    const TTrevantorVariablesShowed* set = catalogue.GetDialogColumns(GetDialogIndex());
-    std::vector<int> keys;
-    for (KeyColumn which : {kProductCodeColumn, kCustomerCodeColumn, kProductPartitionColumn})
-        if (GetKeyColumn(which) >= 0)
-            keys.push_back(GetKeyColumn(which));
-    for (int line = 0; line < order.lines.GetSize() && set != nullptr; ++line) {
-        bool same = true;
-        for (int column : keys) {
-            int numeric = 0;
-            const int setColumn = SetColumnOf(column);
-            same =
-                same && catalogue.GetColumnText(GetDialogIndex(), setColumn, GetItem(index),
-                                                numeric, line) == Grid().GetItemText(row, column);
-        }
-        if (same)
-            return line;
-    }
-    return -1;
-}
-
 bool CDlgOrdersGrid::DeleteSelectedLines(int index, const std::vector<int>& rows, bool& changed,
                                          bool& itemRemoved)
 {
@@ -258,11 +217,10 @@ bool CDlgOrdersGrid::DeleteSelectedLines(int index, const std::vector<int>& rows
         itemRemoved = DeleteItem(index, changed);
         return itemRemoved;
     }
-    if (!HasLineKeyColumns())
-        return false;
+    // Each row knows the line it shows: the columns need not tell the lines apart.
     std::vector<int> chosen;
     for (int row : rows)
-        if (const int line = LineOfRow(*order, index, row); line >= 0)
+        if (const int line = RowLine(row); line >= 0 && line < lines)
             chosen.push_back(line);
     std::sort(chosen.begin(), chosen.end());
     chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());

@@ -58,8 +58,4 @@ class CDlgOrdersGrid : public CDlgGrid
     COrder* Order(int index) const;
     // Whether a selected row holds an order whose deactivation is `deactivated`.
     bool AnySelectedWithState(bool deactivated) const;
-    // The order's line a grid row shows, found by the key columns; -1 when none matches.
-    int LineOfRow(const COrder& order, int index, int row) const;
-    // The key columns line deletion needs are shown; else the message and false.
-    bool HasLineKeyColumns() const;
 };

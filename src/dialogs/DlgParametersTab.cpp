@@ -16,6 +16,8 @@
 
 #include <QCheckBox>
 
+#include <algorithm>
+
 namespace {
 
 // The routing service's distance method; every other method routes on the road network.
@@ -72,6 +74,12 @@ bool CdlgParametersTab::OnInitDialog()
                                               ConfigurationFile()) == "YES");
     }
     HideRecordControls();
+    // The record controls give way: the box grows to the left to show its whole caption.
+    if (auto* box = qobject_cast<QCheckBox*>(GetDlgItem(kOptionId))) {
+        const QRect place = box->geometry();
+        const int width = std::max(place.width(), box->sizeHint().width());
+        box->setGeometry(place.right() + 1 - width, place.top(), width, place.height());
+    }
     return true;
 }
 

@@ -46,9 +46,10 @@ void BuildTabOptionsForm(QDialog& dialog)
     GeneralPageCaption(dialog, kMapCaptionId, 70, "MapDefaultView");
     Placed(dialog, 0, QRect(20, 98, 140, 20), new QLabel("CambiarPais"));
     Placed(dialog, GeneralOptionsPage::kCountryId, QRect(170, 96, 240, 24), new QComboBox);
-    Placed(dialog, GeneralOptionsPage::kDefaultViewId, QRect(20, 128, 190, 26),
+    // Wide enough for the longest of their captions in the shipped languages.
+    Placed(dialog, GeneralOptionsPage::kDefaultViewId, QRect(20, 128, 235, 26),
            new QPushButton("AssignDefaultView"));
-    Placed(dialog, GeneralOptionsPage::kCurrentViewId, QRect(220, 128, 190, 26),
+    Placed(dialog, GeneralOptionsPage::kCurrentViewId, QRect(265, 128, 235, 26),
            new QPushButton("AssignCurrentViewAsDefault"));
     GeneralPageCaption(dialog, kImportCaptionId, 166, "ImportedFiles");
     GeneralPageCheck(dialog, GeneralOptionsPage::kAskFileNamesId, QRect(20, 192, 400, 20),

@@ -139,9 +139,14 @@ void ShowOkMessage(const char* key)
 bool CLocationReader::ReadByCode(int kind, const std::string& code, TLocationData& target,
                                  TRequirementValues* requirements)
 {
-    return ModelContext().locations.ReadLocationByCode(kind, code, &target, kAddressFlags,
-                                                       kTimeFlags, RequirementFlags(requirements),
-                                                       requirements);
+    CLocations& locations = ModelContext().locations;
+    if (locations.ReadLocationByCode(kind, code, &target, kAddressFlags, kTimeFlags,
+                                     RequirementFlags(requirements), requirements))
+        return true;
+    // A code not found leaves the page as typed; a table that is not there must be said.
+    if (locations.IsUnavailable())
+        ShowOkMessage("LocationsTableCannotOpen");
+    return false;
 }
 
 bool CLocationReader::ReadByFilter(const std::string& filter, TLocationData& target,

@@ -145,7 +145,12 @@ void WriteAssignTargets(const TAssignOperation& operation, const TAssignValue& v
         ForEachAssignTarget(model.wareHouses, write);
         break;
     case TAssignTargets::orderCustomers:
-        ForEachAssignTarget(model.orders, [&](COrder& order) { write(order.customer); });
+        // With a delivery point per line, the lines' points are the ones planned and shown.
+        ForEachAssignTarget(model.orders, [&](COrder& order) {
+            write(order.customer);
+            if (UserParameters().CustomerInOrderLines != 0)
+                ForEachAssignTarget(order.lines, [&](COrderLine& line) { write(line.customer); });
+        });
         break;
     case TAssignTargets::drivers:
         ForEachAssignTarget(fleet.drivers, write);

@@ -387,7 +387,8 @@ void CListaCondicionantes::WriteDefinition(CFieldRecord& record,
             values->WriteRecord();
         }
     } else {
-        record.SetFieldListString("REQ_LIST_VALUES", definition.listValues, {});
+        // One field: a text output would give each value a line of its own.
+        record.SetFieldListText("REQ_LIST_VALUES", definition.listValues, {});
     }
     record.WriteRecord();
 }
@@ -400,7 +401,9 @@ bool CListaCondicionantes::CheckDefinitions() const
             lines += TranslateFormat("NotRequirementName", i + 1) + "\n";
     for (int i = 0; i < GetSize(); ++i) {
         const int type = (*this)[i]->type;
-        if (type == REQ_TYPE_NONE || type > REQ_TYPE_IN_LIST)
+        // Every type a definition can be read with is kept: refusing NOT_IN_LIST or ">+" here
+        // would keep the planner from saving a file that holds one.
+        if (type == REQ_TYPE_NONE || type > REQ_TYPE_MORE_PLUS)
             lines += TranslateFormat("NotRequirementType", i + 1) + "\n";
     }
     if (lines.empty())

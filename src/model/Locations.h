@@ -142,6 +142,8 @@ class CLocations
                           TRequirementValues* requirements);
     // Ends the reads: the next lookup reads the table again.
     void Close();
+    // The table could not be opened for the lookups by code (until Close).
+    bool IsUnavailable() const { return m_indexState == IndexState::failed; }
 
     // The condition that selects the rows of a code.
     static std::string CodeFilter(int locationType, const std::string& code);

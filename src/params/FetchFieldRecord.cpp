@@ -232,6 +232,16 @@ void CFetchFieldRecord::SetFieldListString(const std::string& name, const CSmart
     m_fetch.SetFieldListString(name, values, how.isSet, how.append, how.storeOnly);
 }
 
+void CFetchFieldRecord::SetFieldListText(const std::string& name, const CSmartStringArray& values,
+                                         const TFieldWrite& how)
+{
+    // A plain value: the engine's list form would give a text output a line per item.
+    std::string text;
+    for (int k = 0; how.isSet && k < values.GetSize(); ++k)
+        text += (k > 0 ? m_fetch.m_strListSeparator : std::string()) + values[k];
+    m_fetch.SetFieldString(name, text, -1, how.append, how.storeOnly);
+}
+
 void CFetchFieldRecord::SetFieldCoordinates(const CSmartStringArray& names,
                                             const TGeoCoordinate& coordinates,
                                             const TFieldWrite& how)

@@ -63,6 +63,8 @@ class CFetchFieldRecord : public CFieldRecord
                          const TFieldWrite& how) override;
     void SetFieldListString(const std::string& name, const CSmartStringArray& values,
                             const TFieldWrite& how) override;
+    void SetFieldListText(const std::string& name, const CSmartStringArray& values,
+                          const TFieldWrite& how) override;
     void SetFieldCoordinates(const CSmartStringArray& names, const TGeoCoordinate& coordinates,
                              const TFieldWrite& how) override;
 

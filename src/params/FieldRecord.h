@@ -142,6 +142,10 @@ class CFieldRecord
                                  const TFieldWrite& how) = 0;
     virtual void SetFieldListString(const std::string& name, const CSmartStringArray& values,
                                     const TFieldWrite& how) = 0;
+    // The items joined by the definition's list separator into one plain value, where
+    // SetFieldListString gives a text output one line per item.
+    virtual void SetFieldListText(const std::string& name, const CSmartStringArray& values,
+                                  const TFieldWrite& how) = 0;
     virtual void SetFieldCoordinates(const CSmartStringArray& names,
                                      const TGeoCoordinate& coordinates, const TFieldWrite& how) = 0;
 

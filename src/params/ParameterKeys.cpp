@@ -585,29 +585,28 @@ void ReadEntry(P& p, const KeyEntry& entry, const std::string& file)
         entry.check(p);
 }
 
-bool WriteEntry(const P& p, const KeyEntry& entry, const std::string& file)
+// The text a key is written with.
+std::string EntryText(const P& p, const KeyEntry& entry)
 {
-    const std::string section = "Parameters";
     switch (entry.type) {
     case KeyType::Int:
     case KeyType::DirectInt:
-        return WriteIniInt(p.*entry.intMember, section, entry.key, file);
+        return trv::FormatC("%d", p.*entry.intMember);
     case KeyType::IntAsFloat:
-        return WriteIniFloat(static_cast<float>(p.*entry.intMember), section, entry.key, file);
+        return trv::FormatDouble(static_cast<float>(p.*entry.intMember), 6);
     case KeyType::Hours:
-        return WriteIniInt(p.*entry.intMember / 60, section, entry.key, file);
+        return trv::FormatC("%d", p.*entry.intMember / 60);
     case KeyType::Float:
     case KeyType::DirectFloat:
-        return WriteIniFloat(p.*entry.floatMember, section, entry.key, file);
+        return trv::FormatDouble(p.*entry.floatMember, 6);
     case KeyType::Text:
-        return trv::WriteProfileString(section, entry.key, p.*entry.textMember, file);
+        return p.*entry.textMember;
     case KeyType::Time: {
-        int minutes = p.*entry.intMember;
-        std::string text = entry.emptyIsUnset && minutes == -1 ? "" : MinutesToTimeText(minutes);
-        return trv::WriteProfileString(section, entry.key, text, file);
+        const int minutes = p.*entry.intMember;
+        return entry.emptyIsUnset && minutes == -1 ? "" : MinutesToTimeText(minutes);
     }
     }
-    return false;
+    return {};
 }
 
 const std::string& FileOrDefault(const std::string& file)
@@ -623,6 +622,15 @@ void ReadBlock(P& p, std::span<const KeyEntry> block, const std::string& file)
             ReadEntry(p, entry, path);
 }
 
+// What the block's keys hold once read (and adjusted by their loader): a save writes a key only
+// when its value has changed since.
+void RememberBlock(P& p, std::span<const KeyEntry> block, const std::string& file)
+{
+    const std::string& path = FileOrDefault(file);
+    for (const KeyEntry& entry : block)
+        p.RememberLoadedKey(entry.key, path, EntryText(p, entry));
+}
+
 const KeyEntry* FindEntry(std::span<const KeyEntry> block, std::string_view key)
 {
     for (const KeyEntry& entry : block)
@@ -633,16 +641,25 @@ const KeyEntry* FindEntry(std::span<const KeyEntry> block, std::string_view key)
 
 // Writes every key of the block, in `order` when given, else in the table's order. Goes on
 // after a failed key so that as much as possible is kept, and reports the failure.
-bool WriteBlock(const P& p, std::span<const KeyEntry> block, const std::string& file,
+bool WriteBlock(P& p, std::span<const KeyEntry> block, const std::string& file,
                 const char* blockName, std::span<const char* const> order = {})
 {
     const std::string& path = FileOrDefault(file);
     bool written = true;
     auto write = [&](const KeyEntry& entry) {
-        if (entry.written && !WriteEntry(p, entry, path)) {
+        if (!entry.written)
+            return;
+        // A key whose value is still the one read from this file keeps its text there: the
+        // maker's values, blank times and the profile's spelling stay as they were.
+        const std::string text = EntryText(p, entry);
+        if (p.IsLoadedKeyText(entry.key, path, text))
+            return;
+        if (!trv::WriteProfileString("Parameters", entry.key, text, path)) {
             TRV_TRACE(1, blockName, "No se ha podido escribir %s en %s", entry.key, path.c_str());
             written = false;
+            return;
         }
+        p.RememberLoadedKey(entry.key, path, text);
     };
     if (order.empty()) {
         for (const KeyEntry& entry : block)
@@ -658,9 +675,35 @@ bool WriteBlock(const P& p, std::span<const KeyEntry> block, const std::string& 
 
 // ---- Block readers and writers ---------------------------------------------------------------
 
+namespace {
+
+// What the file itself holds under the key, told apart from an absent key.
+std::string StoredText(const std::string& key, const std::string& file)
+{
+    return trv::GetProfileString("Parameters", key, "\x01", file);
+}
+
+} // namespace
+
+void CUserParameters::RememberLoadedKey(const std::string& key, const std::string& file,
+                                        std::string text)
+{
+    m_loadedKeyTexts[key + '\n' + file] = {std::move(text), StoredText(key, file)};
+}
+
+bool CUserParameters::IsLoadedKeyText(const std::string& key, const std::string& file,
+                                      const std::string& text) const
+{
+    // A file changed since by someone else gets the value again.
+    const auto found = m_loadedKeyTexts.find(key + '\n' + file);
+    return found != m_loadedKeyTexts.end() && found->second.value == text &&
+           found->second.stored == StoredText(key, file);
+}
+
 void CUserParameters::LoadServiceTimes(const std::string& file)
 {
     ReadBlock(*this, kServiceTimes, file);
+    RememberBlock(*this, kServiceTimes, file);
 }
 
 bool CUserParameters::SaveServiceTimes(const std::string& file)
@@ -672,6 +715,7 @@ bool CUserParameters::SaveServiceTimes(const std::string& file)
 void CUserParameters::LoadWorkingTime(const std::string& file)
 {
     ReadBlock(*this, kWorkingTime, file);
+    RememberBlock(*this, kWorkingTime, file);
 }
 
 bool CUserParameters::SaveWorkingTime(const std::string& file)
@@ -682,6 +726,7 @@ bool CUserParameters::SaveWorkingTime(const std::string& file)
 void CUserParameters::LoadDrivingRest(const std::string& file)
 {
     ReadBlock(*this, kDrivingRest, file);
+    RememberBlock(*this, kDrivingRest, file);
 }
 
 bool CUserParameters::SaveDrivingRest(const std::string& file)
@@ -692,6 +737,7 @@ bool CUserParameters::SaveDrivingRest(const std::string& file)
 void CUserParameters::LoadSchedulingDate(const std::string& file)
 {
     ReadBlock(*this, kSchedulingDate, file);
+    RememberBlock(*this, kSchedulingDate, file);
 }
 
 bool CUserParameters::SaveSchedulingDate(const std::string& file)
@@ -702,6 +748,7 @@ bool CUserParameters::SaveSchedulingDate(const std::string& file)
 void CUserParameters::LoadCostFactors(const std::string& file)
 {
     ReadBlock(*this, kCostFactors, file);
+    RememberBlock(*this, kCostFactors, file);
 }
 
 bool CUserParameters::SaveCostFactors(const std::string& file)
@@ -715,6 +762,7 @@ void CUserParameters::LoadRoutingParams(const std::string& file)
     ReadBlock(*this, kRouting, file);
     // The vehicle type is chosen per route by the routing provider, never from the file.
     VehTypeForRouting = 0;
+    RememberBlock(*this, kRouting, file);
 }
 
 bool CUserParameters::SaveRoutingParams(const std::string& file)
@@ -726,6 +774,7 @@ bool CUserParameters::SaveRoutingParams(const std::string& file)
 void CUserParameters::LoadDisplayOptions(const std::string& file)
 {
     ReadBlock(*this, kDisplayOptions, file);
+    RememberBlock(*this, kDisplayOptions, file);
 }
 
 bool CUserParameters::SaveDisplayOptions(const std::string& file)
@@ -751,6 +800,7 @@ void CUserParameters::LoadMainParameters(const std::string& file)
 
     PartirMatricesDistancias = 0;
     MostrarAgrupacionesViajes = 0;
+    RememberBlock(*this, kMainBlock, file);
 }
 
 bool CUserParameters::SaveMainParameters(const std::string& file)

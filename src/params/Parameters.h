@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <string>
+#include <unordered_map>
 
 // The planning parameters: one program-wide object read from the company's parameters file
 // (through the maker's override file and the allowed-keys file), the penalty tables and the
@@ -81,6 +82,12 @@ class CUserParameters
     std::string GetResourceIcon(const std::string& profileFile) const;
     std::string GetProductsIcon(const std::string& profileFile) const;
     std::string GetGPSProviderIcon(const std::string& profileFile) const;
+
+    // The text a key had in `file` when it was last read or written there; a save leaves a key
+    // alone while its value still gives that text.
+    void RememberLoadedKey(const std::string& key, const std::string& file, std::string text);
+    bool IsLoadedKeyText(const std::string& key, const std::string& file,
+                         const std::string& text) const;
 
     // Whether the company's data definitions exist (probed by Load).
     int HasCustomerOrders() const { return HasCustomerOrdersDefinition; }
@@ -387,6 +394,15 @@ class CUserParameters
   private:
     std::string FindProfileFile(const std::string& name) const;
     void ApplyProfileCaptions(const std::string& profileFile) const;
+
+    // A key's value as text when it was read or written, and what the file then held.
+    struct TLoadedKey
+    {
+        std::string value;
+        std::string stored;
+    };
+    // By key and file, joined by a line feed.
+    std::unordered_map<std::string, TLoadedKey> m_loadedKeyTexts;
 };
 
 // The one program-wide parameters object. Inline, a load and a test: an evaluation reads it at

@@ -169,6 +169,8 @@ void CUserParameters::LoadProfileName(const std::string& file)
     if (Profile.empty())
         Profile = "Standard";
     Profile = trv::ToUpper(Profile);
+    // The file keeps its own spelling of the name while the profile stays the same.
+    RememberLoadedKey("Profile", path, Profile);
     NotSalesman = Profile == "SALESMAN" ? 0 : -1;
     LoadProfile(Profile);
 }
@@ -198,7 +200,9 @@ bool CUserParameters::SetProfile(const std::string& name)
 {
     Profile = name;
     bool written = trv::WriteProfileString("Parameters", "Profile", Profile, ParamsFilePath);
-    if (!written)
+    if (written)
+        RememberLoadedKey("Profile", ParamsFilePath, Profile);
+    else
         TRV_TRACE(1, "CUserParameters::SetProfile", "No se ha podido escribir el perfil en %s",
                   ParamsFilePath.c_str());
     LoadProfile(name);
@@ -208,7 +212,12 @@ bool CUserParameters::SetProfile(const std::string& name)
 bool CUserParameters::SaveProfileName(const std::string& file)
 {
     const std::string& path = file.empty() ? ParamsFilePath : file;
-    return trv::WriteProfileString("Parameters", "Profile", Profile, path);
+    if (IsLoadedKeyText("Profile", path, Profile))
+        return true;
+    if (!trv::WriteProfileString("Parameters", "Profile", Profile, path))
+        return false;
+    RememberLoadedKey("Profile", path, Profile);
+    return true;
 }
 
 bool CUserParameters::SetLanguage(const std::string& languageId)

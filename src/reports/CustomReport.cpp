@@ -15,6 +15,7 @@
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
 #include "reports/LabelFile.h"
+#include "reports/ReportSql.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,12 +48,6 @@ std::string SqlDay(const trv::OleDate& date)
 bool Contains(const std::string& text, std::string_view word)
 {
     return text.find(word) != std::string::npos;
-}
-
-// " WHERE " in any letter case, so a lower-case where is not given a second one.
-bool HasWhere(const std::string& sql)
-{
-    return Contains(trv::ToUpper(sql), " WHERE ");
 }
 
 // The number before the first '=' and the text after it; false for a line without '='.
@@ -184,9 +179,9 @@ std::string CCustomReportDefinition::GetSqlSentence()
         trv::ReplaceAllInPlace(sql, "CREATION_ID",
                                std::to_string(document ? document->SelectedOutputIndex() : -1));
     }
-    sql += HasWhere(sql) ? " AND CRT.Empresa=" : " WHERE CRT.Empresa=";
-    sql += trv::CSqlDialect().TextLiteral(trv::GetCompanyName());
-    return sql;
+    // The company is bound, never written into the statement.
+    m_sqlParameters = {trv::GetCompanyName()};
+    return AddReportCondition(sql, "CRT.Empresa=?");
 }
 
 CDlgSetDate& CCustomReportDefinition::DateDialog() const

@@ -20,9 +20,11 @@ class CCustomReportDefinition
 
     // The title prefix with the translated "REPORT_TITLE"; the prefix keeps what was added.
     std::string GetReportTitle();
-    // The SQL pieces joined, the placeholders replaced and the company condition added; empty
-    // when the planner cancels a date question.
+    // The SQL pieces joined, the placeholders replaced and the company condition added to the
+    // report's own as a whole; empty when the planner cancels a date question.
     std::string GetSqlSentence();
+    // The values bound to the '?' of the last sentence, in order: the company.
+    const std::vector<std::string>& GetSqlParameters() const { return m_sqlParameters; }
     // The layout file under the Reports folder's "Crystal/".
     std::string GetReportFileName() const;
     void SetReportParameters(IReportParameters& report);
@@ -55,6 +57,7 @@ class CCustomReportDefinition
     trv::OleDate m_requestedTo{0.0};
     std::string m_titlePrefix;
     std::vector<std::string> m_labels;
+    std::vector<std::string> m_sqlParameters;
     CDlgSetDate* m_dateDialog = nullptr;
 };
 
@@ -75,6 +78,7 @@ class CCustomReport : public CDlgCR
 
     std::string GetReportTitle() override { return m_definition.GetReportTitle(); }
     std::string GetSqlSentence() override { return m_definition.GetSqlSentence(); }
+    std::vector<std::string> GetSqlParameters() override { return m_definition.GetSqlParameters(); }
     std::string GetReportFileName() override { return m_definition.GetReportFileName(); }
     void SetReportParameters(IReportParameters& report) override
     {

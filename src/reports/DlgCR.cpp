@@ -121,24 +121,23 @@ bool CDlgCR::Fail(const char* key, const std::string& text)
     return false;
 }
 
-bool CDlgCR::RunSql(const std::string& sql, TReportData& data)
+bool CDlgCR::RunSql(const std::string& sql, std::vector<std::string> parameters, TReportData& data)
 {
-    std::string error;
-    CAdoRecordsetPtr recordset = CreateAdoRecordset(m_database->m_pConnection, sql, adOpenDynamic,
-                                                    adLockOptimistic, adCmdText, error);
-    const trv::AdoRecordsetPtr rows = recordset ? recordset->GetRecordset() : nullptr;
-    if (!error.empty() || !rows || rows->State() == 0)
+    // The driver's own words follow the translated message: the planner reads no trace text.
+    const auto failed = [&sql, this](const std::string& reason) {
         return Fail("DatabaseCannotExecute",
-                    TranslateFormat("DatabaseCannotExecute", sql) + "\n" + error);
-    for (std::size_t field = 0; field < rows->FieldCount(); ++field)
-        data.columns.push_back(rows->Field(field).name);
+                    TranslateFormat("DatabaseCannotExecute", sql) + "\n" + reason);
+    };
     try {
-        for (; !rows->IsEOF(); rows->MoveNext())
-            for (std::size_t field = 0; field < rows->FieldCount(); ++field)
-                data.cells.push_back(FieldText(rows->Value(field)));
+        trv::AdoRecordset rows;
+        rows.Open(sql, std::move(parameters), m_database->m_pConnection);
+        for (std::size_t field = 0; field < rows.FieldCount(); ++field)
+            data.columns.push_back(rows.Field(field).name);
+        for (; !rows.IsEOF(); rows.MoveNext())
+            for (std::size_t field = 0; field < rows.FieldCount(); ++field)
+                data.cells.push_back(FieldText(rows.Value(field)));
     } catch (const trv::AdoError& failure) {
-        return Fail("DatabaseCannotExecute",
-                    TranslateFormat("DatabaseCannotExecute", sql) + "\n" + failure.Description());
+        return failed(failure.Description());
     }
     return true;
 }
@@ -160,7 +159,7 @@ bool CDlgCR::LoadReport()
                     TranslateFormat("DatabaseCannotOpen", trv::HideConnectionPassword(connection)) +
                         "\n" + (m_database ? m_database->m_strLastError : std::string()));
     TReportData data;
-    if (!RunSql(sql, data))
+    if (!RunSql(sql, GetSqlParameters(), data))
         return false;
     const EngineFactory& factory = ReportEngineFactory();
     m_engine = factory ? factory() : std::make_unique<CDataTableEngine>();

@@ -26,6 +26,8 @@ class CDlgCR : public CGeneralDlg
 
     virtual std::string GetReportTitle() { return {}; }
     virtual std::string GetSqlSentence() { return {}; }
+    // The texts bound to the sentence's '?', in order.
+    virtual std::vector<std::string> GetSqlParameters() { return {}; }
     virtual std::string GetReportFileName() { return {}; }
     virtual void SetReportParameters(IReportParameters& report) { (void)report; }
     virtual bool IsPromptingEnabled() { return false; }
@@ -53,7 +55,7 @@ class CDlgCR : public CGeneralDlg
   private:
     // Shows the message; the load then fails.
     bool Fail(const char* key, const std::string& text);
-    bool RunSql(const std::string& sql, TReportData& data);
+    bool RunSql(const std::string& sql, std::vector<std::string> parameters, TReportData& data);
 
     std::string m_reportPath;
     ReportEnginePtr m_engine;

@@ -3,6 +3,7 @@
 #include "reports/ReportOutputs.h"
 
 #include "document/TrevantorDoc.h"
+#include "document/WriteIfBuilder.h"
 #include "reports/Reports.h"
 
 #include <algorithm>
@@ -10,7 +11,9 @@
 bool CReportOutputs::RunGeneration(int flags, const TReportRequest& request)
 {
     CReports reports(m_document);
-    reports.SetConditionBuilder(m_conditionBuilder);
+    // The output condition window the program installed, lent to the definitions that ask the
+    // planner which values to write.
+    reports.SetConditionBuilder(GetWriteIfBuilder());
     const bool result = reports.Generate(static_cast<unsigned>(flags), request);
     const std::lock_guard<std::mutex> lock(m_writtenLock);
     for (const TReportTarget& output : reports.Written()) {

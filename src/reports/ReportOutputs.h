@@ -7,16 +7,12 @@
 #include <mutex>
 #include <vector>
 
-class CFetchConditionBuilder;
 struct TReportRequest;
 
 class CReportOutputs : public CNullReportOutputs
 {
   public:
     explicit CReportOutputs(CTrevantorDoc& document) : m_document(document) {}
-
-    // Lent to the definitions that ask the planner for their write condition.
-    void SetConditionBuilder(CFetchConditionBuilder* builder) { m_conditionBuilder = builder; }
 
     bool Generate(int kind, const trv::OleDate& date, const std::string& definition,
                   const TGen& solution) override;
@@ -35,7 +31,6 @@ class CReportOutputs : public CNullReportOutputs
     bool RunGeneration(int flags, const TReportRequest& request);
 
     CTrevantorDoc& m_document;
-    CFetchConditionBuilder* m_conditionBuilder = nullptr;
     // The web export thread generates beside the GUI.
     mutable std::mutex m_writtenLock;
     std::vector<TReportTarget> m_written;

@@ -88,6 +88,24 @@ TEST_F(CheckListTest, TheCheckImageFollowsTheStateAndTheImagesLoaded)
     EXPECT_EQ(list.GetItemText(plain, 1), "Liquids");
 }
 
+// Without images of its owner's the list draws the style's boxes: a toggle shows its mark.
+TEST_F(CheckListTest, TheMarksAreDrawnWithoutImagesOfTheOwner)
+{
+    list.AddCheckRow(0, 0, "Diesel", true, false, false, 0);
+    list.AddCheckRow(1, 0, "Petrol", true, false, false, 1);
+    Show();
+    const auto box = [this](int row) {
+        const QRect cell = list.GetCellRect(row, 0);
+        return list.viewport()->grab(QRect(cell.topLeft(), QSize(16, 16))).toImage();
+    };
+    const QImage unchecked = box(0);
+    EXPECT_EQ(box(1), unchecked);
+    list.ToggleCheck(1);
+    PumpMessages();
+    EXPECT_NE(box(1), unchecked) << "the checked row looks as the unchecked one";
+    EXPECT_EQ(box(0), unchecked);
+}
+
 TEST_F(CheckListTest, ClicksOnTheImageToggleAndPostTheChangeLater)
 {
     list.SetStateImages(CheckImages(4));

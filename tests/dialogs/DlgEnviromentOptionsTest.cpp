@@ -255,6 +255,12 @@ TEST_F(DlgEnviromentOptionsTest, TheMapViewButtonsWriteBothFilesAtOnce)
         for (const std::string& file : {ConfigurationFile(), ParamsFilePath})
             EXPECT_EQ(extentIn(file), defaults) << file;
     }
+    // Both captions fit their buttons in the longer of the shipped languages.
+    for (int id : {CDlgTabOptions::kDefaultViewId, CDlgTabOptions::kCurrentViewId}) {
+        QAbstractButton& button = Item<QAbstractButton>(*options.GeneralPage(), id);
+        button.setText("Keep the current view as default");
+        EXPECT_LE(button.sizeHint().width(), button.width()) << id;
+    }
     Item<QAbstractButton>(*options.GeneralPage(), CDlgTabOptions::kCurrentViewId).click();
     EXPECT_EQ(views.fits, 2);
     // Kept after Cancel: the buttons act at once.

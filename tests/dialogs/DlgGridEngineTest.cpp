@@ -199,22 +199,26 @@ TEST_F(GridEngineTest, DeletingEveryLineOfAnOrderRemovesItsOneItemUnderTheLockAn
     }
 }
 
-TEST_F(GridEngineTest, ARefusedLineKeepsItsOrderAndItsItem)
+TEST_F(GridEngineTest, ALineGoesWhateverColumnsTheGridShows)
 {
-    // Without a product column one line of a multi-line order cannot be told apart.
+    // Neither the product nor the customer is shown: the row itself knows its line.
     folder.Write("Columns.ini", "[Customizable dialogs]\n0=ORDER_CODE,PRODUCT_NAME\n"
                                 "0_BOOLS=T,T\n0_WIDTHS=,\n0_DEFAULT=NO\n");
     trv::ClearProfileCache();
     Start<CDlgOrdersGrid>(0);
     const int orders = ModelContext().orders.GetSize();
     const int genes = GeneLength();
+    ASSERT_EQ(grid->RowLine(2), 1);
     Select(2, 2);
     Click(CDlgGrid::kDeleteId);
     EXPECT_EQ(ModelContext().orders.GetSize(), orders);
-    EXPECT_EQ(ModelContext().orders[0]->lines.GetSize(), 3);
+    const COrderLines& lines = ModelContext().orders[0]->lines;
+    ASSERT_EQ(lines.GetSize(), 2);
+    EXPECT_EQ(lines[0]->productCode, "P1");
+    EXPECT_EQ(lines[1]->productCode, "P3");
     ASSERT_FALSE(document->updates.empty());
     EXPECT_EQ(document->updates.front().geneLength, genes);
-    EXPECT_EQ(Calls("message"), (std::vector<std::string>{"NoInformationToDeleteProductInLines"}));
+    EXPECT_EQ(Calls("message"), std::vector<std::string>{});
 }
 
 TEST_F(GridEngineTest, SelectedLinesLeaveTheirOrderWhichKeepsItsItem)

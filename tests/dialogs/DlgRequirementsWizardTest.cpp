@@ -226,7 +226,7 @@ TEST_F(DlgRequirementsWizardTest, OkRefusesInvalidDefinitionsAndStoresNothing)
 {
     const std::string before = ReadWizardFile(requirementsFile);
     ModelContext().requirementDefinitions[1]->name.clear();
-    ModelContext().requirementDefinitions[2]->type = REQ_TYPE_NOT_IN_LIST;
+    ModelContext().requirementDefinitions[2]->type = REQ_TYPE_NONE;
     Open();
     Press(IDOK);
     EXPECT_TRUE(dialog->isVisible());

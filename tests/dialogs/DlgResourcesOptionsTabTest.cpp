@@ -209,10 +209,11 @@ TEST_F(DlgResourcesOptionsTabTest, OkStoresBothPagesAndRevaluesARunningSearchUnd
     }
 }
 
-TEST_F(DlgResourcesOptionsTabTest, OkWithoutChangeRewritesTheDrivingBlockAndLeavesTheSearch)
+TEST_F(DlgResourcesOptionsTabTest, OkWithoutChangeWritesNoKeyAndLeavesTheSearch)
 {
     TraceCapture trace;
-    // Only the working times are kept: the driving block is written whole again.
+    // Only the working times are kept: none of the driving block's keys the planner left alone
+    // is added to the file.
     Open(true, "[Parameters]\nWTFrom=540\nWTTo=1020\n");
 
     Button(*dialog, IDOK).click();
@@ -220,7 +221,7 @@ TEST_F(DlgResourcesOptionsTabTest, OkWithoutChangeRewritesTheDrivingBlockAndLeav
     EXPECT_FALSE(dialog->isVisible());
     for (const char* key : {"MaxDrivingNoStops", "MinutesToRest", "MinMinutesToBeRest",
                             "MinimumSleep", "RestAtCustomer", "RestAtWarehouse"})
-        EXPECT_NE(Params().find(std::string(key) + "="), std::string::npos) << key;
+        EXPECT_EQ(Params().find(std::string(key) + "="), std::string::npos) << key;
     EXPECT_TRUE(trace.LinesWith("CDlgResourcesOptionsDriving::SaveOptions").empty());
     EXPECT_TRUE(trace.LinesWith("CTrevantorEngine::Revalora").empty());
 }

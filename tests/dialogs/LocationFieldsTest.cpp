@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -193,6 +194,16 @@ TEST_F(LocationFieldsTest, CodesAndNamesAreLookedUpOnlyWhenChanged)
         else
             EXPECT_EQ(Edit(c.edit)->text().toStdString(), c.typed);
     }
+}
+
+TEST_F(LocationFieldsTest, ACodeLookedUpWithoutTheTableSaysSo)
+{
+    std::filesystem::remove(program.File("Locations.csv"));
+    ModelContext().locations.Close();
+    Type(OrderDetailsLocationIds().code, "TW1");
+    EXPECT_EQ(page.fields.OnCodeChanged(1), 0);
+    EXPECT_EQ(MessageKeys(), std::vector<std::string>{"LocationsTableCannotOpen"});
+    EXPECT_EQ(location.code, "TW1");
 }
 
 TEST_F(LocationFieldsTest, ANameOfTwoPlacesIsChosenOrLeftAlone)

@@ -5,6 +5,7 @@
 #include "KLV/Translate.h"
 #include "TruckEditorFixture.h"
 #include "controls/FormatEdit.h"
+#include "controls/GeneralPageContainerDlg.h"
 #include "dialogs/DlgEditTank.h"
 #include "dialogs/TrucksTabCosts.h"
 #include "dialogs/TrucksTabDetails.h"
@@ -25,10 +26,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -220,16 +223,58 @@ TEST_F(TrucksTabPagesTest, WorkingWindowsAndLunchesRoundTrip)
     }
 }
 
+TEST_F(TrucksTabPagesTest, ATimeOnlyChangeEnablesApplyAndWritesThatTimeAlone)
+{
+    CDriver& driver = *pair->driver;
+    driver.workingWindow = CTimeWindow(420, 1080);
+    driver.lunchWindow = CTimeWindow(kUnsetTime, kUnsetTime);
+    driver.maximumWorkingMinutes = 600;
+    driver.maximumDrivingMinutes = 540;
+    pair->GetTruck()->ability = 0.333f;
+    pair->maximumDistanceWithoutDriving = 12.345f;
+    // The arrows (the line edit's signals blocked), the Up key and typing.
+    const std::function<void(QTimeEdit&)> changes[] = {
+        [](QTimeEdit& picker) {
+            picker.setCurrentSection(QDateTimeEdit::HourSection);
+            picker.stepBy(1);
+        },
+        [](QTimeEdit& picker) { QTest::keyClick(&picker, Qt::Key_Up); },
+        [](QTimeEdit& picker) {
+            auto* text = picker.findChild<QLineEdit*>();
+            text->selectAll();
+            text->insert("19:00");
+        },
+    };
+    for (const auto& change : changes) {
+        driver.workingWindow.end = 1080;
+        Open(1);
+        QWidget* apply = editor->GetDlgItem(CGeneralPageContainerDlg::kSaveId);
+        editor->UpdateControls();
+        ASSERT_FALSE(apply->isEnabled());
+        change(*Item<QTimeEdit>(Times(), PairTimes::kEndId));
+        editor->UpdateControls();
+        EXPECT_TRUE(apply->isEnabled());
+        ASSERT_TRUE(Apply());
+        EXPECT_EQ(driver.workingWindow.end, 1140);
+        EXPECT_EQ(driver.workingWindow.start, 420);
+        EXPECT_EQ(driver.lunchWindow.start, kUnsetTime);
+        EXPECT_EQ(driver.lunchWindow.end, kUnsetTime);
+        EXPECT_EQ(driver.maximumWorkingMinutes, 600);
+        EXPECT_EQ(driver.maximumDrivingMinutes, 540);
+        EXPECT_EQ(pair->GetTruck()->ability, 0.333f);
+        EXPECT_EQ(pair->maximumDistanceWithoutDriving, 12.345f);
+    }
+}
+
 TEST_F(TrucksTabPagesTest, AnEndBeforeItsStartIsRefused)
 {
     Open(1);
     SetTime(PairTimes::kStartId, 600);
     SetTime(PairTimes::kEndId, 600);
-    Times().SetModified(true);
+    EXPECT_TRUE(Times().IsModified());
     EXPECT_TRUE(Apply());
     EXPECT_EQ(pair->driver->workingWindow.end, 600);
     SetTime(PairTimes::kEndId, 599);
-    Times().SetModified(true);
     EXPECT_FALSE(Apply());
     EXPECT_EQ(MessageKeys(), std::vector<std::string>{"InvalidFromToTimeFormat"});
     EXPECT_EQ(editor->GetCurrentPage(), editor->GetPageIndex(PairEditor::kTimesPage));

@@ -173,6 +173,26 @@ TEST_F(AssignToAllTest, EachButtonWritesEveryTargetUnderTheHandlersLockThenRebui
     }
 }
 
+TEST_F(AssignToAllTest, WithADeliveryPointPerLineTheLinesTakeTheCustomerTimeToo)
+{
+    auto document = OpenPlan(8, true);
+    UserParameters().CustomerInOrderLines = 1;
+    for (int o = 0; o < ModelContext().orders.GetSize(); ++o)
+        for (int l = 0; l < 2; ++l)
+            ModelContext().orders[o]->lines.InsertLine(std::make_unique<COrderLine>());
+    EXPECT_TRUE(
+        AssignToAll(*document, AssignOperation(TAssignField::unloadTime, 1), 41, Answer(true)));
+    int lines = 0;
+    for (int o = 0; o < ModelContext().orders.GetSize(); ++o)
+        for (const COrderLine* line : ModelContext().orders[o]->lines) {
+            EXPECT_EQ(line->customer.location.serviceMinutes, 41);
+            ++lines;
+        }
+    EXPECT_GT(lines, 0);
+    UserParameters().CustomerInOrderLines = 0;
+    StopQuietly(*document);
+}
+
 TEST_F(AssignToAllTest, AnswerNoChangesNothingAndTakesNoLock)
 {
     TraceCapture trace;

@@ -2,11 +2,17 @@
 
 #include "KLV/Translate.h"
 #include "MemoryFieldRecord.h"
+#include "TempFolder.h"
 #include "TestPaths.h"
 #include "params/FetchFieldRecord.h"
 #include "platform/UserPrompt.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -279,13 +285,14 @@ TEST_F(CondicionantesTest, SavesDefinitionsThatLoadAgain)
 
 TEST_F(CondicionantesTest, ChecksDefinitionsForTheWizard)
 {
-    prompt.calls.clear();
-    EXPECT_FALSE(list.CheckDefinitions()); // NOT_IN_LIST and ">+" are not offered
-    ASSERT_EQ(prompt.calls.size(), 1u);
-    list.RemoveAt(6, 2);
+    // Every type a file may hold, NOT_IN_LIST and ">+" included.
     prompt.calls.clear();
     EXPECT_TRUE(list.CheckDefinitions());
     EXPECT_TRUE(prompt.calls.empty());
+    list[1]->type = REQ_TYPE_NONE;
+    list[2]->name.clear();
+    EXPECT_FALSE(list.CheckDefinitions());
+    ASSERT_EQ(prompt.calls.size(), 1u);
 }
 
 TEST_F(CondicionantesTest, ValueVectorsOwnTheirSets)
@@ -347,6 +354,81 @@ TEST(CondicionantesFileTest, LoadsTheRequirementsFile)
         return result;
     }();
     EXPECT_EQ(list.GetValueText(values, 8), "M");
+}
+
+} // namespace
+
+namespace {
+
+// Definitions of the kinds a planner keeps: a yes/no, an equal with its list, a summed one with
+// its list and a list type, with every flag and variable set somewhere.
+void AddKeptDefinitions(CListaCondicionantes& list)
+{
+    const struct
+    {
+        const char* name;
+        int type;
+        int weight;
+        bool driver, warehouse;
+        const char* orderVariable;
+        std::vector<std::string> values;
+    } definitions[] = {
+        {"FRIDGE", REQ_TYPE_BOOL, 0, false, false, "", {}},
+        {"SIZE", REQ_TYPE_EQUAL, 2, true, false, "ORDER_SIZE", {"XS", "S"}},
+        {"PALLETS", REQ_TYPE_MORE_PLUS, 0, false, false, "", {"S", "M", "L"}},
+        {"PERMITS", REQ_TYPE_IN_LIST, 1, false, true, "", {}},
+    };
+    for (const auto& d : definitions) {
+        CCondicionante* definition = list.NewElement();
+        definition->index = list.GetSize() - 1;
+        definition->name = d.name;
+        definition->type = static_cast<uint8_t>(d.type);
+        definition->weight = d.weight;
+        definition->driver = d.driver;
+        definition->warehouse = d.warehouse;
+        definition->orderVariable = d.orderVariable;
+        for (const std::string& value : d.values)
+            definition->listValues.Add(value);
+    }
+}
+
+void ExpectSameDefinitions(const CListaCondicionantes& read, const CListaCondicionantes& saved)
+{
+    ASSERT_EQ(read.GetSize(), saved.GetSize());
+    for (int i = 0; i < saved.GetSize(); ++i) {
+        SCOPED_TRACE(saved[i]->name);
+        EXPECT_EQ(read[i]->name, saved[i]->name);
+        EXPECT_EQ(read[i]->type, saved[i]->type);
+        EXPECT_EQ(read[i]->weight, saved[i]->weight);
+        EXPECT_EQ(read[i]->driver, saved[i]->driver);
+        EXPECT_EQ(read[i]->warehouse, saved[i]->warehouse);
+        EXPECT_EQ(read[i]->orderVariable, saved[i]->orderVariable);
+        EXPECT_EQ(read[i]->GetListValuesText(), saved[i]->GetListValuesText());
+    }
+}
+
+// The company's requirements file written by the wizard's save and opened again.
+TEST(CondicionantesFileTest, SavedDefinitionsReopenEqual)
+{
+    trv::RecordingUserPrompt prompt;
+    trv::test::TempFolder folder("trv_req");
+    std::ifstream shipped(trv::test::TestDataDir() + "/requirements/Requirements.ini");
+    std::ostringstream definitions;
+    definitions << shipped.rdbuf();
+    const std::string definitionFile = folder.Write("Requirements.ini", definitions.str());
+    CFetchRecordSource source(definitionFile, folder.File("requirements.txt"));
+    CListaCondicionantes saved;
+    AddKeptDefinitions(saved);
+    EXPECT_TRUE(saved.CheckDefinitions());
+    // A second save replaces the first.
+    for (int save = 0; save < 2; ++save) {
+        ASSERT_TRUE(saved.SaveDefinitions(source));
+        SCOPED_TRACE(trv::test::ReadFileBytes(folder.File("requirements.txt")));
+        CListaCondicionantes read;
+        read.LoadDefinitions(source, true, nullptr, false);
+        ExpectSameDefinitions(read, saved);
+    }
+    EXPECT_TRUE(prompt.calls.empty());
 }
 
 } // namespace

@@ -178,6 +178,25 @@ TEST_F(ParametersTest, SaveThenLoadGivesTheSameParameters)
     EXPECT_EQ(second.Profile, "STANDARD");
 }
 
+TEST_F(ParametersTest, ASaveWritesOnlyTheKeysWhoseValueChanged)
+{
+    WriteFile("Params-Corvane.ini", "[Parameters]\nCastigoMaxViajes=150000\n");
+    const std::string kept = "Profile=Tank trucks\nNightGapStart=\nCastigoMaxViajes=5\n";
+    CUserParameters& p = LoadParameters(kept + "LoadTime=25\n");
+    ASSERT_EQ(p.CastigoMaxViajes, 150000);
+    p.LoadTime = 40;
+    ASSERT_TRUE(p.Save());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(trv::GetProfileSection("Parameters", ParamsFilePath, lines));
+    // The maker's value, the blank time and the profile's spelling stay; no absent key appears.
+    EXPECT_EQ(lines, (std::vector<std::string>{"Profile=Tank trucks", "NightGapStart=",
+                                               "CastigoMaxViajes=5", "LoadTime=40"}));
+    // A value set back to the file's is written back.
+    p.LoadTime = 25;
+    ASSERT_TRUE(p.Save());
+    EXPECT_EQ(trv::GetProfileString("Parameters", "LoadTime", "", ParamsFilePath), "25");
+}
+
 TEST_F(ParametersTest, PlanCopyCarriesTheRunInfoButNeverTheMultipliers)
 {
     WriteFile("Params.ini", "[Parameters]\nLoadTime=25\n"
@@ -325,9 +344,12 @@ TEST(BundledConfigurationTest, SampleCompanyLoads)
     EXPECT_EQ(p.AutomaticLoad, 1);
     EXPECT_EQ(p.SchedulingTime, 1);
     EXPECT_EQ(p.DayOff, 1);
+    // Its days-off pages are shown in the editors.
+    EXPECT_EQ(p.DayOffShow, 1);
     EXPECT_EQ(p.Profile, "TANKS");
     EXPECT_EQ(p.Tanks, 1);
-    EXPECT_EQ(p.DeliveryProblem, 1);
+    // A fuel distributor delivers: its profile is one of deliveries only.
+    EXPECT_EQ(p.DeliveryProblem, 0);
     EXPECT_EQ(p.PenaltyTable.GetCount(), 5);
     // Row 4 comes from the company's own penalty file at a quarter of the standard rate.
     EXPECT_FLOAT_EQ(p.PenaltyTable.GetPenalty(4, 10), 2.5f);

@@ -24,29 +24,41 @@ struct SqlCase
 
 const SqlCase kSqlCases[] = {
     {"no where", "SQL_SENTENCE1=SELECT * FROM T CRT", "ACME",
-     " SELECT * FROM T CRT WHERE CRT.Empresa='ACME'"},
+     " SELECT * FROM T CRT WHERE CRT.Empresa=?"},
     {"where", "SQL_SENTENCE1=SELECT * FROM T CRT WHERE A=1\nSQL_SENTENCE2=AND B=2", "ACME",
-     " SELECT * FROM T CRT WHERE A=1 AND B=2 AND CRT.Empresa='ACME'"},
-    {"lower-case where", "SQL_SENTENCE1=select * from T CRT where A=1", "ACME",
-     " select * from T CRT where A=1 AND CRT.Empresa='ACME'"},
+     " SELECT * FROM T CRT WHERE ( A=1 AND B=2 ) AND CRT.Empresa=?"},
+    {"lower-case where with an or", "SQL_SENTENCE1=select * from T CRT where A=1 or B=2", "ACME",
+     " select * from T CRT WHERE ( A=1 or B=2 ) AND CRT.Empresa=?"},
+    {"order by", "SQL_SENTENCE1=SELECT * FROM T CRT WHERE A=1 OR B=2\nSQL_SENTENCE2=ORDER BY A",
+     "ACME", " SELECT * FROM T CRT WHERE ( A=1 OR B=2 ) AND CRT.Empresa=? ORDER BY A"},
+    {"group by and having without where",
+     "SQL_SENTENCE1=SELECT A, COUNT(*) FROM T CRT GROUP  BY A HAVING COUNT(*) > 1", "ACME",
+     " SELECT A, COUNT(*) FROM T CRT WHERE CRT.Empresa=? GROUP  BY A HAVING COUNT(*) > 1"},
+    {"words inside a subquery, quotes and names",
+     "SQL_SENTENCE1=SELECT * FROM (SELECT * FROM U WHERE X=1 ORDER BY X) CRT WHERE "
+     "N='a WHERE b ORDER BY c' OR \"order by\"=[group by]",
+     "ACME",
+     " SELECT * FROM (SELECT * FROM U WHERE X=1 ORDER BY X) CRT WHERE ( N='a WHERE b ORDER BY "
+     "c' OR \"order by\"=[group by] ) AND CRT.Empresa=?"},
     {"piece 2 missing", "SQL_SENTENCE1=SELECT A FROM T CRT\nSQL_SENTENCE3=WHERE B=2", "ACME",
-     " SELECT A FROM T CRT WHERE CRT.Empresa='ACME'"},
+     " SELECT A FROM T CRT WHERE CRT.Empresa=?"},
     {"scheduling date and range",
      "SQL_SENTENCE1=SELECT * FROM T CRT WHERE D=SCHEDULING_DATE AND N=SCHEDULING_RANGE "
      "AND E=SCHEDULING_DATE",
      "ACME",
-     " SELECT * FROM T CRT WHERE D='2024-03-05' AND N=3 AND E='2024-03-05' AND "
-     "CRT.Empresa='ACME'"},
+     " SELECT * FROM T CRT WHERE ( D='2024-03-05' AND N=3 AND E='2024-03-05' ) AND "
+     "CRT.Empresa=?"},
     {"creation id", "SQL_SENTENCE1=SELECT * FROM T CRT WHERE C=CREATION_ID", "ACME",
-     " SELECT * FROM T CRT WHERE C=7 AND CRT.Empresa='ACME'"},
+     " SELECT * FROM T CRT WHERE ( C=7 ) AND CRT.Empresa=?"},
     {"requested period",
      "SQL_SENTENCE1=SELECT * FROM T CRT WHERE D BETWEEN REQUESTED_RANGE_OF_DATES", "ACME",
-     " SELECT * FROM T CRT WHERE D BETWEEN '2024-03-01' AND '2024-03-15' AND CRT.Empresa='ACME'"},
+     " SELECT * FROM T CRT WHERE ( D BETWEEN '2024-03-01' AND '2024-03-15' ) AND "
+     "CRT.Empresa=?"},
     {"requested date", "SQL_SENTENCE1=SELECT * FROM T CRT WHERE D=REQUESTED_DATE", "ACME",
-     " SELECT * FROM T CRT WHERE D='2024-03-01' AND CRT.Empresa='ACME'"},
+     " SELECT * FROM T CRT WHERE ( D='2024-03-01' ) AND CRT.Empresa=?"},
     {"apostrophe in the company", "SQL_SENTENCE1=SELECT * FROM T CRT", "L'Horta",
-     " SELECT * FROM T CRT WHERE CRT.Empresa='L''Horta'"},
-    {"no pieces", "", "ACME", " WHERE CRT.Empresa='ACME'"},
+     " SELECT * FROM T CRT WHERE CRT.Empresa=?"},
+    {"no pieces", "", "ACME", " WHERE CRT.Empresa=?"},
 };
 
 TEST_F(CustomReportTest, TheSqlIsCompletedFromItsPiecesPlaceholdersAndCompany)
@@ -58,6 +70,8 @@ TEST_F(CustomReportTest, TheSqlIsCompletedFromItsPiecesPlaceholdersAndCompany)
         ScriptedReportDates dates;
         definition.SetDateDialog(&dates);
         EXPECT_EQ(definition.GetSqlSentence(), sqlCase.expected);
+        // The company is bound as it is, never written into the statement.
+        EXPECT_EQ(definition.GetSqlParameters(), std::vector<std::string>{sqlCase.company});
     }
 }
 
@@ -66,8 +80,7 @@ TEST_F(CustomReportTest, TheRangeIsMinusOneWithoutAPlanningDay)
     ModelContext().planningDate = trv::OleDate();
     CCustomReportDefinition definition(
         WriteDefinition("SQL_SENTENCE1=SELECT * FROM T CRT WHERE N=SCHEDULING_RANGE"), "");
-    EXPECT_EQ(definition.GetSqlSentence(),
-              " SELECT * FROM T CRT WHERE N=-1 AND CRT.Empresa='ACME'");
+    EXPECT_EQ(definition.GetSqlSentence(), " SELECT * FROM T CRT WHERE ( N=-1 ) AND CRT.Empresa=?");
 }
 
 TEST_F(CustomReportTest, ACancelledDateOrPeriodEmptiesTheSql)

@@ -245,6 +245,11 @@ class CMemoryFieldRecord : public CFieldRecord
     {
         Store(name, how.isSet ? Join(std::vector<std::string>(values.begin(), values.end())) : "");
     }
+    void SetFieldListText(const std::string& name, const CSmartStringArray& values,
+                          const TFieldWrite& how) override
+    {
+        SetFieldListString(name, values, how);
+    }
     void SetFieldCoordinates(const CSmartStringArray& names, const TGeoCoordinate& coordinates,
                              const TFieldWrite&) override
     {

@@ -8,6 +8,7 @@
 #include "KLV/Fetch.h"
 #include "KLV/FileTypes.h"
 #include "KLV/Folders.h"
+#include "KLV/Translate.h"
 #include "KLV/Utils.h"
 #include "QtTestApplication.h"
 #include "SpooledMail.h"
@@ -149,7 +150,7 @@ TEST_F(VersionCheckTest, TheVersionFileComesFromTheCompanysFolder)
     EXPECT_EQ(alias, "ACME");
     EXPECT_EQ(check.versionFile, CreateTempFolder() + "ACME_LastVersion.txt");
     EXPECT_TRUE(std::filesystem::exists(check.versionFile));
-    EXPECT_EQ(ui.SplashText(0), "Comprobando actualizaciones ...");
+    EXPECT_EQ(ui.SplashText(0), Translate("CheckingForUpdates"));
     // The heading and the executable's line; the custom data publishes nothing.
     EXPECT_EQ(std::count(check.updateText.begin(), check.updateText.end(), '#'), 4);
     EXPECT_EQ(check.newsFile, CreateTempFolder() + "whatsnew.txt");

@@ -79,7 +79,7 @@ TEST_F(ProfilesStartTest, TheProfileSetAsDefaultIsInForceAtTheNextStart)
     const CUserParameters& parameters = UserParameters();
     EXPECT_EQ(parameters.Profile, "PALLETS");
     EXPECT_EQ(parameters.LoadingProblem, 0);
-    EXPECT_EQ(parameters.DeliveryProblem, 1);
+    EXPECT_EQ(parameters.DeliveryProblem, 0);
     EXPECT_EQ(parameters.TimesInOrderLines, 1);
     EXPECT_EQ(parameters.Tanks, 0);
     Stop();

@@ -245,6 +245,7 @@ TEST_P(ProgramTextsTest, EveryWindowMenuAndMessageShowsTranslatedTexts)
     SetKey("Config.ini", "Configuration", "LanguageID", GetParam().id);
     CTrevantorApp app;
     const QWidget* frameWidget = nullptr;
+    std::string wizard;
     {
         QtStartupUi ui(app);
         WindowReader reader(texts, frameWidget);
@@ -252,6 +253,7 @@ TEST_P(ProgramTextsTest, EveryWindowMenuAndMessageShowsTranslatedTexts)
         auto* frame = dynamic_cast<CMainFrame*>(app.Frame());
         ASSERT_NE(frame, nullptr);
         frameWidget = frame;
+        wizard = Translate("MenuRequirementsWizard");
         ReadMainWindow(*frame);
         PressEveryRibbonCommand(*frame, reader);
         // Reading every window again: the ribbon's commands showed panes and tool windows.
@@ -265,6 +267,12 @@ TEST_P(ProgramTextsTest, EveryWindowMenuAndMessageShowsTranslatedTexts)
     for (const trv::test::TShownText& shown : texts.Texts())
         windows.insert(shown.where.substr(0, shown.where.find(' ')));
     EXPECT_GT(windows.size(), 5u) << Lines({windows.begin(), windows.end()});
+    // The requirements wizard is offered on a tab.
+    EXPECT_NE(wizard, "MenuRequirementsWizard");
+    EXPECT_TRUE(
+        std::any_of(texts.Texts().begin(), texts.Texts().end(),
+                    [&wizard](const trv::test::TShownText& shown) { return shown.text == wizard; }))
+        << wizard;
     EXPECT_EQ(trv::test::UntranslatedTexts(texts.Texts(), GetParam().english),
               std::vector<std::string>{});
 }

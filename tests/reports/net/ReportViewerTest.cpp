@@ -121,6 +121,39 @@ TEST_P(ReportViewerTest, ShowsTheCompanysRowsUnderThePrefixedTitle)
               "Customized: Deliveries");
 }
 
+TEST_P(ReportViewerTest, AnOrAndAnOrderOfTheReportStayWithinTheCompany)
+{
+    Run("INSERT INTO " + m_table +
+        " VALUES ('Beta', 2, 'ACME'), ('Alpha', 1, 'ACME'), ('Other', 3, 'Rival'), "
+        "('Quote', 4, 'L''Horta')");
+    const struct
+    {
+        const char* company;
+        std::string pieces;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"ACME",
+         "SQL_SENTENCE2=WHERE Amount=1 OR Amount>=2\nSQL_SENTENCE3=ORDER BY Name",
+         {"Alpha|1", "Beta|2"}},
+        {"ACME", "SQL_SENTENCE2=ORDER BY Amount DESC", {"Beta|2", "Alpha|1"}},
+        // A company that would end a pasted literal is only a value.
+        {"L'Horta", "SQL_SENTENCE2=WHERE Amount>0 OR Amount<0", {"Quote|4"}},
+        {"x' OR '1'='1", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pieces);
+        trv::SetCompanyName(c.company);
+        trv::RecordingUserPrompt prompt;
+        CCustomReport viewer(Definition(c.pieces), "");
+        ASSERT_TRUE(viewer.Create());
+        ASSERT_NE(viewer.Engine(), nullptr)
+            << (prompt.calls.empty() ? std::string() : prompt.calls[0].text);
+        const auto* table = viewer.findChild<QTableView*>("reportRows");
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(ShownRows(*table), c.rows);
+    }
+}
+
 TEST_P(ReportViewerTest, AFailedLoadShowsItsKeyAndCloses)
 {
     const struct
