@@ -117,6 +117,15 @@ TConstructionDeadline GetConstructionDeadline()
 }
 
 namespace {
+std::atomic<bool> constructionStoppedEarly{false};
+} // namespace
+
+bool ConstructionStoppedEarly()
+{
+    return constructionStoppedEarly.load();
+}
+
+namespace {
 EInsertionOrder& InsertionOrder()
 {
     static EInsertionOrder order = EInsertionOrder::DateThenCapacity;
@@ -480,6 +489,7 @@ void CCheapestInsertion::CheapestInsertionFromClusters(const std::vector<int>& c
 {
     constexpr const char* kMethod = "CCheapestInsertion::CheapestInsertion";
     m_gene.constructionMark = 1;
+    constructionStoppedEarly = false;
     const std::vector<int> list = SortedOrderList(clusterOrder);
 
     const auto start = std::chrono::steady_clock::now();
@@ -684,6 +694,7 @@ void CCheapestInsertion::InsertWithSortOrderList(TInsertionGenes& genes,
         window.UpdateProgress(processed);
     }
     if (stopped) {
+        constructionStoppedEarly = true;
         CHEAPEST_TRACE(2, kMethod,
                        "InsertWithSortOrderList, Se me ha acabado el tiempo, meto el resto");
         SpreadRemaining(genes.a, processed, orders);
@@ -805,6 +816,8 @@ float CItemPlacement::TrialCost(int p, int thread)
                            !std::equal(work.begin(), work.end(), trial.GetItems()));
     if (!m_resumable || p < 0 || repaired)
         return trial.EvaluateCost(1);
+    if (const TDecodedSuffix* suffix = RecordedBase(trial))
+        return trial.EvaluateInsertionAlone(*suffix, p);
     CTrevantorGen& decoded = *m_genes.bases[static_cast<std::size_t>(thread)];
     if (!mine.decoding) {
         decoded.constructionMark = trial.constructionMark;
@@ -813,8 +826,6 @@ float CItemPlacement::TrialCost(int p, int thread)
         mine.decoding = true;
     }
     decoded.DecodeUntil(p + 1);
-    if (const TDecodedSuffix* suffix = RecordedBase(trial))
-        return trial.EvaluateInsertionFrom(decoded, *suffix, p);
     return trial.EvaluateCostFrom(decoded);
 }
 

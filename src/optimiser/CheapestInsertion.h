@@ -96,6 +96,9 @@ TInsertionNeighbourChecks& InsertionNeighbourChecks();
 using TConstructionDeadline = std::optional<std::chrono::steady_clock::time_point>;
 void SetConstructionDeadline(TConstructionDeadline deadline);
 TConstructionDeadline GetConstructionDeadline();
+// Whether the last cheapest insertion stopped before it placed every order (its time, its
+// deadline or a stop) and spread the rest over the vehicles.
+bool ConstructionStoppedEarly();
 
 // The order in which the cheapest insertion takes the orders: key "Orden insercion" of
 // [Algoritmo Genetico] (read at every engine start).
