@@ -526,10 +526,20 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
         int runningTimeMs = -1;
         // 0: no generation limit.
         int generationLimit = 0;
+        // From the play to the stop: the running time counts from searchStart, the start of the
+        // engine included.
         std::chrono::steady_clock::time_point searchStart;
         std::chrono::steady_clock::time_point searchEnd;
+        // The start took the whole running time: the plan is the first plan.
+        bool startOverran = false;
     };
     const TBatchRunEnd& GetBatchRunEnd() const { return m_batchRunEnd; }
+    // When the batch's running time ends, counted from the search's start; none without a
+    // running time or before the start.
+    std::optional<std::chrono::steady_clock::time_point> BatchRunDeadline() const;
+    // When the run last entered each of its steps (unset for a step it has not entered).
+    using TRunPhaseStarts = std::array<std::chrono::steady_clock::time_point, kRunPhaseCount>;
+    const TRunPhaseStarts& GetRunPhaseStarts() const { return m_runPhaseStarts; }
     // The run ends by itself (a running time of a minute or more, or a generation count): the
     // end saves without questions.
     bool RunEndsByItself() const
@@ -731,6 +741,7 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     bool BatchMode() const override;
     CTrevantorEngine* Engine() const override { return pEngine.load(); }
     CFetch* CalculatedOrderFields() const override { return m_calculatedOrderFields.get(); }
+    void EnterRunPhase(ERunPhase phase) override;
 
     bool RestartRequested() const override { return bRestartEngine != 0; }
     bool RestartInProgress() const override { return bEngineRebuilding != 0; }
@@ -856,6 +867,7 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     void OnRealTimeClockTimer();
     void OnRunningTimeStartTimer();
     void OnRunningTimeLimitTimer();
+    int RemainingRunningTimeMs();
     void PostMainWindowCommand(unsigned id);
 
     // The batch run's steps.
@@ -1070,6 +1082,7 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     std::function<void(unsigned id)> m_mainWindowSink;
     int m_batchExitCode = 0;
     TBatchRunEnd m_batchRunEnd;
+    TRunPhaseStarts m_runPhaseStarts{};
 
     // ---- Fleet-service confirmations and mail (FleetConfirmations.cpp, ResultMails.cpp) ------
   public:
