@@ -1,4 +1,5 @@
 #include "app/BatchHost.h"
+#include "app/BatchProgress.h"
 #include "app/ProgramObjects.h"
 #include "app/QtStartupUi.h"
 #include "app/TrevantorApp.h"
@@ -7,8 +8,11 @@
 #include <QCoreApplication>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,6 +39,12 @@ int RunWithoutDisplay(int argc, char** argv, CTrevantorApp& app,
                       const std::vector<std::string>& arguments)
 {
     QCoreApplication application(argc, argv);
+    // On a terminal someone waits for the run: the step under way, once a second.
+    std::unique_ptr<CBatchProgress> progress;
+    if (::isatty(STDERR_FILENO)) {
+        progress = std::make_unique<CBatchProgress>(stderr);
+        trv::InstallProgress(progress.get());
+    }
     CBatchHost host(app);
     int exitCode = host.Start(arguments);
     if (exitCode == kExitNormal && !host.IsClosed())
@@ -42,6 +52,8 @@ int RunWithoutDisplay(int argc, char** argv, CTrevantorApp& app,
     else if (host.IsClosed())
         exitCode = host.ExitCode();
     app.ExitInstance();
+    if (progress)
+        trv::InstallProgress(nullptr);
     return exitCode;
 }
 
