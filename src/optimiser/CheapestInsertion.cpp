@@ -73,11 +73,12 @@ void CDlgCheapest::UpdateProgress(int placed)
     m_progress.SetPosition(placed, m_count);
 }
 
-bool CDlgCheapest::ShouldStop() const
+bool CDlgCheapest::ShouldStop(double reserveSeconds) const
 {
     if (IsStopRequested())
         return true;
-    if (m_deadline != std::numeric_limits<double>::infinity() && m_clock() >= m_deadline)
+    if (m_deadline != std::numeric_limits<double>::infinity() &&
+        m_clock() + reserveSeconds >= m_deadline)
         return true;
     return ElapsedSeconds() > static_cast<double>(m_seconds) && !GetEndProcess();
 }
@@ -517,8 +518,10 @@ TInsertionGenes MakeInsertionGenes(CTrevantorGen& gene)
         genes.ownTeam = std::make_unique<TThreadTeam>(1);
         genes.team = genes.ownTeam.get();
     }
-    if (population)
+    if (population) {
         genes.priority = population->Parametros().workerThreadPriority;
+        genes.populationSize = population->Parametros().populationSize;
+    }
     auto makeGene = [&](std::shared_ptr<TEstructurasOptimizacion> workspace) {
         auto made = std::make_unique<CTrevantorGen>(engine, 0, std::move(workspace));
         made->constructionMark = 1;
@@ -669,7 +672,9 @@ void CCheapestInsertion::InsertWithSortOrderList(TInsertionGenes& genes,
         const int index = orders[static_cast<std::size_t>(k)];
         CHEAPEST_TRACE(3, kMethod, "Probando pedido %d", index);
         if (inPass(index)) {
-            if (window.ShouldStop()) {
+            // The engine's first population is made after the insertion, within the deadline:
+            // twice its decodings' time is kept for it.
+            if (window.ShouldStop(2.0 * genes.populationSize * genes.wholeDecodeSeconds)) {
                 stopped = true;
                 break;
             }
@@ -845,7 +850,11 @@ void CItemPlacement::RecordBase(CTrevantorGen& trial)
         recorder = std::make_unique<CTrevantorGen>(trial.GetEngine(), 0, trial.NuevaEstructura());
     recorder->constructionMark = trial.constructionMark;
     recorder->SetItems(m_base.data(), m_n);
+    const auto start = std::chrono::steady_clock::now();
     recorder->RecordDecoding(m_genes.record);
+    m_genes.wholeDecodeSeconds =
+        std::max(m_genes.wholeDecodeSeconds,
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     // The rules that tie vehicles together stay for the whole construction.
     m_genes.recordRefused = !recorder->BlocksDecodeAlone();
     m_recordUsable = !m_genes.recordRefused && recorder->ServedElsewhere() == 0;
