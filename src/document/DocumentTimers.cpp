@@ -533,7 +533,7 @@ int CTrevantorDoc::RemainingRunningTimeMs()
         return m_batchRunEnd.runningTimeMs >= 0 ? m_batchRunEnd.runningTimeMs
                                                 : MinutesToMs(RunningTimeLimit);
     const auto now = std::chrono::steady_clock::now();
-    m_batchRunEnd.startOverran = searchStart >= *deadline || ConstructionStoppedEarly();
+    m_batchRunEnd.startOverran = m_batchRunEnd.startOverran || ConstructionStoppedEarly();
     if (m_batchRunEnd.startOverran) {
         const auto seconds = [](std::chrono::steady_clock::duration span) {
             return trv::FormatC("%.1f", std::chrono::duration<double>(span).count());
@@ -554,9 +554,11 @@ int CTrevantorDoc::RemainingRunningTimeMs()
 void CTrevantorDoc::OnRunningTimeLimitTimer()
 {
     KillTimer(kRunningTimeLimitTimer);
-    // The search has ended once the stop's pause holds it.
+    // The search has ended once the stop's pause holds it, before the views are refreshed.
+    const auto fired = std::chrono::steady_clock::now();
     OnStop();
-    m_batchRunEnd.searchEnd = std::chrono::steady_clock::now();
+    m_batchRunEnd.searchEnd =
+        m_searchPausedAt >= fired ? m_searchPausedAt : std::chrono::steady_clock::now();
     bAskUser = 0;
     CTrevantorEngine* engine = pEngine.load();
     TIMER_TRACE(2, "OnTimer", "Evento ID_RUNNING_TIME pEngine=%p", static_cast<void*>(engine));

@@ -80,6 +80,9 @@ std::chrono::steady_clock::duration FirstPlanReserve(std::chrono::steady_clock::
         std::chrono::duration<double>(seconds));
 }
 
+// The least search worth starting within a running time.
+constexpr auto kLeastSearch = std::chrono::seconds(1);
+
 // The cheapest insertion's deadline while it lives.
 struct CScopedConstructionDeadline
 {
@@ -288,6 +291,13 @@ void CTrevantorDoc::StartRun()
         return;
     }
     engine->SetGenerationLimit(m_batchRunEnd.generationLimit);
+    // A start that left the search less than a second ends with its first plan: a generation
+    // begun now could outlast the running time.
+    if (const auto deadline = BatchRunDeadline();
+        deadline && *deadline - std::chrono::steady_clock::now() < kLeastSearch) {
+        m_batchRunEnd.startOverran = true;
+        engine->SetPaused(true);
+    }
     // The planner sees a loaded solution before the search changes it; a batch run without a
     // window has no planner to resume it.
     if (!LoadedSequence.empty() && (m_views || !BatchMode()))
@@ -383,6 +393,7 @@ bool CTrevantorDoc::PauseResume()
     engine->SetPopulationStopFlags(1);
     // Waits for the running generation to end.
     engine->EnterGenerationStep();
+    m_searchPausedAt = std::chrono::steady_clock::now();
     CheckValue();
     bRefreshPending = 1;
     OnRefreshCustomize();

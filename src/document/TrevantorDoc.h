@@ -1083,6 +1083,8 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     int m_batchExitCode = 0;
     TBatchRunEnd m_batchRunEnd;
     TRunPhaseStarts m_runPhaseStarts{};
+    // When a pause last held the search still.
+    std::chrono::steady_clock::time_point m_searchPausedAt;
 
     // ---- Fleet-service confirmations and mail (FleetConfirmations.cpp, ResultMails.cpp) ------
   public:

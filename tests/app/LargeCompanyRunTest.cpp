@@ -44,7 +44,7 @@ TEST_F(LargeCompanyRunTest, AThousandOrdersEndWithinASecondOfTheirRunningTime)
               0)
         << printed;
     EXPECT_TRUE(std::filesystem::is_regular_file(program.Path() / "Large.opt"));
-    EXPECT_THAT(printed, HasSubstr("\nOrders served:      1000 of 1000\n"));
+    EXPECT_THAT("\n" + printed, HasSubstr("\nOrders served:      1000 of 1000\n"));
     const double seconds = SearchSeconds(printed);
     EXPECT_GE(seconds, 30.0) << printed;
     EXPECT_LE(seconds, 31.0) << printed;
@@ -82,7 +82,8 @@ TEST(BatchProgressTest, TheLineSaysTheStepHowFarAndHowLong)
         const auto later = CBatchProgress::TClock::now() + std::chrono::seconds(14);
         EXPECT_EQ(progress.Line(later), "Making the first plan: 120 of 5000 (14 s)");
         progress.SetCaption("Searching (30 s)");
-        EXPECT_EQ(progress.Line(later), "Searching (30 s) (14 s)");
+        const auto then = CBatchProgress::TClock::now() + std::chrono::seconds(3);
+        EXPECT_EQ(progress.Line(then), "Searching (30 s) (3 s)");
     }
     std::fclose(sink);
 }
