@@ -283,11 +283,16 @@ void CTrevantorDoc::StartRun()
     else
         RUN_TRACE(2, "OnPlay", "Se empieza a planificar desde cero sin una solucion desde fichero");
     ResetRunState();
+    // The start's window pumps the events it shows: the commands wait until the start is over.
+    if (m_views)
+        m_views->EnableMainWindow(false);
     std::unique_ptr<CTrevantorEngine> engine = BuildEngine();
     if (!engine) {
         RUN_TRACE(1, "OnPlay",
                   "La funcion StartEngine no ha podido inicializar el motor genetico "
                   "pEngine=nullptr");
+        if (m_views)
+            m_views->EnableMainWindow(true);
         return;
     }
     engine->SetGenerationLimit(m_batchRunEnd.generationLimit);
@@ -303,8 +308,6 @@ void CTrevantorDoc::StartRun()
     if (!LoadedSequence.empty() && (m_views || !BatchMode()))
         engine->SetPaused(true);
     HideDockedDialogs();
-    if (m_views)
-        m_views->EnableMainWindow(false);
     // A new run's clock starts from zero, whatever an earlier run of this plan counted.
     RunStartTime = LastResumeTime = Now();
     AccumulatedRunSeconds = RunSeconds = LastChangeRunSeconds = 0;

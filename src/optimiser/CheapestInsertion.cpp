@@ -651,6 +651,20 @@ void CCheapestInsertion::CheapestInsertionWithSortList(const std::vector<int>& o
     m_gene.EvaluateCost(1);
 }
 
+namespace {
+constexpr int kFirstTimedLength = 64;
+
+void TimeWholeDecoding(TInsertionGenes& genes)
+{
+    const auto start = std::chrono::steady_clock::now();
+    genes.scratch->SetItems(genes.a.data(), static_cast<int>(genes.a.size()));
+    genes.scratch->EvaluateCost(1);
+    genes.wholeDecodeSeconds =
+        std::max(genes.wholeDecodeSeconds,
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+} // namespace
+
 void CCheapestInsertion::InsertWithSortOrderList(TInsertionGenes& genes,
                                                  const std::vector<int>& orders,
                                                  CDlgCheapest& window, EInsertionPass pass)
@@ -668,7 +682,14 @@ void CCheapestInsertion::InsertWithSortOrderList(TInsertionGenes& genes,
     auto inPass = [&](int index) { return CarrierSkipsCheapest(*list[index]) == heldPass; };
     int processed = 0;
     bool stopped = false;
+    int nextTiming = kFirstTimedLength;
     for (int k = 0; k < length; ++k) {
+        // A whole decoding of A timed each time A doubles (where no recording times it): a
+        // few decodings in all.
+        if (k >= nextTiming) {
+            TimeWholeDecoding(genes);
+            nextTiming *= 2;
+        }
         const int index = orders[static_cast<std::size_t>(k)];
         CHEAPEST_TRACE(3, kMethod, "Probando pedido %d", index);
         if (inPass(index)) {
