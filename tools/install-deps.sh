@@ -36,6 +36,8 @@ PACKAGES=(
   # the sqlite3 shell the database read benchmark compares with, and the peak memory of a read
   # (/usr/bin/time -v)
   sqlite3 time
+  # a terminal for the batch program's progress lines in its test (script)
+  bsdutils
   # clang and its sanitizer runtimes (libFuzzer among them): the test build (make test), the
   # ThreadSanitizer build of the threaded tests (make tsan) and the fuzz targets (make fuzz)
   clang libclang-rt-14-dev

@@ -1,5 +1,6 @@
 #include "app/AboutDlg.h"
 #include "app/BatchHost.h"
+#include "app/BatchProgress.h"
 #include "app/ProgramObjects.h"
 #include "app/QtStartupUi.h"
 #include "app/TrevantorApp.h"
@@ -11,7 +12,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -38,6 +41,12 @@ int RunWithoutDisplay(int argc, char** argv, CTrevantorApp& app,
                       const std::vector<std::string>& arguments)
 {
     QCoreApplication application(argc, argv);
+    // On a terminal someone waits for the run: the step under way, once a second.
+    std::unique_ptr<CBatchProgress> progress;
+    if (::isatty(STDERR_FILENO)) {
+        progress = std::make_unique<CBatchProgress>(stderr);
+        trv::InstallProgress(progress.get());
+    }
     CBatchHost host(app);
     int exitCode = host.Start(arguments);
     if (exitCode == kExitNormal && !host.IsClosed())
@@ -45,6 +54,8 @@ int RunWithoutDisplay(int argc, char** argv, CTrevantorApp& app,
     else if (host.IsClosed())
         exitCode = host.ExitCode();
     app.ExitInstance();
+    if (progress)
+        trv::InstallProgress(nullptr);
     return exitCode;
 }
 

@@ -365,6 +365,8 @@ void CTrevantorDoc::StartBatchProcess()
     m_batchRunEnd.generationLimit = line.generationLimit;
     trv::WriteProfileString("Dates", "SchedulingDate", PlanDateText(date), ParamsFilePath);
 
+    m_runPhaseStarts = {};
+    EnterRunPhase(ERunPhase::ImportOrders);
     if (!PedidosImportar(3, false, false, "")) {
         BATCH_TRACE(1, "StartBatchProcess", "No se han podido leer los pedidos del lote");
         KillTimer(kRunningTimeStartTimer);
@@ -380,6 +382,7 @@ void CTrevantorDoc::StartBatchProcess()
         EndBatch(kBatchExitOk);
         return;
     }
+    EnterRunPhase(ERunPhase::ImportFleet);
     RecursosImportar(3, false);
     m_batchRunEnd.searchStart = std::chrono::steady_clock::now();
     OnPlay();
@@ -441,6 +444,7 @@ bool CollectBatchSummary(CTrevantorDoc& document, BatchSummary& summary)
                               : std::chrono::steady_clock::now();
         summary.searchSeconds = std::chrono::duration<double>(stop - end.searchStart).count();
     }
+    summary.startOverran = end.startOverran;
     CTrevantorEngine* engine = document.Engine();
     if (engine == nullptr)
         return false;
@@ -497,6 +501,8 @@ void PrintBatchSummary(const BatchSummary& summary, std::FILE* out)
     line("Late minutes:", trv::FormatC("%lld", summary.lateMinutes));
     line("Search:",
          trv::FormatC("%.1f s, %d generations", summary.searchSeconds, summary.generations));
+    if (summary.startOverran)
+        line("Start:", "longer than the running time: the plan is the first plan");
     line("Plan:", summary.planPath.empty() ? "not written" : summary.planPath);
     line("Trace log:",
          summary.traceLogPath.empty() ? "none (the trace is off)" : summary.traceLogPath);

@@ -112,6 +112,8 @@ struct BatchSummary
     long long lateMinutes = 0;
     double searchSeconds = 0;
     int generations = 0;
+    // The start took the running time: the plan is the first plan.
+    bool startOverran = false;
     // Absolute; empty when no plan file was written.
     std::string planPath;
     std::string traceLogPath;

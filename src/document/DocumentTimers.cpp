@@ -10,6 +10,7 @@
 #include "document/TimerService.h"
 #include "document/TrevantorDoc.h"
 #include "document/WebExport.h"
+#include "optimiser/CheapestInsertion.h"
 #include "optimiser/CostTotals.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PlanState.h"
@@ -24,6 +25,7 @@
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -504,17 +506,59 @@ void CTrevantorDoc::OnRunningTimeStartTimer()
     if (RunningTimeLimit == -1)
         RunningTimeLimit = trv::GetProfileInt("TIMER", "RunningTime", -1, ConfigurationFile());
     if (RunningTimeLimit != -1)
-        SetTimer(kRunningTimeLimitTimer, m_batchRunEnd.runningTimeMs >= 0
-                                             ? m_batchRunEnd.runningTimeMs
-                                             : MinutesToMs(RunningTimeLimit));
+        SetTimer(kRunningTimeLimitTimer, RemainingRunningTimeMs());
     KillTimer(kRunningTimeStartTimer);
+}
+
+std::optional<std::chrono::steady_clock::time_point> CTrevantorDoc::BatchRunDeadline() const
+{
+    if (m_batchRunEnd.searchStart == std::chrono::steady_clock::time_point())
+        return std::nullopt;
+    const int milliseconds = m_batchRunEnd.runningTimeMs >= 0 ? m_batchRunEnd.runningTimeMs
+                             : RunningTimeLimit > 0           ? MinutesToMs(RunningTimeLimit)
+                                                              : -1;
+    if (milliseconds < 0)
+        return std::nullopt;
+    return m_batchRunEnd.searchStart + std::chrono::milliseconds(milliseconds);
+}
+
+// The running time counts from the search's start, the engine's start included: what is left
+// of it, 0 when the start took it all (said once, as the plan is then the first plan).
+int CTrevantorDoc::RemainingRunningTimeMs()
+{
+    const auto deadline = BatchRunDeadline();
+    const auto searchStart = m_runPhaseStarts[static_cast<std::size_t>(ERunPhase::Search)];
+    // Without a search the end comes a running time after this.
+    if (!deadline || searchStart == std::chrono::steady_clock::time_point())
+        return m_batchRunEnd.runningTimeMs >= 0 ? m_batchRunEnd.runningTimeMs
+                                                : MinutesToMs(RunningTimeLimit);
+    const auto now = std::chrono::steady_clock::now();
+    m_batchRunEnd.startOverran = m_batchRunEnd.startOverran || ConstructionStoppedEarly();
+    if (m_batchRunEnd.startOverran) {
+        const auto seconds = [](std::chrono::steady_clock::duration span) {
+            return trv::FormatC("%.1f", std::chrono::duration<double>(span).count());
+        };
+        const std::string running = seconds(*deadline - m_batchRunEnd.searchStart);
+        const std::string start = seconds(searchStart - m_batchRunEnd.searchStart);
+        TIMER_TRACE(1, "OnTimer", "El arranque ha tardado %s s, el tiempo de ejecución es %s s",
+                    start.c_str(), running.c_str());
+        trv::GetUserPrompt().ShowMessage(
+            "StartLongerThanRunningTime",
+            TranslateFormat("StartLongerThanRunningTime", start.c_str(), running.c_str()),
+            trv::MessageKind::Warning);
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now);
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
 void CTrevantorDoc::OnRunningTimeLimitTimer()
 {
     KillTimer(kRunningTimeLimitTimer);
-    m_batchRunEnd.searchEnd = std::chrono::steady_clock::now();
+    // The search has ended once the stop's pause holds it, before the views are refreshed.
+    const auto fired = std::chrono::steady_clock::now();
     OnStop();
+    m_batchRunEnd.searchEnd =
+        m_searchPausedAt >= fired ? m_searchPausedAt : std::chrono::steady_clock::now();
     bAskUser = 0;
     CTrevantorEngine* engine = pEngine.load();
     TIMER_TRACE(2, "OnTimer", "Evento ID_RUNNING_TIME pEngine=%p", static_cast<void*>(engine));

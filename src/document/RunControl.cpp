@@ -13,6 +13,7 @@
 #include "model/HourSpeeds.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
+#include "optimiser/CheapestInsertion.h"
 #include "optimiser/EngineStart.h"
 #include "optimiser/RunNodes.h"
 #include "optimiser/TrevantorEngine.h"
@@ -25,10 +26,12 @@
 #include "platform/Path.h"
 #include "platform/Profile.h"
 #include "platform/ProgramFolder.h"
+#include "platform/Progress.h"
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
 #include "routing/RoutingMapAndGuideClient.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #define RUN_TRACE(level, method, ...) TRV_TRACE(level, "CTrevantorDoc::" method, __VA_ARGS__)
@@ -63,6 +66,31 @@ trv::PromptAnswer Ask(const char* key, bool withCancel)
     return trv::GetUserPrompt().AskQuestion(key, Translate(key), withCancel,
                                             trv::PromptAnswer::Yes);
 }
+
+// The time the first plan leaves the run before its deadline: what the engine still does with
+// it (its first population), growing with the orders, at most a quarter of the running time.
+std::chrono::steady_clock::duration FirstPlanReserve(std::chrono::steady_clock::duration running,
+                                                     int orders)
+{
+    constexpr double kReserveSeconds = 0.2;
+    constexpr double kReservePerOrder = 4e-4;
+    const double seconds = std::min(std::chrono::duration<double>(running).count() / 4,
+                                    kReserveSeconds + kReservePerOrder * orders);
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(seconds));
+}
+
+// The least search worth starting within a running time.
+constexpr auto kLeastSearch = std::chrono::seconds(1);
+
+// The cheapest insertion's deadline while it lives.
+struct CScopedConstructionDeadline
+{
+    explicit CScopedConstructionDeadline(TConstructionDeadline at) { SetConstructionDeadline(at); }
+    ~CScopedConstructionDeadline() { SetConstructionDeadline(std::nullopt); }
+    CScopedConstructionDeadline(const CScopedConstructionDeadline&) = delete;
+    CScopedConstructionDeadline& operator=(const CScopedConstructionDeadline&) = delete;
+};
 
 // Runs a command of the document on the main thread, if the document still lives then.
 void PostCommand(const std::weak_ptr<CTrevantorDoc*>& alive, unsigned id)
@@ -255,21 +283,31 @@ void CTrevantorDoc::StartRun()
     else
         RUN_TRACE(2, "OnPlay", "Se empieza a planificar desde cero sin una solucion desde fichero");
     ResetRunState();
+    // The start's window pumps the events it shows: the commands wait until the start is over.
+    if (m_views)
+        m_views->EnableMainWindow(false);
     std::unique_ptr<CTrevantorEngine> engine = BuildEngine();
     if (!engine) {
         RUN_TRACE(1, "OnPlay",
                   "La funcion StartEngine no ha podido inicializar el motor genetico "
                   "pEngine=nullptr");
+        if (m_views)
+            m_views->EnableMainWindow(true);
         return;
     }
     engine->SetGenerationLimit(m_batchRunEnd.generationLimit);
+    // A start that left the search less than a second ends with its first plan: a generation
+    // begun now could outlast the running time.
+    if (const auto deadline = BatchRunDeadline();
+        deadline && *deadline - std::chrono::steady_clock::now() < kLeastSearch) {
+        m_batchRunEnd.startOverran = true;
+        engine->SetPaused(true);
+    }
     // The planner sees a loaded solution before the search changes it; a batch run without a
     // window has no planner to resume it.
     if (!LoadedSequence.empty() && (m_views || !BatchMode()))
         engine->SetPaused(true);
     HideDockedDialogs();
-    if (m_views)
-        m_views->EnableMainWindow(false);
     // A new run's clock starts from zero, whatever an earlier run of this plan counted.
     RunStartTime = LastResumeTime = Now();
     AccumulatedRunSeconds = RunSeconds = LastChangeRunSeconds = 0;
@@ -282,6 +320,7 @@ void CTrevantorDoc::StartRun()
     CompleteStatistics();
     LoadStatisticsPosition();
 
+    EnterRunPhase(ERunPhase::Search);
     trv::SetCurrentStepEngine(engine.get());
     pEngine.store(engine.release());
     // Raised before the worker exists, so that a stop asked at once is never lost.
@@ -302,6 +341,15 @@ void CTrevantorDoc::StartRun()
 // then gives none).
 std::unique_ptr<CTrevantorEngine> CTrevantorDoc::BuildEngine()
 {
+    // With a running time the first plan ends in time for it, whatever the size of the plan.
+    TConstructionDeadline construction;
+    if (const auto deadline = BatchRunDeadline())
+        construction = *deadline - FirstPlanReserve(*deadline - m_batchRunEnd.searchStart,
+                                                    ModelContext().orders.GetSize());
+    const CScopedConstructionDeadline scoped(construction);
+    // The window shows the start's steps while the main thread is busy with them.
+    const std::unique_ptr<trv::Progress> wait =
+        m_views ? m_views->OpenWaitDialog(Translate(RunPhaseKey(ERunPhase::Distances))) : nullptr;
     auto start = [this] {
         return StartEngine(*this, static_cast<int>(LoadedSequence.size()),
                            LoadedSequence.empty() ? nullptr : LoadedSequence.data());
@@ -313,6 +361,21 @@ std::unique_ptr<CTrevantorEngine> CTrevantorDoc::BuildEngine()
         engine = start();
     }
     return engine;
+}
+
+void CTrevantorDoc::EnterRunPhase(ERunPhase phase)
+{
+    const auto now = std::chrono::steady_clock::now();
+    m_runPhaseStarts[static_cast<std::size_t>(phase)] = now;
+    std::string caption = Translate(RunPhaseKey(phase));
+    if (const auto deadline = BatchRunDeadline(); deadline && phase == ERunPhase::Search)
+        caption += trv::FormatC(
+            " (%.0f s)",
+            std::chrono::duration<double>(*deadline - m_batchRunEnd.searchStart).count());
+    RUN_TRACE(2, "EnterRunPhase", "%s", caption.c_str());
+    trv::Progress& progress = trv::GetProgress();
+    progress.SetCaption(caption);
+    progress.SetPosition(0, 0);
 }
 
 // ---- Pause --------------------------------------------------------------------------------------
@@ -334,6 +397,7 @@ bool CTrevantorDoc::PauseResume()
     engine->SetPopulationStopFlags(1);
     // Waits for the running generation to end.
     engine->EnterGenerationStep();
+    m_searchPausedAt = std::chrono::steady_clock::now();
     CheckValue();
     bRefreshPending = 1;
     OnRefreshCustomize();

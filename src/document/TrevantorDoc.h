@@ -555,10 +555,20 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
         int runningTimeMs = -1;
         // 0: no generation limit.
         int generationLimit = 0;
+        // From the play to the stop: the running time counts from searchStart, the start of the
+        // engine included.
         std::chrono::steady_clock::time_point searchStart;
         std::chrono::steady_clock::time_point searchEnd;
+        // The start took the whole running time: the plan is the first plan.
+        bool startOverran = false;
     };
     const TBatchRunEnd& GetBatchRunEnd() const { return m_batchRunEnd; }
+    // When the batch's running time ends, counted from the search's start; none without a
+    // running time or before the start.
+    std::optional<std::chrono::steady_clock::time_point> BatchRunDeadline() const;
+    // When the run last entered each of its steps (unset for a step it has not entered).
+    using TRunPhaseStarts = std::array<std::chrono::steady_clock::time_point, kRunPhaseCount>;
+    const TRunPhaseStarts& GetRunPhaseStarts() const { return m_runPhaseStarts; }
     // The run ends by itself (a running time of a minute or more, or a generation count): the
     // end saves without questions.
     bool RunEndsByItself() const
@@ -762,6 +772,7 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     bool BatchMode() const override;
     CTrevantorEngine* Engine() const override { return pEngine.load(); }
     CFetch* CalculatedOrderFields() const override { return m_calculatedOrderFields.get(); }
+    void EnterRunPhase(ERunPhase phase) override;
 
     bool RestartRequested() const override { return bRestartEngine != 0; }
     bool RestartInProgress() const override { return bEngineRebuilding != 0; }
@@ -902,6 +913,7 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     void OnRealTimeClockTimer();
     void OnRunningTimeStartTimer();
     void OnRunningTimeLimitTimer();
+    int RemainingRunningTimeMs();
     void PostMainWindowCommand(unsigned id);
 
     // The batch run's steps.
@@ -1142,6 +1154,9 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     // Why the last orders' import failed, as the import said it first.
     std::string m_ordersImportProblem;
     TBatchRunEnd m_batchRunEnd;
+    TRunPhaseStarts m_runPhaseStarts{};
+    // When a pause last held the search still.
+    std::chrono::steady_clock::time_point m_searchPausedAt;
 
     // ---- Fleet-service confirmations and mail (FleetConfirmations.cpp, ResultMails.cpp) ------
   public:

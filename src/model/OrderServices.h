@@ -73,6 +73,31 @@ class CLineRouteMeasurement
     virtual ~CLineRouteMeasurement() = default;
     virtual void Measure(int orderIndex, const COrderLines& lines,
                          TLineRouteFigures& figures) const = 0;
+    // Between the two, a derivation pass over the order list measures its orders while the
+    // fleet and the list stand still: what a measurement sets up may serve the next one.
+    virtual void BeginPass() const {}
+    virtual void EndPass() const {}
+};
+
+// A derivation pass of the order list over the installed measurement, if any.
+class CLineRoutePass
+{
+  public:
+    explicit CLineRoutePass(const CLineRouteMeasurement* measurement) : m_measurement(measurement)
+    {
+        if (m_measurement)
+            m_measurement->BeginPass();
+    }
+    ~CLineRoutePass()
+    {
+        if (m_measurement)
+            m_measurement->EndPass();
+    }
+    CLineRoutePass(const CLineRoutePass&) = delete;
+    CLineRoutePass& operator=(const CLineRoutePass&) = delete;
+
+  private:
+    const CLineRouteMeasurement* m_measurement;
 };
 
 // Puts an order's delivery points in the order a vehicle drives them, starting at the order's

@@ -6,6 +6,7 @@
 #include "KLV/Translate.h"
 #include "model/EnginePause.h"
 #include "model/ModelContext.h"
+#include "model/OrderServices.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
 #include "params/Parameters.h"
@@ -218,6 +219,7 @@ void COrders::CalculateFields(const trv::OleDate& planningDate, bool append, boo
     MarkReturns();
 
     TRV_TRACE(2, kCaller, "Inicio bucle MisRelacionados/CalculateFields.");
+    const CLineRoutePass measuring(context.lineRouteMeasurement);
     const long long total =
         static_cast<long long>(GetSize()) * (parameters.ApuraHorarioFactoriaHastaElFinal ? 2 : 1);
     long long done = 0;
@@ -907,6 +909,7 @@ void COrders::SortOrderLines()
         return;
     trv::Progress& progress = trv::GetProgress();
     progress.SetCaption(Translate("SortingCustomers"));
+    const CLineRoutePass measuring(ModelContext().lineRouteMeasurement);
     int sorted = 0;
     for (int i = 0; i < GetSize(); ++i) {
         COrder& order = *(*this)[i];

@@ -73,11 +73,12 @@ void CDlgCheapest::UpdateProgress(int placed)
     m_progress.SetPosition(placed, m_count);
 }
 
-bool CDlgCheapest::ShouldStop() const
+bool CDlgCheapest::ShouldStop(double reserveSeconds) const
 {
     if (IsStopRequested())
         return true;
-    if (m_deadline != std::numeric_limits<double>::infinity() && m_clock() >= m_deadline)
+    if (m_deadline != std::numeric_limits<double>::infinity() &&
+        m_clock() + reserveSeconds >= m_deadline)
         return true;
     return ElapsedSeconds() > static_cast<double>(m_seconds) && !GetEndProcess();
 }
@@ -114,6 +115,15 @@ void SetConstructionDeadline(TConstructionDeadline deadline)
 TConstructionDeadline GetConstructionDeadline()
 {
     return ConstructionDeadline();
+}
+
+namespace {
+std::atomic<bool> constructionStoppedEarly{false};
+} // namespace
+
+bool ConstructionStoppedEarly()
+{
+    return constructionStoppedEarly.load();
 }
 
 namespace {
@@ -480,6 +490,7 @@ void CCheapestInsertion::CheapestInsertionFromClusters(const std::vector<int>& c
 {
     constexpr const char* kMethod = "CCheapestInsertion::CheapestInsertion";
     m_gene.constructionMark = 1;
+    constructionStoppedEarly = false;
     const std::vector<int> list = SortedOrderList(clusterOrder);
 
     const auto start = std::chrono::steady_clock::now();
@@ -507,8 +518,10 @@ TInsertionGenes MakeInsertionGenes(CTrevantorGen& gene)
         genes.ownTeam = std::make_unique<TThreadTeam>(1);
         genes.team = genes.ownTeam.get();
     }
-    if (population)
+    if (population) {
         genes.priority = population->Parametros().workerThreadPriority;
+        genes.populationSize = population->Parametros().populationSize;
+    }
     auto makeGene = [&](std::shared_ptr<TEstructurasOptimizacion> workspace) {
         auto made = std::make_unique<CTrevantorGen>(engine, 0, std::move(workspace));
         made->constructionMark = 1;
@@ -638,6 +651,20 @@ void CCheapestInsertion::CheapestInsertionWithSortList(const std::vector<int>& o
     m_gene.EvaluateCost(1);
 }
 
+namespace {
+constexpr int kFirstTimedLength = 64;
+
+void TimeWholeDecoding(TInsertionGenes& genes)
+{
+    const auto start = std::chrono::steady_clock::now();
+    genes.scratch->SetItems(genes.a.data(), static_cast<int>(genes.a.size()));
+    genes.scratch->EvaluateCost(1);
+    genes.wholeDecodeSeconds =
+        std::max(genes.wholeDecodeSeconds,
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+} // namespace
+
 void CCheapestInsertion::InsertWithSortOrderList(TInsertionGenes& genes,
                                                  const std::vector<int>& orders,
                                                  CDlgCheapest& window, EInsertionPass pass)
@@ -655,11 +682,20 @@ void CCheapestInsertion::InsertWithSortOrderList(TInsertionGenes& genes,
     auto inPass = [&](int index) { return CarrierSkipsCheapest(*list[index]) == heldPass; };
     int processed = 0;
     bool stopped = false;
+    int nextTiming = kFirstTimedLength;
     for (int k = 0; k < length; ++k) {
+        // A whole decoding of A timed each time A doubles (where no recording times it): a
+        // few decodings in all.
+        if (k >= nextTiming) {
+            TimeWholeDecoding(genes);
+            nextTiming *= 2;
+        }
         const int index = orders[static_cast<std::size_t>(k)];
         CHEAPEST_TRACE(3, kMethod, "Probando pedido %d", index);
         if (inPass(index)) {
-            if (window.ShouldStop()) {
+            // The engine's first population is made after the insertion, within the deadline:
+            // twice its decodings' time is kept for it.
+            if (window.ShouldStop(2.0 * genes.populationSize * genes.wholeDecodeSeconds)) {
                 stopped = true;
                 break;
             }
@@ -684,6 +720,7 @@ void CCheapestInsertion::InsertWithSortOrderList(TInsertionGenes& genes,
         window.UpdateProgress(processed);
     }
     if (stopped) {
+        constructionStoppedEarly = true;
         CHEAPEST_TRACE(2, kMethod,
                        "InsertWithSortOrderList, Se me ha acabado el tiempo, meto el resto");
         SpreadRemaining(genes.a, processed, orders);
@@ -805,6 +842,8 @@ float CItemPlacement::TrialCost(int p, int thread)
                            !std::equal(work.begin(), work.end(), trial.GetItems()));
     if (!m_resumable || p < 0 || repaired)
         return trial.EvaluateCost(1);
+    if (const TDecodedSuffix* suffix = RecordedBase(trial))
+        return trial.EvaluateInsertionAlone(*suffix, p);
     CTrevantorGen& decoded = *m_genes.bases[static_cast<std::size_t>(thread)];
     if (!mine.decoding) {
         decoded.constructionMark = trial.constructionMark;
@@ -813,8 +852,6 @@ float CItemPlacement::TrialCost(int p, int thread)
         mine.decoding = true;
     }
     decoded.DecodeUntil(p + 1);
-    if (const TDecodedSuffix* suffix = RecordedBase(trial))
-        return trial.EvaluateInsertionFrom(decoded, *suffix, p);
     return trial.EvaluateCostFrom(decoded);
 }
 
@@ -834,7 +871,11 @@ void CItemPlacement::RecordBase(CTrevantorGen& trial)
         recorder = std::make_unique<CTrevantorGen>(trial.GetEngine(), 0, trial.NuevaEstructura());
     recorder->constructionMark = trial.constructionMark;
     recorder->SetItems(m_base.data(), m_n);
+    const auto start = std::chrono::steady_clock::now();
     recorder->RecordDecoding(m_genes.record);
+    m_genes.wholeDecodeSeconds =
+        std::max(m_genes.wholeDecodeSeconds,
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     // The rules that tie vehicles together stay for the whole construction.
     m_genes.recordRefused = !recorder->BlocksDecodeAlone();
     m_recordUsable = !m_genes.recordRefused && recorder->ServedElsewhere() == 0;

@@ -65,8 +65,9 @@ class CDlgCheapest
         return m_progress.IsCancelled() || (m_observer && m_observer->Cancelled());
     }
     double ElapsedSeconds() const { return m_clock() - m_start; }
-    // The stop request, the caller's deadline, or the time limit passed without "EndProcess".
-    bool ShouldStop() const;
+    // The stop request, the caller's deadline (`reserveSeconds` ahead of it), or the time limit
+    // passed without "EndProcess".
+    bool ShouldStop(double reserveSeconds = 0) const;
 
   private:
     trv::Progress& m_progress;
@@ -96,6 +97,9 @@ TInsertionNeighbourChecks& InsertionNeighbourChecks();
 using TConstructionDeadline = std::optional<std::chrono::steady_clock::time_point>;
 void SetConstructionDeadline(TConstructionDeadline deadline);
 TConstructionDeadline GetConstructionDeadline();
+// Whether the last cheapest insertion stopped before it placed every order (its time, its
+// deadline or a stop) and spread the rest over the vehicles.
+bool ConstructionStoppedEarly();
 
 // The order in which the cheapest insertion takes the orders: key "Orden insercion" of
 // [Algoritmo Genetico] (read at every engine start).
@@ -154,6 +158,10 @@ struct TInsertionGenes
     std::unique_ptr<CTrevantorGen> recorder;
     TDecodedSuffix record;
     bool recordRefused = false;
+    // The longest whole decoding of A so far, and the genes of the engine's first population:
+    // what the engine's start still does once the insertion ends costs about their product.
+    double wholeDecodeSeconds = 0;
+    int populationSize = 0;
 };
 
 // After a trial with a late-orders list: the trial gene (just evaluated in detail) and the

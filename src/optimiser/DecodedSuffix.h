@@ -24,6 +24,9 @@ struct TDecodedSuffix
         int position = 0;                  // the pair's item
         std::size_t change = 0;            // the journal's size as the block opened
         std::array<int32_t, 3> deciding{}; // kDecidingTotals as they stood then
+        // Every total as it stood then: where a block decodes alone, the blocks ahead of it
+        // are taken as they decoded at once instead of their changes made again one by one.
+        std::array<uint32_t, COST_TOTAL_COUNT> totals{};
     };
     CCostJournal journal;
     std::vector<TBlockOpen> opens; // in the items' order

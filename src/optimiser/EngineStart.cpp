@@ -307,6 +307,7 @@ bool CheckRunData(IRunContext& context, int count)
         START_TRACE(1, "No hay recursos o Pedidos disponibles");
         return false;
     }
+    context.EnterRunPhase(ERunPhase::Distances);
     std::vector<std::string> warnings;
     if (!CheckDataIntegrity(context, warnings))
         return false;
@@ -325,6 +326,7 @@ bool BuildDerivedTables(IRunContext& context)
     CModelContext& model = ModelContext();
     CResources& fleet = Resources();
     const trv::OleDate date = context.PlanningDate();
+    context.EnterRunPhase(ERunPhase::OrderTables);
     START_TRACE(2, "Antes WareHouses.RellenaTablaMejorFactoriaCarga");
     ResetWareHouseGlobals();
     START_TRACE(2, "Antes WareHouses.RellenaTablaFactoriasPedidos");
@@ -367,6 +369,7 @@ void BuildBaseline(IRunContext& context)
 {
     CModelContext& model = ModelContext();
     CResources& fleet = Resources();
+    context.EnterRunPhase(ERunPhase::Problem);
     RebuildPlanningProblem();
     InstallLineRouteMeasurement();
     CTrevantorGen startGene;
@@ -480,6 +483,7 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
     }
     context.SetRestartInProgress(false);
     START_TRACE(2, "GenLength=%d MaxNuc=%d FirstGenLong=%d", geneLength, itemBound, count);
+    context.EnterRunPhase(ERunPhase::FirstPlan);
     return MakeEngine(context, block, geneLength, itemBound, count, items);
 }
 

@@ -99,6 +99,22 @@ TVehicleRun& TEstructurasOptimizacionTrevantor::GrowVehicleRuns(std::size_t row)
     return vehicleRuns[row];
 }
 
+bool TEstructurasOptimizacionTrevantor::CoversOrder(const COrder& order) const
+{
+    const auto below = [](int index, std::size_t size) {
+        return index < 0 || static_cast<std::size_t>(index) < size;
+    };
+    return order.plan.index >= 0 && below(order.plan.index, ordersData.quantities.size()) &&
+           below(order.plan.relatedOrderIndex, ordersData.relationGroups.size()) &&
+           below(order.plan.partitionCodeIndex, ordersData.recordedMinutes.size()) &&
+           below(order.plan.indivisibleGroupingIndex, indexIndivisible.numbers.size());
+}
+
+void TEstructurasOptimizacionTrevantor::RefreshOrderQuantities(const COrder& order)
+{
+    ordersData.quantities[static_cast<std::size_t>(order.plan.index)].Fill(order, 0);
+}
+
 void TEstructurasOptimizacionTrevantor::Reset()
 {
     for (CTruckGen& truck : trucks)

@@ -33,6 +33,11 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
     // Sizes every table to the current fleet and orders and empties it.
     void Prepare();
     // Empties every table, keeping the sizes.
+    // Whether the tables sized by the orders' indexes hold the order's: a pass that derives the
+    // orders one by one may give it a higher one than they were made for.
+    bool CoversOrder(const COrder& order) const;
+    // The order's amounts as it stands now.
+    void RefreshOrderQuantities(const COrder& order);
     void Reset();
     // Copies the program-wide plan state in at the start of an evaluation. A detail evaluation
     // (mode 0) also starts every pair's trips over from its depot stop.

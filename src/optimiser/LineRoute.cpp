@@ -16,6 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace pair_access;
 
@@ -117,7 +120,57 @@ class CGeneLineRouteMeasurement final : public CLineRouteMeasurement
   public:
     void Measure(int orderIndex, const COrderLines& lines,
                  TLineRouteFigures& figures) const override;
+    void BeginPass() const override;
+    void EndPass() const override;
+
+  private:
+    // The gene a measurement runs on: a pass's, made at its first measurement (a workspace's
+    // tables cover every order, so one per order made a pass's work grow with the square of
+    // the orders), else one of its own.
+    CTrevantorGen& MeasuringGene(const COrder& order, std::unique_ptr<CTrevantorGen>& own) const;
+
+    mutable std::mutex m_passLock;
+    mutable int m_passes = 0;
+    mutable std::thread::id m_passThread;
+    mutable std::unique_ptr<CTrevantorGen> m_passGene;
 };
+
+void CGeneLineRouteMeasurement::BeginPass() const
+{
+    const std::lock_guard<std::mutex> lock(m_passLock);
+    if (m_passes++ == 0)
+        m_passThread = std::this_thread::get_id();
+}
+
+void CGeneLineRouteMeasurement::EndPass() const
+{
+    const std::lock_guard<std::mutex> lock(m_passLock);
+    if (--m_passes == 0)
+        m_passGene.reset();
+}
+
+CTrevantorGen& CGeneLineRouteMeasurement::MeasuringGene(const COrder& order,
+                                                        std::unique_ptr<CTrevantorGen>& own) const
+{
+    // A measurement outside a pass, or from another thread than the pass's, takes its own.
+    const std::lock_guard<std::mutex> lock(m_passLock);
+    if (m_passes == 0 || std::this_thread::get_id() != m_passThread) {
+        own = std::make_unique<CTrevantorGen>();
+        return *own;
+    }
+    // The pass derives the orders one by one: a table the order's indexes outgrew is made again.
+    if (m_passGene && !m_passGene->Workspace().CoversOrder(order))
+        m_passGene.reset();
+    if (!m_passGene)
+        m_passGene = std::make_unique<CTrevantorGen>();
+    else {
+        // As a new workspace stands: its tables are the order list's, made once a pass.
+        TEstructurasOptimizacionTrevantor& workspace = m_passGene->Workspace();
+        workspace.Reset();
+        workspace.RefreshOrderQuantities(order);
+    }
+    return *m_passGene;
+}
 
 void CGeneLineRouteMeasurement::Measure(int orderIndex, const COrderLines& lines,
                                         TLineRouteFigures& figures) const
@@ -147,8 +200,8 @@ void CGeneLineRouteMeasurement::Measure(int orderIndex, const COrderLines& lines
     const float ability = truck ? truck->ability : 1.0f;
     if (truck)
         truck->ability = 1.0f;
-    CTrevantorGen gene;
-    MeasureLineRoute(gene, order, lines, row, start, figures);
+    std::unique_ptr<CTrevantorGen> own;
+    MeasureLineRoute(MeasuringGene(order, own), order, lines, row, start, figures);
     if (truck)
         truck->ability = ability;
 }

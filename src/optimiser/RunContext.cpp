@@ -5,6 +5,27 @@
 #include <algorithm>
 #include <thread>
 
+const char* RunPhaseKey(ERunPhase phase)
+{
+    switch (phase) {
+    case ERunPhase::ImportOrders:
+        return "RunPhaseImportOrders";
+    case ERunPhase::ImportFleet:
+        return "RunPhaseImportFleet";
+    case ERunPhase::Distances:
+        return "RunPhaseDistances";
+    case ERunPhase::OrderTables:
+        return "RunPhaseOrderTables";
+    case ERunPhase::Problem:
+        return "RunPhaseProblem";
+    case ERunPhase::FirstPlan:
+        return "RunPhaseFirstPlan";
+    case ERunPhase::Search:
+        return "RunPhaseSearch";
+    }
+    return "";
+}
+
 HeadlessRunContext::HeadlessRunContext(trv::OleDate date, int threads)
     : planningDate(date),
       threadCount(threads > 0 ? threads

@@ -19,6 +19,23 @@ struct TRoutingFailure
     int failures = 0;
 };
 
+// The steps of a run, in the order they come: what the progress shows and what the run records
+// the times of.
+enum class ERunPhase
+{
+    ImportOrders,
+    ImportFleet,
+    Distances,   // the data check, the nodes and their matrices
+    OrderTables, // the orders' and the fleet's derived tables and rejections
+    Problem,     // the planning problem and the baseline every evaluation starts from
+    FirstPlan,   // the engine: clustering, cheapest insertion and the first population
+    Search,
+};
+inline constexpr int kRunPhaseCount = static_cast<int>(ERunPhase::Search) + 1;
+
+// The dictionary key of a phase's caption.
+const char* RunPhaseKey(ERunPhase phase);
+
 // What starting, restarting and preparing a run need of the plan document, the shell and its
 // views. The document implements it for the program; HeadlessRunContext serves batch tools,
 // tests and the solution-quality runner.
@@ -44,6 +61,8 @@ class IRunContext
     // The open definition of the company's calculated order fields, applied to every order's
     // lines when the orders are derived for a run; none when the company has none.
     virtual CFetch* CalculatedOrderFields() const = 0;
+    // The run enters the next of its steps.
+    virtual void EnterRunPhase(ERunPhase /*phase*/) {}
 
     // ---- Restart marks -------------------------------------------------------------------
     // The document asks for the start to be repeated (its data changed meanwhile).

@@ -278,6 +278,9 @@ float CTrevantorGen::Evaluate(int mode)
     const CDecodingLegs legs(Workspace().legView);
     const CTrevantorGen* resumeFrom = std::exchange(m_resumeFrom, nullptr);
     TReplay replay = std::exchange(m_replay, TReplay{});
+    if (const TReplay alone = std::exchange(m_alone, TReplay{}); mode == 1 && alone.suffix)
+        if (float cost = 0; EvaluateBlockAlone(*alone.suffix, alone.open, cost))
+            return cost;
     if (!resumeFrom && mode != 0 && m_prefixes)
         resumeFrom = m_prefixes->Before(*this);
     if (mode == 0 || !resumeFrom || !ResumeDecodingFrom(*resumeFrom))
@@ -308,15 +311,24 @@ bool CTrevantorGen::DecodeUntilBlock(int at)
     return position == at && !m_block.open;
 }
 
+bool CTrevantorGen::DecidingTotalsMatch(const TDecodedSuffix& suffix, int open) const
+{
+    const TCostTotals& totals = Workspace().costTotals;
+    const TDecodedSuffix::TBlockOpen& from = suffix.opens[static_cast<std::size_t>(open)];
+    for (std::size_t i = 0; i < from.deciding.size(); ++i)
+        if (totals.Int(TDecodedSuffix::kDecidingTotals[i]) != from.deciding[i])
+            return false;
+    return true;
+}
+
 float CTrevantorGen::FinishWithSuffix(const TDecodedSuffix& suffix, int open)
 {
     TCostTotals& totals = Workspace().costTotals;
     const TDecodedSuffix::TBlockOpen& from = suffix.opens[static_cast<std::size_t>(open)];
-    for (std::size_t i = 0; i < from.deciding.size(); ++i)
-        if (totals.Int(TDecodedSuffix::kDecidingTotals[i]) != from.deciding[i]) {
-            DecodeUntil();
-            return FinishDecoding();
-        }
+    if (!DecidingTotalsMatch(suffix, open)) {
+        DecodeUntil();
+        return FinishDecoding();
+    }
     suffix.journal.Replay(totals, from.change, suffix.itemsEnd);
     CloseAllVehicles(&suffix, open);
     const float cost = ComputeCost();
@@ -397,6 +409,49 @@ float CTrevantorGen::EvaluateInsertionFrom(const CTrevantorGen& source,
     if (const int open = suffix.FirstOpenAfter(after); open >= 0)
         m_replay = {&suffix, open, 1};
     return EvaluateCostFrom(source);
+}
+
+float CTrevantorGen::EvaluateInsertionAlone(const TDecodedSuffix& suffix, int after)
+{
+    const int next = suffix.FirstOpenAfter(after);
+    const int open = (next >= 0 ? next : static_cast<int>(suffix.opens.size())) - 1;
+    if (open >= 0)
+        m_alone = {&suffix, open, 1};
+    return EvaluateCost(1);
+}
+
+bool CTrevantorGen::EvaluateBlockAlone(const TDecodedSuffix& suffix, int open, float& cost)
+{
+    BeginDecoding(1);
+    TCostTotals& totals = Workspace().costTotals;
+    const TDecodedSuffix::TBlockOpen& block = suffix.opens[static_cast<std::size_t>(open)];
+    // The blocks ahead, as they decoded.
+    totals.words = block.totals;
+    position = block.position;
+    m_decodedAlone = open;
+    const int next = open + 1 < static_cast<int>(suffix.opens.size()) ? open + 1 : -1;
+    bool alone = false;
+    if (next >= 0) {
+        const int at = suffix.opens[static_cast<std::size_t>(next)].position + 1;
+        alone = DecodeUntilBlock(at) && m_servedElsewhere == 0 && DecidingTotalsMatch(suffix, next);
+        if (alone) {
+            suffix.journal.Replay(totals, suffix.opens[static_cast<std::size_t>(next)].change,
+                                  suffix.itemsEnd);
+            CloseAllVehicles(&suffix, next);
+        }
+    } else {
+        DecodeUntil();
+        alone = m_servedElsewhere == 0;
+        if (alone)
+            CloseAllVehicles(&suffix, std::numeric_limits<int>::max());
+    }
+    m_decodedAlone = -1;
+    if (!alone)
+        return false;
+    cost = ComputeCost();
+    SetCoste(cost);
+    evaluated = 1;
+    return true;
 }
 
 void CTrevantorGen::BeginDecoding(int mode)
@@ -1069,7 +1124,11 @@ void CTrevantorGen::CloseAllVehicles(const TDecodedSuffix* replay, int fromOpen)
     const int pairs = Resources().pairs.GetSize();
     for (int row = 0; row < pairs; ++row) {
         const auto slot = static_cast<std::size_t>(row);
-        if (replay && replay->openOfRow[slot] >= fromOpen) {
+        const int recordedOpen = replay ? replay->openOfRow[slot] : -1;
+        // Behind the decoded blocks, and around a block decoded alone, the pairs close as
+        // recorded.
+        if (recordedOpen >= fromOpen ||
+            (m_decodedAlone >= 0 && recordedOpen >= 0 && recordedOpen != m_decodedAlone)) {
             replay->journal.Replay(Workspace().costTotals, replay->closes[slot].first,
                                    replay->closes[slot].second);
             continue;
@@ -1101,7 +1160,9 @@ void CTrevantorGen::CloseVehicleAtEnd(int row)
 void CTrevantorGen::NoteBlockOpen()
 {
     TDecodedSuffix& suffix = *m_recording;
-    TDecodedSuffix::TBlockOpen open{.position = position, .change = suffix.journal.Size()};
+    TDecodedSuffix::TBlockOpen open{.position = position,
+                                    .change = suffix.journal.Size(),
+                                    .totals = Workspace().costTotals.words};
     for (std::size_t i = 0; i < open.deciding.size(); ++i)
         open.deciding[i] = Workspace().costTotals.Int(TDecodedSuffix::kDecidingTotals[i]);
     const auto row = static_cast<std::size_t>(GetItems()[position]);

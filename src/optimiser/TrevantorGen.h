@@ -149,6 +149,11 @@ class CTrevantorGen : public TGen
     // decoding of source's items (RecordDecoding) instead of being decoded again.
     float EvaluateInsertionFrom(const CTrevantorGen& source, const TDecodedSuffix& suffix,
                                 int after);
+    // As EvaluateInsertionFrom without a decoding of the items ahead: only the block the item
+    // goes into is decoded, every other block makes the changes suffix recorded (where the
+    // plan's blocks decode alone, what a whole decoding gives, to the last bit). A plan of n
+    // orders then costs a trial one vehicle's decoding instead of up to n orders'.
+    float EvaluateInsertionAlone(const TDecodedSuffix& suffix, int after);
     // Keeps decodings of items' start (CDecodedPrefixes) for the cost-only evaluations that
     // follow, each going on from the one that stops furthest before its first item unlike them.
     void SetEvaluationReference(const unsigned short* items, int length) override;
@@ -209,6 +214,11 @@ class CTrevantorGen : public TGen
     bool DecodeUntilBlock(int position);
     // The cost of a decoding standing at suffix's block open with the same items from there on.
     float FinishWithSuffix(const TDecodedSuffix& suffix, int open);
+    // Whether the totals a decoding decides by stand as they stood at suffix's block open.
+    bool DecidingTotalsMatch(const TDecodedSuffix& suffix, int open) const;
+    // EvaluateInsertionAlone's decoding of the block open alone; false when the trial needs a
+    // whole decoding after all.
+    bool EvaluateBlockAlone(const TDecodedSuffix& suffix, int open, float& cost);
     // RecordDecoding's note of the block opening at position.
     void NoteBlockOpen();
     // What becomes of the baseline's workspace: with store it becomes the program-wide plan
@@ -356,6 +366,11 @@ class CTrevantorGen : public TGen
         int shift = 0;
     };
     TReplay m_replay;
+    // Set by EvaluateInsertionAlone for the one evaluation it runs: the block decoded alone.
+    TReplay m_alone;
+    // While a block is decoded alone, its index in the record: the other recorded pairs close
+    // as recorded.
+    int m_decodedAlone = -1;
     // Set by SetEvaluationReference.
     std::unique_ptr<CDecodedPrefixes> m_prefixes;
     // Set while RecordDecoding runs.

@@ -162,7 +162,8 @@ template <class Group> void TOrdersData<Group>::Reset(const TDecodeRules& rules)
     // Members, and those bound to one trip, counted per head in one pass.
     std::vector<int> obliged(relationGroups.size(), 0);
     std::vector<int> members(relationGroups.size(), 0);
-    for (int i = 0; i < orderCount; ++i) {
+    // Without relation groups no order counts anywhere: the pass over the orders is skipped.
+    for (int i = 0; i < (recordCount > 0 ? orderCount : 0); ++i) {
         const COrder& order = *orders[i];
         const int head = order.plan.relatedOrderIndex;
         if (head < 0 || head >= recordCount)

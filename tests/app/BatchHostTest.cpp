@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -50,8 +51,14 @@ TEST_F(BatchHostTest, RunsFromTheBatchTimerToTheCloseAndSavesUnderTheName)
     EXPECT_EQ(Resources().trucks.GetSize(), 3);
     EXPECT_NE(document.Engine(), nullptr);
 
+    // The running time counts from the search's start: the engine's start took some of it.
     timers->Advance(1000);
-    EXPECT_EQ(timers->DueIn(115), 60000);
+    EXPECT_GT(timers->DueIn(115), 0);
+    EXPECT_LE(timers->DueIn(115), 60000);
+    const auto& phases = document.GetRunPhaseStarts();
+    EXPECT_TRUE(std::is_sorted(phases.begin(), phases.end()));
+    EXPECT_NE(phases[static_cast<std::size_t>(ERunPhase::ImportOrders)],
+              std::chrono::steady_clock::time_point());
     timers->Advance(60000);
     ASSERT_TRUE(PumpUntil([&] { return host->IsClosed(); }));
     EXPECT_EQ(host->ExitCode(), 0);

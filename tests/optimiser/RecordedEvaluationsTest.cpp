@@ -265,7 +265,13 @@ void CompareInsertionsWithWholeDecodings(const Items& start, int insertions)
             trial.SetItems(inserted.data(), n + 1);
             whole.SetItems(inserted.data(), n + 1);
             const float cost = trial.EvaluateInsertionFrom(base, suffix, p);
-            EXPECT_EQ(Hex(cost), Hex(whole.Evaluate(1))) << "insertion " << insertion;
+            const std::string wholeCost = Hex(whole.Evaluate(1));
+            EXPECT_EQ(Hex(cost), wholeCost) << "insertion " << insertion;
+            EXPECT_EQ(trial.Workspace().costTotals, whole.Workspace().costTotals)
+                << "insertion " << insertion;
+            // Only the vehicle the item goes into decoded, the others as recorded.
+            EXPECT_EQ(Hex(trial.EvaluateInsertionAlone(suffix, p)), wholeCost)
+                << "insertion " << insertion;
             EXPECT_EQ(trial.Workspace().costTotals, whole.Workspace().costTotals)
                 << "insertion " << insertion;
         }

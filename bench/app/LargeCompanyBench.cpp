@@ -1,0 +1,277 @@
+// A company with thousands of orders planned by the program as a user runs it: the sample company
+// grown to 1,000, 5,000, 20,000 and 50,000 orders (tests/support/ScaledCompany.h: a vehicle for
+// about every 15 orders, four depots), planned headless on straight lines with 8 threads for a
+// running time, each size in a forked child of its own so that its peak memory is its own. The
+// counters give each step's seconds (orders, fleet, distances, order tables, problem, first
+// plan: import_to_first_plan_s adds them), the search's seconds from its start (the engine's
+// start included) and how far past its running time it ended, the matrix's size and the peak
+// resident size. A size whose matrix the machine's free memory would not hold is skipped.
+
+#include "../support/BenchPasses.h"
+#include "ScaledCompany.h"
+#include "app/BatchHost.h"
+#include "app/ProgramObjects.h"
+#include "app/TrevantorApp.h"
+#include "document/TrevantorDoc.h"
+#include "platform/Profile.h"
+#include "routing/DistancesArray.h"
+#include "routing/RoutingContext.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace large_company {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kThreads = 8;
+constexpr unsigned kCloseCommand = 57602;
+// A cell: km as a float and minutes as an int.
+constexpr double kCellBytes = 8;
+
+// What a child measured, handed to the parent through a pipe.
+struct TRunFigures
+{
+    std::array<double, kRunPhaseCount> phaseSeconds{};
+    double importToFirstPlanSeconds = 0;
+    double searchSeconds = 0;
+    double runningSeconds = 0;
+    double matrixBytes = 0;
+    int nodes = 0;
+    int startOverran = 0;
+    int exitCode = -1;
+};
+
+double Seconds(Clock::duration span)
+{
+    return std::chrono::duration<double>(span).count();
+}
+
+// The figures of the run, read as the program closes (the close empties the plan).
+void ReadFigures(const CTrevantorDoc& document, TRunFigures& figures)
+{
+    const CTrevantorDoc::TRunPhaseStarts& starts = document.GetRunPhaseStarts();
+    const CTrevantorDoc::TBatchRunEnd& end = document.GetBatchRunEnd();
+    for (int phase = 0; phase < kRunPhaseCount; ++phase) {
+        const Clock::time_point from = starts[static_cast<std::size_t>(phase)];
+        const Clock::time_point to = phase + 1 < kRunPhaseCount
+                                         ? starts[static_cast<std::size_t>(phase + 1)]
+                                         : end.searchEnd;
+        if (from != Clock::time_point() && to != Clock::time_point())
+            figures.phaseSeconds[static_cast<std::size_t>(phase)] = Seconds(to - from);
+    }
+    const Clock::time_point first = starts[static_cast<std::size_t>(ERunPhase::ImportOrders)];
+    const Clock::time_point search = starts[static_cast<std::size_t>(ERunPhase::Search)];
+    figures.importToFirstPlanSeconds = Seconds(search - first);
+    figures.searchSeconds = Seconds(end.searchEnd - end.searchStart);
+    figures.startOverran = end.startOverran ? 1 : 0;
+    for (const auto& matrix : RoutingContext().matrices)
+        if (matrix) {
+            figures.matrixBytes += static_cast<double>(matrix->GetCellCount()) * kCellBytes;
+            figures.nodes = std::max(figures.nodes, matrix->GetNodeCount());
+        }
+}
+
+// The headless frame, reading the figures before the close empties the plan.
+class CMeasuringFrame : public CHeadlessFrame
+{
+  public:
+    CMeasuringFrame(CTrevantorDoc& document, TRunFigures& figures)
+        : CHeadlessFrame(document), m_document(document), m_figures(figures)
+    {
+    }
+    void OnMainWindowCommand(unsigned id) override
+    {
+        if (id == kCloseCommand && !IsClosed())
+            ReadFigures(m_document, m_figures);
+        CHeadlessFrame::OnMainWindowCommand(id);
+    }
+
+  private:
+    CTrevantorDoc& m_document;
+    TRunFigures& m_figures;
+};
+
+class CMeasuringHost : public CBatchHost
+{
+  public:
+    CMeasuringHost(CTrevantorApp& app, TRunFigures& figures) : CBatchHost(app), m_figures(figures)
+    {
+    }
+    std::unique_ptr<MainFrame> CreateMainFrame(CTrevantorDoc& document) override
+    {
+        return std::make_unique<CMeasuringFrame>(document, m_figures);
+    }
+
+  private:
+    TRunFigures& m_figures;
+};
+
+// The program's files, the sample's program files and the grown company, as `make demo` lays
+// them out, in a folder of the child's own.
+fs::path MakeProgramFolder(int orders)
+{
+    const fs::path root = fs::temp_directory_path() / ("trv-large-" + std::to_string(::getpid()));
+    const fs::path source(TRV_BENCH_SOURCE_DIR);
+    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+    fs::create_directories(root / ".desktop" / "tmp");
+    fs::create_directories(root / ".desktop" / "runtime");
+    fs::permissions(root / ".desktop" / "runtime", fs::perms::owner_all);
+    fs::copy(source / "res", root, options);
+    fs::copy(source / "samples" / "Program", root, options);
+    trv::test::WriteScaledCompany(source / "samples" / "Demo", root / "Demo", orders);
+    for (const auto& [variable, folder] : {std::pair{"XDG_CONFIG_HOME", "config"},
+                                           {"XDG_DATA_HOME", "share"},
+                                           {"XDG_STATE_HOME", "state"},
+                                           {"XDG_CACHE_HOME", "cache"},
+                                           {"TMPDIR", "tmp"},
+                                           {"XDG_RUNTIME_DIR", "runtime"}})
+        ::setenv(variable, (root / ".desktop" / folder).c_str(), 1);
+    ::setenv("TREVANTOR_HOME", root.c_str(), 1);
+    trv::WriteProfileString("Enviroment options", "NumProcs", std::to_string(kThreads),
+                            (root / "Config.ini").string());
+    trv::ClearProfileCache();
+    return root;
+}
+
+// One run in this (child) process, as `main` runs a batch; the figures go to the pipe.
+[[noreturn]] void RunChild(int orders, double runningSeconds, int pipeEnd)
+{
+    const fs::path root = MakeProgramFolder(orders);
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        ::unsetenv(variable);
+    static int argc = 1;
+    static char name[] = "bench_app";
+    static char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    TRunFigures figures;
+    figures.runningSeconds = runningSeconds;
+    {
+        ProgramObjects objects;
+        CMeasuringHost host(objects.App(), figures);
+        const std::vector<std::string> words = {"/BATCH",
+                                                "/Distribuciones+Meseta",
+                                                "/",
+                                                "/",
+                                                "/" + std::to_string(runningSeconds / 60.0),
+                                                "/Large.opt"};
+        figures.exitCode = host.Start(words);
+        if (figures.exitCode == 0 && !host.IsClosed())
+            figures.exitCode = host.Exec();
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+        const ssize_t written = ::write(pipeEnd, &figures, sizeof figures);
+        // A child ends at once: nothing of the run needs tearing down.
+        ::_exit(written == sizeof figures ? 0 : 1);
+    }
+}
+
+// Free memory as the kernel estimates it, in bytes; 0 when unknown.
+double AvailableBytes()
+{
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    double kilobytes = 0;
+    std::string unit;
+    while (meminfo >> key >> kilobytes >> unit)
+        if (key == "MemAvailable:")
+            return kilobytes * 1024;
+    return 0;
+}
+
+// About 0.7 customers an order, as the sample: the matrix those nodes need.
+double ExpectedMatrixBytes(int orders)
+{
+    const double nodes = 0.7 * orders;
+    return nodes * nodes * kCellBytes;
+}
+
+void BM_LargeCompanyRun(benchmark::State& state)
+{
+    const auto orders = static_cast<int>(state.range(0));
+    const double runningSeconds = static_cast<double>(state.range(1));
+    const double needed = 1.3 * ExpectedMatrixBytes(orders);
+    if (const double available = AvailableBytes(); available > 0 && available < needed) {
+        state.SkipWithError(("needs about " + std::to_string(static_cast<long>(needed / 1e6)) +
+                             " MB free, the machine has " +
+                             std::to_string(static_cast<long>(available / 1e6)) + " MB")
+                                .c_str());
+        return;
+    }
+    TRunFigures figures;
+    long peakKilobytes = 0;
+    for (auto _ : state) {
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            RunChild(orders, runningSeconds, pipeEnds[1]);
+        }
+        ::close(pipeEnds[1]);
+        const bool read = child > 0 && ::read(pipeEnds[0], &figures, sizeof figures) ==
+                                           static_cast<ssize_t>(sizeof figures);
+        ::close(pipeEnds[0]);
+        struct rusage usage
+        {
+        };
+        int status = 0;
+        if (child > 0)
+            ::wait4(child, &status, 0, &usage);
+        peakKilobytes = usage.ru_maxrss;
+        if (!read || figures.exitCode != 0) {
+            state.SkipWithError(("the run ended with " + std::to_string(figures.exitCode)).c_str());
+            return;
+        }
+    }
+    static constexpr std::array<const char*, kRunPhaseCount> kNames = {
+        "orders_s",  "fleet_s",      "distances_s",   "order_tables_s",
+        "problem_s", "first_plan_s", "search_phase_s"};
+    for (int phase = 0; phase < kRunPhaseCount; ++phase)
+        state.counters[kNames[static_cast<std::size_t>(phase)]] =
+            figures.phaseSeconds[static_cast<std::size_t>(phase)];
+    state.counters["import_to_first_plan_s"] = figures.importToFirstPlanSeconds;
+    state.counters["search_s"] = figures.searchSeconds;
+    state.counters["past_running_time_s"] = figures.searchSeconds - figures.runningSeconds;
+    state.counters["start_overran"] = figures.startOverran;
+    state.counters["nodes"] = figures.nodes;
+    state.counters["matrix_MB"] = figures.matrixBytes / 1e6;
+    state.counters["peak_MB"] = static_cast<double>(peakKilobytes) * 1024 / 1e6;
+    state.counters["peak_over_matrix"] =
+        figures.matrixBytes > 0 ? static_cast<double>(peakKilobytes) * 1024 / figures.matrixBytes
+                                : 0;
+}
+
+} // namespace large_company
+
+// Orders, running time in seconds: 30 s where the first plan should take at most 15 s, else
+// room for the first plan's own bound (60 s at 20,000, 5 min at 50,000) and the search after it.
+// The test build's single pass plans 200 orders for 3 s.
+BENCHMARK(large_company::BM_LargeCompanyRun)
+    ->ArgNames({"orders", "running_s"})
+    ->Args({trv::bench::SinglePassSize(1000, 200), trv::bench::SinglePassSize(30, 3)})
+#ifndef TRV_BENCH_SINGLE_PASS
+    ->Args({5000, 30})
+    ->Args({20000, 90})
+    ->Args({50000, 360})
+#endif
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
