@@ -143,6 +143,8 @@ void BuildFleet(const VrptwInstance& instance, int horizonMinutes)
         int existed = 0;
         CLorryDriver* pair = fleet.pairs.Add(lorry, driver, existed);
         driver->pairRow = pair->row;
+        // The profile's fixed cost of a vehicle in use: fewer vehicles win at equal distance.
+        pair->costForResourceUsed = UserParameters().CostForResourceUsed;
     }
     fleet.compatibilities.Build(fleet.pairs.GetSize());
 }
@@ -392,6 +394,9 @@ PlannedRoutes PlanWithEngine(const VrptwInstance& instance, const RunOptions& op
     const TCostTotals& totals = best.Workspace().costTotals;
     plan.engineKm = totals.Float(COST_KM);
     plan.engineLateness = totals.Float(COST_LATENESS_PENALTY);
+    const CUserParameters& parameters = UserParameters();
+    plan.engineVehicleCost =
+        parameters.CostForResourceUsed * parameters.CostFactor * parameters.CostFactorCorrection;
     plan.routes = RoutesOf(best);
     return plan;
 }

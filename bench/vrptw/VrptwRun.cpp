@@ -234,9 +234,12 @@ std::string EngineDisagreement(const PlannedRoutes& plan, const CheckResult& che
         return "engine km " + trv::FormatDouble(km, 2) + " for a distance of " +
                trv::FormatDouble(check.distance, 2);
     const double cost = plan.engineCost;
-    if (plan.engineLateness == 0 && std::fabs(cost - km) > 1e-6 * std::max(1.0, km))
+    const double vehicles = static_cast<double>(plan.routes.size()) * plan.engineVehicleCost;
+    if (plan.engineLateness == 0 &&
+        std::fabs(cost - km - vehicles) > 1e-6 * std::max(1.0, km + vehicles))
         return "engine cost " + trv::FormatDouble(cost, 2) + " for " + trv::FormatDouble(km, 2) +
-               " km";
+               " km" +
+               (vehicles != 0 ? " and " + trv::FormatDouble(vehicles, 2) + " of vehicles" : "");
     return {};
 }
 

@@ -64,11 +64,12 @@ struct PlannedRoutes
     float engineCost = 0;
     float engineKm = 0;
     float engineLateness = 0;
+    float engineVehicleCost = 0; // what each vehicle in use adds to the engine's cost
 };
 
 // Where the engine's figures disagree with the checker's on a plan: its km more than 0.01 %
-// off the exact distance, a cost other than its km on a plan it finds on time, or no lateness
-// where the checker finds some. Empty when they agree.
+// off the exact distance, a cost other than its km and its vehicles' fixed costs on a plan it
+// finds on time, or no lateness where the checker finds some. Empty when they agree.
 std::string EngineDisagreement(const PlannedRoutes& plan, const CheckResult& check);
 
 // Plans an instance; may throw std::exception, which fails that instance alone.

@@ -142,6 +142,13 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // relocates. A vehicle opened or emptied rarely pays by itself, only with the search after.
     void SetVehiclePerturbation(int every) { m_vehiclePerturbation = std::max(every, 0); }
     int GetVehiclePerturbation() const { return m_vehiclePerturbation; }
+    // With on, each parallel loop of the search waits only for the threads that came while it
+    // was open (TThreadTeam::EJoin::OnTime); off, for every thread. What a loop computes does
+    // not depend on which threads share it.
+    void SetThreadsJoinOnTime(bool on)
+    {
+        m_team.SetJoin(on ? TThreadTeam::EJoin::OnTime : TThreadTeam::EJoin::Every);
+    }
     // When the search after a perturbation tries to empty the runs holding a changed item
     // (EmptyRuns): each emptying tries every item of a run beside its near items, most of that
     // search's evaluations on long runs. The perturbations that empty a run do so whatever this

@@ -41,6 +41,8 @@ struct TLoop
     std::atomic<std::int64_t> next{0}; // the dynamic schedule's next iteration
     TMemberPace* paces = nullptr;      // per member, for a dynamic loop of several members
     std::atomic<int> inLoop{0};        // members that have not left it early
+    bool onTime = false;               // TThreadTeam::EJoin::OnTime
+    std::atomic<int> nextBlock{0};     // a static loop's next block, when members come on time
 };
 
 // How many iterations the other members still in the loop would finish, from their paces so
@@ -114,24 +116,37 @@ void RunDynamic(TLoop& loop, int thread)
 // on the member alone instead of raising a team of teams.
 thread_local bool tInsideLoop = false;
 
+// The static schedule's block-th contiguous block, run by thread.
+void RunBlock(TLoop& loop, int block, int thread)
+{
+    const std::int64_t members = loop.members;
+    std::int64_t size = loop.count / members;
+    std::int64_t longer = loop.count % members;
+    if (block < longer) {
+        ++size;
+        longer = 0;
+    }
+    const std::int64_t first = size * block + longer;
+    for (std::int64_t i = first; i < first + size; ++i)
+        loop.body(loop.context, i, thread);
+}
+
 // noexcept: an exception leaving a member would leave the others on a loop that is gone.
 void RunMember(TLoop& loop, int thread) noexcept
 {
     loop.start(loop.context, thread);
-    if (loop.schedule == TThreadTeam::ESchedule::Static) {
-        const std::int64_t members = loop.members;
-        std::int64_t size = loop.count / members;
-        std::int64_t longer = loop.count % members;
-        if (thread < longer) {
-            ++size;
-            longer = 0;
-        }
-        const std::int64_t first = size * thread + longer;
-        for (std::int64_t i = first; i < first + size; ++i)
-            loop.body(loop.context, i, thread);
+    if (loop.schedule == TThreadTeam::ESchedule::Dynamic) {
+        RunDynamic(loop, thread);
         return;
     }
-    RunDynamic(loop, thread);
+    if (!loop.onTime) {
+        RunBlock(loop, thread, thread);
+        return;
+    }
+    // Members that come take the blocks in turn, so none is left to one that does not come.
+    for (int block;
+         (block = loop.nextBlock.fetch_add(1, std::memory_order_relaxed)) < loop.members;)
+        RunBlock(loop, block, thread);
 }
 
 // Waits until value differs from seen and returns it: a short spin (a loop's members usually
@@ -182,6 +197,12 @@ void KeepHandles(std::vector<std::thread>& threads)
 }
 
 // The helper threads of one calling thread, kept from loop to loop.
+//
+// A loop whose members come on time has a gate: the loop's round, a closed flag and the count
+// of members inside. A helper enters while the gate is open on its round; the calling thread
+// closes it once it has nothing more to do in the loop and waits only for those inside. A
+// helper that comes after (held by a busy processor, or asleep) finds it closed or on another
+// round and never touches the loop.
 class TPool
 {
   public:
@@ -206,33 +227,79 @@ class TPool
             m_threads.emplace_back([this, index, round = m_round.load()] { Serve(index, round); });
         }
         m_loop = &loop;
-        m_pending.store(static_cast<int>(m_threads.size()), std::memory_order_relaxed);
+        const std::uint64_t round = m_round.load(std::memory_order_relaxed) + 1u;
+        m_gate.store(round << kRoundShift | (loop.onTime ? kOnTime : 0), std::memory_order_release);
+        if (!loop.onTime)
+            m_pending.store(static_cast<int>(m_threads.size()), std::memory_order_relaxed);
         m_round.fetch_add(1, std::memory_order_release);
         m_round.notify_all();
         RunMember(loop, 0);
+        if (loop.onTime) {
+            // Every member inside has let go of the loop before it leaves this frame.
+            for (std::uint64_t gate = m_gate.fetch_or(kClosed, std::memory_order_acq_rel);
+                 (gate & kInside) != 0;)
+                gate = AwaitChange(m_gate, gate);
+            return;
+        }
         // Every helper, member or not, has let go of the loop before it leaves this frame.
         for (int pending = m_pending.load(std::memory_order_acquire); pending != 0;)
             pending = AwaitChange(m_pending, pending);
     }
 
   private:
+    static constexpr int kRoundShift = 32;
+    static constexpr std::uint64_t kClosed = std::uint64_t{1} << 31;
+    static constexpr std::uint64_t kOnTime = std::uint64_t{1} << 30;
+    static constexpr std::uint64_t kInside = kOnTime - 1;
+
     void Serve(int index, unsigned round)
     {
         tInsideLoop = true;
         for (;;) {
-            round = AwaitChange(m_round, round);
+            const unsigned seen = AwaitChange(m_round, round);
             if (m_stop)
                 return;
+            round = seen;
+            const std::uint64_t gate = m_gate.load(std::memory_order_acquire);
+            // The gate moves to the next round before the round does: that loop is answered
+            // once the round says so.
+            if (static_cast<unsigned>(gate >> kRoundShift) != seen)
+                continue;
+            if ((gate & kOnTime) == 0) {
+                TLoop& loop = *m_loop;
+                if (index + 1 < loop.members)
+                    RunMember(loop, index + 1);
+                if (m_pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                    m_pending.notify_one();
+                continue;
+            }
+            if (!Enter(gate))
+                continue;
             TLoop& loop = *m_loop;
-            if (index + 1 < loop.members)
+            if (index + 1 < loop.members) {
+                if (loop.paces)
+                    loop.inLoop.fetch_add(1, std::memory_order_relaxed);
                 RunMember(loop, index + 1);
-            if (m_pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
-                m_pending.notify_one();
+            }
+            const std::uint64_t left = m_gate.fetch_sub(1, std::memory_order_acq_rel) - 1;
+            if ((left & kClosed) != 0 && (left & kInside) == 0)
+                m_gate.notify_all();
         }
+    }
+
+    // Enters the loop of gate's round while it is open.
+    bool Enter(std::uint64_t gate)
+    {
+        const std::uint64_t round = gate >> kRoundShift;
+        while ((gate >> kRoundShift) == round && (gate & kClosed) == 0)
+            if (m_gate.compare_exchange_weak(gate, gate + 1, std::memory_order_acq_rel))
+                return true;
+        return false;
     }
 
     std::vector<std::thread> m_threads;
     std::atomic<unsigned> m_round{0};
+    std::atomic<std::uint64_t> m_gate{0};
     std::atomic<int> m_pending{0};
     TLoop* m_loop = nullptr; // published by m_round
     bool m_stop = false;     // published by m_round
@@ -247,6 +314,7 @@ void TThreadTeam::RunLoop(ESchedule schedule, std::int64_t count, void* context,
                           TBodyFn body) const
 {
     TLoop loop{schedule, count, tInsideLoop ? 1 : m_size, context, start, body};
+    loop.onTime = m_join == EJoin::OnTime;
     if (loop.members == 1) {
         RunMember(loop, 0);
         return;
@@ -255,7 +323,8 @@ void TThreadTeam::RunLoop(ESchedule schedule, std::int64_t count, void* context,
     if (schedule == ESchedule::Dynamic) {
         paces = std::make_unique<TMemberPace[]>(static_cast<std::size_t>(loop.members));
         loop.paces = paces.get();
-        loop.inLoop.store(loop.members, std::memory_order_relaxed);
+        // On time, the members inside count themselves in as they enter.
+        loop.inLoop.store(loop.onTime ? 1 : loop.members, std::memory_order_relaxed);
     }
     thread_local TPool pool;
     tInsideLoop = true;

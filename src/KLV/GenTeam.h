@@ -23,15 +23,29 @@ class TThreadTeam
                  // ones are left to members that finish them sooner
     };
 
+    // Which members a loop waits for.
+    enum class EJoin
+    {
+        Every,  // each member takes part in every loop and the loop ends when all have
+        OnTime, // a member takes part only if it comes while the loop is still open; the loop
+                // closes once its calling member has nothing left to do in it and waits only
+                // for the members inside. A member the system has not run by then (its
+                // processor busy with other work) holds nothing back. Static blocks go to the
+                // members that come, in turn.
+    };
+
     // A team of size members (at least 1).
     explicit TThreadTeam(int size);
 
     int GetSize() const { return m_size; }
 
-    // Runs start(thread) once on every member, then body(iteration, thread) for each iteration
-    // 0 .. count - 1, each exactly once; returns when all are done. Static gives member t the
-    // t-th of the contiguous blocks (the first count % size blocks one longer). A loop started
-    // inside a member's body runs on that member alone.
+    void SetJoin(EJoin join) { m_join = join; }
+
+    // Runs start(thread) once on every member (on time: every member that comes), then
+    // body(iteration, thread) for each iteration 0 .. count - 1, each exactly once; returns when
+    // all are done. Static gives member t the t-th of the contiguous blocks (the first
+    // count % size blocks one longer; on time, the blocks in turn to the members that come). A
+    // loop started inside a member's body runs on that member alone.
     template <class Start, class Body>
     void For(ESchedule schedule, std::int64_t count, Start&& start, Body&& body) const
     {
@@ -55,4 +69,5 @@ class TThreadTeam
                  TBodyFn body) const;
 
     int m_size;
+    EJoin m_join = EJoin::Every;
 };

@@ -181,6 +181,16 @@ int ReadVehiclePerturbation()
     return ReadVehiclePerturbation(trv::GetProgramFolder() + "Config.ini");
 }
 
+bool ReadThreadsJoinOnTime(const std::string& configFile)
+{
+    return ReadCount("Hilos a tiempo", configFile) == 1;
+}
+
+bool ReadThreadsJoinOnTime()
+{
+    return ReadThreadsJoinOnTime(trv::GetProgramFolder() + "Config.ini");
+}
+
 TGenEngine::EPerturbationEmptying ReadPerturbationEmptying(const std::string& configFile)
 {
     switch (ReadCount("Vaciado tras perturbacion", configFile)) {
@@ -428,6 +438,7 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetPerturbation(ReadPerturbation());
     engine->SetVehiclePerturbation(ReadVehiclePerturbation());
     engine->SetPerturbationEmptying(ReadPerturbationEmptying());
+    engine->SetThreadsJoinOnTime(ReadThreadsJoinOnTime());
     if (ReadSearchAroundBest()) {
         engine->SetReseedAroundBest(true);
         engine->SeedAroundBest();

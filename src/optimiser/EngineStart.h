@@ -78,6 +78,11 @@ int ReadPerturbation();
 // default, and any negative value) only relocates.
 int ReadVehiclePerturbation(const std::string& configFile);
 int ReadVehiclePerturbation();
+// Key "Hilos a tiempo" of the same section: 1 lets each parallel loop of the search wait only
+// for the threads that came while it was open (TGenEngine::SetThreadsJoinOnTime); 0 (the
+// default, and any other value) for every thread.
+bool ReadThreadsJoinOnTime(const std::string& configFile);
+bool ReadThreadsJoinOnTime();
 // Key "Vaciado tras perturbacion" of the same section: when the search after each perturbation
 // empties vehicles (TGenEngine::SetPerturbationEmptying): 1 never, 2 once after its rounds of
 // moves; 0 (the default, and any other value) after the moves of every round.

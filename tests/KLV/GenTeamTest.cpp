@@ -45,34 +45,66 @@ void Record(const TThreadTeam& team, Schedule schedule, TRecord& record)
 
 TEST(GenTeamTest, EveryIterationRunsOnceAndStaticBlocksAreContiguous)
 {
-    for (const int size : {1, 2, 3, 8}) {
-        const TThreadTeam team(size);
-        for (const std::int64_t count : {0, 1, 7, 100}) {
-            for (const Schedule schedule : {Schedule::Static, Schedule::Dynamic}) {
-                SCOPED_TRACE(testing::Message()
-                             << "size " << size << ", count " << count
-                             << (schedule == Schedule::Static ? ", static" : ", dynamic"));
-                TRecord record(count, size);
-                Record(team, schedule, record);
-                for (int thread = 0; thread < size; ++thread)
-                    EXPECT_EQ(record.starts[static_cast<std::size_t>(thread)], 1);
-                // The first count % size members take one iteration more.
-                const std::int64_t base = count / size;
-                const std::int64_t longer = count % size;
-                for (std::int64_t i = 0; i < count; ++i) {
-                    EXPECT_EQ(record.runs[static_cast<std::size_t>(i)], 1) << "iteration " << i;
-                    const int thread = record.member[static_cast<std::size_t>(i)];
-                    ASSERT_LT(thread, size);
-                    if (schedule != Schedule::Static)
-                        continue;
-                    const std::int64_t first =
-                        thread * base + std::min<std::int64_t>(thread, longer);
-                    const std::int64_t last = first + base + (thread < longer ? 1 : 0);
-                    EXPECT_TRUE(i >= first && i < last) << "iteration " << i << " on " << thread;
+    for (const TThreadTeam::EJoin join : {TThreadTeam::EJoin::Every, TThreadTeam::EJoin::OnTime})
+        for (const int size : {1, 2, 3, 8}) {
+            TThreadTeam team(size);
+            team.SetJoin(join);
+            const bool onTime = join == TThreadTeam::EJoin::OnTime;
+            for (const std::int64_t count : {0, 1, 7, 100}) {
+                for (const Schedule schedule : {Schedule::Static, Schedule::Dynamic}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "size " << size << ", count " << count
+                                 << (schedule == Schedule::Static ? ", static" : ", dynamic")
+                                 << (onTime ? ", on time" : ""));
+                    TRecord record(count, size);
+                    Record(team, schedule, record);
+                    // On time, a member that comes late takes no part; the caller always does.
+                    for (int thread = 0; thread < size; ++thread) {
+                        const int starts = record.starts[static_cast<std::size_t>(thread)];
+                        EXPECT_TRUE(starts == 1 || (onTime && thread > 0 && starts == 0))
+                            << "member " << thread << " started " << starts << " times";
+                    }
+                    // The first count % size blocks are one iteration longer; each block runs
+                    // on one member, the t-th on member t unless members come on time.
+                    const std::int64_t base = count / size;
+                    const std::int64_t longer = count % size;
+                    for (std::int64_t i = 0; i < count; ++i) {
+                        EXPECT_EQ(record.runs[static_cast<std::size_t>(i)], 1) << "iteration " << i;
+                        const int thread = record.member[static_cast<std::size_t>(i)];
+                        ASSERT_LT(thread, size);
+                        if (schedule != Schedule::Static)
+                            continue;
+                        const std::int64_t block = i < longer * (base + 1)
+                                                       ? i / (base + 1)
+                                                       : longer + (i - longer * (base + 1)) / base;
+                        const std::int64_t first =
+                            block * base + std::min<std::int64_t>(block, longer);
+                        const int blockMember = record.member[static_cast<std::size_t>(first)];
+                        EXPECT_EQ(thread, blockMember) << "iteration " << i;
+                        if (!onTime)
+                            EXPECT_EQ(block, thread) << "iteration " << i;
+                    }
                 }
             }
         }
+}
+
+TEST(GenTeamTest, LoopsOnTimeAndLoopsOfEveryMemberFollowEachOther)
+{
+    // Many short loops, the two ways in turn from one team: a helper that came late to one loop
+    // answers a later one once, whichever way that one waits.
+    TThreadTeam team(4);
+    int wrong = 0;
+    for (int loop = 0; loop < 2000; ++loop) {
+        team.SetJoin(loop % 3 == 0 ? TThreadTeam::EJoin::Every : TThreadTeam::EJoin::OnTime);
+        TRecord record(loop % 7, 4);
+        Record(team, loop % 2 == 0 ? Schedule::Static : Schedule::Dynamic, record);
+        for (const std::atomic<int>& runs : record.runs)
+            wrong += runs != 1;
+        for (const std::atomic<int>& starts : record.starts)
+            wrong += starts > 1;
     }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(GenTeamTest, TeamsOfOtherSizesAndOtherCallingThreadsShareNothing)

@@ -29,7 +29,8 @@ TEST(VrptwBuilderTest, LegsAndLatestStartsInEngineMinutes)
 }
 
 // The tiny instance through the model and the engine: every customer served once, on time and
-// within capacity, and the engine's km and cost agree with the exact distance.
+// within capacity, and the engine's km and cost agree with the exact distance and the profile's
+// fixed cost of each vehicle in use.
 TEST(VrptwBuilderTest, TheEnginePlansTheModelBuiltFromAnInstance)
 {
     const VrptwInstance instance = ParseVrptwInstance(TinyInstanceText(), "tiny.txt");
@@ -44,6 +45,7 @@ TEST(VrptwBuilderTest, TheEnginePlansTheModelBuiltFromAnInstance)
     const CheckResult check = CheckRoutes(instance, plan.routes);
     EXPECT_EQ(check.violation, "");
     EXPECT_TRUE(check.unassigned.empty());
+    EXPECT_GT(plan.engineVehicleCost, 0.0f);
     EXPECT_EQ(EngineDisagreement(plan, check), "");
     EXPECT_EQ(plan.engineLateness, 0.0f);
     std::error_code ignored;

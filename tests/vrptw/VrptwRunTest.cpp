@@ -203,7 +203,8 @@ TEST(VrptwRunTest, APeerTableGivesTheDistanceOverThePeers)
 }
 
 // The engine's own figures must agree with the checker's: its km with the exact distance, its
-// cost with its km on a plan on time, its lateness with the checker's.
+// cost with its km and its vehicles' fixed costs on a plan on time, its lateness with the
+// checker's.
 TEST(VrptwRunTest, EngineFiguresThatDisagreeWithTheCheckerFailThePlan)
 {
     const VrptwInstance instance = ParseVrptwInstance(TinyInstanceText(), "tiny.txt");
@@ -214,12 +215,20 @@ TEST(VrptwRunTest, EngineFiguresThatDisagreeWithTheCheckerFailThePlan)
         float km;
         float lateness;
         std::string disagreement;
+        float vehicleCost = 0;
     };
     const Case cases[] = {
         {{{1, 2}, {3, 4}}, 60.0f, 60.0f, 0, ""},
         {{{1, 2}, {3, 4}}, 60.005f, 60.005f, 0, ""},
         {{{1, 2}, {3, 4}}, 60.1f, 60.1f, 0, "engine km 60.10 for a distance of 60.00"},
         {{{1, 2}, {3, 4}}, 61.0f, 60.0f, 0, "engine cost 61.00 for 60.00 km"},
+        {{{1, 2}, {3, 4}}, 80.0f, 60.0f, 0, "", 10.0f},
+        {{{1, 2}, {3, 4}},
+         70.0f,
+         60.0f,
+         0,
+         "engine cost 70.00 for 60.00 km and 20.00 of vehicles",
+         10.0f},
         {{{2, 1}, {3, 4}}, 1e6f, 60.0f, 5e5f, ""},
         {{{2, 1}, {3, 4}},
          60.0f,
@@ -229,7 +238,8 @@ TEST(VrptwRunTest, EngineFiguresThatDisagreeWithTheCheckerFailThePlan)
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.disagreement);
-        PlannedRoutes plan{testCase.routes, true, testCase.cost, testCase.km, testCase.lateness};
+        PlannedRoutes plan{testCase.routes,     true, testCase.cost, testCase.km, testCase.lateness,
+                           testCase.vehicleCost};
         const CheckResult check = CheckRoutes(instance, plan.routes);
         EXPECT_EQ(EngineDisagreement(plan, check), testCase.disagreement);
     }
