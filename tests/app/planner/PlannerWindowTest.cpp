@@ -368,14 +368,14 @@ TEST_F(PlannerWindowTest, APlanOnRoadsShowsTheRoadsUnderIt)
     const std::string km = PrintedFigure(printed, "Total km");
 
     ASSERT_NO_FATAL_FAILURE(StartApplication({}));
-    // The file dialog picks the plan; the list of orders no pair can serve is closed.
+    // The file dialog picks the plan; the list of orders no pair can serve is taken note of.
     const QString plan = QString::fromStdString(program.File("Monaco.opt"));
     AnswerModal([plan](QWidget* modal) {
         if (auto* files = qobject_cast<QFileDialog*>(modal)) {
             files->selectFile(plan);
             static_cast<QDialog*>(files)->accept();
         } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-            dialog->reject();
+            dialog->accept();
         }
         return false;
     });
