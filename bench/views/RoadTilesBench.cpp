@@ -56,13 +56,13 @@ void PaintRoadMap(MapWidget& map, QImage& target)
     map.PaintBackground(painter, map.rect());
 }
 
-// Paints until every visible tile is drawn.
+// Paints until every visible tile is drawn (a paint queues the tiles it misses).
 void PaintUntilDrawn(MapWidget& map, QImage& target)
 {
     do {
         PaintRoadMap(map, target);
         QApplication::processEvents(QEventLoop::AllEvents, 5);
-    } while (map.Tiles()->PendingDownloads() > 0 || !map.Tiles()->Roads());
+    } while (map.Tiles()->PendingDownloads() > 0);
     PaintRoadMap(map, target);
 }
 
