@@ -81,6 +81,15 @@ void CRoutingWindows::RoadEditorTimerStep()
         return;
     Ways();
     m_roadEditor->PollSelection();
+    ShowRoadClosures();
+}
+
+void CRoutingWindows::ShowRoadClosures()
+{
+    CRoadEditorDb& db = m_doc.RoutingClient().RoadEditorDb();
+    TWayClosures closures;
+    if (m_map && db.IsOpen() && db.ReadClosures(CRoadEditor::kFirstKind, closures))
+        m_map->SetRoadClosures(std::move(closures));
 }
 
 void CRoutingWindows::SetMap(CMapGuideView* map)

@@ -39,8 +39,10 @@ class CRoutingWindows
     // The road editor, made hidden on first use; its poll timer runs through the document's.
     CDlgRoadEditor& RoadEditor();
     void HideRoadEditor();
-    // Timer 135: the road editor reads the map's selection.
+    // Timer 135: the road editor reads the map's selection, and the map shows the closures.
     void RoadEditorTimerStep();
+    // The road editor database's closures drawn on the map.
+    void ShowRoadClosures();
 
     // The map view the route is drawn on and the road editor's selection comes from; null
     // leaves both without a map.

@@ -322,7 +322,12 @@ void TRoutingConfiguration::Read()
     const std::string methode =
         trv::ToUpper(trv::GetProfileString("Connection", "Methode", "M", file));
     method = !methode.empty() && methode[0] == 'M' ? 1 : 0;
-    nodeGraphPath =
-        trv::GetProfileString("Configuration", "NodeGraphPath",
-                              trv::JoinPath(trv::GetProgramFolder(), "grafo.grf"), file);
+    nodeGraphPath = ConfiguredRoadDataFolder(file);
+}
+
+std::string ConfiguredRoadDataFolder(const std::string& configurationFile)
+{
+    return trv::GetProfileString("Configuration", "NodeGraphPath",
+                                 trv::JoinPath(trv::GetProgramFolder(), "grafo.grf"),
+                                 configurationFile);
 }

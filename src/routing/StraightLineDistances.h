@@ -60,6 +60,10 @@ int CheckNodesStraightLine(const CSchNodesList& nodes, CCheckedNodesList& checke
 void CopyNodesToChecked(const CSchNodesList& nodes, CCheckedNodesList& checked);
 
 // The document's routing connection settings, from "Config.ini".
+// The road data folder the configuration file names ("NodeGraphPath" of [Configuration]; the
+// program folder's grafo.grf by default).
+std::string ConfiguredRoadDataFolder(const std::string& configurationFile);
+
 struct TRoutingConfiguration
 {
     int reserved = 0;

@@ -337,14 +337,20 @@ void CWayIndex::Assign(std::vector<TWayEntry> ways)
 
 bool CWayIndex::Describe(int first, int second, bool& firstClosed, bool& secondClosed)
 {
-    const auto found =
-        std::lower_bound(m_ways.begin(), m_ways.end(), static_cast<long long>(first),
-                         [](const TWayEntry& way, long long id) { return way.id < id; });
-    if (second != 0 || found == m_ways.end() || found->id != first)
+    const TWayEntry* found = Find(first);
+    if (second != 0 || found == nullptr)
         return false;
     firstClosed = !found->firstOpen;
     secondClosed = !found->secondOpen;
     return true;
+}
+
+const TWayEntry* CWayIndex::Find(long long id) const
+{
+    const auto way = std::lower_bound(
+        m_ways.begin(), m_ways.end(), id,
+        [](const TWayEntry& entry, long long wanted) { return entry.id < wanted; });
+    return way != m_ways.end() && way->id == id ? &*way : nullptr;
 }
 
 long long CWayIndex::Nearest(double longitude, double latitude, double maxMetres) const

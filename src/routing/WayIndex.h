@@ -55,6 +55,8 @@ class CWayIndex : public SegmentDirections
     bool Describe(int first, int second, bool& firstClosed, bool& secondClosed) override;
     // The way passing nearest the point (degrees) within `maxMetres`; 0 when none.
     long long Nearest(double longitude, double latitude, double maxMetres) const;
+    // The way of that id; null when the index has none.
+    const TWayEntry* Find(long long id) const;
 
   private:
     std::vector<TWayEntry> m_ways; // sorted by id

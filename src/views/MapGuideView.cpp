@@ -447,6 +447,7 @@ void CMapGuideView::DrawOnMap(QPainter& painter)
     SetDrawing(true);
     trv::map::TMapBox shapeBox;
     DrawShapes(painter, shapeBox);
+    DrawRoadEditorWays(painter);
 
     const int mode = ViewMode();
     const bool planMode =
@@ -923,6 +924,44 @@ void CMapGuideView::SelectRoadAt(const QPoint& at)
     const trv::map::CMapViewport& viewport = m_map->Viewport();
     m_map->HighlightPoint({static_cast<int>(viewport.PixelToMapX(at.x())),
                            static_cast<int>(viewport.PixelToMapY(at.y()))});
+}
+
+void CMapGuideView::SetRoadClosures(TWayClosures closures)
+{
+    if (closures == m_roadClosures)
+        return;
+    m_roadClosures = std::move(closures);
+    if (m_map != nullptr)
+        m_map->update();
+}
+
+void CMapGuideView::DrawRoadEditorWays(QPainter& painter)
+{
+    if (m_ways == nullptr || (m_roadClosures.empty() && m_selectedWay == 0))
+        return;
+    const trv::map::CMapViewport& viewport = m_map->Viewport();
+    const auto drawWay = [&](long long id, const QPen& pen) {
+        const TWayEntry* way = m_ways->Find(id);
+        if (way == nullptr)
+            return;
+        QPolygonF line;
+        for (const auto& [longitude, latitude] : way->points)
+            line << QPointF(viewport.MapToPixelX(trv::map::LongitudeToMapX(longitude)),
+                            viewport.MapToPixelY(trv::map::LatitudeToMapY(latitude)));
+        painter.setPen(pen);
+        painter.drawPolyline(line);
+    };
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_selectedWay != 0)
+        drawWay(m_selectedWay,
+                QPen(QColor(30, 110, 255, 170), 8.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // Closed roads: a dashed dark red over the road, whichever direction is closed.
+    const QPen closed(QColor(170, 0, 0), 4.0, Qt::DashLine, Qt::FlatCap, Qt::RoundJoin);
+    for (const auto& [id, directions] : m_roadClosures)
+        if (directions.first || directions.second)
+            drawWay(id, closed);
+    painter.restore();
 }
 
 bool CMapGuideView::SelectedSegment(int& first, int& second)

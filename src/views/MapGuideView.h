@@ -96,10 +96,16 @@ class CMapGuideView : public CTrevantorView,
     void SetWayIndex(const CWayIndex* ways);
     bool SelectedSegment(int& first, int& second) override;
     void SelectRoadAt(const QPoint& at);
+    // The road editor's closures, drawn on their roads in a style of their own.
+    void SetRoadClosures(TWayClosures closures);
+    const TWayClosures& RoadClosures() const { return m_roadClosures; }
 
   private:
+    void DrawRoadEditorWays(QPainter& painter);
+
     const CWayIndex* m_ways = nullptr;
     long long m_selectedWay = 0;
+    TWayClosures m_roadClosures;
     QMetaObject::Connection m_roadClicks;
 
   public:

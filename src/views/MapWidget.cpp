@@ -36,6 +36,26 @@ double GraticuleStep(double spanDegrees)
     return kSteps.back();
 }
 
+// The scale bar's length: the longest round distance (1, 2 or 5 times a power of ten metres)
+// drawn in at most this many pixels.
+constexpr double kScaleBarMaxPixels = 120.0;
+
+double ScaleBarMetres(double groundMetresPerPixel)
+{
+    const double most = groundMetresPerPixel * kScaleBarMaxPixels;
+    const double power = std::pow(10.0, std::floor(std::log10(most)));
+    for (double factor : {5.0, 2.0, 1.0})
+        if (factor * power <= most)
+            return factor * power;
+    return power;
+}
+
+QString ScaleBarText(double metres)
+{
+    return metres >= 1000.0 ? QStringLiteral("%1 km").arg(metres / 1000.0)
+                            : QStringLiteral("%1 m").arg(metres);
+}
+
 } // namespace
 
 MapWidget::MapWidget(QWidget* parent) : MapWidget(TTileSettings{}, parent) {}
@@ -159,8 +179,10 @@ void MapWidget::PaintBackground(QPainter& painter, const QRect& target)
         PaintViewport(painter, viewport);
     }
     painter.restore();
-    if (m_tiles->Settings().Enabled())
+    if (m_tiles->Settings().Enabled()) {
         PaintAttribution(painter, target);
+        PaintScaleBar(painter, target);
+    }
 }
 
 void MapWidget::PaintViewport(QPainter& painter, const CMapViewport& viewport)
@@ -245,6 +267,34 @@ void MapWidget::PaintAttribution(QPainter& painter, const QRect& target)
     painter.fillRect(box, QColor(255, 255, 255, 190));
     painter.setPen(Qt::black);
     painter.drawText(box, Qt::AlignCenter, text);
+    painter.restore();
+}
+
+void MapWidget::PaintScaleBar(QPainter& painter, const QRect& target)
+{
+    const CMapViewport& viewport = Viewport();
+    const double scale = static_cast<double>(viewport.Width()) / std::max(1, target.width());
+    // Web Mercator stretches distances by 1 / cos(latitude).
+    const double latitude = trv::map::MapYToLatitude(viewport.CentreY()) * M_PI / 180.0;
+    const double groundMetresPerPixel = viewport.MetresPerPixel() * scale * std::cos(latitude);
+    if (!(groundMetresPerPixel > 0.0))
+        return;
+    const double metres = ScaleBarMetres(groundMetresPerPixel);
+    const int length = static_cast<int>(std::lround(metres / groundMetresPerPixel));
+    const QString text = ScaleBarText(metres);
+    painter.save();
+    const QFontMetrics metrics = painter.fontMetrics();
+    const QRect box(target.left() + 6, target.bottom() - metrics.height() - 14,
+                    std::max(length, metrics.horizontalAdvance(text)) + 8, metrics.height() + 10);
+    painter.fillRect(box, QColor(255, 255, 255, 190));
+    const int baseline = box.bottom() - 4;
+    const int left = box.left() + 4;
+    painter.setPen(QPen(Qt::black, 2));
+    painter.drawLine(left, baseline, left + length, baseline);
+    painter.drawLine(left, baseline - 5, left, baseline);
+    painter.drawLine(left + length, baseline - 5, left + length, baseline);
+    painter.drawText(QRect(left, box.top() + 1, box.width() - 8, metrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, text);
     painter.restore();
 }
 

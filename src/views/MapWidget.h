@@ -99,6 +99,8 @@ class MapWidget : public QWidget
     bool PaintTiles(QPainter& painter, const trv::map::CMapViewport& viewport);
     void PaintGraticule(QPainter& painter, const trv::map::CMapViewport& viewport);
     void PaintAttribution(QPainter& painter, const QRect& target);
+    // A bar of a round distance in the lower left corner.
+    void PaintScaleBar(QPainter& painter, const QRect& target);
     void PaintMarks(QPainter& painter);
 
     trv::map::CMapViewport& SizedViewport();

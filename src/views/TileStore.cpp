@@ -4,6 +4,8 @@
 #include "KLV/WinHttpClient.h"
 #include "platform/Profile.h"
 #include "platform/XdgFolders.h"
+#include "routing/StraightLineDistances.h"
+#include "views/RoadTiles.h"
 
 #include <QFile>
 #include <QMetaObject>
@@ -31,6 +33,11 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
+// Road data prepared from an OpenStreetMap extract carry its licence's attribution.
+constexpr const char* kRoadDataAttribution = "\u00a9 OpenStreetMap contributors";
+// Changed whenever the roads are drawn differently, so older drawn tiles are not shown.
+constexpr const char* kRoadStyleVersion = "roads-1";
+
 // A stable name for a server template (the FNV-1a hash), so two servers never share tiles.
 std::string TemplateFolderName(const std::string& server)
 {
@@ -42,6 +49,36 @@ std::string TemplateFolderName(const std::string& server)
     char name[17];
     std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
     return name;
+}
+
+// Road data whose files are there to draw from.
+bool HasRoadData(const std::string& folder)
+{
+    std::error_code ignored;
+    return !folder.empty() && std::filesystem::is_regular_file(folder + "/segments.mem", ignored);
+}
+
+// Drawn tiles belong to one preparation of the road data: a new one draws them anew.
+std::string RoadDataIdentity(const std::string& folder)
+{
+    std::error_code ignored;
+    const std::filesystem::path segments = folder + "/segments.mem";
+    const auto size = std::filesystem::file_size(segments, ignored);
+    const auto time =
+        std::filesystem::last_write_time(segments, ignored).time_since_epoch().count();
+    return std::filesystem::weakly_canonical(folder, ignored).string() + "|" +
+           std::to_string(size) + "|" + std::to_string(time) + "|" + kRoadStyleVersion;
+}
+
+// Written aside and renamed, so a reader never sees half a tile.
+template <typename Write>
+void WriteTileFile(const std::string& path, std::uint64_t key, Write&& write)
+{
+    std::error_code failure;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), failure);
+    const std::string partial = path + ".part" + std::to_string(key % 9973);
+    write(partial);
+    std::filesystem::rename(partial, path, failure);
 }
 
 std::string TilePath(const std::string& folder, int z, int x, int y, const char* extension)
@@ -84,6 +121,25 @@ TTileSettings TTileSettings::Read(const std::string& configurationFile)
     if (!settings.server.empty())
         settings.cacheFolder = trv::GetXdgUserFolder("XDG_CACHE_HOME", ".cache") +
                                "/Trevantor/tiles/" + TemplateFolderName(settings.server);
+    if (settings.server.empty() && settings.folder.empty()) {
+        const std::string roads = ConfiguredRoadDataFolder(configurationFile);
+        if (HasRoadData(roads)) {
+            const std::string attribution = settings.attribution;
+            settings = FromRoadData(roads);
+            if (!attribution.empty())
+                settings.attribution = attribution;
+        }
+    }
+    return settings;
+}
+
+TTileSettings TTileSettings::FromRoadData(const std::string& folder)
+{
+    TTileSettings settings;
+    settings.roadData = folder;
+    settings.attribution = kRoadDataAttribution;
+    settings.cacheFolder = trv::GetXdgUserFolder("XDG_CACHE_HOME", ".cache") + "/Trevantor/roads/" +
+                           TemplateFolderName(RoadDataIdentity(folder));
     return settings;
 }
 
@@ -92,7 +148,7 @@ TTileSettings TTileSettings::Read(const std::string& configurationFile)
 CTileStore::CTileStore(TTileSettings settings, QObject* parent)
     : QObject(parent), m_settings(std::move(settings)), m_downloads(std::make_shared<TDownloads>())
 {
-    if (m_settings.server.empty())
+    if (!m_settings.Produced())
         return;
     m_downloads->receiver = this;
     m_downloads->running = kDownloadWorkers;
@@ -146,13 +202,13 @@ const QImage* CTileStore::Tile(int z, int x, int y)
         if (image.isNull())
             image = LoadTile(TilePath(m_settings.folder, z, x, y, ".jpg"));
     }
-    if (image.isNull() && !m_settings.server.empty())
+    if (image.isNull() && !m_settings.cacheFolder.empty())
         image = LoadTile(m_settings.CacheFile(z, x, y));
     if (!image.isNull()) {
         Remember(key, std::move(image));
         return &m_held.find(key)->second.image;
     }
-    if (m_settings.server.empty()) {
+    if (!m_settings.Produced()) {
         m_absent.insert(key);
         return nullptr;
     }
@@ -209,32 +265,8 @@ void CTileStore::RunWorker(std::shared_ptr<TDownloads> downloads, TTileSettings 
             request = downloads->queue.front();
             downloads->queue.pop_front();
         }
-        const std::string url = settings.TileUrl(request.z, request.x, request.y);
-        WinHttpClient client(url);
-        client.m_strUserAgent = "Trevantor";
-        std::string error;
-        QImage image;
-        if (client.SendHttpRequest(error, "GET") && client.m_nStatusCode == 200) {
-            image = QImage::fromData(reinterpret_cast<const uchar*>(client.m_pResponseBytes.data()),
-                                     static_cast<int>(client.m_pResponseBytes.size()));
-        }
-        if (image.isNull()) {
-            TRV_TRACE(2, "CTileStore::RunWorker", "Tile %s not received (%ld) %s", url.c_str(),
-                      client.m_nStatusCode, error.c_str());
-        } else {
-            // Written aside and renamed, so a reader never sees half a tile.
-            const std::string path = settings.CacheFile(request.z, request.x, request.y);
-            std::error_code failure;
-            std::filesystem::create_directories(std::filesystem::path(path).parent_path(), failure);
-            const std::string partial = path + ".part" + std::to_string(request.key % 9973);
-            {
-                std::ofstream file(partial, std::ios::binary);
-                file.write(client.m_pResponseBytes.data(),
-                           static_cast<std::streamsize>(client.m_pResponseBytes.size()));
-            }
-            std::filesystem::rename(partial, path, failure);
-            image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        }
+        QImage image = settings.server.empty() ? Draw(*downloads, settings, request)
+                                               : Download(settings, request);
         // Posted under the lock: the store cannot go between the check and the post, and Qt
         // drops what was posted to it once it is gone.
         std::lock_guard lock(downloads->mutex);
@@ -248,6 +280,65 @@ void CTileStore::RunWorker(std::shared_ptr<TDownloads> downloads, TTileSettings 
                 Qt::QueuedConnection);
         }
     }
+}
+
+QImage CTileStore::Download(const TTileSettings& settings, const TRequest& request)
+{
+    const std::string url = settings.TileUrl(request.z, request.x, request.y);
+    WinHttpClient client(url);
+    client.m_strUserAgent = "Trevantor";
+    std::string error;
+    QImage image;
+    if (client.SendHttpRequest(error, "GET") && client.m_nStatusCode == 200) {
+        image = QImage::fromData(reinterpret_cast<const uchar*>(client.m_pResponseBytes.data()),
+                                 static_cast<int>(client.m_pResponseBytes.size()));
+    }
+    if (image.isNull()) {
+        TRV_TRACE(2, "CTileStore::Download", "Tile %s not received (%ld) %s", url.c_str(),
+                  client.m_nStatusCode, error.c_str());
+        return image;
+    }
+    WriteTileFile(settings.CacheFile(request.z, request.x, request.y), request.key,
+                  [&](const std::string& partial) {
+                      std::ofstream file(partial, std::ios::binary);
+                      file.write(client.m_pResponseBytes.data(),
+                                 static_cast<std::streamsize>(client.m_pResponseBytes.size()));
+                  });
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage CTileStore::Draw(TDownloads& downloads, const TTileSettings& settings,
+                        const TRequest& request)
+{
+    std::call_once(downloads.roadsRead, [&] {
+        CRoadMap roads;
+        std::string error;
+        if (!roads.Load(settings.roadData, error)) {
+            TRV_TRACE(0, "CTileStore::Draw", "The map shows no roads: %s", error.c_str());
+            return;
+        }
+        auto renderer = std::make_shared<const CRoadTileRenderer>(roads);
+        std::lock_guard lock(downloads.mutex);
+        downloads.roads = std::move(renderer);
+    });
+    std::shared_ptr<const CRoadTileRenderer> roads;
+    {
+        std::lock_guard lock(downloads.mutex);
+        roads = downloads.roads;
+    }
+    if (!roads)
+        return QImage();
+    QImage image = roads->Render(request.z, request.x, request.y);
+    WriteTileFile(
+        settings.CacheFile(request.z, request.x, request.y), request.key,
+        [&](const std::string& partial) { image.save(QString::fromStdString(partial), "PNG"); });
+    return image;
+}
+
+std::shared_ptr<const CRoadTileRenderer> CTileStore::Roads() const
+{
+    std::lock_guard lock(m_downloads->mutex);
+    return m_downloads->roads;
 }
 
 void CTileStore::Arrived(std::uint64_t key, int z, int x, int y, QImage image)

@@ -96,6 +96,37 @@ class BatchCompanyTest : public ::testing::Test
         program.Write(alias + "/Fleet.veh", FirstLines(sample / "Fleet.veh", vehicles));
     }
 
+    // The company `alias` made again by the sample generator on Monaco's places: its first order
+    // lines and vehicles, as WriteCompany cuts the sample.
+    void WriteMonacoCompany(const std::string& alias, int orderLines, int vehicles) const
+    {
+        const std::filesystem::path generated = program.Path() / "generated";
+        const std::string command = "/usr/bin/python3 '" +
+                                    (Repository() / "tools" / "make-sample-company.py").string() +
+                                    "' --region monaco '" + generated.string() + "' > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::filesystem::path demo = generated / "Demo";
+        for (const char* file : {"Warehouses.wrh", "Warehouses.prd-wrh", "CustomerDaysOff.csv",
+                                 "Configuration/Gazetteer.csv"})
+            std::filesystem::copy_file(demo / file, program.Path() / alias / file,
+                                       std::filesystem::copy_options::overwrite_existing);
+        program.Write(alias + "/Orders.ord", FirstLines(demo / "Orders.ord", orderLines));
+        program.Write(alias + "/Fleet.veh", FirstLines(demo / "Fleet.veh", vehicles));
+        std::filesystem::remove_all(generated);
+    }
+
+    // Roads asked for, on `folder`, with the matrix workers beside the program.
+    void AskForRoads(const std::string& folder) const
+    {
+        SetKey("Config.ini", "DISTANCE", "Euclidean", "NO");
+        SetKey("Config.ini", "Configuration", "NodeGraphPath", folder);
+        SetKey("Config.ini", "Enviroment options", "NumProcsMatrix", "2");
+        std::filesystem::copy_file(std::filesystem::path(trv::test::ProgramDir()) /
+                                       "trevantor-matrix-worker",
+                                   program.Path() / "trevantor-matrix-worker",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
     static std::string FirstLines(const std::filesystem::path& file, int count)
     {
         std::ifstream in(file, std::ios::binary);

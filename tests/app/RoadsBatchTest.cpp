@@ -66,34 +66,7 @@ class RoadsBatchTest : public BatchCompanyTest
         return roads;
     }
 
-    // The company "ACME" made again by the sample generator on Monaco's places: its first order
-    // lines and vehicles, as the fixture cuts the sample.
-    void WriteMonacoCompany() const
-    {
-        const fs::path generated = program.Path() / "generated";
-        const std::string command = "/usr/bin/python3 '" +
-                                    (Repository() / "tools" / "make-sample-company.py").string() +
-                                    "' --region monaco '" + generated.string() + "' > /dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        const fs::path demo = generated / "Demo";
-        for (const char* file : {"Warehouses.wrh", "Warehouses.prd-wrh", "CustomerDaysOff.csv",
-                                 "Configuration/Gazetteer.csv"})
-            fs::copy_file(demo / file, program.Path() / "ACME" / file,
-                          fs::copy_options::overwrite_existing);
-        program.Write("ACME/Orders.ord", FirstLines(demo / "Orders.ord", 12));
-        program.Write("ACME/Fleet.veh", FirstLines(demo / "Fleet.veh", 3));
-        fs::remove_all(generated);
-    }
-
-    // Roads asked for, on `folder`, with the matrix workers beside the program.
-    void AskForRoads(const std::string& folder) const
-    {
-        SetKey("Config.ini", "DISTANCE", "Euclidean", "NO");
-        SetKey("Config.ini", "Configuration", "NodeGraphPath", folder);
-        SetKey("Config.ini", "Enviroment options", "NumProcsMatrix", "2");
-        fs::copy_file(fs::path(trv::test::ProgramDir()) / kMatrixWorkerProgram,
-                      program.Path() / kMatrixWorkerProgram, fs::copy_options::overwrite_existing);
-    }
+    void WriteMonacoCompany() const { BatchCompanyTest::WriteMonacoCompany("ACME", 12, 3); }
 
     static std::string DistancesLine(const std::string& printed)
     {

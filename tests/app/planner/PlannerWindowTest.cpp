@@ -5,6 +5,7 @@
 // title; Save As and a start on the saved copy show the same totals.
 
 #include "BatchCompany.h"
+#include "EvalRoads.h"
 #include "KLV/AdoDB.h"
 #include "KLV/AppGlobals.h"
 #include "KLV/SqlDialect.h"
@@ -24,6 +25,7 @@
 #include "views/DlgInfo.h"
 #include "views/MapGuideView.h"
 #include "views/MapWidget.h"
+#include "views/RoadTiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -41,6 +43,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <numeric>
@@ -102,6 +105,8 @@ class PlannerWindowTest : public BatchCompanyTest
 {
   protected:
     PlannerWindowTest() { WriteSampleCompany(); }
+    // Prepared before the fixture hides the tools from the program's PATH.
+    static void SetUpTestSuite() { trv::test::EvalRoads::Folder(); }
 
     // The sample planned by the program itself, headless and bounded by generations, so its
     // plan is the same on every run.
@@ -345,5 +350,60 @@ TEST_F(PlannerWindowTest, AReportCommandShowsTheDefinitionsRowsInTheViewer)
     modalAnswer.stop();
     EXPECT_EQ(title, Translate("Historicals: ") + "Deliveries");
     EXPECT_EQ(rows, (std::vector<std::string>{"Bakery Sol", "Farm Norte"}));
+    CloseApplication();
+}
+
+// The sample company on Monaco's places, planned on Monaco's roads: with no tile source
+// configured, the map draws the roads of the program's road data under the plan.
+TEST_F(PlannerWindowTest, APlanOnRoadsShowsTheRoadsUnderIt)
+{
+    TRV_REQUIRE_SCREENSHOT_DISPLAY();
+    TRV_REQUIRE_EVAL_ROADS();
+    // The map reads the road data through the road-network tools, and draws into its cache.
+    trv::test::EnvironmentOverride path("PATH", "/usr/bin:/bin");
+    trv::test::EnvironmentOverride cache("XDG_CACHE_HOME", program.File("desktop/cache"));
+    WriteMonacoCompany("Demo", 40, 4);
+    AskForRoads(trv::test::EvalRoads::Folder());
+    ASSERT_EQ(RunSamplePlan(5, "Monaco.opt", printed), 0) << printed;
+    const std::string km = PrintedFigure(printed, "Total km");
+
+    ASSERT_NO_FATAL_FAILURE(StartApplication({}));
+    // The file dialog picks the plan; the list of orders no pair can serve is taken note of.
+    const QString plan = QString::fromStdString(program.File("Monaco.opt"));
+    AnswerModal([plan](QWidget* modal) {
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            files->selectFile(plan);
+            static_cast<QDialog*>(files)->accept();
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->accept();
+        }
+        return false;
+    });
+    frame->PostCommand(kOpenCommand);
+    ASSERT_TRUE(WaitForTotals(km)) << frame->StatusPane(1)->text().toStdString() << " for " << km;
+    modalAnswer.stop();
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    CMapGuideView* view = frame->MapView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->PlanRenderList().Box().located; }, 10000));
+    MapWidget* map = view->Map();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return map->Tiles()->Roads() && map->Tiles()->PendingDownloads() == 0; }, 60000));
+
+    // The tile under the plan's centre holds roads of the road data at the map's zoom.
+    const trv::map::CMapViewport& viewport = map->Viewport();
+    const int z = viewport.TileZoom();
+    const double tile = 2.0 * trv::map::kWorldHalfMetres / (1 << z);
+    const int column =
+        static_cast<int>(std::floor((viewport.CentreX() + trv::map::kWorldHalfMetres) / tile));
+    const int row =
+        static_cast<int>(std::floor((trv::map::kWorldHalfMetres - viewport.CentreY()) / tile));
+    EXPECT_GT(map->Tiles()->Roads()->SegmentsIn(z, column, row).size(), 20u) << "zoom " << z;
+    EXPECT_EQ(map->Tiles()->Settings().attribution, "\u00a9 OpenStreetMap contributors");
+
+    QTest::qWait(200);
+    trv::test::ExpectMatchesReference(trv::test::CaptureWindow(*frame),
+                                      "app/planner_monaco_roads.png");
     CloseApplication();
 }

@@ -210,6 +210,10 @@ TEST_F(RoutingWindowsTest, TheWayIndexIsReadAgainAfterTheRoadDataWerePreparedAga
     ASSERT_TRUE(Checked(CDlgRoadEditor::kSecondOpenId));
     qobject_cast<QCheckBox*>(Editor().GetDlgItem(CDlgRoadEditor::kSecondOpenId))->setChecked(false);
     Editor().CortarCarretera();
+    // The map shows the closure on its road at the editor's next tick.
+    frame->RoutingWindows().RoadEditorTimerStep();
+    ASSERT_EQ(map->RoadClosures().count(kOneWayStreet), 1u);
+    EXPECT_EQ(map->RoadClosures().at(kOneWayStreet), std::make_pair(false, true));
     ASSERT_EQ(RouteThrough(kWest, kEast), 1);
     EXPECT_EQ(document.RoutingClient().RoadDataPreparations(), 1);
     EXPECT_EQ(&frame->RoutingWindows().Ways(), &ways);
