@@ -6,12 +6,10 @@
 #include "document/TimerService.h"
 #include "document/TrevantorDoc.h"
 #include "params/Parameters.h"
-#include "routing/RoutingContext.h"
 #include "routing/RoutingMapAndGuideClient.h"
 
 #include <QCoreApplication>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -27,12 +25,7 @@ std::string DistancesUsed(CTrevantorDoc& document, bool& unasked)
     if (UserParameters().EuclideanInEffect == 1)
         return "straight lines (the planner asked for them: \"Euclidean\" is on)";
     const CRoutingMapAndGuide& routing = document.RoutingClient();
-    const auto& matrices = RoutingContext().matrices;
-    const bool straight =
-        !routing.IsReady() || std::any_of(matrices.begin(), matrices.end(), [](const auto& matrix) {
-            return matrix && matrix->GetStraightLineFlag() != 0;
-        });
-    if (!straight)
+    if (PlanDistancesOnRoads(routing))
         return "roads (" + routing.RoadFolder() + ")";
     unasked = true;
     std::string reason = routing.StraightLinesReason();

@@ -8,11 +8,13 @@
 #include "model/TruckTrips.h"
 #include "params/Parameters.h"
 #include "routing/RoutingContext.h"
+#include "views/RoadLegs.h"
 
 #include <QColor>
 #include <QFontMetrics>
 #include <QLineF>
 #include <QPainter>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -321,6 +323,12 @@ bool Intersects(const TMapRect& visible, const TMapPoint& a, const TMapPoint& b)
            std::max(a.y, b.y) >= visible.bottom && std::min(a.y, b.y) <= visible.top;
 }
 
+bool Overlaps(const TMapRect& visible, const TMapRect& box)
+{
+    return box.right >= visible.left && box.left <= visible.right && box.top >= visible.bottom &&
+           box.bottom <= visible.top;
+}
+
 // The plain dot's colour by stop type; false for types without one.
 bool PlainColor(const TPlanStop& stop, ColorRef& color)
 {
@@ -389,32 +397,58 @@ void CPlanPainter::Paint(QPainter& painter, const CPlanRenderList& list, const T
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
 
-    // Segments: runs of one colour and style drawn at once, the black underline first.
+    // Segments: runs of one colour and style drawn at once, the black underline first. A leg
+    // along the roads takes its segment's place in the run as a polyline.
     const int width = paper ? lineWidth : 2;
+    const CRoadLegs* roads = m_roadLegs != nullptr && m_roadLegs->Shown() && m_roadLegs->Known() > 0
+                                 ? m_roadLegs
+                                 : nullptr;
     std::vector<QLineF> run;
     run.reserve(256);
+    QPolygonF roadPoints;        // the run's legs along the roads, one after another
+    std::vector<int> roadStarts; // where each of them starts in roadPoints
+    const auto drawRun = [&] {
+        if (!run.empty())
+            painter.drawLines(run.data(), static_cast<int>(run.size()));
+        for (std::size_t leg = 0; leg < roadStarts.size(); ++leg) {
+            const int end = leg + 1 < roadStarts.size() ? roadStarts[leg + 1]
+                                                        : static_cast<int>(roadPoints.size());
+            painter.drawPolyline(roadPoints.constData() + roadStarts[leg], end - roadStarts[leg]);
+        }
+    };
     const auto flush = [&](ColorRef color, bool thin) {
-        if (run.empty())
+        if (run.empty() && roadStarts.empty())
             return;
         const bool thinOnScreen = thin && !paper;
         const int under = paper ? lineWidth * 2 : (thin ? 2 : 4);
         painter.setPen(QPen(Qt::black, under, Qt::SolidLine, Qt::FlatCap));
-        painter.drawLines(run.data(), static_cast<int>(run.size()));
+        drawRun();
         painter.setPen(QPen(ToPlanColour(thinOnScreen ? kThinGrey : color),
                             thinOnScreen ? 1 : width, Qt::SolidLine, Qt::FlatCap));
-        painter.drawLines(run.data(), static_cast<int>(run.size()));
+        drawRun();
         run.clear();
+        roadPoints.clear();
+        roadStarts.clear();
     };
     ColorRef runColor = 0;
     bool runThin = false;
     for (const TPlanSegment& segment : list.segments) {
-        if (!Intersects(visible, segment.from, segment.to))
+        const TRoadLeg* road = roads != nullptr ? roads->Find(segment.from, segment.to) : nullptr;
+        if (road != nullptr ? !Overlaps(visible, road->box)
+                            : !Intersects(visible, segment.from, segment.to))
             continue;
-        if (!run.empty() && (segment.color != runColor || segment.thin != runThin))
+        if ((!run.empty() || !roadStarts.empty()) &&
+            (segment.color != runColor || segment.thin != runThin))
             flush(runColor, runThin);
         runColor = segment.color;
         runThin = segment.thin;
-        run.emplace_back(toTarget(segment.from), toTarget(segment.to));
+        if (road == nullptr) {
+            run.emplace_back(toTarget(segment.from), toTarget(segment.to));
+            continue;
+        }
+        roadStarts.push_back(static_cast<int>(roadPoints.size()));
+        for (const TMapPoint& point : road->points)
+            roadPoints.append(toTarget(point));
     }
     flush(runColor, runThin);
 
