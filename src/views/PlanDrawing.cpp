@@ -14,7 +14,6 @@
 #include <QFontMetrics>
 #include <QLineF>
 #include <QPainter>
-#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -398,37 +397,36 @@ void CPlanPainter::Paint(QPainter& painter, const CPlanRenderList& list, const T
     painter.setRenderHint(QPainter::Antialiasing, false);
 
     // Segments: runs of one colour and style drawn at once, the black underline first. A leg
-    // along the roads takes its segment's place in the run as a polyline.
+    // along the roads takes its segment's place in the run as the lines of its points, their
+    // square caps closing the bends.
     const int width = paper ? lineWidth : 2;
     const CRoadLegs* roads = m_roadLegs != nullptr && m_roadLegs->Shown() && m_roadLegs->Known() > 0
                                  ? m_roadLegs
                                  : nullptr;
     std::vector<QLineF> run;
     run.reserve(256);
-    QPolygonF roadPoints;        // the run's legs along the roads, one after another
-    std::vector<int> roadStarts; // where each of them starts in roadPoints
-    const auto drawRun = [&] {
-        if (!run.empty())
+    std::vector<QLineF> roadRun;
+    const auto drawRun = [&](QPen pen) {
+        if (!run.empty()) {
+            painter.setPen(pen);
             painter.drawLines(run.data(), static_cast<int>(run.size()));
-        for (std::size_t leg = 0; leg < roadStarts.size(); ++leg) {
-            const int end = leg + 1 < roadStarts.size() ? roadStarts[leg + 1]
-                                                        : static_cast<int>(roadPoints.size());
-            painter.drawPolyline(roadPoints.constData() + roadStarts[leg], end - roadStarts[leg]);
+        }
+        if (!roadRun.empty()) {
+            pen.setCapStyle(Qt::SquareCap);
+            painter.setPen(pen);
+            painter.drawLines(roadRun.data(), static_cast<int>(roadRun.size()));
         }
     };
     const auto flush = [&](ColorRef color, bool thin) {
-        if (run.empty() && roadStarts.empty())
+        if (run.empty() && roadRun.empty())
             return;
         const bool thinOnScreen = thin && !paper;
         const int under = paper ? lineWidth * 2 : (thin ? 2 : 4);
-        painter.setPen(QPen(Qt::black, under, Qt::SolidLine, Qt::FlatCap));
-        drawRun();
-        painter.setPen(QPen(ToPlanColour(thinOnScreen ? kThinGrey : color),
-                            thinOnScreen ? 1 : width, Qt::SolidLine, Qt::FlatCap));
-        drawRun();
+        drawRun(QPen(Qt::black, under, Qt::SolidLine, Qt::FlatCap));
+        drawRun(QPen(ToPlanColour(thinOnScreen ? kThinGrey : color), thinOnScreen ? 1 : width,
+                     Qt::SolidLine, Qt::FlatCap));
         run.clear();
-        roadPoints.clear();
-        roadStarts.clear();
+        roadRun.clear();
     };
     ColorRef runColor = 0;
     bool runThin = false;
@@ -437,7 +435,7 @@ void CPlanPainter::Paint(QPainter& painter, const CPlanRenderList& list, const T
         if (road != nullptr ? !Overlaps(visible, road->box)
                             : !Intersects(visible, segment.from, segment.to))
             continue;
-        if ((!run.empty() || !roadStarts.empty()) &&
+        if ((!run.empty() || !roadRun.empty()) &&
             (segment.color != runColor || segment.thin != runThin))
             flush(runColor, runThin);
         runColor = segment.color;
@@ -446,9 +444,16 @@ void CPlanPainter::Paint(QPainter& painter, const CPlanRenderList& list, const T
             run.emplace_back(toTarget(segment.from), toTarget(segment.to));
             continue;
         }
-        roadStarts.push_back(static_cast<int>(roadPoints.size()));
-        for (const TMapPoint& point : road->points)
-            roadPoints.append(toTarget(point));
+        // Points within a pixel of the last one drawn add nothing but strokes.
+        QPointF previous = toTarget(road->points.front());
+        const std::size_t last = road->points.size() - 1;
+        for (std::size_t index = 1; index <= last; ++index) {
+            const QPointF next = toTarget(road->points[index]);
+            if (index < last && (next - previous).manhattanLength() < 1.0)
+                continue;
+            roadRun.emplace_back(previous, next);
+            previous = next;
+        }
     }
     flush(runColor, runThin);
 
