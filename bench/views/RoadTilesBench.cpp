@@ -3,7 +3,7 @@
 // once they are drawn.
 
 #include "../support/BenchApplication.h"
-#include "routing/RoadData.h"
+#include "MonacoRoads.h"
 #include "views/MapWidget.h"
 
 #include <benchmark/benchmark.h>
@@ -23,20 +23,7 @@ namespace {
 constexpr int kRoadMapWidth = 1920;
 constexpr int kRoadMapHeight = 1080;
 
-// Road data prepared once per process from the extract; empty without it.
-const std::string& MonacoRoads()
-{
-    static const std::string folder = [] {
-        const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                           ("trv-bench-road-tiles-" + std::to_string(::getpid()));
-        std::string error;
-        if (!PrepareRoadData(std::string(TRV_EVAL_DIR) + "/osm/monaco.osm.pbf", path.string(), true,
-                             error))
-            return std::string();
-        return path.string();
-    }();
-    return folder;
-}
+using trv::bench::MonacoRoads;
 
 std::unique_ptr<MapWidget> MonacoMap(int zoom, const std::string& cache)
 {

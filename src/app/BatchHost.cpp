@@ -7,12 +7,10 @@
 #include "document/TimerService.h"
 #include "document/TrevantorDoc.h"
 #include "params/Parameters.h"
-#include "routing/RoutingContext.h"
 #include "routing/RoutingMapAndGuideClient.h"
 
 #include <QCoreApplication>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 

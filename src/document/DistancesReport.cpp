@@ -10,6 +10,7 @@
 #include "platform/Text.h"
 #include "routing/RoutingContext.h"
 #include "routing/RoutingMapAndGuideClient.h"
+#include "routing/RoutingMapAndGuideClient.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -58,14 +59,6 @@ std::string PlaceLine(const std::string& code, int node, const CNode* place)
     return line;
 }
 
-bool AnyStraightMatrix()
-{
-    const auto& matrices = RoutingContext().matrices;
-    return std::any_of(matrices.begin(), matrices.end(), [](const auto& matrix) {
-        return matrix && matrix->GetStraightLineFlag() != 0;
-    });
-}
-
 } // namespace
 
 std::string TDistancesReport::Text() const
@@ -94,7 +87,7 @@ TDistancesReport ReportDistances(CTrevantorDoc& document)
         report.reason = "the planner asked for them: \"Euclidean\" is on";
         return report;
     }
-    if (!routing.IsReady() || AnyStraightMatrix()) {
+    if (!PlanDistancesOnRoads(routing)) {
         report.allStraight = true;
         report.reason = routing.StraightLinesReason();
         if (report.reason.empty())

@@ -115,6 +115,15 @@ class RoutingEngine
     // Route through the stations, waited for.
     virtual bool CalculateSync(const std::vector<TRoutingPoint>& stations, double& metres,
                                double& units, std::string& error) = 0;
+    // The points of the road through the stations, waited for; callable from any thread. False
+    // without a route, `stopped` when a cancel or a reload of the road data cut it short.
+    virtual bool CalculatePoints(const std::vector<TRoutingPoint>& /*stations*/,
+                                 std::vector<TRoutingPoint>& points, bool& stopped)
+    {
+        points.clear();
+        stopped = false;
+        return false;
+    }
 
     // A new route (identifier above 0); its stations; its calculation, reported by the events.
     virtual int NewRoute() = 0;

@@ -15,6 +15,7 @@
 #include "routing/MatrixWorker.h"
 #include "routing/RoadData.h"
 #include "routing/RoadEditor.h"
+#include "routing/RoutingContext.h"
 #include "routing/RoutinoEngine.h"
 #include "routing/SchNodesList.h"
 #include "routing/StraightLineDistances.h"
@@ -512,6 +513,27 @@ void CRoutingMapAndGuide::CalcularTramoDosNodos(const std::vector<TRoutingPoint>
     }
     ReleaseRoute(m_pSingleRoute);
     m_bBusy = 0;
+}
+
+bool CRoutingMapAndGuide::RoadPoints(const TRoutingPoint& from, const TRoutingPoint& to,
+                                     std::vector<TRoutingPoint>& points, bool& stopped)
+{
+    points.clear();
+    stopped = false;
+    // The engine is made before the provider says it is ready and lives as long as the provider.
+    if (!m_bInitialised || !m_pRouting)
+        return false;
+    return m_pRouting->CalculatePoints({from, to}, points, stopped);
+}
+
+bool PlanDistancesOnRoads(const CRoutingMapAndGuide& routing)
+{
+    if (UserParameters().EuclideanInEffect == 1 || !routing.IsReady())
+        return false;
+    const auto& matrices = RoutingContext().matrices;
+    return std::none_of(matrices.begin(), matrices.end(), [](const auto& matrix) {
+        return matrix && matrix->GetStraightLineFlag() != 0;
+    });
 }
 
 bool CRoutingMapAndGuide::CalculaDistanciaRealParaEuclideas(

@@ -118,6 +118,12 @@ class CRoutingMapAndGuide : public CRouting, private RoutingEngineEvents
     int GetRouteValues(const TItinerary& itinerary, std::vector<TRouteLeg>& trips,
                        std::size_t first) override;
 
+    // The road's points from one place to another, on the engine's thread: callable from any
+    // thread while the provider lives. False without road data or route; `stopped` when a
+    // cancel or a reload of the data cut it short.
+    bool RoadPoints(const TRoutingPoint& from, const TRoutingPoint& to,
+                    std::vector<TRoutingPoint>& points, bool& stopped);
+
     // Whether a located point can be routed: a road near it (mode 0) and a route from it to the
     // road data's anchor (mode 1). Answers are kept per point.
     bool CheckAbnormalNode(double longitude, double latitude, const std::string& key,
@@ -284,3 +290,7 @@ class CRoutingMapAndGuide : public CRouting, private RoutingEngineEvents
     // Point checks already answered, by routing point (x in the high word).
     std::unordered_map<uint64_t, bool> m_CheckedPoints;
 };
+
+// Whether the plan's distances are on roads: road data open, "Euclidean" off and no class matrix
+// filled with straight lines.
+bool PlanDistancesOnRoads(const CRoutingMapAndGuide& routing);

@@ -536,6 +536,24 @@ bool RoutinoEngine::CalculateSync(const std::vector<TRoutingPoint>& stations, do
     return true;
 }
 
+bool RoutinoEngine::CalculatePoints(const std::vector<TRoutingPoint>& stations,
+                                    std::vector<TRoutingPoint>& points, bool& stopped)
+{
+    int code = ROUTINO_ERROR_NONE;
+    std::vector<Point> route;
+    std::string error;
+    RunAndWait([&] { code = Calculate(stations, generation_.load(), false, route, error); });
+    points.clear();
+    // Closed between a preparation and the reopening of its data: worth asking again.
+    stopped = code == ROUTINO_ERROR_PROGRESS_ABORTED || code == ROUTINO_ERROR_NO_DATABASE;
+    if (code != ROUTINO_ERROR_NONE)
+        return false;
+    points.reserve(route.size());
+    for (const Point& point : route)
+        points.push_back(RoutingPointFromDegrees(point.lon, point.lat));
+    return true;
+}
+
 int RoutinoEngine::NewRoute()
 {
     const std::lock_guard<std::mutex> lock(routesLock_);

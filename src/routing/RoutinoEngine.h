@@ -57,6 +57,8 @@ class RoutinoEngine : public RoutingEngine
     bool CheckPoint(const TRoutingPoint& point, int mode) override;
     bool CalculateSync(const std::vector<TRoutingPoint>& stations, double& metres, double& units,
                        std::string& error) override;
+    bool CalculatePoints(const std::vector<TRoutingPoint>& stations,
+                         std::vector<TRoutingPoint>& points, bool& stopped) override;
     int NewRoute() override;
     bool SetStations(int route, const std::vector<TRoutingPoint>& stations) override;
     bool StartRoute(int route) override;

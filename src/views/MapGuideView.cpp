@@ -51,6 +51,8 @@ CMapGuideView::CMapGuideView(CTrevantorDoc* document, CMapViewFrame* frame,
     m_map->setObjectName(kMapControlName);
     m_map->setGeometry(rect());
     m_map->SetOverlay([this](QPainter& painter) { DrawOnMap(painter); });
+    m_planPainter.SetRoadLegs(&m_roadLegs);
+    connect(&m_roadLegs, &trv::map::CRoadLegs::legsArrived, m_map, qOverload<>(&QWidget::update));
     // The rubber band of a zone follows the pointer without a button held.
     m_map->setMouseTracking(true);
 }
@@ -406,6 +408,7 @@ bool CMapGuideView::ReadPlan()
         return false;
     }
     m_plan = std::move(plan);
+    RequestRoadLegs();
     if (mode == kAllResources)
         TRV_TRACE(2, "CTrevantorView::DrawAllTheTrips", "Salgo Dibujando los viajes");
     return true;
@@ -931,8 +934,15 @@ void CMapGuideView::SetRoadClosures(TWayClosures closures)
     if (closures == m_roadClosures)
         return;
     m_roadClosures = std::move(closures);
+    RequestRoadLegs();
     if (m_map != nullptr)
         m_map->update();
+}
+
+void CMapGuideView::RequestRoadLegs()
+{
+    if (Document() != nullptr)
+        trv::map::RequestPlanLegs(m_roadLegs, Document()->RoutingClient(), m_roadClosures, m_plan);
 }
 
 void CMapGuideView::DrawRoadEditorWays(QPainter& painter)

@@ -6,6 +6,7 @@
 #include "routing/WayIndex.h"
 #include "views/MapEvents.h"
 #include "views/PlanDrawing.h"
+#include "views/RoadLegs.h"
 #include "views/TileStore.h"
 #include "views/TrevantorView.h"
 
@@ -83,6 +84,8 @@ class CMapGuideView : public CTrevantorView,
     const trv::map::CPlanRenderList& PlanRenderList() const { return m_plan; }
     // How often the plan has been read under the engine's readers' lock.
     int PlanReads() const { return m_planReads; }
+    // The plan's legs along the roads, when its distances are on them.
+    const trv::map::CRoadLegs& RoadLegs() const { return m_roadLegs; }
 
     // ---- The route dialog's route, in routing coordinates ---------------------------------------
     void DrawRoute(const std::vector<TRoutingPoint>& points) override;
@@ -102,6 +105,8 @@ class CMapGuideView : public CTrevantorView,
 
   private:
     void DrawRoadEditorWays(QPainter& painter);
+    // The legs of the plan read last asked of the roads (hidden on straight lines).
+    void RequestRoadLegs();
 
     const CWayIndex* m_ways = nullptr;
     long long m_selectedWay = 0;
@@ -162,6 +167,7 @@ class CMapGuideView : public CTrevantorView,
     bool m_eventsAdvised = false;
     bool m_redrawPending = false;
     trv::map::CPlanRenderList m_plan;
+    trv::map::CRoadLegs m_roadLegs;
     trv::map::CPlanPainter m_planPainter;
     int m_planReads = 0;
     std::array<int, 5> m_contextMenuIds{-1, -1, -1, -1, -1};

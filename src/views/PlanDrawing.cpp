@@ -8,6 +8,7 @@
 #include "model/TruckTrips.h"
 #include "params/Parameters.h"
 #include "routing/RoutingContext.h"
+#include "views/RoadLegs.h"
 
 #include <QColor>
 #include <QFontMetrics>
@@ -321,6 +322,12 @@ bool Intersects(const TMapRect& visible, const TMapPoint& a, const TMapPoint& b)
            std::max(a.y, b.y) >= visible.bottom && std::min(a.y, b.y) <= visible.top;
 }
 
+bool Overlaps(const TMapRect& visible, const TMapRect& box)
+{
+    return box.right >= visible.left && box.left <= visible.right && box.top >= visible.bottom &&
+           box.bottom <= visible.top;
+}
+
 // The plain dot's colour by stop type; false for types without one.
 bool PlainColor(const TPlanStop& stop, ColorRef& color)
 {
@@ -389,32 +396,64 @@ void CPlanPainter::Paint(QPainter& painter, const CPlanRenderList& list, const T
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
 
-    // Segments: runs of one colour and style drawn at once, the black underline first.
+    // Segments: runs of one colour and style drawn at once, the black underline first. A leg
+    // along the roads takes its segment's place in the run as the lines of its points, their
+    // square caps closing the bends.
     const int width = paper ? lineWidth : 2;
+    const CRoadLegs* roads = m_roadLegs != nullptr && m_roadLegs->Shown() && m_roadLegs->Known() > 0
+                                 ? m_roadLegs
+                                 : nullptr;
     std::vector<QLineF> run;
     run.reserve(256);
+    std::vector<QLineF> roadRun;
+    const auto drawRun = [&](QPen pen) {
+        if (!run.empty()) {
+            painter.setPen(pen);
+            painter.drawLines(run.data(), static_cast<int>(run.size()));
+        }
+        if (!roadRun.empty()) {
+            pen.setCapStyle(Qt::SquareCap);
+            painter.setPen(pen);
+            painter.drawLines(roadRun.data(), static_cast<int>(roadRun.size()));
+        }
+    };
     const auto flush = [&](ColorRef color, bool thin) {
-        if (run.empty())
+        if (run.empty() && roadRun.empty())
             return;
         const bool thinOnScreen = thin && !paper;
         const int under = paper ? lineWidth * 2 : (thin ? 2 : 4);
-        painter.setPen(QPen(Qt::black, under, Qt::SolidLine, Qt::FlatCap));
-        painter.drawLines(run.data(), static_cast<int>(run.size()));
-        painter.setPen(QPen(ToPlanColour(thinOnScreen ? kThinGrey : color),
-                            thinOnScreen ? 1 : width, Qt::SolidLine, Qt::FlatCap));
-        painter.drawLines(run.data(), static_cast<int>(run.size()));
+        drawRun(QPen(Qt::black, under, Qt::SolidLine, Qt::FlatCap));
+        drawRun(QPen(ToPlanColour(thinOnScreen ? kThinGrey : color), thinOnScreen ? 1 : width,
+                     Qt::SolidLine, Qt::FlatCap));
         run.clear();
+        roadRun.clear();
     };
     ColorRef runColor = 0;
     bool runThin = false;
     for (const TPlanSegment& segment : list.segments) {
-        if (!Intersects(visible, segment.from, segment.to))
+        const TRoadLeg* road = roads != nullptr ? roads->Find(segment.from, segment.to) : nullptr;
+        if (road != nullptr ? !Overlaps(visible, road->box)
+                            : !Intersects(visible, segment.from, segment.to))
             continue;
-        if (!run.empty() && (segment.color != runColor || segment.thin != runThin))
+        if ((!run.empty() || !roadRun.empty()) &&
+            (segment.color != runColor || segment.thin != runThin))
             flush(runColor, runThin);
         runColor = segment.color;
         runThin = segment.thin;
-        run.emplace_back(toTarget(segment.from), toTarget(segment.to));
+        if (road == nullptr) {
+            run.emplace_back(toTarget(segment.from), toTarget(segment.to));
+            continue;
+        }
+        // Points within a pixel of the last one drawn add nothing but strokes.
+        QPointF previous = toTarget(road->points.front());
+        const std::size_t last = road->points.size() - 1;
+        for (std::size_t index = 1; index <= last; ++index) {
+            const QPointF next = toTarget(road->points[index]);
+            if (index < last && (next - previous).manhattanLength() < 1.0)
+                continue;
+            roadRun.emplace_back(previous, next);
+            previous = next;
+        }
     }
     flush(runColor, runThin);
 

@@ -103,11 +103,17 @@ class CPlanRenderList
     bool linesShown = true;
 };
 
+class CRoadLegs;
+
 // Draws a render list; pens and fonts are kept between paints.
 class CPlanPainter
 {
   public:
     CPlanPainter();
+
+    // The legs along the roads drawn in place of the straight segments they join (not owned);
+    // null draws every segment straight.
+    void SetRoadLegs(const CRoadLegs* legs) { m_roadLegs = legs; }
 
     // `toTarget` places a map point on the painter; only what may fall inside `visible` (map
     // units) is drawn. `zoomFactor` sets the labels' offset.
@@ -127,6 +133,7 @@ class CPlanPainter
     const QImage& Disc(ColorRef fill, double diameter);
     void DrawDisc(QPainter& painter, const QPointF& at, ColorRef fill, double diameter, bool paper);
 
+    const CRoadLegs* m_roadLegs = nullptr;
     QFont m_labelFont;
     QFont m_numberFont;
     std::unordered_map<std::uint64_t, QImage> m_discs;

@@ -1,13 +1,17 @@
 // The plan over the map while a search runs: read once per redraw request under the engine's
 // readers' lock, never for a pan or a zoom, and not at all while the data may be changing.
 
+#include "EvalRoads.h"
 #include "KLV/CriticalSection.h"
 #include "RunFixture.h"
 #include "ViewsFixture.h"
 #include "model/ModelContext.h"
 #include "model/OrderLine.h"
 #include "model/Orders.h"
+#include "model/Resources.h"
 #include "optimiser/TrevantorEngine.h"
+#include "params/Parameters.h"
+#include "routing/RoutingMapAndGuideClient.h"
 #include "views/MapGuideView.h"
 #include "views/MapViewFrame.h"
 #include "views/MapWidget.h"
@@ -283,4 +287,48 @@ TEST_F(MapPlanRunTest, TheTrackedVehicleSitsOnTheLegPointOfTheClock)
     ModelContext().clock = clockAt(11, 30);
     Paint();
     EXPECT_EQ(document->TrackedPoint(row), 2);
+}
+
+// A plan on Monaco's roads: the view asks for its legs once it has read the plan, and they come
+// back along the roads without another read of the plan.
+TEST_F(MapPlanRunTest, APlanOnRoadsIsDrawnAlongThem)
+{
+    // The road-network tools prepare the data.
+    trv::test::EnvironmentOverride path("PATH", "/usr/bin:/bin");
+    TRV_REQUIRE_EVAL_ROADS();
+    int number = 0;
+    for (COrder* order : ModelContext().orders) {
+        ++number;
+        order->customer.location.coordinates.longitude = 7.4180 + 0.0012 * (number % 9);
+        order->customer.location.coordinates.latitude = 43.7330 + 0.0010 * (number % 5);
+    }
+    for (CTruck* truck : Resources().trucks)
+        for (TLocationData* base : {&truck->base, &truck->endBase}) {
+            base->coordinates.longitude = 7.4205;
+            base->coordinates.latitude = 43.7311;
+        }
+    UserParameters().EuclideanInEffect = 0;
+    CRoutingMapAndGuide& provider = document->RoutingClient();
+    provider.SetMatrixWorkerPath("/nowhere/worker");
+    ASSERT_TRUE(provider.EspabilaMatriz(trv::test::EvalRoads::Folder()))
+        << provider.RoadDataProblem();
+    document->OnPlay();
+    ASSERT_NE(document->Engine(), nullptr);
+    ASSERT_TRUE(PlanDistancesOnRoads(provider));
+
+    view->Redraw();
+    Paint();
+    const trv::map::CRoadLegs& legs = view->RoadLegs();
+    ASSERT_TRUE(legs.Shown());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return legs.Known() > 0 && legs.Waiting() == 0; }, 30000));
+    const int reads = view->PlanReads();
+    Paint();
+    EXPECT_EQ(view->PlanReads(), reads);
+    int roadLegs = 0;
+    for (const trv::map::TPlanSegment& segment : view->PlanRenderList().segments)
+        if (const trv::map::TRoadLeg* leg = legs.Find(segment.from, segment.to)) {
+            ++roadLegs;
+            EXPECT_GT(leg->points.size(), 2u);
+        }
+    EXPECT_GT(roadLegs, 0);
 }

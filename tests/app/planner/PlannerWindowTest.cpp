@@ -267,6 +267,8 @@ TEST_F(PlannerWindowTest, OpensTheSamplePlanShowsItAndSavesItWithTheSameTotals)
     const std::string served = PrintedFigure(printed, "Orders served");
     EXPECT_GE(customerStops, std::stol(served.substr(0, served.find(' '))));
     EXPECT_TRUE(FittedTo(map->Map()->VisibleArea(), drawn.Box().Rect()));
+    // Planned on straight lines: its legs stay straight.
+    EXPECT_FALSE(map->RoadLegs().Shown());
 
     // The run's view commands are there to use.
     frame->UpdateCommandStates();
@@ -401,6 +403,22 @@ TEST_F(PlannerWindowTest, APlanOnRoadsShowsTheRoadsUnderIt)
         static_cast<int>(std::floor((trv::map::kWorldHalfMetres - viewport.CentreY()) / tile));
     EXPECT_GT(map->Tiles()->Roads()->SegmentsIn(z, column, row).size(), 20u) << "zoom " << z;
     EXPECT_EQ(map->Tiles()->Settings().attribution, "\u00a9 OpenStreetMap contributors");
+
+    // The plan's distances are on roads: its legs follow them, each from stop to stop.
+    const trv::map::CRoadLegs& legs = view->RoadLegs();
+    ASSERT_TRUE(legs.Shown());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return legs.Known() > 0 && legs.Waiting() == 0; }, 60000));
+    int roadLegs = 0;
+    for (const trv::map::TPlanSegment& segment : view->PlanRenderList().segments) {
+        const trv::map::TRoadLeg* leg = legs.Find(segment.from, segment.to);
+        if (leg == nullptr)
+            continue;
+        ++roadLegs;
+        EXPECT_GT(leg->points.size(), 2u);
+        EXPECT_EQ(leg->points.front(), segment.from);
+        EXPECT_EQ(leg->points.back(), segment.to);
+    }
+    EXPECT_GT(roadLegs, 0);
 
     QTest::qWait(200);
     trv::test::ExpectMatchesReference(trv::test::CaptureWindow(*frame),
