@@ -107,6 +107,8 @@ class OutputsCheckTest : public BatchCompanyTest
         program.Write("ACME/Fleet.veh",
                       FirstLines(Repository() / "samples" / "Demo" / "Fleet.veh", 4));
         SetKey("Config.ini", "PDA", "Path", "ACME/Outputs/Routes");
+        // The tank profile ships deliveries only: collections need the problem that has them.
+        SetKey("Profiles/System/TANKS.INI", "Parameters", "DeliveryProblem", "1");
     }
 };
 
