@@ -544,6 +544,12 @@ class CFetch
     int m_bHasCurrentRecord = 0; // a record of the current file was accepted
     int m_nHeaderSize = 0;
     FetchTextArray m_arrHeaderFields; // XML/JSON targets: output element names of BUILD_HEADER
+    // A separated text target under a header: the fields its header line names; 0 otherwise.
+    int m_nHeaderFieldCount = 0;
+    // The most fields a line of the definition places (its highest place), for the
+    // classification of m_nRecordFieldsStamp.
+    int m_nDefinedFieldCount = 0;
+    unsigned m_nRecordFieldsStamp = 0;
 
     // KEY fields of a text, XML or JSON source: they group lines and index them by key.
     FetchTextArray m_arrGroupKeyFields;
@@ -931,6 +937,9 @@ class CFetch
     void AppendFixedValue(std::string& line, std::string_view value, int width, char pad,
                           int place);
     bool WriteTextRecord(int newDriverFile, const std::string& driverCode);
+    // The fields a separated line carries: the places set, or every field the header and the
+    // definition name when the target has a header.
+    int SeparatedLineFields(int places);
     bool WriteOutputLine(const std::string& line);
     bool WriteIniRecord();
     void AppendJsonRecord(const std::vector<std::string>& values);

@@ -320,6 +320,7 @@ int CFetch::LoadSourceFile(int mode, const std::string& path)
 void CFetch::ReadHeader(int mode)
 {
     m_nHeaderSize = trv::ParseInt(GetSetting("HEADERSIZE"));
+    m_nHeaderFieldCount = 0;
     if (mode == FETCH_MODE_READ) {
         m_nRecord = m_nHeaderSize;
         return;
@@ -352,6 +353,12 @@ void CFetch::ReadHeader(int mode)
     }
     if (!m_pOutputFile && !OpenOutputTarget())
         return;
+    if (m_nKind == FETCH_KIND_ASCII && !m_strSeparator.empty()) {
+        CSmartStringArray names;
+        SplitDelimitedFields(header, names, m_strSeparator,
+                             m_strStringDelimiter.empty() ? "\"" : m_strStringDelimiter, true);
+        m_nHeaderFieldCount = names.GetSize();
+    }
     for (int line = 0; line < m_nHeaderSize; ++line)
         std::fprintf(m_pOutputFile.get(), "%s\n", header.c_str());
 }

@@ -82,7 +82,8 @@ void AppendFixedPlaces(CFetch& fetch, std::string& line, int places, ValueAt val
 bool AppendVerbatimPlaces(const CFetch& fetch, std::string& line, int places)
 {
     const std::size_t count = static_cast<std::size_t>(places);
-    if (fetch.m_strSeparator.size() != 1 || count == 0 || fetch.m_arrOutVerbatim.size() < count ||
+    if (fetch.m_strSeparator.size() != 1 || count == 0 || fetch.m_arrOutValues.size() < count ||
+        fetch.m_arrOutVerbatim.size() < count ||
         std::memchr(fetch.m_arrOutVerbatim.data(), 0, count))
         return false;
     const std::string* values = fetch.m_arrOutValues.begin();
@@ -555,9 +556,25 @@ bool CFetch::WriteTextRecord(int newDriverFile, const std::string& driverCode)
     }
     if (m_nKind != FETCH_KIND_ASCII)
         return true;
-    AppendSeparatedPlaces(*this, line, places, cleanValue);
+    AppendSeparatedPlaces(*this, line, SeparatedLineFields(places), cleanValue);
     line += '\n';
     return WriteOutputLine(line);
+}
+
+int CFetch::SeparatedLineFields(int places)
+{
+    // Readers count a line's fields against the header: the empty last ones are written too.
+    if (m_nHeaderFieldCount <= 0)
+        return places;
+    EnsureWriteLinesClassified();
+    if (m_nRecordFieldsStamp != m_nClassifyStamp) {
+        m_nRecordFieldsStamp = m_nClassifyStamp;
+        m_nDefinedFieldCount = 0;
+        for (const FetchFieldLine& field : m_arrFieldLines)
+            if (field.placeParsed && field.placeOk)
+                m_nDefinedFieldCount = std::max(m_nDefinedFieldCount, field.place.position);
+    }
+    return std::max({places, m_nHeaderFieldCount, m_nDefinedFieldCount});
 }
 
 bool CFetch::WriteIniRecord()
@@ -652,7 +669,10 @@ int CFetch::WriteListLines()
     }
 
     bool written = true;
-    std::vector<std::string> values(static_cast<std::size_t>(places));
+    const int fields = m_nKind == FETCH_KIND_ASCII && !m_strSeparator.empty()
+                           ? SeparatedLineFields(places)
+                           : places;
+    std::vector<std::string> values(static_cast<std::size_t>(fields));
     const auto lineValue = [&](int place) {
         return std::string_view(values[static_cast<std::size_t>(place)]);
     };
@@ -672,7 +692,7 @@ int CFetch::WriteListLines()
         std::string& text = m_strOutputLine;
         text.clear();
         if (!m_strSeparator.empty()) {
-            AppendSeparatedPlaces(*this, text, places, lineValue);
+            AppendSeparatedPlaces(*this, text, fields, lineValue);
             text += '\n';
             if (m_nKind == FETCH_KIND_JSON)
                 AppendJsonRecord(values);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KLV/Utils.h"
+#include "model/TimeWindow.h"
 
 #include <cstdint>
 #include <limits>
@@ -10,11 +11,14 @@ struct TProblemOrder;
 
 inline constexpr int32_t kMinutesPerDay = 1440;
 
-// The day of a minute from the planning day's 00:00, rounding down before it.
+// The day of a minute from the planning day's 00:00, rounding down before it. The unset time
+// (a time not computed yet, as for orders imported since the engine was built) is no day.
 inline int32_t DayOf(int32_t minute)
 {
-    return minute >= 0 ? minute / kMinutesPerDay
-                       : -((-minute + kMinutesPerDay - 1) / kMinutesPerDay);
+    if (minute == kUnsetTime)
+        return UnsetDay;
+    // Floor division that negates nothing, so every minute has its day.
+    return minute >= 0 ? minute / kMinutesPerDay : (minute + 1) / kMinutesPerDay - 1;
 }
 
 // What a vehicle's day and journey have used so far in an evaluation, beside its load state:

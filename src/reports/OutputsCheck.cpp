@@ -132,11 +132,7 @@ std::optional<TOutputTable> ReadOutputTable(const std::string& name, const std::
             table.header = SplitFields(line, separator);
             first = false;
         } else if (!line.empty()) {
-            // The text writer leaves a record's empty last places out: they read as empty.
-            std::vector<std::string> fields = SplitFields(line, separator);
-            if (fields.size() < table.header.size())
-                fields.resize(table.header.size());
-            table.rows.push_back(std::move(fields));
+            table.rows.push_back(SplitFields(line, separator));
         }
     }
     return table;
@@ -324,13 +320,13 @@ class CChecker
         return table;
     }
 
-    // No row wider than the header, the common columns filled in.
+    // Every row as wide as the header, the common columns filled in.
     void CheckShape(const TOutputTable& table)
     {
         const std::string file = GetFileNameFromPath(table.path);
         for (std::size_t r = 0; r < table.rows.size(); ++r) {
             const auto& row = table.rows[r];
-            if (row.size() > table.header.size()) {
+            if (row.size() != table.header.size()) {
                 Disagree("%s, row %zu: %zu fields under a header of %zu", file.c_str(), r + 1,
                          row.size(), table.header.size());
                 return;

@@ -125,6 +125,21 @@ TEST_F(FetchWriteTest, SeparatedAndQualifiedLinesAreValidForTheirSeparator)
     }
 }
 
+// A reader counts a line's fields against the header: a record whose last fields were never set
+// still carries every field the header names. Without a header (above) the line ends at the
+// last place set.
+TEST_F(FetchWriteTest, SeparatedLinesUnderAHeaderCarryEveryHeaderField)
+{
+    CFetch fetch;
+    ASSERT_TRUE(Open(fetch, "HEADED"));
+    WriteRecords(fetch, {{{"A", "a"}}, {{"A", "a"}, {"C", "c"}}, {{"D", "d"}}});
+    fetch.SetFieldListString("B", Texts({"x", "y"}));
+    EXPECT_TRUE(fetch.WriteRecord());
+    fetch.ClearRecord();
+    ASSERT_TRUE(fetch.Close());
+    EXPECT_EQ(ReadFileBytes(Path("headed.txt")), "A;B;C;D;E\na;;;;\na;;c;;\n;;;d;\n;x;;;\n;y;;;\n");
+}
+
 TEST_F(FetchWriteTest, AResolvedFieldWritesWhatItsNameWrites)
 {
     using Records = std::vector<std::vector<std::pair<std::string, std::string>>>;

@@ -153,8 +153,9 @@ TEST_F(OutputsCheckTest, TheSamplesOutputsAgreeWithItsPlanAndAChangedOneIsCaught
          "is in trip 1, the plan's trip 2"},
         {"OutputFile.txt", [](Rows& rows) { rows[1][ColumnOf(rows, "EMPRESA")].clear(); },
          "OutputFile.txt, row 1: EMPRESA is empty"},
+        // A row that lost its empty last field, as the text writer once wrote it.
         {"CustomerDriverTripSummary.txt", [](Rows& rows) { rows[2].pop_back(); },
-         "CustomerDriverTripSummary.txt, row 2: EMPRESA is empty"},
+         "CustomerDriverTripSummary.txt, row 2: 2 fields under a header of 3"},
         {"SaturationResources.txt",
          [](Rows& rows) { rows[1][ColumnOf(rows, "IS_INDICE_SATURACION")] = "2.25"; },
          "IS_INDICE_SATURACION is 2.25, not between 0 and 1"},

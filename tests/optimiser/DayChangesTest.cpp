@@ -1,10 +1,12 @@
 #include "OptimiserFixture.h"
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/TrevantorGen.h"
+#include "optimiser/VehicleDay.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -342,4 +344,23 @@ TEST(DayChangesTest, ALunchAtTheBaseLoadsAgainBeforeTheLegGoesOn)
         EXPECT_EQ(std::count(types.begin(), types.end(), STOP_LOAD), c.expectLoad ? 1 : 0);
         EXPECT_EQ(types.back(), STOP_LUNCHING);
     }
+}
+
+// Every minute has its day, rounding down before the planning day, without overflow at the
+// ends of the range; the unset time (a stop not timed yet) has none.
+TEST(DayChangesTest, DayOfEveryMinuteAndNoDayForTheUnsetTime)
+{
+    const std::pair<int32_t, int32_t> cases[] = {
+        {0, 0},
+        {1439, 0},
+        {1440, 1},
+        {-1, -1},
+        {-1440, -1},
+        {-1441, -2},
+        {std::numeric_limits<int32_t>::max(), 1491308},
+        {kUnsetTime + 1, -1491309},
+        {kUnsetTime, UnsetDay},
+    };
+    for (const auto& [minute, day] : cases)
+        EXPECT_EQ(DayOf(minute), day) << minute;
 }
