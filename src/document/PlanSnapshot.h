@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 class CLorry;
@@ -20,14 +21,22 @@ struct TSnapshotStop
     // Reached at `startMinute` (after any wait) and left at `endMinute`.
     std::int32_t startMinute = 0;
     std::int32_t endMinute = 0;
-    std::int32_t validFlags = 0;
-    double x = 0; // the node's point, when it has one
+    // Reached at `arrivalMinute`, waiting `waitMinutes` for the window to open before the start.
+    std::int32_t arrivalMinute = 0;
+    std::int32_t waitMinutes = 0;
+    std::int32_t validFlags = 0; // the state flags (late, overloaded ...)
+    std::int32_t message = -1;   // the reasons behind the flags, in TPlanSnapshot::messages
+    double x = 0;                // the node's point, when it has one
     double y = 0;
     float km = 0; // driven to reach it
+    float extraKm = 0;
     float quantity = 0;
     float volume = 0;
     float surface = 0;
     float fareCost = 0;
+    float pureFareCost = 0;
+    float orderFareCost = 0;
+    std::int32_t orderTimeCost = 0;
     bool copied = false;           // a copy of another pair's stop
     const CLorry* lorry = nullptr; // the vehicle that serves it (the fleet's); null for none
 };
@@ -41,8 +50,13 @@ struct TSnapshotTrip
     std::int32_t startMinute = 0;
     std::int32_t endMinute = 0;
     std::int32_t minutes = 0;
+    std::int32_t lateStops = 0;
     float km = 0;
     float fareCost = 0;
+    // Delivered and collected over its order stops.
+    float quantity = 0;
+    float volume = 0;
+    float surface = 0;
 };
 
 struct TSnapshotPair
@@ -51,6 +65,11 @@ struct TSnapshotPair
     std::int32_t tripCount = 0;
     std::int32_t workingMinutes = 0;
     std::int32_t drivingMinutes = 0;
+    std::int32_t breachMinutes = 0;
+    // From the first trip's start to the last trip's last stop; 0 without trips.
+    std::int32_t startMinute = 0;
+    std::int32_t endMinute = 0;
+    std::int32_t stopCount = 0;
     float km = 0; // driven over all its trips
     float vehicleCost = 0;
     float totalCost = 0;
@@ -99,12 +118,17 @@ class TPlanSnapshot
     std::vector<std::int32_t> unassignedOrders; // active, located and in no trip
     std::vector<TSnapshotOrder> deactivatedOrders;
     std::vector<std::int32_t> lateOrders; // served after their window
+    std::vector<std::string> messages;    // the stops' reasons, each stop's once
 
     int PairCount() const { return static_cast<int>(pairs.size()); }
     // Empty outside the plan.
     std::span<const TSnapshotTrip> PairTrips(int row) const;
     std::span<const TSnapshotStop> TripStops(const TSnapshotTrip& trip) const;
     std::span<const float> TankLoads(const TSnapshotTrip& trip) const;
+    // The stop's reasons behind its flags; empty without.
+    const std::string& Message(const TSnapshotStop& stop) const;
+    // The indexes of the deactivated orders, in the order list's order.
+    std::vector<int> DeactivatedOrderIndexes() const;
 
     // The decoded trips the snapshot was read from, kept for the readers that show a stop's
     // catalogue fields; null for a snapshot built from figures alone.
@@ -125,10 +149,10 @@ class TPlanSnapshot
 
 using TPlanSnapshotPtr = std::shared_ptr<const TPlanSnapshot>;
 
-// Reads a decoded plan into a snapshot: every pair's trips and stops, the tank loads, late,
+// The one publish function: completes each pair's summary in the decoded plan the caller owns,
+// then reads every pair's trips and stops, the tank loads, the trips' and pairs' figures, late,
 // unassigned and deactivated orders. `customerInLines` places orders as the map does.
-void ReadPlanSnapshot(const CWorkspaceTrips& decoded, bool customerInLines,
-                      TPlanSnapshot& snapshot);
+void ReadPlanSnapshot(CWorkspaceTrips& decoded, bool customerInLines, TPlanSnapshot& snapshot);
 
 // The snapshot of a detail-decoded gene the caller owns: it keeps the gene alive with its trips.
 // The caller holds the full-evaluation lock since the decoding, whose lists it reads.
@@ -145,6 +169,8 @@ TSnapshotNearest NearestStop(const TPlanSnapshot& snapshot, double x, double y, 
 int NearestDeactivatedOrder(const TPlanSnapshot& snapshot, double x, double y);
 // The orders of the pair's trips that are the order list's own, each once, in visiting order.
 std::vector<int> SnapshotPairOrders(const TPlanSnapshot& snapshot, int row, int orderCount);
+// The first pair row whose trips serve the order at an order stop; -1 for none.
+int OrderPairRow(const TPlanSnapshot& snapshot, int order);
 // The decoded plan of the pair at `row`; null without a snapshot, decoded trips or such a row.
 const CTruckTrips* PublishedPairTrips(const TPlanSnapshot* snapshot, int row);
 // The first row of trip `trip` in a list of every stop of the pair (trips one after another).
