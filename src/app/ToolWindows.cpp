@@ -7,7 +7,6 @@
 #include "dialogs/DlgRequirementsWizard.h"
 #include "dialogs/DlgSearch.h"
 #include "document/TrevantorDoc.h"
-#include "model/TruckTrips.h"
 #include "reports/DlgStatistics.h"
 #include "views/DlgInfoResourceTrip.h"
 #include "views/DlgLegend.h"
@@ -126,16 +125,10 @@ void CToolWindows::ShowTrip(int pair, int trip)
         return;
     // Hidden, the window keeps the trip only: the plan is read when it is drawn.
     if (m_doc.Engine() == nullptr || !m_trip->isVisible()) {
-        m_trip->SetTrip(nullptr, trip);
+        m_trip->SetTrip(trip);
         return;
     }
-    const TPlanSnapshotPtr plan = m_doc.CurrentPlanSnapshot();
-    const CTruckTrips* trips = PublishedPairTrips(plan.get(), pair);
-    if (trips == nullptr) {
-        m_trip->SetTrip(nullptr, trip);
-        return;
-    }
-    m_trip->SetTrip(trips, trip, plan->DecodedTrips()->scope);
+    m_trip->SetTrip(trip, m_doc.PublishedTripInfo(pair, trip));
 }
 
 CDlgStatistics& CToolWindows::Statistics()

@@ -58,6 +58,7 @@ struct TSnapshotReader
         read.orderTimeCost = stop.costTimeOrder;
         read.copied = stop.escobaCopy != 0;
         read.lorry = stop.lorry;
+        read.place = stop.place;
         if (!stop.messages.empty()) {
             read.message = static_cast<std::int32_t>(snapshot.messages.size());
             snapshot.messages.push_back(stop.messages);
@@ -123,6 +124,14 @@ struct TSnapshotReader
         read.endMinute = totals.endTime;
         read.vehicleCost = totals.vehicleCost;
         read.totalCost = totals.totalCost;
+        const TVehicleLoadState& state = plan->loadState;
+        read.evaluatedKm = state.totalKm;
+        read.lateMinutes = state.minutesOutOfWindows;
+        read.extraWorkingMinutes = state.extraWorkingMinutes;
+        read.extraWorkingEndMinutes = state.extraWorkingEndMinutes;
+        read.extraDrivingMinutes = state.extraDrivingMinutes;
+        read.loads = state.numberOfLoads;
+        read.customers = state.numberOfCustomers;
         const std::size_t firstStop = snapshot.stops.size();
         for (int trip = 0; trip < read.tripCount; ++trip)
             ReadTrip(*plan, trip);

@@ -8,6 +8,7 @@
 #include <vector>
 
 class CLorry;
+struct TLocationData;
 class CTruckTrips;
 class CWorkspaceTrips;
 class TGen;
@@ -37,8 +38,9 @@ struct TSnapshotStop
     float pureFareCost = 0;
     float orderFareCost = 0;
     std::int32_t orderTimeCost = 0;
-    bool copied = false;           // a copy of another pair's stop
-    const CLorry* lorry = nullptr; // the vehicle that serves it (the fleet's); null for none
+    bool copied = false;                  // a copy of another pair's stop
+    const CLorry* lorry = nullptr;        // the vehicle that serves it (the fleet's); null for none
+    const TLocationData* place = nullptr; // the program's place of it; null for none
 };
 
 struct TSnapshotTrip
@@ -73,6 +75,14 @@ struct TSnapshotPair
     float km = 0; // driven over all its trips
     float vehicleCost = 0;
     float totalCost = 0;
+    // As the evaluation counted them for the pair.
+    float evaluatedKm = 0;
+    std::int32_t lateMinutes = 0; // outside the time windows
+    std::int32_t extraWorkingMinutes = 0;
+    std::int32_t extraWorkingEndMinutes = 0;
+    std::int32_t extraDrivingMinutes = 0;
+    std::int32_t loads = 0;
+    std::int32_t customers = 0;
 };
 
 // The plan's figures the status bar and the reports show.

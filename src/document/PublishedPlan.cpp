@@ -171,6 +171,15 @@ int CTrevantorDoc::TrackedPoint(int row) const
                         clock.hour * 60 + clock.minute);
 }
 
+std::optional<TTripInfoContent> CTrevantorDoc::PublishedTripInfo(int row, int trip)
+{
+    const TPlanSnapshotPtr snapshot = CurrentPlanSnapshot();
+    const CTruckTrips* plan = PublishedPairTrips(snapshot.get(), row);
+    if (plan == nullptr)
+        return std::nullopt;
+    return BuildTripInfo(*plan, trip, snapshot->DecodedTrips()->scope, TripPictureKindOfProgram());
+}
+
 void CTrevantorDoc::SetVehicleTrack(int row, TVehicleTrack track)
 {
     if (row < 0)

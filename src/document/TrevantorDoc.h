@@ -7,6 +7,7 @@
 #include "document/DocumentRunViews.h"
 #include "document/PlanFiles.h"
 #include "document/PlanSnapshot.h"
+#include "document/TripInfoPicture.h"
 #include "document/VehicleTracking.h"
 #include "optimiser/LateOrders.h"
 #include "optimiser/RunContext.h"
@@ -184,6 +185,9 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     // The tracked vehicles by pair row; rows never tracked are missing or empty.
     const std::vector<TVehicleTrack>& VehicleTracks() const { return m_vehicleTracks; }
     void SetVehicleTrack(int row, TVehicleTrack track);
+    // What the trip information window shows of the pair's trip in the published plan, in the
+    // picture the problem settings choose; none outside the plan.
+    std::optional<TTripInfoContent> PublishedTripInfo(int row, int trip);
     // The late-order proposals for placing `order`, read from the incumbent while the search is
     // held (`bringIn`: after trying the order at its cheapest place in a copy). False when the
     // incumbent does not serve the order.

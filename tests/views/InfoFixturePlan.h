@@ -47,6 +47,9 @@ class CInfoFixturePlan
         ReadPlanSnapshot(trips, false, snapshot);
         snapshot.deactivatedOrders = {{3}};
         snapshot.unassignedOrders = {4};
+        // The fixture owns the trips.
+        snapshot.KeepDecodedTrips(
+            std::shared_ptr<const CWorkspaceTrips>(&trips, [](const CWorkspaceTrips*) {}));
         return snapshot;
     }
 

@@ -62,7 +62,8 @@ struct TTripInfoContent
 // with "ApuraHorarioFactoriaHastaElFinal", else none.
 TTripPictureKind TripPictureKindOfProgram();
 
-// The content of trip `trip` of the plan for the kind; an empty content outside the plan.
+// The content of trip `trip` of the plan for the kind; an empty content outside the plan. Read
+// by the document from the plan it published.
 TTripInfoContent BuildTripInfo(const CTruckTrips& plan, int trip, const TOrderScope& scope,
                                TTripPictureKind kind);
 
