@@ -84,6 +84,7 @@ struct TSnapshotReader
         read.minutes = quantities.duration;
         read.startMinute = quantities.start;
         read.endMinute = quantities.end;
+        read.assignmentState = trip.GetAssignmentState();
         const CStopPoint* before = nullptr;
         for (const CStopPoint& stop : trip.stops) {
             read.fareCost += stop.fareCost;
@@ -117,6 +118,7 @@ struct TSnapshotReader
         plan->CalculateSummary();
         const TTripTotals& totals = plan->totals;
         read.tripCount = plan->GetTripCount();
+        read.assignmentState = plan->GetAssignmentState();
         read.workingMinutes = totals.workingMinutes;
         read.drivingMinutes = totals.drivingMinutes;
         read.breachMinutes = totals.breachMinutes;
@@ -325,6 +327,21 @@ int OrderPairRow(const TPlanSnapshot& snapshot, int order)
                 if (IsOrderStopType(stop.kind) && stop.order == order)
                     return row;
     return -1;
+}
+
+bool FindOrderStop(const TPlanSnapshot& snapshot, int row, int order, int& trip, int& stop)
+{
+    const std::span<const TSnapshotTrip> trips = snapshot.PairTrips(row);
+    for (std::size_t t = 0; t < trips.size(); ++t) {
+        const std::span<const TSnapshotStop> stops = snapshot.TripStops(trips[t]);
+        for (std::size_t s = 0; s < stops.size(); ++s)
+            if (stops[s].order == order) {
+                trip = static_cast<int>(t);
+                stop = static_cast<int>(s);
+                return true;
+            }
+    }
+    return false;
 }
 
 int FirstStopRow(const TPlanSnapshot& snapshot, int row, int trip)

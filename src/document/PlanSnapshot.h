@@ -53,6 +53,7 @@ struct TSnapshotTrip
     std::int32_t endMinute = 0;
     std::int32_t minutes = 0;
     std::int32_t lateStops = 0;
+    std::int32_t assignmentState = 0; // how its orders are fixed to the pair and driver
     float km = 0;
     float fareCost = 0;
     // Delivered and collected over its order stops.
@@ -72,7 +73,8 @@ struct TSnapshotPair
     std::int32_t startMinute = 0;
     std::int32_t endMinute = 0;
     std::int32_t stopCount = 0;
-    float km = 0; // driven over all its trips
+    std::int32_t assignmentState = 0; // its trips' states combined
+    float km = 0;                     // driven over all its trips
     float vehicleCost = 0;
     float totalCost = 0;
     // As the evaluation counted them for the pair.
@@ -183,5 +185,7 @@ std::vector<int> SnapshotPairOrders(const TPlanSnapshot& snapshot, int row, int 
 int OrderPairRow(const TPlanSnapshot& snapshot, int order);
 // The decoded plan of the pair at `row`; null without a snapshot, decoded trips or such a row.
 const CTruckTrips* PublishedPairTrips(const TPlanSnapshot* snapshot, int row);
+// The first stop serving `order` in the pair's trips, as trip and stop indexes; false for none.
+bool FindOrderStop(const TPlanSnapshot& snapshot, int row, int order, int& trip, int& stop);
 // The first row of trip `trip` in a list of every stop of the pair (trips one after another).
 int FirstStopRow(const TPlanSnapshot& snapshot, int row, int trip);
