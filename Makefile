@@ -44,9 +44,9 @@ tsan: deps
 # The sample company planned headless: a program folder made anew in $(DEMO_DIR) (the program's
 # files, samples/Program over them, samples/Demo as the company's folder, the matrix workers and
 # the road-data tool beside the program), 24 s of search, or DEMO_GENERATIONS generations (the run
-# that repeats exactly). Everything it writes, the desktop folders and the temporary files
-# included, stays under $(DEMO_DIR), but for road data prepared into $(DEMO_DIR)/grafo.grf, which
-# a new run keeps.
+# that repeats exactly); then every output the save wrote is checked against the saved plan.
+# Everything it writes, the desktop folders and the temporary files included, stays under
+# $(DEMO_DIR), but for road data prepared into $(DEMO_DIR)/grafo.grf, which a new run keeps.
 # Roads: DEMO_ROADS names a road data folder; else the "NodeGraphPath" of res/Config.ini is taken,
 # else $(DEMO_DIR)/grafo.grf when it is there. With one, the demo's Config.ini gets that
 # "NodeGraphPath" and "Euclidean=NO". DEMO_REGION=monaco makes the sample company on Monaco's
@@ -75,7 +75,8 @@ roads='$(if $(DEMO_ROADS),$(abspath $(DEMO_ROADS)))'; \
 endef
 demo: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRV_BUILD_TESTS=OFF -DTRV_BUILD_BENCH=OFF
-	cmake --build $(RELEASE_DIR) -j $(JOBS) --target trevantor trevantor-roads trevantor-matrix-worker
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target trevantor trevantor-roads trevantor-matrix-worker \
+		trevantor-check-outputs
 	rm -rf $(DEMO_KEPT_ROADS)
 	if [ -d $(DEMO_DIR)/grafo.grf ]; then mv $(DEMO_DIR)/grafo.grf $(DEMO_KEPT_ROADS); fi
 	rm -rf $(DEMO_DIR)
@@ -88,6 +89,7 @@ demo: deps
 	$(if $(DEMO_REGION),/usr/bin/python3 tools/make-sample-company.py --region $(DEMO_REGION) $(DEMO_DIR) > /dev/null)
 	$(DEMO_ROADS_SETUP)
 	$(DEMO_ENV) $(RELEASE_DIR)/bin/trevantor /BATCH /Distribuciones+Meseta / / $(DEMO_RUN_END) /Demo.opt
+	$(DEMO_ENV) $(RELEASE_DIR)/bin/trevantor-check-outputs --all $(DEMO_DIR) $(DEMO_DIR)/Demo.opt
 
 # The window on the sample company (Empresa.ini names it) in the program folder `make demo`
 # made, which `make demo` makes first when it is missing, so Demo.opt is there to open. The

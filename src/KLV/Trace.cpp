@@ -222,7 +222,7 @@ void InitTrace(bool alreadyRunning, const std::string& iniPath)
         logPath = path;
     }
     if (!alreadyRunning)
-        RotateTraceFiles(tracesFolder, baseName);
+        RotateTraceFiles(tracesFolder);
     if (!path.empty()) {
         if (std::FILE* file = std::fopen(path.c_str(), "w"))
             std::fclose(file);
@@ -234,7 +234,7 @@ void InitTrace(bool alreadyRunning, const std::string& iniPath)
     initialised.store(true, std::memory_order_release);
 }
 
-void RotateTraceFiles(const std::string& folder, const std::string& baseName)
+void RotateTraceFiles(const std::string& folder)
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -262,8 +262,8 @@ void RotateTraceFiles(const std::string& folder, const std::string& baseName)
             fs::rename(path, path.parent_path() / name, error);
         }
     }
-    if (!baseName.empty() && baseName != "Trace")
-        return;
+    // Whatever its name, the log a start would empty is kept as the previous session's; a name
+    // new at each start (its time in it) has no file yet.
     const std::string current = CurrentLogPath();
     if (current.size() < 4 || !current.ends_with(".log"))
         return;

@@ -43,8 +43,8 @@ void WriteTraceLine(const char* sourceFile, int line, const char* method, int le
 void InitTrace(bool alreadyRunning, const std::string& iniPath);
 
 // Rotates the numbered logs of `folder`: *.09.log are deleted, *.08.log become *.09.log and so
-// on down to .01; with the base name "Trace" or empty, the current log becomes its .01.log.
-void RotateTraceFiles(const std::string& folder, const std::string& baseName);
+// on down to .01; the current log, when there is one, becomes its .01.log.
+void RotateTraceFiles(const std::string& folder);
 
 namespace trv {
 

@@ -22,6 +22,7 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QMenu>
+#include <QTimer>
 
 #include <ctime>
 
@@ -224,6 +225,11 @@ void CMainFrame::CloseFrame()
 {
     m_closedByDocument = true;
     close();
+}
+
+void CMainFrame::CloseAsExit()
+{
+    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

@@ -209,19 +209,15 @@ void CMainFrame::CreateStatusBar()
 {
     QStatusBar* bar = statusBar();
     bar->setObjectName("59393");
-    const std::string texts[5] = {
-        Format(kCostFormat, "TotalCost", "0000000000.00"),
-        Translate("TotalKm") + " = 0000000000.00",
-        Format(kLateFormat, "TotalLateTime", "0000:00:00"),
-        Format(kExtraFormat, "ExtraWorkingTime", "0000:00:00"),
-        ProgressText(),
-    };
     for (int element = 0; element < 5; ++element) {
-        auto* pane = new QLabel(QString::fromStdString(texts[element]), bar);
+        auto* pane = new QLabel(bar);
         pane->setObjectName(QString::number(kPaneIds[element]));
         bar->addPermanentWidget(pane);
         m_panes[element] = pane;
     }
+    // A plan's totals before its first status pass: zeros, never a placeholder.
+    ShowStatusTotals(TStatusTotals());
+    m_panes[4]->setText(QString::fromStdString(ProgressText()));
     m_panes[4]->setToolTip(QString::fromStdString(Translate("Progress")));
     // Left of the panes, stretched: the line may name places.
     m_distancesPane = new QLabel(bar);
@@ -233,7 +229,8 @@ void CMainFrame::CreateStatusBar()
 
 void CMainFrame::ShowStatusTotals(const TStatusTotals& totals)
 {
-    m_panes[0]->setText(QString::fromStdString(Format(kCostFormat, "TotalCost", totals.totalCost)));
+    // The search's value, penalties included: the statistics' "Total cost" is the money cost.
+    m_panes[0]->setText(QString::fromStdString(Format(kCostFormat, "PlanValue", totals.totalCost)));
     m_panes[1]->setText(QString::fromStdString(FormatKm(totals.totalKm)));
     m_panes[2]->setText(
         QString::fromStdString(Format(kLateFormat, "TotalLateTime", totals.totalLateTime)));

@@ -148,6 +148,7 @@ class CMainFrame : public CPlainMainWindow,
     // Posted, as a window message is: it runs once the work that posted it is done.
     void PostMainWindowCommand(unsigned id) override;
     void CloseFrame() override;
+    void CloseAsExit() override;
 
     // ---- The map view and the order queue ----------------------------------------------------
     // Whether the map can take routes: the windows set here answer, else the hosted map view;

@@ -301,6 +301,10 @@ bool CTrevantorApp::InitInstance(const std::vector<std::string>& arguments, Star
         APP_TRACE(2, "InitInstance",
                   "System Already Running and Multiple Instances Not Allowed, Exit system");
         m_ui->DestroySplash();
+        // Said where the planner looks: on screen, and on the terminal that started it.
+        const std::string text = Translate("AlreadyRunning");
+        std::fprintf(stderr, "trevantor: %s\n", text.c_str());
+        trv::GetUserPrompt().ShowMessage("AlreadyRunning", text, trv::MessageKind::Warning);
         return Stop(kExitStartStopped);
     }
 

@@ -3,6 +3,7 @@
 #include "app/ProgramObjects.h"
 #include "app/QtStartupUi.h"
 #include "app/TrevantorApp.h"
+#include "platform/Process.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -91,6 +92,11 @@ int main(int argc, char** argv)
             exitCode = RunWithoutDisplay(argc, argv, objects.App(), arguments);
         else
             exitCode = RunWithWindows(argc, argv, objects.App(), arguments);
+    }
+    // Once everything is closed and the running marker released: a new language takes effect.
+    if (trv::RestartRequested()) {
+        trv::RestartProgram(std::vector<std::string>(argv, argv + argc));
+        std::fprintf(stderr, "trevantor: could not start again; start it by hand\n");
     }
     return exitCode;
 }

@@ -9,6 +9,7 @@
 #include "document/PairRoute.h"
 #include "document/TrevantorDoc.h"
 #include "platform/Text.h"
+#include "platform/UserPrompt.h"
 #include "routing/Locator.h"
 #include "routing/Routing.h"
 
@@ -225,9 +226,21 @@ void DlgRouting::OnDeleteAll()
         stations->DeleteAllRows();
 }
 
+bool DlgRouting::HasRouteStops() const
+{
+    const CGeneralListCtrl* stations = StationsList();
+    if (stations != nullptr && stations->GetItemCount() >= 2)
+        return true;
+    // A route needs where it starts and where it ends: the planner is told, not left waiting.
+    trv::GetUserPrompt().ShowMessage("RouteNeedsTwoStops", Translate("RouteNeedsTwoStops"),
+                                     trv::MessageKind::Information);
+    return false;
+}
+
 void DlgRouting::OnRoute()
 {
-    if (CDlgRoutingTab* container = GetContainer())
+    CDlgRoutingTab* container = GetContainer();
+    if (container != nullptr && HasRouteStops())
         container->CalcRoute(-1, -1, 0, 0);
 }
 
@@ -245,7 +258,7 @@ void DlgRouting::ShowTotals(const std::string& distance, const std::string& time
 void DlgRoutingMapGuide::OnRoute()
 {
     auto* container = qobject_cast<CDlgRoutingTabMapGuide*>(GetContainer());
-    if (container == nullptr)
+    if (container == nullptr || !HasRouteStops())
         return;
     if (RoutingModePage* mode = container->RoutingMode())
         mode->SaveSpeedProfile();

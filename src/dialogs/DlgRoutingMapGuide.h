@@ -60,6 +60,8 @@ class DlgRouting : public CTab
     CDlgRoutingTab* GetContainer() const;
 
     CGeneralListCtrl* StationsList() const;
+    // Two stations or more; else the planner is told why the route cannot be calculated.
+    bool HasRouteStops() const;
     void ShowTotals(const std::string& distance, const std::string& time);
 
     std::string m_strCountry;

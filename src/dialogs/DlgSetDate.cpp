@@ -103,7 +103,10 @@ bool CSetDateWindow::OnInitDialog()
         calendar->setSelectedDate(CalendarDay(first));
     const CUserParameters& parameters = UserParameters();
     const bool severalDays = parameters.SchedulingTime != 0;
-    m_days = severalDays && m_proposedPeriod != -1 ? parameters.AvailableDays : 1;
+    // The plan's own days when it has some ("SchedulingPeriod" of an opened plan), else the
+    // parameters' default.
+    const int planDays = m_proposedPeriod > 0 ? m_proposedPeriod : parameters.AvailableDays;
+    m_days = severalDays && m_proposedPeriod != -1 ? planDays : 1;
     const bool dateOnly = m_mode == CDlgSetDate::EMode::pickOnly;
     for (int id : {kDaysId, kDaysLabelId})
         if (QWidget* control = GetDlgItem(id))

@@ -5,6 +5,7 @@
 #include "controls/FormPlacement.h"
 #include "dialogs/OptionPageCaptions.h"
 #include "document/DocumentRunViews.h"
+#include "platform/Process.h"
 #include "platform/UserPrompt.h"
 
 #include <QCheckBox>
@@ -119,7 +120,6 @@ bool CDlgTabOptions::OnInitDialog()
     SetChecked(kFlatEditingId, m_options.flatEditing);
     FillCountries();
     FillLanguages();
-    connect(Languages(), &QComboBox::currentIndexChanged, this, [this] { OnLanguageChanged(); });
     connect(qobject_cast<QPushButton*>(GetDlgItem(kDefaultViewId)), &QPushButton::clicked, this,
             [this] { OnAssignDefaultView(); });
     connect(qobject_cast<QPushButton*>(GetDlgItem(kCurrentViewId)), &QPushButton::clicked, this,
@@ -142,14 +142,6 @@ void CDlgTabOptions::FillLanguages()
     m_openingLanguage = Languages()->currentText().toStdString();
 }
 
-void CDlgTabOptions::OnLanguageChanged()
-{
-    if (Languages()->currentText().toStdString() == m_openingLanguage)
-        return;
-    trv::GetUserPrompt().ShowMessage("RunApplicationAgain", Translate("RunApplicationAgain"),
-                                     trv::MessageKind::Information);
-}
-
 bool CDlgTabOptions::SaveOptions()
 {
     TGeneralOptions options = m_options;
@@ -160,9 +152,22 @@ bool CDlgTabOptions::SaveOptions()
     const int country = Countries()->currentIndex();
     if (country >= 0 && country < static_cast<int>(m_countryCodes.size()))
         options.countryCode = m_countryCodes[static_cast<std::size_t>(country)];
-    options.language = GetLanguageFromDescription(Languages()->currentText().toStdString());
+    const std::string chosen = Languages()->currentText().toStdString();
+    options.language = GetLanguageFromDescription(chosen);
     StoreGeneralOptions(options);
+    if (chosen != m_openingLanguage)
+        AskToRestart();
     return true;
+}
+
+void CDlgTabOptions::AskToRestart()
+{
+    if (trv::GetUserPrompt().AskQuestion("RunApplicationAgain", Translate("RunApplicationAgain"),
+                                         false, trv::PromptAnswer::No) != trv::PromptAnswer::Yes)
+        return;
+    trv::RequestRestart();
+    if (m_views != nullptr)
+        m_views->CloseAsExit();
 }
 
 void CDlgTabOptions::OnAssignDefaultView()

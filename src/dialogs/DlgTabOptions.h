@@ -31,8 +31,6 @@ class CDlgTabOptions : public CTab
     explicit CDlgTabOptions(DocumentRunViews* views = nullptr);
 
     bool SaveOptions() override;
-    // A language other than the opening one takes effect at the next start: the user is told.
-    void OnLanguageChanged();
     // Both write [MapView] at once, whatever OK or Cancel does later.
     void OnAssignDefaultView();
     void OnAssignCurrentViewAsDefault();
@@ -49,6 +47,9 @@ class CDlgTabOptions : public CTab
     void FillCountries();
     void FillLanguages();
     bool IsChecked(int id) const;
+    // A language other than the opening one takes effect at the next start: Yes to "Restart it
+    // now?" closes the program as its Exit does and starts it again.
+    void AskToRestart();
     void SetChecked(int id, bool checked);
 
     DocumentRunViews* m_views;

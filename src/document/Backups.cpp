@@ -3,12 +3,14 @@
 
 #include "KLV/AppGlobals.h"
 #include "KLV/Trace.h"
+#include "KLV/Translate.h"
 #include "document/DocumentShared.h"
 #include "document/TrevantorDoc.h"
 #include "params/ParameterFiles.h"
 #include "platform/Path.h"
 #include "platform/Profile.h"
 #include "platform/Text.h"
+#include "platform/UserPrompt.h"
 #include "platform/XdgFolders.h"
 
 #include <algorithm>
@@ -161,18 +163,31 @@ bool CTrevantorDoc::LoadBackupCopy(int slot)
     const std::vector<std::string> files = BackupSlotFiles(slot);
     if (files.empty()) {
         BACKUP_TRACE(1, "LoadBackupCopy", "No hay copia de seguridad %d", slot);
+        TellNoBackupCopy(slot);
         return false;
     }
     return OnOpenDocument(files.back());
+}
+
+void CTrevantorDoc::TellNoBackupCopy(int slot)
+{
+    const int seconds = trv::GetProfileInt("Enviroment options", "BackupTime",
+                                           kDefaultBackupSeconds, ConfigurationFile());
+    const std::string text = seconds > 0
+                                 ? TranslateFormat("NoBackupCopy", slot, std::max(1, seconds / 60),
+                                                   BackupFolder().c_str())
+                                 : Translate("BackupCopiesOff");
+    trv::GetUserPrompt().ShowMessage("NoBackupCopy", text, trv::MessageKind::Information);
 }
 
 TCommandUi CTrevantorDoc::OnUpdateBackupCopy(int slot) const
 {
     const std::vector<std::string> files = BackupSlotFiles(slot);
     TCommandUi ui;
+    ui.enabled = pEngine.load() == nullptr;
+    // An empty slot stays offered: choosing it says when copies are made.
     if (files.empty())
         return ui;
-    ui.enabled = pEngine.load() == nullptr;
     const std::string name = trv::GetPathFileName(files.front());
     ui.text = name.substr(trv::FormatC("Backup %02d ", slot).size());
     return ui;

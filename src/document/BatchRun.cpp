@@ -8,6 +8,7 @@
 #include "document/DocumentShared.h"
 #include "document/DocumentViews.h"
 #include "document/PlanFiles.h"
+#include "document/PlanSnapshot.h"
 #include "document/TrevantorDoc.h"
 #include "document/WebExport.h"
 #include "model/ModelContext.h"
@@ -448,14 +449,13 @@ bool CollectBatchSummary(CTrevantorDoc& document, BatchSummary& summary)
     const std::unique_ptr<TGen> copy = EvaluatedIncumbentCopy(*engine, "CollectBatchSummary");
     const auto& incumbent = static_cast<const CTrevantorGen&>(*copy);
     const TEstructurasOptimizacionTrevantor& workspace = incumbent.Workspace();
-    const TCostTotals& totals = workspace.costTotals;
-    summary.totalKm = totals.Float(COST_KM);
-    summary.workingHours = totals.Int(COST_WORKING_MINUTES) / 60.0;
-    // The out-of-windows total counts only late relation groups; a customer or warehouse
-    // reached after its window adds to its vehicle's late minutes, which hold both.
-    for (const TVehicleRun& run : workspace.vehicleRuns)
-        summary.lateMinutes += run.day.lateMinutes;
-    summary.totalCost = WeighCostTotals(totals, UserParameters()).Value();
+    // The figures the windows show of the same plan (the published snapshot's).
+    const TSnapshotTotals totals = ReadPlanTotals(incumbent);
+    summary.totalKm = totals.km;
+    summary.workingHours = totals.workingMinutes / 60.0;
+    summary.lateMinutes = totals.lateMinutes;
+    summary.planValue = totals.cost;
+    summary.totalCost = totals.moneyCost;
 
     std::vector<char> served(static_cast<std::size_t>(orders.GetSize()), 0);
     for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
@@ -492,6 +492,7 @@ void PrintBatchSummary(const BatchSummary& summary, std::FILE* out)
     line("Vehicles used:", trv::FormatC("%d", summary.vehiclesUsed));
     line("Total km:", trv::FormatC("%.1f", summary.totalKm));
     line("Working hours:", trv::FormatC("%.1f", summary.workingHours));
+    line("Plan value:", trv::FormatC("%.2f", summary.planValue));
     line("Total cost:", trv::FormatC("%.2f", summary.totalCost));
     line("Late minutes:", trv::FormatC("%lld", summary.lateMinutes));
     line("Search:",

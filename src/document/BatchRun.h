@@ -106,7 +106,8 @@ struct BatchSummary
     int vehiclesUsed = 0;
     double totalKm = 0;
     double workingHours = 0;
-    double totalCost = 0;
+    double planValue = 0; // as the search weighs the plan, penalties included
+    double totalCost = 0; // the plan's money cost
     // Every minute a stop was served after its window, summed over the vehicles.
     long long lateMinutes = 0;
     double searchSeconds = 0;

@@ -171,6 +171,9 @@ class DocumentRunViews
     virtual void DestroyToolWindows() {}
     // The framework's close of the plan: the frame goes, and with it this single-plan program.
     virtual void CloseFrame() {}
+    // Closes the program as its Exit command does, once the current command has returned: a
+    // running search stops and the stop and save questions are asked.
+    virtual void CloseAsExit() {}
 
     // ---- The entity grids and the wizard ------------------------------------------------------
     // Made and visible.

@@ -1,11 +1,15 @@
 // The plan's orders and resources written back to files of the plan's own format.
 
+#include "KLV/Folders.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
 #include "document/TrevantorDoc.h"
+#include "model/FileChoice.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
 #include "params/FetchFieldRecord.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
 #include "platform/UserPrompt.h"
 
 #include <string>
@@ -24,13 +28,27 @@ std::string CompanionPath(const std::string& path, const char* suffix)
     return path.substr(0, at) + suffix + path.substr(at + 4);
 }
 
+// The file the orders export proposes: the plan's orders file, unless that is this session's
+// temporary copy (an opened plan's), which is removed at exit: its name then goes in the folder
+// the planner last chose, else the program's data folder.
+std::string ProposedOrdersExport(const std::string& ordersFile)
+{
+    const std::string temporary = GetTempFolder(1);
+    if (ordersFile.empty() || !ordersFile.starts_with(temporary))
+        return ordersFile;
+    std::string folder = LastChosenFolder();
+    if (folder.empty() || folder.starts_with(temporary))
+        folder = ProgramDataFolder();
+    return trv::JoinPath(folder, trv::GetPathFileName(ordersFile));
+}
+
 } // namespace
 
 void CTrevantorDoc::OnPedidosSalvar()
 {
     DOC_TRACE(2, "OnPedidosSalvar", "Se realiza la acción OnPedidosSalvar");
     const std::vector<std::string> chosen =
-        COrders::SelectOrdersFile(1, false, OrdersFileName, ".txt");
+        COrders::SelectOrdersFile(1, false, ProposedOrdersExport(OrdersFileName), ".txt");
     if (chosen.empty()) {
         DOC_TRACE(1, "OnPedidosSalvar", "La función OrdersList.ChooseFile ha devuelto FALSE");
         return;

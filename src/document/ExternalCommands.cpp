@@ -110,6 +110,12 @@ bool ExternalValueFits(TExternalValue use, int value)
 
 } // namespace
 
+bool IsExternalCommandKnown(unsigned id)
+{
+    return FindExternalCommandUse(id) != nullptr || id == document::kPlayCommand ||
+           id == kExternalStop;
+}
+
 // ---- The pending list ---------------------------------------------------------------------------
 
 int PostExternalCommand(unsigned id, int value1, int value2)

@@ -26,6 +26,10 @@ inline constexpr unsigned kExternalCommandMessage = 7027;
 // reported to the client.
 int PostExternalCommand(unsigned id, int value1, int value2);
 
+// Whether the open plan runs the command `id` (its values are checked when it runs): a client is
+// told at once whether its command was taken. Safe from any thread.
+bool IsExternalCommandKnown(unsigned id);
+
 // Removes the record from the pending list and deletes it; false (nothing deleted) when the
 // list does not hold it.
 bool ReleaseExternalCommand(TExternalCommandRecord* record);

@@ -128,7 +128,6 @@ struct TSnapshotReader
         read.totalCost = totals.totalCost;
         const TVehicleLoadState& state = plan->loadState;
         read.evaluatedKm = state.totalKm;
-        read.lateMinutes = state.minutesOutOfWindows;
         read.extraWorkingMinutes = state.extraWorkingMinutes;
         read.extraWorkingEndMinutes = state.extraWorkingEndMinutes;
         read.extraDrivingMinutes = state.extraDrivingMinutes;
@@ -176,6 +175,15 @@ void ReserveSnapshot(const CWorkspaceTrips& decoded, TPlanSnapshot& snapshot)
     snapshot.stops.reserve(stops);
 }
 
+// Each pair's late minutes, as the decoding counted them for its vehicle.
+void ReadPairLateMinutes(const TEstructurasOptimizacionTrevantor& workspace,
+                         TPlanSnapshot& snapshot)
+{
+    const std::size_t rows = std::min(snapshot.pairs.size(), workspace.vehicleRuns.size());
+    for (std::size_t row = 0; row < rows; ++row)
+        snapshot.pairs[row].lateMinutes = workspace.vehicleRuns[row].day.lateMinutes;
+}
+
 } // namespace
 
 void ReadPlanSnapshot(CWorkspaceTrips& decoded, bool customerInLines, TPlanSnapshot& snapshot)
@@ -188,6 +196,25 @@ void ReadPlanSnapshot(CWorkspaceTrips& decoded, bool customerInLines, TPlanSnaps
     reader.ReadOrdersOutside(customerInLines);
     snapshot.totals.scheduledOrders = decoded.CountScheduledOrders();
     snapshot.totals.usedLorries = decoded.CountUsedLorries();
+}
+
+TSnapshotTotals ReadPlanTotals(const CTrevantorGen& gene)
+{
+    const TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
+    const TCostTotals& costs = workspace.costTotals;
+    TSnapshotTotals totals;
+    totals.cost = static_cast<float>(WeighCostTotals(costs, UserParameters()).Value());
+    totals.moneyCost = costs.Float(COST_MONEY);
+    totals.km = costs.Float(COST_KM);
+    totals.workingMinutes = costs.Int(COST_WORKING_MINUTES);
+    totals.extraWorkingMinutes = costs.Int(COST_EXTRA_WORKING_MINUTES);
+    // The out-of-windows total counts only late relation groups; a customer or warehouse
+    // reached after its window adds to its vehicle's late minutes, which hold both.
+    for (const TVehicleRun& run : workspace.vehicleRuns)
+        totals.lateMinutes += run.day.lateMinutes;
+    totals.scheduledOrders = workspace.trips.CountScheduledOrders();
+    totals.usedLorries = workspace.trips.CountUsedLorries();
+    return totals;
 }
 
 TPlanSnapshotPtr BuildPlanSnapshot(std::shared_ptr<TGen> decoded, std::int64_t generation)
@@ -205,11 +232,15 @@ TPlanSnapshotPtr BuildPlanSnapshot(std::shared_ptr<TGen> decoded, std::int64_t g
     ReadPlanSnapshot(workspace.trips, parameters.CustomerInOrderLines != 0, *snapshot);
     // The detail decoding that left the trips behind listed the orders it could not serve.
     snapshot->unassignedOrders = OptimiserPlanState().unassignedOrders;
-    const TCostTotals& costs = workspace.costTotals;
-    snapshot->totals.cost = static_cast<float>(WeighCostTotals(costs, parameters).Value());
-    snapshot->totals.km = costs.Float(COST_KM);
-    snapshot->totals.lateMinutes = costs.Int(COST_MINUTES_OUT_OF_WINDOWS);
-    snapshot->totals.extraWorkingMinutes = costs.Int(COST_EXTRA_WORKING_MINUTES);
+    const TSnapshotTotals totals = ReadPlanTotals(gene);
+    snapshot->totals.cost = totals.cost;
+    snapshot->totals.km = totals.km;
+    snapshot->totals.lateMinutes = totals.lateMinutes;
+    snapshot->totals.extraWorkingMinutes = totals.extraWorkingMinutes;
+    snapshot->totals.moneyCost = totals.moneyCost;
+    snapshot->totals.workingMinutes = totals.workingMinutes;
+    snapshot->statistics = ReadStatisticsTotals(gene);
+    ReadPairLateMinutes(workspace, *snapshot);
     snapshot->KeepDecodedGene(decoded);
     snapshot->KeepDecodedTrips(
         std::shared_ptr<const CWorkspaceTrips>(std::move(decoded), &workspace.trips));

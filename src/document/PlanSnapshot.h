@@ -1,13 +1,17 @@
 #pragma once
 
+#include "document/StatisticsTotals.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 class CLorry;
+class CTrevantorGen;
 struct TLocationData;
 class CTruckTrips;
 class CWorkspaceTrips;
@@ -77,9 +81,10 @@ struct TSnapshotPair
     float km = 0;                     // driven over all its trips
     float vehicleCost = 0;
     float totalCost = 0;
+    // After the windows of its customers and warehouses, summed over its days.
+    std::int32_t lateMinutes = 0;
     // As the evaluation counted them for the pair.
     float evaluatedKm = 0;
-    std::int32_t lateMinutes = 0; // outside the time windows
     std::int32_t extraWorkingMinutes = 0;
     std::int32_t extraWorkingEndMinutes = 0;
     std::int32_t extraDrivingMinutes = 0;
@@ -90,12 +95,15 @@ struct TSnapshotPair
 // The plan's figures the status bar and the reports show.
 struct TSnapshotTotals
 {
-    float cost = 0; // weighted as the search weighs it
+    float cost = 0; // the plan's value: weighted as the search weighs it, penalties included
     float km = 0;
+    // Every customer, warehouse or group reached after its window, summed over the vehicles.
     std::int32_t lateMinutes = 0;
     std::int32_t extraWorkingMinutes = 0;
     std::int32_t scheduledOrders = 0;
     std::int32_t usedLorries = 0;
+    float moneyCost = 0; // what the plan costs in money, without the search's weights
+    std::int32_t workingMinutes = 0;
 };
 
 // An order outside the trips, with its point for the map's searches.
@@ -131,6 +139,9 @@ class TPlanSnapshot
     std::vector<TSnapshotOrder> deactivatedOrders;
     std::vector<std::int32_t> lateOrders; // served after their window
     std::vector<std::string> messages;    // the stops' reasons, each stop's once
+    // The statistics window's figures, read once at publish; none for a snapshot built from
+    // figures alone.
+    std::optional<TStatisticsTotals> statistics;
 
     int PairCount() const { return static_cast<int>(pairs.size()); }
     // Empty outside the plan.
@@ -165,6 +176,9 @@ using TPlanSnapshotPtr = std::shared_ptr<const TPlanSnapshot>;
 // then reads every pair's trips and stops, the tank loads, the trips' and pairs' figures, late,
 // unassigned and deactivated orders. `customerInLines` places orders as the map does.
 void ReadPlanSnapshot(CWorkspaceTrips& decoded, bool customerInLines, TPlanSnapshot& snapshot);
+
+// The totals of a detail-decoded gene, as the windows and the batch's summary show them.
+TSnapshotTotals ReadPlanTotals(const CTrevantorGen& gene);
 
 // The snapshot of a detail-decoded gene the caller owns: it keeps the gene alive with its trips.
 // The caller holds the full-evaluation lock since the decoding, whose lists it reads.

@@ -19,6 +19,7 @@
 #include "params/Parameters.h"
 #include "platform/Progress.h"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <mutex>
@@ -48,6 +49,30 @@ void CTrevantorDoc::PublishPlanSnapshot(std::shared_ptr<TPlanSnapshot> snapshot)
 {
     snapshot->generation = ++m_snapshotGeneration;
     m_planSnapshot.store(std::move(snapshot));
+}
+
+bool CTrevantorDoc::PublishOpenedPlan(std::string& problem)
+{
+    if (LoadedSequence.empty()) {
+        problem = "the plan holds no sequence";
+        return false;
+    }
+    if (pEngine.load() == nullptr) {
+        std::unique_ptr<CTrevantorEngine> engine = BuildEngine();
+        if (engine == nullptr) {
+            problem = "the plan's engine could not start";
+            return false;
+        }
+        AttachEngine(std::move(engine));
+    }
+    const TPlanSnapshotPtr plan = PlanSnapshot();
+    const TGen* gene = plan ? plan->DecodedGene() : nullptr;
+    if (gene == nullptr || !std::equal(LoadedSequence.begin(), LoadedSequence.end(),
+                                       gene->GetItems(), gene->GetItems() + gene->GetLength())) {
+        problem = "the published plan is not the saved sequence";
+        return false;
+    }
+    return true;
 }
 
 bool CTrevantorDoc::GeneratePlanOutput(int kind)
@@ -177,7 +202,10 @@ std::optional<TTripInfoContent> CTrevantorDoc::PublishedTripInfo(int row, int tr
     const CTruckTrips* plan = PublishedPairTrips(snapshot.get(), row);
     if (plan == nullptr)
         return std::nullopt;
-    return BuildTripInfo(*plan, trip, snapshot->DecodedTrips()->scope, TripPictureKindOfProgram());
+    const CLorriesDrivers& pairs = Resources().pairs;
+    const CLorryDriver* owner = row < pairs.GetSize() ? pairs[row] : nullptr;
+    return BuildTripInfo(*plan, trip, snapshot->DecodedTrips()->scope, TripPictureKindOfProgram(),
+                         owner != nullptr ? owner->GetTrailer() : nullptr);
 }
 
 void CTrevantorDoc::SetVehicleTrack(int row, TVehicleTrack track)

@@ -128,12 +128,17 @@ void CTrevantorDoc::FillStatisticsDialog(CTrevantorEngine& engine)
     CDlgStatistics* statistics = m_views ? m_views->StatisticsDialog() : nullptr;
     if (!bStatisticsCreated || statistics == nullptr)
         return;
+    // The figures are the published plan's, as the status bar's and the batch's are.
+    if (PlanSnapshot() == nullptr)
+        PublishPlanSnapshot();
+    const TPlanSnapshotPtr plan = PlanSnapshot();
     const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
     const TGen* incumbent = engine.Incumbente("CTrevantorDoc::OnRefreshCustomize", true, true);
     m_incumbentCosts.push_back(incumbent->GetCoste());
     TStatisticsFill fill;
     fill.incumbent = static_cast<const CTrevantorGen*>(incumbent);
     fill.incumbentCosts = &m_incumbentCosts;
+    fill.totals = plan && plan->statistics ? &*plan->statistics : nullptr;
     fill.refreshPending = bRefreshPending != 0;
     fill.generation = engine.GetGeneration();
     fill.lastShownCost = LastShownCost;

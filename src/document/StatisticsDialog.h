@@ -5,11 +5,14 @@
 #include <vector>
 
 class CTrevantorGen;
+struct TStatisticsTotals;
 
 // What the statistics dialog shows of a run at each refresh pass.
 struct TStatisticsFill
 {
     const CTrevantorGen* incumbent = nullptr;
+    // The published plan's figures, which the window shows; null before a plan is published.
+    const TStatisticsTotals* totals = nullptr;
     // The incumbent's cost at every pass of this run, oldest first.
     const std::vector<float>* incumbentCosts = nullptr;
     bool refreshPending = false;

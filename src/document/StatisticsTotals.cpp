@@ -2,6 +2,7 @@
 
 #include "KLV/GenEngine.h"
 #include "KLV/Poblacion.h"
+#include "document/PlanSnapshot.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
 #include "model/StopPoint.h"
@@ -114,6 +115,8 @@ TStatisticsTotals ReadStatisticsTotals(const CTrevantorGen& gene)
     totals.bonus = gene.bonus;
     const TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
     ReadCostTotals(workspace.costTotals, totals);
+    // Every late stop, as the status bar and the batch count them; the groups' own stay apart.
+    totals.lateMinutes = ReadPlanTotals(gene).lateMinutes;
     ReadPairPlans(workspace.trips, totals);
     totals.usedLorries = workspace.trips.CountUsedLorries();
     totals.scheduledOrders = workspace.trips.CountScheduledOrders();
@@ -131,17 +134,4 @@ TStatisticsEngineFacts ReadStatisticsEngineFacts(const CTrevantorGen& gene)
     if (const TPoblacion* population = facts.engine->GetCurrentPopulation())
         facts.newPerGeneration = population->GetSize() - population->GetSurvivors();
     return facts;
-}
-
-std::optional<TStatisticsTotals> ReadIncumbentStatistics(IGenEngine* engine, const char* caller)
-{
-    auto* genes = dynamic_cast<TGenEngine*>(engine);
-    if (genes == nullptr)
-        return std::nullopt;
-    const std::lock_guard<std::recursive_mutex> readers(genes->GetReadersLock());
-    const auto* incumbent =
-        dynamic_cast<const CTrevantorGen*>(genes->Incumbente(caller, false, false));
-    if (incumbent == nullptr)
-        return std::nullopt;
-    return ReadStatisticsTotals(*incumbent);
 }

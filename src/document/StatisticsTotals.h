@@ -71,7 +71,3 @@ struct TStatisticsEngineFacts
 // readers' lock.
 TStatisticsTotals ReadStatisticsTotals(const CTrevantorGen& gene);
 TStatisticsEngineFacts ReadStatisticsEngineFacts(const CTrevantorGen& gene);
-
-// Under the engine's readers' lock (re-entrant on the thread), the figures of its incumbent as
-// it stands; none without an engine.
-std::optional<TStatisticsTotals> ReadIncumbentStatistics(IGenEngine* engine, const char* caller);

@@ -18,6 +18,7 @@
 #include "params/FetchFieldRecord.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
+#include "platform/Process.h"
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"
 #include "routing/DistancesArray.h"
@@ -264,9 +265,18 @@ void CTrevantorDoc::OnLanguage()
         return;
     if (!SelectLanguage(true, *language))
         TOOL_TRACE(1, "OnLanguage", "No se ha podido cargar el idioma %s", language->c_str());
+    AskToRestart();
+}
+
+void CTrevantorDoc::AskToRestart()
+{
     if (trv::GetUserPrompt().AskQuestion("RunApplicationAgain", Translate("RunApplicationAgain"),
-                                         false, trv::PromptAnswer::No) == trv::PromptAnswer::Yes)
-        OnCloseDocument();
+                                         false, trv::PromptAnswer::No) != trv::PromptAnswer::Yes)
+        return;
+    // The program starts again once it has closed as the planner's Exit closes it.
+    trv::RequestRestart();
+    if (m_views)
+        m_views->CloseAsExit();
 }
 
 void CTrevantorDoc::OnSetparametersDialog()

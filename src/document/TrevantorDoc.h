@@ -147,6 +147,10 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     bool PublishPlanSnapshot();
     // Publishes a plan read elsewhere (a saved plan's) as the next generation.
     void PublishPlanSnapshot(std::shared_ptr<TPlanSnapshot> snapshot);
+    // Publishes the plan opened from a file as it was saved, without a run: an engine built from
+    // the saved sequence and held still. False, with the reason, when it cannot start or its best
+    // plan is not the saved sequence.
+    bool PublishOpenedPlan(std::string& problem);
     // One output of `kind` for the planning date from a plan published now; false without one.
     bool GeneratePlanOutput(int kind);
     // The same output written on a thread of its own, the windows going on meanwhile; one that
@@ -442,6 +446,8 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     TCommandUi OnUpdateBackupCopy(int slot) const;
     // "Copias de Seguridad/" of the user's state folder's "Trevantor/".
     static std::string BackupFolder();
+    // Tells the planner that the slot holds no copy yet, and when copies are made.
+    static void TellNoBackupCopy(int slot);
     // The copies of slot 1 to 5 of the company, full paths in name order.
     static std::vector<std::string> BackupSlotFiles(int slot);
 
@@ -736,6 +742,8 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     void OnChecknodes();
     TCommandUi OnUpdateChecknodes() const;
     void OnLanguage();
+    // "Restart it now?": Yes closes the program as its Exit does and starts it again.
+    void AskToRestart();
     // The user parameters; during a run the search waits under the step lock while it is open.
     void OnSetparametersDialog();
     void OnMenufileConfigfile();

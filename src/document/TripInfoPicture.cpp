@@ -22,8 +22,9 @@ constexpr ColorRef kPastels[12] = {
 };
 
 // The trailer of the trip's vehicle, from its first order stop; a trip without orders still
-// shows its vehicle's empty compartments or seats.
-const CTrailer* TripTrailer(const CTrip& trip)
+// shows its vehicle's empty compartments or seats. A published plan's stops name no vehicle: the
+// pair's own trailer is taken then.
+const CTrailer* TripTrailer(const CTrip& trip, const CTrailer* pairTrailer)
 {
     const CLorry* lorry = nullptr;
     for (const CStopPoint& stop : trip.stops) {
@@ -34,7 +35,7 @@ const CTrailer* TripTrailer(const CTrip& trip)
         if (lorry == nullptr)
             lorry = stop.lorry;
     }
-    return lorry != nullptr ? lorry->trailer : nullptr;
+    return lorry != nullptr ? lorry->trailer : pairTrailer;
 }
 
 std::string JoinProducts(const COrder& order)
@@ -58,7 +59,8 @@ int ProductIndex(const std::vector<TTripProductRow>& products, const std::string
                : -1;
 }
 
-void BuildTanks(const CTrip& trip, const TOrderScope& scope, TTripInfoContent& content)
+void BuildTanks(const CTrip& trip, const TOrderScope& scope, const CTrailer* pairTrailer,
+                TTripInfoContent& content)
 {
     std::vector<std::string> names;
     for (const CStopPoint& stop : trip.stops) {
@@ -74,7 +76,7 @@ void BuildTanks(const CTrip& trip, const TOrderScope& scope, TTripInfoContent& c
     for (std::string& name : names)
         content.products.push_back({std::move(name), 0.0f});
 
-    const CTrailer* trailer = TripTrailer(trip);
+    const CTrailer* trailer = TripTrailer(trip, pairTrailer);
     if (trailer == nullptr)
         return;
     // What each order line has still to take of the loads shared by several orders.
@@ -114,9 +116,10 @@ void BuildTanks(const CTrip& trip, const TOrderScope& scope, TTripInfoContent& c
     }
 }
 
-void BuildSeats(const CTrip& trip, const TOrderScope& scope, TTripInfoContent& content)
+void BuildSeats(const CTrip& trip, const TOrderScope& scope, const CTrailer* pairTrailer,
+                TTripInfoContent& content)
 {
-    const CTrailer* trailer = TripTrailer(trip);
+    const CTrailer* trailer = TripTrailer(trip, pairTrailer);
     const int seatCount =
         trailer != nullptr ? std::max(0, static_cast<int>(trailer->capacity[0])) : 0;
     content.seats.assign(static_cast<std::size_t>(seatCount), -1);
@@ -159,7 +162,7 @@ TTripPictureKind TripPictureKindOfProgram()
 }
 
 TTripInfoContent BuildTripInfo(const CTruckTrips& plan, int trip, const TOrderScope& scope,
-                               TTripPictureKind kind)
+                               TTripPictureKind kind, const CTrailer* pairTrailer)
 {
     TTripInfoContent content;
     content.kind = kind;
@@ -167,9 +170,9 @@ TTripInfoContent BuildTripInfo(const CTruckTrips& plan, int trip, const TOrderSc
     if (found == nullptr)
         return content;
     if (kind == TTripPictureKind::tanks)
-        BuildTanks(*found, scope, content);
+        BuildTanks(*found, scope, pairTrailer, content);
     else if (kind == TTripPictureKind::seats)
-        BuildSeats(*found, scope, content);
+        BuildSeats(*found, scope, pairTrailer, content);
     return content;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class CTrailer;
 class CTruckTrips;
 struct TOrderScope;
 
@@ -62,10 +63,11 @@ struct TTripInfoContent
 // with "ApuraHorarioFactoriaHastaElFinal", else none.
 TTripPictureKind TripPictureKindOfProgram();
 
-// The content of trip `trip` of the plan for the kind; an empty content outside the plan. Read
+// The content of trip `trip` of the plan for the kind; an empty content outside the plan.
+// `pairTrailer` is the pair's trailer, for stops that name no vehicle (a published plan's). Read
 // by the document from the plan it published.
 TTripInfoContent BuildTripInfo(const CTruckTrips& plan, int trip, const TOrderScope& scope,
-                               TTripPictureKind kind);
+                               TTripPictureKind kind, const CTrailer* pairTrailer = nullptr);
 
 // ---- Geometry at a client size ------------------------------------------------------------------
 

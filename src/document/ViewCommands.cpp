@@ -18,6 +18,7 @@
 #include "optimiser/RunNodes.h"
 #include "optimiser/TrevantorEngine.h"
 #include "params/Parameters.h"
+#include "platform/UserPrompt.h"
 #include "routing/RoutingContext.h"
 
 #include <algorithm>
@@ -343,6 +344,33 @@ TCommandUi CTrevantorDoc::OnUpdateCalculateDistances() const
     return ui;
 }
 
+namespace {
+
+// What the command did, in the planner's words: it runs in a moment on straight lines and would
+// otherwise leave nothing to see.
+void ReportCalculatedDistances(bool built)
+{
+    const int places = RoutingContext().nodes.GetSize();
+    if (!built) {
+        trv::GetUserPrompt().ShowMessage(
+            "DistancesNotCalculated", Translate("DistancesNotCalculated"), trv::MessageKind::Error);
+        return;
+    }
+    if (places == 0) {
+        trv::GetUserPrompt().ShowMessage("NoPlacesForDistances", Translate("NoPlacesForDistances"),
+                                         trv::MessageKind::Information);
+        return;
+    }
+    const bool straight = UserParameters().EuclideanInEffect == 1;
+    trv::GetUserPrompt().ShowMessage(
+        "DistancesCalculated",
+        TranslateFormat("DistancesCalculated", places,
+                        Translate(straight ? "DistancesStraight" : "DistancesByRoad").c_str()),
+        trv::MessageKind::Information);
+}
+
+} // namespace
+
 void CTrevantorDoc::OnCalculateDistances()
 {
     VIEW_TRACE(2, "OnCalculateDistances", "Se realiza la acción OnCalculateDistances");
@@ -367,6 +395,7 @@ void CTrevantorDoc::OnCalculateDistances()
         }
         built = PrepareNodesAndDistances(*this, false);
     }
+    ReportCalculatedDistances(built);
     if (!built) {
         VIEW_TRACE(1, "OnCalculateDistances",
                    "No se han podido calcular las distancias: se para la planificación");

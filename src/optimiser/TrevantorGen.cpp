@@ -187,14 +187,17 @@ int ServedNodeOfItem(const TPlanningProblem& problem, int item, int pairs)
     if (gene.evaluationMode != 0)
         return;
     CTrip* trip = trips.GetLastTrip();
-    if (trip && trip->GetStopCount() <= 1)
-        return;
-    trip = &trips.AddTrip();
-    CStopPoint& depot = trip->AddStop();
-    depot.type = depot.createdType = STOP_DEPOT;
-    const CTruck* truck = TruckOf(vehicle);
-    depot.place = truck ? &truck->base : nullptr;
-    depot.start = depot.end = state.currentTime;
+    if (!trip || trip->GetStopCount() > 1) {
+        trip = &trips.AddTrip();
+        CStopPoint& depot = trip->AddStop();
+        depot.type = depot.createdType = STOP_DEPOT;
+        const CTruck* truck = TruckOf(vehicle);
+        depot.place = truck ? &truck->base : nullptr;
+        depot.start = depot.end = state.currentTime;
+    }
+    // The trip's vehicle, which its other stops take when the plan is finished.
+    if (!trip->stops.empty())
+        trip->stops.front().lorry = Pair(vehicle).lorry;
 }
 } // namespace
 
@@ -1185,6 +1188,22 @@ void CTrevantorGen::FinishPlanState()
     for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
         CTruckTrips& trips = workspace.Trips(row);
         trips.totals.endTime = trips.loadState.currentTime;
+        SetStopLorries(trips, row);
+    }
+}
+
+// Each stop is served with the vehicle its trip was opened with (a driver may take another
+// pair's lorry for a trip); trips opened without one keep the vehicle of the trip before.
+void CTrevantorGen::SetStopLorries(CTruckTrips& trips, int row) const
+{
+    const CLorry* lorry = row < Resources().pairs.GetSize() ? Pair(row).lorry : nullptr;
+    for (int t = 0; t < trips.GetTripCount(); ++t) {
+        CTrip& trip = *trips.GetTrip(t);
+        if (!trip.stops.empty() && trip.stops.front().lorry != nullptr)
+            lorry = trip.stops.front().lorry;
+        for (CStopPoint& stop : trip.stops)
+            if (stop.lorry == nullptr && stop.escobaCopy == 0)
+                stop.lorry = lorry;
     }
 }
 

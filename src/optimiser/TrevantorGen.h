@@ -225,6 +225,7 @@ class CTrevantorGen : public TGen
     void CalculateAssigned() { CalculateAssigned(TBaseline{}); }
     // What a detail evaluation leaves for the views once decoded.
     void FinishPlanState();
+    void SetStopLorries(CTruckTrips& trips, int row) const;
     // The workspace's totals weighed into grossCost and bonus; the cost.
     float ComputeCost();
 

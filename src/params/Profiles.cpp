@@ -7,6 +7,7 @@
 #include "params/Parameters.h"
 #include "platform/Path.h"
 #include "platform/Profile.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 
 #include <string_view>
@@ -215,6 +216,13 @@ bool CUserParameters::SetLanguage(const std::string& languageId)
     bool written = true;
     if (!ParamsFilePath.empty())
         written = trv::WriteProfileString("Parameters", "LanguageID", languageId, ParamsFilePath);
+    // The start reads the program's Config.ini before any company's parameters: a language it
+    // names there would otherwise win over the planner's choice at the next start.
+    for (const std::string& file :
+         {ConfigurationFile(), trv::JoinPath(trv::GetProgramFolder(), "Config.ini")})
+        written = trv::WriteProfileString("Configuration", "LanguageID", languageId,
+                                          trv::ResolvePathCase(file)) &&
+                  written;
     trv::params::SelectDictionaryLanguage(languageId);
     ApplyProfileCaptions(FindProfileFile(Profile));
     return written;

@@ -1,5 +1,6 @@
 #include "platform/Process.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -179,6 +180,39 @@ void ReleaseProcess(int processId)
         while (::waitpid(processId, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
+}
+
+namespace {
+
+std::atomic<bool> restartRequested{false};
+
+} // namespace
+
+void RequestRestart()
+{
+    restartRequested = true;
+}
+
+bool RestartRequested()
+{
+    return restartRequested;
+}
+
+void ClearRestartRequest()
+{
+    restartRequested = false;
+}
+
+void RestartProgram(const std::vector<std::string>& arguments)
+{
+    if (arguments.empty())
+        return;
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    // The running image, wherever it was started from.
+    ::execv("/proc/self/exe", argv.data());
 }
 
 } // namespace trv

@@ -37,4 +37,14 @@ void TerminateProcess(int processId);
 // Nobody will wait for the child: it is reaped in the background when it ends.
 void ReleaseProcess(int processId);
 
+// The planner asked for the program to start again once it has closed (a new language takes
+// effect then); the program's exit reads it.
+void RequestRestart();
+bool RestartRequested();
+void ClearRestartRequest();
+
+// Replaces this process by the program `arguments` name (arguments[0] as started); returns only
+// when that failed.
+void RestartProgram(const std::vector<std::string>& arguments);
+
 } // namespace trv

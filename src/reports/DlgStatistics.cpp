@@ -62,7 +62,7 @@ struct TStatisticsPair
 };
 
 constexpr TStatisticsPair kStatisticsProcessRows[] = {
-    {"Value:", -1, 1071},           {"RunningTime:", 1569, 1073}, {"ValueTime:", -1, 1072},
+    {"PlanValue:", -1, 1071},       {"RunningTime:", 1569, 1073}, {"ValueTime:", -1, 1072},
     {"NoChangesTime:", 1570, 1081}, {"Generations:", -1, 1074},   {"Threads:", -1, 1075},
 };
 
@@ -619,16 +619,14 @@ void CStatisticsPage::FillStatistics(const TStatisticsFill& fill)
     run.now = m_clock();
     run.planningDate = ModelContext().planningDate;
     m_window->ShowRunTexts(StatisticsRunTexts(run));
-    if (!fill.refreshPending)
+    if (!fill.refreshPending || fill.totals == nullptr)
         return;
     m_threads = facts.threads;
-    m_window->ShowFigures(StatisticsFigureTexts(ReadStatisticsTotals(*fill.incumbent), Settings(),
-                                                fill.lastChangeRunSeconds));
-    // The engine is known only while the caller holds it.
-    m_engine = facts.engine;
+    // The published plan's figures, the ones the status bar and the batch show.
+    m_totals = *fill.totals;
+    m_window->ShowFigures(StatisticsFigureTexts(*m_totals, Settings(), fill.lastChangeRunSeconds));
     FillPerCentData();
     FillRatiosData();
-    m_engine = nullptr;
 }
 
 TStatisticsSettings CStatisticsPage::Settings() const
@@ -642,20 +640,16 @@ void CStatisticsPage::FillPerCentData()
 {
     if (!m_window)
         return;
-    const std::optional<TStatisticsTotals> totals =
-        ReadIncumbentStatistics(m_engine, "CDlgStatistics::FillPerCentData");
-    m_window->ShowBars(totals ? StatisticsBarFractions(*totals, Settings())
-                              : std::array<float, kStatisticsBarCount>{});
+    m_window->ShowBars(m_totals ? StatisticsBarFractions(*m_totals, Settings())
+                                : std::array<float, kStatisticsBarCount>{});
 }
 
 void CStatisticsPage::FillRatiosData()
 {
     if (!m_window)
         return;
-    const std::optional<TStatisticsTotals> totals =
-        ReadIncumbentStatistics(m_engine, "CDlgStatistics::FillRatiosData");
-    if (totals)
-        m_window->ShowRatios(StatisticsRatioRows(*totals, Settings()));
+    if (m_totals)
+        m_window->ShowRatios(StatisticsRatioRows(*m_totals, Settings()));
 }
 
 std::vector<unsigned char> CStatisticsPage::SaveState() const

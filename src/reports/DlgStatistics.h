@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -122,8 +123,8 @@ class CStatisticsPage : public CDlgStatistics
     void ResetLayout() override;
     void Hide() override;
 
-    // The share bars and the ratio list from the engine's incumbent, each under the engine's
-    // readers' lock; without an engine the bars empty and the list keeps its rows.
+    // The share bars and the ratio list of the published plan last shown; before one the bars
+    // empty and the list keeps its rows.
     void FillPerCentData();
     void FillRatiosData();
 
@@ -137,8 +138,8 @@ class CStatisticsPage : public CDlgStatistics
 
     std::unique_ptr<CDlgStatisticsWindow> m_window;
     std::function<std::int64_t()> m_clock;
-    // The engine of the gene being shown, while FillStatistics runs.
-    IGenEngine* m_engine = nullptr;
+    // The published plan's figures last shown.
+    std::optional<TStatisticsTotals> m_totals;
     int m_threads = 0;
 };
 

@@ -33,8 +33,8 @@ void SetSummaryTime(CFetch& fetch, const char* timeName, const char* dateName,
     fetch.SetFieldDate(dateName, date + minutes / 1440.0);
 }
 
-// Whether a stop other than a depot is served with the truck: a stop's own lorry, else its
-// pair's. Decoded stops leave their lorry unset when their pair's serves them.
+// Whether a stop other than a depot is served with the truck: a stop's own lorry, else (a plan
+// read without it) its pair's.
 bool TruckServesAnyStop(const TGen& gene, const CTruck* truck)
 {
     if (truck == nullptr)

@@ -192,15 +192,20 @@ bool CReports::OpenSlot(TReportOutput& slot, const std::string& dateText,
     return slot.opened;
 }
 
+void SetCommonColumns(CFetch& fetch, const trv::OleDate& date, int creationId)
+{
+    fetch.SetFieldDate("DATE", date);
+    fetch.SetFieldInt("CREATION_ID", creationId);
+    fetch.SetFieldString("EMPRESA", trv::GetCompanyName());
+}
+
 // The common columns go in before the deletion, so a deletion keyed on them finds the rows of
 // the same date, creation and company.
 void CReports::PrepareRecord(TReportOutput& slot)
 {
     CFetch& fetch = slot.fetch;
     fetch.ClearRecord();
-    fetch.SetFieldDate("DATE", m_schedulingDate);
-    fetch.SetFieldInt("CREATION_ID", m_creationId);
-    fetch.SetFieldString("EMPRESA", trv::GetCompanyName());
+    SetCommonColumns(fetch, m_schedulingDate, m_creationId);
     fetch.DeleteData("");
     if (!fetch.m_strDeleteSentence.empty())
         fetch.DeleteData(fetch.m_strDeleteSentence);

@@ -107,6 +107,14 @@ struct TStopRowInputs
     bool lastTrip = false;
 };
 
+// The columns every result row carries, whatever else it clears: the scheduling date, the
+// creation id and the company.
+void SetCommonColumns(CFetch& fetch, const trv::OleDate& date, int creationId);
+
+// The drivers' route files' folder: "Path" of [PDA] in the configuration file, a relative one
+// inside the program folder; empty when none is set.
+std::string RouteFilesFolder();
+
 // The report writer: one object per call, built on the caller's stack.
 class CReports
 {
@@ -150,9 +158,11 @@ class CReports
     void CalcularNumerosDeAgrupacion();
 
     // ---- Route files and stop-point output (RouteFiles.cpp) ----
-    // One station of the driver's route file of the day; an empty driver code writes nothing.
+    // One station of the driver's route file of the day `date` falls on, numbered after the
+    // stations this generation wrote there; a stop of the same visit as the last one shares its
+    // station. An empty driver code writes nothing.
     void WriteRouteFile(const std::string& driverCode, const trv::OleDate& date,
-                        const CCustomer& customer, int station);
+                        const CCustomer& customer, bool sameVisit);
     void GeneraStopPointsOutput();
     // Writes each route file the stations gathered since the last call, once; the generation
     // calls it after its pass.
@@ -168,9 +178,12 @@ class CReports
     // The incumbent's saturation indices into the "IS_" definitions of the saturation file.
     // False, with nothing written, without the file, one of the definitions or an engine.
     bool CalculaIndiceSaturacion();
-    // `schedulingDate` "YYYYMMDD"; holds the engine's readers' lock for the whole computation.
+    // Every day from `firstDay` on of the `days` of the scheduling period and of the plan's work,
+    // each one's rows dated "YYYYMMDD"; holds the engine's readers' lock for the whole
+    // computation.
     bool CalculaIndiceSaturacionPorFactoriaTramoHorarioMatricula(const std::string& carrier,
-                                                                 const std::string& schedulingDate);
+                                                                 const trv::OleDate& firstDay,
+                                                                 int days);
 
     // The definitions the last generation opened, in order of closing.
     const std::vector<TReportTarget>& Written() const { return m_written; }

@@ -15,6 +15,7 @@
 #include "platform/DurableFile.h"
 #include "platform/Path.h"
 #include "platform/Profile.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 #include "reports/OutputPairs.h"
 #include "reports/Reports.h"
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -58,9 +60,26 @@ TRouteFileContent ExistingRouteFile(const std::string& path)
     return content;
 }
 
+bool IsStationKey(const std::string& key)
+{
+    constexpr std::string_view kStation = "STATION";
+    return key.size() > kStation.size() &&
+           trv::EqualsNoCase(std::string_view(key).substr(0, kStation.size()), kStation) &&
+           key.find_first_not_of("0123456789", kStation.size()) == std::string::npos;
+}
+
+// The stations of an earlier plan go: one this plan no longer has would send the driver to a
+// customer nobody planned. What else the terminals keep in the file stays.
+void DropStations(TRouteFileContent& content)
+{
+    for (TRouteFileSection& section : content)
+        std::erase_if(section.keys, [](const auto& key) { return IsStationKey(key.first); });
+}
+
 } // namespace
 
-// The keys each route file receives during one pass, in the order they were written.
+// The keys each route file receives during one pass, in the order they were written, and its
+// stations so far: one file holds every stop of its driver's day, trip after trip.
 class CRouteFileBatch
 {
   public:
@@ -71,16 +90,27 @@ class CRouteFileBatch
         std::string value;
     };
 
-    void Add(const std::string& path, TRouteFileKey key)
+    // The station of the next stop of the file: the last one again for the same visit.
+    int NextStation(const std::string& path, bool sameVisit)
     {
-        m_files[path].push_back(std::move(key));
+        TRouteFile& file = m_files[path];
+        if (!sameVisit || file.stations == 0)
+            ++file.stations;
+        return file.stations;
     }
 
+    void Add(const std::string& path, TRouteFileKey key)
+    {
+        m_files[path].keys.push_back(std::move(key));
+    }
+
+    // Each file gets the day's stations of this pass and no other.
     void Flush()
     {
-        for (const auto& [path, keys] : m_files) {
+        for (const auto& [path, file] : m_files) {
             TRouteFileContent content = ExistingRouteFile(path);
-            for (const TRouteFileKey& key : keys)
+            DropStations(content);
+            for (const TRouteFileKey& key : file.keys)
                 SetRouteFileKey(content, key.section, key.key, key.value);
             std::string reason;
             if (!trv::WriteFileDurably(path, RouteFileText(content), &reason))
@@ -91,7 +121,12 @@ class CRouteFileBatch
     }
 
   private:
-    std::map<std::string, std::vector<TRouteFileKey>> m_files;
+    struct TRouteFile
+    {
+        std::vector<TRouteFileKey> keys;
+        int stations = 0;
+    };
+    std::map<std::string, TRouteFile> m_files;
 };
 
 CReports::~CReports()
@@ -105,11 +140,19 @@ void CReports::FlushRouteFiles()
         m_routeFiles->Flush();
 }
 
-void CReports::WriteRouteFile(const std::string& driverCode, const trv::OleDate& date,
-                              const CCustomer& customer, int station)
+std::string RouteFilesFolder()
 {
     const std::string folder =
         trv::NormalizePath(trv::GetProfileString("PDA", "Path", "", ConfigurationFile()));
+    if (folder.empty() || trv::IsAbsolutePath(folder))
+        return folder;
+    return trv::JoinPath(trv::GetProgramFolder(), folder);
+}
+
+void CReports::WriteRouteFile(const std::string& driverCode, const trv::OleDate& date,
+                              const CCustomer& customer, bool sameVisit)
+{
+    const std::string folder = RouteFilesFolder();
     if (folder.empty() || driverCode.empty())
         return;
     if (!IsSafeFolderName(driverCode)) {
@@ -124,10 +167,10 @@ void CReports::WriteRouteFile(const std::string& driverCode, const trv::OleDate&
     const trv::OleDate day = date.IsValid() ? date : trv::OleDate();
     const std::string dateText =
         trv::FormatC("%02d%02d%04d", day.GetDay(), day.GetMonth(), day.GetYear());
-    const std::string key = "STATION" + std::to_string(station);
     const std::string path = trv::JoinPath(driverFolder, dateText + ".BCR");
     if (!m_routeFiles)
         m_routeFiles = std::make_shared<CRouteFileBatch>();
+    const std::string key = "STATION" + std::to_string(m_routeFiles->NextStation(path, sameVisit));
     const TGeoCoordinate& point = customer.location.coordinates;
     m_routeFiles->Add(path, {"CLIENT", "ROUTENAME", dateText});
     m_routeFiles->Add(path,

@@ -68,6 +68,10 @@ void CSaturationIndex::Compute(const TSaturationPlan& plan)
     for (int row = 0; row < pairCount; ++row)
         if (plan.pairs[static_cast<std::size_t>(row)].driver >= 0)
             SubtractAvailability(row);
+    // Time a pair worked in a slot was time it had, whatever its window says: an index is the
+    // share of the available time the plan occupies.
+    for (TCells& cells : m_cells)
+        cells.c = std::max(cells.c, cells.a);
 }
 
 // Later slots first: a slot's recalculation moves deliveries into the cursors of later ones.
@@ -129,14 +133,9 @@ void CSaturationIndex::OccupyWarehouse(int row, int slot, int warehouse)
             continue;
         counted = 1;
         const TSaturationStop* stops = &m_plan->stops[static_cast<std::size_t>(trip.firstStop)];
+        // The trip's own work: the wait until the next trip (a night, often) occupies nothing.
         const int tripStart = stops[0].start;
-        int tripEnd = stops[trip.stopCount - 1].end;
-        if (t + 1 < pair.tripCount) {
-            const TSaturationTrip& next =
-                m_plan->trips[static_cast<std::size_t>(pair.firstTrip + t + 1)];
-            if (next.stopCount > 0)
-                tripEnd = m_plan->stops[static_cast<std::size_t>(next.firstStop)].start;
-        }
+        const int tripEnd = stops[trip.stopCount - 1].end;
         cells.a += OverlapMinutes(tripStart, tripEnd, bounds.start, bounds.end);
         if (IntervalsMeet(tripStart, tripEnd, bounds.start, bounds.end))
             cursor.time = std::min(tripEnd, bounds.end);
@@ -260,8 +259,8 @@ CSaturationIndex::TLeg CSaturationIndex::CalculaTiempoEntrega(const TSaturationS
     return leg;
 }
 
-// The journeys to the centres the pair does not serve in a slot, and everything the pairs of the
-// same driver do in it.
+// The journeys to the centres the pair does not serve in a slot, and everything the other pairs
+// of the same driver do in it: the pair's own work is its occupation, not less availability.
 void CSaturationIndex::SubtractAvailability(int row)
 {
     const TSaturationPair& pair = m_plan->pairs[static_cast<std::size_t>(row)];
@@ -281,7 +280,7 @@ void CSaturationIndex::SubtractAvailability(int row)
                     cells.c -= 2 * GetMatrixLeg(pair.truckNode, node).minutes;
             }
         for (int other = 0; other < pairCount; ++other) {
-            if (other != row &&
+            if (other == row ||
                 m_plan->pairs[static_cast<std::size_t>(other)].driver != pair.driver)
                 continue;
             for (int warehouse = 0; warehouse < warehouseCount; ++warehouse) {

@@ -97,6 +97,14 @@ std::vector<TSaturationSlot> ReadSaturationSlots(const std::string& starts,
 TSaturationPlan ReadSaturationPlan(std::vector<TSaturationSlot> slots,
                                    const std::function<const CTruckTrips*(int row)>& tripsOf);
 
+// The days from the planning day a plan is measured on: the scheduling period's, and every day
+// the plan works on.
+int SaturationPeriodDays(int planningPeriod, const TSaturationPlan& plan);
+
+// Moves the slots and the drivers' working windows `days` days on: the same times of a later day
+// of the period.
+void MoveSaturationPlanByDays(TSaturationPlan& plan, int days);
+
 // One computation of occupation (A), recalculated occupation (B) and availability (C) per pair,
 // slot and warehouse. The working arrays are contiguous, pair x slot x warehouse, and allocated
 // once per computation.

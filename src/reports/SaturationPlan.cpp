@@ -10,6 +10,8 @@
 #include "platform/Text.h"
 #include "reports/SaturationIndex.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <unordered_map>
 
@@ -186,4 +188,28 @@ TSaturationPlan ReadSaturationPlan(std::vector<TSaturationSlot> slots,
                 IsWarehouseRejected(rejections, static_cast<int>(w), row) ? 1 : 0;
     }
     return plan;
+}
+
+void MoveSaturationPlanByDays(TSaturationPlan& plan, int days)
+{
+    const int minutes = days * 1440;
+    for (TSaturationSlot& slot : plan.slots) {
+        slot.start += minutes;
+        slot.end += minutes;
+    }
+    for (TSaturationPair& pair : plan.pairs) {
+        pair.driverStart += minutes;
+        pair.driverEnd += minutes;
+    }
+}
+
+int SaturationPeriodDays(int planningPeriod, const TSaturationPlan& plan)
+{
+    // A year of days at most: an end minute that far is no plan's.
+    constexpr int kMostDays = 366;
+    int days = std::clamp(planningPeriod, 1, kMostDays);
+    for (const TSaturationStop& stop : plan.stops)
+        if (stop.end != kUnsetTime && stop.end >= 0)
+            days = std::max(days, std::min(stop.end / 1440 + 1, kMostDays));
+    return days;
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -239,11 +240,12 @@ bool CReports::CalculaIndiceSaturacion()
     const std::string carrier = trv::GetProfileString("Transportista", "Codigo", "", file);
     const trv::OleDate date = m_document.PlanningDate();
     return CalculaIndiceSaturacionPorFactoriaTramoHorarioMatricula(
-        carrier, SaturationDateText(date.GetYear(), date.GetMonth(), date.GetDay()));
+        carrier, trv::OleDate(std::floor(date.GetValue())), ModelContext().planningPeriod);
 }
 
-bool CReports::CalculaIndiceSaturacionPorFactoriaTramoHorarioMatricula(
-    const std::string& carrier, const std::string& schedulingDate)
+bool CReports::CalculaIndiceSaturacionPorFactoriaTramoHorarioMatricula(const std::string& carrier,
+                                                                       const trv::OleDate& firstDay,
+                                                                       int days)
 {
     CTrevantorEngine* engine = m_document.Engine();
     if (engine == nullptr) {
@@ -263,26 +265,38 @@ bool CReports::CalculaIndiceSaturacionPorFactoriaTramoHorarioMatricula(
     for (std::size_t i = 0; i < outputs.size() && opened; ++i) {
         TReportOutput& output = outputs[i];
         output.name = kSaturationDefinitions[i];
-        output.opened = output.fetch.Init(output.name, schedulingDate, "", FETCH_MODE_WRITE, "", "",
-                                          "", 1, nullptr, "", file) != 0;
+        // The definition's date in the definitions' own form, day first.
+        output.opened =
+            output.fetch.Init(output.name,
+                              trv::FormatC("%02d%02d%04d", firstDay.GetDay(), firstDay.GetMonth(),
+                                           firstDay.GetYear()),
+                              "", FETCH_MODE_WRITE, "", "", "", 1, nullptr, "", file) != 0;
         opened = output.opened;
         if (!opened)
             TRV_TRACE(1, kSaturationCaller, "%s no se pudo abrir: %s", output.name.c_str(),
                       output.fetch.m_strLastError.c_str());
     }
     if (opened) {
-        const TSaturationPlan plan = ReadSaturationPlan(
+        TSaturationPlan plan = ReadSaturationPlan(
             ReadSaturationSlots(trv::GetProfileString("TramosHorarios", "Inicio", "", file),
                                 trv::GetProfileString("TramosHorarios", "Fin", "", file)),
             [&incumbent](int row) { return incumbent.PairTrips(row); });
-        CSaturationIndex index;
-        index.Compute(plan);
         const TClockReading now = ModelContext().clock();
-        const TSaturationStamp stamp{SaturationDateText(now.year, now.month, now.day),
-                                     trv::FormatC("%02d%02d", now.hour, now.minute), schedulingDate,
-                                     carrier};
-        WriteSaturationRecords(plan, index, stamp,
-                               {&outputs[0].fetch, &outputs[1].fetch, &outputs[2].fetch});
+        const int measured = SaturationPeriodDays(days, plan);
+        for (int day = 0; day < measured; ++day) {
+            // The slots and the drivers' windows are times of a day: day `day`'s are as many
+            // days on.
+            MoveSaturationPlanByDays(plan, day == 0 ? 0 : 1);
+            const trv::OleDate date = firstDay + day;
+            CSaturationIndex index;
+            index.Compute(plan);
+            const TSaturationStamp stamp{
+                SaturationDateText(now.year, now.month, now.day),
+                trv::FormatC("%02d%02d", now.hour, now.minute),
+                SaturationDateText(date.GetYear(), date.GetMonth(), date.GetDay()), carrier};
+            WriteSaturationRecords(plan, index, stamp,
+                                   {&outputs[0].fetch, &outputs[1].fetch, &outputs[2].fetch});
+        }
     }
     for (TReportOutput& output : outputs)
         CloseSlot(output);

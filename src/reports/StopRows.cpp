@@ -63,6 +63,15 @@ bool SameDeliveryPoint(const CStopPoint* previous, const CStopPoint& stop)
     return previous->place == stop.place || previous->place->IsSameAddressAndPoint(*stop.place);
 }
 
+// Two consecutive order stops at one delivery point are one visit: any two orders there, or in
+// line mode (where each line names its own customer) two stops of the same order.
+bool IsSameVisit(const CStopPoint* previous, const CStopPoint& stop)
+{
+    if (!SameDeliveryPoint(previous, stop))
+        return false;
+    return UserParameters().CustomerInOrderLines == 0 || previous->order == stop.order;
+}
+
 // The pair reported for a stop: the row's, or the pair of the lorry the stop was served with
 // when that pair has the row's driver.
 const CLorryDriver* ReportedPair(int row, const CStopPoint& stop)
@@ -200,6 +209,19 @@ void SetWarehouseColumns(CFetch& fetch, CFieldRecord& record, const COrder& orde
     SetNumber(fetch, "KM_TO_WAREHOUSE", warehouse->km);
 }
 
+// The day a route station belongs to: the stop's leaving, else the leaving of the warehouse
+// the order is loaded or unloaded at, else the zero date.
+trv::OleDate StationDate(const trv::OleDate& date, const CStopPoint& stop, const COrder& order,
+                         const TStopRowInputs& inputs)
+{
+    if (stop.start != kUnsetTime && stop.end != kUnsetTime)
+        return DatePlusMinutes(date, stop.end);
+    const CStopPoint* warehouse = WarehouseStopOf(order, inputs);
+    if (warehouse && warehouse->end != kUnsetTime)
+        return DatePlusMinutes(date, warehouse->end);
+    return trv::OleDate(0.0);
+}
+
 // The trip's start and end, its service figures, the working day and the row's last trip.
 void SetTripColumns(CFetch& fetch, const TStopRowInputs& inputs, const trv::OleDate& date)
 {
@@ -262,6 +284,7 @@ void CReports::WriteOutputFileRow(TReportOutput& slot, const TStopRowInputs& inp
         return;
     CFetch& fetch = slot.fetch;
     fetch.ClearRecord();
+    SetCommonColumns(fetch, m_schedulingDate, m_creationId);
     fetch.SetFieldInt("FICTITIOUS", pair && pair->fictitious ? 1 : 0);
     if (pair) {
         fetch.SetFieldString("RESOURCE_CODE", pair->GetTruckCode());
@@ -290,12 +313,11 @@ void CReports::WriteTripSummaryRow(TReportOutput& slot, const TStopRowInputs& in
         return;
     CFetch& fetch = slot.fetch;
     fetch.ClearRecord();
-    fetch.SetFieldDate("DATE", m_schedulingDate);
+    SetCommonColumns(fetch, m_schedulingDate, m_creationId);
     if (inputs.row >= 0)
         fetch.SetFieldString("DRIVER_NAME", Resources().pairs[inputs.row]->GetDriverName());
     fetch.SetFieldInt("ABSOLUTE_TRIP_NUMBER", inputs.absoluteTrip);
     fetch.SetFieldInt("TRIP_NUMBER", inputs.tripNumber);
-    fetch.SetFieldInt("CREATION_ID", m_creationId);
     const bool load = stop.type == STOP_LOAD;
     fetch.SetFieldTimeOfDay(load ? "ARRIVAL_TIME_TO_LOAD" : "ARRIVAL_TIME_TO_UNLOAD", stop.start);
     fetch.SetFieldTimeOfDay(load ? "LEAVING_TIME_AFTER_LOAD" : "LEAVING_TIME_AFTER_UNLOAD",
@@ -321,6 +343,8 @@ void CReports::WriteStopRows(TReportOutput& scheduling, TReportOutput& outputFil
         if (order == nullptr)
             TRV_TRACE(1, "CReports::WriteStopRows", "Parada con pedido %d inexistente", stop.order);
     }
+    // The trip counts towards the row's trip numbers whatever the outputs open.
+    inputs.tripHasOrder = inputs.tripHasOrder || order != nullptr;
     const CLorryDriver* pair = ReportedPair(inputs.row, stop);
     if (scheduling.opened && (order || IsPauseStopType(stop.type))) {
         WriteSchedulingRow(scheduling.fetch, gene, inputs, pair, order);
@@ -335,14 +359,14 @@ void CReports::WriteSchedulingRow(CFetch& fetch, const TGen& gene, TStopRowInput
                                   const CLorryDriver* pair, const COrder* order)
 {
     CStopPoint& stop = *inputs.stop;
-    // Two stops at one delivery point share their subtrip and the first one's kilometres.
-    if (order && UserParameters().CustomerInOrderLines == 0) {
-        if (SameDeliveryPoint(inputs.previousOrderStop, stop)) {
+    // Two stops of one visit share their subtrip and the first one's kilometres.
+    const bool sameVisit = order && IsSameVisit(inputs.previousOrderStop, stop);
+    if (order) {
+        if (sameVisit) {
             --inputs.subtrip;
             stop.km = inputs.previousOrderStop->km;
         }
         inputs.previousOrderStop = &stop;
-        inputs.tripHasOrder = true;
     }
     if (m_fetchUser.empty())
         m_fetchUser = ProcessUserName();
@@ -415,7 +439,8 @@ void CReports::WriteSchedulingRow(CFetch& fetch, const TGen& gene, TStopRowInput
     fetch.SetFieldBool("VIAJE_BUENO_PRIMERO", inputs.goodFirstTrip);
     fetch.SetFieldBool("COMPLETO_SEGURO", inputs.completeAndSafe);
     if (pair && order)
-        WriteRouteFile(pair->GetDriverCode(), m_schedulingDate, order->customer, inputs.subtrip);
+        WriteRouteFile(pair->GetDriverCode(), StationDate(m_schedulingDate, stop, *order, inputs),
+                       order->customer, sameVisit);
     if (stop.validFlags != 0 && !stop.messages.empty())
         fetch.SetFieldString("STOP_POINT_WARNING_TEXT", stop.messages);
     SetTripColumns(fetch, inputs, m_schedulingDate);

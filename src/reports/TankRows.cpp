@@ -194,9 +194,9 @@ class CTankProducts
 {
   public:
     CTankProducts(TReportOutput* slot, const trv::OleDate& schedulingDate,
-                  const trv::OleDate& creationTime)
+                  const trv::OleDate& creationTime, int creationId)
         : m_fetch(slot && slot->opened ? &slot->fetch : nullptr), m_schedulingDate(schedulingDate),
-          m_creationTime(creationTime)
+          m_creationTime(creationTime), m_creationId(creationId)
     {
     }
 
@@ -319,7 +319,6 @@ class CTankProducts
         CFetch& fetch = *m_fetch;
         fetch.ClearRecord();
         fetch.SetFieldDateTime("CURRENT_DATETIME", m_creationTime);
-        fetch.SetFieldDate("DATE", m_schedulingDate);
         fetch.SetFieldInt("TANK_ID", row.tankId);
         fetch.SetFieldInt("TRIP_NUMBER", row.tripNumber);
         fetch.SetFieldFloat("CANTIDAD", 0, quantity);
@@ -336,12 +335,14 @@ class CTankProducts
             catalogue.WriteEntity(ENTITY_TRUCK, *truck, record, 0);
         if (row.pair.driver)
             catalogue.WriteEntity(ENTITY_DRIVER, *row.pair.driver, record, 0);
+        SetCommonColumns(fetch, m_schedulingDate, m_creationId);
         fetch.WriteRecord();
     }
 
     CFetch* m_fetch;
     trv::OleDate m_schedulingDate;
     trv::OleDate m_creationTime;
+    int m_creationId = 0;
     CRemainingVolumes m_remaining;
 };
 
@@ -354,7 +355,8 @@ bool TruckIsUsed(const CWorkspaceTrips& plan, int row)
 
 // One row per tank of every bulk trailer the plan uses, and per distinct value the tank last
 // carried.
-void WriteTankRows(CFetch& fetch, const TGen& gene, const trv::OleDate& schedulingDate)
+void WriteTankRows(CFetch& fetch, const TGen& gene, const trv::OleDate& schedulingDate,
+                   int creationId)
 {
     const CWorkspaceTrips& plan = GeneTripsOf(gene);
     const CLorriesDrivers& pairs = Resources().pairs;
@@ -371,7 +373,7 @@ void WriteTankRows(CFetch& fetch, const TGen& gene, const trv::OleDate& scheduli
                 values.push_back(0);
             for (int value : values) {
                 fetch.ClearRecord();
-                fetch.SetFieldDate("DATE", schedulingDate);
+                SetCommonColumns(fetch, schedulingDate, creationId);
                 fetch.SetFieldString("TRAILER_PLATE", trailer->plate);
                 fetch.SetFieldFloat("TANK_CAP1", 0, trailer->tanks[position]->capacity);
                 fetch.SetFieldInt("TANK_ID", position);
@@ -394,7 +396,7 @@ void CReports::WriteTanksSummary(TReportOutput& tanks, TReportOutput& productsIn
     const std::string condition = "DATE=" + QuoteFilterValue(m_schedulingDate);
     if (tanks.opened) {
         tanks.fetch.DeleteData(condition);
-        WriteTankRows(tanks.fetch, gene, m_schedulingDate);
+        WriteTankRows(tanks.fetch, gene, m_schedulingDate, m_creationId);
     }
     ProductosLlevadosEnDepositos(&productsInTanks, gene, condition);
 }
@@ -404,7 +406,7 @@ void CReports::ProductosLlevadosEnDepositos(TReportOutput* slot, const TGen& gen
 {
     if (!TanksAreReported())
         return;
-    CTankProducts products(slot, m_schedulingDate, m_creationTime);
+    CTankProducts products(slot, m_schedulingDate, m_creationTime, m_creationId);
     if (products.Writing())
         slot->fetch.DeleteData(deletionCondition);
     const CWorkspaceTrips& plan = GeneTripsOf(gene);

@@ -263,10 +263,15 @@ bool CRoutingMapAndGuide::CalcRoute(int kind, const std::vector<TRoutingPoint>& 
     m_bBusy = 1;
     m_nLastError = -1;
     if (!m_pRouting || !m_bInitialised) {
-        TRV_TRACE(1, "CRoutingMapAndGuide::CalcRoute", "pRouteLister es nulo");
+        // Expected without road data, and asked again at every refresh: said once.
+        if (!m_bNoRouteTraced)
+            TRV_TRACE(2, "CRoutingMapAndGuide::CalcRoute",
+                      "pRouteLister es nulo: sin datos de carreteras no se calculan rutas");
+        m_bNoRouteTraced = true;
         m_bBusy = 0;
         return false;
     }
+    m_bNoRouteTraced = false;
     ApplyRoadClosures();
     ReleaseRoute(slot);
     slot = m_pRouting->NewRoute();

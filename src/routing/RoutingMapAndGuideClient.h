@@ -270,6 +270,7 @@ class CRoutingMapAndGuide : public CRouting, private RoutingEngineEvents
     bool m_bAdvised = false;
     bool m_bPlanSpeedFile = false;
     bool m_bNoRoadDataTraced = false;
+    bool m_bNoRouteTraced = false; // a route asked for without road data
     bool m_bTollTraced = false;
     bool m_bHazardTraced = false;
     int m_pMatrixRoute = 0;

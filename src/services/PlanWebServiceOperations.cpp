@@ -321,7 +321,10 @@ std::optional<std::string> CPlanWebServiceOperations::GetScheduledTripsPopupMenu
 
 int CPlanWebServiceOperations::CallEvent(int command, int elemNum, int vehicleNum)
 {
-    // Queued for the main thread, not waited for: the client learns only that it was taken.
+    // Queued for the main thread, not waited for: the client learns only whether it was taken.
+    // A command the plan has no use for is not taken (0), so the client is not told it ran.
+    if (!IsExternalCommandKnown(static_cast<unsigned>(command)))
+        return 0;
     return PostExternalCommand(static_cast<unsigned>(command), elemNum, vehicleNum);
 }
 

@@ -121,7 +121,8 @@ void AddResource(TiXmlElement& resources, const CLorryDriver& pair, const TPlanS
     TiXmlElement* shown = AddElement(*resource, "SHOW_DATA");
     AddText(*shown, "WORKING_TIME", HoursMinutes(figuresOf.workingMinutes));
     AddText(*shown, "DRIVING_TIME", HoursMinutes(figuresOf.drivingMinutes));
-    AddText(*shown, "TOTAL_COST", trv::FormatC("%.02f", figuresOf.totalCost));
+    // The pair's cost of the published plan, as the statistics and the status bar count it.
+    AddText(*shown, "TOTAL_COST", trv::FormatC("%.02f", figuresOf.vehicleCost));
     if (withTrips)
         AddTrips(*resource, plan, row);
 }

@@ -81,28 +81,35 @@ std::string GetMenuText(const TMenu& menu)
 
 std::string GetTripsLines(const TPlanSnapshot* plan)
 {
+    // Strict JSON: a comma between two elements, none after the last.
     std::string text = "[";
     const CLorriesDrivers& pairs = Resources().pairs;
     const int vehicles = plan != nullptr ? std::min(plan->PairCount(), pairs.GetSize()) : 0;
     for (int row = 0; row < vehicles; ++row) {
+        if (row > 0)
+            text += ',';
         text += trv::FormatC("{\"Vehicle\":%d,\"Color\":\"#%s\",\"Trips\":[", row,
                              ColorToHex(pairs[row]->GetColor()).c_str());
+        bool firstTrip = true;
         for (const TSnapshotTrip& trip : plan->PairTrips(row)) {
-            text += '[';
+            text += firstTrip ? "[" : ",[";
+            firstTrip = false;
+            bool first = true;
             for (const TSnapshotStop& stop : plan->TripStops(trip)) {
                 // A place never located has no point to draw (its coordinates hold the marker).
                 if (stop.place == nullptr ||
                     stop.place->coordinates.longitude == kNotLocatedCoordinate)
                     continue;
                 const TGeoCoordinate& point = stop.place->coordinates;
-                text +=
-                    trv::FormatC("{\"point\":[%f,%f],\"name\":", point.longitude, point.latitude);
+                text += trv::FormatC("%s{\"point\":[%f,%f],\"name\":", first ? "" : ",",
+                                     point.longitude, point.latitude);
                 AppendQuoted(text, stop.place->name);
-                text += trv::FormatC(",\"type\":%d},", stop.kind);
+                text += trv::FormatC(",\"type\":%d}", stop.kind);
+                first = false;
             }
-            text += "],";
+            text += ']';
         }
-        text += "]},";
+        text += "]}";
     }
     return text + "]";
 }

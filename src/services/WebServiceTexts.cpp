@@ -16,6 +16,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <functional>
 
 const char* const kChooseVehicleColumns =
     "data:[{\"field\":\"ResourceName\",\"header\":\"Veh\xC3\xAD"
@@ -150,11 +151,16 @@ struct TStopTexts
     const TOrderScope* scope = nullptr;
 };
 
+// A figure the published plan holds for a column, in place of the catalogue's: false for a
+// column it has none for.
+using TPublishedFigure = std::function<bool(const std::string& key, std::string& value)>;
+
 // The members of one row: one per visible column of the dialog, each raising its width.
 void AppendRowMembers(std::string& out, int dialog, const TShownColumns& shown,
                       TColumnWidths& widths, const TEntityRef& entity, int line,
                       const TEntityRef& first = {}, const TEntityRef& second = {},
-                      const TEntityRef& third = {}, const TStopTexts& stopTexts = {})
+                      const TEntityRef& third = {}, const TStopTexts& stopTexts = {},
+                      const TPublishedFigure& published = {})
 {
     const CTrevantorVariables& catalogue = TrevantorVariables();
     std::string value;
@@ -166,6 +172,8 @@ void AppendRowMembers(std::string& out, int dialog, const TShownColumns& shown,
                                           first, second, third);
         if (stopTexts.stop != nullptr)
             stopTexts.stop->GetFieldText(value, shown.keys[k], stopTexts.driver, *stopTexts.scope);
+        if (published)
+            published(shown.keys[k], value);
         if (static_cast<size_t>(column) >= widths.size())
             widths.resize(static_cast<size_t>(column) + 1);
         int& width = widths[static_cast<size_t>(column)];
@@ -290,6 +298,30 @@ std::string GetGridData(int columnCount, int dialog, const GridRows& grid, TColu
     return text;
 }
 
+std::string PublishedHoursMinutes(int minutes)
+{
+    return trv::FormatC("%02d:%02d", minutes / 60, minutes % 60);
+}
+
+namespace {
+
+// The vehicle's late time and cost as the published plan counted them: the decoding's own
+// counters hold other things (waits before a window, costs it never sums per vehicle).
+TPublishedFigure PublishedPairFigure(const TSnapshotPair& figures)
+{
+    return [&figures](const std::string& key, std::string& value) {
+        if (key == "TIME_OUT_OF_TIME_WINDOWS")
+            value = PublishedHoursMinutes(figures.lateMinutes);
+        else if (key == "TOTAL_COST")
+            value = trv::FormatC("%.2f", figures.vehicleCost);
+        else
+            return false;
+        return true;
+    };
+}
+
+} // namespace
+
 std::string GetScheduledResourcesTable(const TPlanSnapshot* plan, const TStateColors& colors,
                                        int columnCount, TColumnWidths& widths)
 {
@@ -310,7 +342,11 @@ std::string GetScheduledResourcesTable(const TPlanSnapshot* plan, const TStateCo
         if (state != 0)
             AppendColour(text, "COLOR", static_cast<int>(state));
         AppendBackground(text, pair.resourceRgb);
-        AppendRowMembers(text, DIALOG_SCHEDULED_RESOURCES, shown, widths, pair, -1, trips);
+        AppendRowMembers(text, DIALOG_SCHEDULED_RESOURCES, shown, widths, pair, -1, trips, {}, {},
+                         {},
+                         row < plan->PairCount()
+                             ? PublishedPairFigure(plan->pairs[static_cast<std::size_t>(row)])
+                             : TPublishedFigure());
         text += '}';
         empty = false;
     }

@@ -29,6 +29,9 @@ extern const char* const kChooseVehicleColumns;
 // characters.
 void AppendQuoted(std::string& out, std::string_view text);
 
+// Minutes as the tables show a duration: hours (as many as there are), a colon, minutes.
+std::string PublishedHoursMinutes(int minutes);
+
 // ---- Tables -------------------------------------------------------------------------------------
 // The member a column's values stand under: order requirements and additional information get
 // one per item ("OR_" / "OIV_" and the caption), every other key is its own name.

@@ -195,6 +195,19 @@ TEST_F(TraceTest, StartRotatesTheNumberedLogs)
     EXPECT_EQ(Contents(Traces() / "Trace.log"), "kept");
 }
 
+// The sample names its log "Trevantor.log": the session before keeps its lines beside the new.
+TEST_F(TraceTest, ALogNamedByItsSuffixIsKeptAsThePreviousSession)
+{
+    Configure("Level=1\nSufijoFichero=Trevantor\n");
+    fs::create_directories(Traces());
+    Touch(Traces() / "Trevantor.log", "the session that went wrong\n");
+    Touch(Traces() / "Trevantor.01.log", "older");
+    InitTrace(false, "");
+    EXPECT_EQ(Contents(Traces() / "Trevantor.01.log"), "the session that went wrong\n");
+    EXPECT_EQ(Contents(Traces() / "Trevantor.02.log"), "older");
+    EXPECT_EQ(Contents(Traces() / "Trevantor.log"), "");
+}
+
 TEST_F(TraceTest, SecondInstanceKeepsTheRunningOnesLog)
 {
     Configure("Level=1\n");

@@ -305,7 +305,11 @@ const TBadInput kBadInputs[] = {
              const std::size_t second = old.find('\n') + 1;
              const std::size_t end = old.find('\n', second);
              std::string line = old.substr(second, end - second);
-             line = line.substr(0, line.rfind(';') + 1) + "34";
+             // PRODUCT_TYPE is column 37 of the sample's orders definition (CustomData.ini).
+             std::size_t start = 0;
+             for (int column = 1; column < 37; ++column)
+                 start = line.find(';', start) + 1;
+             line.replace(start, line.find(';', start) - start, "34");
              return old.substr(0, second) + line + old.substr(end);
          });
          return Words(kShortRun) + " '" + plan + "'";

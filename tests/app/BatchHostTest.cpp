@@ -175,9 +175,9 @@ TEST_F(BatchHostTest, TheProgramPlansWithoutAnyDisplay)
     EXPECT_TRUE(ClosedCleanly());
     const std::string plan = (program.Path() / "Morning.opt").lexically_normal().string();
     EXPECT_TRUE(std::filesystem::is_regular_file(plan));
-    for (const char* label :
-         {"Orders served:", "Orders not served:", "Trips:", "Vehicles used:", "Total km:",
-          "Working hours:", "Total cost:", "Late minutes:", "Search:", "Plan:", "Trace log:"})
+    for (const char* label : {"Orders served:", "Orders not served:", "Trips:", "Vehicles used:",
+                              "Total km:", "Working hours:", "Plan value:", "Total cost:",
+                              "Late minutes:", "Search:", "Plan:", "Trace log:"})
         EXPECT_THAT("\n" + printed, ::testing::HasSubstr("\n" + std::string(label))) << printed;
     EXPECT_THAT(printed, ::testing::HasSubstr(", 3 generations\n"));
     EXPECT_THAT(printed, ::testing::HasSubstr(" " + plan + "\n"));

@@ -154,13 +154,28 @@ TEST_F(TrevantorAppTest, ASecondInstanceEndsUnlessSeveralAreAllowed)
     const int other =
         ::open(trv::InstanceMarkerPath("TrevantorAppName_Unico").c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-    EXPECT_FALSE(Start({"/EMPRESA", "/ACME"}));
+    std::string said;
+    {
+        trv::RecordingUserPrompt prompt;
+        EXPECT_FALSE(Start({"/EMPRESA", "/ACME"}));
+        ASSERT_FALSE(prompt.calls.empty());
+        EXPECT_EQ(prompt.calls.back().key, "AlreadyRunning") << "said on screen";
+        said = prompt.calls.back().text;
+    }
     EXPECT_EQ(app->ExitCode(), kExitStartStopped);
     EXPECT_EQ(app->Frame(), nullptr);
     const std::string trace = TraceText();
     EXPECT_THAT(trace, HasSubstr("INICIO DE LA APLICACION TREVANTOR"));
     EXPECT_THAT(
         trace, HasSubstr("System Already Running and Multiple Instances Not Allowed, Exit system"));
+
+    // The program itself says so on its error output, then ends.
+    Reset();
+    std::string printed;
+    EXPECT_NE(RunProgram("-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
+                         "/BATCH /ACME / / /G1 /Second.opt", printed),
+              0);
+    EXPECT_THAT(printed, HasSubstr("trevantor: " + said));
 
     Reset();
     SetKey("Config.ini", "Enviroment options", "AllowMultipleInstances", "yes");

@@ -23,6 +23,7 @@
 #include "model/LookupTables.h"
 #include "params/ParameterTimers.h"
 #include "params/TrevantorVariables.h"
+#include "platform/Process.h"
 #include "platform/UserPrompt.h"
 
 #include <gtest/gtest.h>
@@ -211,18 +212,29 @@ TEST_F(DlgEnviromentOptionsTest, WithoutMapDataOnlyTheCurrentCountryIsListed)
     }
 }
 
-TEST_F(DlgEnviromentOptionsTest, EveryOtherLanguageAsksForARestartAndOkSelectsIt)
+TEST_F(DlgEnviromentOptionsTest, OkSelectsAnotherLanguageWhereTheStartReadsItAndOffersARestart)
 {
-    QComboBox& languages = *Open().GeneralPage()->Languages();
-    ASSERT_EQ(languages.count(), 2);
-    EXPECT_EQ(languages.currentText().toStdString(), "English");
-    for (const int choice : {1, 0, 1})
-        languages.setCurrentIndex(choice);
-    EXPECT_EQ(PromptsOf("RunApplicationAgain"), 2);
-
-    dialog->OnOK();
-    EXPECT_EQ(Translate("General"), "Generales");
-    EXPECT_EQ(Stored("Parameters", "LanguageID", ParamsFilePath), "2");
+    struct TRestartCleared
+    {
+        ~TRestartCleared() { trv::ClearRestartRequest(); }
+    } cleared;
+    for (const trv::PromptAnswer answer : {trv::PromptAnswer::No, trv::PromptAnswer::Yes}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        prompt.calls.clear();
+        prompt.questionAnswers = {answer};
+        QComboBox& languages = *Open().GeneralPage()->Languages();
+        ASSERT_EQ(languages.count(), 2);
+        languages.setCurrentIndex(languages.currentIndex() == 0 ? 1 : 0);
+        EXPECT_EQ(PromptsOf("RunApplicationAgain"), 0) << "asked once, when the choice is kept";
+        const std::string chosen = languages.currentIndex() == 1 ? "2" : "1";
+        dialog->OnOK();
+        EXPECT_EQ(PromptsOf("RunApplicationAgain"), 1);
+        EXPECT_EQ(trv::RestartRequested(), answer == trv::PromptAnswer::Yes);
+        EXPECT_EQ(Translate("General"), chosen == "2" ? "Generales" : "General");
+        // Every file the next start reads the language from names the choice.
+        EXPECT_EQ(Stored("Parameters", "LanguageID", ParamsFilePath), chosen);
+        EXPECT_EQ(Stored("Configuration", "LanguageID", ConfigurationFile()), chosen);
+    }
 }
 
 TEST_F(DlgEnviromentOptionsTest, TheMapViewButtonsWriteBothFilesAtOnce)

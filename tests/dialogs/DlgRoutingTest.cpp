@@ -131,7 +131,7 @@ TEST_F(RoutingDialogTest, SearchedStationsRouteFillsIndicationsTotalsAndMap)
     auto* pages = qobject_cast<QListWidget*>(dialog.GetDlgItem(CDlgRoutingTab::kPageListId));
     ASSERT_NE(pages, nullptr);
     ASSERT_EQ(pages->count(), 3);
-    EXPECT_EQ(pages->item(1)->text(), "RoutingIndications");
+    EXPECT_EQ(pages->item(1)->text().toStdString(), Translate("RoutingIndications"));
     for (int id : CDlgRoutingTab::kRecordControls) {
         const QWidget* control = dialog.GetDlgItem(id);
         EXPECT_TRUE(control == nullptr || control->isHidden()) << id;

@@ -162,6 +162,23 @@ TEST_F(DlgSetDateTest, PlanningDateStoresDayDaysAndParametersAndRearmsTheDateChe
     }
 }
 
+// An opened plan of 3 days proposes 3, not the parameters' 6; a plan without days the 6.
+TEST_F(DlgSetDateTest, TheDaysProposedAreThePlansOwn)
+{
+    for (const int planDays : {3, 0}) {
+        SCOPED_TRACE(planDays);
+        auto document = Plan(1, -1);
+        ModelContext().planningPeriod = planDays;
+        std::string proposed;
+        WhenDateWindowShows([&](W& window) {
+            proposed = Days(window).text().toStdString();
+            ClickOk(window);
+        });
+        EXPECT_TRUE(document->CheckIfDate(0, true));
+        EXPECT_EQ(proposed, planDays > 0 ? "3" : "6");
+    }
+}
+
 TEST_F(DlgSetDateTest, ReportDateIsStoredAndAnEarlyStartingDayIsTold)
 {
     auto document = Plan(1, 2);

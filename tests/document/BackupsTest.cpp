@@ -167,9 +167,15 @@ TEST_F(BackupsTest, MenuEntriesShowTheirCopiesAndAreDisabledWhileAnEngineExists)
         auto document = OpenPlan();
         EXPECT_EQ(document->UpdateCommandUi(33114),
                   (TCommandUi{true, false, "ACME 12-03-2025 a.opt"}));
-        EXPECT_EQ(document->UpdateCommandUi(33113), TCommandUi{});
+        // An empty slot is offered, and choosing it says why nothing opens.
+        EXPECT_EQ(document->UpdateCommandUi(33113), (TCommandUi{true, false, ""}));
         EXPECT_TRUE(document->UpdateCommandUi(33332).enabled);
+        trv::RecordingUserPrompt prompt;
         EXPECT_FALSE(document->LoadBackupCopy(1)) << "no copy in the slot";
+        ASSERT_EQ(prompt.calls.size(), 1u);
+        EXPECT_EQ(prompt.calls[0].key, "NoBackupCopy");
+        EXPECT_NE(prompt.calls[0].text.find(CTrevantorDoc::BackupFolder()), std::string::npos)
+            << prompt.calls[0].text;
     }
     auto running = StartPausedPlan();
     EXPECT_EQ(running->UpdateCommandUi(33114), (TCommandUi{false, false, "ACME 12-03-2025 a.opt"}));

@@ -78,8 +78,8 @@ TEST_F(DocumentTest, ACommandWithoutHandlerIsDisabledAndOnlyTraced)
     };
     const std::vector<TCommandUi> before = states();
     // Only the run control's, the plan files', the imports' and exports', finishing's and the
-    // view commands have handlers of the document's own (the backup copies' entries are disabled
-    // without copies).
+    // view commands have handlers of the document's own (the backup copies' entries stay offered
+    // without copies: choosing one says when copies are made).
     const std::set<unsigned> runCommands{
         101, 32781, 32815, 33074, 33090, 57601, 57604, 32981, 33150, 32851, 33039, 33042, 33040,
         33043, 33028, 33041, 33330, 33035, 32776, 33130, 33131, 32774, 32777, 32800, 33325, 33332,
@@ -92,7 +92,9 @@ TEST_F(DocumentTest, ACommandWithoutHandlerIsDisabledAndOnlyTraced)
         117, 32785, 32795, 32801, 32809, 32811, 32817, 32818, 32820, 32835, 32836, 32935, 32985,
         33338,
         // The plan's mail.
-        33212};
+        33212,
+        // The backup copies' five entries.
+        33113, 33114, 33115, 33116, 33117};
     // Preassigning and releasing a pair's orders and freezing the schedule need nothing; the
     // reports' and the user's menus are always there.
     const std::set<unsigned> alwaysEnabled{33092, 33104, 33105, 33106, 33306, 33324, 33333};

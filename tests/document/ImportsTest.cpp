@@ -2,6 +2,7 @@
 // running engine, and their export to the plan's own files.
 
 #include "DocumentFixture.h"
+#include "KLV/Folders.h"
 #include "KLV/Translate.h"
 #include "RunDocumentFixture.h"
 #include "RunFixture.h"
@@ -153,6 +154,30 @@ TEST_F(ImportsTest, ExportedOrdersImportBackWithTheirWarehouses)
     fresh->OnCmdMsg(33035);
     EXPECT_EQ(Resources().pairs.GetSize(), pairs);
     EXPECT_EQ(fresh->GetResourcesFileName(), folder.File("x.veh"));
+}
+
+// An opened plan's orders are read from this session's temporary folder, removed at exit: the
+// export proposes their name where the planner keeps files, not that folder.
+TEST_F(ImportsTest, TheOrdersExportNeverProposesTheSessionsTemporaryFolder)
+{
+    auto document = NewDocument();
+    BuildPlan(3);
+    ExportOrders(*document, "plan.ord");
+    const std::string temporary = CreateTempFolder() + "Orders.ord";
+    fs::copy_file(folder.File("plan.ord"), temporary, fs::copy_options::overwrite_existing);
+    auto opened = NewDocument();
+    prompt.fileListAnswers = {{temporary}};
+    opened->OnCmdMsg(33042);
+    ASSERT_EQ(opened->GetOrdersFileName(), temporary);
+
+    prompt.fileRequests.clear();
+    prompt.fileAnswers = {""};
+    opened->OnPedidosSalvar();
+    ASSERT_EQ(prompt.fileRequests.size(), 1u);
+    const std::string proposed = prompt.fileRequests[0].defaultPath;
+    EXPECT_FALSE(proposed.starts_with(GetTempFolder(1))) << proposed;
+    EXPECT_TRUE(proposed.ends_with("/Orders.ord")) << proposed;
+    fs::remove(temporary);
 }
 
 TEST_F(ImportsTest, FirstChosenFileReplacesAndTheOthersAppend)

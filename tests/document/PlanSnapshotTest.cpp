@@ -58,7 +58,6 @@ TEST_F(PlanSnapshotTest, AnAttachedPlanIsPublishedAsTheIncumbentDecodesIt)
         }
         // The pair's figures are the evaluation's, its summary completed at publish.
         const TSnapshotPair& pair = snapshot->pairs[row];
-        EXPECT_EQ(pair.lateMinutes, plan.loadState.minutesOutOfWindows);
         EXPECT_FLOAT_EQ(pair.evaluatedKm, plan.loadState.totalKm);
         EXPECT_EQ(pair.assignmentState, plan.GetAssignmentState());
         if (plan.GetTripCount() > 0)

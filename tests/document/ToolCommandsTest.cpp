@@ -10,6 +10,7 @@
 #include "document/WebExport.h"
 #include "model/Condicionantes.h"
 #include "model/ModelContext.h"
+#include "platform/Process.h"
 #include "platform/UserPrompt.h"
 #include "routing/DistancesArray.h"
 
@@ -261,9 +262,12 @@ TEST_F(ToolCommandsTest, ANewLanguageClosesThePlanOnlyWhenThePlannerSaysYes)
     tools.language = "ENG";
     prompt.questionAnswers = {trv::PromptAnswer::No, trv::PromptAnswer::Yes};
     document->OnCmdMsg(32809);
-    EXPECT_EQ(document->Count("OnCloseDocument"), 0);
+    EXPECT_FALSE(trv::RestartRequested());
+    // Yes: the program closes as its Exit does, then starts again.
     document->OnCmdMsg(32809);
-    EXPECT_EQ(document->Count("OnCloseDocument"), 1);
+    EXPECT_TRUE(trv::RestartRequested());
+    trv::ClearRestartRequest();
+    EXPECT_EQ(document->Count("OnCloseDocument"), 0);
     ASSERT_EQ(prompt.calls.size(), 2u);
     EXPECT_EQ(prompt.calls[0].key, "RunApplicationAgain");
 }

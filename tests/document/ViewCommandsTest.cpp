@@ -1,6 +1,9 @@
+#include "KLV/Translate.h"
 #include "RunDocumentFixture.h"
 #include "containers/BoolTable.h"
 #include "document/RoutePagesWindow.h"
+#include "platform/UserPrompt.h"
+#include "routing/RoutingContext.h"
 
 #include <gtest/gtest.h>
 
@@ -273,7 +276,14 @@ TEST_F(ViewCommandsTest, RecalculatingWithoutAnEngineForgetsTheKnownLegsAndBuild
     document->RoadDistanceSums() = {12.5f, 90, 10.0f, 0};
     EXPECT_TRUE(document->UpdateCommandUi(kCalculateDistances).enabled);
 
+    trv::RecordingUserPrompt prompt;
     ASSERT_TRUE(document->OnCmdMsg(kCalculateDistances));
+    // The planner is told what was measured, not left with nothing to see.
+    ASSERT_EQ(prompt.calls.size(), 1u);
+    EXPECT_EQ(prompt.calls[0].key, "DistancesCalculated");
+    EXPECT_EQ(prompt.calls[0].text,
+              TranslateFormat("DistancesCalculated", RoutingContext().nodes.GetSize(),
+                              Translate("DistancesStraight")));
     const TRoadDistanceSums& sums = document->RoadDistanceSums();
     EXPECT_EQ(sums.roadKm, 0.0f);
     EXPECT_EQ(sums.roadMinutes, 0);

@@ -1,5 +1,5 @@
-// The drivers' route files: one per driver and day under the configured folder, stations replaced
-// by number, the rest kept.
+// The drivers' route files: one per driver and day under the configured folder, holding the
+// day's stations of the plan, the rest of the file kept.
 
 #include "ReportsFixture.h"
 #include "TestPaths.h"
@@ -61,23 +61,32 @@ class RouteFilesTest : public ReportsTest
     const CCustomer valenciaWithoutCode = RouteCustomer("Valencia Sur", -0.375, 39.4699, "");
 };
 
-// Two trips of one day: the second pass numbers its stations from 1 again and replaces those,
-// the first trip's higher stations stay; two stops at one point share their station.
-TEST_F(RouteFilesTest, ASecondTripReplacesItsStationsAndKeepsTheHigherOnes)
+// A driver's day in one file: the stations of every trip in visiting order, one per visit; the
+// next generation's file holds its own stations only.
+TEST_F(RouteFilesTest, OneFileHoldsEveryStopOfTheDriversDay)
 {
     ConfigureRoutes(routes);
     {
-        CReports firstTrip(document);
-        firstTrip.WriteRouteFile("D1", march5, sevilla, 1);
-        firstTrip.WriteRouteFile("D1", march5, barcelona, 2);
-        firstTrip.WriteRouteFile("D1", march5, barcelona, 2);
-        firstTrip.WriteRouteFile("D1", march5, valenciaWithoutCode, 3);
+        CReports generation(document);
+        generation.WriteRouteFile("D1", march5, sevilla, false);
+        generation.WriteRouteFile("D1", march5, madrid, false);
+        generation.WriteRouteFile("D1", march5, barcelona, false);
+        generation.WriteRouteFile("D1", march5, barcelona, true);
+        // The second trip, and a stop of the next day.
+        generation.WriteRouteFile("D1", march5, valenciaWithoutCode, false);
+        generation.WriteRouteFile("D1", march5 + 1.0, madrid, false);
     }
-    CReports secondTrip(document);
-    secondTrip.WriteRouteFile("D1", march5, madrid, 1);
-    secondTrip.FlushRouteFiles();
-
     EXPECT_EQ(RouteFileBytes(routes + "/D1/05032024.BCR"), Fixture("D1_05032024.BCR"));
+    EXPECT_EQ(RouteFileBytes(routes + "/D1/06032024.BCR"),
+              "[CLIENT]\r\nROUTENAME=06032024\r\n[COORDINATES]\r\nSTATION1=-3.703790,40.416775\r\n"
+              "[DESCRIPTION]\r\nSTATION1=Madrid Centro\r\n");
+
+    CReports(document).WriteRouteFile("D1", march5, madrid, false);
+    TRouteFileContent again;
+    ASSERT_TRUE(ParseRouteFile(RouteFileBytes(routes + "/D1/05032024.BCR"), again));
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(again[2].keys,
+              (std::vector<std::pair<std::string, std::string>>{{"STATION1", "Madrid Centro"}}));
 }
 
 // The zero date (a stop without times) and an unset one go to the zero date's file; "%f" keeps
@@ -90,7 +99,7 @@ TEST_F(RouteFilesTest, AStationWithoutDateGoesToTheZeroDatesFile)
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     for (const trv::OleDate& date : {trv::OleDate(), trv::OleDate::Invalid()}) {
         std::filesystem::remove_all(routes);
-        CReports(document).WriteRouteFile("D1", date, barcelona, 1);
+        CReports(document).WriteRouteFile("D1", date, barcelona, false);
         EXPECT_EQ(RouteFileBytes(routes + "/D1/30121899.BCR"), Fixture("D1_30121899.BCR"));
     }
     std::setlocale(LC_NUMERIC, restore.c_str());
@@ -101,19 +110,19 @@ TEST_F(RouteFilesTest, NoFolderWithoutPathOrDriverAndNoneOutsideTheRouteFolder)
     for (const char* config : {"", "[PDA]\n", "[PDA]\nPath=\n"}) {
         folder.Write("Config.ini", config);
         trv::ClearProfileCache();
-        CReports(document).WriteRouteFile("D1", march5, madrid, 1);
+        CReports(document).WriteRouteFile("D1", march5, madrid, false);
     }
     ConfigureRoutes(routes);
     for (const char* driver : {"", "..", "../escaped", "a/b"})
-        CReports(document).WriteRouteFile(driver, march5, madrid, 1);
+        CReports(document).WriteRouteFile(driver, march5, madrid, false);
     EXPECT_FALSE(std::filesystem::exists(folder.File("D1")));
     EXPECT_FALSE(std::filesystem::exists(folder.File("escaped")));
     EXPECT_TRUE(!std::filesystem::exists(routes) || std::filesystem::is_empty(routes));
 }
 
-// A route file of the terminals keeps what it held beyond the keys written; one that is no
-// route file is replaced.
-TEST_F(RouteFilesTest, AnExistingFileIsMergedUnlessItIsNoRouteFile)
+// A route file of the terminals keeps what it held beyond the stations, which are the plan's
+// alone; one that is no route file is replaced.
+TEST_F(RouteFilesTest, AnExistingFileKeepsItsOtherKeysUnlessItIsNoRouteFile)
 {
     ConfigureRoutes(routes);
     const std::string path = routes + "/D1/05032024.BCR";
@@ -123,8 +132,8 @@ TEST_F(RouteFilesTest, AnExistingFileIsMergedUnlessItIsNoRouteFile)
         const char* after;
     } cases[] = {
         {"[client]\nroutename=old\nDRIVER=Ann\n[Description]\nstation1=Old\nSTATION9=Kept\n",
-         "[client]\r\nroutename=05032024\r\nDRIVER=Ann\r\n[Description]\r\nstation1=Madrid "
-         "Centro\r\nSTATION9=Kept\r\n[COORDINATES]\r\nSTATION1=-3.703790,40.416775\r\n"},
+         "[client]\r\nroutename=05032024\r\nDRIVER=Ann\r\n[Description]\r\nSTATION1=Madrid "
+         "Centro\r\n[COORDINATES]\r\nSTATION1=-3.703790,40.416775\r\n"},
         {"binary\x01garbage without keys\n",
          "[CLIENT]\r\nROUTENAME=05032024\r\n[COORDINATES]\r\nSTATION1=-3.703790,40.416775\r\n"
          "[DESCRIPTION]\r\nSTATION1=Madrid Centro\r\n"},
@@ -132,7 +141,7 @@ TEST_F(RouteFilesTest, AnExistingFileIsMergedUnlessItIsNoRouteFile)
     for (const auto& test : cases) {
         std::filesystem::create_directories(routes + "/D1");
         std::ofstream(path, std::ios::binary) << test.before;
-        CReports(document).WriteRouteFile("D1", march5, madrid, 1);
+        CReports(document).WriteRouteFile("D1", march5, madrid, false);
         EXPECT_EQ(RouteFileBytes(path), test.after) << test.before;
     }
 }

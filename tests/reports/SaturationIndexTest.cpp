@@ -190,10 +190,30 @@ TEST_F(SaturationIndexTest, ATripCountsWhollyForTheCentreOfItsFirstLoad)
                   Deliver(second, 600, 620)});
     builder.Trip({Deliver(first, 650, 700)}); // no Load: no centre
     index.Compute(builder.Finish());
-    // From the trip's first stop to the next trip's first stop.
-    EXPECT_EQ(index.Occupation(0, 0, x), 650 - 480);
+    // From the trip's first stop to its last one's end: the wait for the next trip is no work.
+    EXPECT_EQ(index.Occupation(0, 0, x), 620 - 480);
     EXPECT_EQ(index.Occupation(0, 0, y), 0);
     EXPECT_EQ(index.Occupation(0, 1, x), 0);
+}
+
+// A three-day plan is measured day by day: each day's slots and windows are the same times of
+// that day, and a trip counts on the day it works.
+TEST_F(SaturationIndexTest, EachDayOfThePeriodIsMeasuredOnItsOwnSlots)
+{
+    CSaturationPlanBuilder builder(kTwoSlots);
+    const int x = builder.Warehouse(-1);
+    builder.Pair(0, 480, 960, -1);
+    builder.Trip({LoadAt(x, 1440 + 500, 1440 + 520), BackAt(1440 + 620)});
+    TSaturationPlan plan = builder.Finish();
+    EXPECT_EQ(SaturationPeriodDays(1, plan), 2) << "the plan works on its second day";
+    EXPECT_EQ(SaturationPeriodDays(3, plan), 3);
+    EXPECT_EQ(SaturationPeriodDays(0, TSaturationPlan{}), 1);
+    index.Compute(plan);
+    EXPECT_EQ(index.Occupation(0, 0, x), 0);
+    MoveSaturationPlanByDays(plan, 1);
+    index.Compute(plan);
+    EXPECT_EQ(index.Occupation(0, 0, x), 120);
+    EXPECT_EQ(index.Availability(0, 0, x), 240);
 }
 
 TEST_F(SaturationIndexTest, APairLosesTheJourneyToEachCentreItDoesNotServeInASlot)
@@ -209,11 +229,11 @@ TEST_F(SaturationIndexTest, APairLosesTheJourneyToEachCentreItDoesNotServeInASlo
     index.Compute(builder.Finish());
     const int occupation = 120;
     EXPECT_EQ(index.Occupation(0, 0, x), occupation);
-    // Every centre of the slot loses the pair's own occupation; the ones it does not serve also
-    // the journey there and back.
-    EXPECT_EQ(index.Availability(0, 0, x), 240 - occupation);
-    EXPECT_EQ(index.Availability(0, 0, y), 240 - 2 * 15 - occupation);
-    EXPECT_EQ(index.Availability(0, 0, unplaced), 240 - occupation);
+    // The centres it does not serve lose the journey there and back; its own work is its
+    // occupation, not less availability.
+    EXPECT_EQ(index.Availability(0, 0, x), 240);
+    EXPECT_EQ(index.Availability(0, 0, y), 240 - 2 * 15);
+    EXPECT_EQ(index.Availability(0, 0, unplaced), 240);
     EXPECT_EQ(index.Availability(0, 1, x), 240 - 2 * 5);
     EXPECT_EQ(index.Availability(0, 1, y), 240 - 2 * 15);
     EXPECT_EQ(index.Availability(0, 1, unplaced), 240);
@@ -232,22 +252,26 @@ TEST_F(SaturationIndexTest, PairsOfOneDriverEachLoseTheOthersOccupation)
     builder.Pair(-1, 0, 1440, 0); // no driver: no part in it
     builder.Trip({LoadAt(x, 480, 500), BackAt(700)});
     index.Compute(builder.Finish());
-    EXPECT_EQ(index.Availability(0, 0, x), 240 - 100 - 50);
-    EXPECT_EQ(index.Availability(1, 0, x), 240 - 100 - 50);
+    EXPECT_EQ(index.Availability(0, 0, x), 240 - 50);
+    EXPECT_EQ(index.Availability(1, 0, x), 240 - 100);
     EXPECT_EQ(index.Availability(2, 0, x), 240 - 2 * 5);
     EXPECT_EQ(index.Occupation(3, 0, x), 0);
     EXPECT_EQ(index.Availability(3, 0, x), 0);
 }
 
-TEST_F(SaturationIndexTest, AvailabilityNeverGoesBelowZero)
+// Work beyond the driver's window was time he had: the index stays a share, at most 1; the other
+// pair of the same driver loses that work, never below zero.
+TEST_F(SaturationIndexTest, AvailabilityIsNeverBelowTheWorkDoneNorBelowZero)
 {
     CSaturationPlanBuilder builder(kTwoSlots);
     const int x = builder.Warehouse(1);
     builder.Pair(0, 480, 500, 0);
     builder.Trip({LoadAt(x, 480, 500), BackAt(700)});
+    builder.Pair(0, 480, 500, 0);
     index.Compute(builder.Finish());
     EXPECT_EQ(index.Occupation(0, 0, x), 220);
-    EXPECT_EQ(index.Availability(0, 0, x), 0);
+    EXPECT_EQ(index.Availability(0, 0, x), 220);
+    EXPECT_EQ(index.Availability(1, 0, x), 0);
 }
 
 // Worked by hand: the first delivery fits into the second slot (20 load + 30 there + 10 service,
@@ -268,7 +292,7 @@ TEST_F(SaturationIndexTest, DeliveriesThatFitALaterSlotFreeTheirTime)
     {
         int slot, occupation, recalculated, availability, recalculatedAvailability;
     };
-    for (const Expected& e : {Expected{0, 130, 70 + 40, 240 - 130, 240 - 130 + 20},
+    for (const Expected& e : {Expected{0, 130, 70 + 40, 240, 240 + 20},
                               Expected{1, 0, 60 + 30, 240 - 2 * 5, 240 - 2 * 5}}) {
         SCOPED_TRACE(e.slot);
         EXPECT_EQ(index.Occupation(0, e.slot, x), e.occupation);

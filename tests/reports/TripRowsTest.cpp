@@ -162,6 +162,58 @@ TEST_F(TripRowsTest, TwoDeliveriesAtOnePointShareTheirSubtripAndKilometres)
     EXPECT_EQ(one->at("KM_TO_CUSTOMER"), two->at("KM_TO_CUSTOMER"));
 }
 
+// In line mode (each order line names its customer) every trip with an order counts for the
+// trip numbers, and two consecutive stops of one order at one point are one visit.
+TEST_F(TripRowsTest, InLineModeTripsAreNumberedAndOneOrdersStopsAtOnePointAreOneVisit)
+{
+    WriteRunConfig(0);
+    auto document = OpenPlan(12, true);
+    const std::unique_ptr<TGen> gene = IncumbentCopy(*document);
+    CTruckTrips* trips = nullptr;
+    for (int row = 0; row < Resources().pairs.GetSize() && !trips; ++row)
+        if (PairOrders(*PairTripsOf(*gene, row)).size() >= 2)
+            trips = &OwnPairTrips(*gene, row);
+    ASSERT_NE(trips, nullptr);
+    // Its first delivery served in two stops; its last one in a trip of its own, after the rest.
+    std::vector<CStopPoint>& stops = trips->GetTrip(0)->stops;
+    const auto first = std::find_if(stops.begin(), stops.end(), [](const CStopPoint& stop) {
+        return stop.type == STOP_DELIVERY;
+    });
+    ASSERT_NE(first, stops.end());
+    const int twice = first->order;
+    stops.insert(first, *first);
+    int tripsWithOrders = 0;
+    for (int t = 0; t < trips->GetTripCount(); ++t)
+        tripsWithOrders +=
+            std::any_of(trips->GetTrip(t)->stops.begin(), trips->GetTrip(t)->stops.end(),
+                        [](const CStopPoint& stop) { return stop.HasOrder(); });
+    CTrip& own = trips->AddTrip();
+    const auto last = std::find_if(stops.rbegin(), stops.rend(), [](const CStopPoint& stop) {
+        return stop.type == STOP_DELIVERY;
+    });
+    own.stops.push_back(*last);
+    stops.erase(std::next(last).base());
+    const int alone = own.stops.front().order;
+    ASSERT_NE(alone, twice);
+    UserParameters().CustomerInOrderLines = 1;
+    for (int order = 0; order < ModelContext().orders.GetSize(); ++order)
+        for (int line = 0; line < OrderAt(order).lines.GetSize(); ++line)
+            OrderAt(order).lines[line]->customer.location = OrderAt(order).customer.location;
+    ASSERT_TRUE(Generate(*document, gene.get()));
+
+    const std::vector<Row> rows = Rows("SCHEDULING_RESULT");
+    std::vector<const Row*> ofTwice;
+    for (const Row& row : rows)
+        if (row.at("ORDER_CODE") == OrderAt(twice).Text(ORDER_CODE))
+            ofTwice.push_back(&row);
+    ASSERT_EQ(ofTwice.size(), 2u);
+    EXPECT_EQ(ofTwice[0]->at("SUBTRIP_NUMBER"), ofTwice[1]->at("SUBTRIP_NUMBER"));
+    const Row* row = RowOfOrder(rows, alone);
+    ASSERT_NE(row, nullptr);
+    EXPECT_GT(tripsWithOrders, 0);
+    EXPECT_EQ(row->at("TRIP_NUMBER"), std::to_string(tripsWithOrders + 1));
+}
+
 // With "ReportsWithStops" 0 the loads and unloads go to the trip summary only; with 1 a lunch
 // without order appends nothing but counts as a subtrip, and a closed customer's stop is named
 // after its type, trip and subtrip.

@@ -57,14 +57,24 @@ struct FakeProvider
     const std::vector<TRoutingPoint> stations{{200000, 4100000}, {210000, 4100000}};
 };
 
-TEST(RoutingProviderTest, CalcRouteWithoutEngineFailsTracedAndNotBusy)
+// Without road data a route is asked for at every refresh: the trace says so once, as
+// information, not an error line every few seconds.
+TEST(RoutingProviderTest, CalcRouteWithoutEngineFailsNotBusyAndIsTracedOnce)
 {
     TraceCapture trace(2);
     CRoutingMapAndGuide provider(nullptr);
-    EXPECT_FALSE(
-        provider.CalcRoute(CRouting::TIPO_DISTANCIA, {{0, 0}, {1, 1}}, "ruta", true, 0, 100));
+    for (int pass = 0; pass < 3; ++pass)
+        EXPECT_FALSE(
+            provider.CalcRoute(CRouting::TIPO_DISTANCIA, {{0, 0}, {1, 1}}, "ruta", true, 0, 100));
     EXPECT_EQ(provider.m_bBusy.load(), 0);
-    EXPECT_TRUE(Contains(trace.Messages(), "pRouteLister es nulo"));
+    const std::vector<std::string> messages = trace.Messages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& message) {
+                                return message.find("pRouteLister es nulo") != std::string::npos;
+                            }),
+              1);
+    const std::string log = trv::test::ReadFileBytes(trv::GetTraceLogPath());
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
 }
 
 TEST(RoutingProviderTest, ListedRouteGivesKmAndMinutes)

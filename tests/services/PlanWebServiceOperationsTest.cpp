@@ -108,10 +108,11 @@ TEST_F(PlanWebServiceOperationsTest, CallEventAnswersAtOnceAndTheCommandsRunInTh
             text += client.Call(CallEventCall(command, 2), endpoint) + ",";
         return text;
     });
-    // Answered while nothing of the commands ran: this thread serves nothing until then.
-    EXPECT_EQ(answers.get(), "1,1,1,");
-    EXPECT_EQ(PendingExternalCommandCount(), 3);
-    EXPECT_EQ(trv::GetDispatcher().Pump(), 3);
+    // Answered while nothing of the commands ran: this thread serves nothing until then. A
+    // command the plan has no use for is not taken.
+    EXPECT_EQ(answers.get(), "1,1,0,");
+    EXPECT_EQ(PendingExternalCommandCount(), 2);
+    EXPECT_EQ(trv::GetDispatcher().Pump(), 2);
     EXPECT_EQ(PendingExternalCommandCount(), 0);
     EXPECT_EQ(ModelContext().orders[2]->plan.deactivated, 0);
     EXPECT_EQ(ModelContext().orders[2]->plan.changedByUser, 1);

@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <json/json.h>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <tinyxml.h>
 
@@ -132,16 +134,24 @@ TEST_F(PublishedPlanTest, TripsLinesListEveryVehicleWithItsLocatedStopsInTheCLoc
     std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_NE(text.find("{\"point\":[-3.703790,40.416775],\"name\":\"Bar <Sol> & \\\"Luna\\\"\","
                         "\"type\":" +
-                        std::to_string(STOP_DELIVERY) + "},"),
+                        std::to_string(STOP_DELIVERY) + "}"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("{\"Vehicle\":2,\"Color\":\"#"), std::string::npos);
-    const std::string last = "{\"Vehicle\":2,\"Color\":\"#FF00FF\",\"Trips\":[]},]";
+    const std::string last = ",{\"Vehicle\":2,\"Color\":\"#FF00FF\",\"Trips\":[]}]";
     EXPECT_EQ(text.substr(text.size() - last.size()), last) << text;
     // The depots were never located and pair 1's order stop has no place: its trip is empty.
-    EXPECT_NE(text.find("{\"Vehicle\":1,\"Color\":\"#FF0000\",\"Trips\":[[],]},"),
+    EXPECT_NE(text.find(",{\"Vehicle\":1,\"Color\":\"#FF0000\",\"Trips\":[[]]},"),
               std::string::npos)
         << text;
+    // Strict JSON, which a client's parser takes: no comma before a closing bracket.
+    Json::Value parsed;
+    Json::CharReaderBuilder strict;
+    Json::CharReaderBuilder::strictMode(&strict.settings_);
+    std::string errors;
+    std::istringstream in(text);
+    EXPECT_TRUE(Json::parseFromStream(strict, in, &parsed, &errors)) << errors << text;
+    EXPECT_EQ(parsed.size(), 3u);
     EXPECT_EQ(text.find("12345678"), std::string::npos) << text;
 }
 

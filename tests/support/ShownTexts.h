@@ -133,10 +133,10 @@ class ShownTexts
 inline const std::set<std::string>& SpanishWords()
 {
     static const std::set<std::string> words = {
-        "abrir",          "aceptar",    "buscar",  "calculando",    "cancelar",
-        "distancias",     "documentos", "fecha",   "guarda",        "guardar",
-        "localizaciones", "nuevo",      "pedidos", "planificación", "progreso",
-        "recientes",      "recursos",   "salir",   "viaje",         "viajes"};
+        "abrir",      "aceptar",       "buscar",   "calculando", "cancelar",       "distancias",
+        "documentos", "fecha",         "guarda",   "guardar",    "localizaciones", "nuevo",
+        "pedidos",    "planificación", "progreso", "recientes",  "recursos",       "salir",
+        "vehículo",   "vehículos",     "viaje",    "viajes"};
     return words;
 }
 

@@ -267,6 +267,7 @@ void CheckPlan(const CTrevantorGen& incumbent, const TSampleRun& run)
     int tripCount = 0;
     int vehicles = 0;
     int lateStops = 0;
+    int tripsWithLorry = 0; // the decoding sets each stop's lorry: every trip is checked
     for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
         const CTruckTrips& trips = workspace.Trips(row);
         int tripsOfVehicle = 0;
@@ -288,6 +289,7 @@ void CheckPlan(const CTrevantorGen& incumbent, const TSampleRun& run)
             const CTrailer* trailer = lorry ? lorry->trailer : nullptr;
             if (trailer == nullptr)
                 continue;
+            tripsWithLorry += servesOrders ? 1 : 0;
             for (int k = 0; k < trip.productsInTanks.GetSize(); ++k) {
                 const CProductsInTank* tank = trip.productsInTanks[k];
                 if (tank == nullptr || tank->GetSize() == 0)
@@ -303,6 +305,7 @@ void CheckPlan(const CTrevantorGen& incumbent, const TSampleRun& run)
         tripCount += tripsOfVehicle;
         vehicles += tripsOfVehicle > 0 ? 1 : 0;
     }
+    EXPECT_EQ(tripsWithLorry, tripCount) << "trips whose compartments were checked";
     // A piece split off an order that did not fit goes in a later trip of the same vehicle.
     int served = 0;
     for (std::size_t order = 0; order < vehiclesOfOrder.size(); ++order) {
@@ -332,8 +335,9 @@ void CheckPlan(const CTrevantorGen& incumbent, const TSampleRun& run)
     expectLine("Vehicles used:", trv::FormatC("%d", vehicles));
     expectLine("Total km:", trv::FormatC("%.1f", totals.Float(COST_KM)));
     expectLine("Working hours:", trv::FormatC("%.1f", totals.Int(COST_WORKING_MINUTES) / 60.0));
-    expectLine("Total cost:",
+    expectLine("Plan value:",
                trv::FormatC("%.2f", WeighCostTotals(totals, UserParameters()).Value()));
+    expectLine("Total cost:", trv::FormatC("%.2f", totals.Float(COST_MONEY)));
     expectLine("Late minutes:", trv::FormatC("%lld", lateMinutes));
     EXPECT_THAT(run.printed,
                 ::testing::HasSubstr(trv::FormatC(", %d generations\n", kGenerations)));

@@ -107,17 +107,18 @@ class MainFrameTest : public trv::test::WidgetTest
 
 TEST_F(MainFrameTest, TheStatusBarShowsTheTotalsInItsFivePanes)
 {
-    SetTexts({{"TotalCost", "Coste"},
+    SetTexts({{"PlanValue", "Valor"},
               {"CalculatingDistances", "Calculando distancias"},
               {"TotalKm", "Km"},
               {"TotalLateTime", "Retraso"},
               {"ExtraWorkingTime", "Extra"}});
     auto frame = MakeFrame();
     const std::string texts[5] = {
-        "Coste = 0000000000.00" + std::string(40, ' '),
-        "Km = 0000000000.00",
-        "Retraso = 0000:00:00" + std::string(58, ' '),
-        "Extra = 0000:00:00" + std::string(67, ' '),
+        // Zeros until the first status pass, never a placeholder of digits.
+        "Valor = 0.00" + std::string(40, ' '),
+        "Km = 0.00" + std::string(44, ' '),
+        "Retraso = 00:00:00" + std::string(58, ' '),
+        "Extra = 00:00:00" + std::string(67, ' '),
         // Blank while no distances are being calculated.
         "",
     };
@@ -130,7 +131,7 @@ TEST_F(MainFrameTest, TheStatusBarShowsTheTotalsInItsFivePanes)
     // The document's status pass reaches the panes through its views.
     EXPECT_EQ(document.Views(), frame.get());
     document.Views()->ShowStatusTotals({"1234.50", "17.256", "0001:10:00", "0000:05:00"});
-    EXPECT_EQ(frame->StatusPane(0)->text().toStdString(), "Coste = 1234.50" + std::string(40, ' '));
+    EXPECT_EQ(frame->StatusPane(0)->text().toStdString(), "Valor = 1234.50" + std::string(40, ' '));
     EXPECT_EQ(frame->StatusPane(1)->text().toStdString(), "Km = 17.26" + std::string(44, ' '));
     EXPECT_EQ(frame->StatusPane(2)->text().toStdString(),
               "Retraso = 0001:10:00" + std::string(58, ' '));

@@ -10,16 +10,19 @@
 #include "ShownTexts.h"
 #include "TestPaths.h"
 #include "app/AboutDlg.h"
+#include "app/DlgStarting.h"
 #include "app/DlgWizard.h"
 #include "app/MainFrm.h"
 #include "app/QtStartupUi.h"
 #include "app/RibbonBar.h"
+#include "app/RibbonTable.h"
 #include "app/StartDialogForms.h"
 #include "app/TrevantorApp.h"
 #include "controls/ControlsForms.h"
 #include "controls/GeneralDlg.h"
 #include "controls/TranslateWidgets.h"
 #include "controls/WindowUtils.h"
+#include "dialogs/DlgEnviromentOptions.h"
 #include "dialogs/DlgLocator.h"
 #include "dialogs/DlgNodeErr.h"
 #include "dialogs/DlgParametersTabProfiles.h"
@@ -27,6 +30,9 @@
 #include "dialogs/DlgSearchAddress.h"
 #include "dialogs/DlgSetDate.h"
 #include "dialogs/DlgStopOptions.h"
+#include "dialogs/DlgTabOptions.h"
+#include "platform/Process.h"
+#include "platform/Profile.h"
 #include "reports/ReportForms.h"
 #include "views/InfoCommands.h"
 #include "views/MapGuideView.h"
@@ -35,10 +41,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -267,6 +275,81 @@ INSTANTIATE_TEST_SUITE_P(Languages, ProgramTextsTest,
                              return std::string(info.param.english ? "English" : "Spanish");
                          });
 
+// ---- The language chosen in Options, at the next start ----------------------------------------
+
+// The text of a key in a shipped dictionary file ("English/Trevantor.eng"), read from the file.
+std::string ShippedText(const std::string& dictionary, const std::string& key)
+{
+    const std::filesystem::path file = std::filesystem::path(trv::test::TestDataDir()) / ".." /
+                                       ".." / "res" / "Languages" / dictionary;
+    return trv::GetProfileString("Strings", key, "", file.string());
+}
+
+using LanguageSwitchTest = ProgramTextsTest;
+
+// The sample's Config.ini pins English; Español chosen in Options, Yes to "Restart it now?"
+// closes the program, and the next start shows the ribbon, menus and panes in Spanish only.
+TEST_F(LanguageSwitchTest, EspanolChosenInOptionsIsTheLanguageOfTheNextStart)
+{
+    SetKey("Config.ini", "Configuration", "LanguageID", "1");
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* starting = dynamic_cast<CDlgStarting*>(modal)) {
+            starting->OnCancel();
+        } else if (auto* options = dynamic_cast<CDlgEnviromentOptions*>(modal)) {
+            QComboBox& languages = *options->GeneralPage()->Languages();
+            languages.setCurrentIndex(languages.findText(QString::fromUtf8("Espa\u00f1ol")));
+            // Queued: the question OK asks must find this timer free to answer it.
+            QTimer::singleShot(0, options, [options] { options->OnOK(); });
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            const bool restart = box->text().toStdString() == Translate("RunApplicationAgain");
+            QAbstractButton* button = box->button(restart ? QMessageBox::Yes : QMessageBox::No);
+            (button != nullptr ? button : box->escapeButton())->click();
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->reject();
+        }
+    });
+    answer.start(20);
+    {
+        CTrevantorApp app;
+        QtStartupUi ui(app);
+        ASSERT_TRUE(app.InitInstance({}, ui));
+        auto* frame = dynamic_cast<CMainFrame*>(app.Frame());
+        ASSERT_NE(frame, nullptr);
+        constexpr unsigned kEnvironmentOptionsCommand = 32935;
+        app.Document()->OnCmdMsg(kEnvironmentOptionsCommand);
+        EXPECT_TRUE(QTest::qWaitFor([frame] { return !frame->isVisible(); }, 30000))
+            << "Yes closes the program";
+        EXPECT_TRUE(trv::RestartRequested());
+        app.ExitInstance();
+    }
+    trv::ClearRestartRequest();
+    Reset();
+
+    CTrevantorApp again;
+    QtStartupUi ui(again);
+    ASSERT_TRUE(again.InitInstance({}, ui));
+    auto* frame = dynamic_cast<CMainFrame*>(again.Frame());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(Translate("Orders"), ShippedText("Español/Trevantor.esp", "Orders"));
+    ReadMainWindow(*frame);
+    std::set<std::string> shown;
+    for (const trv::test::TShownText& text : texts.Texts())
+        shown.insert(text.text);
+    std::vector<std::string> english;
+    for (const std::string& key : RibbonKeys(RibbonDefinition())) {
+        const std::string text = ShippedText("English/Trevantor.eng", key);
+        if (!text.empty() && text != Translate(key) && shown.count(text) != 0)
+            english.push_back(key + ": \"" + text + "\"");
+    }
+    EXPECT_EQ(english, std::vector<std::string>{});
+    EXPECT_EQ(trv::test::UntranslatedTexts(texts.Texts(), false), std::vector<std::string>{});
+    answer.stop();
+    frame->close();
+    again.ExitInstance();
+}
+
 // ---- The quick access buttons ----------------------------------------------------------------
 
 using QuickAccessTest = FrameTest;
@@ -394,6 +477,8 @@ std::set<std::string> KeysInSources(const std::filesystem::path& sources)
          {"Translate", "QLabel", "QPushButton", "QCheckBox", "QRadioButton", "QGroupBox",
           "setWindowTitle"},
          true},
+        // The document's questions ask by their key: Ask("SureStopStop", ...).
+        {std::regex(R"re(\b(?:Ask|AskQuestion)\(\s*"([^"]+)")re"), {"Ask"}, true},
         {std::regex(R"re(\bTranslate\([^;()"]*\?\s*"([^"]+)"\s*:\s*"([^"]+)")re"),
          {"Translate("},
          true},
@@ -450,13 +535,15 @@ TEST(ProgramKeysTest, EveryKeyTheWindowsAndTheDocumentAskForIsInBothDictionaries
     std::set<std::string> keys =
         KeysInSources(std::filesystem::path(trv::test::TestDataDir()) / ".." / ".." / "src");
     // The scan sees the calls: a handful of well-known ones must be among them.
-    for (const char* known : {"TodayNodesOK", "OrdersExported", "ButtonBack", "StartingDialogName",
-                              "CalculatingDistances", "BTStop", "WizardViewingOrdersText", "NoFit",
-                              "StreetAndNumber", "AssignPointToLocation"})
+    for (const char* known :
+         {"SureStopStop", "StopAndSave", "TodayNodesOK", "OrdersExported", "ButtonBack",
+          "StartingDialogName", "CalculatingDistances", "BTStop", "WizardViewingOrdersText",
+          "NoFit", "StreetAndNumber", "AssignPointToLocation"})
         EXPECT_TRUE(keys.count(known)) << known;
     for (const std::string& key : RibbonKeys(RibbonDefinition()))
         keys.insert(key);
-    for (const char* key : {"TotalCost", "TotalLateTime", "ExtraWorkingTime", "RecentDocuments"})
+    for (const char* key :
+         {"TotalCost", "PlanValue", "TotalLateTime", "ExtraWorkingTime", "RecentDocuments"})
         keys.insert(key);
     // The finish options' boxes are built from a table of ids and captions; the report menus'
     // date title.

@@ -1,6 +1,6 @@
 // The program itself, with a display: a batch run's windows take part in it. Its main window's
 // products list sees the orders import, and its statistics window takes the plan's figures, the
-// cost shares and the ratios from the search's best solution.
+// cost shares and the ratios from the plan the document publishes.
 
 #include "BatchCompany.h"
 #include "TempFolder.h"
@@ -23,8 +23,10 @@ TEST_F(WindowedBatchRunTest, TheImportAndTheBestSolutionReachTheRunsWindows)
         << printed;
     const std::string written = trv::test::ReadFileBytes(log);
     EXPECT_THAT(written, ::testing::HasSubstr("CDlgProductsList::StoreStock"));
-    EXPECT_THAT(written, ::testing::HasSubstr("Called by: CDlgStatistics::FillPerCentData"));
-    EXPECT_THAT(written, ::testing::HasSubstr("Called by: CDlgStatistics::FillRatiosData"));
+    // The statistics window shows the published plan: the search's best solution is read to
+    // publish it, never by the window itself.
+    EXPECT_THAT(written, ::testing::HasSubstr("Called by: CTrevantorDoc::PublishPlanSnapshot"));
+    EXPECT_THAT(written, ::testing::Not(::testing::HasSubstr("Called by: CDlgStatistics")));
 }
 
 } // namespace

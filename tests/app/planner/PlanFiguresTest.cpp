@@ -1,0 +1,359 @@
+// One set of figures: the program plans the sample headless and prints its totals, then the window
+// opens that plan; the status bar and the statistics window show the same late minutes, km, plan
+// value and money cost as the printed summary, to the minute and to the cent.
+
+#include "BatchCompany.h"
+#include "QtTestApplication.h"
+#include "ShownTexts.h"
+#include "app/DlgStarting.h"
+#include "app/MainFrm.h"
+#include "app/QtStartupUi.h"
+#include "app/RibbonBar.h"
+#include "app/RoutingWindows.h"
+#include "app/TrevantorApp.h"
+#include "dialogs/DlgParametersTab.h"
+#include "dialogs/DlgRoutingMapGuide.h"
+#include "dialogs/DlgUserParametersExtended.h"
+#include "document/TripInfoPicture.h"
+#include "reports/DlgStatistics.h"
+#include "views/DlgInfoResourceTrip.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+
+// Named: the unity build puts this file beside the planner's other tests.
+namespace plan_figures {
+
+class PlanFiguresEnvironment : public ::testing::Environment
+{
+  public:
+    void SetUp() override { trv::test::EnsureApplication(); }
+};
+const auto* const planFiguresWidgets =
+    ::testing::AddGlobalTestEnvironment(new PlanFiguresEnvironment);
+
+constexpr unsigned kOpenCommand = 57601;
+constexpr unsigned kStatisticsCommand = 32785;
+
+// A figure of the batch's printed summary ("Late minutes:       601"); empty when missing.
+std::string Printed(const std::string& printed, const std::string& label)
+{
+    std::smatch match;
+    const std::regex line("(^|\n)" + label + ": +([^\n]+)\n");
+    return std::regex_search(printed, match, line) ? match[2].str() : std::string();
+}
+
+// The text after "label = " in a status pane, its blanks dropped.
+std::string PaneValue(const QLabel& pane)
+{
+    const std::string text = pane.text().toStdString();
+    const std::size_t equals = text.find(" = ");
+    if (equals == std::string::npos)
+        return {};
+    const std::string value = text.substr(equals + 3);
+    return value.substr(0, value.find(' '));
+}
+
+// "HH:MM" (hours past 24) as minutes; -1 for another text.
+long long ClockMinutes(const std::string& text)
+{
+    std::smatch match;
+    static const std::regex clock(R"(^(\d+):(\d\d))");
+    if (!std::regex_search(text, match, clock))
+        return -1;
+    return std::stoll(match[1].str()) * 60 + std::stoll(match[2].str());
+}
+
+std::string OneDecimal(const std::string& number)
+{
+    return trv::FormatC("%.1f", std::atof(number.c_str()));
+}
+
+std::string TwoDecimals(const std::string& number)
+{
+    return trv::FormatC("%.2f", std::atof(number.c_str()));
+}
+
+class PlanFiguresTest : public BatchCompanyTest
+{
+  protected:
+    PlanFiguresTest() { WriteSampleCompany(); }
+
+    void StartApplication()
+    {
+        app = std::make_unique<CTrevantorApp>();
+        ui = std::make_unique<QtStartupUi>(*app);
+        Answer([](QWidget* modal) {
+            auto* dialog = dynamic_cast<CDlgStarting*>(modal);
+            if (dialog != nullptr)
+                dialog->OnCancel();
+            return dialog != nullptr;
+        });
+        ASSERT_TRUE(app->InitInstance({}, *ui));
+        answer.stop();
+        frame = dynamic_cast<CMainFrame*>(app->Frame());
+        ASSERT_NE(frame, nullptr);
+    }
+
+    void OpenPlan(const std::string& path)
+    {
+        Answer([path](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (dialog == nullptr)
+                return false;
+            dialog->selectFile(QString::fromStdString(path));
+            static_cast<QDialog*>(dialog)->accept();
+            return true;
+        });
+        frame->PostCommand(kOpenCommand);
+    }
+
+    // Every question on the way out is answered No (or cancelled).
+    void CloseApplication()
+    {
+        Answer([](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (box != nullptr && box->button(QMessageBox::No) != nullptr)
+                box->button(QMessageBox::No)->click();
+            else if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            return false;
+        });
+        frame->close();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !frame->isVisible(); }, 60000));
+        answer.stop();
+        app->ExitInstance();
+        ui.reset();
+        app.reset();
+        Reset();
+    }
+
+    void Answer(std::function<bool(QWidget*)> take)
+    {
+        answer.disconnect();
+        QObject::connect(&answer, &QTimer::timeout, [this, take] {
+            if (QWidget* modal = QApplication::activeModalWidget(); modal && take(modal))
+                answer.stop();
+        });
+        answer.start(20);
+    }
+
+    std::unique_ptr<CTrevantorApp> app;
+    std::unique_ptr<QtStartupUi> ui;
+    CMainFrame* frame = nullptr;
+    QTimer answer;
+};
+
+TEST_F(PlanFiguresTest, TheStatusBarAndTheStatisticsShowTheBatchsPrintedTotals)
+{
+    std::string printed;
+    ASSERT_EQ(PlanSampleByProgram(40, "Demo.opt", printed), 0) << printed;
+    const std::string km = Printed(printed, "Total km");
+    const std::string late = Printed(printed, "Late minutes");
+    const std::string value = Printed(printed, "Plan value");
+    const std::string cost = Printed(printed, "Total cost");
+    ASSERT_FALSE(km.empty() || late.empty() || value.empty() || cost.empty()) << printed;
+    // The sample is late somewhere: a zero would not tell the two counts apart.
+    EXPECT_GT(std::stoll(late), 0) << printed;
+
+    ASSERT_NO_FATAL_FAILURE(StartApplication());
+    // Before any plan, zeros: never a placeholder of digits.
+    EXPECT_EQ(frame->StatusPane(0)->text().toStdString().find("0000000000"), std::string::npos);
+    OpenPlan(program.File("Demo.opt"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return OneDecimal(PaneValue(*frame->StatusPane(1))) == km; }, 60000))
+        << frame->StatusPane(1)->text().toStdString() << " for " << km;
+    EXPECT_EQ(ClockMinutes(PaneValue(*frame->StatusPane(2))), std::stoll(late))
+        << frame->StatusPane(2)->text().toStdString();
+    EXPECT_EQ(TwoDecimals(PaneValue(*frame->StatusPane(0))), value)
+        << frame->StatusPane(0)->text().toStdString();
+
+    // The statistics window shows the same plan: its value, money cost, km and late time.
+    CStatisticsPage* statistics = frame->ToolWindows().StatisticsPage();
+    ASSERT_NE(statistics, nullptr);
+    ASSERT_NE(statistics->Window(), nullptr);
+    frame->Ribbon()->ActionsOf(kStatisticsCommand).front()->trigger();
+    const CDlgStatisticsWindow& window = *statistics->Window();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return TwoDecimals(window.ControlText(1071)) == value; }, 15000))
+        << window.ControlText(1071) << " for " << value;
+    EXPECT_EQ(TwoDecimals(window.ControlText(1193)), cost);
+    EXPECT_EQ(OneDecimal(window.ControlText(1286)), km) << window.ControlText(1286);
+    EXPECT_EQ(ClockMinutes(window.ControlText(1202)), std::stoll(late)) << window.ControlText(1202);
+    // The trip information of the first trip: every product with a quantity, and the
+    // compartments filled with them.
+    frame->ToolWindows().ShowToolWindow(TDocumentWindow::tripInfo, true);
+    frame->ToolWindows().ShowTrip(0, 0);
+    const CDlgInfoResourceTrip* trip = frame->ToolWindows().TripWindow();
+    ASSERT_NE(trip, nullptr);
+    const TTripInfoContent& content = trip->Content();
+    EXPECT_FALSE(content.products.empty());
+    for (const TTripProductRow& product : content.products)
+        EXPECT_GT(product.total, 0.0f) << product.product;
+    bool filled = false;
+    for (const TTankBar& bar : LayOutTanks(content, 600, 190))
+        filled = filled || !bar.fills.empty();
+    EXPECT_TRUE(filled) << "the occupation picture";
+
+    // Two costs, two names.
+    EXPECT_NE(frame->StatusPane(0)->text().toStdString().find(Translate("PlanValue")),
+              std::string::npos);
+    EXPECT_NE(Translate("PlanValue"), Translate("TotalCost"));
+    CloseApplication();
+}
+
+// ---- The texts of a run: its questions, the Parameters page and the route dialog -------------
+
+struct TLanguage
+{
+    const char* id; // "Config.ini" [Configuration] LanguageID
+    bool english;
+};
+
+class PlanTextsTest : public PlanFiguresTest, public ::testing::WithParamInterface<TLanguage>
+{
+  protected:
+    // Reads every box and dialog the run opens: the stop question is answered Yes (so the save
+    // question follows), every other question No, the Parameters dialog read page by page and
+    // cancelled.
+    void ReadModals()
+    {
+        Answer([this](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                texts.AddWindow(box);
+                questions.push_back(box->text().toStdString());
+                const bool yes = box->text().toStdString() == Translate("SureStopStop");
+                QAbstractButton* button = box->button(yes ? QMessageBox::Yes : QMessageBox::No);
+                if (button == nullptr)
+                    button = box->escapeButton() ? box->escapeButton() : box->buttons().last();
+                QTimer::singleShot(0, button, [button] { button->click(); });
+            } else if (auto* parameters = qobject_cast<CdlgParametersTab*>(modal)) {
+                ReadParameters(*parameters);
+                parameters->OnCancel();
+            } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                texts.AddWindow(dialog);
+                dialog->reject();
+            }
+            return false;
+        });
+    }
+
+    void ReadParameters(CdlgParametersTab& parameters)
+    {
+        for (int page = 0; page < parameters.GetPageCount(); ++page) {
+            parameters.ShowPage(page);
+            QApplication::processEvents();
+            texts.AddWindow(&parameters);
+        }
+        auto* extended = parameters.findChild<CDlgUserParametersExtended*>();
+        if (extended == nullptr || extended->List()->model() == nullptr)
+            return;
+        const QAbstractItemModel& rows = *extended->List()->model();
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            const QString name = rows.index(row, 0).data().toString();
+            texts.Add("parameter names", name);
+            // A name without a text shows its key ("WTFrom", "Euclideas"), camel case or not.
+            if (ParameterKeys().count(trv::test::LowerAscii(name.toStdString())) != 0 &&
+                !InDictionary(name.toStdString()))
+                rawParameterNames.push_back(name.toStdString());
+        }
+        parameterRows = rows.rowCount();
+    }
+
+    // The key has a line in the dictionary of the language shown ("Profile=Profile" has one).
+    bool InDictionary(const std::string& key) const
+    {
+        const std::string dictionary = GetParam().english ? "Languages/English/Trevantor.eng"
+                                                          : "Languages/Español/Trevantor.esp";
+        return trv::GetProfileString("Strings", key, "\x01", program.File(dictionary)) != "\x01";
+    }
+
+    // The parameter keys the company lets the planner change, lower-cased.
+    std::set<std::string> ParameterKeys() const
+    {
+        std::set<std::string> keys;
+        std::ifstream in(program.Path() / "Demo" / "Configuration" / "ShowParams.ini");
+        bool allowed = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with('['))
+                allowed = line.starts_with("[Allowed Params]");
+            else if (allowed && line.find('=') != std::string::npos && !line.starts_with(';'))
+                keys.insert(trv::test::LowerAscii(line.substr(0, line.find('='))));
+        }
+        return keys;
+    }
+
+    bool Asked(const std::string& key) const
+    {
+        return std::find(questions.begin(), questions.end(), Translate(key)) != questions.end();
+    }
+
+    trv::test::ShownTexts texts;
+    std::vector<std::string> questions;
+    int parameterRows = 0;
+    std::vector<std::string> rawParameterNames;
+};
+
+TEST_P(PlanTextsTest, TheStopQuestionsTheParametersPageAndTheRouteDialogShowNoKey)
+{
+    std::string printed;
+    ASSERT_EQ(PlanSampleByProgram(40, "Demo.opt", printed), 0) << printed;
+    const std::string km = Printed(printed, "Total km");
+    SetKey("Config.ini", "Configuration", "LanguageID", GetParam().id);
+    ASSERT_NO_FATAL_FAILURE(StartApplication());
+    OpenPlan(program.File("Demo.opt"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return OneDecimal(PaneValue(*frame->StatusPane(1))) == km; }, 60000));
+    ReadModals();
+
+    // The route dialog, and its Route pressed with no stop listed.
+    constexpr unsigned kRoutingCommand = 33071;
+    ASSERT_TRUE(app->Document()->OnCmdMsg(kRoutingCommand));
+    CDlgRoutingTabMapGuide* route = frame->RoutingWindows().RouteDialog();
+    ASSERT_NE(route, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([route] { return route->isVisible(); }, 5000));
+    texts.AddWindow(route);
+    route->RoutingPage()->OnRoute();
+    EXPECT_TRUE(Asked("RouteNeedsTwoStops")) << "the planner is told why no route comes";
+    route->close();
+
+    constexpr unsigned kParametersCommand = 32811;
+    app->Document()->OnCmdMsg(kParametersCommand);
+    EXPECT_GE(parameterRows, 30) << "the Parameters page lists the planner's parameters";
+    EXPECT_EQ(rawParameterNames, std::vector<std::string>{});
+
+    constexpr unsigned kStopStopCommand = 33090;
+    app->Document()->OnCmdMsg(kStopStopCommand);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return app->Document()->Engine() == nullptr; }, 30000));
+    EXPECT_TRUE(Asked("SureStopStop"));
+    EXPECT_TRUE(Asked("StopAndSave"));
+
+    EXPECT_EQ(trv::test::UntranslatedTexts(texts.Texts(), GetParam().english),
+              std::vector<std::string>{});
+    CloseApplication();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PlanTextsTest,
+                         ::testing::Values(TLanguage{"1", true}, TLanguage{"2", false}),
+                         [](const auto& info) {
+                             return std::string(info.param.english ? "English" : "Spanish");
+                         });
+
+} // namespace plan_figures
