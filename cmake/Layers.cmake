@@ -86,13 +86,76 @@ function(trv_check_relative_includes folder)
 endfunction()
 
 # Above the document the plan is read from its published snapshot, never from the running search:
-# the optimiser's gene and workspace headers stay below it, and windows take none of the search's
-# locks nor decode its incumbent themselves.
+# the optimiser's gene and workspace headers stay below it, and so does every header that leads to
+# one, however many includes away; windows, services and controls take none of the search's locks,
+# decode none of its genes and call none of the document's incumbent helpers.
 set(TRV_PLAN_READER_FOLDERS controls views dialogs services reports app)
 set(TRV_SEARCH_STATE_HEADERS KLV/Gen.h KLV/GenEngine.h optimiser/TrevantorGen.h
     optimiser/GeneItems.h optimiser/EstructurasOptimizacionTrevantor.h optimiser/TrevantorEngine.h)
-set(TRV_SEARCH_READ_FOLDERS views dialogs app)
-set(TRV_SEARCH_READ_CALLS GetReadersLock GetBestGeneLock DecodedIncumbent Incumbente)
+# The reports join these once they write from the snapshot alone.
+set(TRV_SEARCH_READ_FOLDERS controls views dialogs services app)
+set(TRV_SEARCH_READ_CALLS GetReadersLock GetBestGeneLock DecodedIncumbent Incumbente TripsOf
+    PairTripsOf GeneTripsOf WorkspaceTripsOf EvaluatedIncumbentCopy DecodeInDetail
+    TankLastLoadsOf)
+set(TRV_SEARCH_READ_NAMES CIncumbentPlan)
+set(TRV_SEARCH_READ_HEADERS document/IncumbentTrips.h document/AssignmentSupport.h)
+
+# The includes ("...") of one header of src/, as written.
+function(trv_header_includes header result)
+  file(STRINGS ${header} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  set(includes)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" include "${line}")
+    list(APPEND includes ${include})
+  endforeach()
+  set(${result} "${includes}" PARENT_SCOPE)
+endfunction()
+
+# The search's state headers and every header of src/ that includes one of them, directly or
+# through others; worked out once per configuration.
+function(trv_search_state_closure result)
+  get_property(known GLOBAL PROPERTY TRV_SEARCH_STATE_CLOSURE SET)
+  if(known)
+    get_property(closure GLOBAL PROPERTY TRV_SEARCH_STATE_CLOSURE)
+    set(${result} "${closure}" PARENT_SCOPE)
+    return()
+  endif()
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.h)
+  set(names)
+  foreach(header IN LISTS headers)
+    file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR}/src ${header})
+    string(MAKE_C_IDENTIFIER "${name}" key)
+    trv_header_includes(${header} includes_${key})
+    list(APPEND names ${name})
+  endforeach()
+  set(closure ${TRV_SEARCH_STATE_HEADERS})
+  set(grown TRUE)
+  while(grown)
+    set(grown FALSE)
+    foreach(name IN LISTS names)
+      if(name IN_LIST closure)
+        continue()
+      endif()
+      string(MAKE_C_IDENTIFIER "${name}" key)
+      foreach(include IN LISTS includes_${key})
+        if(include IN_LIST closure)
+          list(APPEND closure ${name})
+          set(grown TRUE)
+          break()
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  set_property(GLOBAL PROPERTY TRV_SEARCH_STATE_CLOSURE "${closure}")
+  set(${result} "${closure}" PARENT_SCOPE)
+endfunction()
+
+# A regular expression matching any of `names` as written ("." taken literally).
+function(trv_alternatives names result)
+  list(JOIN names "|" joined)
+  string(REPLACE "." "\\." joined "${joined}")
+  set(${result} "${joined}" PARENT_SCOPE)
+endfunction()
 
 function(trv_check_plan_readers folder)
   if(NOT folder IN_LIST TRV_PLAN_READER_FOLDERS)
@@ -100,25 +163,29 @@ function(trv_check_plan_readers folder)
   endif()
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.h
        ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
-  list(JOIN TRV_SEARCH_STATE_HEADERS "|" headers)
-  string(REPLACE "." "\\." headers "${headers}")
+  trv_search_state_closure(closure)
+  trv_alternatives("${closure}" headers)
+  trv_alternatives("${TRV_SEARCH_READ_HEADERS}" helperHeaders)
   list(JOIN TRV_SEARCH_READ_CALLS "|" calls)
+  list(JOIN TRV_SEARCH_READ_NAMES "|" names)
+  set(reads "(^|[^A-Za-z0-9_])((${calls})[ \t]*\\(|(${names})([^A-Za-z0-9_]|$))")
   foreach(file IN LISTS files)
     file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${file})
     file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](${headers})[\">]")
     foreach(include IN LISTS includes)
       string(STRIP "${include}" include)
       message(SEND_ERROR "${relative}: ${include}: above the document the plan is read from "
-        "CTrevantorDoc::PlanSnapshot(), not from the search's genes")
+        "CTrevantorDoc::PlanSnapshot(), not from the search's genes (this header leads to them)")
     endforeach()
     if(NOT folder IN_LIST TRV_SEARCH_READ_FOLDERS)
       continue()
     endif()
-    file(STRINGS ${file} reads REGEX "(^|[^A-Za-z0-9_])(${calls})[ \t]*\\(")
-    foreach(read IN LISTS reads)
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](${helperHeaders})[\">]")
+    file(STRINGS ${file} found REGEX "${reads}")
+    foreach(read IN LISTS includes found)
       string(STRIP "${read}" read)
-      message(SEND_ERROR "${relative}: \"${read}\" reads the running search; windows read "
-        "CTrevantorDoc::PlanSnapshot()")
+      message(SEND_ERROR "${relative}: \"${read}\" reads the running search; windows, services "
+        "and controls read CTrevantorDoc::PlanSnapshot()")
     endforeach()
   endforeach()
 endfunction()

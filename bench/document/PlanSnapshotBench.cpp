@@ -16,6 +16,8 @@
 #include "model/Resources.h"
 #include "model/TruckTrips.h"
 #include "optimiser/EngineStart.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
 #include "routing/RoutingContext.h"
 #include "routing/SchNodesList.h"
@@ -83,7 +85,7 @@ void BM_BuildPlanSnapshot(benchmark::State& state)
     SnapshotBenchPlan bench(static_cast<int>(state.range(0)));
     CTrevantorEngine& engine = *bench.document->Engine();
     const std::unique_ptr<TGen> decoded = EvaluatedIncumbentCopy(engine, "bench");
-    const CWorkspaceTrips& trips = TripsOf(*decoded).trips;
+    CWorkspaceTrips& trips = static_cast<CTrevantorGen&>(*decoded).Workspace().trips;
     std::size_t stops = 0;
     for (auto _ : state) {
         TPlanSnapshot snapshot;

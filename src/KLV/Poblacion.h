@@ -2,6 +2,7 @@
 
 #include "KLV/Gen.h"
 #include "KLV/GenEngineInterface.h"
+#include "KLV/ThreadPriority.h"
 #include "containers/SmartArray.h"
 
 #include <atomic>
@@ -163,8 +164,3 @@ class TPoblacion
     float m_worstCost = 0.0f;
     bool m_reseedAroundBest = false;
 };
-
-// Applies a population's worker-thread priority (field 20, Win32 scale: -1 below normal, -2
-// lowest, -15 idle) to the calling thread as a nice value. A thread may only lower its own
-// priority: a priority at or above normal, or a refusal by the system, leaves it as it is.
-void SetWorkerThreadPriority(int priority);

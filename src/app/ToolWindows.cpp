@@ -7,8 +7,6 @@
 #include "dialogs/DlgRequirementsWizard.h"
 #include "dialogs/DlgSearch.h"
 #include "document/TrevantorDoc.h"
-#include "model/Resources.h"
-#include "model/TruckTrips.h"
 #include "reports/DlgStatistics.h"
 #include "views/DlgInfoResourceTrip.h"
 #include "views/DlgLegend.h"
@@ -127,19 +125,10 @@ void CToolWindows::ShowTrip(int pair, int trip)
         return;
     // Hidden, the window keeps the trip only: the plan is read when it is drawn.
     if (m_doc.Engine() == nullptr || !m_trip->isVisible()) {
-        m_trip->SetTrip(nullptr, trip);
+        m_trip->SetTrip(trip);
         return;
     }
-    const TPlanSnapshotPtr plan = m_doc.CurrentPlanSnapshot();
-    const CTruckTrips* trips = PublishedPairTrips(plan.get(), pair);
-    if (trips == nullptr) {
-        m_trip->SetTrip(nullptr, trip);
-        return;
-    }
-    const CLorriesDrivers& pairs = Resources().pairs;
-    const CLorryDriver* owner = pair >= 0 && pair < pairs.GetSize() ? pairs[pair] : nullptr;
-    m_trip->SetTrip(trips, trip, plan->DecodedTrips()->scope,
-                    owner != nullptr ? owner->GetTrailer() : nullptr);
+    m_trip->SetTrip(trip, m_doc.PublishedTripInfo(pair, trip));
 }
 
 CDlgStatistics& CToolWindows::Statistics()

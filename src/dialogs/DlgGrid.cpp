@@ -8,7 +8,7 @@
 #include "dialogs/DlgFilterColumn.h"
 #include "document/DocumentLocks.h"
 #include "document/TrevantorDoc.h"
-#include "optimiser/EngineStart.h"
+#include "optimiser/DataIntegrity.h"
 #include "params/TrevantorVariables.h"
 #include "platform/Text.h"
 #include "platform/UserPrompt.h"

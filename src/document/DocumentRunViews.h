@@ -93,8 +93,8 @@ class DocumentRunViews
     virtual void PrepareMapViewForRun() {}
     // The map view's layout again, after the optimiser's data were rebuilt.
     virtual void ResetMapViewLayout() {}
-    // Works out the vehicle's position at `minute` from the evaluated copy.
-    virtual void CalcVehicleTracking(int /*row*/, int /*minute*/, const CTrevantorGen& /*copy*/) {}
+    // Told once the document has placed the pair's vehicle anew.
+    virtual void VehicleTracked(int /*row*/) {}
     // Refreshes the map control and invalidates the view; may throw the control's error.
     virtual void RefreshMapControl() {}
     virtual TWindowRect MapViewRect() const { return {}; }

@@ -34,21 +34,35 @@ struct TSnapshotReader
         y = found->y;
     }
 
-    void ReadStop(const CStopPoint& stop)
+    // `before`: the stop ahead of it in its trip; null for the first.
+    void ReadStop(const CStopPoint& stop, const CStopPoint* before)
     {
         TSnapshotStop& read = snapshot.stops.emplace_back();
         read.order = stop.order;
         read.kind = stop.type;
         read.startMinute = stop.start;
         read.endMinute = stop.end;
+        // A wait for the window to open is a stop of its own just ahead of the one it delays.
+        const bool waited = before != nullptr && before->type == STOP_WAITING_FOR_OPEN;
+        read.arrivalMinute = waited ? before->start : stop.start;
+        read.waitMinutes = waited ? std::max(0, stop.start - before->start) : 0;
         read.validFlags = stop.validFlags;
         read.km = stop.km;
+        read.extraKm = stop.extraKm;
         read.quantity = stop.quantity;
         read.volume = stop.volume;
         read.surface = stop.surface;
         read.fareCost = stop.fareCost;
+        read.pureFareCost = stop.pureFareCost;
+        read.orderFareCost = stop.costFareOrder;
+        read.orderTimeCost = stop.costTimeOrder;
         read.copied = stop.escobaCopy != 0;
         read.lorry = stop.lorry;
+        read.place = stop.place;
+        if (!stop.messages.empty()) {
+            read.message = static_cast<std::int32_t>(snapshot.messages.size());
+            snapshot.messages.push_back(stop.messages);
+        }
         if (stop.place != nullptr)
             PlaceOnNode(stop.place->nodeIndex, read.node, read.x, read.y);
         if (stop.order < 0 || stop.order >= static_cast<int>(served.size()) ||
@@ -70,9 +84,18 @@ struct TSnapshotReader
         read.minutes = quantities.duration;
         read.startMinute = quantities.start;
         read.endMinute = quantities.end;
+        read.assignmentState = trip.GetAssignmentState();
+        const CStopPoint* before = nullptr;
         for (const CStopPoint& stop : trip.stops) {
             read.fareCost += stop.fareCost;
-            ReadStop(stop);
+            if (IsOrderStopType(stop.type) && stop.escobaCopy == 0) {
+                read.quantity += stop.quantity;
+                read.volume += stop.volume;
+                read.surface += stop.surface;
+                read.lateStops += (stop.validFlags & STOP_LATE) != 0 ? 1 : 0;
+            }
+            ReadStop(stop, before);
+            before = &stop;
         }
         read.firstTankLoad = static_cast<std::int32_t>(snapshot.tankLoads.size());
         for (const CProductsInTank* tank : trip.productsInTanks) {
@@ -85,20 +108,35 @@ struct TSnapshotReader
         read.tankCount = static_cast<std::int32_t>(snapshot.tankLoads.size()) - read.firstTankLoad;
     }
 
-    void ReadPair(const CTruckTrips* plan)
+    void ReadPair(CTruckTrips* plan)
     {
         TSnapshotPair& read = snapshot.pairs.emplace_back();
         read.firstTrip = static_cast<std::int32_t>(snapshot.trips.size());
         if (plan == nullptr)
             return;
+        // Every reader shows the same summary: it is completed here, once, not by each of them.
+        plan->CalculateSummary();
+        const TTripTotals& totals = plan->totals;
         read.tripCount = plan->GetTripCount();
-        read.workingMinutes = plan->totals.workingMinutes;
-        read.drivingMinutes = plan->totals.drivingMinutes;
-        read.vehicleCost = plan->totals.vehicleCost;
-        read.totalCost = plan->totals.totalCost;
+        read.assignmentState = plan->GetAssignmentState();
+        read.workingMinutes = totals.workingMinutes;
+        read.drivingMinutes = totals.drivingMinutes;
+        read.breachMinutes = totals.breachMinutes;
+        read.startMinute = totals.startTime;
+        read.endMinute = totals.endTime;
+        read.vehicleCost = totals.vehicleCost;
+        read.totalCost = totals.totalCost;
+        const TVehicleLoadState& state = plan->loadState;
+        read.evaluatedKm = state.totalKm;
+        read.extraWorkingMinutes = state.extraWorkingMinutes;
+        read.extraWorkingEndMinutes = state.extraWorkingEndMinutes;
+        read.extraDrivingMinutes = state.extraDrivingMinutes;
+        read.loads = state.numberOfLoads;
+        read.customers = state.numberOfCustomers;
         const std::size_t firstStop = snapshot.stops.size();
         for (int trip = 0; trip < read.tripCount; ++trip)
             ReadTrip(*plan, trip);
+        read.stopCount = static_cast<std::int32_t>(snapshot.stops.size() - firstStop);
         for (std::size_t stop = firstStop; stop < snapshot.stops.size(); ++stop)
             read.km += snapshot.stops[stop].km;
     }
@@ -148,7 +186,7 @@ void ReadPairLateMinutes(const TEstructurasOptimizacionTrevantor& workspace,
 
 } // namespace
 
-void ReadPlanSnapshot(const CWorkspaceTrips& decoded, bool customerInLines, TPlanSnapshot& snapshot)
+void ReadPlanSnapshot(CWorkspaceTrips& decoded, bool customerInLines, TPlanSnapshot& snapshot)
 {
     std::vector<char> served(static_cast<std::size_t>(ModelContext().orders.GetSize()), 0);
     TSnapshotReader reader{RoutingContext().nodes, snapshot, served};
@@ -190,7 +228,7 @@ TPlanSnapshotPtr BuildPlanSnapshot(std::shared_ptr<TGen> decoded, std::int64_t g
     std::vector<std::vector<unsigned>> permutations;
     SortTripsByStartTime(gene, permutations);
     const CUserParameters& parameters = UserParameters();
-    const TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
+    TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
     ReadPlanSnapshot(workspace.trips, parameters.CustomerInOrderLines != 0, *snapshot);
     // The detail decoding that left the trips behind listed the orders it could not serve.
     snapshot->unassignedOrders = OptimiserPlanState().unassignedOrders;
@@ -227,6 +265,23 @@ std::span<const TSnapshotStop> TPlanSnapshot::TripStops(const TSnapshotTrip& tri
 std::span<const float> TPlanSnapshot::TankLoads(const TSnapshotTrip& trip) const
 {
     return {tankLoads.data() + trip.firstTankLoad, static_cast<std::size_t>(trip.tankCount)};
+}
+
+const std::string& TPlanSnapshot::Message(const TSnapshotStop& stop) const
+{
+    static const std::string none;
+    return stop.message >= 0 && stop.message < static_cast<int>(messages.size())
+               ? messages[static_cast<std::size_t>(stop.message)]
+               : none;
+}
+
+std::vector<int> TPlanSnapshot::DeactivatedOrderIndexes() const
+{
+    std::vector<int> indexes;
+    indexes.reserve(deactivatedOrders.size());
+    for (const TSnapshotOrder& order : deactivatedOrders)
+        indexes.push_back(order.order);
+    return indexes;
 }
 
 namespace {
@@ -293,6 +348,31 @@ std::vector<int> SnapshotPairOrders(const TPlanSnapshot& snapshot, int row, int 
                 std::find(orders.begin(), orders.end(), stop.order) == orders.end())
                 orders.push_back(stop.order);
     return orders;
+}
+
+int OrderPairRow(const TPlanSnapshot& snapshot, int order)
+{
+    for (int row = 0; row < snapshot.PairCount(); ++row)
+        for (const TSnapshotTrip& trip : snapshot.PairTrips(row))
+            for (const TSnapshotStop& stop : snapshot.TripStops(trip))
+                if (IsOrderStopType(stop.kind) && stop.order == order)
+                    return row;
+    return -1;
+}
+
+bool FindOrderStop(const TPlanSnapshot& snapshot, int row, int order, int& trip, int& stop)
+{
+    const std::span<const TSnapshotTrip> trips = snapshot.PairTrips(row);
+    for (std::size_t t = 0; t < trips.size(); ++t) {
+        const std::span<const TSnapshotStop> stops = snapshot.TripStops(trips[t]);
+        for (std::size_t s = 0; s < stops.size(); ++s)
+            if (stops[s].order == order) {
+                trip = static_cast<int>(t);
+                stop = static_cast<int>(s);
+                return true;
+            }
+    }
+    return false;
 }
 
 int FirstStopRow(const TPlanSnapshot& snapshot, int row, int trip)

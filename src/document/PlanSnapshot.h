@@ -7,10 +7,12 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 class CLorry;
 class CTrevantorGen;
+struct TLocationData;
 class CTruckTrips;
 class CWorkspaceTrips;
 class TGen;
@@ -24,16 +26,25 @@ struct TSnapshotStop
     // Reached at `startMinute` (after any wait) and left at `endMinute`.
     std::int32_t startMinute = 0;
     std::int32_t endMinute = 0;
-    std::int32_t validFlags = 0;
-    double x = 0; // the node's point, when it has one
+    // Reached at `arrivalMinute`, waiting `waitMinutes` for the window to open before the start.
+    std::int32_t arrivalMinute = 0;
+    std::int32_t waitMinutes = 0;
+    std::int32_t validFlags = 0; // the state flags (late, overloaded ...)
+    std::int32_t message = -1;   // the reasons behind the flags, in TPlanSnapshot::messages
+    double x = 0;                // the node's point, when it has one
     double y = 0;
     float km = 0; // driven to reach it
+    float extraKm = 0;
     float quantity = 0;
     float volume = 0;
     float surface = 0;
     float fareCost = 0;
-    bool copied = false;           // a copy of another pair's stop
-    const CLorry* lorry = nullptr; // the vehicle that serves it (the fleet's); null for none
+    float pureFareCost = 0;
+    float orderFareCost = 0;
+    std::int32_t orderTimeCost = 0;
+    bool copied = false;                  // a copy of another pair's stop
+    const CLorry* lorry = nullptr;        // the vehicle that serves it (the fleet's); null for none
+    const TLocationData* place = nullptr; // the program's place of it; null for none
 };
 
 struct TSnapshotTrip
@@ -45,8 +56,14 @@ struct TSnapshotTrip
     std::int32_t startMinute = 0;
     std::int32_t endMinute = 0;
     std::int32_t minutes = 0;
+    std::int32_t lateStops = 0;
+    std::int32_t assignmentState = 0; // how its orders are fixed to the pair and driver
     float km = 0;
     float fareCost = 0;
+    // Delivered and collected over its order stops.
+    float quantity = 0;
+    float volume = 0;
+    float surface = 0;
 };
 
 struct TSnapshotPair
@@ -55,11 +72,24 @@ struct TSnapshotPair
     std::int32_t tripCount = 0;
     std::int32_t workingMinutes = 0;
     std::int32_t drivingMinutes = 0;
-    float km = 0; // driven over all its trips
+    std::int32_t breachMinutes = 0;
+    // From the first trip's start to the last trip's last stop; 0 without trips.
+    std::int32_t startMinute = 0;
+    std::int32_t endMinute = 0;
+    std::int32_t stopCount = 0;
+    std::int32_t assignmentState = 0; // its trips' states combined
+    float km = 0;                     // driven over all its trips
     float vehicleCost = 0;
     float totalCost = 0;
     // After the windows of its customers and warehouses, summed over its days.
     std::int32_t lateMinutes = 0;
+    // As the evaluation counted them for the pair.
+    float evaluatedKm = 0;
+    std::int32_t extraWorkingMinutes = 0;
+    std::int32_t extraWorkingEndMinutes = 0;
+    std::int32_t extraDrivingMinutes = 0;
+    std::int32_t loads = 0;
+    std::int32_t customers = 0;
 };
 
 // The plan's figures the status bar and the reports show.
@@ -108,6 +138,7 @@ class TPlanSnapshot
     std::vector<std::int32_t> unassignedOrders; // active, located and in no trip
     std::vector<TSnapshotOrder> deactivatedOrders;
     std::vector<std::int32_t> lateOrders; // served after their window
+    std::vector<std::string> messages;    // the stops' reasons, each stop's once
     // The statistics window's figures, read once at publish; none for a snapshot built from
     // figures alone.
     std::optional<TStatisticsTotals> statistics;
@@ -117,6 +148,10 @@ class TPlanSnapshot
     std::span<const TSnapshotTrip> PairTrips(int row) const;
     std::span<const TSnapshotStop> TripStops(const TSnapshotTrip& trip) const;
     std::span<const float> TankLoads(const TSnapshotTrip& trip) const;
+    // The stop's reasons behind its flags; empty without.
+    const std::string& Message(const TSnapshotStop& stop) const;
+    // The indexes of the deactivated orders, in the order list's order.
+    std::vector<int> DeactivatedOrderIndexes() const;
 
     // The decoded trips the snapshot was read from, kept for the readers that show a stop's
     // catalogue fields; null for a snapshot built from figures alone.
@@ -137,10 +172,10 @@ class TPlanSnapshot
 
 using TPlanSnapshotPtr = std::shared_ptr<const TPlanSnapshot>;
 
-// Reads a decoded plan into a snapshot: every pair's trips and stops, the tank loads, late,
+// The one publish function: completes each pair's summary in the decoded plan the caller owns,
+// then reads every pair's trips and stops, the tank loads, the trips' and pairs' figures, late,
 // unassigned and deactivated orders. `customerInLines` places orders as the map does.
-void ReadPlanSnapshot(const CWorkspaceTrips& decoded, bool customerInLines,
-                      TPlanSnapshot& snapshot);
+void ReadPlanSnapshot(CWorkspaceTrips& decoded, bool customerInLines, TPlanSnapshot& snapshot);
 
 // The totals of a detail-decoded gene, as the windows and the batch's summary show them.
 TSnapshotTotals ReadPlanTotals(const CTrevantorGen& gene);
@@ -160,7 +195,11 @@ TSnapshotNearest NearestStop(const TPlanSnapshot& snapshot, double x, double y, 
 int NearestDeactivatedOrder(const TPlanSnapshot& snapshot, double x, double y);
 // The orders of the pair's trips that are the order list's own, each once, in visiting order.
 std::vector<int> SnapshotPairOrders(const TPlanSnapshot& snapshot, int row, int orderCount);
+// The first pair row whose trips serve the order at an order stop; -1 for none.
+int OrderPairRow(const TPlanSnapshot& snapshot, int order);
 // The decoded plan of the pair at `row`; null without a snapshot, decoded trips or such a row.
 const CTruckTrips* PublishedPairTrips(const TPlanSnapshot* snapshot, int row);
+// The first stop serving `order` in the pair's trips, as trip and stop indexes; false for none.
+bool FindOrderStop(const TPlanSnapshot& snapshot, int row, int order, int& trip, int& stop);
 // The first row of trip `trip` in a list of every stop of the pair (trips one after another).
 int FirstStopRow(const TPlanSnapshot& snapshot, int row, int trip);

@@ -15,11 +15,13 @@
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/TrevantorEngine.h"
 #include "optimiser/TrevantorGen.h"
+#include "params/FetchFieldRecord.h"
 #include "params/Parameters.h"
 #include "platform/Progress.h"
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <mutex>
 
 bool CTrevantorDoc::PublishPlanSnapshot()
@@ -187,11 +189,67 @@ std::vector<int> CTrevantorDoc::PairPlanOrders(int row) const
 
 int CTrevantorDoc::TrackedPoint(int row) const
 {
-    const CLorriesDrivers& pairs = Resources().pairs;
-    if (row < 0 || row >= pairs.GetSize() || pairs[row] == nullptr)
+    if (row < 0 || row >= static_cast<int>(m_vehicleTracks.size()))
         return -1;
     const TClockReading clock = ModelContext().clock();
-    return TrackPointAt(pairs[row]->trackedRoute, clock.hour * 60 + clock.minute);
+    return TrackPointAt(m_vehicleTracks[static_cast<std::size_t>(row)].trackedRoute,
+                        clock.hour * 60 + clock.minute);
+}
+
+std::optional<TTripInfoContent> CTrevantorDoc::PublishedTripInfo(int row, int trip)
+{
+    const TPlanSnapshotPtr snapshot = CurrentPlanSnapshot();
+    const CTruckTrips* plan = PublishedPairTrips(snapshot.get(), row);
+    if (plan == nullptr)
+        return std::nullopt;
+    const CLorriesDrivers& pairs = Resources().pairs;
+    const CLorryDriver* owner = row < pairs.GetSize() ? pairs[row] : nullptr;
+    return BuildTripInfo(*plan, trip, snapshot->DecodedTrips()->scope, TripPictureKindOfProgram(),
+                         owner != nullptr ? owner->GetTrailer() : nullptr);
+}
+
+void CTrevantorDoc::SetVehicleTrack(int row, TVehicleTrack track)
+{
+    if (row < 0)
+        return;
+    if (row >= static_cast<int>(m_vehicleTracks.size()))
+        m_vehicleTracks.resize(static_cast<std::size_t>(row) + 1);
+    m_vehicleTracks[static_cast<std::size_t>(row)] = std::move(track);
+}
+
+void CTrevantorDoc::CalcVehicleTracking(int row, int referenceMinute)
+{
+    const CLorriesDrivers& pairs = Resources().pairs;
+    if (row < 0 || row >= pairs.GetSize() || pairs[row] == nullptr)
+        return;
+    // The published plan holds still while the route is worked out over it.
+    const TPlanSnapshotPtr snapshot = CurrentPlanSnapshot();
+    const CTruckTrips* plan = PublishedPairTrips(snapshot.get(), row);
+    if (plan == nullptr || plan->GetTripCount() == 0)
+        return;
+    const CLorryDriver& pair = *pairs[row];
+    const TClockReading clock = ModelContext().clock();
+    TTrackingRequest request;
+    request.referenceMinute = referenceMinute;
+    request.nowMinute = clock.hour * 60 + clock.minute;
+    CFetchRecordSource definitions;
+    request.report = ReadVehicleReport(definitions, pair.GetTrailerPlate());
+    const auto nearest = [&snapshot, row](double longitude, double latitude, int& trip, int& stop) {
+        double maxDistance = std::numeric_limits<double>::max();
+        const TSnapshotNearest found =
+            ::NearestStop(*snapshot, longitude, latitude, maxDistance, row);
+        trip = found.trip;
+        stop = found.stop;
+        return found.row >= 0;
+    };
+    CRouting* provider = RoutingProvider();
+    const auto leg = [provider](const CStopPoint& from, const CStopPoint& to,
+                                const std::string& name, std::vector<TTrackPoint>& points) {
+        RoutingTrackingLeg(provider, from, to, name, points);
+    };
+    TVehicleTrack track;
+    TrackVehicle(pair, track, *plan, snapshot->DecodedTrips()->scope, request, nearest, leg);
+    SetVehicleTrack(row, std::move(track));
 }
 
 bool CTrevantorDoc::ProposePlaceOfOrder(int order, bool bringIn, CLateOrdersList& records)

@@ -311,14 +311,16 @@ void CTrevantorDoc::CalculaYPintaTracking()
         return;
     bCalculatingTracking = 1;
     const CScopeExit done([this] { bCalculatingTracking = 0; });
-    const std::unique_ptr<TGen> copy =
-        EvaluatedIncumbentCopy(*engine, "CTrevantorDoc::CalculaYPintaTracking");
+    // The vehicles are placed over the plan of now.
+    PublishPlanSnapshot();
     if (!m_views)
         return;
     // The engine keeps no current time of its own yet: every vehicle is placed unset.
     const CResources& fleet = Resources();
     for (int row = 0; row < fleet.pairs.GetSize(); ++row)
-        if (!(fleet.pairs[row]->flags & PAIR_DEACTIVATED))
-            m_views->CalcVehicleTracking(row, kUnsetTime, static_cast<const CTrevantorGen&>(*copy));
+        if (!(fleet.pairs[row]->flags & PAIR_DEACTIVATED)) {
+            CalcVehicleTracking(row, kUnsetTime);
+            m_views->VehicleTracked(row);
+        }
     m_views->RefreshMapControl();
 }

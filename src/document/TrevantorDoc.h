@@ -7,6 +7,8 @@
 #include "document/DocumentRunViews.h"
 #include "document/PlanFiles.h"
 #include "document/PlanSnapshot.h"
+#include "document/TripInfoPicture.h"
+#include "document/VehicleTracking.h"
 #include "optimiser/LateOrders.h"
 #include "optimiser/RunContext.h"
 #include "params/StateColors.h"
@@ -181,6 +183,15 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     // The point of the pair's tracked route where its vehicle is at the clock's minute; -1
     // without a route.
     int TrackedPoint(int row) const;
+    // Where the pair's vehicle should be now along the road to its next stop, worked out over
+    // the published plan and kept for the map's icon. A reference minute below 1 is none.
+    void CalcVehicleTracking(int row, int referenceMinute);
+    // The tracked vehicles by pair row; rows never tracked are missing or empty.
+    const std::vector<TVehicleTrack>& VehicleTracks() const { return m_vehicleTracks; }
+    void SetVehicleTrack(int row, TVehicleTrack track);
+    // What the trip information window shows of the pair's trip in the published plan, in the
+    // picture the problem settings choose; none outside the plan.
+    std::optional<TTripInfoContent> PublishedTripInfo(int row, int trip);
     // The late-order proposals for placing `order`, read from the incumbent while the search is
     // held (`bringIn`: after trying the order at its cheapest place in a copy). False when the
     // incumbent does not serve the order.
@@ -1013,6 +1024,7 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     std::atomic<CTrevantorEngine*> pEngine{nullptr};
     std::atomic<TPlanSnapshotPtr> m_planSnapshot;
     std::atomic<std::int64_t> m_snapshotGeneration{0};
+    std::vector<TVehicleTrack> m_vehicleTracks; // by pair row
     int bEngineRebuilding = 0;
     std::vector<unsigned short> LoadedSequence;
     std::int64_t RunStartTime = 0;

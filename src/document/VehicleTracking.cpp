@@ -72,7 +72,7 @@ std::optional<TVehicleReport> ReadVehicleReport(CFieldRecordSource& source,
     return report;
 }
 
-int TrackPointAt(const std::vector<CLorryDriver::TTrackPoint>& route, int minute)
+int TrackPointAt(const std::vector<TTrackPoint>& route, int minute)
 {
     for (std::size_t index = 0; index < route.size(); ++index)
         if (route[index].minute >= minute)
@@ -81,8 +81,7 @@ int TrackPointAt(const std::vector<CLorryDriver::TTrackPoint>& route, int minute
 }
 
 void RoutingTrackingLeg(CRouting* provider, const CStopPoint& from, const CStopPoint& to,
-                        const std::string& routeName,
-                        std::vector<CLorryDriver::TTrackPoint>& points)
+                        const std::string& routeName, std::vector<TTrackPoint>& points)
 {
     const TGeoCoordinate& origin = from.place->coordinates;
     const TGeoCoordinate& destination = to.place->coordinates;
@@ -106,12 +105,12 @@ void RoutingTrackingLeg(CRouting* provider, const CStopPoint& from, const CStopP
     points.push_back({destination.longitude, destination.latitude, to.start});
 }
 
-void TrackVehicle(CLorryDriver& pair, const CTruckTrips& plan, const TOrderScope& scope,
-                  const TTrackingRequest& request, const NearestStopSearch& nearest,
-                  const TrackingLegCalculation& leg)
+void TrackVehicle(const CLorryDriver& pair, TVehicleTrack& track, const CTruckTrips& plan,
+                  const TOrderScope& scope, const TTrackingRequest& request,
+                  const NearestStopSearch& nearest, const TrackingLegCalculation& leg)
 {
-    pair.trackedRoute.clear();
-    pair.currentPoint = -1;
+    track.trackedRoute.clear();
+    track.currentPoint = -1;
     if (plan.GetTripCount() == 0)
         return;
     const bool reference = request.referenceMinute >= 1;
@@ -148,23 +147,23 @@ void TrackVehicle(CLorryDriver& pair, const CTruckTrips& plan, const TOrderScope
             const bool next = reference ? LoadedAndNotServed(stop, scope)
                                         : HasLocation(stop) && stop.start > trackingTime;
             if (next && HasLocation(*start) && HasLocation(stop)) {
-                pair.trackedStop = s;
+                track.trackedStop = s;
                 leg(*start, stop, TranslateFormat("RutaVehiculoX", pair.GetDriverName()),
-                    pair.trackedRoute);
-                pair.trackingTime = trackingTime;
-                pair.currentPoint = TrackPointAt(pair.trackedRoute, trackingTime);
+                    track.trackedRoute);
+                track.trackingTime = trackingTime;
+                track.currentPoint = TrackPointAt(track.trackedRoute, trackingTime);
                 return;
             }
             if (HasLocation(stop))
                 start = &stop;
         }
     }
-    if (!pair.trackedRoute.empty() || !HasLocation(*start))
+    if (!track.trackedRoute.empty() || !HasLocation(*start))
         return;
     // Past its last stop: the vehicle waits there.
     const TGeoCoordinate& at = start->place->coordinates;
-    pair.trackedRoute.push_back({at.longitude, at.latitude, request.nowMinute});
-    pair.trackedStop = foundPosition;
-    pair.trackingTime = request.nowMinute - delay;
-    pair.currentPoint = 0;
+    track.trackedRoute.push_back({at.longitude, at.latitude, request.nowMinute});
+    track.trackedStop = foundPosition;
+    track.trackingTime = request.nowMinute - delay;
+    track.currentPoint = 0;
 }

@@ -15,7 +15,25 @@ struct TOrderScope;
 
 // Where a vehicle whose position is reported from outside should be now: its last report, the
 // stop it was last at, and the road leg to the next stop with a planned minute at every point,
-// kept in the lorry-driver for the map's vehicle icon.
+// kept by the document, one per pair row, for the map's vehicle icon.
+
+// A point of the tracked route, in degrees, with the planned minute the vehicle passes it.
+struct TTrackPoint
+{
+    double x = 0; // longitude
+    double y = 0; // latitude
+    int32_t minute = 0;
+};
+
+// Where one pair's vehicle is tracked.
+struct TVehicleTrack
+{
+    // The route from the last reached stop to the next one; empty when not tracked.
+    std::vector<TTrackPoint> trackedRoute;
+    int32_t trackedStop = -1;  // position of the next stop in its trip
+    int32_t trackingTime = 0;  // minute the vehicle is considered to be at
+    int32_t currentPoint = -1; // index into trackedRoute for the tracking time
+};
 
 // The last report of a vehicle, the first record of "HORARIO_REAL" for its trailer's plate.
 struct TVehicleReport
@@ -38,7 +56,7 @@ using NearestStopSearch =
 // to `points` in degrees.
 using TrackingLegCalculation =
     std::function<void(const CStopPoint& from, const CStopPoint& to, const std::string& routeName,
-                       std::vector<CLorryDriver::TTrackPoint>& points)>;
+                       std::vector<TTrackPoint>& points)>;
 
 struct TTrackingRequest
 {
@@ -47,18 +65,17 @@ struct TTrackingRequest
     std::optional<TVehicleReport> report;
 };
 
-// Fills the pair's tracking fields from its plan. Without a reference minute and without a
-// report the route stays empty.
-void TrackVehicle(CLorryDriver& pair, const CTruckTrips& plan, const TOrderScope& scope,
-                  const TTrackingRequest& request, const NearestStopSearch& nearest,
-                  const TrackingLegCalculation& leg);
+// Fills the pair's track from its plan. Without a reference minute and without a report the
+// route stays empty.
+void TrackVehicle(const CLorryDriver& pair, TVehicleTrack& track, const CTruckTrips& plan,
+                  const TOrderScope& scope, const TTrackingRequest& request,
+                  const NearestStopSearch& nearest, const TrackingLegCalculation& leg);
 
 // The leg through the routing provider; without one, or when it finds no road, the straight leg
 // from the first stop at its departure to the second at its arrival.
 void RoutingTrackingLeg(CRouting* provider, const CStopPoint& from, const CStopPoint& to,
-                        const std::string& routeName,
-                        std::vector<CLorryDriver::TTrackPoint>& points);
+                        const std::string& routeName, std::vector<TTrackPoint>& points);
 
 // The index of the first point not earlier than `minute`; the last when all are earlier; -1 for
 // an empty route.
-int TrackPointAt(const std::vector<CLorryDriver::TTrackPoint>& route, int minute);
+int TrackPointAt(const std::vector<TTrackPoint>& route, int minute);

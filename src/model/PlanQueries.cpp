@@ -8,6 +8,8 @@
 #include "params/Parameters.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -331,7 +333,11 @@ void CTruckTrips::CalculateSummary()
     totals.startTime = m_trips.front()->stops.front().start;
     if (!m_trips.back()->IsEmpty()) {
         totals.endTime = m_trips.back()->stops.back().start;
-        totals.totalTime = totals.endTime - totals.startTime;
+        // A stop whose time was never set (or was set from an unset one) has no span to measure.
+        const std::int64_t span = std::int64_t{totals.endTime} - totals.startTime;
+        const bool timed = span >= std::numeric_limits<std::int32_t>::min() &&
+                           span <= std::numeric_limits<std::int32_t>::max();
+        totals.totalTime = timed ? static_cast<std::int32_t>(span) : 0;
     }
     std::vector<std::string> trailers;
     std::vector<std::string> trucks;

@@ -257,20 +257,6 @@ class CLorryDriver
     std::string resourceColor;
     int32_t resourceRgb = -1;
 
-    // ---- Tracking: where a vehicle reported from outside should be now ------------------------
-    // A point of the tracked route, in degrees, with the planned minute the vehicle passes it.
-    struct TTrackPoint
-    {
-        double x = 0; // longitude
-        double y = 0; // latitude
-        int32_t minute = 0;
-    };
-    // The route from the last reached stop to the next one; empty when not tracked.
-    std::vector<TTrackPoint> trackedRoute;
-    int32_t trackedStop = -1;  // position of the next stop in its trip
-    int32_t trackingTime = 0;  // minute the vehicle is considered to be at
-    int32_t currentPoint = -1; // index into trackedRoute for the tracking time
-
   private:
     void SetFlag(int bit, bool on);
 };

@@ -3,6 +3,7 @@
 #include "KLV/GenEngine.h"
 #include "KLV/Poblacion.h"
 #include "optimiser/CheapestInsertion.h"
+#include "optimiser/DataIntegrity.h"
 
 #include <memory>
 #include <string>
@@ -104,10 +105,6 @@ bool CheckPlanningItemBound(int pairs, int orders, int partitionCopies);
 // refused before anything changes.
 std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
                                               const unsigned short* items);
-
-// The data check: orders assigned to resources that do not exist are listed in `warnings` and
-// lose their assignment; with "Show Rejected" "YES" the person may cancel the start (false).
-bool CheckDataIntegrity(IRunContext& context, std::vector<std::string>& warnings);
 
 // The program-wide order tables of a run: partition copies, orders, indivisible groups.
 void BuildRunOrderTables();

@@ -4,10 +4,10 @@
 #include "model/Resources.h"
 #include "model/StopPoint.h"
 #include "model/Trailer.h"
-#include "model/TruckTrips.h"
 #include "params/Parameters.h"
 #include "platform/Text.h"
 
+#include <span>
 #include <tinyxml.h>
 #include <vector>
 
@@ -66,31 +66,31 @@ std::vector<int> SelectedRows(const CLorriesDrivers& pairs, const std::string& p
     return rows;
 }
 
-void AddTrips(TiXmlElement& resource, const CTruckTrips& trips)
+void AddTrips(TiXmlElement& resource, const TPlanSnapshot& plan, int row)
 {
     TiXmlElement* list = AddElement(resource, "TRIPS");
-    for (int t = 0; t < trips.GetTripCount(); ++t) {
+    const std::span<const TSnapshotTrip> trips = plan.PairTrips(row);
+    for (std::size_t t = 0; t < trips.size(); ++t) {
         TiXmlElement* trip = AddElement(*list, "TRIP");
-        AddText(*trip, "TRIP_NUMBER", trv::FormatC("%d", t + 1));
+        AddText(*trip, "TRIP_NUMBER", trv::FormatC("%d", static_cast<int>(t) + 1));
         TiXmlElement* stops = AddElement(*trip, "STOPPOINTS");
         int number = 0;
-        for (const CStopPoint& stop : trips.GetTrip(t)->stops) {
-            if (IsSkippedStopType(stop.type))
+        for (const TSnapshotStop& stop : plan.TripStops(trips[t])) {
+            if (IsSkippedStopType(stop.kind))
                 continue;
             TiXmlElement* point = AddElement(*stops, "STOPPOINT");
-            AddText(*point, "STOPPOINT_TYPE", trv::FormatC("%.02d", stop.type));
+            AddText(*point, "STOPPOINT_TYPE", trv::FormatC("%.02d", stop.kind));
             AddText(*point, "STOPPOINT_NUMBER", trv::FormatC("%d", ++number));
             AddText(*point, "KMS", trv::FormatC("%.02f", stop.km));
             AddText(*point, "STOPPOINT_TIME",
-                    HoursMinutes(stop.start) + "-" + HoursMinutes(stop.end));
+                    HoursMinutes(stop.startMinute) + "-" + HoursMinutes(stop.endMinute));
             AddText(*point, "STOPPOINT_NAME", stop.place != nullptr ? stop.place->name : "");
         }
     }
 }
 
-// `published`: the pair's figures of the published plan, which its late time and cost are.
-void AddResource(TiXmlElement& resources, const CLorryDriver& pair, const CTruckTrips& trips,
-                 const TSnapshotPair* published, bool withTrips)
+void AddResource(TiXmlElement& resources, const CLorryDriver& pair, const TPlanSnapshot& plan,
+                 int row, bool withTrips)
 {
     TiXmlElement* resource = AddElement(resources, "Resource");
     const CTruck* truck = pair.lorry != nullptr ? pair.lorry->truck : nullptr;
@@ -105,25 +105,26 @@ void AddResource(TiXmlElement& resources, const CLorryDriver& pair, const CTruck
     AddText(*driver, "DRIVER_CODE", pair.driver != nullptr ? pair.driver->code : "");
     AddText(*driver, "DRIVER_NAME", pair.driver != nullptr ? pair.driver->name : "");
 
-    const TVehicleLoadState& state = trips.loadState;
+    // A row outside the published plan shows zeros.
+    const TSnapshotPair figuresOf =
+        row < plan.PairCount() ? plan.pairs[static_cast<std::size_t>(row)] : TSnapshotPair{};
     TiXmlElement* figures = AddElement(*resource, "OPT_DATA");
-    AddText(*figures, "TOTAL_KM", trv::FormatC("%.02f", state.totalKm));
+    AddText(*figures, "TOTAL_KM", trv::FormatC("%.02f", figuresOf.evaluatedKm));
     AddText(*figures, "EXTRA_WORKING_TIME",
-            HoursMinutes(state.extraWorkingMinutes) + " (" +
-                HoursMinutes(state.extraWorkingEndMinutes) + ")");
-    AddText(*figures, "EXTRA_DRIVING_TIME", HoursMinutes(state.extraDrivingMinutes));
-    AddText(*figures, "TIME_OUT_OF_TIME_WINDOWS",
-            HoursMinutes(published ? published->lateMinutes : state.minutesOutOfWindows));
-    AddText(*figures, "NUMBER_OF_TRIPS", trv::FormatC("%d", trips.GetTripCount()));
-    AddText(*figures, "NUMBER_OF_LOADS", trv::FormatC("%d", state.numberOfLoads));
-    AddText(*figures, "NUMBER_OF_CUSTOMERS", trv::FormatC("%d", state.numberOfCustomers));
+            HoursMinutes(figuresOf.extraWorkingMinutes) + " (" +
+                HoursMinutes(figuresOf.extraWorkingEndMinutes) + ")");
+    AddText(*figures, "EXTRA_DRIVING_TIME", HoursMinutes(figuresOf.extraDrivingMinutes));
+    AddText(*figures, "TIME_OUT_OF_TIME_WINDOWS", HoursMinutes(figuresOf.lateMinutes));
+    AddText(*figures, "NUMBER_OF_TRIPS", trv::FormatC("%d", figuresOf.tripCount));
+    AddText(*figures, "NUMBER_OF_LOADS", trv::FormatC("%d", figuresOf.loads));
+    AddText(*figures, "NUMBER_OF_CUSTOMERS", trv::FormatC("%d", figuresOf.customers));
     TiXmlElement* shown = AddElement(*resource, "SHOW_DATA");
-    AddText(*shown, "WORKING_TIME", HoursMinutes(trips.totals.workingMinutes));
-    AddText(*shown, "DRIVING_TIME", HoursMinutes(trips.totals.drivingMinutes));
-    AddText(*shown, "TOTAL_COST",
-            trv::FormatC("%.02f", published ? published->vehicleCost : trips.totals.totalCost));
+    AddText(*shown, "WORKING_TIME", HoursMinutes(figuresOf.workingMinutes));
+    AddText(*shown, "DRIVING_TIME", HoursMinutes(figuresOf.drivingMinutes));
+    // The pair's cost of the published plan, as the statistics and the status bar count it.
+    AddText(*shown, "TOTAL_COST", trv::FormatC("%.02f", figuresOf.vehicleCost));
     if (withTrips)
-        AddTrips(*resource, trips);
+        AddTrips(*resource, plan, row);
 }
 
 } // namespace
@@ -137,17 +138,9 @@ std::string GeneraXMLVehiculos(const std::string& truckPlate, bool withTrips,
     root->SetAttribute("Version", UserParameters().ExeVersion);
     TiXmlElement* resources = AddElement(*root, "Resources");
     const CLorriesDrivers& pairs = Resources().pairs;
-    const CWorkspaceTrips* decoded = plan != nullptr ? plan->DecodedTrips() : nullptr;
-    if (decoded != nullptr) {
-        CTruckTrips none;
-        for (const int row : SelectedRows(pairs, truckPlate)) {
-            const CTruckTrips* trips = PublishedPairTrips(plan, row);
-            const TSnapshotPair* published =
-                row < plan->PairCount() ? &plan->pairs[static_cast<std::size_t>(row)] : nullptr;
-            AddResource(*resources, *pairs[row], trips != nullptr ? *trips : none, published,
-                        withTrips);
-        }
-    }
+    if (plan != nullptr)
+        for (const int row : SelectedRows(pairs, truckPlate))
+            AddResource(*resources, *pairs[row], *plan, row, withTrips);
     TiXmlPrinter printer;
     printer.SetStreamPrinting();
     document.Accept(&printer);

@@ -6,7 +6,6 @@
 #include "document/PlanSnapshot.h"
 #include "model/Resources.h"
 #include "model/StopPoint.h"
-#include "model/TruckTrips.h"
 #include "platform/Text.h"
 #include "services/WebServiceTexts.h"
 
@@ -84,20 +83,19 @@ std::string GetTripsLines(const TPlanSnapshot* plan)
 {
     // Strict JSON: a comma between two elements, none after the last.
     std::string text = "[";
-    const CWorkspaceTrips* decoded = plan != nullptr ? plan->DecodedTrips() : nullptr;
     const CLorriesDrivers& pairs = Resources().pairs;
-    const int vehicles =
-        decoded != nullptr ? std::min(decoded->GetPairCount(), pairs.GetSize()) : 0;
+    const int vehicles = plan != nullptr ? std::min(plan->PairCount(), pairs.GetSize()) : 0;
     for (int row = 0; row < vehicles; ++row) {
         if (row > 0)
             text += ',';
         text += trv::FormatC("{\"Vehicle\":%d,\"Color\":\"#%s\",\"Trips\":[", row,
                              ColorToHex(pairs[row]->GetColor()).c_str());
-        const CTruckTrips& trips = *decoded->GetPairPlan(row);
-        for (int t = 0; t < trips.GetTripCount(); ++t) {
-            text += t > 0 ? ",[" : "[";
+        bool firstTrip = true;
+        for (const TSnapshotTrip& trip : plan->PairTrips(row)) {
+            text += firstTrip ? "[" : ",[";
+            firstTrip = false;
             bool first = true;
-            for (const CStopPoint& stop : trips.GetTrip(t)->stops) {
+            for (const TSnapshotStop& stop : plan->TripStops(trip)) {
                 // A place never located has no point to draw (its coordinates hold the marker).
                 if (stop.place == nullptr ||
                     stop.place->coordinates.longitude == kNotLocatedCoordinate)
@@ -106,7 +104,7 @@ std::string GetTripsLines(const TPlanSnapshot* plan)
                 text += trv::FormatC("%s{\"point\":[%f,%f],\"name\":", first ? "" : ",",
                                      point.longitude, point.latitude);
                 AppendQuoted(text, stop.place->name);
-                text += trv::FormatC(",\"type\":%d}", stop.type);
+                text += trv::FormatC(",\"type\":%d}", stop.kind);
                 first = false;
             }
             text += ']';

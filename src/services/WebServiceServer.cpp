@@ -1,6 +1,6 @@
 #include "services/WebServiceServer.h"
 
-#include "KLV/Poblacion.h"
+#include "KLV/ThreadPriority.h"
 #include "KLV/Trace.h"
 #include "services/WebServiceOperations.h"
 #include "services/WebServiceRequestGuard.h"

@@ -335,8 +335,8 @@ std::string GetScheduledResourcesTable(const TPlanSnapshot* plan, const TStateCo
         CTruckTrips* found = const_cast<CTruckTrips*>(PublishedPairTrips(plan, row));
         if (IsHiddenPair(pair, row, found))
             continue;
+        // Its summary was completed when the plan was published.
         CTruckTrips& trips = found != nullptr ? *found : none;
-        trips.CalculateSummary();
         OpenRow(text, empty, row);
         const uint32_t state = pair.GetStateColor(trips.GetTripsView(), colors);
         if (state != 0)

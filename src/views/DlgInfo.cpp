@@ -271,7 +271,7 @@ int CDlgInfo::FillResourcesData()
     {
         m_document->PauseAllTimers(true);
         const CScopeExit resumed([this] { m_document->PauseAllTimers(false); });
-        info_plan::ReadPairs(*snapshot->DecodedTrips(), colors, input);
+        info_plan::ReadPairs(*snapshot, *snapshot->DecodedTrips(), colors, input);
     }
     ApplyInfoRows(*m_trucks, info_rows::BuildTrucksRows(input));
     m_showsData = true;
@@ -361,8 +361,11 @@ info_rows::TOrdersRows CDlgInfo::FillCorrectTruck(int pair)
 
 info_rows::TOrdersRows CDlgInfo::FillOrdersList(info_plan::TOutsideList list, const char* titleKey)
 {
+    const TPlanSnapshotPtr snapshot = m_document->CurrentPlanSnapshot();
+    if (snapshot == nullptr)
+        return {};
     return info_rows::BuildOutsideRows(
-        info_plan::ReadOutsideOrders(info_plan::OutsideOrders(list), m_ordersColumns),
+        info_plan::ReadOutsideOrders(info_plan::OutsideOrders(*snapshot, list), m_ordersColumns),
         Translate(titleKey));
 }
 
@@ -427,13 +430,10 @@ void CDlgInfo::SelectOrdersRow(int row)
 void CDlgInfo::SearchOrderAndTruck()
 {
     const int order = m_orderToFind;
-    int row = -1;
-    int counter = 0;
-    bool planned = false;
-    if (const TPlanSnapshotPtr snapshot = m_document->CurrentPlanSnapshot();
-        snapshot && snapshot->DecodedTrips())
-        planned = snapshot->DecodedTrips()->FindOrderStop(order, row, counter);
-    if (planned) {
+    const TPlanSnapshotPtr snapshot = m_document->CurrentPlanSnapshot();
+    if (snapshot == nullptr)
+        return;
+    if (const int row = OrderPairRow(*snapshot, order); row >= 0) {
         SelectResources(row, {});
         m_selectedOrdersRow = -1;
         // The order's row is known once the pair's trips are listed.
@@ -449,7 +449,7 @@ void CDlgInfo::SearchOrderAndTruck()
                                              info_plan::TOutsideList::notScheduled,
                                              info_plan::TOutsideList::notLocated};
     for (int list = 0; list < 3; ++list) {
-        const std::vector<int>& orders = info_plan::OutsideOrders(lists[list]);
+        const std::vector<int> orders = info_plan::OutsideOrders(*snapshot, lists[list]);
         const auto found = std::find(orders.begin(), orders.end(), order);
         if (found == orders.end())
             continue;

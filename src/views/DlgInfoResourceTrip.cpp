@@ -136,14 +136,12 @@ bool CDlgInfoResourceTrip::OnInitDialog()
     return true;
 }
 
-void CDlgInfoResourceTrip::SetTrip(const CTruckTrips* plan, int trip, const TOrderScope& scope,
-                                   const CTrailer* pairTrailer)
+void CDlgInfoResourceTrip::SetTrip(int trip, std::optional<TTripInfoContent> content)
 {
-    m_plan = plan;
     m_trip = trip;
-    if (!isVisible() || plan == nullptr || trip < 0)
+    if (!isVisible() || !content || trip < 0)
         return;
-    m_content = BuildTripInfo(*plan, trip, scope, TripPictureKindOfProgram(), pairTrailer);
+    m_content = std::move(*content);
     FillLists();
     if (CTripPictureArea* area = DrawingArea())
         area->update();

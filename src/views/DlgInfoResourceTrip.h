@@ -1,14 +1,13 @@
 #pragma once
 
 #include "controls/GeneralDlg.h"
-#include "model/StopPoint.h"
-#include "views/TripInfoPicture.h"
+#include "document/TripInfoPicture.h"
 
 #include <QWidget>
 
+#include <optional>
+
 class CGeneralListCtrl;
-class CTrailer;
-class CTruckTrips;
 
 // The drawing area of the trip information window: paints the stored trip at its own size.
 class CTripPictureArea : public QWidget
@@ -46,11 +45,9 @@ class CDlgInfoResourceTrip : public CGeneralDlg
 
     explicit CDlgInfoResourceTrip(QWidget* parent = nullptr);
 
-    // The trip of the plan to show (-1 none). While the window is shown the trip is read at once,
-    // with the scope of the plan's workspace; the plan need not outlive the call.
-    // `pairTrailer`, the pair's trailer, draws the trip when its stops name no vehicle.
-    void SetTrip(const CTruckTrips* plan, int trip, const TOrderScope& scope = {},
-                 const CTrailer* pairTrailer = nullptr);
+    // The trip to show (-1 none) with what the document read of it; without content (the window
+    // hidden, or the trip outside the plan) the window keeps the trip number only.
+    void SetTrip(int trip, std::optional<TTripInfoContent> content = std::nullopt);
     int GetTrip() const { return m_trip; }
     const TTripInfoContent& Content() const { return m_content; }
 
@@ -64,7 +61,6 @@ class CDlgInfoResourceTrip : public CGeneralDlg
   private:
     void FillLists();
 
-    const CTruckTrips* m_plan = nullptr;
     int m_trip = -1;
     TTripInfoContent m_content;
 };

@@ -10,7 +10,6 @@
 #include "model/Orders.h"
 #include "model/Rejections.h"
 #include "model/Resources.h"
-#include "model/TruckTrips.h"
 #include "params/Parameters.h"
 #include "views/DlgInfo.h"
 #include "views/DragPayload.h"
@@ -197,9 +196,8 @@ std::unique_ptr<QMimeData> CDlgInfo::BeginOrderDrag()
     int trip = -1;
     {
         const TPlanSnapshotPtr plan = PublishedPlan();
-        const CTruckTrips* trips = PublishedPairTrips(plan.get(), pair);
         int stop = -1;
-        if (trips == nullptr || trips->FindOrderStopIndex(order, trip, stop) == nullptr)
+        if (plan == nullptr || !FindOrderStop(*plan, pair, order, trip, stop))
             return nullptr;
     }
     const auto bytes = EncodeDragPayload({order, pair, trip});

@@ -17,7 +17,6 @@
 #include "model/Rejections.h"
 #include "model/Resources.h"
 #include "model/Trip.h"
-#include "model/TruckTrips.h"
 #include "model/WareHouses.h"
 #include "params/Parameters.h"
 #include "routing/LocatorReview.h"
@@ -30,6 +29,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <span>
 
 namespace {
 
@@ -267,8 +267,8 @@ TMenu CDlgInfo::LoadTrucksPopupMenu(int pair)
         facts.deactivated = (lorry.flags & PAIR_DEACTIVATED) != 0;
         facts.frozen = (lorry.flags & PAIR_FROZEN) != 0;
         const TPlanSnapshotPtr snapshot = PublishedPlan();
-        if (const CTruckTrips* trips = PublishedPairTrips(snapshot.get(), pair))
-            facts.summary = trips->GetAssignmentState();
+        if (snapshot != nullptr && pair < snapshot->PairCount())
+            facts.summary = snapshot->pairs[static_cast<std::size_t>(pair)].assignmentState;
     }
     ArrangeTrucksPopupMenu(menu, facts);
     return menu;
@@ -293,9 +293,10 @@ void CDlgInfo::ArrangeOrdersPopupMenu(TMenu& menu, bool warehouseRow, int order,
         return;
     if (warehouseRow && trip >= 0) {
         const TPlanSnapshotPtr snapshot = PublishedPlan();
-        const CTruckTrips* trips = PublishedPairTrips(snapshot.get(), pair);
-        if (trips != nullptr && trip < trips->GetTripCount())
-            facts.tripSummary = trips->GetTrip(trip)->GetAssignmentState();
+        const std::span<const TSnapshotTrip> trips =
+            snapshot ? snapshot->PairTrips(pair) : std::span<const TSnapshotTrip>{};
+        if (trip < static_cast<int>(trips.size()))
+            facts.tripSummary = trips[static_cast<std::size_t>(trip)].assignmentState;
     }
     if (!warehouseRow && order >= 0 && order < facts.orderCount) {
         const COrder& shown = *orders[order];

@@ -1,6 +1,7 @@
 #include "views/InfoPlanRead.h"
 
 #include "KLV/Translate.h"
+#include "document/PlanSnapshot.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Rejections.h"
@@ -8,7 +9,6 @@
 #include "model/StopPoint.h"
 #include "model/Trailer.h"
 #include "model/TruckTrips.h"
-#include "optimiser/PlanState.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
 #include "params/StateColors.h"
@@ -193,8 +193,8 @@ void TrucksSettings(const std::vector<TInfoColumn>& columns, info_rows::TTrucksI
     };
 }
 
-void ReadPairs(const CWorkspaceTrips& trips, const TStateColors& colors,
-               info_rows::TTrucksInput& input)
+void ReadPairs(const TPlanSnapshot& snapshot, const CWorkspaceTrips& trips,
+               const TStateColors& colors, info_rows::TTrucksInput& input)
 {
     const CTrevantorVariables& catalogue = TrevantorVariables();
     const CLorriesDrivers& pairs = Resources().pairs;
@@ -206,8 +206,8 @@ void ReadPairs(const CWorkspaceTrips& trips, const TStateColors& colors,
     for (int row = 0; row < pairs.GetSize(); ++row) {
         CLorryDriver& pair = *pairs[row];
         CTruckTrips* found = row < trips.GetPairCount() ? trips.GetPairPlan(row) : nullptr;
+        // Its summary was completed when the plan was published.
         CTruckTrips& plan = found ? *found : none;
-        plan.CalculateSummary();
         info_rows::TInfoPair& shown = input.pairs[static_cast<size_t>(row)];
         ResetKeepingStorage(shown);
         shown.deactivated = pair.deactivated != 0;
@@ -239,11 +239,10 @@ void ReadPairs(const CWorkspaceTrips& trips, const TStateColors& colors,
         }
     }
 
-    const COptimiserPlanState& state = OptimiserPlanState();
     const std::vector<int>& notLocated = ModelContext().rejectionModel.GetNotLocatedOrders();
     const COrders& orders = ModelContext().orders;
-    input.deactivatedOrders = static_cast<int>(state.deactivatedOrders.size());
-    input.notScheduledOrders = static_cast<int>(state.unassignedOrders.size());
+    input.deactivatedOrders = static_cast<int>(snapshot.deactivatedOrders.size());
+    input.notScheduledOrders = static_cast<int>(snapshot.unassignedOrders.size());
     input.notLocatedOrders = static_cast<int>(notLocated.size());
     input.notLocatedDeactivatedOrders =
         static_cast<int>(std::count_if(notLocated.begin(), notLocated.end(), [&orders](int order) {
@@ -324,13 +323,13 @@ void ReadTrips(const CWorkspaceTrips& trips, int pairRow, const std::vector<TInf
     }
 }
 
-const std::vector<int>& OutsideOrders(TOutsideList list)
+std::vector<int> OutsideOrders(const TPlanSnapshot& snapshot, TOutsideList list)
 {
     switch (list) {
     case TOutsideList::deactivated:
-        return OptimiserPlanState().deactivatedOrders;
+        return snapshot.DeactivatedOrderIndexes();
     case TOutsideList::notScheduled:
-        return OptimiserPlanState().unassignedOrders;
+        return {snapshot.unassignedOrders.begin(), snapshot.unassignedOrders.end()};
     case TOutsideList::notLocated:
         break;
     }

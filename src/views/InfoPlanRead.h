@@ -6,6 +6,7 @@
 #include <vector>
 
 class CWorkspaceTrips;
+class TPlanSnapshot;
 struct TStateColors;
 
 // What the info panel reads of the plan: the catalogue's columns of its two lists, and the
@@ -42,9 +43,9 @@ info_rows::TTrucksInput TrucksSettings(const std::vector<TInfoColumn>& columns);
 void TrucksSettings(const std::vector<TInfoColumn>& columns, info_rows::TTrucksInput& input);
 
 // Fills the pairs of `input` (set up by TrucksSettings) from the plan's trips, and the counts
-// of the orders outside the plan.
-void ReadPairs(const CWorkspaceTrips& trips, const TStateColors& colors,
-               info_rows::TTrucksInput& input);
+// of the orders outside the plan from the published plan they belong to.
+void ReadPairs(const TPlanSnapshot& snapshot, const CWorkspaceTrips& trips,
+               const TStateColors& colors, info_rows::TTrucksInput& input);
 
 // The trips of one pair (in the order the plan keeps them), with the list's options and texts.
 info_rows::TOrdersInput ReadTrips(const CWorkspaceTrips& trips, int pair,
@@ -61,7 +62,8 @@ enum class TOutsideList
     notScheduled,
     notLocated,
 };
-const std::vector<int>& OutsideOrders(TOutsideList list);
+// The published plan's list, in the order list's order; the orders not located are the model's.
+std::vector<int> OutsideOrders(const TPlanSnapshot& snapshot, TOutsideList list);
 // The orders as rows of kind 11 (not scheduled): their texts for the orders list's columns.
 std::vector<info_rows::TOutsideOrder> ReadOutsideOrders(const std::vector<int>& orders,
                                                         const std::vector<TInfoColumn>& columns);

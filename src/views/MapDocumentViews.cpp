@@ -37,12 +37,6 @@ void MapDocumentViews::ResetMapViewLayout()
         m_view->ResetLayout();
 }
 
-void MapDocumentViews::CalcVehicleTracking(int row, int minute, const CTrevantorGen& copy)
-{
-    if (m_view)
-        m_view->CalcVehicleTracking(row, minute, &copy);
-}
-
 void MapDocumentViews::RefreshMapControl()
 {
     if (!m_view)

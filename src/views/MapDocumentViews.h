@@ -20,7 +20,6 @@ class MapDocumentViews : public DocumentViews
     bool MapReady() const override;
     void PrepareMapViewForRun() override;
     void ResetMapViewLayout() override;
-    void CalcVehicleTracking(int row, int minute, const CTrevantorGen& copy) override;
     void RefreshMapControl() override;
     TWindowRect MapViewRect() const override;
     void ResetMapKeepExtent() override;

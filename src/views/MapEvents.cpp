@@ -41,58 +41,6 @@ std::string WebMapAddress(const CDoublePoint& point)
     return WebMapUrl(ReadWebMapUrl(), FixedSix(point.y) + ",+" + FixedSix(point.x));
 }
 
-namespace {
-
-// One pair's stops in the search; `lastOrder` runs on from the pairs searched before.
-void SearchPairStops(const CTruckTrips& trips, int row, const CDoublePoint& point,
-                     double& maxDistance, int nodeCount,
-                     const std::function<CDoublePoint(int node)>& nodePoint, int& lastOrder,
-                     TNearestStop& nearest)
-{
-    for (int t = 0; t < trips.GetTripCount(); ++t) {
-        const CTrip& trip = *trips.GetTrip(t);
-        for (int s = 0; s < trip.GetStopCount(); ++s) {
-            const CStopPoint& stop = trip.stops[s];
-            if (stop.order >= 0)
-                lastOrder = stop.order;
-            if (stop.place == nullptr || stop.place->nodeIndex < 0 ||
-                stop.place->nodeIndex >= nodeCount || stop.type == STOP_DEPOT)
-                continue;
-            const CDoublePoint node = nodePoint(stop.place->nodeIndex);
-            const double distance = std::hypot(node.x - point.x, node.y - point.y);
-            if (distance <= maxDistance) {
-                maxDistance = distance;
-                nearest = {row, t, s, stop.order >= 0 ? stop.order : lastOrder};
-            }
-        }
-    }
-}
-
-} // namespace
-
-TNearestStop FindNearestStop(const CWorkspaceTrips& plan, const CDoublePoint& point,
-                             double& maxDistance, int nodeCount,
-                             const std::function<CDoublePoint(int node)>& nodePoint)
-{
-    TNearestStop nearest;
-    int lastOrder = -1;
-    for (int row = 0; row < plan.GetPairCount(); ++row)
-        if (const CTruckTrips* trips = plan.GetPairPlan(row))
-            SearchPairStops(*trips, row, point, maxDistance, nodeCount, nodePoint, lastOrder,
-                            nearest);
-    return nearest;
-}
-
-TNearestStop FindNearestStopOfPair(const CTruckTrips& trips, int row, const CDoublePoint& point,
-                                   double& maxDistance, int nodeCount,
-                                   const std::function<CDoublePoint(int node)>& nodePoint)
-{
-    TNearestStop nearest;
-    int lastOrder = -1;
-    SearchPairStops(trips, row, point, maxDistance, nodeCount, nodePoint, lastOrder, nearest);
-    return nearest;
-}
-
 void DrawCircleTranslucent(QPainter& painter, int x, int y, int diameter, ColorRef colour)
 {
     painter.save();

@@ -9,8 +9,6 @@
 #include <functional>
 #include <string>
 
-class CTruckTrips;
-class CWorkspaceTrips;
 class QPainter;
 
 namespace trv::map {
@@ -18,27 +16,6 @@ namespace trv::map {
 // The configured web map's address for a point (x longitude, y latitude): the query "%f,+%f" of
 // latitude and longitude whatever the locale; empty when no web map is configured.
 std::string WebMapAddress(const CDoublePoint& point);
-
-// The stop of a plan nearest to a point, in the units of the node coordinates.
-struct TNearestStop
-{
-    int row = -1;
-    int trip = -1;
-    int stop = -1;
-    int order = -1;
-};
-
-// Every stop but the depots whose location has a valid node competes; the last of equal
-// distances wins. `maxDistance` bounds the search and receives the distance found. A stop
-// without an order takes the last order met before it.
-TNearestStop FindNearestStop(const CWorkspaceTrips& plan, const CDoublePoint& point,
-                             double& maxDistance, int nodeCount,
-                             const std::function<CDoublePoint(int node)>& nodePoint);
-
-// The same search over one pair's plan only.
-TNearestStop FindNearestStopOfPair(const CTruckTrips& trips, int row, const CDoublePoint& point,
-                                   double& maxDistance, int nodeCount,
-                                   const std::function<CDoublePoint(int node)>& nodePoint);
 
 // Translucent shapes of the zone tools: the fill at alpha 80 (circle) or 70 (polygon of more
 // than two vertices), the outline opaque, one pixel wide.

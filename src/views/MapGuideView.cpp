@@ -387,8 +387,8 @@ bool CMapGuideView::ReadPlan()
     const CWorkspaceTrips& trips = *snapshot->DecodedTrips();
     const int mode = ViewMode();
     trv::map::CPlanRenderList plan;
-    const auto options =
-        trv::map::TPlanDrawOptions::FromProgram(mode, LinesShown(), NamesShown(), false);
+    auto options = trv::map::TPlanDrawOptions::FromProgram(mode, LinesShown(), NamesShown(), false);
+    options.vehicleTracks = &Document()->VehicleTracks();
     try {
         if (mode == kAllResources) {
             TRV_TRACE(2, "CTrevantorView::DrawAllTheTrips", "Entro Dibujando los viajes");
@@ -802,14 +802,13 @@ void CMapGuideView::OnContextMenu(const QPoint& at)
         RunContextMenuPick(picked->data().toInt());
 }
 
-trv::map::TNearestStop CMapGuideView::CalculateTruckAndOrderForThisClick(const CDoublePoint& point,
-                                                                         double& maxDistance)
+TSnapshotNearest CMapGuideView::CalculateTruckAndOrderForThisClick(const CDoublePoint& point,
+                                                                   double& maxDistance)
 {
     if (Document() == nullptr || Document()->Engine() == nullptr)
         return {};
     Document()->CurrentPlanSnapshot();
-    const TSnapshotNearest found = Document()->NearestPlanStop(point.x, point.y, maxDistance);
-    return {found.row, found.trip, found.stop, found.order};
+    return Document()->NearestPlanStop(point.x, point.y, maxDistance);
 }
 
 void CMapGuideView::FindService()
@@ -817,7 +816,7 @@ void CMapGuideView::FindService()
     if (!Document() || !Document()->Engine() || ViewMode() != kAllResources)
         return;
     double maxDistance = std::numeric_limits<double>::max();
-    const trv::map::TNearestStop found =
+    const TSnapshotNearest found =
         CalculateTruckAndOrderForThisClick(m_contextMenuPoint, maxDistance);
     if (Frame() && Frame()->InfoPaneVisible() && found.row >= 0)
         Frame()->ShowServiceInInfoPanel(found.row, found.order);

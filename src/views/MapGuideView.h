@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KLV/Geodesy.h"
+#include "document/PlanSnapshot.h"
 #include "routing/LocatorReview.h"
 #include "routing/RouteListing.h"
 #include "routing/WayIndex.h"
@@ -132,9 +133,9 @@ class CMapGuideView : public CTrevantorView,
     bool RunContextMenuPick(int id);
     const std::array<int, 5>& ContextMenuIds() const { return m_contextMenuIds; }
     const CDoublePoint& LastContextMenuPoint() const { return m_contextMenuPoint; }
-    // The stop of the incumbent nearest to a point in degrees, read under the readers' lock.
-    trv::map::TNearestStop CalculateTruckAndOrderForThisClick(const CDoublePoint& point,
-                                                              double& maxDistance);
+    // The stop of the published plan nearest to a point in degrees.
+    TSnapshotNearest CalculateTruckAndOrderForThisClick(const CDoublePoint& point,
+                                                        double& maxDistance);
     // The zone dialog's shape edited by a left button going down or up at `at` (map pixels);
     // without it, the rule editor receives the click.
     void EditZoneShapeClick(bool down, Qt::KeyboardModifiers keys, const QPoint& at);

@@ -286,9 +286,10 @@ void CPlanRenderList::AddLorry(const CLorryDriver& pair, const CTruckTrips& trip
             hasPrevious = true;
         }
     }
-    if (!options.paper && !pair.trackedRoute.empty()) {
-        vehicles.push_back({row, pair.trackedRoute});
-    }
+    const std::vector<TVehicleTrack>* tracks = options.vehicleTracks;
+    if (!options.paper && tracks != nullptr && row >= 0 && row < static_cast<int>(tracks->size()) &&
+        !(*tracks)[static_cast<std::size_t>(row)].trackedRoute.empty())
+        vehicles.push_back({row, (*tracks)[static_cast<std::size_t>(row)].trackedRoute});
 }
 
 // ---- Painting -----------------------------------------------------------------------------------
@@ -520,7 +521,7 @@ CPlanPainter::PaintVehicles(QPainter& painter, const CPlanRenderList& list,
         chosen.push_back(index);
         if (index < 0)
             continue;
-        const CLorryDriver::TTrackPoint& point = vehicle.route[static_cast<std::size_t>(index)];
+        const TTrackPoint& point = vehicle.route[static_cast<std::size_t>(index)];
         const QPointF at = toTarget(GeoToMapUnits({point.x, point.y}));
         const QRectF target(at.x() - side / 2.0, at.y() - side / 2.0, side, side);
         if (!icon.isNull()) {

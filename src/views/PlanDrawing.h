@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KLV/Utils.h"
+#include "document/VehicleTracking.h"
 #include "model/Resources.h"
 #include "views/MapGeometry.h"
 
@@ -63,6 +64,8 @@ struct TPlanDrawOptions
     int loadingProblem = 0;
     int lineWidth = 2; // "GrosorLinea", on paper
     int nodeCount = 0; // bounds a valid location
+    // The document's tracked vehicles by pair row, shown on screen; null for none.
+    const std::vector<TVehicleTrack>* vehicleTracks = nullptr;
 
     // The parameters and node count of the program.
     static TPlanDrawOptions FromProgram(int viewMode, bool linesShown, bool namesShown, bool paper);
@@ -72,7 +75,7 @@ struct TPlanDrawOptions
 struct TPlanVehicle
 {
     int row = -1;
-    std::vector<CLorryDriver::TTrackPoint> route; // degrees
+    std::vector<TTrackPoint> route; // degrees
 };
 
 // The plan read once from the incumbent into map units, colours, marker kinds and label texts;

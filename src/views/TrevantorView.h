@@ -14,7 +14,6 @@
 
 class CMapViewFrame;
 class CTrevantorDoc;
-class CTrevantorGen;
 class QPainter;
 class QPrinter;
 
@@ -97,17 +96,6 @@ class CTrevantorView : public QWidget
     virtual void SetMapScale(double /*scale*/) {}
     // The plan's drawing over the map comes with its own code; the base draws nothing yet.
     virtual void DrawOnMap(QPainter& /*painter*/) {}
-    virtual void DrawLorry(QPainter& /*painter*/, int /*row*/, bool /*labels*/,
-                           trv::map::TMapBox& /*box*/, int /*trip*/, const CTrevantorGen* /*gene*/)
-    {
-    }
-
-    // ---- Vehicle tracking ----------------------------------------------------------------------
-    // Where the vehicle of the lorry-driver row should be now along the road to its next stop,
-    // kept in the lorry-driver for the icon. A reference minute below 1 is none; without a gene
-    // the engine's incumbent is read under its readers' lock.
-    void CalcVehicleTracking(int row, int referenceMinute, const CTrevantorGen* gene);
-
     // ---- State ---------------------------------------------------------------------------------
     int ViewMode() const { return m_viewMode; }
     // Only the document's route commands set 3 and 5.

@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,10 +49,19 @@ TEST_F(PlanSnapshotTest, AnAttachedPlanIsPublishedAsTheIncumbentDecodesIt)
                 EXPECT_EQ(stops[s].endMinute, stop.end);
                 EXPECT_FLOAT_EQ(stops[s].km, stop.km);
                 EXPECT_EQ(stops[s].node, stop.place ? stop.place->nodeIndex : -1);
+                EXPECT_EQ(stops[s].place, stop.place);
+                EXPECT_EQ(snapshot->Message(stops[s]), stop.messages);
                 servedStops += IsOrderStopType(stop.type) ? 1 : 0;
             }
             EXPECT_FLOAT_EQ(trips[t].km, plan.GetTripQuantities(t).km);
+            EXPECT_EQ(trips[t].assignmentState, trip.GetAssignmentState());
         }
+        // The pair's figures are the evaluation's, its summary completed at publish.
+        const TSnapshotPair& pair = snapshot->pairs[row];
+        EXPECT_FLOAT_EQ(pair.evaluatedKm, plan.loadState.totalKm);
+        EXPECT_EQ(pair.assignmentState, plan.GetAssignmentState());
+        if (plan.GetTripCount() > 0)
+            EXPECT_EQ(pair.startMinute, plan.GetTrip(0)->stops.front().start);
         EXPECT_EQ(document->PairPlanOrders(row), PairOrders(plan));
     }
     EXPECT_GT(servedStops, 0);
@@ -180,6 +190,52 @@ TPlanSnapshot TwoPairs()
     plan.pairs = {{0, 2}, {2, 1}};
     plan.deactivatedOrders = {{5, 0, 3, 3}, {6, -1, 0, 0}, {7, 0, 1, 1}, {8, 0, 1, 1}};
     return plan;
+}
+
+// A hand-made pair plan: a depot, a wait for the window to open, a late delivery, the return.
+TEST(PlanSnapshotRead, AStopKeepsItsArrivalWaitAndReasonsAndThePairItsSpan)
+{
+    CWorkspaceTrips decoded;
+    decoded.AddPairPlan();
+    decoded.GetPairPlan(0)->ClearTrips();
+    CTrip& trip = decoded.GetPairPlan(0)->AddTrip();
+    const struct
+    {
+        int type, order, start, end;
+        const char* messages;
+    } stops[] = {{STOP_DEPOT, -1, 480, 480, ""},
+                 {STOP_WAITING_FOR_OPEN, -1, 500, 540, ""},
+                 {STOP_DELIVERY, 7, 540, 560, "late by 20"},
+                 {STOP_RETURN, -1, 600, 600, ""}};
+    for (const auto& spec : stops) {
+        CStopPoint& stop = trip.AddStop();
+        stop.type = spec.type;
+        stop.order = spec.order;
+        stop.start = spec.start;
+        stop.end = spec.end;
+        stop.messages = spec.messages;
+    }
+    TPlanSnapshot snapshot;
+    ReadPlanSnapshot(decoded, false, snapshot);
+    ASSERT_EQ(snapshot.stops.size(), 4u);
+    const TSnapshotStop& served = snapshot.stops[2];
+    EXPECT_EQ(served.arrivalMinute, 500);
+    EXPECT_EQ(served.waitMinutes, 40);
+    EXPECT_EQ(served.startMinute, 540);
+    EXPECT_EQ(snapshot.Message(served), "late by 20");
+    EXPECT_EQ(snapshot.stops[1].waitMinutes, 0);
+    EXPECT_EQ(snapshot.stops[1].arrivalMinute, 500);
+    EXPECT_EQ(snapshot.Message(snapshot.stops[0]), "");
+    EXPECT_EQ(snapshot.messages.size(), 1u);
+    EXPECT_EQ(snapshot.pairs[0].startMinute, 480);
+    EXPECT_EQ(snapshot.pairs[0].endMinute, 600);
+    EXPECT_EQ(snapshot.pairs[0].stopCount, 4);
+    int t = -1;
+    int s = -1;
+    ASSERT_TRUE(FindOrderStop(snapshot, 0, 7, t, s));
+    EXPECT_EQ(std::make_pair(t, s), std::make_pair(0, 2));
+    EXPECT_FALSE(FindOrderStop(snapshot, 0, 8, t, s));
+    EXPECT_FALSE(FindOrderStop(snapshot, 3, 7, t, s));
 }
 
 TEST(PlanSnapshotQueries, NearestStop)

@@ -92,7 +92,7 @@ class RecordingRunViews : public RecordingDocumentViews
     }
     int MapViewMode() const override { return mapMode; }
     void SetMapViewMode(int mode) override { mapMode = mode; }
-    void CalcVehicleTracking(int row, int, const CTrevantorGen&) override
+    void VehicleTracked(int row) override
     {
         trackedRows.push_back(row);
         if (onTracking)

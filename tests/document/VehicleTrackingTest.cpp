@@ -19,8 +19,6 @@
 
 namespace {
 
-using TTrackPoint = CLorryDriver::TTrackPoint;
-
 struct TStopSpec
 {
     int type;
@@ -100,11 +98,12 @@ class VehicleTrackingTest : public ::testing::Test
             stop = nearestStop;
             return nearestTrip >= 0;
         };
-        TrackVehicle(*pair, plan, {}, request, nearest, leg);
+        TrackVehicle(*pair, track, plan, {}, request, nearest, leg);
     }
 
     std::deque<TLocationData> places;
     CLorryDriver* pair = nullptr;
+    TVehicleTrack track;
     CTruckTrips plan;
     std::vector<std::pair<std::string, std::string>> legs;
     std::string routeName;
@@ -140,10 +139,10 @@ TEST_F(VehicleTrackingTest, ReportsLeadToTheNextStopAndThePointForTheTime)
         Track({0, c.nowMinute, Report(c.place, c.reportMinute)});
         ASSERT_EQ(legs.size(), 1u);
         EXPECT_EQ(legs[0], c.leg);
-        EXPECT_EQ(pair->trackedStop, c.trackedStop);
-        EXPECT_EQ(pair->trackingTime, c.trackingTime);
-        EXPECT_EQ(pair->currentPoint, c.currentPoint);
-        EXPECT_EQ(pair->trackedRoute.size(), 3u);
+        EXPECT_EQ(track.trackedStop, c.trackedStop);
+        EXPECT_EQ(track.trackingTime, c.trackingTime);
+        EXPECT_EQ(track.currentPoint, c.currentPoint);
+        EXPECT_EQ(track.trackedRoute.size(), 3u);
     }
 }
 
@@ -155,20 +154,20 @@ TEST_F(VehicleTrackingTest, WithoutAPlaceTheNearestStopOfThePlanStarts)
     Track({0, 570, report});
     ASSERT_EQ(legs.size(), 1u);
     EXPECT_EQ(legs[0], std::make_pair(std::string("L1"), std::string("L2")));
-    EXPECT_EQ(pair->trackingTime, 590); // arrival 540 reported at 560: twenty minutes late
+    EXPECT_EQ(track.trackingTime, 590); // arrival 540 reported at 560: twenty minutes late
 }
 
 TEST_F(VehicleTrackingTest, PastItsLastStopTheVehicleWaitsThereAtTheClock)
 {
     Track({0, 700, Report("B8", 600)});
     EXPECT_TRUE(legs.empty());
-    ASSERT_EQ(pair->trackedRoute.size(), 1u);
-    EXPECT_DOUBLE_EQ(pair->trackedRoute[0].x, places[0].coordinates.longitude);
-    EXPECT_DOUBLE_EQ(pair->trackedRoute[0].y, places[0].coordinates.latitude);
-    EXPECT_EQ(pair->trackedRoute[0].minute, 700);
-    EXPECT_EQ(pair->trackedStop, 2); // where the report placed it
-    EXPECT_EQ(pair->trackingTime, 700);
-    EXPECT_EQ(pair->currentPoint, 0);
+    ASSERT_EQ(track.trackedRoute.size(), 1u);
+    EXPECT_DOUBLE_EQ(track.trackedRoute[0].x, places[0].coordinates.longitude);
+    EXPECT_DOUBLE_EQ(track.trackedRoute[0].y, places[0].coordinates.latitude);
+    EXPECT_EQ(track.trackedRoute[0].minute, 700);
+    EXPECT_EQ(track.trackedStop, 2); // where the report placed it
+    EXPECT_EQ(track.trackingTime, 700);
+    EXPECT_EQ(track.currentPoint, 0);
 }
 
 TEST_F(VehicleTrackingTest, AReferenceTimePassesOverLoadedAndServedOrders)
@@ -180,18 +179,18 @@ TEST_F(VehicleTrackingTest, AReferenceTimePassesOverLoadedAndServedOrders)
     Track({550, 900, std::nullopt});
     ASSERT_EQ(legs.size(), 1u);
     EXPECT_EQ(legs[0], std::make_pair(std::string("L1"), std::string("L2")));
-    EXPECT_EQ(pair->trackedStop, 2);
-    EXPECT_EQ(pair->trackingTime, 550);
-    EXPECT_EQ(pair->currentPoint, 0);
+    EXPECT_EQ(track.trackedStop, 2);
+    EXPECT_EQ(track.trackingTime, 550);
+    EXPECT_EQ(track.currentPoint, 0);
     EXPECT_EQ(routeName, "Route of " + pair->GetDriverName());
 }
 
 TEST_F(VehicleTrackingTest, NeitherReportNorReferenceLeavesTheRouteEmpty)
 {
-    pair->trackedRoute.push_back({1, 1, 1});
+    track.trackedRoute.push_back({1, 1, 1});
     Track({0, 600, std::nullopt});
     EXPECT_TRUE(legs.empty());
-    EXPECT_TRUE(pair->trackedRoute.empty());
+    EXPECT_TRUE(track.trackedRoute.empty());
 }
 
 TEST(VehicleTrackingLeg, WithoutRoadDataTheLegIsStraightFromDepartureToArrival)

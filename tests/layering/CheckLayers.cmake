@@ -2,7 +2,10 @@
 # build to refuse it with a message naming both libraries:
 #   1. src/params links trv_model: the configuration fails;
 #   2. a header of src/params includes one of src/model: its header check unit fails to build;
-#   3. the same include by a relative path ("../model/X.h"): the configuration fails.
+#   3. the same include by a relative path ("../model/X.h"): the configuration fails;
+#   4. above the document, a view includes the gene header, a view includes a header of the
+#      document that leads to the engine two includes away, a service calls the document's
+#      incumbent helper: each configuration fails.
 # Run with -DSOURCE_DIR=... -DSCRATCH_DIR=... -DGENERATOR=... -DCXX_COMPILER=...
 
 function(copy_tree target)
@@ -60,4 +63,22 @@ file(WRITE ${tree}/src/params/UpwardProbe.h "#pragma once\n#include \"../model/T
 configure(${tree} ${tree}/build output code)
 expect_refusal("params including model by a relative path" "${code}" "${output}"
   "src/params/UpwardProbe.h includes \"../model/TimeWindow.h\"")
+# 4. Readers of the plan above the document that reach for the search.
+set(reader_cases
+  "views/GeneProbe.cpp|#include \"optimiser/TrevantorGen.h\"|src/views/GeneProbe.cpp: #include \"optimiser/TrevantorGen.h\""
+  "views/LeadProbe.cpp|#include \"document/LeadProbe.h\"|src/views/LeadProbe.cpp: #include \"document/LeadProbe.h\""
+  "services/HelperProbe.cpp|#define PROBE PairTripsOf(gene, 0)|src/services/HelperProbe.cpp: .*PairTripsOf")
+foreach(case IN LISTS reader_cases)
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 file)
+  list(GET parts 1 line)
+  list(GET parts 2 pattern)
+  set(tree ${SCRATCH_DIR}/reader_probe)
+  copy_tree(${tree})
+  # A header of the document that reaches the engine through another header.
+  file(WRITE ${tree}/src/document/LeadProbe.h "#pragma once\n#include \"optimiser/EngineStart.h\"\n")
+  file(WRITE ${tree}/src/${file} "${line}\n")
+  configure(${tree} ${tree}/build output code)
+  expect_refusal("${file} reading the search" "${code}" "${output}" "${pattern}")
+endforeach()
 file(REMOVE_RECURSE ${SCRATCH_DIR})

@@ -104,8 +104,6 @@ class PublishedPlanTest : public ::testing::Test
   protected:
     PublishedPlanTest()
     {
-        snapshot.KeepDecodedTrips(
-            std::shared_ptr<const CWorkspaceTrips>(&plan.trips, [](const CWorkspaceTrips*) {}));
         OrderAt(0).customer.location.coordinates.longitude = -3.70379;
         OrderAt(0).customer.location.coordinates.latitude = 40.416775;
         OrderAt(0).customer.location.name = "Bar <Sol> & \"Luna\"";
@@ -113,6 +111,13 @@ class PublishedPlanTest : public ::testing::Test
         Resources().pairs[0]->GetTruck()->plate = "1234ABC";
         Resources().pairs[1]->GetTruck()->plate = "9999XYZ";
         UserParameters().ExeVersion = "9.1.2";
+    }
+
+    // The plan as it stands now, published.
+    const TPlanSnapshot* Published()
+    {
+        snapshot = plan.Snapshot();
+        return &snapshot;
     }
 
     CInfoFixturePlan plan;
@@ -125,7 +130,7 @@ TEST_F(PublishedPlanTest, TripsLinesListEveryVehicleWithItsLocatedStopsInTheCLoc
     plan.trips.GetPairPlan(1)->GetTrip(0)->stops[1].place = nullptr;
     const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8"); // made by tools/install-deps.sh
-    const std::string text = GetTripsLines(&snapshot);
+    const std::string text = GetTripsLines(Published());
     std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_NE(text.find("{\"point\":[-3.703790,40.416775],\"name\":\"Bar <Sol> & \\\"Luna\\\"\","
                         "\"type\":" +
@@ -172,7 +177,7 @@ TEST_F(PublishedPlanTest, TheResourcesDocumentSelectsByPlateAndListsTheWorkingSt
     } cases[] = {{"", 3}, {"1234abc", 1}, {"NOPE", 0}};
     for (const auto& row : cases) {
         TiXmlDocument read;
-        read.Parse(GeneraXMLVehiculos(row.plate, false, &snapshot).c_str());
+        read.Parse(GeneraXMLVehiculos(row.plate, false, Published()).c_str());
         ASSERT_FALSE(read.Error()) << row.plate;
         const TiXmlElement* resources = read.RootElement()->FirstChildElement("Resources");
         int count = 0;
@@ -181,7 +186,7 @@ TEST_F(PublishedPlanTest, TheResourcesDocumentSelectsByPlateAndListsTheWorkingSt
             ++count;
         EXPECT_EQ(count, row.resources) << row.plate;
     }
-    EXPECT_NE(GeneraXMLVehiculos("NOPE", false, &snapshot).find("<Resources />"),
+    EXPECT_NE(GeneraXMLVehiculos("NOPE", false, Published()).find("<Resources />"),
               std::string::npos);
     EXPECT_NE(GeneraXMLVehiculos("", false, nullptr).find("<Resources />"), std::string::npos);
 
@@ -191,7 +196,7 @@ TEST_F(PublishedPlanTest, TheResourcesDocumentSelectsByPlateAndListsTheWorkingSt
     stop.end = 530;
     plan.trips.GetPairPlan(0)->GetTrip(0)->stops[2].start = 24 * 60 + 50;
     plan.trips.GetPairPlan(0)->GetTrip(0)->stops[2].end = 25 * 60 + 10;
-    const std::string text = GeneraXMLVehiculos("1234ABC", true, &snapshot);
+    const std::string text = GeneraXMLVehiculos("1234ABC", true, Published());
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>"
                          "<Trevantor Version=\"9.1.2\"><Resources><Resource><TRUCK>",
                          0),
@@ -217,8 +222,8 @@ TEST_F(PublishedPlanTest, TheResourcesDocumentSelectsByPlateAndListsTheWorkingSt
     EXPECT_NE(text.find("Bar &lt;Sol&gt; &amp; &quot;Luna&quot;"), std::string::npos) << text;
     EXPECT_EQ(ElementText(point->NextSiblingElement("STOPPOINT"), "STOPPOINT_TIME"), "24:50-25:10");
     // Without trips asked for, no TRIPS; a pair without trips gets an empty one.
-    EXPECT_EQ(GeneraXMLVehiculos("1234ABC", false, &snapshot).find("<TRIPS"), std::string::npos);
-    EXPECT_NE(GeneraXMLVehiculos("", true, &snapshot).find("<TRIPS />"), std::string::npos);
+    EXPECT_EQ(GeneraXMLVehiculos("1234ABC", false, Published()).find("<TRIPS"), std::string::npos);
+    EXPECT_NE(GeneraXMLVehiculos("", true, Published()).find("<TRIPS />"), std::string::npos);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // one delivery, pair 2 has no trip; order 3 is deactivated, order 4 not scheduled.
 
 #include "OptimiserFixture.h"
+#include "document/PlanSnapshot.h"
 #include "model/Resources.h"
 #include "model/Trip.h"
 #include "model/TruckTrips.h"
@@ -38,6 +39,19 @@ class CInfoFixturePlan
         OptimiserPlanState().unassignedOrders = {4};
     }
     ~CInfoFixturePlan() { ResetOptimiserPlanState(); }
+
+    // The plan as published, with the orders outside it.
+    TPlanSnapshot Snapshot()
+    {
+        TPlanSnapshot snapshot;
+        ReadPlanSnapshot(trips, false, snapshot);
+        snapshot.deactivatedOrders = {{3}};
+        snapshot.unassignedOrders = {4};
+        // The fixture owns the trips.
+        snapshot.KeepDecodedTrips(
+            std::shared_ptr<const CWorkspaceTrips>(&trips, [](const CWorkspaceTrips*) {}));
+        return snapshot;
+    }
 
     // Each stop: its type and its order (-1: at the depot, serving none).
     void Trip(int row, const std::vector<std::pair<int, int>>& stops)

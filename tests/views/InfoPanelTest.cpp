@@ -71,7 +71,7 @@ class InfoPlanTest : public ViewsTest
     {
         const auto columns = info_plan::ReadColumns(info_plan::kTrucksDialog);
         info_rows::TTrucksInput input = info_plan::TrucksSettings(columns);
-        info_plan::ReadPairs(trips, colors, input);
+        info_plan::ReadPairs(plan.Snapshot(), trips, colors, input);
         return input;
     }
 
@@ -205,7 +205,8 @@ TEST_F(InfoPlanTest, TripsAndTheOrdersOutsideThePlanReadIntoTheOrdersListsRows)
     OrderAt(4).plan.colour = 0x123456;
     const auto outside = info_rows::BuildOutsideRows(
         info_plan::ReadOutsideOrders(
-            info_plan::OutsideOrders(info_plan::TOutsideList::notScheduled), columns),
+            info_plan::OutsideOrders(plan.Snapshot(), info_plan::TOutsideList::notScheduled),
+            columns),
         "NotScheduled");
     ASSERT_EQ(outside.kinds, (std::vector<int>{STOP_NOT_SCHEDULED}));
     EXPECT_EQ(outside.orders, (std::vector<int>{4}));
@@ -230,7 +231,7 @@ TEST_F(InfoPlanTest, AReadWrittenOverTheLastOneEqualsAFreshRead)
     pairs.groupingColumn = 2;
     pairs.deactivatedOrders = 40;
     info_plan::TrucksSettings(trucksColumns, pairs);
-    info_plan::ReadPairs(trips, colors, pairs);
+    info_plan::ReadPairs(plan.Snapshot(), trips, colors, pairs);
     const info_rows::TTrucksInput fresh = ReadTrucks();
     EXPECT_EQ(pairs.groupingColumn, fresh.groupingColumn);
     EXPECT_EQ(pairs.deactivatedOrders, fresh.deactivatedOrders);
@@ -550,7 +551,8 @@ TEST_F(InfoPanelRunTest, TheRowsOutsideThePlanListTheirOrdersAsNotScheduledRows)
         ASSERT_EQ(trucks.GetRowData(row), test.rowData);
         trucks.SelectOnlyRow(row);
         panel->FillOrdersOfSelection();
-        const std::vector<int>& orders = info_plan::OutsideOrders(test.list);
+        const std::vector<int> orders =
+            info_plan::OutsideOrders(*document->PlanSnapshot(), test.list);
         EXPECT_EQ(panel->OrdersRows().orders, orders);
         EXPECT_EQ(panel->OrdersRows().kinds, std::vector<int>(orders.size(), STOP_NOT_SCHEDULED));
         EXPECT_EQ(panel->OrdersList()->GetItemCount(), static_cast<int>(orders.size()));

@@ -177,55 +177,6 @@ TEST_F(MapEventsTest, TheWebMapQueryIgnoresADecimalCommaLocale)
         GTEST_LOG_(INFO) << "no decimal-comma locale installed: checked in the C locale only";
 }
 
-TEST_F(MapEventsTest, TheNearestStopSkipsDepotsAndTakesTheLastOfEqualOnes)
-{
-    std::deque<TLocationData> places(4);
-    const std::vector<CDoublePoint> nodes{{0, 0}, {1, 0}, {1, 0}, {5, 5}};
-    for (int index = 0; index < 4; ++index)
-        places[index].nodeIndex = index;
-    CWorkspaceTrips plan;
-    plan.AddPairPlan();
-    plan.AddPairPlan();
-    const auto addTrip = [&](int row, std::vector<std::pair<int, int>> stops) {
-        CTrip& trip = plan.GetPairPlan(row)->AddTrip();
-        for (auto [type, place] : stops) {
-            CStopPoint& stop = trip.AddStop();
-            stop.type = type;
-            stop.place = &places[place];
-            stop.order = type == STOP_DELIVERY ? 10 * row + place : -1;
-        }
-    };
-    addTrip(0, {{STOP_DEPOT, 0}, {STOP_DELIVERY, 1}});
-    addTrip(1, {{STOP_DELIVERY, 2}, {STOP_RETURN, 3}});
-    const auto node = [&nodes](int index) { return nodes[index]; };
-
-    struct Case
-    {
-        CDoublePoint point;
-        int row;
-        int stop;
-        int order;
-    };
-    // The depot at the point itself does not compete; pair 1's stop ties pair 0's and wins; a
-    // stop without an order takes the last one met.
-    for (const Case& c : {Case{{0, 0}, 1, 0, 12}, Case{{5, 5}, 1, 1, 12}}) {
-        double distance = 1e9;
-        const TNearestStop found = FindNearestStop(plan, c.point, distance, 4, node);
-        EXPECT_EQ(found.row, c.row);
-        EXPECT_EQ(found.stop, c.stop);
-        EXPECT_EQ(found.order, c.order);
-    }
-    double bounded = 0.5;
-    EXPECT_EQ(FindNearestStop(plan, {0, 0}, bounded, 4, node).row, -1);
-
-    // Searched alone, pair 0 gives its own stop even where pair 1's lies nearer.
-    double alone = 1e9;
-    const TNearestStop own = FindNearestStopOfPair(*plan.GetPairPlan(0), 0, {5, 5}, alone, 4, node);
-    EXPECT_EQ(own.row, 0);
-    EXPECT_EQ(own.stop, 1);
-    EXPECT_EQ(own.order, 1);
-}
-
 TEST_F(MapEventsTest, ACircleTakesTheSecondClickForItsRadius)
 {
     StartDrawingZone();

@@ -165,7 +165,7 @@ TEST_F(MapPlanRunTest, FindingAServiceShowsItsPairOnlyWithAllLorriesShown)
     const TLocationData& place = ModelContext().orders[0]->customer.location;
     const CDoublePoint at{place.coordinates.longitude, place.coordinates.latitude};
     double distance = 1e9;
-    const trv::map::TNearestStop nearest = view->CalculateTruckAndOrderForThisClick(at, distance);
+    const TSnapshotNearest nearest = view->CalculateTruckAndOrderForThisClick(at, distance);
     ASSERT_GE(nearest.row, 0);
     EXPECT_DOUBLE_EQ(distance, 0.0);
 
@@ -257,22 +257,24 @@ TEST_F(MapPlanRunTest, TheTrackedVehicleSitsOnTheLegPointOfTheClock)
     ASSERT_NE(document->Engine(), nullptr);
     document->OnPlay(); // paused: the incumbent holds still
 
-    // The incumbent, read under the readers' lock: with a reference time and no order loaded
-    // there is no next stop, and the vehicle waits at its last stop at the clock's minute.
-    CLorriesDrivers& pairs = Resources().pairs;
+    // The published plan: with a reference time and no order loaded there is no next stop, and
+    // the vehicle waits at its last stop at the clock's minute.
+    const CLorriesDrivers& pairs = Resources().pairs;
+    const std::vector<TVehicleTrack>& tracks = document->VehicleTracks();
     int row = -1;
     for (int candidate = 0; candidate < pairs.GetSize() && row < 0; ++candidate) {
-        view->CalcVehicleTracking(candidate, 600, nullptr);
-        if (!pairs[candidate]->trackedRoute.empty())
+        document->CalcVehicleTracking(candidate, 600);
+        if (candidate < static_cast<int>(tracks.size()) && !tracks[candidate].trackedRoute.empty())
             row = candidate;
     }
     ASSERT_GE(row, 0);
-    CLorryDriver& pair = *pairs[row];
-    ASSERT_EQ(pair.trackedRoute.size(), 1u);
-    EXPECT_EQ(pair.trackedRoute[0].minute, 615);
+    ASSERT_EQ(tracks[row].trackedRoute.size(), 1u);
+    EXPECT_EQ(tracks[row].trackedRoute[0].minute, 615);
 
     // A leg of three timed points: each paint puts the icon on the point of the clock's minute.
-    pair.trackedRoute = {{2.02, 40.02, 600}, {2.06, 40.03, 630}, {2.10, 40.04, 660}};
+    TVehicleTrack leg;
+    leg.trackedRoute = {{2.02, 40.02, 600}, {2.06, 40.03, 630}, {2.10, 40.04, 660}};
+    document->SetVehicleTrack(row, std::move(leg));
     view->SetKeepExtent(true);
     view->SetMapScale(1.0);
     view->EnsureVisible({2.06, 40.03}, "", 1.0, false, true);

@@ -307,17 +307,24 @@ TEST_F(PlanDrawingTest, PaintingDrawsOnlyWhatIsVisible)
 
 TEST_F(PlanDrawingTest, ATrackedLorryShowsItsIconOnScreenOnly)
 {
-    CLorryDriver& pair = NewPair();
+    NewPair();
     AddTrip(PlanOf(0), {{STOP_DEPOT, 0}, {STOP_DELIVERY, 1}, {STOP_DELIVERY, 2}});
     const auto& from = places[1].coordinates;
     const auto& to = places[2].coordinates;
-    pair.trackedRoute = {{from.longitude, from.latitude, 600}, {to.longitude, to.latitude, 640}};
+    std::vector<TVehicleTrack> tracks(1);
+    tracks[0].trackedRoute = {{from.longitude, from.latitude, 600},
+                              {to.longitude, to.latitude, 640}};
     TPlanDrawOptions paper = Options(1);
     paper.paper = true;
+    paper.vehicleTracks = &tracks;
     list.AddLorry(plan, 0, false, -1, paper);
     EXPECT_TRUE(list.vehicles.empty());
     list.Clear();
-    list.AddLorry(plan, 0, false, -1, Options(1));
+    TPlanDrawOptions screen = Options(1);
+    list.AddLorry(plan, 0, false, -1, screen);
+    EXPECT_TRUE(list.vehicles.empty()); // no tracks given
+    screen.vehicleTracks = &tracks;
+    list.AddLorry(plan, 0, false, -1, screen);
     ASSERT_EQ(list.vehicles.size(), 1u);
     EXPECT_EQ(list.vehicles[0].row, 0);
 

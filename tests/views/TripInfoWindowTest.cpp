@@ -82,7 +82,7 @@ class TripInfoWindowTest : public ViewsTest
     {
         EXPECT_TRUE(dialog.Create());
         dialog.show();
-        dialog.SetTrip(&plan, 0);
+        dialog.SetTrip(0, BuildTripInfo(plan, 0, {}, TripPictureKindOfProgram()));
         CTripPictureArea* area = dialog.DrawingArea();
         QImage image(area->size(), QImage::Format_RGB32);
         area->render(&image);

@@ -1,6 +1,7 @@
 // One set of figures: the program plans the sample headless and prints its totals, then the window
-// opens that plan; the status bar and the statistics window show the same late minutes, km, plan
-// value and money cost as the printed summary, to the minute and to the cent.
+// opens that plan; the status bar, the statistics window and the web service's vehicles show the
+// same late minutes, km, plan value and money cost as the printed summary, to the minute and to
+// the cent.
 
 #include "BatchCompany.h"
 #include "QtTestApplication.h"
@@ -14,9 +15,10 @@
 #include "dialogs/DlgParametersTab.h"
 #include "dialogs/DlgRoutingMapGuide.h"
 #include "dialogs/DlgUserParametersExtended.h"
+#include "document/TripInfoPicture.h"
 #include "reports/DlgStatistics.h"
+#include "services/ResourcesXml.h"
 #include "views/DlgInfoResourceTrip.h"
-#include "views/TripInfoPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <tinyxml.h>
 
 // Named: the unity build puts this file beside the planner's other tests.
 namespace plan_figures {
@@ -197,6 +200,34 @@ TEST_F(PlanFiguresTest, TheStatusBarAndTheStatisticsShowTheBatchsPrintedTotals)
     EXPECT_EQ(TwoDecimals(window.ControlText(1193)), cost);
     EXPECT_EQ(OneDecimal(window.ControlText(1286)), km) << window.ControlText(1286);
     EXPECT_EQ(ClockMinutes(window.ControlText(1202)), std::stoll(late)) << window.ControlText(1202);
+    // The web service's vehicles of the same published plan: their late times and km add up to
+    // the plan's, and their costs to its money cost.
+    const TPlanSnapshotPtr published = app->Document()->PlanSnapshot();
+    ASSERT_NE(published, nullptr);
+    TiXmlDocument vehicles;
+    vehicles.Parse(GeneraXMLVehiculos("", false, published.get()).c_str());
+    ASSERT_FALSE(vehicles.Error());
+    long long vehiclesLate = 0;
+    double vehiclesKm = 0;
+    double vehiclesCost = 0;
+    int vehicleCount = 0;
+    for (const TiXmlElement* resource =
+             vehicles.RootElement()->FirstChildElement("Resources")->FirstChildElement("Resource");
+         resource != nullptr; resource = resource->NextSiblingElement("Resource")) {
+        const TiXmlElement* figures = resource->FirstChildElement("OPT_DATA");
+        vehiclesLate +=
+            ClockMinutes(figures->FirstChildElement("TIME_OUT_OF_TIME_WINDOWS")->GetText());
+        vehiclesKm += std::atof(figures->FirstChildElement("TOTAL_KM")->GetText());
+        vehiclesCost += std::atof(
+            resource->FirstChildElement("SHOW_DATA")->FirstChildElement("TOTAL_COST")->GetText());
+        ++vehicleCount;
+    }
+    ASSERT_GT(vehicleCount, 0);
+    EXPECT_EQ(vehiclesLate, std::stoll(late));
+    // Each vehicle's figure is written to the cent.
+    EXPECT_NEAR(vehiclesKm, std::atof(km.c_str()), 0.05 + 0.005 * vehicleCount);
+    EXPECT_NEAR(vehiclesCost, std::atof(cost.c_str()), 0.005 * (vehicleCount + 1));
+
     // The trip information of the first trip: every product with a quantity, and the
     // compartments filled with them.
     frame->ToolWindows().ShowToolWindow(TDocumentWindow::tripInfo, true);

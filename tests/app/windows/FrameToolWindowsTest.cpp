@@ -122,14 +122,13 @@ TEST_F(FrameToolWindowsTest, TheDocumentsTrackingReachesTheHostedMap)
 {
     ASSERT_NE(document->Engine(), nullptr);
     document->OnPlay(); // paused: the incumbent holds still
-    const std::unique_ptr<TGen> copy = EvaluatedIncumbentCopy(Engine(), "FrameToolWindowsTest");
-    ASSERT_NE(copy, nullptr);
-    DocumentRunViews& views = *frame;
     bool tracked = false;
-    CLorriesDrivers& pairs = Resources().pairs;
+    const CLorriesDrivers& pairs = Resources().pairs;
     for (int row = 0; row < pairs.GetSize(); ++row) {
-        views.CalcVehicleTracking(row, 600, static_cast<const CTrevantorGen&>(*copy));
-        tracked = tracked || !pairs[row]->trackedRoute.empty();
+        document->CalcVehicleTracking(row, 600);
+        const std::vector<TVehicleTrack>& tracks = document->VehicleTracks();
+        tracked = tracked || (row < static_cast<int>(tracks.size()) &&
+                              !tracks[static_cast<std::size_t>(row)].trackedRoute.empty());
     }
     EXPECT_TRUE(tracked);
 }

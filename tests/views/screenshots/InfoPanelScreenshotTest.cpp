@@ -46,7 +46,7 @@ TEST(Screenshot, TheInfoPanelOfASmallPlan)
     const TStateColors colors;
     const auto trucksColumns = info_plan::ReadColumns(info_plan::kTrucksDialog);
     info_rows::TTrucksInput trucks = info_plan::TrucksSettings(trucksColumns);
-    info_plan::ReadPairs(plan.trips, colors, trucks);
+    info_plan::ReadPairs(plan.Snapshot(), plan.trips, colors, trucks);
     ApplyInfoRows(*panel.TrucksList(), info_rows::BuildTrucksRows(trucks));
     const auto ordersColumns = info_plan::ReadColumns(info_plan::kOrdersDialog);
     ApplyInfoRows(

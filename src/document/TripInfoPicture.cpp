@@ -1,4 +1,4 @@
-#include "views/TripInfoPicture.h"
+#include "document/TripInfoPicture.h"
 
 #include "model/OrderLine.h"
 #include "model/Orders.h"

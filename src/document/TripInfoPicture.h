@@ -64,7 +64,8 @@ struct TTripInfoContent
 TTripPictureKind TripPictureKindOfProgram();
 
 // The content of trip `trip` of the plan for the kind; an empty content outside the plan.
-// `pairTrailer` is the pair's trailer, for stops that name no vehicle (a published plan's).
+// `pairTrailer` is the pair's trailer, for stops that name no vehicle (a published plan's). Read
+// by the document from the plan it published.
 TTripInfoContent BuildTripInfo(const CTruckTrips& plan, int trip, const TOrderScope& scope,
                                TTripPictureKind kind, const CTrailer* pairTrailer = nullptr);
 
