@@ -7,6 +7,7 @@
 #include "../support/BenchApplication.h"
 #include "OptimiserFixture.h"
 #include "controls/GeneralListCtrl.h"
+#include "document/PlanSnapshot.h"
 #include "model/FleetNavigation.h"
 #include "model/Trip.h"
 #include "model/VariableBuilders.h"
@@ -201,12 +202,14 @@ class CCataloguePlan
     void Read(info_rows::TTrucksInput& pairs, info_rows::TOrdersInput& stops)
     {
         info_plan::TrucksSettings(trucksColumns, pairs);
-        info_plan::ReadPairs(trips, colors, pairs);
+        info_plan::ReadPairs(snapshot, trips, colors, pairs);
         info_plan::ReadTrips(trips, 0, ordersColumns, colors, stops);
     }
 
     COptimiserFixture fixture;
     CWorkspaceTrips trips;
+    // No order outside the plan: the lists' counts read from the published plan are 0.
+    const TPlanSnapshot snapshot{};
     TLocationData depot;
     TStateColors colors;
     std::vector<info_plan::TInfoColumn> trucksColumns;

@@ -3,6 +3,7 @@
 #include "KLV/Trace.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
+#include "routing/RoadMap.h"
 #include "routing/RoutinoEngine.h"
 #include "routing/WayIndex.h"
 
@@ -30,27 +31,6 @@ struct RoadNode
     bool junction = false;
 };
 
-// The value of `name='...'` (or double quotes) inside one element's text; false when absent or
-// not a number.
-bool AttributeNumber(std::string_view element, std::string_view name, double& value)
-{
-    for (std::size_t at = element.find(name); at != std::string_view::npos;
-         at = element.find(name, at + 1)) {
-        const std::size_t equals = at + name.size();
-        const bool wholeName = at == 0 || element[at - 1] == ' ';
-        if (!wholeName || equals + 1 >= element.size() || element[equals] != '=')
-            continue;
-        const char quote = element[equals + 1];
-        if (quote != '\'' && quote != '"')
-            return false;
-        const std::size_t end = element.find(quote, equals + 2);
-        if (end == std::string_view::npos)
-            return false;
-        return trv::TryParseDouble(element.substr(equals + 2, end - equals - 2), value);
-    }
-    return false;
-}
-
 std::vector<RoadNode> ReadDumpNodes(std::istream& dump)
 {
     std::vector<RoadNode> nodes;
@@ -59,9 +39,9 @@ std::vector<RoadNode> ReadDumpNodes(std::istream& dump)
         const std::string_view text = trv::Trim(line);
         if (text.starts_with("<node ")) {
             RoadNode node;
-            if (AttributeNumber(text, "lat", node.latitude) &&
-                AttributeNumber(text, "lon", node.longitude) && std::abs(node.latitude) <= 90.0 &&
-                std::abs(node.longitude) <= 180.0)
+            if (XmlAttributeNumber(text, "lat", node.latitude) &&
+                XmlAttributeNumber(text, "lon", node.longitude) &&
+                std::abs(node.latitude) <= 90.0 && std::abs(node.longitude) <= 180.0)
                 nodes.push_back(node);
         } else if (!nodes.empty() && text.starts_with("<tag ") &&
                    text.find("routino:super") != std::string_view::npos) {

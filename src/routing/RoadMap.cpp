@@ -98,16 +98,10 @@ std::string DecodeXmlText(std::string_view text)
     return out;
 }
 
-bool DumpNumber(std::string_view element, std::string_view name, double& value)
-{
-    std::string text;
-    return XmlAttributeText(element, name, text) && trv::TryParseDouble(text, value);
-}
-
 bool DumpId(std::string_view element, std::string_view name, long long& id)
 {
     double value = 0.0;
-    if (!DumpNumber(element, name, value) || value != std::floor(value) ||
+    if (!XmlAttributeNumber(element, name, value) || value != std::floor(value) ||
         std::abs(value) > 9e15)
         return false;
     id = static_cast<long long>(value);
@@ -134,6 +128,12 @@ bool XmlAttributeText(std::string_view element, std::string_view name, std::stri
         return true;
     }
     return false;
+}
+
+bool XmlAttributeNumber(std::string_view element, std::string_view name, double& value)
+{
+    std::string text;
+    return XmlAttributeText(element, name, text) && trv::TryParseDouble(text, value);
 }
 
 ERoadClass RoadClassOf(std::string_view highway)
@@ -168,8 +168,8 @@ bool CRoadMap::ReadDump(std::istream& dump, std::string& error)
             long long id = 0;
             double latitude = 0.0;
             double longitude = 0.0;
-            if (!DumpId(text, "id", id) || !DumpNumber(text, "lat", latitude) ||
-                !DumpNumber(text, "lon", longitude) || std::abs(latitude) > 90.0 ||
+            if (!DumpId(text, "id", id) || !XmlAttributeNumber(text, "lat", latitude) ||
+                !XmlAttributeNumber(text, "lon", longitude) || std::abs(latitude) > 90.0 ||
                 std::abs(longitude) > 180.0)
                 return refuse("a node without its id, latitude and longitude");
             nodes[id] = {longitude, latitude};

@@ -64,3 +64,5 @@ class CRoadMap
 // The text of `name='...'` (or double quotes) in one element, with the XML character references
 // and the five named entities decoded; false when the attribute is absent or unterminated.
 bool XmlAttributeText(std::string_view element, std::string_view name, std::string& value);
+// The attribute as a number; false when absent or not one.
+bool XmlAttributeNumber(std::string_view element, std::string_view name, double& value);
