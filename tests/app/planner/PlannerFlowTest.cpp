@@ -356,11 +356,13 @@ TEST_F(PlannerFlowTest, StopThenSaveAsKeepsThePlanTheWindowShowed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Document().Engine() != nullptr; }, 60000));
     ASSERT_TRUE(WaitForStatusOfPlan());
 
-    // Play, and Pause once the search has run a while.
+    // Play, and Pause once the search has run a while: some generations, and over a second, the
+    // unit the plan's search time is saved in.
     ASSERT_TRUE(Click(kPlayCommand));
     const int generation = Document().EngineGeneration();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return Document().EngineGeneration() > generation + 20; }, 60000));
+    QTest::qWait(2000);
     ASSERT_TRUE(Click(kPlayCommand));
     ASSERT_TRUE(Document().IsPaused());
 
