@@ -37,6 +37,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -421,7 +422,19 @@ TEST_F(PlannerWindowTest, APlanOnRoadsShowsTheRoadsUnderIt)
     EXPECT_GT(roadLegs, 0);
 
     QTest::qWait(200);
-    trv::test::ExpectMatchesReference(trv::test::CaptureWindow(*frame),
-                                      "app/planner_monaco_roads.png");
+    // The road data's folder is a temporary one, named in the info panel's title and the
+    // status bar: those two strips are blanked so the picture holds only what is the same on
+    // every run.
+    QImage picture = trv::test::CaptureWindow(*frame);
+    {
+        QPainter blank(&picture);
+        const QPoint pane = frame->InfoPane()->mapTo(frame, QPoint(0, 0));
+        const int titleHeight =
+            frame->InfoPane()->widget()->mapTo(frame, QPoint(0, 0)).y() - pane.y();
+        blank.fillRect(QRect(0, pane.y(), picture.width(), titleHeight), Qt::white);
+        const QPoint bar = frame->StatusPane(0)->mapTo(frame, QPoint(0, 0));
+        blank.fillRect(QRect(0, bar.y(), picture.width(), picture.height() - bar.y()), Qt::white);
+    }
+    trv::test::ExpectMatchesReference(picture, "app/planner_monaco_roads.png");
     CloseApplication();
 }
