@@ -205,18 +205,6 @@ std::string StationDay(const TPlanSnapshot& plan, const TSnapshotTrip& trip,
     return DayText(trv::OleDate(0.0));
 }
 
-bool OrderIsWritten(const COrder& order)
-{
-    if (order.customer.location.code.empty())
-        return false;
-    if (UserParameters().CustomerInOrderLines == 0)
-        return true;
-    for (int line = 0; line < order.lines.GetSize(); ++line)
-        if (order.lines[line]->customer.location.code.empty())
-            return false;
-    return true;
-}
-
 // The rows the writing pass makes of the plan, pair by pair, trip by trip: trips numbered from 1
 // among a pair's trips that serve an order, subtrips from 1 in each trip, one visit's stops
 // sharing theirs.

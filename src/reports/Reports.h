@@ -35,6 +35,10 @@ enum TReportFlags : unsigned
 };
 
 // One output slot: a definition opened for writing under its name.
+// The scheduling row's write condition: an order with a customer code; in line mode every line
+// with one.
+bool OrderIsWritten(const COrder& order);
+
 struct TReportOutput
 {
     CFetch fetch;

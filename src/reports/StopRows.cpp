@@ -92,20 +92,6 @@ const CLorryDriver* ReportedPair(int row, const CStopPoint& stop)
     return other->lorry && other->driver && other->driver == own->driver ? other : own;
 }
 
-// The scheduling row's write condition: an order with a customer code; in line mode every line
-// with one.
-bool OrderIsWritten(const COrder& order)
-{
-    if (order.customer.location.code.empty())
-        return false;
-    if (UserParameters().CustomerInOrderLines == 0)
-        return true;
-    for (int line = 0; line < order.lines.GetSize(); ++line)
-        if (order.lines[line]->customer.location.code.empty())
-            return false;
-    return true;
-}
-
 // The order and its customer into the stop's row. A stop is one row: the order's line records
 // would repeat it once per line (and the printed count would no longer be the file's). In line
 // mode the customer written is the stop's delivery point.
@@ -265,6 +251,18 @@ void SetTripColumns(CFetch& fetch, const TStopRowInputs& inputs, const trv::OleD
 }
 
 } // namespace
+
+bool OrderIsWritten(const COrder& order)
+{
+    if (order.customer.location.code.empty())
+        return false;
+    if (UserParameters().CustomerInOrderLines == 0)
+        return true;
+    for (int line = 0; line < order.lines.GetSize(); ++line)
+        if (order.lines[line]->customer.location.code.empty())
+            return false;
+    return true;
+}
 
 int CReports::VehicleDayNumber(const TStopRowInputs& inputs, const CLorryDriver* pair,
                                const COrder* order) const
