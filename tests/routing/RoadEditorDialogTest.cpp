@@ -9,11 +9,15 @@ struct FakeSelection : SelectedRoadSource
 {
     bool any = true;
     int first = 4711, second = 0;
-    bool SelectedSegment(int& f, int& s) override
+    // Selected after the first segment.
+    std::vector<TRoadSegment> more;
+    std::vector<TRoadSegment> SelectedSegments() override
     {
-        f = first;
-        s = second;
-        return any;
+        std::vector<TRoadSegment> segments;
+        if (any)
+            segments.emplace_back(first, second);
+        segments.insert(segments.end(), more.begin(), more.end());
+        return segments;
     }
 };
 
