@@ -104,10 +104,22 @@ bool CRoadEditor::RemoveEntries(const TRoadSegment& segment)
     return false;
 }
 
+bool CRoadEditor::Finish(bool transaction, bool done)
+{
+    if (!transaction)
+        return done;
+    if (done)
+        return m_pRoadEditorDb->Commit();
+    m_pRoadEditorDb->Rollback();
+    return false;
+}
+
 bool CRoadEditor::Store(bool firstOpen, bool secondOpen)
 {
     if (m_pRoadEditorDb == nullptr || m_nAuthorId == -1 || m_segments.empty())
         return false;
+    // All the selection or none of it.
+    const bool transaction = m_pRoadEditorDb->Begin();
     bool stored = true;
     for (const TRoadSegment& segment : m_segments) {
         stored = stored && RemoveEntries(segment);
@@ -116,6 +128,7 @@ bool CRoadEditor::Store(bool firstOpen, bool secondOpen)
             stored = stored && m_pRoadEditorDb->WriteEntry(segment.first, segment.second, kind,
                                                            !firstOpen, !secondOpen, m_nAuthorId);
     }
+    stored = Finish(transaction, stored);
     if (!stored)
         TRV_TRACE(1, "CDlgRoadEditor::CortarCarretera", "%s: %s", "error",
                   m_pRoadEditorDb->LastError().c_str());
@@ -130,9 +143,11 @@ bool CRoadEditor::Release()
 {
     if (m_pRoadEditorDb == nullptr)
         return false;
+    const bool transaction = m_pRoadEditorDb->Begin();
     bool released = true;
     for (const TRoadSegment& segment : m_segments)
-        released = RemoveEntries(segment) && released;
+        released = released && RemoveEntries(segment);
+    released = Finish(transaction, released);
     DescribeShown();
     m_lastSelection.clear();
     m_bMustRecalculate = true;

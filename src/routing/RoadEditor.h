@@ -70,6 +70,9 @@ class CRoadEditor
 
   private:
     bool RemoveEntries(const TRoadSegment& segment);
+    // Commits the database's transaction when all was `done`, else rolls it back; without a
+    // transaction (a driver that has none) what was written stays.
+    bool Finish(bool transaction, bool done);
     // The first segment's directions into the boxes, and how many segments hold entries.
     void DescribeShown();
 
