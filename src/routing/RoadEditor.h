@@ -2,13 +2,21 @@
 
 #include "routing/RoadEditorDb.h"
 
-// The road segment selected on the map (the map view implements it; a fake in tests).
+#include <utility>
+#include <vector>
+
+// A road segment's two numbers, first and second, as the map and the database name it.
+using TRoadSegment = std::pair<int, int>;
+
+// The road segments selected on the map (the map view implements it; a fake in tests).
 class SelectedRoadSource
 {
   public:
     virtual ~SelectedRoadSource() = default;
+    // Every selected segment in selection order; empty when nothing is selected.
+    virtual std::vector<TRoadSegment> SelectedSegments() = 0;
     // The first selected segment's two numbers; false when nothing is selected.
-    virtual bool SelectedSegment(int& first, int& second) = 0;
+    bool SelectedSegment(int& first, int& second);
 };
 
 // The road data's own directions of a segment (its way index); false when no answer came in
@@ -20,8 +28,9 @@ class SegmentDirections
     virtual bool Describe(int first, int second, bool& firstClosed, bool& secondClosed) = 0;
 };
 
-// The road editor without its widgets: which segment is shown, its two directions, and the
-// store and release of the program's closures in the road-editor database.
+// The road editor without its widgets: the segments selected on the map, the two directions
+// of the first of them, and the store and release of the program's closures of all of them in
+// the road-editor database.
 class CRoadEditor
 {
   public:
@@ -38,33 +47,44 @@ class CRoadEditor
     void Shown(CRoadEditorDb* db);
     void Hidden();
 
-    // Shows a newly selected segment; true when it did.
+    // Shows a newly made selection; true when it did.
     bool Poll(SelectedRoadSource& selection);
+    // Shows one segment alone.
     void ShowSegment(int first, int second);
-    // Stores the two boxes (checked = open) for the shown segment, replacing earlier entries.
+    // Shows the directions of the first segment; the commands work on all of them.
+    void ShowSegments(std::vector<TRoadSegment> segments);
+    // Stores the two boxes (checked = open) for every shown segment, replacing earlier entries.
     bool Store(bool firstOpen, bool secondOpen);
-    // Removes the program's entries of the shown segment.
+    // Removes the program's entries of every shown segment.
     bool Release();
 
+    const std::vector<TRoadSegment>& Segments() const { return m_segments; }
     bool FirstOpen() const { return m_bFirstOpen; }
     bool SecondOpen() const { return m_bSecondOpen; }
-    bool ReleaseEnabled() const { return m_nEntryId != -1; }
+    // Some shown segment holds the program's entries.
+    bool ReleaseEnabled() const { return m_nStoredSegments > 0; }
     // Distances must be calculated again (after a store or a release, until hidden).
     bool MustRecalculate() const { return m_bMustRecalculate; }
     long long AuthorId() const { return m_nAuthorId; }
     long long EntryId() const { return m_nEntryId; }
 
   private:
-    bool RemoveEntries();
+    bool RemoveEntries(const TRoadSegment& segment);
+    // Commits the database's transaction when all was `done`, else rolls it back; without a
+    // transaction (a driver that has none) what was written stays.
+    bool Finish(bool transaction, bool done);
+    // The first segment's directions into the boxes, and how many segments hold entries.
+    void DescribeShown();
 
     SegmentDirections& m_directions;
     CRoadEditorDb* m_pRoadEditorDb = nullptr;
     long long m_nAuthorId = -1;
+    // The first shown segment's entry; -1 when it has none.
     long long m_nEntryId = -1;
-    int m_nLastFirst = 0;
-    int m_nLastSecond = 1;
-    int m_nSegFirst = 0;
-    int m_nSegSecond = 0;
+    int m_nStoredSegments = 0;
+    // The selection shown last; empty so that the next poll shows the map's selection again.
+    std::vector<TRoadSegment> m_lastSelection;
+    std::vector<TRoadSegment> m_segments;
     bool m_bFirstOpen = true;
     bool m_bSecondOpen = true;
     bool m_bMustRecalculate = false;

@@ -62,7 +62,20 @@ bool CRoadEditorDb::Run(const std::string& statement)
     if (!IsOpen())
         return false;
     std::string error;
-    if (m_database->Execute(m_database->m_pConnection, statement, error) < 0) {
+    // Inside our own transaction the statement joins it; otherwise it is one of its own.
+    const trv::AdoConnectionPtr& connection = m_database->m_pConnection;
+    bool failed = false;
+    if (connection->InTransaction()) {
+        try {
+            connection->Execute(statement);
+        } catch (const trv::AdoError& failure) {
+            error = failure.Description();
+            failed = true;
+        }
+    } else {
+        failed = m_database->Execute(connection, statement, error) < 0;
+    }
+    if (failed) {
         m_lastError = error;
         TRV_TRACE(1, "CRoadEditorDb", "%s: %s", statement.c_str(), error.c_str());
         return false;
@@ -167,4 +180,33 @@ bool CRoadEditorDb::WriteEntry(int first, int second, int attribute, bool firstC
 bool CRoadEditorDb::DeleteEntry(long long id)
 {
     return Run("DELETE FROM SEGMENT_ENTRIES WHERE ID=" + std::to_string(id));
+}
+
+bool CRoadEditorDb::Transaction(void (trv::AdoConnection::*step)())
+{
+    if (!IsOpen())
+        return false;
+    try {
+        (m_database->m_pConnection.get()->*step)();
+        return true;
+    } catch (const trv::AdoError& error) {
+        m_lastError = error.Description();
+        TRV_TRACE(1, "CRoadEditorDb", "%s", m_lastError.c_str());
+        return false;
+    }
+}
+
+bool CRoadEditorDb::Begin()
+{
+    return Transaction(&trv::AdoConnection::BeginTrans);
+}
+
+bool CRoadEditorDb::Commit()
+{
+    return Transaction(&trv::AdoConnection::CommitTrans);
+}
+
+void CRoadEditorDb::Rollback()
+{
+    Transaction(&trv::AdoConnection::RollbackTrans);
 }

@@ -70,9 +70,17 @@ class CRoadEditorDb
     // second number is 0: the ways): first and second direction closed. False when unread.
     bool ReadClosures(int attribute, std::map<long long, std::pair<bool, bool>>& closures);
 
+    // The writes between Begin and Commit reach the file together, in one sync however many
+    // segments they close; Rollback drops them. False (with LastError) when the driver refuses.
+    bool Begin();
+    bool Commit();
+    void Rollback();
+
     TRoadEditorSettings& Settings() { return m_settings; }
 
   private:
+    // Runs one of the transaction's steps, keeping the driver's refusal in LastError.
+    bool Transaction(void (trv::AdoConnection::*step)());
     bool Run(const std::string& statement);
     // The first column of the first row as an integer; -1 when there is no row.
     long long QueryId(const std::string& statement);

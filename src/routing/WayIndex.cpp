@@ -353,6 +353,19 @@ const TWayEntry* CWayIndex::Find(long long id) const
     return way != m_ways.end() && way->id == id ? &*way : nullptr;
 }
 
+std::vector<long long> CWayIndex::Within(double west, double south, double east, double north) const
+{
+    const auto inside = [&](const std::pair<double, double>& point) {
+        return point.first >= west && point.first <= east && point.second >= south &&
+               point.second <= north;
+    };
+    std::vector<long long> ways;
+    for (const TWayEntry& way : m_ways)
+        if (!way.points.empty() && std::all_of(way.points.begin(), way.points.end(), inside))
+            ways.push_back(way.id);
+    return ways;
+}
+
 long long CWayIndex::Nearest(double longitude, double latitude, double maxMetres) const
 {
     long long nearest = 0;

@@ -57,6 +57,9 @@ class CWayIndex : public SegmentDirections
     long long Nearest(double longitude, double latitude, double maxMetres) const;
     // The way of that id; null when the index has none.
     const TWayEntry* Find(long long id) const;
+    // The ways lying wholly inside the box (degrees), by id: a way that only crosses it is
+    // left out, so a rectangle never closes road beyond what the planner framed.
+    std::vector<long long> Within(double west, double south, double east, double north) const;
 
   private:
     std::vector<TWayEntry> m_ways; // sorted by id

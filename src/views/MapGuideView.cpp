@@ -898,15 +898,23 @@ constexpr int kRoadPickPixels = 12;
 void CMapGuideView::SetWayIndex(const CWayIndex* ways)
 {
     m_ways = ways;
-    m_selectedWay = 0;
+    m_selectedWays.clear();
     disconnect(m_roadClicks);
-    if (m_map == nullptr || ways == nullptr)
+    disconnect(m_roadRectangles);
+    if (m_map == nullptr)
         return;
-    m_roadClicks = connect(m_map, &MapWidget::mousePressed, this,
-                           [this](Qt::MouseButton button, const QPoint& at) {
-                               if (button == Qt::LeftButton)
-                                   SelectRoadAt(at);
-                           });
+    m_map->SetRectanglePicks(ways != nullptr);
+    if (ways == nullptr)
+        return;
+    m_roadClicks = connect(
+        m_map, &MapWidget::mouseButton, this,
+        [this](bool down, Qt::MouseButton button, Qt::KeyboardModifiers keys, const QPoint& at) {
+            // Shift starts a rectangle instead.
+            if (down && button == Qt::LeftButton && !keys.testFlag(Qt::ShiftModifier))
+                SelectRoadAt(at);
+        });
+    m_roadRectangles =
+        connect(m_map, &MapWidget::rectanglePicked, this, &CMapGuideView::SelectRoadsIn);
 }
 
 void CMapGuideView::SelectRoadAt(const QPoint& at)
@@ -922,10 +930,24 @@ void CMapGuideView::SelectRoadAt(const QPoint& at)
                                           kRoadPickPixels * m_map->MetresPerPixel());
     if (way == 0)
         return;
-    m_selectedWay = way;
+    m_selectedWays.assign(1, way);
     const trv::map::CMapViewport& viewport = m_map->Viewport();
     m_map->HighlightPoint({static_cast<int>(viewport.PixelToMapX(at.x())),
                            static_cast<int>(viewport.PixelToMapY(at.y()))});
+}
+
+void CMapGuideView::SelectRoadsIn(const QRect& pixels)
+{
+    if (m_ways == nullptr || m_map == nullptr)
+        return;
+    const CDoublePoint northWest = ScreenToGeo(pixels.left(), pixels.top());
+    const CDoublePoint southEast = ScreenToGeo(pixels.right(), pixels.bottom());
+    std::vector<long long> ways =
+        m_ways->Within(northWest.x, southEast.y, southEast.x, northWest.y);
+    if (ways.empty())
+        return;
+    m_selectedWays = std::move(ways);
+    m_map->update();
 }
 
 void CMapGuideView::SetRoadClosures(TWayClosures closures)
@@ -946,7 +968,7 @@ void CMapGuideView::RequestRoadLegs()
 
 void CMapGuideView::DrawRoadEditorWays(QPainter& painter)
 {
-    if (m_ways == nullptr || (m_roadClosures.empty() && m_selectedWay == 0))
+    if (m_ways == nullptr || (m_roadClosures.empty() && m_selectedWays.empty()))
         return;
     const trv::map::CMapViewport& viewport = m_map->Viewport();
     const auto drawWay = [&](long long id, const QPen& pen) {
@@ -962,9 +984,9 @@ void CMapGuideView::DrawRoadEditorWays(QPainter& painter)
     };
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_selectedWay != 0)
-        drawWay(m_selectedWay,
-                QPen(QColor(30, 110, 255, 170), 8.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPen selected(QColor(30, 110, 255, 170), 8.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    for (long long id : m_selectedWays)
+        drawWay(id, selected);
     // Closed roads: a dashed dark red over the road, whichever direction is closed.
     const QPen closed(QColor(170, 0, 0), 4.0, Qt::DashLine, Qt::FlatCap, Qt::RoundJoin);
     for (const auto& [id, directions] : m_roadClosures)
@@ -973,12 +995,13 @@ void CMapGuideView::DrawRoadEditorWays(QPainter& painter)
     painter.restore();
 }
 
-bool CMapGuideView::SelectedSegment(int& first, int& second)
+std::vector<TRoadSegment> CMapGuideView::SelectedSegments()
 {
     // The road editor names a road by its way id and 0.
-    if (m_selectedWay <= 0 || m_selectedWay > std::numeric_limits<int>::max())
-        return false;
-    first = static_cast<int>(m_selectedWay);
-    second = 0;
-    return true;
+    std::vector<TRoadSegment> segments;
+    segments.reserve(m_selectedWays.size());
+    for (long long way : m_selectedWays)
+        if (way > 0 && way <= std::numeric_limits<int>::max())
+            segments.emplace_back(static_cast<int>(way), 0);
+    return segments;
 }

@@ -95,11 +95,16 @@ class CMapGuideView : public CTrevantorView,
     // 0 repaints when Qt next paints, any other value at once.
     void Refresh(int mode) override;
 
-    // ---- The road editor's selection: the road nearest a left click ---------------------------
-    // The roads a click selects from (not owned); null selects none.
+    // ---- The road editor's selection: the road nearest a left click, or every road inside a
+    // rectangle framed with Shift held ----------------------------------------------------------
+    // The roads a click or a rectangle selects from (not owned); null selects none.
     void SetWayIndex(const CWayIndex* ways);
-    bool SelectedSegment(int& first, int& second) override;
+    std::vector<TRoadSegment> SelectedSegments() override;
     void SelectRoadAt(const QPoint& at);
+    // `pixels` in map coordinates; a rectangle without a road wholly inside it keeps the
+    // selection, as a click far from every road does.
+    void SelectRoadsIn(const QRect& pixels);
+    const std::vector<long long>& SelectedWays() const { return m_selectedWays; }
     // The road editor's closures, drawn on their roads in a style of their own.
     void SetRoadClosures(TWayClosures closures);
     const TWayClosures& RoadClosures() const { return m_roadClosures; }
@@ -110,9 +115,10 @@ class CMapGuideView : public CTrevantorView,
     void RequestRoadLegs();
 
     const CWayIndex* m_ways = nullptr;
-    long long m_selectedWay = 0;
+    std::vector<long long> m_selectedWays;
     TWayClosures m_roadClosures;
     QMetaObject::Connection m_roadClicks;
+    QMetaObject::Connection m_roadRectangles;
 
   public:
     // ---- The map's events ----------------------------------------------------------------------

@@ -358,7 +358,7 @@ void MapWidget::paintEvent(QPaintEvent*)
     PaintMarks(painter);
     if (m_overlay)
         m_overlay(painter);
-    if (m_dragStart && m_dragSelects) {
+    if (m_dragStart && (m_dragSelects || m_dragPicks)) {
         painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRect(*m_dragStart, m_dragLast).normalized());
@@ -401,6 +401,8 @@ void MapWidget::mousePressEvent(QMouseEvent* event)
     m_dragStart = position;
     m_dragLast = position;
     m_dragSelects = m_zoomSelection;
+    m_dragPicks =
+        !m_dragSelects && m_rectanglePicks && event->modifiers().testFlag(Qt::ShiftModifier);
     m_dragMoved = false;
 }
 
@@ -410,7 +412,7 @@ void MapWidget::mouseMoveEvent(QMouseEvent* event)
     Q_EMIT mouseMoved(event->buttons(), position);
     if (!m_dragStart)
         return;
-    if (!m_dragSelects) {
+    if (!m_dragSelects && !m_dragPicks) {
         const QPoint delta = position - m_dragLast;
         SizedViewport().Pan(delta.x(), delta.y());
     }
@@ -428,9 +430,17 @@ void MapWidget::mouseReleaseEvent(QMouseEvent* event)
         return;
     const QPoint start = *m_dragStart;
     m_dragStart.reset();
+    const QRect selected = QRect(start, position).normalized();
+    const bool framed =
+        selected.width() >= kMinimumSelection && selected.height() >= kMinimumSelection;
+    if (m_dragPicks) {
+        if (framed)
+            Q_EMIT rectanglePicked(selected);
+        update();
+        return;
+    }
     if (m_dragSelects) {
-        const QRect selected = QRect(start, position).normalized();
-        if (selected.width() >= kMinimumSelection && selected.height() >= kMinimumSelection) {
+        if (framed) {
             SizedViewport().SetExtent(
                 {static_cast<int>(Viewport().PixelToMapX(selected.left())),
                  static_cast<int>(Viewport().PixelToMapY(selected.top())),

@@ -46,6 +46,9 @@ class MapWidget : public QWidget
     // ---- Rectangle zoom ------------------------------------------------------------------------
     bool ZoomSelection() const { return m_zoomSelection; }
     void SetZoomSelection(bool on);
+    // With it on, a left drag with Shift held frames a rectangle (rectanglePicked) instead of
+    // panning.
+    void SetRectanglePicks(bool on) { m_rectanglePicks = on; }
 
     // ---- Conversions ---------------------------------------------------------------------------
     // Between 1 pixels, 3 map units and 4 degrees × 100000; false for another system.
@@ -83,6 +86,8 @@ class MapWidget : public QWidget
     // A button going down (`down`) or up, with the keys held then.
     void mouseButton(bool down, Qt::MouseButton button, Qt::KeyboardModifiers keys,
                      const QPoint& position);
+    // A rectangle framed with Shift held (widget coordinates, normalised).
+    void rectanglePicked(const QRect& pixels);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -111,15 +116,18 @@ class MapWidget : public QWidget
     std::optional<trv::map::TMapRect> m_pendingExtent;
     std::unique_ptr<CTileStore> m_tiles;
     bool m_zoomSelection = false;
+    bool m_rectanglePicks = false;
     std::optional<trv::map::TMapPoint> m_highlight;
     std::vector<trv::map::TMapPoint> m_pins;
     std::optional<trv::map::TMapPoint> m_textMark;
     QString m_textMarkLabel;
     std::vector<trv::map::TMapPoint> m_route;
     std::function<void(QPainter&)> m_overlay;
-    // The pointer's drag: where it started and last was, whether it selects a rectangle.
+    // The pointer's drag: where it started and last was, whether it zooms to a rectangle or
+    // picks one.
     std::optional<QPoint> m_dragStart;
     QPoint m_dragLast;
     bool m_dragSelects = false;
+    bool m_dragPicks = false;
     bool m_dragMoved = false;
 };

@@ -16,12 +16,7 @@ namespace {
 struct MapSelection : SelectedRoadSource
 {
     int first = 4711;
-    bool SelectedSegment(int& f, int& s) override
-    {
-        f = first;
-        s = 0;
-        return true;
-    }
+    std::vector<TRoadSegment> SelectedSegments() override { return {{first, 0}}; }
 };
 
 // Way 4711 is one-way: its second direction is closed in the road data.

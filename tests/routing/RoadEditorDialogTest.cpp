@@ -1,3 +1,4 @@
+#include "KLV/AdoDB.h"
 #include "TempFolder.h"
 #include "routing/RoadEditor.h"
 
@@ -9,11 +10,15 @@ struct FakeSelection : SelectedRoadSource
 {
     bool any = true;
     int first = 4711, second = 0;
-    bool SelectedSegment(int& f, int& s) override
+    // Selected after the first segment.
+    std::vector<TRoadSegment> more;
+    std::vector<TRoadSegment> SelectedSegments() override
     {
-        f = first;
-        s = second;
-        return any;
+        std::vector<TRoadSegment> segments;
+        if (any)
+            segments.emplace_back(first, second);
+        segments.insert(segments.end(), more.begin(), more.end());
+        return segments;
     }
 };
 
@@ -131,6 +136,67 @@ TEST_F(RoadEditorDialogTest, StoreReplacesAndReleaseRemovesTheProgramsEntries)
     editor_.Store(false, false);
     editor_.Store(false, true);
     EXPECT_EQ(DropEntries(db_, 4711, editor_.AuthorId()), 2);
+}
+
+// Several segments selected on the map: the boxes show the first one's directions, the store
+// and the release work on all of them, and the release is offered while any holds entries.
+TEST_F(RoadEditorDialogTest, SeveralSelectedSegmentsAreStoredAndReleasedTogether)
+{
+    selection_.more = {{99, 0}, {12, 0}};
+    editor_.ShowSegment(99, 0);
+    ASSERT_TRUE(editor_.Store(false, true));
+
+    ASSERT_TRUE(editor_.Poll(selection_));
+    EXPECT_EQ(editor_.Segments(), selection_.SelectedSegments());
+    EXPECT_TRUE(editor_.FirstOpen()); // 4711's own one-way directions
+    EXPECT_FALSE(editor_.SecondOpen());
+    EXPECT_EQ(editor_.EntryId(), -1);
+    EXPECT_TRUE(editor_.ReleaseEnabled()); // 99 holds entries
+    // The same selection again is not read again; one more segment is.
+    EXPECT_FALSE(editor_.Poll(selection_));
+    selection_.more.emplace_back(7, 0);
+    EXPECT_TRUE(editor_.Poll(selection_));
+
+    ASSERT_TRUE(editor_.Store(false, false));
+    for (int segment : {4711, 99, 12, 7})
+        EXPECT_EQ(DropEntries(db_, segment, editor_.AuthorId()), 2) << segment;
+
+    ASSERT_TRUE(editor_.Store(true, false));
+    editor_.Hidden();
+    editor_.Shown(&db_);
+    ASSERT_TRUE(editor_.Poll(selection_));
+    EXPECT_TRUE(editor_.FirstOpen());
+    EXPECT_FALSE(editor_.SecondOpen());
+    EXPECT_NE(editor_.EntryId(), -1);
+    ASSERT_TRUE(editor_.Release());
+    EXPECT_FALSE(editor_.ReleaseEnabled());
+    for (int segment : {4711, 99, 12, 7})
+        EXPECT_EQ(DropEntries(db_, segment, editor_.AuthorId()), 0) << segment;
+}
+
+// A store the database refuses half way leaves every segment's earlier closures as they were.
+TEST_F(RoadEditorDialogTest, AStoreRefusedHalfWayChangesNothing)
+{
+    selection_.more = {{12, 0}};
+    ASSERT_TRUE(editor_.Poll(selection_));
+    ASSERT_TRUE(editor_.Store(false, false));
+    {
+        CAdoDBPtr other = CreateAdoDB("Driver=SQLite3;Database=" + folder_.File("roads.db"));
+        std::string error;
+        ASSERT_GE(other->Execute(other->m_pConnection,
+                                 "CREATE TRIGGER refuse BEFORE INSERT ON SEGMENT_ENTRIES WHEN "
+                                 "NEW.FIRST_NUMBER=12 BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                                 error),
+                  0)
+            << error;
+    }
+    EXPECT_FALSE(editor_.Store(true, true));
+    for (int segment : {4711, 12}) {
+        TRoadSegmentEntry entry;
+        ASSERT_TRUE(db_.DescribeSegment(segment, 0, editor_.AuthorId(), entry)) << segment;
+        EXPECT_TRUE(entry.firstClosed && entry.secondClosed) << segment;
+        EXPECT_EQ(DropEntries(db_, segment, editor_.AuthorId()), 2) << segment;
+    }
 }
 
 TEST(RoadEditorWithoutDb, NothingIsPolledOrStored)

@@ -75,6 +75,33 @@ TEST(WayIndexTest, TheExtractsRoadsGiveTheirDirectionsAndTheNearestWay)
     EXPECT_EQ(index.Nearest(2.05, 41.075, 50.0), 0);
 }
 
+// A rectangle holds the ways lying wholly inside it, edges included; one that crosses its edge
+// or has no points is left out.
+TEST(WayIndexTest, ARectangleHoldsTheWaysWhollyInsideIt)
+{
+    CWayIndex index;
+    index.Assign({{3, true, true, {{2.01, 41.01}, {2.02, 41.02}}},
+                  {1, true, true, {{2.02, 41.01}, {2.03, 41.01}, {2.03, 41.03}}},
+                  {2, true, false, {{2.015, 41.015}, {2.06, 41.015}}},
+                  {4, true, true, {}},
+                  {5, true, true, {{2.10, 41.10}, {2.11, 41.10}}}});
+    struct Case
+    {
+        double west, south, east, north;
+        std::vector<long long> ways;
+    } cases[] = {
+        {2.00, 41.00, 2.04, 41.04, {1, 3}},
+        {2.01, 41.01, 2.02, 41.02, {3}}, // on the edges
+        {2.00, 41.00, 2.07, 41.04, {1, 2, 3}},
+        {2.011, 41.00, 2.07, 41.04, {1, 2}},
+        {2.04, 41.04, 2.09, 41.09, {}},
+        {2.03, 41.03, 2.00, 41.00, {}}, // west of east: nothing
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(index.Within(c.west, c.south, c.east, c.north), c.ways)
+            << c.west << " " << c.east;
+}
+
 TEST(WayIndexTest, TheIndexFileReadsBackAndSkipsBadLines)
 {
     const std::vector<TWayEntry> ways = FixtureWays();

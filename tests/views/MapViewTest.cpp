@@ -452,3 +452,57 @@ TEST_F(MapViewTest, ALeftClickSelectsTheRoadNearestItForTheRoadEditor)
     ASSERT_TRUE(selection.SelectedSegment(first, second));
     EXPECT_EQ(first, 8);
 }
+
+// With the road data's ways, a drag with Shift held frames the roads lying wholly inside the
+// rectangle, drawn in the selected style; without Shift the drag pans and selects nothing new.
+TEST_F(MapViewTest, ARectangleFramedWithShiftSelectsTheRoadsInsideIt)
+{
+    auto document = NewDocument();
+    auto view = NewView(document.get());
+    CWayIndex ways;
+    ways.Assign({{7, true, true, {{2.00, 41.00}, {2.10, 41.00}}},
+                 {8, true, false, {{2.05, 40.95}, {2.05, 41.05}}},
+                 {9, true, true, {{2.02, 41.02}, {2.03, 41.03}}},
+                 {10, true, true, {{2.025, 41.01}, {2.035, 41.01}}}});
+    view->SetWayIndex(&ways);
+    view->FitToRect({view->GeoToMapUnits({2.0, 41.06}).x, view->GeoToMapUnits({2.0, 41.06}).y,
+                     view->GeoToMapUnits({2.1, 40.94}).x, view->GeoToMapUnits({2.1, 40.94}).y});
+    MapWidget* map = view->Map();
+    const auto frame = [&](Qt::KeyboardModifiers keys, const QPoint& from, const QPoint& to) {
+        QTest::mousePress(map, Qt::LeftButton, keys, from);
+        QTest::mouseMove(map, to);
+        QTest::mouseRelease(map, Qt::LeftButton, keys, to);
+    };
+    const QPoint northWest = view->GeoToScreen({2.015, 41.035});
+    const QPoint southEast = view->GeoToScreen({2.04, 41.005});
+    const TMapRect shown = VisibleAreaOf(*view);
+    const QImage before = map->grab().toImage();
+
+    frame(Qt::ShiftModifier, northWest, southEast);
+    EXPECT_EQ(view->SelectedWays(), (std::vector<long long>{9, 10}));
+    EXPECT_EQ(view->SelectedSegments(), (std::vector<TRoadSegment>{{9, 0}, {10, 0}}));
+    EXPECT_EQ(VisibleAreaOf(*view), shown);
+    // The selected style over the short street's middle.
+    const QPoint middle = view->GeoToScreen({2.025, 41.025});
+    const QColor drawn = map->grab().toImage().pixelColor(middle);
+    EXPECT_NE(drawn, before.pixelColor(middle));
+    EXPECT_GT(drawn.blue(), drawn.red() + 60) << drawn.name().toStdString();
+
+    // A rectangle holding no whole road keeps the selection, as a far click does.
+    frame(Qt::ShiftModifier, view->GeoToScreen({2.06, 41.05}), view->GeoToScreen({2.09, 41.03}));
+    EXPECT_EQ(view->SelectedWays(), (std::vector<long long>{9, 10}));
+    // A click selects the one road again.
+    QTest::mouseClick(map, Qt::LeftButton, {}, view->GeoToScreen({2.07, 41.0002}));
+    EXPECT_EQ(view->SelectedWays(), (std::vector<long long>{7}));
+    // Without Shift the drag pans.
+    frame({}, northWest, southEast);
+    EXPECT_NE(VisibleAreaOf(*view), shown);
+    EXPECT_EQ(view->SelectedWays(), (std::vector<long long>{7}));
+
+    // Without the road data, Shift and a drag pan like any drag.
+    view->SetWayIndex(nullptr);
+    const TMapRect panned = VisibleAreaOf(*view);
+    frame(Qt::ShiftModifier, southEast, northWest);
+    EXPECT_NE(VisibleAreaOf(*view), panned);
+    EXPECT_TRUE(view->SelectedSegments().empty());
+}

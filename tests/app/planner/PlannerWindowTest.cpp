@@ -16,10 +16,13 @@
 #include "app/MainFrm.h"
 #include "app/QtStartupUi.h"
 #include "app/RibbonBar.h"
+#include "app/RoutingWindows.h"
 #include "app/TrevantorApp.h"
 #include "controls/GeneralListCtrl.h"
+#include "dialogs/DlgRoadEditor.h"
 #include "model/Resources.h"
 #include "model/StopPoint.h"
+#include "platform/Process.h"
 #include "reports/DlgCR.h"
 #include "reports/DlgStatistics.h"
 #include "views/DlgInfo.h"
@@ -32,6 +35,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -436,5 +440,72 @@ TEST_F(PlannerWindowTest, APlanOnRoadsShowsTheRoadsUnderIt)
         blank.fillRect(QRect(0, bar.y(), picture.width(), picture.height() - bar.y()), Qt::white);
     }
     trv::test::ExpectMatchesReference(picture, "app/planner_monaco_roads.png");
+    CloseApplication();
+}
+
+// Monaco's roads in the program's window: the planner frames the harbour's quay with Shift held,
+// the road editor closes every road inside it, and the map draws them closed.
+TEST_F(PlannerWindowTest, ARectangleOfRoadsFramedOnTheMapIsClosedByTheRoadEditor)
+{
+    TRV_REQUIRE_SCREENSHOT_DISPLAY();
+    TRV_REQUIRE_EVAL_ROADS();
+    trv::test::EnvironmentOverride path("PATH", "/usr/bin:/bin");
+    trv::test::EnvironmentOverride cache("XDG_CACHE_HOME", program.File("desktop/cache"));
+    // The road data's own dump is an XML extract, whose roads the road editor can close.
+    std::string dump;
+    ASSERT_TRUE(trv::CaptureProcessOutput(
+        {"filedumper", "--dir=" + trv::test::EvalRoads::Folder(), "--dump-osm"}, dump));
+    program.Write("monaco.osm", dump);
+    std::string error;
+    ASSERT_TRUE(PrepareRoadData(program.File("monaco.osm"), program.File("roads"), true, error))
+        << error;
+    AskForRoads(program.File("roads"));
+
+    ASSERT_NO_FATAL_FAILURE(StartApplication({}));
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    CMapGuideView* view = frame->MapView();
+    ASSERT_NE(view, nullptr);
+    view->FitToRect({view->GeoToMapUnits({7.418, 43.741}).x, view->GeoToMapUnits({7.418, 43.741}).y,
+                     view->GeoToMapUnits({7.431, 43.734}).x,
+                     view->GeoToMapUnits({7.431, 43.734}).y});
+    ASSERT_TRUE(frame->OnFrameCommand(CMainFrame::kRoadEditorCommand));
+    CDlgRoadEditor& editor = frame->RoutingWindows().RoadEditor();
+    ASSERT_TRUE(editor.isVisible());
+
+    const QRect quay(view->GeoToScreen({7.4228, 43.7382}), view->GeoToScreen({7.4262, 43.7368}));
+    MapWidget* map = view->Map();
+    QTest::mousePress(map, Qt::LeftButton, Qt::ShiftModifier, quay.topLeft());
+    QTest::mouseMove(map, quay.center());
+    QTest::mouseMove(map, quay.bottomRight());
+    QTest::mouseRelease(map, Qt::LeftButton, Qt::ShiftModifier, quay.bottomRight());
+    const std::vector<long long> selected = view->SelectedWays();
+    ASSERT_GT(selected.size(), 20u);
+    // The editor's poll, on the window's own timer, takes the whole selection.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return editor.Editor().Segments().size() == selected.size(); }, 10000));
+
+    const auto closedPixels = [&] {
+        const QImage picture = map->grab().toImage();
+        int count = 0;
+        for (int y = quay.top(); y <= quay.bottom(); ++y)
+            for (int x = quay.left(); x <= quay.right(); ++x) {
+                const QColor colour = picture.pixelColor(x, y);
+                count += colour.red() > 140 && colour.green() < 60 && colour.blue() < 60;
+            }
+        return count;
+    };
+    EXPECT_EQ(closedPixels(), 0);
+    for (int id : {CDlgRoadEditor::kFirstOpenId, CDlgRoadEditor::kSecondOpenId})
+        editor.findChild<QCheckBox*>(QString::number(id))->setChecked(false);
+    editor.findChild<QPushButton*>(QString::number(CDlgRoadEditor::kStoreId))->click();
+    EXPECT_TRUE(
+        editor.findChild<QWidget*>(QString::number(CDlgRoadEditor::kRecalculateId))->isVisible());
+    // At the editor's next tick the map draws every one of them closed.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view->RoadClosures().size() == selected.size(); }, 10000));
+    for (long long id : selected)
+        EXPECT_EQ(view->RoadClosures().at(id), std::make_pair(true, true)) << id;
+    EXPECT_GT(closedPixels(), 200);
     CloseApplication();
 }

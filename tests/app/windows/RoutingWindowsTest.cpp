@@ -4,6 +4,7 @@
 
 #include "app/RoutingWindows.h"
 
+#include "EvalRoads.h"
 #include "FrameTest.h"
 #include "RoadFixture.h"
 #include "TempFolder.h"
@@ -11,6 +12,7 @@
 #include "dialogs/DlgRoadEditor.h"
 #include "dialogs/DlgRoutingMapGuide.h"
 #include "params/Parameters.h"
+#include "platform/Process.h"
 #include "routing/RoadData.h"
 #include "routing/RoutingMapAndGuideClient.h"
 #include "views/MapGuideView.h"
@@ -21,9 +23,15 @@
 
 #include <QCheckBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <fstream>
+#include <limits>
+#include <numbers>
 
 namespace {
 
@@ -58,9 +66,21 @@ class RoutingWindowsTest : public FrameTest
         ASSERT_TRUE(PrepareRoadData(trv::test::RoadFixture::Extract(), Roads(), true, error))
             << error;
     }
+    // Monaco's road data as an XML extract (the prepared data's own dump, one way a segment),
+    // prepared again with its way index, so that closures apply to it.
+    void PrepareMonacoRoads()
+    {
+        std::string dump;
+        ASSERT_TRUE(trv::CaptureProcessOutput(
+            {"filedumper", "--dir=" + trv::test::EvalRoads::Folder(), "--dump-osm"}, dump));
+        folder.Write("monaco.osm", dump);
+        std::string error;
+        ASSERT_TRUE(PrepareRoadData(folder.File("monaco.osm"), Roads(), true, error)) << error;
+    }
     // The provider on the prepared road data and its road-editor store in the test's folder;
-    // the map shown over the fixture and handed to the frame.
-    void OpenRoadsAndMap()
+    // the map shown over the fixture (or `area`, west, north, east, south) and handed to the
+    // frame.
+    void OpenRoadsAndMap(std::array<double, 4> area = {2.0, 41.06, 2.1, 40.94})
     {
         CRoutingMapAndGuide& routing = document.RoutingClient();
         ASSERT_TRUE(routing.EspabilaMatriz(Roads()));
@@ -70,16 +90,46 @@ class RoutingWindowsTest : public FrameTest
         map->resize(400, 300);
         map->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(map.get()));
-        map->FitToRect({map->GeoToMapUnits({2.0, 41.06}).x, map->GeoToMapUnits({2.0, 41.06}).y,
-                        map->GeoToMapUnits({2.1, 40.94}).x, map->GeoToMapUnits({2.1, 40.94}).y});
+        const trv::map::TMapPoint northWest = map->GeoToMapUnits({area[0], area[1]});
+        const trv::map::TMapPoint southEast = map->GeoToMapUnits({area[2], area[3]});
+        map->FitToRect({northWest.x, northWest.y, southEast.x, southEast.y});
         frame->SetRouteMap(map.get());
     }
     std::string Roads() const { return folder.File("roads"); }
+    // How near a route on the map comes to a point (degrees), and its length, in metres.
+    double MetresFrom(const std::vector<trv::map::TMapPoint>& route, double longitude,
+                      double latitude) const
+    {
+        double nearest = std::numeric_limits<double>::max();
+        for (const trv::map::TMapPoint& point : route) {
+            const CDoublePoint at = map->MapPointToGeo(point);
+            nearest = std::min(nearest, GreatCircleMetres(at.x, at.y, longitude, latitude));
+        }
+        return nearest;
+    }
+    double Length(const std::vector<trv::map::TMapPoint>& route) const
+    {
+        double metres = 0.0;
+        for (std::size_t index = 1; index < route.size(); ++index) {
+            const CDoublePoint from = map->MapPointToGeo(route[index - 1]);
+            const CDoublePoint to = map->MapPointToGeo(route[index]);
+            metres += GreatCircleMetres(from.x, from.y, to.x, to.y);
+        }
+        return metres;
+    }
+    static double GreatCircleMetres(double lon1, double lat1, double lon2, double lat2)
+    {
+        // Flat over a town: a degree of latitude is 111.2 km.
+        const double toRadians = std::numbers::pi / 180.0;
+        const double x = (lon2 - lon1) * std::cos((lat1 + lat2) / 2 * toRadians);
+        return 111195.0 * std::hypot(x, lat2 - lat1);
+    }
     bool Checked(int id) const
     {
         return qobject_cast<QCheckBox*>(Editor().GetDlgItem(id))->isChecked();
     }
     CDlgRoadEditor& Editor() const { return frame->RoutingWindows().RoadEditor(); }
+    void Click(int id) const { qobject_cast<QPushButton*>(Editor().GetDlgItem(id))->click(); }
     int ArmedPeriod() const
     {
         const std::map<unsigned, int> armed = timers->ArmedTimers();
@@ -220,4 +270,78 @@ TEST_F(RoutingWindowsTest, TheWayIndexIsReadAgainAfterTheRoadDataWerePreparedAga
     ASSERT_TRUE(ways.Describe(kOneWayStreet, 0, firstClosed, secondClosed));
     EXPECT_TRUE(secondClosed);
     EXPECT_TRUE(ways.Describe(kPrimaryMiddle, 0, firstClosed, secondClosed));
+}
+
+// On Monaco's roads: a rectangle framed with Shift over the harbour's quay selects every road
+// segment inside it, the road editor closes them all, the next route goes round them and the
+// map draws them closed; reopened, the route takes the quay again.
+TEST_F(RoutingWindowsTest, ARectangleOfMonacosRoadsIsClosedAndTheNextRouteGoesRoundIt)
+{
+    // The road-network tools prepare and dump the data.
+    trv::test::EnvironmentOverride path("PATH", "/usr/bin:/bin");
+    TRV_REQUIRE_EVAL_ROADS();
+    PrepareMonacoRoads();
+    OpenRoadsAndMap({7.405, 43.745, 7.440, 43.725});
+    constexpr double kPalace[] = {7.4205, 43.7311};
+    constexpr double kCasino[] = {7.4280, 43.7393};
+    ASSERT_EQ(RouteThrough(kPalace, kCasino), 1);
+    // The quay between the harbour and the town, which the route takes.
+    constexpr double kQuay[] = {7.4228, 43.7382, 7.4262, 43.7368}; // west, north, east, south
+    const std::vector<trv::map::TMapPoint> before = map->Map()->Route();
+    const CWayIndex& ways = frame->RoutingWindows().Ways();
+    const long long quay = ways.Nearest(7.42478, 43.73745, 5.0);
+    ASSERT_NE(ways.Find(quay), nullptr);
+    const auto [quayLongitude, quayLatitude] = ways.Find(quay)->points.front();
+    EXPECT_LT(MetresFrom(before, quayLongitude, quayLatitude), 5.0);
+
+    ASSERT_TRUE(frame->OnFrameCommand(CMainFrame::kRoadEditorCommand));
+    const QPoint northWest = map->GeoToScreen({kQuay[0], kQuay[1]});
+    const QPoint southEast = map->GeoToScreen({kQuay[2], kQuay[3]});
+    QTest::mousePress(map->Map(), Qt::LeftButton, Qt::ShiftModifier, northWest);
+    QTest::mouseMove(map->Map(), (northWest + southEast) / 2);
+    QTest::mouseMove(map->Map(), southEast);
+    QTest::mouseRelease(map->Map(), Qt::LeftButton, Qt::ShiftModifier, southEast);
+    const std::vector<long long> selected = map->SelectedWays();
+    // Every segment wholly inside, among them the quay's stretch under the route, and no other.
+    EXPECT_GT(selected.size(), 20u);
+    EXPECT_NE(std::find(selected.begin(), selected.end(), quay), selected.end()) << quay;
+    for (long long id : selected)
+        for (const auto& [longitude, latitude] : ways.Find(id)->points)
+            ASSERT_TRUE(longitude >= kQuay[0] - 1e-4 && longitude <= kQuay[2] + 1e-4 &&
+                        latitude >= kQuay[3] - 1e-4 && latitude <= kQuay[1] + 1e-4)
+                << id;
+    EXPECT_EQ(map->SelectedSegments().size(), selected.size());
+
+    // The editor's commands close them all in both directions; the map draws them closed.
+    EXPECT_GE(timers->Advance(CDlgRoadEditor::kPollPeriodMs), 1);
+    ASSERT_EQ(Editor().Editor().Segments().size(), selected.size());
+    for (int id : {CDlgRoadEditor::kFirstOpenId, CDlgRoadEditor::kSecondOpenId})
+        qobject_cast<QCheckBox*>(Editor().GetDlgItem(id))->setChecked(false);
+    Click(CDlgRoadEditor::kStoreId);
+    frame->RoutingWindows().RoadEditorTimerStep();
+    ASSERT_EQ(map->RoadClosures().size(), selected.size());
+    for (long long id : selected)
+        EXPECT_EQ(map->RoadClosures().at(id), std::make_pair(true, true)) << id;
+
+    // The next route prepares the data again and keeps off the quay.
+    ASSERT_EQ(RouteThrough(kPalace, kCasino), 1);
+    EXPECT_EQ(document.RoutingClient().RoadDataPreparations(), 1);
+    const std::vector<trv::map::TMapPoint> round = map->Map()->Route();
+    EXPECT_GE(round.size(), 2u);
+    EXPECT_GT(MetresFrom(round, quayLongitude, quayLatitude), 30.0);
+    EXPECT_GT(Length(round), 1.3 * Length(before));
+
+    // Shown again, the editor reads the selection's entries; released, the roads are open again
+    // and the route takes the quay once more.
+    ASSERT_TRUE(frame->OnFrameCommand(CMainFrame::kRoadEditorCommand));
+    ASSERT_TRUE(frame->OnFrameCommand(CMainFrame::kRoadEditorCommand));
+    EXPECT_GE(timers->Advance(CDlgRoadEditor::kPollPeriodMs), 1);
+    EXPECT_FALSE(Checked(CDlgRoadEditor::kFirstOpenId));
+    ASSERT_TRUE(Editor().GetDlgItem(CDlgRoadEditor::kReleaseId)->isEnabled());
+    Click(CDlgRoadEditor::kReleaseId);
+    frame->RoutingWindows().RoadEditorTimerStep();
+    EXPECT_TRUE(map->RoadClosures().empty());
+    ASSERT_EQ(RouteThrough(kPalace, kCasino), 1);
+    EXPECT_EQ(document.RoutingClient().RoadDataPreparations(), 2);
+    EXPECT_LT(MetresFrom(map->Map()->Route(), quayLongitude, quayLatitude), 5.0);
 }
