@@ -196,10 +196,10 @@ void BuildDlgListForm(QDialog& dialog)
     dialog.resize(520, 360);
     Placed(dialog, CDlgList::kHeaderId, QRect(10, 8, 500, 36), new QLabel);
     Placed(dialog, CDlgList::kListId, QRect(10, 48, 500, 260), new CGeneralListCtrl);
-    Placed(dialog, CDlgList::kShowRejectedId, QRect(10, 320, 220, 22), new QCheckBox)->hide();
+    Placed(dialog, CDlgList::kShowRejectedId, QRect(10, 320, 190, 22), new QCheckBox)->hide();
     auto* save = new QPushButton("ButtonFile");
     save->setAutoDefault(false);
-    Placed(dialog, CDlgList::kSaveButtonId, QRect(240, 318, 80, 25), save);
+    Placed(dialog, CDlgList::kSaveButtonId, QRect(210, 318, 120, 25), save);
     auto* ok = new QPushButton("ButtonOK");
     ok->setDefault(true);
     Placed(dialog, IDOK, QRect(340, 318, 80, 25), ok);

@@ -69,7 +69,7 @@ void BuildGridForm(QDialog& dialog)
     Placed(dialog, CDlgGrid::kViewDeactivatedId, QRect(232, 386, 120, 24),
            new QRadioButton("ViewDeactive"));
     Placed(dialog, CDlgGrid::kFilteredId, QRect(356, 386, 90, 24), new QCheckBox("Filtered"));
-    Placed(dialog, CDlgGrid::kFindTextId, QRect(540, 386, 100, 24), new QLineEdit);
+    Placed(dialog, CDlgGrid::kFindTextId, QRect(560, 386, 80, 24), new QLineEdit);
     GridButton(dialog, CDlgGrid::kFindPreviousId, 644, 385, 64, "Ant");
     GridButton(dialog, CDlgGrid::kFindNextId, 712, 385, 64, "Sig");
     GridButton(dialog, CDlgGrid::kEditId, 4, 418, 80, "ButtonEdit")->hide();
@@ -80,7 +80,8 @@ void BuildGridForm(QDialog& dialog)
     GridButton(dialog, CDlgGrid::kDeactivateId, 400, 418, 90, "ButtonDeactivate");
     GridButton(dialog, CDlgGrid::kActivateId, 494, 418, 90, "ButtonActivate");
     Placed(dialog, CDlgGrid::kLoadId, QRect(588, 418, 90, 26), new CDropDownBtn("ButtonLoad..."));
-    GridButton(dialog, CDlgGrid::kSaveAsId, 450, 385, 86, "MenuSaveAs...");
+    // Its text ends with the dots already.
+    GridButton(dialog, CDlgGrid::kSaveAsId, 450, 385, 106, "MenuSaveAs");
     GridButton(dialog, CDlgGrid::kCloseId, 682, 418, 94, "ButtonClose");
 }
 

@@ -31,8 +31,10 @@ void BuildLocatorForm(QDialog& dialog)
     auto* candidates =
         Placed(dialog, CDlgLocator::kCandidatesId, QRect(710, 4, 600, 280), new CListCtrlLocations);
     candidates->setSelectionMode(QAbstractItemView::SingleSelection);
-    for (int index = 0; index < 8; ++index)
-        Placed(dialog, CDlgLocator::kFilterIds[index], QRect(4 + index * 130, 292, 126, 22),
+    // The street and the postcode filters have the longest captions.
+    constexpr int kRadioWidths[8] = {126, 126, 176, 126, 186, 126, 126, 126};
+    for (int index = 0, left = 4; index < 8; left += kRadioWidths[index++] + 4)
+        Placed(dialog, CDlgLocator::kFilterIds[index], QRect(left, 292, kRadioWidths[index], 22),
                new QRadioButton(kRadioTexts[index]));
     Placed(dialog, CDlgLocator::kContinueId, QRect(1316, 4, 108, 26), new QPushButton("Continue"));
     Placed(dialog, CDlgLocator::kListId, QRect(1316, 200, 108, 26), new QPushButton("List"));
@@ -59,14 +61,14 @@ void RegisterLocatorForms()
 void BuildExportLocationForm(QDialog& dialog)
 {
     dialog.setWindowTitle("ExportLocation");
-    dialog.resize(360, 130);
+    dialog.resize(400, 130);
     auto* question = new QLabel;
     question->setWordWrap(true);
-    Placed(dialog, CDlgExportLocation::kTextId, QRect(12, 10, 336, 40), question);
-    Placed(dialog, CDlgExportLocation::kExportId, QRect(12, 56, 336, 22),
+    Placed(dialog, CDlgExportLocation::kTextId, QRect(12, 10, 376, 40), question);
+    Placed(dialog, CDlgExportLocation::kExportId, QRect(12, 56, 376, 22),
            new QCheckBox("AutoExportCheck"));
-    Placed(dialog, IDOK, QRect(180, 92, 80, 26), new QPushButton("ButtonOK"))->setDefault(true);
-    Placed(dialog, IDCANCEL, QRect(268, 92, 80, 26), new QPushButton("ButtonCancel"));
+    Placed(dialog, IDOK, QRect(220, 92, 80, 26), new QPushButton("ButtonOK"))->setDefault(true);
+    Placed(dialog, IDCANCEL, QRect(308, 92, 80, 26), new QPushButton("ButtonCancel"));
 }
 
 CDlgExportLocation::CDlgExportLocation(QWidget* parent) : CGeneralDlg(kTemplateId, parent) {}

@@ -310,9 +310,9 @@ void RegisterNonCombinableForms()
         using D = CDlgNoCombinable;
         dialog.setWindowTitle("NoCombinables");
         dialog.resize(640, 260);
-        Placed(dialog, D::kListId, QRect(7, 7, 520, 246), new CGeneralListCtrl);
-        Placed(dialog, D::kSwitchId, QRect(535, 7, 98, 25), new QPushButton("Activar_Desactivar"));
-        Placed(dialog, D::kModifyId, QRect(535, 37, 98, 25), new QPushButton("Modificar"));
-        Placed(dialog, D::kDeleteId, QRect(535, 67, 98, 25), new QPushButton("Borrar"));
+        Placed(dialog, D::kListId, QRect(7, 7, 500, 246), new CGeneralListCtrl);
+        Placed(dialog, D::kSwitchId, QRect(515, 7, 118, 25), new QPushButton("Activar_Desactivar"));
+        Placed(dialog, D::kModifyId, QRect(515, 37, 118, 25), new QPushButton("Modificar"));
+        Placed(dialog, D::kDeleteId, QRect(515, 67, 118, 25), new QPushButton("Borrar"));
     });
 }

@@ -347,31 +347,32 @@ void BuildOrderLineTabDetailsForm(QDialog& dialog)
         {9205, "TimeInFactoryMin:"},
         {9206, "TimeInCustomerMin:"},
     };
+    // The captions' column is as wide as the longest caption of the shipped languages.
     int top = 8;
     for (const auto& [id, caption] : labels) {
-        Placed(dialog, id, QRect(8, top + 2, 150, 20), new QLabel(caption));
+        Placed(dialog, id, QRect(8, top + 2, 180, 20), new QLabel(caption));
         top += 26;
     }
-    Placed(dialog, LineDetails::kCodeId, QRect(162, 8, 150, 22), new QLineEdit);
-    Placed(dialog, LineDetails::kNameId, QRect(162, 34, 230, 22), new QLineEdit);
+    Placed(dialog, LineDetails::kCodeId, QRect(192, 8, 150, 22), new QLineEdit);
+    Placed(dialog, LineDetails::kNameId, QRect(192, 34, 200, 22), new QLineEdit);
     Placed(dialog, 9207, QRect(398, 36, 10, 20), new QLabel(QStringLiteral("/")));
     Placed(dialog, LineDetails::kPartitionId, QRect(410, 34, 50, 22), new QLineEdit);
-    Placed(dialog, LineDetails::kItemsId, QRect(162, 60, 90, 22), new QLineEdit);
-    Placed(dialog, LineDetails::kFactorId, QRect(162, 86, 90, 22), new QLineEdit);
-    Placed(dialog, LineDetails::kFactorTimesId, QRect(256, 88, 14, 20), new QLabel("X"));
-    Placed(dialog, LineDetails::kQuantityId, QRect(274, 86, 90, 22), new QLineEdit);
-    Placed(dialog, LineDetails::kVolumeFactorId, QRect(162, 112, 90, 22), new QLineEdit);
-    Placed(dialog, LineDetails::kVolumeFactorTimesId, QRect(256, 114, 14, 20), new QLabel("X"));
-    Placed(dialog, LineDetails::kVolumeId, QRect(274, 112, 90, 22), new QLineEdit);
-    Placed(dialog, LineDetails::kSurfaceId, QRect(162, 138, 90, 22), new QLineEdit);
-    Placed(dialog, LineDetails::kWarehouseMinutesId, QRect(162, 164, 60, 22), new QLineEdit);
-    Placed(dialog, LineDetails::kWarehouseSpinId, QRect(222, 164, 16, 22), new QScrollBar)
+    Placed(dialog, LineDetails::kItemsId, QRect(192, 60, 90, 22), new QLineEdit);
+    Placed(dialog, LineDetails::kFactorId, QRect(192, 86, 90, 22), new QLineEdit);
+    Placed(dialog, LineDetails::kFactorTimesId, QRect(286, 88, 14, 20), new QLabel("X"));
+    Placed(dialog, LineDetails::kQuantityId, QRect(304, 86, 90, 22), new QLineEdit);
+    Placed(dialog, LineDetails::kVolumeFactorId, QRect(192, 112, 90, 22), new QLineEdit);
+    Placed(dialog, LineDetails::kVolumeFactorTimesId, QRect(286, 114, 14, 20), new QLabel("X"));
+    Placed(dialog, LineDetails::kVolumeId, QRect(304, 112, 90, 22), new QLineEdit);
+    Placed(dialog, LineDetails::kSurfaceId, QRect(192, 138, 90, 22), new QLineEdit);
+    Placed(dialog, LineDetails::kWarehouseMinutesId, QRect(192, 164, 60, 22), new QLineEdit);
+    Placed(dialog, LineDetails::kWarehouseSpinId, QRect(252, 164, 16, 22), new QScrollBar)
         ->setInvertedAppearance(true);
-    Placed(dialog, LineDetails::kCustomerMinutesId, QRect(162, 190, 60, 22), new QLineEdit);
-    Placed(dialog, LineDetails::kCustomerSpinId, QRect(222, 190, 16, 22), new QScrollBar)
+    Placed(dialog, LineDetails::kCustomerMinutesId, QRect(192, 190, 60, 22), new QLineEdit);
+    Placed(dialog, LineDetails::kCustomerSpinId, QRect(252, 190, 16, 22), new QScrollBar)
         ->setInvertedAppearance(true);
     auto* days =
-        Placed(dialog, LineDetails::kDayListId, QRect(274, 60, 218, 152), new QTableWidget);
+        Placed(dialog, LineDetails::kDayListId, QRect(304, 60, 188, 152), new QTableWidget);
     days->horizontalHeader()->setStretchLastSection(true);
     Placed(dialog, LineDetails::kSlicesLabelId, QRect(8, 222, 200, 20),
            new QLabel("SplitEqualNumberOfSlices"));

@@ -34,7 +34,7 @@ void BuildOrderOptionsForm(QDialog& dialog)
     dialog.setWindowTitle("OrderOptions");
     auto* heading = new CControlView;
     heading->setText("DefaultValues");
-    Placed(dialog, CDlgOrderOptions::kHeaderId, QRect(10, 8, 380, 22), heading);
+    Placed(dialog, CDlgOrderOptions::kHeaderId, QRect(10, 8, 480, 22), heading);
     struct TRow
     {
         const char* caption;
@@ -48,9 +48,10 @@ void BuildOrderOptionsForm(QDialog& dialog)
         {"From:", OrderOptions::kFromId, OrderOptions::kAssignFromId},
         {"To:", OrderOptions::kToId, OrderOptions::kAssignToId},
     };
+    // The captions' column is as wide as the longest caption of the shipped languages.
     int top = 40;
     for (const TRow& row : rows) {
-        Placed(dialog, 0, QRect(10, top, 190, 22), new QLabel(row.caption));
+        Placed(dialog, 0, QRect(10, top, 270, 22), new QLabel(row.caption));
         QWidget* value = nullptr;
         if (row.valueId == OrderOptions::kFromId || row.valueId == OrderOptions::kToId) {
             auto* date = new QDateEdit;
@@ -59,20 +60,20 @@ void BuildOrderOptionsForm(QDialog& dialog)
         } else {
             value = OrderOptionsMinutes(kOrderOptionsMaxMinutes);
         }
-        Placed(dialog, row.valueId, QRect(205, top, 90, 22), value);
-        Placed(dialog, row.buttonId, QRect(300, top, 90, 22), new QPushButton("AssignToAll"));
+        Placed(dialog, row.valueId, QRect(285, top, 90, 22), value);
+        Placed(dialog, row.buttonId, QRect(380, top, 110, 22), new QPushButton("AssignToAll"));
         top += 30;
     }
-    Placed(dialog, OrderOptions::kPullId, QRect(10, top, 190, 22),
+    Placed(dialog, OrderOptions::kPullId, QRect(10, top, 270, 22),
            new QCheckBox("AutomaticOrdersAppend"));
-    Placed(dialog, OrderOptions::kPullMinutesId, QRect(205, top, 90, 22),
+    Placed(dialog, OrderOptions::kPullMinutesId, QRect(285, top, 90, 22),
            OrderOptionsMinutes(kOrderOptionsMaxPull));
     top += 40;
     auto* ok = new QPushButton("ButtonOK");
     ok->setDefault(true);
-    Placed(dialog, IDOK, QRect(190, top, 95, 25), ok);
-    Placed(dialog, IDCANCEL, QRect(295, top, 95, 25), new QPushButton("ButtonCancel"));
-    dialog.resize(400, top + 35);
+    Placed(dialog, IDOK, QRect(290, top, 95, 25), ok);
+    Placed(dialog, IDCANCEL, QRect(395, top, 95, 25), new QPushButton("ButtonCancel"));
+    dialog.resize(500, top + 35);
 }
 
 TAssignField OrderOptionsField(int buttonId)

@@ -28,12 +28,12 @@ constexpr ColorRef kBlackText = 0x000000;
 void BuildProfilesPageForm(QDialog& dialog)
 {
     dialog.setWindowTitle("Profiles");
-    auto* list = Placed(dialog, Tab::kListId, QRect(10, 10, 330, 250), new CGeneralListCtrl);
+    auto* list = Placed(dialog, Tab::kListId, QRect(10, 10, 310, 250), new CGeneralListCtrl);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
-    Placed(dialog, Tab::kAddId, QRect(350, 10, 120, 25), new QPushButton("ButtonAdd"));
-    Placed(dialog, Tab::kEditId, QRect(350, 42, 120, 25), new QPushButton("ButtonEdit"));
-    Placed(dialog, Tab::kDeleteId, QRect(350, 74, 120, 25), new QPushButton("ButtonDelete"));
-    Placed(dialog, Tab::kSetAsDefaultId, QRect(350, 106, 120, 25),
+    Placed(dialog, Tab::kAddId, QRect(330, 10, 140, 25), new QPushButton("ButtonAdd"));
+    Placed(dialog, Tab::kEditId, QRect(330, 42, 140, 25), new QPushButton("ButtonEdit"));
+    Placed(dialog, Tab::kDeleteId, QRect(330, 74, 140, 25), new QPushButton("ButtonDelete"));
+    Placed(dialog, Tab::kSetAsDefaultId, QRect(330, 106, 140, 25),
            new QPushButton("ButtonSetAsDefault"));
     Placed(dialog, 0, QRect(10, 268, 330, 18), new QLabel("Description:"));
     Placed(dialog, Tab::kDescriptionId, QRect(10, 288, 460, 60), new CControlView);

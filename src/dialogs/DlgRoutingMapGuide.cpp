@@ -57,10 +57,10 @@ void BuildRoutingForm(QDialog& dialog)
     };
     label(QRect(10, 12, 70, 20), "Country:");
     Placed(dialog, DlgRouting::kCountryId, QRect(84, 10, 40, 24), new QLineEdit);
-    label(QRect(136, 12, 70, 20), "PostCode:");
-    Placed(dialog, DlgRouting::kPostcodeId, QRect(210, 10, 80, 24), new QLineEdit);
-    label(QRect(302, 12, 40, 20), "City:");
-    Placed(dialog, DlgRouting::kCityId, QRect(346, 10, 204, 24), new QLineEdit);
+    label(QRect(132, 12, 92, 20), "PostCode:");
+    Placed(dialog, DlgRouting::kPostcodeId, QRect(226, 10, 70, 24), new QLineEdit);
+    label(QRect(302, 12, 72, 20), "City:");
+    Placed(dialog, DlgRouting::kCityId, QRect(376, 10, 174, 24), new QLineEdit);
     label(QRect(10, 44, 70, 20), "Address:");
     Placed(dialog, DlgRouting::kAddressId, QRect(84, 42, 356, 24), new QLineEdit);
     Placed(dialog, DlgRouting::kSearchId, QRect(450, 40, 100, 28), new QPushButton("ButtonSearch"))

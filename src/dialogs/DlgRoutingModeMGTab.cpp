@@ -74,14 +74,14 @@ QLabel* PictureLabel(unsigned pictureId)
 void BuildRoutingModeMGForm(QDialog& dialog)
 {
     Placed(dialog, -1, QRect(8, 8, 384, 236), new QGroupBox("SpeedTableGroup"));
-    Placed(dialog, -1, QRect(180, 28, 80, 18), new QLabel("Fast"));
+    Placed(dialog, -1, QRect(190, 28, 76, 18), new QLabel("Fast"));
     Placed(dialog, -1, QRect(280, 28, 80, 18), new QLabel("Slow"));
     int top = 52;
     for (const TRoadRow& row : kRoadRows) {
         Placed(dialog, -1, QRect(18, top, 32, 20), PictureLabel(row.pictureId));
-        Placed(dialog, -1, QRect(58, top, 118, 20), new QLabel(row.caption));
+        Placed(dialog, -1, QRect(58, top, 128, 20), new QLabel(row.caption));
         if (row.fastId != 0)
-            Placed(dialog, row.fastId, QRect(180, top, 80, 22), new CFormatEdit);
+            Placed(dialog, row.fastId, QRect(190, top, 76, 22), new CFormatEdit);
         Placed(dialog, row.slowId, QRect(280, top, 80, 22), new CFormatEdit);
         top += 30;
     }

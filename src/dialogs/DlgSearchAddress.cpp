@@ -22,20 +22,20 @@ void BuildSearchAddressForm(QDialog& dialog)
     dialog.resize(790, 480);
     Placed(dialog, -1, QRect(14, 32, 66, 20), new QLabel("Country:"));
     Placed(dialog, CDlgSearchAddress::kCountryId, QRect(82, 28, 34, 26), new QLineEdit);
-    Placed(dialog, -1, QRect(124, 32, 72, 20), new QLabel("PostCode:"));
-    Placed(dialog, CDlgSearchAddress::kPostcodeId, QRect(196, 28, 134, 26), new QLineEdit);
-    Placed(dialog, -1, QRect(342, 32, 56, 20), new QLabel("City:"));
+    Placed(dialog, -1, QRect(124, 32, 92, 20), new QLabel("PostCode:"));
+    Placed(dialog, CDlgSearchAddress::kPostcodeId, QRect(216, 28, 114, 26), new QLineEdit);
+    Placed(dialog, -1, QRect(342, 32, 76, 20), new QLabel("City:"));
     Placed(dialog, CDlgSearchAddress::kCityId, QRect(420, 28, 356, 26), new QLineEdit);
     Placed(dialog, -1, QRect(14, 66, 82, 20), new QLabel("Address:"));
     Placed(dialog, CDlgSearchAddress::kAddressId, QRect(144, 64, 632, 26), new QLineEdit);
-    Placed(dialog, -1, QRect(14, 106, 82, 20), new QLabel("Coordinates:"));
+    Placed(dialog, -1, QRect(14, 106, 124, 20), new QLabel("Coordinates:"));
     Placed(dialog, CDlgSearchAddress::kCoordinatesId, QRect(142, 102, 518, 26), new QLineEdit);
     Placed(dialog, CDlgSearchAddress::kWebMapId, QRect(676, 102, 100, 28),
            new QPushButton("ButtonGoogleMaps"));
     Placed(dialog, CDlgSearchAddress::kResultsId, QRect(14, 150, 762, 268), new CGeneralListCtrl);
-    Placed(dialog, IDOK, QRect(462, 438, 100, 28), new QPushButton("ButtonSearch"))
+    Placed(dialog, IDOK, QRect(356, 438, 100, 28), new QPushButton("ButtonSearch"))
         ->setDefault(true);
-    Placed(dialog, CDlgSearchAddress::kAssignId, QRect(570, 438, 100, 28),
+    Placed(dialog, CDlgSearchAddress::kAssignId, QRect(462, 438, 208, 28),
            new QPushButton("ButtonAssignNode"));
     Placed(dialog, IDCANCEL, QRect(676, 438, 100, 28), new QPushButton("ButtonClose"));
 }

@@ -35,7 +35,7 @@ void BuildStopOptionsForm(QDialog& dialog)
     dialog.setWindowTitle("FinishOptions");
     int top = 10;
     for (const TStopBox& box : kStopBoxes) {
-        Placed(dialog, box.id, QRect(10, top, 300, 22), new QCheckBox(box.caption));
+        Placed(dialog, box.id, QRect(10, top, 340, 22), new QCheckBox(box.caption));
         top += 26;
     }
     top += 8;
@@ -44,7 +44,7 @@ void BuildStopOptionsForm(QDialog& dialog)
     Placed(dialog, IDOK, QRect(10, top, 95, 25), ok);
     Placed(dialog, W::kNotToAllId, QRect(112, top, 95, 25), new QPushButton("NotToAll"));
     Placed(dialog, IDCANCEL, QRect(214, top, 95, 25), new QPushButton("ButtonCancel"));
-    dialog.resize(320, top + 35);
+    dialog.resize(360, top + 35);
 }
 
 } // namespace

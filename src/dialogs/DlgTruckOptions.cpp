@@ -65,23 +65,24 @@ void BuildTruckOptionsForm(QDialog& dialog)
     dialog.setWindowTitle("TruckOptions");
     auto* heading = new CControlView;
     heading->setText("DefaultValues");
-    Placed(dialog, TruckOptions::kHeaderId, QRect(10, 8, 380, 22), heading);
+    Placed(dialog, TruckOptions::kHeaderId, QRect(10, 8, 460, 22), heading);
+    // The captions' column is as wide as the longest caption of the shipped languages.
     int top = 40;
     for (const TTruckOptionsRow& row : kTruckOptionsRows) {
         const int labelId =
             row.valueId == TruckOptions::kAvailableDaysId ? TruckOptions::kAvailableDaysLabelId : 0;
-        Placed(dialog, labelId, QRect(10, top, 190, 22), new QLabel(row.caption));
-        Placed(dialog, row.valueId, QRect(205, top, 90, 22), TruckOptionsValue(row.valueId));
+        Placed(dialog, labelId, QRect(10, top, 250, 22), new QLabel(row.caption));
+        Placed(dialog, row.valueId, QRect(265, top, 90, 22), TruckOptionsValue(row.valueId));
         if (row.buttonId != 0)
-            Placed(dialog, row.buttonId, QRect(300, top, 90, 22), new QPushButton("AssignToAll"));
+            Placed(dialog, row.buttonId, QRect(360, top, 110, 22), new QPushButton("AssignToAll"));
         top += 30;
     }
     top += 10;
     auto* ok = new QPushButton("ButtonOK");
     ok->setDefault(true);
-    Placed(dialog, IDOK, QRect(190, top, 95, 25), ok);
-    Placed(dialog, IDCANCEL, QRect(295, top, 95, 25), new QPushButton("ButtonCancel"));
-    dialog.resize(400, top + 35);
+    Placed(dialog, IDOK, QRect(270, top, 95, 25), ok);
+    Placed(dialog, IDCANCEL, QRect(375, top, 95, 25), new QPushButton("ButtonCancel"));
+    dialog.resize(480, top + 35);
 }
 
 bool AskTruckOptionsQuestion(const std::string& key)

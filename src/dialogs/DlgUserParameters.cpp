@@ -39,15 +39,15 @@ void BuildUserParametersForm(QDialog& dialog)
 {
     dialog.setWindowTitle("Details");
     // Scale marks, the same in every language: no dictionary keys.
-    Placed(dialog, 1134, QRect(130, 8, 20, 18), new QLabel(QStringLiteral("0")));
+    Placed(dialog, 1134, QRect(160, 8, 20, 18), new QLabel(QStringLiteral("0")));
     Placed(dialog, 1135, QRect(300, 8, 20, 18), new QLabel(QStringLiteral("25")));
     Placed(dialog, 1156, QRect(380, 8, 30, 18), new QLabel(QStringLiteral("0%")));
     Placed(dialog, 1159, QRect(500, 8, 40, 18), new QLabel(QStringLiteral("100%")));
     int top = kFirstRowTop;
     for (const DetailsPage::WeightRow& row : DetailsPage::kRows) {
-        auto* label = Placed(dialog, 0, QRect(10, top, 120, 20), new QLabel(row.labelKey));
+        auto* label = Placed(dialog, 0, QRect(10, top, 148, 20), new QLabel(row.labelKey));
         auto* slider =
-            Placed(dialog, row.sliderId, QRect(130, top, 180, 22), new QSlider(Qt::Horizontal));
+            Placed(dialog, row.sliderId, QRect(160, top, 150, 22), new QSlider(Qt::Horizontal));
         auto* value = Placed(dialog, row.valueId, QRect(320, top, 40, 20), new QLineEdit);
         value->setReadOnly(true);
         auto* bar = Placed(dialog, row.barId, QRect(380, top, 160, 18), new CColorProgressBar);

@@ -407,15 +407,16 @@ void RegisterConditioningZoneForms()
     RegisterDialogForm(CDlgZonaCondicionante::kTemplateId, [](QDialog& dialog) {
         using D = CDlgZonaCondicionante;
         dialog.setWindowTitle("Zonas Condicionantes");
-        dialog.resize(700, 300);
+        dialog.resize(732, 300);
         Placed(dialog, D::kZonesId, QRect(7, 7, 400, 286), new CGeneralListCtrl);
         Placed(dialog, D::kRequirementsId, QRect(415, 7, 190, 200), new CCondicionantesListCtrl);
         auto* step = new QLabel("PasoInicialZonasCondicionantes");
         step->setWordWrap(true);
         Placed(dialog, D::kStepId, QRect(415, 212, 190, 80), step);
-        Placed(dialog, D::kCreateId, QRect(612, 7, 82, 25), new QPushButton("Crear"));
-        Placed(dialog, D::kSetId, QRect(612, 37, 82, 25), new QPushButton("Establecer"));
-        Placed(dialog, D::kDeleteId, QRect(612, 67, 82, 25), new QPushButton("Borrar"));
-        Placed(dialog, D::kSwitchId, QRect(612, 97, 82, 25), new QPushButton("Activar_Desactivar"));
+        Placed(dialog, D::kCreateId, QRect(612, 7, 114, 25), new QPushButton("Crear"));
+        Placed(dialog, D::kSetId, QRect(612, 37, 114, 25), new QPushButton("Establecer"));
+        Placed(dialog, D::kDeleteId, QRect(612, 67, 114, 25), new QPushButton("Borrar"));
+        Placed(dialog, D::kSwitchId, QRect(612, 97, 114, 25),
+               new QPushButton("Activar_Desactivar"));
     });
 }

@@ -245,19 +245,19 @@ void BuildOrdersTabDetailsForm(QDialog& dialog)
     using Page = COrdersTabDetails;
     dialog.resize(576, 400);
     Placed(dialog, Page::kServiceGroupId, QRect(4, 2, 568, 124), new QGroupBox("Service"));
-    Placed(dialog, 9001, QRect(12, 20, 100, 20), new QLabel("ServiceCode:"));
-    Placed(dialog, Page::kCodeId, QRect(116, 20, 160, 22), new QLineEdit);
+    Placed(dialog, 9001, QRect(12, 20, 110, 20), new QLabel("ServiceCode:"));
+    Placed(dialog, Page::kCodeId, QRect(126, 20, 150, 22), new QLineEdit);
     Placed(dialog, 1861, QRect(280, 20, 10, 20), new QLabel("/"));
     Placed(dialog, Page::kPartitionId, QRect(292, 20, 50, 22), new QLineEdit);
     Placed(dialog, Page::kDeactivatedId, QRect(360, 20, 200, 22),
            new QCheckBox("DeactivatedOrder"));
-    Placed(dialog, 9002, QRect(12, 46, 100, 20), new QLabel("ServiceType:"));
-    Placed(dialog, Page::kKindId, QRect(116, 46, 160, 22), new QComboBox);
+    Placed(dialog, 9002, QRect(12, 46, 110, 20), new QLabel("ServiceType:"));
+    Placed(dialog, Page::kKindId, QRect(126, 46, 150, 22), new QComboBox);
     Placed(dialog, Page::kNotServedAllowedId, QRect(360, 46, 200, 22),
            new QCheckBox("NotBeServedAllowed"));
-    Placed(dialog, 9003, QRect(12, 72, 100, 20), new QLabel("OrderPriority:"));
-    Placed(dialog, Page::kPriorityId, QRect(116, 72, 44, 22), new QLineEdit);
-    Placed(dialog, Page::kPrioritySpinId, QRect(160, 72, 16, 22), new QScrollBar)
+    Placed(dialog, 9003, QRect(12, 72, 110, 20), new QLabel("OrderPriority:"));
+    Placed(dialog, Page::kPriorityId, QRect(126, 72, 44, 22), new QLineEdit);
+    Placed(dialog, Page::kPrioritySpinId, QRect(170, 72, 16, 22), new QScrollBar)
         ->setInvertedAppearance(true);
     Placed(dialog, 9004, QRect(200, 72, 100, 20), new QLabel("OrderBudget:"));
     Placed(dialog, Page::kBudgetId, QRect(300, 72, 100, 22), new CFormatEdit);
@@ -275,17 +275,18 @@ void BuildOrdersTabDetailsForm(QDialog& dialog)
         {ids.secondNumber, "ParkingTimeInCustomerMin:"},
         {ids.extraText, "PhoneNumber:"},
     };
+    // The captions' column is as wide as the longest caption of the shipped languages.
     int top = 148;
     int label = 9010;
     for (const auto& [id, caption] : rows) {
-        Placed(dialog, label++, QRect(12, top, 160, 20), new QLabel(caption));
-        Placed(dialog, id, QRect(176, top, 300, 20), new QLineEdit);
+        Placed(dialog, label++, QRect(12, top, 270, 20), new QLabel(caption));
+        Placed(dialog, id, QRect(286, top, 190, 20), new QLineEdit);
         top += 21;
     }
     Placed(dialog, ids.check, QRect(484, 148, 80, 24), new QPushButton("ButtonCheck"));
 
     Placed(dialog, Page::kWarehouseGroupId, QRect(4, 324, 568, 52),
            new QGroupBox("FactoryDetailsGroupLoading"));
-    Placed(dialog, Page::kWarehouseLabelId, QRect(12, 344, 160, 20), new QLabel("FactoryCode:"));
-    Placed(dialog, Page::kWarehouseId, QRect(176, 344, 300, 22), new QComboBox)->setEditable(true);
+    Placed(dialog, Page::kWarehouseLabelId, QRect(12, 344, 270, 20), new QLabel("FactoryCode:"));
+    Placed(dialog, Page::kWarehouseId, QRect(286, 344, 190, 22), new QComboBox)->setEditable(true);
 }

@@ -303,8 +303,8 @@ void BuildOrdersTabTimesForm(QDialog& dialog)
         Placed(dialog, time.enabled, QRect(324, time.top, 60, 22), new QCheckBox(time.caption));
         Placed(dialog, time.picker, QRect(388, time.top, 80, 22), new QTimeEdit)
             ->setDisplayFormat("HH:mm");
-        Placed(dialog, time.before, QRect(388, time.top + 24, 80, 20), new QCheckBox("DiaAntes"));
-        Placed(dialog, time.after, QRect(472, time.top + 24, 90, 20), new QCheckBox("DiaDespues"));
+        Placed(dialog, time.before, QRect(324, time.top + 24, 110, 20), new QCheckBox("DiaAntes"));
+        Placed(dialog, time.after, QRect(438, time.top + 24, 120, 20), new QCheckBox("DiaDespues"));
     }
     Placed(dialog, Page::kDaysGroupId, QRect(4, 196, 568, 150), new QGroupBox("DeliveryDays"));
     Placed(dialog, Page::kNoFirstDateId, QRect(12, 216, 140, 22), new QCheckBox("NoStartDate"));

@@ -303,8 +303,8 @@ void BuildTrucksTabDetailsForm(QDialog& dialog)
     Placed(dialog, Page::kTrailerCodeId, QRect(334, 22, 100, 22), new QLineEdit);
     Placed(dialog, Page::kTrailerPlateId, QRect(438, 22, 100, 22), new QLineEdit);
     Placed(dialog, Page::kDeactivatedId, QRect(12, 48, 200, 22), new QCheckBox("DeactivatedLorry"));
-    Placed(dialog, 9201, QRect(230, 48, 100, 20), new QLabel("ID_GPS:"));
-    Placed(dialog, Page::kGpsId, QRect(334, 48, 204, 22), new QLineEdit);
+    Placed(dialog, 9201, QRect(230, 48, 124, 20), new QLabel("ID_GPS:"));
+    Placed(dialog, Page::kGpsId, QRect(358, 48, 180, 22), new QLineEdit);
     const char* capacityCaptions[3] = {"Capacity1:", "Capacity2:", "Capacity3:"};
     for (int k = 0; k < 3; ++k) {
         Placed(dialog, 9202 + k, QRect(12 + 186 * k, 76, 80, 20), new QLabel(capacityCaptions[k]));
@@ -317,14 +317,15 @@ void BuildTrucksTabDetailsForm(QDialog& dialog)
         {depot.code, "DepotCode:"},  {depot.name, "DepotName:"},        {depot.postcode, "Town:"},
         {depot.street, "Address1:"}, {depot.extraText, "PhoneNumber:"},
     };
+    // The captions' column is as wide as the longest caption of the shipped languages.
     int top = 128;
     int label = 9210;
     for (const auto& [id, caption] : rows) {
-        Placed(dialog, label++, QRect(12, top, 110, 20), new QLabel(caption));
-        Placed(dialog, id, QRect(126, top, id == depot.postcode ? 80 : 300, 22), new QLineEdit);
+        Placed(dialog, label++, QRect(12, top, 140, 20), new QLabel(caption));
+        Placed(dialog, id, QRect(156, top, id == depot.postcode ? 80 : 300, 22), new QLineEdit);
         top += 26;
     }
-    Placed(dialog, depot.town, QRect(210, 180, 216, 22), new QLineEdit);
+    Placed(dialog, depot.town, QRect(240, 180, 216, 22), new QLineEdit);
     Placed(dialog, depot.check, QRect(440, 128, 100, 24), new QPushButton("ButtonCheck"))->hide();
     // The end depot is carried through unseen.
     const TLocationFieldIds end = TruckEndDepotIds();
@@ -332,8 +333,8 @@ void BuildTrucksTabDetailsForm(QDialog& dialog)
         Placed(dialog, id, QRect(0, 0, 10, 10), new QLineEdit)->hide();
 
     Placed(dialog, Page::kDriverHeadingId, QRect(4, 284, 568, 80), new QGroupBox("Driver"));
-    Placed(dialog, 9220, QRect(12, 304, 110, 20), new QLabel("EmployeeNumber:"));
-    Placed(dialog, Page::kDriverCodeId, QRect(126, 304, 150, 22), new QLineEdit);
-    Placed(dialog, 9221, QRect(12, 330, 110, 20), new QLabel("DriverName:"));
-    Placed(dialog, Page::kDriverNameId, QRect(126, 330, 300, 22), new QLineEdit);
+    Placed(dialog, 9220, QRect(12, 304, 140, 20), new QLabel("EmployeeNumber:"));
+    Placed(dialog, Page::kDriverCodeId, QRect(156, 304, 150, 22), new QLineEdit);
+    Placed(dialog, 9221, QRect(12, 330, 140, 20), new QLabel("DriverName:"));
+    Placed(dialog, Page::kDriverNameId, QRect(156, 330, 300, 22), new QLineEdit);
 }

@@ -213,22 +213,23 @@ void BuildTrucksTabTimesForm(QDialog& dialog)
         {"LunchTime:", Page::kLunchStartId, Page::kLunchBeforeId, "DiaAntes", 126},
         {"LunchDuration:", Page::kLunchDurationId, -1, nullptr, 152},
     };
+    // The captions' column is as wide as the longest caption of the shipped languages.
     int label = 9240;
     for (const auto& row : rows) {
-        Placed(dialog, label++, QRect(12, row.top, 150, 20), new QLabel(row.caption));
-        Placed(dialog, row.picker, QRect(166, row.top, 70, 22), new QTimeEdit);
+        Placed(dialog, label++, QRect(12, row.top, 220, 20), new QLabel(row.caption));
+        Placed(dialog, row.picker, QRect(236, row.top, 70, 22), new QTimeEdit);
         if (row.dayBox != -1)
-            Placed(dialog, row.dayBox, QRect(330, row.top, 120, 22), new QCheckBox(row.dayCaption));
+            Placed(dialog, row.dayBox, QRect(400, row.top, 150, 22), new QCheckBox(row.dayCaption));
     }
-    Placed(dialog, Page::kLunchEndId, QRect(244, 126, 70, 22), new QTimeEdit);
+    Placed(dialog, Page::kLunchEndId, QRect(314, 126, 70, 22), new QTimeEdit);
     Placed(dialog, Page::kAbilityHeadingId, QRect(4, 206, 568, 80), new QGroupBox("Hability"));
-    Placed(dialog, label++, QRect(12, 226, 150, 20), new QLabel("ResourceHability:"));
-    Placed(dialog, Page::kAbilityId, QRect(166, 226, 90, 22), new CFormatEdit);
-    Placed(dialog, label++, QRect(12, 252, 150, 20), new QLabel("MaxDistanceNoDrive:"));
-    Placed(dialog, Page::kMaxDistanceId, QRect(166, 252, 90, 22), new CFormatEdit);
+    Placed(dialog, label++, QRect(12, 226, 220, 20), new QLabel("ResourceHability:"));
+    Placed(dialog, Page::kAbilityId, QRect(236, 226, 90, 22), new CFormatEdit);
+    Placed(dialog, label++, QRect(12, 252, 220, 20), new QLabel("MaxDistanceNoDrive:"));
+    Placed(dialog, Page::kMaxDistanceId, QRect(236, 252, 90, 22), new CFormatEdit);
     Placed(dialog, Page::kAvailabilityHeadingId, QRect(4, 290, 568, 52),
            new QGroupBox("Availability"));
-    Placed(dialog, Page::kAvailableDaysLabelId, QRect(12, 310, 150, 20),
+    Placed(dialog, Page::kAvailableDaysLabelId, QRect(12, 310, 220, 20),
            new QLabel("AvailableDays:"));
-    Placed(dialog, Page::kAvailableDaysId, QRect(166, 310, 70, 22), new QSpinBox);
+    Placed(dialog, Page::kAvailableDaysId, QRect(236, 310, 70, 22), new QSpinBox);
 }

@@ -262,26 +262,30 @@ void BuildWarehouseTabDetailsForm(QDialog& dialog)
         int id;
         QRect geometry;
     } rows[] = {
-        {9401, "FactoryCode:", Page::kCodeId, QRect(176, 20, 160, 22)},
-        {9402, "FactoryName:", Page::kNameId, QRect(176, 44, 300, 22)},
-        {9403, "Address1:", Page::kStreetId, QRect(176, 68, 300, 22)},
-        {9404, "Town:", Page::kPostcodeId, QRect(176, 92, 70, 22)},
-        {9405, "PhoneNumber:", Page::kPhoneId, QRect(176, 116, 160, 22)},
-        {9406, "TimeInFactoryMin:", Page::kMinutesId, QRect(176, 140, 60, 22)},
+        {9401, "FactoryCode:", Page::kCodeId, QRect(206, 20, 160, 22)},
+        {9402, "FactoryName:", Page::kNameId, QRect(206, 44, 300, 22)},
+        {9403, "Address1:", Page::kStreetId, QRect(206, 68, 300, 22)},
+        {9404, "Town:", Page::kPostcodeId, QRect(206, 92, 70, 22)},
+        {9405, "PhoneNumber:", Page::kPhoneId, QRect(206, 116, 160, 22)},
+        {9406, "TimeInFactoryMin:", Page::kMinutesId, QRect(206, 140, 60, 22)},
     };
+    // The captions' column is as wide as the longest caption of the shipped languages.
     for (const auto& row : rows) {
-        Placed(dialog, row.label, QRect(12, row.geometry.top(), 160, 20), new QLabel(row.caption));
+        Placed(dialog, row.label, QRect(12, row.geometry.top(), 190, 20), new QLabel(row.caption));
         Placed(dialog, row.id, row.geometry, new QLineEdit);
     }
-    Placed(dialog, Page::kTownId, QRect(250, 92, 226, 22), new QLineEdit);
-    Placed(dialog, Page::kMinutesSpinId, QRect(236, 140, 16, 22), new QScrollBar)
+    Placed(dialog, Page::kTownId, QRect(280, 92, 226, 22), new QLineEdit);
+    Placed(dialog, Page::kMinutesSpinId, QRect(266, 140, 16, 22), new QScrollBar)
         ->setInvertedAppearance(true);
-    Placed(dialog, Page::kDocksLabelId, QRect(300, 140, 110, 20), new QLabel("AvailableDocks:"));
-    Placed(dialog, Page::kDocksId, QRect(412, 140, 44, 22), new QLineEdit);
-    Placed(dialog, Page::kDocksSpinId, QRect(456, 140, 16, 22), new QScrollBar)
+    Placed(dialog, Page::kDocksLabelId, QRect(300, 140, 150, 20), new QLabel("AvailableDocks:"));
+    Placed(dialog, Page::kDocksId, QRect(452, 140, 44, 22), new QLineEdit);
+    Placed(dialog, Page::kDocksSpinId, QRect(496, 140, 16, 22), new QScrollBar)
         ->setInvertedAppearance(true);
-    Placed(dialog, 9407, QRect(12, 166, 160, 20), new QLabel("ReduccionCapacidadVehiculos"));
-    Placed(dialog, Page::kCapacityReductionId, QRect(176, 166, 60, 22), new QLineEdit);
+    // Long in both languages: on two lines.
+    auto* reduction = new QLabel("ReduccionCapacidadVehiculos");
+    reduction->setWordWrap(true);
+    Placed(dialog, 9407, QRect(12, 166, 190, 32), reduction);
+    Placed(dialog, Page::kCapacityReductionId, QRect(206, 166, 60, 22), new QLineEdit);
     // Kept for the form's sake; the page never shows them.
     Placed(dialog, Page::kCheckId, QRect(484, 20, 80, 24), new QPushButton("ButtonCheck"))->hide();
     Placed(dialog, Page::kMoreId, QRect(340, 20, 24, 22), new QPushButton(QStringLiteral("...")))

@@ -308,9 +308,12 @@ void CTrevantorDoc::StartRun()
     if (!LoadedSequence.empty() && (m_views || !BatchMode()))
         engine->SetPaused(true);
     HideDockedDialogs();
-    // A new run's clock starts from zero, whatever an earlier run of this plan counted.
+    // A run that goes on from an opened plan's sequence adds to the seconds that plan's search
+    // took, as its [Info] keeps them; any other run's clock starts from zero.
+    const bool goesOn = !LoadedSequence.empty();
     RunStartTime = LastResumeTime = Now();
-    AccumulatedRunSeconds = RunSeconds = LastChangeRunSeconds = 0;
+    AccumulatedRunSeconds = RunSeconds = goesOn ? std::max(0, m_openedRun.solutionSeconds) : 0;
+    LastChangeRunSeconds = goesOn ? std::max(0, m_openedRun.incumbentSeconds) : 0;
     m_incumbentCosts.clear();
     // The opened plan's run is over: a save writes the engine's incumbent, and none after it.
     m_openedRun = {};

@@ -3,6 +3,7 @@
 #include "model/OrderLine.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
+#include "model/StopPoint.h"
 #include "model/Trailer.h"
 #include "model/Trip.h"
 #include "model/TruckTrips.h"
@@ -59,12 +60,19 @@ int ProductIndex(const std::vector<TTripProductRow>& products, const std::string
                : -1;
 }
 
+// The order a stop serves; null for a stop that serves none, and for one that only names its
+// order, such as the wait for a closed customer's next open day.
+const COrder* ServedOrder(const CStopPoint& stop, const TOrderScope& scope)
+{
+    return stop.HasOrder() && IsOrderStopType(stop.type) ? scope.Resolve(stop.order) : nullptr;
+}
+
 void BuildTanks(const CTrip& trip, const TOrderScope& scope, const CTrailer* pairTrailer,
                 TTripInfoContent& content)
 {
     std::vector<std::string> names;
     for (const CStopPoint& stop : trip.stops) {
-        const COrder* order = stop.HasOrder() ? scope.Resolve(stop.order) : nullptr;
+        const COrder* order = ServedOrder(stop, scope);
         if (order == nullptr)
             continue;
         content.customers.push_back({order->customer.location.name, JoinProducts(*order), -1});
@@ -126,7 +134,7 @@ void BuildSeats(const CTrip& trip, const TOrderScope& scope, const CTrailer* pai
     int seated = 0;
     for (int position = 0; position < trip.GetStopCount(); ++position) {
         const CStopPoint& stop = trip.stops[static_cast<std::size_t>(position)];
-        const COrder* order = stop.HasOrder() ? scope.Resolve(stop.order) : nullptr;
+        const COrder* order = ServedOrder(stop, scope);
         if (order == nullptr)
             continue;
         const float passengers = order->lines.header.totalQuantity;

@@ -205,6 +205,9 @@ void COrder::CalculateFields(const trv::OleDate& planningDate, bool computeIndex
         CalculateIndexes();
     if (!Text(ORDER_FARE_ID).empty())
         plan.fareTableIndex = context.fares.GetTableIndex(Text(ORDER_FARE_ID));
+    // The search reads the customer's closed days from the order's own calendar.
+    LoadCustomerDaysOff(context.orders.customerDaysOff, true,
+                        IsSetDate(planningDate) ? planningDate : context.planningDate);
 
     if (parameters.LoadingProblem == 3 && loading && loading != &wareHouse) {
         TLocationData& copy = wareHouse.location;
@@ -218,6 +221,22 @@ void COrder::CalculateFields(const trv::OleDate& planningDate, bool computeIndex
         Text(SERVICE_COLOR).clear();
     if (!Text(SERVICE_COLOR).empty())
         plan.colour = static_cast<int32_t>(ParseRgbText(Text(SERVICE_COLOR)));
+}
+
+void COrder::LoadCustomerDaysOff(const CDateTable& program, bool keepExisting,
+                                 const trv::OleDate& reference)
+{
+    const CUserParameters& parameters = UserParameters();
+    if (parameters.SchedulingTime != 1 || parameters.DayOff == 0)
+        return;
+    if (customer.daysOff.GetSize() > 0) {
+        if (keepExisting)
+            return;
+        customer.daysOff.RemoveAll();
+    }
+    const TLocationData& place = customer.location;
+    program.CopyMatchingWindows(customer.daysOff, place.code, place.city, place.postcode,
+                                reference);
 }
 
 void COrder::ApplyOpeningDays()

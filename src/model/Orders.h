@@ -239,6 +239,10 @@ class COrder : public CPermissionListsVariable
     // The warehouse and platform indexes from the warehouse copy's code and the platform code;
     // true when either changed.
     bool UpdateWarehouseIndexes();
+    // In multi-day planning with days off, the customer's calendar from `program`, the table of
+    // customers' days off; a calendar that has windows is kept with `keepExisting`.
+    void LoadCustomerDaysOff(const CDateTable& program, bool keepExisting,
+                             const trv::OleDate& reference);
     int GetNode() const;
     // The same with "CustomerInOrderLines" given, for callers that place several orders at once.
     int GetNode(bool customerInLines) const

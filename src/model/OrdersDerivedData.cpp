@@ -890,16 +890,8 @@ void CTruckOrderLines::FillFromOrderLines(const COrderLines& source)
 
 void COrders::ApplyCustomerDaysOff(const trv::OleDate& date)
 {
-    const CUserParameters& parameters = UserParameters();
-    if (parameters.SchedulingTime != 1 || parameters.DayOff == 0)
-        return;
-    for (COrder* order : *this) {
-        const TLocationData& place = order->customer.location;
-        CDateTable& daysOff = order->customer.daysOff;
-        if (daysOff.GetSize() > 0)
-            daysOff.RemoveAll();
-        customerDaysOff.CopyMatchingWindows(daysOff, place.code, place.city, place.postcode, date);
-    }
+    for (COrder* order : *this)
+        order->LoadCustomerDaysOff(customerDaysOff, false, date);
 }
 
 void COrders::SortOrderLines()

@@ -33,6 +33,10 @@ QRect StatisticsDlu(int x, int y, int width, int height)
     return QRect(x * 3 / 2, y * 13 / 8, width * 3 / 2, height * 13 / 8);
 }
 
+// The left pane is this much wider than the template's, for the totals' longest captions in the
+// shipped languages; the panes right of it move over by as much.
+constexpr int kLeftPaneGrowth = 36;
+
 // A row of the totals: its label, the value, the points and the share bar (0: none).
 struct TStatisticsTotalRow
 {
@@ -152,60 +156,72 @@ QFrame* PlaceStatisticsSeparator(QDialog& dialog, int id, int x)
 
 void BuildStatisticsTotals(QDialog& dialog)
 {
-    PlaceStatisticsCaption(dialog, 1606, "SolutionSummary", StatisticsDlu(7, 108, 212, 11));
+    PlaceStatisticsCaption(dialog, 1606, "SolutionSummary",
+                           StatisticsDlu(7, 108, 212 + kLeftPaneGrowth, 11));
     int y = 122;
     for (const TStatisticsTotalRow& row : kStatisticsTotalRows) {
-        Placed(dialog, row.labelId, StatisticsDlu(7, y, 80, 10), new QLabel(row.label));
+        Placed(dialog, row.labelId, StatisticsDlu(7, y, 117, 10), new QLabel(row.label));
         if (row.valueId != 0)
-            StatisticsValue(dialog, row.valueId, StatisticsDlu(89, y, 65, 10));
+            StatisticsValue(dialog, row.valueId, StatisticsDlu(126, y, 65, 10));
         // The working-time points and bar exist hidden.
         const bool working = row.pointsId == 1211;
         if (row.pointsId != 0)
-            StatisticsValue(dialog, row.pointsId, StatisticsDlu(168, y, 45, 10))
+            StatisticsValue(dialog, row.pointsId, StatisticsDlu(204, y, 45, 10))
                 ->setVisible(!working);
         if (row.barId != 0)
-            Placed(dialog, row.barId, StatisticsDlu(235, y + 2, 183, 6), new CColorProgressBar)
+            Placed(dialog, row.barId, StatisticsDlu(235 + kLeftPaneGrowth, y + 2, 183, 6),
+                   new CColorProgressBar)
                 ->setVisible(!working);
         y += 12;
     }
     y = 290;
     for (const TStatisticsPair& pair : kStatisticsCountRows) {
-        PlaceStatisticsPair(dialog, pair, QPoint(7, y), 80, 124);
+        PlaceStatisticsPair(dialog, pair, QPoint(7, y), 117, 123);
         y += 12;
     }
-    Placed(dialog, 1285, StatisticsDlu(174, 395, 50, 14), new QPushButton("<<Graphics"));
+    Placed(dialog, 1285, StatisticsDlu(174 + kLeftPaneGrowth, 395, 50, 14),
+           new QPushButton("<<Graphics"));
 }
 
 void BuildStatisticsMiddlePane(QDialog& dialog)
 {
-    Placed(dialog, CDlgStatisticsWindow::kGraphId, StatisticsDlu(235, 5, 183, 104),
-           new CIncumbentChart);
-    Placed(dialog, 1158, StatisticsDlu(238, 111, 20, 9), new QLabel(QStringLiteral("0%")));
-    Placed(dialog, 1159, StatisticsDlu(388, 111, 30, 9), new QLabel(QStringLiteral("100%")))
+    Placed(dialog, CDlgStatisticsWindow::kGraphId,
+           StatisticsDlu(235 + kLeftPaneGrowth, 5, 183, 104), new CIncumbentChart);
+    Placed(dialog, 1158, StatisticsDlu(238 + kLeftPaneGrowth, 111, 20, 9),
+           new QLabel(QStringLiteral("0%")));
+    Placed(dialog, 1159, StatisticsDlu(388 + kLeftPaneGrowth, 111, 30, 9),
+           new QLabel(QStringLiteral("100%")))
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // The compliance text; its key is the format the figures fill in.
-    Placed(dialog, 1731, StatisticsDlu(235, 290, 183, 10), new QLabel);
-    Placed(dialog, -1, StatisticsDlu(235, 304, 90, 10), new QLabel("OrdersRemaining:"))->hide();
-    StatisticsValue(dialog, 1627, StatisticsDlu(330, 304, 88, 10))->hide();
+    Placed(dialog, 1731, StatisticsDlu(235 + kLeftPaneGrowth, 290, 183, 10), new QLabel);
+    Placed(dialog, -1, StatisticsDlu(235 + kLeftPaneGrowth, 304, 90, 10),
+           new QLabel("OrdersRemaining:"))
+        ->hide();
+    StatisticsValue(dialog, 1627, StatisticsDlu(330 + kLeftPaneGrowth, 304, 88, 10))->hide();
     int y = 318;
     for (int id : kStatisticsUnusedProgress) {
-        auto* progress = Placed(dialog, id, StatisticsDlu(235, y, 183, 5), new QProgressBar);
+        auto* progress =
+            Placed(dialog, id, StatisticsDlu(235 + kLeftPaneGrowth, y, 183, 5), new QProgressBar);
         progress->setEnabled(false);
         progress->hide();
         y += 7;
     }
-    Placed(dialog, 1287, StatisticsDlu(367, 395, 50, 14), new QPushButton("<<Ratios"));
+    Placed(dialog, 1287, StatisticsDlu(367 + kLeftPaneGrowth, 395, 50, 14),
+           new QPushButton("<<Ratios"));
 }
 
 void BuildStatisticsRatioPane(QDialog& dialog)
 {
-    PlaceStatisticsCaption(dialog, 1607, "Ratios", StatisticsDlu(428, 5, 194, 11));
-    Placed(dialog, CDlgStatisticsWindow::kRatioListId, StatisticsDlu(428, 20, 194, 312),
-           new CGeneralListCtrl);
-    PlaceStatisticsCaption(dialog, 1605, "Ratios", StatisticsDlu(428, 336, 194, 11))->hide();
+    PlaceStatisticsCaption(dialog, 1607, "Ratios",
+                           StatisticsDlu(428 + kLeftPaneGrowth, 5, 194, 11));
+    Placed(dialog, CDlgStatisticsWindow::kRatioListId,
+           StatisticsDlu(428 + kLeftPaneGrowth, 20, 194, 312), new CGeneralListCtrl);
+    PlaceStatisticsCaption(dialog, 1605, "Ratios",
+                           StatisticsDlu(428 + kLeftPaneGrowth, 336, 194, 11))
+        ->hide();
     int index = 0;
     for (const TStatisticsPair& pair : kStatisticsHiddenRatios) {
-        const QPoint at(428 + 97 * (index % 2), 350 + 11 * (index / 2));
+        const QPoint at(428 + kLeftPaneGrowth + 97 * (index % 2), 350 + 11 * (index / 2));
         PlaceStatisticsPair(dialog, pair, at, 55, 38, false);
         ++index;
     }
@@ -213,12 +229,12 @@ void BuildStatisticsRatioPane(QDialog& dialog)
 
 void BuildCompleteStatisticsForm(QDialog& dialog)
 {
-    dialog.resize(StatisticsDlu(0, 0, 629, 416).size());
+    dialog.resize(StatisticsDlu(0, 0, 629 + kLeftPaneGrowth, 416).size());
     BuildStatisticsProcessBlock(dialog);
     BuildStatisticsTotals(dialog);
-    PlaceStatisticsSeparator(dialog, 1541, 232);
+    PlaceStatisticsSeparator(dialog, 1541, 232 + kLeftPaneGrowth);
     BuildStatisticsMiddlePane(dialog);
-    PlaceStatisticsSeparator(dialog, 1542, 425);
+    PlaceStatisticsSeparator(dialog, 1542, 425 + kLeftPaneGrowth);
     BuildStatisticsRatioPane(dialog);
 }
 

@@ -142,6 +142,6 @@ void BuildCheapestProgressForm(QDialog& dialog)
     Placed(dialog, D::kOrdersBarId, QRect(10, 32, 360, 18), new CColorProgressBar);
     Placed(dialog, D::kTimeTextId, QRect(10, 60, 360, 20), new QLabel("MaximumAllowedTime"));
     Placed(dialog, D::kTimeBarId, QRect(10, 82, 360, 18), new CColorProgressBar);
-    Placed(dialog, D::kEndProcessId, QRect(10, 112, 240, 22), new QCheckBox("EndProcess"));
+    Placed(dialog, D::kEndProcessId, QRect(10, 112, 360, 22), new QCheckBox("EndProcess"));
     Placed(dialog, IDCANCEL, QRect(290, 135, 80, 25), new QPushButton("ButtonCancel"));
 }

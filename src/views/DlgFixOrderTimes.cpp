@@ -87,15 +87,15 @@ void BuildFixOrderTimesForm(QDialog& dialog)
     dialog.setWindowTitle("FixDeliveryTime");
     dialog.resize(300, 170);
     auto* dateLabel = new QLabel("Date:", &dialog);
-    dateLabel->setGeometry(10, 12, 100, 22);
+    dateLabel->setGeometry(10, 12, 136, 22);
     auto* date = new QDateEdit;
     // The calendar shows no "today" line of its own.
     date->setCalendarPopup(true);
-    Placed(dialog, W::kDateId, QRect(120, 12, 170, 22), date);
-    Placed(dialog, W::kUseArrivalId, QRect(10, 44, 110, 22), new QCheckBox("ArrivalTime:"));
-    Placed(dialog, W::kArrivalId, QRect(120, 44, 170, 22), new QTimeEdit);
-    Placed(dialog, W::kUseLeaveId, QRect(10, 76, 110, 22), new QCheckBox("LeaveTime:"));
-    Placed(dialog, W::kLeaveId, QRect(120, 76, 170, 22), new QTimeEdit);
+    Placed(dialog, W::kDateId, QRect(150, 12, 140, 22), date);
+    Placed(dialog, W::kUseArrivalId, QRect(10, 44, 136, 22), new QCheckBox("ArrivalTime:"));
+    Placed(dialog, W::kArrivalId, QRect(150, 44, 140, 22), new QTimeEdit);
+    Placed(dialog, W::kUseLeaveId, QRect(10, 76, 136, 22), new QCheckBox("LeaveTime:"));
+    Placed(dialog, W::kLeaveId, QRect(150, 76, 140, 22), new QTimeEdit);
     auto* ok = new QPushButton("ButtonOK");
     ok->setDefault(true);
     Placed(dialog, IDOK, QRect(120, 130, 80, 25), ok);

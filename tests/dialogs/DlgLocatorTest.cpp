@@ -343,8 +343,8 @@ TEST_F(LocatorDialogTest, ResizingKeepsListsToTheEdgesAndButtonsAnchored)
         EXPECT_EQ(rect.y() + rect.height(), 422 - 38);
     EXPECT_EQ(dialog.GetDlgItem(CDlgLocator::kExportId)->geometry(), QRect(2746, 360, 108, 26));
     EXPECT_EQ(dialog.GetDlgItem(CDlgLocator::kContinueId)->geometry().topLeft(), QPoint(2746, 104));
-    EXPECT_EQ(dialog.GetDlgItem(CDlgLocator::kFilterIds[7])->geometry(),
-              QRect(4 + 7 * 130, 392, 126, 22));
+    // The filters keep their places at the left: the last one where the form put it.
+    EXPECT_EQ(dialog.GetDlgItem(CDlgLocator::kFilterIds[7])->geometry(), QRect(1024, 392, 126, 22));
 }
 
 TEST_F(LocatorDialogTest, APositionFromOutsideGoesToTheSelectionAfterTheQuestion)

@@ -390,6 +390,63 @@ TEST_F(PlanFilesTest, AnOpenedPlanSavedAsAnotherKeepsEveryMember)
     EXPECT_NE(after.at("Trevantor.ini").find("[Info]"), std::string::npos);
 }
 
+// The search seconds of [Info] add up over the sessions of one plan: a run started on an opened
+// plan goes on from its seconds, whether it is saved paused as it opened or after searching on.
+TEST_F(PlanFilesTest, AReopenedPlansSearchSecondsAddUp)
+{
+    std::int64_t now = 1000;
+    const auto openWithClock = [&](const std::string& path) {
+        auto document = std::make_unique<CTrevantorDoc>();
+        document->SetClock([&now] { return now; });
+        EXPECT_TRUE(document->OnOpenDocument(path));
+        return document;
+    };
+    const auto savedSeconds = [&](CTrevantorDoc& document, const std::string& name) {
+        const std::string path = folder.File(name + ".opt");
+        EXPECT_TRUE(document.OnSaveDocument(path));
+        trv::test::ReadPlanMembers(path, folder.File("members/" + name));
+        const std::string ini = folder.File("members/" + name + "/Trevantor.ini");
+        trv::ClearProfileCache();
+        return std::pair{trv::GetProfileInt("Info", "TiempoSolucion", -1, ini),
+                         trv::GetProfileInt("Info", "TiempoIncumbente", -1, ini)};
+    };
+    // Searches `seconds` more: resumed, then paused again.
+    const auto search = [&](CTrevantorDoc& document, int seconds) {
+        document.OnPlay();
+        ASSERT_FALSE(document.IsPaused());
+        now += seconds;
+        document.OnPlay();
+        ASSERT_TRUE(document.IsPaused());
+    };
+    trv::RecordingUserPrompt prompt;
+    {
+        auto document = NewDocument();
+        BuildStartedPlan(*document, true);
+        ASSERT_TRUE(document->OnSaveDocument(folder.File("built.opt")));
+    }
+    ResetTrevantorVariables();
+    {
+        auto document = openWithClock(folder.File("built.opt"));
+        document->OnPlay();
+        ASSERT_TRUE(document->IsPaused());
+        search(*document, 40);
+        EXPECT_EQ(savedSeconds(*document, "first").first, 40);
+        prompt.questionAnswers = {trv::PromptAnswer::No};
+        document->StopStop();
+    }
+    ResetTrevantorVariables();
+    auto document = openWithClock(folder.File("first.opt"));
+    const auto [solution, incumbent] = savedSeconds(*document, "unplayed");
+    EXPECT_EQ(solution, 40);
+    document->OnPlay();
+    ASSERT_TRUE(document->IsPaused());
+    EXPECT_EQ(savedSeconds(*document, "paused"), std::pair(solution, incumbent));
+    search(*document, 25);
+    EXPECT_EQ(savedSeconds(*document, "searched").first, 65);
+    prompt.questionAnswers = {trv::PromptAnswer::No};
+    document->StopStop();
+}
+
 // "opt2" and no extension: the components lie beside the named file, which stays empty.
 TEST_F(PlanFilesTest, OtherNamesKeepTheComponentsBesideTheFile)
 {

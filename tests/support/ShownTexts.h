@@ -10,16 +10,24 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTextDocumentFragment>
 
+#include <algorithm>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -33,18 +41,70 @@ struct TShownText
 {
     std::string where; // the window and the kind of text, for the failure message
     std::string text;
+    int cutPixels = 0; // its control is so much too narrow (or low) for it: the planner reads part
 };
+
+// How many pixels `widget`, placed or laid out, is too narrow (a wrapped label: too low) for
+// `text`, blanks at its ends left out: the style's place for the text against the text; 0 when
+// it shows whole.
+inline int CaptionCut(const QWidget* widget, const QString& text)
+{
+    if (!widget->testAttribute(Qt::WA_Resized))
+        return 0;
+    QString shown = text.trimmed();
+    shown.replace("&&", QString(QChar(1))).remove('&').replace(QChar(1), '&');
+    const int textWidth = widget->fontMetrics().horizontalAdvance(shown);
+    if (auto* label = qobject_cast<const QLabel*>(widget)) {
+        if (label->wordWrap())
+            return std::max(0, label->heightForWidth(label->width()) - label->height());
+        return std::max(0, textWidth - (label->contentsRect().width() - 2 * label->margin()));
+    }
+    // The program's caption button draws its text wrapped over its whole face.
+    if (widget->inherits("CControlView")) {
+        const QRect face(QPoint(0, 0), QSize(widget->width(), 1 << 20));
+        const int height =
+            widget->fontMetrics().boundingRect(face, Qt::TextWordWrap, shown).height();
+        return std::max(0, height - widget->height());
+    }
+    QStyle::SubElement place;
+    if (qobject_cast<const QCheckBox*>(widget))
+        place = QStyle::SE_CheckBoxContents;
+    else if (qobject_cast<const QRadioButton*>(widget))
+        place = QStyle::SE_RadioButtonContents;
+    else if (qobject_cast<const QPushButton*>(widget))
+        place = QStyle::SE_PushButtonContents;
+    else if (qobject_cast<const QGroupBox*>(widget))
+        return std::max(0, textWidth - widget->width());
+    else
+        return 0;
+    QStyleOptionButton option;
+    option.initFrom(widget);
+    option.text = shown;
+    const auto* button = static_cast<const QAbstractButton*>(widget);
+    int iconWidth = 0;
+    if (!button->icon().isNull()) {
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        iconWidth = button->iconSize().width() + 4;
+    }
+    const int room = widget->style()->subElementRect(place, &option, widget).width();
+    return std::max(0, textWidth + iconWidth - room);
+}
 
 class ShownTexts
 {
   public:
-    void Add(const std::string& where, const QString& text)
+    void Add(const std::string& where, const QString& text, int cutPixels = 0)
     {
         const QString plain =
             Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
-        if (plain.trimmed().isEmpty() || !m_seen.insert({where, plain.toStdString()}).second)
+        if (plain.trimmed().isEmpty())
             return;
-        m_texts.push_back({where, plain.toStdString()});
+        const auto [seen, added] = m_seen.try_emplace({where, plain.toStdString()}, m_texts.size());
+        if (added)
+            m_texts.push_back({where, plain.toStdString(), cutPixels});
+        else
+            m_texts[seen->second].cutPixels = std::max(m_texts[seen->second].cutPixels, cutPixels);
     }
 
     void AddAction(const std::string& where, const QAction* action)
@@ -96,15 +156,21 @@ class ShownTexts
         return widget->isWindow() && qobject_cast<const QDockWidget*>(widget) == nullptr;
     }
 
+    // Captions are measured in dialogs only: the main window's panes and bars take their
+    // widths from the screen's.
     void AddWidget(const std::string& where, const QWidget* widget)
     {
+        const bool measured = qobject_cast<const QDialog*>(widget->window()) != nullptr;
+        const auto cut = [measured, widget](const QString& text) {
+            return measured ? CaptionCut(widget, text) : 0;
+        };
         Add(where + " tooltip", widget->toolTip());
         if (auto* label = qobject_cast<const QLabel*>(widget))
-            Add(where + " label", label->text());
+            Add(where + " label", label->text(), cut(label->text()));
         if (auto* button = qobject_cast<const QAbstractButton*>(widget))
-            Add(where + " button", button->text());
+            Add(where + " button", button->text(), cut(button->text()));
         if (auto* box = qobject_cast<const QGroupBox*>(widget))
-            Add(where + " group", box->title());
+            Add(where + " group", box->title(), cut(box->title()));
         if (auto* dock = qobject_cast<const QDockWidget*>(widget))
             Add(where + " pane", dock->windowTitle());
         if (auto* tabs = qobject_cast<const QTabBar*>(widget))
@@ -126,7 +192,8 @@ class ShownTexts
     }
 
     std::vector<TShownText> m_texts;
-    std::set<std::pair<std::string, std::string>> m_seen; // a window read again adds nothing
+    // A window read again adds nothing: its texts by where and text, their place in m_texts.
+    std::map<std::pair<std::string, std::string>, std::size_t> m_seen;
 };
 
 // Spanish words that must not show in the English program.
@@ -173,6 +240,17 @@ inline std::vector<std::string> UntranslatedTexts(const std::vector<TShownText>&
         }
     }
     return found;
+}
+
+// The texts whose control shows only part of them.
+inline std::vector<std::string> CutTexts(const std::vector<TShownText>& texts)
+{
+    std::vector<std::string> cut;
+    for (const TShownText& shown : texts)
+        if (shown.cutPixels > 0)
+            cut.push_back(shown.where + ": \"" + shown.text + "\" (" +
+                          std::to_string(shown.cutPixels) + " px short)");
+    return cut;
 }
 
 } // namespace trv::test

@@ -172,6 +172,8 @@ TEST_F(TripInfoWindowTest, ATripWithoutOrdersEmptiesTheListsAndDrawsEmptyBars)
     UserParameters().Tanks = 1;
     for (float capacity : {1000.0f, 2000.0f})
         trailer->tanks.AddTank(capacity, 0);
+    // The wait for a closed customer's next open day names its order but serves it not.
+    AddStop(AddOrder("Closed", 0, {{"Gasoil", 1000}})).type = STOP_DAY_OFF_CUSTOMER;
     CDlgInfoResourceTrip dialog;
     ASSERT_TRUE(dialog.Create());
     dialog.CustomersList()->AddRow({"old", "row"});

@@ -3,19 +3,18 @@
 // same late minutes, km, plan value and money cost as the printed summary, to the minute and to
 // the cent.
 
-#include "BatchCompany.h"
-#include "QtTestApplication.h"
+#include "PlannerWindowFixture.h"
 #include "ShownTexts.h"
-#include "app/DlgStarting.h"
 #include "app/MainFrm.h"
-#include "app/QtStartupUi.h"
 #include "app/RibbonBar.h"
 #include "app/RoutingWindows.h"
 #include "app/TrevantorApp.h"
 #include "dialogs/DlgParametersTab.h"
 #include "dialogs/DlgRoutingMapGuide.h"
 #include "dialogs/DlgUserParametersExtended.h"
+#include "document/PlanSnapshot.h"
 #include "document/TripInfoPicture.h"
+#include "model/StopPoint.h"
 #include "reports/DlgStatistics.h"
 #include "services/ResourcesXml.h"
 #include "views/DlgInfoResourceTrip.h"
@@ -24,7 +23,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -35,7 +33,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <regex>
 #include <set>
 #include <string>
@@ -44,35 +41,7 @@
 // Named: the unity build puts this file beside the planner's other tests.
 namespace plan_figures {
 
-class PlanFiguresEnvironment : public ::testing::Environment
-{
-  public:
-    void SetUp() override { trv::test::EnsureApplication(); }
-};
-const auto* const planFiguresWidgets =
-    ::testing::AddGlobalTestEnvironment(new PlanFiguresEnvironment);
-
-constexpr unsigned kOpenCommand = 57601;
-constexpr unsigned kStatisticsCommand = 32785;
-
-// A figure of the batch's printed summary ("Late minutes:       601"); empty when missing.
-std::string Printed(const std::string& printed, const std::string& label)
-{
-    std::smatch match;
-    const std::regex line("(^|\n)" + label + ": +([^\n]+)\n");
-    return std::regex_search(printed, match, line) ? match[2].str() : std::string();
-}
-
-// The text after "label = " in a status pane, its blanks dropped.
-std::string PaneValue(const QLabel& pane)
-{
-    const std::string text = pane.text().toStdString();
-    const std::size_t equals = text.find(" = ");
-    if (equals == std::string::npos)
-        return {};
-    const std::string value = text.substr(equals + 3);
-    return value.substr(0, value.find(' '));
-}
+using namespace planner_window;
 
 // "HH:MM" (hours past 24) as minutes; -1 for another text.
 long long ClockMinutes(const std::string& text)
@@ -84,94 +53,40 @@ long long ClockMinutes(const std::string& text)
     return std::stoll(match[1].str()) * 60 + std::stoll(match[2].str());
 }
 
-std::string OneDecimal(const std::string& number)
-{
-    return trv::FormatC("%.1f", std::atof(number.c_str()));
-}
-
 std::string TwoDecimals(const std::string& number)
 {
     return trv::FormatC("%.2f", std::atof(number.c_str()));
 }
 
-class PlanFiguresTest : public BatchCompanyTest
+// The pair and the trip (within the pair) of the published plan's first trip that serves exactly
+// one order; -1 and -1 when none does.
+std::pair<int, int> FirstTripServingOneOrder(const TPlanSnapshot& plan)
 {
-  protected:
-    PlanFiguresTest() { WriteSampleCompany(); }
+    for (std::size_t pair = 0; pair < plan.pairs.size(); ++pair)
+        for (int trip = 0; trip < plan.pairs[pair].tripCount; ++trip) {
+            const TSnapshotTrip& read =
+                plan.trips[static_cast<std::size_t>(plan.pairs[pair].firstTrip + trip)];
+            std::set<int> orders;
+            for (int stop = read.firstStop; stop < read.firstStop + read.stopCount; ++stop) {
+                const TSnapshotStop& at = plan.stops[static_cast<std::size_t>(stop)];
+                if (at.order >= 0 && IsOrderStopType(at.kind))
+                    orders.insert(at.order);
+            }
+            if (orders.size() == 1)
+                return {static_cast<int>(pair), trip};
+        }
+    return {-1, -1};
+}
 
-    void StartApplication()
-    {
-        app = std::make_unique<CTrevantorApp>();
-        ui = std::make_unique<QtStartupUi>(*app);
-        Answer([](QWidget* modal) {
-            auto* dialog = dynamic_cast<CDlgStarting*>(modal);
-            if (dialog != nullptr)
-                dialog->OnCancel();
-            return dialog != nullptr;
-        });
-        ASSERT_TRUE(app->InitInstance({}, *ui));
-        answer.stop();
-        frame = dynamic_cast<CMainFrame*>(app->Frame());
-        ASSERT_NE(frame, nullptr);
-    }
-
-    void OpenPlan(const std::string& path)
-    {
-        Answer([path](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            if (dialog == nullptr)
-                return false;
-            dialog->selectFile(QString::fromStdString(path));
-            static_cast<QDialog*>(dialog)->accept();
-            return true;
-        });
-        frame->PostCommand(kOpenCommand);
-    }
-
-    // Every question on the way out is answered No (or cancelled).
-    void CloseApplication()
-    {
-        Answer([](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            if (box != nullptr && box->button(QMessageBox::No) != nullptr)
-                box->button(QMessageBox::No)->click();
-            else if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            return false;
-        });
-        frame->close();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !frame->isVisible(); }, 60000));
-        answer.stop();
-        app->ExitInstance();
-        ui.reset();
-        app.reset();
-        Reset();
-    }
-
-    void Answer(std::function<bool(QWidget*)> take)
-    {
-        answer.disconnect();
-        QObject::connect(&answer, &QTimer::timeout, [this, take] {
-            if (QWidget* modal = QApplication::activeModalWidget(); modal && take(modal))
-                answer.stop();
-        });
-        answer.start(20);
-    }
-
-    std::unique_ptr<CTrevantorApp> app;
-    std::unique_ptr<QtStartupUi> ui;
-    CMainFrame* frame = nullptr;
-    QTimer answer;
-};
+using PlanFiguresTest = PlannerWindowFixture;
 
 TEST_F(PlanFiguresTest, TheStatusBarAndTheStatisticsShowTheBatchsPrintedTotals)
 {
-    std::string printed;
     ASSERT_EQ(PlanSampleByProgram(40, "Demo.opt", printed), 0) << printed;
-    const std::string km = Printed(printed, "Total km");
-    const std::string late = Printed(printed, "Late minutes");
-    const std::string value = Printed(printed, "Plan value");
-    const std::string cost = Printed(printed, "Total cost");
+    const std::string km = PrintedFigure(printed, "Total km");
+    const std::string late = PrintedFigure(printed, "Late minutes");
+    const std::string value = PrintedFigure(printed, "Plan value");
+    const std::string cost = PrintedFigure(printed, "Total cost");
     ASSERT_FALSE(km.empty() || late.empty() || value.empty() || cost.empty()) << printed;
     // The sample is late somewhere: a zero would not tell the two counts apart.
     EXPECT_GT(std::stoll(late), 0) << printed;
@@ -179,9 +94,8 @@ TEST_F(PlanFiguresTest, TheStatusBarAndTheStatisticsShowTheBatchsPrintedTotals)
     ASSERT_NO_FATAL_FAILURE(StartApplication());
     // Before any plan, zeros: never a placeholder of digits.
     EXPECT_EQ(frame->StatusPane(0)->text().toStdString().find("0000000000"), std::string::npos);
-    OpenPlan(program.File("Demo.opt"));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return OneDecimal(PaneValue(*frame->StatusPane(1))) == km; }, 60000))
+    RunFileCommand(kOpenCommand, program.File("Demo.opt"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return StatusKm(*frame) == km; }, 60000))
         << frame->StatusPane(1)->text().toStdString() << " for " << km;
     EXPECT_EQ(ClockMinutes(PaneValue(*frame->StatusPane(2))), std::stoll(late))
         << frame->StatusPane(2)->text().toStdString();
@@ -228,10 +142,13 @@ TEST_F(PlanFiguresTest, TheStatusBarAndTheStatisticsShowTheBatchsPrintedTotals)
     EXPECT_NEAR(vehiclesKm, std::atof(km.c_str()), 0.05 + 0.005 * vehicleCount);
     EXPECT_NEAR(vehiclesCost, std::atof(cost.c_str()), 0.005 * (vehicleCount + 1));
 
-    // The trip information of the first trip: every product with a quantity, and the
-    // compartments filled with them.
+    // The trip information of the first trip that serves one order: every product with a
+    // quantity, and the compartments filled with them. (A trip of several orders can show a
+    // product at 0: its tank record keeps the loading of one of them.)
+    const auto [pair, oneOrderTrip] = FirstTripServingOneOrder(*published);
+    ASSERT_GE(oneOrderTrip, 0);
     frame->ToolWindows().ShowToolWindow(TDocumentWindow::tripInfo, true);
-    frame->ToolWindows().ShowTrip(0, 0);
+    frame->ToolWindows().ShowTrip(pair, oneOrderTrip);
     const CDlgInfoResourceTrip* trip = frame->ToolWindows().TripWindow();
     ASSERT_NE(trip, nullptr);
     const TTripInfoContent& content = trip->Content();
@@ -266,7 +183,7 @@ class PlanTextsTest : public PlanFiguresTest, public ::testing::WithParamInterfa
     // cancelled.
     void ReadModals()
     {
-        Answer([this](QWidget* modal) {
+        AnswerModal([this](QWidget* modal) {
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 texts.AddWindow(box);
                 questions.push_back(box->text().toStdString());
@@ -344,14 +261,12 @@ class PlanTextsTest : public PlanFiguresTest, public ::testing::WithParamInterfa
 
 TEST_P(PlanTextsTest, TheStopQuestionsTheParametersPageAndTheRouteDialogShowNoKey)
 {
-    std::string printed;
     ASSERT_EQ(PlanSampleByProgram(40, "Demo.opt", printed), 0) << printed;
-    const std::string km = Printed(printed, "Total km");
+    const std::string km = PrintedFigure(printed, "Total km");
     SetKey("Config.ini", "Configuration", "LanguageID", GetParam().id);
     ASSERT_NO_FATAL_FAILURE(StartApplication());
-    OpenPlan(program.File("Demo.opt"));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return OneDecimal(PaneValue(*frame->StatusPane(1))) == km; }, 60000));
+    RunFileCommand(kOpenCommand, program.File("Demo.opt"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return StatusKm(*frame) == km; }, 60000));
     ReadModals();
 
     // The route dialog, and its Route pressed with no stop listed.
@@ -378,6 +293,7 @@ TEST_P(PlanTextsTest, TheStopQuestionsTheParametersPageAndTheRouteDialogShowNoKe
 
     EXPECT_EQ(trv::test::UntranslatedTexts(texts.Texts(), GetParam().english),
               std::vector<std::string>{});
+    EXPECT_EQ(trv::test::CutTexts(texts.Texts()), std::vector<std::string>{});
     CloseApplication();
 }
 

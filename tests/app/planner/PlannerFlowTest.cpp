@@ -4,15 +4,13 @@
 // questions' buttons, the file dialogs and a drag on the info panel. Stop then Save As keeps the
 // plan; appending orders keeps the plan and adds only what is new.
 
-#include "BatchCompany.h"
 #include "KLV/CriticalSection.h"
 #include "KLV/Translate.h"
 #include "PlanMembers.h"
-#include "QtTestApplication.h"
+#include "PlannerWindowFixture.h"
 #include "ScreenshotCheck.h"
 #include "app/DlgStarting.h"
 #include "app/MainFrm.h"
-#include "app/QtStartupUi.h"
 #include "app/RibbonBar.h"
 #include "app/TrevantorApp.h"
 #include "controls/GeneralListCtrl.h"
@@ -55,19 +53,8 @@
 // Named: the unity build puts this file beside the other window tests.
 namespace planner_flow {
 
-class PlannerFlowEnvironment : public ::testing::Environment
-{
-  public:
-    void SetUp() override { trv::test::EnsureApplication(); }
-};
-const auto* const plannerFlowWidgets =
-    ::testing::AddGlobalTestEnvironment(new PlannerFlowEnvironment);
+using namespace planner_window;
 
-constexpr unsigned kNewCommand = 57600;
-constexpr unsigned kOpenCommand = 57601;
-constexpr unsigned kSaveAsCommand = 57604;
-constexpr unsigned kPlayCommand = 32781;
-constexpr unsigned kStopStopCommand = 33090;
 constexpr unsigned kAppendOrdersCommand = 33028;
 
 // The four totals panes of the status bar, as the planner reads them.
@@ -109,60 +96,15 @@ int OrderIndex(const std::string& code)
     return ModelContext().orders.FindOrderByCode(code, count, 0, false);
 }
 
-class PlannerFlowTest : public BatchCompanyTest
+class PlannerFlowTest : public PlannerWindowFixture
 {
   protected:
-    PlannerFlowTest() { WriteSampleCompany(); }
-
+    // As the program starts with a plan: the window shown on the screen.
     void StartApplication(const std::vector<std::string>& words)
     {
-        app = std::make_unique<CTrevantorApp>();
-        ui = std::make_unique<QtStartupUi>(*app);
-        Answer([](QWidget* modal) {
-            auto* dialog = dynamic_cast<CDlgStarting*>(modal);
-            if (dialog != nullptr)
-                dialog->OnCancel();
-            return dialog != nullptr;
-        });
-        ASSERT_TRUE(app->InitInstance(words, *ui));
-        answers.stop();
-        frame = dynamic_cast<CMainFrame*>(app->Frame());
-        ASSERT_NE(frame, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PlannerWindowFixture::StartApplication(words));
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    }
-
-    void CloseApplication()
-    {
-        Answer([](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            if (box != nullptr && box->button(QMessageBox::No) != nullptr)
-                box->button(QMessageBox::No)->click();
-            else if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            return false;
-        });
-        if (frame != nullptr) {
-            frame->close();
-            EXPECT_TRUE(QTest::qWaitFor([this] { return !frame->isVisible(); }, 60000));
-        }
-        answers.stop();
-        app->ExitInstance();
-        ui.reset();
-        app.reset();
-        frame = nullptr;
-        Reset();
-    }
-
-    // Answers the modal windows that show while the test waits: `answer` true ends the watch.
-    void Answer(std::function<bool(QWidget*)> answer)
-    {
-        answers.disconnect();
-        QObject::connect(&answers, &QTimer::timeout, [this, answer] {
-            if (QWidget* modal = QApplication::activeModalWidget(); modal && answer(modal))
-                answers.stop();
-        });
-        answers.start(20);
     }
 
     // Answers each question by the button given for its dictionary key, and a file dialog with
@@ -171,7 +113,7 @@ class PlannerFlowTest : public BatchCompanyTest
                          std::string path = {})
     {
         asked.clear();
-        Answer([this, buttons, path](QWidget* modal) {
+        AnswerModal([this, buttons, path](QWidget* modal) {
             if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
                 dialog->selectFile(QString::fromStdString(path));
                 static_cast<QDialog*>(dialog)->accept();
@@ -196,6 +138,35 @@ class PlannerFlowTest : public BatchCompanyTest
         });
     }
 
+    // Answers every question by `button`, its text kept in `asked`, and any other dialog by
+    // `dialog`.
+    void AnswerEveryQuestion(QMessageBox::StandardButton button,
+                             std::function<void(QDialog&)> dialog)
+    {
+        asked.clear();
+        AnswerModal([this, button, dialog](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                asked.push_back(box->text().toStdString());
+                box->button(button)->click();
+            } else if (auto* other = qobject_cast<QDialog*>(modal)) {
+                dialog(*other);
+            }
+            return false;
+        });
+    }
+
+    // Play, and Pause once the search has run over 20 generations and then `moreMs` more.
+    void SearchSomeGenerations(int moreMs)
+    {
+        ASSERT_TRUE(Click(kPlayCommand));
+        const int generation = Document().EngineGeneration();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Document().EngineGeneration() > generation + 20; },
+                                    60000));
+        if (moreMs > 0)
+            QTest::qWait(moreMs);
+        ASSERT_TRUE(Click(kPlayCommand));
+    }
+
     // Runs a ribbon command as the planner clicks it: only when it is enabled.
     ::testing::AssertionResult Click(unsigned command)
     {
@@ -208,8 +179,6 @@ class PlannerFlowTest : public BatchCompanyTest
         actions.front()->trigger();
         return ::testing::AssertionSuccess();
     }
-
-    CTrevantorDoc& Document() const { return *app->Document(); }
 
     // Waits until the status bar shows the published plan's totals (a status pass every 5 s).
     bool WaitForStatusOfPlan()
@@ -235,11 +204,6 @@ class PlannerFlowTest : public BatchCompanyTest
         cost = incumbent.GetCoste();
     }
 
-    std::string printed;
-    std::unique_ptr<CTrevantorApp> app;
-    std::unique_ptr<QtStartupUi> ui;
-    CMainFrame* frame = nullptr;
-    QTimer answers;
     std::vector<std::string> asked;
 };
 
@@ -350,6 +314,10 @@ TEST_F(PlannerFlowTest, StopThenSaveAsKeepsThePlanTheWindowShowed)
 {
     TRV_REQUIRE_SCREENSHOT_DISPLAY();
     ASSERT_EQ(PlanSampleByProgram(40, "Demo.opt", printed), 0) << printed;
+    trv::test::ReadPlanMembers(program.File("Demo.opt"), program.File("members/opened"));
+    const int openedSeconds = trv::GetProfileInt("Info", "TiempoSolucion", -1,
+                                                 program.File("members/opened/Trevantor.ini"));
+    ASSERT_GE(openedSeconds, 0);
     ASSERT_NO_FATAL_FAILURE(StartApplication({}));
     AnswerQuestions({}, program.File("Demo.opt"));
     ASSERT_TRUE(Click(kOpenCommand));
@@ -358,12 +326,7 @@ TEST_F(PlannerFlowTest, StopThenSaveAsKeepsThePlanTheWindowShowed)
 
     // Play, and Pause once the search has run a while: some generations, and over a second, the
     // unit the plan's search time is saved in.
-    ASSERT_TRUE(Click(kPlayCommand));
-    const int generation = Document().EngineGeneration();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return Document().EngineGeneration() > generation + 20; }, 60000));
-    QTest::qWait(2000);
-    ASSERT_TRUE(Click(kPlayCommand));
+    ASSERT_NO_FATAL_FAILURE(SearchSomeGenerations(2000));
     ASSERT_TRUE(Document().IsPaused());
 
     // The planner drags an order onto another pair's trip.
@@ -392,7 +355,7 @@ TEST_F(PlannerFlowTest, StopThenSaveAsKeepsThePlanTheWindowShowed)
     ASSERT_TRUE(Click(kStopStopCommand));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Document().Engine() == nullptr; }, 60000));
     EXPECT_EQ(asked, (std::vector<std::string>{"SureStopStop", "StopAndSave"}));
-    answers.stop();
+    modalAnswer.stop();
 
     // The map still shows the plan.
     const int reads = map->PlanReads();
@@ -408,7 +371,7 @@ TEST_F(PlannerFlowTest, StopThenSaveAsKeepsThePlanTheWindowShowed)
     ASSERT_TRUE(Click(kSaveAsCommand));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Document().GetPathName() == copy; }, 30000))
         << Document().GetPathName();
-    answers.stop();
+    modalAnswer.stop();
     const auto members = trv::test::ReadPlanMembers(copy, program.File("members/stopped"));
     ASSERT_TRUE(members.contains("Trevantor.gen"));
     std::vector<unsigned short> saved;
@@ -417,7 +380,8 @@ TEST_F(PlannerFlowTest, StopThenSaveAsKeepsThePlanTheWindowShowed)
     const std::string info = program.File("members/stopped/Trevantor.ini");
     EXPECT_EQ(trv::GetProfileString("Info", "ValorIncumbente", "", info),
               trv::FormatC("%.02f", cost));
-    EXPECT_GT(trv::GetProfileInt("Info", "TiempoSolucion", -1, info), 0);
+    // The seconds searched here add to those the batch searched.
+    EXPECT_GE(trv::GetProfileInt("Info", "TiempoSolucion", -1, info), openedSeconds + 2);
     CloseApplication();
 
     // Opened again by a new start: the same totals and trips, the dragged order where it went.
@@ -464,11 +428,7 @@ TEST_F(PlannerFlowTest, StopSavingFirstThenSaveAsWritesTheSamePlan)
     ASSERT_NO_FATAL_FAILURE(StartApplication({plan}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Document().Engine() != nullptr; }, 60000));
     ASSERT_TRUE(WaitForStatusOfPlan());
-    ASSERT_TRUE(Click(kPlayCommand));
-    const int generation = Document().EngineGeneration();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return Document().EngineGeneration() > generation + 20; }, 60000));
-    ASSERT_TRUE(Click(kPlayCommand));
+    ASSERT_NO_FATAL_FAILURE(SearchSomeGenerations(0));
     ASSERT_TRUE(WaitForStatusOfPlan());
     std::vector<unsigned short> gene;
     float cost = 0;
@@ -476,19 +436,10 @@ TEST_F(PlannerFlowTest, StopSavingFirstThenSaveAsWritesTheSamePlan)
     const std::vector<std::string> totals = StatusTotals(*frame);
 
     // The finish options are taken as they stand.
-    Answer([this](QWidget* modal) {
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            asked.push_back(box->text().toStdString());
-            box->button(QMessageBox::Yes)->click();
-        } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-            dialog->accept();
-        }
-        return false;
-    });
-    asked.clear();
+    AnswerEveryQuestion(QMessageBox::Yes, [](QDialog& dialog) { dialog.accept(); });
     ASSERT_TRUE(Click(kStopStopCommand));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Document().Engine() == nullptr; }, 60000));
-    answers.stop();
+    modalAnswer.stop();
     EXPECT_EQ(asked,
               (std::vector<std::string>{Translate("SureStopStop"), Translate("StopAndSave")}));
     EXPECT_EQ(StatusTotals(*frame), totals);
@@ -497,7 +448,7 @@ TEST_F(PlannerFlowTest, StopSavingFirstThenSaveAsWritesTheSamePlan)
     AnswerQuestions({}, copy);
     ASSERT_TRUE(Click(kSaveAsCommand));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Document().GetPathName() == copy; }, 30000));
-    answers.stop();
+    modalAnswer.stop();
     for (const std::string& saved : {plan, copy}) {
         SCOPED_TRACE(saved);
         const std::string members =
@@ -538,7 +489,7 @@ TEST_F(PlannerFlowTest, AppendingOrdersAddsOnlyTheNewOnesIntoTheOpenPlan)
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return frame->StatusPane(4)->text().contains(nothingNew); }, 30000))
         << frame->StatusPane(4)->text().toStdString();
-    answers.stop();
+    modalAnswer.stop();
     EXPECT_EQ(ModelContext().orders.GetSize(), orderCount);
     EXPECT_EQ(OrderLines(), lines);
     ASSERT_TRUE(WaitForStatusOfPlan());
@@ -559,7 +510,7 @@ TEST_F(PlannerFlowTest, AppendingOrdersAddsOnlyTheNewOnesIntoTheOpenPlan)
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return frame->StatusPane(4)->text().contains(threeNew); }, 30000))
         << frame->StatusPane(4)->text().toStdString();
-    answers.stop();
+    modalAnswer.stop();
     ASSERT_EQ(ModelContext().orders.GetSize(), orderCount + 3);
     ASSERT_TRUE(WaitForStatusOfPlan());
     // Every trip of the plan is kept: without the new orders each pair serves what it served.
@@ -593,7 +544,7 @@ TEST_F(PlannerFlowTest, OpenRecentAndNewStopTheRunFirst)
     AnswerQuestions({{"StopAndSave", QMessageBox::Cancel}}, other);
     ASSERT_TRUE(Click(kOpenCommand));
     EXPECT_EQ(asked, (std::vector<std::string>{"file", "StopAndSave"}));
-    answers.stop();
+    modalAnswer.stop();
     EXPECT_NE(Document().Engine(), nullptr);
     EXPECT_FALSE(Document().IsPaused());
     EXPECT_THAT(Document().GetTitle(), ::testing::StartsWith("Demo"));
@@ -602,7 +553,7 @@ TEST_F(PlannerFlowTest, OpenRecentAndNewStopTheRunFirst)
     AnswerQuestions({{"StopAndSave", QMessageBox::No}}, other);
     ASSERT_TRUE(Click(kOpenCommand));
     EXPECT_EQ(asked, (std::vector<std::string>{"file", "StopAndSave"}));
-    answers.stop();
+    modalAnswer.stop();
     EXPECT_EQ(Document().GetPathName(), other);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Document().Engine() != nullptr; }, 60000));
     EXPECT_TRUE(Document().IsPaused());
@@ -621,27 +572,21 @@ TEST_F(PlannerFlowTest, OpenRecentAndNewStopTheRunFirst)
     AnswerQuestions({{"StopAndSave", QMessageBox::No}});
     demo->trigger();
     EXPECT_EQ(asked, (std::vector<std::string>{"StopAndSave"}));
-    answers.stop();
+    modalAnswer.stop();
     EXPECT_EQ(Document().GetPathName(), program.File("Demo.opt"));
 
     // New: the run stops and an empty plan comes, the starting dialog left.
     ASSERT_TRUE(QTest::qWaitFor([&] { return Document().Engine() != nullptr; }, 60000));
     ASSERT_TRUE(Click(kPlayCommand));
-    Answer([this](QWidget* modal) {
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            asked.push_back(box->text().toStdString());
-            box->button(QMessageBox::No)->click();
-        } else if (auto* dialog = dynamic_cast<CDlgStarting*>(modal)) {
-            dialog->OnCancel();
-        } else if (auto* other = qobject_cast<QDialog*>(modal)) {
-            other->reject();
-        }
-        return false;
+    AnswerEveryQuestion(QMessageBox::No, [](QDialog& dialog) {
+        if (auto* starting = dynamic_cast<CDlgStarting*>(&dialog))
+            starting->OnCancel();
+        else
+            dialog.reject();
     });
-    asked.clear();
     ASSERT_TRUE(Click(kNewCommand));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Document().Engine() == nullptr; }, 60000));
-    answers.stop();
+    modalAnswer.stop();
     EXPECT_EQ(asked, (std::vector<std::string>{Translate("StopAndSave")}));
     EXPECT_EQ(ModelContext().orders.GetSize(), 0);
     EXPECT_TRUE(Document().GetPathName().empty());

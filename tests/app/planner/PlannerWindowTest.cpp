@@ -4,22 +4,24 @@
 // widgets: the info panel's pairs and trips, the map's stops, the status bar's totals and the
 // title; Save As and a start on the saved copy show the same totals.
 
-#include "BatchCompany.h"
 #include "EvalRoads.h"
 #include "KLV/AdoDB.h"
 #include "KLV/AppGlobals.h"
 #include "KLV/SqlDialect.h"
 #include "KLV/Translate.h"
-#include "QtTestApplication.h"
+#include "PlannerWindowFixture.h"
 #include "ScreenshotCheck.h"
-#include "app/DlgStarting.h"
 #include "app/MainFrm.h"
-#include "app/QtStartupUi.h"
 #include "app/RibbonBar.h"
 #include "app/RoutingWindows.h"
 #include "app/TrevantorApp.h"
 #include "controls/GeneralListCtrl.h"
+#include "dialogs/CustomersTabDayOff.h"
+#include "dialogs/DlgEditOrderTab.h"
 #include "dialogs/DlgRoadEditor.h"
+#include "dialogs/OrderEntityEditors.h"
+#include "model/ModelContext.h"
+#include "model/Orders.h"
 #include "model/Resources.h"
 #include "model/StopPoint.h"
 #include "platform/Process.h"
@@ -40,7 +42,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMessageBox>
+#include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -50,45 +52,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <numeric>
-#include <regex>
 #include <set>
 #include <string>
 
 namespace {
 
-// The widgets' application before any fixture makes a core one.
-class PlannerWidgetsEnvironment : public ::testing::Environment
-{
-  public:
-    void SetUp() override { trv::test::EnsureApplication(); }
-};
-const auto* const plannerWidgets =
-    ::testing::AddGlobalTestEnvironment(new PlannerWidgetsEnvironment);
+using namespace planner_window;
 
-constexpr unsigned kOpenCommand = 57601;
-constexpr unsigned kSaveAsCommand = 57604;
 constexpr unsigned kShowDetailsCommand = 32927;
-constexpr unsigned kStatisticsCommand = 32785;
-
-// A figure of the batch's printed summary ("Total km:           5997.7"); empty when missing.
-std::string PrintedFigure(const std::string& printed, const std::string& label)
-{
-    std::smatch match;
-    const std::regex line("(^|\n)" + label + ": +([^\n]+)\n");
-    return std::regex_search(printed, match, line) ? match[2].str() : std::string();
-}
-
-// The kilometres the status bar shows, with one decimal as the summary prints them.
-std::string StatusKm(const CMainFrame& frame)
-{
-    const std::string text = frame.StatusPane(1)->text().toStdString();
-    const std::size_t equals = text.find('=');
-    if (equals == std::string::npos)
-        return {};
-    return trv::FormatC("%.1f", std::atof(text.c_str() + equals + 1));
-}
 
 // The plan's box lies inside the map's visible area and fills at least a third of its width or
 // height: the map was fitted to it, not left on the whole world.
@@ -106,10 +78,9 @@ bool FittedTo(const trv::map::TMapRect& visible, const trv::map::TMapRect& plan)
             span(plan.top, plan.bottom) * 3 >= span(visible.top, visible.bottom));
 }
 
-class PlannerWindowTest : public BatchCompanyTest
+class PlannerWindowTest : public PlannerWindowFixture
 {
   protected:
-    PlannerWindowTest() { WriteSampleCompany(); }
     // Prepared before the fixture hides the tools from the program's PATH.
     static void SetUpTestSuite() { trv::test::EvalRoads::Folder(); }
 
@@ -121,85 +92,11 @@ class PlannerWindowTest : public BatchCompanyTest
         ASSERT_FALSE(PrintedFigure(printed, "Total km").empty()) << printed;
     }
 
-    // The application started with windows as the program starts it; the starting dialog, when
-    // it comes, is left.
-    void StartApplication(const std::vector<std::string>& words)
-    {
-        app = std::make_unique<CTrevantorApp>();
-        ui = std::make_unique<QtStartupUi>(*app);
-        AnswerModal([](QWidget* modal) {
-            auto* dialog = dynamic_cast<CDlgStarting*>(modal);
-            if (dialog != nullptr)
-                dialog->OnCancel();
-            return dialog != nullptr;
-        });
-        ASSERT_TRUE(app->InitInstance(words, *ui));
-        modalAnswer.stop();
-        frame = dynamic_cast<CMainFrame*>(app->Frame());
-        ASSERT_NE(frame, nullptr);
-    }
-
-    // Closes the window as the planner does: a running search stops first and the window goes
-    // when it has ended; every question on the way is answered No (or cancelled).
-    void CloseApplication()
-    {
-        AnswerModal([](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            if (box != nullptr && box->button(QMessageBox::No) != nullptr)
-                box->button(QMessageBox::No)->click();
-            else if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            return false;
-        });
-        if (frame != nullptr) {
-            frame->close();
-            EXPECT_TRUE(QTest::qWaitFor([this] { return !frame->isVisible(); }, 60000));
-        }
-        modalAnswer.stop();
-        app->ExitInstance();
-        ui.reset();
-        app.reset();
-        frame = nullptr;
-        EXPECT_TRUE(ClosedCleanly());
-        Reset();
-    }
-
-    // Answers the next modal window that `answer` takes (true) while the test waits.
-    void AnswerModal(std::function<bool(QWidget*)> answer)
-    {
-        modalAnswer.disconnect();
-        QObject::connect(&modalAnswer, &QTimer::timeout, [this, answer] {
-            if (QWidget* modal = QApplication::activeModalWidget(); modal && answer(modal))
-                modalAnswer.stop();
-        });
-        modalAnswer.start(20);
-    }
-
-    // Runs a file command of the ribbon and picks `path` in its file dialog.
-    void RunFileCommand(unsigned command, const std::string& path)
-    {
-        AnswerModal([path](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            if (dialog == nullptr)
-                return false;
-            dialog->selectFile(QString::fromStdString(path));
-            static_cast<QDialog*>(dialog)->accept();
-            return true;
-        });
-        frame->PostCommand(command);
-    }
-
     // Waits until the status bar shows the plan's kilometres (the totals follow every 5 s).
     bool WaitForTotals(const std::string& km)
     {
         return QTest::qWaitFor([&] { return StatusKm(*frame) == km; }, 60000);
     }
-
-    std::string printed;
-    std::unique_ptr<CTrevantorApp> app;
-    std::unique_ptr<QtStartupUi> ui;
-    CMainFrame* frame = nullptr;
-    QTimer modalAnswer;
 };
 
 // The pairs the info panel's trucks list shows, by their rows' pair index.
@@ -214,7 +111,7 @@ std::set<int> PanelPairs(const CDlgInfo& panel)
     return pairs;
 }
 
-// Per pair, the trips the orders list shows with an order in them.
+// Per pair, the trips the orders list shows serving an order, as the batch counts them.
 std::vector<int> PanelTrips(CDlgInfo& panel, const std::set<int>& pairs)
 {
     std::vector<int> trips;
@@ -224,7 +121,8 @@ std::vector<int> PanelTrips(CDlgInfo& panel, const std::set<int>& pairs)
         const info_rows::TOrdersRows& rows = panel.OrdersRows();
         std::set<int> withOrders;
         for (std::size_t row = 0; row < rows.orders.size(); ++row)
-            if (rows.orders[row] >= 0 && rows.tripPositions[row] >= 0)
+            if (rows.orders[row] >= 0 && rows.tripPositions[row] >= 0 &&
+                IsOrderStopType(rows.kinds[row]))
                 withOrders.insert(rows.tripPositions[row]);
         trips.push_back(static_cast<int>(withOrders.size()));
     }
@@ -303,15 +201,54 @@ TEST_F(PlannerWindowTest, OpensTheSamplePlanShowsItAndSavesItWithTheSameTotals)
     RunFileCommand(kSaveAsCommand, copy);
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->Document()->GetPathName() == copy; }, 30000))
         << app->Document()->GetPathName();
-    CloseApplication();
+    EXPECT_TRUE(CloseApplication());
     ASSERT_NO_FATAL_FAILURE(StartApplication({copy}));
     EXPECT_TRUE(WaitForTotals(savedKm))
         << "the saved copy reopens with " << StatusKm(*frame) << " km, saved with " << savedKm;
     EXPECT_THAT(frame->windowTitle().toStdString(), ::testing::StartsWith("Demo copy - "));
-    CloseApplication();
+    EXPECT_TRUE(CloseApplication());
 }
 
 } // namespace
+
+// The order editor of an order of the opened sample plan, as the info panel and the orders grid
+// open it: its "Customer closed" page lists the days the company's days-off file closes the
+// order's customer.
+TEST_F(PlannerWindowTest, TheOrderEditorListsTheDaysTheCustomerIsClosed)
+{
+    TRV_REQUIRE_SCREENSHOT_DISPLAY();
+    ASSERT_NO_FATAL_FAILURE(PlanSampleHeadless("Demo.opt"));
+    const std::string km = PrintedFigure(printed, "Total km");
+    ASSERT_NO_FATAL_FAILURE(StartApplication({}));
+    RunFileCommand(kOpenCommand, program.File("Demo.opt"));
+    ASSERT_TRUE(WaitForTotals(km)) << frame->StatusPane(1)->text().toStdString() << " for " << km;
+    int found = 0;
+    const int order = ModelContext().orders.FindOrderByCode("PED-0087", found, 0, false);
+    ASSERT_GE(order, 0);
+
+    std::string caption;
+    std::vector<std::string> rows;
+    ReadModal<CDlgEditOrderTab>([&caption, &rows](CDlgEditOrderTab& editor) {
+        const auto* pages =
+            qobject_cast<QListWidget*>(editor.GetDlgItem(CGeneralPageContainerDlg::kPageListId));
+        for (int page = 0; page < editor.GetPageCount(); ++page) {
+            if (dynamic_cast<CCustomersTabDayOff*>(editor.GetPage(page)) == nullptr)
+                continue;
+            caption = pages != nullptr ? pages->item(page)->text().toStdString() : "";
+            const auto* list = qobject_cast<CGeneralListCtrl*>(
+                editor.GetPage(page)->GetDlgItem(CDaysOffTab::kListId));
+            for (int row = 0; list != nullptr && row < list->GetItemCount(); ++row)
+                rows.push_back(list->GetItemText(row, 0) + "|" + list->GetItemText(row, 1) + "|" +
+                               list->GetItemText(row, 2) + "|" + list->GetItemText(row, 3));
+        }
+        editor.OnCancel();
+    });
+    COrderEntityEditors(frame, &Document()).EditOrder(order, "");
+    modalAnswer.stop();
+    EXPECT_EQ(caption, Translate("DayOffCustomer"));
+    EXPECT_EQ(rows, std::vector<std::string>{"CLI-0087|01/03/2027|01/03/2027|Fiesta local"});
+    EXPECT_TRUE(CloseApplication());
+}
 
 // A report command of the running program: the reports the shell installed show the rows of the
 // definition's SQL in the viewer, under the prefixed title.
@@ -341,23 +278,19 @@ TEST_F(PlannerWindowTest, AReportCommandShowsTheDefinitionsRowsInTheViewer)
 
     std::string title;
     std::vector<std::string> rows;
-    AnswerModal([&title, &rows](QWidget* modal) {
-        auto* viewer = dynamic_cast<CDlgCR*>(modal);
-        if (viewer == nullptr)
-            return false;
-        title = viewer->windowTitle().toStdString();
-        if (const auto* table = viewer->findChild<QTableView*>())
+    ReadModal<CDlgCR>([&title, &rows](CDlgCR& viewer) {
+        title = viewer.windowTitle().toStdString();
+        if (const auto* table = viewer.findChild<QTableView*>())
             for (int row = 0; row < table->model()->rowCount(); ++row)
                 rows.push_back(table->model()->index(row, 0).data().toString().toStdString());
-        viewer->OnCancel();
-        return true;
+        viewer.OnCancel();
     });
     frame->PostCommand(62600);
     ASSERT_TRUE(QTest::qWaitFor([&title] { return !title.empty(); }, 30000));
     modalAnswer.stop();
     EXPECT_EQ(title, Translate("Historicals: ") + "Deliveries");
     EXPECT_EQ(rows, (std::vector<std::string>{"Bakery Sol", "Farm Norte"}));
-    CloseApplication();
+    EXPECT_TRUE(CloseApplication());
 }
 
 // The sample company on Monaco's places, planned on Monaco's roads: with no tile source
@@ -440,7 +373,7 @@ TEST_F(PlannerWindowTest, APlanOnRoadsShowsTheRoadsUnderIt)
         blank.fillRect(QRect(0, bar.y(), picture.width(), picture.height() - bar.y()), Qt::white);
     }
     trv::test::ExpectMatchesReference(picture, "app/planner_monaco_roads.png");
-    CloseApplication();
+    EXPECT_TRUE(CloseApplication());
 }
 
 // Monaco's roads in the program's window: the planner frames the harbour's quay with Shift held,

@@ -22,15 +22,26 @@
 #include "controls/GeneralDlg.h"
 #include "controls/TranslateWidgets.h"
 #include "controls/WindowUtils.h"
+#include "dialogs/DaysOffTab.h"
+#include "dialogs/DlgEditDate.h"
 #include "dialogs/DlgEnviromentOptions.h"
+#include "dialogs/DlgLocationTab.h"
 #include "dialogs/DlgLocator.h"
 #include "dialogs/DlgNodeErr.h"
+#include "dialogs/DlgOrderLineTabDetails.h"
 #include "dialogs/DlgParametersTabProfiles.h"
 #include "dialogs/DlgRoutingMapGuide.h"
 #include "dialogs/DlgSearchAddress.h"
 #include "dialogs/DlgSetDate.h"
 #include "dialogs/DlgStopOptions.h"
 #include "dialogs/DlgTabOptions.h"
+#include "dialogs/EditorForms.h"
+#include "dialogs/OrdersTabDetails.h"
+#include "dialogs/OrdersTabTimes.h"
+#include "dialogs/TrucksTabCosts.h"
+#include "dialogs/TrucksTabDetails.h"
+#include "dialogs/TrucksTabTimes.h"
+#include "dialogs/WarehouseTabDetails.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
 #include "reports/ReportForms.h"
@@ -275,6 +286,7 @@ TEST_P(ProgramTextsTest, EveryWindowMenuAndMessageShowsTranslatedTexts)
         << wizard;
     EXPECT_EQ(trv::test::UntranslatedTexts(texts.Texts(), GetParam().english),
               std::vector<std::string>{});
+    EXPECT_EQ(trv::test::CutTexts(texts.Texts()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ProgramTextsTest,
@@ -415,6 +427,13 @@ TEST_P(DialogFormTextsTest, EveryFormTranslatedShowsNoKey)
     // The report windows' forms.
     RegisterReportForms();
     forms.insert(forms.end(), {144, 500});
+    // The editors' pages.
+    RegisterEditorForms();
+    forms.insert(forms.end(), {CWarehouseTabDetails::kTemplateId, COrdersTabDetails::kTemplateId,
+                               COrdersTabTimes::kTemplateId, CTrucksTabDetails::kTemplateId,
+                               CTrucksTabTimes::kTemplateId, CTrucksTabCosts::kTemplateId,
+                               CDlgOrderLineTabDetails::kTemplateId, CDlgLocationTab::kTemplateId,
+                               CDaysOffTab::kTemplateId, CDlgEditDate::kTemplateId});
     trv::test::ShownTexts texts;
     for (unsigned id : forms) {
         QDialog dialog;
@@ -425,6 +444,7 @@ TEST_P(DialogFormTextsTest, EveryFormTranslatedShowsNoKey)
     }
     EXPECT_EQ(trv::test::UntranslatedTexts(texts.Texts(), GetParam().english),
               std::vector<std::string>{});
+    EXPECT_EQ(trv::test::CutTexts(texts.Texts()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DialogFormTextsTest,
