@@ -71,7 +71,7 @@ class InfoPlanTest : public ViewsTest
     {
         const auto columns = info_plan::ReadColumns(info_plan::kTrucksDialog);
         info_rows::TTrucksInput input = info_plan::TrucksSettings(columns);
-        info_plan::ReadPairs(plan.Snapshot(), trips, colors, input);
+        info_plan::ReadPairs(plan.Snapshot(), colors, input);
         return input;
     }
 
@@ -182,7 +182,7 @@ TEST_F(InfoPlanTest, TripsAndTheOrdersOutsideThePlanReadIntoTheOrdersListsRows)
 {
     const auto columns = info_plan::ReadColumns(info_plan::kOrdersDialog);
     ASSERT_FALSE(columns.empty());
-    const info_rows::TOrdersInput input = info_plan::ReadTrips(trips, 0, columns, colors);
+    const info_rows::TOrdersInput input = info_plan::ReadTrips(plan.Snapshot(), 0, columns, colors);
     EXPECT_EQ(input.pairCount, 3);
     ASSERT_EQ(input.trips.size(), 1u);
     ASSERT_EQ(input.trips[0].stops.size(), 4u);
@@ -199,8 +199,8 @@ TEST_F(InfoPlanTest, TripsAndTheOrdersOutsideThePlanReadIntoTheOrdersListsRows)
     EXPECT_EQ(rows.snapshot.rows[0].texts[code], "");
 
     // A pair outside the fleet, or without trips, lists nothing.
-    EXPECT_TRUE(info_plan::ReadTrips(trips, 2, columns, colors).trips.empty());
-    EXPECT_TRUE(info_plan::ReadTrips(trips, 7, columns, colors).trips.empty());
+    EXPECT_TRUE(info_plan::ReadTrips(plan.Snapshot(), 2, columns, colors).trips.empty());
+    EXPECT_TRUE(info_plan::ReadTrips(plan.Snapshot(), 7, columns, colors).trips.empty());
 
     OrderAt(4).plan.colour = 0x123456;
     const auto outside = info_rows::BuildOutsideRows(
@@ -231,7 +231,7 @@ TEST_F(InfoPlanTest, AReadWrittenOverTheLastOneEqualsAFreshRead)
     pairs.groupingColumn = 2;
     pairs.deactivatedOrders = 40;
     info_plan::TrucksSettings(trucksColumns, pairs);
-    info_plan::ReadPairs(plan.Snapshot(), trips, colors, pairs);
+    info_plan::ReadPairs(plan.Snapshot(), colors, pairs);
     const info_rows::TTrucksInput fresh = ReadTrucks();
     EXPECT_EQ(pairs.groupingColumn, fresh.groupingColumn);
     EXPECT_EQ(pairs.deactivatedOrders, fresh.deactivatedOrders);
@@ -271,8 +271,9 @@ TEST_F(InfoPlanTest, AReadWrittenOverTheLastOneEqualsAFreshRead)
     stops.trips.assign(3, staleTrip);
     stops.fictitious = true;
     stops.orderStopOnly.assign(columns.size() + 2, 1);
-    info_plan::ReadTrips(trips, 0, columns, colors, stops);
-    const info_rows::TOrdersInput freshStops = info_plan::ReadTrips(trips, 0, columns, colors);
+    info_plan::ReadTrips(plan.Snapshot(), 0, columns, colors, stops);
+    const info_rows::TOrdersInput freshStops =
+        info_plan::ReadTrips(plan.Snapshot(), 0, columns, colors);
     EXPECT_EQ(stops.fictitious, freshStops.fictitious);
     EXPECT_EQ(stops.orderStopOnly, freshStops.orderStopOnly);
     ASSERT_EQ(stops.trips.size(), freshStops.trips.size());
@@ -295,7 +296,7 @@ TEST_F(InfoPlanTest, AReadWrittenOverTheLastOneEqualsAFreshRead)
             EXPECT_EQ(a.tooltip, b.tooltip);
         }
     }
-    info_plan::ReadTrips(trips, 2, columns, colors, stops);
+    info_plan::ReadTrips(plan.Snapshot(), 2, columns, colors, stops);
     EXPECT_TRUE(stops.trips.empty());
 }
 
