@@ -8,6 +8,7 @@
 #include "controls/DrawingUtils.h"
 #include "controls/GeneralListCtrl.h"
 #include "controls/SplitterControl.h"
+#include "document/PlanCatalogue.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
@@ -33,6 +34,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 namespace {
 
@@ -212,6 +214,32 @@ TEST_F(InfoPlanTest, TripsAndTheOrdersOutsideThePlanReadIntoTheOrdersListsRows)
     EXPECT_EQ(outside.orders, (std::vector<int>{4}));
     EXPECT_EQ(outside.snapshot.rows[0].backColor, 0x123456);
     EXPECT_EQ(outside.snapshot.rows[0].texts[code], "O4");
+}
+
+// What the lists' columns are read from: the published plan's entities, none of them writable,
+// and nothing outside the plan.
+TEST_F(InfoPlanTest, TheCatalogueSeamHandsThePublishedPlanOutReadOnly)
+{
+    const TPlanSnapshot snapshot = plan.Snapshot();
+    const CPlanCatalogue catalogue(snapshot);
+    ASSERT_TRUE(catalogue.HasRows());
+    const TStopEntities delivery = catalogue.Stop(0, 0, 1);
+    for (const TEntityRef* entity :
+         {&delivery.stop, &delivery.place, &delivery.order, &delivery.pair}) {
+        EXPECT_FALSE(entity->IsNull());
+        EXPECT_TRUE(entity->IsReadOnly());
+    }
+    EXPECT_EQ(delivery.order.Read<COrder>(), &OrderAt(0));
+    EXPECT_EQ(catalogue.StopLook(0, 0, 1, colors).orderIndex, OrderAt(0).plan.index);
+    EXPECT_TRUE(catalogue.Stop(0, 0, 0).order.IsNull()); // the depot serves none
+    EXPECT_EQ(catalogue.StopLook(0, 0, 0, colors).orderIndex, -1);
+    for (const auto& [row, trip, stop] : {std::tuple{0, 1, 0}, {0, 0, 4}, {2, 0, 0}, {7, 0, 0}})
+        EXPECT_TRUE(catalogue.Stop(row, trip, stop).stop.IsNull()) << row << trip << stop;
+    // A pair without trips shows an empty plan; a row outside the fleet nothing.
+    EXPECT_TRUE(catalogue.Pair(2).trips.IsReadOnly());
+    EXPECT_TRUE(catalogue.Pair(7).pair.IsNull());
+    // A snapshot made of figures alone has no rows to show.
+    EXPECT_FALSE(CPlanCatalogue(TPlanSnapshot()).HasRows());
 }
 
 // The panel reads each refill over the last one's values: none of them may stay.
