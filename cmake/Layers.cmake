@@ -94,10 +94,12 @@ set(TRV_SEARCH_STATE_HEADERS KLV/Gen.h KLV/GenEngine.h optimiser/TrevantorGen.h
     optimiser/GeneItems.h optimiser/EstructurasOptimizacionTrevantor.h optimiser/TrevantorEngine.h)
 # The reports join these once they write from the snapshot alone.
 set(TRV_SEARCH_READ_FOLDERS controls views dialogs services app)
+# The decoder's own objects a snapshot still keeps are the document's to read (its catalogue
+# seam), not theirs.
 set(TRV_SEARCH_READ_CALLS GetReadersLock GetBestGeneLock DecodedIncumbent Incumbente TripsOf
     PairTripsOf GeneTripsOf WorkspaceTripsOf EvaluatedIncumbentCopy DecodeInDetail
-    TankLastLoadsOf)
-set(TRV_SEARCH_READ_NAMES CIncumbentPlan)
+    TankLastLoadsOf DecodedTrips DecodedGene PublishedPairTrips)
+set(TRV_SEARCH_READ_NAMES CIncumbentPlan CTruckTrips CWorkspaceTrips TGen CTrevantorGen)
 set(TRV_SEARCH_READ_HEADERS document/IncumbentTrips.h document/AssignmentSupport.h)
 
 # The includes ("...") of one header of src/, as written.
@@ -184,8 +186,8 @@ function(trv_check_plan_readers folder)
     file(STRINGS ${file} found REGEX "${reads}")
     foreach(read IN LISTS includes found)
       string(STRIP "${read}" read)
-      message(SEND_ERROR "${relative}: \"${read}\" reads the running search; windows, services "
-        "and controls read CTrevantorDoc::PlanSnapshot()")
+      message(SEND_ERROR "${relative}: \"${read}\" reads the running search or its decoded "
+        "plan; windows, services and controls read CTrevantorDoc::PlanSnapshot()")
     endforeach()
   endforeach()
 endfunction()

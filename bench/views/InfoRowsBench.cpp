@@ -190,6 +190,10 @@ class CCataloguePlan
         }
         trucksColumns = info_plan::ReadColumns(info_plan::kTrucksDialog);
         ordersColumns = info_plan::ReadColumns(info_plan::kOrdersDialog);
+        ReadPlanSnapshot(trips, false, snapshot);
+        // The bench owns the trips.
+        snapshot.KeepDecodedTrips(
+            std::shared_ptr<const CWorkspaceTrips>(&trips, [](const CWorkspaceTrips*) {}));
     }
     ~CCataloguePlan()
     {
@@ -198,18 +202,18 @@ class CCataloguePlan
         std::filesystem::remove(m_columnsFile);
     }
 
-    // What the panel reads under the readers' lock, over what it read the last time.
+    // What the panel reads of the published plan, over what it read the last time.
     void Read(info_rows::TTrucksInput& pairs, info_rows::TOrdersInput& stops)
     {
         info_plan::TrucksSettings(trucksColumns, pairs);
-        info_plan::ReadPairs(snapshot, trips, colors, pairs);
-        info_plan::ReadTrips(trips, 0, ordersColumns, colors, stops);
+        info_plan::ReadPairs(snapshot, colors, pairs);
+        info_plan::ReadTrips(snapshot, 0, ordersColumns, colors, stops);
     }
 
     COptimiserFixture fixture;
     CWorkspaceTrips trips;
-    // No order outside the plan: the lists' counts read from the published plan are 0.
-    const TPlanSnapshot snapshot{};
+    // Published once the trips are made; no order outside the plan.
+    TPlanSnapshot snapshot;
     TLocationData depot;
     TStateColors colors;
     std::vector<info_plan::TInfoColumn> trucksColumns;

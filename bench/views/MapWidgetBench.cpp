@@ -1,6 +1,7 @@
 // The map's repaint at full HD from tiles held in memory, one pan step, and the plan drawn over it.
 
 #include "../support/BenchApplication.h"
+#include "document/PlanSnapshot.h"
 #include "model/Resources.h"
 #include "model/Trip.h"
 #include "model/TruckTrips.h"
@@ -101,8 +102,8 @@ BENCHMARK(BM_PanStep)->Unit(benchmark::kMillisecond);
 // ---- The plan over the map ---------------------------------------------------------------------
 
 // The plan at full HD: 5,000 stops in 250 trips, every lorry drawn (mode 1). The render list's
-// rebuild is what the engine's readers' lock is held for; the repaint is what a pan or zoom
-// costs on top of the background.
+// rebuild reads the published plan; the repaint is what a pan or zoom costs on top of the
+// background.
 
 constexpr int kMapPairs = 50;
 constexpr int kTripsPerPair = 5;
@@ -152,10 +153,12 @@ struct TBenchPlan
             }
         }
         options.nodeCount = static_cast<int>(places.size());
+        ReadPlanSnapshot(plan, false, published);
     }
 
     std::deque<TLocationData> places;
     CWorkspaceTrips plan;
+    TPlanSnapshot published;
     trv::map::TPlanDrawOptions options;
 };
 
@@ -171,7 +174,7 @@ void BM_PlanRenderListRebuild(benchmark::State& state)
     trv::map::CPlanRenderList list;
     for (auto _ : state) {
         list.Clear();
-        list.AddAllLorries(bench.plan, bench.options);
+        list.AddAllLorries(bench.published, bench.options);
         benchmark::DoNotOptimize(list.stops.data());
     }
     state.counters["stops"] = static_cast<double>(list.stops.size());
@@ -183,7 +186,7 @@ void BM_PlanFullHdRepaint(benchmark::State& state)
     trv::bench::EnsureApplication();
     TBenchPlan& bench = Plan();
     trv::map::CPlanRenderList list;
-    list.AddAllLorries(bench.plan, bench.options);
+    list.AddAllLorries(bench.published, bench.options);
     trv::map::CMapViewport viewport(kWidth, kHeight);
     viewport.SetExtent(trv::map::AddFitMargins(list.Box().Rect()));
     const auto toPixels = [&viewport](const trv::map::TMapPoint& at) {

@@ -191,8 +191,7 @@ std::vector<std::string> CDlgManagerOL::RowTexts(const COrderLine& line,
     numeric.clear();
     for (int column : m_columns) {
         int isNumber = 0;
-        texts.push_back(catalogue.GetColumnText(DIALOG_ORDER_LINES, column,
-                                                const_cast<COrderLine&>(line), isNumber, -1));
+        texts.push_back(catalogue.GetColumnText(DIALOG_ORDER_LINES, column, line, isNumber, -1));
         numeric.push_back(isNumber != 0);
     }
     if (m_incompatibilityColumns) {

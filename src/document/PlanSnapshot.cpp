@@ -1,5 +1,6 @@
 #include "document/PlanSnapshot.h"
 
+#include "document/PlanCatalogue.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/TruckTrips.h"
@@ -196,6 +197,7 @@ void ReadPlanSnapshot(CWorkspaceTrips& decoded, bool customerInLines, TPlanSnaps
     reader.ReadOrdersOutside(customerInLines);
     snapshot.totals.scheduledOrders = decoded.CountScheduledOrders();
     snapshot.totals.usedLorries = decoded.CountUsedLorries();
+    ReadPlanLooks(decoded, snapshot);
 }
 
 TSnapshotTotals ReadPlanTotals(const CTrevantorGen& gene)

@@ -153,6 +153,42 @@ class TPlanSnapshot
     // The indexes of the deactivated orders, in the order list's order.
     std::vector<int> DeactivatedOrderIndexes() const;
 
+    // ---- What the map and the lists draw beside the figures ----------------------------------
+    // A pair row's look on the map, from the fleet at publish.
+    struct TPairLook
+    {
+        std::uint32_t lineColour = 0;   // its routes' colour
+        std::uint32_t markerColour = 0; // its numbered markers' own colour, when it has one
+        bool ownMarkerColour = false;
+        bool fictitious = false;
+        bool drawable = false; // its truck's base is located
+    };
+    std::vector<TPairLook> pairLooks; // one per pair row
+    // One per trip: it mixes orders served in real time with orders still to do.
+    std::vector<std::uint8_t> tripMixesOrderKinds;
+    // One per stop: a customer stop whose order is still to do in such a trip.
+    std::vector<std::uint8_t> stopPending;
+    // The trip's index in `trips` and the stop's in `stops`, for the arrays above.
+    int TripIndex(const TSnapshotTrip& trip) const
+    {
+        return static_cast<int>(&trip - trips.data());
+    }
+    int StopIndex(const TSnapshotStop& stop) const
+    {
+        return static_cast<int>(&stop - stops.data());
+    }
+    bool TripMixesOrderKinds(const TSnapshotTrip& trip) const
+    {
+        const auto index = static_cast<std::size_t>(TripIndex(trip));
+        return index < tripMixesOrderKinds.size() && tripMixesOrderKinds[index] != 0;
+    }
+    bool StopPending(const TSnapshotStop& stop) const
+    {
+        const auto index = static_cast<std::size_t>(StopIndex(stop));
+        return index < stopPending.size() && stopPending[index] != 0;
+    }
+    // ---------------------------------------------------------------------------------------
+
     // The decoded trips the snapshot was read from, kept for the readers that show a stop's
     // catalogue fields; null for a snapshot built from figures alone.
     const CWorkspaceTrips* DecodedTrips() const { return m_decoded.get(); }

@@ -3,35 +3,22 @@
 #include "model/Resources.h"
 #include "model/TruckTrips.h"
 
-namespace {
-
-template <class Part> TEntityRef RefOf(Part* part)
-{
-    return part ? TEntityRef(*part) : TEntityRef();
-}
-
-} // namespace
-
 TEntityRef CModelNavigation::GetPairTruck(const TEntityRef& pair) const
 {
-    const CLorryDriver* found = pair.Get<CLorryDriver>();
-    return found ? RefOf(found->GetTruck()) : TEntityRef();
+    return pair.Part<CLorryDriver>([](auto& found) { return found.GetTruck(); });
 }
 
 TEntityRef CModelNavigation::GetPairTrailer(const TEntityRef& pair) const
 {
-    const CLorryDriver* found = pair.Get<CLorryDriver>();
-    return found ? RefOf(found->GetTrailer()) : TEntityRef();
+    return pair.Part<CLorryDriver>([](auto& found) { return found.GetTrailer(); });
 }
 
 TEntityRef CModelNavigation::GetPairDriver(const TEntityRef& pair) const
 {
-    const CLorryDriver* found = pair.Get<CLorryDriver>();
-    return found ? RefOf(found->driver) : TEntityRef();
+    return pair.Part<CLorryDriver>([](auto& found) { return found.driver; });
 }
 
 TEntityRef CModelNavigation::GetVehicleTotals(const TEntityRef& vehicle) const
 {
-    CTruckTrips* plan = vehicle.Get<CTruckTrips>();
-    return plan ? TEntityRef(plan->totals) : TEntityRef();
+    return vehicle.Part<CTruckTrips>([](auto& plan) { return &plan.totals; });
 }

@@ -97,8 +97,9 @@ void AddTruckWarehouse(CTrevantorVariables& catalogue, CTrevantorVariablesKeys& 
 
 template <int Index> TVarAccessorPtr Capacity(float (CTrailer::*array)[3])
 {
-    return VarNestedField<CTrailer>(
-        [array](CTrailer& trailer) -> float& { return (trailer.*array)[Index]; });
+    return VarNestedField<CTrailer>([array](auto& trailer) -> auto& {
+        return (trailer.*array)[Index];
+    });
 }
 
 } // namespace
@@ -261,8 +262,9 @@ void InitTrailerVariables(CTrevantorVariables& catalogue, CTrevantorVariablesKey
         Names({"TANKS", "TANKS_IDS", "INITIAL_IFES_FOR_EACH_TANKS", "INITIAL_IFES",
                "PRODUCTS_LOADED", "QUANTITIES_LOADED", "IFES_FIJOS", "PRODUCT_COMPATIBILITY_GROUPS",
                "COMPARTMENT_RULES"}),
-        kTankSetItems,
-        VarField<CTrailer>([](CTrailer& trailer) -> CTankSetVariable& { return trailer.tanks; }),
+        kTankSetItems, VarField<CTrailer>([](auto& trailer) -> auto& {
+            return AsBase<CTankSetVariable>(trailer.tanks);
+        }),
         -1, "", "", 0, kReadWrite);
     const struct
     {

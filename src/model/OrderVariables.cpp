@@ -27,31 +27,36 @@ template <class Part, class Storage, class Reach>
 TVarAccessorPtr Inside(Reach reach, Storage Part::*member)
 {
     return VarNestedField<COrder>(
-        [reach, member](COrder& order) -> Storage& { return reach(order).*member; });
+        [ reach, member ](auto& order) -> auto& { return reach(order).*member; });
 }
 template <class Storage> TVarAccessorPtr Plan(Storage TOrderPlanFields::*member)
 {
-    return Inside([](COrder& o) -> TOrderPlanFields& { return o.plan; }, member);
+    return Inside(
+        [](auto& o) -> auto& { return o.plan; }, member);
 }
 template <class Storage> TVarAccessorPtr Header(Storage TOrderLinesHeader::*member)
 {
-    return Inside([](COrder& o) -> TOrderLinesHeader& { return o.lines.header; }, member);
+    return Inside(
+        [](auto& o) -> auto& { return o.lines.header; }, member);
 }
 template <class Storage> TVarAccessorPtr Lines(Storage COrderLines::*member)
 {
-    return Inside([](COrder& o) -> COrderLines& { return o.lines; }, member);
+    return Inside(
+        [](auto& o) -> auto& { return o.lines; }, member);
 }
 template <class Storage> TVarAccessorPtr Warehouse(Storage CWareHouse::*member)
 {
-    return Inside([](COrder& o) -> CWareHouse& { return o.wareHouse; }, member);
+    return Inside(
+        [](auto& o) -> auto& { return o.wareHouse; }, member);
 }
 template <class Storage> TVarAccessorPtr WarehousePlace(Storage TLocationData::*member)
 {
-    return Inside([](COrder& o) -> TLocationData& { return o.wareHouse.location; }, member);
+    return Inside(
+        [](auto& o) -> auto& { return o.wareHouse.location; }, member);
 }
 TVarAccessorPtr TextOfOrder(int which)
 {
-    return VarNestedField<COrder>([which](COrder& o) -> std::string& { return o.Text(which); });
+    return VarNestedField<COrder>([which](auto& o) -> auto& { return o.Text(which); });
 }
 // The number of the order's lines, shown but never stored: the count lives in the list itself,
 // so a value given to the column lands in a scratch copy and changes nothing.
@@ -60,19 +65,25 @@ class CLineCountAccessor : public CVarAccessor
   public:
     void* Locate(const TEntityRef& entity) const override
     {
-        const COrder* order = entity.Get<COrder>();
+        return entity.Get<COrder>() ? Count(entity) : nullptr;
+    }
+    const void* LocateRead(const TEntityRef& entity) const override { return Count(entity); }
+    const std::type_info& StorageType() const override { return typeid(int32_t); }
+
+  private:
+    static int32_t* Count(const TEntityRef& entity)
+    {
+        const COrder* order = entity.Read<COrder>();
         if (!order)
             return nullptr;
         thread_local int32_t count = 0;
         count = order->lines.GetSize();
         return &count;
     }
-    const std::type_info& StorageType() const override { return typeid(int32_t); }
 };
 template <class Storage> TVarAccessorPtr Place(Storage TLocationData::*member)
 {
-    return VarNestedField<CCustomer>(
-        [member](CCustomer& c) -> Storage& { return c.location.*member; });
+    return VarNestedField<CCustomer>([member](auto& c) -> auto& { return c.location.*member; });
 }
 
 } // namespace
@@ -191,19 +202,17 @@ void InitOrderVariables(CTrevantorVariables& catalogue, CTrevantorVariablesKeys&
             "RealTimeLoadPoolNumber");
     flag("REAL_TIME_SERVED", Plan(&TOrderPlanFields::realTimeServed), 0, "RealTimeServedName",
          "RealTimeServedExplanation");
-    keys.AddTimeWindow("ASSIGNED_WAREHOUSE_TIMETABLE",
-                       Names({"ASSIGNED_WAREHOUSE_START_TIME", "ASSIGNED_WAREHOUSE_END_TIME"}),
-                       VarTimeWindowField<COrder>(
-                           [](COrder& o) -> CTimeWindow& { return o.plan.assignedLoadingWindow; }),
-                       0, kTimeStartMax, kTimeEndMax, "AssignedLoadingTimes", "", 0, kShown,
-                       kUnsetTime);
+    keys.AddTimeWindow(
+        "ASSIGNED_WAREHOUSE_TIMETABLE",
+        Names({"ASSIGNED_WAREHOUSE_START_TIME", "ASSIGNED_WAREHOUSE_END_TIME"}),
+        VarTimeWindowField<COrder>([](auto& o) -> auto& { return o.plan.assignedLoadingWindow; }),
+        0, kTimeStartMax, kTimeEndMax, "AssignedLoadingTimes", "", 0, kShown, kUnsetTime);
     date("FROM_DAY", Plan(&TOrderPlanFields::fromDay), "From");
     date("TO_DAY", Plan(&TOrderPlanFields::toDay), "To");
     date("PREFIXED_DAY", Plan(&TOrderPlanFields::prefixedDay), "PrefixedDay");
     keys.AddTimeTable("WAREHOUSE_TIMETABLE", Names({"WAREHOUSE_START_TIME", "WAREHOUSE_END_TIME"}),
-                      VarTimeTableField<COrder>([](COrder& o) -> CTimeTable& {
-                          return o.wareHouse.location.openingHours;
-                      }),
+                      VarTimeTableField<COrder>(
+                          [](auto& o) -> auto& { return o.wareHouse.location.openingHours; }),
                       "OpeningTimesFactory", "", 0, kShown, -MinutesPerDay, -1, -1);
     date("WAREHOUSE_FROM_DAY", Warehouse(&CWareHouse::dateFrom), "WarehouseFrom");
     date("WAREHOUSE_TO_DAY", Warehouse(&CWareHouse::dateTo), "WarehouseTo");
@@ -243,13 +252,13 @@ void InitOrderVariables(CTrevantorVariables& catalogue, CTrevantorVariablesKeys&
     keys.AddEnum("ORDER_TYPE", Plan(&TOrderPlanFields::kind), kindNames, 0,
                  parameters.DeliveryProblem == 1 ? ORDER_COLLECTION : ORDER_DELIVERY, "ServiceType",
                  "", 0, kShown);
-    keys.AddItemsVariable(
-        "ALLOWED_AND_NON_RESOURCES", VAR_RESOURCE_PERMISSIONS,
-        Names({"NON_ALLOWED_RESOURCES", "NON_ALLOWED_DRIVERS", "ALLOWED_RESOURCES",
-               "ALLOWED_DRIVERS"}),
-        kPermissionItems,
-        VarField<COrder>([](COrder& o) -> CPermissionListsVariable& { return o; }),
-        width("PRODUCTS"), "", "", 0, kReadWrite);
+    keys.AddItemsVariable("ALLOWED_AND_NON_RESOURCES", VAR_RESOURCE_PERMISSIONS,
+                          Names({"NON_ALLOWED_RESOURCES", "NON_ALLOWED_DRIVERS",
+                                 "ALLOWED_RESOURCES", "ALLOWED_DRIVERS"}),
+                          kPermissionItems, VarField<COrder>([](auto& o) -> auto& {
+                              return AsBase<CPermissionListsVariable>(o);
+                          }),
+                          width("PRODUCTS"), "", "", 0, kReadWrite);
     keys.AddFloatList("ORDER_FIXED_FARES", VarMember(&COrder::fixedFares), "OrderFixCost", "", 0, 0,
                       kShown);
     keys.AddFloatList("ORDER_FIXED_FARES_RETURN", VarMember(&COrder::fixedReturnFares),
@@ -471,11 +480,11 @@ void InitCustomerVariables(CTrevantorVariables& catalogue, CTrevantorVariablesKe
          "CUSTOMER_PHONE_NUMBER");
     integer("CUSTOMER_PRODUCT_CHANGE_TIME", &TLocationData::productChangeMinutes, 0,
             "ProductChangeTimeInCustomerMin", "", kShownSecond);
-    keys.AddTimeTable("CUSTOMER_TIMETABLE", Names({"CUSTOMER_START_TIME", "CUSTOMER_END_TIME"}),
-                      VarTimeTableField<CCustomer>(
-                          [](CCustomer& c) -> CTimeTable& { return c.location.openingHours; }),
-                      "OpeningTimesCustomer", "", 0, kShownSecond, -MinutesPerDay, -1, -1);
-    keys.AddInt("CUSTOMER_DIAS_APERTURA", VarNestedField<CCustomer>([](CCustomer& c) -> int32_t& {
+    keys.AddTimeTable(
+        "CUSTOMER_TIMETABLE", Names({"CUSTOMER_START_TIME", "CUSTOMER_END_TIME"}),
+        VarTimeTableField<CCustomer>([](auto& c) -> auto& { return c.location.openingHours; }),
+        "OpeningTimesCustomer", "", 0, kShownSecond, -MinutesPerDay, -1, -1);
+    keys.AddInt("CUSTOMER_DIAS_APERTURA", VarNestedField<CCustomer>([](auto& c) -> auto& {
                     return c.location.openingHours.weekDayMask;
                 }),
                 "DiasApertura", "", 0, 0, kShownSecond);
@@ -483,11 +492,11 @@ void InitCustomerVariables(CTrevantorVariables& catalogue, CTrevantorVariablesKe
                        Names({"ASSIGNED_CUSTOMER_START_TIME", "ASSIGNED_CUSTOMER_END_TIME"}),
                        VarTimeWindow(&CCustomer::assignedWindow), 0, kTimeStartMax, kTimeEndMax,
                        "AssignedCustomerTimes", "", 0, kShown, kUnsetTime);
-    keys.AddTimeWindow("CUSTOMER_DELIVERY_TIME_WINDOW",
-                       Names({"CUSTOMER_DELIVERY_START_TIME", "CUSTOMER_DELIVERY_END_TIME"}),
-                       VarTimeWindowField<CCustomer>(
-                           [](CCustomer& c) -> CTimeWindow& { return c.location.deliveryWindow; }),
-                       -MinutesPerDay, kTimeStartMax, kTimeEndMax, "OpeningServiceTimeCustomer", "",
-                       0, kShownSecond, kUnsetTime);
+    keys.AddTimeWindow(
+        "CUSTOMER_DELIVERY_TIME_WINDOW",
+        Names({"CUSTOMER_DELIVERY_START_TIME", "CUSTOMER_DELIVERY_END_TIME"}),
+        VarTimeWindowField<CCustomer>([](auto& c) -> auto& { return c.location.deliveryWindow; }),
+        -MinutesPerDay, kTimeStartMax, kTimeEndMax, "OpeningServiceTimeCustomer", "", 0,
+        kShownSecond, kUnsetTime);
     ExplainByCaption(keys);
 }

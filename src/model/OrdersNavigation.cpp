@@ -4,28 +4,26 @@
 
 TEntityRef COrdersNavigation::GetOrderDeliveryPoint(const TEntityRef& order) const
 {
-    COrder* found = order.Get<COrder>();
-    return found ? TEntityRef(found->customer) : TEntityRef();
+    return order.Part<COrder>([](auto& found) { return &found.customer; });
 }
 
 bool COrdersNavigation::IsDeliveryOrder(const TEntityRef& order) const
 {
-    const COrder* found = order.Get<COrder>();
+    const COrder* found = order.Read<COrder>();
     return found && found->IsDelivery();
 }
 
 int COrdersNavigation::GetOrderLineCount(const TEntityRef& order) const
 {
-    const COrder* found = order.Get<COrder>();
+    const COrder* found = order.Read<COrder>();
     return found ? found->lines.GetSize() : 0;
 }
 
 TEntityRef COrdersNavigation::GetOrderLine(const TEntityRef& order, int index) const
 {
-    COrder* found = order.Get<COrder>();
-    if (!found || index < 0 || index >= found->lines.GetSize())
-        return {};
-    return TEntityRef(*found->lines[index]);
+    return order.Part<COrder>([index](auto& found) {
+        return index >= 0 && index < found.lines.GetSize() ? &*found.lines[index] : nullptr;
+    });
 }
 
 namespace {
@@ -48,8 +46,8 @@ std::unique_ptr<CEntityHolder> COrdersNavigation::NewOrderLine() const
 int COrdersNavigation::FindOrderLine(const TEntityRef& order, const TEntityRef& line,
                                      bool byDeliveryPoint) const
 {
-    const COrder* found = order.Get<COrder>();
-    const COrderLine* wanted = line.Get<COrderLine>();
+    const COrder* found = order.Read<COrder>();
+    const COrderLine* wanted = line.Read<COrderLine>();
     if (!found || !wanted)
         return -1;
     return found->lines.FindLine(wanted->productCode, wanted->partition,
@@ -59,7 +57,7 @@ int COrdersNavigation::FindOrderLine(const TEntityRef& order, const TEntityRef& 
 int COrdersNavigation::AddOrderLineCopy(const TEntityRef& order, const TEntityRef& line)
 {
     COrder* found = order.Get<COrder>();
-    const COrderLine* source = line.Get<COrderLine>();
+    const COrderLine* source = line.Read<COrderLine>();
     if (!found || !source)
         return -1;
     found->lines.pendingLine = std::make_unique<COrderLine>(*source);
@@ -84,13 +82,12 @@ void COrdersNavigation::AccumulateOrderLine(const TEntityRef& order, int index,
                                             const TEntityRef& line)
 {
     const TEntityRef held = GetOrderLine(order, index);
-    const COrderLine* source = line.Get<COrderLine>();
+    const COrderLine* source = line.Read<COrderLine>();
     if (COrderLine* target = held.Get<COrderLine>(); target && source)
         target->Accumulate(*source);
 }
 
 TEntityRef COrdersNavigation::GetLineDeliveryPoint(const TEntityRef& line) const
 {
-    COrderLine* found = line.Get<COrderLine>();
-    return found ? TEntityRef(found->customer) : TEntityRef();
+    return line.Part<COrderLine>([](auto& found) { return &found.customer; });
 }

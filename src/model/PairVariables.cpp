@@ -180,7 +180,7 @@ void InitResourceVariables(CTrevantorVariables& catalogue, CTrevantorVariablesKe
         "TransportCardCoordinatesExplanation", 0, kReadWrite, 12345678);
     const char* overloads[3] = {"OVERLOAD_CAPACITY1", "OVERLOAD_CAPACITY2", "OVERLOAD_CAPACITY3"};
     for (int k = 0; k < 3; ++k)
-        keys.AddFloat(overloads[k], VarNestedField<CLorryDriver>([k](CLorryDriver& pair) -> float& {
+        keys.AddFloat(overloads[k], VarNestedField<CLorryDriver>([k](auto& pair) -> auto& {
                           return pair.overload[k];
                       }),
                       "OverloadFactorCapacity" + std::to_string(k + 1), "", 0, 0, 0, kShown);

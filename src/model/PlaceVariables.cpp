@@ -53,10 +53,10 @@ void InitWarehouseVariables(CTrevantorVariables& catalogue, CTrevantorVariablesK
     keys.AddFloat("WAREHOUSE_PERCENT_REDUCE_CAPACITY",
                   VarMember(&CWareHouse::capacityReducePercent), "PercentReduceCapacity",
                   "PercentReduceCapacityExplanation", 0, 0, 0, kShown);
-    keys.AddTimeTable("WAREHOUSE_TIMETABLE", Names({"WAREHOUSE_START_TIME", "WAREHOUSE_END_TIME"}),
-                      VarTimeTableField<CWareHouse>(
-                          [](CWareHouse& w) -> CTimeTable& { return w.location.openingHours; }),
-                      "OpeningTimesFactory", "", 0, kShownSecond, -MinutesPerDay, -1, -1);
+    keys.AddTimeTable(
+        "WAREHOUSE_TIMETABLE", Names({"WAREHOUSE_START_TIME", "WAREHOUSE_END_TIME"}),
+        VarTimeTableField<CWareHouse>([](auto& w) -> auto& { return w.location.openingHours; }),
+        "OpeningTimesFactory", "", 0, kShownSecond, -MinutesPerDay, -1, -1);
     keys.AddWordList("WAREHOUSE_FIXED_TIME_HOURS", VarMember(&CWareHouse::fixedTimes),
                      "TimeInFactorySusceptibleFixTime", "", 0, 0, kShown);
     keys.AddRequirements("WAREHOUSE_REQUIREMENTS", VarMember(&CWareHouse::requirements), "", "", 0,
@@ -95,16 +95,15 @@ void InitLocationEntryVariables(CTrevantorVariables& catalogue, CTrevantorVariab
                         Names({"LOCATION_LONGITUDE", "LOCATION_LATITUDE", "LOCATION_HEIGHT"}),
                         at(&TLocationData::coordinates), "Location Coordinates",
                         "LocationCoordinatesExplanation", 0, kShownSecond, 12345678);
-    keys.AddTimeTable("LOCATION_TIMETABLE", Names({"LOCATION_START_TIME", "LOCATION_END_TIME"}),
-                      VarTimeTableField<CLocation>(
-                          [](CLocation& e) -> CTimeTable& { return e.data.openingHours; }),
-                      "", "", 0, kReadWrite, -MinutesPerDay, 2 * MinutesPerDay - 1,
-                      2 * MinutesPerDay);
-    keys.AddTimeWindow("LOCATION_DELIVERY_TIME_WINDOW",
-                       Names({"LOCATION_DELIVERY_START_TIME", "LOCATION_DELIVERY_END_TIME"}),
-                       VarTimeWindowField<CLocation>(
-                           [](CLocation& e) -> CTimeWindow& { return e.data.deliveryWindow; }),
-                       0, 14390000, 14400000, "OpeningServiceTime", "", 0, kReadWrite, kUnsetTime);
+    keys.AddTimeTable(
+        "LOCATION_TIMETABLE", Names({"LOCATION_START_TIME", "LOCATION_END_TIME"}),
+        VarTimeTableField<CLocation>([](auto& e) -> auto& { return e.data.openingHours; }), "", "",
+        0, kReadWrite, -MinutesPerDay, 2 * MinutesPerDay - 1, 2 * MinutesPerDay);
+    keys.AddTimeWindow(
+        "LOCATION_DELIVERY_TIME_WINDOW",
+        Names({"LOCATION_DELIVERY_START_TIME", "LOCATION_DELIVERY_END_TIME"}),
+        VarTimeWindowField<CLocation>([](auto& e) -> auto& { return e.data.deliveryWindow; }), 0,
+        14390000, 14400000, "OpeningServiceTime", "", 0, kReadWrite, kUnsetTime);
 }
 
 void InitLocationVariables(CTrevantorVariables& catalogue, CTrevantorVariablesKeys& keys)

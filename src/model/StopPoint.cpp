@@ -134,7 +134,8 @@ void CStopPoint::GetFieldText(std::string& value, const std::string& fieldKey,
     }
 }
 
-bool CStopPoint::GetRejectionText(const CDriver* driver, const TOrderScope& scope)
+bool CStopPoint::GetRejectionText(const CDriver* driver, const TOrderScope& scope,
+                                  std::string& explanation) const
 {
     const COrder* stopOrder = HasOrder() ? scope.Resolve(order) : nullptr;
     const CStopRejections* rejections = ModelContext().stopRejections;
@@ -154,14 +155,18 @@ bool CStopPoint::GetRejectionText(const CDriver* driver, const TOrderScope& scop
     if (!user && (computed == 0 || sweeperOnly))
         return false;
     const uint32_t reasons = computed != 0 ? computed : stored != 0 ? stored : kUserRejectionReason;
-    messages = rejections->GetRejectionText(reasons, orderIndex, row);
+    explanation = rejections->GetRejectionText(reasons, orderIndex, row);
     return true;
 }
 
 std::pair<int32_t, int32_t> CStopPoint::GetColors(const CDriver* driver, const TOrderScope& scope,
-                                                  const TStateColors& colors)
+                                                  const TStateColors& colors,
+                                                  std::string* reasons) const
 {
-    const bool rejected = GetRejectionText(driver, scope);
+    std::string explanation;
+    const bool rejected = GetRejectionText(driver, scope, explanation);
+    if (reasons != nullptr)
+        *reasons = rejected ? std::move(explanation) : messages;
     const CUserParameters& parameters = UserParameters();
     const COrder* stopOrder = HasOrder() ? scope.Resolve(order) : nullptr;
 

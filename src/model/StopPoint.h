@@ -117,12 +117,15 @@ class CStopPoint
     // Post-processes the display text of one output field of the stop (in and out).
     void GetFieldText(std::string& value, const std::string& fieldKey, const CDriver* driver,
                       const TOrderScope& scope) const;
-    // The stop's display colour and its order's colour (kNoColor: none); refreshes the messages.
+    // The stop's display colour and its order's colour (kNoColor: none). `reasons`, when given,
+    // receives why the stop shows so: the rejection's explanation, else the stop's messages.
+    // Reads only: published stops are shown by several threads at once.
     std::pair<int32_t, int32_t> GetColors(const CDriver* driver, const TOrderScope& scope,
-                                          const TStateColors& colors);
-    // True when the stop's order is rejected for the pair that serves it; the explanation goes
-    // into the messages.
-    bool GetRejectionText(const CDriver* driver, const TOrderScope& scope);
+                                          const TStateColors& colors,
+                                          std::string* reasons = nullptr) const;
+    // True when the stop's order is rejected for the pair that serves it, with the explanation.
+    bool GetRejectionText(const CDriver* driver, const TOrderScope& scope,
+                          std::string& explanation) const;
 
     bool HasOrder() const { return order >= 0; }
 

@@ -60,8 +60,9 @@ void AddTimes(CTrevantorVariablesKeys& keys,
 // The load state's fields, reached through the plan that holds it.
 template <class Storage> TVarAccessorPtr LoadState(Storage TVehicleLoadCounters::*member)
 {
-    return VarNestedField<CTruckTrips>(
-        [member](CTruckTrips& plan) -> Storage& { return plan.loadState.*member; });
+    return VarNestedField<CTruckTrips>([member](auto& plan) -> auto& {
+        return plan.loadState.*member;
+    });
 }
 
 // A stop's arrival and departure minutes, two members of the stop, as one time window.
@@ -69,6 +70,10 @@ class CStopTimesAccessor : public CVarAccessor
 {
   public:
     void* Locate(const TEntityRef& entity) const override { return entity.Get<CStopPoint>(); }
+    const void* LocateRead(const TEntityRef& entity) const override
+    {
+        return entity.Read<CStopPoint>();
+    }
     const std::type_info& StorageType() const override { return typeid(CStopPoint); }
     int GetWindowCount(const void*) const override { return 1; }
     void GetWindow(const void* storage, int, int32_t& startMinute,

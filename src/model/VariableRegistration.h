@@ -38,7 +38,7 @@ template <class Entity, class Storage>
 TVarAccessorPtr LocationMember(TLocationData Entity::*location, Storage TLocationData::*member)
 {
     return VarNestedField<Entity>(
-        [location, member](Entity& entity) -> Storage& { return (entity.*location).*member; });
+        [ location, member ](auto& entity) -> auto& { return (entity.*location).*member; });
 }
 
 // A member reached through the entity's own type, also when a base class declares it: a
@@ -46,7 +46,7 @@ TVarAccessorPtr LocationMember(TLocationData Entity::*location, Storage TLocatio
 template <class Entity, class Storage, class Owner>
 TVarAccessorPtr DerivedMember(Storage Owner::*member)
 {
-    return VarNestedField<Entity>([member](Entity& entity) -> Storage& { return entity.*member; });
+    return VarNestedField<Entity>([member](auto& entity) -> auto& { return entity.*member; });
 }
 
 } // namespace model_variables

@@ -96,7 +96,7 @@ void AddValueOf(const TFoundVariable& found, const TEntityRef& entity,
 {
     if (entity.IsNull())
         return;
-    const void* field = found.variable.member->Locate(entity);
+    const void* field = found.variable.member->LocateRead(entity);
     if (field == nullptr)
         return;
     if (std::optional<std::string> text = FormatWriteIfValue(found.variable, field, flags))

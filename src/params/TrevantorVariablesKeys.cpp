@@ -30,6 +30,14 @@ template <class Interface> Interface* Locate(const TVarKeyStruct& v, const TEnti
         return nullptr;
     return static_cast<Interface*>(v.member->Locate(entity));
 }
+// The same to read, read-only entities included.
+template <class Interface>
+const Interface* LocateRead(const TVarKeyStruct& v, const TEntityRef& entity)
+{
+    if (!v.member || v.member->StorageType() != typeid(Interface))
+        return nullptr;
+    return static_cast<const Interface*>(v.member->LocateRead(entity));
+}
 
 template <class Array> auto At(const Array& items, int index, decltype(items[0]) fallback)
 {
@@ -226,7 +234,7 @@ int CTrevantorVariablesKeys::WriteCustom(int index, const TEntityRef& entity, CF
         return skip;
     switch (v->kind) {
     case VAR_TANK_SET: {
-        const CTankSetVariable* tanks = Locate<CTankSetVariable>(*v, entity);
+        const CTankSetVariable* tanks = LocateRead<CTankSetVariable>(*v, entity);
         if (!tanks) {
             TRV_TRACE(1, "CTrevantorVariablesKeys::WriteOtherKind", "%s: entity without tanks",
                       v->GetKeyName().c_str());
@@ -241,7 +249,7 @@ int CTrevantorVariablesKeys::WriteCustom(int index, const TEntityRef& entity, CF
     case VAR_RESOURCE_PERMISSIONS: {
         if (v->itemNames.GetSize() != kPermissionItems)
             return 0;
-        const CPermissionListsVariable* order = Locate<CPermissionListsVariable>(*v, entity);
+        const CPermissionListsVariable* order = LocateRead<CPermissionListsVariable>(*v, entity);
         if (!order) {
             TRV_TRACE(1, "CTrevantorVariablesKeys::WriteOtherKind",
                       "%s: entity without permission lists", v->GetKeyName().c_str());

@@ -12,6 +12,7 @@
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <variant>
 
 // How the variable layer reaches the fields of entities it knows nothing about: an entity is
@@ -24,33 +25,61 @@
 using TVariableValue =
     std::variant<std::monostate, bool, int32_t, float, double, std::string, trv::OleDate>;
 
-// An entity of any type, by reference.
+// An entity of any type, by reference. A reference made from a const entity reads it only: the
+// catalogue shows a published plan through such references, and nothing may write into it.
 class TEntityRef
 {
   public:
     TEntityRef() = default;
     template <class Entity>
     TEntityRef(Entity& entity) requires(!std::is_same_v<std::remove_cv_t<Entity>, TEntityRef>)
-        : m_object(&entity), m_type(&typeid(Entity))
+        : m_read(&entity), m_type(&typeid(Entity))
     {
+        if constexpr (!std::is_const_v<Entity>)
+            m_write = &entity;
     }
 
-    // The entity when it is of that type, else null.
+    // The entity to write when it is of that type and writable, else null.
     template <class Entity> Entity* Get() const
     {
-        if (!m_object || *m_type != typeid(Entity))
+        if (!m_write || *m_type != typeid(Entity))
             return nullptr;
-        return static_cast<Entity*>(m_object);
+        return static_cast<Entity*>(m_write);
+    }
+    // The entity to read when it is of that type, else null.
+    template <class Entity> const Entity* Read() const
+    {
+        if (!m_read || *m_type != typeid(Entity))
+            return nullptr;
+        return static_cast<const Entity*>(m_read);
+    }
+    // A part of the entity, read-only when the entity is: `reach` takes the entity (const or
+    // not) and gives a pointer to the part. Null when the entity is not of that type or the
+    // part is missing.
+    template <class Entity, class Reach> TEntityRef Part(Reach reach) const
+    {
+        if (Entity* entity = Get<Entity>()) {
+            auto* part = reach(*entity);
+            return part ? TEntityRef(*part) : TEntityRef();
+        }
+        if (const Entity* entity = Read<Entity>()) {
+            auto* part = reach(*entity);
+            return part ? TEntityRef(std::as_const(*part)) : TEntityRef();
+        }
+        return {};
     }
 
-    bool IsNull() const { return m_object == nullptr; }
+    bool IsNull() const { return m_read == nullptr; }
+    bool IsReadOnly() const { return m_read != nullptr && m_write == nullptr; }
     // The entity's type; null for a null reference.
     const std::type_info* Type() const { return m_type; }
-    // The entity's first byte, for places worked out once for every entity of its type.
-    char* Bytes() const { return static_cast<char*>(m_object); }
+    // The entity's first byte, for places worked out once for every entity of its type; null
+    // for a read-only reference.
+    char* Bytes() const { return static_cast<char*>(m_write); }
 
   private:
-    void* m_object = nullptr;
+    void* m_write = nullptr;
+    const void* m_read = nullptr;
     const std::type_info* m_type = nullptr;
 };
 
@@ -61,8 +90,11 @@ class CVarAccessor
   public:
     virtual ~CVarAccessor() = default;
 
-    // The field inside the entity, or null when the entity is not of the accessor's type.
+    // The field inside the entity, or null when the entity is not of the accessor's type or is
+    // read-only.
     virtual void* Locate(const TEntityRef& entity) const = 0;
+    // The field to read, read-only entities included.
+    virtual const void* LocateRead(const TEntityRef& entity) const = 0;
     virtual const std::type_info& StorageType() const = 0;
     // The field's distance from the entity's first byte when the field lies at the same place
     // in every entity of the accessor's type (a member, or a member of a member); else -1.
@@ -104,6 +136,15 @@ template <class Entity, class Storage, class Getter> class TMemberAccessor : pub
         return static_cast<void*>(&field);
     }
 
+    const void* LocateRead(const TEntityRef& entity) const override
+    {
+        const Entity* object = entity.Read<Entity>();
+        if (!object)
+            return nullptr;
+        const Storage& field = std::invoke(m_getter, *object);
+        return static_cast<const void*>(&field);
+    }
+
     const std::type_info& StorageType() const override { return typeid(Storage); }
 
     std::ptrdiff_t FixedOffset(const TEntityRef& entity) const override
@@ -124,14 +165,23 @@ template <class Entity, class Storage, class Getter> class TMemberAccessor : pub
     bool m_nested = false;
 };
 
+// The entity as its base class, const when the entity is: for getters that take either.
+template <class Base, class Entity> auto& AsBase(Entity& entity)
+{
+    if constexpr (std::is_const_v<Entity>)
+        return static_cast<const Base&>(entity);
+    else
+        return static_cast<Base&>(entity);
+}
+
 // The accessor of a data member: VarMember(&COrder::weight).
 template <class Entity, class Storage> TVarAccessorPtr VarMember(Storage Entity::*member)
 {
     return std::make_shared<TMemberAccessor<Entity, Storage, Storage Entity::*>>(member, true);
 }
 
-// The accessor of a field reached through a callable: VarField<COrder>([](COrder& o) -> auto&
-// { return o.customer.location.name; }).
+// The accessor of a field reached through a callable taking the entity const or not:
+// VarField<COrder>([](auto& o) -> auto& { return o.customer.location.name; }).
 template <class Entity, class Getter> TVarAccessorPtr VarField(Getter getter)
 {
     using Storage = std::remove_reference_t<std::invoke_result_t<Getter, Entity&>>;
@@ -139,7 +189,7 @@ template <class Entity, class Getter> TVarAccessorPtr VarField(Getter getter)
 }
 
 // The accessor of a field inside the entity reached through its members, with no pointer
-// followed and nothing chosen by value: VarNestedField<COrder>([](COrder& o) -> auto& { return
+// followed and nothing chosen by value: VarNestedField<COrder>([](auto& o) -> auto& { return
 // o.plan.priority; }). Its place is worked out once for all entities of the type.
 template <class Entity, class Getter> TVarAccessorPtr VarNestedField(Getter getter)
 {

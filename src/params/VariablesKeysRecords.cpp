@@ -159,6 +159,9 @@ void MergeCoordinates(TGeoCoordinate& target, const TGeoCoordinate& read)
 int CVariablesKeys::ReadFromFetch(const TEntityRef& entity, CFieldRecord& record, int direct,
                                   const TFieldMap* fields)
 {
+    // A read-only entity is shown, never read into.
+    if (entity.IsReadOnly())
+        return 0;
     // Direct reads and field maps may give any name a value.
     const std::shared_ptr<const TReadPlan> plan =
         direct == 0 && !fields ? ReadPlan(record, entity) : nullptr;
@@ -580,7 +583,7 @@ int CVariablesKeys::WriteByKind(const TVarKeyStruct& v, const TEntityRef& entity
     const int kind = v.kind;
     if (const int skip = CheckMovable(v); skip >= 0)
         return skip;
-    const void* storage = v.member ? v.member->Locate(entity) : nullptr;
+    const void* storage = v.member ? v.member->LocateRead(entity) : nullptr;
     if (!storage) {
         TRV_TRACE(1, "CVariablesKeys::WriteVariable", "%s: entity without this field",
                   v.name.c_str());

@@ -90,7 +90,7 @@ std::string CVariablesKeys::FormatValue(int index, const TEntityRef& entity, int
     default:
         break;
     }
-    const void* storage = v.member ? v.member->Locate(entity) : nullptr;
+    const void* storage = v.member ? v.member->LocateRead(entity) : nullptr;
     if (!storage)
         return {};
     const auto asInt = [storage] { return *static_cast<const int32_t*>(storage); };
@@ -205,7 +205,7 @@ TVariableValue CVariablesKeys::GetValueVariant(int index, const TEntityRef& enti
     default:
         break;
     }
-    const void* storage = v.member ? v.member->Locate(entity) : nullptr;
+    const void* storage = v.member ? v.member->LocateRead(entity) : nullptr;
     if (!storage)
         return {};
     switch (v.kind) {
@@ -439,7 +439,7 @@ trv::OleDate CVariablesKeys::EvaluateDateExpression(const std::string& expressio
         const TVarKeyStruct* variable = FindByKeyName(term);
         if (!variable || !variable->member)
             continue;
-        void* storage = variable->member->Locate(entity);
+        const void* storage = variable->member->LocateRead(entity);
         if (!storage)
             continue;
         const std::type_info& type = variable->member->StorageType();
@@ -486,7 +486,7 @@ float CVariablesKeys::SumFloatExpression(const TVarKeyStruct& variable,
         const TVarKeyStruct* term = FindByKeyName(ExtractToken(rest, kExpressionJoin));
         if (!term || !term->member || term->member->StorageType() != typeid(float))
             continue;
-        if (const void* storage = term->member->Locate(entity))
+        if (const void* storage = term->member->LocateRead(entity))
             sum += *static_cast<const float*>(storage);
     }
     return sum;

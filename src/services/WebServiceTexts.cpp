@@ -2,13 +2,13 @@
 
 #include "KLV/Utils.h"
 #include "document/GridRows.h"
+#include "document/PlanCatalogue.h"
 #include "document/PlanSnapshot.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Rejections.h"
 #include "model/Resources.h"
 #include "model/StopPoint.h"
-#include "model/TruckTrips.h"
 #include "model/WareHouses.h"
 #include "params/Parameters.h"
 #include "params/StateColors.h"
@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
 
 const char* const kChooseVehicleColumns =
     "data:[{\"field\":\"ResourceName\",\"header\":\"Veh\xC3\xAD"
@@ -143,12 +144,13 @@ TShownColumns ShownColumns(int dialog, int columnCount)
     return shown;
 }
 
-// What a stop's values go through after the catalogue's text.
+// The published stop whose values go through its own finish after the catalogue's text.
 struct TStopTexts
 {
-    const CStopPoint* stop = nullptr;
-    const CDriver* driver = nullptr;
-    const TOrderScope* scope = nullptr;
+    const CPlanCatalogue* catalogue = nullptr;
+    int row = -1;
+    int trip = -1;
+    int stop = -1;
 };
 
 // A figure the published plan holds for a column, in place of the catalogue's: false for a
@@ -170,8 +172,9 @@ void AppendRowMembers(std::string& out, int dialog, const TShownColumns& shown,
         int numeric = 0;
         value = catalogue.GetVariableText(dialog, column, entity, notApplicable, numeric, line,
                                           first, second, third);
-        if (stopTexts.stop != nullptr)
-            stopTexts.stop->GetFieldText(value, shown.keys[k], stopTexts.driver, *stopTexts.scope);
+        if (stopTexts.catalogue != nullptr)
+            stopTexts.catalogue->FinishStopText(stopTexts.row, stopTexts.trip, stopTexts.stop,
+                                                shown.keys[k], value);
         if (published)
             published(shown.keys[k], value);
         if (static_cast<size_t>(column) >= widths.size())
@@ -182,14 +185,13 @@ void AppendRowMembers(std::string& out, int dialog, const TShownColumns& shown,
     }
 }
 
-bool IsIdle(const CTruckTrips* trips)
+bool IsIdle(std::span<const TSnapshotTrip> trips)
 {
-    const int count = trips != nullptr ? trips->GetTripCount() : 0;
-    return count == 0 || (count == 1 && trips->GetTrip(0)->GetStopCount() <= 1);
+    return trips.empty() || (trips.size() == 1 && trips.front().stopCount <= 1);
 }
 
 // The info panel's rules: a driver of several pairs once, idle vehicles when asked.
-bool IsHiddenPair(const CLorryDriver& pair, int row, const CTruckTrips* trips)
+bool IsHiddenPair(const CLorryDriver& pair, int row, std::span<const TSnapshotTrip> trips)
 {
     const CUserParameters& parameters = UserParameters();
     if (parameters.HideRepeatedDrivers != 0 &&
@@ -326,24 +328,26 @@ std::string GetScheduledResourcesTable(const TPlanSnapshot* plan, const TStateCo
                                        int columnCount, TColumnWidths& widths)
 {
     std::string text = "data:";
-    const CLorriesDrivers& pairs = Resources().pairs;
     bool empty = true;
-    CTruckTrips none;
+    if (plan == nullptr) {
+        CloseList(text, empty);
+        return text;
+    }
+    const CLorriesDrivers& pairs = Resources().pairs;
     const TShownColumns shown = ShownColumns(DIALOG_SCHEDULED_RESOURCES, columnCount);
-    for (int row = 0; plan != nullptr && row < pairs.GetSize(); ++row) {
-        CLorryDriver& pair = *pairs[row];
-        CTruckTrips* found = const_cast<CTruckTrips*>(PublishedPairTrips(plan, row));
-        if (IsHiddenPair(pair, row, found))
+    const CPlanCatalogue catalogue(*plan);
+    for (int row = 0; row < pairs.GetSize(); ++row) {
+        const CLorryDriver& pair = *pairs[row];
+        if (IsHiddenPair(pair, row, plan->PairTrips(row)))
             continue;
-        // Its summary was completed when the plan was published.
-        CTruckTrips& trips = found != nullptr ? *found : none;
+        const TPairEntities entities = catalogue.Pair(row);
         OpenRow(text, empty, row);
-        const uint32_t state = pair.GetStateColor(trips.GetTripsView(), colors);
+        const uint32_t state = catalogue.PairStateColor(row, colors);
         if (state != 0)
             AppendColour(text, "COLOR", static_cast<int>(state));
         AppendBackground(text, pair.resourceRgb);
-        AppendRowMembers(text, DIALOG_SCHEDULED_RESOURCES, shown, widths, pair, -1, trips, {}, {},
-                         {},
+        AppendRowMembers(text, DIALOG_SCHEDULED_RESOURCES, shown, widths, entities.pair, -1,
+                         entities.trips, {}, {}, {},
                          row < plan->PairCount()
                              ? PublishedPairFigure(plan->pairs[static_cast<std::size_t>(row)])
                              : TPublishedFigure());
@@ -358,32 +362,28 @@ std::string GetScheduledOrdersTable(const TPlanSnapshot* plan, const TStateColor
                                     int columnCount, TColumnWidths& widths)
 {
     std::string text = "data:";
-    const CLorriesDrivers& pairs = Resources().pairs;
-    const CWorkspaceTrips* decoded = plan != nullptr ? plan->DecodedTrips() : nullptr;
-    const CTruckTrips* trips = PublishedPairTrips(plan, row);
-    if (decoded == nullptr || trips == nullptr || row >= pairs.GetSize()) {
+    if (plan == nullptr || row < 0 || row >= plan->PairCount() ||
+        row >= Resources().pairs.GetSize() || !CPlanCatalogue(*plan).HasRows()) {
         CloseList(text, true);
         return text;
     }
-    CLorryDriver& pair = *pairs[row];
+    const CPlanCatalogue catalogue(*plan);
     const TShownColumns shown = ShownColumns(DIALOG_SCHEDULED_TRIPS, columnCount);
     int written = 0;
-    for (int t = 0; t < trips->GetTripCount(); ++t)
-        for (CStopPoint& stop : trips->GetTrip(t)->stops) {
-            COrder* order = stop.HasOrder() ? decoded->scope.Resolve(stop.order) : nullptr;
-            const auto [textColour, backColour] =
-                stop.GetColors(pair.driver, decoded->scope, colors);
+    const std::span<const TSnapshotTrip> trips = plan->PairTrips(row);
+    for (int t = 0; t < static_cast<int>(trips.size()); ++t)
+        for (int s = 0; s < trips[static_cast<std::size_t>(t)].stopCount; ++s) {
+            const TStopRowLook look = catalogue.StopLook(row, t, s, colors);
             OpenRow(text, written == 0, written);
-            if (order != nullptr)
-                text += trv::FormatC(",\"NORDER\":%d", order->plan.index);
-            if (textColour != 0)
-                AppendColour(text, "COLOR", textColour);
-            AppendBackground(text, backColour);
-            const TEntityRef location =
-                stop.place ? TEntityRef(const_cast<TLocationData&>(*stop.place)) : TEntityRef();
-            const TEntityRef orderRef = order ? TEntityRef(*order) : TEntityRef();
-            AppendRowMembers(text, DIALOG_SCHEDULED_TRIPS, shown, widths, stop, -1, location,
-                             orderRef, pair, {&stop, pair.driver, &decoded->scope});
+            if (look.orderIndex >= 0)
+                text += trv::FormatC(",\"NORDER\":%d", look.orderIndex);
+            if (look.textColor != 0)
+                AppendColour(text, "COLOR", static_cast<int>(look.textColor));
+            AppendBackground(text, look.backColor);
+            const TStopEntities entities = catalogue.Stop(row, t, s);
+            AppendRowMembers(text, DIALOG_SCHEDULED_TRIPS, shown, widths, entities.stop, -1,
+                             entities.place, entities.order, entities.pair,
+                             {&catalogue, row, t, s});
             text += '}';
             ++written;
         }

@@ -266,12 +266,13 @@ int CDlgInfo::FillResourcesData()
     info_plan::TrucksSettings(m_trucksColumns, input);
     // The published plan, whose fictitious pairs' trips already come by their start.
     const TPlanSnapshotPtr snapshot = m_document->CurrentPlanSnapshot();
-    if (snapshot == nullptr || snapshot->DecodedTrips() == nullptr)
+    if (snapshot == nullptr)
         return 0;
     {
         m_document->PauseAllTimers(true);
         const CScopeExit resumed([this] { m_document->PauseAllTimers(false); });
-        info_plan::ReadPairs(*snapshot, *snapshot->DecodedTrips(), colors, input);
+        if (!info_plan::ReadPairs(*snapshot, colors, input))
+            return 0;
     }
     ApplyInfoRows(*m_trucks, info_rows::BuildTrucksRows(input));
     m_showsData = true;
@@ -343,10 +344,10 @@ info_rows::TOrdersRows CDlgInfo::FillCorrectTruck(int pair)
     const TStateColors& colors = m_document->UserColors();
     info_rows::TOrdersInput& input = m_ordersInput;
     const TPlanSnapshotPtr snapshot = m_document->CurrentPlanSnapshot();
-    if (snapshot == nullptr || snapshot->DecodedTrips() == nullptr)
+    if (snapshot == nullptr)
         return {};
     TRV_TRACE(2, "CDlgInfo::FillCorrectTruck", "Entrando FillCorrectTruck");
-    info_plan::ReadTrips(*snapshot->DecodedTrips(), pair, m_ordersColumns, colors, input);
+    info_plan::ReadTrips(*snapshot, pair, m_ordersColumns, colors, input);
     if (input.trips.empty()) {
         TRV_TRACE(2, "CDlgInfo::FillCorrectTruck", "Saliendo Trips 0");
         return {};

@@ -1,14 +1,13 @@
 #include "views/InfoPlanRead.h"
 
 #include "KLV/Translate.h"
+#include "document/PlanCatalogue.h"
 #include "document/PlanSnapshot.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Rejections.h"
 #include "model/Resources.h"
 #include "model/StopPoint.h"
-#include "model/Trailer.h"
-#include "model/TruckTrips.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
 #include "params/StateColors.h"
@@ -17,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <span>
 
 namespace info_plan {
 namespace {
@@ -32,20 +32,6 @@ bool IsOrderColumnKind(int entityKind)
     return entityKind == ENTITY_ORDER || entityKind == ENTITY_ORDER_LINE ||
            entityKind == ENTITY_CUSTOMER;
 }
-
-// Empty entities of every kind a column may show, to ask the catalogue whether it is numeric.
-struct TPrototypes
-{
-    CTruck truck;
-    CTrailer trailer;
-    CDriver driver;
-    CLorry lorry{&truck, &trailer};
-    CLorryDriver pair{&lorry, &driver};
-    CTruckTrips trips;
-    COrder order;
-    CStopPoint stop;
-    TLocationData location;
-};
 
 // The set's column of the dialog's shown column `shown`; -1 past the last.
 std::vector<int> ShownSetColumns(int dialog)
@@ -98,17 +84,6 @@ void ResetKeepingStorage(info_rows::TInfoStop& shown)
     shown.texts = std::move(texts);
 }
 
-bool HoldsUnprefixedOrder(const CTruckTrips& plan, const TOrderScope& scope)
-{
-    for (int t = 0; t < plan.GetTripCount(); ++t)
-        for (const CStopPoint& stop : plan.GetTrip(t)->stops)
-            if (IsOrderStopType(stop.type) && stop.HasOrder())
-                if (const COrder* order = scope.Resolve(stop.order);
-                    order && order->Text(PREFIXED_RESOURCE).empty())
-                    return true;
-    return false;
-}
-
 } // namespace
 
 std::vector<TInfoColumn> ReadColumns(int dialog)
@@ -118,7 +93,6 @@ std::vector<TInfoColumn> ReadColumns(int dialog)
     const TTrevantorVariablesShowed* set = catalogue.GetDialogColumns(dialog);
     if (set == nullptr)
         return columns;
-    TPrototypes empty;
     for (int column : ShownSetColumns(dialog)) {
         const TVarKeyStruct& v = *set->GetVariable(column);
         TInfoColumn info;
@@ -126,10 +100,13 @@ std::vector<TInfoColumn> ReadColumns(int dialog)
         info.key = v.GetKeyName();
         info.caption = IsUntranslatedKind(v.kind) ? v.captionKey : Translate(v.captionKey);
         int numeric = 0;
-        if (dialog == kTrucksDialog)
+        if (dialog == kTrucksDialog) {
+            const TPairEntities empty = EmptyPairEntities();
             TextOf(dialog, column, empty.pair, numeric, empty.trips);
-        else
-            TextOf(dialog, column, empty.stop, numeric, empty.location, empty.order, empty.pair);
+        } else {
+            const TStopEntities empty = EmptyStopEntities();
+            TextOf(dialog, column, empty.stop, numeric, empty.place, empty.order, empty.pair);
+        }
         info.numeric = numeric != 0;
         info.orderStopOnly =
             dialog == kOrdersDialog && IsOrderColumnKind(set->GetColumnEntityKind(column));
@@ -193,49 +170,54 @@ void TrucksSettings(const std::vector<TInfoColumn>& columns, info_rows::TTrucksI
     };
 }
 
-void ReadPairs(const TPlanSnapshot& snapshot, const CWorkspaceTrips& trips,
-               const TStateColors& colors, info_rows::TTrucksInput& input)
+bool ReadPairs(const TPlanSnapshot& snapshot, const TStateColors& colors,
+               info_rows::TTrucksInput& input)
 {
-    const CTrevantorVariables& catalogue = TrevantorVariables();
+    const CPlanCatalogue catalogue(snapshot);
+    if (!catalogue.HasRows())
+        return false;
+    const CTrevantorVariables& variables = TrevantorVariables();
     const CLorriesDrivers& pairs = Resources().pairs;
     const std::vector<int> setColumns = ShownSetColumns(kTrucksDialog);
     const int groupColumn = input.groupedByValue ? GroupingSetColumn() : -1;
-    CTruckTrips none;
     // The pairs of the last refill are written over: their vectors and texts keep their storage.
     input.pairs.resize(static_cast<size_t>(pairs.GetSize()));
     for (int row = 0; row < pairs.GetSize(); ++row) {
-        CLorryDriver& pair = *pairs[row];
-        CTruckTrips* found = row < trips.GetPairCount() ? trips.GetPairPlan(row) : nullptr;
-        // Its summary was completed when the plan was published.
-        CTruckTrips& plan = found ? *found : none;
+        const CLorryDriver& pair = *pairs[row];
+        const std::span<const TSnapshotTrip> trips = snapshot.PairTrips(row);
         info_rows::TInfoPair& shown = input.pairs[static_cast<size_t>(row)];
         ResetKeepingStorage(shown);
         shown.deactivated = pair.deactivated != 0;
         shown.driverPairRow = pair.driver ? pair.driver->pairRow : -1;
-        shown.tripCount = plan.GetTripCount();
-        shown.firstTripStops = shown.tripCount > 0 ? plan.GetTrip(0)->GetStopCount() : 0;
-        shown.holdsUnprefixedOrder = HoldsUnprefixedOrder(plan, trips.scope);
-        for (int t = 0; t < shown.tripCount && !shown.mixesOrderKinds; ++t)
-            shown.mixesOrderKinds = plan.TripMixesOrderKinds(t, trips.scope);
-        shown.textColor = pair.GetStateColor(plan.GetTripsView(), colors);
+        shown.tripCount = static_cast<int>(trips.size());
+        shown.firstTripStops = trips.empty() ? 0 : trips.front().stopCount;
+        shown.holdsUnprefixedOrder = catalogue.HoldsUnprefixedOrder(row);
+        shown.mixesOrderKinds =
+            std::any_of(trips.begin(), trips.end(), [&snapshot](const TSnapshotTrip& trip) {
+                return snapshot.TripMixesOrderKinds(trip);
+            });
+        shown.textColor = catalogue.PairStateColor(row, colors);
         shown.backColor = pair.resourceRgb;
         shown.texts.resize(setColumns.size());
         shown.values.assign(setColumns.size(), 0.0f);
         shown.numeric.assign(setColumns.size(), 0);
+        const TPairEntities entities = catalogue.Pair(row);
         for (size_t column = 0; column < setColumns.size(); ++column) {
             int numeric = 0;
             std::string& text = shown.texts[column];
-            text = TextOf(kTrucksDialog, setColumns[column], pair, numeric, plan);
+            text =
+                TextOf(kTrucksDialog, setColumns[column], entities.pair, numeric, entities.trips);
             if (numeric && !text.empty()) {
                 float value = 0;
-                catalogue.ConvertScheduledResourcesValue(setColumns[column], value, text);
+                variables.ConvertScheduledResourcesValue(setColumns[column], value, text);
                 shown.values[column] = value;
                 shown.numeric[column] = 1;
             }
         }
         if (groupColumn >= 0) {
             int numeric = 0;
-            shown.groupValue = TextOf(kTrucksDialog, groupColumn, pair, numeric, plan);
+            shown.groupValue =
+                TextOf(kTrucksDialog, groupColumn, entities.pair, numeric, entities.trips);
         }
     }
 
@@ -249,18 +231,19 @@ void ReadPairs(const TPlanSnapshot& snapshot, const CWorkspaceTrips& trips,
             return order >= 0 && order < orders.GetSize() && orders[order]->plan.deactivated != 0;
         }));
     input.notLocatedColor = colors.ByKey("NotLocated");
+    return true;
 }
 
-info_rows::TOrdersInput ReadTrips(const CWorkspaceTrips& trips, int pairRow,
+info_rows::TOrdersInput ReadTrips(const TPlanSnapshot& snapshot, int pairRow,
                                   const std::vector<TInfoColumn>& columns,
                                   const TStateColors& colors)
 {
     info_rows::TOrdersInput input;
-    ReadTrips(trips, pairRow, columns, colors, input);
+    ReadTrips(snapshot, pairRow, columns, colors, input);
     return input;
 }
 
-void ReadTrips(const CWorkspaceTrips& trips, int pairRow, const std::vector<TInfoColumn>& columns,
+void ReadTrips(const TPlanSnapshot& snapshot, int pairRow, const std::vector<TInfoColumn>& columns,
                const TStateColors& colors, info_rows::TOrdersInput& input)
 {
     // The trips and stops of the last refill are written over, keeping their storage.
@@ -278,47 +261,43 @@ void ReadTrips(const CWorkspaceTrips& trips, int pairRow, const std::vector<TInf
     input.tripsKey = Translate("Viajes");
     for (const TInfoColumn& column : columns)
         input.orderStopOnly.push_back(column.orderStopOnly ? 1 : 0);
-    if (pairRow < 0 || pairRow >= pairs.GetSize() || pairRow >= trips.GetPairCount())
+    const CPlanCatalogue catalogue(snapshot);
+    if (pairRow < 0 || pairRow >= pairs.GetSize() || pairRow >= snapshot.PairCount() ||
+        !catalogue.HasRows())
         return;
-    CLorryDriver& pair = *pairs[pairRow];
-    input.fictitious = pair.fictitious != 0;
-    const CTruckTrips& plan = *trips.GetPairPlan(pairRow);
+    input.fictitious = pairs[pairRow]->fictitious != 0;
+    const std::span<const TSnapshotTrip> trips = snapshot.PairTrips(pairRow);
     input.trips = std::move(kept);
-    input.trips.resize(static_cast<size_t>(plan.GetTripCount()));
-    for (int t = 0; t < plan.GetTripCount(); ++t) {
-        info_rows::TInfoTrip& trip = input.trips[static_cast<size_t>(t)];
-        trip.mixesOrderKinds = plan.TripMixesOrderKinds(t, trips.scope);
-        std::vector<CStopPoint>& stops = plan.GetTrip(t)->stops;
-        trip.stops.resize(stops.size());
-        for (size_t position = 0; position < stops.size(); ++position) {
-            CStopPoint& stop = stops[position];
-            info_rows::TInfoStop& shown = trip.stops[position];
+    input.trips.resize(trips.size());
+    for (int t = 0; t < static_cast<int>(trips.size()); ++t) {
+        const TSnapshotTrip& trip = trips[static_cast<size_t>(t)];
+        info_rows::TInfoTrip& shownTrip = input.trips[static_cast<size_t>(t)];
+        shownTrip.mixesOrderKinds = snapshot.TripMixesOrderKinds(trip);
+        const std::span<const TSnapshotStop> stops = snapshot.TripStops(trip);
+        shownTrip.stops.resize(stops.size());
+        for (int position = 0; position < static_cast<int>(stops.size()); ++position) {
+            const TSnapshotStop& stop = stops[static_cast<size_t>(position)];
+            info_rows::TInfoStop& shown = shownTrip.stops[static_cast<size_t>(position)];
             ResetKeepingStorage(shown);
-            shown.kind = stop.type;
+            shown.kind = stop.kind;
             shown.order = stop.order;
-            COrder* order = stop.HasOrder() ? trips.scope.Resolve(stop.order) : nullptr;
-            if (order != nullptr) {
-                shown.orderLines = order->plan.numberOfLines;
-                shown.assignedTrip = order->plan.assignedTrip;
-                shown.orderAssigned = order->plan.assigned != 0;
-                shown.servedInRealTime =
-                    order->plan.realTimeServed != 0 || order->plan.realTimeLoaded != 0;
-            }
-            const TEntityRef location =
-                stop.place ? TEntityRef(const_cast<TLocationData&>(*stop.place)) : TEntityRef();
-            const TEntityRef orderRef = order ? TEntityRef(*order) : TEntityRef();
+            TStopRowLook look = catalogue.StopLook(pairRow, t, position, colors);
+            shown.orderLines = look.orderLines;
+            shown.assignedTrip = look.assignedTrip;
+            shown.orderAssigned = look.orderAssigned;
+            shown.servedInRealTime = look.servedInRealTime;
+            const TStopEntities entities = catalogue.Stop(pairRow, t, position);
             shown.texts.resize(columns.size());
             for (size_t column = 0; column < columns.size(); ++column) {
                 int numeric = 0;
                 std::string& text = shown.texts[column];
-                text = TextOf(kOrdersDialog, columns[column].setColumn, stop, numeric, location,
-                              orderRef, pair);
-                stop.GetFieldText(text, columns[column].key, pair.driver, trips.scope);
+                text = TextOf(kOrdersDialog, columns[column].setColumn, entities.stop, numeric,
+                              entities.place, entities.order, entities.pair);
+                catalogue.FinishStopText(pairRow, t, position, columns[column].key, text);
             }
-            const auto [text, back] = stop.GetColors(pair.driver, trips.scope, colors);
-            shown.textColor = static_cast<uint32_t>(text);
-            shown.backColor = back;
-            shown.tooltip = stop.messages;
+            shown.textColor = look.textColor;
+            shown.backColor = look.backColor;
+            shown.tooltip = std::move(look.reasons);
         }
     }
 }

@@ -5,14 +5,12 @@
 #include <string>
 #include <vector>
 
-class CWorkspaceTrips;
 class TPlanSnapshot;
 struct TStateColors;
 
 // What the info panel reads of the plan: the catalogue's columns of its two lists, and the
-// pairs, stops and orders outside the plan as the plain values InfoRows builds rows from. The
-// readers of the incumbent's trips run under the engine's readers' lock; nothing here keeps a
-// pointer into the plan.
+// pairs, stops and orders outside the plan as the plain values InfoRows builds rows from, all
+// from the published plan; nothing here keeps a pointer into it.
 
 namespace info_plan {
 
@@ -42,17 +40,17 @@ info_rows::TTrucksInput TrucksSettings(const std::vector<TInfoColumn>& columns);
 // The same over `input` of the last refill, whose pairs keep their storage for ReadPairs.
 void TrucksSettings(const std::vector<TInfoColumn>& columns, info_rows::TTrucksInput& input);
 
-// Fills the pairs of `input` (set up by TrucksSettings) from the plan's trips, and the counts
-// of the orders outside the plan from the published plan they belong to.
-void ReadPairs(const TPlanSnapshot& snapshot, const CWorkspaceTrips& trips,
-               const TStateColors& colors, info_rows::TTrucksInput& input);
+// Fills the pairs of `input` (set up by TrucksSettings) from the published plan, and the counts
+// of the orders outside it; false for a plan without rows to show.
+bool ReadPairs(const TPlanSnapshot& snapshot, const TStateColors& colors,
+               info_rows::TTrucksInput& input);
 
 // The trips of one pair (in the order the plan keeps them), with the list's options and texts.
-info_rows::TOrdersInput ReadTrips(const CWorkspaceTrips& trips, int pair,
+info_rows::TOrdersInput ReadTrips(const TPlanSnapshot& snapshot, int pair,
                                   const std::vector<TInfoColumn>& columns,
                                   const TStateColors& colors);
 // The same written over `input` of the last refill, its trips and texts keeping their storage.
-void ReadTrips(const CWorkspaceTrips& trips, int pair, const std::vector<TInfoColumn>& columns,
+void ReadTrips(const TPlanSnapshot& snapshot, int pair, const std::vector<TInfoColumn>& columns,
                const TStateColors& colors, info_rows::TOrdersInput& input);
 
 // Which of the three lists outside the plan: deactivated, not scheduled, not located.

@@ -6,13 +6,13 @@
 #include "document/DocumentViews.h"
 #include "document/MapZoneTools.h"
 #include "document/PlanSelection.h"
+#include "document/PlanSnapshot.h"
 #include "document/TrevantorDoc.h"
 #include "model/LookupTables.h"
 #include "model/ModelContext.h"
 #include "model/OrderLine.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
-#include "model/TruckTrips.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
 #include "routing/RoutingContext.h"
@@ -382,9 +382,9 @@ void SelectedLorryAndTrip(CTrevantorDoc& document, int mode, int& row, int& trip
 bool CMapGuideView::ReadPlan()
 {
     const TPlanSnapshotPtr snapshot = Document()->CurrentPlanSnapshot();
-    if (snapshot == nullptr || snapshot->DecodedTrips() == nullptr)
+    if (snapshot == nullptr || snapshot->pairLooks.empty())
         return false;
-    const CWorkspaceTrips& trips = *snapshot->DecodedTrips();
+    const TPlanSnapshot& published = *snapshot;
     const int mode = ViewMode();
     trv::map::CPlanRenderList plan;
     auto options = trv::map::TPlanDrawOptions::FromProgram(mode, LinesShown(), NamesShown(), false);
@@ -393,14 +393,15 @@ bool CMapGuideView::ReadPlan()
         if (mode == kAllResources) {
             TRV_TRACE(2, "CTrevantorView::DrawAllTheTrips", "Entro Dibujando los viajes");
             ++m_planReads;
-            plan.AddAllLorries(trips, options);
+            plan.AddAllLorries(published, options);
         } else if (mode == kSelectedResource || mode == kSelectedTrip) {
             int row = -1;
             int trip = -1;
             SelectedLorryAndTrip(*Document(), mode, row, trip);
             ++m_planReads;
             if (row >= 0)
-                plan.AddLorry(trips, row, UserParameters().PaintOnlyCustomers == 0, trip, options);
+                plan.AddLorry(published, row, UserParameters().PaintOnlyCustomers == 0, trip,
+                              options);
         }
     } catch (const std::exception& error) {
         // The map keeps what it showed.
@@ -526,9 +527,9 @@ void CMapGuideView::PrintPlan(QPainter& painter)
     if (!PlanAvailable())
         return;
     const TPlanSnapshotPtr snapshot = Document()->CurrentPlanSnapshot();
-    if (snapshot == nullptr || snapshot->DecodedTrips() == nullptr)
+    if (snapshot == nullptr || snapshot->pairLooks.empty())
         return;
-    const CWorkspaceTrips& trips = *snapshot->DecodedTrips();
+    const TPlanSnapshot& published = *snapshot;
     const int mode = ViewMode();
     const CUserParameters& parameters = UserParameters();
     const auto options =
@@ -537,7 +538,7 @@ void CMapGuideView::PrintPlan(QPainter& painter)
     std::string driverLabel;
     try {
         if (mode == kAllResources) {
-            plan.AddAllLorries(trips, options);
+            plan.AddAllLorries(published, options);
         } else if (mode == kSelectedResource || mode == kSelectedTrip) {
             PlanSelection* selection =
                 Document()->Views() ? Document()->Views()->InfoPanelSelection() : nullptr;
@@ -558,7 +559,7 @@ void CMapGuideView::PrintPlan(QPainter& painter)
                     driver.code != driver.name ? driver.code + " - " + driver.name : driver.code;
             }
             for (int row : rows)
-                plan.AddLorry(trips, row, parameters.PaintOnlyCustomers == 0, trip, options);
+                plan.AddLorry(published, row, parameters.PaintOnlyCustomers == 0, trip, options);
         }
     } catch (const std::exception& error) {
         TRV_TRACE(1, "CTrevantorView::OnDraw", "Error leyendo el plan: %s", error.what());

@@ -1,11 +1,9 @@
 #include "views/PlanDrawing.h"
 
+#include "document/PlanSnapshot.h"
 #include "document/VehicleTracking.h"
-#include "model/ModelContext.h"
-#include "model/Orders.h"
 #include "model/Resources.h"
-#include "model/Trip.h"
-#include "model/TruckTrips.h"
+#include "model/StopPoint.h"
 #include "params/Parameters.h"
 #include "routing/RoutingContext.h"
 #include "views/RoadLegs.h"
@@ -18,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 
 namespace trv::map {
 
@@ -44,7 +43,7 @@ bool IsCustomerStop(int type)
 }
 
 // The stop's location when it has one the node list knows.
-const TLocationData* DrawablePlace(const CStopPoint& stop, int nodeCount)
+const TLocationData* DrawablePlace(const TSnapshotStop& stop, int nodeCount)
 {
     const TLocationData* place = stop.place;
     if (place == nullptr || place->nodeIndex < 0 || place->nodeIndex >= nodeCount)
@@ -55,20 +54,6 @@ const TLocationData* DrawablePlace(const CStopPoint& stop, int nodeCount)
 TMapPoint MapPointOf(const TLocationData& place)
 {
     return GeoToMapUnits({place.coordinates.longitude, place.coordinates.latitude});
-}
-
-bool IsPending(const CStopPoint& stop, bool tripMixes)
-{
-    if (!tripMixes || !IsCustomerStop(stop.type))
-        return false;
-    const COrder* order = TOrderScope{}.Resolve(stop.order);
-    return order != nullptr && !order->plan.realTimeLoaded && !order->plan.realTimeServed;
-}
-
-bool IsLocated(const TLocationData& place)
-{
-    return place.coordinates.longitude != kNotLocatedCoordinate &&
-           place.coordinates.latitude != kNotLocatedCoordinate;
 }
 
 std::string Format(const char* format, const std::string& name, int a, int b = 0)
@@ -122,41 +107,33 @@ void CPlanRenderList::Clear()
     box = {};
 }
 
-void CPlanRenderList::AddAllLorries(const CWorkspaceTrips& plan, const TPlanDrawOptions& options)
+void CPlanRenderList::AddAllLorries(const TPlanSnapshot& plan, const TPlanDrawOptions& options)
 {
-    const CLorriesDrivers& pairs = Resources().pairs;
-    const int rows = plan.GetPairCount();
-    for (int row = 0; row < rows && row < pairs.GetSize(); ++row)
-        if (pairs[row] != nullptr && !pairs[row]->fictitious)
-            AddLorry(*pairs[row], *plan.GetPairPlan(row), row, false, -1, options);
+    const int rows = static_cast<int>(plan.pairLooks.size());
+    for (int row = 0; row < rows; ++row)
+        if (!plan.pairLooks[static_cast<std::size_t>(row)].fictitious)
+            AddLorry(plan, row, false, -1, options);
 }
 
-void CPlanRenderList::AddLorry(const CWorkspaceTrips& plan, int row, bool labels, int trip,
+void CPlanRenderList::AddLorry(const TPlanSnapshot& plan, int row, bool withLabels, int trip,
                                const TPlanDrawOptions& options)
 {
-    const CLorriesDrivers& pairs = Resources().pairs;
-    const CTruckTrips* trips =
-        row >= 0 && row < plan.GetPairCount() ? plan.GetPairPlan(row) : nullptr;
-    if (trips != nullptr && row < pairs.GetSize() && pairs[row] != nullptr)
-        AddLorry(*pairs[row], *trips, row, labels, trip, options);
-}
-
-void CPlanRenderList::AddLorry(const CLorryDriver& pair, const CTruckTrips& trips, int row,
-                               bool withLabels, int trip, const TPlanDrawOptions& options)
-{
+    if (row < 0 || row >= static_cast<int>(plan.pairLooks.size()))
+        return;
+    const TPlanSnapshot::TPairLook& look = plan.pairLooks[static_cast<std::size_t>(row)];
+    const std::span<const TSnapshotTrip> trips = plan.PairTrips(row);
     linesShown = options.linesShown;
-    const int tripCount = trips.GetTripCount();
-    const CTruck* truck = pair.GetTruck();
-    if (tripCount == 0 || truck == nullptr || !IsLocated(truck->base))
+    const int tripCount = static_cast<int>(trips.size());
+    if (tripCount == 0 || !look.drawable)
         return;
     if (trip >= tripCount)
         return;
     const bool onlyCustomers = options.paintOnlyCustomers != 0;
-    const bool fictitious = pair.fictitious != 0;
+    const bool fictitious = look.fictitious;
     const bool numbered = !options.linesShown || fictitious;
     const bool labelsOn = withLabels && options.namesShown;
     const bool detailed = options.viewMode == 2 || options.viewMode == 4;
-    const ColorRef lorryColor = pair.GetColor() & 0xFFFFFFu;
+    const ColorRef lorryColor = look.lineColour;
 
     const auto addLabel = [this](std::string text) {
         labels.push_back(std::move(text));
@@ -169,10 +146,10 @@ void CPlanRenderList::AddLorry(const CLorryDriver& pair, const CTruckTrips& trip
     int previousType = STOP_NONE;
     {
         const int startTrip = trip < 1 ? 0 : trip;
-        const CTrip& first = *trips.GetTrip(startTrip);
-        const CStopPoint* start = nullptr;
-        for (const CStopPoint& stop : first.stops) {
-            if (onlyCustomers ? IsCustomerStop(stop.type) : stop.place != nullptr) {
+        const TSnapshotStop* start = nullptr;
+        for (const TSnapshotStop& stop :
+             plan.TripStops(trips[static_cast<std::size_t>(startTrip)])) {
+            if (onlyCustomers ? IsCustomerStop(stop.kind) : stop.place != nullptr) {
                 start = &stop;
                 break;
             }
@@ -180,15 +157,15 @@ void CPlanRenderList::AddLorry(const CLorryDriver& pair, const CTruckTrips& trip
         if (start != nullptr && DrawablePlace(*start, options.nodeCount) != nullptr) {
             TPlanStop drawn;
             drawn.at = MapPointOf(*start->place);
-            drawn.type = static_cast<std::uint8_t>(start->type);
+            drawn.type = static_cast<std::uint8_t>(start->kind);
             drawn.marker = TMarkerKind::kPlain;
-            drawn.pending = IsPending(*start, trips.TripMixesOrderKinds(startTrip, {}));
-            if (labelsOn && IsCustomerStop(start->type))
+            drawn.pending = plan.StopPending(*start);
+            if (labelsOn && IsCustomerStop(start->kind))
                 drawn.label = addLabel(Format("%s (%d/%d)", start->place->name, 1, 1));
             stops.push_back(drawn);
             box.Add(drawn.at);
             previous = drawn.at;
-            previousType = start->type;
+            previousType = start->kind;
             hasPrevious = true;
         }
     }
@@ -204,26 +181,26 @@ void CPlanRenderList::AddLorry(const CLorryDriver& pair, const CTruckTrips& trip
     int tripCounter = 0;
     int orderStops = 0;
     for (int t = firstTrip; t <= lastTrip; ++t) {
-        const CTrip& current = *trips.GetTrip(t);
-        const bool tripMixes = trips.TripMixesOrderKinds(t, {});
-        const int stopCount = current.GetStopCount();
+        const std::span<const TSnapshotStop> current =
+            plan.TripStops(trips[static_cast<std::size_t>(t)]);
+        const int stopCount = static_cast<int>(current.size());
         bool newStart = false;
         int tripStopNumber = 0;
         // A trip that starts by loading or unloading counts from its second stop.
         const bool delayedCount = !onlyCustomers && t > firstTrip && stopCount > 0 &&
-                                  IsLoadOrUnloadStopType(current.stops[0].type);
+                                  IsLoadOrUnloadStopType(current[0].kind);
         if (!onlyCustomers && !delayedCount)
             ++tripCounter;
         for (int s = 0; s < stopCount; ++s) {
-            const CStopPoint& stop = current.stops[s];
+            const TSnapshotStop& stop = current[static_cast<std::size_t>(s)];
             if (onlyCustomers) {
-                if (s == 0 && stop.type != STOP_LOAD) {
+                if (s == 0 && stop.kind != STOP_LOAD) {
                     ++tripCounter;
                     newStart = true;
                 }
-                if (stop.type == STOP_DEPOT || stop.type == STOP_LOAD || stop.type == STOP_UNLOAD)
+                if (stop.kind == STOP_DEPOT || stop.kind == STOP_LOAD || stop.kind == STOP_UNLOAD)
                     newStart = true;
-                if (!IsCustomerStop(stop.type))
+                if (!IsCustomerStop(stop.kind))
                     continue;
             } else if (delayedCount && s == 1) {
                 ++tripCounter;
@@ -234,7 +211,7 @@ void CPlanRenderList::AddLorry(const CLorryDriver& pair, const CTruckTrips& trip
             const TMapPoint at = MapPointOf(*place);
             if (onlyCustomers && newStart) {
                 if (options.viewMode == 2) {
-                    colorIndex = DayColorIndex(stop.start);
+                    colorIndex = DayColorIndex(stop.startMinute);
                     pen = RoutePaletteColor(colorIndex);
                 }
                 hasPrevious = false;
@@ -242,7 +219,7 @@ void CPlanRenderList::AddLorry(const CLorryDriver& pair, const CTruckTrips& trip
             }
             if (options.viewMode == 2) {
                 if (onlyCustomers && options.loadingProblem)
-                    pen = RoutePaletteColor(stop.type == STOP_COLLECTION ? 1 : 4);
+                    pen = RoutePaletteColor(stop.kind == STOP_COLLECTION ? 1 : 4);
                 else if (options.schedulingTime == 1)
                     pen = RoutePaletteColor(colorIndex >= 0 ? colorIndex : row);
                 else
@@ -250,31 +227,31 @@ void CPlanRenderList::AddLorry(const CLorryDriver& pair, const CTruckTrips& trip
             }
             TPlanStop drawn;
             drawn.at = at;
-            drawn.type = static_cast<std::uint8_t>(stop.type);
-            if (IsCustomerStop(stop.type))
+            drawn.type = static_cast<std::uint8_t>(stop.kind);
+            if (IsCustomerStop(stop.kind))
                 ++tripStopNumber;
             if (numbered) {
-                if (IsCustomerStop(stop.type))
+                if (IsCustomerStop(stop.kind))
                     ++orderStops;
                 drawn.marker = TMarkerKind::kNumbered;
                 drawn.number = orderStops;
-                drawn.fill = pair.customColorSet
-                                 ? static_cast<ColorRef>(pair.customColor) & 0xFFFFFFu
+                drawn.fill = look.ownMarkerColour
+                                 ? look.markerColour
                                  : RoutePaletteColor(colorIndex >= 0 ? colorIndex : row);
             } else {
                 if (hasPrevious) {
                     const bool joined = options.fromToBase == 1 ||
-                                        (previousType != STOP_DEPOT && stop.type != STOP_DEPOT) ||
-                                        stop.type == STOP_UNLOAD;
+                                        (previousType != STOP_DEPOT && stop.kind != STOP_DEPOT) ||
+                                        stop.kind == STOP_UNLOAD;
                     if (joined)
                         segments.push_back({previous, at, pen, false});
                     else if (options.fromToBase == 2)
                         segments.push_back({previous, at, pen, true});
                 }
                 drawn.marker = TMarkerKind::kPlain;
-                drawn.pending = IsPending(stop, tripMixes);
+                drawn.pending = plan.StopPending(stop);
             }
-            if (labelsOn && IsCustomerStop(stop.type)) {
+            if (labelsOn && IsCustomerStop(stop.kind)) {
                 drawn.label = addLabel(
                     severalTrips ? Format("%s (%d/%d)", place->name, tripCounter, tripStopNumber)
                                  : Format("%s (%d)", place->name, tripStopNumber));
@@ -282,7 +259,7 @@ void CPlanRenderList::AddLorry(const CLorryDriver& pair, const CTruckTrips& trip
             stops.push_back(drawn);
             box.Add(at);
             previous = at;
-            previousType = stop.type;
+            previousType = stop.kind;
             hasPrevious = true;
         }
     }

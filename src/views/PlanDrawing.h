@@ -17,9 +17,9 @@
 #include <unordered_map>
 #include <vector>
 
-class CTruckTrips;
 class QPainter;
-class CWorkspaceTrips;
+class TPlanSnapshot;
+struct TSnapshotStop;
 
 namespace trv::map {
 
@@ -78,7 +78,7 @@ struct TPlanVehicle
     std::vector<TTrackPoint> route; // degrees
 };
 
-// The plan read once from the incumbent into map units, colours, marker kinds and label texts;
+// The published plan read once into map units, colours, marker kinds and label texts;
 // paints transform and cull it without touching the engine again.
 class CPlanRenderList
 {
@@ -88,14 +88,11 @@ class CPlanRenderList
     // Nothing was drawn while the box is still unlocated.
     const TMapBox& Box() const { return box; }
 
-    // Every pair of the plan but the fictitious ones, without labels.
-    void AddAllLorries(const CWorkspaceTrips& plan, const TPlanDrawOptions& options);
-    // One pair row of the plan; `trip` -1 for all its trips.
-    void AddLorry(const CWorkspaceTrips& plan, int row, bool labels, int trip,
+    // Every pair of the published plan but the fictitious ones, without labels.
+    void AddAllLorries(const TPlanSnapshot& plan, const TPlanDrawOptions& options);
+    // One pair row of the published plan; `trip` -1 for all its trips.
+    void AddLorry(const TPlanSnapshot& plan, int row, bool labels, int trip,
                   const TPlanDrawOptions& options);
-    // One pair with its plan (the fixture's entry point and what the two above use).
-    void AddLorry(const CLorryDriver& pair, const CTruckTrips& trips, int row, bool labels,
-                  int trip, const TPlanDrawOptions& options);
 
     std::vector<TPlanStop> stops;
     std::vector<TPlanSegment> segments;

@@ -67,7 +67,9 @@ expect_refusal("params including model by a relative path" "${code}" "${output}"
 set(reader_cases
   "views/GeneProbe.cpp|#include \"optimiser/TrevantorGen.h\"|src/views/GeneProbe.cpp: #include \"optimiser/TrevantorGen.h\""
   "views/LeadProbe.cpp|#include \"document/LeadProbe.h\"|src/views/LeadProbe.cpp: #include \"document/LeadProbe.h\""
-  "services/HelperProbe.cpp|#define PROBE PairTripsOf(gene, 0)|src/services/HelperProbe.cpp: .*PairTripsOf")
+  "services/HelperProbe.cpp|#define PROBE PairTripsOf(gene, 0)|src/services/HelperProbe.cpp: .*PairTripsOf"
+  "views/DecodedProbe.cpp|#define PROBE snapshot.DecodedTrips()|src/views/DecodedProbe.cpp: .*DecodedTrips"
+  "services/TripsProbe.cpp|#define PROBE const CTruckTrips*|src/services/TripsProbe.cpp: .*CTruckTrips")
 foreach(case IN LISTS reader_cases)
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 file)

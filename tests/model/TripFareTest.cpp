@@ -96,8 +96,8 @@ class TripFareTest : public CleanModelTest
         order.AddVariableOfKind("ORDER_INFORMATIVE_VALUES", VarMember(&COrder::informativeValues),
                                 VAR_ORDER_INFO, "", "", 0, 3);
         order.AddString("ORDER_NOTE",
-                        VarField<COrder>([](COrder& o) -> std::string& { return o.reservedText; }),
-                        20, "", "", "", 0, 3);
+                        VarField<COrder>([](auto& o) -> auto& { return o.reservedText; }), 20, "",
+                        "", "", 0, 3);
         order.SetDefinitionList(VAR_REQUIREMENTS, &requirements);
         order.SetDefinitionList(VAR_ORDER_INFO, &information);
         catalogue.GetKeySet(KEYS_TRAILER)
@@ -105,10 +105,9 @@ class TripFareTest : public CleanModelTest
                     0, 3);
         CTrevantorVariablesKeys& totalsKeys = catalogue.GetKeySet(KEYS_LORRY_TOTALS);
         totalsKeys.AddFloat("TOTAL_KM", VarMember(&TTotals::totalKm), "", "", 0, 0, 1, 3);
-        totalsKeys.AddFloat(
-            "TRIP_KM",
-            VarField<TVehicleLoadState>([](TVehicleLoadState& s) -> float& { return s.tripKm; }),
-            "", "", 0, 0, 1, 3);
+        totalsKeys.AddFloat("TRIP_KM",
+                            VarField<TVehicleLoadState>([](auto& s) -> auto& { return s.tripKm; }),
+                            "", "", 0, 0, 1, 3);
     }
 
     // A fare whose table holds `price` at every index up to 10000.

@@ -187,18 +187,21 @@ TEST_F(TripTest, ColoursFollowCopiesFlagsAndRejections)
     stop.escobaCopy = 0;
     stop.validFlags = 0;
     rejections.user = true;
-    EXPECT_EQ(stop.GetColors(driver, scope, colors).first, colors.ByKey("BadAssigned"));
-    EXPECT_EQ(stop.messages, Translate("UserRejectionThisVehicle") + ".");
+    std::string reasons;
+    EXPECT_EQ(stop.GetColors(driver, scope, colors, &reasons).first, colors.ByKey("BadAssigned"));
+    EXPECT_EQ(reasons, Translate("UserRejectionThisVehicle") + ".");
+    EXPECT_TRUE(stop.messages.empty()) << "the shown stop is not written";
 
     // A sweeper with only its own stored reason is not rejected.
     rejections.user = false;
     rejections.computed = 0x40;
     rejections.stored = 4;
     lorry->trailer->sweeper = 1;
-    EXPECT_FALSE(stop.GetRejectionText(driver, scope));
+    std::string explanation;
+    EXPECT_FALSE(stop.GetRejectionText(driver, scope, explanation));
     rejections.stored = 6;
-    EXPECT_TRUE(stop.GetRejectionText(driver, scope));
-    EXPECT_EQ(stop.messages, "mask 64");
+    EXPECT_TRUE(stop.GetRejectionText(driver, scope, explanation));
+    EXPECT_EQ(explanation, "mask 64");
 }
 
 TEST_F(TripTest, OrderColourOfDeliveriesAndCollectionsOnly)

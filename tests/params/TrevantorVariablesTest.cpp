@@ -214,7 +214,7 @@ CSmartStringArray TankItems()
 
 TVarAccessorPtr TankAccess()
 {
-    return VarField<CFakeTrailer>([](CFakeTrailer& t) -> CTankSetVariable& { return t; });
+    return VarField<CFakeTrailer>([](auto& t) -> auto& { return AsBase<CTankSetVariable>(t); });
 }
 
 TEST(TankSetTest, ReadingHandsTheTanksAndLoadOver)
@@ -398,9 +398,9 @@ TEST(PermissionsTest, ReadSortedDistinctCutAndWriteOnlyWhatIsThere)
     keys.AddItemsVariable("", VAR_RESOURCE_PERMISSIONS,
                           FieldNames({"NON_ALLOWED_RESOURCES", "NON_ALLOWED_DRIVERS",
                                       "ALLOWED_RESOURCES", "ALLOWED_DRIVERS"}),
-                          kPermissionItems,
-                          VarField<CFakePermissions>(
-                              [](CFakePermissions& o) -> CPermissionListsVariable& { return o; }),
+                          kPermissionItems, VarField<CFakePermissions>([](auto& o) -> auto& {
+                              return AsBase<CPermissionListsVariable>(o);
+                          }),
                           3, "", "", 0, 3);
     CMemoryFieldRecord record;
     record.Current() = {{"NON_ALLOWED_RESOURCES", "TRK9|AB|TRK1|AB"}, {"ALLOWED_DRIVERS", "D1"}};

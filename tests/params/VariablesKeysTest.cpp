@@ -243,6 +243,55 @@ struct TNestedSample
     float* outside = nullptr;
 };
 
+// The catalogue shows a published plan through references to const entities: every field reads
+// as through a writable reference, and no value is taken.
+TEST(VariablesKeysPlanTest, AReadOnlyEntityShowsItsFieldsAndTakesNoValue)
+{
+    using T = TNestedSample;
+    CVariablesKeys keys;
+    keys.AddInt("COUNT", VarMember(&T::count), "", "", 0, 0, 7, 0, 100);
+    keys.AddString("NAME", VarNestedField<T>([](auto& e) -> auto& { return e.inner.name; }), -1, "",
+                   "", "", 0, 7);
+    keys.AddVariable("DISTANCE", VAR_DOUBLE,
+                     VarField<T>([](auto& e) -> auto& { return e.distance; }), 0.0, "", "", 0, 7,
+                     -1, -1, 1, -1);
+    T entity;
+    entity.count = 42;
+    entity.inner.name = "kept";
+    entity.distance = 1.25;
+    const T& shown = entity;
+    const TEntityRef readOnly(shown);
+    const TEntityRef writable(entity);
+    EXPECT_TRUE(readOnly.IsReadOnly());
+    EXPECT_FALSE(writable.IsReadOnly());
+    EXPECT_EQ(readOnly.Get<T>(), nullptr);
+    EXPECT_EQ(readOnly.Read<T>(), &entity);
+    for (const char* key : {"COUNT", "NAME", "DISTANCE"}) {
+        SCOPED_TRACE(key);
+        int numeric = 0;
+        const int index = keys.FindVariable(key);
+        const std::string expected = keys.FormatValue(index, writable, numeric);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(keys.FormatValue(index, readOnly, numeric), expected);
+        EXPECT_EQ(keys.GetValueVariant(index, readOnly), keys.GetValueVariant(index, writable));
+    }
+
+    std::string text = "7";
+    keys.ParseValueText(keys.FindVariable("COUNT"), text, readOnly);
+    CMemoryFieldRecord record;
+    record.Current() = {{"COUNT", "9"}, {"NAME", "changed"}};
+    // Also after a read into a writable entity worked out the fields' places for the type.
+    T other;
+    ASSERT_EQ(keys.ReadFromFetch(other, record, 0, nullptr), 1);
+    ASSERT_EQ(other.count, 9);
+    EXPECT_EQ(keys.ReadFromFetch(readOnly, record, 0, nullptr), 0);
+    EXPECT_EQ(entity.count, 42);
+    EXPECT_EQ(entity.inner.name, "kept");
+    // A part reached from a read-only entity is read-only too.
+    EXPECT_TRUE(readOnly.Part<T>([](auto& e) { return &e.inner; }).IsReadOnly());
+    EXPECT_FALSE(writable.Part<T>([](auto& e) { return &e.inner; }).IsReadOnly());
+}
+
 // Fields the definition lacks take their defaults as a read of empty fields gives them, at
 // whatever depth they lie, also through a getter that says its field is nested and is not.
 TEST(VariablesKeysPlanTest, FieldsADefinitionLacksTakeTheirDefaultsWhereverTheyLie)
@@ -250,17 +299,17 @@ TEST(VariablesKeysPlanTest, FieldsADefinitionLacksTakeTheirDefaultsWhereverTheyL
     using T = TNestedSample;
     CVariablesKeys keys;
     keys.AddInt("COUNT", VarMember(&T::count), "", "", 300, 0, 7, 1, 100);
-    keys.AddInt("LEVEL", VarNestedField<T>([](T& e) -> int32_t& { return e.inner.level; }), "", "",
+    keys.AddInt("LEVEL", VarNestedField<T>([](auto& e) -> auto& { return e.inner.level; }), "", "",
                 5, 0, 7);
-    keys.AddString("NAME", VarNestedField<T>([](T& e) -> std::string& { return e.inner.name; }), -1,
-                   "", "", "none", 0, 7);
-    keys.AddString("TEXT", VarNestedField<T>([](T& e) -> std::string& { return e.texts[1]; }), -1,
-                   "", "", "", 0, 7);
+    keys.AddString("NAME", VarNestedField<T>([](auto& e) -> auto& { return e.inner.name; }), -1, "",
+                   "", "none", 0, 7);
+    keys.AddString("TEXT", VarNestedField<T>([](auto& e) -> auto& { return e.texts[1]; }), -1, "",
+                   "", "", 0, 7);
     keys.AddVariable("DISTANCE", VAR_DOUBLE,
-                     VarField<T>([](T& e) -> double& { return e.distance; }), 7.5, "", "", 0, 7, -1,
-                     -1, 1, -1);
+                     VarField<T>([](auto& e) -> auto& { return e.distance; }), 7.5, "", "", 0, 7,
+                     -1, -1, 1, -1);
     keys.AddDate("DAY", VarMember(&T::day), "", "", trv::OleDate(2024, 5, 6), 0, 7);
-    keys.AddFloat("OUTSIDE", VarNestedField<T>([](T& e) -> float& { return *e.outside; }), "", "",
+    keys.AddFloat("OUTSIDE", VarNestedField<T>([](auto& e) -> auto& { return *e.outside; }), "", "",
                   2.5f, 0, 1, 7);
 
     // Each entity's pointer reaches a number just past it, at another distance in each kind of

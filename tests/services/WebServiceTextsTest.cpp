@@ -295,6 +295,7 @@ TEST_F(WebServiceTextsTest, ScheduledTablesReadThePublishedPlan)
     TColumnWidths widths(1, 0);
     EXPECT_EQ(GetScheduledResourcesTable(nullptr, colors, 1, widths), "data:[]");
     TPlanSnapshot snapshot;
+    ReadPlanSnapshot(plan->trips, false, snapshot);
     snapshot.KeepDecodedTrips(
         std::shared_ptr<const CWorkspaceTrips>(&plan->trips, [](const CWorkspaceTrips*) {}));
     // The pair without trips is hidden as idle: the rows keep their pair's number.

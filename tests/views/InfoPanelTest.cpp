@@ -8,6 +8,7 @@
 #include "controls/DrawingUtils.h"
 #include "controls/GeneralListCtrl.h"
 #include "controls/SplitterControl.h"
+#include "document/PlanCatalogue.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
@@ -33,6 +34,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 namespace {
 
@@ -71,7 +73,7 @@ class InfoPlanTest : public ViewsTest
     {
         const auto columns = info_plan::ReadColumns(info_plan::kTrucksDialog);
         info_rows::TTrucksInput input = info_plan::TrucksSettings(columns);
-        info_plan::ReadPairs(plan.Snapshot(), trips, colors, input);
+        info_plan::ReadPairs(plan.Snapshot(), colors, input);
         return input;
     }
 
@@ -182,7 +184,7 @@ TEST_F(InfoPlanTest, TripsAndTheOrdersOutsideThePlanReadIntoTheOrdersListsRows)
 {
     const auto columns = info_plan::ReadColumns(info_plan::kOrdersDialog);
     ASSERT_FALSE(columns.empty());
-    const info_rows::TOrdersInput input = info_plan::ReadTrips(trips, 0, columns, colors);
+    const info_rows::TOrdersInput input = info_plan::ReadTrips(plan.Snapshot(), 0, columns, colors);
     EXPECT_EQ(input.pairCount, 3);
     ASSERT_EQ(input.trips.size(), 1u);
     ASSERT_EQ(input.trips[0].stops.size(), 4u);
@@ -199,8 +201,8 @@ TEST_F(InfoPlanTest, TripsAndTheOrdersOutsideThePlanReadIntoTheOrdersListsRows)
     EXPECT_EQ(rows.snapshot.rows[0].texts[code], "");
 
     // A pair outside the fleet, or without trips, lists nothing.
-    EXPECT_TRUE(info_plan::ReadTrips(trips, 2, columns, colors).trips.empty());
-    EXPECT_TRUE(info_plan::ReadTrips(trips, 7, columns, colors).trips.empty());
+    EXPECT_TRUE(info_plan::ReadTrips(plan.Snapshot(), 2, columns, colors).trips.empty());
+    EXPECT_TRUE(info_plan::ReadTrips(plan.Snapshot(), 7, columns, colors).trips.empty());
 
     OrderAt(4).plan.colour = 0x123456;
     const auto outside = info_rows::BuildOutsideRows(
@@ -212,6 +214,32 @@ TEST_F(InfoPlanTest, TripsAndTheOrdersOutsideThePlanReadIntoTheOrdersListsRows)
     EXPECT_EQ(outside.orders, (std::vector<int>{4}));
     EXPECT_EQ(outside.snapshot.rows[0].backColor, 0x123456);
     EXPECT_EQ(outside.snapshot.rows[0].texts[code], "O4");
+}
+
+// What the lists' columns are read from: the published plan's entities, none of them writable,
+// and nothing outside the plan.
+TEST_F(InfoPlanTest, TheCatalogueSeamHandsThePublishedPlanOutReadOnly)
+{
+    const TPlanSnapshot snapshot = plan.Snapshot();
+    const CPlanCatalogue catalogue(snapshot);
+    ASSERT_TRUE(catalogue.HasRows());
+    const TStopEntities delivery = catalogue.Stop(0, 0, 1);
+    for (const TEntityRef* entity :
+         {&delivery.stop, &delivery.place, &delivery.order, &delivery.pair}) {
+        EXPECT_FALSE(entity->IsNull());
+        EXPECT_TRUE(entity->IsReadOnly());
+    }
+    EXPECT_EQ(delivery.order.Read<COrder>(), &OrderAt(0));
+    EXPECT_EQ(catalogue.StopLook(0, 0, 1, colors).orderIndex, OrderAt(0).plan.index);
+    EXPECT_TRUE(catalogue.Stop(0, 0, 0).order.IsNull()); // the depot serves none
+    EXPECT_EQ(catalogue.StopLook(0, 0, 0, colors).orderIndex, -1);
+    for (const auto& [row, trip, stop] : {std::tuple{0, 1, 0}, {0, 0, 4}, {2, 0, 0}, {7, 0, 0}})
+        EXPECT_TRUE(catalogue.Stop(row, trip, stop).stop.IsNull()) << row << trip << stop;
+    // A pair without trips shows an empty plan; a row outside the fleet nothing.
+    EXPECT_TRUE(catalogue.Pair(2).trips.IsReadOnly());
+    EXPECT_TRUE(catalogue.Pair(7).pair.IsNull());
+    // A snapshot made of figures alone has no rows to show.
+    EXPECT_FALSE(CPlanCatalogue(TPlanSnapshot()).HasRows());
 }
 
 // The panel reads each refill over the last one's values: none of them may stay.
@@ -231,7 +259,7 @@ TEST_F(InfoPlanTest, AReadWrittenOverTheLastOneEqualsAFreshRead)
     pairs.groupingColumn = 2;
     pairs.deactivatedOrders = 40;
     info_plan::TrucksSettings(trucksColumns, pairs);
-    info_plan::ReadPairs(plan.Snapshot(), trips, colors, pairs);
+    info_plan::ReadPairs(plan.Snapshot(), colors, pairs);
     const info_rows::TTrucksInput fresh = ReadTrucks();
     EXPECT_EQ(pairs.groupingColumn, fresh.groupingColumn);
     EXPECT_EQ(pairs.deactivatedOrders, fresh.deactivatedOrders);
@@ -271,8 +299,9 @@ TEST_F(InfoPlanTest, AReadWrittenOverTheLastOneEqualsAFreshRead)
     stops.trips.assign(3, staleTrip);
     stops.fictitious = true;
     stops.orderStopOnly.assign(columns.size() + 2, 1);
-    info_plan::ReadTrips(trips, 0, columns, colors, stops);
-    const info_rows::TOrdersInput freshStops = info_plan::ReadTrips(trips, 0, columns, colors);
+    info_plan::ReadTrips(plan.Snapshot(), 0, columns, colors, stops);
+    const info_rows::TOrdersInput freshStops =
+        info_plan::ReadTrips(plan.Snapshot(), 0, columns, colors);
     EXPECT_EQ(stops.fictitious, freshStops.fictitious);
     EXPECT_EQ(stops.orderStopOnly, freshStops.orderStopOnly);
     ASSERT_EQ(stops.trips.size(), freshStops.trips.size());
@@ -295,7 +324,7 @@ TEST_F(InfoPlanTest, AReadWrittenOverTheLastOneEqualsAFreshRead)
             EXPECT_EQ(a.tooltip, b.tooltip);
         }
     }
-    info_plan::ReadTrips(trips, 2, columns, colors, stops);
+    info_plan::ReadTrips(plan.Snapshot(), 2, columns, colors, stops);
     EXPECT_TRUE(stops.trips.empty());
 }
 

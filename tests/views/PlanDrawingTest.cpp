@@ -4,6 +4,9 @@
 #include "views/PlanDrawing.h"
 
 #include "ViewsFixture.h"
+#include "document/PlanSnapshot.h"
+#include "model/ModelContext.h"
+#include "model/Orders.h"
 #include "model/Resources.h"
 #include "model/Trip.h"
 #include "model/TruckTrips.h"
@@ -24,6 +27,7 @@ struct TStopSpec
     int type;
     int place; // index into the fixture's places, -1 none
     int arrival = 0;
+    int order = -1;
 };
 
 class PlanDrawingTest : public ViewsTest
@@ -71,6 +75,7 @@ class PlanDrawingTest : public ViewsTest
             stop.type = spec.type;
             stop.place = spec.place >= 0 ? &places[spec.place] : nullptr;
             stop.start = spec.arrival;
+            stop.order = spec.order;
         }
     }
 
@@ -88,8 +93,17 @@ class PlanDrawingTest : public ViewsTest
             {places[place].coordinates.longitude, places[place].coordinates.latitude});
     }
 
+    // The plan as published now; the tests change it between draws.
+    const TPlanSnapshot& Published()
+    {
+        published = TPlanSnapshot();
+        ReadPlanSnapshot(plan, false, published);
+        return published;
+    }
+
     std::deque<TLocationData> places;
     CWorkspaceTrips plan;
+    TPlanSnapshot published;
     CPlanRenderList list;
 };
 
@@ -121,7 +135,7 @@ TEST_F(PlanDrawingTest, AllLorriesSkipTheFictitiousPairAndLeaveLabelsOut)
     NewPair(true);
     AddTrip(PlanOf(2), {{STOP_DEPOT, 0}, {STOP_DELIVERY, 6}, {STOP_DEPOT, 0}});
 
-    list.AddAllLorries(plan, Options(1));
+    list.AddAllLorries(Published(), Options(1));
 
     for (int place : {1, 2, 4, 5})
         EXPECT_TRUE(HasStopAt(list, At(place))) << place;
@@ -149,7 +163,7 @@ TEST_F(PlanDrawingTest, DepotLegsFollowTheFromToBaseSetting)
         TPlanDrawOptions options = Options(1);
         options.fromToBase = c.fromToBase;
         list.Clear();
-        list.AddLorry(plan, 0, false, -1, options);
+        list.AddLorry(Published(), 0, false, -1, options);
         EXPECT_EQ(CountSegments(list, false), c.normal) << c.fromToBase;
         EXPECT_EQ(CountSegments(list, true), c.thin) << c.fromToBase;
     }
@@ -166,7 +180,7 @@ TEST_F(PlanDrawingTest, NumbersCountOnlyDeliveriesAndCollections)
                         {STOP_RETURN, 0}});
     TPlanDrawOptions options = Options(1);
     options.linesShown = false;
-    list.AddLorry(plan, 0, false, -1, options);
+    list.AddLorry(Published(), 0, false, -1, options);
 
     std::vector<std::pair<int, int>> numbered; // type, number
     for (const TPlanStop& stop : list.stops)
@@ -184,7 +198,7 @@ TEST_F(PlanDrawingTest, TripColoursRepeatAfterTheWholePalette)
     NewPair();
     for (int trip = 0; trip < kRoutePaletteSize + 2; ++trip)
         AddTrip(PlanOf(0), {{STOP_DELIVERY, 1}, {STOP_DELIVERY, 2}});
-    list.AddLorry(plan, 0, true, -1, Options(2));
+    list.AddLorry(Published(), 0, true, -1, Options(2));
 
     // One segment a trip after the first leg from the start marker.
     std::vector<ColorRef> colours;
@@ -215,7 +229,7 @@ TEST_F(PlanDrawingTest, DayColoursTakeTheArrivalDayAlsoBeforeThePlanningDay)
     TPlanDrawOptions options = Options(2);
     options.paintOnlyCustomers = 1;
     options.schedulingTime = 1;
-    list.AddLorry(plan, 0, false, -1, options);
+    list.AddLorry(Published(), 0, false, -1, options);
 
     // Each trip starts afresh: one segment between its two customers, in its day's colour.
     ASSERT_EQ(list.segments.size(), 2u);
@@ -233,7 +247,7 @@ TEST_F(PlanDrawingTest, StopsWithoutAValidPlaceAreSkippedWithoutBreakingTheLine)
                         {STOP_DELIVERY, -1},
                         {STOP_DELIVERY, kNodes}, // node outside the list
                         {STOP_DELIVERY, 2}});
-    list.AddLorry(plan, 0, false, -1, Options(1));
+    list.AddLorry(Published(), 0, false, -1, Options(1));
 
     EXPECT_FALSE(HasStopAt(list, At(kNodes)));
     const auto joined =
@@ -248,9 +262,47 @@ TEST_F(PlanDrawingTest, LorriesWithoutTripsOrTruckDrawNothing)
     CLorryDriver& noTruck = NewPair();
     AddTrip(PlanOf(1), {{STOP_DEPOT, 0}, {STOP_DELIVERY, 1}});
     noTruck.lorry = nullptr;
-    list.AddAllLorries(plan, Options(1));
+    list.AddAllLorries(Published(), Options(1));
     EXPECT_TRUE(list.Empty());
     EXPECT_FALSE(list.Box().located);
+}
+
+// What the map draws of the pair and its orders beside the stops comes with the published plan.
+TEST_F(PlanDrawingTest, ATripPartlyServedMarksWhatIsStillToDoAndNumbersTakeThePairsOwnColour)
+{
+    CLorryDriver& pair = NewPair();
+    COrder& served = *ModelContext().orders.AddOrder();
+    COrder& planned = *ModelContext().orders.AddOrder();
+    served.plan.realTimeServed = 1;
+    AddTrip(PlanOf(0), {{STOP_DEPOT, 0}, {STOP_DELIVERY, 1, 0, 0}, {STOP_DELIVERY, 2, 0, 1}});
+    const auto deliveries = [this] {
+        std::vector<TPlanStop> found;
+        for (const TPlanStop& stop : list.stops)
+            if (stop.type == STOP_DELIVERY)
+                found.push_back(stop);
+        return found;
+    };
+    list.AddLorry(Published(), 0, false, -1, Options(1));
+    ASSERT_EQ(deliveries().size(), 2u);
+    EXPECT_FALSE(deliveries()[0].pending);
+    EXPECT_TRUE(deliveries()[1].pending);
+
+    // Served in full, nothing is pending.
+    planned.plan.realTimeLoaded = 1;
+    list.Clear();
+    list.AddLorry(Published(), 0, false, -1, Options(1));
+    EXPECT_FALSE(deliveries()[1].pending);
+
+    pair.customColor = 0x00ABCDEF;
+    pair.customColorSet = 1;
+    TPlanDrawOptions numbered = Options(1);
+    numbered.linesShown = false;
+    list.Clear();
+    list.AddLorry(Published(), 0, false, -1, numbered);
+    ASSERT_EQ(deliveries().size(), 2u);
+    for (const TPlanStop& stop : deliveries())
+        EXPECT_EQ(stop.fill, 0xABCDEFu);
+    EXPECT_EQ(deliveries()[1].number, 2);
 }
 
 TEST_F(PlanDrawingTest, LabelsNumberTheTripOnlyWhenSeveralAreDrawn)
@@ -259,15 +311,15 @@ TEST_F(PlanDrawingTest, LabelsNumberTheTripOnlyWhenSeveralAreDrawn)
     AddTrip(PlanOf(0), {{STOP_DEPOT, 0}, {STOP_DELIVERY, 1}, {STOP_COLLECTION, 2}});
     AddTrip(PlanOf(0), {{STOP_DEPOT, 0}, {STOP_DELIVERY, 4}});
 
-    list.AddLorry(plan, 0, true, -1, Options(2));
+    list.AddLorry(Published(), 0, true, -1, Options(2));
     EXPECT_EQ(list.labels, (std::vector<std::string>{"P1 (1/1)", "P2 (1/2)", "P4 (2/1)"}));
     list.Clear();
-    list.AddLorry(plan, 0, true, 1, Options(4));
+    list.AddLorry(Published(), 0, true, 1, Options(4));
     EXPECT_EQ(list.labels, (std::vector<std::string>{"P4 (1)"}));
     list.Clear();
     TPlanDrawOptions hidden = Options(2);
     hidden.namesShown = false;
-    list.AddLorry(plan, 0, true, -1, hidden);
+    list.AddLorry(Published(), 0, true, -1, hidden);
     EXPECT_TRUE(list.labels.empty());
 }
 
@@ -275,7 +327,7 @@ TEST_F(PlanDrawingTest, PaintingDrawsOnlyWhatIsVisible)
 {
     NewPair();
     AddTrip(PlanOf(0), {{STOP_DEPOT, 0}, {STOP_DELIVERY, 1}, {STOP_DELIVERY, 2}});
-    list.AddLorry(plan, 0, false, -1, Options(1));
+    list.AddLorry(Published(), 0, false, -1, Options(1));
 
     CMapViewport viewport(200, 200);
     viewport.SetExtent(AddFitMargins(list.Box().Rect()));
@@ -317,14 +369,14 @@ TEST_F(PlanDrawingTest, ATrackedLorryShowsItsIconOnScreenOnly)
     TPlanDrawOptions paper = Options(1);
     paper.paper = true;
     paper.vehicleTracks = &tracks;
-    list.AddLorry(plan, 0, false, -1, paper);
+    list.AddLorry(Published(), 0, false, -1, paper);
     EXPECT_TRUE(list.vehicles.empty());
     list.Clear();
     TPlanDrawOptions screen = Options(1);
-    list.AddLorry(plan, 0, false, -1, screen);
+    list.AddLorry(Published(), 0, false, -1, screen);
     EXPECT_TRUE(list.vehicles.empty()); // no tracks given
     screen.vehicleTracks = &tracks;
-    list.AddLorry(plan, 0, false, -1, screen);
+    list.AddLorry(Published(), 0, false, -1, screen);
     ASSERT_EQ(list.vehicles.size(), 1u);
     EXPECT_EQ(list.vehicles[0].row, 0);
 

@@ -46,12 +46,12 @@ TEST(Screenshot, TheInfoPanelOfASmallPlan)
     const TStateColors colors;
     const auto trucksColumns = info_plan::ReadColumns(info_plan::kTrucksDialog);
     info_rows::TTrucksInput trucks = info_plan::TrucksSettings(trucksColumns);
-    info_plan::ReadPairs(plan.Snapshot(), plan.trips, colors, trucks);
+    info_plan::ReadPairs(plan.Snapshot(), colors, trucks);
     ApplyInfoRows(*panel.TrucksList(), info_rows::BuildTrucksRows(trucks));
     const auto ordersColumns = info_plan::ReadColumns(info_plan::kOrdersDialog);
     ApplyInfoRows(
         *panel.OrdersList(),
-        info_rows::BuildTripRows(info_plan::ReadTrips(plan.trips, 0, ordersColumns, colors))
+        info_rows::BuildTripRows(info_plan::ReadTrips(plan.Snapshot(), 0, ordersColumns, colors))
             .snapshot);
 
     const QImage picture = trv::test::CaptureWindow(panel);

@@ -5,6 +5,7 @@
 #include "QtTestApplication.h"
 #include "ScreenshotCheck.h"
 #include "TempFolder.h"
+#include "document/PlanSnapshot.h"
 #include "model/Resources.h"
 #include "model/Trip.h"
 #include "model/TruckTrips.h"
@@ -58,10 +59,12 @@ class ScreenshotPlan
     {
         trv::map::CPlanRenderList list;
         options.viewMode = mode;
+        TPlanSnapshot published;
+        ReadPlanSnapshot(plan, false, published);
         if (mode == 1)
-            list.AddAllLorries(plan, options);
+            list.AddAllLorries(published, options);
         else
-            list.AddLorry(plan, 0, true, -1, options);
+            list.AddLorry(published, 0, true, -1, options);
         return list;
     }
 
