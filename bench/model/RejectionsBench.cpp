@@ -87,7 +87,14 @@ void FullSetRejections(benchmark::State& state)
     ResetModelContext();
     ResetResources();
 }
-BENCHMARK(FullSetRejections)->Args({2000, 200})->Unit(benchmark::kMillisecond);
+// The second size is a large company's: 20,000 orders, a pair for every 15.
+BENCHMARK(FullSetRejections)
+    ->Args({2000, 200})
+#ifndef TRV_BENCH_SINGLE_PASS
+    ->Args({20000, 1333})
+#endif
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Single masks over a plan of 2,000 orders and 200 pairs, with the allocations per read.
 template <class Read> void ReadMasks(benchmark::State& state, Read read)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -166,7 +167,6 @@ uint32_t CRejections::CheckNoFit(const COrder& order, const CLorryDriver& pair)
     const TOrderLinesHeader& totals = order.lines.header;
 
     if (parameters.Tanks != 0 && trailer && trailer->inBulk) {
-        m_gene->ClearUnfixedTankLoads(*trailer);
         CTruckOrderLines onBoard;
         m_gene->LoadOrderLinesIntoTanks(*trailer, onBoard, order.lines, trailer->mixBulk != 0);
         const bool volumeOverloadAllowed =
@@ -174,10 +174,13 @@ uint32_t CRejections::CheckNoFit(const COrder& order, const CLorryDriver& pair)
         if (totals.totalQuantity > capacity[0] || minimum[0] > totals.totalQuantity ||
             totals.totalSurface > capacity[2] || minimum[2] > totals.totalSurface ||
             (totals.totalVolume > capacity[1] && !volumeOverloadAllowed) ||
-            minimum[1] > totals.totalVolume || totals.packedVolume > trailer->notInBulkCapacity1 ||
-            !m_gene->LoadOrderInTanks(*trailer, onBoard))
+            minimum[1] > totals.totalVolume || totals.packedVolume > trailer->notInBulkCapacity1)
             return REJECT_NO_FIT;
-        return 0;
+        // The gene's trailer states are shared: a pass's workers try the compartments in turn.
+        static std::mutex tankLock;
+        const std::lock_guard<std::mutex> lock(tankLock);
+        m_gene->ClearUnfixedTankLoads(*trailer);
+        return m_gene->LoadOrderInTanks(*trailer, onBoard) ? 0 : REJECT_NO_FIT;
     }
     if (totals.totalQuantity > capacity[0] || minimum[0] > totals.totalQuantity)
         return REJECT_NO_FIT;

@@ -1,6 +1,7 @@
 // The passes that turn the per-pair check into the tables the optimiser plans with, and the
 // rules of related orders.
 
+#include "KLV/GenTeam.h"
 #include "KLV/Trace.h"
 #include "KLV/Utils.h"
 #include "model/LookupTables.h"
@@ -13,11 +14,25 @@
 #include "platform/Profile.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <thread>
 
 namespace {
 
 constexpr const char* SetMethod = "CRejections::SetRejections";
 constexpr const char* InitMethod = "CRejections::InitRejections";
+
+// A pass's orders per worker's turn: a multiple of the 32 orders of a bit table's word.
+constexpr int kOrderBlock = 256;
+static_assert(kOrderBlock % 32 == 0);
+// Below this many cells a pass runs on the calling thread alone.
+constexpr long long kParallelCells = 1 << 16;
+
+int PassThreads()
+{
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 // An order already given to a row keeps only the reasons no assignment overrides.
 constexpr uint32_t AssignedKeeps = REJECT_DEACTIVATED_ORDER | REJECT_NOT_LOCATED;
@@ -474,20 +489,24 @@ void CRejections::DeactivateWareHouseRejectedLorries()
 
 // ---- The passes -----------------------------------------------------------------------------
 
-bool CRejections::RejectCell(const COrder& order, int i, const CLorryDriver& pair, int r)
+bool CRejections::RejectCell(const COrder& order, int i, const CLorryDriver& pair, int r,
+                             bool& found)
 {
     const CListaCondicionantes& definitions = ModelContext().requirementDefinitions;
     const uint32_t mask = ComputeRejectionMask(order, pair, false, true, true, 0);
     if (mask != 0)
-        m_foundRejection = true;
+        found = true;
     const bool rejected = AdjustedMask(order, pair, mask) != 0;
     PutBit(m_allRejections, i, r, rejected);
     const size_t index =
         static_cast<size_t>(r) * static_cast<size_t>(m_orders) + static_cast<size_t>(i);
-    m_preferent[index] =
-        definitions.CompareValues(pair.requirements, order.requirements, true, false, false);
-    m_secondPreferent[index] =
-        definitions.CompareValues(pair.requirements, order.requirements, true, true, false);
+    // Without requirement definitions every weight is 0: those tables stay empty.
+    if (index < m_preferent.size()) {
+        m_preferent[index] =
+            definitions.CompareValues(pair.requirements, order.requirements, true, false, false);
+        m_secondPreferent[index] =
+            definitions.CompareValues(pair.requirements, order.requirements, true, true, false);
+    }
     m_masks[index] = mask;
     bool driverRejected =
         definitions.CompareValues(pair.requirements, order.requirements, false, true, false) != 0;
@@ -501,9 +520,7 @@ bool CRejections::SetOrderRejections(int order)
 {
     COrders& orders = ModelContext().orders;
     const CLorriesDrivers& pairs = Resources().pairs;
-    const size_t cells = static_cast<size_t>(m_rows) * static_cast<size_t>(m_orders);
-    if (order < 0 || order >= std::min(m_orders, orders.GetSize()) || m_masks.size() < cells ||
-        m_preferent.size() < cells || m_secondPreferent.size() < cells)
+    if (order < 0 || order >= std::min(m_orders, orders.GetSize()) || !PassTablesSized())
         return false;
     COrder& changed = *orders[order];
     if (changed.plan.relatedOrderIndex >= 0)
@@ -511,7 +528,7 @@ bool CRejections::SetOrderRejections(int order)
     int accepting = 0;
     const int rowCount = std::min(m_rows, pairs.GetSize());
     for (int r = 0; r < rowCount; ++r)
-        if (!RejectCell(changed, order, *pairs[r], r))
+        if (!RejectCell(changed, order, *pairs[r], r, m_foundRejection))
             ++accepting;
     changed.plan.acceptingRows = accepting;
     std::vector<int> unlinkList;
@@ -524,6 +541,80 @@ bool CRejections::SetOrderRejections(int order)
     else if (!IsOrderNotServable(order) && listed)
         m_notLocatedOrders.erase(at);
     return true;
+}
+
+bool CRejections::WeighsRequirements()
+{
+    return ModelContext().requirementDefinitions.GetSize() > 0;
+}
+
+void CRejections::SizePassTables()
+{
+    const size_t cells = static_cast<size_t>(m_rows) * static_cast<size_t>(m_orders);
+    if (m_masks.size() < cells)
+        m_masks.resize(cells, 0);
+    if (!WeighsRequirements()) {
+        std::vector<int32_t>().swap(m_preferent);
+        std::vector<int32_t>().swap(m_secondPreferent);
+        return;
+    }
+    if (m_preferent.size() < cells)
+        m_preferent.resize(cells, 0);
+    if (m_secondPreferent.size() < cells)
+        m_secondPreferent.resize(cells, 0);
+}
+
+bool CRejections::PassTablesSized() const
+{
+    const size_t cells = static_cast<size_t>(m_rows) * static_cast<size_t>(m_orders);
+    return m_masks.size() >= cells &&
+           (!WeighsRequirements() ||
+            (m_preferent.size() >= cells && m_secondPreferent.size() >= cells));
+}
+
+void CRejections::RejectCells(int orderFilter, int rowFilter)
+{
+    COrders& orders = ModelContext().orders;
+    const CLorriesDrivers& pairs = Resources().pairs;
+    const int orderCount = std::min(m_orders, orders.GetSize());
+    const int rowCount = std::min(m_rows, pairs.GetSize());
+    const int firstOrder = orderFilter == -1 ? 0 : std::max(orderFilter, 0);
+    const int endOrder = orderFilter == -1 ? orderCount : std::min(orderFilter + 1, orderCount);
+    const int firstRow = rowFilter == -1 ? 0 : std::max(rowFilter, 0);
+    const int endRow = rowFilter == -1 ? rowCount : std::min(rowFilter + 1, rowCount);
+    if (firstOrder >= endOrder || firstRow >= endRow)
+        return;
+    // The province tables are built on first use: before the workers read them.
+    if (trv::ProvinceNeighbours().GetRows() != ProvinceCount)
+        BuildProvinceNeighbours();
+    if (trv::PortugalProvinces().GetRows() != 1)
+        BuildPortugalProvinces();
+    // Blocks of orders, pair by pair inside each: a block's orders stay in cache while each
+    // pair's cells are written side by side. A block is a whole number of a bit table's 32-order
+    // words (a pass with an order filter has one order), so no two workers share a word.
+    const int blocks = (endOrder - firstOrder + kOrderBlock - 1) / kOrderBlock;
+    std::vector<char> found(static_cast<size_t>(blocks), 0);
+    auto rejectBlock = [&](std::int64_t block, int) {
+        const int from = firstOrder + static_cast<int>(block) * kOrderBlock;
+        const int to = std::min(endOrder, from + kOrderBlock);
+        std::array<int, kOrderBlock> accepting{};
+        bool any = false;
+        for (int r = firstRow; r < endRow; ++r) {
+            const CLorryDriver& pair = *pairs[r];
+            for (int i = from; i < to; ++i)
+                if (!RejectCell(*orders[i], i, pair, r, any))
+                    ++accepting[static_cast<size_t>(i - from)];
+        }
+        for (int i = from; i < to; ++i)
+            orders[i]->plan.acceptingRows = accepting[static_cast<size_t>(i - from)];
+        found[static_cast<size_t>(block)] = any ? 1 : 0;
+    };
+    const long long cells = static_cast<long long>(endOrder - firstOrder) * (endRow - firstRow);
+    const TThreadTeam team(cells < kParallelCells ? 1 : PassThreads());
+    team.For(
+        TThreadTeam::ESchedule::Dynamic, blocks, [](int) {}, rejectBlock);
+    if (std::find(found.begin(), found.end(), 1) != found.end())
+        m_foundRejection = true;
 }
 
 int CRejections::SetRejections(bool report, int orderFilter, int rowFilter, bool splitGroups)
@@ -557,31 +648,8 @@ int CRejections::SetRejections(bool report, int orderFilter, int rowFilter, bool
     DeactivateWareHouseRejectedLorries();
 
     TRV_TRACE(2, SetMethod, "Antes del bucle por orders");
-    const int orderCount = std::min(m_orders, orders.GetSize());
-    const int rowCount = std::min(m_rows, pairs.GetSize());
-    const size_t cells = static_cast<size_t>(m_rows) * static_cast<size_t>(m_orders);
-    if (m_masks.size() < cells)
-        m_masks.resize(cells, 0);
-    if (m_preferent.size() < cells)
-        m_preferent.resize(cells, 0);
-    if (m_secondPreferent.size() < cells)
-        m_secondPreferent.resize(cells, 0);
-    for (int i = 0; i < orderCount; ++i) {
-        if (orderFilter != -1 && orderFilter != i)
-            continue;
-        COrder& order = *orders[i];
-        int accepting = 0;
-        bool examined = false;
-        for (int r = 0; r < rowCount; ++r) {
-            if (rowFilter != -1 && rowFilter != r)
-                continue;
-            examined = true;
-            if (!RejectCell(order, i, *pairs[r], r))
-                ++accepting;
-        }
-        if (examined)
-            order.plan.acceptingRows = accepting;
-    }
+    SizePassTables();
+    RejectCells(orderFilter, rowFilter);
 
     TRV_TRACE(2, SetMethod, "Antes del CompruebaRelacionados");
     CompruebaRelacionados(-1);
@@ -711,8 +779,10 @@ int CRejections::InitRejections(int orders, int rows, int warehouses, bool force
         TRV_TRACE(2, InitMethod, "Antes de Rejections.SetSize");
         m_masks.assign(cells, 0);
         TRV_TRACE(2, InitMethod, "Antes de PreferentRejections.SetSize");
-        m_preferent.assign(cells, 0);
-        m_secondPreferent.assign(cells, 0);
+        if (WeighsRequirements()) {
+            m_preferent.assign(cells, 0);
+            m_secondPreferent.assign(cells, 0);
+        }
     }
     if (force || m_wareHouseRejections.GetRows() == 0 || warehouses != m_warehouses ||
         rows != m_warehouseRows) {

@@ -209,8 +209,17 @@ class CRejections
 
     bool IsWarehouseRejected(int row, int warehouse) const;
     uint32_t AdjustedMask(const COrder& order, const CLorryDriver& pair, uint32_t mask) const;
-    // One cell of a pass, every table written; true when the pair rejects the order.
-    bool RejectCell(const COrder& order, int orderIndex, const CLorryDriver& pair, int row);
+    // One cell of a pass, every table written; true when the pair rejects the order. found is
+    // set when any check failed.
+    bool RejectCell(const COrder& order, int orderIndex, const CLorryDriver& pair, int row,
+                    bool& found);
+    // The cells of a pass (every order and pair, or the filter's), on several threads when
+    // there are many.
+    void RejectCells(int orderFilter, int rowFilter);
+    // Whether requirement definitions weigh the pairs: without, the weight tables stay empty.
+    static bool WeighsRequirements();
+    void SizePassTables();
+    bool PassTablesSized() const;
     bool IsRowLocatedFor(int order, int row) const;
     std::string RequirementList(int order, int row) const;
     void FindUserRecords(const TUserRejection& key, bool remove);

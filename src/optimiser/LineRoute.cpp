@@ -180,6 +180,12 @@ void CGeneLineRouteMeasurement::Measure(int orderIndex, const COrderLines& lines
     if (pairs.GetSize() == 0 || orderIndex < 0 || orderIndex >= orders.GetSize() ||
         lines.GetSize() == 0)
         return;
+    // One routed line adds nothing after itself: the figures are 0 without a vehicle prepared
+    // (most orders have one line, and preparing one costs a pass over the fleet).
+    if (RoutedLineCount(lines) <= 1) {
+        figures = TLineRouteFigures{};
+        return;
+    }
     const COrder& order = *orders[orderIndex];
     // The first real pair with a driver, else the last pair.
     int row = pairs.GetSize() - 1;

@@ -416,6 +416,48 @@ TEST_F(RejectionsTest, CachedMasksAreFilteredAndPairsBeyondTheCacheComputed)
     EXPECT_EQ(Rejections().GetRejectionMask(0, 1, true, false), REJECT_DEACTIVATED_LORRY);
 }
 
+// A pass large enough to run on several threads writes every cell as the pair's own check gives
+// it: orders past a whole block, pairs that do not fit, deactivated pairs, unplaced orders and
+// user rejections.
+TEST_F(RejectionsTest, AManyThreadPassWritesEveryCellAsItsOwnCheck)
+{
+    UserParameters().QuantitiesControl = 1;
+    constexpr int kOrders = 701;
+    constexpr int kPairs = 100;
+    for (int i = 0; i < kOrders; ++i) {
+        COrder& order = AddOrder("O" + std::to_string(i), static_cast<float>(10 * (i % 97)));
+        if (i % 53 == 0)
+            order.customer.location = TLocationData();
+    }
+    for (int r = 0; r < kPairs; ++r) {
+        CLorryDriver& pair =
+            AddPair("T" + std::to_string(r), "D" + std::to_string(r), static_cast<float>(8 * r));
+        if (r % 17 == 0)
+            pair.SetDeactivated(true);
+    }
+    Init();
+    for (int i = 0; i < kOrders; i += 29)
+        Rejections().SetUserRejection(i, (i * 7) % kPairs, true);
+    Rejections().SetRejections(false, -1, -1, false);
+
+    const CBoolTable& rejected = Rejections().GetAllRejections();
+    bool anyRejected = false;
+    for (int i = 0; i < kOrders; ++i) {
+        int accepting = 0;
+        for (int r = 0; r < kPairs; ++r) {
+            const uint32_t own = Rejections().ComputeRejectionMask(i, r, false, true, true, 0);
+            ASSERT_EQ(Rejections().GetRejectionMask(i, r, false, true), own) << i << "," << r;
+            ASSERT_EQ(rejected.GetBit(i, r) != 0, own != 0) << i << "," << r;
+            accepting += own == 0 ? 1 : 0;
+            anyRejected = anyRejected || own != 0;
+        }
+        EXPECT_EQ(ModelContext().orders[i]->plan.acceptingRows, accepting) << i;
+    }
+    EXPECT_EQ(Rejections().FoundRejection(), anyRejected);
+    // Without requirement definitions no pair weighs more than another.
+    EXPECT_EQ(Rejections().GetPreferentRejection(kOrders - 1, kPairs - 1), 0);
+}
+
 TEST_F(RejectionsTest, ReasonTexts)
 {
     const KeysAsTexts keysAsTexts;
