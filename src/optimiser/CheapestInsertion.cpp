@@ -877,7 +877,8 @@ void CItemPlacement::RecordBase(CTrevantorGen& trial)
         std::max(m_genes.wholeDecodeSeconds,
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     // The rules that tie vehicles together stay for the whole construction.
-    m_genes.recordRefused = !recorder->BlocksDecodeAlone();
+    m_genes.recordRefused =
+        !recorder->BlocksDecodeAlone(CTrevantorGen::EDayPlaces::ReplayedPerBlock);
     m_recordUsable = !m_genes.recordRefused && recorder->ServedElsewhere() == 0;
 }
 
