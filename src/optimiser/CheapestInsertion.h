@@ -158,10 +158,18 @@ struct TInsertionGenes
     std::unique_ptr<CTrevantorGen> recorder;
     TDecodedSuffix record;
     bool recordRefused = false;
-    // The longest whole decoding of A so far, and the genes of the engine's first population:
-    // what the engine's start still does once the insertion ends costs about their product.
-    double wholeDecodeSeconds = 0;
+    // The longest whole decoding of A so far per item of A, and the genes of the engine's first
+    // population: what the engine's start still does once the insertion ends costs about their
+    // product times the items of the whole plan.
+    double wholeDecodeSecondsPerItem = 0;
     int populationSize = 0;
+    // Notes a whole decoding of A that took seconds.
+    void NoteWholeDecoding(double seconds)
+    {
+        if (!a.empty())
+            wholeDecodeSecondsPerItem =
+                std::max(wholeDecodeSecondsPerItem, seconds / static_cast<double>(a.size()));
+    }
 };
 
 // After a trial with a late-orders list: the trial gene (just evaluated in detail) and the
