@@ -74,6 +74,9 @@ struct COrderClustering::TGroupTables
     static constexpr int32_t kAdd = -1; // in a program: the last two sums are added
 
     const CModelDistances* distances = nullptr;
+    // The matrices' cells read directly, where the distances offer them: the scans read
+    // every pair of orders, many times over.
+    const TLegView* legs = nullptr;
     std::vector<int> nodes; // per id: the node of its first order
     std::vector<int> sizes;
     std::vector<double> depotSums;
@@ -89,6 +92,9 @@ struct COrderClustering::TGroupTables
 
     float Km(int from, int to) const
     {
+        if (legs)
+            if (const TDistanceCell* cell = legs->Find(from, to))
+                return cell->km;
         return distances == nullptr ? kUnreachable : NodeKm(*distances, from, to);
     }
     float& SlotSum(int from, int to)
@@ -194,6 +200,16 @@ void COrderClustering::Clear()
 {
     m_groups.clear();
     m_tables.clear();
+    m_legs.reset();
+}
+
+void COrderClustering::ReadLegs(const CModelDistances* distances)
+{
+    auto legs = std::make_unique<TLegView>();
+    if (distances == nullptr || !distances->FillLegView(*legs))
+        return;
+    legs->Index();
+    m_legs = std::move(legs);
 }
 
 void COrderClustering::BuildInitialClusters()
@@ -235,12 +251,14 @@ void COrderClustering::BuildInitialClusters()
     }
     m_groups = std::move(sortedGroups);
 
+    ReadLegs(distances);
     m_tables.resize(m_groups.size());
     for (std::size_t group = 0; group < m_groups.size(); ++group) {
         TGroupTables& tables = m_tables[group];
         const std::vector<int>& groupNodes = sortedNodes[group];
         const int count = static_cast<int>(groupNodes.size());
         tables.distances = distances;
+        tables.legs = m_legs.get();
         tables.nodes = groupNodes;
         tables.sizes.assign(static_cast<std::size_t>(count), 1);
         tables.depotSums.resize(static_cast<std::size_t>(count));

@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
+class CModelDistances;
 class COrder;
 class IGenEngine;
+struct TLegView;
 
 // A cluster: the indexes of its orders, in the order they joined.
 using TCluster = std::vector<unsigned>;
@@ -79,10 +82,14 @@ class COrderClustering
     // the results do not depend on the threads.
     template <class Body> void ForRanges(std::int64_t count, double work, Body&& body) const;
 
+    // The matrices' cells for the distances' reads, where they offer them.
+    void ReadLegs(const CModelDistances* distances);
+
     int m_threadCount = 1;
     int m_threadPriority = 0;
     std::vector<TClusterGroup> m_groups;
     std::vector<TGroupTables> m_tables;
+    std::unique_ptr<TLegView> m_legs;
 };
 
 // The node an order is clustered by: its own, or in line mode the first line's when every line
