@@ -57,5 +57,6 @@ BENCHMARK(BM_ClusterOrders)
     ->Args({5000, 1})
     ->Args({5000, 8})
     ->Args({10000, 8})
+    ->Args({20000, 8})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

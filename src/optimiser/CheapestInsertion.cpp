@@ -659,9 +659,8 @@ void TimeWholeDecoding(TInsertionGenes& genes)
     const auto start = std::chrono::steady_clock::now();
     genes.scratch->SetItems(genes.a.data(), static_cast<int>(genes.a.size()));
     genes.scratch->EvaluateCost(1);
-    genes.wholeDecodeSeconds =
-        std::max(genes.wholeDecodeSeconds,
-                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    genes.NoteWholeDecoding(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 } // namespace
 
@@ -694,8 +693,10 @@ void CCheapestInsertion::InsertWithSortOrderList(TInsertionGenes& genes,
         CHEAPEST_TRACE(3, kMethod, "Probando pedido %d", index);
         if (inPass(index)) {
             // The engine's first population is made after the insertion, within the deadline:
-            // twice its decodings' time is kept for it.
-            if (window.ShouldStop(2.0 * genes.populationSize * genes.wholeDecodeSeconds)) {
+            // twice its decodings' time is kept for it, of genes that hold every order.
+            const auto planItems = static_cast<double>(genes.a.size() + (length - k));
+            if (window.ShouldStop(2.0 * genes.populationSize * genes.wholeDecodeSecondsPerItem *
+                                  planItems)) {
                 stopped = true;
                 break;
             }
@@ -873,11 +874,11 @@ void CItemPlacement::RecordBase(CTrevantorGen& trial)
     recorder->SetItems(m_base.data(), m_n);
     const auto start = std::chrono::steady_clock::now();
     recorder->RecordDecoding(m_genes.record);
-    m_genes.wholeDecodeSeconds =
-        std::max(m_genes.wholeDecodeSeconds,
-                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    m_genes.NoteWholeDecoding(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     // The rules that tie vehicles together stay for the whole construction.
-    m_genes.recordRefused = !recorder->BlocksDecodeAlone();
+    m_genes.recordRefused =
+        !recorder->BlocksDecodeAlone(CTrevantorGen::EDayPlaces::ReplayedPerBlock);
     m_recordUsable = !m_genes.recordRefused && recorder->ServedElsewhere() == 0;
 }
 

@@ -158,10 +158,21 @@ struct TInsertionGenes
     std::unique_ptr<CTrevantorGen> recorder;
     TDecodedSuffix record;
     bool recordRefused = false;
-    // The longest whole decoding of A so far, and the genes of the engine's first population:
-    // what the engine's start still does once the insertion ends costs about their product.
-    double wholeDecodeSeconds = 0;
+    // A whole decoding's seconds per item, of the longest A timed, and the genes of the
+    // engine's first population: what the engine's start still does once the insertion ends
+    // costs about their product times the items of the whole plan.
+    double wholeDecodeSecondsPerItem = 0;
+    std::size_t wholeDecodeItems = 0;
     int populationSize = 0;
+    // Notes a whole decoding of A that took seconds. The longest A stands for the whole plan
+    // best: a short one's time is mostly what every decoding costs whatever its length.
+    void NoteWholeDecoding(double seconds)
+    {
+        if (a.empty() || a.size() < wholeDecodeItems)
+            return;
+        wholeDecodeItems = a.size();
+        wholeDecodeSecondsPerItem = seconds / static_cast<double>(a.size());
+    }
 };
 
 // After a trial with a late-orders list: the trial gene (just evaluated in detail) and the

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "optimiser/CostTotals.h"
+#include "optimiser/DayAvailability.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -34,6 +36,10 @@ struct TDecodedSuffix
     // Per pair row: its close's changes, and its block's index in opens (-1 none).
     std::vector<std::pair<std::size_t, std::size_t>> closes;
     std::vector<int> openOfRow;
+    // With days off planned by days: the places each day had left as each block opened (the
+    // days of one open after another), and the table as the whole decoding left it.
+    std::vector<int32_t> dayPlacesAtOpen;
+    TDayAvailability daysAtEnd;
 
     void Clear()
     {
@@ -41,7 +47,16 @@ struct TDecodedSuffix
         itemsEnd = 0;
         closes.clear();
         openOfRow.clear();
+        dayPlacesAtOpen.clear();
+        daysAtEnd.Clear();
     }
+    // The places left on each day as block open opened; empty without the table.
+    std::span<const int32_t> DayPlacesAt(int open) const;
+    // Whether the blocks behind the pair's block decode as recorded when that pair holds the
+    // days of `held` instead: a day whose holding changed still had a place left at the end
+    // (places only fall, so no later booking saw that day full, and one place more or less
+    // changes none of them).
+    bool LaterBookingsKept(int pairRow, const TDayAvailability& held) const;
     // The first block opened after position, or -1.
     int FirstOpenAfter(int position) const;
 };

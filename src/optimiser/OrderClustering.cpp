@@ -74,6 +74,9 @@ struct COrderClustering::TGroupTables
     static constexpr int32_t kAdd = -1; // in a program: the last two sums are added
 
     const CModelDistances* distances = nullptr;
+    // The matrices' cells read directly, where the distances offer them: the scans read
+    // every pair of orders, many times over.
+    const TLegView* legs = nullptr;
     std::vector<int> nodes; // per id: the node of its first order
     std::vector<int> sizes;
     std::vector<double> depotSums;
@@ -89,6 +92,9 @@ struct COrderClustering::TGroupTables
 
     float Km(int from, int to) const
     {
+        if (legs)
+            if (const TDistanceCell* cell = legs->Find(from, to))
+                return cell->km;
         return distances == nullptr ? kUnreachable : NodeKm(*distances, from, to);
     }
     float& SlotSum(int from, int to)
@@ -171,6 +177,12 @@ struct COrderClustering::TGroupTables
         double depotMean = 0;
         return Distance(first, second, depotMean);
     }
+    // About how many matrix cells a distance involving the cluster reads.
+    double Cost(int id) const
+    {
+        const auto slot = static_cast<std::size_t>(id);
+        return slots[slot] >= 0 ? static_cast<double>(programs[slot].size()) : 1.0;
+    }
     int PositionOf(int id) const
     {
         return static_cast<int>(std::lower_bound(alive.begin(), alive.end(), id) - alive.begin());
@@ -188,6 +200,16 @@ void COrderClustering::Clear()
 {
     m_groups.clear();
     m_tables.clear();
+    m_legs.reset();
+}
+
+void COrderClustering::ReadLegs(const CModelDistances* distances)
+{
+    auto legs = std::make_unique<TLegView>();
+    if (distances == nullptr || !distances->FillLegView(*legs))
+        return;
+    legs->Index();
+    m_legs = std::move(legs);
 }
 
 void COrderClustering::BuildInitialClusters()
@@ -229,12 +251,14 @@ void COrderClustering::BuildInitialClusters()
     }
     m_groups = std::move(sortedGroups);
 
+    ReadLegs(distances);
     m_tables.resize(m_groups.size());
     for (std::size_t group = 0; group < m_groups.size(); ++group) {
         TGroupTables& tables = m_tables[group];
         const std::vector<int>& groupNodes = sortedNodes[group];
         const int count = static_cast<int>(groupNodes.size());
         tables.distances = distances;
+        tables.legs = m_legs.get();
         tables.nodes = groupNodes;
         tables.sizes.assign(static_cast<std::size_t>(count), 1);
         tables.depotSums.resize(static_cast<std::size_t>(count));
@@ -311,20 +335,41 @@ double COrderClustering::MeanClusterDistance(int group, double& depotMean) const
     return total.distance / static_cast<double>(total.pairs);
 }
 
-void COrderClustering::ScanRow(TGroupTables& tables, int id) const
+namespace {
+// The closest cluster to id among alive[from, to), the first of equals; -1 none.
+struct TRowBest
 {
-    int best = -1;
-    double bestDistance = kNoDistance;
-    const auto start = std::upper_bound(tables.alive.begin(), tables.alive.end(), id);
-    for (auto other = start; other != tables.alive.end(); ++other) {
-        const double distance = tables.Distance(id, *other);
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = *other;
-        }
+    int partner = -1;
+    double distance = COrderClustering::kNoDistance;
+
+    // other's best, of a later part of the same row, taken only when strictly closer.
+    void Take(const TRowBest& other)
+    {
+        if (other.distance < distance)
+            *this = other;
     }
-    tables.bestPartner[static_cast<std::size_t>(id)] = best;
-    tables.bestDistance[static_cast<std::size_t>(id)] = bestDistance;
+};
+} // namespace
+
+template <class Body>
+void COrderClustering::ForRanges(std::int64_t count, double work, Body&& body) const
+{
+    // A loop on the team costs about as much as this many distances.
+    constexpr double kParallelWork = 1 << 12;
+    if (m_threadCount == 1 || count < 2 || work < kParallelWork) {
+        body(std::int64_t{0}, count);
+        return;
+    }
+    // A few ranges a thread, so that a thread the machine runs late holds little back.
+    const std::int64_t ranges = std::min<std::int64_t>(count, 4 * m_threadCount);
+    const std::int64_t size = (count + ranges - 1) / ranges;
+    const int priority = m_threadPriority;
+    TThreadTeam team(static_cast<int>(std::min<std::int64_t>(m_threadCount, ranges)));
+    team.SetJoin(TThreadTeam::EJoin::OnTime);
+    team.For(
+        TThreadTeam::ESchedule::Dynamic, (count + size - 1) / size,
+        [priority](int) { SetWorkerThreadPriority(priority); },
+        [&](std::int64_t range, int) { body(range * size, std::min(count, (range + 1) * size)); });
 }
 
 bool COrderClustering::FindClosestClusters(int& a, int& b, int group) const
@@ -362,55 +407,75 @@ void COrderClustering::MergeClusters(int a, int b, int group)
     clusters.erase(clusters.begin() + b);
     tables.alive.erase(tables.alive.begin() + b);
 
-    // Only pairs with the merged cluster changed: rows whose best partner was one of the two
-    // are scanned again, the others only compare the merged cluster with their best.
     std::vector<int> rescans{kept};
-    for (int position = 0; position < static_cast<int>(tables.alive.size()); ++position) {
-        const int id = tables.alive[static_cast<std::size_t>(position)];
-        if (id >= gone)
-            break;
-        if (id == kept)
-            continue;
-        int& partner = tables.bestPartner[static_cast<std::size_t>(id)];
-        if (partner == kept || partner == gone) {
-            rescans.push_back(id);
-            continue;
-        }
-        if (id > kept)
-            continue;
-        const double distance = tables.Distance(id, kept);
-        double& best = tables.bestDistance[static_cast<std::size_t>(id)];
-        if (distance < best || (distance == best && distance < kNoDistance && kept < partner)) {
-            best = distance;
-            partner = kept;
-        }
-    }
+    UpdateBestPartners(tables, kept, gone, rescans);
     ScanRows(tables, rescans);
 }
 
-void COrderClustering::MergeSums(TGroupTables& tables, int kept, int gone)
+void COrderClustering::UpdateBestPartners(TGroupTables& tables, int kept, int gone,
+                                          std::vector<int>& rescans) const
+{
+    // Only pairs with the merged cluster changed: rows whose best partner was one of the two
+    // are scanned again, the others only compare the merged cluster with their best.
+    const int ahead = tables.PositionOf(gone);
+    std::vector<char> rescan(static_cast<std::size_t>(ahead), 0);
+    ForRanges(ahead, ahead * (tables.Cost(kept) + 1), [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t position = begin; position < end; ++position) {
+            const int id = tables.alive[static_cast<std::size_t>(position)];
+            if (id == kept)
+                continue;
+            int& partner = tables.bestPartner[static_cast<std::size_t>(id)];
+            if (partner == kept || partner == gone) {
+                rescan[static_cast<std::size_t>(position)] = 1;
+                continue;
+            }
+            if (id > kept)
+                continue;
+            const double distance = tables.Distance(id, kept);
+            double& best = tables.bestDistance[static_cast<std::size_t>(id)];
+            if (distance < best || (distance == best && distance < kNoDistance && kept < partner)) {
+                best = distance;
+                partner = kept;
+            }
+        }
+    });
+    for (int position = 0; position < ahead; ++position)
+        if (rescan[static_cast<std::size_t>(position)])
+            rescans.push_back(tables.alive[static_cast<std::size_t>(position)]);
+}
+
+void COrderClustering::MergeSums(TGroupTables& tables, int kept, int gone) const
 {
     // The sums with the other merged clusters are kept; those with clusters of one order follow
     // from the merged cluster's history.
     int keptSlot = tables.slots[static_cast<std::size_t>(kept)];
     const int goneSlot = tables.slots[static_cast<std::size_t>(gone)];
-    if (keptSlot < 0) {
+    const bool fresh = keptSlot < 0;
+    if (fresh)
         keptSlot = tables.TakeSlot();
-        for (const int other : tables.alive) {
-            const int otherSlot = tables.slots[static_cast<std::size_t>(other)];
-            if (otherSlot < 0 || other == gone)
-                continue;
-            tables.SlotSum(keptSlot, otherSlot) = tables.Sum(kept, other);
-            tables.SlotSum(otherSlot, keptSlot) = tables.Sum(other, kept);
+    std::vector<int> others;
+    double work = 0;
+    for (const int other : tables.alive)
+        if (tables.slots[static_cast<std::size_t>(other)] >= 0 && other != kept && other != gone) {
+            others.push_back(other);
+            work += tables.Cost(other);
         }
-    }
-    for (const int other : tables.alive) {
-        const int otherSlot = tables.slots[static_cast<std::size_t>(other)];
-        if (otherSlot < 0 || other == kept || other == gone)
-            continue;
-        tables.SlotSum(keptSlot, otherSlot) += tables.Sum(gone, other);
-        tables.SlotSum(otherSlot, keptSlot) += tables.Sum(other, gone);
-    }
+    // Each other merged cluster's two cells are its own: the sums come out as one by one.
+    ForRanges(static_cast<std::int64_t>(others.size()), 2 * work,
+              [&](std::int64_t begin, std::int64_t end) {
+                  for (std::int64_t i = begin; i < end; ++i) {
+                      const int other = others[static_cast<std::size_t>(i)];
+                      const int otherSlot = tables.slots[static_cast<std::size_t>(other)];
+                      float& out = tables.SlotSum(keptSlot, otherSlot);
+                      float& in = tables.SlotSum(otherSlot, keptSlot);
+                      if (fresh) {
+                          out = tables.Sum(kept, other);
+                          in = tables.Sum(other, kept);
+                      }
+                      out += tables.Sum(gone, other);
+                      in += tables.Sum(other, gone);
+                  }
+              });
     tables.MakeProgram(kept);
     tables.MakeProgram(gone);
     std::vector<int32_t>& program = tables.programs[static_cast<std::size_t>(kept)];
@@ -427,19 +492,55 @@ void COrderClustering::MergeSums(TGroupTables& tables, int kept, int gone)
 
 void COrderClustering::ScanRows(TGroupTables& tables, const std::vector<int>& ids) const
 {
-    // A team costs more than a few short rows: below this many distances one thread scans.
-    constexpr std::size_t kParallelWork = 1 << 20;
-    if (m_threadCount == 1 || ids.size() * tables.alive.size() < kParallelWork) {
-        for (const int id : ids)
-            ScanRow(tables, id);
-        return;
+    // Each row in parts of about this many distances, so that a few long rows (a large cluster
+    // scanned again after its merge) still share the threads.
+    constexpr double kPartWork = 1 << 13;
+    struct TPart
+    {
+        std::size_t row = 0; // in ids
+        int from = 0;        // positions in alive
+        int to = 0;
+    };
+    std::vector<TPart> parts;
+    double work = 0;
+    const auto alive = static_cast<int>(tables.alive.size());
+    for (std::size_t row = 0; row < ids.size(); ++row) {
+        const int from = tables.PositionOf(ids[row] + 1);
+        const double rowWork = (alive - from) * (tables.Cost(ids[row]) + 1);
+        work += rowWork;
+        const int length = alive - from;
+        const int count = std::clamp(static_cast<int>(rowWork / kPartWork), 1, std::max(length, 1));
+        const int size = std::max((length + count - 1) / count, 1);
+        int start = from;
+        do {
+            parts.push_back({row, start, std::min(alive, start + size)});
+            start += size;
+        } while (start < alive);
     }
-    const int priority = m_threadPriority;
-    TThreadTeam(std::min(m_threadCount, static_cast<int>(ids.size())))
-        .For(
-            TThreadTeam::ESchedule::Dynamic, static_cast<std::int64_t>(ids.size()),
-            [priority](int) { SetWorkerThreadPriority(priority); },
-            [&](std::int64_t i, int) { ScanRow(tables, ids[static_cast<std::size_t>(i)]); });
+    std::vector<TRowBest> bests(parts.size());
+    ForRanges(static_cast<std::int64_t>(parts.size()), work,
+              [&](std::int64_t begin, std::int64_t end) {
+                  for (std::int64_t i = begin; i < end; ++i) {
+                      const TPart& part = parts[static_cast<std::size_t>(i)];
+                      const int id = ids[part.row];
+                      TRowBest& best = bests[static_cast<std::size_t>(i)];
+                      for (int position = part.from; position < part.to; ++position) {
+                          const int other = tables.alive[static_cast<std::size_t>(position)];
+                          const double distance = tables.Distance(id, other);
+                          if (distance < best.distance)
+                              best = {other, distance};
+                      }
+                  }
+              });
+    // The parts of a row in turn: the first of equal distances wins, as in one scan.
+    std::vector<TRowBest> rows(ids.size());
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        rows[parts[i].row].Take(bests[i]);
+    for (std::size_t row = 0; row < ids.size(); ++row) {
+        const auto id = static_cast<std::size_t>(ids[row]);
+        tables.bestPartner[id] = rows[row].partner;
+        tables.bestDistance[id] = rows[row].distance;
+    }
 }
 
 void COrderClustering::StoreClusterNumbers() const

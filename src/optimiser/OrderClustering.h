@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
+class CModelDistances;
 class COrder;
 class IGenEngine;
+struct TLegView;
 
 // A cluster: the indexes of its orders, in the order they joined.
 using TCluster = std::vector<unsigned>;
@@ -66,16 +69,27 @@ class COrderClustering
     struct TGroupTables;
 
     void ClusterGroup(int group);
-    // The best later partner of the cluster with that id, by scanning its row.
-    void ScanRow(TGroupTables& tables, int id) const;
+    // The best later partner of each cluster of ids, by scanning its row.
     void ScanRows(TGroupTables& tables, const std::vector<int>& ids) const;
     // The sums of the cluster with id kept become those of kept and gone together.
-    static void MergeSums(TGroupTables& tables, int kept, int gone);
+    void MergeSums(TGroupTables& tables, int kept, int gone) const;
+    // After a merge into kept, the rows ahead of gone whose best partner may have changed: each
+    // compared with kept, or (rescans) to be scanned again.
+    void UpdateBestPartners(TGroupTables& tables, int kept, int gone,
+                            std::vector<int>& rescans) const;
+    // body(begin, end) over the ranges of 0 .. count - 1, on the team when work (about one
+    // distance each) pays for it, on this thread otherwise. Each index is one task's alone, so
+    // the results do not depend on the threads.
+    template <class Body> void ForRanges(std::int64_t count, double work, Body&& body) const;
+
+    // The matrices' cells for the distances' reads, where they offer them.
+    void ReadLegs(const CModelDistances* distances);
 
     int m_threadCount = 1;
     int m_threadPriority = 0;
     std::vector<TClusterGroup> m_groups;
     std::vector<TGroupTables> m_tables;
+    std::unique_ptr<TLegView> m_legs;
 };
 
 // The node an order is clustered by: its own, or in line mode the first line's when every line

@@ -360,18 +360,22 @@ float CTrevantorGen::RecordDecoding(TDecodedSuffix& suffix)
     } recording(*this, suffix);
     DecodeUntil();
     suffix.itemsEnd = suffix.journal.Size();
-    return FinishDecoding();
+    const float cost = FinishDecoding();
+    if (!Workspace().dayAvailability.IsEmpty())
+        suffix.daysAtEnd = Workspace().dayAvailability;
+    return cost;
 }
 
-bool CTrevantorGen::BlocksDecodeAlone() const
+bool CTrevantorGen::BlocksDecodeAlone(EDayPlaces dayPlaces) const
 {
     const TPlanningProblem& problem = PlanningProblem();
     const TEstructurasOptimizacionTrevantor& workspace = Workspace();
     const COptimiserPlanState& plan = OptimiserPlanState();
     if (problem.rules.sweepers != ESweepers::None || workspace.splitPieces.GetSize() > 0 ||
         workspace.warehouseStocks.GetCount() > 0 || workspace.wareHouses.HasCapacities() ||
-        !workspace.dayAvailability.IsEmpty() || workspace.specialCodeCount > 0 ||
-        !workspace.indivisibleData.groups.empty() || plan.relationGroupList.GetSize() > 0 ||
+        (dayPlaces == EDayPlaces::Shared && !workspace.dayAvailability.IsEmpty()) ||
+        workspace.specialCodeCount > 0 || !workspace.indivisibleData.groups.empty() ||
+        plan.relationGroupList.GetSize() > 0 ||
         (problem.rules.samePieceSameMinute && !plan.ordersData.recordedMinutes.empty()))
         return false;
     // An order the planner put on a pair is served on another vehicle than its block's.
@@ -427,13 +431,17 @@ bool CTrevantorGen::EvaluateBlockAlone(const TDecodedSuffix& suffix, int open, f
     const TDecodedSuffix::TBlockOpen& block = suffix.opens[static_cast<std::size_t>(open)];
     // The blocks ahead, as they decoded.
     totals.words = block.totals;
+    if (const std::span<const int32_t> places = suffix.DayPlacesAt(open); !places.empty())
+        std::copy(places.begin(), places.end(), Workspace().dayAvailability.places.begin());
     position = block.position;
     m_decodedAlone = open;
     const int next = open + 1 < static_cast<int>(suffix.opens.size()) ? open + 1 : -1;
     bool alone = false;
     if (next >= 0) {
         const int at = suffix.opens[static_cast<std::size_t>(next)].position + 1;
-        alone = DecodeUntilBlock(at) && m_servedElsewhere == 0 && DecidingTotalsMatch(suffix, next);
+        alone = DecodeUntilBlock(at) && m_servedElsewhere == 0 &&
+                DecidingTotalsMatch(suffix, next) &&
+                suffix.LaterBookingsKept(GetItems()[block.position], Workspace().dayAvailability);
         if (alone) {
             suffix.journal.Replay(totals, suffix.opens[static_cast<std::size_t>(next)].change,
                                   suffix.itemsEnd);
@@ -1169,6 +1177,8 @@ void CTrevantorGen::NoteBlockOpen()
     if (row < suffix.openOfRow.size())
         suffix.openOfRow[row] = static_cast<int>(suffix.opens.size());
     suffix.opens.push_back(open);
+    const std::vector<int32_t>& places = Workspace().dayAvailability.places;
+    suffix.dayPlacesAtOpen.insert(suffix.dayPlacesAtOpen.end(), places.begin(), places.end());
 }
 
 void CTrevantorGen::PrefetchBlockPictures() const

@@ -152,7 +152,9 @@ class CTrevantorGen : public TGen
     // As EvaluateInsertionFrom without a decoding of the items ahead: only the block the item
     // goes into is decoded, every other block makes the changes suffix recorded (where the
     // plan's blocks decode alone, what a whole decoding gives, to the last bit). A plan of n
-    // orders then costs a trial one vehicle's decoding instead of up to n orders'.
+    // orders then costs a trial one vehicle's decoding instead of up to n orders'. The block
+    // starts from the day places the blocks ahead left; a trial whose bookings could change a
+    // later block's is decoded whole.
     float EvaluateInsertionAlone(const TDecodedSuffix& suffix, int after);
     // Keeps decodings of items' start (CDecodedPrefixes) for the cost-only evaluations that
     // follow, each going on from the one that stops furthest before its first item unlike them.
@@ -160,10 +162,18 @@ class CTrevantorGen : public TGen
     // Whether the decoding read no item from where it was last asked to stop, so that another
     // may go on from it.
     bool ReadOnlyBeforeStop() const { return m_readAheadTo < m_stop; }
+    // How a caller treats the places of the days lorry-drivers may work (TDayAvailability):
+    // as a rule that ties the vehicles together, or replayed per block (TDecodedSuffix's
+    // DayPlacesAt and LaterBookingsKept, as EvaluateInsertionAlone does).
+    enum class EDayPlaces
+    {
+        Shared,
+        ReplayedPerBlock,
+    };
     // Whether each vehicle's block decodes from its own pair's state alone, whatever the blocks
     // before it did: every pair a lorry with a driver of its own, no truck, driver or trailer
     // shared, and none of the rules that tie vehicles together (TDecodedSuffix).
-    bool BlocksDecodeAlone() const;
+    bool BlocksDecodeAlone(EDayPlaces dayPlaces = EDayPlaces::Shared) const;
     // A whole cost-only decoding whose changes to the totals go into suffix.
     float RecordDecoding(TDecodedSuffix& suffix);
     // The orders this decoding served on their default pair, whichever block they were in.

@@ -2,12 +2,15 @@
 
 #include "OptimiserFixture.h"
 #include "model/ModelContext.h"
+#include "optimiser/DecodedSuffix.h"
 #include "optimiser/PlanState.h"
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/TrevantorGen.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace {
@@ -150,5 +153,67 @@ TEST(DayAvailabilityTest, AVehicleWithoutAPlaceServesOnTheNextDayWithOne)
         };
         EXPECT_EQ(DayOf(deliveryStart(first)), 0);
         EXPECT_EQ(deliveryStart(second), c.expectSecondStart);
+    }
+}
+
+// Few places a day tie the vehicles together: a vehicle takes the first day with a place left.
+// An order inserted into one vehicle, decoded alone with the others as a recorded whole decoding
+// left them, costs what a whole decoding costs, also where the insertion moves the vehicle's
+// days and so the places the vehicles behind it find.
+TEST(DayAvailabilityTest, AnInsertionDecodedAloneCostsWhatAWholeDecodingCosts)
+{
+    COptimiserFixture fixture;
+    fixture.BuildRandom(48, 11, 150.0);
+    PlanFromAMonday();
+    CUserParameters& p = UserParameters();
+    p.SchedulingTime = 1;
+    p.DayOff = 1;
+    p.AvailableDays = 5;
+    BuildDayAvailability();
+    OptimiserPlanState().dayAvailability.places = {4, 3, 3, 2, 2};
+    RebuildPlanningProblem();
+
+    // The orders dealt at random to the first eight of the twelve vehicles.
+    const int pairs = fixture.PairCount();
+    std::mt19937 random(5);
+    std::vector<std::vector<unsigned short>> blocks(static_cast<std::size_t>(pairs));
+    for (int order = 0; order < ModelContext().orders.GetSize(); ++order)
+        blocks[random() % 8].push_back(fixture.OrderItem(order));
+    std::vector<unsigned short> start;
+    for (int row = 0; row < pairs; ++row) {
+        start.push_back(static_cast<unsigned short>(row));
+        start.insert(start.end(), blocks[static_cast<std::size_t>(row)].begin(),
+                     blocks[static_cast<std::size_t>(row)].end());
+    }
+
+    CTrevantorGen recorder;
+    CTrevantorGen trial;
+    CTrevantorGen whole;
+    TDecodedSuffix suffix;
+    recorder.SetItems(start.data(), static_cast<int>(start.size()));
+    recorder.RecordDecoding(suffix);
+    ASSERT_FALSE(recorder.BlocksDecodeAlone());
+    ASSERT_TRUE(recorder.BlocksDecodeAlone(CTrevantorGen::EDayPlaces::ReplayedPerBlock));
+    // The places run out: a vehicle behind another may find its day full.
+    ASSERT_NE(std::count(suffix.daysAtEnd.places.begin(), suffix.daysAtEnd.places.end(), 0), 0);
+
+    for (int insertion = 0; insertion < 300; ++insertion) {
+        SCOPED_TRACE(insertion);
+        std::vector<unsigned short> rest = start;
+        const auto at = std::uniform_int_distribution<std::size_t>(1, rest.size() - 1)(random);
+        const unsigned short item = rest[at];
+        if (item < pairs)
+            continue;
+        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(at));
+        const auto n = static_cast<int>(rest.size());
+        recorder.SetItems(rest.data(), n);
+        recorder.RecordDecoding(suffix);
+        const int position = std::uniform_int_distribution<int>(0, n - 1)(random);
+        std::vector<unsigned short> inserted = rest;
+        inserted.insert(inserted.begin() + position + 1, item);
+        trial.SetItems(inserted.data(), n + 1);
+        whole.SetItems(inserted.data(), n + 1);
+        EXPECT_EQ(trial.EvaluateInsertionAlone(suffix, position), whole.Evaluate(1));
+        EXPECT_EQ(trial.Workspace().costTotals, whole.Workspace().costTotals);
     }
 }

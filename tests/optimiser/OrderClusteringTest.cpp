@@ -135,13 +135,15 @@ TEST_F(OrderClusteringTest, MergingFollowsARecomputationFromEveryPair)
     }
 }
 
+// Enough orders that the merges' sums, the partners' updates and the long rows' scans share
+// the threads.
 TEST_F(OrderClusteringTest, TheListIsTheSameWithOneAndEightThreads)
 {
-    fixture.BuildRandom(300, 17);
+    fixture.BuildRandom(1500, 17);
     InstallFleetLookups();
     const std::vector<int> one = Cluster(1);
-    ASSERT_EQ(one.size(), 300u);
-    EXPECT_EQ(std::set<int>(one.begin(), one.end()).size(), 300u) << "each order listed once";
+    ASSERT_EQ(one.size(), 1500u);
+    EXPECT_EQ(std::set<int>(one.begin(), one.end()).size(), 1500u) << "each order listed once";
     EXPECT_EQ(Cluster(8), one);
 }
 
