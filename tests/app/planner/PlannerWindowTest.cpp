@@ -99,14 +99,14 @@ std::string PrintedFigure(const std::string& printed, const std::string& label)
     return std::regex_search(printed, match, line) ? match[2].str() : std::string();
 }
 
-// The kilometres the status bar shows, with one decimal as the summary prints them.
+// The kilometres the status bar shows, with its two decimals.
 std::string StatusKm(const CMainFrame& frame)
 {
     const std::string text = frame.StatusPane(1)->text().toStdString();
     const std::size_t equals = text.find('=');
     if (equals == std::string::npos)
         return {};
-    return trv::FormatC("%.1f", std::atof(text.c_str() + equals + 1));
+    return trv::FormatC("%.2f", std::atof(text.c_str() + equals + 1));
 }
 
 // The plan's box lies inside the map's visible area and fills at least a third of its width or
@@ -209,9 +209,17 @@ class PlannerWindowTest : public BatchCompanyTest
     }
 
     // Waits until the status bar shows the plan's kilometres (the totals follow every 5 s).
+    // The pane shows two decimals and the summary one, each rounded from the same figure (7659.45
+    // and 7659.5): they agree within half the summary's last digit.
     bool WaitForTotals(const std::string& km)
     {
-        return QTest::qWaitFor([&] { return StatusKm(*frame) == km; }, 60000);
+        const double wanted = std::atof(km.c_str());
+        return QTest::qWaitFor(
+            [&] {
+                const std::string shown = StatusKm(*frame);
+                return !shown.empty() && std::fabs(std::atof(shown.c_str()) - wanted) <= 0.051;
+            },
+            60000);
     }
 
     std::string printed;
