@@ -3,8 +3,10 @@
 
 A distributor of fuels and lubricants around Madrid: customers' orders over three days, the
 fleet of tank trailers and rigid trucks, two warehouses with their products, the customers'
-days off, the company's gazetteer, its batch settings and its data definitions. Everything
-comes from a fixed seed and the word lists below, so a rerun writes the same bytes. Names of
+days off, the company's gazetteer and places table, its saved import filters, the database its
+reports read, its batch settings and its data definitions. Everything
+comes from a fixed seed and the word lists below, so a rerun writes the same bytes (the
+reports database too). Names of
 customers, streets and drivers are invented; towns are real, with approximate coordinates.
 
 Usage: make-sample-company.py [--region monaco] [OUTPUT]   (default: the repository's samples/)
@@ -17,6 +19,7 @@ import datetime
 import math
 import os
 import random
+import sqlite3
 import sys
 
 SEED = 20270301
@@ -445,6 +448,93 @@ def gazetteer_records(rng, geocoded):
     return rows
 
 
+LOCATION_COLUMNS = [
+    "LOCATION_TYPE", "LOCATION_CODE", "LOCATION_NAME", "LOCATION_ID", "LOCATION_CITY",
+    "LOCATION_CP", "LOCATION_SUBURB", "LOCATION_STREET", "LOCATION_STREETNR", "LOCATION_COUNTRY",
+    "LOCATION_LONGITUDE", "LOCATION_LATITUDE", "LOCATION_NODE_CODE", "LOCATION_TIME",
+    "LOCATION_PARKING_TIME", "LOCATION_FEEDBACK_CODE", "LOCATION_PHONE_NUMBER",
+    "LOCATION_START_TIME", "LOCATION_END_TIME",
+]
+CUSTOMER_PLACE, WAREHOUSE_PLACE = "0", "1"
+
+
+def location_records(customers):
+    """The places a code looks up: the warehouses and the customers the orders locate.
+
+    The customers whose orders come with an address only are left to the gazetteer, so an import
+    still asks for them; the others are as their orders give them, so the plan does not change."""
+    rows = [LOCATION_COLUMNS]
+    for code, name, town, postcode, street, number, longitude, latitude, _ in WAREHOUSES:
+        rows.append([WAREHOUSE_PLACE, code, name, "", town, postcode, "", street, number, "34",
+                     coordinate(longitude), coordinate(latitude), "", "30", "5", "", "", "05:00",
+                     "21:00"])
+    for customer in customers:
+        if customer["geocoded"]:
+            continue
+        rows.append([CUSTOMER_PLACE, customer["code"], customer["name"], "", customer["town"],
+                     customer["postcode"], "", customer["street"], customer["number"], "34",
+                     coordinate(customer["longitude"]), coordinate(customer["latitude"]), "",
+                     str(customer["minutes"]), "", "", "",
+                     ",".join(start for start, _ in customer["windows"]),
+                     ",".join(end for _, end in customer["windows"])])
+    return rows
+
+
+# The order import's saved filters, one per warehouse and one that keeps every order.
+def filters_text():
+    return (
+        "; The filters the order import offers (the simple filter lists them by name).\n"
+        "[KEEP_CUSTOMER_FILTERS_ORDERS]\n"
+        "All orders=##\n"
+        + "".join("%s=##WAREHOUSE_CODE = %s\n" % (name, code)
+                  for code, name, *_ in WAREHOUSES)
+    )
+
+
+# The reports database: the plan's stops and drivers as a report command writes them (the
+# temporary results), keyed so that a report's run replaces the company's earlier rows.
+REPORT_TABLES = [
+    ("SCHEDULING_RESULT_TMP", "SchedulingResult",
+     "EMPRESA,ABSOLUTE_TRIP_NUMBER,ABSOLUTE_SUBTRIP_NUMBER",
+     [("EMPRESA", "VARCHAR(100)"), ("DATE", "VARCHAR(10)"), ("CREATION_ID", "INTEGER"),
+      ("ABSOLUTE_TRIP_NUMBER", "INTEGER"), ("ABSOLUTE_SUBTRIP_NUMBER", "INTEGER"),
+      ("DRIVER_ID", "VARCHAR(30)"), ("DRIVER_NAME", "VARCHAR(100)"),
+      ("TRUCK_PLATE", "VARCHAR(30)"), ("TRIP_NUMBER", "INTEGER"),
+      ("ORDER_CODE", "VARCHAR(30)"), ("CUSTOMER_CODE", "VARCHAR(30)"),
+      ("CUSTOMER_NAME", "VARCHAR(100)"), ("CUSTOMER_CITY", "VARCHAR(100)"),
+      ("ARRIVAL_DATE_TO_CUSTOMER", "VARCHAR(10)"), ("ARRIVAL_TIME_TO_CUSTOMER", "VARCHAR(5)"),
+      ("KM_TO_CUSTOMER", "DOUBLE PRECISION")]),
+]
+REPORTS_DATABASE = "Reports.db"
+
+
+def write_reports_database(folder):
+    path = os.path.join(folder, REPORTS_DATABASE)
+    if os.path.exists(path):
+        os.remove(path)
+    database = sqlite3.connect(path)
+    for _, table, key, columns in REPORT_TABLES:
+        database.execute("CREATE TABLE %s (%s, PRIMARY KEY (%s))" % (
+            table, ", ".join("%s %s" % column for column in columns), key))
+    database.commit()
+    database.close()
+
+
+def report_definitions_text():
+    text = (
+        "; The reports' database (SQLite through its ODBC driver; the program runs in its own\n"
+        "; folder): a report command writes the plan's stops into it before it queries them.\n"
+    )
+    for name, table, key, columns in REPORT_TABLES:
+        text += (
+            "[%s_FORMAT]\nTYPE=DATABASE\nFILENAME=Driver=SQLite3;Database=Demo/%s\n"
+            "TABLENAME=%s\nKEY=%s\nDELETE=EMPRESA\n\n[%s]\n" % (
+                name, REPORTS_DATABASE, table, key, name)
+            + "".join("%s=%s\n" % (column, column) for column, _ in columns)
+        )
+    return text
+
+
 # The result files of a saved plan: definition, comment line (or None), file, columns after the
 # common three.
 COMMON_RESULT_COLUMNS = ["DATE", "CREATION_ID", "EMPRESA"]
@@ -578,6 +668,23 @@ def definitions_text():
         "SEPARATOR=;\n"
         "FILENAME=../Warehouses.wrh\n"
         "\n"
+        "; The places a code looks up (Locations.csv beside the company's files).\n"
+        "[LOCATIONS_FORMAT]\n"
+        "TYPE=ASCII\n"
+        "SEPARATOR=;\n"
+        "HEADERSIZE=1\n"
+        "LIST_SEP=,\n"
+        "LISTS_IN_SAMELINE=LOCATION_START_TIME,LOCATION_END_TIME\n"
+        "FILENAME=../Locations.csv\n"
+        "\n"
+        "; The fields the order import may be filtered on (Filters.ini keeps the saved filters).\n"
+        "[CUSTOMER_FILTERS_ORDERS]\n"
+        "ORDER_CODE=TEXT\n"
+        "CUSTOMER_CODE=TEXT\n"
+        "CUSTOMER_CITY=TEXT\n"
+        "WAREHOUSE_CODE=TEXT\n"
+        "PRODUCT_CODE=TEXT\n"
+        "\n"
         "; A customer's day off: its customer code, the first and last day, the reason.\n"
         "[CUSTOMER_DAYOFF_FORMAT]\n"
         "INCLUDE_SECTION=CUSTOMER_DAYOFF_FIELDS\n"
@@ -588,6 +695,7 @@ def definitions_text():
         "; The results a saved plan writes for the customer (kind 2), under the company's Outputs\n"
         "; folder: ';' text files with a header line, the driver summary a workbook.\n"
         + "\n".join(result_definition(*output) for output in RESULT_OUTPUTS)
+        + "\n" + report_definitions_text()
     )
 
 
@@ -646,6 +754,9 @@ def main():
     write(demo, "Warehouses.prd-wrh", records_text(product_records()))
     write(demo, "CustomerDaysOff.csv", records_text(days_off))
     write(demo, "Configuration/Gazetteer.csv", records_text(gazetteer))
+    write(demo, "Locations.csv", records_text(location_records(customers)))
+    write(demo, "Configuration/Filters.ini", filters_text())
+    write_reports_database(demo)
     write(demo, "Configuration/CustomData.ini", definitions_text())
     write(demo, "Configuration/DemoBatch.ini", batch_text())
 

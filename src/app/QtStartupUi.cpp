@@ -164,6 +164,7 @@ void CPlainMainWindow::closeEvent(QCloseEvent* event)
 
 QtStartupUi::QtStartupUi(CTrevantorApp& app)
     : m_app(app), m_previousPrompt(trv::InstallUserPrompt(&m_prompt)),
+      m_filters(nullptr, [&app] { return app.BatchMode; }),
       m_previousFilters(InstallFilterDialogFactory(&m_filters)),
       m_previousChooser(InstallLocationChooser(&m_chooser))
 {

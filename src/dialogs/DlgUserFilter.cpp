@@ -561,5 +561,7 @@ class CQtFilterDialog : public CFilterDialog
 
 std::unique_ptr<CFilterDialog> CQtFilterDialogFactory::Create(int filterKind, bool simple)
 {
+    if (m_unattended && m_unattended())
+        return CHeadlessFilterDialogFactory().Create(filterKind, simple);
     return std::make_unique<CQtFilterDialog>(filterKind, simple, m_parent);
 }

@@ -4,6 +4,7 @@
 #include "model/FilterTexts.h"
 #include "model/ModelDialogs.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -104,15 +105,22 @@ class CDlgSimpleFilter : public DlgUserFilter
     QStringListModel* m_namesModel = nullptr;
 };
 
-// The filter windows the imports ask for, installed by the shell.
+// The filter windows the imports ask for, installed by the shell. While `unattended` answers
+// true (a batch run) no window is shown and the imports read unfiltered: nobody is there to
+// choose.
 class CQtFilterDialogFactory : public CFilterDialogFactory
 {
   public:
-    explicit CQtFilterDialogFactory(QWidget* parent = nullptr) : m_parent(parent) {}
+    explicit CQtFilterDialogFactory(QWidget* parent = nullptr,
+                                    std::function<bool()> unattended = {})
+        : m_parent(parent), m_unattended(std::move(unattended))
+    {
+    }
     std::unique_ptr<CFilterDialog> Create(int filterKind, bool simple) override;
 
   private:
     QWidget* m_parent;
+    std::function<bool()> m_unattended;
 };
 
 void RegisterFilterForms();

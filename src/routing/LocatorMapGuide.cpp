@@ -41,6 +41,13 @@ long CLocatorMapGuide::SearchAddressAndFillPossibles(
         backend->Search(countryCode, postcode, city, suburb, sentStreet, rows);
     if (rows.empty())
         return kLocatorSearchFailed;
+    // A backend that knows no such street offers its whole town: the places on the street itself,
+    // whichever backend found them, come first, so an address does not take another street's.
+    const std::string word = SignificantStreetWord(trv::ToUpper(trv::Trim(sentStreet)));
+    if (!word.empty())
+        std::stable_partition(rows.begin(), rows.end(), [&word](const TGeocoderRow& row) {
+            return row.street != "@" && trv::ToUpper(row.street).find(word) != std::string::npos;
+        });
     const std::size_t count = std::min<std::size_t>(rows.size(), kMaxCandidates);
     for (std::size_t i = 0; i < count; ++i) {
         const TGeocoderRow& row = rows[i];

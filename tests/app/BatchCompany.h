@@ -106,8 +106,9 @@ class BatchCompanyTest : public ::testing::Test
                                     "' --region monaco '" + generated.string() + "' > /dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         const std::filesystem::path demo = generated / "Demo";
+        // The places table too: the sample's would give its codes Madrid's places.
         for (const char* file : {"Warehouses.wrh", "Warehouses.prd-wrh", "CustomerDaysOff.csv",
-                                 "Configuration/Gazetteer.csv"})
+                                 "Configuration/Gazetteer.csv", "Locations.csv"})
             std::filesystem::copy_file(demo / file, program.Path() / alias / file,
                                        std::filesystem::copy_options::overwrite_existing);
         program.Write(alias + "/Orders.ord", FirstLines(demo / "Orders.ord", orderLines));

@@ -107,8 +107,9 @@ class OutputsCheckTest : public BatchCompanyTest
         program.Write("ACME/Fleet.veh",
                       FirstLines(Repository() / "samples" / "Demo" / "Fleet.veh", 4));
         SetKey("Config.ini", "PDA", "Path", "ACME/Outputs/Routes");
-        // The tank profile ships deliveries only: collections need the problem that has them.
-        SetKey("Profiles/System/TANKS.INI", "Parameters", "DeliveryProblem", "1");
+        // The sample's profile is one of deliveries only: collections need the problem that has
+        // them.
+        SetKey("Profiles/User/FUEL.INI", "Parameters", "DeliveryProblem", "1");
     }
 };
 

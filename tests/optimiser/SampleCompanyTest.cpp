@@ -81,7 +81,8 @@ TEST(SampleCompanyGeneratorTest, ARerunWritesTheCommittedFilesByteForByte)
     trv::test::TempFolder output("trv_sample_company");
     ASSERT_FALSE(RunGenerator(output.Path()).empty());
     const std::vector<fs::path> written = FilesBelow(output.Path());
-    EXPECT_EQ(written.size(), 8u);
+    // With the places table, the saved filters and the reports database.
+    EXPECT_EQ(written.size(), 11u);
     for (const fs::path& file : written) {
         SCOPED_TRACE(file.string());
         EXPECT_EQ(trv::test::ReadFileBytes((output.Path() / file).string()),

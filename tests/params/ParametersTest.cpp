@@ -332,7 +332,8 @@ TEST(BundledConfigurationTest, SampleCompanyLoads)
     PntTableFilePath = program + "/TablaPen.txt";
     SchedulerIniFilePath = program + "/Config.ini";
     SystemProfilesDir = program + "/Profiles/System/";
-    UserProfilesDir = program + "/Profiles/User/";
+    // The sample's own profile comes with its program folder.
+    UserProfilesDir = trv::test::TestDataDir() + "/../../samples/Program/Profiles/User/";
 
     trv::RecordingUserPrompt prompt;
     CUserParameters& p = UserParameters();
@@ -346,10 +347,12 @@ TEST(BundledConfigurationTest, SampleCompanyLoads)
     EXPECT_EQ(p.DayOff, 1);
     // Its days-off pages are shown in the editors.
     EXPECT_EQ(p.DayOffShow, 1);
-    EXPECT_EQ(p.Profile, "TANKS");
+    EXPECT_EQ(p.Profile, "FUEL");
     EXPECT_EQ(p.Tanks, 1);
-    // A fuel distributor delivers: its profile is one of deliveries only.
+    // A fuel distributor delivers: its profile is one of deliveries only, each order loading at
+    // the depot it names, so the depots have their grid and editor.
     EXPECT_EQ(p.DeliveryProblem, 0);
+    EXPECT_EQ(p.LoadingProblem, 3);
     EXPECT_EQ(p.PenaltyTable.GetCount(), 5);
     // Row 4 comes from the company's own penalty file at a quarter of the standard rate.
     EXPECT_FLOAT_EQ(p.PenaltyTable.GetPenalty(4, 10), 2.5f);

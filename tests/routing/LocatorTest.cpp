@@ -504,6 +504,29 @@ TEST_F(LocatorTest, BackendChainGivesAtMostFiveCandidatesInItsOrder)
     EXPECT_EQ(untouched.GetCount(), 0);
 }
 
+// The places table knows the town but not the street, the gazetteer the street: the street's
+// place comes first, not another customer's in the same town.
+TEST_F(LocatorTest, AStreetFoundByALaterBackendComesBeforeATownsPlaces)
+{
+    FixedBackend table;
+    FixedBackend gazetteer;
+    table.rows.push_back({-370000, 4040000, 34, "28001", "MADRID", "", "MAYOR", "3"});
+    table.rows.push_back({-370001, 4040001, 34, "28001", "MADRID", "", "@", ""});
+    gazetteer.rows.push_back(
+        {-380000, 4140000, 34, "28001", "MADRID", "", "Calle de la Camelia", "9"});
+    CLocatorMapGuide locator;
+    locator.AddBackend(&table);
+    locator.AddBackend(&gazetteer);
+    CLocatorPossibleLocations entry;
+    ASSERT_EQ(locator.SearchAddressAndFillPossibles("E", "28001", "MADRID", "",
+                                                    "Calle de la Camelia", entry),
+              kLocatorSearchOk);
+    ASSERT_EQ(entry.GetCount(), 3);
+    EXPECT_EQ(entry.candidates[0].street, "Calle de la Camelia");
+    EXPECT_EQ(entry.candidates[1].street, "MAYOR");
+    EXPECT_EQ(entry.candidates[2].street, "@");
+}
+
 TEST_F(LocatorTest, LocatedPointIsTheStreetMatchKept)
 {
     FixedBackend backend;

@@ -18,8 +18,16 @@
 #include "controls/GeneralListCtrl.h"
 #include "dialogs/CustomersTabDayOff.h"
 #include "dialogs/DlgEditOrderTab.h"
+#include "dialogs/DlgEditTruckTab.h"
+#include "dialogs/DlgEditWarehouseTab.h"
+#include "dialogs/DlgGrid.h"
 #include "dialogs/DlgRoadEditor.h"
+#include "dialogs/DlgSetDate.h"
+#include "dialogs/DlgUserFilter.h"
 #include "dialogs/OrderEntityEditors.h"
+#include "dialogs/TrucksTabDayOff.h"
+#include "document/PlanSnapshot.h"
+#include "model/Locations.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
@@ -38,6 +46,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCalendarWidget>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -48,12 +57,18 @@
 #include <QScreen>
 #include <QTableView>
 #include <QTimer>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <numeric>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -61,7 +76,11 @@ namespace {
 using namespace planner_window;
 
 constexpr unsigned kShowDetailsCommand = 32927;
-
+constexpr unsigned kImportOrdersWithoutDateCommand = 33043;
+constexpr unsigned kGridTrucksCommand = 32796;
+constexpr unsigned kGridOrdersCommand = 32797;
+constexpr unsigned kGridWarehousesCommand = 33031;
+constexpr unsigned kFirstReportCommand = 62400;
 // The plan's box lies inside the map's visible area and fills at least a third of its width or
 // height: the map was fitted to it, not left on the whole world.
 bool FittedTo(const trv::map::TMapRect& visible, const trv::map::TMapRect& plan)
@@ -93,9 +112,17 @@ class PlannerWindowTest : public PlannerWindowFixture
     }
 
     // Waits until the status bar shows the plan's kilometres (the totals follow every 5 s).
+    // The pane shows two decimals and the summary one, each rounded from the same figure (7659.45
+    // and 7659.5): they agree within half the summary's last digit.
     bool WaitForTotals(const std::string& km)
     {
-        return QTest::qWaitFor([&] { return StatusKm(*frame) == km; }, 60000);
+        const double wanted = std::atof(km.c_str());
+        return QTest::qWaitFor(
+            [&] {
+                const std::string shown = StatusKm(*frame);
+                return !shown.empty() && std::fabs(std::atof(shown.c_str()) - wanted) <= 0.051;
+            },
+            60000);
     }
 };
 
@@ -248,6 +275,251 @@ TEST_F(PlannerWindowTest, TheOrderEditorListsTheDaysTheCustomerIsClosed)
     EXPECT_EQ(caption, Translate("DayOffCustomer"));
     EXPECT_EQ(rows, std::vector<std::string>{"CLI-0087|01/03/2027|01/03/2027|Fiesta local"});
     EXPECT_TRUE(CloseApplication());
+
+namespace {
+
+// The rows of the report the viewer shows, each row's cells in column order.
+using TShownRows = std::vector<std::vector<std::string>>;
+
+TShownRows ViewerRows(const CDlgCR& viewer)
+{
+    TShownRows rows;
+    const auto* table = viewer.findChild<QTableView*>();
+    if (table == nullptr)
+        return rows;
+    const QAbstractItemModel& model = *table->model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        rows.emplace_back();
+        for (int column = 0; column < model.columnCount(); ++column)
+            rows.back().push_back(model.index(row, column).data().toString().toStdString());
+    }
+    return rows;
+}
+
+// The grid's first entity row alone selected, as a planner's click leaves it.
+void SelectFirstRow(CDlgGrid& grid)
+{
+    grid.Grid().SetSelectedRange(1, 0, 1, grid.Grid().GetColumnCount() - 1);
+}
+
+// The pages of an editor of the given page class.
+template <class Page> int PagesOf(const CGeneralPageContainerDlg& editor)
+{
+    int pages = 0;
+    for (int index = 0; index < editor.GetPageCount(); ++index)
+        pages += dynamic_cast<const Page*>(editor.GetPage(index)) != nullptr ? 1 : 0;
+    return pages;
+}
+
+// The order codes of the sample's orders file that load at `warehouse`.
+std::set<std::string> SampleOrdersOf(const std::filesystem::path& orders,
+                                     const std::string& warehouse)
+{
+    std::set<std::string> codes;
+    std::ifstream in(orders);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::stringstream split(line);
+        for (std::string field; std::getline(split, field, ';');)
+            fields.push_back(field);
+        if (fields.size() > 11 && fields[11] == warehouse)
+            codes.insert(fields[0]);
+    }
+    return codes;
+}
+
+} // namespace
+
+// The sample company as a planner first meets it: the order import offers the company's saved
+// filters, the depots have their grid and editor, the order and vehicle editors their days-off
+// pages, a code finds its place, and the Reports menu lists the company's reports, whose delivery
+// list is the published plan's stops, driver by driver.
+TEST_F(PlannerWindowTest, TheSampleShowsItsFilterDepotsDaysOffPlacesAndReports)
+{
+    TRV_REQUIRE_SCREENSHOT_DISPLAY();
+    // The filter chosen last is kept in the temporary folder: this run's own.
+    std::filesystem::create_directories(program.File("tmp"));
+    trv::test::EnvironmentOverride temporary("TMPDIR", program.File("tmp"));
+    ASSERT_NO_FATAL_FAILURE(PlanSampleHeadless("Demo.opt"));
+    const std::string km = PrintedFigure(printed, "Total km");
+    ASSERT_NO_FATAL_FAILURE(StartApplication({}));
+
+    // The import of the company's orders lists its saved filters; the Alcalá depot's keeps the
+    // orders loading there, and only those.
+    // The planning day asked first is the sample's Monday.
+    std::vector<std::string> offered;
+    AnswerModal([&offered](QWidget* modal) {
+        if (auto* day = qobject_cast<CSetDateWindow*>(modal)) {
+            if (auto* calendar =
+                    qobject_cast<QCalendarWidget*>(day->GetDlgItem(CSetDateWindow::kCalendarId)))
+                calendar->setSelectedDate(QDate(2027, 3, 1));
+            day->OnOK();
+            return false;
+        }
+        auto* filter = dynamic_cast<CDlgSimpleFilter*>(modal);
+        if (filter == nullptr)
+            return false;
+        auto* list = qobject_cast<QTreeView*>(filter->GetDlgItem(CDlgSimpleFilter::kListId));
+        if (list == nullptr || list->model() == nullptr)
+            return false;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            offered.push_back(list->model()->index(row, 0).data().toString().toStdString());
+        const auto alcala = std::find(offered.begin(), offered.end(), "Depósito Alcalá");
+        if (alcala != offered.end())
+            list->setCurrentIndex(
+                list->model()->index(static_cast<int>(alcala - offered.begin()), 0));
+        filter->OnOK();
+        return true;
+    });
+    frame->PostCommand(kImportOrdersWithoutDateCommand);
+    ASSERT_TRUE(QTest::qWaitFor([] { return ModelContext().orders.GetSize() > 0; }, 30000));
+    modalAnswer.stop();
+    EXPECT_EQ(offered,
+              (std::vector<std::string>{"All orders", "Depósito Villaverde", "Depósito Alcalá"}));
+    std::set<std::string> imported;
+    for (int index = 0; index < ModelContext().orders.GetSize(); ++index) {
+        const COrder& order = *ModelContext().orders[index];
+        EXPECT_EQ(order.wareHouse.location.code, "ALC") << order.Text(ORDER_CODE);
+        imported.insert(order.Text(ORDER_CODE));
+    }
+    EXPECT_EQ(imported, SampleOrdersOf(program.Path() / "Demo" / "Orders.ord", "ALC"));
+
+    // The saved plan replaces them (the imported orders are not saved).
+    AnswerModal([plan = QString::fromStdString(program.File("Demo.opt"))](QWidget* modal) {
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            files->selectFile(plan);
+            static_cast<QDialog*>(files)->accept();
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal);
+                   box && box->button(QMessageBox::No)) {
+            box->button(QMessageBox::No)->click();
+        }
+        return false;
+    });
+    frame->PostCommand(kOpenCommand);
+    ASSERT_TRUE(WaitForTotals(km)) << frame->StatusPane(1)->text().toStdString() << " for " << km;
+    modalAnswer.stop();
+
+    // The depots: their grid is on the ribbon and its editor opens on the first one.
+    frame->UpdateCommandStates();
+    const std::vector<QAction*> depots = frame->Ribbon()->ActionsOf(kGridWarehousesCommand);
+    ASSERT_FALSE(depots.empty());
+    EXPECT_TRUE(depots.front()->isEnabled());
+    depots.front()->trigger();
+    CDlgGrid* depotsGrid = frame->EntityGrids().Grid(TGridKind::warehouses);
+    ASSERT_NE(depotsGrid, nullptr);
+    EXPECT_EQ(depotsGrid->GetItemCount(), 2);
+    int depotRecord = 0;
+    AnswerModal([&depotRecord](QWidget* modal) {
+        auto* editor = dynamic_cast<CDlgEditWarehouseTab*>(modal);
+        if (editor == nullptr)
+            return false;
+        depotRecord = editor->GetCurrentRecord();
+        editor->OnCancel();
+        return true;
+    });
+    SelectFirstRow(*depotsGrid);
+    depotsGrid->EditFocusedItem(-1);
+    modalAnswer.stop();
+    EXPECT_EQ(depotRecord, 1);
+
+    // The order editor and the vehicle editor each have their days-off page.
+    const auto daysOffPages = [this](unsigned gridCommand, TGridKind kind) {
+        frame->PostCommand(gridCommand);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frame->EntityGrids().Grid(kind) != nullptr; }));
+        int pages = -1;
+        AnswerModal([&pages](QWidget* modal) {
+            if (auto* orders = dynamic_cast<CDlgEditOrderTab*>(modal)) {
+                pages = PagesOf<CCustomersTabDayOff>(*orders);
+                orders->OnCancel();
+            } else if (auto* trucks = dynamic_cast<CDlgEditTruckTab*>(modal)) {
+                pages = PagesOf<CTrucksTabDayOff>(*trucks);
+                trucks->OnCancel();
+            }
+            return pages >= 0;
+        });
+        if (CDlgGrid* grid = frame->EntityGrids().Grid(kind)) {
+            SelectFirstRow(*grid);
+            grid->EditFocusedItem(-1);
+        }
+        modalAnswer.stop();
+        return pages;
+    };
+    EXPECT_EQ(daysOffPages(kGridOrdersCommand, TGridKind::orders), 1);
+    EXPECT_EQ(daysOffPages(kGridTrucksCommand, TGridKind::resources), 1);
+
+    // A customer's code finds its place in the company's places table.
+    TLocationData place;
+    ModelContext().locations.Close();
+    ASSERT_TRUE(ModelContext().locations.ReadLocationByCode(0, "CLI-0002", &place, LOCATION_COPY, 0,
+                                                            0, nullptr));
+    // Upper case, as the program keeps every place it compares.
+    EXPECT_EQ(place.name, "TALLERES OLMEDA");
+    EXPECT_EQ(place.city, "TRES CANTOS");
+    ModelContext().locations.Close();
+
+    // The Reports menu lists the company's two reports.
+    std::map<unsigned, std::string> menu;
+    for (const unsigned command : {kFirstReportCommand, kFirstReportCommand + 1})
+        for (const QAction* action : frame->Ribbon()->ActionsOf(command))
+            menu[command] = action->text().toStdString();
+    EXPECT_EQ(menu, (std::map<unsigned, std::string>{
+                        {kFirstReportCommand, "Customer summary"},
+                        {kFirstReportCommand + 1, "Deliveries per driver"}}));
+
+    // Each report run shows its rows (a question to pause the search is answered No).
+    const auto runReport = [this](unsigned command, std::string& title) {
+        TShownRows rows;
+        AnswerModal([&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->button(QMessageBox::No))
+                box->button(QMessageBox::No)->click();
+            auto* viewer = dynamic_cast<CDlgCR*>(modal);
+            if (viewer == nullptr)
+                return false;
+            title = viewer->windowTitle().toStdString();
+            rows = ViewerRows(*viewer);
+            viewer->OnCancel();
+            return true;
+        });
+        frame->Ribbon()->ActionsOf(command).front()->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&title] { return !title.empty(); }, 60000)) << command;
+        modalAnswer.stop();
+        return rows;
+    };
+    std::string listTitle;
+    const TShownRows list = runReport(kFirstReportCommand + 1, listTitle);
+    EXPECT_EQ(listTitle, "Deliveries per driver");
+
+    // The delivery list is the published plan's stops: per driver, the orders of its trips in
+    // the order they are visited.
+    const TPlanSnapshotPtr plan = app->Document()->PlanSnapshot();
+    ASSERT_NE(plan, nullptr);
+    std::map<std::string, std::vector<std::string>> planned;
+    for (int row = 0; row < plan->PairCount(); ++row)
+        for (const int order : SnapshotPairOrders(*plan, row, ModelContext().orders.GetSize()))
+            planned[Resources().pairs[row]->GetDriverCode()].push_back(
+                ModelContext().orders[order]->Text(ORDER_CODE));
+    std::map<std::string, std::vector<std::string>> listed;
+    for (const std::vector<std::string>& row : list) {
+        ASSERT_GE(row.size(), 7u);
+        std::vector<std::string>& orders = listed[row[0]];
+        if (orders.empty() || orders.back() != row[6])
+            orders.push_back(row[6]);
+    }
+    EXPECT_FALSE(planned.empty());
+    EXPECT_EQ(listed, planned);
+
+    // The customer summary counts the same stops, customer by customer.
+    std::string summaryTitle;
+    const TShownRows summary = runReport(kFirstReportCommand, summaryTitle);
+    EXPECT_EQ(summaryTitle, "Customer summary");
+    int summedStops = 0;
+    for (const std::vector<std::string>& row : summary) {
+        ASSERT_GE(row.size(), 5u);
+        summedStops += std::stoi(row[4]);
+    }
+    EXPECT_EQ(summedStops, static_cast<int>(list.size()));
+    CloseApplication();
 }
 
 // A report command of the running program: the reports the shell installed show the rows of the

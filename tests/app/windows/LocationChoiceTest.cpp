@@ -38,7 +38,8 @@ using LocationChoiceTest = BatchCompanyTest;
 TEST_F(LocationChoiceTest, TheStartedProgramAsksThePlannerWhichLocationToTake)
 {
     SetKey("Empresa.ini", "AliasEmpresa", "Distribuciones Meseta", "ACME");
-    program.Write("Locations.csv", kTwinLocations);
+    // The company names its own places table, beside its files.
+    program.Write("ACME/Locations.csv", kTwinLocations);
     CTrevantorApp app;
     {
         QtStartupUi ui(app);

@@ -80,8 +80,11 @@ class StartDriver
             starting->OnOK();
         } else if (auto* window = dynamic_cast<DlgUserFilter*>(modal)) {
             ++filterWindows;
+            // Unless told otherwise, OK with no filter chosen: every record.
             if (filter)
                 filter(*window);
+            else
+                window->OnOK();
         } else if (auto* wizard = dynamic_cast<CDlgWizard*>(modal)) {
             StepWizard(*wizard);
         } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -149,6 +152,8 @@ TEST_F(PlanningByHandTest, TheWizardImportsAndShowsThePlanAndClosingAsksToSaveIt
         ASSERT_TRUE(app.InitInstance({}, ui));
         EXPECT_EQ(driver.pages,
                   (std::vector<std::string>{"welcome", "date", "grid", "grid", "finish"}));
+        // The sample's saved order filters are offered once, by the orders' import.
+        EXPECT_EQ(driver.filterWindows, 1);
         // The cut company's import lists the records it refuses; no page may hang.
         for (const std::string& text : driver.messages)
             EXPECT_EQ(text.find("stuck"), std::string::npos) << text;
@@ -212,7 +217,11 @@ class ImportFilterTest : public BatchCompanyTest
         driver.filter = [](DlgUserFilter& window) {
             if (auto* list =
                     qobject_cast<QTreeView*>(window.GetDlgItem(CDlgSimpleFilter::kListId))) {
-                Q_EMIT list->doubleClicked(list->model()->index(0, 0));
+                // After the company's own saved filters.
+                const QModelIndexList second = list->model()->match(
+                    list->model()->index(0, 0), Qt::DisplayRole, "Second", 1, Qt::MatchExactly);
+                ASSERT_EQ(second.size(), 1);
+                Q_EMIT list->doubleClicked(second.front());
                 return;
             }
             auto* fields = qobject_cast<QTreeView*>(window.GetDlgItem(DlgUserFilter::kFieldsId));

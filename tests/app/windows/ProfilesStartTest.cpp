@@ -55,7 +55,9 @@ class ProfilesStartTest : public BatchCompanyTest
 TEST_F(ProfilesStartTest, TheProfileSetAsDefaultIsInForceAtTheNextStart)
 {
     ASSERT_TRUE(Start());
-    ASSERT_EQ(UserParameters().Profile, "TANKS");
+    // The sample's own profile: deliveries loaded at the depots its orders name.
+    ASSERT_EQ(UserParameters().Profile, "FUEL");
+    EXPECT_EQ(UserParameters().LoadingProblem, 3);
     {
         trv::RecordingUserPrompt prompt;
         RegisterControlsForms();
