@@ -45,8 +45,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -275,6 +275,7 @@ TEST_F(PlannerWindowTest, TheOrderEditorListsTheDaysTheCustomerIsClosed)
     EXPECT_EQ(caption, Translate("DayOffCustomer"));
     EXPECT_EQ(rows, std::vector<std::string>{"CLI-0087|01/03/2027|01/03/2027|Fiesta local"});
     EXPECT_TRUE(CloseApplication());
+}
 
 namespace {
 
