@@ -35,13 +35,13 @@ void SetSummaryTime(CFetch& fetch, const char* timeName, const char* dateName,
 
 // Whether a stop other than a depot is served with the truck: a stop's own lorry, else (a plan
 // read without it) its pair's.
-bool TruckServesAnyStop(const TGen& gene, const CTruck* truck)
+bool TruckServesAnyStop(const TPlanSnapshot& plan, const CTruck* truck)
 {
     if (truck == nullptr)
         return false;
     const CLorriesDrivers& pairs = Resources().pairs;
     for (int row = 0; row < pairs.GetSize(); ++row) {
-        const CTruckTrips* trips = PairTripsOf(gene, row);
+        const CTruckTrips* trips = PublishedPairTrips(&plan, row);
         for (int t = 0; trips && t < trips->GetTripCount(); ++t)
             for (const CStopPoint& stop : trips->GetTrip(t)->stops) {
                 const CTruck* serving = stop.lorry ? stop.lorry->truck : pairs[row]->GetTruck();
@@ -54,13 +54,13 @@ bool TruckServesAnyStop(const TGen& gene, const CTruck* truck)
 
 } // namespace
 
-void CReports::WriteDriverSummary(TReportOutput& slot, const TGen& gene, int row, int dayStart,
-                                  int dayEnd, float lorryKm)
+void CReports::WriteDriverSummary(TReportOutput& slot, const TPlanSnapshot& plan, int row,
+                                  int dayStart, int dayEnd, float lorryKm)
 {
     CLorryDriver& pair = *Resources().pairs[row];
-    if (!slot.opened || !TruckServesAnyStop(gene, pair.GetTruck()))
+    if (!slot.opened || !TruckServesAnyStop(plan, pair.GetTruck()))
         return;
-    auto* trips = const_cast<CTruckTrips*>(PairTripsOf(gene, row));
+    auto* trips = const_cast<CTruckTrips*>(PublishedPairTrips(&plan, row));
     CFetch& fetch = slot.fetch;
     CFetchFieldRecord record(fetch);
     CTrevantorVariables& catalogue = TrevantorVariables();

@@ -326,7 +326,8 @@ void CReports::WriteTripSummaryRow(TReportOutput& slot, const TStopRowInputs& in
 }
 
 void CReports::WriteStopRows(TReportOutput& scheduling, TReportOutput& outputFile,
-                             TReportOutput& tripSummary, const TGen& gene, TStopRowInputs& inputs)
+                             TReportOutput& tripSummary, const TPlanSnapshot& plan,
+                             TStopRowInputs& inputs)
 {
     CStopPoint& stop = *inputs.stop;
     if (stop.escobaCopy)
@@ -337,7 +338,7 @@ void CReports::WriteStopRows(TReportOutput& scheduling, TReportOutput& outputFil
     }
     const COrder* order = nullptr;
     if (stop.HasOrder()) {
-        order = GeneTripsOf(gene).scope.Resolve(stop.order);
+        order = plan.DecodedTrips()->scope.Resolve(stop.order);
         if (order == nullptr)
             TRV_TRACE(1, "CReports::WriteStopRows", "Parada con pedido %d inexistente", stop.order);
     }
@@ -345,7 +346,7 @@ void CReports::WriteStopRows(TReportOutput& scheduling, TReportOutput& outputFil
     inputs.tripHasOrder = inputs.tripHasOrder || order != nullptr;
     const CLorryDriver* pair = ReportedPair(inputs.row, stop);
     if (scheduling.opened && (order || IsPauseStopType(stop.type))) {
-        WriteSchedulingRow(scheduling.fetch, gene, inputs, pair, order);
+        WriteSchedulingRow(scheduling.fetch, plan, inputs, pair, order);
         ++inputs.subtrip;
         ++inputs.absoluteSubtrip;
     }
@@ -353,7 +354,7 @@ void CReports::WriteStopRows(TReportOutput& scheduling, TReportOutput& outputFil
         WriteOutputFileRow(outputFile, inputs, pair, *order);
 }
 
-void CReports::WriteSchedulingRow(CFetch& fetch, const TGen& gene, TStopRowInputs& inputs,
+void CReports::WriteSchedulingRow(CFetch& fetch, const TPlanSnapshot& plan, TStopRowInputs& inputs,
                                   const CLorryDriver* pair, const COrder* order)
 {
     CStopPoint& stop = *inputs.stop;
@@ -394,7 +395,7 @@ void CReports::WriteSchedulingRow(CFetch& fetch, const TGen& gene, TStopRowInput
     if (pair) {
         fetch.SetFieldString("DRIVER_ID", pair->GetDriverCode());
         // The walk recomputed the row's summary once; each stop only writes it.
-        if (auto* trips = const_cast<CTruckTrips*>(PairTripsOf(gene, pair->row))) {
+        if (auto* trips = const_cast<CTruckTrips*>(PublishedPairTrips(&plan, pair->row))) {
             catalogue.WriteEntity(ENTITY_LORRY_TOTALS, *trips, record, 0);
             catalogue.WriteEntity(ENTITY_TRIP_TOTALS, trips->totals, record, 0);
         }

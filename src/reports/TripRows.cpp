@@ -162,19 +162,18 @@ TStopRowInputs TripInputs(int row, const CTruckTrips& trips, int trip, const TRo
 
 bool CReports::GenerateTrips(TReportOutput& scheduling, TReportOutput& outputFile,
                              TReportOutput& driverSummary, TReportOutput& tripSummary,
-                             const TGen& gene, TReportProgress& progress, int row)
+                             const TPlanSnapshot& plan, TReportProgress& progress, int row)
 {
     m_reportsWithStops =
         trv::GetProfileInt("Parameters", "ReportsWithStops", 0, ConfigurationFile()) != 0;
-    CalculateVehicleDayNumbers(gene);
-    CalculateTrailerTripNumbers(gene);
-    ProductosLlevadosEnDepositos(nullptr, gene, "");
+    CalculateVehicleDayNumbers(plan);
+    CalculateTrailerTripNumbers(plan);
     m_absoluteTrip = 0;
-    const TOrderScope& scope = GeneTripsOf(gene).scope;
+    const TOrderScope& scope = plan.DecodedTrips()->scope;
     const int rows = Resources().pairs.GetSize();
     for (int current = 0; current < rows && !progress.IsCancelled(); ++current) {
         const CLorryDriver& pair = *Resources().pairs[current];
-        auto* trips = const_cast<CTruckTrips*>(PairTripsOf(gene, current));
+        auto* trips = const_cast<CTruckTrips*>(PublishedPairTrips(&plan, current));
         if ((row >= 0 && current != row) || pair.driver == nullptr || trips == nullptr)
             continue;
         TRV_TRACE(2, "CReports::GenerateTrips", "Truck %d/%d", current, rows);
@@ -205,7 +204,7 @@ bool CReports::GenerateTrips(TReportOutput& scheduling, TReportOutput& outputFil
                         continue;
                     AddRoutePoint(stop, walk);
                     inputs.stop = &stop;
-                    WriteStopRows(scheduling, outputFile, tripSummary, gene, inputs);
+                    WriteStopRows(scheduling, outputFile, tripSummary, plan, inputs);
                 }
                 progress.Advance();
                 walk.tripNumberBase += inputs.tripHasOrder ? 1 : 0;
@@ -215,13 +214,13 @@ bool CReports::GenerateTrips(TReportOutput& scheduling, TReportOutput& outputFil
             if (!pair.driver->email.empty())
                 CollectTripMail(pair, walk.routePoints);
         }
-        WriteDriverSummary(driverSummary, gene, current, dayStart, dayEnd, lorryKm);
+        WriteDriverSummary(driverSummary, plan, current, dayStart, dayEnd, lorryKm);
     }
     return true;
 }
 
 void CReports::WriteUnplannedOrders(TReportOutput& scheduling, TReportOutput& outputFile,
-                                    TReportOutput& tripSummary, const TGen& gene,
+                                    TReportOutput& tripSummary, const TPlanSnapshot& plan,
                                     const std::vector<int>& orders, int stopType,
                                     TReportProgress& progress)
 {
@@ -237,14 +236,14 @@ void CReports::WriteUnplannedOrders(TReportOutput& scheduling, TReportOutput& ou
         TStopRowInputs inputs;
         inputs.stop = &stop;
         inputs.subtrip = 0;
-        WriteStopRows(scheduling, outputFile, tripSummary, gene, inputs);
+        WriteStopRows(scheduling, outputFile, tripSummary, plan, inputs);
         progress.Advance();
     }
 }
 
 // ---- Numberings -------------------------------------------------------------------------------
 
-void CReports::CalculateTrailerTripNumbers(const TGen& gene)
+void CReports::CalculateTrailerTripNumbers(const TPlanSnapshot& plan)
 {
     struct TTrailerKey
     {
@@ -255,7 +254,7 @@ void CReports::CalculateTrailerTripNumbers(const TGen& gene)
     const std::unordered_map<const CTrailer*, int> trailerIndexes = TrailerIndexes();
     std::vector<TTrailerKey> keys;
     for (int row = 0; row < Resources().pairs.GetSize(); ++row) {
-        const CTruckTrips* trips = PairTripsOf(gene, row);
+        const CTruckTrips* trips = PublishedPairTrips(&plan, row);
         for (int t = 0; trips && t < trips->GetTripCount(); ++t) {
             const CTrip* trip = trips->GetTrip(t);
             const auto first =
@@ -288,7 +287,7 @@ int CReports::TripTrailerNumber(const CTrip* trip) const
     return found == m_tripTrailerNumbers.end() ? 0 : found->second;
 }
 
-void CReports::CalculateVehicleDayNumbers(const TGen& gene)
+void CReports::CalculateVehicleDayNumbers(const TPlanSnapshot& plan)
 {
     const CLorriesDrivers& pairs = Resources().pairs;
     m_vehicleDayBase.assign(static_cast<std::size_t>(pairs.GetSize()) + 1, 0);
@@ -300,7 +299,7 @@ void CReports::CalculateVehicleDayNumbers(const TGen& gene)
     const std::unordered_map<const CTrailer*, int> trailerIndexes = TrailerIndexes();
     std::vector<int> trailerCounters(trailerIndexes.size(), -1);
     for (const auto& [windowStart, row] : ordered) {
-        const CTruckTrips* trips = PairTripsOf(gene, row);
+        const CTruckTrips* trips = PublishedPairTrips(&plan, row);
         if (trips == nullptr || !RowHasReportedTrips(*trips))
             continue;
         int entry = row;

@@ -1,6 +1,7 @@
 // A generation of the web export thread and one of the GUI started together run one after the
-// other: each holds the engine's step lock from its start to its end.
+// other: each holds the generations' own lock from its start to its end.
 
+#include "GenePlan.h"
 #include "PlanReportsFixture.h"
 #include "platform/Progress.h"
 #include "reports/ReportOutputs.h"
@@ -47,8 +48,10 @@ TEST_F(PlanReportsTest, TheWebExportAndAGuiGenerationNeverInterleave)
     WriteDataIni(ColumnsDefinition("SCHEDULING_RESULT", {"ORDER_CODE"}) +
                  ColumnsDefinition("SCHEDULING_RESULT_WEB", {"ORDER_CODE"}));
     auto document = OpenPlan(24, true);
-    const std::unique_ptr<TGen> webCopy = IncumbentCopy(*document);
-    const std::unique_ptr<TGen> guiCopy = IncumbentCopy(*document);
+    const std::unique_ptr<TGen> webGene = IncumbentCopy(*document);
+    const std::unique_ptr<TGen> guiGene = IncumbentCopy(*document);
+    const TPlanSnapshotPtr webCopy = PlanOfGene(*webGene);
+    const TPlanSnapshotPtr guiCopy = PlanOfGene(*guiGene);
     CReportOutputs outputs(*document);
     const trv::OleDate date(2025, 3, 12);
     ThreadStepsProgress progress;
