@@ -2,7 +2,8 @@
 
 #include "KLV/AppGlobals.h"
 #include "KLV/Utils.h"
-#include "document/IncumbentTrips.h"
+#include "document/PlanCatalogue.h"
+#include "document/PlanSnapshot.h"
 #include "model/Resources.h"
 #include "model/Trailer.h"
 #include "model/TruckTrips.h"
@@ -52,6 +53,14 @@ bool TruckServesAnyStop(const TPlanSnapshot& plan, const CTruck* truck)
     return false;
 }
 
+// The pair's own columns, then its totals as the publishing completed them.
+void WritePairTotals(const CTruckTrips& trips, CLorryDriver& pair, CFieldRecord& record)
+{
+    TrevantorVariables().WriteEntity(ENTITY_RESOURCE, pair, record, 0);
+    WriteLorryTotalsColumns(trips, record);
+    WriteTripTotalsColumns(trips, record);
+}
+
 } // namespace
 
 void CReports::WriteDriverSummary(TReportOutput& slot, const TPlanSnapshot& plan, int row,
@@ -60,7 +69,7 @@ void CReports::WriteDriverSummary(TReportOutput& slot, const TPlanSnapshot& plan
     CLorryDriver& pair = *Resources().pairs[row];
     if (!slot.opened || !TruckServesAnyStop(plan, pair.GetTruck()))
         return;
-    auto* trips = const_cast<CTruckTrips*>(PublishedPairTrips(&plan, row));
+    const CTruckTrips* trips = PublishedPairTrips(&plan, row);
     CFetch& fetch = slot.fetch;
     CFetchFieldRecord record(fetch);
     CTrevantorVariables& catalogue = TrevantorVariables();
@@ -78,7 +87,7 @@ void CReports::WriteDriverSummary(TReportOutput& slot, const TPlanSnapshot& plan
     if (pair.driver)
         catalogue.WriteEntity(ENTITY_DRIVER, *pair.driver, record, 0);
     if (trips)
-        trips->WriteRecord(record, pair);
+        WritePairTotals(*trips, pair, record);
     fetch.SetFieldInt("CREATION_ID", m_creationId);
     fetch.SetFieldString("DRIVER_ID", pair.GetDriverCode());
     if (truck && !truck->code.empty()) {
@@ -98,7 +107,7 @@ void CReports::WriteDriverSummary(TReportOutput& slot, const TPlanSnapshot& plan
                              trv::FormatC("%.20f", pair.realPosition.latitude));
     }
     if (trips) {
-        trips->WriteRecord(record, pair);
+        WritePairTotals(*trips, pair, record);
         const TVehicleLoadState& lorryTotals = trips->loadState;
         fetch.SetFieldString("TOTAL_KM", trv::FormatC("%.20f", lorryTotals.totalKm));
         fetch.SetFieldTime("WORKING_TIME", trips->totals.workingMinutes);

@@ -86,11 +86,10 @@ TFleetTrip FleetTripOf(const CTrip& trip, const TOrderScope& scope, std::string 
     return sent;
 }
 
-std::vector<TFleetTrip> FleetTripsOf(CTruckTrips& trips, const TOrderScope& scope, int trip,
+std::vector<TFleetTrip> FleetTripsOf(const CTruckTrips& trips, const TOrderScope& scope, int trip,
                                      const std::string& streetless)
 {
     std::vector<TFleetTrip> sent;
-    trips.CalculateSummary();
     if (!PairHasOutputWork(trips))
         return sent;
     const int count = trips.GetTripCount();
@@ -285,10 +284,7 @@ TFleetUpload CollectFleetUpload(CTrevantorDoc& document, int row, int trip)
             continue;
         TFleetVehicle& vehicle = upload.vehicles.emplace_back();
         vehicle.id = id;
-        // The published trips are read-only but for the summary, which every reader refreshes
-        // to the same figures.
-        auto* trips = const_cast<CTruckTrips*>(PublishedPairTrips(plan.get(), index));
-        if (trips)
+        if (const CTruckTrips* trips = PublishedPairTrips(plan.get(), index))
             vehicle.trips = FleetTripsOf(*trips, decoded->scope, trip, streetless);
     }
     return upload;

@@ -164,7 +164,7 @@ void CReports::GenerateTOMTOMFiles()
     const CItineraryNames names(folder, probe.GetSetting("FILENAME"));
     probe.Close();
 
-    ForEachOutputPair(m_document, [&](CLorryDriver& pair, CTruckTrips& trips) {
+    ForEachOutputPair(m_document, [&](CLorryDriver& pair, const CTruckTrips& trips) {
         const std::string plate = pair.GetTruckPlate();
         const int count = trips.GetTripCount();
         if (!tripFiles) {

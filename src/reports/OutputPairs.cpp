@@ -16,8 +16,9 @@ bool PairHasOutputWork(const CTruckTrips& trips)
     return UserParameters().ResourcesReturnToBase == 0 || trips.HasWork();
 }
 
-void ForEachOutputPair(CTrevantorDoc& document,
-                       const std::function<void(CLorryDriver& pair, CTruckTrips& trips)>& visit)
+void ForEachOutputPair(
+    CTrevantorDoc& document,
+    const std::function<void(CLorryDriver& pair, const CTruckTrips& trips)>& visit)
 {
     // Held for the whole walk: the trips belong to the snapshot.
     const TPlanSnapshotPtr plan = document.CurrentPlanSnapshot();
@@ -25,12 +26,10 @@ void ForEachOutputPair(CTrevantorDoc& document,
         return;
     const CLorriesDrivers& pairs = Resources().pairs;
     for (int row = 0; row < pairs.GetSize(); ++row) {
-        // The published trips are read-only but for the summary, which every reader refreshes
-        // to the same figures.
-        auto* trips = const_cast<CTruckTrips*>(PublishedPairTrips(plan.get(), row));
+        // Read-only: the publishing completed each pair's summary.
+        const CTruckTrips* trips = PublishedPairTrips(plan.get(), row);
         if (!trips)
             continue;
-        trips->CalculateSummary();
         if (PairHasOutputWork(*trips))
             visit(*pairs[row], *trips);
     }

@@ -13,7 +13,7 @@ class CTruckTrips;
 bool PairHasOutputWork(const CTruckTrips& trips);
 
 // Calls `visit` for every pair of the program-wide list, in row order, with its trips in the
-// document's current plan, the summary refreshed; pairs without output work are skipped. Nothing
-// without a plan.
-void ForEachOutputPair(CTrevantorDoc& document,
-                       const std::function<void(CLorryDriver& pair, CTruckTrips& trips)>& visit);
+// document's current plan; pairs without output work are skipped. Nothing without a plan.
+void ForEachOutputPair(
+    CTrevantorDoc& document,
+    const std::function<void(CLorryDriver& pair, const CTruckTrips& trips)>& visit);

@@ -80,13 +80,16 @@ struct TStopRowInputs
     int row = -1; // -1: no lorry-driver
     const CTruckTrips* trips = nullptr;
     int trip = -1;
-    CStopPoint* stop = nullptr;
+    const CStopPoint* stop = nullptr;
     const CStopPoint* loadStop = nullptr;
     const CStopPoint* unloadStop = nullptr;
     const CStopPoint* startStop = nullptr;
     const CStopPoint* endStop = nullptr;
     const CStopPoint* lastOrderStop = nullptr;
     const CStopPoint* previousOrderStop = nullptr;
+    // The kilometres its visit's first order stop was reached with, which every stop of the
+    // visit shows.
+    float visitKm = 0;
     int tripNumber = 0;
     int absoluteTrip = 0;
     int subtrip = 0;
@@ -181,8 +184,7 @@ class CReports
     // False, with nothing written, without the file, one of the definitions or an engine.
     bool CalculaIndiceSaturacion();
     // Every day from `firstDay` on of the `days` of the scheduling period and of the plan's work,
-    // each one's rows dated "YYYYMMDD"; holds the engine's readers' lock for the whole
-    // computation.
+    // each one's rows dated "YYYYMMDD", from one reading of the incumbent the document makes.
     bool CalculaIndiceSaturacionPorFactoriaTramoHorarioMatricula(const std::string& carrier,
                                                                  const trv::OleDate& firstDay,
                                                                  int days);

@@ -173,11 +173,10 @@ bool CReports::GenerateTrips(TReportOutput& scheduling, TReportOutput& outputFil
     const int rows = Resources().pairs.GetSize();
     for (int current = 0; current < rows && !progress.IsCancelled(); ++current) {
         const CLorryDriver& pair = *Resources().pairs[current];
-        auto* trips = const_cast<CTruckTrips*>(PublishedPairTrips(&plan, current));
+        const CTruckTrips* trips = PublishedPairTrips(&plan, current);
         if ((row >= 0 && current != row) || pair.driver == nullptr || trips == nullptr)
             continue;
         TRV_TRACE(2, "CReports::GenerateTrips", "Truck %d/%d", current, rows);
-        trips->CalculateSummary();
         const int dayStart = trips->GetTripCount() ? trips->totals.startTime : -1;
         const int dayEnd = trips->GetTripCount() ? trips->totals.endTime : -1;
         const CTrip* lastTrip = trips->GetLastTrip();
@@ -192,9 +191,9 @@ bool CReports::GenerateTrips(TReportOutput& scheduling, TReportOutput& outputFil
                 inputs.lorryKm = lorryKm;
                 inputs.dayStart = dayStart;
                 inputs.dayEnd = dayEnd;
-                CTrip& stops = *trips->GetTrip(trip);
+                const CTrip& stops = *trips->GetTrip(trip);
                 bool collectionSeen = false;
-                for (CStopPoint& stop : stops.stops) {
+                for (const CStopPoint& stop : stops.stops) {
                     collectionSeen = collectionSeen || stop.type == STOP_COLLECTION;
                     if (stop.type == STOP_DELIVERY ||
                         (collectionSeen &&

@@ -273,7 +273,7 @@ TEST_F(ResultFilesTest, ThePlanWritesTheExpectedFiles)
         {0, "DRIVER_SUMMARY", "DriverSummary.txt"},
         {0, "DRIVER_TRIP_SUMMARY", "DriverTripSummary.txt"},
         // With the stops: the lunch counts as a subtrip and the closed customer gets a row. The
-        // plan keeps the kilometres the first generation aligned at O2's point.
+        // first generation left the plan as it was: its trips' kilometres are the same.
         {1, "SCHEDULING_RESULT", "SchedulingResultWithStops.txt"},
     };
     const bool write = std::getenv("TRV_WRITE_EXPECTED") != nullptr;

@@ -154,6 +154,7 @@ TEST_F(TripRowsTest, TwoDeliveriesAtOnePointShareTheirSubtripAndKilometres)
     }
     ASSERT_NE(second, nullptr);
     second->place = first->place;
+    second->km = first->km + 5;
     ASSERT_TRUE(Generate(*document, gene.get()));
 
     const std::vector<Row> rows = Rows("SCHEDULING_RESULT");
@@ -163,6 +164,8 @@ TEST_F(TripRowsTest, TwoDeliveriesAtOnePointShareTheirSubtripAndKilometres)
     EXPECT_EQ(one->at("SUBTRIP_NUMBER"), two->at("SUBTRIP_NUMBER"));
     EXPECT_NE(one->at("ABSOLUTE_SUBTRIP_NUMBER"), two->at("ABSOLUTE_SUBTRIP_NUMBER"));
     EXPECT_EQ(one->at("KM_TO_CUSTOMER"), two->at("KM_TO_CUSTOMER"));
+    // The rows show the visit's kilometres; the plan's stop keeps its own for every other reader.
+    EXPECT_FLOAT_EQ(second->km, first->km + 5);
 }
 
 // In line mode (each order line names its customer) every trip with an order counts for the
