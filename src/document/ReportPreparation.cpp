@@ -231,13 +231,11 @@ void ResetAdjustedValues()
         order->lines.CopyQuantitiesToAdjusted();
 }
 
-std::unique_lock<std::mutex> PrepareReportData(CTrevantorDoc& document, const TPlanSnapshot& plan,
-                                               const TReportPreparation& what)
+namespace {
+
+void RunPreparation(CTrevantorDoc& document, const TPlanSnapshot& plan,
+                    const TReportPreparation& what)
 {
-    // The search reads the grouping numbers and the adjusted values: it waits meanwhile.
-    const CStepLock step("PrepareReportData");
-    static std::mutex outputs;
-    std::unique_lock<std::mutex> writing(outputs);
     if (what.numberGroups)
         NumberTripGroups(plan);
     if (what.lockOrders)
@@ -247,5 +245,25 @@ std::unique_lock<std::mutex> PrepareReportData(CTrevantorDoc& document, const TP
         if (const CWorkspaceTrips* trips = plan.DecodedTrips())
             ReduceTankExcesses(*trips);
     }
-    return writing;
+}
+
+} // namespace
+
+std::unique_lock<std::mutex> PrepareReportData(CTrevantorDoc& document, const TPlanSnapshot& plan,
+                                               const TReportPreparation& what)
+{
+    static std::mutex outputs;
+    for (;;) {
+        {
+            // The search reads the grouping numbers and the adjusted values: it waits meanwhile.
+            const CStepLock step("PrepareReportData");
+            std::unique_lock<std::mutex> writing(outputs, std::try_to_lock);
+            if (writing.owns_lock()) {
+                RunPreparation(document, plan, what);
+                return writing;
+            }
+        }
+        // Another generation is writing: its end is awaited without holding the search.
+        const std::lock_guard<std::mutex> ended(outputs);
+    }
 }

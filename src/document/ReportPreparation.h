@@ -25,8 +25,9 @@ struct TReportPreparation
 
 // Runs what `what` asks on the plan about to be written, under the step lock, and hands back the
 // outputs' lock, taken before the step lock is left: the writing pass holds it, so that no other
-// preparation changes the values it writes meanwhile. Lock order: step lock, then outputs' lock;
-// the writing pass never takes the step lock.
+// preparation changes the values it writes meanwhile. While another generation writes, its end
+// is awaited without holding the search. Lock order: step lock, then outputs' lock; the writing
+// pass never takes the step lock.
 [[nodiscard]] std::unique_lock<std::mutex> PrepareReportData(CTrevantorDoc& document,
                                                              const TPlanSnapshot& plan,
                                                              const TReportPreparation& what);
