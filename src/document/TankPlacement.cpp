@@ -5,6 +5,7 @@
 
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
+#include "document/PlanSnapshot.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
@@ -268,23 +269,44 @@ void CTankPlacement::ReduceTrip(const CLorryDriver& pair, const CTrip& trip)
     }
 }
 
-void ReduceTankExcesses(const CWorkspaceTrips& plan)
+namespace {
+
+// Each trip of the pairs with work, with its pair and its number among the pair's trips.
+template <typename Visit> void ForEachWorkingTrip(const CWorkspaceTrips& plan, Visit&& visit)
 {
-    if (!TanksAreReported())
-        return;
-    CTankPlacement placement;
     const CLorriesDrivers& pairs = Resources().pairs;
     for (int row = 0; row < pairs.GetSize() && row < plan.GetPairCount(); ++row) {
         CTruckTrips* trips = plan.GetPairPlan(row);
         if (!trips || !trips->HasWork())
             continue;
-        CLorryDriver& pair = *pairs[row];
-        for (int index = 0; index < trips->GetTripCount(); ++index) {
-            const CTrip& trip = *trips->GetTrip(index);
-            placement.PlaceTrip(pair, trip, index + 1);
-            placement.ReduceTrip(pair, trip);
-            // Writes the order lines only, never the trips.
-            trips->ReduceQuantitiesAtExit(plan.scope, pair.lorry, index);
-        }
+        for (int index = 0; index < trips->GetTripCount(); ++index)
+            visit(*pairs[row], *trips, index);
     }
+}
+
+} // namespace
+
+void ReduceTankExcesses(const CWorkspaceTrips& plan)
+{
+    if (!TanksAreReported())
+        return;
+    CTankPlacement placement;
+    ForEachWorkingTrip(plan, [&](CLorryDriver& pair, CTruckTrips& trips, int index) {
+        const CTrip& trip = *trips.GetTrip(index);
+        placement.PlaceTrip(pair, trip, index + 1);
+        placement.ReduceTrip(pair, trip);
+        // Writes the order lines only, never the trips.
+        trips.ReduceQuantitiesAtExit(plan.scope, pair.lorry, index);
+    });
+}
+
+void PlaceTankProducts(const TPlanSnapshot& plan, const CTankPlacement::TWrite& write)
+{
+    const CWorkspaceTrips* trips = plan.DecodedTrips();
+    if (trips == nullptr)
+        return;
+    CTankPlacement placement(write);
+    ForEachWorkingTrip(*trips, [&](CLorryDriver& pair, const CTruckTrips& pairTrips, int index) {
+        placement.PlaceTrip(pair, *pairTrips.GetTrip(index), index + 1);
+    });
 }

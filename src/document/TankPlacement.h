@@ -12,6 +12,7 @@ class COrder;
 class COrderLine;
 class CTrip;
 class CWorkspaceTrips;
+class TPlanSnapshot;
 
 // Tanks are only known to plans that control quantities and fill tanks.
 bool TanksAreReported();
@@ -54,3 +55,5 @@ class CTankPlacement
 // The excess reduction of a plan's trips: each trip's tanks, then its load at the exit. Writes
 // the order lines' adjusted values only.
 void ReduceTankExcesses(const CWorkspaceTrips& plan);
+// Every placement of the plan's trips with work, pair by pair, trip by trip.
+void PlaceTankProducts(const TPlanSnapshot& plan, const CTankPlacement::TWrite& write);

@@ -41,15 +41,13 @@ bool TruckServesAnyStop(const TPlanSnapshot& plan, const CTruck* truck)
     if (truck == nullptr)
         return false;
     const CLorriesDrivers& pairs = Resources().pairs;
-    for (int row = 0; row < pairs.GetSize(); ++row) {
-        const CTruckTrips* trips = PublishedPairTrips(&plan, row);
-        for (int t = 0; trips && t < trips->GetTripCount(); ++t)
-            for (const CStopPoint& stop : trips->GetTrip(t)->stops) {
+    for (int row = 0; row < pairs.GetSize(); ++row)
+        for (const TSnapshotTrip& trip : plan.PairTrips(row))
+            for (const TSnapshotStop& stop : plan.TripStops(trip)) {
                 const CTruck* serving = stop.lorry ? stop.lorry->truck : pairs[row]->GetTruck();
-                if (stop.type != STOP_DEPOT && serving == truck)
+                if (stop.kind != STOP_DEPOT && serving == truck)
                     return true;
             }
-    }
     return false;
 }
 

@@ -9,11 +9,19 @@
 #include "model/TruckTrips.h"
 #include "params/Parameters.h"
 
-bool PairHasOutputWork(const CTruckTrips& trips)
+#include <span>
+
+bool PairHasWork(const TPlanSnapshot& plan, int row)
 {
-    if (trips.GetTripCount() == 0)
+    const std::span<const TSnapshotTrip> trips = plan.PairTrips(row);
+    return trips.size() > 1 || (trips.size() == 1 && trips.front().stopCount > 2);
+}
+
+bool PairHasOutputWork(const TPlanSnapshot& plan, int row)
+{
+    if (plan.PairTrips(row).empty())
         return false;
-    return UserParameters().ResourcesReturnToBase == 0 || trips.HasWork();
+    return UserParameters().ResourcesReturnToBase == 0 || PairHasWork(plan, row);
 }
 
 void ForEachOutputPair(
@@ -30,7 +38,7 @@ void ForEachOutputPair(
         const CTruckTrips* trips = PublishedPairTrips(plan.get(), row);
         if (!trips)
             continue;
-        if (PairHasOutputWork(*trips))
+        if (PairHasOutputWork(*plan, row))
             visit(*pairs[row], *trips);
     }
 }

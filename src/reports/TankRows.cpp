@@ -13,6 +13,7 @@
 #include "params/FetchFieldRecord.h"
 #include "params/Parameters.h"
 #include "params/TrevantorVariables.h"
+#include "reports/OutputPairs.h"
 #include "reports/Reports.h"
 
 #include <algorithm>
@@ -59,24 +60,27 @@ void WriteProductRow(CFetch& fetch, const TTankPlacement& placed, const trv::Ole
 }
 
 // The pair's own trips drive its truck; a stop of another pair's trip may name it too.
-bool TruckIsUsed(const CWorkspaceTrips& plan, int row)
+bool TruckIsUsed(const TPlanSnapshot& plan, int row)
 {
-    const CTruckTrips* trips = row < plan.GetPairCount() ? plan.GetPairPlan(row) : nullptr;
-    return (trips && trips->HasWork()) || plan.IsTruckInAnyTrip(row);
+    if (PairHasWork(plan, row))
+        return true;
+    const std::string plate = Resources().pairs[row]->GetTruckPlate();
+    return std::any_of(plan.stops.begin(), plan.stops.end(), [&plate](const TSnapshotStop& stop) {
+        return stop.lorry && stop.lorry->truck && stop.lorry->truck->plate == plate;
+    });
 }
 
 // One row per tank of every bulk trailer the plan uses, and per distinct value the tank last
 // carried.
-void WriteTankRows(CFetch& fetch, const TPlanSnapshot& snapshot, const trv::OleDate& schedulingDate,
+void WriteTankRows(CFetch& fetch, const TPlanSnapshot& plan, const trv::OleDate& schedulingDate,
                    int creationId)
 {
-    const CWorkspaceTrips& plan = *snapshot.DecodedTrips();
     const CLorriesDrivers& pairs = Resources().pairs;
     for (int row = 0; row < pairs.GetSize(); ++row) {
         const CTrailer* trailer = pairs[row]->GetTrailer();
         if (!trailer || trailer->inBulk == 0 || !TruckIsUsed(plan, row))
             continue;
-        const std::span<const std::vector<int>> lastLoads = snapshot.TankLastLoads(*trailer);
+        const std::span<const std::vector<int>> lastLoads = plan.TankLastLoads(*trailer);
         for (int position = 0; position < trailer->tanks.GetSize(); ++position) {
             std::vector<int> values;
             if (position < static_cast<int>(lastLoads.size()))
@@ -101,7 +105,7 @@ void WriteTankRows(CFetch& fetch, const TPlanSnapshot& snapshot, const trv::OleD
 void CReports::WriteTanksSummary(TReportOutput& tanks, TReportOutput& productsInTanks,
                                  const TPlanSnapshot& plan)
 {
-    if (!TanksAreReported() || plan.DecodedTrips() == nullptr)
+    if (!TanksAreReported())
         return;
     // Year-month-day, as every date put into a filter: a day-month order would match another
     // day's rows.
@@ -116,19 +120,10 @@ void CReports::WriteTanksSummary(TReportOutput& tanks, TReportOutput& productsIn
 void CReports::ProductosLlevadosEnDepositos(TReportOutput& slot, const TPlanSnapshot& plan,
                                             const std::string& deletionCondition)
 {
-    if (!TanksAreReported() || !slot.opened || plan.DecodedTrips() == nullptr)
+    if (!TanksAreReported() || !slot.opened)
         return;
     slot.fetch.DeleteData(deletionCondition);
-    CTankPlacement placement([&](const TTankPlacement& placed) {
+    PlaceTankProducts(plan, [&](const TTankPlacement& placed) {
         WriteProductRow(slot.fetch, placed, m_creationTime, m_schedulingDate, m_creationId);
     });
-    const CWorkspaceTrips& trips = *plan.DecodedTrips();
-    const CLorriesDrivers& pairs = Resources().pairs;
-    for (int row = 0; row < pairs.GetSize() && row < trips.GetPairCount(); ++row) {
-        const CTruckTrips* pairTrips = trips.GetPairPlan(row);
-        if (!pairTrips || !pairTrips->HasWork())
-            continue;
-        for (int index = 0; index < pairTrips->GetTripCount(); ++index)
-            placement.PlaceTrip(*pairs[row], *pairTrips->GetTrip(index), index + 1);
-    }
 }

@@ -54,9 +54,8 @@ TUnplannedOrders UnplannedOrdersOf(const TPlanSnapshot& plan)
     const auto& orders = ModelContext().orders;
     std::vector<char> served(static_cast<std::size_t>(orders.GetSize()), 0);
     for (int row = 0; row < PassPairCount(); ++row)
-        if (const CTruckTrips* trips = PublishedPairTrips(&plan, row))
-            for (int order : PairOrders(*trips))
-                served[static_cast<std::size_t>(order)] = 1;
+        for (int order : SnapshotPairOrders(plan, row, orders.GetSize()))
+            served[static_cast<std::size_t>(order)] = 1;
     TUnplannedOrders lists;
     lists.notLocated = ModelContext().rejectionModel.GetNotLocatedOrders();
     for (int index = 0; index < orders.GetSize(); ++index) {
