@@ -5,8 +5,6 @@
 #include "document/PlanSnapshot.h"
 #include "document/TrevantorDoc.h"
 #include "model/Resources.h"
-#include "model/Trip.h"
-#include "model/TruckTrips.h"
 #include "params/Parameters.h"
 
 #include <span>
@@ -26,19 +24,14 @@ bool PairHasOutputWork(const TPlanSnapshot& plan, int row)
 
 void ForEachOutputPair(
     CTrevantorDoc& document,
-    const std::function<void(CLorryDriver& pair, const CTruckTrips& trips)>& visit)
+    const std::function<void(CLorryDriver& pair, const TPlanSnapshot& plan, int row)>& visit)
 {
-    // Held for the whole walk: the trips belong to the snapshot.
+    // Held for the whole walk.
     const TPlanSnapshotPtr plan = document.CurrentPlanSnapshot();
     if (!plan)
         return;
     const CLorriesDrivers& pairs = Resources().pairs;
-    for (int row = 0; row < pairs.GetSize(); ++row) {
-        // Read-only: the publishing completed each pair's summary.
-        const CTruckTrips* trips = PublishedPairTrips(plan.get(), row);
-        if (!trips)
-            continue;
+    for (int row = 0; row < pairs.GetSize(); ++row)
         if (PairHasOutputWork(*plan, row))
-            visit(*pairs[row], *trips);
-    }
+            visit(*pairs[row], *plan, row);
 }

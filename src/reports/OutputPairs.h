@@ -6,7 +6,6 @@
 
 class CLorryDriver;
 class CTrevantorDoc;
-class CTruckTrips;
 class TPlanSnapshot;
 
 // More than one trip, or one trip of more than two stops.
@@ -15,8 +14,8 @@ bool PairHasWork(const TPlanSnapshot& plan, int row);
 // return to their base: nothing of it is worth sending to a driver.
 bool PairHasOutputWork(const TPlanSnapshot& plan, int row);
 
-// Calls `visit` for every pair of the program-wide list, in row order, with its trips in the
-// document's current plan; pairs without output work are skipped. Nothing without a plan.
+// Calls `visit` for every pair of the program-wide list, in row order, with the document's current
+// plan and the pair's row in it; pairs without output work are skipped. Nothing without a plan.
 void ForEachOutputPair(
     CTrevantorDoc& document,
-    const std::function<void(CLorryDriver& pair, const CTruckTrips& trips)>& visit);
+    const std::function<void(CLorryDriver& pair, const TPlanSnapshot& plan, int row)>& visit);

@@ -9,7 +9,6 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -218,7 +217,8 @@ class CReports
     void CalculateVehicleDayNumbers(const TPlanSnapshot& plan);
     // Each trip's number among the trips of its trailer, by first service arrival.
     void CalculateTrailerTripNumbers(const TPlanSnapshot& plan);
-    int TripTrailerNumber(const CTrip* trip) const;
+    // By the trip's index in the plan's trips; 0 for a trip without a served stop.
+    int TripTrailerNumber(int trip) const;
     // The driver summary row of the pair at `row`.
     void WriteDriverSummary(TReportOutput& slot, const TPlanSnapshot& plan, int row, int dayStart,
                             int dayEnd, float lorryKm);
@@ -269,6 +269,6 @@ class CReports
     bool m_rowRefused = false;
     int m_absoluteTrip = 0;
     int m_reportsWithStops = 0;
-    std::unordered_map<const CTrip*, int> m_tripTrailerNumbers;
+    std::vector<int> m_tripTrailerNumbers; // by the plan's trip index
     std::vector<TTripMail> m_tripMails;
 };

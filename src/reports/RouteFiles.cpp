@@ -3,6 +3,7 @@
 #include "KLV/Fetch.h"
 #include "KLV/Trace.h"
 #include "document/PlanCatalogue.h"
+#include "document/PlanSnapshot.h"
 #include "document/TrevantorDoc.h"
 #include "model/OrderLine.h"
 #include "model/Resources.h"
@@ -188,7 +189,11 @@ void CReports::GeneraStopPointsOutput()
         return;
     CTrevantorVariables& catalogue = TrevantorVariables();
     CFetchFieldRecord record(fetch);
-    ForEachOutputPair(m_document, [&](CLorryDriver& pair, const CTruckTrips& trips) {
+    ForEachOutputPair(m_document, [&](CLorryDriver& pair, const TPlanSnapshot& plan, int row) {
+        const CTruckTrips* decoded = PublishedPairTrips(&plan, row);
+        if (decoded == nullptr)
+            return;
+        const CTruckTrips& trips = *decoded;
         pair.CalculateFields(0);
         for (int t = 0; t < trips.GetTripCount(); ++t)
             for (const CStopPoint& stop : trips.GetTrip(t)->stops) {

@@ -438,8 +438,11 @@ void CReports::WriteSchedulingRow(CFetch& fetch, const TPlanSnapshot& plan, TSto
     if (order)
         SetWarehouseColumns(fetch, record, *order, inputs, m_schedulingDate);
     fetch.SetFieldInt("TRIP_VEHICLE_DAY_NUMBER", VehicleDayNumber(inputs, pair, order));
-    fetch.SetFieldInt("TRIP_TRAILER",
-                      inputs.trips ? TripTrailerNumber(inputs.trips->GetTrip(inputs.trip)) : 0);
+    fetch.SetFieldInt(
+        "TRIP_TRAILER",
+        inputs.trips ? TripTrailerNumber(
+                           plan.pairs[static_cast<std::size_t>(inputs.row)].firstTrip + inputs.trip)
+                     : 0);
     SetNumber(fetch, "TRIP_FARE_COST", inputs.tripFareCost);
     if (order)
         SetFareColumns(fetch, *order, inputs);

@@ -1,7 +1,7 @@
 // The walk over the reported rows' trips and stops, and the rows of the orders outside them.
 
 #include "KLV/Trace.h"
-#include "document/IncumbentTrips.h"
+#include "document/PlanSnapshot.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -73,11 +74,11 @@ const CStopPoint* LastOrderStopOf(const CTrip& trip)
 
 // More than one trip, or one trip with more than two stops, or (pairs not returning to base)
 // any one trip.
-bool RowHasReportedTrips(const CTruckTrips& trips)
+bool RowHasReportedTrips(const TPlanSnapshot& plan, int row)
 {
-    const int count = trips.GetTripCount();
-    return count > 1 || (count == 1 && (trips.GetTrip(0)->GetStopCount() > 2 ||
-                                        UserParameters().ResourcesReturnToBase == 0));
+    const std::span<const TSnapshotTrip> trips = plan.PairTrips(row);
+    return trips.size() > 1 || (trips.size() == 1 && (trips.front().stopCount > 2 ||
+                                                      UserParameters().ResourcesReturnToBase == 0));
 }
 
 // Each trailer's position in the trailer list.
@@ -92,7 +93,7 @@ std::unordered_map<const CTrailer*, int> TrailerIndexes()
 
 // The trailer a stop is served with: its own lorry's, else its pair's (the decoding leaves the
 // lorry of a stop its pair serves unset).
-const CTrailer* TrailerOfStop(const CStopPoint& stop, int row)
+const CTrailer* TrailerOfStop(const TSnapshotStop& stop, int row)
 {
     return stop.lorry ? stop.lorry->trailer : Resources().pairs[row]->GetTrailer();
 }
@@ -181,7 +182,7 @@ bool CReports::GenerateTrips(TReportOutput& scheduling, TReportOutput& outputFil
         const int dayEnd = trips->GetTripCount() ? trips->totals.endTime : -1;
         const CTrip* lastTrip = trips->GetLastTrip();
         const float lorryKm = lastTrip && !lastTrip->IsEmpty() ? lastTrip->stops.back().km : -1.0f;
-        if (RowHasReportedTrips(*trips)) {
+        if (RowHasReportedTrips(plan, current)) {
             TRowWalk walk;
             walk.previousLeaving =
                 trips->GetTrip(0)->IsEmpty() ? 0 : trips->GetTrip(0)->stops[0].end;
@@ -248,31 +249,30 @@ void CReports::CalculateTrailerTripNumbers(const TPlanSnapshot& plan)
     {
         int trailer;
         int arrival;
-        const CTrip* trip;
+        std::size_t trip;
     };
     const std::unordered_map<const CTrailer*, int> trailerIndexes = TrailerIndexes();
     std::vector<TTrailerKey> keys;
-    for (int row = 0; row < Resources().pairs.GetSize(); ++row) {
-        const CTruckTrips* trips = PublishedPairTrips(&plan, row);
-        for (int t = 0; trips && t < trips->GetTripCount(); ++t) {
-            const CTrip* trip = trips->GetTrip(t);
+    for (int row = 0; row < Resources().pairs.GetSize(); ++row)
+        for (const TSnapshotTrip& trip : plan.PairTrips(row)) {
+            const std::span<const TSnapshotStop> stops = plan.TripStops(trip);
             const auto first =
-                std::find_if(trip->stops.begin(), trip->stops.end(), [row](const CStopPoint& stop) {
-                    return (stop.type == STOP_DELIVERY || stop.type == STOP_COLLECTION) &&
-                           !stop.escobaCopy && stop.place && TrailerOfStop(stop, row);
+                std::find_if(stops.begin(), stops.end(), [row](const TSnapshotStop& stop) {
+                    return (stop.kind == STOP_DELIVERY || stop.kind == STOP_COLLECTION) &&
+                           !stop.copied && stop.place && TrailerOfStop(stop, row);
                 });
-            if (first == trip->stops.end())
+            if (first == stops.end())
                 continue;
             const auto trailer = trailerIndexes.find(TrailerOfStop(*first, row));
             if (trailer != trailerIndexes.end())
-                keys.push_back({trailer->second, first->start, trip});
+                keys.push_back({trailer->second, first->startMinute,
+                                static_cast<std::size_t>(&trip - plan.trips.data())});
         }
-    }
     // Trips of a trailer in order of their first service arrival; ties by the walk's order.
     std::stable_sort(keys.begin(), keys.end(), [](const TTrailerKey& a, const TTrailerKey& b) {
         return a.trailer != b.trailer ? a.trailer < b.trailer : a.arrival < b.arrival;
     });
-    m_tripTrailerNumbers.clear();
+    m_tripTrailerNumbers.assign(plan.trips.size(), 0);
     int number = 0;
     for (std::size_t k = 0; k < keys.size(); ++k) {
         number = k > 0 && keys[k].trailer == keys[k - 1].trailer ? number + 1 : 1;
@@ -280,10 +280,11 @@ void CReports::CalculateTrailerTripNumbers(const TPlanSnapshot& plan)
     }
 }
 
-int CReports::TripTrailerNumber(const CTrip* trip) const
+int CReports::TripTrailerNumber(int trip) const
 {
-    const auto found = m_tripTrailerNumbers.find(trip);
-    return found == m_tripTrailerNumbers.end() ? 0 : found->second;
+    return trip >= 0 && trip < static_cast<int>(m_tripTrailerNumbers.size())
+               ? m_tripTrailerNumbers[static_cast<std::size_t>(trip)]
+               : 0;
 }
 
 void CReports::CalculateVehicleDayNumbers(const TPlanSnapshot& plan)
@@ -298,19 +299,18 @@ void CReports::CalculateVehicleDayNumbers(const TPlanSnapshot& plan)
     const std::unordered_map<const CTrailer*, int> trailerIndexes = TrailerIndexes();
     std::vector<int> trailerCounters(trailerIndexes.size(), -1);
     for (const auto& [windowStart, row] : ordered) {
-        const CTruckTrips* trips = PublishedPairTrips(&plan, row);
-        if (trips == nullptr || !RowHasReportedTrips(*trips))
+        if (!RowHasReportedTrips(plan, row))
             continue;
         int entry = row;
         int trailer = -1;
         int count = 0;
         bool reload = false;
-        for (int t = 0; t < trips->GetTripCount(); ++t) {
+        for (const TSnapshotTrip& trip : plan.PairTrips(row)) {
             ++count;
-            for (const CStopPoint& stop : trips->GetTrip(t)->stops) {
-                if (stop.type == STOP_LOAD && stop.start < 0) {
+            for (const TSnapshotStop& stop : plan.TripStops(trip)) {
+                if (stop.kind == STOP_LOAD && stop.startMinute < 0) {
                     reload = true;
-                } else if (stop.type == STOP_LOAD && stop.start != kUnsetTime && reload) {
+                } else if (stop.kind == STOP_LOAD && stop.startMinute != kUnsetTime && reload) {
                     m_vehicleDayBase[static_cast<std::size_t>(entry)] =
                         static_cast<unsigned>(-count);
                     count = 0;
