@@ -57,8 +57,9 @@ bool CTrevantorDoc::PublishPlanSnapshot()
 
 TPlanSnapshotPtr CTrevantorDoc::IncumbentPlanSnapshot()
 {
+    // The rebuilding flag belongs to the windows' thread; the engine's locks guard the copy.
     CTrevantorEngine* engine = pEngine.load();
-    if (engine == nullptr || bEngineRebuilding)
+    if (engine == nullptr)
         return nullptr;
     // Not published: it takes no place in the publishing count.
     return ReadIncumbentPlan(*engine, 0);
