@@ -1,11 +1,13 @@
 // A generation of 200 pairs with 10 trips of 10 deliveries each into ';' text files: 20,000
-// scheduling rows, 20,000 order-file rows and 200 driver summaries. The counter "step_lock_ms"
-// is the time the generation held the step lock; a given gene takes no readers' lock.
+// scheduling rows, 20,000 order-file rows and 200 driver summaries, written from a plan read
+// beforehand. The counter "generation_ms" is the whole generation's time; of it, only the
+// preparation of the orders' values holds the step lock.
 
 #include "../support/BenchPasses.h"
 #include "BenchProgramFolder.h"
 #include "RunFixture.h"
 #include "document/IncumbentTrips.h"
+#include "document/PlanSnapshot.h"
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
@@ -113,12 +115,15 @@ void BM_GenerateStopRows(benchmark::State& state)
 {
     ReportBenchPlan bench;
     CTrevantorDoc document;
+    // Read once, as the document publishes a plan; the gene outlives it.
+    const TPlanSnapshotPtr plan =
+        BuildPlanSnapshot(std::shared_ptr<TGen>(bench.gene.get(), [](TGen*) {}), 1);
     double heldMs = 0;
     int rows = 0;
     for (auto _ : state) {
         TReportRequest request;
         request.date = trv::OleDate(2025, 3, 12);
-        request.gene = bench.gene.get();
+        request.plan = plan.get();
         const auto start = std::chrono::steady_clock::now();
         CReports reports(document);
         benchmark::DoNotOptimize(reports.Generate(0x08, request));
@@ -130,7 +135,7 @@ void BM_GenerateStopRows(benchmark::State& state)
                 rows = output.rows;
     }
     state.counters["stop_rows"] = rows;
-    state.counters["step_lock_ms"] = heldMs / static_cast<double>(state.iterations());
+    state.counters["generation_ms"] = heldMs / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_GenerateStopRows)
     ->Unit(benchmark::kMillisecond)

@@ -144,6 +144,7 @@ void CTrevantorDoc::CustomOutputTrip(int row, int trip)
     }
     // The commands hold it already; taken again (it is recursive) for any other caller.
     const CStepLock step("CTrevantorDoc::CustomOutputTrip");
+    std::string filter;
     {
         const CIncumbentPlan plan(engine, "CTrevantorDoc::CustomOutputTrip");
         if (plan.Gene() == nullptr)
@@ -190,14 +191,15 @@ void CTrevantorDoc::CustomOutputTrip(int row, int trip)
             plate = TripTrailerPlate(info, *pair);
             release(row, *pair, info);
         }
-        const std::string filter = CustomOutputFilter(row, trip, plate, fixedTrip);
+        filter = CustomOutputFilter(row, trip, plate, fixedTrip);
         OUTPUT_TRACE(2, "CustomOutputTrip", "Salida del recurso %d viaje %d con filtro %s", row,
                      trip, filter.c_str());
         if (bTomTomWorkEnabled && bTomTomWorkConnected)
             Reports().GenerateTOMTOMWeb(row, trip);
-        Reports().GenerateTripOutput(kReleasedTripsOutputMode, date, filter, row, trip,
-                                     *plan.Gene());
     }
+    // The step lock still holds the search: the plan written is the one just released.
+    if (const TPlanSnapshotPtr plan = IncumbentPlanSnapshot())
+        Reports().GenerateTripOutput(kReleasedTripsOutputMode, date, filter, row, trip, *plan);
     UpdateEngineData(true, 0, 1);
 }
 

@@ -7,6 +7,7 @@
 #include "model/Trailer.h"
 #include "model/Trip.h"
 #include "model/TruckTrips.h"
+#include "params/TrevantorVariables.h"
 
 #include <utility>
 
@@ -200,4 +201,19 @@ void ReadPlanLooks(const CWorkspaceTrips& decoded, TPlanSnapshot& snapshot)
             ++t;
         }
     }
+}
+
+bool WriteStopColumns(const CStopPoint& stop, CFieldRecord& record)
+{
+    return TrevantorVariables().WriteEntity(ENTITY_STOP_POINT, stop, record, 0);
+}
+
+bool WriteLorryTotalsColumns(const CTruckTrips& trips, CFieldRecord& record)
+{
+    return TrevantorVariables().WriteEntity(ENTITY_LORRY_TOTALS, trips, record, 0);
+}
+
+bool WriteTripTotalsColumns(const CTruckTrips& trips, CFieldRecord& record)
+{
+    return TrevantorVariables().WriteEntity(ENTITY_TRIP_TOTALS, trips.totals, record, 0);
 }

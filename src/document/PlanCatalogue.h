@@ -85,3 +85,11 @@ class CPlanCatalogue
 // Fills the snapshot's looks (the pairs' colours, the trips' mixed kinds and the pending stops)
 // from the decoded plan it was read from and the fleet; part of the publish.
 void ReadPlanLooks(const CWorkspaceTrips& decoded, TPlanSnapshot& snapshot);
+
+// The catalogue columns of a published stop and of a pair's totals, for the outputs' rows.
+// Nothing is recomputed: the publishing completed every pair's summary.
+class CFieldRecord;
+bool WriteStopColumns(const CStopPoint& stop, CFieldRecord& record);
+// The pair's totals over its trips: its vehicle's, and its trips' and driver's.
+bool WriteLorryTotalsColumns(const CTruckTrips& trips, CFieldRecord& record);
+bool WriteTripTotalsColumns(const CTruckTrips& trips, CFieldRecord& record);

@@ -3,10 +3,12 @@
 #include "document/PlanCatalogue.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
+#include "model/Resources.h"
 #include "model/TruckTrips.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/LateOrders.h"
 #include "optimiser/PlanState.h"
+#include "optimiser/TankLoading.h"
 #include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
 #include "routing/RoutingContext.h"
@@ -185,6 +187,16 @@ void ReadPairLateMinutes(const TEstructurasOptimizacionTrevantor& workspace,
         snapshot.pairs[row].lateMinutes = workspace.vehicleRuns[row].day.lateMinutes;
 }
 
+// What each trailer's tanks last carried, for the tank outputs; only bulk trailers have any.
+void ReadTankLastLoads(const TEstructurasOptimizacionTrevantor& workspace, TPlanSnapshot& snapshot)
+{
+    const int trailers = workspace.trailerGens.GetSize();
+    snapshot.trailerTankLastLoads.assign(static_cast<std::size_t>(trailers), {});
+    for (int index = 0; index < trailers; ++index)
+        if (const CTrailerGen* trailer = workspace.trailerGens[index])
+            snapshot.trailerTankLastLoads[static_cast<std::size_t>(index)] = trailer->committed;
+}
+
 } // namespace
 
 void ReadPlanSnapshot(CWorkspaceTrips& decoded, bool customerInLines, TPlanSnapshot& snapshot)
@@ -243,6 +255,7 @@ TPlanSnapshotPtr BuildPlanSnapshot(std::shared_ptr<TGen> decoded, std::int64_t g
     snapshot->totals.workingMinutes = totals.workingMinutes;
     snapshot->statistics = ReadStatisticsTotals(gene);
     ReadPairLateMinutes(workspace, *snapshot);
+    ReadTankLastLoads(workspace, *snapshot);
     snapshot->KeepDecodedGene(decoded);
     snapshot->KeepDecodedTrips(
         std::shared_ptr<const CWorkspaceTrips>(std::move(decoded), &workspace.trips));
@@ -250,6 +263,16 @@ TPlanSnapshotPtr BuildPlanSnapshot(std::shared_ptr<TGen> decoded, std::int64_t g
 }
 
 // ---- Queries ------------------------------------------------------------------------------------
+
+std::span<const std::vector<int>> TPlanSnapshot::TankLastLoads(const CTrailer& trailer) const
+{
+    const CTrailers& fleet = Resources().trailers;
+    const auto found = std::find(fleet.begin(), fleet.end(), &trailer);
+    const auto index = static_cast<std::size_t>(found - fleet.begin());
+    if (found == fleet.end() || index >= trailerTankLastLoads.size())
+        return {};
+    return trailerTankLastLoads[index];
+}
 
 std::span<const TSnapshotTrip> TPlanSnapshot::PairTrips(int row) const
 {

@@ -11,6 +11,7 @@
 #include <vector>
 
 class CLorry;
+class CTrailer;
 class CTrevantorGen;
 struct TLocationData;
 class CTruckTrips;
@@ -142,6 +143,12 @@ class TPlanSnapshot
     // The statistics window's figures, read once at publish; none for a snapshot built from
     // figures alone.
     std::optional<TStatisticsTotals> statistics;
+
+    // ---- What the results outputs read besides the trips ----
+    // What each tank of each trailer (by its place in the trailer list) last carried: the
+    // product-group values per tank; empty for a trailer without a loading state.
+    std::vector<std::vector<std::vector<int>>> trailerTankLastLoads;
+    std::span<const std::vector<int>> TankLastLoads(const CTrailer& trailer) const;
 
     int PairCount() const { return static_cast<int>(pairs.size()); }
     // Empty outside the plan.

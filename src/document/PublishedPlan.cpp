@@ -24,25 +24,45 @@
 #include <limits>
 #include <mutex>
 
+namespace {
+
+// A detail-decoded copy of the engine's incumbent read as a plan.
+TPlanSnapshotPtr ReadIncumbentPlan(CTrevantorEngine& engine, std::int64_t generation)
+{
+    constexpr const char* kCaller = "CTrevantorDoc::PublishPlanSnapshot";
+    std::shared_ptr<TGen> decoded;
+    {
+        const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
+        TGen* incumbent = engine.Incumbente(kCaller, false, true);
+        decoded.reset(engine.GetBetters()->NuevoGen(incumbent->NuevaEstructura()));
+        decoded->Copia(*incumbent);
+    }
+    // The detail decoding and the lists it leaves in the plan state are read together: no
+    // other detail decoding may run in between.
+    const std::lock_guard<std::recursive_mutex> full(engine.GetFullEvaluationLock());
+    decoded->EvaluateCost(0);
+    return BuildPlanSnapshot(std::move(decoded), generation);
+}
+
+} // namespace
+
 bool CTrevantorDoc::PublishPlanSnapshot()
 {
     CTrevantorEngine* engine = pEngine.load();
     if (engine == nullptr || bEngineRebuilding)
         return false;
-    constexpr const char* kCaller = "CTrevantorDoc::PublishPlanSnapshot";
-    std::shared_ptr<TGen> decoded;
-    {
-        const std::lock_guard<std::recursive_mutex> readers(engine->GetReadersLock());
-        TGen* incumbent = engine->Incumbente(kCaller, false, true);
-        decoded.reset(engine->GetBetters()->NuevoGen(incumbent->NuevaEstructura()));
-        decoded->Copia(*incumbent);
-    }
-    // The detail decoding and the lists it leaves in the plan state are read together: no
-    // other detail decoding may run in between.
-    const std::lock_guard<std::recursive_mutex> full(engine->GetFullEvaluationLock());
-    decoded->EvaluateCost(0);
-    m_planSnapshot.store(BuildPlanSnapshot(std::move(decoded), ++m_snapshotGeneration));
+    m_planSnapshot.store(ReadIncumbentPlan(*engine, ++m_snapshotGeneration));
     return true;
+}
+
+TPlanSnapshotPtr CTrevantorDoc::IncumbentPlanSnapshot()
+{
+    // The rebuilding flag belongs to the windows' thread; the engine's locks guard the copy.
+    CTrevantorEngine* engine = pEngine.load();
+    if (engine == nullptr)
+        return nullptr;
+    // Not published: it takes no place in the publishing count.
+    return ReadIncumbentPlan(*engine, 0);
 }
 
 void CTrevantorDoc::PublishPlanSnapshot(std::shared_ptr<TPlanSnapshot> snapshot)
@@ -81,8 +101,7 @@ bool CTrevantorDoc::GeneratePlanOutput(int kind)
     if (!PublishPlanSnapshot())
         return false;
     const TPlanSnapshotPtr plan = PlanSnapshot();
-    const TGen* solution = plan ? plan->DecodedGene() : nullptr;
-    return solution != nullptr && Reports().Generate(kind, PlanningDate(), "", *solution);
+    return plan != nullptr && Reports().Generate(kind, PlanningDate(), "", *plan);
 }
 
 bool CTrevantorDoc::StartPlanOutput(int kind)
@@ -105,7 +124,7 @@ bool CTrevantorDoc::StartPlanOutput(int kind)
     m_planOutput =
         std::make_unique<CWebExportThread>([plan = std::move(plan), date, reports, kind] {
             TRV_TRACE(2, "CTrevantorDoc::StartPlanOutput", "Salida %d en su propio hilo", kind);
-            return reports->Generate(kind, date, "", *plan->DecodedGene()) ? 1 : 0;
+            return reports->Generate(kind, date, "", *plan) ? 1 : 0;
         });
     return true;
 }

@@ -132,11 +132,14 @@ void CTrevantorDoc::FillStatisticsDialog(CTrevantorEngine& engine)
     if (PlanSnapshot() == nullptr)
         PublishPlanSnapshot();
     const TPlanSnapshotPtr plan = PlanSnapshot();
-    const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
-    const TGen* incumbent = engine.Incumbente("CTrevantorDoc::OnRefreshCustomize", true, true);
-    m_incumbentCosts.push_back(incumbent->GetCoste());
+    // The history too is the published plan's value, the one the status bar shows.
+    if (plan && plan->statistics)
+        m_incumbentCosts.push_back(plan->statistics->value);
     TStatisticsFill fill;
-    fill.incumbent = static_cast<const CTrevantorGen*>(incumbent);
+    {
+        const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
+        fill.engine = ReadStatisticsEngineFacts(engine);
+    }
     fill.incumbentCosts = &m_incumbentCosts;
     fill.totals = plan && plan->statistics ? &*plan->statistics : nullptr;
     fill.refreshPending = bRefreshPending != 0;

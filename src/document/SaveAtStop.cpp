@@ -199,13 +199,12 @@ bool CTrevantorDoc::SaveData(int noPause)
     if (options.SaveSchedule)
         OnFileSave();
 
-    // The outputs read one evaluated copy of the incumbent; the search may go on meanwhile.
+    // The outputs read one plan of the incumbent; the search may go on meanwhile.
     const trv::OleDate date = PlanningDate();
-    std::unique_ptr<TGen> solution;
+    TPlanSnapshotPtr solution;
     const auto generate = [&](int kind) {
-        engine = pEngine.load();
-        if (!solution && engine != nullptr)
-            solution = EvaluatedIncumbentCopy(*engine, "CTrevantorDoc::SaveData");
+        if (!solution)
+            solution = IncumbentPlanSnapshot();
         if (!solution) {
             SAVE_TRACE(1, "SaveData", "Sin solución para la salida %d", kind);
             return false;

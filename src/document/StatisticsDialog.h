@@ -1,19 +1,20 @@
 #pragma once
 
+#include "document/StatisticsTotals.h"
+
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
-
-class CTrevantorGen;
-struct TStatisticsTotals;
 
 // What the statistics dialog shows of a run at each refresh pass.
 struct TStatisticsFill
 {
-    const CTrevantorGen* incumbent = nullptr;
+    // The search's run the figures come from; none shows the history alone.
+    std::optional<TStatisticsEngineFacts> engine;
     // The published plan's figures, which the window shows; null before a plan is published.
     const TStatisticsTotals* totals = nullptr;
-    // The incumbent's cost at every pass of this run, oldest first.
+    // The published plan's value at every pass of this run, oldest first.
     const std::vector<float>* incumbentCosts = nullptr;
     bool refreshPending = false;
     int generation = 0;

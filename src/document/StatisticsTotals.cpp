@@ -8,6 +8,7 @@
 #include "model/StopPoint.h"
 #include "model/TruckTrips.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/TrevantorEngine.h"
 #include "optimiser/TrevantorGen.h"
 
 #include <mutex>
@@ -124,14 +125,11 @@ TStatisticsTotals ReadStatisticsTotals(const CTrevantorGen& gene)
     return totals;
 }
 
-TStatisticsEngineFacts ReadStatisticsEngineFacts(const CTrevantorGen& gene)
+TStatisticsEngineFacts ReadStatisticsEngineFacts(CTrevantorEngine& engine)
 {
     TStatisticsEngineFacts facts;
-    facts.engine = gene.GetEngine();
-    if (facts.engine == nullptr)
-        return facts;
-    facts.threads = facts.engine->GetThreadCount();
-    if (const TPoblacion* population = facts.engine->GetCurrentPopulation())
+    facts.threads = engine.GetThreadCount();
+    if (const TPoblacion* population = engine.GetCurrentPopulation())
         facts.newPerGeneration = population->GetSize() - population->GetSurvivors();
     return facts;
 }

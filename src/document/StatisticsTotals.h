@@ -4,6 +4,7 @@
 #include <optional>
 
 class CTrevantorGen;
+class CTrevantorEngine;
 class IGenEngine;
 
 // The figures of one solution that the statistics window shows: the value and its two parts,
@@ -59,10 +60,9 @@ struct TStatisticsTotals
     double orderQuantity2 = 0;
 };
 
-// What the statistics read of the engine the gene belongs to.
+// What the statistics read of the search's engine.
 struct TStatisticsEngineFacts
 {
-    IGenEngine* engine = nullptr; // null for a gene outside any engine
     int threads = 0;
     int newPerGeneration = 0; // new genes of each generation of the current population
 };
@@ -70,4 +70,5 @@ struct TStatisticsEngineFacts
 // The gene's figures as its last detail evaluation left them. The caller holds the engine's
 // readers' lock.
 TStatisticsTotals ReadStatisticsTotals(const CTrevantorGen& gene);
-TStatisticsEngineFacts ReadStatisticsEngineFacts(const CTrevantorGen& gene);
+// The caller holds the engine's readers' lock: each generation swaps the current population.
+TStatisticsEngineFacts ReadStatisticsEngineFacts(CTrevantorEngine& engine);

@@ -181,9 +181,7 @@ void CTrevantorDoc::OnReport()
 void CTrevantorDoc::GenerateCustomOutput(int vehicle)
 {
     PauseAllTimers(true);
-    CTrevantorEngine* engine = pEngine.load();
-    std::unique_ptr<TGen> solution =
-        engine ? EvaluatedIncumbentCopy(*engine, "CTrevantorDoc::GenerateCustomOutput") : nullptr;
+    const TPlanSnapshotPtr solution = IncumbentPlanSnapshot();
     std::string path;
     const bool written =
         solution && Reports().GenerateCustomOutput(PlanningDate(), m_selectedOutputIndex, vehicle,

@@ -145,6 +145,9 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     TPlanSnapshotPtr CurrentPlanSnapshot();
     // Reads the incumbent into a new snapshot and publishes it; false without an engine.
     bool PublishPlanSnapshot();
+    // The incumbent of now read as a plan, not published: what an output writes while the search
+    // goes on. Null without an engine. Any thread.
+    TPlanSnapshotPtr IncumbentPlanSnapshot();
     // Publishes a plan read elsewhere (a saved plan's) as the next generation.
     void PublishPlanSnapshot(std::shared_ptr<TPlanSnapshot> snapshot);
     // Publishes the plan opened from a file as it was saved, without a run: an engine built from

@@ -42,7 +42,7 @@ bool ReportOutputs::GenerateTOMTOMFiles()
 }
 
 bool ReportOutputs::GenerateCustomOutput(const trv::OleDate&, int outputIndex, int vehicle,
-                                         const TGen&, std::string& outputPath)
+                                         const TPlanSnapshot&, std::string& outputPath)
 {
     TRV_TRACE(2, "CReports::Generate", "Salida personalizada %d del vehículo %d sin informes",
               outputIndex, vehicle);
@@ -51,7 +51,7 @@ bool ReportOutputs::GenerateCustomOutput(const trv::OleDate&, int outputIndex, i
 }
 
 bool ReportOutputs::GenerateTripOutput(int mode, const trv::OleDate&, const std::string& filter,
-                                       int row, int trip, const TGen&)
+                                       int row, int trip, const TPlanSnapshot&)
 {
     TRV_TRACE(2, "CReports::Generate", "Salida %d del vehículo %d viaje %d [%s] sin informes", mode,
               row, trip, filter.c_str());
@@ -60,7 +60,8 @@ bool ReportOutputs::GenerateTripOutput(int mode, const trv::OleDate&, const std:
 
 // ---- The null outputs ---------------------------------------------------------------------------
 
-bool CNullReportOutputs::Generate(int kind, const trv::OleDate&, const std::string&, const TGen&)
+bool CNullReportOutputs::Generate(int kind, const trv::OleDate&, const std::string&,
+                                  const TPlanSnapshot&)
 {
     std::call_once(m_generateTraced,
                    [kind] { TRV_TRACE(2, "CReports::Generate", "Salida %d sin informes", kind); });
@@ -134,9 +135,11 @@ int ThreadWeb(CTrevantorDoc* document, const trv::OleDate& planningDate)
     CTrevantorEngine* engine = document->Engine();
     if (engine == nullptr)
         return 1;
-    const std::unique_ptr<TGen> copy = EvaluatedIncumbentCopy(*engine, "ThreadWeb");
+    const TPlanSnapshotPtr plan = document->IncumbentPlanSnapshot();
+    if (plan == nullptr)
+        return 1;
     TRV_TRACE(2, "ThreadWeb", "Generando Salida a Web");
-    document->Reports().Generate(ReportOutputs::kWebOutput, planningDate, "", *copy);
+    document->Reports().Generate(ReportOutputs::kWebOutput, planningDate, "", *plan);
     TRV_TRACE(2, "ThreadWeb", "Salida a Web Generada");
     return 1;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 class CTrevantorDoc;
+class TPlanSnapshot;
 class CTrevantorEngine;
 class TGen;
 
@@ -33,10 +34,10 @@ class ReportOutputs
     static constexpr int kWebOutput = 16;
 
     virtual ~ReportOutputs() = default;
-    // One output of `kind` for `date` (its valid flag is the date's status), from `solution`;
+    // One output of `kind` for `date` (its valid flag is the date's status), of `plan`;
     // `definition` "" takes the kind's own. May run on the web export thread.
     virtual bool Generate(int kind, const trv::OleDate& date, const std::string& definition,
-                          const TGen& solution) = 0;
+                          const TPlanSnapshot& plan) = 0;
     // The saturation-index files of the incumbent; called under the step lock.
     virtual bool WriteSaturationIndexFiles() = 0;
     // The routes report of the incumbent. Until the reports have it, traced.
@@ -50,12 +51,12 @@ class ReportOutputs
     // The custom output (kind 2) of pair row `vehicle` (-1 every pair) by the output at
     // `outputIndex`; `outputPath` receives the file written. Until the reports have it, traced.
     virtual bool GenerateCustomOutput(const trv::OleDate& date, int outputIndex, int vehicle,
-                                      const TGen& solution, std::string& outputPath);
+                                      const TPlanSnapshot& plan, std::string& outputPath);
     // The result outputs of `mode` for `date`, restricted to the records `filter` (a condition of
     // the outputs' records) selects, for pair row `row` (-1 every pair) and trip `trip`: the
     // release of trips to the operation. Until the reports have it, traced.
     virtual bool GenerateTripOutput(int mode, const trv::OleDate& date, const std::string& filter,
-                                    int row, int trip, const TGen& solution);
+                                    int row, int trip, const TPlanSnapshot& plan);
     // The stop-point output of the incumbent, written when the plan is stored. Until the reports
     // have it, traced.
     virtual void GeneraStopPointsOutput();
@@ -68,7 +69,7 @@ class CNullReportOutputs : public ReportOutputs
 {
   public:
     bool Generate(int kind, const trv::OleDate& date, const std::string& definition,
-                  const TGen& solution) override;
+                  const TPlanSnapshot& plan) override;
     bool WriteSaturationIndexFiles() override;
 
   private:

@@ -623,9 +623,9 @@ void CStatisticsPage::FillStatistics(const TStatisticsFill& fill)
         chart->SetHistory(fill.incumbentCosts != nullptr
                               ? std::span<const float>(*fill.incumbentCosts)
                               : std::span<const float>());
-    if (fill.incumbent == nullptr)
+    if (!fill.engine)
         return;
-    const TStatisticsEngineFacts facts = ReadStatisticsEngineFacts(*fill.incumbent);
+    const TStatisticsEngineFacts& facts = *fill.engine;
     TStatisticsRun run;
     run.generation = fill.generation;
     run.newPerGeneration = facts.newPerGeneration;

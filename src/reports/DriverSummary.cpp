@@ -2,7 +2,8 @@
 
 #include "KLV/AppGlobals.h"
 #include "KLV/Utils.h"
-#include "document/IncumbentTrips.h"
+#include "document/PlanCatalogue.h"
+#include "document/PlanSnapshot.h"
 #include "model/Resources.h"
 #include "model/Trailer.h"
 #include "model/TruckTrips.h"
@@ -35,32 +36,38 @@ void SetSummaryTime(CFetch& fetch, const char* timeName, const char* dateName,
 
 // Whether a stop other than a depot is served with the truck: a stop's own lorry, else (a plan
 // read without it) its pair's.
-bool TruckServesAnyStop(const TGen& gene, const CTruck* truck)
+bool TruckServesAnyStop(const TPlanSnapshot& plan, const CTruck* truck)
 {
     if (truck == nullptr)
         return false;
     const CLorriesDrivers& pairs = Resources().pairs;
-    for (int row = 0; row < pairs.GetSize(); ++row) {
-        const CTruckTrips* trips = PairTripsOf(gene, row);
-        for (int t = 0; trips && t < trips->GetTripCount(); ++t)
-            for (const CStopPoint& stop : trips->GetTrip(t)->stops) {
+    for (int row = 0; row < pairs.GetSize(); ++row)
+        for (const TSnapshotTrip& trip : plan.PairTrips(row))
+            for (const TSnapshotStop& stop : plan.TripStops(trip)) {
                 const CTruck* serving = stop.lorry ? stop.lorry->truck : pairs[row]->GetTruck();
-                if (stop.type != STOP_DEPOT && serving == truck)
+                if (stop.kind != STOP_DEPOT && serving == truck)
                     return true;
             }
-    }
     return false;
+}
+
+// The pair's own columns, then its totals as the publishing completed them.
+void WritePairTotals(const CTruckTrips& trips, CLorryDriver& pair, CFieldRecord& record)
+{
+    TrevantorVariables().WriteEntity(ENTITY_RESOURCE, pair, record, 0);
+    WriteLorryTotalsColumns(trips, record);
+    WriteTripTotalsColumns(trips, record);
 }
 
 } // namespace
 
-void CReports::WriteDriverSummary(TReportOutput& slot, const TGen& gene, int row, int dayStart,
-                                  int dayEnd, float lorryKm)
+void CReports::WriteDriverSummary(TReportOutput& slot, const TPlanSnapshot& plan, int row,
+                                  int dayStart, int dayEnd, float lorryKm)
 {
     CLorryDriver& pair = *Resources().pairs[row];
-    if (!slot.opened || !TruckServesAnyStop(gene, pair.GetTruck()))
+    if (!slot.opened || !TruckServesAnyStop(plan, pair.GetTruck()))
         return;
-    auto* trips = const_cast<CTruckTrips*>(PairTripsOf(gene, row));
+    const CTruckTrips* trips = PublishedPairTrips(&plan, row);
     CFetch& fetch = slot.fetch;
     CFetchFieldRecord record(fetch);
     CTrevantorVariables& catalogue = TrevantorVariables();
@@ -78,7 +85,7 @@ void CReports::WriteDriverSummary(TReportOutput& slot, const TGen& gene, int row
     if (pair.driver)
         catalogue.WriteEntity(ENTITY_DRIVER, *pair.driver, record, 0);
     if (trips)
-        trips->WriteRecord(record, pair);
+        WritePairTotals(*trips, pair, record);
     fetch.SetFieldInt("CREATION_ID", m_creationId);
     fetch.SetFieldString("DRIVER_ID", pair.GetDriverCode());
     if (truck && !truck->code.empty()) {
@@ -98,7 +105,7 @@ void CReports::WriteDriverSummary(TReportOutput& slot, const TGen& gene, int row
                              trv::FormatC("%.20f", pair.realPosition.latitude));
     }
     if (trips) {
-        trips->WriteRecord(record, pair);
+        WritePairTotals(*trips, pair, record);
         const TVehicleLoadState& lorryTotals = trips->loadState;
         fetch.SetFieldString("TOTAL_KM", trv::FormatC("%.20f", lorryTotals.totalKm));
         fetch.SetFieldTime("WORKING_TIME", trips->totals.workingMinutes);

@@ -20,6 +20,7 @@
 #include "reports/Reports.h"
 
 #include <mutex>
+#include <span>
 #include <utility>
 
 namespace {
@@ -50,13 +51,14 @@ std::string FleetVehicleId(const CLorryDriver& pair)
     return pair.gpsId.empty() ? pair.GetTrailerCode() : pair.gpsId;
 }
 
-TFleetOrder FleetOrderOf(const CStopPoint& stop, const COrder& order, const std::string& streetless)
+TFleetOrder FleetOrderOf(const TSnapshotStop& stop, const COrder& order,
+                         const std::string& streetless)
 {
     TFleetOrder sent;
     sent.orderId = order.fleetServiceId;
-    sent.orderType = stop.type == STOP_COLLECTION ? "2" : "3";
+    sent.orderType = stop.kind == STOP_COLLECTION ? "2" : "3";
     sent.text = order.customer.location.name;
-    sent.time = trv::FormatC("%02d:%02d", stop.start / 60, stop.start % 60);
+    sent.time = trv::FormatC("%02d:%02d", stop.startMinute / 60, stop.startMinute % 60);
     sent.contact = order.Text(SERVICE_COMMENTS1) + order.Text(SERVICE_COMMENTS2);
     sent.realTimeServed = order.plan.realTimeServed;
     const TLocationData* place = stop.place;
@@ -71,37 +73,37 @@ TFleetOrder FleetOrderOf(const CStopPoint& stop, const COrder& order, const std:
     return sent;
 }
 
-TFleetTrip FleetTripOf(const CTrip& trip, const TOrderScope& scope, std::string label,
-                       const std::string& streetless)
+TFleetTrip FleetTripOf(const TPlanSnapshot& plan, const TSnapshotTrip& trip,
+                       const TOrderScope& scope, std::string label, const std::string& streetless)
 {
     TFleetTrip sent;
     sent.label = std::move(label);
-    for (const CStopPoint& stop : trip.stops) {
-        if (stop.type == STOP_DELIVERY || stop.type == STOP_COLLECTION)
+    for (const TSnapshotStop& stop : plan.TripStops(trip)) {
+        if (stop.kind == STOP_DELIVERY || stop.kind == STOP_COLLECTION)
             ++sent.deliveryOrCollectionStops;
-        const COrder* order = IsOrderStopType(stop.type) ? scope.Resolve(stop.order) : nullptr;
+        const COrder* order = IsOrderStopType(stop.kind) ? scope.Resolve(stop.order) : nullptr;
         if (order)
             sent.orders.push_back(FleetOrderOf(stop, *order, streetless));
     }
     return sent;
 }
 
-std::vector<TFleetTrip> FleetTripsOf(CTruckTrips& trips, const TOrderScope& scope, int trip,
-                                     const std::string& streetless)
+std::vector<TFleetTrip> FleetTripsOf(const TPlanSnapshot& plan, int row, const TOrderScope& scope,
+                                     int trip, const std::string& streetless)
 {
     std::vector<TFleetTrip> sent;
-    trips.CalculateSummary();
-    if (!PairHasOutputWork(trips))
+    if (!PairHasOutputWork(plan, row))
         return sent;
-    const int count = trips.GetTripCount();
+    const std::span<const TSnapshotTrip> trips = plan.PairTrips(row);
+    const int count = static_cast<int>(trips.size());
     if (trip >= 0) {
         if (trip < count)
-            sent.push_back(FleetTripOf(*trips.GetTrip(trip), scope,
+            sent.push_back(FleetTripOf(plan, trips[static_cast<std::size_t>(trip)], scope,
                                        trv::FormatC("%d/%d", trip + 1, 1), streetless));
         return sent;
     }
     for (int index = 0; index < count; ++index)
-        sent.push_back(FleetTripOf(*trips.GetTrip(index), scope,
+        sent.push_back(FleetTripOf(plan, trips[static_cast<std::size_t>(index)], scope,
                                    trv::FormatC("%d/%d", index + 1, count), streetless));
     return sent;
 }
@@ -285,11 +287,8 @@ TFleetUpload CollectFleetUpload(CTrevantorDoc& document, int row, int trip)
             continue;
         TFleetVehicle& vehicle = upload.vehicles.emplace_back();
         vehicle.id = id;
-        // The published trips are read-only but for the summary, which every reader refreshes
-        // to the same figures.
-        auto* trips = const_cast<CTruckTrips*>(PublishedPairTrips(plan.get(), index));
-        if (trips)
-            vehicle.trips = FleetTripsOf(*trips, decoded->scope, trip, streetless);
+        if (decoded != nullptr)
+            vehicle.trips = FleetTripsOf(*plan, index, decoded->scope, trip, streetless);
     }
     return upload;
 }

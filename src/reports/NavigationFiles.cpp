@@ -6,12 +6,11 @@
 #include "KLV/Fetch.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
+#include "document/PlanSnapshot.h"
 #include "document/TrevantorDoc.h"
 #include "model/Locations.h"
 #include "model/Resources.h"
 #include "model/StopPoint.h"
-#include "model/Trip.h"
-#include "model/TruckTrips.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
 #include "platform/Path.h"
@@ -23,6 +22,7 @@
 #include "reports/Reports.h"
 
 #include <filesystem>
+#include <span>
 #include <system_error>
 
 namespace {
@@ -71,12 +71,12 @@ void ReportUnwritten(const std::string& path)
 
 // One record per located stop; the first and the last stop of the trip are kind 2 even when
 // they are left out.
-void WriteTripStops(CFetch& fetch, const CTrip& trip)
+void WriteTripStops(CFetch& fetch, std::span<const TSnapshotStop> stops)
 {
-    const int last = trip.GetStopCount() - 1;
+    const int last = static_cast<int>(stops.size()) - 1;
     for (int index = 0; index <= last; ++index) {
         fetch.ClearRecord();
-        const TLocationData* place = trip.stops[static_cast<size_t>(index)].place;
+        const TLocationData* place = stops[static_cast<size_t>(index)].place;
         if (!place || !place->IsLocated())
             continue;
         fetch.SetFieldString("TOM-TOM_LATITUDE", ItineraryCoordinate(place->coordinates.latitude));
@@ -95,15 +95,16 @@ void WriteTripStops(CFetch& fetch, const CTrip& trip)
 }
 
 // Writes the trips `first` .. `last` of the pair into one file.
-void WriteItinerary(const std::string& path, const CTruckTrips& trips, int first, int last)
+void WriteItinerary(const std::string& path, const TPlanSnapshot& plan,
+                    std::span<const TSnapshotTrip> trips)
 {
     CFetch fetch;
     if (!OpenItinerary(fetch, path)) {
         ReportUnwritten(path);
         return;
     }
-    for (int trip = first; trip <= last; ++trip)
-        WriteTripStops(fetch, *trips.GetTrip(trip));
+    for (const TSnapshotTrip& trip : trips)
+        WriteTripStops(fetch, plan.TripStops(trip));
     if (!fetch.Close())
         ReportUnwritten(path);
 }
@@ -164,14 +165,15 @@ void CReports::GenerateTOMTOMFiles()
     const CItineraryNames names(folder, probe.GetSetting("FILENAME"));
     probe.Close();
 
-    ForEachOutputPair(m_document, [&](CLorryDriver& pair, CTruckTrips& trips) {
+    ForEachOutputPair(m_document, [&](CLorryDriver& pair, const TPlanSnapshot& plan, int row) {
         const std::string plate = pair.GetTruckPlate();
-        const int count = trips.GetTripCount();
+        const std::span<const TSnapshotTrip> trips = plan.PairTrips(row);
         if (!tripFiles) {
-            WriteItinerary(names.VehicleFile(plate), trips, 0, count - 1);
+            WriteItinerary(names.VehicleFile(plate), plan, trips);
             return;
         }
-        for (int trip = 0; trip < count; ++trip)
-            WriteItinerary(names.TripFile(plate, trip + 1), trips, trip, trip);
+        for (std::size_t trip = 0; trip < trips.size(); ++trip)
+            WriteItinerary(names.TripFile(plate, static_cast<int>(trip) + 1), plan,
+                           trips.subspan(trip, 1));
     });
 }

@@ -5,33 +5,33 @@
 #include "document/PlanSnapshot.h"
 #include "document/TrevantorDoc.h"
 #include "model/Resources.h"
-#include "model/Trip.h"
-#include "model/TruckTrips.h"
 #include "params/Parameters.h"
 
-bool PairHasOutputWork(const CTruckTrips& trips)
+#include <span>
+
+bool PairHasWork(const TPlanSnapshot& plan, int row)
 {
-    if (trips.GetTripCount() == 0)
-        return false;
-    return UserParameters().ResourcesReturnToBase == 0 || trips.HasWork();
+    const std::span<const TSnapshotTrip> trips = plan.PairTrips(row);
+    return trips.size() > 1 || (trips.size() == 1 && trips.front().stopCount > 2);
 }
 
-void ForEachOutputPair(CTrevantorDoc& document,
-                       const std::function<void(CLorryDriver& pair, CTruckTrips& trips)>& visit)
+bool PairHasOutputWork(const TPlanSnapshot& plan, int row)
 {
-    // Held for the whole walk: the trips belong to the snapshot.
+    if (plan.PairTrips(row).empty())
+        return false;
+    return UserParameters().ResourcesReturnToBase == 0 || PairHasWork(plan, row);
+}
+
+void ForEachOutputPair(
+    CTrevantorDoc& document,
+    const std::function<void(CLorryDriver& pair, const TPlanSnapshot& plan, int row)>& visit)
+{
+    // Held for the whole walk.
     const TPlanSnapshotPtr plan = document.CurrentPlanSnapshot();
     if (!plan)
         return;
     const CLorriesDrivers& pairs = Resources().pairs;
-    for (int row = 0; row < pairs.GetSize(); ++row) {
-        // The published trips are read-only but for the summary, which every reader refreshes
-        // to the same figures.
-        auto* trips = const_cast<CTruckTrips*>(PublishedPairTrips(plan.get(), row));
-        if (!trips)
-            continue;
-        trips->CalculateSummary();
-        if (PairHasOutputWork(*trips))
-            visit(*pairs[row], *trips);
-    }
+    for (int row = 0; row < pairs.GetSize(); ++row)
+        if (PairHasOutputWork(*plan, row))
+            visit(*pairs[row], *plan, row);
 }

@@ -58,23 +58,23 @@ std::vector<TReportTarget> CReportOutputs::WrittenTargets() const
 }
 
 bool CReportOutputs::Generate(int kind, const trv::OleDate& date, const std::string&,
-                              const TGen& solution)
+                              const TPlanSnapshot& plan)
 {
     TReportRequest request;
     request.date = date;
     // The web output belongs to no creation.
     request.creationId = kind == kWebOutput ? -1 : m_document.SelectedOutputIndex();
-    request.gene = &solution;
+    request.plan = &plan;
     return RunGeneration(kind, request);
 }
 
 bool CReportOutputs::GenerateCustomOutput(const trv::OleDate& date, int outputIndex, int vehicle,
-                                          const TGen& solution, std::string& outputPath)
+                                          const TPlanSnapshot& plan, std::string& outputPath)
 {
     TReportRequest request;
     request.date = date;
     request.creationId = outputIndex;
-    request.gene = &solution;
+    request.plan = &plan;
     request.row = vehicle;
     request.fileName = &outputPath;
     return RunGeneration(kReportCustomer, request);
@@ -82,13 +82,13 @@ bool CReportOutputs::GenerateCustomOutput(const trv::OleDate& date, int outputIn
 
 bool CReportOutputs::GenerateTripOutput(int mode, const trv::OleDate& date,
                                         const std::string& filter, int row, int trip,
-                                        const TGen& solution)
+                                        const TPlanSnapshot& plan)
 {
     TReportRequest request;
     request.date = date;
     request.creationId = m_document.SelectedOutputIndex();
     request.condition = filter;
-    request.gene = &solution;
+    request.plan = &plan;
     request.row = row;
     request.trip = trip;
     return RunGeneration(mode, request);

@@ -15,11 +15,11 @@ class CReportOutputs : public CNullReportOutputs
     explicit CReportOutputs(CTrevantorDoc& document) : m_document(document) {}
 
     bool Generate(int kind, const trv::OleDate& date, const std::string& definition,
-                  const TGen& solution) override;
+                  const TPlanSnapshot& plan) override;
     bool GenerateCustomOutput(const trv::OleDate& date, int outputIndex, int vehicle,
-                              const TGen& solution, std::string& outputPath) override;
+                              const TPlanSnapshot& plan, std::string& outputPath) override;
     bool GenerateTripOutput(int mode, const trv::OleDate& date, const std::string& filter, int row,
-                            int trip, const TGen& solution) override;
+                            int trip, const TPlanSnapshot& plan) override;
     void GeneraStopPointsOutput() override;
     bool WriteSaturationIndexFiles() override;
     bool GenerateTOMTOMWeb(int row, int trip) override;

@@ -4,13 +4,14 @@
 #include "reports/Reports.h"
 
 #include "KLV/AppGlobals.h"
-#include "KLV/CriticalSection.h"
 #include "KLV/Trace.h"
+#include "document/ReportPreparation.h"
 #include "document/TrevantorDoc.h"
 #include "params/Parameters.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 namespace {
@@ -67,19 +68,32 @@ bool CReports::Generate(unsigned flags, const TReportRequest& request)
 
 bool CReports::GenerateUnderLock(unsigned flags, const TReportRequest& request)
 {
-    // The pass resets and reduces order lines' values and writes grouping numbers the search
-    // reads: the search waits for the whole generation.
-    const CStepLock step("CReports::Generate");
+    // The plan is held for the whole generation; without one given, the published one.
+    TPlanSnapshotPtr published;
+    if (request.plan == nullptr)
+        published = m_document.PlanSnapshot();
+    static const TPlanSnapshot kNoPlan;
+    const TPlanSnapshot& plan = request.plan ? *request.plan : (published ? *published : kNoPlan);
     m_flags = flags;
     m_written.clear();
     const bool web = (flags & kReportWeb) != 0;
-    if (UserParameters().CalcularNumerosDeAgrupacion != 0)
-        CalcularNumerosDeAgrupacion();
+    const bool writable = plan.DecodedTrips() != nullptr && !CheckIncompatibilities(plan);
+    TReportPreparation preparation;
+    preparation.numberGroups = UserParameters().CalcularNumerosDeAgrupacion != 0;
+    preparation.lockOrders = (flags & (kReportTemporary | kReportWeb)) == 0 &&
+                             (flags & kReportCustomer) != 0 &&
+                             UserParameters().LockOrdersToResourcesOnReportGenerate != 0;
+    preparation.row = request.row;
+    preparation.trip = request.trip;
+    preparation.adjustQuantities = writable;
+    // The model writes run first as a document command under the step lock; the pass holds the
+    // outputs' lock it hands back, and no lock of the search.
+    const std::unique_lock<std::mutex> writing = PrepareReportData(m_document, plan, preparation);
     m_schedulingDate = request.date;
     m_creationId = request.creationId;
     const std::string dateText = ScheduleDateText(request.date);
     if (UserParameters().GenerateXML != 0)
-        GenerateViajesXML();
+        GenerateViajesXML(plan);
 
     TReportOutput driverSummary, tripSummary, scheduling, outputFile, tanks, productsInTanks;
     bool result = true;
@@ -98,8 +112,6 @@ bool CReports::GenerateUnderLock(unsigned flags, const TReportRequest& request)
     } else if (web) {
         names = &kWebNames;
     } else if (flags & kReportCustomer) {
-        if (UserParameters().LockOrdersToResourcesOnReportGenerate != 0)
-            m_document.PrefijarServicios(request.row, request.trip);
         names = (flags & kReportPlain) ? &kBothNames : &kCustomerNames;
     } else if (flags & kReportPlain) {
         TRV_TRACE(2, "CReports::Generate",
@@ -124,8 +136,11 @@ bool CReports::GenerateUnderLock(unsigned flags, const TReportRequest& request)
         result = OpenOutputFile(outputFile, true) && result;
     }
 
-    GeneratePlainTextReport(driverSummary, tripSummary, scheduling, outputFile, tanks,
-                            productsInTanks, request.gene, request.row);
+    if (writable)
+        GeneratePlainTextReport(driverSummary, tripSummary, scheduling, outputFile, tanks,
+                                productsInTanks, plan, request.row);
+    else
+        TRV_TRACE(2, "CReports::GeneratePlainTextReport", "Sin solución que escribir");
     FlushRouteFiles();
     result = !m_rowRefused && result;
 
@@ -238,14 +253,11 @@ void CReports::CloseSlot(TReportOutput& slot)
 
 // A folder per trip was meant for trip files that are no longer written; the folder stays, as
 // other programs look for it.
-void CReports::GenerateViajesXML()
+void CReports::GenerateViajesXML(const TPlanSnapshot& plan)
 {
-    const TPlanSnapshotPtr plan = m_document.PlanSnapshot();
-    if (!plan)
-        return;
     const bool everyTrip = UserParameters().ResourcesReturnToBase == 0;
-    for (int row = 0; row < plan->PairCount(); ++row)
-        for (const TSnapshotTrip& trip : plan->PairTrips(row))
+    for (int row = 0; row < plan.PairCount(); ++row)
+        for (const TSnapshotTrip& trip : plan.PairTrips(row))
             if (everyTrip || trip.stopCount > 2) {
                 std::error_code error;
                 std::filesystem::create_directories(".//Outputs", error);

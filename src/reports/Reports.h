@@ -9,7 +9,6 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,7 +20,7 @@ class CStopPoint;
 class CTrip;
 class CTruckTrips;
 class CTrevantorDoc;
-class TGen;
+class TPlanSnapshot;
 
 // Request flags of a generation; other bits are not examined.
 enum TReportFlags : unsigned
@@ -53,8 +52,8 @@ struct TReportRequest
     int creationId = -1;
     // An extra write condition of the scheduling result; empty for none.
     std::string condition;
-    // Reported instead of the incumbent when given.
-    const TGen* gene = nullptr;
+    // The plan to write; null: the document's published plan.
+    const TPlanSnapshot* plan = nullptr;
     // -1: every lorry-driver row.
     int row = -1;
     // -1: no trip.
@@ -80,13 +79,16 @@ struct TStopRowInputs
     int row = -1; // -1: no lorry-driver
     const CTruckTrips* trips = nullptr;
     int trip = -1;
-    CStopPoint* stop = nullptr;
+    const CStopPoint* stop = nullptr;
     const CStopPoint* loadStop = nullptr;
     const CStopPoint* unloadStop = nullptr;
     const CStopPoint* startStop = nullptr;
     const CStopPoint* endStop = nullptr;
     const CStopPoint* lastOrderStop = nullptr;
     const CStopPoint* previousOrderStop = nullptr;
+    // The kilometres its visit's first order stop was reached with, which every stop of the
+    // visit shows.
+    float visitKm = 0;
     int tripNumber = 0;
     int absoluteTrip = 0;
     int subtrip = 0;
@@ -143,23 +145,21 @@ class CReports
     // The order file for re-import; true without doing anything while "OutputFileToImport" is 0.
     bool OpenOutputFile(TReportOutput& slot, bool open);
     // The trips folder ".//Outputs"; nothing is written into it.
-    void GenerateViajesXML();
+    void GenerateViajesXML(const TPlanSnapshot& plan);
     // The writing pass over the six slots.
     void GeneratePlainTextReport(TReportOutput& driverSummary, TReportOutput& tripSummary,
                                  TReportOutput& scheduling, TReportOutput& outputFile,
                                  TReportOutput& tanks, TReportOutput& productsInTanks,
-                                 const TGen* gene, int row);
+                                 const TPlanSnapshot& plan, int row);
 
     // ---- Tank and product rows, excess reduction (TankRows.cpp) ----
     // Writes TANKS_SUMMARY when its slot is open, then the products in the tanks.
-    void WriteTanksSummary(TReportOutput& tanks, TReportOutput& productsInTanks, const TGen& gene);
-    // With an open slot writes PRODUCTS_IN_TANKS_SUMMARY; without one (null or closed) runs the
-    // excess reduction of the order lines' adjusted values.
-    void ProductosLlevadosEnDepositos(TReportOutput* slot, const TGen& gene,
+    void WriteTanksSummary(TReportOutput& tanks, TReportOutput& productsInTanks,
+                           const TPlanSnapshot& plan);
+    // Writes PRODUCTS_IN_TANKS_SUMMARY when its slot is open. The excess reduction of the order
+    // lines' adjusted values ran before the pass (document/ReportPreparation.h).
+    void ProductosLlevadosEnDepositos(TReportOutput& slot, const TPlanSnapshot& plan,
                                       const std::string& deletionCondition);
-
-    // ---- Trip grouping numbers (TripGrouping.cpp) ----
-    void CalcularNumerosDeAgrupacion();
 
     // ---- Route files and stop-point output (RouteFiles.cpp) ----
     // One station of the driver's route file of the day `date` falls on, numbered after the
@@ -183,8 +183,7 @@ class CReports
     // False, with nothing written, without the file, one of the definitions or an engine.
     bool CalculaIndiceSaturacion();
     // Every day from `firstDay` on of the `days` of the scheduling period and of the plan's work,
-    // each one's rows dated "YYYYMMDD"; holds the engine's readers' lock for the whole
-    // computation.
+    // each one's rows dated "YYYYMMDD", from one reading of the incumbent the document makes.
     bool CalculaIndiceSaturacionPorFactoriaTramoHorarioMatricula(const std::string& carrier,
                                                                  const trv::OleDate& firstDay,
                                                                  int days);
@@ -193,9 +192,9 @@ class CReports
     const std::vector<TReportTarget>& Written() const { return m_written; }
 
     // ---- Writing pass and routes report (WritingPass.cpp) ----
-    // True when the gene has stops with an unavoidable incompatibility; they are shown.
-    bool CheckIncompatibilities(const TGen& gene);
-    // Has the document route every trip of the incumbent into a report; true.
+    // True when the plan has stops with an unavoidable incompatibility; they are shown.
+    bool CheckIncompatibilities(const TPlanSnapshot& plan);
+    // Has the document route every trip of the published plan into a report; true.
     bool GenerateRoutesReport();
     // Tests learn which row writers the pass called, in order.
     void RecordWriterCalls(std::vector<std::string>* calls) { m_writerCalls = calls; }
@@ -203,23 +202,25 @@ class CReports
     // ---- Trip and stop rows (TripRows.cpp) ----
     // The walk over the rows' trips and stops (row -1: every row); true.
     bool GenerateTrips(TReportOutput& scheduling, TReportOutput& outputFile,
-                       TReportOutput& driverSummary, TReportOutput& tripSummary, const TGen& gene,
-                       TReportProgress& progress, int row);
+                       TReportOutput& driverSummary, TReportOutput& tripSummary,
+                       const TPlanSnapshot& plan, TReportProgress& progress, int row);
     // One scheduling row per order of `orders` as a stop of `stopType`.
     void WriteUnplannedOrders(TReportOutput& scheduling, TReportOutput& outputFile,
-                              TReportOutput& tripSummary, const TGen& gene,
+                              TReportOutput& tripSummary, const TPlanSnapshot& plan,
                               const std::vector<int>& orders, int stopType,
                               TReportProgress& progress);
     // The rows of one stop: the scheduling row, the order file's row, the trip summary's row.
     void WriteStopRows(TReportOutput& scheduling, TReportOutput& outputFile,
-                       TReportOutput& tripSummary, const TGen& gene, TStopRowInputs& inputs);
+                       TReportOutput& tripSummary, const TPlanSnapshot& plan,
+                       TStopRowInputs& inputs);
     // Each row's base of the vehicle-day trip numbers.
-    void CalculateVehicleDayNumbers(const TGen& gene);
+    void CalculateVehicleDayNumbers(const TPlanSnapshot& plan);
     // Each trip's number among the trips of its trailer, by first service arrival.
-    void CalculateTrailerTripNumbers(const TGen& gene);
-    int TripTrailerNumber(const CTrip* trip) const;
+    void CalculateTrailerTripNumbers(const TPlanSnapshot& plan);
+    // By the trip's index in the plan's trips; 0 for a trip without a served stop.
+    int TripTrailerNumber(int trip) const;
     // The driver summary row of the pair at `row`.
-    void WriteDriverSummary(TReportOutput& slot, const TGen& gene, int row, int dayStart,
+    void WriteDriverSummary(TReportOutput& slot, const TPlanSnapshot& plan, int row, int dayStart,
                             int dayEnd, float lorryKm);
     // Hands the trip mails the walk collected to the document's mail; called once no lock is
     // held, so the walk never waits for the mail server.
@@ -246,7 +247,7 @@ class CReports
     // ---- Writing pass and rows ----
     bool GenerateUnderLock(unsigned flags, const TReportRequest& request);
     void NoteWriterCall(const char* writer);
-    void WriteSchedulingRow(CFetch& fetch, const TGen& gene, TStopRowInputs& inputs,
+    void WriteSchedulingRow(CFetch& fetch, const TPlanSnapshot& plan, TStopRowInputs& inputs,
                             const CLorryDriver* pair, const COrder* order);
     void WriteOutputFileRow(TReportOutput& slot, const TStopRowInputs& inputs,
                             const CLorryDriver* pair, const COrder& order);
@@ -268,6 +269,6 @@ class CReports
     bool m_rowRefused = false;
     int m_absoluteTrip = 0;
     int m_reportsWithStops = 0;
-    std::unordered_map<const CTrip*, int> m_tripTrailerNumbers;
+    std::vector<int> m_tripTrailerNumbers; // by the plan's trip index
     std::vector<TTripMail> m_tripMails;
 };

@@ -2,6 +2,8 @@
 
 #include "KLV/Fetch.h"
 #include "KLV/Trace.h"
+#include "document/PlanCatalogue.h"
+#include "document/PlanSnapshot.h"
 #include "document/TrevantorDoc.h"
 #include "model/OrderLine.h"
 #include "model/Resources.h"
@@ -187,14 +189,18 @@ void CReports::GeneraStopPointsOutput()
         return;
     CTrevantorVariables& catalogue = TrevantorVariables();
     CFetchFieldRecord record(fetch);
-    ForEachOutputPair(m_document, [&](CLorryDriver& pair, CTruckTrips& trips) {
+    ForEachOutputPair(m_document, [&](CLorryDriver& pair, const TPlanSnapshot& plan, int row) {
+        const CTruckTrips* decoded = PublishedPairTrips(&plan, row);
+        if (decoded == nullptr)
+            return;
+        const CTruckTrips& trips = *decoded;
         pair.CalculateFields(0);
         for (int t = 0; t < trips.GetTripCount(); ++t)
-            for (CStopPoint& stop : trips.GetTrip(t)->stops) {
+            for (const CStopPoint& stop : trips.GetTrip(t)->stops) {
                 fetch.ClearRecord();
                 if (!withPauses && IsPauseStopType(stop.type))
                     continue;
-                catalogue.WriteEntity(ENTITY_STOP_POINT, stop, record, 0);
+                WriteStopColumns(stop, record);
                 if (stop.place)
                     catalogue.WriteEntity(ENTITY_LOCATION, const_cast<TLocationData&>(*stop.place),
                                           record, 0);
@@ -207,8 +213,8 @@ void CReports::GeneraStopPointsOutput()
                 }
                 if (pair.driver)
                     catalogue.WriteEntity(ENTITY_DRIVER, *pair.driver, record, 0);
-                catalogue.WriteEntity(ENTITY_TRIP_TOTALS, trips.totals, record, 0);
-                catalogue.WriteEntity(ENTITY_LORRY_TOTALS, trips, record, 0);
+                WriteTripTotalsColumns(trips, record);
+                WriteLorryTotalsColumns(trips, record);
                 fetch.WriteRecord();
             }
     });

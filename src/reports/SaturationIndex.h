@@ -11,7 +11,7 @@
 #include <vector>
 
 class CFetch;
-class CTruckTrips;
+class TPlanSnapshot;
 
 // A time slot of the day, minutes from midnight.
 struct TSaturationSlot
@@ -67,7 +67,7 @@ struct TSaturationWarehouse
     std::string codeText;
 };
 
-// Everything one computation reads, flat and index-based, taken under the readers' lock.
+// Everything one computation reads, flat and index-based, copied from the plan and the model.
 struct TSaturationPlan
 {
     std::vector<TSaturationSlot> slots;
@@ -92,10 +92,10 @@ struct TSaturationPlan
 std::vector<TSaturationSlot> ReadSaturationSlots(const std::string& starts,
                                                  const std::string& ends);
 
-// The plan of the program-wide pairs, warehouses and orders, each pair's trips from `tripsOf`
-// (null: none).
+// The plan of the program-wide pairs, warehouses and orders, each pair's trips from the
+// published plan's.
 TSaturationPlan ReadSaturationPlan(std::vector<TSaturationSlot> slots,
-                                   const std::function<const CTruckTrips*(int row)>& tripsOf);
+                                   const TPlanSnapshot& published);
 
 // The days from the planning day a plan is measured on: the scheduling period's, and every day
 // the plan works on.

@@ -3,6 +3,7 @@
 
 #include "KLV/Trace.h"
 #include "KLV/Utils.h"
+#include "document/PlanSnapshot.h"
 #include "model/Locations.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
@@ -102,21 +103,18 @@ void ReadPairFigures(const CLorryDriver& source, CSaturationDrivers& drivers, TS
     pair.gpsId = source.gpsId;
 }
 
-void ReadPairTrips(const CTruckTrips& trips, int orderCount, CSaturationCodes& codes,
+void ReadPairTrips(const TPlanSnapshot& published, int row, int orderCount, CSaturationCodes& codes,
                    TSaturationPlan& plan, TSaturationPair& pair)
 {
     pair.firstTrip = static_cast<int>(plan.trips.size());
-    for (int t = 0; t < trips.GetTripCount(); ++t) {
-        const CTrip* trip = trips.GetTrip(t);
-        if (trip == nullptr)
-            continue;
+    for (const TSnapshotTrip& trip : published.PairTrips(row)) {
         TSaturationTrip& flat = plan.trips.emplace_back();
         flat.firstStop = static_cast<int>(plan.stops.size());
-        for (const CStopPoint& stop : trip->stops) {
+        for (const TSnapshotStop& stop : published.TripStops(trip)) {
             TSaturationStop& copy = plan.stops.emplace_back();
-            copy.type = stop.type;
-            copy.start = stop.start;
-            copy.end = stop.end;
+            copy.type = stop.kind;
+            copy.start = stop.startMinute;
+            copy.end = stop.endMinute;
             // Orders that live only in the workspace have no moved flag and no customer here.
             copy.order = stop.order < orderCount ? stop.order : -1;
             copy.code = stop.place != nullptr ? codes.Of(stop.place->code) : -1;
@@ -158,7 +156,7 @@ std::vector<TSaturationSlot> ReadSaturationSlots(const std::string& starts, cons
 }
 
 TSaturationPlan ReadSaturationPlan(std::vector<TSaturationSlot> slots,
-                                   const std::function<const CTruckTrips*(int row)>& tripsOf)
+                                   const TPlanSnapshot& published)
 {
     const CModelContext& context = ModelContext();
     const CLorriesDrivers& pairs = Resources().pairs;
@@ -180,9 +178,7 @@ TSaturationPlan ReadSaturationPlan(std::vector<TSaturationSlot> slots,
     for (int row = 0; row < pairs.GetSize(); ++row) {
         TSaturationPair& pair = plan.pairs[static_cast<std::size_t>(row)];
         ReadPairFigures(*pairs[row], drivers, pair);
-        pair.firstTrip = static_cast<int>(plan.trips.size());
-        if (const CTruckTrips* trips = tripsOf(row))
-            ReadPairTrips(*trips, orderCount, codes, plan, pair);
+        ReadPairTrips(published, row, orderCount, codes, plan, pair);
         for (std::size_t w = 0; w < plan.warehouses.size(); ++w)
             plan.rejected[static_cast<std::size_t>(row) * plan.warehouses.size() + w] =
                 IsWarehouseRejected(rejections, static_cast<int>(w), row) ? 1 : 0;

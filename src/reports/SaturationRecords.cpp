@@ -3,7 +3,7 @@
 
 #include "KLV/Fetch.h"
 #include "KLV/Trace.h"
-#include "document/AssignmentSupport.h"
+#include "document/PlanSnapshot.h"
 #include "document/SaturationIndex.h"
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"
@@ -247,18 +247,15 @@ bool CReports::CalculaIndiceSaturacionPorFactoriaTramoHorarioMatricula(const std
                                                                        const trv::OleDate& firstDay,
                                                                        int days)
 {
-    CTrevantorEngine* engine = m_document.Engine();
-    if (engine == nullptr) {
-        TRV_TRACE(1, kSaturationCaller, "Sin motor no hay plan: no se generan los indices");
-        return false;
-    }
     const std::string file = SaturationIndexFile();
     if (!SaturationDefinitionsExist(file))
         return false;
-    // The readers' lock from the incumbent until the definitions are closed.
-    const CIncumbentPlan incumbent(engine, kSaturationCaller);
-    if (incumbent.Gene() == nullptr)
+    // The incumbent of now, read by the document; the search's locks are not held meanwhile.
+    const TPlanSnapshotPtr published = m_document.IncumbentPlanSnapshot();
+    if (published == nullptr) {
+        TRV_TRACE(1, kSaturationCaller, "Sin motor no hay plan: no se generan los indices");
         return false;
+    }
 
     std::array<TReportOutput, kSaturationDefinitions.size()> outputs;
     bool opened = true;
@@ -280,7 +277,7 @@ bool CReports::CalculaIndiceSaturacionPorFactoriaTramoHorarioMatricula(const std
         TSaturationPlan plan = ReadSaturationPlan(
             ReadSaturationSlots(trv::GetProfileString("TramosHorarios", "Inicio", "", file),
                                 trv::GetProfileString("TramosHorarios", "Fin", "", file)),
-            [&incumbent](int row) { return incumbent.PairTrips(row); });
+            *published);
         const TClockReading now = ModelContext().clock();
         const int measured = SaturationPeriodDays(days, plan);
         for (int day = 0; day < measured; ++day) {

@@ -6,6 +6,8 @@
 #include "KLV/Translate.h"
 #include "KLV/Utils.h"
 #include "document/IncumbentTrips.h"
+#include "document/PlanCatalogue.h"
+#include "document/PlanSnapshot.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
@@ -250,6 +252,19 @@ void SetTripColumns(CFetch& fetch, const TStopRowInputs& inputs, const trv::OleD
     SetNumber(fetch, "KM_TO_RETURN_DEPOT", inputs.lorryKm);
 }
 
+// The stop's catalogue columns with the kilometres of its visit; the plan's stop stays as it is.
+void WriteVisitStopColumns(const CStopPoint& stop, float km, CFieldRecord& record)
+{
+    if (km == stop.km) {
+        WriteStopColumns(stop, record);
+        return;
+    }
+    // Only a later stop of one visit: a copy is rare.
+    CStopPoint shown = stop;
+    shown.km = km;
+    WriteStopColumns(shown, record);
+}
+
 } // namespace
 
 bool OrderIsWritten(const COrder& order)
@@ -326,9 +341,10 @@ void CReports::WriteTripSummaryRow(TReportOutput& slot, const TStopRowInputs& in
 }
 
 void CReports::WriteStopRows(TReportOutput& scheduling, TReportOutput& outputFile,
-                             TReportOutput& tripSummary, const TGen& gene, TStopRowInputs& inputs)
+                             TReportOutput& tripSummary, const TPlanSnapshot& plan,
+                             TStopRowInputs& inputs)
 {
-    CStopPoint& stop = *inputs.stop;
+    const CStopPoint& stop = *inputs.stop;
     if (stop.escobaCopy)
         return;
     if (!m_reportsWithStops && (!stop.HasOrder() || IsLoadOrUnloadStopType(stop.type))) {
@@ -337,7 +353,7 @@ void CReports::WriteStopRows(TReportOutput& scheduling, TReportOutput& outputFil
     }
     const COrder* order = nullptr;
     if (stop.HasOrder()) {
-        order = GeneTripsOf(gene).scope.Resolve(stop.order);
+        order = plan.DecodedTrips()->scope.Resolve(stop.order);
         if (order == nullptr)
             TRV_TRACE(1, "CReports::WriteStopRows", "Parada con pedido %d inexistente", stop.order);
     }
@@ -345,7 +361,7 @@ void CReports::WriteStopRows(TReportOutput& scheduling, TReportOutput& outputFil
     inputs.tripHasOrder = inputs.tripHasOrder || order != nullptr;
     const CLorryDriver* pair = ReportedPair(inputs.row, stop);
     if (scheduling.opened && (order || IsPauseStopType(stop.type))) {
-        WriteSchedulingRow(scheduling.fetch, gene, inputs, pair, order);
+        WriteSchedulingRow(scheduling.fetch, plan, inputs, pair, order);
         ++inputs.subtrip;
         ++inputs.absoluteSubtrip;
     }
@@ -353,18 +369,18 @@ void CReports::WriteStopRows(TReportOutput& scheduling, TReportOutput& outputFil
         WriteOutputFileRow(outputFile, inputs, pair, *order);
 }
 
-void CReports::WriteSchedulingRow(CFetch& fetch, const TGen& gene, TStopRowInputs& inputs,
+void CReports::WriteSchedulingRow(CFetch& fetch, const TPlanSnapshot& plan, TStopRowInputs& inputs,
                                   const CLorryDriver* pair, const COrder* order)
 {
-    CStopPoint& stop = *inputs.stop;
+    const CStopPoint& stop = *inputs.stop;
     // Two stops of one visit share their subtrip and the first one's kilometres.
     const bool sameVisit = order && IsSameVisit(inputs.previousOrderStop, stop);
+    const float km = sameVisit ? inputs.visitKm : stop.km;
     if (order) {
-        if (sameVisit) {
+        if (sameVisit)
             --inputs.subtrip;
-            stop.km = inputs.previousOrderStop->km;
-        }
         inputs.previousOrderStop = &stop;
+        inputs.visitKm = km;
     }
     if (m_fetchUser.empty())
         m_fetchUser = ProcessUserName();
@@ -390,13 +406,13 @@ void CReports::WriteSchedulingRow(CFetch& fetch, const TGen& gene, TStopRowInput
         if (pair->driver)
             catalogue.WriteEntity(ENTITY_DRIVER, *pair->driver, record, 0);
     }
-    catalogue.WriteEntity(ENTITY_STOP_POINT, stop, record, 0);
+    WriteVisitStopColumns(stop, km, record);
     if (pair) {
         fetch.SetFieldString("DRIVER_ID", pair->GetDriverCode());
         // The walk recomputed the row's summary once; each stop only writes it.
-        if (auto* trips = const_cast<CTruckTrips*>(PairTripsOf(gene, pair->row))) {
-            catalogue.WriteEntity(ENTITY_LORRY_TOTALS, *trips, record, 0);
-            catalogue.WriteEntity(ENTITY_TRIP_TOTALS, trips->totals, record, 0);
+        if (const CTruckTrips* trips = PublishedPairTrips(&plan, pair->row)) {
+            WriteLorryTotalsColumns(*trips, record);
+            WriteTripTotalsColumns(*trips, record);
         }
         if (pair->realPosition.longitude != kNotLocatedCoordinate) {
             SetDouble20(fetch, "POSICION_REAL_LONGITUDE", pair->realPosition.longitude);
@@ -422,8 +438,11 @@ void CReports::WriteSchedulingRow(CFetch& fetch, const TGen& gene, TStopRowInput
     if (order)
         SetWarehouseColumns(fetch, record, *order, inputs, m_schedulingDate);
     fetch.SetFieldInt("TRIP_VEHICLE_DAY_NUMBER", VehicleDayNumber(inputs, pair, order));
-    fetch.SetFieldInt("TRIP_TRAILER",
-                      inputs.trips ? TripTrailerNumber(inputs.trips->GetTrip(inputs.trip)) : 0);
+    fetch.SetFieldInt(
+        "TRIP_TRAILER",
+        inputs.trips ? TripTrailerNumber(
+                           plan.pairs[static_cast<std::size_t>(inputs.row)].firstTrip + inputs.trip)
+                     : 0);
     SetNumber(fetch, "TRIP_FARE_COST", inputs.tripFareCost);
     if (order)
         SetFareColumns(fetch, *order, inputs);
@@ -433,7 +452,7 @@ void CReports::WriteSchedulingRow(CFetch& fetch, const TGen& gene, TStopRowInput
         SetTimeAndDate(fetch, "LEAVING_TIME_FROM_CUSTOMER", "LEAVING_DATE_FROM_CUSTOMER",
                        m_schedulingDate, stop.end);
     }
-    SetNumber(fetch, "KM_TO_CUSTOMER", stop.km);
+    SetNumber(fetch, "KM_TO_CUSTOMER", km);
     fetch.SetFieldBool("VIAJE_BUENO_PRIMERO", inputs.goodFirstTrip);
     fetch.SetFieldBool("COMPLETO_SEGURO", inputs.completeAndSafe);
     if (pair && order)

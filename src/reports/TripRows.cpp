@@ -1,7 +1,7 @@
 // The walk over the reported rows' trips and stops, and the rows of the orders outside them.
 
 #include "KLV/Trace.h"
-#include "document/IncumbentTrips.h"
+#include "document/PlanSnapshot.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -73,11 +74,11 @@ const CStopPoint* LastOrderStopOf(const CTrip& trip)
 
 // More than one trip, or one trip with more than two stops, or (pairs not returning to base)
 // any one trip.
-bool RowHasReportedTrips(const CTruckTrips& trips)
+bool RowHasReportedTrips(const TPlanSnapshot& plan, int row)
 {
-    const int count = trips.GetTripCount();
-    return count > 1 || (count == 1 && (trips.GetTrip(0)->GetStopCount() > 2 ||
-                                        UserParameters().ResourcesReturnToBase == 0));
+    const std::span<const TSnapshotTrip> trips = plan.PairTrips(row);
+    return trips.size() > 1 || (trips.size() == 1 && (trips.front().stopCount > 2 ||
+                                                      UserParameters().ResourcesReturnToBase == 0));
 }
 
 // Each trailer's position in the trailer list.
@@ -92,7 +93,7 @@ std::unordered_map<const CTrailer*, int> TrailerIndexes()
 
 // The trailer a stop is served with: its own lorry's, else its pair's (the decoding leaves the
 // lorry of a stop its pair serves unset).
-const CTrailer* TrailerOfStop(const CStopPoint& stop, int row)
+const CTrailer* TrailerOfStop(const TSnapshotStop& stop, int row)
 {
     return stop.lorry ? stop.lorry->trailer : Resources().pairs[row]->GetTrailer();
 }
@@ -162,28 +163,26 @@ TStopRowInputs TripInputs(int row, const CTruckTrips& trips, int trip, const TRo
 
 bool CReports::GenerateTrips(TReportOutput& scheduling, TReportOutput& outputFile,
                              TReportOutput& driverSummary, TReportOutput& tripSummary,
-                             const TGen& gene, TReportProgress& progress, int row)
+                             const TPlanSnapshot& plan, TReportProgress& progress, int row)
 {
     m_reportsWithStops =
         trv::GetProfileInt("Parameters", "ReportsWithStops", 0, ConfigurationFile()) != 0;
-    CalculateVehicleDayNumbers(gene);
-    CalculateTrailerTripNumbers(gene);
-    ProductosLlevadosEnDepositos(nullptr, gene, "");
+    CalculateVehicleDayNumbers(plan);
+    CalculateTrailerTripNumbers(plan);
     m_absoluteTrip = 0;
-    const TOrderScope& scope = GeneTripsOf(gene).scope;
+    const TOrderScope& scope = plan.DecodedTrips()->scope;
     const int rows = Resources().pairs.GetSize();
     for (int current = 0; current < rows && !progress.IsCancelled(); ++current) {
         const CLorryDriver& pair = *Resources().pairs[current];
-        auto* trips = const_cast<CTruckTrips*>(PairTripsOf(gene, current));
+        const CTruckTrips* trips = PublishedPairTrips(&plan, current);
         if ((row >= 0 && current != row) || pair.driver == nullptr || trips == nullptr)
             continue;
         TRV_TRACE(2, "CReports::GenerateTrips", "Truck %d/%d", current, rows);
-        trips->CalculateSummary();
         const int dayStart = trips->GetTripCount() ? trips->totals.startTime : -1;
         const int dayEnd = trips->GetTripCount() ? trips->totals.endTime : -1;
         const CTrip* lastTrip = trips->GetLastTrip();
         const float lorryKm = lastTrip && !lastTrip->IsEmpty() ? lastTrip->stops.back().km : -1.0f;
-        if (RowHasReportedTrips(*trips)) {
+        if (RowHasReportedTrips(plan, current)) {
             TRowWalk walk;
             walk.previousLeaving =
                 trips->GetTrip(0)->IsEmpty() ? 0 : trips->GetTrip(0)->stops[0].end;
@@ -193,9 +192,9 @@ bool CReports::GenerateTrips(TReportOutput& scheduling, TReportOutput& outputFil
                 inputs.lorryKm = lorryKm;
                 inputs.dayStart = dayStart;
                 inputs.dayEnd = dayEnd;
-                CTrip& stops = *trips->GetTrip(trip);
+                const CTrip& stops = *trips->GetTrip(trip);
                 bool collectionSeen = false;
-                for (CStopPoint& stop : stops.stops) {
+                for (const CStopPoint& stop : stops.stops) {
                     collectionSeen = collectionSeen || stop.type == STOP_COLLECTION;
                     if (stop.type == STOP_DELIVERY ||
                         (collectionSeen &&
@@ -205,7 +204,7 @@ bool CReports::GenerateTrips(TReportOutput& scheduling, TReportOutput& outputFil
                         continue;
                     AddRoutePoint(stop, walk);
                     inputs.stop = &stop;
-                    WriteStopRows(scheduling, outputFile, tripSummary, gene, inputs);
+                    WriteStopRows(scheduling, outputFile, tripSummary, plan, inputs);
                 }
                 progress.Advance();
                 walk.tripNumberBase += inputs.tripHasOrder ? 1 : 0;
@@ -215,13 +214,13 @@ bool CReports::GenerateTrips(TReportOutput& scheduling, TReportOutput& outputFil
             if (!pair.driver->email.empty())
                 CollectTripMail(pair, walk.routePoints);
         }
-        WriteDriverSummary(driverSummary, gene, current, dayStart, dayEnd, lorryKm);
+        WriteDriverSummary(driverSummary, plan, current, dayStart, dayEnd, lorryKm);
     }
     return true;
 }
 
 void CReports::WriteUnplannedOrders(TReportOutput& scheduling, TReportOutput& outputFile,
-                                    TReportOutput& tripSummary, const TGen& gene,
+                                    TReportOutput& tripSummary, const TPlanSnapshot& plan,
                                     const std::vector<int>& orders, int stopType,
                                     TReportProgress& progress)
 {
@@ -237,44 +236,43 @@ void CReports::WriteUnplannedOrders(TReportOutput& scheduling, TReportOutput& ou
         TStopRowInputs inputs;
         inputs.stop = &stop;
         inputs.subtrip = 0;
-        WriteStopRows(scheduling, outputFile, tripSummary, gene, inputs);
+        WriteStopRows(scheduling, outputFile, tripSummary, plan, inputs);
         progress.Advance();
     }
 }
 
 // ---- Numberings -------------------------------------------------------------------------------
 
-void CReports::CalculateTrailerTripNumbers(const TGen& gene)
+void CReports::CalculateTrailerTripNumbers(const TPlanSnapshot& plan)
 {
     struct TTrailerKey
     {
         int trailer;
         int arrival;
-        const CTrip* trip;
+        std::size_t trip;
     };
     const std::unordered_map<const CTrailer*, int> trailerIndexes = TrailerIndexes();
     std::vector<TTrailerKey> keys;
-    for (int row = 0; row < Resources().pairs.GetSize(); ++row) {
-        const CTruckTrips* trips = PairTripsOf(gene, row);
-        for (int t = 0; trips && t < trips->GetTripCount(); ++t) {
-            const CTrip* trip = trips->GetTrip(t);
+    for (int row = 0; row < Resources().pairs.GetSize(); ++row)
+        for (const TSnapshotTrip& trip : plan.PairTrips(row)) {
+            const std::span<const TSnapshotStop> stops = plan.TripStops(trip);
             const auto first =
-                std::find_if(trip->stops.begin(), trip->stops.end(), [row](const CStopPoint& stop) {
-                    return (stop.type == STOP_DELIVERY || stop.type == STOP_COLLECTION) &&
-                           !stop.escobaCopy && stop.place && TrailerOfStop(stop, row);
+                std::find_if(stops.begin(), stops.end(), [row](const TSnapshotStop& stop) {
+                    return (stop.kind == STOP_DELIVERY || stop.kind == STOP_COLLECTION) &&
+                           !stop.copied && stop.place && TrailerOfStop(stop, row);
                 });
-            if (first == trip->stops.end())
+            if (first == stops.end())
                 continue;
             const auto trailer = trailerIndexes.find(TrailerOfStop(*first, row));
             if (trailer != trailerIndexes.end())
-                keys.push_back({trailer->second, first->start, trip});
+                keys.push_back({trailer->second, first->startMinute,
+                                static_cast<std::size_t>(&trip - plan.trips.data())});
         }
-    }
     // Trips of a trailer in order of their first service arrival; ties by the walk's order.
     std::stable_sort(keys.begin(), keys.end(), [](const TTrailerKey& a, const TTrailerKey& b) {
         return a.trailer != b.trailer ? a.trailer < b.trailer : a.arrival < b.arrival;
     });
-    m_tripTrailerNumbers.clear();
+    m_tripTrailerNumbers.assign(plan.trips.size(), 0);
     int number = 0;
     for (std::size_t k = 0; k < keys.size(); ++k) {
         number = k > 0 && keys[k].trailer == keys[k - 1].trailer ? number + 1 : 1;
@@ -282,13 +280,14 @@ void CReports::CalculateTrailerTripNumbers(const TGen& gene)
     }
 }
 
-int CReports::TripTrailerNumber(const CTrip* trip) const
+int CReports::TripTrailerNumber(int trip) const
 {
-    const auto found = m_tripTrailerNumbers.find(trip);
-    return found == m_tripTrailerNumbers.end() ? 0 : found->second;
+    return trip >= 0 && trip < static_cast<int>(m_tripTrailerNumbers.size())
+               ? m_tripTrailerNumbers[static_cast<std::size_t>(trip)]
+               : 0;
 }
 
-void CReports::CalculateVehicleDayNumbers(const TGen& gene)
+void CReports::CalculateVehicleDayNumbers(const TPlanSnapshot& plan)
 {
     const CLorriesDrivers& pairs = Resources().pairs;
     m_vehicleDayBase.assign(static_cast<std::size_t>(pairs.GetSize()) + 1, 0);
@@ -300,19 +299,18 @@ void CReports::CalculateVehicleDayNumbers(const TGen& gene)
     const std::unordered_map<const CTrailer*, int> trailerIndexes = TrailerIndexes();
     std::vector<int> trailerCounters(trailerIndexes.size(), -1);
     for (const auto& [windowStart, row] : ordered) {
-        const CTruckTrips* trips = PairTripsOf(gene, row);
-        if (trips == nullptr || !RowHasReportedTrips(*trips))
+        if (!RowHasReportedTrips(plan, row))
             continue;
         int entry = row;
         int trailer = -1;
         int count = 0;
         bool reload = false;
-        for (int t = 0; t < trips->GetTripCount(); ++t) {
+        for (const TSnapshotTrip& trip : plan.PairTrips(row)) {
             ++count;
-            for (const CStopPoint& stop : trips->GetTrip(t)->stops) {
-                if (stop.type == STOP_LOAD && stop.start < 0) {
+            for (const TSnapshotStop& stop : plan.TripStops(trip)) {
+                if (stop.kind == STOP_LOAD && stop.startMinute < 0) {
                     reload = true;
-                } else if (stop.type == STOP_LOAD && stop.start != kUnsetTime && reload) {
+                } else if (stop.kind == STOP_LOAD && stop.startMinute != kUnsetTime && reload) {
                     m_vehicleDayBase[static_cast<std::size_t>(entry)] =
                         static_cast<unsigned>(-count);
                     count = 0;

@@ -6,6 +6,7 @@
 #include "document/AssignmentSupport.h"
 #include "document/DocumentViews.h"
 #include "document/IncumbentTrips.h"
+#include "document/PlanSnapshot.h"
 #include "document/RoutePagesWindow.h"
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"
@@ -20,7 +21,7 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,21 +42,20 @@ int PassPairCount()
 
 // More than one trip, or one trip with more than two stops; `everyTrip` also takes a lone
 // depot-to-depot trip.
-bool PassHasTrips(const CTruckTrips* trips, bool everyTrip)
+bool PassHasTrips(std::span<const TSnapshotTrip> trips, bool everyTrip)
 {
-    if (trips == nullptr || trips->GetTripCount() == 0)
+    if (trips.empty())
         return false;
-    return trips->GetTripCount() > 1 || trips->GetTrip(0)->GetStopCount() > 2 || everyTrip;
+    return trips.size() > 1 || trips.front().stopCount > 2 || everyTrip;
 }
 
-TUnplannedOrders UnplannedOrdersOf(const TGen& gene)
+TUnplannedOrders UnplannedOrdersOf(const TPlanSnapshot& plan)
 {
     const auto& orders = ModelContext().orders;
     std::vector<char> served(static_cast<std::size_t>(orders.GetSize()), 0);
     for (int row = 0; row < PassPairCount(); ++row)
-        if (const CTruckTrips* trips = PairTripsOf(gene, row))
-            for (int order : PairOrders(*trips))
-                served[static_cast<std::size_t>(order)] = 1;
+        for (int order : SnapshotPairOrders(plan, row, orders.GetSize()))
+            served[static_cast<std::size_t>(order)] = 1;
     TUnplannedOrders lists;
     lists.notLocated = ModelContext().rejectionModel.GetNotLocatedOrders();
     for (int index = 0; index < orders.GetSize(); ++index) {
@@ -70,25 +70,16 @@ TUnplannedOrders UnplannedOrdersOf(const TGen& gene)
 }
 
 // One per reported trip and per unplanned order.
-int PassProgressTotal(const TGen& gene, const TUnplannedOrders& lists)
+int PassProgressTotal(const TPlanSnapshot& plan, const TUnplannedOrders& lists)
 {
     const bool everyTrip = UserParameters().ResourcesReturnToBase == 0;
     int total = 0;
     for (int row = 0; row < PassPairCount(); ++row) {
-        const CTruckTrips* trips = PairTripsOf(gene, row);
-        if (PassHasTrips(trips, everyTrip))
-            total += trips->GetTripCount();
+        if (PassHasTrips(plan.PairTrips(row), everyTrip))
+            total += static_cast<int>(plan.PairTrips(row).size());
     }
     return total + static_cast<int>(lists.deactivated.size() + lists.notScheduled.size() +
                                     lists.notLocated.size());
-}
-
-// Each pass starts again from the lines' own quantities: the excess reduction of an earlier
-// pass is undone.
-void ResetAdjustedValues()
-{
-    for (COrder* order : ModelContext().orders)
-        order->lines.CopyQuantitiesToAdjusted();
 }
 
 std::string TrailerPlateOf(const CLorryDriver& pair)
@@ -134,34 +125,19 @@ void CReports::NoteWriterCall(const char* writer)
 void CReports::GeneratePlainTextReport(TReportOutput& driverSummary, TReportOutput& tripSummary,
                                        TReportOutput& scheduling, TReportOutput& outputFile,
                                        TReportOutput& tanks, TReportOutput& productsInTanks,
-                                       const TGen* gene, int row)
+                                       const TPlanSnapshot& plan, int row)
 {
     m_creationTime = trv::OleDate::GetCurrentTime();
-    // Lock order: the step lock (held by Generate), then the readers' lock, only for the
-    // incumbent; a given gene is the caller's own copy.
-    std::optional<CIncumbentPlan> incumbent;
-    if (gene == nullptr) {
-        incumbent.emplace(m_document.Engine(), "CReports::GeneratePlainTextReport");
-        gene = incumbent->Gene();
-    }
-    if (gene == nullptr) {
-        TRV_TRACE(2, "CReports::GeneratePlainTextReport", "Sin solución que escribir");
-        return;
-    }
-    if (CheckIncompatibilities(*gene))
-        return;
-
-    const TUnplannedOrders lists = UnplannedOrdersOf(*gene);
+    const TUnplannedOrders lists = UnplannedOrdersOf(plan);
     TReportProgress progress;
-    progress.total = PassProgressTotal(*gene, lists);
+    progress.total = PassProgressTotal(plan, lists);
     if (DocumentViews* views = m_document.Views())
         views->ShowWaitCursor(true);
     const std::unique_ptr<trv::Progress> dialog =
         OpenPassWaitDialog(m_document, "WrittingOutput...");
-    ResetAdjustedValues();
 
     NoteWriterCall("GenerateTrips");
-    GenerateTrips(scheduling, outputFile, driverSummary, tripSummary, *gene, progress, row);
+    GenerateTrips(scheduling, outputFile, driverSummary, tripSummary, plan, progress, row);
     if (row < 0) {
         const std::pair<const std::vector<int>*, int> unplanned[] = {
             {&lists.deactivated, STOP_DEACTIVATED},
@@ -171,24 +147,24 @@ void CReports::GeneratePlainTextReport(TReportOutput& driverSummary, TReportOutp
             if (progress.IsCancelled())
                 break;
             NoteWriterCall("WriteUnplannedOrders");
-            WriteUnplannedOrders(scheduling, outputFile, tripSummary, *gene, *orders, stopType,
+            WriteUnplannedOrders(scheduling, outputFile, tripSummary, plan, *orders, stopType,
                                  progress);
         }
     }
     if (tanks.opened || productsInTanks.opened) {
         NoteWriterCall("WriteTanksSummary");
-        WriteTanksSummary(tanks, productsInTanks, *gene);
+        WriteTanksSummary(tanks, productsInTanks, plan);
     }
     if (DocumentViews* views = m_document.Views())
         views->ShowWaitCursor(false);
 }
 
-bool CReports::CheckIncompatibilities(const TGen& gene)
+bool CReports::CheckIncompatibilities(const TPlanSnapshot& plan)
 {
     std::string lines;
     for (int row = 0; row < PassPairCount(); ++row) {
         const CLorryDriver& pair = *Resources().pairs[row];
-        const CTruckTrips* trips = PairTripsOf(gene, row);
+        const CTruckTrips* trips = PublishedPairTrips(&plan, row);
         if (pair.driver == nullptr || trips == nullptr)
             continue;
         for (int trip = 0; trip < trips->GetTripCount(); ++trip)
@@ -207,8 +183,8 @@ bool CReports::CheckIncompatibilities(const TGen& gene)
 
 bool CReports::GenerateRoutesReport()
 {
-    const CIncumbentPlan incumbent(m_document.Engine(), "CReports::GenerateRoutesReport");
-    if (incumbent.Gene() == nullptr)
+    const TPlanSnapshotPtr plan = m_document.PlanSnapshot();
+    if (plan == nullptr)
         return true;
     const std::unique_ptr<trv::Progress> dialog =
         OpenPassWaitDialog(m_document, "ExportRoutesTitle");
@@ -217,9 +193,9 @@ bool CReports::GenerateRoutesReport()
         trv::GetProgress().SetCaption(
             TranslateFormat("ExportRoutes", TrailerPlateOf(*Resources().pairs[row])));
         // Unlike the result rows, a lone depot-to-depot trip is not routed.
-        const CTruckTrips* trips = incumbent.PairTrips(row);
+        const std::span<const TSnapshotTrip> trips = plan->PairTrips(row);
         if (PassHasTrips(trips, false))
-            for (int trip = 0; trip < trips->GetTripCount(); ++trip) {
+            for (int trip = 0; trip < static_cast<int>(trips.size()); ++trip) {
                 TRouteExport route;
                 m_document.OnShowRoute(row, trip, &route);
             }

@@ -270,7 +270,7 @@ TEST_F(QueuePlaceTest, ABringInWaitsWhileAModalDialogIsOpenAndOtherRequestsDoNot
 class HeldOutputs : public CNullReportOutputs
 {
   public:
-    bool Generate(int kind, const trv::OleDate&, const std::string&, const TGen&) override
+    bool Generate(int kind, const trv::OleDate&, const std::string&, const TPlanSnapshot&) override
     {
         std::unique_lock<std::mutex> lock(mutex);
         kinds.push_back(kind);

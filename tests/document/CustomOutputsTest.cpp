@@ -35,7 +35,7 @@ class RecordingTripOutputs : public CNullReportOutputs
 {
   public:
     bool GenerateTripOutput(int mode, const trv::OleDate& date, const std::string& filter, int row,
-                            int trip, const TGen&) override
+                            int trip, const TPlanSnapshot&) override
     {
         outputs.push_back({mode, date.GetValue(), filter, row, trip});
         return true;

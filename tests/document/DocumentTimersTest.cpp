@@ -31,7 +31,7 @@ using Armings = std::vector<std::pair<unsigned, int>>;
 class RecordingReports : public ReportOutputs
 {
   public:
-    bool Generate(int kind, const trv::OleDate&, const std::string&, const TGen&) override
+    bool Generate(int kind, const trv::OleDate&, const std::string&, const TPlanSnapshot&) override
     {
         std::unique_lock<std::mutex> lock(m_lock);
         m_kinds.push_back(kind);

@@ -35,7 +35,7 @@ class FinishDocument : public CTrevantorDoc
 class RecordingOutputs : public ReportOutputs
 {
   public:
-    bool Generate(int kind, const trv::OleDate&, const std::string&, const TGen&) override
+    bool Generate(int kind, const trv::OleDate&, const std::string&, const TPlanSnapshot&) override
     {
         kinds.push_back(kind);
         return succeed;

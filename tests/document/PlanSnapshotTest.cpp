@@ -131,7 +131,8 @@ TEST_F(PlanSnapshotTest, APlanWithoutEngineHasNoSnapshot)
 class SnapshotOutputs : public CNullReportOutputs
 {
   public:
-    bool Generate(int kind, const trv::OleDate&, const std::string&, const TGen& solution) override
+    bool Generate(int kind, const trv::OleDate&, const std::string&,
+                  const TPlanSnapshot& solution) override
     {
         kinds.push_back(kind);
         solutions.push_back(&solution);
@@ -139,7 +140,7 @@ class SnapshotOutputs : public CNullReportOutputs
     }
 
     std::vector<int> kinds;
-    std::vector<const TGen*> solutions;
+    std::vector<const TPlanSnapshot*> solutions;
 };
 
 TEST_F(PlanSnapshotTest, AnOutputAskedForIsWrittenFromThePlanPublishedForIt)
@@ -161,7 +162,7 @@ TEST_F(PlanSnapshotTest, AnOutputAskedForIsWrittenFromThePlanPublishedForIt)
         ASSERT_NE(before, nullptr);
         EXPECT_GT(written->generation, before->generation);
         EXPECT_EQ(outputs.kinds, std::vector<int>{3});
-        EXPECT_EQ(outputs.solutions, std::vector<const TGen*>{written->DecodedGene()});
+        EXPECT_EQ(outputs.solutions, std::vector<const TPlanSnapshot*>{written.get()});
     }
 }
 

@@ -99,7 +99,7 @@ class ToolDocument : public RecordingRunDocument
 class CustomOutputs : public CNullReportOutputs
 {
   public:
-    bool GenerateCustomOutput(const trv::OleDate&, int, int vehicle, const TGen&,
+    bool GenerateCustomOutput(const trv::OleDate&, int, int vehicle, const TPlanSnapshot&,
                               std::string& outputPath) override
     {
         vehicles.push_back(vehicle);

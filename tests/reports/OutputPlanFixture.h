@@ -81,10 +81,11 @@ class OutputPlanTest : public ReportsTest
         }
     }
 
-    // The made trips become the document's published plan.
+    // The made trips become the document's published plan, read as the publishing reads one.
     void Publish(CTrevantorDoc& document)
     {
         auto snapshot = std::make_shared<TPlanSnapshot>();
+        ReadPlanSnapshot(trips, false, *snapshot);
         snapshot->KeepDecodedTrips(
             std::shared_ptr<const CWorkspaceTrips>(&trips, [](const CWorkspaceTrips*) {}));
         document.PublishPlanSnapshot(std::move(snapshot));

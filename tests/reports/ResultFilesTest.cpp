@@ -6,6 +6,7 @@
 // After a change that is meant to change the files, write them anew and read the difference:
 //   TRV_WRITE_EXPECTED=1 ./tests/test_reports --gtest_filter='ResultFilesTest.*'
 
+#include "GenePlan.h"
 #include "KLV/Translate.h"
 #include "ReportPlan.h"
 #include "ReportsFixture.h"
@@ -236,9 +237,10 @@ class ResultFilesTest : public ReportsTest
         folder.Write("Config.ini",
                      "[Parameters]\nReportsWithStops=" + std::to_string(reportsWithStops) + "\n");
         trv::ClearProfileCache();
+        const TPlanSnapshotPtr written = PlanOfGene(plan.gene);
         TReportRequest request;
         request.date = trv::OleDate(2025, 3, 12);
-        request.gene = &plan.gene;
+        request.plan = written.get();
         ASSERT_TRUE(CReports(document).Generate(kReportPlain, request));
     }
 
@@ -271,7 +273,7 @@ TEST_F(ResultFilesTest, ThePlanWritesTheExpectedFiles)
         {0, "DRIVER_SUMMARY", "DriverSummary.txt"},
         {0, "DRIVER_TRIP_SUMMARY", "DriverTripSummary.txt"},
         // With the stops: the lunch counts as a subtrip and the closed customer gets a row. The
-        // plan keeps the kilometres the first generation aligned at O2's point.
+        // first generation left the plan as it was: its trips' kilometres are the same.
         {1, "SCHEDULING_RESULT", "SchedulingResultWithStops.txt"},
     };
     const bool write = std::getenv("TRV_WRITE_EXPECTED") != nullptr;

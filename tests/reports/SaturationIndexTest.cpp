@@ -8,6 +8,7 @@
 #include "OptimiserFixture.h"
 #include "ReportsFixture.h"
 #include "TestPaths.h"
+#include "document/PlanSnapshot.h"
 #include "model/StopPoint.h"
 
 #include <gtest/gtest.h>
@@ -424,6 +425,7 @@ class SaturationTablesTest : public ReportsTest
             fleet.pairs[row]->GetTrailer()->plate = "R-" + std::to_string(row);
         }
         fixture.Finish();
+        published.pairs.resize(4);
 
         TLocationData* const centreA = &ModelContext().wareHouses[0]->location;
         TLocationData* const centreB = &ModelContext().wareHouses[1]->location;
@@ -445,14 +447,20 @@ class SaturationTablesTest : public ReportsTest
         int type, start, end, order;
         const TLocationData* place;
     };
+    // Trips are added in row order, as a published plan holds them.
     void Trip(int row, const std::vector<TStop>& stops)
     {
-        CTrip& trip = trips[row].AddTrip();
+        TSnapshotPair& pair = published.pairs[static_cast<std::size_t>(row)];
+        if (pair.tripCount++ == 0)
+            pair.firstTrip = static_cast<int>(published.trips.size());
+        TSnapshotTrip& trip = published.trips.emplace_back();
+        trip.firstStop = static_cast<int>(published.stops.size());
+        trip.stopCount = static_cast<int>(stops.size());
         for (const TStop& stop : stops) {
-            CStopPoint& point = trip.AddStop();
-            point.type = stop.type;
-            point.start = stop.start;
-            point.end = stop.end;
+            TSnapshotStop& point = published.stops.emplace_back();
+            point.kind = stop.type;
+            point.startMinute = stop.start;
+            point.endMinute = stop.end;
             point.order = stop.order;
             point.place = stop.place        ? stop.place
                           : stop.order >= 0 ? &OrderAt(stop.order).customer.location
@@ -466,8 +474,7 @@ class SaturationTablesTest : public ReportsTest
         const std::string file = folder.File("Saturation_IS.ini");
         folder.Write("Saturation_IS.ini", SaturationFile(folder.File("out"), starts, ends));
         trv::ClearProfileCache();
-        TSaturationPlan plan = ReadSaturationPlan(ReadSaturationSlots(starts, ends),
-                                                  [this](int row) { return &trips[row]; });
+        TSaturationPlan plan = ReadSaturationPlan(ReadSaturationSlots(starts, ends), published);
         // The warehouse-rejection table comes from passes this test does not run.
         if (rejectAtB)
             plan.rejected[3 * plan.warehouses.size() + 1] = 1;
@@ -486,7 +493,7 @@ class SaturationTablesTest : public ReportsTest
     }
 
     COptimiserFixture fixture;
-    CTruckTrips trips[4];
+    TPlanSnapshot published;
 };
 
 } // namespace

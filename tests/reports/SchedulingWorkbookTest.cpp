@@ -1,6 +1,7 @@
 // The scheduling result written to a workbook reads back, through an independent reader, as the
 // same header and rows its ';' twin holds.
 
+#include "GenePlan.h"
 #include "PlanReportsFixture.h"
 #include "platform/Text.h"
 
@@ -46,11 +47,12 @@ class SchedulingWorkbookTest : public PlanReportsTest
                folder.File("out/" + name + ".xlsx") + "\n[" + name + "]\n" + fields;
     }
 
-    bool Generate(CTrevantorDoc& document, const TGen& gene)
+    bool Generate(CTrevantorDoc& document, TGen& gene)
     {
+        const TPlanSnapshotPtr plan = PlanOfGene(gene);
         TReportRequest request;
         request.date = trv::OleDate(2025, 3, 12);
-        request.gene = &gene;
+        request.plan = plan.get();
         return CReports(document).Generate(0x08, request);
     }
 

@@ -1,8 +1,10 @@
 // What each tank of a bulk trailer carries, written row by row, and the excess a trip's tanks
 // could not take reduced from its orders' adjusted quantities.
 
+#include "GenePlan.h"
 #include "ReportPlan.h"
 #include "ReportsFixture.h"
+#include "document/TankPlacement.h"
 #include "reports/Reports.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +52,7 @@ class TankRowsTest : public ReportsTest
         TReportOutput tanksSlot, productsSlot;
         Open(tanksSlot, "TANKS_SUMMARY");
         Open(productsSlot, "PRODUCTS_IN_TANKS_SUMMARY");
-        CReports(document).WriteTanksSummary(tanksSlot, productsSlot, plan.gene);
+        CReports(document).WriteTanksSummary(tanksSlot, productsSlot, *PlanOfGene(plan.gene));
         tanksSlot.fetch.Close();
         productsSlot.fetch.Close();
         tanks = Rows("TANKS_SUMMARY");
@@ -69,7 +71,7 @@ class TankRowsTest : public ReportsTest
     }
 
     // The reduction pass: no slot.
-    void Reduce() { CReports(document).ProductosLlevadosEnDepositos(nullptr, plan.gene, ""); }
+    void Reduce() { ReduceTankExcesses(plan.Workspace().trips); }
 
     CTrevantorDoc document;
     ReportPlan plan;
@@ -158,7 +160,7 @@ TEST_F(TankRowsTest, TheExcessIsTakenFromTheLargestAdjustedQuantitiesWithinTheSh
         const int b = local.AddOrder("B", 0, "GASOIL", test.adjustedB);
         CTrip& trip = local.AddTrip(0, {a, b});
         local.Load(trip, 0, {a, b}, 1000);
-        CReports(document).ProductosLlevadosEnDepositos(nullptr, local.gene, "");
+        ReduceTankExcesses(local.Workspace().trips);
         EXPECT_FLOAT_EQ(local.Line(a).adjustedQuantity, test.expectedA);
         EXPECT_FLOAT_EQ(local.Line(b).adjustedQuantity, test.expectedB);
         EXPECT_FLOAT_EQ(local.Line(b).adjustedVolume, test.expectedB);

@@ -2,6 +2,7 @@
 
 #include "ReportPlan.h"
 #include "ReportsFixture.h"
+#include "document/ReportPreparation.h"
 #include "params/FetchFieldRecord.h"
 #include "reports/Reports.h"
 
@@ -155,7 +156,7 @@ TEST_F(TripGroupingTest, TripsThatCanShareALoadingGetOneNumber)
         ResetResources();
         plan.Workspace().trips = CWorkspaceTrips();
         Build(test.rows);
-        CReports(document).CalcularNumerosDeAgrupacion();
+        NumberTripGroups(*document.PlanSnapshot());
         EXPECT_EQ(Numbers(), test.expected);
     }
 }

@@ -1,6 +1,7 @@
 // Every stop, trip and driver of a plan as result rows: which rows, their numberings, the
 // unplanned orders and the drivers' trip mails.
 
+#include "GenePlan.h"
 #include "KLV/CriticalSection.h"
 #include "PlanReportsFixture.h"
 #include "RecordingMailClient.h"
@@ -50,12 +51,13 @@ class TripRowsTest : public PlanReportsTest
                     "ReceiverEmail=office@north.example\n");
     }
 
-    // Null `gene`: the incumbent, read under the readers' lock.
-    bool Generate(CTrevantorDoc& document, const TGen* gene, int row = -1)
+    // Null `gene`: the document's published plan.
+    bool Generate(CTrevantorDoc& document, TGen* gene, int row = -1)
     {
+        const TPlanSnapshotPtr plan = gene ? PlanOfGene(*gene) : nullptr;
         TReportRequest request;
         request.date = trv::OleDate(2025, 3, 12);
-        request.gene = gene;
+        request.plan = plan.get();
         request.row = row;
         UserParameters().OutputFileToImport = 1;
         return CReports(document).Generate(0x08, request);
@@ -122,8 +124,9 @@ TEST_F(TripRowsTest, EveryOrderStopAndEveryUnplannedOrderIsAScheduledRow)
     }
     EXPECT_EQ(Rows("OUTPUTFILE").size(), 12u);
     // Each text output counts the rows it wrote.
+    const TPlanSnapshotPtr plan = PlanOfGene(*gene);
     TReportRequest request;
-    request.gene = gene.get();
+    request.plan = plan.get();
     CReports reports(*document);
     ASSERT_TRUE(reports.Generate(0x08, request));
     for (const TReportTarget& output : reports.Written())
@@ -151,6 +154,7 @@ TEST_F(TripRowsTest, TwoDeliveriesAtOnePointShareTheirSubtripAndKilometres)
     }
     ASSERT_NE(second, nullptr);
     second->place = first->place;
+    second->km = first->km + 5;
     ASSERT_TRUE(Generate(*document, gene.get()));
 
     const std::vector<Row> rows = Rows("SCHEDULING_RESULT");
@@ -160,6 +164,8 @@ TEST_F(TripRowsTest, TwoDeliveriesAtOnePointShareTheirSubtripAndKilometres)
     EXPECT_EQ(one->at("SUBTRIP_NUMBER"), two->at("SUBTRIP_NUMBER"));
     EXPECT_NE(one->at("ABSOLUTE_SUBTRIP_NUMBER"), two->at("ABSOLUTE_SUBTRIP_NUMBER"));
     EXPECT_EQ(one->at("KM_TO_CUSTOMER"), two->at("KM_TO_CUSTOMER"));
+    // The rows show the visit's kilometres; the plan's stop keeps its own for every other reader.
+    EXPECT_FLOAT_EQ(second->km, first->km + 5);
 }
 
 // In line mode (each order line names its customer) every trip with an order counts for the

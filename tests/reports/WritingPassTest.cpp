@@ -1,6 +1,7 @@
 // The writing pass: which row writers run, the refusal of an unavoidable incompatibility, the
 // progress and its Cancel, and the routes report.
 
+#include "GenePlan.h"
 #include "PlanReportsFixture.h"
 #include "model/Trailer.h"
 #include "platform/Progress.h"
@@ -72,15 +73,16 @@ class WritingPassTest : public PlanReportsTest
     }
 
     // The writers a generation of `flags` for `row` called.
-    std::vector<std::string> WriterCalls(CTrevantorDoc& document, unsigned flags, const TGen* gene,
+    std::vector<std::string> WriterCalls(CTrevantorDoc& document, unsigned flags, TGen* gene,
                                          int row = -1)
     {
+        const TPlanSnapshotPtr plan = gene ? PlanOfGene(*gene) : nullptr;
         std::vector<std::string> calls;
         CReports reports(document);
         reports.RecordWriterCalls(&calls);
         TReportRequest request;
         request.date = trv::OleDate(2025, 3, 12);
-        request.gene = gene;
+        request.plan = plan.get();
         request.row = row;
         reports.Generate(flags, request);
         return calls;

@@ -1,6 +1,7 @@
 // The tank rows written into a database table: a generation deletes the rows of its own day
 // only.
 
+#include "../GenePlan.h"
 #include "DatabaseTableTest.h"
 #include "ReportPlan.h"
 #include "ReportsFixture.h"
@@ -57,7 +58,7 @@ class TankRowsDatabaseTest : public DatabaseTableTest
                                         nullptr, "", "", nullptr) != 0;
         ASSERT_TRUE(tanks.opened) << tanks.fetch.m_strLastError;
         tanks.fetch.ClearRecord();
-        reports.WriteTanksSummary(tanks, products, plan.gene);
+        reports.WriteTanksSummary(tanks, products, *PlanOfGene(plan.gene));
         EXPECT_TRUE(tanks.fetch.Close()) << tanks.fetch.m_strLastError;
     }
 

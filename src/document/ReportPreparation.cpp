@@ -1,11 +1,16 @@
-// Trips that can share a loading get one group number in their orders.
+// The preparation of a results pass: trips that can share a loading get one group number in their
+// orders, and the order lines' adjusted values start again and lose what the tanks cannot take.
 
+#include "document/ReportPreparation.h"
+
+#include "KLV/CriticalSection.h"
+#include "document/PlanSnapshot.h"
+#include "document/TankPlacement.h"
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/StopPoint.h"
 #include "model/TruckTrips.h"
-#include "reports/Reports.h"
 
 #include <algorithm>
 #include <vector>
@@ -207,14 +212,58 @@ class CTripGrouping
 
 } // namespace
 
-void CReports::CalcularNumerosDeAgrupacion()
+void NumberTripGroups(const TPlanSnapshot& plan)
 {
-    const TPlanSnapshotPtr plan = m_document.PlanSnapshot();
-    if (plan && plan->DecodedTrips()) {
-        CTripGrouping(*plan->DecodedTrips()).Number();
+    if (const CWorkspaceTrips* trips = plan.DecodedTrips()) {
+        CTripGrouping(*trips).Number();
         return;
     }
     // Without a plan no trip serves an order.
     for (COrder* order : ModelContext().orders)
         order->plan.groupingCode = kUngrouped;
+}
+
+// Each pass starts again from the lines' own quantities: the excess reduction of an earlier
+// pass is undone.
+void ResetAdjustedValues()
+{
+    for (COrder* order : ModelContext().orders)
+        order->lines.CopyQuantitiesToAdjusted();
+}
+
+namespace {
+
+void RunPreparation(CTrevantorDoc& document, const TPlanSnapshot& plan,
+                    const TReportPreparation& what)
+{
+    if (what.numberGroups)
+        NumberTripGroups(plan);
+    if (what.lockOrders)
+        document.PrefijarServicios(what.row, what.trip);
+    if (what.adjustQuantities) {
+        ResetAdjustedValues();
+        if (const CWorkspaceTrips* trips = plan.DecodedTrips())
+            ReduceTankExcesses(*trips);
+    }
+}
+
+} // namespace
+
+std::unique_lock<std::mutex> PrepareReportData(CTrevantorDoc& document, const TPlanSnapshot& plan,
+                                               const TReportPreparation& what)
+{
+    static std::mutex outputs;
+    for (;;) {
+        {
+            // The search reads the grouping numbers and the adjusted values: it waits meanwhile.
+            const CStepLock step("PrepareReportData");
+            std::unique_lock<std::mutex> writing(outputs, std::try_to_lock);
+            if (writing.owns_lock()) {
+                RunPreparation(document, plan, what);
+                return writing;
+            }
+        }
+        // Another generation is writing: its end is awaited without holding the search.
+        const std::lock_guard<std::mutex> ended(outputs);
+    }
 }
