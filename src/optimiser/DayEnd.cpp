@@ -100,7 +100,10 @@ DayEndReason DayEndReasonFor(const TPlanningProblem& problem, const TVehicleDay&
         reason = DAY_END_DRIVE_LIMIT;
     else if (rules.weeklyRestMinutes > 0 && estimate.end > weekEnd - rules.weeklyRestMinutes)
         reason = DAY_END_WEEKLY_REST;
-    else if (table.lastDay != UnsetDay && DayOf(estimate.end) > table.lastDay && day.servedInDay)
+    else if (table.lastDay != UnsetDay && today <= table.lastDay &&
+             DayOf(estimate.end) > table.lastDay && day.servedInDay)
+        // Only while the last day is still ahead: an order already past it is late on any day,
+        // and ending the day for it would only make it and every later order later still.
         reason = DAY_END_LAST_DAY;
     else if (table.GetSize() > 0 && estimate.serviceStart - today * kMinutesPerDay >
                                         table.GetLastEnd() + rules.multiDayMarginMinutes)

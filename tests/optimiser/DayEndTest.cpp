@@ -67,9 +67,17 @@ TEST_F(DayEndTest, EachReasonEndsTheDayOnItsOwn)
              UserParameters().HorasDescansoSemanal = 7 * 1440 - 600;
          },
          1},
-        {"past the order's last day",
-         [](CTruckTrips&, CDriver&, COrder& o) { o.customer.location.openingHours.lastDay = -1; },
+        {"past the order's last day by serving it now",
+         [](CTruckTrips& trips, CDriver& driver, COrder& o) {
+             driver.workingWindow = CTimeWindow(480, 2000);
+             trips.loadState.currentTime = 1300;
+             o.customer.location.serviceMinutes = 200;
+             o.customer.location.openingHours.lastDay = 0;
+         },
          1},
+        {"the order's last day gone by already",
+         [](CTruckTrips&, CDriver&, COrder& o) { o.customer.location.openingHours.lastDay = -1; },
+         0},
         {"the customer closed for the day",
          [](CTruckTrips&, CDriver&, COrder& o) {
              o.customer.location.openingHours.InsertWindow(480, 600);
@@ -115,4 +123,25 @@ TEST_F(DayEndTest, AnOrderThatNeverFitsADayIsLeftToTheNextDayOnce)
     EXPECT_EQ(trips.loadState.currentTime, 1440 + 480);
     EXPECT_EQ(EndDayBeforeOrder(trips), 0);
     EXPECT_EQ(trips.loadState.currentTime, 1440 + 480);
+}
+
+// Orders whose last day went by before the plan starts are late whatever the day: the vehicle
+// serves them one after another on its first day instead of a day for each.
+TEST_F(DayEndTest, OrdersPastTheirLastDayDoNotEndADayEach)
+{
+    fixture.Clear();
+    row = fixture.AddPair();
+    std::vector<int> orders;
+    for (int i = 0; i < 4; ++i)
+        orders.push_back(fixture.AddOrder(30 + i, 40, row));
+    fixture.Finish();
+    UserParameters().SchedulingTime = 1;
+    UserParameters().DayOff = 1; // the day-change step runs before each order
+    for (int o : orders)
+        OrderAt(o).customer.location.openingHours.lastDay = -1;
+    RebuildPlanningProblem();
+    gene = std::make_unique<CTrevantorGen>();
+    fixture.SetBlock(*gene, row, orders);
+    gene->Evaluate(1);
+    EXPECT_LT(gene->Workspace().Trips(row).loadState.currentTime, 1440);
 }
