@@ -202,8 +202,7 @@ void CReports::GeneraStopPointsOutput()
                     continue;
                 WriteStopColumns(stop, record);
                 if (stop.place)
-                    catalogue.WriteEntity(ENTITY_LOCATION, const_cast<TLocationData&>(*stop.place),
-                                          record, 0);
+                    catalogue.WriteEntity(ENTITY_LOCATION, *stop.place, record, 0);
                 catalogue.WriteEntity(ENTITY_RESOURCE, pair, record, 0);
                 if (pair.lorry) {
                     if (CTrailer* trailer = pair.GetTrailer())

@@ -101,7 +101,7 @@ void ExportOrderOfStop(CFieldRecord& record, const COrder& order, const CStopPoi
 {
     TEntityRef deliveryPoint;
     if (stop.place)
-        deliveryPoint = TEntityRef(*const_cast<TLocationData*>(stop.place));
+        deliveryPoint = TEntityRef(*stop.place);
     int& inLines = UserParameters().CustomerInOrderLines;
     const int kept = inLines;
     if (inLines == 1)
@@ -188,8 +188,7 @@ void SetWarehouseColumns(CFetch& fetch, CFieldRecord& record, const COrder& orde
         fetch.SetFieldString("WAREHOUSE_CODE", warehouse->place->code);
         fetch.SetFieldString("WAREHOUSE_NAME", warehouse->place->name);
     }
-    TrevantorVariables().WriteEntity(ENTITY_WAREHOUSE, const_cast<CWareHouse&>(order.wareHouse),
-                                     record, 0);
+    TrevantorVariables().WriteEntity(ENTITY_WAREHOUSE, order.wareHouse, record, 0);
     SetTimeAndDate(fetch, "ARRIVAL_TIME_TO_WAREHOUSE", "ARRIVAL_DATE_TO_WAREHOUSE", date,
                    warehouse->start);
     SetTimeAndDate(fetch, "LEAVING_TIME_AFTER_WAREHOUSE", "LEAVING_DATE_AFTER_WAREHOUSE", date,
@@ -395,7 +394,7 @@ void CReports::WriteSchedulingRow(CFetch& fetch, const TPlanSnapshot& plan, TSto
     fetch.SetFieldString("FETCH_USER", m_fetchUser);
     const CLorry* lorry = stop.lorry ? stop.lorry : (pair ? pair->lorry : nullptr);
     if (pair) {
-        catalogue.WriteEntity(ENTITY_RESOURCE, *const_cast<CLorryDriver*>(pair), record, 0);
+        catalogue.WriteEntity(ENTITY_RESOURCE, *pair, record, 0);
         if (lorry && lorry->trailer)
             catalogue.WriteEntity(ENTITY_TRAILER, *lorry->trailer, record, 0);
         if (lorry && lorry->truck) {
