@@ -501,8 +501,12 @@ void PrintBatchSummary(const BatchSummary& summary, std::FILE* out)
     line("Late minutes:", trv::FormatC("%lld", summary.lateMinutes));
     line("Search:",
          trv::FormatC("%.1f s, %d generations", summary.searchSeconds, summary.generations));
+    // A first plan cut at its deadline still leaves the search its time: only a start that took
+    // the whole running time ends with the first plan.
     if (summary.startOverran)
-        line("Start:", "longer than the running time: the plan is the first plan");
+        line("Start:", summary.generations == 0
+                           ? "longer than the running time: the plan is the first plan"
+                           : "the first plan was cut short to keep the running time");
     line("Plan:", summary.planPath.empty() ? "not written" : summary.planPath);
     line("Trace log:",
          summary.traceLogPath.empty() ? "none (the trace is off)" : summary.traceLogPath);

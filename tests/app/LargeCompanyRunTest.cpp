@@ -45,14 +45,14 @@ TEST_F(LargeCompanyRunTest, AThousandOrdersEndWithinASecondOfTheirRunningTime)
         << printed;
     EXPECT_TRUE(std::filesystem::is_regular_file(program.Path() / "Large.opt"));
     EXPECT_THAT("\n" + printed, HasSubstr("\nOrders served:      1000 of 1000\n"));
+    const double seconds = SearchSeconds(printed);
+    EXPECT_GE(seconds, 30.0) << printed;
     // A start slower than the running time (a sanitized build on a busy machine) keeps the
     // promise's other half: the run says so and its plan is the first plan.
-    if (printed.find("\nStart:") != std::string::npos) {
+    if (printed.find("longer than the running time") != std::string::npos) {
         EXPECT_THAT(printed, HasSubstr(" s, 0 generations\n"));
         return;
     }
-    const double seconds = SearchSeconds(printed);
-    EXPECT_GE(seconds, 30.0) << printed;
     EXPECT_LE(seconds, 31.0) << printed;
 }
 
