@@ -217,3 +217,15 @@ bool WriteTripTotalsColumns(const CTruckTrips& trips, CFieldRecord& record)
 {
     return TrevantorVariables().WriteEntity(ENTITY_TRIP_TOTALS, trips.totals, record, 0);
 }
+
+void WritePairColumns(const CLorryDriver& pair, CFieldRecord& record)
+{
+    CTrevantorVariables& catalogue = TrevantorVariables();
+    catalogue.WriteEntity(ENTITY_RESOURCE, pair, record, 0);
+    if (const CTrailer* trailer = pair.GetTrailer())
+        catalogue.WriteEntity(ENTITY_TRAILER, *trailer, record, 0);
+    if (const CTruck* truck = pair.GetTruck())
+        catalogue.WriteEntity(ENTITY_TRUCK, *truck, record, 0);
+    if (pair.driver)
+        catalogue.WriteEntity(ENTITY_DRIVER, *pair.driver, record, 0);
+}

@@ -93,3 +93,6 @@ bool WriteStopColumns(const CStopPoint& stop, CFieldRecord& record);
 // The pair's totals over its trips: its vehicle's, and its trips' and driver's.
 bool WriteLorryTotalsColumns(const CTruckTrips& trips, CFieldRecord& record);
 bool WriteTripTotalsColumns(const CTruckTrips& trips, CFieldRecord& record);
+// The pair's own columns and those of its trailer, truck and driver, where it has them.
+class CLorryDriver;
+void WritePairColumns(const CLorryDriver& pair, CFieldRecord& record);

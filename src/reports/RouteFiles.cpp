@@ -203,15 +203,7 @@ void CReports::GeneraStopPointsOutput()
                 WriteStopColumns(stop, record);
                 if (stop.place)
                     catalogue.WriteEntity(ENTITY_LOCATION, *stop.place, record, 0);
-                catalogue.WriteEntity(ENTITY_RESOURCE, pair, record, 0);
-                if (pair.lorry) {
-                    if (CTrailer* trailer = pair.GetTrailer())
-                        catalogue.WriteEntity(ENTITY_TRAILER, *trailer, record, 0);
-                    if (CTruck* truck = pair.GetTruck())
-                        catalogue.WriteEntity(ENTITY_TRUCK, *truck, record, 0);
-                }
-                if (pair.driver)
-                    catalogue.WriteEntity(ENTITY_DRIVER, *pair.driver, record, 0);
+                WritePairColumns(pair, record);
                 WriteTripTotalsColumns(trips, record);
                 WriteLorryTotalsColumns(trips, record);
                 fetch.WriteRecord();

@@ -3,6 +3,7 @@
 #include "KLV/FetchFilter.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
+#include "document/PlanCatalogue.h"
 #include "document/PlanSnapshot.h"
 #include "document/TankPlacement.h"
 #include "model/ModelContext.h"
@@ -42,19 +43,12 @@ void WriteProductRow(CFetch& fetch, const TTankPlacement& placed, const trv::Ole
     fetch.SetFieldInt("TRIP_NUMBER", placed.tripNumber);
     fetch.SetFieldFloat("CANTIDAD", 0, placed.quantity);
     CFetchFieldRecord record(fetch);
-    CTrevantorVariables& catalogue = TrevantorVariables();
     placed.order->ExportToFetch(record, false);
     if (placed.line)
         placed.line->WriteLine(record);
     CLorryDriver& pair = placed.pair;
     pair.CalculateFields(0);
-    catalogue.WriteEntity(ENTITY_RESOURCE, pair, record, 0);
-    if (CTrailer* trailer = pair.GetTrailer())
-        catalogue.WriteEntity(ENTITY_TRAILER, *trailer, record, 0);
-    if (CTruck* truck = pair.GetTruck())
-        catalogue.WriteEntity(ENTITY_TRUCK, *truck, record, 0);
-    if (pair.driver)
-        catalogue.WriteEntity(ENTITY_DRIVER, *pair.driver, record, 0);
+    WritePairColumns(pair, record);
     SetCommonColumns(fetch, schedulingDate, creationId);
     fetch.WriteRecord();
 }
