@@ -8,6 +8,7 @@
 // resident size. A size whose matrix the machine's free memory would not hold is skipped.
 
 #include "../support/BenchPasses.h"
+#include "../support/ProgramFolder.h"
 #include "ScaledCompany.h"
 #include "app/BatchHost.h"
 #include "app/ProgramObjects.h"
@@ -125,26 +126,9 @@ class CMeasuringHost : public CBatchHost
 // them out, in a folder of the child's own.
 fs::path MakeProgramFolder(int orders)
 {
-    const fs::path root = fs::temp_directory_path() / ("trv-large-" + std::to_string(::getpid()));
-    const fs::path source(TRV_BENCH_SOURCE_DIR);
-    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-    fs::create_directories(root / ".desktop" / "tmp");
-    fs::create_directories(root / ".desktop" / "runtime");
-    fs::permissions(root / ".desktop" / "runtime", fs::perms::owner_all);
-    fs::copy(source / "res", root, options);
-    fs::copy(source / "samples" / "Program", root, options);
-    trv::test::WriteScaledCompany(source / "samples" / "Demo", root / "Demo", orders);
-    for (const auto& [variable, folder] : {std::pair{"XDG_CONFIG_HOME", "config"},
-                                           {"XDG_DATA_HOME", "share"},
-                                           {"XDG_STATE_HOME", "state"},
-                                           {"XDG_CACHE_HOME", "cache"},
-                                           {"TMPDIR", "tmp"},
-                                           {"XDG_RUNTIME_DIR", "runtime"}})
-        ::setenv(variable, (root / ".desktop" / folder).c_str(), 1);
-    ::setenv("TREVANTOR_HOME", root.c_str(), 1);
-    trv::WriteProfileString("Enviroment options", "NumProcs", std::to_string(kThreads),
-                            (root / "Config.ini").string());
-    trv::ClearProfileCache();
+    const fs::path root = trv::bench::MakeProgramFolder("trv-large", kThreads);
+    trv::test::WriteScaledCompany(fs::path(TRV_BENCH_SOURCE_DIR) / "samples" / "Demo",
+                                  root / "Demo", orders);
     return root;
 }
 

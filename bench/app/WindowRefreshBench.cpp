@@ -4,6 +4,7 @@
 // window under the offscreen platform), so no state carries from one arm to the next; the arms
 // alternate, and the ratio of their medians is reported.
 
+#include "../support/ProgramFolder.h"
 #include "app/BatchHost.h"
 #include "app/MainFrm.h"
 #include "app/ProgramObjects.h"
@@ -40,26 +41,9 @@ constexpr int kRefreshMs = 1000;
 // The sample company as `make demo` lays it out, in a folder of the child's own.
 fs::path MakeProgramFolder()
 {
-    const fs::path root = fs::temp_directory_path() / ("trv-refresh-" + std::to_string(::getpid()));
-    const fs::path source(TRV_BENCH_SOURCE_DIR);
-    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-    fs::create_directories(root / ".desktop" / "tmp");
-    fs::create_directories(root / ".desktop" / "runtime");
-    fs::permissions(root / ".desktop" / "runtime", fs::perms::owner_all);
-    fs::copy(source / "res", root, options);
-    fs::copy(source / "samples" / "Program", root, options);
-    fs::copy(source / "samples" / "Demo", root / "Demo", options);
-    for (const auto& [variable, folder] : {std::pair{"XDG_CONFIG_HOME", "config"},
-                                           {"XDG_DATA_HOME", "share"},
-                                           {"XDG_STATE_HOME", "state"},
-                                           {"XDG_CACHE_HOME", "cache"},
-                                           {"TMPDIR", "tmp"},
-                                           {"XDG_RUNTIME_DIR", "runtime"}})
-        ::setenv(variable, (root / ".desktop" / folder).c_str(), 1);
-    ::setenv("TREVANTOR_HOME", root.c_str(), 1);
-    trv::WriteProfileString("Enviroment options", "NumProcs", std::to_string(kThreads),
-                            (root / "Config.ini").string());
-    trv::ClearProfileCache();
+    const fs::path root = trv::bench::MakeProgramFolder("trv-refresh", kThreads);
+    fs::copy(fs::path(TRV_BENCH_SOURCE_DIR) / "samples" / "Demo", root / "Demo",
+             fs::copy_options::recursive);
     return root;
 }
 
