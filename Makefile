@@ -81,6 +81,7 @@ demo: deps
 	if [ -d $(DEMO_DIR)/grafo.grf ]; then mv $(DEMO_DIR)/grafo.grf $(DEMO_KEPT_ROADS); fi
 	rm -rf $(DEMO_DIR)
 	mkdir -p $(DEMO_DIR)/.desktop/tmp $(DEMO_DIR)/.desktop/runtime
+	chmod 700 $(DEMO_DIR)/.desktop/runtime
 	if [ -d $(DEMO_KEPT_ROADS) ]; then mv $(DEMO_KEPT_ROADS) $(DEMO_DIR)/grafo.grf; fi
 	cp -R res/. $(DEMO_DIR)/
 	cp -R samples/Program/. $(DEMO_DIR)/
