@@ -25,8 +25,8 @@ PACKAGES=(
   # the route map's label fonts (Times New Roman and Arial) map to these metric-compatible ones
   fonts-liberation2
   # screenshot checks of windows: a virtual X server, Qt's X11 platform plugin and the one font
-  # family the reference pictures are drawn with, and a session bus for Qt's accessibility bridge
-  xvfb qt6-qpa-plugins fonts-dejavu-core dbus-daemon dbus-session-bus-common
+  # family the reference pictures are drawn with
+  xvfb qt6-qpa-plugins fonts-dejavu-core
   # printed grids are checked as PDF files: page count, text and a page's picture
   poppler-utils
   # XML and JSON sources and targets of the data exchange engine

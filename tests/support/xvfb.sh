@@ -8,10 +8,6 @@
 #
 # Xvfb picks a free display number itself (-displayfd), so two suites running at once on one
 # machine each get their own server. The state folder belongs to one build tree.
-#
-# A private session bus runs beside the server: Qt's accessibility bridge asks the session bus at
-# a window's first widget, and without one its failed attempt to start a bus ends on Qt's bus
-# thread, at times after the application is gone (an object the leak checker then reports).
 set -eu
 DISPLAY=${DISPLAY:-}
 
@@ -32,13 +28,7 @@ stop_server() {
       done
     fi
   fi
-  if [ -s "$state/bus.pid" ]; then
-    pid=$(cat "$state/bus.pid")
-    if [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = "dbus-daemon" ]; then
-      kill "$pid" 2>/dev/null || true
-    fi
-  fi
-  rm -f "$state/pid" "$state/display" "$state/display.new" "$state/bus.pid" "$state/bus"
+  rm -f "$state/pid" "$state/display" "$state/display.new"
 }
 
 case "$command" in
@@ -61,10 +51,6 @@ start)
     sleep 0.1
     tries=$((tries + 1))
   done
-  if command -v dbus-daemon >/dev/null; then
-    dbus-daemon --session --fork --address="unix:path=$state/bus" --print-pid=3 \
-      </dev/null >/dev/null 2>"$state/bus.log" 3>"$state/bus.pid" || true
-  fi
   tr -d '\n' <"$state/display.new" >"$state/display"
   rm -f "$state/display.new"
   echo "Xvfb on :$(cat "$state/display")"
@@ -78,10 +64,6 @@ run)
   if [ -s "$state/display" ]; then
     DISPLAY=":$(cat "$state/display")"
     QT_QPA_PLATFORM=xcb
-    if [ -S "$state/bus" ]; then
-      DBUS_SESSION_BUS_ADDRESS="unix:path=$state/bus"
-      export DBUS_SESSION_BUS_ADDRESS
-    fi
   else
     QT_QPA_PLATFORM=offscreen
   fi
