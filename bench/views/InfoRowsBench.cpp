@@ -7,6 +7,7 @@
 #include "../support/BenchApplication.h"
 #include "OptimiserFixture.h"
 #include "controls/GeneralListCtrl.h"
+#include "document/PlanDecoding.h"
 #include "document/PlanSnapshot.h"
 #include "model/FleetNavigation.h"
 #include "model/Trip.h"
@@ -192,8 +193,8 @@ class CCataloguePlan
         ordersColumns = info_plan::ReadColumns(info_plan::kOrdersDialog);
         ReadPlanSnapshot(trips, false, snapshot);
         // The bench owns the trips.
-        snapshot.KeepDecodedTrips(
-            std::shared_ptr<const CWorkspaceTrips>(&trips, [](const CWorkspaceTrips*) {}));
+        KeepDecodedTrips(snapshot, std::shared_ptr<const CWorkspaceTrips>(
+                                       &trips, [](const CWorkspaceTrips*) {}));
     }
     ~CCataloguePlan()
     {

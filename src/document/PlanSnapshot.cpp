@@ -1,6 +1,7 @@
 #include "document/PlanSnapshot.h"
 
 #include "document/PlanCatalogue.h"
+#include "document/PlanDecoding.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
@@ -256,10 +257,59 @@ TPlanSnapshotPtr BuildPlanSnapshot(std::shared_ptr<TGen> decoded, std::int64_t g
     snapshot->statistics = ReadStatisticsTotals(gene);
     ReadPairLateMinutes(workspace, *snapshot);
     ReadTankLastLoads(workspace, *snapshot);
-    snapshot->KeepDecodedGene(decoded);
-    snapshot->KeepDecodedTrips(
-        std::shared_ptr<const CWorkspaceTrips>(std::move(decoded), &workspace.trips));
+    const std::shared_ptr<const TGen> kept = std::move(decoded);
+    KeepDecodedTrips(*snapshot, std::shared_ptr<const CWorkspaceTrips>(kept, &workspace.trips),
+                     kept);
     return snapshot;
+}
+
+// ---- What the plan was read from ----------------------------------------------------------------
+
+const TPlanDecoding* PlanDecoding(const TPlanSnapshot& plan)
+{
+    return plan.m_decoding.get();
+}
+
+void KeepPlanDecoding(TPlanSnapshot& plan, std::shared_ptr<const TPlanDecoding> kept)
+{
+    plan.m_decoding = std::move(kept);
+}
+
+void KeepDecodedTrips(TPlanSnapshot& plan, std::shared_ptr<const CWorkspaceTrips> trips,
+                      std::shared_ptr<const TGen> gene)
+{
+    KeepPlanDecoding(plan, std::make_shared<const TPlanDecoding>(
+                               TPlanDecoding{std::move(gene), std::move(trips)}));
+}
+
+const CWorkspaceTrips* DecodedTrips(const TPlanSnapshot& plan)
+{
+    const TPlanDecoding* decoding = PlanDecoding(plan);
+    return decoding != nullptr ? decoding->trips.get() : nullptr;
+}
+
+const TGen* DecodedGene(const TPlanSnapshot& plan)
+{
+    const TPlanDecoding* decoding = PlanDecoding(plan);
+    return decoding != nullptr ? decoding->gene.get() : nullptr;
+}
+
+const CTruckTrips* DecodedPairTrips(const TPlanSnapshot& plan, int row)
+{
+    const CWorkspaceTrips* decoded = DecodedTrips(plan);
+    if (decoded == nullptr || row < 0 || row >= decoded->GetPairCount())
+        return nullptr;
+    return decoded->GetPairPlan(row);
+}
+
+const CWorkspaceTrips* TPlanSnapshot::DecodedTrips() const
+{
+    return ::DecodedTrips(*this);
+}
+
+const TGen* TPlanSnapshot::DecodedGene() const
+{
+    return ::DecodedGene(*this);
 }
 
 // ---- Queries ------------------------------------------------------------------------------------
@@ -411,8 +461,5 @@ int FirstStopRow(const TPlanSnapshot& snapshot, int row, int trip)
 
 const CTruckTrips* PublishedPairTrips(const TPlanSnapshot* snapshot, int row)
 {
-    const CWorkspaceTrips* decoded = snapshot ? snapshot->DecodedTrips() : nullptr;
-    if (decoded == nullptr || row < 0 || row >= decoded->GetPairCount())
-        return nullptr;
-    return decoded->GetPairPlan(row);
+    return snapshot != nullptr ? DecodedPairTrips(*snapshot, row) : nullptr;
 }

@@ -14,6 +14,7 @@ class CLorry;
 class CTrailer;
 class CTrevantorGen;
 struct TLocationData;
+struct TPlanDecoding;
 class CTruckTrips;
 class CWorkspaceTrips;
 class TGen;
@@ -196,21 +197,17 @@ class TPlanSnapshot
     }
     // ---------------------------------------------------------------------------------------
 
-    // The decoded trips the snapshot was read from, kept for the readers that show a stop's
-    // catalogue fields; null for a snapshot built from figures alone.
-    const CWorkspaceTrips* DecodedTrips() const { return m_decoded.get(); }
-    void KeepDecodedTrips(std::shared_ptr<const CWorkspaceTrips> decoded)
-    {
-        m_decoded = std::move(decoded);
-    }
-    // The detail-decoded gene itself, for the outputs that are written from a solution; null
-    // for a snapshot built from figures alone.
-    const TGen* DecodedGene() const { return m_gene.get(); }
-    void KeepDecodedGene(std::shared_ptr<const TGen> gene) { m_gene = std::move(gene); }
+    // ---- Until the report rows read the snapshot alone: delete with their move ----------------
+    const CWorkspaceTrips* DecodedTrips() const;
+    const TGen* DecodedGene() const;
+    // ---------------------------------------------------------------------------------------
 
   private:
-    std::shared_ptr<const CWorkspaceTrips> m_decoded;
-    std::shared_ptr<const TGen> m_gene;
+    // What it was read from: the document's own (document/PlanDecoding.h), null for a snapshot
+    // built from figures alone.
+    friend const TPlanDecoding* PlanDecoding(const TPlanSnapshot& plan);
+    friend void KeepPlanDecoding(TPlanSnapshot& plan, std::shared_ptr<const TPlanDecoding> kept);
+    std::shared_ptr<const TPlanDecoding> m_decoding;
 };
 
 using TPlanSnapshotPtr = std::shared_ptr<const TPlanSnapshot>;
@@ -240,9 +237,11 @@ int NearestDeactivatedOrder(const TPlanSnapshot& snapshot, double x, double y);
 std::vector<int> SnapshotPairOrders(const TPlanSnapshot& snapshot, int row, int orderCount);
 // The first pair row whose trips serve the order at an order stop; -1 for none.
 int OrderPairRow(const TPlanSnapshot& snapshot, int order);
-// The decoded plan of the pair at `row`; null without a snapshot, decoded trips or such a row.
-const CTruckTrips* PublishedPairTrips(const TPlanSnapshot* snapshot, int row);
 // The first stop serving `order` in the pair's trips, as trip and stop indexes; false for none.
 bool FindOrderStop(const TPlanSnapshot& snapshot, int row, int order, int& trip, int& stop);
 // The first row of trip `trip` in a list of every stop of the pair (trips one after another).
 int FirstStopRow(const TPlanSnapshot& snapshot, int row, int trip);
+
+// ---- Until the report rows read the snapshot alone: delete with their move --------------------
+// The decoded plan of the pair at `row`; null without a snapshot, decoded trips or such a row.
+const CTruckTrips* PublishedPairTrips(const TPlanSnapshot* snapshot, int row);

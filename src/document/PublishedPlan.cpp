@@ -4,6 +4,7 @@
 #include "KLV/Trace.h"
 #include "document/DocumentLocks.h"
 #include "document/IncumbentTrips.h"
+#include "document/PlanDecoding.h"
 #include "document/TrevantorDoc.h"
 #include "document/VehicleTracking.h"
 #include "document/WebExport.h"
@@ -86,7 +87,7 @@ bool CTrevantorDoc::PublishOpenedPlan(std::string& problem)
         AttachEngine(std::move(engine));
     }
     const TPlanSnapshotPtr plan = PlanSnapshot();
-    const TGen* gene = plan ? plan->DecodedGene() : nullptr;
+    const TGen* gene = plan ? DecodedGene(*plan) : nullptr;
     if (gene == nullptr || !std::equal(LoadedSequence.begin(), LoadedSequence.end(),
                                        gene->GetItems(), gene->GetItems() + gene->GetLength())) {
         problem = "the published plan is not the saved sequence";
@@ -117,7 +118,7 @@ bool CTrevantorDoc::StartPlanOutput(int kind)
     // thread changes under it but the orders' values the outputs themselves write, as the web
     // export does.
     TPlanSnapshotPtr plan = PlanSnapshot();
-    if (plan == nullptr || plan->DecodedGene() == nullptr)
+    if (plan == nullptr || DecodedGene(*plan) == nullptr)
         return false;
     const trv::OleDate date = PlanningDate();
     ReportOutputs* reports = m_reports.get();
@@ -218,12 +219,12 @@ int CTrevantorDoc::TrackedPoint(int row) const
 std::optional<TTripInfoContent> CTrevantorDoc::PublishedTripInfo(int row, int trip)
 {
     const TPlanSnapshotPtr snapshot = CurrentPlanSnapshot();
-    const CTruckTrips* plan = PublishedPairTrips(snapshot.get(), row);
+    const CTruckTrips* plan = snapshot ? DecodedPairTrips(*snapshot, row) : nullptr;
     if (plan == nullptr)
         return std::nullopt;
     const CLorriesDrivers& pairs = Resources().pairs;
     const CLorryDriver* owner = row < pairs.GetSize() ? pairs[row] : nullptr;
-    return BuildTripInfo(*plan, trip, snapshot->DecodedTrips()->scope, TripPictureKindOfProgram(),
+    return BuildTripInfo(*plan, trip, DecodedTrips(*snapshot)->scope, TripPictureKindOfProgram(),
                          owner != nullptr ? owner->GetTrailer() : nullptr);
 }
 
@@ -243,7 +244,7 @@ void CTrevantorDoc::CalcVehicleTracking(int row, int referenceMinute)
         return;
     // The published plan holds still while the route is worked out over it.
     const TPlanSnapshotPtr snapshot = CurrentPlanSnapshot();
-    const CTruckTrips* plan = PublishedPairTrips(snapshot.get(), row);
+    const CTruckTrips* plan = snapshot ? DecodedPairTrips(*snapshot, row) : nullptr;
     if (plan == nullptr || plan->GetTripCount() == 0)
         return;
     const CLorryDriver& pair = *pairs[row];
@@ -267,7 +268,7 @@ void CTrevantorDoc::CalcVehicleTracking(int row, int referenceMinute)
         RoutingTrackingLeg(provider, from, to, name, points);
     };
     TVehicleTrack track;
-    TrackVehicle(pair, track, *plan, snapshot->DecodedTrips()->scope, request, nearest, leg);
+    TrackVehicle(pair, track, *plan, DecodedTrips(*snapshot)->scope, request, nearest, leg);
     SetVehicleTrack(row, std::move(track));
 }
 

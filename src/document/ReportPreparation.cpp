@@ -4,6 +4,7 @@
 #include "document/ReportPreparation.h"
 
 #include "KLV/CriticalSection.h"
+#include "document/PlanDecoding.h"
 #include "document/PlanSnapshot.h"
 #include "document/TankPlacement.h"
 #include "document/TrevantorDoc.h"
@@ -214,7 +215,7 @@ class CTripGrouping
 
 void NumberTripGroups(const TPlanSnapshot& plan)
 {
-    if (const CWorkspaceTrips* trips = plan.DecodedTrips()) {
+    if (const CWorkspaceTrips* trips = DecodedTrips(plan)) {
         CTripGrouping(*trips).Number();
         return;
     }
@@ -242,7 +243,7 @@ void RunPreparation(CTrevantorDoc& document, const TPlanSnapshot& plan,
         document.PrefijarServicios(what.row, what.trip);
     if (what.adjustQuantities) {
         ResetAdjustedValues();
-        if (const CWorkspaceTrips* trips = plan.DecodedTrips())
+        if (const CWorkspaceTrips* trips = DecodedTrips(plan))
             ReduceTankExcesses(*trips);
     }
 }

@@ -5,6 +5,7 @@
 
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
+#include "document/PlanDecoding.h"
 #include "document/PlanSnapshot.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
@@ -302,7 +303,7 @@ void ReduceTankExcesses(const CWorkspaceTrips& plan)
 
 void PlaceTankProducts(const TPlanSnapshot& plan, const CTankPlacement::TWrite& write)
 {
-    const CWorkspaceTrips* trips = plan.DecodedTrips();
+    const CWorkspaceTrips* trips = DecodedTrips(plan);
     if (trips == nullptr)
         return;
     CTankPlacement placement(write);

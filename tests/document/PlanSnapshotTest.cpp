@@ -4,6 +4,7 @@
 
 #include "PlanRulesFixture.h"
 #include "document/IncumbentTrips.h"
+#include "document/PlanDecoding.h"
 #include "document/WebExport.h"
 #include "model/TruckTrips.h"
 
@@ -97,8 +98,8 @@ TEST_F(PlanSnapshotTest, EachPublicationIsANewGenerationAndReadersKeepTheirs)
     EXPECT_NE(second, first);
     // The reader still holding the first one reads it whole.
     EXPECT_EQ(first->stops.size(), stops);
-    ASSERT_NE(first->DecodedTrips(), nullptr);
-    EXPECT_EQ(first->DecodedTrips()->GetPairCount(), first->PairCount());
+    ASSERT_NE(DecodedTrips(*first), nullptr);
+    EXPECT_EQ(DecodedTrips(*first)->GetPairCount(), first->PairCount());
 
     // Stopped, the plan of the stop stays readable, and nothing new is published without an
     // engine.

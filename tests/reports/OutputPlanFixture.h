@@ -6,6 +6,7 @@
 
 #include "OptimiserFixture.h"
 #include "ReportsFixture.h"
+#include "document/PlanDecoding.h"
 #include "document/PlanSnapshot.h"
 #include "model/Resources.h"
 #include "model/Trailer.h"
@@ -86,8 +87,8 @@ class OutputPlanTest : public ReportsTest
     {
         auto snapshot = std::make_shared<TPlanSnapshot>();
         ReadPlanSnapshot(trips, false, *snapshot);
-        snapshot->KeepDecodedTrips(
-            std::shared_ptr<const CWorkspaceTrips>(&trips, [](const CWorkspaceTrips*) {}));
+        KeepDecodedTrips(*snapshot, std::shared_ptr<const CWorkspaceTrips>(
+                                        &trips, [](const CWorkspaceTrips*) {}));
         document.PublishPlanSnapshot(std::move(snapshot));
     }
 

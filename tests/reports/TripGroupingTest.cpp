@@ -2,6 +2,7 @@
 
 #include "ReportPlan.h"
 #include "ReportsFixture.h"
+#include "document/PlanDecoding.h"
 #include "document/ReportPreparation.h"
 #include "params/FetchFieldRecord.h"
 #include "reports/Reports.h"
@@ -105,8 +106,8 @@ class TripGroupingTest : public ReportsTest
         }
         AddOrder({});
         auto snapshot = std::make_shared<TPlanSnapshot>();
-        snapshot->KeepDecodedTrips(std::shared_ptr<const CWorkspaceTrips>(std::shared_ptr<void>(),
-                                                                          &plan.Workspace().trips));
+        KeepDecodedTrips(*snapshot, std::shared_ptr<const CWorkspaceTrips>(
+                                        std::shared_ptr<void>(), &plan.Workspace().trips));
         document.PublishPlanSnapshot(std::move(snapshot));
     }
 

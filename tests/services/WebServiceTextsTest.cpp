@@ -7,6 +7,7 @@
 #include "MemoryFieldRecord.h"
 #include "TempFolder.h"
 #include "document/GridRows.h"
+#include "document/PlanDecoding.h"
 #include "document/PlanSnapshot.h"
 #include "model/Condicionantes.h"
 #include "model/FleetNavigation.h"
@@ -296,8 +297,8 @@ TEST_F(WebServiceTextsTest, ScheduledTablesReadThePublishedPlan)
     EXPECT_EQ(GetScheduledResourcesTable(nullptr, colors, 1, widths), "data:[]");
     TPlanSnapshot snapshot;
     ReadPlanSnapshot(plan->trips, false, snapshot);
-    snapshot.KeepDecodedTrips(
-        std::shared_ptr<const CWorkspaceTrips>(&plan->trips, [](const CWorkspaceTrips*) {}));
+    KeepDecodedTrips(snapshot, std::shared_ptr<const CWorkspaceTrips>(
+                                   &plan->trips, [](const CWorkspaceTrips*) {}));
     // The pair without trips is hidden as idle: the rows keep their pair's number.
     UserParameters().HideNotWorking = 1;
     std::string text = GetScheduledResourcesTable(&snapshot, colors, 1, widths);

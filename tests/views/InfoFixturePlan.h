@@ -5,6 +5,7 @@
 // one delivery, pair 2 has no trip; order 3 is deactivated, order 4 not scheduled.
 
 #include "OptimiserFixture.h"
+#include "document/PlanDecoding.h"
 #include "document/PlanSnapshot.h"
 #include "model/Resources.h"
 #include "model/Trip.h"
@@ -48,8 +49,8 @@ class CInfoFixturePlan
         snapshot.deactivatedOrders = {{3}};
         snapshot.unassignedOrders = {4};
         // The fixture owns the trips.
-        snapshot.KeepDecodedTrips(
-            std::shared_ptr<const CWorkspaceTrips>(&trips, [](const CWorkspaceTrips*) {}));
+        KeepDecodedTrips(snapshot, std::shared_ptr<const CWorkspaceTrips>(
+                                       &trips, [](const CWorkspaceTrips*) {}));
         return snapshot;
     }
 

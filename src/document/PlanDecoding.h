@@ -1,0 +1,28 @@
+#pragma once
+
+#include "document/PlanSnapshot.h"
+
+#include <memory>
+
+class CTruckTrips;
+class CWorkspaceTrips;
+class TGen;
+
+// The search's objects a published plan was read from. They are the document's own: its
+// commands that work on the decoded trips themselves (the catalogue seam, the report
+// preparation, the tank placement, the trip window, tracking) reach them here; above the
+// document the build refuses this header and the plan is read from the snapshot's figures.
+struct TPlanDecoding
+{
+    std::shared_ptr<const TGen> gene; // null for trips made without a gene
+    std::shared_ptr<const CWorkspaceTrips> trips;
+};
+
+// Null for a snapshot built from figures alone.
+const CWorkspaceTrips* DecodedTrips(const TPlanSnapshot& plan);
+const TGen* DecodedGene(const TPlanSnapshot& plan);
+// The decoded plan of the pair at `row`; null without decoded trips or such a row.
+const CTruckTrips* DecodedPairTrips(const TPlanSnapshot& plan, int row);
+// Keeps the trips, and the gene that holds them when there is one, alive with the snapshot.
+void KeepDecodedTrips(TPlanSnapshot& plan, std::shared_ptr<const CWorkspaceTrips> trips,
+                      std::shared_ptr<const TGen> gene = nullptr);
