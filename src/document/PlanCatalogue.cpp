@@ -1,5 +1,6 @@
 #include "document/PlanCatalogue.h"
 
+#include "document/PlanDecoding.h"
 #include "document/PlanSnapshot.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
@@ -64,9 +65,7 @@ TStopEntities EmptyStopEntities()
             TEntityRef(empty.pair)};
 }
 
-CPlanCatalogue::CPlanCatalogue(const TPlanSnapshot& snapshot) : m_decoded(snapshot.DecodedTrips())
-{
-}
+CPlanCatalogue::CPlanCatalogue(const TPlanSnapshot& snapshot) : m_decoded(DecodedTrips(snapshot)) {}
 
 const CTruckTrips& CPlanCatalogue::PairTrips(int row) const
 {
@@ -150,6 +149,11 @@ bool CPlanCatalogue::HoldsUnprefixedOrder(int row) const
                     order && order->Text(PREFIXED_RESOURCE).empty())
                     return true;
     return false;
+}
+
+const COrder* CPlanCatalogue::StopOrder(const TSnapshotStop& stop) const
+{
+    return stop.order >= 0 && m_decoded != nullptr ? m_decoded->scope.Resolve(stop.order) : nullptr;
 }
 
 namespace {

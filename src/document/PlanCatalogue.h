@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <string>
 
+class COrder;
 class CStopPoint;
 class CTruckTrips;
 class CWorkspaceTrips;
 class TPlanSnapshot;
+struct TSnapshotStop;
 struct TStateColors;
 
 // The catalogue's view of a published plan, for the lists that show its columns (the info
@@ -74,6 +76,8 @@ class CPlanCatalogue
     std::uint32_t PairStateColor(int row, const TStateColors& colors) const;
     // Some stop of the pair's trips serves an order the list holds without a prefixed resource.
     bool HoldsUnprefixedOrder(int row) const;
+    // The order a published stop names, read-only; null for a stop without one.
+    const COrder* StopOrder(const TSnapshotStop& stop) const;
 
   private:
     const CTruckTrips& PairTrips(int row) const;

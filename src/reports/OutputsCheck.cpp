@@ -6,12 +6,12 @@
 #include "KLV/AppGlobals.h"
 #include "KLV/Fetch.h"
 #include "KLV/Utils.h"
+#include "document/PlanCatalogue.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
 #include "model/StopPoint.h"
 #include "model/Trailer.h"
-#include "model/TruckTrips.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
 #include "platform/Path.h"
@@ -29,6 +29,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <tuple>
 
@@ -138,32 +139,12 @@ std::optional<TOutputTable> ReadOutputTable(const std::string& name, const std::
     return table;
 }
 
-// The place of a stop of the pair at `row`, read in the decoded trips the snapshot keeps; null
-// without them.
-const TLocationData* PlaceOf(const TPlanSnapshot& plan, int row, const TSnapshotStop& stop)
-{
-    const CTruckTrips* trips = PublishedPairTrips(&plan, row);
-    if (trips == nullptr)
-        return nullptr;
-    const TSnapshotPair& pair = plan.pairs[static_cast<std::size_t>(row)];
-    const std::ptrdiff_t index = &stop - plan.stops.data();
-    for (int t = 0; t < pair.tripCount && t < trips->GetTripCount(); ++t) {
-        const TSnapshotTrip& trip = plan.trips[static_cast<std::size_t>(pair.firstTrip + t)];
-        const std::ptrdiff_t at = index - trip.firstStop;
-        if (at >= 0 && at < trip.stopCount && at < trips->GetTrip(t)->GetStopCount())
-            return trips->GetTrip(t)->stops[static_cast<std::size_t>(at)].place;
-    }
-    return nullptr;
-}
-
 // One delivery point, as the writing pass tells it: the same place, or the same address and
 // point; without the places, the same node.
-bool IsSamePoint(const TPlanSnapshot& plan, int row, const TSnapshotStop& a, const TSnapshotStop& b)
+bool IsSamePoint(const TSnapshotStop& a, const TSnapshotStop& b)
 {
-    const TLocationData* first = PlaceOf(plan, row, a);
-    const TLocationData* second = PlaceOf(plan, row, b);
-    if (first != nullptr && second != nullptr)
-        return first == second || first->IsSameAddressAndPoint(*second);
+    if (a.place != nullptr && b.place != nullptr)
+        return a.place == b.place || a.place->IsSameAddressAndPoint(*b.place);
     if (a.node >= 0 || b.node >= 0)
         return a.node == b.node;
     return a.x == b.x && a.y == b.y;
@@ -208,11 +189,10 @@ std::string StationDay(const TPlanSnapshot& plan, const TSnapshotTrip& trip,
 // The rows the writing pass makes of the plan, pair by pair, trip by trip: trips numbered from 1
 // among a pair's trips that serve an order, subtrips from 1 in each trip, one visit's stops
 // sharing theirs.
-std::vector<TExpectedRow> ExpectedRows(const TPlanSnapshot& plan, const trv::OleDate& date,
-                                       bool reportsWithStops)
+std::vector<TExpectedRow> ExpectedRows(const TPlanSnapshot& plan, const CPlanCatalogue& catalogue,
+                                       const trv::OleDate& date, bool reportsWithStops)
 {
     std::vector<TExpectedRow> rows;
-    const CWorkspaceTrips* decoded = plan.DecodedTrips();
     const CLorriesDrivers& pairs = Resources().pairs;
     const bool inLines = UserParameters().CustomerInOrderLines != 0;
     for (int row = 0; row < plan.PairCount() && row < pairs.GetSize(); ++row) {
@@ -229,9 +209,7 @@ std::vector<TExpectedRow> ExpectedRows(const TPlanSnapshot& plan, const trv::Ole
                 if (stop.copied || (!reportsWithStops && pause) ||
                     (!reportsWithStops && (stop.order < 0 || IsLoadOrUnloadStopType(stop.kind))))
                     continue;
-                const COrder* order = stop.order >= 0 && decoded != nullptr
-                                          ? decoded->scope.Resolve(stop.order)
-                                          : nullptr;
+                const COrder* order = catalogue.StopOrder(stop);
                 tripHasOrder = tripHasOrder || order != nullptr;
                 if (order == nullptr && !pause)
                     continue;
@@ -243,7 +221,7 @@ std::vector<TExpectedRow> ExpectedRows(const TPlanSnapshot& plan, const trv::Ole
                 expected.trip = tripBase + 1;
                 expected.subtrip = subtrip;
                 if (order) {
-                    expected.sameVisit = previous && IsSamePoint(plan, row, *previous, stop) &&
+                    expected.sameVisit = previous && IsSamePoint(*previous, stop) &&
                                          (!inLines || previous->order == stop.order);
                     expected.subtrip -= expected.sameVisit ? 1 : 0;
                     expected.written = OrderIsWritten(*order);
@@ -262,13 +240,16 @@ std::vector<TExpectedRow> ExpectedRows(const TPlanSnapshot& plan, const trv::Ole
 class CChecker
 {
   public:
-    explicit CChecker(const TOutputsCheckInput& input) : m_input(input), m_plan(*input.plan) {}
+    explicit CChecker(const TOutputsCheckInput& input)
+        : m_input(input), m_plan(*input.plan), m_catalogue(*input.plan)
+    {
+    }
 
     TOutputsCheckResult Run()
     {
         const bool reportsWithStops =
             trv::GetProfileInt("Parameters", "ReportsWithStops", 0, ConfigurationFile()) != 0;
-        m_rows = ExpectedRows(m_plan, m_input.planningDate, reportsWithStops);
+        m_rows = ExpectedRows(m_plan, m_catalogue, m_input.planningDate, reportsWithStops);
         for (const char* name : kSchedulingNames)
             if (auto table = Read(name))
                 CheckScheduling(*table);
@@ -641,25 +622,20 @@ class CChecker
         const std::vector<TSaturationSlot> slots = ReadSaturationSlots(
             trv::GetProfileString("TramosHorarios", "Inicio", "", m_input.saturationFile),
             trv::GetProfileString("TramosHorarios", "Fin", "", m_input.saturationFile));
-        const CWorkspaceTrips* decoded = m_plan.DecodedTrips();
         const CLorriesDrivers& pairs = Resources().pairs;
-        for (int row = 0; decoded && row < m_plan.PairCount() && row < pairs.GetSize(); ++row) {
+        for (int row = 0; row < m_plan.PairCount() && row < pairs.GetSize(); ++row) {
             const CLorryDriver& pair = *pairs[row];
-            const CTruckTrips* trips = decoded->GetPairPlan(row);
-            if (pair.driver == nullptr || trips == nullptr)
+            if (pair.driver == nullptr)
                 continue;
             const std::string truck = pair.GetTruck() ? pair.GetTruck()->plate : "";
             const std::string trailer = pair.GetTrailer() ? pair.GetTrailer()->plate : "";
-            for (int t = 0; t < trips->GetTripCount(); ++t) {
-                const CTrip& trip = *trips->GetTrip(t);
-                const CStopPoint* load = nullptr;
-                for (const CStopPoint& stop : trip.stops)
-                    if (load == nullptr && stop.type == STOP_LOAD)
-                        load = &stop;
-                if (trip.stops.empty() || load == nullptr || load->place == nullptr)
+            for (const TSnapshotTrip& trip : m_plan.PairTrips(row)) {
+                const std::span<const TSnapshotStop> stops = m_plan.TripStops(trip);
+                const TSnapshotStop* load = FirstStopOfKind(m_plan, trip, STOP_LOAD);
+                if (stops.empty() || load == nullptr || load->place == nullptr)
                     continue;
-                const long long start = trip.stops.front().start;
-                const long long end = trip.stops.back().end;
+                const long long start = stops.front().startMinute;
+                const long long end = stops.back().endMinute;
                 for (int day = 0; day < PeriodDays(); ++day) {
                     const trv::OleDate date = m_input.planningDate + day;
                     const std::string dayText = trv::FormatC("%04d%02d%02d", date.GetYear(),
@@ -765,6 +741,7 @@ class CChecker
 
     const TOutputsCheckInput& m_input;
     const TPlanSnapshot& m_plan;
+    const CPlanCatalogue m_catalogue;
     std::vector<TExpectedRow> m_rows;
     TOutputsCheckResult m_result;
 };
@@ -873,11 +850,8 @@ void CChecker::CheckServedTrips(const TServedTable& served)
                  rows.size(), stops.size());
         return;
     }
-    const CWorkspaceTrips* decoded = m_plan.DecodedTrips();
     for (std::size_t k = 0; k < rows.size(); ++k) {
-        const TSnapshotStop& stop = *stops[k];
-        const COrder* order =
-            stop.order >= 0 && decoded ? decoded->scope.Resolve(stop.order) : nullptr;
+        const COrder* order = m_catalogue.StopOrder(*stops[k]);
         const std::string* shown = Member(rows[k], "NORDER");
         const std::string want = order ? std::to_string(order->plan.index) : std::string();
         if ((shown ? *shown : std::string()) != want) {
