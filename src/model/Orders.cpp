@@ -704,3 +704,11 @@ bool COrder::ExportToFetch(CFieldRecord& record, bool withLines, const TEntityRe
     }
     return written;
 }
+
+bool COrder::ExportCopyToFetch(CFieldRecord& record, bool withLines,
+                               const TEntityRef& deliveryPoint) const
+{
+    COrder scratch;
+    scratch = *this;
+    return scratch.ExportToFetch(record, withLines, deliveryPoint);
+}

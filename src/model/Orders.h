@@ -330,6 +330,10 @@ class COrder : public CPermissionListsVariable
     // (withLines false) without its lines. A folded loading window is written without the
     // loading minutes; an order whose window was not folded has it folded afterwards.
     bool ExportToFetch(CFieldRecord& record, bool withLines, const TEntityRef& deliveryPoint = {});
+    // The same record, written from a scratch copy: the order itself is only read, so an output
+    // written beside the running search changes nothing the search reads.
+    bool ExportCopyToFetch(CFieldRecord& record, bool withLines,
+                           const TEntityRef& deliveryPoint = {}) const;
 
     // ---- Permission lists ---------------------------------------------------------------------
     void AddOrderResourceCodes(const CSmartSortNoRepeatStringArray& nonAllowedResources,

@@ -106,7 +106,7 @@ void ExportOrderOfStop(CFieldRecord& record, const COrder& order, const CStopPoi
     const int kept = inLines;
     if (inLines == 1)
         inLines = 2;
-    const_cast<COrder&>(order).ExportToFetch(record, false, deliveryPoint);
+    order.ExportCopyToFetch(record, false, deliveryPoint);
     inLines = kept;
 }
 

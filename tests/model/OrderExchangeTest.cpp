@@ -75,7 +75,18 @@ class OrderExchangeTest : public CatalogueModelTest
         return order;
     }
 
+    // The record the order's export writes, by the export that may fold its window or by the one
+    // that only reads it.
     std::string Export(COrder& order, bool withLines)
+    {
+        return Write([&](CFieldRecord& record) { return order.ExportToFetch(record, withLines); });
+    }
+    std::string ExportCopy(const COrder& order, bool withLines)
+    {
+        return Write(
+            [&](CFieldRecord& record) { return order.ExportCopyToFetch(record, withLines); });
+    }
+    template <class Exporter> std::string Write(Exporter&& exporter)
     {
         const std::string file = folder.File("orders.txt");
         CFetchRecordSource source(definitions, file);
@@ -86,7 +97,7 @@ class OrderExchangeTest : public CatalogueModelTest
             if (!output)
                 return {};
             output->ClearRecord();
-            EXPECT_TRUE(order.ExportToFetch(*output, withLines));
+            EXPECT_TRUE(exporter(*output));
             EXPECT_TRUE(output->WriteRecord());
         }
         return trv::test::ReadFileBytes(file);
@@ -208,6 +219,31 @@ TEST_F(OrderExchangeTest, LoadingWindowIsWrittenUnfoldedAndFoldedAfterwards)
     Export(*plain, true);
     EXPECT_EQ(plain->wareHouse.location.openingHours[0].end, 600);
     EXPECT_EQ(plain->plan.loadingWindowAdjusted, 0);
+}
+
+// An output beside the running search writes the same record and leaves the order as it was,
+// its window folded or not, its line totals stale or not.
+TEST_F(OrderExchangeTest, TheCopyExportWritesTheSameRecordAndLeavesTheOrder)
+{
+    for (const bool folded : {false, true}) {
+        std::unique_ptr<COrder> order = Order("A7", {2, 3});
+        order->lines[0]->minutesAtWarehouse = 30;
+        order->plan.windowIsArrivalAndLeave = 1;
+        order->wareHouse.location.openingHours.InsertWindow(480, 600);
+        if (folded)
+            Export(*order, false);
+        order->lines.header.totalQuantity = 1; // stale: the export sums the lines again
+        const int end = order->wareHouse.location.openingHours[0].end;
+        const int minutesAtWarehouse = order->lines.header.minutesAtWarehouse;
+
+        const std::string copied = ExportCopy(*order, false);
+        EXPECT_EQ(order->wareHouse.location.openingHours[0].end, end) << folded;
+        EXPECT_EQ(order->plan.loadingWindowAdjusted, folded ? 1 : 0);
+        EXPECT_EQ(order->lines.header.minutesAtWarehouse, minutesAtWarehouse) << folded;
+        EXPECT_FLOAT_EQ(order->lines.header.totalQuantity, 1) << folded;
+        EXPECT_NE(copied.find(";08:00;10:00;"), std::string::npos) << copied;
+        EXPECT_EQ(copied, Export(*order, false)) << folded;
+    }
 }
 
 TEST_F(OrderExchangeTest, CalculatedFieldsChangeTheLineAndTheOrder)
