@@ -92,15 +92,25 @@ endfunction()
 set(TRV_PLAN_READER_FOLDERS controls views dialogs services reports app)
 set(TRV_SEARCH_STATE_HEADERS KLV/Gen.h KLV/GenEngine.h optimiser/TrevantorGen.h
     optimiser/GeneItems.h optimiser/EstructurasOptimizacionTrevantor.h optimiser/TrevantorEngine.h)
-# The reports join these once they write from the snapshot alone.
-set(TRV_SEARCH_READ_FOLDERS controls views dialogs services app)
+# The folders that must not name the search's objects below.
+set(TRV_SEARCH_READ_FOLDERS controls views dialogs services app
+    # reports: enable once the report rows write from the snapshot alone (their stop, trip and
+    # driver rows still read the decoded trips)
+)
 # The decoder's own objects a snapshot still keeps are the document's to read (its catalogue
-# seam), not theirs.
+# seam, document/PlanDecoding.h), not theirs.
 set(TRV_SEARCH_READ_CALLS GetReadersLock GetBestGeneLock DecodedIncumbent Incumbente TripsOf
     PairTripsOf GeneTripsOf WorkspaceTripsOf EvaluatedIncumbentCopy DecodeInDetail
-    TankLastLoadsOf DecodedTrips DecodedGene PublishedPairTrips)
-set(TRV_SEARCH_READ_NAMES CIncumbentPlan CTruckTrips CWorkspaceTrips TGen CTrevantorGen)
-set(TRV_SEARCH_READ_HEADERS document/IncumbentTrips.h document/AssignmentSupport.h)
+    TankLastLoadsOf DecodedTrips DecodedGene PublishedPairTrips DecodedPairTrips KeepDecodedTrips
+    PlanDecoding KeepPlanDecoding)
+set(TRV_SEARCH_READ_NAMES CIncumbentPlan CTruckTrips CWorkspaceTrips TGen CTrevantorGen
+    TPlanDecoding OptimiserPlanState)
+set(TRV_SEARCH_READ_HEADERS document/IncumbentTrips.h document/AssignmentSupport.h
+    document/PlanDecoding.h)
+# The shell builds and resets every program-wide object in its start-up order, the optimiser's
+# plan state among them: its table of them may name that one.
+set(TRV_PROGRAM_OBJECT_FILES src/app/ProgramObjects.cpp)
+set(TRV_PROGRAM_OBJECT_NAMES OptimiserPlanState)
 
 # The includes ("...") of one header of src/, as written.
 function(trv_header_includes header result)
@@ -171,6 +181,10 @@ function(trv_check_plan_readers folder)
   list(JOIN TRV_SEARCH_READ_CALLS "|" calls)
   list(JOIN TRV_SEARCH_READ_NAMES "|" names)
   set(reads "(^|[^A-Za-z0-9_])((${calls})[ \t]*\\(|(${names})([^A-Za-z0-9_]|$))")
+  set(objectNames ${TRV_SEARCH_READ_NAMES})
+  list(REMOVE_ITEM objectNames ${TRV_PROGRAM_OBJECT_NAMES})
+  list(JOIN objectNames "|" objectNames)
+  set(objectReads "(^|[^A-Za-z0-9_])((${calls})[ \t]*\\(|(${objectNames})([^A-Za-z0-9_]|$))")
   foreach(file IN LISTS files)
     file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${file})
     file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](${headers})[\">]")
@@ -183,7 +197,11 @@ function(trv_check_plan_readers folder)
       continue()
     endif()
     file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](${helperHeaders})[\">]")
-    file(STRINGS ${file} found REGEX "${reads}")
+    if(relative IN_LIST TRV_PROGRAM_OBJECT_FILES)
+      file(STRINGS ${file} found REGEX "${objectReads}")
+    else()
+      file(STRINGS ${file} found REGEX "${reads}")
+    endif()
     foreach(read IN LISTS includes found)
       string(STRIP "${read}" read)
       message(SEND_ERROR "${relative}: \"${read}\" reads the running search or its decoded "

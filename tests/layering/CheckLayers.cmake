@@ -5,7 +5,9 @@
 #   3. the same include by a relative path ("../model/X.h"): the configuration fails;
 #   4. above the document, a view includes the gene header, a view includes a header of the
 #      document that leads to the engine two includes away, a service calls the document's
-#      incumbent helper: each configuration fails.
+#      incumbent helper, a dialog includes the document's private header of the decoded plan,
+#      the shell names the optimiser's plan state outside its table of program objects (and,
+#      once they join the check, a report reads the decoded gene): each configuration fails.
 # Run with -DSOURCE_DIR=... -DSCRATCH_DIR=... -DGENERATOR=... -DCXX_COMPILER=...
 
 function(copy_tree target)
@@ -69,7 +71,16 @@ set(reader_cases
   "views/LeadProbe.cpp|#include \"document/LeadProbe.h\"|src/views/LeadProbe.cpp: #include \"document/LeadProbe.h\""
   "services/HelperProbe.cpp|#define PROBE PairTripsOf(gene, 0)|src/services/HelperProbe.cpp: .*PairTripsOf"
   "views/DecodedProbe.cpp|#define PROBE snapshot.DecodedTrips()|src/views/DecodedProbe.cpp: .*DecodedTrips"
-  "services/TripsProbe.cpp|#define PROBE const CTruckTrips*|src/services/TripsProbe.cpp: .*CTruckTrips")
+  "services/TripsProbe.cpp|#define PROBE const CTruckTrips*|src/services/TripsProbe.cpp: .*CTruckTrips"
+  "dialogs/PrivateProbe.cpp|#include \"document/PlanDecoding.h\"|src/dialogs/PrivateProbe.cpp: .*document/PlanDecoding.h"
+  "app/StateProbe.cpp|#define PROBE OptimiserPlanState()|src/app/StateProbe.cpp: .*OptimiserPlanState")
+# The reports join the readers once their entry in cmake/Layers.cmake is enabled.
+include(${SOURCE_DIR}/cmake/Layers.cmake)
+list(FIND TRV_SEARCH_READ_FOLDERS reports reports_checked)
+if(reports_checked GREATER_EQUAL 0)
+  list(APPEND reader_cases
+    "reports/GeneProbe.cpp|#define PROBE DecodedGene(plan)|src/reports/GeneProbe.cpp: .*DecodedGene")
+endif()
 foreach(case IN LISTS reader_cases)
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 file)
