@@ -8,6 +8,7 @@
 #include "BenchProgramFolder.h"
 #include "RunFixture.h"
 #include "document/IncumbentTrips.h"
+#include "document/PlanDecoding.h"
 #include "document/PlanSnapshot.h"
 #include "document/TimerService.h"
 #include "document/TrevantorDoc.h"

@@ -7,6 +7,7 @@
 #include "BenchProgramFolder.h"
 #include "RunFixture.h"
 #include "document/IncumbentTrips.h"
+#include "document/PlanDecoding.h"
 #include "document/PlanSnapshot.h"
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"

@@ -1,6 +1,7 @@
 // The map's repaint at full HD from tiles held in memory, one pan step, and the plan drawn over it.
 
 #include "../support/BenchApplication.h"
+#include "document/PlanDecoding.h"
 #include "document/PlanSnapshot.h"
 #include "model/Resources.h"
 #include "model/Trip.h"

@@ -8,6 +8,7 @@
 #include "document/DocumentShared.h"
 #include "document/DocumentViews.h"
 #include "document/PlanFiles.h"
+#include "document/PlanDecoding.h"
 #include "document/PlanSnapshot.h"
 #include "document/TrevantorDoc.h"
 #include "document/WebExport.h"

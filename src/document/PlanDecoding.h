@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class CTrevantorGen;
 class CTruckTrips;
 class CWorkspaceTrips;
 class TGen;
@@ -26,3 +27,17 @@ const CTruckTrips* DecodedPairTrips(const TPlanSnapshot& plan, int row);
 // Keeps the trips, and the gene that holds them when there is one, alive with the snapshot.
 void KeepDecodedTrips(TPlanSnapshot& plan, std::shared_ptr<const CWorkspaceTrips> trips,
                       std::shared_ptr<const TGen> gene = nullptr);
+
+// ---- Publishing ---------------------------------------------------------------------------------
+
+// The one publish function: completes each pair's summary in the decoded plan the caller owns,
+// then reads every pair's trips and stops, the tank loads, the trips' and pairs' figures, late,
+// unassigned and deactivated orders. `customerInLines` places orders as the map does.
+void ReadPlanSnapshot(CWorkspaceTrips& decoded, bool customerInLines, TPlanSnapshot& snapshot);
+
+// The totals of a detail-decoded gene, as the windows and the batch's summary show them.
+TSnapshotTotals ReadPlanTotals(const CTrevantorGen& gene);
+
+// The snapshot of a detail-decoded gene the caller owns: it keeps the gene alive with its trips.
+// The caller holds the full-evaluation lock since the decoding, whose lists it reads.
+TPlanSnapshotPtr BuildPlanSnapshot(std::shared_ptr<TGen> decoded, std::int64_t generation);

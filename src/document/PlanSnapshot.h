@@ -12,9 +12,9 @@
 
 class CLorry;
 class CTrailer;
-class CTrevantorGen;
 struct TLocationData;
 struct TPlanDecoding;
+// Only for the block kept until the report rows read the snapshot alone.
 class CTruckTrips;
 class CWorkspaceTrips;
 class TGen;
@@ -211,18 +211,6 @@ class TPlanSnapshot
 };
 
 using TPlanSnapshotPtr = std::shared_ptr<const TPlanSnapshot>;
-
-// The one publish function: completes each pair's summary in the decoded plan the caller owns,
-// then reads every pair's trips and stops, the tank loads, the trips' and pairs' figures, late,
-// unassigned and deactivated orders. `customerInLines` places orders as the map does.
-void ReadPlanSnapshot(CWorkspaceTrips& decoded, bool customerInLines, TPlanSnapshot& snapshot);
-
-// The totals of a detail-decoded gene, as the windows and the batch's summary show them.
-TSnapshotTotals ReadPlanTotals(const CTrevantorGen& gene);
-
-// The snapshot of a detail-decoded gene the caller owns: it keeps the gene alive with its trips.
-// The caller holds the full-evaluation lock since the decoding, whose lists it reads.
-TPlanSnapshotPtr BuildPlanSnapshot(std::shared_ptr<TGen> decoded, std::int64_t generation);
 
 // ---- Queries --------------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "KLV/GenEngine.h"
 #include "KLV/Poblacion.h"
+#include "document/PlanDecoding.h"
 #include "document/PlanSnapshot.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"

@@ -3,6 +3,7 @@
 // A gene the test owns, read as the document reads the plan it publishes.
 
 #include "KLV/Gen.h"
+#include "document/PlanDecoding.h"
 #include "document/PlanSnapshot.h"
 
 #include <memory>

@@ -4,6 +4,7 @@
 #include "views/PlanDrawing.h"
 
 #include "ViewsFixture.h"
+#include "document/PlanDecoding.h"
 #include "document/PlanSnapshot.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"

@@ -5,6 +5,7 @@
 #include "QtTestApplication.h"
 #include "ScreenshotCheck.h"
 #include "TempFolder.h"
+#include "document/PlanDecoding.h"
 #include "document/PlanSnapshot.h"
 #include "model/Resources.h"
 #include "model/Trip.h"
