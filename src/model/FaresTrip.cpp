@@ -125,7 +125,7 @@ int ReturnKm(const CLorryDriver& pair, const TTripFareInputs& trip, const COrder
 // The value of a rule's variable in its entity: 0 when the entity does not hold it.
 float RuleValue(const TSpecialFare& rule, const TEntityRef& entity)
 {
-    const void* field = rule.member->Locate(entity);
+    const void* field = rule.member->LocateRead(entity);
     if (!field)
         return 0.0f;
     switch (rule.variableKind) {
@@ -166,16 +166,15 @@ TEntityRef RuleEntity(const TSpecialFare& rule, const COrder* order, const CLorr
                       const CLorry* lorry, const TVehicleLoadState& state)
 {
     if (rule.type == SPECIAL_FARE_ORDER)
-        return order ? TEntityRef(const_cast<COrder&>(*order)) : TEntityRef();
+        return order ? TEntityRef(*order) : TEntityRef();
     if (rule.type != SPECIAL_FARE_RESOURCE)
-        return state.fareInputs.totalsEntity.IsNull()
-                   ? TEntityRef(const_cast<TVehicleLoadState&>(state))
-                   : state.fareInputs.totalsEntity;
+        return state.fareInputs.totalsEntity.IsNull() ? TEntityRef(state)
+                                                      : state.fareInputs.totalsEntity;
     if (!pair)
         return {};
     switch (rule.entity) {
     case SPECIAL_FARE_ENTITY_PAIR:
-        return TEntityRef(const_cast<CLorryDriver&>(*pair));
+        return TEntityRef(*pair);
     case SPECIAL_FARE_ENTITY_TRAILER:
         return lorry && lorry->trailer ? TEntityRef(*lorry->trailer) : TEntityRef();
     case SPECIAL_FARE_ENTITY_TRUCK:
