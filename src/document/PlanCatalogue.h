@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <string>
 
+class CFieldRecord;
+class COrder;
 class CStopPoint;
 class CTruckTrips;
 class CWorkspaceTrips;
 class TPlanSnapshot;
+struct TSnapshotStop;
 struct TStateColors;
 
 // The catalogue's view of a published plan, for the lists that show its columns (the info
@@ -75,10 +78,25 @@ class CPlanCatalogue
     // Some stop of the pair's trips serves an order the list holds without a prefixed resource.
     bool HoldsUnprefixedOrder(int row) const;
 
+    // ---- What the result rows write beside the snapshot's figures ----
+    // The order a stop serves, from the plan's orders; null for none.
+    const COrder* Order(const TSnapshotStop& stop) const;
+    // A published stop's catalogue columns, showing `km` as its kilometres; any other stop (an
+    // order outside the trips) writes the columns of its own figures.
+    void WriteStopColumns(const TSnapshotStop& stop, float km, CFieldRecord& record) const;
+    // The pair's totals: its vehicle's, and its trips' and driver's. Nothing for a row the plan
+    // does not hold.
+    void WriteLorryTotalsColumns(int row, CFieldRecord& record) const;
+    void WriteTripTotalsColumns(int row, CFieldRecord& record) const;
+
   private:
     const CTruckTrips& PairTrips(int row) const;
     const CStopPoint* StopAt(int row, int trip, int stop) const;
+    // The decoded stop behind a published one; null for a stop outside the snapshot.
+    const CStopPoint* DecodedStop(const TSnapshotStop& stop) const;
+    const CTruckTrips* PublishedPair(int row) const;
 
+    const TPlanSnapshot& m_snapshot;
     const CWorkspaceTrips* m_decoded = nullptr;
 };
 

@@ -247,6 +247,29 @@ TTripQuantities CTruckTrips::GetTripQuantities(int trip) const
     return result;
 }
 
+namespace {
+
+// The pair's trailer is near the largest one of the fleet that may serve the order, or that
+// largest one has at most one tank.
+bool IsBigEnoughFor(const COrder& order, const CLorryDriver* pair, const CLorriesDrivers& pairs,
+                    const CStopRejections* rejections)
+{
+    const CLorryDriver* largest = nullptr;
+    for (const CLorryDriver* candidate : pairs) {
+        if (rejections && rejections->ComputeMask(order.plan.index, candidate->row) != 0)
+            continue;
+        if (!largest || TrailerCapacity(*candidate) > TrailerCapacity(*largest))
+            largest = candidate;
+    }
+    if (!largest)
+        return false;
+    const CTrailer* largestTrailer = largest->GetTrailer();
+    const bool fewTanks = !largestTrailer || largestTrailer->tanks.GetSize() <= 1;
+    return fewTanks || (pair && TrailerCapacity(*pair) >= 0.85f * TrailerCapacity(*largest));
+}
+
+} // namespace
+
 TTripTotalFigures CTruckTrips::GetTripTotals(const TOrderScope& scope, int trip, int row) const
 {
     TTripTotalFigures figures;
@@ -269,19 +292,9 @@ TTripTotalFigures CTruckTrips::GetTripTotals(const TOrderScope& scope, int trip,
         const COrder* order = scope.Resolve(stop.order);
         if (!order)
             continue;
-        const CLorryDriver* largest = nullptr;
-        for (const CLorryDriver* candidate : pairs) {
-            if (rejections && rejections->ComputeMask(order->plan.index, candidate->row) != 0)
-                continue;
-            if (!largest || TrailerCapacity(*candidate) > TrailerCapacity(*largest))
-                largest = candidate;
-        }
-        if (largest) {
-            const CTrailer* largestTrailer = largest->GetTrailer();
-            const bool fewTanks = !largestTrailer || largestTrailer->tanks.GetSize() <= 1;
-            if (fewTanks || (pair && TrailerCapacity(*pair) >= 0.85f * TrailerCapacity(*largest)))
-                figures.bigEnough = 1;
-        }
+        // One order settles it: the fleet-wide search is not repeated for the others.
+        if (!figures.bigEnough && IsBigEnoughFor(*order, pair, pairs, rejections))
+            figures.bigEnough = 1;
         const std::string& orderZone = order->Text(ZONA_COMPATIBILIDAD);
         if (!zoneSeen) {
             zoneSeen = true;
