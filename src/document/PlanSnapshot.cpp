@@ -26,6 +26,8 @@ struct TSnapshotReader
 {
     const CSchNodesList& nodes;
     const TOrderScope& scope;
+    // The fleet once for every trip's big-enough figure.
+    std::span<const CLorryDriver* const> pairsByCapacity;
     TPlanSnapshot& snapshot;
     std::vector<char>& served; // per order of the list: met in a trip
 
@@ -101,7 +103,7 @@ struct TSnapshotReader
     {
         read.startStop = StopIndexOf(plan, index, read, plan.GetTripStartStop(index));
         read.endStop = StopIndexOf(plan, index, read, plan.GetTripEndStop(index));
-        const TTripTotalFigures figures = plan.GetTripTotals(scope, index, row);
+        const TTripTotalFigures figures = plan.GetTripTotals(scope, index, row, pairsByCapacity);
         read.totalKm = figures.km;
         read.mixedZones = figures.mixedZones != 0;
         read.bigEnough = figures.bigEnough != 0;
@@ -238,7 +240,9 @@ void ReadTankLastLoads(const TEstructurasOptimizacionTrevantor& workspace, TPlan
 void ReadPlanSnapshot(CWorkspaceTrips& decoded, bool customerInLines, TPlanSnapshot& snapshot)
 {
     std::vector<char> served(static_cast<std::size_t>(ModelContext().orders.GetSize()), 0);
-    TSnapshotReader reader{RoutingContext().nodes, decoded.scope, snapshot, served};
+    const std::vector<const CLorryDriver*> pairsByCapacity = PairsByTrailerCapacity();
+    TSnapshotReader reader{RoutingContext().nodes, decoded.scope, pairsByCapacity, snapshot,
+                           served};
     ReserveSnapshot(decoded, snapshot);
     for (int row = 0; row < decoded.GetPairCount(); ++row)
         reader.ReadPair(decoded.GetPairPlan(row), row);
