@@ -10,6 +10,7 @@
 #include "params/TrevantorVariables.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -164,7 +165,9 @@ const CTruckTrips* CPlanCatalogue::PublishedPair(int row) const
 const CStopPoint* CPlanCatalogue::DecodedStop(const TSnapshotStop& stop) const
 {
     const std::vector<TSnapshotStop>& stops = m_snapshot.stops;
-    if (stops.empty() || &stop < stops.data() || &stop >= stops.data() + stops.size())
+    // A total order: the stop may lie anywhere, outside the snapshot too.
+    const std::less<const TSnapshotStop*> before;
+    if (stops.empty() || before(&stop, stops.data()) || !before(&stop, stops.data() + stops.size()))
         return nullptr;
     const int index = m_snapshot.StopIndex(stop);
     // The trip holding it is the last to start at or before it, and likewise its pair.

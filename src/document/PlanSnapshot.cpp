@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -87,12 +88,13 @@ struct TSnapshotReader
     std::int32_t StopIndexOf(const CTruckTrips& plan, int index, const TSnapshotTrip& read,
                              const CStopPoint* stop) const
     {
+        const std::less<const CStopPoint*> before;
         for (int trip = index; stop != nullptr && trip <= index + 1; ++trip) {
             const CTrip* holder = plan.GetTrip(trip);
             if (holder == nullptr)
                 break;
             const std::vector<CStopPoint>& stops = std::as_const(*holder).stops;
-            if (stop >= stops.data() && stop < stops.data() + stops.size())
+            if (!before(stop, stops.data()) && before(stop, stops.data() + stops.size()))
                 return read.firstStop + (trip > index ? read.stopCount : 0) +
                        static_cast<std::int32_t>(stop - stops.data());
         }

@@ -20,7 +20,6 @@
 #include "reports/Reports.h"
 
 #include <mutex>
-#include <optional>
 #include <span>
 #include <utility>
 
@@ -280,8 +279,8 @@ TFleetUpload CollectFleetUpload(CTrevantorDoc& document, int row, int trip)
     const std::string streetless = Translate("PORDEFECTO");
     // Held while copying: the trips belong to the snapshot.
     const TPlanSnapshotPtr plan = document.CurrentPlanSnapshot();
-    const std::optional<CPlanCatalogue> catalogue =
-        plan ? std::optional<CPlanCatalogue>(std::in_place, *plan) : std::nullopt;
+    static const TPlanSnapshot kNoPlan;
+    const CPlanCatalogue catalogue(plan ? *plan : kNoPlan);
     const CLorriesDrivers& pairs = Resources().pairs;
     for (int index = 0; index < pairs.GetSize(); ++index) {
         if (row >= 0 && index != row)
@@ -291,8 +290,8 @@ TFleetUpload CollectFleetUpload(CTrevantorDoc& document, int row, int trip)
             continue;
         TFleetVehicle& vehicle = upload.vehicles.emplace_back();
         vehicle.id = id;
-        if (catalogue && catalogue->HasRows())
-            vehicle.trips = FleetTripsOf(*plan, index, *catalogue, trip, streetless);
+        if (catalogue.HasRows())
+            vehicle.trips = FleetTripsOf(*plan, index, catalogue, trip, streetless);
     }
     return upload;
 }
