@@ -10,6 +10,8 @@
 #include "model/TruckTrips.h"
 #include "params/TrevantorVariables.h"
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -65,7 +67,10 @@ TStopEntities EmptyStopEntities()
             TEntityRef(empty.pair)};
 }
 
-CPlanCatalogue::CPlanCatalogue(const TPlanSnapshot& snapshot) : m_decoded(DecodedTrips(snapshot)) {}
+CPlanCatalogue::CPlanCatalogue(const TPlanSnapshot& snapshot)
+    : m_snapshot(snapshot), m_decoded(DecodedTrips(snapshot))
+{
+}
 
 const CTruckTrips& CPlanCatalogue::PairTrips(int row) const
 {
@@ -151,9 +156,90 @@ bool CPlanCatalogue::HoldsUnprefixedOrder(int row) const
     return false;
 }
 
+const CTruckTrips* CPlanCatalogue::PublishedPair(int row) const
+{
+    return m_decoded != nullptr && row >= 0 && row < m_decoded->GetPairCount()
+               ? m_decoded->GetPairPlan(row)
+               : nullptr;
+}
+
+const CStopPoint* CPlanCatalogue::DecodedStop(const TSnapshotStop& stop) const
+{
+    const std::vector<TSnapshotStop>& stops = m_snapshot.stops;
+    // A total order: the stop may lie anywhere, outside the snapshot too.
+    const std::less<const TSnapshotStop*> before;
+    if (stops.empty() || before(&stop, stops.data()) || !before(&stop, stops.data() + stops.size()))
+        return nullptr;
+    const int index = m_snapshot.StopIndex(stop);
+    // The trip holding it is the last to start at or before it, and likewise its pair.
+    const auto trip = std::upper_bound(
+        m_snapshot.trips.begin(), m_snapshot.trips.end(), index,
+        [](int value, const TSnapshotTrip& candidate) { return value < candidate.firstStop; });
+    if (trip == m_snapshot.trips.begin())
+        return nullptr;
+    const int tripIndex = static_cast<int>(trip - m_snapshot.trips.begin()) - 1;
+    const auto pair = std::upper_bound(
+        m_snapshot.pairs.begin(), m_snapshot.pairs.end(), tripIndex,
+        [](int value, const TSnapshotPair& candidate) { return value < candidate.firstTrip; });
+    const int row = static_cast<int>(pair - m_snapshot.pairs.begin()) - 1;
+    if (row < 0)
+        return nullptr;
+    const TSnapshotPair& holder = m_snapshot.pairs[static_cast<std::size_t>(row)];
+    return StopAt(row, tripIndex - holder.firstTrip,
+                  index - m_snapshot.trips[static_cast<std::size_t>(tripIndex)].firstStop);
+}
+
 const COrder* CPlanCatalogue::StopOrder(const TSnapshotStop& stop) const
 {
-    return stop.order >= 0 && m_decoded != nullptr ? m_decoded->scope.Resolve(stop.order) : nullptr;
+    if (stop.order < 0)
+        return nullptr;
+    return m_decoded != nullptr ? m_decoded->scope.Resolve(stop.order)
+                                : TOrderScope{}.Resolve(stop.order);
+}
+
+namespace {
+
+// A stop made of a snapshot stop's own figures, for a row that is no stop of the plan.
+CStopPoint StopOfFigures(const TSnapshotStop& stop)
+{
+    CStopPoint made;
+    made.type = stop.kind;
+    made.order = stop.order;
+    made.start = stop.startMinute;
+    made.end = stop.endMinute;
+    made.km = stop.km;
+    made.quantity = stop.quantity;
+    made.volume = stop.volume;
+    made.surface = stop.surface;
+    return made;
+}
+
+} // namespace
+
+void CPlanCatalogue::WriteStopColumns(const TSnapshotStop& stop, float km,
+                                      CFieldRecord& record) const
+{
+    const CStopPoint* decoded = DecodedStop(stop);
+    if (decoded != nullptr && km == decoded->km) {
+        ::WriteStopColumns(*decoded, record);
+        return;
+    }
+    // A later stop of one visit shows the visit's kilometres: a copy, so the plan stays as is.
+    CStopPoint shown = decoded != nullptr ? *decoded : StopOfFigures(stop);
+    shown.km = km;
+    ::WriteStopColumns(shown, record);
+}
+
+void CPlanCatalogue::WriteLorryTotalsColumns(int row, CFieldRecord& record) const
+{
+    if (const CTruckTrips* trips = PublishedPair(row))
+        ::WriteLorryTotalsColumns(*trips, record);
+}
+
+void CPlanCatalogue::WriteTripTotalsColumns(int row, CFieldRecord& record) const
+{
+    if (const CTruckTrips* trips = PublishedPair(row))
+        ::WriteTripTotalsColumns(*trips, record);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+class CFieldRecord;
 class COrder;
 class CStopPoint;
 class CTruckTrips;
@@ -79,10 +80,23 @@ class CPlanCatalogue
     // The order a published stop names, read-only; null for a stop without one.
     const COrder* StopOrder(const TSnapshotStop& stop) const;
 
+    // ---- What the result rows write beside the snapshot's figures ----
+    // A published stop's catalogue columns, showing `km` as its kilometres; any other stop (an
+    // order outside the trips) writes the columns of its own figures.
+    void WriteStopColumns(const TSnapshotStop& stop, float km, CFieldRecord& record) const;
+    // The pair's totals: its vehicle's, and its trips' and driver's. Nothing for a row the plan
+    // does not hold.
+    void WriteLorryTotalsColumns(int row, CFieldRecord& record) const;
+    void WriteTripTotalsColumns(int row, CFieldRecord& record) const;
+
   private:
     const CTruckTrips& PairTrips(int row) const;
     const CStopPoint* StopAt(int row, int trip, int stop) const;
+    // The decoded stop behind a published one; null for a stop outside the snapshot.
+    const CStopPoint* DecodedStop(const TSnapshotStop& stop) const;
+    const CTruckTrips* PublishedPair(int row) const;
 
+    const TPlanSnapshot& m_snapshot;
     const CWorkspaceTrips* m_decoded = nullptr;
 };
 

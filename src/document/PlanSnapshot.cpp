@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <utility>
 
 // ---- Reading a decoded plan ---------------------------------------------------------------------
 
@@ -25,6 +27,9 @@ namespace {
 struct TSnapshotReader
 {
     const CSchNodesList& nodes;
+    const TOrderScope& scope;
+    // The fleet once for every trip's big-enough figure.
+    std::span<const CLorryDriver* const> pairsByCapacity;
     TPlanSnapshot& snapshot;
     std::vector<char>& served; // per order of the list: met in a trip
 
@@ -63,6 +68,9 @@ struct TSnapshotReader
         read.copied = stop.escobaCopy != 0;
         read.lorry = stop.lorry;
         read.place = stop.place;
+        read.subtrip = stop.subTripNumber;
+        read.offDayWindow = stop.offDayWindow;
+        read.efficiencyPercent = stop.efficiencyPercent;
         if (!stop.messages.empty()) {
             read.message = static_cast<std::int32_t>(snapshot.messages.size());
             snapshot.messages.push_back(stop.messages);
@@ -77,7 +85,34 @@ struct TSnapshotReader
             snapshot.lateOrders.push_back(stop.order);
     }
 
-    void ReadTrip(const CTruckTrips& plan, int index)
+    // A stop of the trip or of the next one (its end may be there), as an index into `stops`.
+    std::int32_t StopIndexOf(const CTruckTrips& plan, int index, const TSnapshotTrip& read,
+                             const CStopPoint* stop) const
+    {
+        const std::less<const CStopPoint*> before;
+        for (int trip = index; stop != nullptr && trip <= index + 1; ++trip) {
+            const CTrip* holder = plan.GetTrip(trip);
+            if (holder == nullptr)
+                break;
+            const std::vector<CStopPoint>& stops = std::as_const(*holder).stops;
+            if (!before(stop, stops.data()) && before(stop, stops.data() + stops.size()))
+                return read.firstStop + (trip > index ? read.stopCount : 0) +
+                       static_cast<std::int32_t>(stop - stops.data());
+        }
+        return -1;
+    }
+
+    void ReadTripRowFigures(const CTruckTrips& plan, int index, int row, TSnapshotTrip& read) const
+    {
+        read.startStop = StopIndexOf(plan, index, read, plan.GetTripStartStop(index));
+        read.endStop = StopIndexOf(plan, index, read, plan.GetTripEndStop(index));
+        const TTripTotalFigures figures = plan.GetTripTotals(scope, index, row, pairsByCapacity);
+        read.totalKm = figures.km;
+        read.mixedZones = figures.mixedZones != 0;
+        read.bigEnough = figures.bigEnough != 0;
+    }
+
+    void ReadTrip(const CTruckTrips& plan, int index, int row)
     {
         const CTrip& trip = *plan.GetTrip(index);
         TSnapshotTrip& read = snapshot.trips.emplace_back();
@@ -89,6 +124,7 @@ struct TSnapshotReader
         read.startMinute = quantities.start;
         read.endMinute = quantities.end;
         read.assignmentState = trip.GetAssignmentState();
+        ReadTripRowFigures(plan, index, row, read);
         const CStopPoint* before = nullptr;
         for (const CStopPoint& stop : trip.stops) {
             read.fareCost += stop.fareCost;
@@ -112,7 +148,7 @@ struct TSnapshotReader
         read.tankCount = static_cast<std::int32_t>(snapshot.tankLoads.size()) - read.firstTankLoad;
     }
 
-    void ReadPair(CTruckTrips* plan)
+    void ReadPair(CTruckTrips* plan, int row)
     {
         TSnapshotPair& read = snapshot.pairs.emplace_back();
         read.firstTrip = static_cast<std::int32_t>(snapshot.trips.size());
@@ -137,9 +173,13 @@ struct TSnapshotReader
         read.extraDrivingMinutes = state.extraDrivingMinutes;
         read.loads = state.numberOfLoads;
         read.customers = state.numberOfCustomers;
+        read.driverCost = state.driverCost;
+        read.minutesOutOfWindows = state.minutesOutOfWindows;
+        read.driverAccumulatedMinutes = state.driverAccumulatedMinutes;
+        read.firstTripWithinLimits = plan->CheckFirstTripLimits(scope);
         const std::size_t firstStop = snapshot.stops.size();
         for (int trip = 0; trip < read.tripCount; ++trip)
-            ReadTrip(*plan, trip);
+            ReadTrip(*plan, trip, row);
         read.stopCount = static_cast<std::int32_t>(snapshot.stops.size() - firstStop);
         for (std::size_t stop = firstStop; stop < snapshot.stops.size(); ++stop)
             read.km += snapshot.stops[stop].km;
@@ -203,10 +243,12 @@ void ReadTankLastLoads(const TEstructurasOptimizacionTrevantor& workspace, TPlan
 void ReadPlanSnapshot(CWorkspaceTrips& decoded, bool customerInLines, TPlanSnapshot& snapshot)
 {
     std::vector<char> served(static_cast<std::size_t>(ModelContext().orders.GetSize()), 0);
-    TSnapshotReader reader{RoutingContext().nodes, snapshot, served};
+    const std::vector<const CLorryDriver*> pairsByCapacity = PairsByTrailerCapacity();
+    TSnapshotReader reader{RoutingContext().nodes, decoded.scope, pairsByCapacity, snapshot,
+                           served};
     ReserveSnapshot(decoded, snapshot);
     for (int row = 0; row < decoded.GetPairCount(); ++row)
-        reader.ReadPair(decoded.GetPairPlan(row));
+        reader.ReadPair(decoded.GetPairPlan(row), row);
     reader.ReadOrdersOutside(customerInLines);
     snapshot.totals.scheduledOrders = decoded.CountScheduledOrders();
     snapshot.totals.usedLorries = decoded.CountUsedLorries();
@@ -340,6 +382,13 @@ std::span<const TSnapshotStop> TPlanSnapshot::TripStops(const TSnapshotTrip& tri
 std::span<const float> TPlanSnapshot::TankLoads(const TSnapshotTrip& trip) const
 {
     return {tankLoads.data() + trip.firstTankLoad, static_cast<std::size_t>(trip.tankCount)};
+}
+
+const TSnapshotStop* TPlanSnapshot::StopAt(int index) const
+{
+    return index >= 0 && index < static_cast<int>(stops.size())
+               ? &stops[static_cast<std::size_t>(index)]
+               : nullptr;
 }
 
 const std::string& TPlanSnapshot::Message(const TSnapshotStop& stop) const

@@ -47,6 +47,11 @@ struct TSnapshotStop
     bool copied = false;                  // a copy of another pair's stop
     const CLorry* lorry = nullptr;        // the vehicle that serves it (the fleet's); null for none
     const TLocationData* place = nullptr; // the program's place of it; null for none
+
+    // ---- What the result rows read of a stop ----
+    std::int32_t subtrip = 0;       // its visit's number within the trip
+    std::int32_t offDayWindow = -1; // a day off's entry in the driver's or customer's calendar
+    float efficiencyPercent = 0;
 };
 
 struct TSnapshotTrip
@@ -66,6 +71,15 @@ struct TSnapshotTrip
     float quantity = 0;
     float volume = 0;
     float surface = 0;
+
+    // ---- What the result rows read of a trip ----
+    // Where it is taken to start and to end, as indexes into the plan's stops; the end may be the
+    // next trip's first load or depot. -1 for none.
+    std::int32_t startStop = -1;
+    std::int32_t endStop = -1;
+    float totalKm = 0;       // every leg of it, the leg to the next trip's first stop included
+    bool mixedZones = false; // its orders lie in more than one compatibility zone
+    bool bigEnough = false;  // the pair's trailer is near the largest one an order allows
 };
 
 struct TSnapshotPair
@@ -92,6 +106,12 @@ struct TSnapshotPair
     std::int32_t extraDrivingMinutes = 0;
     std::int32_t loads = 0;
     std::int32_t customers = 0;
+
+    // ---- What the result rows read of a pair ----
+    bool firstTripWithinLimits = false; // the first trip meets the good-first-trip rules
+    float driverCost = 0;
+    std::int32_t minutesOutOfWindows = 0;
+    std::int32_t driverAccumulatedMinutes = 0;
 };
 
 // The plan's figures the status bar and the reports show.
@@ -156,6 +176,8 @@ class TPlanSnapshot
     std::span<const TSnapshotTrip> PairTrips(int row) const;
     std::span<const TSnapshotStop> TripStops(const TSnapshotTrip& trip) const;
     std::span<const float> TankLoads(const TSnapshotTrip& trip) const;
+    // The stop at an index into `stops`, as a trip's start and end name it; null outside.
+    const TSnapshotStop* StopAt(int index) const;
     // The stop's reasons behind its flags; empty without.
     const std::string& Message(const TSnapshotStop& stop) const;
     // The indexes of the deactivated orders, in the order list's order.

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -247,7 +249,59 @@ TTripQuantities CTruckTrips::GetTripQuantities(int trip) const
     return result;
 }
 
+namespace {
+
+// The pair's trailer is near the largest one of the fleet that may serve the order, or that
+// largest one has at most one tank.
+bool IsBigEnoughFor(const COrder& order, const CLorryDriver* pair,
+                    std::span<const CLorryDriver* const> byCapacity,
+                    const CStopRejections* rejections)
+{
+    const auto largest =
+        std::find_if(byCapacity.begin(), byCapacity.end(), [&](const CLorryDriver* candidate) {
+            return !rejections || rejections->ComputeMask(order.plan.index, candidate->row) == 0;
+        });
+    if (largest == byCapacity.end())
+        return false;
+    const CTrailer* largestTrailer = (*largest)->GetTrailer();
+    const bool fewTanks = !largestTrailer || largestTrailer->tanks.GetSize() <= 1;
+    return fewTanks || (pair && TrailerCapacity(*pair) >= 0.85f * TrailerCapacity(**largest));
+}
+
+} // namespace
+
+std::vector<const CLorryDriver*> PairsByTrailerCapacity()
+{
+    const CLorriesDrivers& pairs = Resources().pairs;
+    std::vector<const CLorryDriver*> sorted(pairs.begin(), pairs.end());
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const CLorryDriver* a, const CLorryDriver* b) {
+                         return TrailerCapacity(*a) > TrailerCapacity(*b);
+                     });
+    return sorted;
+}
+
+float CTruckTrips::GetTripKm(int trip) const
+{
+    const CTrip* current = GetTrip(trip);
+    if (!current)
+        return 0;
+    float km = 0;
+    // The leg to a later trip's first stop belongs to the trip before it.
+    for (size_t s = trip > 0 ? 1 : 0; s < current->stops.size(); ++s)
+        km += current->stops[s].km;
+    if (const CTrip* next = GetTrip(trip + 1); next && !next->IsEmpty())
+        km += next->stops.front().km;
+    return km;
+}
+
 TTripTotalFigures CTruckTrips::GetTripTotals(const TOrderScope& scope, int trip, int row) const
+{
+    return GetTripTotals(scope, trip, row, PairsByTrailerCapacity());
+}
+
+TTripTotalFigures CTruckTrips::GetTripTotals(const TOrderScope& scope, int trip, int row,
+                                             std::span<const CLorryDriver* const> byCapacity) const
 {
     TTripTotalFigures figures;
     const CTrip* current = GetTrip(trip);
@@ -256,32 +310,19 @@ TTripTotalFigures CTruckTrips::GetTripTotals(const TOrderScope& scope, int trip,
     const CLorriesDrivers& pairs = Resources().pairs;
     const CStopRejections* rejections = ModelContext().stopRejections;
     const CLorryDriver* pair = row >= 0 && row < pairs.GetSize() ? pairs[row] : nullptr;
+    figures.km = GetTripKm(trip);
     bool zoneSeen = false;
     std::string zone;
-    for (size_t s = 0; s < current->stops.size(); ++s) {
-        const CStopPoint& stop = current->stops[s];
-        // The leg to a later trip's first stop belongs to the trip before it.
-        if (!(trip > 0 && s == 0))
-            figures.km += stop.km;
+    for (const CStopPoint& stop : current->stops) {
         figures.fareCost += stop.fareCost;
         if (!IsOrderStopType(stop.type))
             continue;
         const COrder* order = scope.Resolve(stop.order);
         if (!order)
             continue;
-        const CLorryDriver* largest = nullptr;
-        for (const CLorryDriver* candidate : pairs) {
-            if (rejections && rejections->ComputeMask(order->plan.index, candidate->row) != 0)
-                continue;
-            if (!largest || TrailerCapacity(*candidate) > TrailerCapacity(*largest))
-                largest = candidate;
-        }
-        if (largest) {
-            const CTrailer* largestTrailer = largest->GetTrailer();
-            const bool fewTanks = !largestTrailer || largestTrailer->tanks.GetSize() <= 1;
-            if (fewTanks || (pair && TrailerCapacity(*pair) >= 0.85f * TrailerCapacity(*largest)))
-                figures.bigEnough = 1;
-        }
+        // One order settles it: the fleet-wide search is not repeated for the others.
+        if (!figures.bigEnough && IsBigEnoughFor(*order, pair, byCapacity, rejections))
+            figures.bigEnough = 1;
         const std::string& orderZone = order->Text(ZONA_COMPATIBILIDAD);
         if (!zoneSeen) {
             zoneSeen = true;
@@ -290,8 +331,6 @@ TTripTotalFigures CTruckTrips::GetTripTotals(const TOrderScope& scope, int trip,
             figures.mixedZones = 1;
         }
     }
-    if (const CTrip* next = GetTrip(trip + 1); next && !next->IsEmpty())
-        figures.km += next->stops.front().km;
     return figures;
 }
 
@@ -317,7 +356,7 @@ bool CTruckTrips::CheckFirstTripLimits(const TOrderScope& scope) const
     }
     if (early)
         return true;
-    const float km = GetTripTotals(scope, 0, 0).km;
+    const float km = GetTripKm(0);
     const CStopPoint* back = nullptr;
     for (size_t s = 1; s < first->stops.size() && !back; ++s)
         if (first->stops[s].type == STOP_DEPOT)

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -137,7 +138,13 @@ class CTruckTrips
     CStopPoint* GetTripEndStop(int trip) const;
     CStopPoint* GetLastOrderStop(int trip) const;
     TTripQuantities GetTripQuantities(int trip) const;
+    // Every leg of the trip, the leg to the next trip's first stop included.
+    float GetTripKm(int trip) const;
     TTripTotalFigures GetTripTotals(const TOrderScope& scope, int trip, int row) const;
+    // The same with the fleet as PairsByTrailerCapacity gives it, for a caller that asks of many
+    // trips.
+    TTripTotalFigures GetTripTotals(const TOrderScope& scope, int trip, int row,
+                                    std::span<const CLorryDriver* const> byCapacity) const;
     bool CheckFirstTripLimits(const TOrderScope& scope) const;
     void CalculateSummary();
     bool TripMixesOrderKinds(int trip, const TOrderScope& scope) const;
@@ -160,6 +167,10 @@ class CTruckTrips
 
     std::unique_ptr<CTrip> TakeSpareTrip();
 };
+
+// The fleet's pairs by trailer capacity, largest first and equal ones in fleet order: the first
+// that may serve an order is the largest one for it.
+std::vector<const CLorryDriver*> PairsByTrailerCapacity();
 
 // Combines assignment-state codes of several trips or pairs into one.
 int CombineAssignmentStates(const std::vector<int>& codes);

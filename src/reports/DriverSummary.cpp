@@ -6,7 +6,6 @@
 #include "document/PlanSnapshot.h"
 #include "model/Resources.h"
 #include "model/Trailer.h"
-#include "model/TruckTrips.h"
 #include "params/FetchFieldRecord.h"
 #include "params/TrevantorVariables.h"
 #include "platform/Text.h"
@@ -52,11 +51,27 @@ bool TruckServesAnyStop(const TPlanSnapshot& plan, const CTruck* truck)
 }
 
 // The pair's own columns, then its totals as the publishing completed them.
-void WritePairTotals(const CTruckTrips& trips, CLorryDriver& pair, CFieldRecord& record)
+void WritePairTotals(const CPlanCatalogue& catalogue, int row, CLorryDriver& pair,
+                     CFieldRecord& record)
 {
     TrevantorVariables().WriteEntity(ENTITY_RESOURCE, pair, record, 0);
-    WriteLorryTotalsColumns(trips, record);
-    WriteTripTotalsColumns(trips, record);
+    catalogue.WriteLorryTotalsColumns(row, record);
+    catalogue.WriteTripTotalsColumns(row, record);
+}
+
+// The pair's figures as the evaluation counted them.
+void SetPairFigures(CFetch& fetch, const TSnapshotPair& published)
+{
+    fetch.SetFieldString("TOTAL_KM", trv::FormatC("%.20f", published.evaluatedKm));
+    fetch.SetFieldTime("WORKING_TIME", published.workingMinutes);
+    fetch.SetFieldTime("DRIVING_TIME", published.drivingMinutes);
+    fetch.SetFieldTime("EXTRA_WORKING_TIME", published.extraWorkingMinutes);
+    fetch.SetFieldTime("EXTRA_WORKING_TIME_END_TIME", published.extraWorkingEndMinutes);
+    fetch.SetFieldTime("EXTRA_DRIVING_TIME", published.extraDrivingMinutes);
+    fetch.SetFieldString("DRIVER_COST", trv::FormatC("%.20f", published.driverCost));
+    fetch.SetFieldString("VEHICLE_COST", trv::FormatC("%.20f", published.vehicleCost));
+    fetch.SetFieldTime("TIME_OUT_OF_TIME_WINDOWS", published.minutesOutOfWindows);
+    fetch.SetFieldTime("DRIVER_ACUMULATED_WORKING_TIME", published.driverAccumulatedMinutes);
 }
 
 } // namespace
@@ -67,7 +82,8 @@ void CReports::WriteDriverSummary(TReportOutput& slot, const TPlanSnapshot& plan
     CLorryDriver& pair = *Resources().pairs[row];
     if (!slot.opened || !TruckServesAnyStop(plan, pair.GetTruck()))
         return;
-    const CTruckTrips* trips = PublishedPairTrips(&plan, row);
+    const CPlanCatalogue published(plan);
+    const bool inPlan = published.HasRows() && row < plan.PairCount();
     CFetch& fetch = slot.fetch;
     CFetchFieldRecord record(fetch);
     CTrevantorVariables& catalogue = TrevantorVariables();
@@ -84,8 +100,8 @@ void CReports::WriteDriverSummary(TReportOutput& slot, const TPlanSnapshot& plan
         catalogue.WriteEntity(ENTITY_TRUCK, *truck, record, 0);
     if (pair.driver)
         catalogue.WriteEntity(ENTITY_DRIVER, *pair.driver, record, 0);
-    if (trips)
-        WritePairTotals(*trips, pair, record);
+    if (inPlan)
+        WritePairTotals(published, row, pair, record);
     fetch.SetFieldInt("CREATION_ID", m_creationId);
     fetch.SetFieldString("DRIVER_ID", pair.GetDriverCode());
     if (truck && !truck->code.empty()) {
@@ -104,19 +120,9 @@ void CReports::WriteDriverSummary(TReportOutput& slot, const TPlanSnapshot& plan
         fetch.SetFieldString("POSICION_REAL_LATITUDE",
                              trv::FormatC("%.20f", pair.realPosition.latitude));
     }
-    if (trips) {
-        WritePairTotals(*trips, pair, record);
-        const TVehicleLoadState& lorryTotals = trips->loadState;
-        fetch.SetFieldString("TOTAL_KM", trv::FormatC("%.20f", lorryTotals.totalKm));
-        fetch.SetFieldTime("WORKING_TIME", trips->totals.workingMinutes);
-        fetch.SetFieldTime("DRIVING_TIME", trips->totals.drivingMinutes);
-        fetch.SetFieldTime("EXTRA_WORKING_TIME", lorryTotals.extraWorkingMinutes);
-        fetch.SetFieldTime("EXTRA_WORKING_TIME_END_TIME", lorryTotals.extraWorkingEndMinutes);
-        fetch.SetFieldTime("EXTRA_DRIVING_TIME", lorryTotals.extraDrivingMinutes);
-        fetch.SetFieldString("DRIVER_COST", trv::FormatC("%.20f", lorryTotals.driverCost));
-        fetch.SetFieldString("VEHICLE_COST", trv::FormatC("%.20f", trips->totals.vehicleCost));
-        fetch.SetFieldTime("TIME_OUT_OF_TIME_WINDOWS", lorryTotals.minutesOutOfWindows);
-        fetch.SetFieldTime("DRIVER_ACUMULATED_WORKING_TIME", lorryTotals.driverAccumulatedMinutes);
+    if (inPlan) {
+        WritePairTotals(published, row, pair, record);
+        SetPairFigures(fetch, plan.pairs[static_cast<std::size_t>(row)]);
     }
     if (truck) {
         const int width = fetch.GetMaxChars("DEPOT_POINT", 1);

@@ -5,6 +5,7 @@
 #include "KLV/TomTomWork.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
+#include "document/PlanCatalogue.h"
 #include "document/PlanSnapshot.h"
 #include "document/TrevantorDoc.h"
 #include "model/Locations.h"
@@ -13,7 +14,6 @@
 #include "model/Resources.h"
 #include "model/StopPoint.h"
 #include "model/Trip.h"
-#include "model/TruckTrips.h"
 #include "params/Parameters.h"
 #include "platform/Text.h"
 #include "reports/OutputPairs.h"
@@ -74,22 +74,24 @@ TFleetOrder FleetOrderOf(const TSnapshotStop& stop, const COrder& order,
 }
 
 TFleetTrip FleetTripOf(const TPlanSnapshot& plan, const TSnapshotTrip& trip,
-                       const TOrderScope& scope, std::string label, const std::string& streetless)
+                       const CPlanCatalogue& catalogue, std::string label,
+                       const std::string& streetless)
 {
     TFleetTrip sent;
     sent.label = std::move(label);
     for (const TSnapshotStop& stop : plan.TripStops(trip)) {
         if (stop.kind == STOP_DELIVERY || stop.kind == STOP_COLLECTION)
             ++sent.deliveryOrCollectionStops;
-        const COrder* order = IsOrderStopType(stop.kind) ? scope.Resolve(stop.order) : nullptr;
+        const COrder* order = IsOrderStopType(stop.kind) ? catalogue.StopOrder(stop) : nullptr;
         if (order)
             sent.orders.push_back(FleetOrderOf(stop, *order, streetless));
     }
     return sent;
 }
 
-std::vector<TFleetTrip> FleetTripsOf(const TPlanSnapshot& plan, int row, const TOrderScope& scope,
-                                     int trip, const std::string& streetless)
+std::vector<TFleetTrip> FleetTripsOf(const TPlanSnapshot& plan, int row,
+                                     const CPlanCatalogue& catalogue, int trip,
+                                     const std::string& streetless)
 {
     std::vector<TFleetTrip> sent;
     if (!PairHasOutputWork(plan, row))
@@ -98,12 +100,12 @@ std::vector<TFleetTrip> FleetTripsOf(const TPlanSnapshot& plan, int row, const T
     const int count = static_cast<int>(trips.size());
     if (trip >= 0) {
         if (trip < count)
-            sent.push_back(FleetTripOf(plan, trips[static_cast<std::size_t>(trip)], scope,
+            sent.push_back(FleetTripOf(plan, trips[static_cast<std::size_t>(trip)], catalogue,
                                        trv::FormatC("%d/%d", trip + 1, 1), streetless));
         return sent;
     }
     for (int index = 0; index < count; ++index)
-        sent.push_back(FleetTripOf(plan, trips[static_cast<std::size_t>(index)], scope,
+        sent.push_back(FleetTripOf(plan, trips[static_cast<std::size_t>(index)], catalogue,
                                    trv::FormatC("%d/%d", index + 1, count), streetless));
     return sent;
 }
@@ -277,7 +279,8 @@ TFleetUpload CollectFleetUpload(CTrevantorDoc& document, int row, int trip)
     const std::string streetless = Translate("PORDEFECTO");
     // Held while copying: the trips belong to the snapshot.
     const TPlanSnapshotPtr plan = document.CurrentPlanSnapshot();
-    const CWorkspaceTrips* decoded = plan ? plan->DecodedTrips() : nullptr;
+    static const TPlanSnapshot kNoPlan;
+    const CPlanCatalogue catalogue(plan ? *plan : kNoPlan);
     const CLorriesDrivers& pairs = Resources().pairs;
     for (int index = 0; index < pairs.GetSize(); ++index) {
         if (row >= 0 && index != row)
@@ -287,8 +290,8 @@ TFleetUpload CollectFleetUpload(CTrevantorDoc& document, int row, int trip)
             continue;
         TFleetVehicle& vehicle = upload.vehicles.emplace_back();
         vehicle.id = id;
-        if (decoded != nullptr)
-            vehicle.trips = FleetTripsOf(*plan, index, decoded->scope, trip, streetless);
+        if (catalogue.HasRows())
+            vehicle.trips = FleetTripsOf(*plan, index, catalogue, trip, streetless);
     }
     return upload;
 }

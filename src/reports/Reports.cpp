@@ -5,6 +5,7 @@
 
 #include "KLV/AppGlobals.h"
 #include "KLV/Trace.h"
+#include "document/PlanCatalogue.h"
 #include "document/ReportPreparation.h"
 #include "document/TrevantorDoc.h"
 #include "params/Parameters.h"
@@ -77,7 +78,7 @@ bool CReports::GenerateUnderLock(unsigned flags, const TReportRequest& request)
     m_flags = flags;
     m_written.clear();
     const bool web = (flags & kReportWeb) != 0;
-    const bool writable = plan.DecodedTrips() != nullptr && !CheckIncompatibilities(plan);
+    const bool writable = CPlanCatalogue(plan).HasRows() && !CheckIncompatibilities(plan);
     TReportPreparation preparation;
     preparation.numberGroups = UserParameters().CalcularNumerosDeAgrupacion != 0;
     preparation.lockOrders = (flags & (kReportTemporary | kReportWeb)) == 0 &&

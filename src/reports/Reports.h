@@ -16,11 +16,9 @@ class CCustomer;
 class CRouteFileBatch;
 class CLorryDriver;
 class COrder;
-class CStopPoint;
-class CTrip;
-class CTruckTrips;
 class CTrevantorDoc;
 class TPlanSnapshot;
+struct TSnapshotStop;
 
 // Request flags of a generation; other bits are not examined.
 enum TReportFlags : unsigned
@@ -76,16 +74,15 @@ struct TReportProgress
 // parts empty.
 struct TStopRowInputs
 {
-    int row = -1; // -1: no lorry-driver
-    const CTruckTrips* trips = nullptr;
-    int trip = -1;
-    const CStopPoint* stop = nullptr;
-    const CStopPoint* loadStop = nullptr;
-    const CStopPoint* unloadStop = nullptr;
-    const CStopPoint* startStop = nullptr;
-    const CStopPoint* endStop = nullptr;
-    const CStopPoint* lastOrderStop = nullptr;
-    const CStopPoint* previousOrderStop = nullptr;
+    int row = -1;  // -1: no lorry-driver
+    int trip = -1; // within the row's trips; -1: an order outside them
+    const TSnapshotStop* stop = nullptr;
+    const TSnapshotStop* loadStop = nullptr;
+    const TSnapshotStop* unloadStop = nullptr;
+    const TSnapshotStop* startStop = nullptr;
+    const TSnapshotStop* endStop = nullptr;
+    const TSnapshotStop* lastOrderStop = nullptr;
+    const TSnapshotStop* previousOrderStop = nullptr;
     // The kilometres its visit's first order stop was reached with, which every stop of the
     // visit shows.
     float visitKm = 0;

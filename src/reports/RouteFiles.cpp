@@ -10,7 +10,6 @@
 #include "model/StopPoint.h"
 #include "model/Trailer.h"
 #include "model/Trip.h"
-#include "model/TruckTrips.h"
 #include "params/FetchFieldRecord.h"
 #include "params/ParameterFiles.h"
 #include "params/TrevantorVariables.h"
@@ -187,25 +186,24 @@ void CReports::GeneraStopPointsOutput()
     CFetch fetch;
     if (!fetch.IsDefined(kStopPointsName) || !fetch.Init(kStopPointsName, "", "", FETCH_MODE_WRITE))
         return;
-    CTrevantorVariables& catalogue = TrevantorVariables();
+    CTrevantorVariables& variables = TrevantorVariables();
     CFetchFieldRecord record(fetch);
     ForEachOutputPair(m_document, [&](CLorryDriver& pair, const TPlanSnapshot& plan, int row) {
-        const CTruckTrips* decoded = PublishedPairTrips(&plan, row);
-        if (decoded == nullptr)
+        const CPlanCatalogue catalogue(plan);
+        if (!catalogue.HasRows())
             return;
-        const CTruckTrips& trips = *decoded;
         pair.CalculateFields(0);
-        for (int t = 0; t < trips.GetTripCount(); ++t)
-            for (const CStopPoint& stop : trips.GetTrip(t)->stops) {
+        for (const TSnapshotTrip& trip : plan.PairTrips(row))
+            for (const TSnapshotStop& stop : plan.TripStops(trip)) {
                 fetch.ClearRecord();
-                if (!withPauses && IsPauseStopType(stop.type))
+                if (!withPauses && IsPauseStopType(stop.kind))
                     continue;
-                WriteStopColumns(stop, record);
+                catalogue.WriteStopColumns(stop, stop.km, record);
                 if (stop.place)
-                    catalogue.WriteEntity(ENTITY_LOCATION, *stop.place, record, 0);
+                    variables.WriteEntity(ENTITY_LOCATION, *stop.place, record, 0);
                 WritePairColumns(pair, record);
-                WriteTripTotalsColumns(trips, record);
-                WriteLorryTotalsColumns(trips, record);
+                catalogue.WriteTripTotalsColumns(row, record);
+                catalogue.WriteLorryTotalsColumns(row, record);
                 fetch.WriteRecord();
             }
     });

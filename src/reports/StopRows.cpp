@@ -5,14 +5,13 @@
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
 #include "KLV/Utils.h"
-#include "document/IncumbentTrips.h"
 #include "document/PlanCatalogue.h"
 #include "document/PlanSnapshot.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
+#include "model/StopPoint.h"
 #include "model/Trailer.h"
-#include "model/TruckTrips.h"
 #include "params/FetchFieldRecord.h"
 #include "params/Parameters.h"
 #include "params/TrevantorVariables.h"
@@ -58,7 +57,7 @@ void SetTimeAndDate(CFetch& fetch, const char* timeName, const char* dateName,
         fetch.SetFieldDate(dateName, DatePlusMinutes(date, minutes));
 }
 
-bool SameDeliveryPoint(const CStopPoint* previous, const CStopPoint& stop)
+bool SameDeliveryPoint(const TSnapshotStop* previous, const TSnapshotStop& stop)
 {
     if (previous == nullptr || previous->place == nullptr || stop.place == nullptr)
         return false;
@@ -67,7 +66,7 @@ bool SameDeliveryPoint(const CStopPoint* previous, const CStopPoint& stop)
 
 // Two consecutive order stops at one delivery point are one visit: any two orders there, or in
 // line mode (where each line names its own customer) two stops of the same order.
-bool IsSameVisit(const CStopPoint* previous, const CStopPoint& stop)
+bool IsSameVisit(const TSnapshotStop* previous, const TSnapshotStop& stop)
 {
     if (!SameDeliveryPoint(previous, stop))
         return false;
@@ -76,7 +75,7 @@ bool IsSameVisit(const CStopPoint* previous, const CStopPoint& stop)
 
 // The pair reported for a stop: the row's, or the pair of the lorry the stop was served with
 // when that pair has the row's driver.
-const CLorryDriver* ReportedPair(int row, const CStopPoint& stop)
+const CLorryDriver* ReportedPair(int row, const TSnapshotStop& stop)
 {
     if (row < 0)
         return nullptr;
@@ -97,7 +96,7 @@ const CLorryDriver* ReportedPair(int row, const CStopPoint& stop)
 // The order and its customer into the stop's row. A stop is one row: the order's line records
 // would repeat it once per line (and the printed count would no longer be the file's). In line
 // mode the customer written is the stop's delivery point.
-void ExportOrderOfStop(CFieldRecord& record, const COrder& order, const CStopPoint& stop)
+void ExportOrderOfStop(CFieldRecord& record, const COrder& order, const TSnapshotStop& stop)
 {
     TEntityRef deliveryPoint;
     if (stop.place)
@@ -116,7 +115,7 @@ bool IsDeliveryWithLoad(const COrder& order, const TStopRowInputs& inputs)
 }
 
 // The trip's stop where the order is loaded (delivery) or unloaded (other kinds).
-const CStopPoint* WarehouseStopOf(const COrder& order, const TStopRowInputs& inputs)
+const TSnapshotStop* WarehouseStopOf(const COrder& order, const TStopRowInputs& inputs)
 {
     return order.IsDelivery() ? inputs.loadStop : inputs.unloadStop;
 }
@@ -124,7 +123,7 @@ const CStopPoint* WarehouseStopOf(const COrder& order, const TStopRowInputs& inp
 void SetFareColumns(CFetch& fetch, const COrder& order, const TStopRowInputs& inputs)
 {
     const bool delivery = IsDeliveryWithLoad(order, inputs);
-    const CStopPoint* stop =
+    const TSnapshotStop* stop =
         delivery ? inputs.loadStop : (order.IsDelivery() ? nullptr : inputs.unloadStop);
     if (stop == nullptr)
         return;
@@ -156,16 +155,17 @@ void SetDestinationColumns(CFetch& fetch, const COrder& order, int stopType)
 }
 
 // The description of the day-off entry a pause stop refers to, else the type's name.
-std::string PauseDescription(const CStopPoint& stop, const CLorryDriver* pair, const COrder* order)
+std::string PauseDescription(const TSnapshotStop& stop, const CLorryDriver* pair,
+                             const COrder* order)
 {
     const CDateTable* table = nullptr;
-    if (stop.type == STOP_DAY_OFF && pair && pair->driver)
+    if (stop.kind == STOP_DAY_OFF && pair && pair->driver)
         table = &pair->driver->daysOff;
-    else if (stop.type == STOP_DAY_OFF_CUSTOMER && order)
+    else if (stop.kind == STOP_DAY_OFF_CUSTOMER && order)
         table = &order->customer.daysOff;
     if (table && stop.offDayWindow >= 0 && stop.offDayWindow < table->GetSize())
         return (*table)[stop.offDayWindow]->description;
-    return GetStopTypeName(stop.type);
+    return GetStopTypeName(stop.kind);
 }
 
 // "%d/%m/%Y " and the time of day of the arrival, nothing after the blank when unset.
@@ -181,7 +181,7 @@ std::string DateTimeText(const trv::OleDate& date, int arrival)
 void SetWarehouseColumns(CFetch& fetch, CFieldRecord& record, const COrder& order,
                          const TStopRowInputs& inputs, const trv::OleDate& date)
 {
-    const CStopPoint* warehouse = WarehouseStopOf(order, inputs);
+    const TSnapshotStop* warehouse = WarehouseStopOf(order, inputs);
     if (warehouse == nullptr)
         return;
     if (warehouse->place) {
@@ -190,40 +190,40 @@ void SetWarehouseColumns(CFetch& fetch, CFieldRecord& record, const COrder& orde
     }
     TrevantorVariables().WriteEntity(ENTITY_WAREHOUSE, order.wareHouse, record, 0);
     SetTimeAndDate(fetch, "ARRIVAL_TIME_TO_WAREHOUSE", "ARRIVAL_DATE_TO_WAREHOUSE", date,
-                   warehouse->start);
+                   warehouse->startMinute);
     SetTimeAndDate(fetch, "LEAVING_TIME_AFTER_WAREHOUSE", "LEAVING_DATE_AFTER_WAREHOUSE", date,
-                   warehouse->end);
+                   warehouse->endMinute);
     SetNumber(fetch, "KM_TO_WAREHOUSE", warehouse->km);
 }
 
 // The day a route station belongs to: the stop's leaving, else the leaving of the warehouse
 // the order is loaded or unloaded at, else the zero date.
-trv::OleDate StationDate(const trv::OleDate& date, const CStopPoint& stop, const COrder& order,
+trv::OleDate StationDate(const trv::OleDate& date, const TSnapshotStop& stop, const COrder& order,
                          const TStopRowInputs& inputs)
 {
-    if (stop.start != kUnsetTime && stop.end != kUnsetTime)
-        return DatePlusMinutes(date, stop.end);
-    const CStopPoint* warehouse = WarehouseStopOf(order, inputs);
-    if (warehouse && warehouse->end != kUnsetTime)
-        return DatePlusMinutes(date, warehouse->end);
+    if (stop.startMinute != kUnsetTime && stop.endMinute != kUnsetTime)
+        return DatePlusMinutes(date, stop.endMinute);
+    const TSnapshotStop* warehouse = WarehouseStopOf(order, inputs);
+    if (warehouse && warehouse->endMinute != kUnsetTime)
+        return DatePlusMinutes(date, warehouse->endMinute);
     return trv::OleDate(0.0);
 }
 
 // The trip's start and end, its service figures, the working day and the row's last trip.
 void SetTripColumns(CFetch& fetch, const TStopRowInputs& inputs, const trv::OleDate& date)
 {
-    if (const CStopPoint* start = inputs.startStop) {
-        const bool slept = start->type == STOP_SLEEPING || start->type == STOP_SLEEP_OUT_HOME;
+    if (const TSnapshotStop* start = inputs.startStop) {
+        const bool slept = start->kind == STOP_SLEEPING || start->kind == STOP_SLEEP_OUT_HOME;
         SetTimeAndDate(fetch, "START_TRIP_TIME", "START_TRIP_DATE", date,
-                       slept ? start->end : start->start);
+                       slept ? start->endMinute : start->startMinute);
         SetNumber(fetch, "START_TRIP_KM",
                   inputs.loadStop && inputs.loadStop != start ? inputs.loadStop->km : 0.0);
     }
-    if (const CStopPoint* end = inputs.endStop) {
-        SetTimeAndDate(fetch, "END_TRIP_TIME", "END_TRIP_DATE", date, end->start);
+    if (const TSnapshotStop* end = inputs.endStop) {
+        SetTimeAndDate(fetch, "END_TRIP_TIME", "END_TRIP_DATE", date, end->startMinute);
         SetNumber(fetch, "END_TRIP_KM", end->km);
-        const CStopPoint* last = inputs.lastOrderStop;
-        const CStopPoint& stop = *inputs.stop;
+        const TSnapshotStop* last = inputs.lastOrderStop;
+        const TSnapshotStop& stop = *inputs.stop;
         fetch.SetFieldBool("LAST_CUSTOMER_OF_TRIP", last && last->place && stop.place &&
                                                         last->place->code == stop.place->code);
         if (last) {
@@ -251,19 +251,6 @@ void SetTripColumns(CFetch& fetch, const TStopRowInputs& inputs, const trv::OleD
     SetNumber(fetch, "KM_TO_RETURN_DEPOT", inputs.lorryKm);
 }
 
-// The stop's catalogue columns with the kilometres of its visit; the plan's stop stays as it is.
-void WriteVisitStopColumns(const CStopPoint& stop, float km, CFieldRecord& record)
-{
-    if (km == stop.km) {
-        WriteStopColumns(stop, record);
-        return;
-    }
-    // Only a later stop of one visit: a copy is rare.
-    CStopPoint shown = stop;
-    shown.km = km;
-    WriteStopColumns(shown, record);
-}
-
 } // namespace
 
 bool OrderIsWritten(const COrder& order)
@@ -281,8 +268,8 @@ bool OrderIsWritten(const COrder& order)
 int CReports::VehicleDayNumber(const TStopRowInputs& inputs, const CLorryDriver* pair,
                                const COrder* order) const
 {
-    const CStopPoint* warehouse = order ? WarehouseStopOf(*order, inputs) : nullptr;
-    if (pair == nullptr || warehouse == nullptr || warehouse->end == kUnsetTime ||
+    const TSnapshotStop* warehouse = order ? WarehouseStopOf(*order, inputs) : nullptr;
+    if (pair == nullptr || warehouse == nullptr || warehouse->endMinute == kUnsetTime ||
         static_cast<std::size_t>(pair->row) >= m_vehicleDayBase.size())
         return inputs.tripNumber;
     return inputs.tripNumber +
@@ -307,21 +294,21 @@ void CReports::WriteOutputFileRow(TReportOutput& slot, const TStopRowInputs& inp
     fetch.SetFieldInt("TRIP", inputs.tripNumber);
     fetch.SetFieldString("ORDER_CODE", order.Text(ORDER_CODE));
     fetch.SetFieldTime("SERVICE_TIME", order.customer.location.openingHours.GetLastEnd());
-    fetch.SetFieldTime("ARRIVAL_TIME", inputs.stop->start);
+    fetch.SetFieldTime("ARRIVAL_TIME", inputs.stop->startMinute);
     fetch.SetFieldString("CUSTOMER_CODE", order.customer.location.code);
     SetDouble20(fetch, "LONGITUDE_ORIGIN", order.wareHouse.location.coordinates.longitude);
     SetDouble20(fetch, "LATITUDE_ORIGIN", order.wareHouse.location.coordinates.latitude);
     SetDouble20(fetch, "LONGITUDE_DESTINATION", order.customer.location.coordinates.longitude);
     SetDouble20(fetch, "LATITUDE_DESTINATION", order.customer.location.coordinates.latitude);
-    fetch.SetFieldTime("OUT_TIME", inputs.stop->end);
+    fetch.SetFieldTime("OUT_TIME", inputs.stop->endMinute);
     if (!fetch.WriteRecord())
         m_rowRefused = true;
 }
 
 void CReports::WriteTripSummaryRow(TReportOutput& slot, const TStopRowInputs& inputs)
 {
-    const CStopPoint& stop = *inputs.stop;
-    if (!slot.opened || (stop.type != STOP_LOAD && stop.type != STOP_UNLOAD))
+    const TSnapshotStop& stop = *inputs.stop;
+    if (!slot.opened || (stop.kind != STOP_LOAD && stop.kind != STOP_UNLOAD))
         return;
     CFetch& fetch = slot.fetch;
     fetch.ClearRecord();
@@ -330,10 +317,11 @@ void CReports::WriteTripSummaryRow(TReportOutput& slot, const TStopRowInputs& in
         fetch.SetFieldString("DRIVER_NAME", Resources().pairs[inputs.row]->GetDriverName());
     fetch.SetFieldInt("ABSOLUTE_TRIP_NUMBER", inputs.absoluteTrip);
     fetch.SetFieldInt("TRIP_NUMBER", inputs.tripNumber);
-    const bool load = stop.type == STOP_LOAD;
-    fetch.SetFieldTimeOfDay(load ? "ARRIVAL_TIME_TO_LOAD" : "ARRIVAL_TIME_TO_UNLOAD", stop.start);
+    const bool load = stop.kind == STOP_LOAD;
+    fetch.SetFieldTimeOfDay(load ? "ARRIVAL_TIME_TO_LOAD" : "ARRIVAL_TIME_TO_UNLOAD",
+                            stop.startMinute);
     fetch.SetFieldTimeOfDay(load ? "LEAVING_TIME_AFTER_LOAD" : "LEAVING_TIME_AFTER_UNLOAD",
-                            stop.end);
+                            stop.endMinute);
     SetNumber(fetch, load ? "KM_TO_LOAD" : "KM_TO_UNLOAD", stop.km);
     if (!fetch.WriteRecord())
         m_rowRefused = true;
@@ -343,23 +331,22 @@ void CReports::WriteStopRows(TReportOutput& scheduling, TReportOutput& outputFil
                              TReportOutput& tripSummary, const TPlanSnapshot& plan,
                              TStopRowInputs& inputs)
 {
-    const CStopPoint& stop = *inputs.stop;
-    if (stop.escobaCopy)
+    const TSnapshotStop& stop = *inputs.stop;
+    if (stop.copied)
         return;
-    if (!m_reportsWithStops && (!stop.HasOrder() || IsLoadOrUnloadStopType(stop.type))) {
+    if (!m_reportsWithStops && (stop.order < 0 || IsLoadOrUnloadStopType(stop.kind))) {
         WriteTripSummaryRow(tripSummary, inputs);
         return;
     }
-    const COrder* order = nullptr;
-    if (stop.HasOrder()) {
-        order = plan.DecodedTrips()->scope.Resolve(stop.order);
+    const COrder* order = CPlanCatalogue(plan).StopOrder(stop);
+    if (stop.order >= 0) {
         if (order == nullptr)
             TRV_TRACE(1, "CReports::WriteStopRows", "Parada con pedido %d inexistente", stop.order);
     }
     // The trip counts towards the row's trip numbers whatever the outputs open.
     inputs.tripHasOrder = inputs.tripHasOrder || order != nullptr;
     const CLorryDriver* pair = ReportedPair(inputs.row, stop);
-    if (scheduling.opened && (order || IsPauseStopType(stop.type))) {
+    if (scheduling.opened && (order || IsPauseStopType(stop.kind))) {
         WriteSchedulingRow(scheduling.fetch, plan, inputs, pair, order);
         ++inputs.subtrip;
         ++inputs.absoluteSubtrip;
@@ -371,7 +358,8 @@ void CReports::WriteStopRows(TReportOutput& scheduling, TReportOutput& outputFil
 void CReports::WriteSchedulingRow(CFetch& fetch, const TPlanSnapshot& plan, TStopRowInputs& inputs,
                                   const CLorryDriver* pair, const COrder* order)
 {
-    const CStopPoint& stop = *inputs.stop;
+    const TSnapshotStop& stop = *inputs.stop;
+    const CPlanCatalogue catalogue(plan);
     // Two stops of one visit share their subtrip and the first one's kilometres.
     const bool sameVisit = order && IsSameVisit(inputs.previousOrderStop, stop);
     const float km = sameVisit ? inputs.visitKm : stop.km;
@@ -385,7 +373,7 @@ void CReports::WriteSchedulingRow(CFetch& fetch, const TPlanSnapshot& plan, TSto
         m_fetchUser = ProcessUserName();
     const std::string company = trv::GetCompanyName();
     CFetchFieldRecord record(fetch);
-    CTrevantorVariables& catalogue = TrevantorVariables();
+    CTrevantorVariables& variables = TrevantorVariables();
     fetch.ClearRecord();
     fetch.SetFieldDate("DATE", m_schedulingDate);
     fetch.SetFieldString("EMPRESA", company);
@@ -394,25 +382,23 @@ void CReports::WriteSchedulingRow(CFetch& fetch, const TPlanSnapshot& plan, TSto
     fetch.SetFieldString("FETCH_USER", m_fetchUser);
     const CLorry* lorry = stop.lorry ? stop.lorry : (pair ? pair->lorry : nullptr);
     if (pair) {
-        catalogue.WriteEntity(ENTITY_RESOURCE, *pair, record, 0);
+        variables.WriteEntity(ENTITY_RESOURCE, *pair, record, 0);
         if (lorry && lorry->trailer)
-            catalogue.WriteEntity(ENTITY_TRAILER, *lorry->trailer, record, 0);
+            variables.WriteEntity(ENTITY_TRAILER, *lorry->trailer, record, 0);
         if (lorry && lorry->truck) {
-            catalogue.WriteEntity(ENTITY_TRUCK, *lorry->truck, record, 0);
+            variables.WriteEntity(ENTITY_TRUCK, *lorry->truck, record, 0);
             SetNumber(fetch, "BASE_REAL_LONGITUDE", lorry->truck->base.coordinates.longitude);
             SetNumber(fetch, "BASE_REAL_LATITUDE", lorry->truck->base.coordinates.latitude);
         }
         if (pair->driver)
-            catalogue.WriteEntity(ENTITY_DRIVER, *pair->driver, record, 0);
+            variables.WriteEntity(ENTITY_DRIVER, *pair->driver, record, 0);
     }
-    WriteVisitStopColumns(stop, km, record);
+    catalogue.WriteStopColumns(stop, km, record);
     if (pair) {
         fetch.SetFieldString("DRIVER_ID", pair->GetDriverCode());
-        // The walk recomputed the row's summary once; each stop only writes it.
-        if (const CTruckTrips* trips = PublishedPairTrips(&plan, pair->row)) {
-            WriteLorryTotalsColumns(*trips, record);
-            WriteTripTotalsColumns(*trips, record);
-        }
+        // The publishing completed the row's summary once; each stop only writes it.
+        catalogue.WriteLorryTotalsColumns(pair->row, record);
+        catalogue.WriteTripTotalsColumns(pair->row, record);
         if (pair->realPosition.longitude != kNotLocatedCoordinate) {
             SetDouble20(fetch, "POSICION_REAL_LONGITUDE", pair->realPosition.longitude);
             SetDouble20(fetch, "POSICION_REAL_LATITUDE", pair->realPosition.latitude);
@@ -426,7 +412,7 @@ void CReports::WriteSchedulingRow(CFetch& fetch, const TPlanSnapshot& plan, TSto
                                                fetch.GetMaxChars("LOAD_POINT", 1)));
     }
     fetch.SetFieldInt("LINE_CREATION_ID", m_creationId);
-    fetch.SetFieldString("DATE_TIME", DateTimeText(m_schedulingDate, stop.start));
+    fetch.SetFieldString("DATE_TIME", DateTimeText(m_schedulingDate, stop.startMinute));
     fetch.SetFieldString("EMPRESA", company);
     fetch.SetFieldInt("ABSOLUTE_TRIP_NUMBER", inputs.absoluteTrip);
     fetch.SetFieldInt("POS_MINUTES", inputs.positioningMinutes);
@@ -439,17 +425,18 @@ void CReports::WriteSchedulingRow(CFetch& fetch, const TPlanSnapshot& plan, TSto
     fetch.SetFieldInt("TRIP_VEHICLE_DAY_NUMBER", VehicleDayNumber(inputs, pair, order));
     fetch.SetFieldInt(
         "TRIP_TRAILER",
-        inputs.trips ? TripTrailerNumber(
-                           plan.pairs[static_cast<std::size_t>(inputs.row)].firstTrip + inputs.trip)
-                     : 0);
+        inputs.trip >= 0
+            ? TripTrailerNumber(plan.pairs[static_cast<std::size_t>(inputs.row)].firstTrip +
+                                inputs.trip)
+            : 0);
     SetNumber(fetch, "TRIP_FARE_COST", inputs.tripFareCost);
     if (order)
         SetFareColumns(fetch, *order, inputs);
-    if (stop.start != kUnsetTime && stop.end != kUnsetTime) {
+    if (stop.startMinute != kUnsetTime && stop.endMinute != kUnsetTime) {
         SetTimeAndDate(fetch, "ARRIVAL_TIME_TO_CUSTOMER", "ARRIVAL_DATE_TO_CUSTOMER",
-                       m_schedulingDate, stop.start);
+                       m_schedulingDate, stop.startMinute);
         SetTimeAndDate(fetch, "LEAVING_TIME_FROM_CUSTOMER", "LEAVING_DATE_FROM_CUSTOMER",
-                       m_schedulingDate, stop.end);
+                       m_schedulingDate, stop.endMinute);
     }
     SetNumber(fetch, "KM_TO_CUSTOMER", km);
     fetch.SetFieldBool("VIAJE_BUENO_PRIMERO", inputs.goodFirstTrip);
@@ -457,15 +444,15 @@ void CReports::WriteSchedulingRow(CFetch& fetch, const TPlanSnapshot& plan, TSto
     if (pair && order)
         WriteRouteFile(pair->GetDriverCode(), StationDate(m_schedulingDate, stop, *order, inputs),
                        order->customer, sameVisit);
-    if (stop.validFlags != 0 && !stop.messages.empty())
-        fetch.SetFieldString("STOP_POINT_WARNING_TEXT", stop.messages);
+    if (stop.validFlags != 0 && !plan.Message(stop).empty())
+        fetch.SetFieldString("STOP_POINT_WARNING_TEXT", plan.Message(stop));
     SetTripColumns(fetch, inputs, m_schedulingDate);
-    fetch.SetFieldInt("STOP_POINT_TYPE", stop.type);
+    fetch.SetFieldInt("STOP_POINT_TYPE", stop.kind);
     if (order)
-        SetDestinationColumns(fetch, *order, stop.type);
-    if (IsPauseStopType(stop.type)) {
+        SetDestinationColumns(fetch, *order, stop.kind);
+    if (IsPauseStopType(stop.kind)) {
         fetch.SetFieldString("ORDER_CODE",
-                             trv::FormatC("%s %02d-%02d", GetStopTypeName(stop.type).c_str(),
+                             trv::FormatC("%s %02d-%02d", GetStopTypeName(stop.kind).c_str(),
                                           inputs.tripNumber, inputs.subtrip));
         fetch.SetFieldString("CUSTOMER_CODE", "");
         fetch.SetFieldString("CUSTOMER_NAME", "");

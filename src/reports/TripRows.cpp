@@ -5,8 +5,8 @@
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
+#include "model/StopPoint.h"
 #include "model/Trailer.h"
-#include "model/TruckTrips.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
 #include "platform/Profile.h"
@@ -56,18 +56,18 @@ bool IsRoutePointType(int type)
     }
 }
 
-const CStopPoint* FirstStopOfType(const CTrip& trip, int type)
+const TSnapshotStop* FirstStopOfType(std::span<const TSnapshotStop> stops, int type)
 {
-    for (const CStopPoint& stop : trip.stops)
-        if (stop.type == type)
+    for (const TSnapshotStop& stop : stops)
+        if (stop.kind == type)
             return &stop;
     return nullptr;
 }
 
-const CStopPoint* LastOrderStopOf(const CTrip& trip)
+const TSnapshotStop* LastOrderStopOf(std::span<const TSnapshotStop> stops)
 {
-    for (auto stop = trip.stops.rbegin(); stop != trip.stops.rend(); ++stop)
-        if (IsOrderStopType(stop->type))
+    for (auto stop = stops.rbegin(); stop != stops.rend(); ++stop)
+        if (IsOrderStopType(stop->kind))
             return &*stop;
     return nullptr;
 }
@@ -106,9 +106,9 @@ struct TRowWalk
     std::vector<std::pair<double, double>> routePoints; // latitude, longitude
 };
 
-void AddRoutePoint(const CStopPoint& stop, TRowWalk& walk)
+void AddRoutePoint(const TSnapshotStop& stop, TRowWalk& walk)
 {
-    if (!IsRoutePointType(stop.type) || stop.place == nullptr)
+    if (!IsRoutePointType(stop.kind) || stop.place == nullptr)
         return;
     const std::pair<double, double> point{stop.place->coordinates.latitude,
                                           stop.place->coordinates.longitude};
@@ -116,47 +116,55 @@ void AddRoutePoint(const CStopPoint& stop, TRowWalk& walk)
         walk.routePoints.push_back(point);
 }
 
-// The trip-level inputs of every stop row of trip `trip`.
-TStopRowInputs TripInputs(int row, const CTruckTrips& trips, int trip, const TRowWalk& walk,
-                          const TOrderScope& scope)
+// The trip-level inputs of every stop row of trip `trip` of the row.
+TStopRowInputs TripInputs(const TPlanSnapshot& plan, int row, int trip, const TRowWalk& walk)
 {
-    const CTrip& current = *trips.GetTrip(trip);
+    const TSnapshotPair& pair = plan.pairs[static_cast<std::size_t>(row)];
+    const std::span<const TSnapshotTrip> trips = plan.PairTrips(row);
+    const TSnapshotTrip& current = trips[static_cast<std::size_t>(trip)];
+    const std::span<const TSnapshotStop> stops = plan.TripStops(current);
     TStopRowInputs inputs;
     inputs.row = row;
-    inputs.trips = &trips;
     inputs.trip = trip;
-    inputs.loadStop = FirstStopOfType(current, STOP_LOAD);
-    inputs.unloadStop = FirstStopOfType(current, STOP_UNLOAD);
+    inputs.loadStop = FirstStopOfType(stops, STOP_LOAD);
+    inputs.unloadStop = FirstStopOfType(stops, STOP_UNLOAD);
     if (inputs.unloadStop == nullptr)
-        inputs.unloadStop = FirstStopOfType(current, STOP_CLEANING);
-    inputs.startStop = trips.GetTripStartStop(trip);
-    inputs.endStop = trips.GetTripEndStop(trip);
-    inputs.lastOrderStop = LastOrderStopOf(current);
+        inputs.unloadStop = FirstStopOfType(stops, STOP_CLEANING);
+    inputs.startStop = plan.StopAt(current.startStop);
+    inputs.endStop = plan.StopAt(current.endStop);
+    inputs.lastOrderStop = LastOrderStopOf(stops);
     inputs.tripNumber = walk.tripNumberBase + 1;
     inputs.subtrip = 1;
     inputs.absoluteSubtrip = 1;
-    const TTripTotalFigures totals = trips.GetTripTotals(scope, trip, row);
-    const TTripQuantities quantities = trips.GetTripQuantities(trip);
-    inputs.tripKm = totals.km;
-    inputs.tripFareCost = totals.fareCost;
-    inputs.moreThanOneZone = totals.mixedZones != 0;
-    inputs.completeAndSafe = totals.bigEnough != 0;
-    inputs.serviceKm = quantities.km;
-    inputs.serviceMinutes = quantities.duration;
-    inputs.serviceStart = quantities.start;
-    inputs.serviceEnd = quantities.end;
-    inputs.goodFirstTrip = trip == 0 && trips.CheckFirstTripLimits(scope);
-    inputs.lastTrip = trip == trips.GetTripCount() - 1;
+    inputs.tripKm = current.totalKm;
+    inputs.tripFareCost = current.fareCost;
+    inputs.moreThanOneZone = current.mixedZones;
+    inputs.completeAndSafe = current.bigEnough;
+    inputs.serviceKm = current.km;
+    inputs.serviceMinutes = current.minutes;
+    inputs.serviceStart = current.startMinute;
+    inputs.serviceEnd = current.endMinute;
+    inputs.goodFirstTrip = trip == 0 && pair.firstTripWithinLimits;
+    inputs.lastTrip = trip == pair.tripCount - 1;
     const auto firstService =
-        std::find_if(current.stops.begin(), current.stops.end(),
-                     [](const CStopPoint& stop) { return IsServiceStopType(stop.type); });
-    if (firstService != current.stops.end()) {
-        const int since = trip == 0 && current.GetStopCount() >= 2 ? current.stops.front().end
-                                                                   : walk.previousLeaving;
-        inputs.positioningMinutes = firstService->start - since;
+        std::find_if(stops.begin(), stops.end(),
+                     [](const TSnapshotStop& stop) { return IsServiceStopType(stop.kind); });
+    if (firstService != stops.end()) {
+        const int since =
+            trip == 0 && stops.size() >= 2 ? stops.front().endMinute : walk.previousLeaving;
+        inputs.positioningMinutes = firstService->startMinute - since;
         inputs.positioningKm = firstService->km;
     }
     return inputs;
+}
+
+// The kilometres to the last stop of the row's last trip; -1 without one.
+float LorryKm(const TPlanSnapshot& plan, int row)
+{
+    const std::span<const TSnapshotTrip> trips = plan.PairTrips(row);
+    if (trips.empty() || trips.back().stopCount == 0)
+        return -1.0f;
+    return plan.TripStops(trips.back()).back().km;
 }
 
 } // namespace
@@ -170,37 +178,38 @@ bool CReports::GenerateTrips(TReportOutput& scheduling, TReportOutput& outputFil
     CalculateVehicleDayNumbers(plan);
     CalculateTrailerTripNumbers(plan);
     m_absoluteTrip = 0;
-    const TOrderScope& scope = plan.DecodedTrips()->scope;
     const int rows = Resources().pairs.GetSize();
     for (int current = 0; current < rows && !progress.IsCancelled(); ++current) {
         const CLorryDriver& pair = *Resources().pairs[current];
-        const CTruckTrips* trips = PublishedPairTrips(&plan, current);
-        if ((row >= 0 && current != row) || pair.driver == nullptr || trips == nullptr)
+        if ((row >= 0 && current != row) || pair.driver == nullptr || current >= plan.PairCount())
             continue;
         TRV_TRACE(2, "CReports::GenerateTrips", "Truck %d/%d", current, rows);
-        const int dayStart = trips->GetTripCount() ? trips->totals.startTime : -1;
-        const int dayEnd = trips->GetTripCount() ? trips->totals.endTime : -1;
-        const CTrip* lastTrip = trips->GetLastTrip();
-        const float lorryKm = lastTrip && !lastTrip->IsEmpty() ? lastTrip->stops.back().km : -1.0f;
+        const std::span<const TSnapshotTrip> trips = plan.PairTrips(current);
+        const TSnapshotPair& published = plan.pairs[static_cast<std::size_t>(current)];
+        const int dayStart = trips.empty() ? -1 : published.startMinute;
+        const int dayEnd = trips.empty() ? -1 : published.endMinute;
+        const float lorryKm = LorryKm(plan, current);
         if (RowHasReportedTrips(plan, current)) {
             TRowWalk walk;
             walk.previousLeaving =
-                trips->GetTrip(0)->IsEmpty() ? 0 : trips->GetTrip(0)->stops[0].end;
-            for (int trip = 0; trip < trips->GetTripCount() && !progress.IsCancelled(); ++trip) {
-                TStopRowInputs inputs = TripInputs(current, *trips, trip, walk, scope);
+                trips.front().stopCount == 0 ? 0 : plan.TripStops(trips.front()).front().endMinute;
+            for (int trip = 0; trip < static_cast<int>(trips.size()) && !progress.IsCancelled();
+                 ++trip) {
+                TStopRowInputs inputs = TripInputs(plan, current, trip, walk);
                 inputs.absoluteTrip = ++m_absoluteTrip;
                 inputs.lorryKm = lorryKm;
                 inputs.dayStart = dayStart;
                 inputs.dayEnd = dayEnd;
-                const CTrip& stops = *trips->GetTrip(trip);
+                const std::span<const TSnapshotStop> stops =
+                    plan.TripStops(trips[static_cast<std::size_t>(trip)]);
                 bool collectionSeen = false;
-                for (const CStopPoint& stop : stops.stops) {
-                    collectionSeen = collectionSeen || stop.type == STOP_COLLECTION;
-                    if (stop.type == STOP_DELIVERY ||
+                for (const TSnapshotStop& stop : stops) {
+                    collectionSeen = collectionSeen || stop.kind == STOP_COLLECTION;
+                    if (stop.kind == STOP_DELIVERY ||
                         (collectionSeen &&
-                         (stop.type == STOP_COLLECTION || stop.type == STOP_UNLOAD)))
+                         (stop.kind == STOP_COLLECTION || stop.kind == STOP_UNLOAD)))
                         inputs.partialServiceKm += stop.km;
-                    if (!m_reportsWithStops && IsPauseStopType(stop.type))
+                    if (!m_reportsWithStops && IsPauseStopType(stop.kind))
                         continue;
                     AddRoutePoint(stop, walk);
                     inputs.stop = &stop;
@@ -208,8 +217,8 @@ bool CReports::GenerateTrips(TReportOutput& scheduling, TReportOutput& outputFil
                 }
                 progress.Advance();
                 walk.tripNumberBase += inputs.tripHasOrder ? 1 : 0;
-                if (!stops.IsEmpty())
-                    walk.previousLeaving = stops.stops.back().end;
+                if (!stops.empty())
+                    walk.previousLeaving = stops.back().endMinute;
             }
             if (!pair.driver->email.empty())
                 CollectTripMail(pair, walk.routePoints);
@@ -227,9 +236,11 @@ void CReports::WriteUnplannedOrders(TReportOutput& scheduling, TReportOutput& ou
     const auto& list = ModelContext().orders;
     for (std::size_t k = 0; k < orders.size() && !progress.IsCancelled(); ++k) {
         const COrder& order = *list[orders[k]];
-        CStopPoint stop;
-        stop.type = stopType;
+        TSnapshotStop stop;
+        stop.kind = stopType;
         stop.order = orders[k];
+        stop.startMinute = kUnsetTime;
+        stop.endMinute = kUnsetTime;
         stop.quantity = order.lines.header.totalQuantity;
         stop.volume = order.lines.header.totalVolume;
         stop.surface = order.lines.header.totalSurface;

@@ -12,8 +12,8 @@
 #include "model/ModelContext.h"
 #include "model/Orders.h"
 #include "model/Resources.h"
+#include "model/StopPoint.h"
 #include "model/Trailer.h"
-#include "model/TruckTrips.h"
 #include "params/Parameters.h"
 #include "platform/Progress.h"
 #include "platform/UserPrompt.h"
@@ -88,11 +88,10 @@ std::string TrailerPlateOf(const CLorryDriver& pair)
     return trailer ? trailer->plate : std::string();
 }
 
-std::string IncompatibilityLine(const CLorryDriver& pair, int trip, const CStopPoint& stop)
+std::string IncompatibilityLine(const CLorryDriver& pair, int trip, const TSnapshotStop& stop)
 {
     return TranslateFormat("Incompatibilidad_Grave", TrailerPlateOf(pair), pair.GetDriverName(),
-                           trip + 1, stop.subTripNumber,
-                           stop.place ? stop.place->name : std::string()) +
+                           trip + 1, stop.subtrip, stop.place ? stop.place->name : std::string()) +
            "\r\n";
 }
 
@@ -164,14 +163,14 @@ bool CReports::CheckIncompatibilities(const TPlanSnapshot& plan)
     std::string lines;
     for (int row = 0; row < PassPairCount(); ++row) {
         const CLorryDriver& pair = *Resources().pairs[row];
-        const CTruckTrips* trips = PublishedPairTrips(&plan, row);
-        if (pair.driver == nullptr || trips == nullptr)
+        if (pair.driver == nullptr)
             continue;
-        for (int trip = 0; trip < trips->GetTripCount(); ++trip)
-            for (const CStopPoint& stop : trips->GetTrip(trip)->stops)
-                if (stop.type != STOP_DEPOT && stop.type != STOP_LOAD &&
+        const std::span<const TSnapshotTrip> trips = plan.PairTrips(row);
+        for (std::size_t trip = 0; trip < trips.size(); ++trip)
+            for (const TSnapshotStop& stop : plan.TripStops(trips[trip]))
+                if (stop.kind != STOP_DEPOT && stop.kind != STOP_LOAD &&
                     (stop.validFlags & STOP_IMPOSSIBLE_INCOMPATIBILITY) != 0)
-                    lines += IncompatibilityLine(pair, trip, stop);
+                    lines += IncompatibilityLine(pair, static_cast<int>(trip), stop);
     }
     if (lines.empty())
         return false;

@@ -2,8 +2,10 @@
 
 #include "document/PlanSnapshot.h"
 
+#include "MemoryFieldRecord.h"
 #include "PlanRulesFixture.h"
 #include "document/IncumbentTrips.h"
+#include "document/PlanCatalogue.h"
 #include "document/PlanDecoding.h"
 #include "document/WebExport.h"
 #include "model/TruckTrips.h"
@@ -14,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -52,14 +55,25 @@ TEST_F(PlanSnapshotTest, AnAttachedPlanIsPublishedAsTheIncumbentDecodesIt)
                 EXPECT_EQ(stops[s].node, stop.place ? stop.place->nodeIndex : -1);
                 EXPECT_EQ(stops[s].place, stop.place);
                 EXPECT_EQ(snapshot->Message(stops[s]), stop.messages);
+                EXPECT_EQ(stops[s].subtrip, stop.subTripNumber);
                 servedStops += IsOrderStopType(stop.type) ? 1 : 0;
             }
             EXPECT_FLOAT_EQ(trips[t].km, plan.GetTripQuantities(t).km);
             EXPECT_EQ(trips[t].assignmentState, trip.GetAssignmentState());
+            // The result rows' figures of the trip, for its own pair.
+            const TTripTotalFigures figures = plan.GetTripTotals(decoded.scope, t, row);
+            EXPECT_FLOAT_EQ(trips[t].totalKm, figures.km);
+            EXPECT_EQ(trips[t].mixedZones, figures.mixedZones != 0);
+            EXPECT_EQ(trips[t].bigEnough, figures.bigEnough != 0);
+            const TSnapshotStop* start = snapshot->StopAt(trips[t].startStop);
+            ASSERT_NE(start, nullptr);
+            EXPECT_EQ(start->startMinute, plan.GetTripStartStop(t)->start);
         }
         // The pair's figures are the evaluation's, its summary completed at publish.
         const TSnapshotPair& pair = snapshot->pairs[row];
         EXPECT_FLOAT_EQ(pair.evaluatedKm, plan.loadState.totalKm);
+        EXPECT_EQ(pair.firstTripWithinLimits, plan.CheckFirstTripLimits(decoded.scope));
+        EXPECT_FLOAT_EQ(pair.driverCost, plan.loadState.driverCost);
         EXPECT_EQ(pair.assignmentState, plan.GetAssignmentState());
         if (plan.GetTripCount() > 0)
             EXPECT_EQ(pair.startMinute, plan.GetTrip(0)->stops.front().start);
@@ -238,6 +252,74 @@ TEST(PlanSnapshotRead, AStopKeepsItsArrivalWaitAndReasonsAndThePairItsSpan)
     EXPECT_EQ(std::make_pair(t, s), std::make_pair(0, 2));
     EXPECT_FALSE(FindOrderStop(snapshot, 0, 8, t, s));
     EXPECT_FALSE(FindOrderStop(snapshot, 3, 7, t, s));
+}
+
+// Two pairs, the first without trips; the second's first trip ends at the next trip's load.
+TEST_F(PlanSnapshotTest, ATripsEndAndKilometresMayLieInTheNextTrip)
+{
+    // The program's catalogue, for the stop columns.
+    const auto document = OpenPlan(2, false);
+    auto decoded = std::make_shared<CWorkspaceTrips>();
+    for (int row = 0; row < 2; ++row) {
+        decoded->AddPairPlan();
+        decoded->GetPairPlan(row)->ClearTrips();
+    }
+    CTruckTrips& plan = *decoded->GetPairPlan(1);
+    const struct
+    {
+        int trip, type, start, subtrip;
+        float km;
+    } stops[] = {{0, STOP_DEPOT, 480, 0, 0},     {0, STOP_LOAD, 500, 0, 3},
+                 {0, STOP_DELIVERY, 540, 1, 10}, {0, STOP_DELIVERY, 560, 1, 0},
+                 {1, STOP_LOAD, 700, 0, 5},      {1, STOP_DAY_OFF, 720, 0, 0},
+                 {1, STOP_DELIVERY, 760, 1, 8},  {1, STOP_DEPOT, 800, 0, 6}};
+    for (const auto& spec : stops) {
+        if (spec.trip == plan.GetTripCount())
+            plan.AddTrip();
+        CStopPoint& stop = plan.GetTrip(spec.trip)->AddStop();
+        stop.type = spec.type;
+        stop.start = spec.start;
+        stop.end = spec.start + 10;
+        stop.subTripNumber = spec.subtrip;
+        stop.km = spec.km;
+    }
+    plan.GetTrip(1)->stops[1].offDayWindow = 2;
+    plan.GetTrip(0)->stops[1].efficiencyPercent = 75;
+    TPlanSnapshot snapshot;
+    ReadPlanSnapshot(*decoded, false, snapshot);
+    ASSERT_EQ(snapshot.stops.size(), 8u);
+    const auto trips = snapshot.PairTrips(1);
+    ASSERT_EQ(trips.size(), 2u);
+    EXPECT_EQ(trips[0].startStop, 0);
+    EXPECT_EQ(trips[0].endStop, 4); // the second trip's load
+    EXPECT_EQ(trips[1].startStop, 4);
+    EXPECT_EQ(trips[1].endStop, 7);
+    EXPECT_FLOAT_EQ(trips[0].totalKm, 13 + 5); // and the leg to the next trip's first stop
+    EXPECT_FLOAT_EQ(trips[1].totalKm, 8 + 6);
+    EXPECT_EQ(snapshot.StopAt(8), nullptr);
+    EXPECT_EQ(snapshot.StopAt(-1), nullptr);
+    for (std::size_t k = 0; k < snapshot.stops.size(); ++k)
+        EXPECT_EQ(snapshot.stops[k].subtrip, stops[k].subtrip) << k;
+    EXPECT_EQ(snapshot.stops[5].offDayWindow, 2);
+    EXPECT_FLOAT_EQ(snapshot.stops[1].efficiencyPercent, 75);
+
+    // The catalogue finds the decoded stop behind each published one and shows the visit's km
+    // without touching the plan; a stop outside the plan shows its own figures.
+    snapshot.KeepDecodedTrips(decoded);
+    const CPlanCatalogue catalogue(snapshot);
+    for (std::size_t k = 0; k < snapshot.stops.size(); ++k) {
+        CMemoryFieldRecord record;
+        catalogue.WriteStopColumns(snapshot.stops[k], 42, record);
+        EXPECT_EQ(record.Current()["STOP_POINT_START"], std::to_string(stops[k].start)) << k;
+        EXPECT_EQ(record.Current()["STOP_POINT_KM"], "42") << k;
+    }
+    EXPECT_FLOAT_EQ(plan.GetTrip(1)->stops[2].km, 8);
+    TSnapshotStop outside;
+    outside.kind = STOP_NOT_SCHEDULED;
+    outside.startMinute = kUnsetTime;
+    CMemoryFieldRecord record;
+    catalogue.WriteStopColumns(outside, 0, record);
+    EXPECT_EQ(record.Current()["STOP_POINT_TYPE"], std::to_string(STOP_NOT_SCHEDULED));
 }
 
 TEST(PlanSnapshotQueries, NearestStop)

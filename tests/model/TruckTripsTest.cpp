@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -350,6 +352,62 @@ TEST_F(TruckTripsTest, FirstTripLimits)
         AddStop(trip, STOP_DEPOT, 30).km = c.returnKm;
         EXPECT_EQ(plan.CheckFirstTripLimits({}), c.expected) << c.efficiency << " " << c.returnKm;
     }
+}
+
+// Rejects the orders of a set of pair rows.
+class RowRejections : public CStopRejections
+{
+  public:
+    uint32_t ComputeMask(int, int pairRow) const override
+    {
+        return std::find(rows.begin(), rows.end(), pairRow) != rows.end() ? 1u : 0u;
+    }
+    uint32_t GetStoredMask(int, int) const override { return 0; }
+    bool IsUserRejected(int, int) const override { return false; }
+    std::string GetRejectionText(uint32_t, int, int) const override { return {}; }
+    std::vector<int> rows;
+};
+
+// A trip is big enough when its trailer is near the largest one that may serve an order, or that
+// one has a single tank; of equal largest ones the first of the fleet counts.
+TEST_F(TruckTripsTest, ATripIsBigEnoughAgainstTheLargestTrailerAllowed)
+{
+    const struct
+    {
+        float capacity;
+        int tanks;
+    } fleet[] = {{1000, 2}, {3000, 2}, {3000, 1}, {2000, 2}};
+    for (int k = 0; k < 4; ++k) {
+        const int row = AddPair(std::to_string(k), "D" + std::to_string(k));
+        CTrailer& trailer = *Resources().pairs[row]->GetTrailer();
+        trailer.capacity[0] = fleet[k].capacity;
+        for (int tank = 0; tank < fleet[k].tanks; ++tank)
+            trailer.tanks.AddTank(fleet[k].capacity / fleet[k].tanks, 0);
+    }
+    const int order = AddOrder().plan.index;
+    CTruckTrips plan;
+    CTrip& trip = plan.AddTrip();
+    AddStop(trip, STOP_DEPOT, 0);
+    AddStop(trip, STOP_DELIVERY, 20, order);
+    RowRejections rejections;
+    const CStopRejections* kept = std::exchange(ModelContext().stopRejections, &rejections);
+    const struct
+    {
+        std::vector<int> rejecting;
+        bool expected;
+    } cases[] = {
+        {{}, false},           // the first 3000 with two tanks, not the one-tank 3000
+        {{1}, true},           // the one-tank 3000
+        {{1, 2}, false},       // 2000: 1000 is below 85 %
+        {{1, 2, 3}, true},     // the pair's own trailer
+        {{0, 1, 2, 3}, false}, // none may serve it
+    };
+    for (const auto& c : cases) {
+        rejections.rows = c.rejecting;
+        EXPECT_EQ(plan.GetTripTotals({}, 0, 0).bigEnough != 0, c.expected)
+            << testing::PrintToString(c.rejecting);
+    }
+    ModelContext().stopRejections = kept;
 }
 
 TEST_F(TruckTripsTest, ReducingQuantitiesNeverGoesBelowZero)
