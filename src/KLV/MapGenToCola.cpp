@@ -7,7 +7,7 @@ void CMapGenToCola::Inicializa(int keyLength)
 {
     std::lock_guard lock(m_mutex);
     ClearLocked();
-    m_keyLength = keyLength;
+    SetKeyLengthLocked(keyLength);
     AllocateLocked();
 }
 
@@ -17,12 +17,25 @@ void CMapGenToCola::SetKeyLength(int keyLength)
     if (keyLength == m_keyLength)
         return;
     ClearLocked();
+    SetKeyLengthLocked(keyLength);
+}
+
+void CMapGenToCola::SetKeyLengthLocked(int keyLength)
+{
     m_keyLength = keyLength;
+    const std::size_t byKeys = kMaxKeyItems / static_cast<std::size_t>(std::max(keyLength, 1));
+    m_capacity = static_cast<int>(std::clamp<std::size_t>(byKeys, 1, kMaxEntries));
 }
 
 int CMapGenToCola::GetKeyLength() const
 {
     return m_keyLength.load(std::memory_order_relaxed);
+}
+
+int CMapGenToCola::GetCapacity() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_capacity;
 }
 
 unsigned CMapGenToCola::Hash(const unsigned short* items, int count)
@@ -195,11 +208,11 @@ void CMapGenToCola::ReserveBoundLocked()
     // Room for the whole bound from the first entry on: a key store of tens of megabytes grown
     // by doubling was copied under the mutex, and every thread's look-up waited tens of
     // milliseconds for it. The pages are only touched as entries are written.
-    const std::size_t keyItems = static_cast<std::size_t>(kMaxEntries) * GetKeyLength();
+    const std::size_t keyItems = static_cast<std::size_t>(m_capacity) * GetKeyLength();
     if (m_keys.capacity() < keyItems)
         m_keys.reserve(keyItems);
-    if (m_entries.capacity() < kFirstEntry + kMaxEntries)
-        m_entries.reserve(kFirstEntry + kMaxEntries);
+    if (m_entries.capacity() < static_cast<std::size_t>(kFirstEntry + m_capacity))
+        m_entries.reserve(kFirstEntry + m_capacity);
 }
 
 int CMapGenToCola::TakeSlot()
@@ -209,7 +222,7 @@ int CMapGenToCola::TakeSlot()
         m_freeSlots.pop_back();
         return slot;
     }
-    if (m_count < kMaxEntries) {
+    if (m_count < m_capacity) {
         ReserveBoundLocked();
         m_entries.emplace_back();
         m_keys.resize(m_keys.size() + static_cast<std::size_t>(GetKeyLength()));

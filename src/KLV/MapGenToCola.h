@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -9,7 +10,9 @@
 
 // The fitness cache: the costs of the item sequences an engine evaluated most recently, so a
 // child or random gene that repeats one is not evaluated again. A hash map from sequence to
-// cost over a queue in least-recently-used order, bounded to kMaxEntries.
+// cost over a queue in least-recently-used order, bounded to kMaxEntries and to kMaxKeyItems
+// items of keys: a gene of 20,000 orders would otherwise keep 400 MB of keys, a third of its
+// distance matrix.
 //
 // Storage is contiguous: the entries, their queue and chain links are indexes into one pool,
 // the keys one block of key-length items per entry. An entry evicted at the bound gives its
@@ -23,6 +26,7 @@ class CMapGenToCola
   public:
     static constexpr unsigned kBucketCount = 1000003;
     static constexpr int kMaxEntries = 10000;
+    static constexpr std::size_t kMaxKeyItems = std::size_t{16} << 20;
 
     CMapGenToCola() = default;
     CMapGenToCola(const CMapGenToCola&) = delete;
@@ -35,6 +39,8 @@ class CMapGenToCola
     // another length can never match again, and its cost belongs to another item set.
     void SetKeyLength(int keyLength);
     int GetKeyLength() const;
+    // The entries the cache keeps at most with its key length.
+    int GetCapacity() const;
 
     // h = h x 33 + item over the key's items, in unsigned 32-bit arithmetic.
     static unsigned Hash(const unsigned short* items, int count);
@@ -88,6 +94,7 @@ class CMapGenToCola
     void UnlinkQueue(int entry);
     void PushFront(int entry);
     void UnlinkChain(int entry);
+    void SetKeyLengthLocked(int keyLength);
     void ReserveBoundLocked();
     int TakeSlot();
 
@@ -104,5 +111,6 @@ class CMapGenToCola
     std::vector<unsigned short> m_keys; // key-length items per entry, by pool index
     std::vector<int> m_freeSlots;
     int m_count = 0;
+    int m_capacity = kMaxEntries;
     std::atomic<int> m_keyLength{0}; // read without the mutex to hash outside it
 };

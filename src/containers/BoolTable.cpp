@@ -114,6 +114,12 @@ void CBoolTable::ClearAll()
     std::fill(m_words.begin(), m_words.end(), 0u);
 }
 
+bool CBoolTable::AnySet() const
+{
+    return std::any_of(m_words.begin(), m_words.end(),
+                       [](std::uint32_t word) { return word != 0; });
+}
+
 void CBoolTable::SetAll()
 {
     for (int row = 0; row < m_rows; ++row)

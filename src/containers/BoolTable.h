@@ -43,6 +43,8 @@ class CBoolTable
     void SetRange(int from, int to, int row);
     void ClearAll();
     void SetAll();
+    // Whether any bit is set.
+    bool AnySet() const;
 
     // Structural edits; an index out of range leaves the table unchanged. Insertions accept the
     // end (0..rows, 0..columns) and append.

@@ -99,16 +99,27 @@ int CNoCombinable::RemoveRuleById(int id)
 
 void CNoCombinable::InitMatrices(int customers, int count)
 {
-    count = std::max(count, 1);
-    customers = std::max(customers, 0);
-    m_matrixCount = count;
-    m_type0.assign(static_cast<size_t>(count), CBoolTable());
-    m_type1.assign(static_cast<size_t>(count), CBoolTable());
-    for (int k = 0; k < count; ++k) {
-        m_type0[static_cast<size_t>(k)].Create(customers, customers);
-        m_type1[static_cast<size_t>(k)].Create(customers, customers);
-    }
+    m_matrixCount = std::max(count, 1);
+    m_customers = std::max(customers, 0);
+    m_type0.assign(static_cast<size_t>(m_matrixCount), CBoolTable());
+    m_type1.assign(static_cast<size_t>(m_matrixCount), CBoolTable());
     m_mayMarkPairs = false;
+}
+
+CBoolTable& CNoCombinable::MarkedMatrix(int rejectionType, int matrix)
+{
+    CBoolTable& table = (rejectionType == 0 ? m_type0 : m_type1)[static_cast<size_t>(matrix)];
+    if (table.GetRows() == 0)
+        table.Create(m_customers, m_customers);
+    return table;
+}
+
+void CNoCombinable::ReleaseMatrices()
+{
+    for (CBoolTable& table : m_type0)
+        table = CBoolTable();
+    for (CBoolTable& table : m_type1)
+        table = CBoolTable();
 }
 
 bool CNoCombinable::IsInRadius(const TMapPoint& point, const TMapPoint& centre, double radiusKm)
@@ -123,12 +134,14 @@ bool CNoCombinable::IsInRadius(const TMapPoint& point, const TMapPoint& centre, 
 
 void CNoCombinable::SetPairBit(int column, int row, int rejectionType, int matrix)
 {
-    if (matrix < 0 || matrix >= m_matrixCount)
+    if (matrix < 0 || matrix >= m_matrixCount || column < 0 || row < 0)
         return;
-    CBoolTable& table = Matrix(rejectionType, matrix);
-    if (column < 0 || row < 0 || column >= table.GetColumns() || row >= table.GetRows() ||
-        column >= table.GetRows() || row >= table.GetColumns())
+    const CBoolTable& present = GetMatrix(rejectionType, matrix);
+    const int side =
+        present.GetRows() == 0 ? m_customers : std::min(present.GetColumns(), present.GetRows());
+    if (column >= side || row >= side)
         return;
+    CBoolTable& table = MarkedMatrix(rejectionType, matrix);
     table.SetBit(column, row);
     table.SetBit(row, column);
     m_unchanged = false;
@@ -143,13 +156,11 @@ void CNoCombinable::ApplyRules(int customerA, const TMapPoint& a, int customerB,
     for (const TNoCombinableRule& rule : rules) {
         if (!AppliesBits(rule))
             continue;
-        const CBoolTable& table = Matrix(rule.rejectionType, matrix);
-        if (customerA >= table.GetColumns() || customerB >= table.GetColumns())
-            continue;
-        if (!table.GetBit(customerA, customerB) && Joins(rule, a, b))
-            SetPairBit(customerA, customerB, rule.rejectionType, matrix);
-        if (!table.GetBit(customerB, customerA) && Joins(rule, b, a))
-            SetPairBit(customerB, customerA, rule.rejectionType, matrix);
+        const int type = rule.rejectionType;
+        if (!IsNonCombinable(type, matrix, customerA, customerB) && Joins(rule, a, b))
+            SetPairBit(customerA, customerB, type, matrix);
+        if (!IsNonCombinable(type, matrix, customerB, customerA) && Joins(rule, b, a))
+            SetPairBit(customerB, customerA, type, matrix);
     }
 }
 
@@ -164,10 +175,7 @@ bool CNoCombinable::RulesSeparate(const TMapPoint& a, const TMapPoint& b, int re
 
 void CNoCombinable::CalculaNoCombinables()
 {
-    for (CBoolTable& table : m_type0)
-        table.ClearAll();
-    for (CBoolTable& table : m_type1)
-        table.ClearAll();
+    ReleaseMatrices();
     m_mayMarkPairs = false;
     std::vector<const TNoCombinableRule*> rules;
     for (const TNoCombinableRule& rule : m_rules)
@@ -363,15 +371,33 @@ void WriteWord(std::ofstream& file, std::uint32_t word)
     file.write(reinterpret_cast<const char*>(bytes), 4);
 }
 
-bool WriteMatrixFile(const std::string& path, const std::vector<CBoolTable>& family)
+// A matrix never made is written as the clear one of `customers` it stands for, in blocks.
+bool WriteClearMatrix(std::ofstream& file, int customers)
+{
+    const int wordsPerRow = customers / 32 + 1;
+    WriteWord(file, static_cast<std::uint32_t>(wordsPerRow));
+    WriteWord(file, static_cast<std::uint32_t>(customers));
+    static const std::vector<char> zeros(std::size_t{1} << 16, 0);
+    for (std::size_t left = std::size_t{4} * wordsPerRow * customers; left > 0 && file;) {
+        const std::size_t block = std::min(left, zeros.size());
+        file.write(zeros.data(), static_cast<std::streamsize>(block));
+        left -= block;
+    }
+    return static_cast<bool>(file);
+}
+
+bool WriteMatrixFile(const std::string& path, const std::vector<CBoolTable>& family, int customers)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file)
         return false;
     WriteWord(file, static_cast<std::uint32_t>(family.size()));
-    for (const CBoolTable& table : family)
-        if (!table.WriteTo(file))
+    for (const CBoolTable& table : family) {
+        const bool written =
+            table.GetRows() == 0 ? WriteClearMatrix(file, customers) : table.WriteTo(file);
+        if (!written)
             return false;
+    }
     file.flush();
     return static_cast<bool>(file);
 }
@@ -460,8 +486,8 @@ int CNoCombinable::ExportToPlan(const std::string& planPath)
 {
     constexpr const char* kMethod = "CNoCombinable::ExportToPlan";
     if (m_rules.empty()) {
-        const bool written = WriteMatrixFile(planPath + ".coc", m_type0) &&
-                             WriteMatrixFile(planPath + ".ccpen", m_type1);
+        const bool written = WriteMatrixFile(planPath + ".coc", m_type0, m_customers) &&
+                             WriteMatrixFile(planPath + ".ccpen", m_type1, m_customers);
         if (!written)
             TRV_TRACE(1, kMethod, "the matrices of %s could not be written", planPath.c_str());
         return written ? 1 : 0;
@@ -549,6 +575,12 @@ int CNoCombinable::ImportFromPlan(const std::string& planPath, int expected)
     m_type0 = std::move(type0);
     m_type1 = std::move(type1);
     m_matrixCount = static_cast<int>(m_type0.size());
+    m_customers = std::min(m_type0.front().GetColumns(), m_type0.front().GetRows());
+    // Clear matrices are kept as empty ones, as those made here.
+    for (std::vector<CBoolTable>* family : {&m_type0, &m_type1})
+        for (CBoolTable& table : *family)
+            if (!table.AnySet())
+                table = CBoolTable();
     m_mayMarkPairs = true; // a plan's matrices come with their bits
     return 1;
 }

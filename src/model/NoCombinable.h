@@ -44,7 +44,8 @@ bool ReadNoCombinableMatrices(std::span<const std::byte> bytes, int expected,
 // The non-combinable rules of the company and the customer-by-customer matrices they give, one
 // per loading warehouse in each of two families (rejection types 0 and 1). A bit (a, b) of
 // matrix k: orders of customers a and b loading at warehouse k are non-combinable; every bit
-// is set with its mirror.
+// is set with its mirror. A matrix takes memory only once a bit of it is set (20,000 orders
+// would keep 196 MB of clear bits): until then it is an empty table and reads as clear.
 class CNoCombinable
 {
   public:
@@ -63,6 +64,8 @@ class CNoCombinable
     // ---- Matrices -------------------------------------------------------------------------------
     // Both families become `count` (at least 1) clear matrices of customers × customers.
     void InitMatrices(int customers, int count);
+    // The customers each matrix covers, set or clear.
+    int GetCustomerCount() const { return m_customers; }
     // Every matrix cleared, then every active rule of type 0 or 1 applied to every two orders of
     // different customers loading at the same warehouse.
     void CalculaNoCombinables();
@@ -76,14 +79,17 @@ class CNoCombinable
     bool RulesSeparate(const TMapPoint& a, const TMapPoint& b, int rejectionType) const;
 
     int GetMatrixCount() const { return m_matrixCount; }
-    // The matrix of a rejection type (0 or 1) and warehouse index; the caller keeps in range.
+    // The matrix of a rejection type (0 or 1) and warehouse index, empty while no bit of it is
+    // set; the caller keeps in range and checks the customers against the table's size.
     const CBoolTable& GetMatrix(int rejectionType, int matrix) const
     {
         return (rejectionType == 0 ? m_type0 : m_type1)[static_cast<size_t>(matrix)];
     }
     bool IsNonCombinable(int rejectionType, int matrix, int customerA, int customerB) const
     {
-        return GetMatrix(rejectionType, matrix).GetBit(customerA, customerB) != 0;
+        const CBoolTable& table = GetMatrix(rejectionType, matrix);
+        return customerA >= 0 && customerB >= 0 && customerA < table.GetColumns() &&
+               customerB < table.GetRows() && table.GetBit(customerA, customerB) != 0;
     }
     // Cleared whenever a bit is set.
     bool IsUnchanged() const { return m_unchanged; }
@@ -120,13 +126,14 @@ class CNoCombinable
     // Applies the rules to every two distinct customers at one warehouse, by groups of orders
     // of one customer and place: the same bits as every pair of orders gives.
     void ApplyToOrders(std::span<const TNoCombinableRule* const> rules);
-    CBoolTable& Matrix(int rejectionType, int matrix)
-    {
-        return (rejectionType == 0 ? m_type0 : m_type1)[static_cast<size_t>(matrix)];
-    }
+    // The matrix to set a bit in, made clear at the customers' size when still empty.
+    CBoolTable& MarkedMatrix(int rejectionType, int matrix);
+    // Empties every matrix of both families.
+    void ReleaseMatrices();
     bool ReadMatrixFile(const std::string& path, int expected, std::vector<CBoolTable>& family);
 
     int m_matrixCount = 0;
+    int m_customers = 0;
     std::vector<CBoolTable> m_type0;
     std::vector<CBoolTable> m_type1;
     std::list<TNoCombinableRule> m_rules;

@@ -252,8 +252,7 @@ void COrders::CalculateFields(const trv::OleDate& planningDate, bool append, boo
     const int customers = context.customerCodes.GetSize();
     const int matrices = std::max(1, context.wareHouses.GetSize());
     CNoCombinable& noCombinable = context.noCombinable;
-    if (noCombinable.GetMatrixCount() != matrices ||
-        noCombinable.GetMatrix(0, 0).GetColumns() != customers)
+    if (noCombinable.GetMatrixCount() != matrices || noCombinable.GetCustomerCount() != customers)
         noCombinable.InitMatrices(customers, matrices);
 
     TRV_TRACE(2, kCaller, "Antes Poner no Combinables.");

@@ -507,7 +507,7 @@ bool CRejections::RejectCell(const COrder& order, int i, const CLorryDriver& pai
         m_secondPreferent[index] =
             definitions.CompareValues(pair.requirements, order.requirements, true, true, false);
     }
-    m_masks[index] = mask;
+    m_masks.Set(index, mask);
     bool driverRejected =
         definitions.CompareValues(pair.requirements, order.requirements, false, true, false) != 0;
     if (!driverRejected && order.plan.assignedDriverRow != -1 && pair.driver)
@@ -552,7 +552,7 @@ void CRejections::SizePassTables()
 {
     const size_t cells = static_cast<size_t>(m_rows) * static_cast<size_t>(m_orders);
     if (m_masks.size() < cells)
-        m_masks.resize(cells, 0);
+        m_masks.Resize(cells);
     if (!WeighsRequirements()) {
         std::vector<int32_t>().swap(m_preferent);
         std::vector<int32_t>().swap(m_secondPreferent);
@@ -630,7 +630,7 @@ int CRejections::SetRejections(bool report, int orderFilter, int rowFilter, bool
     if (orderFilter == -1 && rowFilter == -1) {
         m_allRejections.ClearAll();
         m_driverRejections.ClearAll();
-        m_masks.clear();
+        m_masks.Clear();
     }
     if (report)
         listed.reserve(static_cast<size_t>(orders.GetSize()));
@@ -757,7 +757,7 @@ int CRejections::InitRejections(int orders, int rows, int warehouses, bool force
         m_driverRejections = CBoolTable();
         m_wareHouseRejections = CBoolTable();
         m_tablesAllocated = false;
-        m_masks.clear();
+        m_masks.Clear();
         m_preferent.clear();
         m_secondPreferent.clear();
         m_orders = std::max(orders, 0);
@@ -777,7 +777,7 @@ int CRejections::InitRejections(int orders, int rows, int warehouses, bool force
             BuildPortugalProvinces();
         const size_t cells = static_cast<size_t>(m_rows) * static_cast<size_t>(m_orders);
         TRV_TRACE(2, InitMethod, "Antes de Rejections.SetSize");
-        m_masks.assign(cells, 0);
+        m_masks.Assign(cells);
         TRV_TRACE(2, InitMethod, "Antes de PreferentRejections.SetSize");
         if (WeighsRequirements()) {
             m_preferent.assign(cells, 0);

@@ -145,8 +145,7 @@ uint32_t CRejections::GetRejectionMask(int order, int row, bool dropUserBit, boo
     if (order >= 0 && row >= 0 && order < m_orders) {
         const size_t index =
             static_cast<size_t>(row) * static_cast<size_t>(m_orders) + static_cast<size_t>(order);
-        if (index < m_masks.size()) {
-            uint32_t mask = m_masks[index];
+        if (uint32_t mask = 0; index < m_masks.size() && m_masks.Get(index, mask)) {
             if (!keepNotLocated)
                 mask &= ~REJECT_NOT_LOCATED;
             if (dropUserBit)
@@ -265,8 +264,8 @@ void CRejections::SetUserRejection(int order, int row, bool set)
     // the next full pass.
     const size_t index =
         static_cast<size_t>(row) * static_cast<size_t>(m_orders) + static_cast<size_t>(order);
-    if (order < m_orders && index < m_masks.size())
-        m_masks[index] = set ? m_masks[index] | REJECT_USER : m_masks[index] & ~REJECT_USER;
+    if (uint32_t mask = 0; order < m_orders && index < m_masks.size() && m_masks.Get(index, mask))
+        m_masks.Set(index, set ? mask | REJECT_USER : mask & ~REJECT_USER);
     FindUserRecords(MakeUserRecord(order, row), !set);
 }
 
@@ -389,7 +388,7 @@ void CRejections::InsertLorry(int row)
         m_allRejections.InsertRow(m_rows);
         m_driverRejections.InsertRow(m_rows);
     }
-    InsertMaskRow(m_masks, m_orders, m_rows);
+    InsertMaskRow(m_masks.Cells(), m_orders, m_rows);
     InsertMaskRow(m_preferent, m_orders, m_rows);
     InsertMaskRow(m_secondPreferent, m_orders, m_rows);
     ++m_rows;
@@ -405,7 +404,7 @@ void CRejections::RemoveLorry(int row)
         m_allRejections.RemoveRow(row);
         m_driverRejections.RemoveRow(row);
     }
-    RemoveMaskRow(m_masks, m_orders, row);
+    RemoveMaskRow(m_masks.Cells(), m_orders, row);
     RemoveMaskRow(m_preferent, m_orders, row);
     RemoveMaskRow(m_secondPreferent, m_orders, row);
     --m_rows;
@@ -422,7 +421,7 @@ void CRejections::InsertOrder(int order)
     }
     // Without columns there are no cells to move: the cache stays empty and masks are computed.
     if (m_orders > 0) {
-        InsertMaskColumn(m_masks, m_orders, m_rows, m_orders);
+        InsertMaskColumn(m_masks.Cells(), m_orders, m_rows, m_orders);
         InsertMaskColumn(m_preferent, m_orders, m_rows, m_orders);
         InsertMaskColumn(m_secondPreferent, m_orders, m_rows, m_orders);
     }
@@ -439,7 +438,7 @@ void CRejections::RemoveOrder(int order)
         m_allRejections.RemoveColumn(order);
         m_driverRejections.RemoveColumn(order);
     }
-    RemoveMaskColumn(m_masks, m_orders, order);
+    RemoveMaskColumn(m_masks.Cells(), m_orders, order);
     RemoveMaskColumn(m_preferent, m_orders, order);
     RemoveMaskColumn(m_secondPreferent, m_orders, order);
     --m_orders;

@@ -3,6 +3,7 @@
 #include "containers/BoolTable.h"
 #include "containers/SmartArray.h"
 #include "model/OrderServices.h"
+#include "model/RejectionMaskCache.h"
 #include "model/Resources.h"
 #include "model/StopPoint.h"
 
@@ -240,7 +241,7 @@ class CRejections
     CBoolTable m_userRejections;
     CBoolTable m_driverRejections;
     CBoolTable m_wareHouseRejections;
-    std::vector<uint32_t> m_masks; // "Rejections": the cache of full masks
+    CRejectionMaskCache m_masks; // "Rejections": the cache of full masks
     std::vector<int32_t> m_preferent;
     std::vector<int32_t> m_secondPreferent;
     CSmartPtrArray<TUserRejection> m_userList;

@@ -72,6 +72,40 @@ TEST(MapGenToColaTest, EvictsTheLeastRecentlyInsertedOrFound)
     }
 }
 
+// Long genes keep fewer entries, so the keys stay within their bound whatever the order count.
+TEST(MapGenToColaTest, LongKeysBoundTheEntriesByTheirItems)
+{
+    constexpr int kLongLength = static_cast<int>(CMapGenToCola::kMaxKeyItems / 50);
+    struct Case
+    {
+        int keyLength;
+        int capacity;
+    };
+    for (const Case& c : {Case{0, CMapGenToCola::kMaxEntries}, Case{3, CMapGenToCola::kMaxEntries},
+                          Case{kLongLength, 50}, Case{kLongLength + 1, 49}}) {
+        CMapGenToCola cache;
+        cache.Inicializa(c.keyLength);
+        EXPECT_EQ(cache.GetCapacity(), c.capacity) << c.keyLength;
+    }
+    CMapGenToCola cache;
+    cache.Inicializa(3);
+    cache.SetKeyLength(kLongLength);
+    ASSERT_EQ(cache.GetCapacity(), 50) << "a new key length sets the bound again";
+    auto longKey = [](int n) {
+        Key key(kLongLength, 1);
+        key.front() = static_cast<unsigned short>(n);
+        return key;
+    };
+    for (int n = 0; n <= 50; ++n)
+        Insert(cache, longKey(n), static_cast<float>(n));
+    EXPECT_EQ(cache.GetCount(), 50);
+    EXPECT_FALSE(Has(cache, longKey(0)));
+    float cost = 0.0f;
+    EXPECT_TRUE(Has(cache, longKey(50), &cost));
+    EXPECT_EQ(cost, 50.0f);
+    EXPECT_TRUE(cache.Comprueba());
+}
+
 TEST(MapGenToColaTest, InsertingAPresentSequenceKeepsTheCount)
 {
     CMapGenToCola cache;

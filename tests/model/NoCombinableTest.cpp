@@ -204,6 +204,25 @@ TEST_F(NoCombinableTest, GroupedComputationMatchesThePairwiseWalk)
     EXPECT_EQ(bits, SetBits(walk));
 }
 
+// A matrix is made at its first bit: the clear ones of a large company take no memory.
+TEST_F(NoCombinableTest, OnlyAMarkedMatrixIsMade)
+{
+    CNoCombinable& rules = ModelContext().noCombinable;
+    rules.InitMatrices(40, 3);
+    rules.SetPairBit(1, 35, 0, 2);
+    rules.SetPairBit(1, 40, 1, 0); // beyond the customers: nothing
+    for (int type = 0; type < 2; ++type)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(rules.GetMatrix(type, k).GetRows(), type == 0 && k == 2 ? 40 : 0)
+                << type << " " << k;
+    EXPECT_TRUE(rules.IsNonCombinable(0, 2, 35, 1));
+    EXPECT_FALSE(rules.IsNonCombinable(0, 1, 35, 1));
+    EXPECT_FALSE(rules.IsNonCombinable(1, 0, 1, 40));
+    rules.CalculaNoCombinables(); // no rules: every matrix is released
+    EXPECT_EQ(rules.GetMatrix(0, 2).GetRows(), 0);
+    EXPECT_EQ(rules.GetCustomerCount(), 40);
+}
+
 // ---- The plan's files ---------------------------------------------------------------------------
 
 class NoCombinablePlanTest : public CleanModelTest
@@ -306,7 +325,8 @@ TEST_F(NoCombinablePlanTest, WithoutRulesEachFamilyComesBackFromItsOwnFile)
     EXPECT_EQ(SetBits(back), SetBits(rules));
     EXPECT_TRUE(back.MayMarkPairs());
     ASSERT_EQ(back.GetMatrixCount(), 3);
-    EXPECT_EQ(back.GetMatrix(0, 1).GetColumns(), 40);
+    EXPECT_EQ(back.GetCustomerCount(), 40);
+    EXPECT_EQ(back.GetMatrix(0, 0).GetRows(), 0) << "a clear matrix is read as never made";
 
     // Another number of warehouses refuses the files; one accepts any count.
     EXPECT_EQ(back.ImportFromPlan(plan, 2), 0);

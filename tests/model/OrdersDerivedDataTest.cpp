@@ -610,7 +610,7 @@ TEST_F(OrdersDerivedDataTest, ZoneIncompatibilitiesMarkBothWaysAtTheSameWarehous
     // A new customer resizes the matrices.
     Add("NEW");
     orders().CalculateFields(trv::OleDate(), false, false);
-    EXPECT_EQ(rules.GetMatrix(0, 0).GetColumns(), context.customerCodes.GetSize());
+    EXPECT_EQ(rules.GetCustomerCount(), context.customerCodes.GetSize());
     EXPECT_GE(context.customerCodes.Find("NEW"), 0);
 }
 
