@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -24,12 +25,23 @@ void ResetPeakMemory()
 {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
+
+// A 32-bit FNV-1a hash of the list (exact in a counter), to see two methods list alike.
+double ListHash(const std::vector<int>& list)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const int index : list) {
+        hash ^= static_cast<std::uint32_t>(index);
+        hash *= 16777619u;
+    }
+    return static_cast<double>(hash);
+}
 } // namespace
 
 // The clustering of the order list (the cheapest insertion's tie-break order) over orders spread
-// on a 100 km square, with the thread count of the second argument. The target: 1,000 orders
-// within 1 s, 5,000 within 20 s. The counters give the peak resident memory while clustering
-// against the distance matrix the clustering reads (8 bytes a cell) and the memory before it.
+// on a 100 km square, with the thread count of the second argument. The target: 1,000 orders within
+// 1 s, 5,000 within 20 s. The counters give the peak resident memory while clustering against the
+// distance matrix the clustering reads (8 bytes a cell), the memory before it, and the list's hash.
 static void BM_ClusterOrders(benchmark::State& state)
 {
     const int orders = static_cast<int>(state.range(0));
@@ -50,10 +62,12 @@ static void BM_ClusterOrders(benchmark::State& state)
     state.counters["matrixMB"] = nodes * nodes * 8.0 / (1024.0 * 1024.0);
     state.counters["beforeMB"] = before;
     state.counters["peakMB"] = StatusMegabytes("VmHWM");
+    state.counters["listHash"] = ListHash(list);
 }
 BENCHMARK(BM_ClusterOrders)
     ->Args({1000, 1})
     ->Args({1000, 8})
+    ->Args({3000, 8})
     ->Args({5000, 1})
     ->Args({5000, 8})
     ->Args({10000, 8})

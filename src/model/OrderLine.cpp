@@ -3,6 +3,7 @@
 #include "KLV/Fetch.h"
 #include "KLV/Trace.h"
 #include "model/ModelContext.h"
+#include "model/OrderServices.h"
 #include "model/Orders.h"
 #include "params/FetchFieldRecord.h"
 #include "params/Parameters.h"
@@ -628,11 +629,30 @@ int COrderLines::GetLoadingMinutes(int warehouseIndex) const
     return minutes;
 }
 
+namespace {
+thread_local bool t_lineRoutesUnmeasured = false;
+} // namespace
+
+CLineRoutesUnmeasured::CLineRoutesUnmeasured() : m_wasActive(t_lineRoutesUnmeasured)
+{
+    t_lineRoutesUnmeasured = true;
+}
+
+CLineRoutesUnmeasured::~CLineRoutesUnmeasured()
+{
+    t_lineRoutesUnmeasured = m_wasActive;
+}
+
+bool CLineRoutesUnmeasured::Active()
+{
+    return t_lineRoutesUnmeasured;
+}
+
 void COrderLines::MeasureLineRoute(int orderIndex)
 {
     const CLineRouteMeasurement* measurement = ModelContext().lineRouteMeasurement;
-    if (!measurement || !UserParameters().CustomerInOrderLines || orderIndex < 0 ||
-        GetSize() == 0 || !(*this)[0]->customer.HasNode())
+    if (!measurement || CLineRoutesUnmeasured::Active() || !UserParameters().CustomerInOrderLines ||
+        orderIndex < 0 || GetSize() == 0 || !(*this)[0]->customer.HasNode())
         return;
     measurement->Measure(orderIndex, *this, header.lineRoute);
 }

@@ -100,6 +100,22 @@ class CLineRoutePass
     const CLineRouteMeasurement* m_measurement;
 };
 
+// While one stands, derivations on this thread leave the line routes as they are: for a step
+// that derives an order several times, or before a pass that measures every order anyway.
+class CLineRoutesUnmeasured
+{
+  public:
+    CLineRoutesUnmeasured();
+    ~CLineRoutesUnmeasured();
+    CLineRoutesUnmeasured(const CLineRoutesUnmeasured&) = delete;
+    CLineRoutesUnmeasured& operator=(const CLineRoutesUnmeasured&) = delete;
+
+    static bool Active();
+
+  private:
+    bool m_wasActive;
+};
+
 // Puts an order's delivery points in the order a vehicle drives them, starting at the order's
 // loading node (-1 when it has none): the optimiser's line-ordering search answers.
 class COrderLineOrdering

@@ -893,6 +893,32 @@ void COrders::ApplyCustomerDaysOff(const trv::OleDate& date)
         order->LoadCustomerDaysOff(customerDaysOff, false, date);
 }
 
+namespace {
+// The driving order of the lines, then lines with opening hours first, by the start of their
+// first window. Both orders derive the order again: its line route is left for the caller's
+// derivation to measure, once.
+void OrderLinesForDriving(COrder& order)
+{
+    const CLineRoutesUnmeasured unmeasured;
+    order.ReordenaLineasPedidoConGenetico();
+    std::vector<int> positions(static_cast<size_t>(order.lines.GetSize()));
+    for (int k = 0; k < order.lines.GetSize(); ++k)
+        positions[static_cast<size_t>(k)] = k;
+    auto windowed = [&](int k) {
+        return order.lines[k]->customer.location.openingHours.GetSize() > 0;
+    };
+    std::stable_sort(positions.begin(), positions.end(), [&](int a, int b) {
+        if (windowed(a) != windowed(b))
+            return windowed(a);
+        if (!windowed(a))
+            return false;
+        return order.lines[a]->customer.location.openingHours[0].start <
+               order.lines[b]->customer.location.openingHours[0].start;
+    });
+    order.ApplyLineOrder(positions);
+}
+} // namespace
+
 void COrders::SortOrderLines()
 {
     const CUserParameters& parameters = UserParameters();
@@ -911,23 +937,7 @@ void COrders::SortOrderLines()
                             (mode == 2 && order.IsDelivery()) || (mode == 3 && !order.IsDelivery());
         if (!wanted)
             continue;
-        order.ReordenaLineasPedidoConGenetico();
-        // Lines with opening hours go first, by the start of their first window.
-        std::vector<int> positions(static_cast<size_t>(order.lines.GetSize()));
-        for (int k = 0; k < order.lines.GetSize(); ++k)
-            positions[static_cast<size_t>(k)] = k;
-        auto windowed = [&](int k) {
-            return order.lines[k]->customer.location.openingHours.GetSize() > 0;
-        };
-        std::stable_sort(positions.begin(), positions.end(), [&](int a, int b) {
-            if (windowed(a) != windowed(b))
-                return windowed(a);
-            if (!windowed(a))
-                return false;
-            return order.lines[a]->customer.location.openingHours[0].start <
-                   order.lines[b]->customer.location.openingHours[0].start;
-        });
-        order.ApplyLineOrder(positions);
+        OrderLinesForDriving(order);
         order.CalculateFields(trv::OleDate(), true, false, false, nullptr);
         if (++sorted % 10 == 0)
             progress.SetPosition(i + 1, GetSize());

@@ -4,6 +4,7 @@
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
 #include "model/ModelContext.h"
+#include "model/OrderServices.h"
 #include "model/Resources.h"
 #include "model/TruckTrips.h"
 #include "model/WareHouseChoice.h"
@@ -385,7 +386,11 @@ void BuildBaseline(IRunContext& context)
     CTrevantorGen startGene;
     START_TRACE(2, "Antes OrdersList.FillUpWareHouseIndexs");
     model.orders.ResolveWarehouseIndexes();
-    model.orders.SortOrderLines();
+    {
+        // The derivation right after measures every order's line route.
+        const CLineRoutesUnmeasured unmeasured;
+        model.orders.SortOrderLines();
+    }
     START_TRACE(2, "Antes del segundo OrdersList.CalculateFields");
     model.orders.CalculateFields(context.PlanningDate(), false, false,
                                  context.CalculatedOrderFields());

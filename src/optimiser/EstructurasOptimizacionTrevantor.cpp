@@ -183,6 +183,61 @@ void TEstructurasOptimizacionTrevantor::LoadPlanState(int mode)
     waitingPenalty = 0;
 }
 
+bool TEstructurasOptimizacionTrevantor::ResetPairs(std::span<const int> rows, const COrder& order)
+{
+    const COptimiserPlanState& plan = OptimiserPlanState();
+    if (order.plan.relatedOrderIndex >= 0 || plan.relationGroupList.GetSize() > 0)
+        return false;
+    const CPlanTripsCopy& baseline = PlanTripsCopy();
+    for (const int row : rows) {
+        if (row < 0 || row >= trips.GetPairCount())
+            continue;
+        if (CTruckGen* truck = TruckStateOf(row)) {
+            const auto index = static_cast<std::size_t>(truck - trucks.data());
+            *truck = plan.trucks.size() == trucks.size() ? plan.trucks[index] : CTruckGen{};
+            truck->busyUntil = std::numeric_limits<int32_t>::max();
+        }
+        trips.InitTruckTrips(row);
+        CTruckTrips& vehicle = Trips(row);
+        if (const CTruckTrips* source = baseline.GetPairPlan(row))
+            vehicle.loadState.CopyFrom(source->loadState);
+        vehicle.totals.vehicleCost = 0;
+        vehicle.totals.workingMinutes = 0;
+    }
+    // The rest as Reset and LoadPlanState leave it: tables of a few entries each, or kept only
+    // where the plan has them.
+    costTotals = plan.costTotals;
+    std::fill(realTimeMarks.begin(), realTimeMarks.end(), 0);
+    std::fill(ordersData.relatedOrdersHandled.begin(), ordersData.relatedOrdersHandled.end(), 0);
+    std::fill(ordersData.recordedMinutes.begin(), ordersData.recordedMinutes.end(), kUnsetTime);
+    std::fill(indexIndivisible.numbers.begin(), indexIndivisible.numbers.end(), 0);
+    indivisibleData.Reset();
+    drivers.ResetRecords();
+    if (splitPieces.GetSize() > 0)
+        splitPieces.RemoveAt(0, splitPieces.GetSize());
+    RestoreAllTrailerGens(*this, false);
+    wareHouses.FillCapacities();
+    FillWarehouseStocks();
+    if (!plan.ordersData.recordedMinutes.empty())
+        ordersData.RestoreFromGlobal();
+    if (!indivisibleData.groups.empty()) {
+        if (plan.indexIndivisible.numbers.size() == indexIndivisible.numbers.size())
+            indexIndivisible = plan.indexIndivisible;
+        if (plan.indivisibleData.groups.size() == indivisibleData.groups.size())
+            indivisibleData = plan.indivisibleData;
+        else
+            indivisibleData.Reset();
+    }
+    CopyDrivers(drivers, plan.drivers, PlanningProblem().rules.ReadsDriverRecords());
+    if (plan.splitPieces.GetSize() > 0)
+        CopyPieces(splitPieces, plan.splitPieces);
+    std::fill(towedTrailerRows.begin(), towedTrailerRows.end(), -1);
+    if (!plan.dayAvailability.IsEmpty() || !dayAvailability.IsEmpty())
+        dayAvailability = plan.dayAvailability;
+    waitingPenalty = 0;
+    return true;
+}
+
 void TEstructurasOptimizacionTrevantor::FillWarehouseStocks()
 {
     const TDecodeRules& rules = PlanningProblem().rules;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // The evaluation workspace of the planning problem: a private copy of every piece of plan
@@ -42,6 +43,11 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
     // Copies the program-wide plan state in at the start of an evaluation. A detail evaluation
     // (mode 0) also starts every pair's trips over from its depot stop.
     void LoadPlanState(int mode);
+    // What Reset then LoadPlanState(1) make of a workspace where since the last of them only the
+    // pairs at rows (a lone vehicle's measurement of order) changed anything: their trips and
+    // trucks alone are made again, not every pair's. False, nothing done, for an order of a
+    // relation group or while the plan has some, whose records are the whole reset's.
+    bool ResetPairs(std::span<const int> rows, const COrder& order);
     // Copies the workspace into the program-wide plan state (the baseline preparation only).
     void StorePlanState() const;
     // Takes over where a cost-only decoding in from stands (both workspaces of the same plan),

@@ -76,15 +76,32 @@ int RoutedLineCount(const COrderLines& lines)
     return count;
 }
 
+// The gene's lone vehicle at row for order. On a gene an earlier measurement at the same row
+// used, only the vehicle's rows are made again where the order allows it: the whole
+// workspace's reset made a pass's work grow with the orders times the fleet.
+TCheckScope StartMeasurement(CTrevantorGen& gene, bool used, const COrder& order, int row,
+                             int32_t start)
+{
+    if (!used)
+        return gene.StartLoneVehicle(row, start);
+    TEstructurasOptimizacionTrevantor& workspace = gene.Workspace();
+    const bool pairsOnly = workspace.ResetPairs(gene.LoneVehicleRows(row), order);
+    if (!pairsOnly)
+        workspace.Reset();
+    workspace.RefreshOrderQuantities(order);
+    return pairsOnly ? gene.RestartLoneVehicle(row, start) : gene.StartLoneVehicle(row, start);
+}
+
 // On the pair at row, from start, outside any engine's plan: lines placed one by one after the
-// first, up to the first without a node; figures takes what they added.
-void MeasureLineRoute(CTrevantorGen& gene, const COrder& order, const COrderLines& lines, int row,
-                      int32_t start, TLineRouteFigures& figures)
+// first, up to the first without a node; figures takes what they added. used: an earlier
+// measurement at row left the gene's workspace.
+void MeasureLineRoute(CTrevantorGen& gene, bool used, const COrder& order, const COrderLines& lines,
+                      int row, int32_t start, TLineRouteFigures& figures)
 {
     figures = TLineRouteFigures{};
     if (lines.GetSize() == 0)
         return;
-    TCheckScope scope = gene.StartLoneVehicle(row, start);
+    TCheckScope scope = StartMeasurement(gene, used, order, row, start);
     CGeneSteps steps = gene.Steps();
     CTruckTrips& trips = scope.trips;
     const TCostTotals& totals = scope.workspace.costTotals;
@@ -124,15 +141,17 @@ class CGeneLineRouteMeasurement final : public CLineRouteMeasurement
     void EndPass() const override;
 
   private:
-    // The gene a measurement runs on: a pass's, made at its first measurement (a workspace's
-    // tables cover every order, so one per order made a pass's work grow with the square of
-    // the orders), else one of its own.
-    CTrevantorGen& MeasuringGene(const COrder& order, std::unique_ptr<CTrevantorGen>& own) const;
+    // The gene a measurement at row runs on: a pass's, made at its first measurement (a
+    // workspace's tables cover every order, so one per order made a pass's work grow with the
+    // square of the orders), else one of its own. used: an earlier measurement at row left it.
+    CTrevantorGen& MeasuringGene(const COrder& order, int row, std::unique_ptr<CTrevantorGen>& own,
+                                 bool& used) const;
 
     mutable std::mutex m_passLock;
     mutable int m_passes = 0;
     mutable std::thread::id m_passThread;
     mutable std::unique_ptr<CTrevantorGen> m_passGene;
+    mutable int m_passRow = -1; // the row the pass's gene last measured at
 };
 
 void CGeneLineRouteMeasurement::BeginPass() const
@@ -145,13 +164,17 @@ void CGeneLineRouteMeasurement::BeginPass() const
 void CGeneLineRouteMeasurement::EndPass() const
 {
     const std::lock_guard<std::mutex> lock(m_passLock);
-    if (--m_passes == 0)
+    if (--m_passes == 0) {
         m_passGene.reset();
+        m_passRow = -1;
+    }
 }
 
-CTrevantorGen& CGeneLineRouteMeasurement::MeasuringGene(const COrder& order,
-                                                        std::unique_ptr<CTrevantorGen>& own) const
+CTrevantorGen& CGeneLineRouteMeasurement::MeasuringGene(const COrder& order, int row,
+                                                        std::unique_ptr<CTrevantorGen>& own,
+                                                        bool& used) const
 {
+    used = false;
     // A measurement outside a pass, or from another thread than the pass's, takes its own.
     const std::lock_guard<std::mutex> lock(m_passLock);
     if (m_passes == 0 || std::this_thread::get_id() != m_passThread) {
@@ -161,14 +184,17 @@ CTrevantorGen& CGeneLineRouteMeasurement::MeasuringGene(const COrder& order,
     // The pass derives the orders one by one: a table the order's indexes outgrew is made again.
     if (m_passGene && !m_passGene->Workspace().CoversOrder(order))
         m_passGene.reset();
-    if (!m_passGene)
+    if (!m_passGene) {
         m_passGene = std::make_unique<CTrevantorGen>();
-    else {
+    } else if (m_passRow != row) {
         // As a new workspace stands: its tables are the order list's, made once a pass.
         TEstructurasOptimizacionTrevantor& workspace = m_passGene->Workspace();
         workspace.Reset();
         workspace.RefreshOrderQuantities(order);
+    } else {
+        used = true;
     }
+    m_passRow = row;
     return *m_passGene;
 }
 
@@ -207,7 +233,9 @@ void CGeneLineRouteMeasurement::Measure(int orderIndex, const COrderLines& lines
     if (truck)
         truck->ability = 1.0f;
     std::unique_ptr<CTrevantorGen> own;
-    MeasureLineRoute(MeasuringGene(order, own), order, lines, row, start, figures);
+    bool used = false;
+    CTrevantorGen& gene = MeasuringGene(order, row, own, used);
+    MeasureLineRoute(gene, used, order, lines, row, start, figures);
     if (truck)
         truck->ability = ability;
 }

@@ -1211,24 +1211,26 @@ void CTrevantorGen::BeginVehicleDays()
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     const int vehicles = workspace.trips.GetPairCount();
     workspace.vehicleRuns.resize(static_cast<std::size_t>(vehicles));
-    const TDecodeRules& rules = PlanningProblem().rules;
-    const bool mayDelay = rules.mayDelayDeparture;
-    m_premiumWeighed = rules.sameVehiclePremiumFactor != 0.0f;
-    const int pairs = Resources().pairs.GetSize();
-    const TPlanningProblem& problem = PlanningProblem();
-    for (int row = 0; row < vehicles; ++row) {
-        const TVehicleLoadState& state = workspace.Trips(row).loadState;
-        TVehicleDay& day = workspace.vehicleRuns[static_cast<std::size_t>(row)].day;
-        day = kFreshDay;
-        day.Begin(state.currentTime, mayDelay);
-        day.dayOffset = state.dayIndex;
-        if (row < pairs)
-            day.availableUntil = problem.Pair(row).availableDays * kMinutesPerDay;
-        day.segmentStartKm = day.kmAtLastService = state.tripKm;
-        // The trip the plan's fixed orders used is not there for the taking.
-        day.freshTrip = state.numberOfCustomers == 0 ? 1 : 0;
-    }
+    m_premiumWeighed = PlanningProblem().rules.sameVehiclePremiumFactor != 0.0f;
+    for (int row = 0; row < vehicles; ++row)
+        BeginVehicleDay(row);
     ResetSpecialCodeCounts();
+}
+
+void CTrevantorGen::BeginVehicleDay(int row)
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    const TPlanningProblem& problem = PlanningProblem();
+    const TVehicleLoadState& state = workspace.Trips(row).loadState;
+    TVehicleDay& day = workspace.vehicleRuns[static_cast<std::size_t>(row)].day;
+    day = kFreshDay;
+    day.Begin(state.currentTime, problem.rules.mayDelayDeparture);
+    day.dayOffset = state.dayIndex;
+    if (row < Resources().pairs.GetSize())
+        day.availableUntil = problem.Pair(row).availableDays * kMinutesPerDay;
+    day.segmentStartKm = day.kmAtLastService = state.tripKm;
+    // The trip the plan's fixed orders used is not there for the taking.
+    day.freshTrip = state.numberOfCustomers == 0 ? 1 : 0;
 }
 
 void CTrevantorGen::ResetWorkspaceForBaseline()
@@ -1408,10 +1410,36 @@ void CTrevantorGen::ResetGeneWorkspace()
 
 TCheckScope CTrevantorGen::StartLoneVehicle(int row, int32_t start)
 {
-    evaluationMode = 1;
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     workspace.LoadPlanState(1);
-    CTruckTrips& trips = workspace.Trips(HomeRowOf(row));
+    CTruckTrips& trips = PlaceLoneVehicle(row, start);
+    BeginVehicleDays();
+    ResetAdmissions(workspace);
+    return RuleScope(trips, row);
+}
+
+TCheckScope CTrevantorGen::RestartLoneVehicle(int row, int32_t start)
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    CTruckTrips& trips = PlaceLoneVehicle(row, start);
+    for (const int pair : LoneVehicleRows(row))
+        if (pair >= 0 && pair < workspace.trips.GetPairCount()) {
+            BeginVehicleDay(pair);
+            ResetAdmissions(workspace, pair);
+        }
+    ResetSpecialCodeCounts();
+    return RuleScope(trips, row);
+}
+
+std::array<int, 2> CTrevantorGen::LoneVehicleRows(int row) const
+{
+    return {row, HomeRowOf(row)};
+}
+
+CTruckTrips& CTrevantorGen::PlaceLoneVehicle(int row, int32_t start)
+{
+    evaluationMode = 1;
+    CTruckTrips& trips = Workspace().Trips(HomeRowOf(row));
     TVehicleLoadState& state = trips.loadState;
     state.currentTime = start;
     std::fill(std::begin(state.indexes), std::end(state.indexes), -1);
@@ -1421,7 +1449,5 @@ TCheckScope CTrevantorGen::StartLoneVehicle(int row, int32_t start)
     Index(trips, VEHICLE_TRIP_OPEN) = 1;
     Index(trips, VEHICLE_TRIP_START) = start;
     Index(trips, VEHICLE_CHANGE_MINUTE) = start;
-    BeginVehicleDays();
-    ResetAdmissions(Workspace());
-    return RuleScope(trips, row);
+    return trips;
 }

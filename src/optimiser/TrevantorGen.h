@@ -17,6 +17,7 @@
 #include "optimiser/WarehouseVisit.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -300,6 +301,11 @@ class CTrevantorGen : public TGen
     // A cost-only workspace with the pair at row alone on the road: its trip open from the
     // truck's base at start, its day begun; the rule scope of its vehicle.
     TCheckScope StartLoneVehicle(int row, int32_t start);
+    // The same again on a workspace the last start left and whose rows of the lone vehicle
+    // alone were made again since (TEstructurasOptimizacionTrevantor::ResetPairs).
+    TCheckScope RestartLoneVehicle(int row, int32_t start);
+    // The rows a lone vehicle at row changes: its own and its driver's home pair.
+    std::array<int, 2> LoneVehicleRows(int row) const;
 
     // ---- Warehouse visits: what stays with the decoding (WarehouseVisit.h holds the rules) -----
     // The first order of a day that is a collection, or a pre-assigned order opening early,
@@ -358,6 +364,9 @@ class CTrevantorGen : public TGen
     void ResetWorkspaceForBaseline();
     // Each vehicle's day begins at its clock, and the special-code counters are zeroed.
     void BeginVehicleDays();
+    void BeginVehicleDay(int row);
+    // The lone vehicle's trip opened at the truck's base at start; its trips.
+    CTruckTrips& PlaceLoneVehicle(int row, int32_t start);
     // Sizes the decoding tables to the current orders and pairs when they differ.
     void EnsureDecodingTables();
     // The order of the list at that position of the sequence; null for a separator, a split

@@ -753,6 +753,14 @@ void ResetAdmissions(TEstructurasOptimizacionTrevantor& workspace)
         run.trip.Reset(codes, groups);
 }
 
+void ResetAdmissions(TEstructurasOptimizacionTrevantor& workspace, int row)
+{
+    const CModelContext& context = ModelContext();
+    workspace.vehicleRuns[static_cast<std::size_t>(row)].trip.Reset(
+        static_cast<std::size_t>(context.specialCodes.GetSize()),
+        static_cast<std::size_t>(context.groupOrders.GetSize()));
+}
+
 void CheckTripIncompatibilities(TCheckScope& scope, const COrder& order)
 {
     if (!scope.problem.rules.tripIncompatibilities)

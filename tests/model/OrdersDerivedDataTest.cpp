@@ -4,6 +4,7 @@
 #include "CleanModelTest.h"
 #include "KLV/CriticalSection.h"
 #include "model/ModelContext.h"
+#include "model/OrderServices.h"
 #include "model/Orders.h"
 #include "params/Parameters.h"
 
@@ -91,6 +92,45 @@ class OrdersDerivedDataTest : public CleanModelTest
         return order;
     }
     static int Mark(int i) { return orders()[i]->lines.header.hasReturnOrder; }
+    // An order of the kind with lineCount lines at nodes 1, 2, ...
+    static COrder& AddLined(int kind, int lineCount)
+    {
+        COrder& order = Add("C");
+        order.plan.kind = kind;
+        order.lines[0]->customer.location.nodeIndex = 1;
+        for (int l = 1; l < lineCount; ++l) {
+            auto* line = new COrderLine;
+            line->customer.location.nodeIndex = 1 + l;
+            order.lines.Add(line);
+        }
+        return order;
+    }
+};
+
+// Reverses the lines of every order it is asked about.
+class CReversingLines : public COrderLineOrdering
+{
+  public:
+    std::vector<int> OrderLines(int order, int, std::span<const int> nodes) const override
+    {
+        asked.push_back(order);
+        std::vector<int> positions;
+        for (int i = static_cast<int>(nodes.size()) - 1; i >= 0; --i)
+            positions.push_back(i);
+        return positions;
+    }
+    mutable std::vector<int> asked;
+};
+
+// Counts the line routes measured, by order index.
+class CCountingMeasurement : public CLineRouteMeasurement
+{
+  public:
+    void Measure(int order, const COrderLines&, TLineRouteFigures&) const override
+    {
+        measured.push_back(order);
+    }
+    mutable std::vector<int> measured;
 };
 
 TEST_F(OrdersDerivedDataTest, HeavyLocationsAddUpTheCustomersQuantity)
@@ -628,20 +668,6 @@ TEST_F(OrdersDerivedDataTest, ARunningEnginePausesOnceAndIsReleased)
 TEST_F(OrdersDerivedDataTest, SortingLinesFollowsTheSortingSetting)
 {
     UserParameters().CustomerInOrderLines = 1;
-    // Reverses the lines of every order it is asked about.
-    class CReversing : public COrderLineOrdering
-    {
-      public:
-        std::vector<int> OrderLines(int order, int, std::span<const int> nodes) const override
-        {
-            asked.push_back(order);
-            std::vector<int> positions;
-            for (int i = static_cast<int>(nodes.size()) - 1; i >= 0; --i)
-                positions.push_back(i);
-            return positions;
-        }
-        mutable std::vector<int> asked;
-    };
     struct Case
     {
         int kind;
@@ -655,25 +681,41 @@ TEST_F(OrdersDerivedDataTest, SortingLinesFollowsTheSortingSetting)
         {ORDER_DELIVERY, 1, 0, false},
     };
     UserParameters().SortingOrderLines = 2;
-    CReversing ordering;
+    CReversingLines ordering;
     ModelContext().lineOrdering = &ordering;
-    for (const Case& c : cases) {
-        COrder& order = Add("C");
-        order.plan.kind = c.kind;
-        order.plan.sortDestinations = c.autoSort;
-        order.lines[0]->customer.location.nodeIndex = 1;
-        for (int l = 1; l < c.lines; ++l) {
-            auto* line = new COrderLine;
-            line->customer.location.nodeIndex = 1 + l;
-            order.lines.Add(line);
-        }
-    }
+    for (const Case& c : cases)
+        AddLined(c.kind, c.lines).plan.sortDestinations = c.autoSort;
     orders().SortOrderLines();
     std::vector<int> expected;
     for (size_t i = 0; i < cases.size(); ++i)
         if (cases[i].sorted)
             expected.push_back(static_cast<int>(i));
     EXPECT_EQ(ordering.asked, expected);
+}
+
+// Each line order derives the order again; measuring each time made the step measure every
+// sorted order three times.
+TEST_F(OrdersDerivedDataTest, SortingLinesMeasuresEachSortedOrderOnce)
+{
+    UserParameters().CustomerInOrderLines = 1;
+    UserParameters().SortingOrderLines = 1;
+    CReversingLines ordering;
+    CCountingMeasurement measurement;
+    ModelContext().lineOrdering = &ordering;
+    ModelContext().lineRouteMeasurement = &measurement;
+    for (const int lines : {3, 1, 2})
+        AddLined(ORDER_DELIVERY, lines);
+    orders().SortOrderLines();
+    EXPECT_EQ(measurement.measured, (std::vector<int>{0, 2}));
+    // Before a pass that measures every order, the sorting measures none.
+    measurement.measured.clear();
+    {
+        const CLineRoutesUnmeasured unmeasured;
+        orders().SortOrderLines();
+    }
+    EXPECT_TRUE(measurement.measured.empty());
+    orders()[0]->CalculateFields(trv::OleDate(), true, false, false, nullptr);
+    EXPECT_EQ(measurement.measured, (std::vector<int>{0}));
 }
 
 } // namespace

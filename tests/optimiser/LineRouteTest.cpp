@@ -1,6 +1,8 @@
 #include "optimiser/LineRoute.h"
 
 #include "OptimiserFixture.h"
+#include "model/ModelContext.h"
+#include "model/OrderServices.h"
 #include "optimiser/TrevantorGen.h"
 
 #include <gtest/gtest.h>
@@ -195,4 +197,50 @@ TEST_F(LineRouteTest, KmWeightsAloneCostTheMatrixKmOfEveryLineLeg)
         EXPECT_NEAR(costOnly, detail, 1e-5 * km);
         EXPECT_NEAR(detail, km, 1e-3 * km);
     }
+}
+
+// A pass measures order after order on one workspace, making only the vehicle's rows again
+// between them: each order's figures are those of a measurement on a new workspace. Long legs
+// make whatever one order's driving left behind show in the next one's clock.
+TEST_F(LineRouteTest, APassMeasuresEachOrderAsAMeasurementOfItsOwn)
+{
+    UserParameters().CustomerInOrderLines = 1;
+    RebuildPlanningProblem();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> coordinate(-300.0, 300.0);
+    std::uniform_int_distribution<int> lineCount(2, 4);
+    const int pairs = 3;
+    for (int row = 0; row < pairs; ++row)
+        fixture.AddPair();
+    const int orders = 12;
+    for (int i = 0; i < orders; ++i) {
+        std::vector<TPoint> points(static_cast<std::size_t>(lineCount(random)));
+        for (TPoint& point : points)
+            point = {coordinate(random), coordinate(random)};
+        AddLineOrder(fixture, i % pairs, points);
+    }
+    fixture.Finish();
+    InstallLineRouteMeasurement();
+    auto figuresOf = [](int order) {
+        const TLineRouteFigures& figures = OrderAt(order).lines.header.lineRoute;
+        return std::vector<float>{figures.firstFloat,
+                                  static_cast<float>(figures.firstInt),
+                                  figures.floats[0],
+                                  figures.floats[3],
+                                  static_cast<float>(figures.ints[0]),
+                                  static_cast<float>(figures.ints[1]),
+                                  static_cast<float>(figures.ints[2])};
+    };
+    std::vector<std::vector<float>> alone;
+    for (int i = 0; i < orders; ++i) {
+        OrderAt(i).lines.MeasureLineRoute(i);
+        alone.push_back(figuresOf(i));
+    }
+    {
+        const CLineRoutePass pass(ModelContext().lineRouteMeasurement);
+        for (int i = 0; i < orders; ++i)
+            OrderAt(i).lines.MeasureLineRoute(i);
+    }
+    for (int i = 0; i < orders; ++i)
+        EXPECT_EQ(figuresOf(i), alone[static_cast<std::size_t>(i)]) << "order " << i;
 }
