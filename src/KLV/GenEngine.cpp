@@ -787,7 +787,7 @@ void TGenEngine::Inserciones()
     }
     const int length = m_current->GetGen(0)->GetLength();
     const std::int64_t count = static_cast<std::int64_t>(length) * length;
-    LocalSearchPass(count, TThreadTeam::ESchedule::Static, [length](TGen& gene, std::int64_t k) {
+    LocalSearchPass(count, TThreadTeam::ESchedule::Dynamic, [length](TGen& gene, std::int64_t k) {
         const int from = static_cast<int>(k / length);
         const int to = static_cast<int>(k % length);
         if (from == to || !gene.AceptaInsercion(from, to))

@@ -1,14 +1,20 @@
 #include "KLV/GenTeam.h"
 
+#include "KLV/TeamSitOut.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
+#include <ctime>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -187,6 +193,31 @@ template <class T> T AwaitChange(const std::atomic<T>& value, T seen)
     }
 }
 
+std::int64_t ThreadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// The wall and CPU time a thread spends inside a loop.
+class TLoopClock
+{
+  public:
+    TLoopClock() : m_wall(NowNs()), m_cpu(ThreadCpuNs()) {}
+
+    // Wall time so far, and how much of it the system held the thread off its processor.
+    std::pair<std::int64_t, std::int64_t> WallAndHeld() const
+    {
+        const std::int64_t wall = NowNs() - m_wall;
+        return {wall, std::max<std::int64_t>(0, wall - (ThreadCpuNs() - m_cpu))};
+    }
+
+  private:
+    std::int64_t m_wall;
+    std::int64_t m_cpu;
+};
+
 // A forked child holds copies of its parent's thread handles but none of the threads: joining or
 // detaching one fails and ends the child by abort, so the handles are kept and never destroyed.
 void KeepHandles(std::vector<std::thread>& threads)
@@ -208,13 +239,18 @@ class TPool
   public:
     ~TPool()
     {
-        m_stop = true;
-        m_round.fetch_add(1, std::memory_order_release);
-        m_round.notify_all();
         if (::getpid() != m_process) {
+            // None of the threads came with the fork; a lock one held then would stay held.
             KeepHandles(m_threads);
             return;
         }
+        {
+            std::lock_guard lock(m_sitOutMutex);
+            m_stop = true;
+        }
+        m_sitOutEnd.notify_all();
+        m_round.fetch_add(1, std::memory_order_release);
+        m_round.notify_all();
         for (std::thread& thread : m_threads)
             thread.join();
     }
@@ -233,7 +269,15 @@ class TPool
             m_pending.store(static_cast<int>(m_threads.size()), std::memory_order_relaxed);
         m_round.fetch_add(1, std::memory_order_release);
         m_round.notify_all();
-        RunMember(loop, 0);
+        if (!loop.onTime) {
+            EndSitOuts();
+            RunMember(loop, 0);
+        } else {
+            const TLoopClock clock;
+            RunMember(loop, 0);
+            m_callerShare.Add(clock.WallAndHeld());
+            m_shares.Set(0, m_callerShare.PerMille());
+        }
         if (loop.onTime) {
             // Every member inside has let go of the loop before it leaves this frame.
             for (std::uint64_t gate = m_gate.fetch_or(kClosed, std::memory_order_acq_rel);
@@ -255,6 +299,7 @@ class TPool
     void Serve(int index, unsigned round)
     {
         tInsideLoop = true;
+        TTeamSitOut sitOut;
         for (;;) {
             const unsigned seen = AwaitChange(m_round, round);
             if (m_stop)
@@ -275,16 +320,41 @@ class TPool
             }
             if (!Enter(gate))
                 continue;
+            const TLoopClock clock;
             TLoop& loop = *m_loop;
             if (index + 1 < loop.members) {
                 if (loop.paces)
                     loop.inLoop.fetch_add(1, std::memory_order_relaxed);
                 RunMember(loop, index + 1);
             }
+            const auto wallAndHeld = clock.WallAndHeld();
+            const int members = loop.members;
             const std::uint64_t left = m_gate.fetch_sub(1, std::memory_order_acq_rel) - 1;
             if ((left & kClosed) != 0 && (left & kInside) == 0)
                 m_gate.notify_all();
+            SitOut(sitOut.AfterLoop(wallAndHeld, index + 1, members, m_shares));
         }
+    }
+
+    // Stays out of the loops for length, or until the pool ends or a loop waits for every
+    // helper.
+    void SitOut(std::chrono::milliseconds length)
+    {
+        if (length.count() == 0)
+            return;
+        std::unique_lock lock(m_sitOutMutex);
+        m_sitOutEnd.wait_for(lock, length, [this] {
+            return m_stop || (m_gate.load(std::memory_order_acquire) & kOnTime) == 0;
+        });
+    }
+
+    void EndSitOuts()
+    {
+        // Taken, so that a helper about to wait sees the new gate or gets the notification.
+        {
+            std::lock_guard lock(m_sitOutMutex);
+        }
+        m_sitOutEnd.notify_all();
     }
 
     // Enters the loop of gate's round while it is open.
@@ -301,8 +371,12 @@ class TPool
     std::atomic<unsigned> m_round{0};
     std::atomic<std::uint64_t> m_gate{0};
     std::atomic<int> m_pending{0};
-    TLoop* m_loop = nullptr; // published by m_round
-    bool m_stop = false;     // published by m_round
+    TLoop* m_loop = nullptr;  // published by m_round
+    bool m_stop = false;      // published by m_round, and under m_sitOutMutex
+    THeldShare m_callerShare; // the calling thread's own
+    THeldShares m_shares;
+    std::mutex m_sitOutMutex;
+    std::condition_variable m_sitOutEnd;
     const pid_t m_process = ::getpid();
 };
 

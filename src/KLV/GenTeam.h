@@ -31,7 +31,9 @@ class TThreadTeam
                 // closes once its calling member has nothing left to do in it and waits only
                 // for the members inside. A member the system has not run by then (its
                 // processor busy with other work) holds nothing back. Static blocks go to the
-                // members that come, in turn.
+                // members that come, in turn. A helper the system holds off its processor inside
+                // a loop, clearly more than most members, stays out of the next ones for a while
+                // (KLV/TeamSitOut.h); a loop of every member calls it back at once.
     };
 
     // A team of size members (at least 1).

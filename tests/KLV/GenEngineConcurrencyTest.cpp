@@ -9,9 +9,11 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <numeric>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The search engine's run loop on a worker thread with a team of threads, and what other
@@ -122,12 +124,16 @@ TEST(GenEngineConcurrencyTest, TheToyReachesItsOptimumWhileAnotherThreadReadsThe
     EXPECT_NEAR(best.GetCoste(), problem.OptimumLength(), 1e-4);
 }
 
-// The best sequence and cost of a generation-bounded run.
-std::pair<Sequence, float> BoundedRun(std::uint64_t seed, int generations)
+// The best sequence and cost of a generation-bounded run; onEvaluation, when set, is called on
+// each evaluation's thread, and the loops wait only for the threads on time when onTime.
+std::pair<Sequence, float> BoundedRun(std::uint64_t seed, int generations, bool onTime = false,
+                                      std::function<void(long)> onEvaluation = nullptr)
 {
-    const CircleProblem problem(40);
+    CircleProblem problem(40);
+    problem.onEvaluation = std::move(onEvaluation);
     CircleEngine engine(problem, kEngineThreads);
     engine.SetSeed(seed);
+    engine.SetThreadsJoinOnTime(onTime);
     engine.Start(ToyBlock());
     engine.SetGenerationLimit(generations);
     {
@@ -145,6 +151,18 @@ TEST(GenEngineConcurrencyTest, TheSameSeedAndTeamGiveTheSamePlan)
     const auto second = BoundedRun(2024, 300);
     EXPECT_EQ(first.first, second.first);
     EXPECT_EQ(first.second, second.second);
+}
+
+TEST(GenEngineConcurrencyTest, TheSameSeedGivesTheSamePlanWhicheverThreadsTheSystemHolds)
+{
+    // Now and then an evaluation's thread is held off its processor, as on a busy machine: the
+    // loops' work goes to other threads, and threads held in a loop stay out of the next ones.
+    const auto held = BoundedRun(2024, 300, true, [](long evaluation) {
+        if (evaluation % 211 == 0)
+            std::this_thread::sleep_for(2ms);
+    });
+    EXPECT_EQ(held, BoundedRun(2024, 300, true));
+    EXPECT_EQ(held, BoundedRun(2024, 300, false));
 }
 
 // Every gene of every generation, in population order.

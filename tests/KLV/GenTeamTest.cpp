@@ -204,3 +204,38 @@ TEST(GenTeamTest, AForkedChildOfAThreadWhoseTeamRanExitsCleanly)
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 3);
 }
+
+TEST(GenTeamTest, AHelperHeldInLoopsOnTimeStaysOutButAnswersALoopOfEveryMemberAtOnce)
+{
+    // The helper sleeps in each loop on time (held off its processor, as the caller sees it),
+    // so it stays out longer after each: 8 ms after the first, 256 ms after the sixth. The
+    // caller's iteration waits for the helper to take the other one.
+    using Clock = std::chrono::steady_clock;
+    TThreadTeam team(2);
+    team.SetJoin(TThreadTeam::EJoin::OnTime);
+    int helperLoops = 0;
+    for (int loop = 0; loop < 6; ++loop) {
+        std::atomic<bool> helperIn{false};
+        team.For(
+            Schedule::Dynamic, 2, [](int) {},
+            [&](std::int64_t, int thread) {
+                if (thread == 1) {
+                    helperIn = true;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    return;
+                }
+                const auto giveUp = Clock::now() + std::chrono::seconds(2);
+                while (!helperIn && Clock::now() < giveUp)
+                    std::this_thread::yield();
+            });
+        helperLoops += helperIn;
+    }
+    ASSERT_EQ(helperLoops, 6);
+    // A loop of every member waits for the helper: it comes at once, not after its stay.
+    team.SetJoin(TThreadTeam::EJoin::Every);
+    TRecord record(2, 2);
+    const auto start = Clock::now();
+    Record(team, Schedule::Static, record);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(128));
+    EXPECT_EQ(record.member[1], 1);
+}

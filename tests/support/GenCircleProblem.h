@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -36,7 +37,9 @@ class CircleProblem
 
     float TourLength(const unsigned short* items, int count) const
     {
-        evaluations.fetch_add(1, std::memory_order_relaxed);
+        const long evaluation = evaluations.fetch_add(1, std::memory_order_relaxed);
+        if (onEvaluation)
+            onEvaluation(evaluation);
         if (m_constantCost)
             return 1.0f;
         double length = 0.0;
@@ -57,6 +60,8 @@ class CircleProblem
 
     mutable std::atomic<long> evaluations{0};
     mutable std::atomic<long> randomDraws{0}; // Azar calls
+    // Called on the evaluating thread with the count of evaluations before it (set before a run).
+    std::function<void(long)> onEvaluation;
 
   private:
     bool m_constantCost;
