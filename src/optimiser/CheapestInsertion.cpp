@@ -10,6 +10,7 @@
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanState.h"
 #include "optimiser/PlanningProblem.h"
+#include "optimiser/RepairPass.h"
 #include "optimiser/SortedLists.h"
 #include "optimiser/TrevantorGen.h"
 #include "optimiser/WorkingTables.h"
@@ -750,6 +751,9 @@ class CItemPlacement
     // neighbourChecks) neighbours it may not share a vehicle with.
     bool RefusedAt(int p, bool neighbourChecks, TShareBest& mine) const;
     bool NeighboursRefuse(int p, int row) const;
+    // Whether the repair leaves a trial at position p as it is: A is left so and the item
+    // stays in its block.
+    bool RepairKeeps(int p) const;
     // One trial at position p on thread's genes, kept when it beats the thread's best.
     void Try(int p, int thread);
     float TrialCost(int p, int thread);
@@ -779,6 +783,8 @@ class CItemPlacement
     // under the step lock, so no data changes between.
     const bool m_resumable;
     const TPlaceRows m_rows;
+    // With the repair on, A's blocks as the repair sees them; empty where it would move A.
+    TRepairRows m_repairRows;
     std::vector<int> m_positions;
     std::once_flag m_recordOnce;
     bool m_recordUsable = false;
@@ -795,6 +801,23 @@ CItemPlacement::CItemPlacement(TInsertionGenes& genes, unsigned short item,
       m_resumable(!late), m_rows(PlaceRowsOf(m_base)),
       m_positions(TrialPositions(m_base, m_order, GetInsertionNeighbours()))
 {
+    // One walk over A here spares most trials a repair of the whole sequence each.
+    if (m_genes.repair && m_n > 0 && (m_order || m_item >= PairCount())) {
+        genes.scratch->SetItems(m_base.data(), m_n);
+        if (!genes.scratch->RepairWouldMove())
+            RepairRowsOf(m_base.data(), m_n, m_repairRows);
+    }
+}
+
+bool CItemPlacement::RepairKeeps(int p) const
+{
+    if (p < 0 || m_repairRows.block.empty())
+        return false;
+    // A split piece stays where the repair finds it.
+    if (!m_order)
+        return true;
+    const auto at = static_cast<std::size_t>(p);
+    return RepairKeepsOrder(m_orderIndex, m_repairRows.block[at], m_repairRows.driver[at]);
 }
 
 bool CItemPlacement::RefusedAt(int p, bool neighbourChecks, TShareBest& mine) const
@@ -835,11 +858,12 @@ float CItemPlacement::TrialCost(int p, int thread)
     work.assign(m_base.begin(), m_base.end());
     work.insert(work.begin() + p + 1, m_item);
     trial.SetItems(work.data(), static_cast<int>(work.size()));
-    if (m_genes.repair || p < 0)
+    const bool repairs = p < 0 || (m_genes.repair && !RepairKeeps(p));
+    if (repairs)
         trial.Repara();
     // A repair that moved nothing leaves A's items with the one more.
-    const bool repaired =
-        m_genes.repair && (trial.GetLength() != static_cast<int>(work.size()) ||
+    const bool repaired = repairs && m_genes.repair &&
+                          (trial.GetLength() != static_cast<int>(work.size()) ||
                            !std::equal(work.begin(), work.end(), trial.GetItems()));
     if (!m_resumable || p < 0 || repaired)
         return trial.EvaluateCost(1);

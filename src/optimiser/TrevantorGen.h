@@ -98,6 +98,8 @@ class CTrevantorGen : public TGen
     // pair, groups bound to one truck are kept together, and with shifts blocks move to the
     // front or the back. passes more passes are run while a group's pair rejects a member.
     void RecolocaPedidos(int passes);
+    // Whether a repair would move anything in the items (they stay as they are).
+    bool RepairWouldMove();
 
     // Set when the fictitious pairs' trips are to be sorted (SortTripsByStartTime).
     bool tripsToSort = false;
