@@ -761,6 +761,9 @@ class CItemPlacement
     // others wait; null where A's blocks do not decode alone.
     const TDecodedSuffix* RecordedBase(CTrevantorGen& trial);
     void RecordBase(CTrevantorGen& trial);
+    // The record of A made from the last one block by block, where only a few blocks' orders
+    // changed; false where a whole recording is needed.
+    bool UpdateRecord(CTrevantorGen& recorder);
     // The positions go one at a time, rising, to whichever thread is free, so a slow processor
     // takes fewer; each thread's decoding of the base only moves on to its next position.
     const TShareBest* Sweep(bool neighbourChecks, bool withFront);
@@ -895,15 +898,72 @@ void CItemPlacement::RecordBase(CTrevantorGen& trial)
     if (!recorder)
         recorder = std::make_unique<CTrevantorGen>(trial.GetEngine(), 0, trial.NuevaEstructura());
     recorder->constructionMark = trial.constructionMark;
-    recorder->SetItems(m_base.data(), m_n);
-    const auto start = std::chrono::steady_clock::now();
-    recorder->RecordDecoding(m_genes.record);
-    m_genes.NoteWholeDecoding(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (!UpdateRecord(*recorder)) {
+        recorder->SetItems(m_base.data(), m_n);
+        const auto start = std::chrono::steady_clock::now();
+        recorder->RecordDecoding(m_genes.record);
+        m_genes.NoteWholeDecoding(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
     // The rules that tie vehicles together stay for the whole construction.
     m_genes.recordRefused =
         !recorder->BlocksDecodeAlone(CTrevantorGen::EDayPlaces::ReplayedPerBlock);
     m_recordUsable = !m_genes.recordRefused && recorder->ServedElsewhere() == 0;
+    if (m_recordUsable)
+        m_genes.recordedItems = m_base;
+    else
+        m_genes.recordedItems.clear();
+}
+
+namespace {
+// Where items' vehicle blocks start: the separators' positions.
+void BlockStarts(const Items& items, std::vector<int>& starts)
+{
+    starts.clear();
+    for (std::size_t p = 0; p < items.size(); ++p)
+        if (items[p] < PairCount())
+            starts.push_back(static_cast<int>(p));
+}
+
+// More changed blocks than this cost more made one by one than a whole recording.
+constexpr int kMostChangedBlocks = 4;
+} // namespace
+
+bool CItemPlacement::UpdateRecord(CTrevantorGen& recorder)
+{
+    const Items& before = m_genes.recordedItems;
+    std::vector<int> from;
+    std::vector<int> to;
+    BlockStarts(before, from);
+    BlockStarts(m_base, to);
+    if (before.empty() || from.size() != to.size() || from.size() != m_genes.record.opens.size())
+        return false;
+    for (std::size_t k = 0; k < from.size(); ++k)
+        if (before[static_cast<std::size_t>(from[k])] != m_base[static_cast<std::size_t>(to[k])])
+            return false;
+    Items now;
+    int changed = 0;
+    for (std::size_t k = 0; k < from.size(); ++k) {
+        const auto oldEnd = k + 1 < from.size() ? from[k + 1] : static_cast<int>(before.size());
+        const auto newEnd = k + 1 < to.size() ? to[k + 1] : m_n;
+        if (std::equal(before.begin() + from[k], before.begin() + oldEnd, m_base.begin() + to[k],
+                       m_base.begin() + newEnd))
+            continue;
+        if (++changed > kMostChangedBlocks)
+            return false;
+        // A's blocks up to this one, the recorded ones behind it.
+        now.assign(m_base.begin(), m_base.begin() + newEnd);
+        now.insert(now.end(), before.begin() + oldEnd, before.end());
+        recorder.SetItems(now.data(), static_cast<int>(now.size()));
+        const int shift = (newEnd - to[k]) - (oldEnd - from[k]);
+        if (!recorder.RecordBlockChange(m_genes.record, static_cast<int>(k), shift,
+                                        m_genes.nextRecord))
+            return false;
+        std::swap(m_genes.record, m_genes.nextRecord);
+    }
+    if (changed == 0)
+        recorder.SetItems(m_base.data(), m_n);
+    return true;
 }
 
 void CItemPlacement::Try(int p, int thread)

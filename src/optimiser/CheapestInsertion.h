@@ -158,6 +158,10 @@ struct TInsertionGenes
     std::unique_ptr<CTrevantorGen> recorder;
     TDecodedSuffix record;
     bool recordRefused = false;
+    // The items record holds while it is usable (else empty), and a second record the next is
+    // made in from it where only some blocks changed.
+    std::vector<unsigned short> recordedItems;
+    TDecodedSuffix nextRecord;
     // A whole decoding's seconds per item, of the longest A timed, and the genes of the
     // engine's first population: what the engine's start still does once the insertion ends
     // costs about their product times the items of the whole plan.

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // The evaluation workspace of the planning problem: a private copy of every piece of plan
@@ -42,6 +43,10 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
     // Copies the program-wide plan state in at the start of an evaluation. A detail evaluation
     // (mode 0) also starts every pair's trips over from its depot stop.
     void LoadPlanState(int mode);
+    // LoadPlanState(1) for the vehicles of the pairs at rows alone, where nothing else a
+    // cost-only decoding of them reads differs from the plan state; false, nothing loaded, where
+    // the whole load is needed. A vehicle decoded alone so costs no load of the whole fleet.
+    bool LoadPlanStateOfRows(std::span<const int> rows);
     // Copies the workspace into the program-wide plan state (the baseline preparation only).
     void StorePlanState() const;
     // Takes over where a cost-only decoding in from stands (both workspaces of the same plan),

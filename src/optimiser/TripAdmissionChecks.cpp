@@ -743,6 +743,14 @@ TTripAdmission& AdmissionOf(TEstructurasOptimizacionTrevantor& workspace, const 
     return workspace.RunOf(trips).trip;
 }
 
+void ResetAdmission(TEstructurasOptimizacionTrevantor& workspace, int row)
+{
+    const CModelContext& context = ModelContext();
+    workspace.vehicleRuns[static_cast<std::size_t>(row)].trip.Reset(
+        static_cast<std::size_t>(context.specialCodes.GetSize()),
+        static_cast<std::size_t>(context.groupOrders.GetSize()));
+}
+
 void ResetAdmissions(TEstructurasOptimizacionTrevantor& workspace)
 {
     const CModelContext& context = ModelContext();

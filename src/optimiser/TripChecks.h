@@ -166,6 +166,8 @@ TTripAdmission& AdmissionOf(TEstructurasOptimizacionTrevantor& workspace, const 
 // Every vehicle's record back to an empty trip without warnings, and the legs forgotten: at
 // the start of an evaluation.
 void ResetAdmissions(TEstructurasOptimizacionTrevantor& workspace);
+// The same for the vehicle of the pair at row alone.
+void ResetAdmission(TEstructurasOptimizacionTrevantor& workspace, int row);
 // The admission record of a trip the vehicle opens, before its first order is served.
 void StartAdmissionTrip(TCheckScope& scope);
 // What becomes of the warnings of an order refused for the open trip: forgotten, as it opens a
