@@ -757,6 +757,9 @@ class CItemPlacement
     // One trial at position p on thread's genes, kept when it beats the thread's best.
     void Try(int p, int thread);
     float TrialCost(int p, int thread);
+    // The position of A's items the item follows in the trial's, where those are A's with the
+    // item alone added (-1 ahead of them all); -2 where the repair changed more.
+    int PlaceOfItem(const CTrevantorGen& trial) const;
     // The record of a whole decoding of A, made by the first thread that asks for it while the
     // others wait; null where A's blocks do not decode alone.
     const TDecodedSuffix* RecordedBase(CTrevantorGen& trial);
@@ -864,14 +867,16 @@ float CItemPlacement::TrialCost(int p, int thread)
     const bool repairs = p < 0 || (m_genes.repair && !RepairKeeps(p));
     if (repairs)
         trial.Repara();
-    // A repair that moved nothing leaves A's items with the one more.
-    const bool repaired = repairs && m_genes.repair &&
-                          (trial.GetLength() != static_cast<int>(work.size()) ||
-                           !std::equal(work.begin(), work.end(), trial.GetItems()));
-    if (!m_resumable || p < 0 || repaired)
+    // A repair that moved nothing but the item (the front's goes to its pair's block) leaves
+    // A's items with the one more.
+    const int after = repairs ? PlaceOfItem(trial) : p;
+    if (!m_resumable || after < 0)
         return trial.EvaluateCost(1);
     if (const TDecodedSuffix* suffix = RecordedBase(trial))
-        return trial.EvaluateInsertionAlone(*suffix, p);
+        return trial.EvaluateInsertionAlone(*suffix, after);
+    // The thread's decoding of A only moves on.
+    if (after != p)
+        return trial.EvaluateCost(1);
     CTrevantorGen& decoded = *m_genes.bases[static_cast<std::size_t>(thread)];
     if (!mine.decoding) {
         decoded.constructionMark = trial.constructionMark;
@@ -881,6 +886,17 @@ float CItemPlacement::TrialCost(int p, int thread)
     }
     decoded.DecodeUntil(p + 1);
     return trial.EvaluateCostFrom(decoded);
+}
+
+int CItemPlacement::PlaceOfItem(const CTrevantorGen& trial) const
+{
+    if (trial.GetLength() != m_n + 1)
+        return -2;
+    const unsigned short* items = trial.GetItems();
+    const auto at = std::mismatch(m_base.begin(), m_base.end(), items).first - m_base.begin();
+    if (items[at] != m_item || !std::equal(m_base.begin() + at, m_base.end(), items + at + 1))
+        return -2;
+    return static_cast<int>(at) - 1;
 }
 
 const TDecodedSuffix* CItemPlacement::RecordedBase(CTrevantorGen& trial)
