@@ -315,7 +315,8 @@ TPlaceRows PlaceRowsOf(const Items& items)
 // every position without a neighbour count or an order node; otherwise the places beside the
 // `neighbours` nearest orders placed behind a separator, right after the separator of every
 // vehicle with orders, and right after the last separator of an empty vehicle.
-std::vector<int> TrialPositions(const Items& base, const COrder* order, int neighbours)
+std::vector<int> TrialPositions(const Items& base, const COrder* order, int neighbours,
+                                const std::vector<int>& nodes)
 {
     const int n = static_cast<int>(base.size());
     const int pairs = PairCount();
@@ -350,7 +351,7 @@ std::vector<int> TrialPositions(const Items& base, const COrder* order, int neig
         if (separator < 0 || !isOrder(p))
             continue;
         startOf[static_cast<std::size_t>(p)] = separator;
-        const int other = ModelContext().orders[item - pairs]->GetNode();
+        const int other = nodes[static_cast<std::size_t>(item - pairs)];
         float km = 0;
         int minutes = 0;
         if (other < 0 || !distances->GetKmAndMinutes(node, other, km, minutes))
@@ -540,6 +541,9 @@ TInsertionGenes MakeInsertionGenes(CTrevantorGen& gene)
         genes.bases.push_back(makeGene(gene.NuevaEstructura()));
     }
     genes.repair = ShouldRepair();
+    genes.orderNodes.reserve(static_cast<std::size_t>(OrderCount()));
+    for (const COrder* order : ModelContext().orders)
+        genes.orderNodes.push_back(order->GetNode());
     return genes;
 }
 
@@ -754,12 +758,15 @@ class CItemPlacement
     // Whether the repair leaves a trial at position p as it is: A is left so and the item
     // stays in its block.
     bool RepairKeeps(int p) const;
+    // Whether the repair leaves A as it is: A is the last items known so, or those without one
+    // order, or a walk over A finds nothing to move.
+    bool RepairLeavesBase() const;
     // One trial at position p on thread's genes, kept when it beats the thread's best.
     void Try(int p, int thread);
     float TrialCost(int p, int thread);
     // The position of A's items the item follows in the trial's, where those are A's with the
     // item alone added (-1 ahead of them all); -2 where the repair changed more.
-    int PlaceOfItem(const CTrevantorGen& trial) const;
+    int PlaceOfItem(const unsigned short* items, int length) const;
     // The record of a whole decoding of A, made by the first thread that asks for it while the
     // others wait; null where A's blocks do not decode alone.
     const TDecodedSuffix* RecordedBase(CTrevantorGen& trial);
@@ -805,14 +812,29 @@ CItemPlacement::CItemPlacement(TInsertionGenes& genes, unsigned short item,
                     m_order->plan.assignedPairRow < 0),
       m_checks(InsertionNeighbourChecks()), m_best(static_cast<std::size_t>(genes.team->GetSize())),
       m_resumable(!late), m_rows(PlaceRowsOf(m_base)),
-      m_positions(TrialPositions(m_base, m_order, GetInsertionNeighbours()))
+      m_positions(TrialPositions(m_base, m_order, GetInsertionNeighbours(), genes.orderNodes))
 {
     // One walk over A here spares most trials a repair of the whole sequence each.
-    if (m_genes.repair && m_n > 0 && (m_order || m_item >= PairCount())) {
-        genes.scratch->SetItems(m_base.data(), m_n);
-        if (!genes.scratch->RepairWouldMove())
+    if (m_genes.repair && m_n > 0 && (m_order || m_item >= PairCount()))
+        if (RepairLeavesBase())
             RepairRowsOf(m_base.data(), m_n, m_repairRows);
+}
+
+bool CItemPlacement::RepairLeavesBase() const
+{
+    const Items& known = m_genes.repairedItems;
+    if (known == m_base)
+        return true;
+    // Without an order outside any group (the back passes' lift) the pass moves no more.
+    if (known.size() == m_base.size() + 1) {
+        const auto at = std::mismatch(m_base.begin(), m_base.end(), known.begin()).first;
+        const COrder* lifted = ListedOrder(known[static_cast<std::size_t>(at - m_base.begin())]);
+        if (lifted && lifted->plan.relatedOrderIndex < 0 &&
+            std::equal(at, m_base.end(), known.begin() + (at - m_base.begin()) + 1))
+            return true;
     }
+    m_genes.scratch->SetItems(m_base.data(), m_n);
+    return !m_genes.scratch->RepairWouldMove();
 }
 
 bool CItemPlacement::RepairKeeps(int p) const
@@ -869,7 +891,7 @@ float CItemPlacement::TrialCost(int p, int thread)
         trial.Repara();
     // A repair that moved nothing but the item (the front's goes to its pair's block) leaves
     // A's items with the one more.
-    const int after = repairs ? PlaceOfItem(trial) : p;
+    const int after = repairs ? PlaceOfItem(trial.GetItems(), trial.GetLength()) : p;
     if (!m_resumable || after < 0)
         return trial.EvaluateCost(1);
     if (const TDecodedSuffix* suffix = RecordedBase(trial))
@@ -888,11 +910,10 @@ float CItemPlacement::TrialCost(int p, int thread)
     return trial.EvaluateCostFrom(decoded);
 }
 
-int CItemPlacement::PlaceOfItem(const CTrevantorGen& trial) const
+int CItemPlacement::PlaceOfItem(const unsigned short* items, int length) const
 {
-    if (trial.GetLength() != m_n + 1)
+    if (length != m_n + 1)
         return -2;
-    const unsigned short* items = trial.GetItems();
     const auto at = std::mismatch(m_base.begin(), m_base.end(), items).first - m_base.begin();
     if (items[at] != m_item || !std::equal(m_base.begin() + at, m_base.end(), items + at + 1))
         return -2;
@@ -1044,10 +1065,16 @@ const TShareBest& CItemPlacement::Place()
     // The places beside the nearest orders all refused or dearer than the front: the order
     // may still fit a vehicle they left out, so every position is tried before it stays out.
     if (!winner && static_cast<int>(m_positions.size()) < m_n) {
-        m_positions = TrialPositions(m_base, m_order, 0);
+        m_positions = TrialPositions(m_base, m_order, 0, m_genes.orderNodes);
         winner = PlaceAmong();
     }
-    return winner ? *winner : m_front;
+    const TShareBest& taken = winner ? *winner : m_front;
+    // A trial the repair kept is a sequence it leaves as it is.
+    m_genes.repairedItems.clear();
+    if (taken.position >= 0 && RepairKeeps(taken.position) &&
+        PlaceOfItem(taken.items.data(), static_cast<int>(taken.items.size())) == taken.position)
+        m_genes.repairedItems = taken.items;
+    return taken;
 }
 } // namespace
 

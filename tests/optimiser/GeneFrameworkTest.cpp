@@ -336,6 +336,16 @@ TEST_F(GeneFrameworkTest, ATrialPredictedToNeedNoRepairIsLeftAsItIs)
     }
     EXPECT_GT(kept, 0);
     EXPECT_GT(moved, 0);
+    // A sequence the repair leaves, less one order outside any group, it leaves as well.
+    const Items full{Sep(a), Item(0), Item(2), Sep(b), Item(1), Sep(c), Item(3), Item(4), Item(5)};
+    SetFrameworkItems(gene, full);
+    ASSERT_FALSE(gene.RepairWouldMove());
+    for (int order : {0, 1, 2, 3}) {
+        Items less = full;
+        less.erase(std::find(less.begin(), less.end(), Item(order)));
+        SetFrameworkItems(gene, less);
+        EXPECT_FALSE(gene.RepairWouldMove()) << "without order " << order;
+    }
 }
 
 // Decoding a block, an order its pair rejects is left to the order's default pair, while the
