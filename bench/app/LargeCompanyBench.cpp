@@ -133,7 +133,8 @@ fs::path MakeProgramFolder(int orders)
 }
 
 // One run in this (child) process, as `main` runs a batch; the figures go to the pipe.
-[[noreturn]] void RunChild(int orders, double runningSeconds, int pipeEnd)
+[[noreturn]] void RunChild(int orders, double runningSeconds, const std::string& runEnd,
+                           int pipeEnd)
 {
     const fs::path root = MakeProgramFolder(orders);
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -147,12 +148,8 @@ fs::path MakeProgramFolder(int orders)
     {
         ProgramObjects objects;
         CMeasuringHost host(objects.App(), figures);
-        const std::vector<std::string> words = {"/BATCH",
-                                                "/Distribuciones+Meseta",
-                                                "/",
-                                                "/",
-                                                "/" + std::to_string(runningSeconds / 60.0),
-                                                "/Large.opt"};
+        const std::vector<std::string> words = {
+            "/BATCH", "/Distribuciones+Meseta", "/", "/", "/" + runEnd, "/Large.opt"};
         figures.exitCode = host.Start(words);
         if (figures.exitCode == 0 && !host.IsClosed())
             figures.exitCode = host.Exec();
@@ -184,10 +181,10 @@ double ExpectedMatrixBytes(int orders)
     return nodes * nodes * kCellBytes;
 }
 
-void BM_LargeCompanyRun(benchmark::State& state)
+// The run of orders planned for runningSeconds (0: for runEnd, a count of generations).
+void RunLargeCompany(benchmark::State& state, int orders, double runningSeconds,
+                     const std::string& runEnd)
 {
-    const auto orders = static_cast<int>(state.range(0));
-    const double runningSeconds = static_cast<double>(state.range(1));
     const double needed = 1.3 * ExpectedMatrixBytes(orders);
     if (const double available = AvailableBytes(); available > 0 && available < needed) {
         state.SkipWithError(("needs about " + std::to_string(static_cast<long>(needed / 1e6)) +
@@ -207,7 +204,7 @@ void BM_LargeCompanyRun(benchmark::State& state)
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(pipeEnds[0]);
-            RunChild(orders, runningSeconds, pipeEnds[1]);
+            RunChild(orders, runningSeconds, runEnd, pipeEnds[1]);
         }
         ::close(pipeEnds[1]);
         const bool read = child > 0 && ::read(pipeEnds[0], &figures, sizeof figures) ==
@@ -233,7 +230,8 @@ void BM_LargeCompanyRun(benchmark::State& state)
             figures.phaseSeconds[static_cast<std::size_t>(phase)];
     state.counters["import_to_first_plan_s"] = figures.importToFirstPlanSeconds;
     state.counters["search_s"] = figures.searchSeconds;
-    state.counters["past_running_time_s"] = figures.searchSeconds - figures.runningSeconds;
+    if (runningSeconds > 0)
+        state.counters["past_running_time_s"] = figures.searchSeconds - figures.runningSeconds;
     state.counters["start_overran"] = figures.startOverran;
     state.counters["nodes"] = figures.nodes;
     state.counters["matrix_MB"] = figures.matrixBytes / 1e6;
@@ -241,6 +239,20 @@ void BM_LargeCompanyRun(benchmark::State& state)
     state.counters["peak_over_matrix"] =
         figures.matrixBytes > 0 ? static_cast<double>(peakKilobytes) * 1024 / figures.matrixBytes
                                 : 0;
+}
+
+void BM_LargeCompanyRun(benchmark::State& state)
+{
+    const double runningSeconds = static_cast<double>(state.range(1));
+    RunLargeCompany(state, static_cast<int>(state.range(0)), runningSeconds,
+                    std::to_string(runningSeconds / 60.0));
+}
+
+// One generation instead of a running time: the first plan is never cut short to keep one, so
+// its step times the insertion of every order.
+void BM_LargeCompanyFirstPlan(benchmark::State& state)
+{
+    RunLargeCompany(state, static_cast<int>(state.range(0)), 0, "G1");
 }
 
 } // namespace large_company
@@ -255,6 +267,17 @@ BENCHMARK(large_company::BM_LargeCompanyRun)
     ->Args({5000, 30})
     ->Args({20000, 90})
     ->Args({50000, 360})
+#endif
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+BENCHMARK(large_company::BM_LargeCompanyFirstPlan)
+    ->ArgNames({"orders"})
+    ->Arg(trv::bench::SinglePassSize(1000, 200))
+#ifndef TRV_BENCH_SINGLE_PASS
+    ->Arg(5000)
+    ->Arg(20000)
 #endif
     ->Iterations(1)
     ->Unit(benchmark::kSecond)

@@ -10,6 +10,7 @@
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanState.h"
 #include "optimiser/PlanningProblem.h"
+#include "optimiser/RepairPass.h"
 #include "optimiser/SortedLists.h"
 #include "optimiser/TrevantorGen.h"
 #include "optimiser/WorkingTables.h"
@@ -314,7 +315,8 @@ TPlaceRows PlaceRowsOf(const Items& items)
 // every position without a neighbour count or an order node; otherwise the places beside the
 // `neighbours` nearest orders placed behind a separator, right after the separator of every
 // vehicle with orders, and right after the last separator of an empty vehicle.
-std::vector<int> TrialPositions(const Items& base, const COrder* order, int neighbours)
+std::vector<int> TrialPositions(const Items& base, const COrder* order, int neighbours,
+                                const std::vector<int>& nodes)
 {
     const int n = static_cast<int>(base.size());
     const int pairs = PairCount();
@@ -349,7 +351,7 @@ std::vector<int> TrialPositions(const Items& base, const COrder* order, int neig
         if (separator < 0 || !isOrder(p))
             continue;
         startOf[static_cast<std::size_t>(p)] = separator;
-        const int other = ModelContext().orders[item - pairs]->GetNode();
+        const int other = nodes[static_cast<std::size_t>(item - pairs)];
         float km = 0;
         int minutes = 0;
         if (other < 0 || !distances->GetKmAndMinutes(node, other, km, minutes))
@@ -539,6 +541,9 @@ TInsertionGenes MakeInsertionGenes(CTrevantorGen& gene)
         genes.bases.push_back(makeGene(gene.NuevaEstructura()));
     }
     genes.repair = ShouldRepair();
+    genes.orderNodes.reserve(static_cast<std::size_t>(OrderCount()));
+    for (const COrder* order : ModelContext().orders)
+        genes.orderNodes.push_back(order->GetNode());
     return genes;
 }
 
@@ -750,13 +755,25 @@ class CItemPlacement
     // neighbourChecks) neighbours it may not share a vehicle with.
     bool RefusedAt(int p, bool neighbourChecks, TShareBest& mine) const;
     bool NeighboursRefuse(int p, int row) const;
+    // Whether the repair leaves a trial at position p as it is: A is left so and the item
+    // stays in its block.
+    bool RepairKeeps(int p) const;
+    // Whether the repair leaves A as it is: A is the last items known so, or those without one
+    // order, or a walk over A finds nothing to move.
+    bool RepairLeavesBase() const;
     // One trial at position p on thread's genes, kept when it beats the thread's best.
     void Try(int p, int thread);
     float TrialCost(int p, int thread);
+    // The position of A's items the item follows in the trial's, where those are A's with the
+    // item alone added (-1 ahead of them all); -2 where the repair changed more.
+    int PlaceOfItem(const unsigned short* items, int length) const;
     // The record of a whole decoding of A, made by the first thread that asks for it while the
     // others wait; null where A's blocks do not decode alone.
     const TDecodedSuffix* RecordedBase(CTrevantorGen& trial);
     void RecordBase(CTrevantorGen& trial);
+    // The record of A made from the last one block by block, where only a few blocks' orders
+    // changed; false where a whole recording is needed.
+    bool UpdateRecord(CTrevantorGen& recorder);
     // The positions go one at a time, rising, to whichever thread is free, so a slow processor
     // takes fewer; each thread's decoding of the base only moves on to its next position.
     const TShareBest* Sweep(bool neighbourChecks, bool withFront);
@@ -779,6 +796,8 @@ class CItemPlacement
     // under the step lock, so no data changes between.
     const bool m_resumable;
     const TPlaceRows m_rows;
+    // With the repair on, A's blocks as the repair sees them; empty where it would move A.
+    TRepairRows m_repairRows;
     std::vector<int> m_positions;
     std::once_flag m_recordOnce;
     bool m_recordUsable = false;
@@ -793,8 +812,40 @@ CItemPlacement::CItemPlacement(TInsertionGenes& genes, unsigned short item,
                     m_order->plan.assignedPairRow < 0),
       m_checks(InsertionNeighbourChecks()), m_best(static_cast<std::size_t>(genes.team->GetSize())),
       m_resumable(!late), m_rows(PlaceRowsOf(m_base)),
-      m_positions(TrialPositions(m_base, m_order, GetInsertionNeighbours()))
+      m_positions(TrialPositions(m_base, m_order, GetInsertionNeighbours(), genes.orderNodes))
 {
+    // One walk over A here spares most trials a repair of the whole sequence each.
+    if (m_genes.repair && m_n > 0 && (m_order || m_item >= PairCount()))
+        if (RepairLeavesBase())
+            RepairRowsOf(m_base.data(), m_n, m_repairRows);
+}
+
+bool CItemPlacement::RepairLeavesBase() const
+{
+    const Items& known = m_genes.repairedItems;
+    if (known == m_base)
+        return true;
+    // Without an order outside any group (the back passes' lift) the pass moves no more.
+    if (known.size() == m_base.size() + 1) {
+        const auto at = std::mismatch(m_base.begin(), m_base.end(), known.begin()).first;
+        const COrder* lifted = ListedOrder(known[static_cast<std::size_t>(at - m_base.begin())]);
+        if (lifted && lifted->plan.relatedOrderIndex < 0 &&
+            std::equal(at, m_base.end(), known.begin() + (at - m_base.begin()) + 1))
+            return true;
+    }
+    m_genes.scratch->SetItems(m_base.data(), m_n);
+    return !m_genes.scratch->RepairWouldMove();
+}
+
+bool CItemPlacement::RepairKeeps(int p) const
+{
+    if (p < 0 || m_repairRows.block.empty())
+        return false;
+    // A split piece stays where the repair finds it.
+    if (!m_order)
+        return true;
+    const auto at = static_cast<std::size_t>(p);
+    return RepairKeepsOrder(m_orderIndex, m_repairRows.block[at], m_repairRows.driver[at]);
 }
 
 bool CItemPlacement::RefusedAt(int p, bool neighbourChecks, TShareBest& mine) const
@@ -835,16 +886,19 @@ float CItemPlacement::TrialCost(int p, int thread)
     work.assign(m_base.begin(), m_base.end());
     work.insert(work.begin() + p + 1, m_item);
     trial.SetItems(work.data(), static_cast<int>(work.size()));
-    if (m_genes.repair || p < 0)
+    const bool repairs = p < 0 || (m_genes.repair && !RepairKeeps(p));
+    if (repairs)
         trial.Repara();
-    // A repair that moved nothing leaves A's items with the one more.
-    const bool repaired =
-        m_genes.repair && (trial.GetLength() != static_cast<int>(work.size()) ||
-                           !std::equal(work.begin(), work.end(), trial.GetItems()));
-    if (!m_resumable || p < 0 || repaired)
+    // A repair that moved nothing but the item (the front's goes to its pair's block) leaves
+    // A's items with the one more.
+    const int after = repairs ? PlaceOfItem(trial.GetItems(), trial.GetLength()) : p;
+    if (!m_resumable || after < 0)
         return trial.EvaluateCost(1);
     if (const TDecodedSuffix* suffix = RecordedBase(trial))
-        return trial.EvaluateInsertionAlone(*suffix, p);
+        return trial.EvaluateInsertionAlone(*suffix, after);
+    // The thread's decoding of A only moves on.
+    if (after != p)
+        return trial.EvaluateCost(1);
     CTrevantorGen& decoded = *m_genes.bases[static_cast<std::size_t>(thread)];
     if (!mine.decoding) {
         decoded.constructionMark = trial.constructionMark;
@@ -854,6 +908,16 @@ float CItemPlacement::TrialCost(int p, int thread)
     }
     decoded.DecodeUntil(p + 1);
     return trial.EvaluateCostFrom(decoded);
+}
+
+int CItemPlacement::PlaceOfItem(const unsigned short* items, int length) const
+{
+    if (length != m_n + 1)
+        return -2;
+    const auto at = std::mismatch(m_base.begin(), m_base.end(), items).first - m_base.begin();
+    if (items[at] != m_item || !std::equal(m_base.begin() + at, m_base.end(), items + at + 1))
+        return -2;
+    return static_cast<int>(at) - 1;
 }
 
 const TDecodedSuffix* CItemPlacement::RecordedBase(CTrevantorGen& trial)
@@ -871,15 +935,72 @@ void CItemPlacement::RecordBase(CTrevantorGen& trial)
     if (!recorder)
         recorder = std::make_unique<CTrevantorGen>(trial.GetEngine(), 0, trial.NuevaEstructura());
     recorder->constructionMark = trial.constructionMark;
-    recorder->SetItems(m_base.data(), m_n);
-    const auto start = std::chrono::steady_clock::now();
-    recorder->RecordDecoding(m_genes.record);
-    m_genes.NoteWholeDecoding(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (!UpdateRecord(*recorder)) {
+        recorder->SetItems(m_base.data(), m_n);
+        const auto start = std::chrono::steady_clock::now();
+        recorder->RecordDecoding(m_genes.record);
+        m_genes.NoteWholeDecoding(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
     // The rules that tie vehicles together stay for the whole construction.
     m_genes.recordRefused =
         !recorder->BlocksDecodeAlone(CTrevantorGen::EDayPlaces::ReplayedPerBlock);
     m_recordUsable = !m_genes.recordRefused && recorder->ServedElsewhere() == 0;
+    if (m_recordUsable)
+        m_genes.recordedItems = m_base;
+    else
+        m_genes.recordedItems.clear();
+}
+
+namespace {
+// Where items' vehicle blocks start: the separators' positions.
+void BlockStarts(const Items& items, std::vector<int>& starts)
+{
+    starts.clear();
+    for (std::size_t p = 0; p < items.size(); ++p)
+        if (items[p] < PairCount())
+            starts.push_back(static_cast<int>(p));
+}
+
+// More changed blocks than this cost more made one by one than a whole recording.
+constexpr int kMostChangedBlocks = 4;
+} // namespace
+
+bool CItemPlacement::UpdateRecord(CTrevantorGen& recorder)
+{
+    const Items& before = m_genes.recordedItems;
+    std::vector<int> from;
+    std::vector<int> to;
+    BlockStarts(before, from);
+    BlockStarts(m_base, to);
+    if (before.empty() || from.size() != to.size() || from.size() != m_genes.record.opens.size())
+        return false;
+    for (std::size_t k = 0; k < from.size(); ++k)
+        if (before[static_cast<std::size_t>(from[k])] != m_base[static_cast<std::size_t>(to[k])])
+            return false;
+    Items now;
+    int changed = 0;
+    for (std::size_t k = 0; k < from.size(); ++k) {
+        const auto oldEnd = k + 1 < from.size() ? from[k + 1] : static_cast<int>(before.size());
+        const auto newEnd = k + 1 < to.size() ? to[k + 1] : m_n;
+        if (std::equal(before.begin() + from[k], before.begin() + oldEnd, m_base.begin() + to[k],
+                       m_base.begin() + newEnd))
+            continue;
+        if (++changed > kMostChangedBlocks)
+            return false;
+        // A's blocks up to this one, the recorded ones behind it.
+        now.assign(m_base.begin(), m_base.begin() + newEnd);
+        now.insert(now.end(), before.begin() + oldEnd, before.end());
+        recorder.SetItems(now.data(), static_cast<int>(now.size()));
+        const int shift = (newEnd - to[k]) - (oldEnd - from[k]);
+        if (!recorder.RecordBlockChange(m_genes.record, static_cast<int>(k), shift,
+                                        m_genes.nextRecord))
+            return false;
+        std::swap(m_genes.record, m_genes.nextRecord);
+    }
+    if (changed == 0)
+        recorder.SetItems(m_base.data(), m_n);
+    return true;
 }
 
 void CItemPlacement::Try(int p, int thread)
@@ -944,10 +1065,16 @@ const TShareBest& CItemPlacement::Place()
     // The places beside the nearest orders all refused or dearer than the front: the order
     // may still fit a vehicle they left out, so every position is tried before it stays out.
     if (!winner && static_cast<int>(m_positions.size()) < m_n) {
-        m_positions = TrialPositions(m_base, m_order, 0);
+        m_positions = TrialPositions(m_base, m_order, 0, m_genes.orderNodes);
         winner = PlaceAmong();
     }
-    return winner ? *winner : m_front;
+    const TShareBest& taken = winner ? *winner : m_front;
+    // A trial the repair kept is a sequence it leaves as it is.
+    m_genes.repairedItems.clear();
+    if (taken.position >= 0 && RepairKeeps(taken.position) &&
+        PlaceOfItem(taken.items.data(), static_cast<int>(taken.items.size())) == taken.position)
+        m_genes.repairedItems = taken.items;
+    return taken;
 }
 } // namespace
 

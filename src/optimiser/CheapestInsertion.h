@@ -158,6 +158,16 @@ struct TInsertionGenes
     std::unique_ptr<CTrevantorGen> recorder;
     TDecodedSuffix record;
     bool recordRefused = false;
+    // The items record holds while it is usable (else empty), and a second record the next is
+    // made in from it where only some blocks changed.
+    std::vector<unsigned short> recordedItems;
+    TDecodedSuffix nextRecord;
+    // Items the repair is known to leave as they are (empty: none), so that the next placement
+    // needs no walk over them.
+    std::vector<unsigned short> repairedItems;
+    // Per order index, its node (COrder::GetNode), read once: the trial places ask it of every
+    // placed order.
+    std::vector<int> orderNodes;
     // A whole decoding's seconds per item, of the longest A timed, and the genes of the
     // engine's first population: what the engine's start still does once the insertion ends
     // costs about their product times the items of the whole plan.

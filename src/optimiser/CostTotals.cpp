@@ -10,6 +10,19 @@ void CCostJournal::Start(TCostTotals& totals)
     totals.journal = this;
 }
 
+void CCostJournal::Continue(TCostTotals& totals)
+{
+    Stop();
+    m_totals = &totals;
+    totals.journal = this;
+}
+
+void CCostJournal::Append(const CCostJournal& from, std::size_t begin, std::size_t end)
+{
+    m_changes.insert(m_changes.end(), from.m_changes.begin() + static_cast<std::ptrdiff_t>(begin),
+                     from.m_changes.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
 void CCostJournal::Stop()
 {
     if (m_totals && m_totals->journal == this)

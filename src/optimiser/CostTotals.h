@@ -65,12 +65,17 @@ class CCostJournal
     };
     // Records the changes made to totals until Stop.
     void Start(TCostTotals& totals);
+    // As Start, after the changes already recorded.
+    void Continue(TCostTotals& totals);
     void Stop();
     std::size_t Size() const { return m_changes.size(); }
     // Forgets the changes from mark on: the block was put back as it stood at mark.
     void Rewind(std::size_t mark) { m_changes.resize(mark); }
     // Makes the changes [begin, end) again on totals.
     void Replay(TCostTotals& totals, std::size_t begin, std::size_t end) const;
+    // Adds from's changes [begin, end) after the ones recorded.
+    void Append(const CCostJournal& from, std::size_t begin, std::size_t end);
+    bool operator==(const CCostJournal& other) const { return m_changes == other.m_changes; }
     // Out of line and cold: the decodings' every addition passes by its call.
     [[gnu::cold, gnu::noinline]] void Note(int total, EChange change, uint32_t word);
 
@@ -80,6 +85,7 @@ class CCostJournal
         uint32_t word;
         uint8_t total;
         EChange change;
+        bool operator==(const TChange&) const = default;
     };
     TCostTotals* m_totals = nullptr;
     std::vector<TChange> m_changes;

@@ -29,6 +29,7 @@ struct TDecodedSuffix
         // Every total as it stood then: where a block decodes alone, the blocks ahead of it
         // are taken as they decoded at once instead of their changes made again one by one.
         std::array<uint32_t, COST_TOTAL_COUNT> totals{};
+        bool operator==(const TBlockOpen&) const = default;
     };
     CCostJournal journal;
     std::vector<TBlockOpen> opens; // in the items' order
@@ -36,6 +37,8 @@ struct TDecodedSuffix
     // Per pair row: its close's changes, and its block's index in opens (-1 none).
     std::vector<std::pair<std::size_t, std::size_t>> closes;
     std::vector<int> openOfRow;
+    // The pairs whose vehicle no block opened: a trial closes them itself.
+    std::vector<int> unopenedRows;
     // With days off planned by days: the places each day had left as each block opened (the
     // days of one open after another), and the table as the whole decoding left it.
     std::vector<int32_t> dayPlacesAtOpen;
@@ -43,10 +46,12 @@ struct TDecodedSuffix
 
     void Clear()
     {
+        journal.Rewind(0);
         opens.clear();
         itemsEnd = 0;
         closes.clear();
         openOfRow.clear();
+        unopenedRows.clear();
         dayPlacesAtOpen.clear();
         daysAtEnd.Clear();
     }

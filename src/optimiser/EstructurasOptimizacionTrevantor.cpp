@@ -1,5 +1,6 @@
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 
+#include "model/HourSpeeds.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
 #include "optimiser/PlanState.h"
@@ -232,6 +233,48 @@ bool TEstructurasOptimizacionTrevantor::ResetPairs(std::span<const int> rows, co
     if (plan.splitPieces.GetSize() > 0)
         CopyPieces(splitPieces, plan.splitPieces);
     std::fill(towedTrailerRows.begin(), towedTrailerRows.end(), -1);
+    if (!plan.dayAvailability.IsEmpty() || !dayAvailability.IsEmpty())
+        dayAvailability = plan.dayAvailability;
+    waitingPenalty = 0;
+    return true;
+}
+
+bool TEstructurasOptimizacionTrevantor::LoadPlanStateOfRows(std::span<const int> rows)
+{
+    const COptimiserPlanState& plan = OptimiserPlanState();
+    const bool records = PlanningProblem().rules.ReadsDriverRecords();
+    // The tables the whole load restores for every vehicle at once.
+    if (!trailerGroupsSaved || TripsIncompatibilitiesLoaded() ||
+        plan.relationGroupList.GetSize() > 0 || !plan.ordersData.recordedMinutes.empty() ||
+        !indivisibleData.groups.empty() || plan.splitPieces.GetSize() > 0 ||
+        splitPieces.GetSize() > 0 || plan.trucks.size() != trucks.size() ||
+        (records && drivers.GetSize() != plan.drivers.GetSize()))
+        return false;
+    for (const int row : rows)
+        if (row < 0 || row >= trips.GetPairCount() ||
+            static_cast<std::size_t>(row) >= towedTrailerRows.size())
+            return false;
+    costTotals = plan.costTotals;
+    const CPlanTripsCopy& baseline = PlanTripsCopy();
+    for (const int row : rows) {
+        if (CTruckGen* truck = TruckStateOf(row)) {
+            *truck = plan.trucks[static_cast<std::size_t>(truck - trucks.data())];
+            truck->busyUntil = std::numeric_limits<int32_t>::max();
+        }
+        CTruckTrips& vehicle = Trips(row);
+        if (const CTruckTrips* source = baseline.GetPairPlan(row))
+            vehicle.loadState.CopyFrom(source->loadState);
+        vehicle.totals.vehicleCost = 0;
+        vehicle.totals.workingMinutes = 0;
+        towedTrailerRows[static_cast<std::size_t>(row)] = -1;
+        if (const CDriver* driver = Resources().pairs[row]->driver;
+            records && driver && driver->index >= 0 && driver->index < drivers.GetSize())
+            *drivers[driver->index] = *plan.drivers[driver->index];
+    }
+    wareHouses.FillCapacities();
+    FillWarehouseStocks();
+    drivers.counters = plan.drivers.counters;
+    drivers.value = plan.drivers.value;
     if (!plan.dayAvailability.IsEmpty() || !dayAvailability.IsEmpty())
         dayAvailability = plan.dayAvailability;
     waitingPenalty = 0;

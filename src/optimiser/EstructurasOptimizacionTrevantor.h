@@ -48,6 +48,10 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
     // trucks alone are made again, not every pair's. False, nothing done, for an order of a
     // relation group or while the plan has some, whose records are the whole reset's.
     bool ResetPairs(std::span<const int> rows, const COrder& order);
+    // LoadPlanState(1) for the vehicles of the pairs at rows alone, where nothing else a
+    // cost-only decoding of them reads differs from the plan state; false, nothing loaded, where
+    // the whole load is needed. A vehicle decoded alone so costs no load of the whole fleet.
+    bool LoadPlanStateOfRows(std::span<const int> rows);
     // Copies the workspace into the program-wide plan state (the baseline preparation only).
     void StorePlanState() const;
     // Takes over where a cost-only decoding in from stands (both workspaces of the same plan),

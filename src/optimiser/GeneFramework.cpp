@@ -170,6 +170,14 @@ void CTrevantorGen::RecolocaPedidos(int passes)
         RecolocaPedidos(passes - 1);
 }
 
+bool CTrevantorGen::RepairWouldMove()
+{
+    if (GetLength() == 0)
+        return false;
+    EnsureDecodingTables();
+    return ::RepairWouldMove(*this);
+}
+
 // ---- Move filters -------------------------------------------------------------------------------
 
 bool CTrevantorGen::AceptaInsercion(int from, int to) const

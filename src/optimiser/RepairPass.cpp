@@ -75,6 +75,41 @@ bool PairOrDriverRejects(int order, int row, int driverRow)
     return true;
 }
 
+// What testing an order against a block's pair found.
+struct TRowTest
+{
+    bool rejected = false;
+    bool overQuota = false;
+    uint32_t mask = 0;
+};
+
+// The order (index) tested against the pair at row, the block's driver's own row driverRow (-1
+// none), with quotaCount orders of a prefixed resource counted of quota so far.
+TRowTest TestAtBlock(int index, int row, int driverRow, int quotaCount, float quota)
+{
+    CRejections& rejections = ModelContext().rejectionModel;
+    const int pairCount = Resources().pairs.GetSize();
+    TRowTest test;
+    auto testAt = [&](int testedRow) {
+        test.mask = rejections.MatricesExist()
+                        ? rejections.GetRejectionMask(index, testedRow, false, false)
+                        : 0;
+        test.rejected = PairOrDriverRejects(index, testedRow, driverRow);
+        if (test.rejected && IsSweeper(row))
+            test.rejected = (test.mask & ~REJECT_NO_FIT) != 0;
+        test.overQuota = (test.mask & REJECT_PREFIXED_RESOURCE) != 0 &&
+                         static_cast<float>(quotaCount + 1) > quota;
+    };
+    testAt(row);
+    // Over several days each pair the driver drives is tested in turn; the last decides.
+    if (PlanningProblem().rules.multiDay)
+        if (const CDriver* driver = PairAt(row).driver)
+            for (const unsigned int driven : driver->pairRows)
+                if (static_cast<int>(driven) < pairCount)
+                    testAt(static_cast<int>(driven));
+    return test;
+}
+
 // One pass of the repair over a gene's items. The walk notes each block's place, the orders
 // their block may not serve and a block that must move to the front or the back (shifts); the
 // moves then take each noted order to the block of its pair (or its group's) and the list goes
@@ -92,19 +127,11 @@ class CRepairPass
     void WriteBack();
 
   private:
-    // What testing an order against the block's pair found.
-    struct TRowTest
-    {
-        bool rejected = false;
-        bool overQuota = false;
-        uint32_t mask = 0;
-    };
     void ResetTables();
     void OpenBlock(int position, int row);
     // With shifts: a lorry's shift met out of turn marks its driver's block to move.
     void CheckShiftOrder(const CLorryDriver& pair);
     void CheckOrder(int position, int index);
-    TRowTest TestAtBlock(int index) const;
     // An order of a one-truck group whose group already stands on another truck.
     bool SeparatedFromGroup(const COrder& order) const;
     void MakePendingMove(int last);
@@ -118,7 +145,6 @@ class CRepairPass
 
     TEstructurasOptimizacionTrevantor& m_workspace;
     const TDecodeRules& m_rules;
-    CRejections& m_rejections;
     CLinkedIndexList& m_list;
     unsigned short* m_items;
     const int m_length;
@@ -145,8 +171,7 @@ class CRepairPass
 
 CRepairPass::CRepairPass(CTrevantorGen& gene, std::vector<int>& followerRows)
     : m_workspace(gene.Workspace()), m_rules(PlanningProblem().rules),
-      m_rejections(ModelContext().rejectionModel), m_list(m_workspace.positions),
-      m_items(gene.GetItems()), m_length(gene.GetLength()),
+      m_list(m_workspace.positions), m_items(gene.GetItems()), m_length(gene.GetLength()),
       m_pairCount(Resources().pairs.GetSize()), m_orderCount(ModelContext().orders.GetSize()),
       m_moved(gene.movedOrders), m_groupRows(gene.groupRows), m_blockStarts(gene.blockStarts),
       m_blockEnds(gene.blockEnds), m_rowsInOrder(gene.rowsInOrder), m_followerRows(followerRows)
@@ -248,7 +273,7 @@ void CRepairPass::CheckOrder(int position, int index)
     const COrder& order = *ModelContext().orders[index];
     TRowTest test;
     if (m_row >= 0) {
-        test = TestAtBlock(index);
+        test = TestAtBlock(index, m_row, m_driverRow, m_quotaCount, m_quota);
         const bool separated = SeparatedFromGroup(order);
         if ((test.mask & REJECT_PREFIXED_RESOURCE) != 0)
             ++m_quotaCount;
@@ -266,29 +291,6 @@ void CRepairPass::CheckOrder(int position, int index)
     if ((test.rejected || test.overQuota) && head >= 0 && head < m_orderCount &&
         m_groupRows[static_cast<std::size_t>(head)] < 0)
         m_groupRows[static_cast<std::size_t>(head)] = order.plan.possibleRow;
-}
-
-CRepairPass::TRowTest CRepairPass::TestAtBlock(int index) const
-{
-    TRowTest test;
-    auto testAt = [&](int testedRow) {
-        test.mask = m_rejections.MatricesExist()
-                        ? m_rejections.GetRejectionMask(index, testedRow, false, false)
-                        : 0;
-        test.rejected = PairOrDriverRejects(index, testedRow, m_driverRow);
-        if (test.rejected && IsSweeper(m_row))
-            test.rejected = (test.mask & ~REJECT_NO_FIT) != 0;
-        test.overQuota = (test.mask & REJECT_PREFIXED_RESOURCE) != 0 &&
-                         static_cast<float>(m_quotaCount + 1) > m_quota;
-    };
-    testAt(m_row);
-    // Over several days each pair the driver drives is tested in turn; the last decides.
-    if (m_rules.multiDay)
-        if (const CDriver* driver = PairAt(m_row).driver)
-            for (const unsigned int driven : driver->pairRows)
-                if (static_cast<int>(driven) < m_pairCount)
-                    testAt(static_cast<int>(driven));
-    return test;
 }
 
 bool CRepairPass::SeparatedFromGroup(const COrder& order) const
@@ -411,4 +413,43 @@ bool RepairPass(CTrevantorGen& gene, std::vector<int>& followerRows)
     const bool anotherPass = pass.MoveOrders();
     pass.WriteBack();
     return anotherPass;
+}
+
+bool RepairWouldMove(CTrevantorGen& gene)
+{
+    std::vector<int> unused;
+    return CRepairPass(gene, unused).Walk();
+}
+
+void RepairRowsOf(const unsigned short* items, int length, TRepairRows& rows)
+{
+    const int pairs = Resources().pairs.GetSize();
+    rows.block.resize(static_cast<std::size_t>(length));
+    rows.driver.resize(static_cast<std::size_t>(length));
+    int block = -1;
+    int driver = -1;
+    for (int p = 0; p < length; ++p) {
+        if (const int item = items[p]; item < pairs && !IgnoresSeparator(item)) {
+            block = item;
+            if (PairAt(item).driver)
+                driver = DriverOwnRow(item);
+        }
+        rows.block[static_cast<std::size_t>(p)] = block;
+        rows.driver[static_cast<std::size_t>(p)] = driver;
+    }
+}
+
+bool RepairKeepsOrder(int index, int row, int driverRow)
+{
+    const COrder& order = *ModelContext().orders[index];
+    // A member of a group changes what the pass asks of the group's other members.
+    if (order.plan.relatedOrderIndex >= 0)
+        return false;
+    if (row < 0)
+        return StaysUnplanned(order);
+    // A prefixed resource's order counts against the quota of the orders behind it.
+    const TRowTest test = TestAtBlock(index, row, driverRow, 0, 0);
+    if ((test.mask & REJECT_PREFIXED_RESOURCE) != 0)
+        return false;
+    return !test.rejected || StaysUnplanned(order);
 }

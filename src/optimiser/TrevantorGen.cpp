@@ -360,10 +360,126 @@ float CTrevantorGen::RecordDecoding(TDecodedSuffix& suffix)
     } recording(*this, suffix);
     DecodeUntil();
     suffix.itemsEnd = suffix.journal.Size();
+    for (std::size_t row = 0; row < suffix.openOfRow.size(); ++row)
+        if (suffix.openOfRow[row] < 0)
+            suffix.unopenedRows.push_back(static_cast<int>(row));
     const float cost = FinishDecoding();
     if (!Workspace().dayAvailability.IsEmpty())
         suffix.daysAtEnd = Workspace().dayAvailability;
     return cost;
+}
+
+bool CTrevantorGen::RecordBlockChange(const TDecodedSuffix& old, int open, int shift,
+                                      TDecodedSuffix& fresh)
+{
+    if (!RecordBlockAlone(old, open, shift, fresh))
+        return false;
+    RecordLaterBlocks(old, open, shift, fresh);
+    RecordCloses(old, open, fresh);
+    return true;
+}
+
+bool CTrevantorGen::RecordBlockAlone(const TDecodedSuffix& old, int open, int shift,
+                                     TDecodedSuffix& fresh)
+{
+    const TDecodedSuffix::TBlockOpen& block = old.opens[static_cast<std::size_t>(open)];
+    const auto days = static_cast<std::size_t>(old.daysAtEnd.days);
+    fresh.Clear();
+    fresh.openOfRow = old.openOfRow;
+    fresh.unopenedRows = old.unopenedRows;
+    fresh.closes.resize(old.closes.size());
+    fresh.opens.assign(old.opens.begin(), old.opens.begin() + open);
+    fresh.dayPlacesAtOpen.assign(
+        old.dayPlacesAtOpen.begin(),
+        old.dayPlacesAtOpen.begin() +
+            static_cast<std::ptrdiff_t>(static_cast<std::size_t>(open) * days));
+    fresh.journal.Append(old.journal, 0, block.change);
+    BeginDecoding(1);
+    TCostTotals& totals = Workspace().costTotals;
+    totals.words = block.totals;
+    if (const std::span<const int32_t> places = old.DayPlacesAt(open); !places.empty())
+        std::copy(places.begin(), places.end(), Workspace().dayAvailability.places.begin());
+    position = block.position;
+    m_recording = &fresh;
+    fresh.journal.Continue(totals);
+    const int next = open + 1 < static_cast<int>(old.opens.size()) ? open + 1 : -1;
+    bool alone = false;
+    if (next >= 0) {
+        alone = DecodeUntilBlock(old.opens[static_cast<std::size_t>(next)].position + shift) &&
+                m_servedElsewhere == 0 && DecidingTotalsMatch(old, next) &&
+                old.LaterBookingsKept(GetItems()[block.position], Workspace().dayAvailability);
+    } else {
+        DecodeUntil();
+        alone = m_servedElsewhere == 0;
+    }
+    fresh.journal.Stop();
+    m_recording = nullptr;
+    return alone;
+}
+
+void CTrevantorGen::RecordLaterBlocks(const TDecodedSuffix& old, int open, int shift,
+                                      TDecodedSuffix& fresh)
+{
+    TCostTotals& totals = Workspace().costTotals;
+    const std::vector<int32_t>& places = Workspace().dayAvailability.places;
+    const auto days = static_cast<std::size_t>(old.daysAtEnd.days);
+    const auto next = static_cast<std::size_t>(open) + 1;
+    // The block's bookings change every later block's places by the same count a day (the
+    // closes book none).
+    std::vector<int32_t> booked(days, 0);
+    const std::span<const int32_t> before = next < old.opens.size()
+                                                ? old.DayPlacesAt(static_cast<int>(next))
+                                                : std::span<const int32_t>(old.daysAtEnd.places);
+    for (std::size_t day = 0; day < before.size(); ++day)
+        booked[day] = before[day] - places[day];
+    std::size_t from = next < old.opens.size() ? old.opens[next].change : old.itemsEnd;
+    for (std::size_t k = next; k < old.opens.size(); ++k) {
+        TDecodedSuffix::TBlockOpen later = old.opens[k];
+        fresh.journal.Append(old.journal, from, later.change);
+        old.journal.Replay(totals, from, later.change);
+        from = later.change;
+        later.position += shift;
+        later.change = fresh.journal.Size();
+        later.totals = totals.words;
+        fresh.opens.push_back(later);
+        const std::span<const int32_t> placesThen = old.DayPlacesAt(static_cast<int>(k));
+        for (std::size_t day = 0; day < placesThen.size(); ++day)
+            fresh.dayPlacesAtOpen.push_back(placesThen[day] - booked[day]);
+    }
+    fresh.journal.Append(old.journal, from, old.itemsEnd);
+    old.journal.Replay(totals, from, old.itemsEnd);
+    fresh.itemsEnd = fresh.journal.Size();
+    if (days == 0)
+        return;
+    // Only the block's own pair holds other days than old recorded.
+    fresh.daysAtEnd = old.daysAtEnd;
+    const int row = GetItems()[old.opens[static_cast<std::size_t>(open)].position];
+    for (std::size_t day = 0; day < days; ++day) {
+        fresh.daysAtEnd.places[day] -= booked[day];
+        fresh.daysAtEnd.holders[static_cast<std::size_t>(row) * days + day] =
+            Workspace().dayAvailability.Holder(row, static_cast<int>(day));
+    }
+}
+
+void CTrevantorGen::RecordCloses(const TDecodedSuffix& old, int open, TDecodedSuffix& fresh)
+{
+    TCostTotals& totals = Workspace().costTotals;
+    const int pairs = Resources().pairs.GetSize();
+    for (int row = 0; row < pairs; ++row) {
+        const auto slot = static_cast<std::size_t>(row);
+        const std::size_t first = fresh.journal.Size();
+        const int recordedOpen = old.openOfRow[slot];
+        if (recordedOpen >= 0 && recordedOpen != open) {
+            const auto [begin, end] = old.closes[slot];
+            fresh.journal.Append(old.journal, begin, end);
+            old.journal.Replay(totals, begin, end);
+        } else {
+            fresh.journal.Continue(totals);
+            CloseVehicleAtEnd(row);
+            fresh.journal.Stop();
+        }
+        fresh.closes[slot] = {first, fresh.journal.Size()};
+    }
 }
 
 bool CTrevantorGen::BlocksDecodeAlone(EDayPlaces dayPlaces) const
@@ -426,9 +542,13 @@ float CTrevantorGen::EvaluateInsertionAlone(const TDecodedSuffix& suffix, int af
 
 bool CTrevantorGen::EvaluateBlockAlone(const TDecodedSuffix& suffix, int open, float& cost)
 {
-    BeginDecoding(1);
     TCostTotals& totals = Workspace().costTotals;
     const TDecodedSuffix::TBlockOpen& block = suffix.opens[static_cast<std::size_t>(open)];
+    // The other vehicles close as recorded: only these are read.
+    m_aloneRows.assign(suffix.unopenedRows.begin(), suffix.unopenedRows.end());
+    m_aloneRows.push_back(GetItems()[block.position]);
+    if (!BeginDecodingOfRows(m_aloneRows))
+        BeginDecoding(1);
     // The blocks ahead, as they decoded.
     totals.words = block.totals;
     if (const std::span<const int32_t> places = suffix.DayPlacesAt(open); !places.empty())
@@ -478,6 +598,29 @@ void CTrevantorGen::BeginDecoding(int mode)
     if (PlanningProblem().rules.sweepers != ESweepers::None)
         ResetSweeperCrews(Workspace());
     ResetAdmissions(workspace);
+    BeginAtFirstItem();
+}
+
+bool CTrevantorGen::BeginDecodingOfRows(std::span<const int> rows)
+{
+    TEstructurasOptimizacionTrevantor& workspace = Workspace();
+    if (PlanningProblem().rules.sweepers != ESweepers::None ||
+        workspace.vehicleRuns.size() != static_cast<std::size_t>(workspace.trips.GetPairCount()) ||
+        !workspace.LoadPlanStateOfRows(rows))
+        return false;
+    evaluationMode = 1;
+    m_premiumWeighed = PlanningProblem().rules.sameVehiclePremiumFactor != 0.0f;
+    for (const int row : rows) {
+        BeginVehicleDay(row);
+        ResetAdmissions(workspace, row);
+    }
+    ResetSpecialCodeCounts();
+    BeginAtFirstItem();
+    return true;
+}
+
+void CTrevantorGen::BeginAtFirstItem()
+{
     position = 0;
     m_servedElsewhere = 0;
     m_block.open = false;

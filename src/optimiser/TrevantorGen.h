@@ -21,6 +21,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <span>
 #include <vector>
 
 class CDateTable;
@@ -99,6 +100,8 @@ class CTrevantorGen : public TGen
     // pair, groups bound to one truck are kept together, and with shifts blocks move to the
     // front or the back. passes more passes are run while a group's pair rejects a member.
     void RecolocaPedidos(int passes);
+    // Whether a repair would move anything in the items (they stay as they are).
+    bool RepairWouldMove();
 
     // Set when the fictitious pairs' trips are to be sorted (SortTripsByStartTime).
     bool tripsToSort = false;
@@ -136,6 +139,9 @@ class CTrevantorGen : public TGen
     // items; the close of every vehicle and the cost.
     static constexpr int kToTheEnd = std::numeric_limits<int>::max();
     void BeginDecoding(int mode);
+    // BeginDecoding(1) for the vehicles of the pairs at rows alone, where the others' state is
+    // never read (LoadPlanStateOfRows); false, nothing begun, where the whole start is needed.
+    bool BeginDecodingOfRows(std::span<const int> rows);
     void DecodeUntil(int stop = kToTheEnd);
     float FinishDecoding();
     // Takes over the state of source's cost-only decoding, stopped by DecodeUntil where the
@@ -177,6 +183,11 @@ class CTrevantorGen : public TGen
     bool BlocksDecodeAlone(EDayPlaces dayPlaces = EDayPlaces::Shared) const;
     // A whole cost-only decoding whose changes to the totals go into suffix.
     float RecordDecoding(TDecodedSuffix& suffix);
+    // The record of these items made into fresh from old, the record of items that differ from
+    // them only inside old's block open (shift items more there): that block alone is decoded,
+    // the others' changes are old's. The same record as RecordDecoding's, to the bit; false
+    // (fresh unusable) where the block does not decode alone as EvaluateInsertionAlone asks.
+    bool RecordBlockChange(const TDecodedSuffix& old, int open, int shift, TDecodedSuffix& fresh);
     // The orders this decoding served on their default pair, whichever block they were in.
     int ServedElsewhere() const { return m_servedElsewhere; }
 
@@ -232,6 +243,12 @@ class CTrevantorGen : public TGen
     bool EvaluateBlockAlone(const TDecodedSuffix& suffix, int open, float& cost);
     // RecordDecoding's note of the block opening at position.
     void NoteBlockOpen();
+    // RecordBlockChange's steps: the block open decoded into fresh after old's changes ahead of
+    // it (false where it does not decode alone); the blocks behind it as old recorded them; the
+    // closes, old's but for the pairs whose close is made again.
+    bool RecordBlockAlone(const TDecodedSuffix& old, int open, int shift, TDecodedSuffix& fresh);
+    void RecordLaterBlocks(const TDecodedSuffix& old, int open, int shift, TDecodedSuffix& fresh);
+    void RecordCloses(const TDecodedSuffix& old, int open, TDecodedSuffix& fresh);
     // What becomes of the baseline's workspace: with store it becomes the program-wide plan
     // state (the problem is pictured again first), with resetWorkspace it is emptied afterwards.
     struct TBaseline
@@ -367,6 +384,8 @@ class CTrevantorGen : public TGen
     void BeginVehicleDay(int row);
     // The lone vehicle's trip opened at the truck's base at start; its trips.
     CTruckTrips& PlaceLoneVehicle(int row, int32_t start);
+    // Where the decoding stands before its first item.
+    void BeginAtFirstItem();
     // Sizes the decoding tables to the current orders and pairs when they differ.
     void EnsureDecodingTables();
     // The order of the list at that position of the sequence; null for a separator, a split
@@ -392,6 +411,8 @@ class CTrevantorGen : public TGen
     int m_decodedAlone = -1;
     // Set by SetEvaluationReference.
     std::unique_ptr<CDecodedPrefixes> m_prefixes;
+    // EvaluateBlockAlone's vehicles: the block's and those no block opened.
+    std::vector<int> m_aloneRows;
     // Set while RecordDecoding runs.
     TDecodedSuffix* m_recording = nullptr;
     int m_servedElsewhere = 0;

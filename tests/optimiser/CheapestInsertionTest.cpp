@@ -119,7 +119,8 @@ class CheapestInsertionTest : public ::testing::Test
 };
 
 // Each order in turn at its cheapest place, against a sequential search of every position,
-// with one thread and with eight; with every cost equal the item goes to the last position.
+// with one thread and with eight; with every cost equal the item goes to the last position. The
+// cost kept is a whole decoding's, to the bit, however the trials were decoded.
 TEST_F(CheapestInsertionTest, EachOrderTakesTheCheapestPositionNearestTheEnd)
 {
     struct TCase
@@ -142,6 +143,9 @@ TEST_F(CheapestInsertionTest, EachOrderTakesTheCheapestPositionNearestTheEnd)
             const Items expected = BruteForce(genes.a, Item(order));
             const int row = InsertaYPruebaNuevoNucleotido(genes, Item(order));
             ASSERT_EQ(genes.a, expected) << "order " << order;
+            CTrevantorGen whole;
+            whole.SetItems(genes.a.data(), static_cast<int>(genes.a.size()));
+            EXPECT_EQ(genes.aCost, whole.EvaluateCost(1)) << "order " << order;
             if (c.flat) {
                 EXPECT_EQ(genes.a.back(), Item(order));
             }

@@ -156,13 +156,11 @@ TEST(DayAvailabilityTest, AVehicleWithoutAPlaceServesOnTheNextDayWithOne)
     }
 }
 
-// Few places a day tie the vehicles together: a vehicle takes the first day with a place left.
-// An order inserted into one vehicle, decoded alone with the others as a recorded whole decoding
-// left them, costs what a whole decoding costs, also where the insertion moves the vehicle's
-// days and so the places the vehicles behind it find.
-TEST(DayAvailabilityTest, AnInsertionDecodedAloneCostsWhatAWholeDecodingCosts)
+namespace {
+// 48 random orders dealt at random to the first eight of twelve vehicles, with fewer places a
+// day than vehicles.
+std::vector<unsigned short> FewPlacesPlan(COptimiserFixture& fixture, std::mt19937& random)
 {
-    COptimiserFixture fixture;
     fixture.BuildRandom(48, 11, 150.0);
     PlanFromAMonday();
     CUserParameters& p = UserParameters();
@@ -173,9 +171,7 @@ TEST(DayAvailabilityTest, AnInsertionDecodedAloneCostsWhatAWholeDecodingCosts)
     OptimiserPlanState().dayAvailability.places = {4, 3, 3, 2, 2};
     RebuildPlanningProblem();
 
-    // The orders dealt at random to the first eight of the twelve vehicles.
     const int pairs = fixture.PairCount();
-    std::mt19937 random(5);
     std::vector<std::vector<unsigned short>> blocks(static_cast<std::size_t>(pairs));
     for (int order = 0; order < ModelContext().orders.GetSize(); ++order)
         blocks[random() % 8].push_back(fixture.OrderItem(order));
@@ -185,6 +181,39 @@ TEST(DayAvailabilityTest, AnInsertionDecodedAloneCostsWhatAWholeDecodingCosts)
         start.insert(start.end(), blocks[static_cast<std::size_t>(row)].begin(),
                      blocks[static_cast<std::size_t>(row)].end());
     }
+    return start;
+}
+
+// The block holding position.
+int OpenAt(const TDecodedSuffix& record, int position)
+{
+    const int next = record.FirstOpenAfter(position);
+    return (next >= 0 ? next : static_cast<int>(record.opens.size())) - 1;
+}
+
+void ExpectSameRecord(const TDecodedSuffix& made, const TDecodedSuffix& recorded)
+{
+    EXPECT_TRUE(made.journal == recorded.journal);
+    EXPECT_EQ(made.opens, recorded.opens);
+    EXPECT_EQ(made.itemsEnd, recorded.itemsEnd);
+    EXPECT_EQ(made.closes, recorded.closes);
+    EXPECT_EQ(made.openOfRow, recorded.openOfRow);
+    EXPECT_EQ(made.dayPlacesAtOpen, recorded.dayPlacesAtOpen);
+    EXPECT_EQ(made.daysAtEnd.places, recorded.daysAtEnd.places);
+    EXPECT_EQ(made.daysAtEnd.holders, recorded.daysAtEnd.holders);
+}
+} // namespace
+
+// Few places a day tie the vehicles together: a vehicle takes the first day with a place left.
+// An order inserted into one vehicle, decoded alone with the others as a recorded whole decoding
+// left them, costs what a whole decoding costs, also where the insertion moves the vehicle's
+// days and so the places the vehicles behind it find.
+TEST(DayAvailabilityTest, AnInsertionDecodedAloneCostsWhatAWholeDecodingCosts)
+{
+    COptimiserFixture fixture;
+    std::mt19937 random(5);
+    const std::vector<unsigned short> start = FewPlacesPlan(fixture, random);
+    const int pairs = fixture.PairCount();
 
     CTrevantorGen recorder;
     CTrevantorGen trial;
@@ -211,9 +240,69 @@ TEST(DayAvailabilityTest, AnInsertionDecodedAloneCostsWhatAWholeDecodingCosts)
         const int position = std::uniform_int_distribution<int>(0, n - 1)(random);
         std::vector<unsigned short> inserted = rest;
         inserted.insert(inserted.begin() + position + 1, item);
+        // A trial resets only the vehicles it reads: what the last evaluation of its workspace
+        // left, a whole plan every other time, must not show.
+        if (insertion % 2 == 0) {
+            trial.SetItems(start.data(), n + 1);
+            trial.Evaluate(1);
+        }
         trial.SetItems(inserted.data(), n + 1);
         whole.SetItems(inserted.data(), n + 1);
         EXPECT_EQ(trial.EvaluateInsertionAlone(suffix, position), whole.Evaluate(1));
         EXPECT_EQ(trial.Workspace().costTotals, whole.Workspace().costTotals);
     }
+}
+
+// The insertion keeps its record up to date block by block: a record made from the one before
+// orders came into a block or left it is, to the bit, a whole recording, also where the block's
+// days move the places of the vehicles behind it and where it is the last block.
+TEST(DayAvailabilityTest, ARecordMadeForOneChangedBlockIsTheWholeRecording)
+{
+    COptimiserFixture fixture;
+    std::mt19937 random(7);
+    std::vector<unsigned short> full = FewPlacesPlan(fixture, random);
+    // Places left at the end, where a block's days may move; the empty vehicles first, so that
+    // the last block serves orders.
+    OptimiserPlanState().dayAvailability.places = {6, 5, 5, 4, 4};
+    std::rotate(full.begin(), std::find(full.begin(), full.end(), 8), full.end());
+    const auto n = static_cast<int>(full.size());
+    CTrevantorGen gene;
+    TDecodedSuffix whole;
+    gene.SetItems(full.data(), n);
+    gene.RecordDecoding(whole);
+    TDecodedSuffix fewer;
+    TDecodedSuffix made;
+    int madeCount = 0;
+    int movedPlaces = 0;
+    int lastBlock = 0;
+    for (int change = 0; change < 200; ++change) {
+        SCOPED_TRACE(change);
+        // Some of one block's orders taken out.
+        const auto open = std::uniform_int_distribution<int>(4, 11)(random);
+        const int first = whole.opens[static_cast<std::size_t>(open)].position + 1;
+        const int end = open + 1 < static_cast<int>(whole.opens.size())
+                            ? whole.opens[static_cast<std::size_t>(open) + 1].position
+                            : n;
+        if (end == first)
+            continue;
+        std::vector<unsigned short> rest = full;
+        const int taken = std::uniform_int_distribution<int>(1, end - first)(random);
+        rest.erase(rest.begin() + first, rest.begin() + first + taken);
+        gene.SetItems(rest.data(), n - taken);
+        gene.RecordDecoding(fewer);
+        // The orders come in, and leave again.
+        gene.SetItems(full.data(), n);
+        if (gene.RecordBlockChange(fewer, open, taken, made)) {
+            ++madeCount;
+            ExpectSameRecord(made, whole);
+            movedPlaces += made.daysAtEnd.places != fewer.daysAtEnd.places ? 1 : 0;
+            lastBlock += open + 1 == static_cast<int>(whole.opens.size()) ? 1 : 0;
+        }
+        gene.SetItems(rest.data(), n - taken);
+        if (gene.RecordBlockChange(whole, open, -taken, made))
+            ExpectSameRecord(made, fewer);
+    }
+    EXPECT_GT(madeCount, 50);
+    EXPECT_GT(movedPlaces, 0);
+    EXPECT_GT(lastBlock, 0);
 }

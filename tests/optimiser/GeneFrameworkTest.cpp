@@ -1,6 +1,7 @@
 #include "KLV/GenRandom.h"
 #include "OptimiserFixture.h"
 #include "optimiser/GeneItems.h"
+#include "optimiser/RepairPass.h"
 #include "optimiser/TrevantorGen.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,8 @@ int AddDriverToLorryOf(int row)
 }
 
 // Rejects the order for the pair at row in the program-wide tables; the other cells stay open.
-void RejectCell(COptimiserFixture& fixture, int order, int row)
+// The pairs (order, row) reject those orders, no other pair any.
+void RejectCells(COptimiserFixture& fixture, const std::vector<std::pair<int, int>>& cells)
 {
     fixture.LocateAll();
     CRejections& rejections = ModelContext().rejectionModel;
@@ -51,14 +53,21 @@ void RejectCell(COptimiserFixture& fixture, int order, int row)
     for (int i = 0; i < orders; ++i)
         defaults.push_back(Order(i).plan.possibleRow);
     rejections.InitRejections(orders, Resources().pairs.GetSize(), 0, true, false, false);
-    rejections.SetUserRejection(order, row, true);
+    for (const auto& [order, row] : cells)
+        rejections.SetUserRejection(order, row, true);
     rejections.SetRejections(false, -1, -1, false);
     for (int i = 0; i < orders; ++i)
         Order(i).plan.possibleRow = defaults[static_cast<std::size_t>(i)];
     for (int i = 0; i < orders; ++i)
         for (int r = 0; r < Resources().pairs.GetSize(); ++r)
-            ASSERT_EQ(rejections.GetAllRejections().GetBit(i, r), i == order && r == row)
+            ASSERT_EQ(rejections.GetAllRejections().GetBit(i, r),
+                      std::find(cells.begin(), cells.end(), std::pair(i, r)) != cells.end())
                 << "order " << i << " pair " << r;
+}
+
+void RejectCell(COptimiserFixture& fixture, int order, int row)
+{
+    RejectCells(fixture, {{order, row}});
 }
 } // namespace
 
@@ -281,6 +290,61 @@ TEST_F(GeneFrameworkTest, RepairMovesWhatABlockMayNotServe)
         SetFrameworkItems(gene, c.sequence);
         gene.Repara();
         EXPECT_EQ(FrameworkItemsOf(gene), c.expected) << c.name;
+    }
+}
+
+// The insertion skips a trial's repair where the repair is predicted to leave it as it is: every
+// order at every place of a repaired sequence, the prediction against the repair itself. Pair B
+// rejects orders 0 and 3, order 2 may stay unserved, orders 4 and 5 are a group of one truck.
+TEST_F(GeneFrameworkTest, ATrialPredictedToNeedNoRepairIsLeftAsItIs)
+{
+    const int a = fixture.AddPair();
+    const int b = fixture.AddPair();
+    const int c = fixture.AddPair();
+    for (int i = 0; i < 6; ++i)
+        fixture.AddOrder(i + 1, 0, i % 2 == 0 ? a : c);
+    fixture.Finish();
+    RejectCells(fixture, {{0, b}, {3, b}});
+    Order(2).plan.mayStayUnserved = 1;
+    for (int i : {4, 5}) {
+        Order(i).plan.relatedOrderIndex = 4;
+        Order(i).plan.sameVehicleType = 1;
+    }
+    ModelContext().orders.sameVehicleRelation = 1;
+    const Items base{Sep(a), Item(1), Sep(b), Sep(c)};
+    CTrevantorGen gene;
+    SetFrameworkItems(gene, base);
+    ASSERT_FALSE(gene.RepairWouldMove());
+    TRepairRows rows;
+    RepairRowsOf(base.data(), static_cast<int>(base.size()), rows);
+    int kept = 0;
+    int moved = 0;
+    for (int order : {0, 2, 3, 4, 5}) {
+        for (std::size_t p = 0; p < base.size(); ++p) {
+            Items trial = base;
+            trial.insert(trial.begin() + static_cast<std::ptrdiff_t>(p) + 1, Item(order));
+            SetFrameworkItems(gene, trial);
+            gene.Repara();
+            const bool left = FrameworkItemsOf(gene) == trial;
+            const bool predicted = RepairKeepsOrder(order, rows.block[p], rows.driver[p]);
+            // Sound always; exact but for the group, which is never predicted.
+            EXPECT_TRUE(!predicted || left) << "order " << order << " after " << p;
+            if (order < 4)
+                EXPECT_EQ(predicted, left) << "order " << order << " after " << p;
+            (left ? kept : moved) += 1;
+        }
+    }
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(moved, 0);
+    // A sequence the repair leaves, less one order outside any group, it leaves as well.
+    const Items full{Sep(a), Item(0), Item(2), Sep(b), Item(1), Sep(c), Item(3), Item(4), Item(5)};
+    SetFrameworkItems(gene, full);
+    ASSERT_FALSE(gene.RepairWouldMove());
+    for (int order : {0, 1, 2, 3}) {
+        Items less = full;
+        less.erase(std::find(less.begin(), less.end(), Item(order)));
+        SetFrameworkItems(gene, less);
+        EXPECT_FALSE(gene.RepairWouldMove()) << "without order " << order;
     }
 }
 
