@@ -93,10 +93,7 @@ set(TRV_PLAN_READER_FOLDERS controls views dialogs services reports app)
 set(TRV_SEARCH_STATE_HEADERS KLV/Gen.h KLV/GenEngine.h optimiser/TrevantorGen.h
     optimiser/GeneItems.h optimiser/EstructurasOptimizacionTrevantor.h optimiser/TrevantorEngine.h)
 # The folders that must not name the search's objects below.
-set(TRV_SEARCH_READ_FOLDERS controls views dialogs services app
-    # reports: enable once the report rows write from the snapshot alone (their stop, trip and
-    # driver rows still read the decoded trips)
-)
+set(TRV_SEARCH_READ_FOLDERS controls views dialogs services reports app)
 # The decoder's own objects a snapshot still keeps are the document's to read (its catalogue
 # seam, document/PlanDecoding.h), not theirs.
 set(TRV_SEARCH_READ_CALLS GetReadersLock GetBestGeneLock DecodedIncumbent Incumbente TripsOf

@@ -344,16 +344,6 @@ const CTruckTrips* DecodedPairTrips(const TPlanSnapshot& plan, int row)
     return decoded->GetPairPlan(row);
 }
 
-const CWorkspaceTrips* TPlanSnapshot::DecodedTrips() const
-{
-    return ::DecodedTrips(*this);
-}
-
-const TGen* TPlanSnapshot::DecodedGene() const
-{
-    return ::DecodedGene(*this);
-}
-
 // ---- Queries ------------------------------------------------------------------------------------
 
 std::span<const std::vector<int>> TPlanSnapshot::TankLastLoads(const CTrailer& trailer) const
@@ -508,7 +498,3 @@ int FirstStopRow(const TPlanSnapshot& snapshot, int row, int trip)
     return stopRow;
 }
 
-const CTruckTrips* PublishedPairTrips(const TPlanSnapshot* snapshot, int row)
-{
-    return snapshot != nullptr ? DecodedPairTrips(*snapshot, row) : nullptr;
-}

@@ -15,9 +15,6 @@ class CTrailer;
 struct TLocationData;
 struct TPlanDecoding;
 // Only for the block kept until the report rows read the snapshot alone.
-class CTruckTrips;
-class CWorkspaceTrips;
-class TGen;
 
 // One stop of a published plan.
 struct TSnapshotStop
@@ -219,11 +216,6 @@ class TPlanSnapshot
     }
     // ---------------------------------------------------------------------------------------
 
-    // ---- Until the report rows read the snapshot alone: delete with their move ----------------
-    const CWorkspaceTrips* DecodedTrips() const;
-    const TGen* DecodedGene() const;
-    // ---------------------------------------------------------------------------------------
-
   private:
     // What it was read from: the document's own (document/PlanDecoding.h), null for a snapshot
     // built from figures alone.
@@ -252,6 +244,3 @@ bool FindOrderStop(const TPlanSnapshot& snapshot, int row, int order, int& trip,
 // The first row of trip `trip` in a list of every stop of the pair (trips one after another).
 int FirstStopRow(const TPlanSnapshot& snapshot, int row, int trip);
 
-// ---- Until the report rows read the snapshot alone: delete with their move --------------------
-// The decoded plan of the pair at `row`; null without a snapshot, decoded trips or such a row.
-const CTruckTrips* PublishedPairTrips(const TPlanSnapshot* snapshot, int row);

@@ -305,7 +305,7 @@ TEST_F(PlanSnapshotTest, ATripsEndAndKilometresMayLieInTheNextTrip)
 
     // The catalogue finds the decoded stop behind each published one and shows the visit's km
     // without touching the plan; a stop outside the plan shows its own figures.
-    snapshot.KeepDecodedTrips(decoded);
+    KeepDecodedTrips(snapshot, decoded);
     const CPlanCatalogue catalogue(snapshot);
     for (std::size_t k = 0; k < snapshot.stops.size(); ++k) {
         CMemoryFieldRecord record;
