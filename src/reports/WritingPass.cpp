@@ -3,9 +3,7 @@
 
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
-#include "document/AssignmentSupport.h"
 #include "document/DocumentViews.h"
-#include "document/IncumbentTrips.h"
 #include "document/PlanSnapshot.h"
 #include "document/RoutePagesWindow.h"
 #include "document/TrevantorDoc.h"
