@@ -248,8 +248,9 @@ void BM_LargeCompanyRun(benchmark::State& state)
                     std::to_string(runningSeconds / 60.0));
 }
 
-// One generation instead of a running time: the first plan is never cut short to keep one, so
-// its step times the insertion of every order.
+// One generation instead of a running time: the first plan is not cut short to keep one, so its
+// step times the insertion of every order, up to the insertion's own limit ("CheapestTime", 300 s
+// by default: a first plan step of about that long was cut there).
 void BM_LargeCompanyFirstPlan(benchmark::State& state)
 {
     RunLargeCompany(state, static_cast<int>(state.range(0)), 0, "G1");
