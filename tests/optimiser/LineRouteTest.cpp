@@ -39,6 +39,31 @@ int AddLineOrder(COptimiserFixture& fixture, int row, const std::vector<TPoint>&
     return index;
 }
 
+// Pairs, then orders of random lines within +-reach km, dealt to the pairs in turn.
+struct TRandomLineOrders
+{
+    int pairs;
+    int orders;
+    double reach;
+    int fewestLines;
+    int mostLines;
+};
+
+void AddRandomLineOrders(COptimiserFixture& fixture, unsigned seed, const TRandomLineOrders& shape)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> coordinate(-shape.reach, shape.reach);
+    std::uniform_int_distribution<int> lineCount(shape.fewestLines, shape.mostLines);
+    for (int row = 0; row < shape.pairs; ++row)
+        fixture.AddPair();
+    for (int i = 0; i < shape.orders; ++i) {
+        std::vector<TPoint> points(static_cast<std::size_t>(lineCount(random)));
+        for (TPoint& point : points)
+            point = {coordinate(random), coordinate(random)};
+        AddLineOrder(fixture, i % shape.pairs, points);
+    }
+}
+
 double Distance(const TPoint& a, const TPoint& b)
 {
     return std::hypot(b.first - a.first, b.second - a.second);
@@ -168,19 +193,9 @@ TEST_F(LineRouteTest, KmWeightsAloneCostTheMatrixKmOfEveryLineLeg)
         fixture.Clear();
         UserParameters().CustomerInOrderLines = 1;
         RebuildPlanningProblem();
-        std::mt19937 random(seed);
-        std::uniform_real_distribution<double> coordinate(-50.0, 50.0);
-        std::uniform_int_distribution<int> lineCount(1, 3);
         const int pairs = 5;
-        for (int row = 0; row < pairs; ++row)
-            fixture.AddPair();
         const int orders = 20;
-        for (int i = 0; i < orders; ++i) {
-            std::vector<TPoint> points(static_cast<std::size_t>(lineCount(random)));
-            for (TPoint& point : points)
-                point = {coordinate(random), coordinate(random)};
-            AddLineOrder(fixture, i % pairs, points);
-        }
+        AddRandomLineOrders(fixture, seed, {pairs, orders, 50.0, 1, 3});
         fixture.Finish();
         InstallLineRouteMeasurement();
         for (int i = 0; i < orders; ++i)
@@ -206,19 +221,9 @@ TEST_F(LineRouteTest, APassMeasuresEachOrderAsAMeasurementOfItsOwn)
 {
     UserParameters().CustomerInOrderLines = 1;
     RebuildPlanningProblem();
-    std::mt19937 random(11);
-    std::uniform_real_distribution<double> coordinate(-300.0, 300.0);
-    std::uniform_int_distribution<int> lineCount(2, 4);
     const int pairs = 3;
-    for (int row = 0; row < pairs; ++row)
-        fixture.AddPair();
     const int orders = 12;
-    for (int i = 0; i < orders; ++i) {
-        std::vector<TPoint> points(static_cast<std::size_t>(lineCount(random)));
-        for (TPoint& point : points)
-            point = {coordinate(random), coordinate(random)};
-        AddLineOrder(fixture, i % pairs, points);
-    }
+    AddRandomLineOrders(fixture, 11, {pairs, orders, 300.0, 2, 4});
     fixture.Finish();
     InstallLineRouteMeasurement();
     auto figuresOf = [](int order) {
