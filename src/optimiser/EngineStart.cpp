@@ -10,6 +10,7 @@
 #include "optimiser/CheapestInsertion.h"
 #include "optimiser/ConstraintChecks.h"
 #include "optimiser/DayAvailability.h"
+#include "optimiser/DecodedPrefixes.h"
 #include "optimiser/EngineRestart.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/LineRoute.h"
@@ -206,6 +207,16 @@ TGenEngine::EPerturbationEmptying ReadPerturbationEmptying(const std::string& co
 TGenEngine::EPerturbationEmptying ReadPerturbationEmptying()
 {
     return ReadPerturbationEmptying(trv::GetProgramFolder() + "Config.ini");
+}
+
+bool ReadMovesDecodedPerVehicle(const std::string& configFile)
+{
+    return ReadCount("Evaluacion por vehiculo", configFile) == 1;
+}
+
+bool ReadMovesDecodedPerVehicle()
+{
+    return ReadMovesDecodedPerVehicle(trv::GetProgramFolder() + "Config.ini");
 }
 
 bool ReadSearchAroundBest(const std::string& configFile)
@@ -439,6 +450,7 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetVehiclePerturbation(ReadVehiclePerturbation());
     engine->SetPerturbationEmptying(ReadPerturbationEmptying());
     engine->SetThreadsJoinOnTime(ReadThreadsJoinOnTime());
+    SetMovesDecodedPerVehicle(ReadMovesDecodedPerVehicle());
     if (ReadSearchAroundBest()) {
         engine->SetReseedAroundBest(true);
         engine->SeedAroundBest();

@@ -281,6 +281,10 @@ float CTrevantorGen::Evaluate(int mode)
     if (const TReplay alone = std::exchange(m_alone, TReplay{}); mode == 1 && alone.suffix)
         if (float cost = 0; EvaluateBlockAlone(*alone.suffix, alone.open, cost))
             return cost;
+    if (mode == 1 && !resumeFrom && !replay.suffix && m_prefixes && GetMovesDecodedPerVehicle())
+        if (const TDecodedSuffix* suffix = m_prefixes->ChangedBlocks(*this, m_changedBlocks))
+            if (float cost = 0; EvaluateBlocksAlone(*suffix, m_changedBlocks, cost))
+                return cost;
     if (!resumeFrom && mode != 0 && m_prefixes)
         resumeFrom = m_prefixes->Before(*this);
     if (mode == 0 || !resumeFrom || !ResumeDecodingFrom(*resumeFrom))
@@ -426,40 +430,65 @@ float CTrevantorGen::EvaluateInsertionAlone(const TDecodedSuffix& suffix, int af
 
 bool CTrevantorGen::EvaluateBlockAlone(const TDecodedSuffix& suffix, int open, float& cost)
 {
+    const auto next = static_cast<std::size_t>(open) + 1;
+    // The item goes in right after the pair's position: the next pair stands one further on.
+    const TChangedBlock block{open, suffix.opens[static_cast<std::size_t>(open)].position,
+                              next < suffix.opens.size() ? suffix.opens[next].position + 1
+                                                         : GetLength()};
+    return EvaluateBlocksAlone(suffix, {&block, 1}, cost);
+}
+
+bool CTrevantorGen::EvaluateBlocksAlone(const TDecodedSuffix& suffix,
+                                        std::span<const TChangedBlock> blocks, float& cost)
+{
+    // The day places are recorded as each block opened: a second block decoded would start
+    // from places the first one may have changed.
+    if (blocks.empty() || (blocks.size() > 1 && !suffix.daysAtEnd.IsEmpty()))
+        return false;
     BeginDecoding(1);
     TCostTotals& totals = Workspace().costTotals;
-    const TDecodedSuffix::TBlockOpen& block = suffix.opens[static_cast<std::size_t>(open)];
+    const auto openAt = [&suffix](int open) -> const TDecodedSuffix::TBlockOpen& {
+        return suffix.opens[static_cast<std::size_t>(open)];
+    };
     // The blocks ahead, as they decoded.
-    totals.words = block.totals;
-    if (const std::span<const int32_t> places = suffix.DayPlacesAt(open); !places.empty())
+    totals.words = openAt(blocks.front().open).totals;
+    if (const std::span<const int32_t> places = suffix.DayPlacesAt(blocks.front().open);
+        !places.empty())
         std::copy(places.begin(), places.end(), Workspace().dayAvailability.places.begin());
-    position = block.position;
-    m_decodedAlone = open;
-    const int next = open + 1 < static_cast<int>(suffix.opens.size()) ? open + 1 : -1;
-    bool alone = false;
-    if (next >= 0) {
-        const int at = suffix.opens[static_cast<std::size_t>(next)].position + 1;
-        alone = DecodeUntilBlock(at) && m_servedElsewhere == 0 &&
-                DecidingTotalsMatch(suffix, next) &&
-                suffix.LaterBookingsKept(GetItems()[block.position], Workspace().dayAvailability);
-        if (alone) {
-            suffix.journal.Replay(totals, suffix.opens[static_cast<std::size_t>(next)].change,
-                                  suffix.itemsEnd);
-            CloseAllVehicles(&suffix, next);
-        }
-    } else {
-        DecodeUntil();
-        alone = m_servedElsewhere == 0;
-        if (alone)
-            CloseAllVehicles(&suffix, std::numeric_limits<int>::max());
+    m_decodedAlone = blocks;
+    bool alone = true;
+    for (std::size_t i = 0; i < blocks.size() && alone; ++i) {
+        // The blocks between two decoded ones make their recorded changes.
+        if (i > 0)
+            suffix.journal.Replay(totals, openAt(blocks[i - 1].open + 1).change,
+                                  openAt(blocks[i].open).change);
+        position = blocks[i].at;
+        alone = DecodeBlockAlone(suffix, blocks[i]);
     }
-    m_decodedAlone = -1;
+    if (alone) {
+        if (const int next = blocks.back().open + 1; next < static_cast<int>(suffix.opens.size()))
+            suffix.journal.Replay(totals, openAt(next).change, suffix.itemsEnd);
+        CloseAllVehicles(&suffix, std::numeric_limits<int>::max());
+    }
+    m_decodedAlone = {};
     if (!alone)
         return false;
     cost = ComputeCost();
     SetCoste(cost);
     evaluated = 1;
     return true;
+}
+
+bool CTrevantorGen::DecodeBlockAlone(const TDecodedSuffix& suffix, const TChangedBlock& block)
+{
+    const int next = block.open + 1;
+    if (next >= static_cast<int>(suffix.opens.size())) {
+        DecodeUntil();
+        return m_servedElsewhere == 0;
+    }
+    return DecodeUntilBlock(block.end) && m_servedElsewhere == 0 &&
+           DecidingTotalsMatch(suffix, next) &&
+           suffix.LaterBookingsKept(GetItems()[block.at], Workspace().dayAvailability);
 }
 
 void CTrevantorGen::BeginDecoding(int mode)
@@ -1135,8 +1164,13 @@ void CTrevantorGen::CloseAllVehicles(const TDecodedSuffix* replay, int fromOpen)
         const int recordedOpen = replay ? replay->openOfRow[slot] : -1;
         // Behind the decoded blocks, and around a block decoded alone, the pairs close as
         // recorded.
+        const auto decodedNow = [&] {
+            return std::any_of(
+                m_decodedAlone.begin(), m_decodedAlone.end(),
+                [recordedOpen](const TChangedBlock& b) { return b.open == recordedOpen; });
+        };
         if (recordedOpen >= fromOpen ||
-            (m_decodedAlone >= 0 && recordedOpen >= 0 && recordedOpen != m_decodedAlone)) {
+            (!m_decodedAlone.empty() && recordedOpen >= 0 && !decodedNow())) {
             replay->journal.Replay(Workspace().costTotals, replay->closes[slot].first,
                                    replay->closes[slot].second);
             continue;

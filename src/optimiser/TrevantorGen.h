@@ -4,6 +4,7 @@
 #include "model/TimeWindow.h"
 #include "optimiser/CostTotals.h"
 #include "optimiser/DayChanges.h"
+#include "optimiser/DecodedSuffix.h"
 #include "optimiser/DecodingSteps.h"
 #include "optimiser/DriverDay.h"
 #include "optimiser/DriverSlots.h"
@@ -20,6 +21,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <span>
 #include <vector>
 
 class CDateTable;
@@ -229,6 +231,14 @@ class CTrevantorGen : public TGen
     // EvaluateInsertionAlone's decoding of the block open alone; false when the trial needs a
     // whole decoding after all.
     bool EvaluateBlockAlone(const TDecodedSuffix& suffix, int open, float& cost);
+    // The cost of a trial that differs from suffix's sequence only in blocks, decoded each in
+    // turn while every other block and pair makes its recorded changes; false when a decoded
+    // block could change what those do (the trial needs a whole decoding after all).
+    bool EvaluateBlocksAlone(const TDecodedSuffix& suffix, std::span<const TChangedBlock> blocks,
+                             float& cost);
+    // One of those blocks, from its pair on: false when the blocks behind it would not decode
+    // as recorded.
+    bool DecodeBlockAlone(const TDecodedSuffix& suffix, const TChangedBlock& block);
     // RecordDecoding's note of the block opening at position.
     void NoteBlockOpen();
     // What becomes of the baseline's workspace: with store it becomes the program-wide plan
@@ -378,9 +388,10 @@ class CTrevantorGen : public TGen
     TReplay m_replay;
     // Set by EvaluateInsertionAlone for the one evaluation it runs: the block decoded alone.
     TReplay m_alone;
-    // While a block is decoded alone, its index in the record: the other recorded pairs close
-    // as recorded.
-    int m_decodedAlone = -1;
+    // While blocks are decoded alone, those blocks: the other recorded pairs close as recorded.
+    std::span<const TChangedBlock> m_decodedAlone;
+    // The blocks a move of the reference changed (CDecodedPrefixes::ChangedBlocks).
+    std::vector<TChangedBlock> m_changedBlocks;
     // Set by SetEvaluationReference.
     std::unique_ptr<CDecodedPrefixes> m_prefixes;
     // Set while RecordDecoding runs.
