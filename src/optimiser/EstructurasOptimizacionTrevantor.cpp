@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 namespace {
 // Without records, the drivers' records (their slots and days) are left as they are.
@@ -134,6 +135,29 @@ void TEstructurasOptimizacionTrevantor::Reset()
 
 void TEstructurasOptimizacionTrevantor::LoadPlanState(int mode)
 {
+    LoadTrucksAndTotals();
+    LoadPairStates(AllRows());
+    LoadSharedState(mode);
+}
+
+void TEstructurasOptimizacionTrevantor::LoadPlanStateOf(std::span<const int> rows)
+{
+    LoadTrucksAndTotals();
+    LoadPairStates(rows);
+    LoadSharedState(1);
+}
+
+std::span<const int> TEstructurasOptimizacionTrevantor::AllRows()
+{
+    if (m_allRows.size() != static_cast<std::size_t>(trips.GetPairCount())) {
+        m_allRows.resize(static_cast<std::size_t>(trips.GetPairCount()));
+        std::iota(m_allRows.begin(), m_allRows.end(), 0);
+    }
+    return m_allRows;
+}
+
+void TEstructurasOptimizacionTrevantor::LoadTrucksAndTotals()
+{
     const COptimiserPlanState& plan = OptimiserPlanState();
     if (plan.trucks.size() == trucks.size())
         std::copy(plan.trucks.begin(), plan.trucks.end(), trucks.begin());
@@ -142,11 +166,14 @@ void TEstructurasOptimizacionTrevantor::LoadPlanState(int mode)
     for (CTruckGen& truck : trucks)
         truck.busyUntil = std::numeric_limits<int32_t>::max();
     costTotals = plan.costTotals;
+}
 
+void TEstructurasOptimizacionTrevantor::LoadPairStates(std::span<const int> rows)
+{
     // Vector assignment reuses each list's storage: a state whose lists changed size (a new
     // lorry) is resized here, and a steady-state load allocates nothing.
     const CPlanTripsCopy& baseline = PlanTripsCopy();
-    for (int row = 0; row < trips.GetPairCount(); ++row) {
+    for (const int row : rows) {
         CTruckTrips& vehicle = Trips(row);
         if (const CTruckTrips* source = baseline.GetPairPlan(row))
             vehicle.loadState.CopyFrom(source->loadState);
@@ -155,6 +182,11 @@ void TEstructurasOptimizacionTrevantor::LoadPlanState(int mode)
         // detail evaluation, whose totals start empty, does.
         vehicle.totals.workingMinutes = 0;
     }
+}
+
+void TEstructurasOptimizacionTrevantor::LoadSharedState(int mode)
+{
+    const COptimiserPlanState& plan = OptimiserPlanState();
     if (mode == 0)
         RestartDetailTrips();
     RestoreAllTrailerGens(*this, mode == 0);

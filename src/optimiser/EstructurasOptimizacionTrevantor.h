@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // The evaluation workspace of the planning problem: a private copy of every piece of plan
@@ -42,6 +43,11 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
     // Copies the program-wide plan state in at the start of an evaluation. A detail evaluation
     // (mode 0) also starts every pair's trips over from its depot stop.
     void LoadPlanState(int mode);
+    // A cost-only LoadPlanState for a decoding that reads only the own state of the pairs of
+    // rows (valid rows of blocks decoded alone): every other pair's is left as it stands.
+    void LoadPlanStateOf(std::span<const int> rows);
+    // Every pair row, 0 .. the pair count - 1.
+    std::span<const int> AllRows();
     // Copies the workspace into the program-wide plan state (the baseline preparation only).
     void StorePlanState() const;
     // Takes over where a cost-only decoding in from stands (both workspaces of the same plan),
@@ -125,4 +131,10 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
   private:
     void RestartDetailTrips();
     void FillWarehouseStocks();
+    // LoadPlanState's parts: the trucks and the cost totals, the own state of the pairs of
+    // rows (valid rows), the rest.
+    void LoadTrucksAndTotals();
+    void LoadPairStates(std::span<const int> rows);
+    void LoadSharedState(int mode);
+    std::vector<int> m_allRows;
 };

@@ -445,7 +445,11 @@ bool CTrevantorGen::EvaluateBlocksAlone(const TDecodedSuffix& suffix,
     // from places the first one may have changed.
     if (blocks.empty() || (blocks.size() > 1 && !suffix.daysAtEnd.IsEmpty()))
         return false;
-    BeginDecoding(1);
+    // Only the decoded blocks' pairs read their state: the others' is not loaded.
+    m_decodedRows.clear();
+    for (const TChangedBlock& block : blocks)
+        m_decodedRows.push_back(GetItems()[block.at]);
+    BeginDecodingOf(m_decodedRows);
     TCostTotals& totals = Workspace().costTotals;
     const auto openAt = [&suffix](int open) -> const TDecodedSuffix::TBlockOpen& {
         return suffix.opens[static_cast<std::size_t>(open)];
@@ -507,6 +511,20 @@ void CTrevantorGen::BeginDecoding(int mode)
     if (PlanningProblem().rules.sweepers != ESweepers::None)
         ResetSweeperCrews(Workspace());
     ResetAdmissions(workspace);
+    RestartItems();
+}
+
+void CTrevantorGen::BeginDecodingOf(std::span<const int> rows)
+{
+    evaluationMode = 1;
+    Workspace().LoadPlanStateOf(rows);
+    BeginVehicleDaysOf(rows);
+    ResetAdmissions(Workspace(), rows);
+    RestartItems();
+}
+
+void CTrevantorGen::RestartItems()
+{
     position = 0;
     m_servedElsewhere = 0;
     m_block.open = false;
@@ -1162,15 +1180,14 @@ void CTrevantorGen::CloseAllVehicles(const TDecodedSuffix* replay, int fromOpen)
     for (int row = 0; row < pairs; ++row) {
         const auto slot = static_cast<std::size_t>(row);
         const int recordedOpen = replay ? replay->openOfRow[slot] : -1;
-        // Behind the decoded blocks, and around a block decoded alone, the pairs close as
-        // recorded.
+        // Behind the decoded blocks, and around blocks decoded alone (whose decoding loaded
+        // only their own pairs' state), the pairs close as recorded.
         const auto decodedNow = [&] {
             return std::any_of(
                 m_decodedAlone.begin(), m_decodedAlone.end(),
                 [recordedOpen](const TChangedBlock& b) { return b.open == recordedOpen; });
         };
-        if (recordedOpen >= fromOpen ||
-            (!m_decodedAlone.empty() && recordedOpen >= 0 && !decodedNow())) {
+        if (recordedOpen >= fromOpen || (!m_decodedAlone.empty() && !decodedNow())) {
             replay->journal.Replay(Workspace().costTotals, replay->closes[slot].first,
                                    replay->closes[slot].second);
             continue;
@@ -1242,15 +1259,18 @@ void CTrevantorGen::PrefetchBlockPictures() const
 
 void CTrevantorGen::BeginVehicleDays()
 {
+    BeginVehicleDaysOf(Workspace().AllRows());
+}
+
+void CTrevantorGen::BeginVehicleDaysOf(std::span<const int> rows)
+{
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    const int vehicles = workspace.trips.GetPairCount();
-    workspace.vehicleRuns.resize(static_cast<std::size_t>(vehicles));
-    const TDecodeRules& rules = PlanningProblem().rules;
-    const bool mayDelay = rules.mayDelayDeparture;
-    m_premiumWeighed = rules.sameVehiclePremiumFactor != 0.0f;
-    const int pairs = Resources().pairs.GetSize();
+    workspace.vehicleRuns.resize(static_cast<std::size_t>(workspace.trips.GetPairCount()));
     const TPlanningProblem& problem = PlanningProblem();
-    for (int row = 0; row < vehicles; ++row) {
+    const bool mayDelay = problem.rules.mayDelayDeparture;
+    m_premiumWeighed = problem.rules.sameVehiclePremiumFactor != 0.0f;
+    const int pairs = Resources().pairs.GetSize();
+    for (const int row : rows) {
         const TVehicleLoadState& state = workspace.Trips(row).loadState;
         TVehicleDay& day = workspace.vehicleRuns[static_cast<std::size_t>(row)].day;
         day = kFreshDay;

@@ -368,6 +368,13 @@ class CTrevantorGen : public TGen
     void ResetWorkspaceForBaseline();
     // Each vehicle's day begins at its clock, and the special-code counters are zeroed.
     void BeginVehicleDays();
+    // The same for the vehicles of rows (valid rows) alone.
+    void BeginVehicleDaysOf(std::span<const int> rows);
+    // A cost-only BeginDecoding that loads only the state of the pairs of rows, for blocks
+    // decoded alone.
+    void BeginDecodingOf(std::span<const int> rows);
+    // The decoding back before the first item.
+    void RestartItems();
     // Sizes the decoding tables to the current orders and pairs when they differ.
     void EnsureDecodingTables();
     // The order of the list at that position of the sequence; null for a separator, a split
@@ -390,8 +397,10 @@ class CTrevantorGen : public TGen
     TReplay m_alone;
     // While blocks are decoded alone, those blocks: the other recorded pairs close as recorded.
     std::span<const TChangedBlock> m_decodedAlone;
-    // The blocks a move of the reference changed (CDecodedPrefixes::ChangedBlocks).
+    // The blocks a move of the reference changed (CDecodedPrefixes::ChangedBlocks), and the
+    // pairs of the blocks decoded alone.
     std::vector<TChangedBlock> m_changedBlocks;
+    std::vector<int> m_decodedRows;
     // Set by SetEvaluationReference.
     std::unique_ptr<CDecodedPrefixes> m_prefixes;
     // Set while RecordDecoding runs.
