@@ -1176,18 +1176,20 @@ void CTrevantorGen::CloseTrip(CTruckTrips& trips, int vehicle, const TTripClose&
 
 void CTrevantorGen::CloseAllVehicles(const TDecodedSuffix* replay, int fromOpen)
 {
+    // Behind the decoded blocks, and around blocks decoded alone (whose decoding loaded only
+    // their own pairs' state), the pairs close as recorded.
+    const std::span<const TChangedBlock> alone = m_decodedAlone;
+    const auto asRecorded = [&](int recordedOpen) {
+        return recordedOpen >= fromOpen ||
+               (!alone.empty() &&
+                std::none_of(alone.begin(), alone.end(), [recordedOpen](const TChangedBlock& b) {
+                    return b.open == recordedOpen;
+                }));
+    };
     const int pairs = Resources().pairs.GetSize();
     for (int row = 0; row < pairs; ++row) {
         const auto slot = static_cast<std::size_t>(row);
-        const int recordedOpen = replay ? replay->openOfRow[slot] : -1;
-        // Behind the decoded blocks, and around blocks decoded alone (whose decoding loaded
-        // only their own pairs' state), the pairs close as recorded.
-        const auto decodedNow = [&] {
-            return std::any_of(
-                m_decodedAlone.begin(), m_decodedAlone.end(),
-                [recordedOpen](const TChangedBlock& b) { return b.open == recordedOpen; });
-        };
-        if (recordedOpen >= fromOpen || (!m_decodedAlone.empty() && !decodedNow())) {
+        if (replay && asRecorded(replay->openOfRow[slot])) {
             replay->journal.Replay(Workspace().costTotals, replay->closes[slot].first,
                                    replay->closes[slot].second);
             continue;

@@ -466,6 +466,28 @@ template <typename Check> void OnFirstSequences(Check check)
     }
 }
 
+// start's orders dealt in turn to its first three vehicles, the other vehicles left empty: long
+// blocks, over the vehicles' capacity.
+Items LongBlocks(const Items& start)
+{
+    const int pairs = Resources().pairs.GetSize();
+    std::vector<Items> blocks(3);
+    Items separators;
+    std::size_t next = 0;
+    for (const unsigned short item : start)
+        if (item < pairs)
+            separators.push_back(item);
+        else
+            blocks[next++ % blocks.size()].push_back(item);
+    Items items;
+    for (std::size_t k = 0; k < separators.size(); ++k) {
+        items.push_back(separators[k]);
+        if (k < blocks.size())
+            items.insert(items.end(), blocks[k].begin(), blocks[k].end());
+    }
+    return items;
+}
+
 } // namespace
 
 TEST(RecordedEvaluationsTest, MovesOfASearchedSequenceCostWhatWholeDecodingsCost)
@@ -479,6 +501,7 @@ TEST(RecordedEvaluationsTest, MovesOfASearchedSequenceCostWhatWholeDecodingsCost
             EXPECT_GT(counts.endTaken, 300);
             // A move of a pair's item over a long span mostly changes the vehicles' order.
             EXPECT_GT(counts.perVehicle, 250);
+            CompareMovesWithWholeDecodings(LongBlocks(start), 200);
         });
     }
     SetMovesDecodedPerVehicle(perVehicle);
