@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 #include "KLV/GenTeam.h"
 #include "OptimiserFixture.h"
+#include "optimiser/DecodedPrefixes.h"
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/TrevantorGen.h"
 
@@ -92,8 +93,9 @@ BENCHMARK(BM_EvaluateThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 // A local search's evaluation of one move of a best sequence (an item moved to a random place,
 // or with a third argument 1 to a place at most 8 away, as most near moves are) with the
 // decodings of that sequence kept (second argument 1) or without (0): what going on from the
-// move's start and taking the sequence's end over save per move. The sequence starts with a
-// pair, as the engine's do.
+// move's start and taking the sequence's end over save per move; 2 decodes only the vehicles
+// the move changed (SetMovesDecodedPerVehicle). The sequence starts with a pair, as the
+// engine's do.
 static void BM_EvaluateMove(benchmark::State& state)
 {
     const int orders = static_cast<int>(state.range(0));
@@ -110,6 +112,8 @@ static void BM_EvaluateMove(benchmark::State& state)
     const std::vector<unsigned short> best(gene.GetItems(), gene.GetItems() + itemCount);
     if (state.range(1) != 0)
         gene.SetEvaluationReference(best.data(), itemCount);
+    const bool perVehicle = GetMovesDecodedPerVehicle();
+    SetMovesDecodedPerVehicle(state.range(1) == 2);
     std::mt19937 random(5);
     std::uniform_int_distribution<int> place(1, itemCount - 1);
     std::uniform_int_distribution<int> near(-8, 8);
@@ -125,8 +129,9 @@ static void BM_EvaluateMove(benchmark::State& state)
             std::rotate(items + to, items + from, items + from + 1);
         benchmark::DoNotOptimize(gene.Evaluate(1));
     }
+    SetMovesDecodedPerVehicle(perVehicle);
 }
-BENCHMARK(BM_EvaluateMove)->ArgsProduct({{100, 1000, 5000}, {0, 1}, {0, 1}});
+BENCHMARK(BM_EvaluateMove)->ArgsProduct({{100, 1000, 5000}, {0, 1, 2}, {0, 1}});
 
 // The same with two windows a day per customer, so vehicles wait, move departures and lunch.
 static void BM_EvaluateCostOnlyWindowed(benchmark::State& state)

@@ -6,6 +6,7 @@
 #include "optimiser/TrevantorGen.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 // Each decoding kept holds a workspace of its own: a few of them bound the memory, and a trial
@@ -14,6 +15,24 @@ constexpr int kMostDecodings = 16;
 // Below this a decoding more saves less than taking over its state costs.
 constexpr int kLeastSpacing = 8;
 } // namespace
+
+namespace {
+std::atomic<bool>& MovesDecodedPerVehicle()
+{
+    static std::atomic<bool> on{false};
+    return on;
+}
+} // namespace
+
+void SetMovesDecodedPerVehicle(bool on)
+{
+    MovesDecodedPerVehicle().store(on, std::memory_order_relaxed);
+}
+
+bool GetMovesDecodedPerVehicle()
+{
+    return MovesDecodedPerVehicle().load(std::memory_order_relaxed);
+}
 
 CDecodedPrefixes::CDecodedPrefixes() = default;
 CDecodedPrefixes::~CDecodedPrefixes() = default;
@@ -84,17 +103,16 @@ bool CDecodedPrefixes::Make(int index, const CTrevantorGen& trial)
     return decoding.ReadOnlyBeforeStop() || Refuse(index);
 }
 
-std::pair<const TDecodedSuffix*, int> CDecodedPrefixes::After(const CTrevantorGen& trial)
+const TDecodedSuffix* CDecodedPrefixes::Recorded(const CTrevantorGen& trial)
 {
     const int length = trial.GetLength();
     if (static_cast<std::size_t>(length) != m_reference.size() || length == 0 ||
         trial.constructionMark != m_constructionMark)
-        return {};
+        return nullptr;
     // An order ahead of every pair is served on whichever pair it falls to.
-    const unsigned short* items = trial.GetItems();
     const int pairs = Resources().pairs.GetSize();
-    if (items[0] >= pairs)
-        return {};
+    if (trial.GetItems()[0] >= pairs)
+        return nullptr;
     if (!m_suffixMade) {
         m_suffixMade = true;
         if (!m_whole)
@@ -113,13 +131,81 @@ std::pair<const TDecodedSuffix*, int> CDecodedPrefixes::After(const CTrevantorGe
             m_whole->RecordDecoding(*m_suffix);
             m_wholeDecoded = true;
             m_suffixUsable = m_whole->BlocksDecodeAlone() && m_whole->ServedElsewhere() == 0;
+            m_everyPairOpens =
+                std::count_if(m_reference.begin(), m_reference.end(), [pairs](unsigned short item) {
+                    return item < pairs;
+                }) == static_cast<std::ptrdiff_t>(m_suffix->opens.size());
         }
     }
-    if (!m_suffixUsable)
+    return m_suffixUsable ? m_suffix.get() : nullptr;
+}
+
+std::pair<const TDecodedSuffix*, int> CDecodedPrefixes::After(const CTrevantorGen& trial)
+{
+    const TDecodedSuffix* suffix = Recorded(trial);
+    if (!suffix)
         return {};
-    int last = length - 1;
+    const unsigned short* items = trial.GetItems();
+    int last = trial.GetLength() - 1;
     while (last >= 0 && items[last] == m_reference[static_cast<std::size_t>(last)])
         --last;
-    const int open = m_suffix->FirstOpenAfter(last);
-    return open < 0 ? std::pair<const TDecodedSuffix*, int>{} : std::pair{m_suffix.get(), open};
+    const int open = suffix->FirstOpenAfter(last);
+    return open < 0 ? std::pair<const TDecodedSuffix*, int>{} : std::pair{suffix, open};
+}
+
+const TDecodedSuffix* CDecodedPrefixes::ChangedBlocks(const CTrevantorGen& trial,
+                                                      std::vector<TChangedBlock>& changed)
+{
+    changed.clear();
+    const TDecodedSuffix* suffix = Recorded(trial);
+    if (!suffix || !m_everyPairOpens)
+        return nullptr;
+    const unsigned short* items = trial.GetItems();
+    const unsigned short* reference = m_reference.data();
+    const int length = trial.GetLength();
+    const int first =
+        static_cast<int>(std::mismatch(items, items + length, reference).first - items);
+    if (first == length)
+        return nullptr;
+    int last = length - 1;
+    while (items[last] == reference[last])
+        --last;
+    // Outside first .. last the trial is the reference: only the blocks from the one holding
+    // first to the one holding last may differ, and the trial must keep their pairs in order.
+    const std::vector<TDecodedSuffix::TBlockOpen>& opens = suffix->opens;
+    const int count = static_cast<int>(opens.size());
+    const int afterFirst = suffix->FirstOpenAfter(first);
+    const int afterLast = suffix->FirstOpenAfter(last);
+    const int lastOpen = (afterLast < 0 ? count : afterLast) - 1;
+    const int stop = afterLast < 0 ? length : opens[static_cast<std::size_t>(afterLast)].position;
+    int open = (afterFirst < 0 ? count : afterFirst) - 1;
+    if (open < 0)
+        return nullptr;
+    const int pairs = Resources().pairs.GetSize();
+    auto blockEnd = [&](int k) {
+        return k + 1 < count ? opens[static_cast<std::size_t>(k) + 1].position : length;
+    };
+    int at = opens[static_cast<std::size_t>(open)].position;
+    const auto refuse = [&changed] {
+        changed.clear();
+        return nullptr;
+    };
+    if (items[at] != reference[at])
+        return refuse();
+    for (int p = at + 1;; ++p) {
+        if (p < stop && items[p] >= pairs)
+            continue;
+        const int from = opens[static_cast<std::size_t>(open)].position;
+        if (p - at != blockEnd(open) - from || !std::equal(items + at, items + p, reference + from))
+            changed.push_back({open, at, p});
+        if (p == stop)
+            break;
+        if (++open > lastOpen ||
+            items[p] != reference[opens[static_cast<std::size_t>(open)].position])
+            return refuse();
+        at = p;
+    }
+    if (open != lastOpen)
+        return refuse();
+    return suffix;
 }

@@ -5,7 +5,16 @@
 #include <vector>
 
 class CTrevantorGen;
+struct TChangedBlock;
 struct TDecodedSuffix;
+
+// How the search costs a move of its reference sequence: with on, only the vehicles the move
+// changed are decoded and the others make the changes a recorded whole decoding made
+// (CDecodedPrefixes::ChangedBlocks); off, from the decoding stopped before the move's first
+// item to the first block after it. The cost is the same to the bit. Process-wide, set at each
+// engine start (key "Evaluacion por vehiculo").
+void SetMovesDecodedPerVehicle(bool on);
+bool GetMovesDecodedPerVehicle();
 
 // Cost-only decodings of one reference sequence (a local search's best sequence), stopped at
 // evenly spaced positions and made as they are first asked for. A trial sequence that shares
@@ -29,6 +38,11 @@ class CDecodedPrefixes
     // opens after the last item where trial differs from the reference; null when the plan's
     // blocks do not decode alone or no block follows the change.
     std::pair<const TDecodedSuffix*, int> After(const CTrevantorGen& trial);
+    // The reference's whole decoding, with changed filled with the blocks trial changes, in the
+    // items' order; null (changed empty) when the plan's blocks do not decode alone, trial
+    // equals the reference or does not keep its vehicles in their order.
+    const TDecodedSuffix* ChangedBlocks(const CTrevantorGen& trial,
+                                        std::vector<TChangedBlock>& changed);
     // How many decodings stand made (for the tests).
     int GetMadeCount() const { return m_made; }
 
@@ -38,6 +52,9 @@ class CDecodedPrefixes
     bool Make(int index, const CTrevantorGen& trial);
     // No decoding from index on: false.
     bool Refuse(int index);
+    // The reference's whole decoding, recorded when first asked for; null when the plan's
+    // blocks do not decode alone or trial is of another length or construction mark.
+    const TDecodedSuffix* Recorded(const CTrevantorGen& trial);
 
     // The reference's whole decoding and its record (After), made again when the reference
     // changes; usable where the plan's blocks decode alone and no order went to another pair.
@@ -46,6 +63,8 @@ class CDecodedPrefixes
     bool m_wholeDecoded = false;
     bool m_suffixMade = false;
     bool m_suffixUsable = false;
+    // Whether every pair item of the reference opened a block of the record.
+    bool m_everyPairOpens = false;
     std::vector<unsigned short> m_reference;
     std::vector<std::unique_ptr<CTrevantorGen>> m_decodings;
     int m_spacing = 0;

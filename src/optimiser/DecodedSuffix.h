@@ -10,6 +10,16 @@
 #include <utility>
 #include <vector>
 
+// A vehicle's block a trial decodes itself while the others make their recorded changes: its
+// index in the record's opens, and the trial's positions of its pair and of the next block's
+// pair (the trial's length after the last block).
+struct TChangedBlock
+{
+    int open = -1;
+    int at = 0;
+    int end = 0;
+};
+
 // A whole cost-only decoding of a reference sequence kept as the changes it made to the cost
 // totals: from where each vehicle's block opened to the last item, and each pair's close at the
 // plan's end. Where every block decodes from its own pair's state alone, a trial equal to the

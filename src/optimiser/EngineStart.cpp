@@ -11,6 +11,7 @@
 #include "optimiser/CheapestInsertion.h"
 #include "optimiser/ConstraintChecks.h"
 #include "optimiser/DayAvailability.h"
+#include "optimiser/DecodedPrefixes.h"
 #include "optimiser/EngineRestart.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/LineRoute.h"
@@ -207,6 +208,16 @@ TGenEngine::EPerturbationEmptying ReadPerturbationEmptying(const std::string& co
 TGenEngine::EPerturbationEmptying ReadPerturbationEmptying()
 {
     return ReadPerturbationEmptying(trv::GetProgramFolder() + "Config.ini");
+}
+
+bool ReadMovesDecodedPerVehicle(const std::string& configFile)
+{
+    return ReadCount("Evaluacion por vehiculo", configFile) == 1;
+}
+
+bool ReadMovesDecodedPerVehicle()
+{
+    return ReadMovesDecodedPerVehicle(trv::GetProgramFolder() + "Config.ini");
 }
 
 bool ReadSearchAroundBest(const std::string& configFile)
@@ -444,6 +455,7 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetVehiclePerturbation(ReadVehiclePerturbation());
     engine->SetPerturbationEmptying(ReadPerturbationEmptying());
     engine->SetThreadsJoinOnTime(ReadThreadsJoinOnTime());
+    SetMovesDecodedPerVehicle(ReadMovesDecodedPerVehicle());
     if (ReadSearchAroundBest()) {
         engine->SetReseedAroundBest(true);
         engine->SeedAroundBest();

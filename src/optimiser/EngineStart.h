@@ -90,6 +90,12 @@ bool ReadThreadsJoinOnTime();
 TGenEngine::EPerturbationEmptying ReadPerturbationEmptying(const std::string& configFile);
 TGenEngine::EPerturbationEmptying ReadPerturbationEmptying();
 
+// Key "Evaluacion por vehiculo" of the same section: 1 costs the local search's moves by
+// decoding only the vehicles they change (SetMovesDecodedPerVehicle); 0 (the default, and any
+// other value) from the decoding stopped before each move's first item.
+bool ReadMovesDecodedPerVehicle(const std::string& configFile);
+bool ReadMovesDecodedPerVehicle();
+
 // The item bound of a plan: pairs + orders + partition copies.
 int PlanningItemBound(int pairs, int orders, int partitionCopies);
 // Whether the plan's items fit in 16 bits; when not, the person is told ("TooManyPlanningItems").

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 namespace {
 // Without records, the drivers' records (their slots and days) are left as they are.
@@ -135,6 +136,22 @@ void TEstructurasOptimizacionTrevantor::Reset()
 
 void TEstructurasOptimizacionTrevantor::LoadPlanState(int mode)
 {
+    LoadTrucksAndTotals();
+    LoadPairStates(AllRows());
+    LoadSharedState(mode);
+}
+
+std::span<const int> TEstructurasOptimizacionTrevantor::AllRows()
+{
+    if (m_allRows.size() != static_cast<std::size_t>(trips.GetPairCount())) {
+        m_allRows.resize(static_cast<std::size_t>(trips.GetPairCount()));
+        std::iota(m_allRows.begin(), m_allRows.end(), 0);
+    }
+    return m_allRows;
+}
+
+void TEstructurasOptimizacionTrevantor::LoadTrucksAndTotals()
+{
     const COptimiserPlanState& plan = OptimiserPlanState();
     if (plan.trucks.size() == trucks.size())
         std::copy(plan.trucks.begin(), plan.trucks.end(), trucks.begin());
@@ -143,11 +160,14 @@ void TEstructurasOptimizacionTrevantor::LoadPlanState(int mode)
     for (CTruckGen& truck : trucks)
         truck.busyUntil = std::numeric_limits<int32_t>::max();
     costTotals = plan.costTotals;
+}
 
+void TEstructurasOptimizacionTrevantor::LoadPairStates(std::span<const int> rows)
+{
     // Vector assignment reuses each list's storage: a state whose lists changed size (a new
     // lorry) is resized here, and a steady-state load allocates nothing.
     const CPlanTripsCopy& baseline = PlanTripsCopy();
-    for (int row = 0; row < trips.GetPairCount(); ++row) {
+    for (const int row : rows) {
         CTruckTrips& vehicle = Trips(row);
         if (const CTruckTrips* source = baseline.GetPairPlan(row))
             vehicle.loadState.CopyFrom(source->loadState);
@@ -156,6 +176,11 @@ void TEstructurasOptimizacionTrevantor::LoadPlanState(int mode)
         // detail evaluation, whose totals start empty, does.
         vehicle.totals.workingMinutes = 0;
     }
+}
+
+void TEstructurasOptimizacionTrevantor::LoadSharedState(int mode)
+{
+    const COptimiserPlanState& plan = OptimiserPlanState();
     if (mode == 0)
         RestartDetailTrips();
     RestoreAllTrailerGens(*this, mode == 0);
@@ -239,7 +264,7 @@ bool TEstructurasOptimizacionTrevantor::ResetPairs(std::span<const int> rows, co
     return true;
 }
 
-bool TEstructurasOptimizacionTrevantor::LoadPlanStateOfRows(std::span<const int> rows)
+bool TEstructurasOptimizacionTrevantor::LoadPlanStateOf(std::span<const int> rows)
 {
     const COptimiserPlanState& plan = OptimiserPlanState();
     const bool records = PlanningProblem().rules.ReadsDriverRecords();
@@ -255,17 +280,12 @@ bool TEstructurasOptimizacionTrevantor::LoadPlanStateOfRows(std::span<const int>
             static_cast<std::size_t>(row) >= towedTrailerRows.size())
             return false;
     costTotals = plan.costTotals;
-    const CPlanTripsCopy& baseline = PlanTripsCopy();
+    LoadPairStates(rows);
     for (const int row : rows) {
         if (CTruckGen* truck = TruckStateOf(row)) {
             *truck = plan.trucks[static_cast<std::size_t>(truck - trucks.data())];
             truck->busyUntil = std::numeric_limits<int32_t>::max();
         }
-        CTruckTrips& vehicle = Trips(row);
-        if (const CTruckTrips* source = baseline.GetPairPlan(row))
-            vehicle.loadState.CopyFrom(source->loadState);
-        vehicle.totals.vehicleCost = 0;
-        vehicle.totals.workingMinutes = 0;
         towedTrailerRows[static_cast<std::size_t>(row)] = -1;
         if (const CDriver* driver = Resources().pairs[row]->driver;
             records && driver && driver->index >= 0 && driver->index < drivers.GetSize())

@@ -51,7 +51,9 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
     // LoadPlanState(1) for the vehicles of the pairs at rows alone, where nothing else a
     // cost-only decoding of them reads differs from the plan state; false, nothing loaded, where
     // the whole load is needed. A vehicle decoded alone so costs no load of the whole fleet.
-    bool LoadPlanStateOfRows(std::span<const int> rows);
+    bool LoadPlanStateOf(std::span<const int> rows);
+    // Every pair row, 0 .. the pair count - 1.
+    std::span<const int> AllRows();
     // Copies the workspace into the program-wide plan state (the baseline preparation only).
     void StorePlanState() const;
     // Takes over where a cost-only decoding in from stands (both workspaces of the same plan),
@@ -135,4 +137,10 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
   private:
     void RestartDetailTrips();
     void FillWarehouseStocks();
+    // LoadPlanState's parts: the trucks and the cost totals, the own state of the pairs of
+    // rows (valid rows), the rest.
+    void LoadTrucksAndTotals();
+    void LoadPairStates(std::span<const int> rows);
+    void LoadSharedState(int mode);
+    std::vector<int> m_allRows;
 };

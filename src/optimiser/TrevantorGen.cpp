@@ -281,6 +281,10 @@ float CTrevantorGen::Evaluate(int mode)
     if (const TReplay alone = std::exchange(m_alone, TReplay{}); mode == 1 && alone.suffix)
         if (float cost = 0; EvaluateBlockAlone(*alone.suffix, alone.open, cost))
             return cost;
+    if (mode == 1 && !resumeFrom && !replay.suffix && m_prefixes && GetMovesDecodedPerVehicle())
+        if (const TDecodedSuffix* suffix = m_prefixes->ChangedBlocks(*this, m_changedBlocks))
+            if (float cost = 0; EvaluateBlocksAlone(*suffix, m_changedBlocks, cost))
+                return cost;
     if (!resumeFrom && mode != 0 && m_prefixes)
         resumeFrom = m_prefixes->Before(*this);
     if (mode == 0 || !resumeFrom || !ResumeDecodingFrom(*resumeFrom))
@@ -542,44 +546,71 @@ float CTrevantorGen::EvaluateInsertionAlone(const TDecodedSuffix& suffix, int af
 
 bool CTrevantorGen::EvaluateBlockAlone(const TDecodedSuffix& suffix, int open, float& cost)
 {
-    TCostTotals& totals = Workspace().costTotals;
-    const TDecodedSuffix::TBlockOpen& block = suffix.opens[static_cast<std::size_t>(open)];
-    // The other vehicles close as recorded: only these are read.
-    m_aloneRows.assign(suffix.unopenedRows.begin(), suffix.unopenedRows.end());
-    m_aloneRows.push_back(GetItems()[block.position]);
-    if (!BeginDecodingOfRows(m_aloneRows))
+    const auto next = static_cast<std::size_t>(open) + 1;
+    // The item goes in right after the pair's position: the next pair stands one further on.
+    const TChangedBlock block{open, suffix.opens[static_cast<std::size_t>(open)].position,
+                              next < suffix.opens.size() ? suffix.opens[next].position + 1
+                                                         : GetLength()};
+    return EvaluateBlocksAlone(suffix, {&block, 1}, cost);
+}
+
+bool CTrevantorGen::EvaluateBlocksAlone(const TDecodedSuffix& suffix,
+                                        std::span<const TChangedBlock> blocks, float& cost)
+{
+    // The day places are recorded as each block opened: a second block decoded would start
+    // from places the first one may have changed.
+    if (blocks.empty() || (blocks.size() > 1 && !suffix.daysAtEnd.IsEmpty()))
+        return false;
+    // Only the decoded blocks' pairs and those closed afresh read their state: the others'
+    // is not loaded where the plan allows.
+    m_decodedRows.assign(suffix.unopenedRows.begin(), suffix.unopenedRows.end());
+    for (const TChangedBlock& block : blocks)
+        m_decodedRows.push_back(GetItems()[block.at]);
+    if (!BeginDecodingOf(m_decodedRows))
         BeginDecoding(1);
+    TCostTotals& totals = Workspace().costTotals;
+    const auto openAt = [&suffix](int open) -> const TDecodedSuffix::TBlockOpen& {
+        return suffix.opens[static_cast<std::size_t>(open)];
+    };
     // The blocks ahead, as they decoded.
-    totals.words = block.totals;
-    if (const std::span<const int32_t> places = suffix.DayPlacesAt(open); !places.empty())
+    totals.words = openAt(blocks.front().open).totals;
+    if (const std::span<const int32_t> places = suffix.DayPlacesAt(blocks.front().open);
+        !places.empty())
         std::copy(places.begin(), places.end(), Workspace().dayAvailability.places.begin());
-    position = block.position;
-    m_decodedAlone = open;
-    const int next = open + 1 < static_cast<int>(suffix.opens.size()) ? open + 1 : -1;
-    bool alone = false;
-    if (next >= 0) {
-        const int at = suffix.opens[static_cast<std::size_t>(next)].position + 1;
-        alone = DecodeUntilBlock(at) && m_servedElsewhere == 0 &&
-                DecidingTotalsMatch(suffix, next) &&
-                suffix.LaterBookingsKept(GetItems()[block.position], Workspace().dayAvailability);
-        if (alone) {
-            suffix.journal.Replay(totals, suffix.opens[static_cast<std::size_t>(next)].change,
-                                  suffix.itemsEnd);
-            CloseAllVehicles(&suffix, next);
-        }
-    } else {
-        DecodeUntil();
-        alone = m_servedElsewhere == 0;
-        if (alone)
-            CloseAllVehicles(&suffix, std::numeric_limits<int>::max());
+    m_decodedAlone = blocks;
+    bool alone = true;
+    for (std::size_t i = 0; i < blocks.size() && alone; ++i) {
+        // The blocks between two decoded ones make their recorded changes.
+        if (i > 0)
+            suffix.journal.Replay(totals, openAt(blocks[i - 1].open + 1).change,
+                                  openAt(blocks[i].open).change);
+        position = blocks[i].at;
+        alone = DecodeBlockAlone(suffix, blocks[i]);
     }
-    m_decodedAlone = -1;
+    if (alone) {
+        if (const int next = blocks.back().open + 1; next < static_cast<int>(suffix.opens.size()))
+            suffix.journal.Replay(totals, openAt(next).change, suffix.itemsEnd);
+        CloseAllVehicles(&suffix, std::numeric_limits<int>::max());
+    }
+    m_decodedAlone = {};
     if (!alone)
         return false;
     cost = ComputeCost();
     SetCoste(cost);
     evaluated = 1;
     return true;
+}
+
+bool CTrevantorGen::DecodeBlockAlone(const TDecodedSuffix& suffix, const TChangedBlock& block)
+{
+    const int next = block.open + 1;
+    if (next >= static_cast<int>(suffix.opens.size())) {
+        DecodeUntil();
+        return m_servedElsewhere == 0;
+    }
+    return DecodeUntilBlock(block.end) && m_servedElsewhere == 0 &&
+           DecidingTotalsMatch(suffix, next) &&
+           suffix.LaterBookingsKept(GetItems()[block.at], Workspace().dayAvailability);
 }
 
 void CTrevantorGen::BeginDecoding(int mode)
@@ -601,20 +632,16 @@ void CTrevantorGen::BeginDecoding(int mode)
     BeginAtFirstItem();
 }
 
-bool CTrevantorGen::BeginDecodingOfRows(std::span<const int> rows)
+bool CTrevantorGen::BeginDecodingOf(std::span<const int> rows)
 {
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
     if (PlanningProblem().rules.sweepers != ESweepers::None ||
         workspace.vehicleRuns.size() != static_cast<std::size_t>(workspace.trips.GetPairCount()) ||
-        !workspace.LoadPlanStateOfRows(rows))
+        !workspace.LoadPlanStateOf(rows))
         return false;
     evaluationMode = 1;
-    m_premiumWeighed = PlanningProblem().rules.sameVehiclePremiumFactor != 0.0f;
-    for (const int row : rows) {
-        BeginVehicleDay(row);
-        ResetAdmissions(workspace, row);
-    }
-    ResetSpecialCodeCounts();
+    BeginVehicleDaysOf(rows);
+    ResetAdmissions(workspace, rows);
     BeginAtFirstItem();
     return true;
 }
@@ -1272,14 +1299,20 @@ void CTrevantorGen::CloseTrip(CTruckTrips& trips, int vehicle, const TTripClose&
 
 void CTrevantorGen::CloseAllVehicles(const TDecodedSuffix* replay, int fromOpen)
 {
+    // Behind the decoded blocks, and around blocks decoded alone, the pairs that opened a block
+    // close as recorded; the others close afresh from their own state.
+    const std::span<const TChangedBlock> alone = m_decodedAlone;
+    const auto asRecorded = [&](int recordedOpen) {
+        return recordedOpen >= fromOpen ||
+               (!alone.empty() && recordedOpen >= 0 &&
+                std::none_of(alone.begin(), alone.end(), [recordedOpen](const TChangedBlock& b) {
+                    return b.open == recordedOpen;
+                }));
+    };
     const int pairs = Resources().pairs.GetSize();
     for (int row = 0; row < pairs; ++row) {
         const auto slot = static_cast<std::size_t>(row);
-        const int recordedOpen = replay ? replay->openOfRow[slot] : -1;
-        // Behind the decoded blocks, and around a block decoded alone, the pairs close as
-        // recorded.
-        if (recordedOpen >= fromOpen ||
-            (m_decodedAlone >= 0 && recordedOpen >= 0 && recordedOpen != m_decodedAlone)) {
+        if (replay && asRecorded(replay->openOfRow[slot])) {
             replay->journal.Replay(Workspace().costTotals, replay->closes[slot].first,
                                    replay->closes[slot].second);
             continue;
@@ -1351,11 +1384,15 @@ void CTrevantorGen::PrefetchBlockPictures() const
 
 void CTrevantorGen::BeginVehicleDays()
 {
+    BeginVehicleDaysOf(Workspace().AllRows());
+}
+
+void CTrevantorGen::BeginVehicleDaysOf(std::span<const int> rows)
+{
     TEstructurasOptimizacionTrevantor& workspace = Workspace();
-    const int vehicles = workspace.trips.GetPairCount();
-    workspace.vehicleRuns.resize(static_cast<std::size_t>(vehicles));
+    workspace.vehicleRuns.resize(static_cast<std::size_t>(workspace.trips.GetPairCount()));
     m_premiumWeighed = PlanningProblem().rules.sameVehiclePremiumFactor != 0.0f;
-    for (int row = 0; row < vehicles; ++row)
+    for (const int row : rows)
         BeginVehicleDay(row);
     ResetSpecialCodeCounts();
 }
@@ -1568,7 +1605,7 @@ TCheckScope CTrevantorGen::RestartLoneVehicle(int row, int32_t start)
     for (const int pair : LoneVehicleRows(row))
         if (pair >= 0 && pair < workspace.trips.GetPairCount()) {
             BeginVehicleDay(pair);
-            ResetAdmissions(workspace, pair);
+            ResetAdmissions(workspace, {&pair, 1});
         }
     ResetSpecialCodeCounts();
     return RuleScope(trips, row);

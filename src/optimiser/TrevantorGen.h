@@ -4,6 +4,7 @@
 #include "model/TimeWindow.h"
 #include "optimiser/CostTotals.h"
 #include "optimiser/DayChanges.h"
+#include "optimiser/DecodedSuffix.h"
 #include "optimiser/DecodingSteps.h"
 #include "optimiser/DriverDay.h"
 #include "optimiser/DriverSlots.h"
@@ -140,8 +141,8 @@ class CTrevantorGen : public TGen
     static constexpr int kToTheEnd = std::numeric_limits<int>::max();
     void BeginDecoding(int mode);
     // BeginDecoding(1) for the vehicles of the pairs at rows alone, where the others' state is
-    // never read (LoadPlanStateOfRows); false, nothing begun, where the whole start is needed.
-    bool BeginDecodingOfRows(std::span<const int> rows);
+    // never read (LoadPlanStateOf); false, nothing begun, where the whole start is needed.
+    bool BeginDecodingOf(std::span<const int> rows);
     void DecodeUntil(int stop = kToTheEnd);
     float FinishDecoding();
     // Takes over the state of source's cost-only decoding, stopped by DecodeUntil where the
@@ -241,6 +242,14 @@ class CTrevantorGen : public TGen
     // EvaluateInsertionAlone's decoding of the block open alone; false when the trial needs a
     // whole decoding after all.
     bool EvaluateBlockAlone(const TDecodedSuffix& suffix, int open, float& cost);
+    // The cost of a trial that differs from suffix's sequence only in blocks, decoded each in
+    // turn while every other block and pair makes its recorded changes; false when a decoded
+    // block could change what those do (the trial needs a whole decoding after all).
+    bool EvaluateBlocksAlone(const TDecodedSuffix& suffix, std::span<const TChangedBlock> blocks,
+                             float& cost);
+    // One of those blocks, from its pair on: false when the blocks behind it would not decode
+    // as recorded.
+    bool DecodeBlockAlone(const TDecodedSuffix& suffix, const TChangedBlock& block);
     // RecordDecoding's note of the block opening at position.
     void NoteBlockOpen();
     // RecordBlockChange's steps: the block open decoded into fresh after old's changes ahead of
@@ -381,6 +390,8 @@ class CTrevantorGen : public TGen
     void ResetWorkspaceForBaseline();
     // Each vehicle's day begins at its clock, and the special-code counters are zeroed.
     void BeginVehicleDays();
+    // The same for the vehicles of rows (valid rows) alone.
+    void BeginVehicleDaysOf(std::span<const int> rows);
     void BeginVehicleDay(int row);
     // The lone vehicle's trip opened at the truck's base at start; its trips.
     CTruckTrips& PlaceLoneVehicle(int row, int32_t start);
@@ -406,13 +417,14 @@ class CTrevantorGen : public TGen
     TReplay m_replay;
     // Set by EvaluateInsertionAlone for the one evaluation it runs: the block decoded alone.
     TReplay m_alone;
-    // While a block is decoded alone, its index in the record: the other recorded pairs close
-    // as recorded.
-    int m_decodedAlone = -1;
+    // While blocks are decoded alone, those blocks: the other recorded pairs close as recorded.
+    std::span<const TChangedBlock> m_decodedAlone;
+    // The blocks a move of the reference changed (CDecodedPrefixes::ChangedBlocks), and the
+    // pairs whose state blocks decoded alone read: those no block opened and the blocks' own.
+    std::vector<TChangedBlock> m_changedBlocks;
+    std::vector<int> m_decodedRows;
     // Set by SetEvaluationReference.
     std::unique_ptr<CDecodedPrefixes> m_prefixes;
-    // EvaluateBlockAlone's vehicles: the block's and those no block opened.
-    std::vector<int> m_aloneRows;
     // Set while RecordDecoding runs.
     TDecodedSuffix* m_recording = nullptr;
     int m_servedElsewhere = 0;

@@ -745,20 +745,17 @@ TTripAdmission& AdmissionOf(TEstructurasOptimizacionTrevantor& workspace, const 
 
 void ResetAdmissions(TEstructurasOptimizacionTrevantor& workspace)
 {
+    ResetAdmissions(workspace, workspace.AllRows());
+}
+
+void ResetAdmissions(TEstructurasOptimizacionTrevantor& workspace, std::span<const int> rows)
+{
     const CModelContext& context = ModelContext();
     const auto codes = static_cast<std::size_t>(context.specialCodes.GetSize());
     const auto groups = static_cast<std::size_t>(context.groupOrders.GetSize());
     workspace.vehicleRuns.resize(static_cast<std::size_t>(workspace.trips.GetPairCount()));
-    for (TVehicleRun& run : workspace.vehicleRuns)
-        run.trip.Reset(codes, groups);
-}
-
-void ResetAdmissions(TEstructurasOptimizacionTrevantor& workspace, int row)
-{
-    const CModelContext& context = ModelContext();
-    workspace.vehicleRuns[static_cast<std::size_t>(row)].trip.Reset(
-        static_cast<std::size_t>(context.specialCodes.GetSize()),
-        static_cast<std::size_t>(context.groupOrders.GetSize()));
+    for (const int row : rows)
+        workspace.vehicleRuns[static_cast<std::size_t>(row)].trip.Reset(codes, groups);
 }
 
 void CheckTripIncompatibilities(TCheckScope& scope, const COrder& order)

@@ -6,6 +6,7 @@
 #include "optimiser/TripAdmission.h"
 
 #include <cstdint>
+#include <span>
 
 class COrder;
 class COrderLines;
@@ -166,8 +167,8 @@ TTripAdmission& AdmissionOf(TEstructurasOptimizacionTrevantor& workspace, const 
 // Every vehicle's record back to an empty trip without warnings, and the legs forgotten: at
 // the start of an evaluation.
 void ResetAdmissions(TEstructurasOptimizacionTrevantor& workspace);
-// The same for the vehicle at row alone.
-void ResetAdmissions(TEstructurasOptimizacionTrevantor& workspace, int row);
+// The same for the vehicles of rows (valid rows) alone.
+void ResetAdmissions(TEstructurasOptimizacionTrevantor& workspace, std::span<const int> rows);
 // The admission record of a trip the vehicle opens, before its first order is served.
 void StartAdmissionTrip(TCheckScope& scope);
 // What becomes of the warnings of an order refused for the open trip: forgotten, as it opens a

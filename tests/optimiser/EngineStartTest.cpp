@@ -99,20 +99,23 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
         int vehiclePerturbation;
         TGenEngine::EPerturbationEmptying emptying;
         bool joinOnTime;
+        bool perVehicle;
     };
     const Case cases[] = {
         {"[Algoritmo Genetico]\nPoblacion=30\n", EInsertionOrder::DateThenCapacity, 0, 0, false, 0,
-         0, TGenEngine::EPerturbationEmptying::EveryRound, false},
+         0, TGenEngine::EPerturbationEmptying::EveryRound, false, false},
         {"[Algoritmo Genetico]\nOrden insercion=1\nVecinos insercion=8\n"
          "Vecinos busqueda local=12\nPoblacion desde el mejor=1\nPerturbacion=9\n"
-         "Perturbacion vehiculos=3\nVaciado tras perturbacion=2\nHilos a tiempo=1\n",
+         "Perturbacion vehiculos=3\nVaciado tras perturbacion=2\nHilos a tiempo=1\n"
+         "Evaluacion por vehiculo=1\n",
          EInsertionOrder::DateThenCluster, 8, 12, true, 9, 3,
-         TGenEngine::EPerturbationEmptying::Once, true},
+         TGenEngine::EPerturbationEmptying::Once, true, true},
         {"[Algoritmo Genetico]\nOrden insercion=7\nVecinos insercion=-3\n"
          "Vecinos busqueda local=-1\nPoblacion desde el mejor=2\nPerturbacion=-4\n"
-         "Perturbacion vehiculos=-2\nVaciado tras perturbacion=3\nHilos a tiempo=2\n",
+         "Perturbacion vehiculos=-2\nVaciado tras perturbacion=3\nHilos a tiempo=2\n"
+         "Evaluacion por vehiculo=2\n",
          EInsertionOrder::DateThenCapacity, 0, 0, false, 0, 0,
-         TGenEngine::EPerturbationEmptying::EveryRound, false},
+         TGenEngine::EPerturbationEmptying::EveryRound, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -126,6 +129,7 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
         EXPECT_EQ(ReadVehiclePerturbation(file), c.vehiclePerturbation);
         EXPECT_EQ(ReadPerturbationEmptying(file), c.emptying);
         EXPECT_EQ(ReadThreadsJoinOnTime(file), c.joinOnTime);
+        EXPECT_EQ(ReadMovesDecodedPerVehicle(file), c.perVehicle);
     }
     trv::ClearProfileCache();
     EXPECT_EQ(ReadInsertionOrder(), EInsertionOrder::DateThenCluster);
@@ -136,6 +140,7 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     EXPECT_EQ(ReadVehiclePerturbation(), 1);
     EXPECT_EQ(ReadPerturbationEmptying(), TGenEngine::EPerturbationEmptying::Once);
     EXPECT_TRUE(ReadThreadsJoinOnTime());
+    EXPECT_TRUE(ReadMovesDecodedPerVehicle());
 }
 
 // Large plans ("Pedidos plan grande") take their own insertion neighbours and, with "Vecinos por

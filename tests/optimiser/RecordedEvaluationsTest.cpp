@@ -193,17 +193,23 @@ void EvaluateBenchmark(const std::string& name, std::vector<std::string>& lines)
 }
 
 // Random moves of a searched sequence, half of them within a few places, the sequence now and
-// then becoming one of them: each costed as the local search costs it (from the decodings of the
-// sequence) and by a whole decoding. Returns how many took the sequence's end over.
-int CompareMovesWithWholeDecodings(const Items& start, int moves)
+// then becoming one of them: swaps, reversals and relocations, each costed as the local search
+// costs it (from the decodings of the sequence) and by a whole decoding.
+struct TMoveCounts
+{
+    int endTaken = 0;   // the sequence's end taken over (CDecodedPrefixes::After)
+    int perVehicle = 0; // only the changed vehicles decoded (CDecodedPrefixes::ChangedBlocks)
+};
+TMoveCounts CompareMovesWithWholeDecodings(const Items& start, int moves)
 {
     CTrevantorGen searched;
     CTrevantorGen whole;
     Items best = start;
     const auto n = static_cast<int>(best.size());
     std::mt19937 random(41);
-    int endTaken = 0;
+    TMoveCounts counts;
     CDecodedPrefixes prefixes;
+    std::vector<TChangedBlock> changed;
     for (int move = 0; move < moves; ++move) {
         searched.SetEvaluationReference(best.data(), n);
         prefixes.SetReference(best.data(), n);
@@ -212,21 +218,29 @@ int CompareMovesWithWholeDecodings(const Items& start, int moves)
         const int span = random() % 2 == 0 ? 8 : n;
         const int b =
             std::clamp(a + std::uniform_int_distribution<int>(-span, span)(random), 1, n - 1);
-        if (random() % 2 == 0)
-            std::swap(trial[static_cast<std::size_t>(a)], trial[static_cast<std::size_t>(b)]);
-        else
-            std::reverse(trial.begin() + std::min(a, b), trial.begin() + std::max(a, b) + 1);
+        const auto at = [&trial](int p) { return trial.begin() + p; };
+        switch (random() % 3) {
+        case 0:
+            std::swap(*at(a), *at(b));
+            break;
+        case 1:
+            std::reverse(at(std::min(a, b)), at(std::max(a, b) + 1));
+            break;
+        default:
+            std::rotate(at(std::min(a, b)), at(a < b ? a + 1 : a), at(std::max(a, b) + 1));
+        }
         searched.SetItems(trial.data(), n);
         whole.SetItems(trial.data(), n);
         const float cost = searched.Evaluate(1);
         EXPECT_EQ(Hex(cost), Hex(whole.Evaluate(1))) << "move " << move;
         EXPECT_EQ(searched.Workspace().costTotals, whole.Workspace().costTotals) << "move " << move;
         prefixes.Before(searched);
-        endTaken += prefixes.After(searched).first ? 1 : 0;
+        counts.endTaken += prefixes.After(searched).first ? 1 : 0;
+        counts.perVehicle += prefixes.ChangedBlocks(searched, changed) ? 1 : 0;
         if (move % 4 == 3)
             best = trial;
     }
-    return endTaken;
+    return counts;
 }
 
 // Orders taken out of a searched sequence and put back at random places, as the construction
@@ -452,12 +466,92 @@ template <typename Check> void OnFirstSequences(Check check)
     }
 }
 
+// start's orders dealt in turn to its first three vehicles, the other vehicles left empty: long
+// blocks, over the vehicles' capacity.
+Items LongBlocks(const Items& start)
+{
+    const int pairs = Resources().pairs.GetSize();
+    std::vector<Items> blocks(3);
+    Items separators;
+    std::size_t next = 0;
+    for (const unsigned short item : start)
+        if (item < pairs)
+            separators.push_back(item);
+        else
+            blocks[next++ % blocks.size()].push_back(item);
+    Items items;
+    for (std::size_t k = 0; k < separators.size(); ++k) {
+        items.push_back(separators[k]);
+        if (k < blocks.size())
+            items.insert(items.end(), blocks[k].begin(), blocks[k].end());
+    }
+    return items;
+}
+
 } // namespace
 
 TEST(RecordedEvaluationsTest, MovesOfASearchedSequenceCostWhatWholeDecodingsCost)
 {
-    OnFirstSequences(
-        [](const Items& start) { EXPECT_GT(CompareMovesWithWholeDecodings(start, 400), 200); });
+    const bool perVehicle = GetMovesDecodedPerVehicle();
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "per vehicle" : "from the move on");
+        SetMovesDecodedPerVehicle(on);
+        OnFirstSequences([](const Items& start) {
+            const TMoveCounts counts = CompareMovesWithWholeDecodings(start, 600);
+            EXPECT_GT(counts.endTaken, 300);
+            // A move of a pair's item over a long span mostly changes the vehicles' order.
+            EXPECT_GT(counts.perVehicle, 250);
+            CompareMovesWithWholeDecodings(LongBlocks(start), 200);
+        });
+    }
+    SetMovesDecodedPerVehicle(perVehicle);
+}
+
+// A relocation between two vehicles changes those two; a move that changes the vehicles' order
+// is left to the decoding from the move on.
+TEST(RecordedEvaluationsTest, AMoveChangesTheBlocksItTouches)
+{
+    OnFirstSequences([](const Items& start) {
+        const int pairs = Resources().pairs.GetSize();
+        std::vector<int> separators;
+        for (int p = 0; p < static_cast<int>(start.size()); ++p)
+            if (start[static_cast<std::size_t>(p)] < pairs)
+                separators.push_back(p);
+        // The first order of the first vehicle with one moves to the end of the vehicle two
+        // further on.
+        const auto a = static_cast<int>(std::adjacent_find(separators.begin(), separators.end(),
+                                                           [](int p, int q) { return q > p + 1; }) -
+                                        separators.begin());
+        const int b = a + 2;
+        ASSERT_LT(b + 1, static_cast<int>(separators.size()));
+        const auto n = static_cast<int>(start.size());
+        CDecodedPrefixes prefixes;
+        prefixes.SetReference(start.data(), n);
+        CTrevantorGen trial;
+        Items moved = start;
+        std::rotate(moved.begin() + separators[a] + 1, moved.begin() + separators[a] + 2,
+                    moved.begin() + separators[b + 1]);
+        trial.SetItems(moved.data(), n);
+        std::vector<TChangedBlock> changed;
+        ASSERT_NE(prefixes.ChangedBlocks(trial, changed), nullptr);
+        ASSERT_EQ(changed.size(), 2u);
+        EXPECT_EQ(changed[0].open, a);
+        EXPECT_EQ(changed[0].at, separators[a]);
+        EXPECT_EQ(changed[0].end, separators[a + 1] - 1);
+        EXPECT_EQ(changed[1].open, b);
+        EXPECT_EQ(changed[1].at, separators[b] - 1);
+        EXPECT_EQ(changed[1].end, separators[b + 1]);
+
+        // Two vehicles change places: their blocks are not the recorded ones in order.
+        Items swapped = start;
+        std::swap(swapped[static_cast<std::size_t>(separators[a])],
+                  swapped[static_cast<std::size_t>(separators[b])]);
+        trial.SetItems(swapped.data(), n);
+        EXPECT_EQ(prefixes.ChangedBlocks(trial, changed), nullptr);
+        EXPECT_TRUE(changed.empty());
+        trial.SetItems(start.data(), n);
+        EXPECT_EQ(prefixes.ChangedBlocks(trial, changed), nullptr);
+    });
 }
 
 TEST(RecordedEvaluationsTest, InsertionsCostWhatWholeDecodingsCost)
