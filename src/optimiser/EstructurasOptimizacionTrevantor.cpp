@@ -178,6 +178,18 @@ void TEstructurasOptimizacionTrevantor::LoadPairStates(std::span<const int> rows
     }
 }
 
+void TEstructurasOptimizacionTrevantor::RestoreIndivisibles(const COptimiserPlanState& plan)
+{
+    if (indivisibleData.groups.empty())
+        return;
+    if (plan.indexIndivisible.numbers.size() == indexIndivisible.numbers.size())
+        indexIndivisible = plan.indexIndivisible;
+    if (plan.indivisibleData.groups.size() == indivisibleData.groups.size())
+        indivisibleData = plan.indivisibleData;
+    else
+        indivisibleData.Reset();
+}
+
 void TEstructurasOptimizacionTrevantor::LoadSharedState(int mode)
 {
     const COptimiserPlanState& plan = OptimiserPlanState();
@@ -190,14 +202,7 @@ void TEstructurasOptimizacionTrevantor::LoadSharedState(int mode)
     // are and cost no copy.
     if (plan.relationGroupList.GetSize() > 0 || !plan.ordersData.recordedMinutes.empty())
         ordersData.RestoreFromGlobal();
-    if (!indivisibleData.groups.empty()) {
-        if (plan.indexIndivisible.numbers.size() == indexIndivisible.numbers.size())
-            indexIndivisible = plan.indexIndivisible;
-        if (plan.indivisibleData.groups.size() == indivisibleData.groups.size())
-            indivisibleData = plan.indivisibleData;
-        else
-            indivisibleData.Reset();
-    }
+    RestoreIndivisibles(plan);
     // A cost-only decoding reads the drivers' records only with days off or sweepers.
     CopyDrivers(drivers, plan.drivers, mode == 0 || PlanningProblem().rules.ReadsDriverRecords());
     // The baseline's pieces, and no piece an earlier evaluation made.
@@ -246,14 +251,7 @@ bool TEstructurasOptimizacionTrevantor::ResetPairs(std::span<const int> rows, co
     FillWarehouseStocks();
     if (!plan.ordersData.recordedMinutes.empty())
         ordersData.RestoreFromGlobal();
-    if (!indivisibleData.groups.empty()) {
-        if (plan.indexIndivisible.numbers.size() == indexIndivisible.numbers.size())
-            indexIndivisible = plan.indexIndivisible;
-        if (plan.indivisibleData.groups.size() == indivisibleData.groups.size())
-            indivisibleData = plan.indivisibleData;
-        else
-            indivisibleData.Reset();
-    }
+    RestoreIndivisibles(plan);
     CopyDrivers(drivers, plan.drivers, PlanningProblem().rules.ReadsDriverRecords());
     if (plan.splitPieces.GetSize() > 0)
         CopyPieces(splitPieces, plan.splitPieces);

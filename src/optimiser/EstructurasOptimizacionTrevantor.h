@@ -21,6 +21,8 @@
 #include <span>
 #include <vector>
 
+struct COptimiserPlanState;
+
 // The evaluation workspace of the planning problem: a private copy of every piece of plan
 // state a decoding changes, so that genes are evaluated at once on several threads while the
 // program-wide fleet and orders are only read. One thread uses it at a time.
@@ -141,6 +143,8 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
     // rows (valid rows), the rest.
     void LoadTrucksAndTotals();
     void LoadPairStates(std::span<const int> rows);
+    // The indivisible groups' tables as the plan state holds them, where the plan has groups.
+    void RestoreIndivisibles(const COptimiserPlanState& plan);
     void LoadSharedState(int mode);
     std::vector<int> m_allRows;
 };
