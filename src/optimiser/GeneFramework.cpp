@@ -11,6 +11,7 @@
 #include "params/Parameters.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace {
 int FrameworkPairCount()
@@ -120,6 +121,7 @@ bool CTrevantorGen::EsValido() const
 
 void CTrevantorGen::Reinicia()
 {
+    m_repairReference.Clear();
     movedOrders.clear();
     movedOrders.shrink_to_fit();
     groupRows.clear();
@@ -161,6 +163,12 @@ void CTrevantorGen::EnsureDecodingTables()
 
 // ---- Repair -------------------------------------------------------------------------------------
 
+void CTrevantorGen::Repara()
+{
+    if (!m_repairReference.LeavesAsItIs(*this))
+        RecolocaPedidos(3);
+}
+
 void CTrevantorGen::RecolocaPedidos(int passes)
 {
     if (GetLength() == 0)
@@ -172,10 +180,16 @@ void CTrevantorGen::RecolocaPedidos(int passes)
 
 bool CTrevantorGen::RepairWouldMove()
 {
-    if (GetLength() == 0)
+    return RepairWouldMove(GetItems(), GetLength());
+}
+
+bool CTrevantorGen::RepairWouldMove(const unsigned short* items, int length)
+{
+    if (length == 0)
         return false;
+    assert(length == GetLength() && "the repair's tables are sized by the gene");
     EnsureDecodingTables();
-    return ::RepairWouldMove(*this);
+    return ::RepairWouldMove(*this, items, length);
 }
 
 // ---- Move filters -------------------------------------------------------------------------------

@@ -117,7 +117,10 @@ TRowTest TestAtBlock(int index, int row, int driverRow, int quotaCount, float qu
 class CRepairPass
 {
   public:
+    // A pass over items (length of them, the gene's own unless told) with the gene's tables.
     CRepairPass(CTrevantorGen& gene, std::vector<int>& followerRows);
+    CRepairPass(CTrevantorGen& gene, const unsigned short* items, int length,
+                std::vector<int>& followerRows);
     // The walk over the items; false when it found nothing to move.
     bool Walk();
     // The noted orders moved in the list; true when a group's pair rejected a member that went
@@ -146,7 +149,8 @@ class CRepairPass
     TEstructurasOptimizacionTrevantor& m_workspace;
     const TDecodeRules& m_rules;
     CLinkedIndexList& m_list;
-    unsigned short* m_items;
+    CTrevantorGen& m_gene;
+    const unsigned short* m_items;
     const int m_length;
     const int m_pairCount;
     const int m_orderCount;
@@ -170,8 +174,14 @@ class CRepairPass
 };
 
 CRepairPass::CRepairPass(CTrevantorGen& gene, std::vector<int>& followerRows)
+    : CRepairPass(gene, gene.GetItems(), gene.GetLength(), followerRows)
+{
+}
+
+CRepairPass::CRepairPass(CTrevantorGen& gene, const unsigned short* items, int length,
+                         std::vector<int>& followerRows)
     : m_workspace(gene.Workspace()), m_rules(PlanningProblem().rules),
-      m_list(m_workspace.positions), m_items(gene.GetItems()), m_length(gene.GetLength()),
+      m_list(m_workspace.positions), m_gene(gene), m_items(items), m_length(length),
       m_pairCount(Resources().pairs.GetSize()), m_orderCount(ModelContext().orders.GetSize()),
       m_moved(gene.movedOrders), m_groupRows(gene.groupRows), m_blockStarts(gene.blockStarts),
       m_blockEnds(gene.blockEnds), m_rowsInOrder(gene.rowsInOrder), m_followerRows(followerRows)
@@ -397,10 +407,11 @@ bool CRepairPass::MoveOrders()
 
 void CRepairPass::WriteBack()
 {
+    unsigned short* items = m_gene.GetItems();
     int k = 0;
     for (const CLinkedIndexNode* node = m_list.GetHead()->next; node != m_list.GetTail();
          node = node->next)
-        m_items[k++] = node->value;
+        items[k++] = node->value;
 }
 
 } // namespace
@@ -417,8 +428,13 @@ bool RepairPass(CTrevantorGen& gene, std::vector<int>& followerRows)
 
 bool RepairWouldMove(CTrevantorGen& gene)
 {
+    return RepairWouldMove(gene, gene.GetItems(), gene.GetLength());
+}
+
+bool RepairWouldMove(CTrevantorGen& gene, const unsigned short* items, int length)
+{
     std::vector<int> unused;
-    return CRepairPass(gene, unused).Walk();
+    return CRepairPass(gene, items, length, unused).Walk();
 }
 
 void RepairRowsOf(const unsigned short* items, int length, TRepairRows& rows)
@@ -452,4 +468,120 @@ bool RepairKeepsOrder(int index, int row, int driverRow)
     if ((test.mask & REJECT_PREFIXED_RESOURCE) != 0)
         return false;
     return !test.rejected || StaysUnplanned(order);
+}
+
+namespace {
+// The block a reference's order that is always asked about gets: no walk meets it.
+constexpr int kAskAlways = -2;
+} // namespace
+
+void CRepairReference::Set(const unsigned short* items, int length)
+{
+    // A round that found nothing better starts from the same sequence again.
+    if (m_walked != EWalked::Not &&
+        std::equal(items, items + length, m_items.begin(), m_items.end()))
+        return;
+    m_items.assign(items, items + length);
+    m_walked = EWalked::Not;
+}
+
+void CRepairReference::Clear()
+{
+    m_items.clear();
+    m_walked = EWalked::Not;
+}
+
+void CRepairReference::Learn(CTrevantorGen& gene)
+{
+    const int length = static_cast<int>(m_items.size());
+    m_walked = gene.RepairWouldMove(m_items.data(), length) ? EWalked::Moved : EWalked::Kept;
+    if (m_walked == EWalked::Moved)
+        return;
+    RepairRowsOf(m_items.data(), length, m_rows);
+    const int pairs = Resources().pairs.GetSize();
+    const COrders& orders = ModelContext().orders;
+    m_blockOf.assign(static_cast<std::size_t>(orders.GetSize()), kAskAlways);
+    m_driverOf.assign(m_blockOf.size(), kAskAlways);
+    for (int p = 0; p < length; ++p) {
+        const int index = m_items[static_cast<std::size_t>(p)] - pairs;
+        if (index < 0 || index >= orders.GetSize() || orders[index]->plan.relatedOrderIndex >= 0)
+            continue;
+        const int block = m_rows.block[static_cast<std::size_t>(p)];
+        const int driver = m_rows.driver[static_cast<std::size_t>(p)];
+        // A prefixed resource's order moved past another changes the other's count of quota.
+        if (block >= 0 && (TestAtBlock(index, block, driver, 0, 0).mask & REJECT_PREFIXED_RESOURCE))
+            continue;
+        m_blockOf[static_cast<std::size_t>(index)] = block;
+        m_driverOf[static_cast<std::size_t>(index)] = driver;
+    }
+}
+
+bool CRepairReference::SameSeparators(const unsigned short* items, int first, int last) const
+{
+    const int pairs = Resources().pairs.GetSize();
+    int r = first;
+    for (int p = first; p <= last; ++p) {
+        if (items[p] >= pairs)
+            continue;
+        while (r <= last && m_items[static_cast<std::size_t>(r)] >= pairs)
+            ++r;
+        if (r > last || m_items[static_cast<std::size_t>(r)] != items[p])
+            return false;
+        ++r;
+    }
+    for (; r <= last; ++r)
+        if (m_items[static_cast<std::size_t>(r)] < pairs)
+            return false;
+    return true;
+}
+
+bool CRepairReference::LeavesAsItIs(CTrevantorGen& gene)
+{
+    const int length = gene.GetLength();
+    if (length == 0 || static_cast<std::size_t>(length) != m_items.size())
+        return false;
+    if (m_walked == EWalked::Not)
+        Learn(gene);
+    if (m_walked != EWalked::Kept)
+        return false;
+    const unsigned short* items = gene.GetItems();
+    const unsigned short* reference = m_items.data();
+    int first = 0;
+    while (first < length && items[first] == reference[first])
+        ++first;
+    if (first == length)
+        return true;
+    int last = length - 1;
+    while (items[last] == reference[last])
+        --last;
+    // With shifts the order of the separators decides which blocks move.
+    if (PlanningProblem().rules.shifts && !SameSeparators(items, first, last))
+        return false;
+    const int pairs = Resources().pairs.GetSize();
+    const int orders = ModelContext().orders.GetSize();
+    const auto at = [](const std::vector<int>& rows, int p) {
+        return p < 0 ? -1 : rows[static_cast<std::size_t>(p)];
+    };
+    int block = at(m_rows.block, first - 1);
+    int driver = at(m_rows.driver, first - 1);
+    // From the first change on, each order whose block differs from the reference's is asked
+    // about, until the blocks are the reference's again behind the last change.
+    for (int p = first; p < length; ++p) {
+        const int item = items[p];
+        if (item < pairs) {
+            if (!IgnoresSeparator(item)) {
+                block = item;
+                if (PairAt(item).driver)
+                    driver = DriverOwnRow(item);
+            }
+        } else if (const int index = item - pairs; index < orders) {
+            const auto i = static_cast<std::size_t>(index);
+            if ((m_blockOf[i] != block || m_driverOf[i] != driver) &&
+                !RepairKeepsOrder(index, block, driver))
+                return false;
+        }
+        if (p >= last && block == at(m_rows.block, p) && driver == at(m_rows.driver, p))
+            return true;
+    }
+    return true;
 }

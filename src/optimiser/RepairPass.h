@@ -11,8 +11,10 @@ class CTrevantorGen;
 // the rest of the group.
 bool RepairPass(CTrevantorGen& gene, std::vector<int>& followerRows);
 
-// Whether a pass over the gene's items finds anything to move; the items stay as they are.
+// Whether a pass over the gene's items (or over items, length of them, with the gene's tables)
+// finds anything to move; the items stay as they are.
 bool RepairWouldMove(CTrevantorGen& gene);
+bool RepairWouldMove(CTrevantorGen& gene, const unsigned short* items, int length);
 
 // The block of each position of items as a pass sees it: the row of the last separator that
 // opens one (a towed trailer's opens none) and the own row of the last driver met; -1 none.
@@ -26,3 +28,38 @@ void RepairRowsOf(const unsigned short* items, int length, TRepairRows& rows);
 // sequence a pass leaves as it is, leaves the sequence so as well: then a trial insertion of it
 // needs no repair.
 bool RepairKeepsOrder(int index, int row, int driverRow);
+
+// The sequence a search's moves start from, for telling without a pass over a whole moved
+// sequence that the pass would leave it as it is: the reference itself is walked once, then a
+// move only asks about the positions it changed and those whose block those changes changed.
+class CRepairReference
+{
+  public:
+    // The reference's items (copied); unchanged items keep what was learnt of them.
+    void Set(const unsigned short* items, int length);
+    void Clear();
+    // True where a pass over gene's items surely finds nothing to move; false where it may
+    // (then only the pass can tell). The first ask after Set walks the reference with the
+    // gene's tables.
+    bool LeavesAsItIs(CTrevantorGen& gene);
+
+  private:
+    enum class EWalked
+    {
+        Not,
+        Kept, // the pass leaves the reference as it is
+        Moved,
+    };
+    void Learn(CTrevantorGen& gene);
+    // Whether the separators among items[first..last] are the reference's there, in order.
+    bool SameSeparators(const unsigned short* items, int first, int last) const;
+
+    std::vector<unsigned short> m_items;
+    EWalked m_walked = EWalked::Not;
+    TRepairRows m_rows;
+    // Per order: the block and driver rows the reference's walk met it in; an order of a group
+    // or of a prefixed resource gets a block no walk meets, so that a move always asks about
+    // it.
+    std::vector<int> m_blockOf;
+    std::vector<int> m_driverOf;
+};

@@ -237,8 +237,10 @@ void CTrevantorGen::SetEvaluationReference(const unsigned short* items, int leng
 {
     if (!items) {
         m_prefixes.reset();
+        m_repairReference.Clear();
         return;
     }
+    m_repairReference.Set(items, length);
     if (!m_prefixes)
         m_prefixes = std::make_unique<CDecodedPrefixes>();
     m_prefixes->SetReference(items, length);

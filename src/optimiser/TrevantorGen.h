@@ -9,6 +9,7 @@
 #include "optimiser/DriverDay.h"
 #include "optimiser/DriverSlots.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/RepairPass.h"
 #include "optimiser/SegmentClosing.h"
 #include "optimiser/Travel.h"
 #include "optimiser/TravelMinutes.h"
@@ -89,7 +90,9 @@ class CTrevantorGen : public TGen
     void Azar() override;
     // Separators, plannable orders and the split pieces of the random pool, none twice.
     bool EsValido() const override;
-    void Repara() override { RecolocaPedidos(3); }
+    // RecolocaPedidos(3), spared where the sequence is a move of the evaluation reference that
+    // it would leave as it is.
+    void Repara() override;
     // The decoding tables again, sized to the current orders and pairs.
     void Reinicia() override;
     // The local search's move filters: with "ApuraHorarioFactoriaHastaElFinal" an order only
@@ -101,8 +104,10 @@ class CTrevantorGen : public TGen
     // pair, groups bound to one truck are kept together, and with shifts blocks move to the
     // front or the back. passes more passes are run while a group's pair rejects a member.
     void RecolocaPedidos(int passes);
-    // Whether a repair would move anything in the items (they stay as they are).
+    // Whether a repair would move anything in the items (they stay as they are), or in items
+    // of the gene's length.
     bool RepairWouldMove();
+    bool RepairWouldMove(const unsigned short* items, int length);
 
     // Set when the fictitious pairs' trips are to be sorted (SortTripsByStartTime).
     bool tripsToSort = false;
@@ -404,6 +409,8 @@ class CTrevantorGen : public TGen
     const COrder* ListedOrderAt(int position) const;
     std::vector<unsigned short> m_pool;
     std::vector<int> m_followerRows;
+    // Set by SetEvaluationReference: what Repara knows of the moves' start.
+    CRepairReference m_repairReference;
     // Set by EvaluateCostFrom for the one evaluation it runs.
     const CTrevantorGen* m_resumeFrom = nullptr;
     // A recorded decoding whose blocks from open on are this gene's, shift items further on;

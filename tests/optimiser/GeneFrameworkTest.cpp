@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -41,9 +43,9 @@ int AddDriverToLorryOf(int row)
     return pair->row;
 }
 
-// Rejects the order for the pair at row in the program-wide tables; the other cells stay open.
-// The pairs (order, row) reject those orders, no other pair any.
-void RejectCells(COptimiserFixture& fixture, const std::vector<std::pair<int, int>>& cells)
+// The program-wide rejection tables made by the rejection pass, with the user's rejections of
+// cells (order, row); each order keeps its default pair.
+void BuildRejections(COptimiserFixture& fixture, const std::vector<std::pair<int, int>>& cells)
 {
     fixture.LocateAll();
     CRejections& rejections = ModelContext().rejectionModel;
@@ -58,9 +60,17 @@ void RejectCells(COptimiserFixture& fixture, const std::vector<std::pair<int, in
     rejections.SetRejections(false, -1, -1, false);
     for (int i = 0; i < orders; ++i)
         Order(i).plan.possibleRow = defaults[static_cast<std::size_t>(i)];
+}
+
+// Rejects the order for the pair at row in the program-wide tables; the other cells stay open.
+// The pairs (order, row) reject those orders, no other pair any.
+void RejectCells(COptimiserFixture& fixture, const std::vector<std::pair<int, int>>& cells)
+{
+    BuildRejections(fixture, cells);
+    const int orders = ModelContext().orders.GetSize();
     for (int i = 0; i < orders; ++i)
         for (int r = 0; r < Resources().pairs.GetSize(); ++r)
-            ASSERT_EQ(rejections.GetAllRejections().GetBit(i, r),
+            ASSERT_EQ(ModelContext().rejectionModel.GetAllRejections().GetBit(i, r),
                       std::find(cells.begin(), cells.end(), std::pair(i, r)) != cells.end())
                 << "order " << i << " pair " << r;
 }
@@ -345,6 +355,178 @@ TEST_F(GeneFrameworkTest, ATrialPredictedToNeedNoRepairIsLeftAsItIs)
         less.erase(std::find(less.begin(), less.end(), Item(order)));
         SetFrameworkItems(gene, less);
         EXPECT_FALSE(gene.RepairWouldMove()) << "without order " << order;
+    }
+}
+
+// A move of the search's reference is repaired as the full pass repairs it, whether Repara spares
+// the pass or not: many random moves of a repaired sequence, against a gene without a
+// reference. The prediction behind the sparing is checked on its own: never wrong where it
+// spares, and where only plain orders move, sparing every move the pass leaves as it is.
+TEST_F(GeneFrameworkTest, AMoveOfTheReferenceIsRepairedAsByTheFullPass)
+{
+    constexpr int kOrders = 12;
+    struct Case
+    {
+        const char* name;
+        bool exact; // the prediction spares every move the pass leaves
+        std::function<void(int a, int b, int c)> setUp;
+        // The moves' start, repaired; none: a random sequence repaired.
+        std::function<Items(int a, int b, int c)> reference;
+    };
+    const auto groupOfOneTruck = [](std::initializer_list<int> members) {
+        for (int i : members) {
+            Order(i).plan.relatedOrderIndex = *members.begin();
+            Order(i).plan.sameVehicleType = 1;
+        }
+        ModelContext().orders.sameVehicleRelation = 1;
+    };
+    const std::vector<Case> cases{
+        {"plain orders", true, [&](int, int, int) { BuildRejections(fixture, {}); }},
+        {"rejected orders, some that may stay unserved", true,
+         [&](int, int b, int c) {
+             RejectCells(fixture, {{0, b}, {3, b}, {5, c}, {6, b}, {6, c}});
+             Order(6).plan.mayStayUnserved = 1;
+             Order(7).plan.mayStayUnserved = 1;
+         }},
+        {"groups of one truck", false,
+         [&](int, int b, int) {
+             RejectCells(fixture, {{1, b}});
+             groupOfOneTruck({4, 5, 6});
+             groupOfOneTruck({8, 9});
+         },
+         // Members ahead of their heads on another truck: kept until a head comes first.
+         [&](int a, int b, int c) {
+             return Items{Sep(b),  Item(5), Item(2), Item(9), Item(7), Sep(a),   Item(4), Item(6),
+                          Item(0), Item(3), Item(1), Sep(c),  Item(8), Item(10), Item(11)};
+         }},
+        {"prefixed resources over their quota", false,
+         [&](int a, int b, int) {
+             // Orders 0 to 3 are prefixed to pair A's trailer; 0 and 2 are assigned to pair B,
+             // which serves them against the prefix, counting them against the quota of 2.4.
+             Resources().pairs[a]->GetTrailer()->plate = "PA";
+             for (int i : {0, 1, 2, 3})
+                 Order(i).Text(PREFIXED_RESOURCE) = "PA";
+             for (int i : {0, 2})
+                 Order(i).plan.assignedPairRow = b;
+             Order(1).plan.mayStayUnserved = 1;
+             UserParameters().MaxPercentajeToChangePreasignedDriver = 0.2f;
+             RebuildPlanningProblem();
+             BuildRejections(fixture, {});
+         },
+         // Order 1, counted third in B, may stay; counted before order 2, it puts 2 over.
+         [&](int a, int b, int c) {
+             return Items{Sep(a),  Item(3), Item(6),  Item(9), Sep(b),  Item(0), Item(2), Item(1),
+                          Item(4), Item(7), Item(10), Sep(c),  Item(5), Item(8), Item(11)};
+         }},
+        {"shifts on one truck", false,
+         [&](int a, int, int c) {
+             BuildRejections(fixture, {});
+             UserParameters().PermitirTurnos = 1;
+             RebuildPlanningProblem();
+             CLorry& lorry = *Resources().pairs[a]->lorry;
+             lorry.firstStart = 360;
+             lorry.lastStart = 480;
+             Resources().pairs[a]->driver->workingWindow.start = 360;
+             Resources().pairs[c]->driver->workingWindow.start = 480;
+         }},
+    };
+    for (const Case& c : cases) {
+        fixture.Clear();
+        const int a = fixture.AddPair();
+        const int b = fixture.AddPair();
+        // The third pair shares the first one's lorry (its shifts in the last case).
+        const int third = AddDriverToLorryOf(a);
+        for (int i = 0; i < kOrders; ++i)
+            fixture.AddOrder(i, 1, i % 3 == 0 ? a : (i % 3 == 1 ? b : third));
+        fixture.Finish();
+        c.setUp(a, b, third);
+
+        std::mt19937 random(11);
+        auto draw = [&random](int bound) {
+            return std::uniform_int_distribution<int>(0, bound - 1)(random);
+        };
+        // The reference: a random sequence repaired until the pass leaves it.
+        CTrevantorGen full;
+        Items reference = c.reference ? c.reference(a, b, third) : Items{};
+        for (int attempt = 0; attempt < 20 && reference.empty(); ++attempt) {
+            Items items{Sep(a), Sep(b), Sep(third)};
+            for (int i = 0; i < kOrders; ++i)
+                items.push_back(Item(i));
+            std::shuffle(items.begin(), items.end(), random);
+            SetFrameworkItems(full, items);
+            for (int pass = 0; pass < 4 && full.RepairWouldMove(); ++pass)
+                full.Repara();
+            if (!full.RepairWouldMove())
+                reference = FrameworkItemsOf(full);
+        }
+        ASSERT_FALSE(reference.empty()) << c.name;
+        SetFrameworkItems(full, reference);
+        ASSERT_FALSE(full.RepairWouldMove()) << c.name;
+        CTrevantorGen searched;
+        searched.SetEvaluationReference(reference.data(), static_cast<int>(reference.size()));
+        CRepairReference prediction;
+        prediction.Set(reference.data(), static_cast<int>(reference.size()));
+
+        const int n = static_cast<int>(reference.size());
+        int spared = 0;
+        int repaired = 0;
+        for (int move = 0; move < 400; ++move) {
+            Items items = reference;
+            const int from = draw(n);
+            const int to = draw(n);
+            switch (draw(5)) {
+            case 0: // one item moved
+                if (from < to)
+                    std::rotate(items.begin() + from, items.begin() + from + 1,
+                                items.begin() + to + 1);
+                else
+                    std::rotate(items.begin() + to, items.begin() + from, items.begin() + from + 1);
+                break;
+            case 1:
+                std::swap(items[static_cast<std::size_t>(from)],
+                          items[static_cast<std::size_t>(to)]);
+                break;
+            case 2: // a run reversed
+                std::reverse(items.begin() + std::min(from, to),
+                             items.begin() + std::max(from, to) + 1);
+                break;
+            case 3: { // the block from the first separator at or after from, moved whole
+                const auto first = std::find_if(items.begin() + from, items.end(),
+                                                [&](unsigned short item) { return item < 3; });
+                const auto end = std::find_if(first + (first != items.end()), items.end(),
+                                              [&](unsigned short item) { return item < 3; });
+                Items block(first, end);
+                items.erase(first, end);
+                const int at = std::min(to, static_cast<int>(items.size()));
+                items.insert(items.begin() + at, block.begin(), block.end());
+                break;
+            }
+            default: { // a run of up to three moved
+                const int length = 1 + draw(3);
+                const int first = std::min(from, n - length);
+                Items run(items.begin() + first, items.begin() + first + length);
+                items.erase(items.begin() + first, items.begin() + first + length);
+                const int at = std::min(to, static_cast<int>(items.size()));
+                items.insert(items.begin() + at, run.begin(), run.end());
+            }
+            }
+            SetFrameworkItems(full, items);
+            const bool moves = full.RepairWouldMove();
+            full.Repara();
+            SetFrameworkItems(searched, items);
+            searched.Repara();
+            EXPECT_EQ(FrameworkItemsOf(searched), FrameworkItemsOf(full))
+                << c.name << " move " << move;
+
+            SetFrameworkItems(searched, items);
+            const bool spares = prediction.LeavesAsItIs(searched);
+            EXPECT_FALSE(spares && moves) << c.name << " move " << move;
+            if (c.exact)
+                EXPECT_EQ(spares, !moves) << c.name << " move " << move;
+            (spares ? spared : repaired) += 1;
+        }
+        EXPECT_GT(spared, 0) << c.name;
+        EXPECT_GT(repaired, 0) << c.name;
     }
 }
 
