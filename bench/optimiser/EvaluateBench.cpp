@@ -42,6 +42,37 @@ void MeasureCostOnly(benchmark::State& state, const COptimiserFixture& fixture, 
         static_cast<double>(AllocationCount() - allocationsBefore) /
         static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
+// A best sequence of a local search: a random one that starts with a pair, as the engine's do,
+// left in gene.
+std::vector<unsigned short> BestSequence(CTrevantorGen& gene, const COptimiserFixture& fixture,
+                                         int itemCount)
+{
+    FillGene(gene, itemCount, 2);
+    unsigned short* start = gene.GetItems();
+    std::rotate(start,
+                std::find_if(start, start + itemCount,
+                             [&](unsigned short item) { return item < fixture.PairCount(); }),
+                start + itemCount);
+    return {gene.GetItems(), gene.GetItems() + itemCount};
+}
+
+// gene takes best with one item (not the first) moved to a random place, or with near to a place
+// at most 8 away.
+void MoveOneItem(CTrevantorGen& gene, const std::vector<unsigned short>& best, std::mt19937& random,
+                 bool near)
+{
+    const int itemCount = static_cast<int>(best.size());
+    gene.SetItems(best.data(), itemCount);
+    std::uniform_int_distribution<int> place(1, itemCount - 1);
+    std::uniform_int_distribution<int> step(-8, 8);
+    const int from = place(random);
+    const int to = near ? std::clamp(from + step(random), 1, itemCount - 1) : place(random);
+    unsigned short* items = gene.GetItems();
+    if (from < to)
+        std::rotate(items + from, items + from + 1, items + to + 1);
+    else
+        std::rotate(items + to, items + from, items + from + 1);
+}
 } // namespace
 
 // One cost-only evaluation of a random gene of n orders and n / 4 pairs.
@@ -103,35 +134,41 @@ static void BM_EvaluateMove(benchmark::State& state)
     fixture.BuildRandom(orders, 1);
     const int itemCount = fixture.PairCount() + orders;
     CTrevantorGen gene;
-    FillGene(gene, itemCount, 2);
-    unsigned short* start = gene.GetItems();
-    std::rotate(start,
-                std::find_if(start, start + itemCount,
-                             [&](unsigned short item) { return item < fixture.PairCount(); }),
-                start + itemCount);
-    const std::vector<unsigned short> best(gene.GetItems(), gene.GetItems() + itemCount);
+    const std::vector<unsigned short> best = BestSequence(gene, fixture, itemCount);
     if (state.range(1) != 0)
         gene.SetEvaluationReference(best.data(), itemCount);
     const bool perVehicle = GetMovesDecodedPerVehicle();
     SetMovesDecodedPerVehicle(state.range(1) == 2);
     std::mt19937 random(5);
-    std::uniform_int_distribution<int> place(1, itemCount - 1);
-    std::uniform_int_distribution<int> near(-8, 8);
     for (auto _ : state) {
-        gene.SetItems(best.data(), itemCount);
-        const int from = place(random);
-        const int to =
-            state.range(2) != 0 ? std::clamp(from + near(random), 1, itemCount - 1) : place(random);
-        unsigned short* items = gene.GetItems();
-        if (from < to)
-            std::rotate(items + from, items + from + 1, items + to + 1);
-        else
-            std::rotate(items + to, items + from, items + from + 1);
+        MoveOneItem(gene, best, random, state.range(2) != 0);
         benchmark::DoNotOptimize(gene.Evaluate(1));
     }
     SetMovesDecodedPerVehicle(perVehicle);
 }
 BENCHMARK(BM_EvaluateMove)->ArgsProduct({{100, 1000, 5000}, {0, 1, 2}, {0, 1}});
+
+// The repair of such a move: the pass over the whole sequence (second argument 0), or with the
+// best sequence as the evaluation reference (1), where a move the pass would leave is told from
+// the blocks it changed.
+static void BM_RepairMove(benchmark::State& state)
+{
+    const int orders = static_cast<int>(state.range(0));
+    COptimiserFixture fixture;
+    fixture.BuildRandom(orders, 1);
+    const int itemCount = fixture.PairCount() + orders;
+    CTrevantorGen gene;
+    const std::vector<unsigned short> best = BestSequence(gene, fixture, itemCount);
+    if (state.range(1) != 0)
+        gene.SetEvaluationReference(best.data(), itemCount);
+    std::mt19937 random(5);
+    for (auto _ : state) {
+        MoveOneItem(gene, best, random, state.range(2) != 0);
+        gene.Repara();
+        benchmark::DoNotOptimize(gene.GetItems());
+    }
+}
+BENCHMARK(BM_RepairMove)->ArgsProduct({{100, 1000, 5000}, {0, 1}, {0, 1}});
 
 // The same with two windows a day per customer, so vehicles wait, move departures and lunch.
 static void BM_EvaluateCostOnlyWindowed(benchmark::State& state)
