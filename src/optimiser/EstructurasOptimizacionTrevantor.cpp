@@ -268,9 +268,9 @@ bool TEstructurasOptimizacionTrevantor::LoadPlanStateOf(std::span<const int> row
     const bool records = PlanningProblem().rules.ReadsDriverRecords();
     // The tables the whole load restores for every vehicle at once.
     if (!trailerGroupsSaved || TripsIncompatibilitiesLoaded() ||
-        plan.relationGroupList.GetSize() > 0 || !plan.ordersData.recordedMinutes.empty() ||
-        !indivisibleData.groups.empty() || plan.splitPieces.GetSize() > 0 ||
-        splitPieces.GetSize() > 0 || plan.trucks.size() != trucks.size() ||
+        plan.relationGroupList.GetSize() > 0 || !indivisibleData.groups.empty() ||
+        plan.splitPieces.GetSize() > 0 || splitPieces.GetSize() > 0 ||
+        plan.trucks.size() != trucks.size() ||
         (records && drivers.GetSize() != plan.drivers.GetSize()))
         return false;
     for (const int row : rows)
@@ -279,6 +279,10 @@ bool TEstructurasOptimizacionTrevantor::LoadPlanStateOf(std::span<const int> row
             return false;
     costTotals = plan.costTotals;
     LoadPairStates(rows);
+    // Every order with a partition number keeps its piece code's minute: restored as the whole
+    // load restores it (a copy of one small table), not a reason to load every pair.
+    if (!plan.ordersData.recordedMinutes.empty())
+        ordersData.RestoreFromGlobal();
     for (const int row : rows) {
         if (CTruckGen* truck = TruckStateOf(row)) {
             *truck = plan.trucks[static_cast<std::size_t>(truck - trucks.data())];

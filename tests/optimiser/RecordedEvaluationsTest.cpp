@@ -15,6 +15,7 @@
 #include "optimiser/EngineStart.h"
 #include "optimiser/GeneItems.h"
 #include "optimiser/LineRoute.h"
+#include "optimiser/PlanState.h"
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/RunContext.h"
 #include "optimiser/WorkingTables.h"
@@ -505,6 +506,20 @@ TEST(RecordedEvaluationsTest, MovesOfASearchedSequenceCostWhatWholeDecodingsCost
         });
     }
     SetMovesDecodedPerVehicle(perVehicle);
+}
+
+// The benchmark orders carry partition numbers, so the plan keeps a minute per piece code; a
+// move's decoding still loads the state of the vehicles it changes alone.
+TEST(RecordedEvaluationsTest, AMoveOfABenchmarkPlanLoadsOnlyItsVehicles)
+{
+    OnFirstSequences([](const Items& start) {
+        ASSERT_FALSE(OptimiserPlanState().ordersData.recordedMinutes.empty());
+        CTrevantorGen gene;
+        gene.SetItems(start.data(), static_cast<int>(start.size()));
+        gene.Evaluate(1);
+        const int rows[] = {start[0]};
+        EXPECT_TRUE(gene.BeginDecodingOf(rows));
+    });
 }
 
 // A relocation between two vehicles changes those two; a move that changes the vehicles' order
