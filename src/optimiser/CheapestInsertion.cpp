@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -659,13 +660,21 @@ void CCheapestInsertion::CheapestInsertionWithSortList(const std::vector<int>& o
 namespace {
 constexpr int kFirstTimedLength = 64;
 
+// A plain decoding, as the population's are: a recording also writes each change down, which
+// took twice as long and kept back twice the time. The faster of two, as a busy machine only
+// ever adds to one.
 void TimeWholeDecoding(TInsertionGenes& genes)
 {
-    const auto start = std::chrono::steady_clock::now();
-    genes.scratch->SetItems(genes.a.data(), static_cast<int>(genes.a.size()));
-    genes.scratch->EvaluateCost(1);
-    genes.NoteWholeDecoding(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    double fastest = std::numeric_limits<double>::infinity();
+    for (int timing = 0; timing < 2; ++timing) {
+        const auto start = std::chrono::steady_clock::now();
+        genes.scratch->SetItems(genes.a.data(), static_cast<int>(genes.a.size()));
+        genes.scratch->EvaluateCost(1);
+        fastest = std::min(
+            fastest,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    genes.NoteWholeDecoding(fastest);
 }
 } // namespace
 
@@ -688,8 +697,7 @@ void CCheapestInsertion::InsertWithSortOrderList(TInsertionGenes& genes,
     bool stopped = false;
     int nextTiming = kFirstTimedLength;
     for (int k = 0; k < length; ++k) {
-        // A whole decoding of A timed each time A doubles (where no recording times it): a
-        // few decodings in all.
+        // A whole decoding of A timed each time A doubles: a few decodings in all.
         if (k >= nextTiming) {
             TimeWholeDecoding(genes);
             nextTiming *= 2;
@@ -937,10 +945,7 @@ void CItemPlacement::RecordBase(CTrevantorGen& trial)
     recorder->constructionMark = trial.constructionMark;
     if (!UpdateRecord(*recorder)) {
         recorder->SetItems(m_base.data(), m_n);
-        const auto start = std::chrono::steady_clock::now();
         recorder->RecordDecoding(m_genes.record);
-        m_genes.NoteWholeDecoding(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     // The rules that tie vehicles together stay for the whole construction.
     m_genes.recordRefused =

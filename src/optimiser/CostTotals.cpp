@@ -2,11 +2,15 @@
 
 #include "params/Parameters.h"
 
+#include <algorithm>
+#include <cstring>
+
 void CCostJournal::Start(TCostTotals& totals)
 {
     Stop();
     m_totals = &totals;
     m_changes.clear();
+    m_indexed = false;
     totals.journal = this;
 }
 
@@ -21,6 +25,7 @@ void CCostJournal::Append(const CCostJournal& from, std::size_t begin, std::size
 {
     m_changes.insert(m_changes.end(), from.m_changes.begin() + static_cast<std::ptrdiff_t>(begin),
                      from.m_changes.begin() + static_cast<std::ptrdiff_t>(end));
+    m_indexed = false;
 }
 
 void CCostJournal::Stop()
@@ -33,6 +38,7 @@ void CCostJournal::Stop()
 void CCostJournal::Note(int total, EChange change, uint32_t word)
 {
     m_changes.push_back({word, static_cast<uint8_t>(total), change});
+    m_indexed = false;
 }
 
 void CCostJournal::Replay(TCostTotals& totals, std::size_t begin, std::size_t end) const
@@ -51,6 +57,163 @@ void CCostJournal::Replay(TCostTotals& totals, std::size_t begin, std::size_t en
             break;
         }
     }
+}
+
+void CCostJournal::IndexTotals()
+{
+    for (TTotalIndex& index : m_byTotal) {
+        index.at.clear();
+        index.words.clear();
+        index.sets.clear();
+        index.adds = TTotalIndex::kNone;
+    }
+    for (const TChange& change : m_changes)
+        if (change.change != kSet)
+            m_byTotal[change.total].adds = static_cast<TTotalIndex::EAdds>(
+                m_byTotal[change.total].adds |
+                (change.change == kAddInt ? TTotalIndex::kInts : TTotalIndex::kFloats));
+    constexpr uint32_t kNegativeZero = 0x80000000u;
+    for (std::size_t i = 0; i < m_changes.size(); ++i) {
+        const TChange& change = m_changes[i];
+        TTotalIndex& index = m_byTotal[change.total];
+        if (change.change == kSet)
+            index.sets.push_back(static_cast<uint32_t>(index.at.size()));
+        else if (index.adds == TTotalIndex::kFloats && (change.word & ~kNegativeZero) == 0)
+            continue;
+        index.at.push_back(static_cast<uint32_t>(i));
+        index.words.push_back(change.word);
+    }
+    m_indexed = true;
+}
+
+uint32_t CCostJournal::ReplayOneTotal(int total, uint32_t word, std::size_t begin,
+                                      std::size_t end) const
+{
+    TCostTotals one;
+    one.words[static_cast<std::size_t>(total)] = word;
+    for (std::size_t i = begin; i < end; ++i)
+        if (m_changes[i].total == total)
+            Replay(one, i, i + 1);
+    return one.words[static_cast<std::size_t>(total)];
+}
+
+namespace {
+// A float total's additions from its value on.
+struct TFloatChain
+{
+    uint32_t* word;
+    float value;
+    const uint32_t* added;
+    std::size_t count;
+};
+
+float AsFloat(uint32_t word)
+{
+    float value = 0;
+    std::memcpy(&value, &word, sizeof value);
+    return value;
+}
+
+// The chains' additions, four chains side by side while four have some left: each keeps its own
+// order, so every sum is the one made change by change, at a fraction of one chain's latency.
+void AddFloatChains(TFloatChain* chains, std::size_t count)
+{
+    while (count >= 4) {
+        std::sort(chains, chains + count,
+                  [](const TFloatChain& a, const TFloatChain& b) { return a.count > b.count; });
+        TFloatChain* c = chains + count - 4;
+        const std::size_t steps = c[3].count;
+        float v0 = c[0].value, v1 = c[1].value, v2 = c[2].value, v3 = c[3].value;
+        for (std::size_t i = 0; i < steps; ++i) {
+            v0 += AsFloat(c[0].added[i]);
+            v1 += AsFloat(c[1].added[i]);
+            v2 += AsFloat(c[2].added[i]);
+            v3 += AsFloat(c[3].added[i]);
+        }
+        const std::array<float, 4> values = {v0, v1, v2, v3};
+        for (std::size_t k = 0; k < 4; ++k) {
+            c[k].value = values[k];
+            c[k].added += steps;
+            c[k].count -= steps;
+        }
+        *c[3].word = std::bit_cast<uint32_t>(c[3].value);
+        --count;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        float value = chains[k].value;
+        for (std::size_t i = 0; i < chains[k].count; ++i)
+            value += AsFloat(chains[k].added[i]);
+        *chains[k].word = std::bit_cast<uint32_t>(value);
+    }
+}
+} // namespace
+
+void CCostJournal::ReplayBetween(TCostTotals& totals, std::size_t begin, std::size_t end,
+                                 const std::array<uint32_t, COST_TOTAL_COUNT>& atBegin,
+                                 const std::array<uint32_t, COST_TOTAL_COUNT>& atEnd) const
+{
+    // A journal recording these totals notes every change made again; a few changes cost less
+    // made again than looked up total by total.
+    constexpr std::size_t kFewChanges = 64;
+    if (!m_indexed || totals.journal || end - begin < kFewChanges) {
+        Replay(totals, begin, end);
+        return;
+    }
+    constexpr uint32_t kNegativeZero = 0x80000000u;
+    std::array<TFloatChain, COST_TOTAL_COUNT> chains;
+    std::size_t chainCount = 0;
+    for (std::size_t total = 0; total < m_byTotal.size(); ++total) {
+        uint32_t& word = totals.words[total];
+        if (word == atBegin[total]) {
+            word = atEnd[total];
+            continue;
+        }
+        const TTotalIndex& index = m_byTotal[total];
+        const auto first = static_cast<std::size_t>(
+            std::lower_bound(index.at.begin(), index.at.end(), begin) - index.at.begin());
+        const auto last = static_cast<std::size_t>(
+            std::lower_bound(index.at.begin() + static_cast<std::ptrdiff_t>(first), index.at.end(),
+                             end) -
+            index.at.begin());
+        // The last set in the range starts the total afresh.
+        std::size_t from = first;
+        uint32_t start = word;
+        const auto set = std::lower_bound(index.sets.begin(), index.sets.end(), last);
+        const bool setInRange = set != index.sets.begin() && *(set - 1) >= first;
+        if (setInRange) {
+            from = *(set - 1) + 1;
+            start = index.words[*(set - 1)];
+        }
+        switch (index.adds) {
+        case TTotalIndex::kNone:
+            word = start;
+            break;
+        case TTotalIndex::kInts:
+            // Integer additions wrap alike in any grouping.
+            if (!setInRange) {
+                word += atEnd[total] - atBegin[total];
+                break;
+            }
+            for (std::size_t i = from; i < last; ++i)
+                start += index.words[i];
+            word = start;
+            break;
+        case TTotalIndex::kFloats:
+            // -0 turns +0 with the additions of ±0 the index left out.
+            if (start == kNegativeZero) {
+                word = ReplayOneTotal(static_cast<int>(total), start,
+                                      setInRange ? index.at[from - 1] : begin, end);
+                break;
+            }
+            word = start;
+            chains[chainCount++] = {&word, AsFloat(start), index.words.data() + from, last - from};
+            break;
+        case TTotalIndex::kBoth:
+            word = ReplayOneTotal(static_cast<int>(total), word, begin, end);
+            break;
+        }
+    }
+    AddFloatChains(chains.data(), chainCount);
 }
 
 namespace {

@@ -70,11 +70,24 @@ class CCostJournal
     void Stop();
     std::size_t Size() const { return m_changes.size(); }
     // Forgets the changes from mark on: the block was put back as it stood at mark.
-    void Rewind(std::size_t mark) { m_changes.resize(mark); }
+    void Rewind(std::size_t mark)
+    {
+        m_changes.resize(mark);
+        m_indexed = false;
+    }
     // Makes the changes [begin, end) again on totals.
     void Replay(TCostTotals& totals, std::size_t begin, std::size_t end) const;
     // Adds from's changes [begin, end) after the ones recorded.
     void Append(const CCostJournal& from, std::size_t begin, std::size_t end);
+    // Sorts the changes recorded by total, for ReplayBetween (until the journal changes).
+    void IndexTotals();
+    // As Replay, where the totals stood as atBegin at begin and as atEnd at end on the
+    // recording: a total that stands as it did at begin ends as recorded, and an integer total
+    // only added to moves by the recorded difference, so only the other totals' changes are
+    // made again. A change touches its own total alone, so the words are Replay's, to the bit.
+    void ReplayBetween(TCostTotals& totals, std::size_t begin, std::size_t end,
+                       const std::array<uint32_t, COST_TOTAL_COUNT>& atBegin,
+                       const std::array<uint32_t, COST_TOTAL_COUNT>& atEnd) const;
     bool operator==(const CCostJournal& other) const { return m_changes == other.m_changes; }
     // Out of line and cold: the decodings' every addition passes by its call.
     [[gnu::cold, gnu::noinline]] void Note(int total, EChange change, uint32_t word);
@@ -87,8 +100,29 @@ class CCostJournal
         EChange change;
         bool operator==(const TChange&) const = default;
     };
+    // One total's changes in the journal's order. A float added ±0 stays as it was (but -0),
+    // so a total only ever added floats to keeps no such change.
+    struct TTotalIndex
+    {
+        enum EAdds : uint8_t
+        {
+            kNone,
+            kInts,
+            kFloats,
+            kBoth,
+        };
+        std::vector<uint32_t> at; // the changes' places in the journal
+        std::vector<uint32_t> words;
+        std::vector<uint32_t> sets; // the indexes in `at` of the kSet changes
+        EAdds adds = kNone;
+    };
+    // The word total ends with after Replay's changes [begin, end) to it alone, from word.
+    uint32_t ReplayOneTotal(int total, uint32_t word, std::size_t begin, std::size_t end) const;
+
     TCostTotals* m_totals = nullptr;
     std::vector<TChange> m_changes;
+    std::array<TTotalIndex, COST_TOTAL_COUNT> m_byTotal;
+    bool m_indexed = false;
 };
 
 // The totals as raw words, read and added to through their type.

@@ -44,8 +44,11 @@ struct TDecodedSuffix
     CCostJournal journal;
     std::vector<TBlockOpen> opens; // in the items' order
     std::size_t itemsEnd = 0;      // the journal's size once the last item was decoded
+    std::array<uint32_t, COST_TOTAL_COUNT> totalsAtItemsEnd{}; // every total then
     // Per pair row: its close's changes, and its block's index in opens (-1 none).
     std::vector<std::pair<std::size_t, std::size_t>> closes;
+    // Every total as each pair row's close began, and once more after the last row's.
+    std::vector<std::array<uint32_t, COST_TOTAL_COUNT>> totalsAtClose;
     std::vector<int> openOfRow;
     // The pairs whose vehicle no block opened: a trial closes them itself.
     std::vector<int> unopenedRows;
@@ -59,7 +62,9 @@ struct TDecodedSuffix
         journal.Rewind(0);
         opens.clear();
         itemsEnd = 0;
+        totalsAtItemsEnd = {};
         closes.clear();
+        totalsAtClose.clear();
         openOfRow.clear();
         unopenedRows.clear();
         dayPlacesAtOpen.clear();
@@ -74,4 +79,30 @@ struct TDecodedSuffix
     bool LaterBookingsKept(int pairRow, const TDayAvailability& held) const;
     // The first block opened after position, or -1.
     int FirstOpenAfter(int position) const;
+    // The recorded changes from block open's opening to the last item's, made on totals.
+    void ReplayFromOpen(TCostTotals& totals, int open) const
+    {
+        const TBlockOpen& from = opens[static_cast<std::size_t>(open)];
+        journal.ReplayBetween(totals, from.change, itemsEnd, from.totals, totalsAtItemsEnd);
+    }
+    // The recorded closes of rows [first, end), one after the other in the journal.
+    void ReplayCloses(TCostTotals& totals, int first, int end) const
+    {
+        const std::size_t begin = closes[static_cast<std::size_t>(first)].first;
+        const std::size_t to = closes[static_cast<std::size_t>(end - 1)].second;
+        const auto next = static_cast<std::size_t>(end);
+        if (totalsAtClose.size() == closes.size() + 1 &&
+            (next == closes.size() || closes[next].first == to))
+            journal.ReplayBetween(totals, begin, to, totalsAtClose[static_cast<std::size_t>(first)],
+                                  totalsAtClose[static_cast<std::size_t>(end)]);
+        else
+            journal.Replay(totals, begin, to);
+    }
+    // Those from block first's opening to block last's.
+    void ReplayBetweenOpens(TCostTotals& totals, int first, int last) const
+    {
+        const TBlockOpen& from = opens[static_cast<std::size_t>(first)];
+        const TBlockOpen& to = opens[static_cast<std::size_t>(last)];
+        journal.ReplayBetween(totals, from.change, to.change, from.totals, to.totals);
+    }
 };

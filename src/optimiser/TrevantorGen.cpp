@@ -330,12 +330,11 @@ bool CTrevantorGen::DecidingTotalsMatch(const TDecodedSuffix& suffix, int open) 
 float CTrevantorGen::FinishWithSuffix(const TDecodedSuffix& suffix, int open)
 {
     TCostTotals& totals = Workspace().costTotals;
-    const TDecodedSuffix::TBlockOpen& from = suffix.opens[static_cast<std::size_t>(open)];
     if (!DecidingTotalsMatch(suffix, open)) {
         DecodeUntil();
         return FinishDecoding();
     }
-    suffix.journal.Replay(totals, from.change, suffix.itemsEnd);
+    suffix.ReplayFromOpen(totals, open);
     CloseAllVehicles(&suffix, open);
     const float cost = ComputeCost();
     SetCoste(cost);
@@ -348,6 +347,7 @@ float CTrevantorGen::RecordDecoding(TDecodedSuffix& suffix)
     suffix.Clear();
     suffix.openOfRow.assign(static_cast<std::size_t>(Resources().pairs.GetSize()), -1);
     suffix.closes.resize(suffix.openOfRow.size());
+    suffix.totalsAtClose.resize(suffix.closes.size() + 1);
     BeginDecoding(1);
     struct TRecording
     {
@@ -366,10 +366,12 @@ float CTrevantorGen::RecordDecoding(TDecodedSuffix& suffix)
     } recording(*this, suffix);
     DecodeUntil();
     suffix.itemsEnd = suffix.journal.Size();
+    suffix.totalsAtItemsEnd = Workspace().costTotals.words;
     for (std::size_t row = 0; row < suffix.openOfRow.size(); ++row)
         if (suffix.openOfRow[row] < 0)
             suffix.unopenedRows.push_back(static_cast<int>(row));
     const float cost = FinishDecoding();
+    suffix.journal.IndexTotals();
     if (!Workspace().dayAvailability.IsEmpty())
         suffix.daysAtEnd = Workspace().dayAvailability;
     return cost;
@@ -382,6 +384,7 @@ bool CTrevantorGen::RecordBlockChange(const TDecodedSuffix& old, int open, int s
         return false;
     RecordLaterBlocks(old, open, shift, fresh);
     RecordCloses(old, open, fresh);
+    fresh.journal.IndexTotals();
     return true;
 }
 
@@ -394,6 +397,7 @@ bool CTrevantorGen::RecordBlockAlone(const TDecodedSuffix& old, int open, int sh
     fresh.openOfRow = old.openOfRow;
     fresh.unopenedRows = old.unopenedRows;
     fresh.closes.resize(old.closes.size());
+    fresh.totalsAtClose.resize(old.closes.size() + 1);
     fresh.opens.assign(old.opens.begin(), old.opens.begin() + open);
     fresh.dayPlacesAtOpen.assign(
         old.dayPlacesAtOpen.begin(),
@@ -439,11 +443,14 @@ void CTrevantorGen::RecordLaterBlocks(const TDecodedSuffix& old, int open, int s
     for (std::size_t day = 0; day < before.size(); ++day)
         booked[day] = before[day] - places[day];
     std::size_t from = next < old.opens.size() ? old.opens[next].change : old.itemsEnd;
+    const std::array<uint32_t, COST_TOTAL_COUNT>* fromTotals =
+        next < old.opens.size() ? &old.opens[next].totals : &old.totalsAtItemsEnd;
     for (std::size_t k = next; k < old.opens.size(); ++k) {
         TDecodedSuffix::TBlockOpen later = old.opens[k];
         fresh.journal.Append(old.journal, from, later.change);
-        old.journal.Replay(totals, from, later.change);
+        old.journal.ReplayBetween(totals, from, later.change, *fromTotals, later.totals);
         from = later.change;
+        fromTotals = &old.opens[k].totals;
         later.position += shift;
         later.change = fresh.journal.Size();
         later.totals = totals.words;
@@ -453,8 +460,9 @@ void CTrevantorGen::RecordLaterBlocks(const TDecodedSuffix& old, int open, int s
             fresh.dayPlacesAtOpen.push_back(placesThen[day] - booked[day]);
     }
     fresh.journal.Append(old.journal, from, old.itemsEnd);
-    old.journal.Replay(totals, from, old.itemsEnd);
+    old.journal.ReplayBetween(totals, from, old.itemsEnd, *fromTotals, old.totalsAtItemsEnd);
     fresh.itemsEnd = fresh.journal.Size();
+    fresh.totalsAtItemsEnd = totals.words;
     if (days == 0)
         return;
     // Only the block's own pair holds other days than old recorded.
@@ -474,6 +482,7 @@ void CTrevantorGen::RecordCloses(const TDecodedSuffix& old, int open, TDecodedSu
     for (int row = 0; row < pairs; ++row) {
         const auto slot = static_cast<std::size_t>(row);
         const std::size_t first = fresh.journal.Size();
+        fresh.totalsAtClose[slot] = totals.words;
         const int recordedOpen = old.openOfRow[slot];
         if (recordedOpen >= 0 && recordedOpen != open) {
             const auto [begin, end] = old.closes[slot];
@@ -486,6 +495,7 @@ void CTrevantorGen::RecordCloses(const TDecodedSuffix& old, int open, TDecodedSu
         }
         fresh.closes[slot] = {first, fresh.journal.Size()};
     }
+    fresh.totalsAtClose[static_cast<std::size_t>(pairs)] = totals.words;
 }
 
 bool CTrevantorGen::BlocksDecodeAlone(EDayPlaces dayPlaces) const
@@ -584,14 +594,13 @@ bool CTrevantorGen::EvaluateBlocksAlone(const TDecodedSuffix& suffix,
     for (std::size_t i = 0; i < blocks.size() && alone; ++i) {
         // The blocks between two decoded ones make their recorded changes.
         if (i > 0)
-            suffix.journal.Replay(totals, openAt(blocks[i - 1].open + 1).change,
-                                  openAt(blocks[i].open).change);
+            suffix.ReplayBetweenOpens(totals, blocks[i - 1].open + 1, blocks[i].open);
         position = blocks[i].at;
         alone = DecodeBlockAlone(suffix, blocks[i]);
     }
     if (alone) {
         if (const int next = blocks.back().open + 1; next < static_cast<int>(suffix.opens.size()))
-            suffix.journal.Replay(totals, openAt(next).change, suffix.itemsEnd);
+            suffix.ReplayFromOpen(totals, next);
         CloseAllVehicles(&suffix, std::numeric_limits<int>::max());
     }
     m_decodedAlone = {};
@@ -1312,18 +1321,34 @@ void CTrevantorGen::CloseAllVehicles(const TDecodedSuffix* replay, int fromOpen)
                 }));
     };
     const int pairs = Resources().pairs.GetSize();
+    TCostTotals& totals = Workspace().costTotals;
+    // Recorded closes that follow one another in the journal are made again together.
+    int recordedFrom = -1;
+    const auto closeRecorded = [&](int end) {
+        if (recordedFrom >= 0)
+            replay->ReplayCloses(totals, recordedFrom, end);
+        recordedFrom = -1;
+    };
     for (int row = 0; row < pairs; ++row) {
         const auto slot = static_cast<std::size_t>(row);
         if (replay && asRecorded(replay->openOfRow[slot])) {
-            replay->journal.Replay(Workspace().costTotals, replay->closes[slot].first,
-                                   replay->closes[slot].second);
+            if (recordedFrom >= 0 && replay->closes[slot].first != replay->closes[slot - 1].second)
+                closeRecorded(row);
+            if (recordedFrom < 0)
+                recordedFrom = row;
             continue;
         }
+        closeRecorded(row);
         const std::size_t first = m_recording ? m_recording->journal.Size() : 0;
+        if (m_recording) [[unlikely]]
+            m_recording->totalsAtClose[slot] = totals.words;
         CloseVehicleAtEnd(row);
         if (m_recording) [[unlikely]]
             m_recording->closes[slot] = {first, m_recording->journal.Size()};
     }
+    closeRecorded(pairs);
+    if (m_recording) [[unlikely]]
+        m_recording->totalsAtClose[static_cast<std::size_t>(pairs)] = totals.words;
 }
 
 void CTrevantorGen::CloseVehicleAtEnd(int row)

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <functional>
+#include <random>
+#include <vector>
 
 namespace {
 // Every weight 0: a case switches on what it measures.
@@ -140,4 +144,76 @@ TEST_F(CostTest, TotalsWeighedByTheParameters)
         EXPECT_TRUE(std::isfinite(cost)) << c.name;
         EXPECT_FLOAT_EQ(cost, c.expected) << c.name;
     }
+}
+
+// A replay between two recorded points that makes again only the totals standing otherwise than
+// recorded gives Replay's words to the bit: floats whose sums round by their order, additions of
+// ±0 to -0 (one total is only ever added ±0), integers, sets amid the range, and a journal recorded
+// on after its index was made.
+TEST(CostJournalTest, AReplayBetweenRecordedPointsIsTheWholeReplay)
+{
+    std::mt19937 random(11);
+    TCostTotals recorded;
+    CCostJournal journal;
+    journal.Start(recorded);
+    std::vector<std::size_t> marks;
+    std::vector<std::array<uint32_t, COST_TOTAL_COUNT>> atMark;
+    const auto record = [&](int changes) {
+        for (int i = 0; i < changes; ++i) {
+            const int total = std::uniform_int_distribution<int>(0, COST_TOTAL_COUNT - 1)(random);
+            const int kind = std::uniform_int_distribution<int>(0, 99)(random);
+            const bool isFloat = total % 2 == 0;
+            if (kind == 0 && isFloat)
+                recorded.SetFloat(total, random() % 2 ? -0.0f : 3.0f);
+            else if (kind == 0)
+                recorded.SetInt(total, std::uniform_int_distribution<int>(-50, 50)(random));
+            else if (isFloat && (kind < 15 || total == COST_BUDGET_PREMIUM))
+                recorded.AddFloat(total, kind % 2 ? 0.0f : -0.0f);
+            else if (isFloat)
+                recorded.AddFloat(total,
+                                  std::uniform_real_distribution<float>(-1e3f, 1e5f)(random));
+            else
+                recorded.AddInt(total, std::uniform_int_distribution<int>(-1000, 1000)(random));
+            if (i % 97 == 0) {
+                marks.push_back(journal.Size());
+                atMark.push_back(recorded.words);
+            }
+        }
+    };
+    record(4000);
+    journal.Stop();
+    journal.IndexTotals();
+    ASSERT_GT(marks.size(), 40U);
+
+    int differed = 0;
+    const auto expectWholeReplay = [&](std::size_t b, std::size_t e) {
+        // Some totals as recorded at the start, the others moved off it.
+        TCostTotals start;
+        start.words = atMark[b];
+        for (uint32_t& word : start.words)
+            if (random() % 3 == 0) {
+                word = random() % 4 ? word + static_cast<uint32_t>(random() % 5 + 1)
+                                    : std::bit_cast<uint32_t>(-0.0f);
+                ++differed;
+            }
+        TCostTotals whole = start;
+        journal.Replay(whole, marks[b], marks[e]);
+        TCostTotals between = start;
+        journal.ReplayBetween(between, marks[b], marks[e], atMark[b], atMark[e]);
+        EXPECT_EQ(between.words, whole.words);
+    };
+    for (int replay = 0; replay < 300; ++replay) {
+        SCOPED_TRACE(replay);
+        auto pick = std::uniform_int_distribution<std::size_t>(0, marks.size() - 1);
+        std::size_t b = pick(random);
+        std::size_t e = pick(random);
+        expectWholeReplay(std::min(b, e), std::max(b, e));
+    }
+    EXPECT_GT(differed, 1000);
+    // Changes recorded after the index was made are not left out.
+    const std::size_t indexed = marks.size();
+    journal.Continue(recorded);
+    record(500);
+    journal.Stop();
+    expectWholeReplay(indexed / 2, marks.size() - 1);
 }

@@ -196,7 +196,9 @@ void ExpectSameRecord(const TDecodedSuffix& made, const TDecodedSuffix& recorded
     EXPECT_TRUE(made.journal == recorded.journal);
     EXPECT_EQ(made.opens, recorded.opens);
     EXPECT_EQ(made.itemsEnd, recorded.itemsEnd);
+    EXPECT_EQ(made.totalsAtItemsEnd, recorded.totalsAtItemsEnd);
     EXPECT_EQ(made.closes, recorded.closes);
+    EXPECT_EQ(made.totalsAtClose, recorded.totalsAtClose);
     EXPECT_EQ(made.openOfRow, recorded.openOfRow);
     EXPECT_EQ(made.dayPlacesAtOpen, recorded.dayPlacesAtOpen);
     EXPECT_EQ(made.daysAtEnd.places, recorded.daysAtEnd.places);
