@@ -190,10 +190,11 @@ TEST(CostJournalTest, AReplayBetweenRecordedPointsIsTheWholeReplay)
         // Some totals as recorded at the start, the others moved off it.
         TCostTotals start;
         start.words = atMark[b];
-        for (uint32_t& word : start.words)
-            if (random() % 3 == 0) {
-                word = random() % 4 ? word + static_cast<uint32_t>(random() % 5 + 1)
-                                    : std::bit_cast<uint32_t>(-0.0f);
+        // -0 only on the float totals (even here): on an integer it would be INT_MIN.
+        for (std::size_t total = 0; total < start.words.size(); ++total)
+            if (uint32_t& word = start.words[total]; random() % 3 == 0) {
+                word = random() % 4 || total % 2 ? word + static_cast<uint32_t>(random() % 5 + 1)
+                                                 : std::bit_cast<uint32_t>(-0.0f);
                 ++differed;
             }
         TCostTotals whole = start;
