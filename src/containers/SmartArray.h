@@ -233,20 +233,11 @@ template <class TYPE, class ARG_TYPE, int SortMode = 0, int Flag = 0> class CSma
         std::copy_n(other.m_items, other.m_count, m_items);
     }
 
-    // Bubble sort by Compare, ascending and stable; stops after a pass without swaps.
+    // By Compare, ascending and stable: equal elements keep their order of addition.
     void Sort()
     {
-        for (int pass = 0;; ++pass) {
-            bool swapped = false;
-            for (int i = 0; i < m_count - pass - 1; ++i) {
-                if (Compare(m_items[i], m_items[i + 1]) > 0) {
-                    std::swap(m_items[i], m_items[i + 1]);
-                    swapped = true;
-                }
-            }
-            if (!swapped)
-                return;
-        }
+        std::stable_sort(m_items, m_items + m_count,
+                         [this](const TYPE& a, const TYPE& b) { return Compare(a, b) < 0; });
     }
 
     // String arrays: sorts low..high case counting.

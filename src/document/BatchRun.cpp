@@ -7,13 +7,14 @@
 #include "KLV/Trace.h"
 #include "document/DocumentShared.h"
 #include "document/DocumentViews.h"
-#include "document/PlanFiles.h"
 #include "document/PlanDecoding.h"
+#include "document/PlanFiles.h"
 #include "document/PlanSnapshot.h"
 #include "document/TrevantorDoc.h"
 #include "document/WebExport.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
+#include "model/Rejections.h"
 #include "model/StopPoint.h"
 #include "model/TruckTrips.h"
 #include "optimiser/CostTotals.h"
@@ -384,6 +385,9 @@ void CTrevantorDoc::StartBatchProcess()
         return;
     }
     EnterRunPhase(ERunPhase::ImportFleet);
+    // Nobody edits the data between the fleet's import and the engine's start: their passes
+    // over the rejections compute only the cells whose orders or pairs changed.
+    const CRejectionCellReuse reuse(ModelContext().rejectionModel);
     RecursosImportar(3, false);
     m_batchRunEnd.searchStart = std::chrono::steady_clock::now();
     OnPlay();

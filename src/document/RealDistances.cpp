@@ -21,8 +21,10 @@
 #include "routing/StraightLineDistances.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #define DISTANCES_TRACE(level, method, ...) TRV_TRACE(level, "CTrevantorDoc::" method, __VA_ARGS__)
@@ -132,8 +134,9 @@ int CTrevantorDoc::sacarNodosIncumbente()
     const int pairs = workspace.trips.GetPairCount();
     if (pairs <= 0)
         return 0;
-    CBoolTable queued;
-    queued.Create(NodeCount(), NodeCount());
+    // A set of the plan's legs, not a nodes × nodes table: that table took tens of MB on every
+    // call with thousands of orders.
+    std::unordered_set<std::uint64_t> queued;
     for (int row = 0; row < pairs; ++row) {
         const CTruckTrips& plan = workspace.Trips(row);
         for (int index = 0; index < plan.GetTripCount(); ++index) {
@@ -156,7 +159,7 @@ int CTrevantorDoc::sacarNodosIncumbente()
 
 // Both directions of the leg, unless its ends lie at the same routing position (or either has
 // none): a leg of 0 km needs no road.
-void CTrevantorDoc::OfferLegBothWays(int node, int other, CBoolTable& queued)
+void CTrevantorDoc::OfferLegBothWays(int node, int other, std::unordered_set<std::uint64_t>& queued)
 {
     const CSchNodesList& nodes = RoutingContext().nodes;
     const CNode* first = nodes.GetNode(node);
@@ -170,12 +173,14 @@ void CTrevantorDoc::OfferLegBothWays(int node, int other, CBoolTable& queued)
     provider->GeoToRouting(second->x, second->y, b.x, b.y);
     if (a.x == b.x && a.y == b.y)
         return;
+    const int nodeCount = NodeCount();
     for (const auto& [origin, destination] : {std::pair{node, other}, std::pair{other, node}}) {
-        if (origin >= queued.GetColumns() || destination >= queued.GetRows() ||
-            queued.GetBit(origin, destination))
+        const std::uint64_t key =
+            static_cast<std::uint64_t>(origin) << 32 | static_cast<std::uint32_t>(destination);
+        if (origin >= nodeCount || destination >= nodeCount || queued.contains(key))
             continue;
         if (QueueDistanceLeg(origin, destination))
-            queued.SetBit(origin, destination);
+            queued.insert(key);
     }
 }
 

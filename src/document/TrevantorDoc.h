@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -995,7 +996,8 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     void RegisterViewCommands();
     CBoolTable& KnownLegTable(int matrixClass);
     bool IsKnownLeg(const TDistanceNodeRecord& leg) const;
-    void OfferLegBothWays(int node, int other, CBoolTable& queued);
+    // queued holds the legs this pass already offered, origin << 32 | destination.
+    void OfferLegBothWays(int node, int other, std::unordered_set<std::uint64_t>& queued);
     int StoreBatchDistances(const TItinerary& itinerary);
     void GiveUpIsolatedNode(int code);
     void RescaleUnknownLegs();

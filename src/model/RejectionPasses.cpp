@@ -7,8 +7,10 @@
 #include "model/LookupTables.h"
 #include "model/ModelContext.h"
 #include "model/ModelDates.h"
+#include "model/OrderLine.h"
 #include "model/Orders.h"
 #include "model/Rejections.h"
+#include "model/Trailer.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
 #include "platform/Profile.h"
@@ -16,7 +18,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <thread>
+#include <type_traits>
 
 namespace {
 
@@ -525,6 +529,7 @@ bool CRejections::SetOrderRejections(int order)
     COrder& changed = *orders[order];
     if (changed.plan.relatedOrderIndex >= 0)
         return false;
+    ForgetKeptCells();
     int accepting = 0;
     const int rowCount = std::min(m_rows, pairs.GetSize());
     for (int r = 0; r < rowCount; ++r)
@@ -610,11 +615,264 @@ void CRejections::RejectCells(int orderFilter, int rowFilter)
         found[static_cast<size_t>(block)] = any ? 1 : 0;
     };
     const long long cells = static_cast<long long>(endOrder - firstOrder) * (endRow - firstRow);
+    m_computedCells += cells;
     const TThreadTeam team(cells < kParallelCells ? 1 : PassThreads());
     team.For(
         TThreadTeam::ESchedule::Dynamic, blocks, [](int) {}, rejectBlock);
     if (std::find(found.begin(), found.end(), 1) != found.end())
         m_foundRejection = true;
+}
+
+// ---- Reusing a full pass's cells ----------------------------------------------------------------
+
+namespace {
+
+// FNV-1a over the values a cell reads.
+class CFingerprint
+{
+  public:
+    template <class T> void Add(const T& value) requires std::is_arithmetic_v<T>
+    {
+        Bytes(&value, sizeof value);
+    }
+    void Add(const std::string& text)
+    {
+        Add(text.size());
+        Bytes(text.data(), text.size());
+    }
+    void Add(const void* pointer) { Add(reinterpret_cast<std::uintptr_t>(pointer)); }
+    void Add(const CSmartStringArray& texts)
+    {
+        Add(texts.GetSize());
+        for (const std::string& text : texts)
+            Add(text);
+    }
+    void Add(const TRequirementValues& values)
+    {
+        Add(values.GetCount());
+        for (int i = 0; i < values.GetCount(); ++i) {
+            if (const CSmartSortNoRepeatStringArray* set = values.GetSet(i)) {
+                Add(set->GetSize());
+                for (const std::string& text : *set)
+                    Add(text);
+            } else {
+                Add(values.GetInt(i));
+            }
+        }
+    }
+    // What the checks read of a place: where it is and its country.
+    void Add(const TLocationData& place)
+    {
+        Add(place.coordinates.longitude);
+        Add(place.coordinates.latitude);
+        Add(place.country);
+    }
+    std::uint64_t Value() const { return m_value; }
+
+  private:
+    void Bytes(const void* data, std::size_t size)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i)
+            m_value = (m_value ^ bytes[i]) * 0x100000001b3ULL;
+    }
+    std::uint64_t m_value = 0xcbf29ce484222325ULL;
+};
+
+// The checks that read a value only under some parameters: the derivation between two passes
+// may rewrite such a value without changing a cell.
+struct TConditionalReads
+{
+    bool firstDay = false;       // the out-of-date check
+    bool loadingPlace = false;   // GetProblemLoadingWarehouse's own-warehouse test
+    bool truckWarehouse = false; // whether the pair is located, with loading at the trucks'
+    bool localCards = false;     // the local transport cards measure from the truck's warehouse
+};
+
+void AddOrder(CFingerprint& print, const COrder& order, TConditionalReads reads)
+{
+    const TOrderPlanFields& plan = order.plan;
+    if (reads.firstDay)
+        print.Add(order.customer.location.openingHours.firstDay);
+    if (reads.loadingPlace) {
+        const TLocationData& own = order.wareHouse.location;
+        print.Add(own.openingHours.GetSize() > 0 && own.nodeIndex >= 0);
+    }
+    print.Add(&order);
+    for (const int value :
+         {plan.index, static_cast<int>(plan.deactivated), plan.kind, plan.warehouseIndex,
+          static_cast<int>(plan.assigned), plan.assignedTrip, plan.assignedSubtrip,
+          plan.assignedDriverRow, plan.assignedPairRow, order.warehouseProvince,
+          order.customer.province, order.wareHouse.index})
+        print.Add(value);
+    const TOrderLinesHeader& totals = order.lines.header;
+    for (const float value :
+         {totals.totalQuantity, totals.totalSurface, totals.totalVolume, totals.packedVolume})
+        print.Add(value);
+    print.Add(order.lines.GetSize());
+    for (const COrderLine* line : order.lines) {
+        print.Add(line);
+        for (const float value : {line->quantity, line->volume, line->surface,
+                                  line->adjustedQuantity, line->adjustedVolume})
+            print.Add(value);
+        print.Add(line->typeBit);
+        print.Add(line->productCode);
+        print.Add(line->loadGroup);
+        print.Add(line->customer.location);
+    }
+    print.Add(order.requirements);
+    print.Add(order.customer.location);
+    print.Add(order.wareHouse.location);
+    for (const int text : {ASSIGNED_TRUCK, ASSIGNED_TRAILER, PREFIXED_RESOURCE})
+        print.Add(order.Text(text));
+    for (const CSmartStringArray& list : order.permissionLists)
+        print.Add(list);
+}
+
+void AddVehicle(CFingerprint& print, const CVehicle* vehicle, bool withWarehouse)
+{
+    print.Add(vehicle);
+    if (!vehicle)
+        return;
+    print.Add(vehicle->code);
+    print.Add(vehicle->plate);
+    print.Add(vehicle->trailerHitch);
+    print.Add(vehicle->base);
+    print.Add(vehicle->endBase);
+    if (withWarehouse)
+        print.Add(vehicle->warehouse);
+}
+
+void AddPair(CFingerprint& print, const CLorryDriver& pair, TConditionalReads reads)
+{
+    print.Add(&pair);
+    print.Add(pair.lorry);
+    for (const int value : {pair.row, pair.flags, pair.availableDays, pair.transportCardType,
+                            pair.cardProvince, pair.internationalCard, pair.localCardRadius})
+        print.Add(value);
+    print.Add(pair.cardLocation);
+    print.Add(pair.requirements);
+    print.Add(pair.driver);
+    if (pair.driver) {
+        print.Add(pair.driver->code);
+        print.Add(pair.driver->pairRow);
+    }
+    AddVehicle(print, pair.GetTruck(),
+               reads.truckWarehouse || (reads.localCards && pair.transportCardType == 2));
+    const CTrailer* trailer = pair.GetTrailer();
+    AddVehicle(print, trailer, false);
+    if (!trailer)
+        return;
+    for (const int value :
+         {trailer->towedClass, trailer->inBulk, trailer->mixBulk, trailer->allowedProductTypes,
+          trailer->ifThenUse, trailer->tanks.GetSize()})
+        print.Add(value);
+    for (int i = 0; i < 3; ++i) {
+        print.Add(trailer->overloadedCapacity[i]);
+        print.Add(trailer->minimumCapacity[i]);
+    }
+    print.Add(trailer->notInBulkCapacity1);
+}
+
+} // namespace
+
+void CRejections::BeginCellReuse()
+{
+    ++m_reuseDepth;
+    m_reuseCells = true;
+}
+
+void CRejections::EndCellReuse()
+{
+    if (m_reuseDepth > 0 && --m_reuseDepth > 0)
+        return;
+    m_reuseCells = false;
+    ForgetKeptCells();
+}
+
+CRejections::TCellInputs CRejections::CellInputs() const
+{
+    const CModelContext& context = ModelContext();
+    const CUserParameters& parameters = UserParameters();
+    CFingerprint shared;
+    shared.Add(m_gene.get());
+    for (const int value :
+         {m_orders, m_rows, context.orders.GetSize(), Resources().pairs.GetSize(),
+          context.requirementDefinitions.GetSize(), parameters.QuantitiesControl, parameters.Tanks,
+          parameters.OnlyOneProductOverload, parameters.SchedulingTime, parameters.OutOfDate,
+          parameters.TransportCard, parameters.LoadingProblem, parameters.RespectPreFixedResource,
+          parameters.CustomerInOrderLines})
+        shared.Add(value);
+    for (const CWareHouse* wareHouse : context.wareHouses)
+        shared.Add(wareHouse->location);
+    const TConditionalReads reads{.firstDay =
+                                      parameters.SchedulingTime == 1 && parameters.OutOfDate != 0,
+                                  .loadingPlace = parameters.LoadingProblem == 3,
+                                  .truckWarehouse = parameters.LoadingProblem == 1,
+                                  .localCards = parameters.TransportCard != 0};
+    for (const CLorryDriver* pair : Resources().pairs)
+        AddPair(shared, *pair, reads);
+    TCellInputs inputs;
+    inputs.shared = shared.Value();
+    inputs.orders.reserve(static_cast<std::size_t>(context.orders.GetSize()));
+    for (const COrder* order : context.orders) {
+        CFingerprint print;
+        AddOrder(print, *order, reads);
+        inputs.orders.push_back(print.Value());
+    }
+    return inputs;
+}
+
+bool CRejections::ReuseKeptCells(const TCellInputs& inputs, std::vector<int>& changed)
+{
+    COrders& orders = ModelContext().orders;
+    changed.clear();
+    if (!m_kept.valid || m_kept.inputs.shared != inputs.shared ||
+        m_kept.inputs.orders.size() != inputs.orders.size() ||
+        inputs.orders.size() != static_cast<std::size_t>(m_orders) || !PassTablesSized() ||
+        m_kept.user != m_userRejections || m_kept.wareHouse != m_wareHouseRejections)
+        return false;
+    for (int i = 0; i < orders.GetSize(); ++i)
+        if (m_kept.inputs.orders[static_cast<std::size_t>(i)] !=
+            inputs.orders[static_cast<std::size_t>(i)])
+            changed.push_back(i);
+    // With many changed orders the whole pass, on every thread, is quicker.
+    if (changed.size() > inputs.orders.size() / 8)
+        return false;
+    // The driver table, the masks and the weights are as the kept pass left them: anything
+    // else that writes them forgets the kept cells.
+    m_allRejections = m_kept.all;
+    for (int i = 0; i < orders.GetSize(); ++i)
+        orders[i]->plan.acceptingRows = m_kept.accepting[static_cast<std::size_t>(i)];
+    const CLorriesDrivers& pairs = Resources().pairs;
+    const int rowCount = std::min(m_rows, pairs.GetSize());
+    bool ignored = false;
+    for (const int i : changed) {
+        int accepting = 0;
+        for (int r = 0; r < rowCount; ++r)
+            if (!RejectCell(*orders[i], i, *pairs[r], r, ignored))
+                ++accepting;
+        orders[i]->plan.acceptingRows = accepting;
+    }
+    m_computedCells += static_cast<long long>(changed.size()) * rowCount;
+    // As a whole pass finds it: some cell of some order has a reason.
+    const std::vector<std::uint8_t>& cells = m_masks.Cells();
+    m_foundRejection =
+        std::any_of(cells.begin(), cells.end(), [](std::uint8_t c) { return c != 0; });
+    return true;
+}
+
+void CRejections::KeepCells(TCellInputs inputs)
+{
+    const COrders& orders = ModelContext().orders;
+    m_kept.valid = true;
+    m_kept.inputs = std::move(inputs);
+    m_kept.all = m_allRejections;
+    m_kept.user = m_userRejections;
+    m_kept.wareHouse = m_wareHouseRejections;
+    m_kept.accepting.resize(static_cast<std::size_t>(orders.GetSize()));
+    for (int i = 0; i < orders.GetSize(); ++i)
+        m_kept.accepting[static_cast<std::size_t>(i)] = orders[i]->plan.acceptingRows;
 }
 
 int CRejections::SetRejections(bool report, int orderFilter, int rowFilter, bool splitGroups)
@@ -627,11 +885,9 @@ int CRejections::SetRejections(bool report, int orderFilter, int rowFilter, bool
     TRV_TRACE(2, SetMethod, "Entro en la funcion SetRejections");
     m_foundRejection = false;
     std::vector<int> listed;
-    if (orderFilter == -1 && rowFilter == -1) {
-        m_allRejections.ClearAll();
-        m_driverRejections.ClearAll();
-        m_masks.Clear();
-    }
+    const bool fullPass = orderFilter == -1 && rowFilter == -1;
+    if (!fullPass)
+        ForgetKeptCells();
     if (report)
         listed.reserve(static_cast<size_t>(orders.GetSize()));
     m_notLocatedOrders.clear();
@@ -648,8 +904,25 @@ int CRejections::SetRejections(bool report, int orderFilter, int rowFilter, bool
     DeactivateWareHouseRejectedLorries();
 
     TRV_TRACE(2, SetMethod, "Antes del bucle por orders");
-    SizePassTables();
-    RejectCells(orderFilter, rowFilter);
+    if (fullPass) {
+        // Read after the warehouse table and the pairs' flags above: the cells read both.
+        TCellInputs inputs;
+        std::vector<int> changed;
+        if (m_reuseCells)
+            inputs = CellInputs();
+        if (!m_reuseCells || !ReuseKeptCells(inputs, changed)) {
+            m_allRejections.ClearAll();
+            m_driverRejections.ClearAll();
+            m_masks.Clear();
+            SizePassTables();
+            RejectCells(-1, -1);
+        }
+        if (m_reuseCells)
+            KeepCells(std::move(inputs));
+    } else {
+        SizePassTables();
+        RejectCells(orderFilter, rowFilter);
+    }
 
     TRV_TRACE(2, SetMethod, "Antes del CompruebaRelacionados");
     CompruebaRelacionados(-1);
@@ -757,6 +1030,7 @@ int CRejections::InitRejections(int orders, int rows, int warehouses, bool force
         m_driverRejections = CBoolTable();
         m_wareHouseRejections = CBoolTable();
         m_tablesAllocated = false;
+        ForgetKeptCells();
         m_masks.Clear();
         m_preferent.clear();
         m_secondPreferent.clear();

@@ -254,6 +254,7 @@ void CRejections::FindUserRecords(const TUserRejection& key, bool remove)
 
 void CRejections::SetUserRejection(int order, int row, bool set)
 {
+    ForgetKeptCells();
     if (!CoversCell(m_userRejections, order, row))
         return;
     if (set)
@@ -336,6 +337,7 @@ bool ParseRejectionLine(const char* line, int (&values)[3])
 
 bool CRejections::ImportUserRejections(const std::string& path, int orders, int rows)
 {
+    ForgetKeptCells();
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return false;
@@ -381,6 +383,7 @@ bool CRejections::ImportUserRejections(const std::string& path, int orders, int 
 
 void CRejections::InsertLorry(int row)
 {
+    ForgetKeptCells();
     if (row < m_rows)
         return;
     if (m_tablesAllocated) {
@@ -397,6 +400,7 @@ void CRejections::InsertLorry(int row)
 
 void CRejections::RemoveLorry(int row)
 {
+    ForgetKeptCells();
     if (row < 0 || row >= m_rows)
         return;
     if (m_tablesAllocated) {
@@ -412,6 +416,7 @@ void CRejections::RemoveLorry(int row)
 
 void CRejections::InsertOrder(int order)
 {
+    ForgetKeptCells();
     if (order < m_orders)
         return;
     if (m_tablesAllocated) {
@@ -431,6 +436,7 @@ void CRejections::InsertOrder(int order)
 
 void CRejections::RemoveOrder(int order)
 {
+    ForgetKeptCells();
     if (order < 0 || order >= m_orders)
         return;
     if (m_tablesAllocated) {

@@ -167,6 +167,16 @@ class CRejections
     void UnlinkRelationGroup(int order);
     bool IsOrderNotServable(int order) const;
 
+    // ---- Reusing a full pass's cells ---------------------------------------------------------
+    // While reuse is on (the engine's start, which nobody edits the data during), a full pass
+    // whose cells would read the same values as the last one takes that pass's cells instead of
+    // computing every order against every pair again. Every other change of the tables, and
+    // the end of the outermost reuse, forgets them.
+    void BeginCellReuse();
+    void EndCellReuse();
+    // The cells the passes computed, reused ones not counted.
+    long long GetComputedCells() const { return m_computedCells; }
+
     // ---- State --------------------------------------------------------------------------------
     int GetOrderCount() const { return m_orders; }
     int GetRowCount() const { return m_rows; }
@@ -230,6 +240,34 @@ class CRejections
                          bool filteredNonPossible, const std::vector<int>& listed);
     void SendNonPossibleMail(bool report, bool anyNonPossible);
 
+    // What the cells read: the pairs, the parameters and the warehouses together, and each
+    // order's own values apart, so that a pass computes only the orders that changed.
+    struct TCellInputs
+    {
+        std::uint64_t shared = 0;
+        std::vector<std::uint64_t> orders;
+    };
+    // The cells of the last full pass and what they were computed from.
+    struct TKeptCells
+    {
+        bool valid = false;
+        TCellInputs inputs;
+        CBoolTable all; // before the relation groups' bits are added
+        CBoolTable user;
+        CBoolTable wareHouse;
+        std::vector<int32_t> accepting;
+    };
+    TCellInputs CellInputs() const;
+    // True when the kept cells were put back, with the changed orders' cells computed again
+    // (listed in changed); false when the whole pass must compute them.
+    bool ReuseKeptCells(const TCellInputs& inputs, std::vector<int>& changed);
+    void KeepCells(TCellInputs inputs);
+    void ForgetKeptCells() { m_kept = TKeptCells(); }
+
+    bool m_reuseCells = false;
+    int m_reuseDepth = 0; // scopes of reuse may nest
+    TKeptCells m_kept;
+    long long m_computedCells = 0;
     bool m_foundRejection = false;
     std::unique_ptr<CRejectionGene> m_gene;
     int m_orders = 0;
@@ -251,4 +289,20 @@ class CRejections
     bool m_dialogShown = false;
     std::vector<int> m_notLocatedOrders;
     CAnswers m_answers{*this};
+};
+
+// Cell reuse for the life of a scope.
+class CRejectionCellReuse
+{
+  public:
+    explicit CRejectionCellReuse(CRejections& rejections) : m_rejections(rejections)
+    {
+        m_rejections.BeginCellReuse();
+    }
+    ~CRejectionCellReuse() { m_rejections.EndCellReuse(); }
+    CRejectionCellReuse(const CRejectionCellReuse&) = delete;
+    CRejectionCellReuse& operator=(const CRejectionCellReuse&) = delete;
+
+  private:
+    CRejections& m_rejections;
 };

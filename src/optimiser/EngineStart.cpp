@@ -29,6 +29,7 @@
 #include "platform/UserPrompt.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 constexpr const char* kGeneticSection = "Algoritmo Genetico";
@@ -481,6 +482,9 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
     const int partitionCopies = UserParameters().Particiones != 0 ? model.orders.GetSize() : 0;
     if (!CheckPlanningItemBound(fleet.pairs.GetSize(), model.orders.GetSize(), partitionCopies))
         return nullptr;
+    // The start's steps each pass the rejections over the same data: the cells are computed
+    // again only where what they read changed.
+    std::optional<CRejectionCellReuse> reuse(std::in_place, model.rejectionModel);
     if (!CheckRunData(context, count))
         return nullptr;
     // A damaged plan file would hand the search repeated or unknown items, and deactivate what
@@ -496,6 +500,7 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
     if (!BuildDerivedTables(context))
         return nullptr;
     BuildBaseline(context);
+    reuse.reset();
     const int geneLength = StartGeneLength(context);
     // Only now are the orders the plan takes known (located, with a possible vehicle).
     SetInsertionNeighbours(ReadInsertionNeighbours(trv::GetProgramFolder() + "Config.ini",

@@ -7,7 +7,7 @@
 class CLorryDriver;
 class COrder;
 
-// Lists the construction heuristics fill with Add and reorder with Sort (a stable bubble sort
+// Lists the construction heuristics fill with Add and reorder with Sort (a stable sort
 // by the list's own Compare, so equal keys keep their order of addition).
 
 // Pairs with a driver first, by the pair's driver priority, the driver's working start and the

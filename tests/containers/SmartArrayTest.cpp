@@ -280,30 +280,32 @@ TEST(SmartArrayAdding, PlainArraysFindByEquality)
 }
 
 // Counts the comparisons the sort makes.
-class CountingIntArray : public CSmartArray<int, int, 1, 0>
+class CountingKeyedArray : public CSmartArray<Keyed, const Keyed&, 1, 0>
 {
   public:
-    int Compare(int a, int b) const override
+    int Compare(const Keyed& a, const Keyed& b) const override
     {
         ++comparisons;
         return CSmartArray::Compare(a, b);
     }
-    mutable int comparisons = 0;
+    mutable long long comparisons = 0;
 };
 
-TEST(SmartArraySort, BubbleSortStopsAfterAPassWithoutSwaps)
+// The construction heuristics sort every order of a plan: tens of thousands of elements, so a
+// quadratic sort would dominate their start.
+TEST(SmartArraySort, SortIsStableAndTakesAboutNLogNComparisons)
 {
-    CountingIntArray array;
-    for (int value : {1, 2, 3, 4, 5})
-        array.Add(value);
+    constexpr int count = 20000;
+    CountingKeyedArray array;
+    for (int i = 0; i < count; ++i)
+        array.Add({(count - i) / 3, std::to_string(i)}); // descending, three of each key
     array.Sort();
-    EXPECT_EQ(array.comparisons, 4); // one pass
-
-    array.SetSize(0);
-    for (int value : {5, 3, 4, 1, 2})
-        array.Add(value);
-    array.Sort();
-    EXPECT_EQ(std::vector<int>(array.begin(), array.end()), (std::vector<int>{1, 2, 3, 4, 5}));
+    for (int i = 1; i < count; ++i) {
+        ASSERT_LE(array[i - 1].key, array[i].key) << i;
+        if (array[i - 1].key == array[i].key)
+            ASSERT_LT(std::stoi(array[i - 1].text), std::stoi(array[i].text)) << i;
+    }
+    EXPECT_LT(array.comparisons, 2LL * count * 15); // 2 n log2 n; a bubble sort needs ~n²/2
 }
 
 TEST(SmartArraySort, StringArraysSortIgnoringCaseAndStably)

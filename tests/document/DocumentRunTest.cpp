@@ -1,11 +1,16 @@
 #include "DocumentFixture.h"
 #include "RunFixture.h"
+#include "model/ModelContext.h"
+#include "model/Rejections.h"
+#include "model/Resources.h"
 #include "optimiser/EngineStart.h"
 #include "optimiser/TrevantorEngine.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -52,5 +57,42 @@ TEST_F(DocumentTest, AnEngineStartAppliesTheCalculatedOrderFields)
     ASSERT_NE(engine, nullptr);
     for (const COrder* order : ModelContext().orders)
         EXPECT_FLOAT_EQ(order->lines[0]->volume, 5.0f) << order->Text(ORDER_CODE);
+    DestroyEngine(engine);
+}
+
+// The start's steps pass the rejections over the same orders and fleet three times; only what
+// changed in between is computed again, and the tables are those a pass computing every cell
+// leaves. Here the orders' fields are derived between the first pass and the second: the second
+// computes every cell again, the third none.
+TEST_F(DocumentTest, AnEngineStartComputesOnlyTheRejectionCellsWhoseValuesChanged)
+{
+    WriteConfig(kSmallSearch);
+    CRunFixture plan;
+    plan.BuildRandom(40, 6);
+    plan.PlaceOnMap();
+    UserParameters().EuclideanInEffect = 1;
+    CTrevantorDoc document;
+    CRejections& rejections = ModelContext().rejectionModel;
+    const long long before = rejections.GetComputedCells();
+    std::unique_ptr<CTrevantorEngine> engine = StartEngine(document, 0, nullptr);
+    ASSERT_NE(engine, nullptr);
+    const long long cells =
+        static_cast<long long>(ModelContext().orders.GetSize()) * Resources().pairs.GetSize();
+    const long long computed = rejections.GetComputedCells() - before;
+    EXPECT_EQ(computed, 2 * cells);
+
+    const CBoolTable started = rejections.GetAllRejections();
+    std::vector<uint32_t> masks;
+    for (int order = 0; order < ModelContext().orders.GetSize(); ++order)
+        for (int row = 0; row < Resources().pairs.GetSize(); ++row)
+            masks.push_back(rejections.GetRejectionMask(order, row, false, true));
+    rejections.SetRejections(false, -1, -1, true); // outside the start: every cell
+    EXPECT_EQ(rejections.GetComputedCells() - before, computed + cells);
+    EXPECT_TRUE(rejections.GetAllRejections() == started);
+    std::size_t cell = 0;
+    for (int order = 0; order < ModelContext().orders.GetSize(); ++order)
+        for (int row = 0; row < Resources().pairs.GetSize(); ++row)
+            EXPECT_EQ(rejections.GetRejectionMask(order, row, false, true), masks[cell++])
+                << order << "," << row;
     DestroyEngine(engine);
 }

@@ -419,6 +419,103 @@ TEST_F(RejectionsTest, CachedMasksAreFilteredAndPairsBeyondTheCacheComputed)
 // A pass large enough to run on several threads writes every cell as the pair's own check gives
 // it: orders past a whole block, pairs that do not fit, deactivated pairs, unplaced orders and
 // user rejections.
+// A plan of orders of many sizes on pairs of many capacities, some cells rejected.
+class ReusedCellsTest : public RejectionsTest
+{
+  protected:
+    static constexpr int kOrders = 70;
+    static constexpr int kPairs = 12;
+    static constexpr long long kCells = kOrders * kPairs;
+
+    void SetUp() override
+    {
+        RejectionsTest::SetUp();
+        UserParameters().QuantitiesControl = 1;
+        for (int i = 0; i < kOrders; ++i)
+            AddOrder("O" + std::to_string(i), static_cast<float>(10 * (i % 23)));
+        for (int r = 0; r < kPairs; ++r)
+            AddPair("T" + std::to_string(r), "D" + std::to_string(r), static_cast<float>(20 * r));
+        Init();
+    }
+
+    // The cells a full pass computes.
+    long long Pass()
+    {
+        const long long before = Rejections().GetComputedCells();
+        Rejections().SetRejections(false, -1, -1, false);
+        return Rejections().GetComputedCells() - before;
+    }
+
+    // Every table as a pass computing every cell leaves it.
+    void ExpectCellsOfAWholePass()
+    {
+        const CBoolTable rejected = Rejections().GetAllRejections();
+        const CBoolTable driver = Rejections().GetDriverRejections();
+        std::vector<uint32_t> masks;
+        std::vector<int> accepting;
+        for (int i = 0; i < kOrders; ++i) {
+            accepting.push_back(ModelContext().orders[i]->plan.acceptingRows);
+            for (int r = 0; r < kPairs; ++r)
+                masks.push_back(Rejections().GetRejectionMask(i, r, false, true));
+        }
+        const bool found = Rejections().FoundRejection();
+        Init(); // rebuilt tables: no reuse
+        EXPECT_TRUE(Rejections().GetAllRejections() == rejected);
+        EXPECT_TRUE(Rejections().GetDriverRejections() == driver);
+        for (int i = 0; i < kOrders; ++i) {
+            EXPECT_EQ(ModelContext().orders[i]->plan.acceptingRows, accepting[i]) << i;
+            for (int r = 0; r < kPairs; ++r)
+                ASSERT_EQ(Rejections().GetRejectionMask(i, r, false, true),
+                          masks[static_cast<size_t>(i * kPairs + r)])
+                    << i << "," << r;
+        }
+        EXPECT_EQ(Rejections().FoundRejection(), found);
+    }
+};
+
+TEST_F(ReusedCellsTest, UnderReuseAPassComputesOnlyTheOrdersThatChanged)
+{
+    const CRejectionCellReuse reuse(Rejections());
+    EXPECT_EQ(Pass(), kCells); // nothing kept yet
+    EXPECT_EQ(Pass(), 0);
+    ExpectCellsOfAWholePass();
+
+    // The rebuild above computed every cell again, and kept them.
+    ModelContext().orders[5]->lines.header.totalQuantity = 195; // fits fewer pairs
+    ModelContext().orders[9]->plan.deactivated = 1;
+    EXPECT_EQ(Pass(), 2 * kPairs);
+    ExpectCellsOfAWholePass();
+}
+
+// What a planner changes, and the end of the reuse, make the next pass compute every cell.
+TEST_F(ReusedCellsTest, ChangesOfTheFleetTheTablesOrTheReuseComputeEveryCell)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"a pair deactivated", [] { Resources().pairs[3]->SetDeactivated(true); }},
+        {"a trailer's capacity",
+         [] { Resources().pairs[4]->GetTrailer()->overloadedCapacity[0] = 5; }},
+        {"a user rejection", [this] { Rejections().SetUserRejection(2, 7, true); }},
+        {"an order's pass alone", [this] { Rejections().SetRejections(false, 4, -1, false); }},
+        {"the end of the reuse",
+         [this] {
+             Rejections().EndCellReuse();
+             Rejections().BeginCellReuse();
+         }},
+    };
+    for (const auto& [change, make] : changes) {
+        SCOPED_TRACE(change);
+        Init();
+        const CRejectionCellReuse reuse(Rejections());
+        Pass();
+        make();
+        EXPECT_EQ(Pass(), kCells);
+        ExpectCellsOfAWholePass();
+    }
+    // Outside a reuse every pass computes every cell.
+    EXPECT_EQ(Pass(), kCells);
+    EXPECT_EQ(Pass(), kCells);
+}
+
 TEST_F(RejectionsTest, AManyThreadPassWritesEveryCellAsItsOwnCheck)
 {
     UserParameters().QuantitiesControl = 1;
