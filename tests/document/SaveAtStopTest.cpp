@@ -128,6 +128,31 @@ TEST_F(SaveAtStopTest, FinishOptionsChooseTheOutputs)
     }
 }
 
+TEST_F(SaveAtStopTest, EveryOutputOfASaveReadsThePlanItPublishesOnce)
+{
+    auto document = StartPausedPlan();
+    TStopOptions options;
+    options.UpdateOutput = options.UpdateRoutes = options.SaveScheduleWeb = true;
+    views.stopOptions.answer = options;
+    // As a refresh of the running search leaves it.
+    ASSERT_TRUE(document->PublishPlanSnapshot());
+    const TPlanSnapshotPtr before = document->PlanSnapshot();
+
+    EXPECT_TRUE(document->SaveData(1));
+
+    const TPlanSnapshotPtr published = document->PlanSnapshot();
+    ASSERT_NE(published, nullptr);
+    EXPECT_EQ(published->generation, before->generation + 1) << "one decoding for the save";
+    EXPECT_EQ(outputs->kinds, (std::vector<int>{16, 2}));
+    EXPECT_EQ(outputs->plans, std::vector<const TPlanSnapshot*>(4, published.get()))
+        << "web, results, saturation and routes";
+    // Once the save is over, the incumbent of now is read again.
+    const TPlanSnapshotPtr after = document->IncumbentPlanSnapshot();
+    EXPECT_NE(after, published);
+    EXPECT_EQ(after->totals.km, published->totals.km);
+    StopQuietly(*document);
+}
+
 TEST_F(SaveAtStopTest, TheResultsPauseARunningSearchOnlyWhenAllowed)
 {
     struct Case
