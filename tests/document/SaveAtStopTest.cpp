@@ -3,6 +3,7 @@
 
 #include "FinishFixture.h"
 #include "KLV/TomTomWork.h"
+#include "document/BatchRun.h"
 #include "params/Parameters.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,30 @@ TEST_F(SaveAtStopTest, EveryOutputOfASaveReadsThePlanItPublishesOnce)
     const TPlanSnapshotPtr after = document->IncumbentPlanSnapshot();
     EXPECT_NE(after, published);
     EXPECT_EQ(after->totals.km, published->totals.km);
+    StopQuietly(*document);
+}
+
+TEST_F(SaveAtStopTest, TheBatchSummaryReadsThePublishedPlanOfTheIncumbent)
+{
+    auto document = StartPausedPlan();
+    ASSERT_TRUE(document->PublishPlanSnapshot());
+    // The published figures marked, to show where the summary read them.
+    auto marked = std::make_shared<TPlanSnapshot>(*document->PlanSnapshot());
+    marked->totals.km = 12345.5f;
+    document->PublishPlanSnapshot(marked);
+    BatchSummary published;
+    ASSERT_TRUE(CollectBatchSummary(*document, published));
+    EXPECT_EQ(published.totalKm, 12345.5f);
+
+    // A published plan not read from the incumbent is not taken: the summary decodes its own.
+    document->PublishPlanSnapshot(std::make_shared<TPlanSnapshot>());
+    BatchSummary decoded;
+    ASSERT_TRUE(CollectBatchSummary(*document, decoded));
+    EXPECT_EQ(decoded.totalKm, document->IncumbentPlanSnapshot()->totals.km);
+    EXPECT_GT(decoded.ordersServed, 0);
+    EXPECT_EQ(decoded.ordersServed, published.ordersServed);
+    EXPECT_EQ(decoded.trips, published.trips);
+    EXPECT_EQ(decoded.vehiclesUsed, published.vehiclesUsed);
     StopQuietly(*document);
 }
 
