@@ -426,6 +426,49 @@ std::string AbsolutePath(const std::string& path)
     return error ? path : absolute.lexically_normal().string();
 }
 
+// The published plan when it was read from the incumbent's gene as it is now. At a run's end the
+// save published it: reading it spares a second detail decoding alive beside it.
+TPlanSnapshotPtr PublishedIncumbentPlan(const CTrevantorDoc& document, CTrevantorEngine& engine)
+{
+    TPlanSnapshotPtr plan = document.PlanSnapshot();
+    const TGen* gene = plan != nullptr ? DecodedGene(*plan) : nullptr;
+    if (gene == nullptr || DecodedTrips(*plan) == nullptr)
+        return nullptr;
+    const std::lock_guard<std::recursive_mutex> readers(engine.GetReadersLock());
+    const TGen* incumbent = engine.Incumbente("CollectBatchSummary", false, true);
+    const bool same =
+        incumbent != nullptr && incumbent->GetLength() == gene->GetLength() &&
+        std::equal(gene->GetItems(), gene->GetItems() + gene->GetLength(), incumbent->GetItems());
+    return same ? plan : nullptr;
+}
+
+// The trips and vehicles serving orders and the orders served, from the decoded plan.
+void CountServedOrders(const CWorkspaceTrips& decoded, BatchSummary& summary)
+{
+    const COrders& orders = ModelContext().orders;
+    std::vector<char> served(static_cast<std::size_t>(orders.GetSize()), 0);
+    for (int row = 0; row < decoded.GetPairCount(); ++row) {
+        const CTruckTrips& trips = *decoded.GetPairPlan(row);
+        int tripsOfVehicle = 0;
+        for (int t = 0; t < trips.GetTripCount(); ++t) {
+            bool servesOrders = false;
+            for (const CStopPoint& stop : trips.GetTrip(t)->stops) {
+                if (!IsOrderStopType(stop.type) || stop.escobaCopy || !stop.HasOrder())
+                    continue;
+                servesOrders = true;
+                const int order = ServedOrderIndex(decoded.scope, stop.order, orders);
+                if (order >= 0 && order < orders.GetSize())
+                    served[static_cast<std::size_t>(order)] = 1;
+            }
+            tripsOfVehicle += servesOrders ? 1 : 0;
+        }
+        summary.trips += tripsOfVehicle;
+        summary.vehiclesUsed += tripsOfVehicle > 0 ? 1 : 0;
+    }
+    summary.ordersServed = static_cast<int>(std::count(served.begin(), served.end(), 1));
+    summary.ordersNotServed = summary.orders - summary.ordersServed;
+}
+
 } // namespace
 
 bool CollectBatchSummary(CTrevantorDoc& document, BatchSummary& summary)
@@ -455,38 +498,25 @@ bool CollectBatchSummary(CTrevantorDoc& document, BatchSummary& summary)
         return false;
     summary.generations = engine->GetGenerationsRun();
 
-    const std::unique_ptr<TGen> copy = EvaluatedIncumbentCopy(*engine, "CollectBatchSummary");
-    const auto& incumbent = static_cast<const CTrevantorGen&>(*copy);
-    const TEstructurasOptimizacionTrevantor& workspace = incumbent.Workspace();
     // The figures the windows show of the same plan (the published snapshot's).
-    const TSnapshotTotals totals = ReadPlanTotals(incumbent);
+    TSnapshotTotals totals;
+    std::unique_ptr<TGen> copy;
+    const TPlanSnapshotPtr published = PublishedIncumbentPlan(document, *engine);
+    if (published != nullptr) {
+        totals = published->totals;
+    } else {
+        copy = EvaluatedIncumbentCopy(*engine, "CollectBatchSummary");
+        totals = ReadPlanTotals(static_cast<const CTrevantorGen&>(*copy));
+    }
     summary.totalKm = totals.km;
     summary.workingHours = totals.workingMinutes / 60.0;
     summary.lateMinutes = totals.lateMinutes;
     summary.planValue = totals.cost;
     summary.totalCost = totals.moneyCost;
-
-    std::vector<char> served(static_cast<std::size_t>(orders.GetSize()), 0);
-    for (int row = 0; row < workspace.trips.GetPairCount(); ++row) {
-        const CTruckTrips& trips = workspace.Trips(row);
-        int tripsOfVehicle = 0;
-        for (int t = 0; t < trips.GetTripCount(); ++t) {
-            bool servesOrders = false;
-            for (const CStopPoint& stop : trips.GetTrip(t)->stops) {
-                if (!IsOrderStopType(stop.type) || stop.escobaCopy || !stop.HasOrder())
-                    continue;
-                servesOrders = true;
-                const int order = ServedOrderIndex(workspace.trips.scope, stop.order, orders);
-                if (order >= 0 && order < orders.GetSize())
-                    served[static_cast<std::size_t>(order)] = 1;
-            }
-            tripsOfVehicle += servesOrders ? 1 : 0;
-        }
-        summary.trips += tripsOfVehicle;
-        summary.vehiclesUsed += tripsOfVehicle > 0 ? 1 : 0;
-    }
-    summary.ordersServed = static_cast<int>(std::count(served.begin(), served.end(), 1));
-    summary.ordersNotServed = summary.orders - summary.ordersServed;
+    CountServedOrders(published != nullptr
+                          ? *DecodedTrips(*published)
+                          : static_cast<const CTrevantorGen&>(*copy).Workspace().trips,
+                      summary);
     return true;
 }
 

@@ -562,14 +562,18 @@ void CTrevantorDoc::OnRunningTimeLimitTimer()
     bAskUser = 0;
     CTrevantorEngine* engine = pEngine.load();
     TIMER_TRACE(2, "OnTimer", "Evento ID_RUNNING_TIME pEngine=%p", static_cast<void*>(engine));
-    if (engine != nullptr) {
-        TIMER_TRACE(2, "OnTimer",
-                    "Hay Engine -> hay que llamar al Report para las salidas "
-                    "personalizadas");
-        SaveData(1);
+    {
+        // The outputs and the plan file's stop points are written from one plan.
+        const CSavePlanScope savePlan(*this);
+        if (engine != nullptr) {
+            TIMER_TRACE(2, "OnTimer",
+                        "Hay Engine -> hay que llamar al Report para las salidas "
+                        "personalizadas");
+            SaveData(1);
+        }
+        if (!BatchSaveName.empty())
+            OnFileSaveAs();
     }
-    if (!BatchSaveName.empty())
-        OnFileSaveAs();
     // Without a window nobody is left to close the program.
     if (UserParameters().StopAndClose == 0 && m_views)
         return;

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -58,6 +59,8 @@ bool CTrevantorDoc::PublishPlanSnapshot()
 
 TPlanSnapshotPtr CTrevantorDoc::IncumbentPlanSnapshot()
 {
+    if (TPlanSnapshotPtr saved = SavePlanSnapshot())
+        return saved;
     // The rebuilding flag belongs to the windows' thread; the engine's locks guard the copy.
     CTrevantorEngine* engine = pEngine.load();
     if (engine == nullptr)
@@ -70,6 +73,40 @@ void CTrevantorDoc::PublishPlanSnapshot(std::shared_ptr<TPlanSnapshot> snapshot)
 {
     snapshot->generation = ++m_snapshotGeneration;
     m_planSnapshot.store(std::move(snapshot));
+}
+
+CTrevantorDoc::CSavePlanScope::CSavePlanScope(CTrevantorDoc& document) : m_document(document)
+{
+    // A scope nested in one of this thread shares its plan; one opened while another thread
+    // saves changes nothing.
+    std::thread::id none;
+    m_outermost =
+        document.m_savePlanThread.compare_exchange_strong(none, std::this_thread::get_id());
+}
+
+CTrevantorDoc::CSavePlanScope::~CSavePlanScope()
+{
+    if (!m_outermost)
+        return;
+    m_document.m_savePlan.reset();
+    m_document.m_savePlanThread.store(std::thread::id());
+}
+
+TPlanSnapshotPtr CTrevantorDoc::SavePlanSnapshot()
+{
+    if (m_savePlanThread.load() != std::this_thread::get_id())
+        return nullptr;
+    if (m_savePlan != nullptr)
+        return m_savePlan;
+    const CTrevantorEngine* engine = pEngine.load();
+    if (engine == nullptr || bEngineRebuilding)
+        return nullptr;
+    // The plan published before goes first: it and the save's would otherwise be alive together.
+    // A reader meanwhile finds none and, as before any publishing, has one read for it.
+    m_planSnapshot.store(nullptr);
+    PublishPlanSnapshot();
+    m_savePlan = PlanSnapshot();
+    return m_savePlan;
 }
 
 bool CTrevantorDoc::PublishOpenedPlan(std::string& problem)
@@ -173,6 +210,8 @@ void CTrevantorDoc::InsertSearchPairItem(int row)
 
 TPlanSnapshotPtr CTrevantorDoc::CurrentPlanSnapshot()
 {
+    if (TPlanSnapshotPtr saved = SavePlanSnapshot())
+        return saved;
     // While the search runs the windows read what was published; held still, it waits for
     // nobody, and its incumbent (perhaps just edited) is read at once.
     TPlanSnapshotPtr published = PlanSnapshot();

@@ -196,10 +196,11 @@ bool CTrevantorDoc::SaveData(int noPause)
     }
 
     const CWaitCursor wait(m_views);
+    const CSavePlanScope savePlan(*this);
     if (options.SaveSchedule)
         OnFileSave();
 
-    // The outputs read one plan of the incumbent; the search may go on meanwhile.
+    // The outputs read the save's one plan of the incumbent; the search may go on meanwhile.
     const trv::OleDate date = PlanningDate();
     TPlanSnapshotPtr solution;
     const auto generate = [&](int kind) {

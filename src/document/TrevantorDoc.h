@@ -151,6 +151,21 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     TPlanSnapshotPtr IncumbentPlanSnapshot();
     // Publishes a plan read elsewhere (a saved plan's) as the next generation.
     void PublishPlanSnapshot(std::shared_ptr<TPlanSnapshot> snapshot);
+    // While one is open on the thread that opened it, every output of a save (results,
+    // saturation, stop points) reads one plan: the incumbent published once when the first asks.
+    // A detail-decoded plan is large, and a decoding per output kept several alive at once.
+    class CSavePlanScope
+    {
+      public:
+        explicit CSavePlanScope(CTrevantorDoc& document);
+        ~CSavePlanScope();
+        CSavePlanScope(const CSavePlanScope&) = delete;
+        CSavePlanScope& operator=(const CSavePlanScope&) = delete;
+
+      private:
+        CTrevantorDoc& m_document;
+        bool m_outermost = false;
+    };
     // Publishes the plan opened from a file as it was saved, without a run: an engine built from
     // the saved sequence and held still. False, with the reason, when it cannot start or its best
     // plan is not the saved sequence.
@@ -1029,6 +1044,11 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     std::atomic<CTrevantorEngine*> pEngine{nullptr};
     std::atomic<TPlanSnapshotPtr> m_planSnapshot;
     std::atomic<std::int64_t> m_snapshotGeneration{0};
+    // On the thread of an open save, its plan, published at the first call; else null.
+    TPlanSnapshotPtr SavePlanSnapshot();
+    // The open save's plan (CSavePlanScope): read and written on m_savePlanThread only.
+    std::atomic<std::thread::id> m_savePlanThread{};
+    TPlanSnapshotPtr m_savePlan;
     std::vector<TVehicleTrack> m_vehicleTracks; // by pair row
     int bEngineRebuilding = 0;
     std::vector<unsigned short> LoadedSequence;

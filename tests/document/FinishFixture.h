@@ -35,19 +35,27 @@ class FinishDocument : public CTrevantorDoc
 class RecordingOutputs : public ReportOutputs
 {
   public:
-    bool Generate(int kind, const trv::OleDate&, const std::string&, const TPlanSnapshot&) override
+    bool Generate(int kind, const trv::OleDate&, const std::string&,
+                  const TPlanSnapshot& plan) override
     {
         kinds.push_back(kind);
+        plans.push_back(&plan);
         return succeed;
     }
+    // The saturation files and the routes report ask the document for their plan, as the real
+    // ones do.
     bool WriteSaturationIndexFiles() override
     {
         ++saturationFiles;
+        if (document != nullptr)
+            KeepPlan(document->IncumbentPlanSnapshot());
         return true;
     }
     bool GenerateRoutesReport() override
     {
         ++routes;
+        if (document != nullptr)
+            KeepPlan(document->CurrentPlanSnapshot());
         return true;
     }
     bool GenerateTOMTOMWeb(int row, int trip) override
@@ -62,14 +70,24 @@ class RecordingOutputs : public ReportOutputs
         return true;
     }
 
+    void KeepPlan(TPlanSnapshotPtr plan)
+    {
+        plans.push_back(plan.get());
+        keptPlans.push_back(std::move(plan));
+    }
+
     std::vector<int> kinds;
+    // The plan each output read, in order; those the document handed out are kept alive, so
+    // that a later plan cannot reuse an address.
+    std::vector<const TPlanSnapshot*> plans;
+    std::vector<TPlanSnapshotPtr> keptPlans;
     bool succeed = true;
     int saturationFiles = 0;
     int routes = 0;
     std::vector<std::pair<int, int>> uploads;
     std::vector<bool> pausedAtUpload;
     int navigationFiles = 0;
-    const CTrevantorDoc* document = nullptr;
+    CTrevantorDoc* document = nullptr;
 };
 
 class RecordingMenus : public CAdditionalMenuHandler

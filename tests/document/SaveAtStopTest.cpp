@@ -3,6 +3,7 @@
 
 #include "FinishFixture.h"
 #include "KLV/TomTomWork.h"
+#include "document/BatchRun.h"
 #include "params/Parameters.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,55 @@ TEST_F(SaveAtStopTest, FinishOptionsChooseTheOutputs)
         StopQuietly(*document);
         menus.commands.clear();
     }
+}
+
+TEST_F(SaveAtStopTest, EveryOutputOfASaveReadsThePlanItPublishesOnce)
+{
+    auto document = StartPausedPlan();
+    TStopOptions options;
+    options.UpdateOutput = options.UpdateRoutes = options.SaveScheduleWeb = true;
+    views.stopOptions.answer = options;
+    // As a refresh of the running search leaves it.
+    ASSERT_TRUE(document->PublishPlanSnapshot());
+    const TPlanSnapshotPtr before = document->PlanSnapshot();
+
+    EXPECT_TRUE(document->SaveData(1));
+
+    const TPlanSnapshotPtr published = document->PlanSnapshot();
+    ASSERT_NE(published, nullptr);
+    EXPECT_EQ(published->generation, before->generation + 1) << "one decoding for the save";
+    EXPECT_EQ(outputs->kinds, (std::vector<int>{16, 2}));
+    EXPECT_EQ(outputs->plans, std::vector<const TPlanSnapshot*>(4, published.get()))
+        << "web, results, saturation and routes";
+    // Once the save is over, the incumbent of now is read again.
+    const TPlanSnapshotPtr after = document->IncumbentPlanSnapshot();
+    EXPECT_NE(after, published);
+    EXPECT_EQ(after->totals.km, published->totals.km);
+    StopQuietly(*document);
+}
+
+TEST_F(SaveAtStopTest, TheBatchSummaryReadsThePublishedPlanOfTheIncumbent)
+{
+    auto document = StartPausedPlan();
+    ASSERT_TRUE(document->PublishPlanSnapshot());
+    // The published figures marked, to show where the summary read them.
+    auto marked = std::make_shared<TPlanSnapshot>(*document->PlanSnapshot());
+    marked->totals.km = 12345.5f;
+    document->PublishPlanSnapshot(marked);
+    BatchSummary published;
+    ASSERT_TRUE(CollectBatchSummary(*document, published));
+    EXPECT_EQ(published.totalKm, 12345.5f);
+
+    // A published plan not read from the incumbent is not taken: the summary decodes its own.
+    document->PublishPlanSnapshot(std::make_shared<TPlanSnapshot>());
+    BatchSummary decoded;
+    ASSERT_TRUE(CollectBatchSummary(*document, decoded));
+    EXPECT_EQ(decoded.totalKm, document->IncumbentPlanSnapshot()->totals.km);
+    EXPECT_GT(decoded.ordersServed, 0);
+    EXPECT_EQ(decoded.ordersServed, published.ordersServed);
+    EXPECT_EQ(decoded.trips, published.trips);
+    EXPECT_EQ(decoded.vehiclesUsed, published.vehiclesUsed);
+    StopQuietly(*document);
 }
 
 TEST_F(SaveAtStopTest, TheResultsPauseARunningSearchOnlyWhenAllowed)
