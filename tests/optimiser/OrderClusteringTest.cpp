@@ -110,8 +110,16 @@ std::vector<int> ReferenceClustering(const CModelDistances& distances, int depot
 
 TEST_F(OrderClusteringTest, MergingFollowsARecomputationFromEveryPair)
 {
-    // Small grids give many equal distances, so the tie rule is exercised as well.
-    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    // Small grids give many equal distances, so the tie rule is exercised as well. The larger
+    // instances grow clusters that keep rows of sums, and see those rows renumbered.
+    struct TCase
+    {
+        unsigned seed;
+        int count;
+        int span;
+    } const cases[] = {{1, 15, 6}, {2, 18, 6}, {3, 21, 6},  {4, 24, 6},
+                       {5, 27, 6}, {6, 30, 6}, {7, 150, 6}, {8, 300, 25}};
+    for (const auto [seed, count, span] : cases) {
         SCOPED_TRACE(seed);
         fixture.Clear();
         ResetRoutingContext();
@@ -120,8 +128,7 @@ TEST_F(OrderClusteringTest, MergingFollowsARecomputationFromEveryPair)
         CGridDistances grid;
         grid.points.push_back({0, 0}); // the depot, node 0
         std::mt19937 random(seed);
-        std::uniform_int_distribution<int> coordinate(-6, 6);
-        const int count = 12 + static_cast<int>(seed) * 3;
+        std::uniform_int_distribution<int> coordinate(-span, span);
         for (int i = 0; i < count; ++i) {
             const int order = fixture.AddOrder(0, 0, 0);
             OrderAt(order).customer.location.nodeIndex = static_cast<int>(grid.points.size());
