@@ -154,6 +154,40 @@ TEST_F(OrderClusteringTest, TheListIsTheSameWithOneAndEightThreads)
     EXPECT_EQ(Cluster(8), one);
 }
 
+// The closest pair kept up merge by merge against a search of every pair, at every merge: rows
+// that lose their closest partner, run out of candidates and grow large all have to agree.
+TEST_F(OrderClusteringTest, EveryMergeTakesTheClosestPairOfAllPairs)
+{
+    fixture.BuildRandom(400, 5);
+    InstallFleetLookups();
+    for (const int threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        COrderClustering clustering(threads, 0);
+        clustering.BuildInitialClusters();
+        int a = 0;
+        int b = 0;
+        while (clustering.FindClosestClusters(a, b, 0)) {
+            const int count = static_cast<int>(clustering.Groups()[0].clusters.size());
+            double best = COrderClustering::kNoDistance;
+            int bestA = -1;
+            int bestB = -1;
+            for (int first = 0; first < count; ++first)
+                for (int second = first + 1; second < count; ++second) {
+                    double depotMean = 0;
+                    const double distance = clustering.ClusterDistance(first, second, 0, depotMean);
+                    if (distance < best) {
+                        best = distance;
+                        bestA = first;
+                        bestB = second;
+                    }
+                }
+            ASSERT_EQ(std::make_pair(a, b), std::make_pair(bestA, bestB)) << count << " clusters";
+            clustering.MergeClusters(a, b, 0);
+        }
+        EXPECT_EQ(clustering.Groups()[0].clusters.size(), 1u);
+    }
+}
+
 TEST_F(OrderClusteringTest, OrdersOfTwoClassesNeverShareAClusterAndOrdersWithoutNodeAreLeftOut)
 {
     // Orders alternate between two matrix classes although the classes' points interleave;
