@@ -147,8 +147,12 @@ struct COrderClustering::TGroupTables
     std::vector<int> alive;
     std::vector<int> bestPartner; // per id: the closest later cluster, -1 none
     std::vector<double> bestDistance;
-    std::vector<TCandidateList> candidates;     // per id: its row's closest later clusters
-    std::vector<int> versions;                  // per id: how many merges changed it
+    std::vector<TCandidateList> candidates; // per id: its row's closest later clusters
+    std::vector<int> versions;              // per id: how many merges changed it
+    // The mean distance over every pair, measured with this many clusters (-1 not yet).
+    int measuredClusters = -1;
+    double meanDistance = 0;
+    double meanDepotMean = 0;
     std::vector<int> slots;                     // per id: its slot once merged; -1 one order
     std::vector<std::vector<int32_t>> programs; // per id: its merge history once merged
     std::vector<std::vector<float>> slotSums;   // per slot: its sums with every slot
@@ -343,6 +347,14 @@ struct COrderClustering::TGroupTables
         return slots[slot] >= 0 && rowOf[slot] < 0 ? static_cast<double>(programs[slot].size())
                                                    : 1.0;
     }
+    // The row's best partner from its first candidate.
+    void TakeFront(int id)
+    {
+        const auto at = static_cast<std::size_t>(id);
+        const TCandidateList& list = candidates[at];
+        bestPartner[at] = list.count > 0 ? list.items[0].partner : -1;
+        bestDistance[at] = list.count > 0 ? list.items[0].distance : kNoDistance;
+    }
     int PositionOf(int id) const
     {
         return static_cast<int>(std::lower_bound(alive.begin(), alive.end(), id) - alive.begin());
@@ -427,6 +439,7 @@ void COrderClustering::BuildInitialClusters()
         tables.bestDistance.assign(static_cast<std::size_t>(count), kNoDistance);
         tables.candidates.assign(static_cast<std::size_t>(count), {});
         tables.versions.assign(static_cast<std::size_t>(count), 0);
+        tables.measuredClusters = -1;
         tables.slots.assign(static_cast<std::size_t>(count), -1);
         tables.programs.assign(static_cast<std::size_t>(count), {});
         tables.rowOf.assign(static_cast<std::size_t>(count), -1);
@@ -444,7 +457,7 @@ void COrderClustering::BuildInitialClusters()
         }
         if (distances == nullptr)
             continue; // no pair has a distance: nothing merges
-        ScanRows(tables, tables.alive);
+        MeasureRows(tables, true);
     }
 }
 
@@ -455,16 +468,19 @@ double COrderClustering::ClusterDistance(int a, int b, int group, double& depotM
                            tables.alive[static_cast<std::size_t>(b)], depotMean);
 }
 
-double COrderClustering::MeanClusterDistance(int group, double& depotMean) const
+namespace {
+// The distances from one cluster to every other of its group, pairs without one left out.
+struct TRowSums
 {
-    const TGroupTables& tables = m_tables[static_cast<std::size_t>(group)];
+    double distance = 0;
+    double depotMean = 0;
+    long long pairs = 0;
+};
+} // namespace
+
+void COrderClustering::MeasureRows(TGroupTables& tables, bool firstScan) const
+{
     const int count = static_cast<int>(tables.alive.size());
-    struct TRowSums
-    {
-        double distance = 0;
-        double depotMean = 0;
-        long long pairs = 0;
-    };
     std::vector<TRowSums> rows(static_cast<std::size_t>(count));
     const int priority = m_threadPriority;
     TThreadTeam(m_threadCount)
@@ -474,12 +490,17 @@ double COrderClustering::MeanClusterDistance(int group, double& depotMean) const
             [&](std::int64_t row, int) {
                 TRowSums& sums = rows[static_cast<std::size_t>(row)];
                 const int from = tables.alive[static_cast<std::size_t>(row)];
+                TCandidateList* list =
+                    firstScan ? &tables.candidates[static_cast<std::size_t>(from)] : nullptr;
                 for (int column = 0; column < count; ++column) {
                     if (column == row)
                         continue;
+                    const int to = tables.alive[static_cast<std::size_t>(column)];
                     double mean = 0;
-                    const double distance =
-                        tables.Distance(from, tables.alive[static_cast<std::size_t>(column)], mean);
+                    const double distance = tables.Distance(from, to, mean);
+                    // The first scan reads every pair anyway: it also finds each row's partners.
+                    if (list && column > row)
+                        list->Offer({distance, to, tables.versions[static_cast<std::size_t>(to)]});
                     // A pair without a distance would make every merge look close.
                     if (distance >= kNoDistance)
                         continue;
@@ -495,12 +516,27 @@ double COrderClustering::MeanClusterDistance(int group, double& depotMean) const
         total.depotMean += row.depotMean;
         total.pairs += row.pairs;
     }
+    tables.measuredClusters = count;
     if (total.pairs == 0) {
-        depotMean = kLeastDepotMean;
-        return 0;
+        tables.meanDepotMean = kLeastDepotMean;
+        tables.meanDistance = 0;
+    } else {
+        tables.meanDepotMean = total.depotMean / static_cast<double>(total.pairs);
+        tables.meanDistance = total.distance / static_cast<double>(total.pairs);
     }
-    depotMean = total.depotMean / static_cast<double>(total.pairs);
-    return total.distance / static_cast<double>(total.pairs);
+    if (firstScan)
+        for (const int id : tables.alive)
+            tables.TakeFront(id);
+}
+
+double COrderClustering::MeanClusterDistance(int group, double& depotMean)
+{
+    TGroupTables& tables = m_tables[static_cast<std::size_t>(group)];
+    // Clusters only merge, so the same count means the same clusters.
+    if (tables.measuredClusters != static_cast<int>(tables.alive.size()))
+        MeasureRows(tables, false);
+    depotMean = tables.meanDepotMean;
+    return tables.meanDistance;
 }
 
 template <class Body>
@@ -743,12 +779,8 @@ void COrderClustering::ScanRows(TGroupTables& tables, const std::vector<int>& id
         for (int item = 0; item < part.count; ++item)
             list.Offer(part.items[static_cast<std::size_t>(item)]);
     }
-    for (const int id : ids) {
-        const auto at = static_cast<std::size_t>(id);
-        const TCandidateList& list = tables.candidates[at];
-        tables.bestPartner[at] = list.count > 0 ? list.items[0].partner : -1;
-        tables.bestDistance[at] = list.count > 0 ? list.items[0].distance : kNoDistance;
-    }
+    for (const int id : ids)
+        tables.TakeFront(id);
 }
 
 void COrderClustering::StoreClusterNumbers() const
