@@ -159,20 +159,6 @@ struct COrderClustering::TGroupTables
     int slotCapacity = 0;
     std::vector<int> freeSlots;
     int usedSlots = 0;
-    // A large merged cluster also keeps its sums with every cluster of one order in a row, so
-    // that a distance to it is one read instead of a walk of its history. Columns are the
-    // clusters of one order, numbered again when half of them have merged.
-    struct TSumRow
-    {
-        std::vector<float> out; // per column: from the cluster to the column's order
-        std::vector<float> in;
-    };
-    std::vector<int> rowOf; // per id: its row, -1 none
-    std::vector<TSumRow> sumRows;
-    std::vector<int> freeRows;
-    std::vector<int> columnOf;  // per id: its column while of one order, -1 after
-    std::vector<int> columnIds; // per column: its id, -1 once merged
-    int liveColumns = 0;
 
     float Km(int from, int to) const
     {
@@ -207,19 +193,6 @@ struct COrderClustering::TGroupTables
         }
         return stack[0];
     }
-    // The sum of cluster id with the cluster of one order in column (its node node), from id when
-    // fromCluster, else towards it.
-    float PartSum(int id, int node, int column, bool fromCluster) const
-    {
-        const auto at = static_cast<std::size_t>(id);
-        if (const int row = rowOf[at]; row >= 0) {
-            const TSumRow& sums = sumRows[static_cast<std::size_t>(row)];
-            return (fromCluster ? sums.out : sums.in)[static_cast<std::size_t>(column)];
-        }
-        if (slots[at] < 0)
-            return fromCluster ? Km(nodes[at], node) : Km(node, nodes[at]);
-        return ProgramSum(id, node, fromCluster);
-    }
     float Sum(int from, int to) const
     {
         const int fromSlot = slots[static_cast<std::size_t>(from)];
@@ -227,76 +200,10 @@ struct COrderClustering::TGroupTables
         if (fromSlot >= 0 && toSlot >= 0)
             return SlotSum(fromSlot, toSlot);
         if (fromSlot >= 0)
-            return PartSum(from, nodes[static_cast<std::size_t>(to)],
-                           columnOf[static_cast<std::size_t>(to)], true);
+            return ProgramSum(from, nodes[static_cast<std::size_t>(to)], true);
         if (toSlot >= 0)
-            return PartSum(to, nodes[static_cast<std::size_t>(from)],
-                           columnOf[static_cast<std::size_t>(from)], false);
+            return ProgramSum(to, nodes[static_cast<std::size_t>(from)], false);
         return Km(nodes[static_cast<std::size_t>(from)], nodes[static_cast<std::size_t>(to)]);
-    }
-    // A row, its columns as they stand, for a cluster that grows large.
-    int TakeRow()
-    {
-        int row = 0;
-        if (!freeRows.empty()) {
-            row = freeRows.back();
-            freeRows.pop_back();
-        } else {
-            row = static_cast<int>(sumRows.size());
-            sumRows.emplace_back();
-        }
-        TSumRow& sums = sumRows[static_cast<std::size_t>(row)];
-        sums.out.resize(columnIds.size());
-        sums.in.resize(columnIds.size());
-        return row;
-    }
-    void FreeRow(int row)
-    {
-        TSumRow& sums = sumRows[static_cast<std::size_t>(row)];
-        sums.out = {};
-        sums.in = {};
-        freeRows.push_back(row);
-    }
-    // The cluster of one order id has merged: its column is no longer read.
-    void RetireColumn(int id)
-    {
-        int& column = columnOf[static_cast<std::size_t>(id)];
-        if (column < 0)
-            return;
-        columnIds[static_cast<std::size_t>(column)] = -1;
-        column = -1;
-        --liveColumns;
-    }
-    // Once half the columns have merged, the rows keep only the others', in the same order.
-    void CompactColumns()
-    {
-        if (liveColumns * 2 >= static_cast<int>(columnIds.size()))
-            return;
-        std::vector<int> kept;
-        kept.reserve(static_cast<std::size_t>(liveColumns));
-        for (const int id : columnIds)
-            if (id >= 0)
-                kept.push_back(id);
-        for (const int id : alive) {
-            const int row = rowOf[static_cast<std::size_t>(id)];
-            if (row < 0)
-                continue;
-            TSumRow& sums = sumRows[static_cast<std::size_t>(row)];
-            // A column only moves down, so the row is rewritten in place.
-            for (std::size_t column = 0; column < kept.size(); ++column) {
-                const auto from =
-                    static_cast<std::size_t>(columnOf[static_cast<std::size_t>(kept[column])]);
-                sums.out[column] = sums.out[from];
-                sums.in[column] = sums.in[from];
-            }
-            sums.out.resize(kept.size());
-            sums.out.shrink_to_fit();
-            sums.in.resize(kept.size());
-            sums.in.shrink_to_fit();
-        }
-        for (std::size_t column = 0; column < kept.size(); ++column)
-            columnOf[static_cast<std::size_t>(kept[column])] = static_cast<int>(column);
-        columnIds = std::move(kept);
     }
     // A slot for a cluster that merges for the first time; the table grows by a quarter.
     int TakeSlot()
@@ -344,8 +251,7 @@ struct COrderClustering::TGroupTables
     double Cost(int id) const
     {
         const auto slot = static_cast<std::size_t>(id);
-        return slots[slot] >= 0 && rowOf[slot] < 0 ? static_cast<double>(programs[slot].size())
-                                                   : 1.0;
+        return slots[slot] >= 0 ? static_cast<double>(programs[slot].size()) : 1.0;
     }
     // The row's best partner from its first candidate.
     void TakeFront(int id)
@@ -442,15 +348,9 @@ void COrderClustering::BuildInitialClusters()
         tables.measuredClusters = -1;
         tables.slots.assign(static_cast<std::size_t>(count), -1);
         tables.programs.assign(static_cast<std::size_t>(count), {});
-        tables.rowOf.assign(static_cast<std::size_t>(count), -1);
-        tables.columnOf.resize(static_cast<std::size_t>(count));
-        tables.columnIds.resize(static_cast<std::size_t>(count));
-        tables.liveColumns = count;
         for (int id = 0; id < count; ++id) {
             const unsigned order = m_groups[group].clusters[static_cast<std::size_t>(id)].front();
             tables.alive[static_cast<std::size_t>(id)] = id;
-            tables.columnOf[static_cast<std::size_t>(id)] = id;
-            tables.columnIds[static_cast<std::size_t>(id)] = id;
             tables.depotSums[static_cast<std::size_t>(id)] =
                 DepotKm(distances, *orders[static_cast<int>(order)],
                         groupNodes[static_cast<std::size_t>(id)]);
@@ -670,7 +570,6 @@ void COrderClustering::MergeSums(TGroupTables& tables, int kept, int gone) const
                       in += tables.Sum(other, gone);
                   }
               });
-    MergeSumRows(tables, kept, gone);
     tables.MakeProgram(kept);
     tables.MakeProgram(gone);
     std::vector<int32_t>& program = tables.programs[static_cast<std::size_t>(kept)];
@@ -683,45 +582,6 @@ void COrderClustering::MergeSums(TGroupTables& tables, int kept, int gone) const
         tables.slots[static_cast<std::size_t>(gone)] = -1;
         tables.freeSlots.push_back(goneSlot);
     }
-}
-
-void COrderClustering::MergeSumRows(TGroupTables& tables, int kept, int gone) const
-{
-    // Below this many orders a cluster's history is read quicker than a row is kept up.
-    constexpr int kRowOrders = 16;
-    const int keptRow = tables.rowOf[static_cast<std::size_t>(kept)];
-    const int goneRow = tables.rowOf[static_cast<std::size_t>(gone)];
-    const int orders =
-        tables.sizes[static_cast<std::size_t>(kept)] + tables.sizes[static_cast<std::size_t>(gone)];
-    if (keptRow >= 0 || goneRow >= 0 || orders >= kRowOrders) {
-        const int row = keptRow >= 0 ? keptRow : goneRow >= 0 ? goneRow : tables.TakeRow();
-        TGroupTables::TSumRow& sums = tables.sumRows[static_cast<std::size_t>(row)];
-        const auto columns = static_cast<std::int64_t>(tables.columnIds.size());
-        // Each column added as the merged history adds its two parts, so a row reads what the
-        // history would work out, to the bit.
-        ForRanges(columns, static_cast<double>(columns) * (tables.Cost(kept) + tables.Cost(gone)),
-                  [&](std::int64_t begin, std::int64_t end) {
-                      for (std::int64_t column = begin; column < end; ++column) {
-                          const int id = tables.columnIds[static_cast<std::size_t>(column)];
-                          if (id < 0 || id == kept || id == gone)
-                              continue;
-                          const int node = tables.nodes[static_cast<std::size_t>(id)];
-                          const auto at = static_cast<int>(column);
-                          const auto cell = static_cast<std::size_t>(column);
-                          sums.out[cell] = tables.PartSum(kept, node, at, true) +
-                                           tables.PartSum(gone, node, at, true);
-                          sums.in[cell] = tables.PartSum(kept, node, at, false) +
-                                          tables.PartSum(gone, node, at, false);
-                      }
-                  });
-        if (keptRow >= 0 && goneRow >= 0)
-            tables.FreeRow(goneRow);
-        tables.rowOf[static_cast<std::size_t>(gone)] = -1;
-        tables.rowOf[static_cast<std::size_t>(kept)] = row;
-    }
-    tables.RetireColumn(kept);
-    tables.RetireColumn(gone);
-    tables.CompactColumns();
 }
 
 void COrderClustering::ScanRows(TGroupTables& tables, const std::vector<int>& ids) const

@@ -75,8 +75,6 @@ class COrderClustering
     void MeasureRows(TGroupTables& tables, bool firstScan) const;
     // The sums of the cluster with id kept become those of kept and gone together.
     void MergeSums(TGroupTables& tables, int kept, int gone) const;
-    // The rows of sums with the clusters of one order, for kept and gone together.
-    void MergeSumRows(TGroupTables& tables, int kept, int gone) const;
     // After a merge into kept, the rows ahead of gone whose best partner may have changed: each
     // compared with kept, or (rescans) to be scanned again.
     void UpdateBestPartners(TGroupTables& tables, int kept, int gone,

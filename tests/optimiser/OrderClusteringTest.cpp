@@ -111,7 +111,7 @@ std::vector<int> ReferenceClustering(const CModelDistances& distances, int depot
 TEST_F(OrderClusteringTest, MergingFollowsARecomputationFromEveryPair)
 {
     // Small grids give many equal distances, so the tie rule is exercised as well. The larger
-    // instances grow clusters that keep rows of sums, and see those rows renumbered.
+    // instances merge long enough for rows to run out of candidates.
     struct TCase
     {
         unsigned seed;
