@@ -12,6 +12,7 @@
 #include "routing/RoutingContext.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 
@@ -60,6 +61,69 @@ int ClusterNode(const COrder& order)
     return order.GetNode();
 }
 
+namespace {
+// A later cluster as a partner of a row, measured at its version; rows order them by distance,
+// then by id, as a scan in id order that keeps only strictly closer ones.
+struct TCandidate
+{
+    double distance = COrderClustering::kNoDistance;
+    int partner = std::numeric_limits<int>::max();
+    int version = 0;
+
+    bool operator<(const TCandidate& other) const
+    {
+        return distance < other.distance || (distance == other.distance && partner < other.partner);
+    }
+};
+
+// A row's closest later clusters in order, and a bound that no partner left out comes before: a
+// merge that takes away the closest one usually finds the next here instead of a scan of the row.
+struct TCandidateList
+{
+    static constexpr int kSize = 8;
+
+    std::array<TCandidate, kSize> items;
+    int count = 0;
+    TCandidate bound; // none left out: no distance
+
+    // Keeps candidate when it comes before the bound; past kSize the last becomes the bound.
+    void Offer(const TCandidate& candidate)
+    {
+        if (candidate.distance >= COrderClustering::kNoDistance || !(candidate < bound))
+            return;
+        int at = count;
+        while (at > 0 && candidate < items[static_cast<std::size_t>(at - 1)])
+            --at;
+        if (count == kSize) {
+            if (at == kSize) {
+                bound = candidate;
+                return;
+            }
+            bound = items[kSize - 1];
+        } else {
+            ++count;
+        }
+        std::copy_backward(items.begin() + at, items.begin() + count - 1, items.begin() + count);
+        items[static_cast<std::size_t>(at)] = candidate;
+    }
+    // The first candidate whose partner has not changed since it was measured; null when none is
+    // left, and the row must be scanned again when something was left out.
+    const TCandidate* Front(const std::vector<int>& versions)
+    {
+        int stale = 0;
+        while (
+            stale < count &&
+            items[static_cast<std::size_t>(stale)].version !=
+                versions[static_cast<std::size_t>(items[static_cast<std::size_t>(stale)].partner)])
+            ++stale;
+        std::copy(items.begin() + stale, items.begin() + count, items.begin());
+        count -= stale;
+        return count > 0 ? &items[0] : nullptr;
+    }
+    bool LeftSomethingOut() const { return bound.distance < COrderClustering::kNoDistance; }
+};
+} // namespace
+
 // Distance tables of a group, by cluster id (its first position). Ids keep the clusters' order,
 // so the clusters alive are ids in increasing order. Sum(i, j) is the km from every order of i
 // to every order of j, added up merge by merge: a merge adds the two clusters' sums, so no pair of
@@ -83,6 +147,12 @@ struct COrderClustering::TGroupTables
     std::vector<int> alive;
     std::vector<int> bestPartner; // per id: the closest later cluster, -1 none
     std::vector<double> bestDistance;
+    std::vector<TCandidateList> candidates; // per id: its row's closest later clusters
+    std::vector<int> versions;              // per id: how many merges changed it
+    // The mean distance over every pair, measured with this many clusters (-1 not yet).
+    int measuredClusters = -1;
+    double meanDistance = 0;
+    double meanDepotMean = 0;
     std::vector<int> slots;                     // per id: its slot once merged; -1 one order
     std::vector<std::vector<int32_t>> programs; // per id: its merge history once merged
     std::vector<std::vector<float>> slotSums;   // per slot: its sums with every slot
@@ -183,6 +253,14 @@ struct COrderClustering::TGroupTables
         const auto slot = static_cast<std::size_t>(id);
         return slots[slot] >= 0 ? static_cast<double>(programs[slot].size()) : 1.0;
     }
+    // The row's best partner from its first candidate.
+    void TakeFront(int id)
+    {
+        const auto at = static_cast<std::size_t>(id);
+        const TCandidateList& list = candidates[at];
+        bestPartner[at] = list.count > 0 ? list.items[0].partner : -1;
+        bestDistance[at] = list.count > 0 ? list.items[0].distance : kNoDistance;
+    }
     int PositionOf(int id) const
     {
         return static_cast<int>(std::lower_bound(alive.begin(), alive.end(), id) - alive.begin());
@@ -265,6 +343,9 @@ void COrderClustering::BuildInitialClusters()
         tables.alive.resize(static_cast<std::size_t>(count));
         tables.bestPartner.assign(static_cast<std::size_t>(count), -1);
         tables.bestDistance.assign(static_cast<std::size_t>(count), kNoDistance);
+        tables.candidates.assign(static_cast<std::size_t>(count), {});
+        tables.versions.assign(static_cast<std::size_t>(count), 0);
+        tables.measuredClusters = -1;
         tables.slots.assign(static_cast<std::size_t>(count), -1);
         tables.programs.assign(static_cast<std::size_t>(count), {});
         for (int id = 0; id < count; ++id) {
@@ -276,7 +357,7 @@ void COrderClustering::BuildInitialClusters()
         }
         if (distances == nullptr)
             continue; // no pair has a distance: nothing merges
-        ScanRows(tables, tables.alive);
+        MeasureRows(tables, true);
     }
 }
 
@@ -287,16 +368,19 @@ double COrderClustering::ClusterDistance(int a, int b, int group, double& depotM
                            tables.alive[static_cast<std::size_t>(b)], depotMean);
 }
 
-double COrderClustering::MeanClusterDistance(int group, double& depotMean) const
+namespace {
+// The distances from one cluster to every other of its group, pairs without one left out.
+struct TRowSums
 {
-    const TGroupTables& tables = m_tables[static_cast<std::size_t>(group)];
+    double distance = 0;
+    double depotMean = 0;
+    long long pairs = 0;
+};
+} // namespace
+
+void COrderClustering::MeasureRows(TGroupTables& tables, bool firstScan) const
+{
     const int count = static_cast<int>(tables.alive.size());
-    struct TRowSums
-    {
-        double distance = 0;
-        double depotMean = 0;
-        long long pairs = 0;
-    };
     std::vector<TRowSums> rows(static_cast<std::size_t>(count));
     const int priority = m_threadPriority;
     TThreadTeam(m_threadCount)
@@ -306,12 +390,17 @@ double COrderClustering::MeanClusterDistance(int group, double& depotMean) const
             [&](std::int64_t row, int) {
                 TRowSums& sums = rows[static_cast<std::size_t>(row)];
                 const int from = tables.alive[static_cast<std::size_t>(row)];
+                TCandidateList* list =
+                    firstScan ? &tables.candidates[static_cast<std::size_t>(from)] : nullptr;
                 for (int column = 0; column < count; ++column) {
                     if (column == row)
                         continue;
+                    const int to = tables.alive[static_cast<std::size_t>(column)];
                     double mean = 0;
-                    const double distance =
-                        tables.Distance(from, tables.alive[static_cast<std::size_t>(column)], mean);
+                    const double distance = tables.Distance(from, to, mean);
+                    // The first scan reads every pair anyway: it also finds each row's partners.
+                    if (list && column > row)
+                        list->Offer({distance, to, tables.versions[static_cast<std::size_t>(to)]});
                     // A pair without a distance would make every merge look close.
                     if (distance >= kNoDistance)
                         continue;
@@ -327,29 +416,28 @@ double COrderClustering::MeanClusterDistance(int group, double& depotMean) const
         total.depotMean += row.depotMean;
         total.pairs += row.pairs;
     }
+    tables.measuredClusters = count;
     if (total.pairs == 0) {
-        depotMean = kLeastDepotMean;
-        return 0;
+        tables.meanDepotMean = kLeastDepotMean;
+        tables.meanDistance = 0;
+    } else {
+        tables.meanDepotMean = total.depotMean / static_cast<double>(total.pairs);
+        tables.meanDistance = total.distance / static_cast<double>(total.pairs);
     }
-    depotMean = total.depotMean / static_cast<double>(total.pairs);
-    return total.distance / static_cast<double>(total.pairs);
+    if (firstScan)
+        for (const int id : tables.alive)
+            tables.TakeFront(id);
 }
 
-namespace {
-// The closest cluster to id among alive[from, to), the first of equals; -1 none.
-struct TRowBest
+double COrderClustering::MeanClusterDistance(int group, double& depotMean)
 {
-    int partner = -1;
-    double distance = COrderClustering::kNoDistance;
-
-    // other's best, of a later part of the same row, taken only when strictly closer.
-    void Take(const TRowBest& other)
-    {
-        if (other.distance < distance)
-            *this = other;
-    }
-};
-} // namespace
+    TGroupTables& tables = m_tables[static_cast<std::size_t>(group)];
+    // Clusters only merge, so the same count means the same clusters.
+    if (tables.measuredClusters != static_cast<int>(tables.alive.size()))
+        MeasureRows(tables, false);
+    depotMean = tables.meanDepotMean;
+    return tables.meanDistance;
+}
 
 template <class Body>
 void COrderClustering::ForRanges(std::int64_t count, double work, Body&& body) const
@@ -407,6 +495,8 @@ void COrderClustering::MergeClusters(int a, int b, int group)
     clusters.erase(clusters.begin() + b);
     tables.alive.erase(tables.alive.begin() + b);
 
+    ++tables.versions[static_cast<std::size_t>(kept)];
+    ++tables.versions[static_cast<std::size_t>(gone)];
     std::vector<int> rescans{kept};
     UpdateBestPartners(tables, kept, gone, rescans);
     ScanRows(tables, rescans);
@@ -415,27 +505,31 @@ void COrderClustering::MergeClusters(int a, int b, int group)
 void COrderClustering::UpdateBestPartners(TGroupTables& tables, int kept, int gone,
                                           std::vector<int>& rescans) const
 {
-    // Only pairs with the merged cluster changed: rows whose best partner was one of the two
-    // are scanned again, the others only compare the merged cluster with their best.
+    // Only pairs with the merged cluster changed: rows ahead of it are offered its new distance,
+    // and rows whose best partner was one of the two take their next candidate. Only a row whose
+    // candidates ran out while some were left out is scanned again.
     const int ahead = tables.PositionOf(gone);
     std::vector<char> rescan(static_cast<std::size_t>(ahead), 0);
+    const int keptVersion = tables.versions[static_cast<std::size_t>(kept)];
     ForRanges(ahead, ahead * (tables.Cost(kept) + 1), [&](std::int64_t begin, std::int64_t end) {
         for (std::int64_t position = begin; position < end; ++position) {
             const int id = tables.alive[static_cast<std::size_t>(position)];
-            if (id == kept)
+            const auto at = static_cast<std::size_t>(id);
+            const int partner = tables.bestPartner[at];
+            const bool lost = partner == kept || partner == gone;
+            if (id == kept || (!lost && id > kept))
                 continue;
-            int& partner = tables.bestPartner[static_cast<std::size_t>(id)];
-            if (partner == kept || partner == gone) {
+            TCandidateList& list = tables.candidates[at];
+            if (id < kept)
+                list.Offer({tables.Distance(id, kept), kept, keptVersion});
+            if (const TCandidate* front = list.Front(tables.versions)) {
+                tables.bestPartner[at] = front->partner;
+                tables.bestDistance[at] = front->distance;
+            } else if (list.LeftSomethingOut()) {
                 rescan[static_cast<std::size_t>(position)] = 1;
-                continue;
-            }
-            if (id > kept)
-                continue;
-            const double distance = tables.Distance(id, kept);
-            double& best = tables.bestDistance[static_cast<std::size_t>(id)];
-            if (distance < best || (distance == best && distance < kNoDistance && kept < partner)) {
-                best = distance;
-                partner = kept;
+            } else {
+                tables.bestPartner[at] = -1;
+                tables.bestDistance[at] = kNoDistance;
             }
         }
     });
@@ -517,30 +611,36 @@ void COrderClustering::ScanRows(TGroupTables& tables, const std::vector<int>& id
             start += size;
         } while (start < alive);
     }
-    std::vector<TRowBest> bests(parts.size());
+    std::vector<TCandidateList> bests(parts.size());
     ForRanges(static_cast<std::int64_t>(parts.size()), work,
               [&](std::int64_t begin, std::int64_t end) {
                   for (std::int64_t i = begin; i < end; ++i) {
                       const TPart& part = parts[static_cast<std::size_t>(i)];
                       const int id = ids[part.row];
-                      TRowBest& best = bests[static_cast<std::size_t>(i)];
+                      TCandidateList& best = bests[static_cast<std::size_t>(i)];
                       for (int position = part.from; position < part.to; ++position) {
                           const int other = tables.alive[static_cast<std::size_t>(position)];
-                          const double distance = tables.Distance(id, other);
-                          if (distance < best.distance)
-                              best = {other, distance};
+                          best.Offer({tables.Distance(id, other), other,
+                                      tables.versions[static_cast<std::size_t>(other)]});
                       }
                   }
               });
-    // The parts of a row in turn: the first of equal distances wins, as in one scan.
-    std::vector<TRowBest> rows(ids.size());
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        rows[parts[i].row].Take(bests[i]);
-    for (std::size_t row = 0; row < ids.size(); ++row) {
-        const auto id = static_cast<std::size_t>(ids[row]);
-        tables.bestPartner[id] = rows[row].partner;
-        tables.bestDistance[id] = rows[row].distance;
+    // The parts of a row together: the order of candidates is total, so the row's list is one
+    // scan's whatever the parts. The bounds first, so that none is raised by a later part.
+    for (std::size_t row = 0; row < ids.size(); ++row)
+        tables.candidates[static_cast<std::size_t>(ids[row])] = {};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        TCandidate& bound = tables.candidates[static_cast<std::size_t>(ids[parts[i].row])].bound;
+        bound = std::min(bound, bests[i].bound);
     }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        TCandidateList& list = tables.candidates[static_cast<std::size_t>(ids[parts[i].row])];
+        const TCandidateList& part = bests[i];
+        for (int item = 0; item < part.count; ++item)
+            list.Offer(part.items[static_cast<std::size_t>(item)]);
+    }
+    for (const int id : ids)
+        tables.TakeFront(id);
 }
 
 void COrderClustering::StoreClusterNumbers() const

@@ -50,7 +50,7 @@ class COrderClustering
     double ClusterDistance(int a, int b, int group, double& depotMean) const;
     // The mean distance over every ordered pair of different clusters of the group (pairs without
     // a distance left out); depotMean the mean of their depot means.
-    double MeanClusterDistance(int group, double& depotMean) const;
+    double MeanClusterDistance(int group, double& depotMean);
     // The closest pair of the group, a before b, ties to the lowest a then b; false when no pair
     // has a distance.
     bool FindClosestClusters(int& a, int& b, int group) const;
@@ -71,6 +71,8 @@ class COrderClustering
     void ClusterGroup(int group);
     // The best later partner of each cluster of ids, by scanning its row.
     void ScanRows(TGroupTables& tables, const std::vector<int>& ids) const;
+    // The mean distance of the group's clusters; the first scan also finds every row's partners.
+    void MeasureRows(TGroupTables& tables, bool firstScan) const;
     // The sums of the cluster with id kept become those of kept and gone together.
     void MergeSums(TGroupTables& tables, int kept, int gone) const;
     // After a merge into kept, the rows ahead of gone whose best partner may have changed: each

@@ -110,8 +110,16 @@ std::vector<int> ReferenceClustering(const CModelDistances& distances, int depot
 
 TEST_F(OrderClusteringTest, MergingFollowsARecomputationFromEveryPair)
 {
-    // Small grids give many equal distances, so the tie rule is exercised as well.
-    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    // Small grids give many equal distances, so the tie rule is exercised as well. The larger
+    // instances merge long enough for rows to run out of candidates.
+    struct TCase
+    {
+        unsigned seed;
+        int count;
+        int span;
+    } const cases[] = {{1, 15, 6}, {2, 18, 6}, {3, 21, 6},  {4, 24, 6},
+                       {5, 27, 6}, {6, 30, 6}, {7, 150, 6}, {8, 300, 25}};
+    for (const auto [seed, count, span] : cases) {
         SCOPED_TRACE(seed);
         fixture.Clear();
         ResetRoutingContext();
@@ -120,8 +128,7 @@ TEST_F(OrderClusteringTest, MergingFollowsARecomputationFromEveryPair)
         CGridDistances grid;
         grid.points.push_back({0, 0}); // the depot, node 0
         std::mt19937 random(seed);
-        std::uniform_int_distribution<int> coordinate(-6, 6);
-        const int count = 12 + static_cast<int>(seed) * 3;
+        std::uniform_int_distribution<int> coordinate(-span, span);
         for (int i = 0; i < count; ++i) {
             const int order = fixture.AddOrder(0, 0, 0);
             OrderAt(order).customer.location.nodeIndex = static_cast<int>(grid.points.size());
@@ -145,6 +152,40 @@ TEST_F(OrderClusteringTest, TheListIsTheSameWithOneAndEightThreads)
     ASSERT_EQ(one.size(), 1500u);
     EXPECT_EQ(std::set<int>(one.begin(), one.end()).size(), 1500u) << "each order listed once";
     EXPECT_EQ(Cluster(8), one);
+}
+
+// The closest pair kept up merge by merge against a search of every pair, at every merge: rows
+// that lose their closest partner, run out of candidates and grow large all have to agree.
+TEST_F(OrderClusteringTest, EveryMergeTakesTheClosestPairOfAllPairs)
+{
+    fixture.BuildRandom(400, 5);
+    InstallFleetLookups();
+    for (const int threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        COrderClustering clustering(threads, 0);
+        clustering.BuildInitialClusters();
+        int a = 0;
+        int b = 0;
+        while (clustering.FindClosestClusters(a, b, 0)) {
+            const int count = static_cast<int>(clustering.Groups()[0].clusters.size());
+            double best = COrderClustering::kNoDistance;
+            int bestA = -1;
+            int bestB = -1;
+            for (int first = 0; first < count; ++first)
+                for (int second = first + 1; second < count; ++second) {
+                    double depotMean = 0;
+                    const double distance = clustering.ClusterDistance(first, second, 0, depotMean);
+                    if (distance < best) {
+                        best = distance;
+                        bestA = first;
+                        bestB = second;
+                    }
+                }
+            ASSERT_EQ(std::make_pair(a, b), std::make_pair(bestA, bestB)) << count << " clusters";
+            clustering.MergeClusters(a, b, 0);
+        }
+        EXPECT_EQ(clustering.Groups()[0].clusters.size(), 1u);
+    }
 }
 
 TEST_F(OrderClusteringTest, OrdersOfTwoClassesNeverShareAClusterAndOrdersWithoutNodeAreLeftOut)
