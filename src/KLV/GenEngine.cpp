@@ -393,6 +393,15 @@ void TGenEngine::SetReseedAroundBest(bool on)
             population->SetReseedAroundBest(on);
 }
 
+void TGenEngine::ForEachGene(int first, int last, const std::function<void(int, int)>& body)
+{
+    const int priority = m_current ? m_current->Parametros().workerThreadPriority : 0;
+    m_team.For(
+        TThreadTeam::ESchedule::Dynamic, std::max(last - first, 0),
+        [priority](int) { SetWorkerThreadPriority(priority); },
+        [&](std::int64_t i, int thread) { body(first + static_cast<int>(i), thread); });
+}
+
 void TGenEngine::SeedAroundBest()
 {
     m_current->SeedAroundGene0(1);

@@ -272,6 +272,7 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     }
     CMapGenToCola& GetCache() override { return m_cache; }
     TGenRandom& GetRandom() override { return m_random; }
+    void ForEachGene(int first, int last, const std::function<void(int, int)>& body) override;
     int GetThreadCount() const override { return static_cast<int>(m_workspaces.size()); }
     const std::shared_ptr<TEstructurasOptimizacion>& GetThreadWorkspace(int thread) override
     {
