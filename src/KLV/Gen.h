@@ -57,6 +57,8 @@ class TGen
     // Moves a random segment of at most the population's longest-segment field to a random
     // place, then evaluates through the cache. Genes shorter than 2 stay as they are.
     void MutacionSegmento();
+    // The draws MutacionSegmento takes from the gene's stream on a gene of two items or more.
+    static constexpr int kSegmentMutationDraws = 4;
     // Makes the sequence admissible for the problem.
     virtual void Repara() {}
     // Rebuilds the problem's per-gene tables after the item set changed.

@@ -393,6 +393,15 @@ void TGenEngine::SetReseedAroundBest(bool on)
             population->SetReseedAroundBest(on);
 }
 
+void TGenEngine::ForEachGene(int first, int last, const std::function<void(int, int)>& body)
+{
+    const int priority = m_current ? m_current->Parametros().workerThreadPriority : 0;
+    m_team.For(
+        TThreadTeam::ESchedule::Dynamic, std::max(last - first, 0),
+        [priority](int) { SetWorkerThreadPriority(priority); },
+        [&](std::int64_t i, int thread) { body(first + static_cast<int>(i), thread); });
+}
+
 void TGenEngine::SeedAroundBest()
 {
     m_current->SeedAroundGene0(1);
@@ -678,7 +687,8 @@ void TGenEngine::SearchAroundBest()
 }
 
 template <class Move>
-void TGenEngine::LocalSearchPass(std::int64_t count, TThreadTeam::ESchedule schedule, Move move)
+void TGenEngine::LocalSearchPass(std::int64_t count, TThreadTeam::ESchedule schedule, Move move,
+                                 bool ownTrials)
 {
     TPoblacion& population = *m_current;
     TGen& searched = *population.GetGen(m_searchTarget);
@@ -729,26 +739,34 @@ void TGenEngine::LocalSearchPass(std::int64_t count, TThreadTeam::ESchedule sche
         // where the move begins.
         for (const std::unique_ptr<TGen>& gene : genes)
             gene->SetEvaluationReference(best.data(), length);
-        m_team.For(
-            schedule, std::min(kRoundCandidates, count - first),
-            [priority](int) { SetWorkerThreadPriority(priority); },
-            [&](std::int64_t i, int thread) {
-                if (population.GetStopFlag())
-                    return;
-                TGen& candidate = *genes[thread];
-                candidate.SetItems(best.data(), length);
-                const std::int64_t k = first + i;
-                if (!move(candidate, k))
-                    return;
-                TThreadBest& mine = found[thread];
-                ++mine.evaluated;
-                const float cost = candidate.GetCoste();
-                if (cost < mine.cost || (cost == mine.cost && mine.candidate > k)) {
-                    mine.cost = cost;
-                    mine.candidate = k;
-                    mine.items.assign(candidate.GetItems(), candidate.GetItems() + length);
-                }
-            });
+        const auto evaluate = [&](std::int64_t i, int thread) {
+            if (population.GetStopFlag())
+                return;
+            TGen& candidate = *genes[thread];
+            candidate.SetItems(best.data(), length);
+            const std::int64_t k = first + i;
+            if (!move(candidate, k))
+                return;
+            TThreadBest& mine = found[thread];
+            ++mine.evaluated;
+            const float cost = candidate.GetCoste();
+            if (cost < mine.cost || (cost == mine.cost && mine.candidate > k)) {
+                mine.cost = cost;
+                mine.candidate = k;
+                mine.items.assign(candidate.GetItems(), candidate.GetItems() + length);
+            }
+        };
+        const std::int64_t round = std::min(kRoundCandidates, count - first);
+        if (ownTrials && threads > 1 && round < threads) {
+            const TPlaceTrials trials{m_team, genes.data() + threads};
+            m_placeTrials = &trials;
+            for (std::int64_t i = 0; i < round; ++i)
+                evaluate(i, 0);
+            m_placeTrials = nullptr;
+        } else {
+            m_team.For(
+                schedule, round, [priority](int) { SetWorkerThreadPriority(priority); }, evaluate);
+        }
         const TThreadBest* winner = nullptr;
         for (const TThreadBest& threadBest : found) {
             counter += threadBest.evaluated;
@@ -771,10 +789,11 @@ void TGenEngine::LocalSearchPass(std::int64_t count, TThreadTeam::ESchedule sche
 
 const std::vector<std::unique_ptr<TGen>>& TGenEngine::SearchGenes()
 {
-    if (m_searchGenes.size() != static_cast<std::size_t>(m_team.GetSize())) {
+    const int threads = m_team.GetSize();
+    if (m_searchGenes.size() != 2 * static_cast<std::size_t>(threads)) {
         m_searchGenes.clear();
-        for (int t = 0; t < m_team.GetSize(); ++t)
-            m_searchGenes.emplace_back(m_current->NuevoGen(m_workspaces[t]));
+        for (int t = 0; t < 2 * threads; ++t)
+            m_searchGenes.emplace_back(m_current->NuevoGen(m_workspaces[t % threads]));
     }
     return m_searchGenes;
 }
@@ -1073,15 +1092,77 @@ std::vector<std::pair<int, int>> RunsShortestFirst(const TGen& gene, const unsig
     return runs;
 }
 
+// The cheapest of the insertions from -> targets[i] on a gene holding start: whether one was
+// accepted, and then its items and cost in chosen and chosenCost (the first of equal costs).
+bool CheapestPlace(TGen& gene, const std::vector<unsigned short>& start, int from,
+                   const std::vector<int>& targets, const TPlaceTrials* trials,
+                   std::vector<unsigned short>& chosen, float& chosenCost)
+{
+    const int length = static_cast<int>(start.size());
+    if (!trials) {
+        bool placed = false;
+        for (const int to : targets) {
+            if (!gene.AceptaInsercion(from, to))
+                continue;
+            gene.Inserta(from, to);
+            const float cost = gene.GetCoste();
+            if (!placed || cost < chosenCost) {
+                placed = true;
+                chosenCost = cost;
+                chosen.assign(gene.GetItems(), gene.GetItems() + length);
+            }
+            gene.SetItems(start.data(), length);
+        }
+        return placed;
+    }
+    // Each member keeps its cheapest trial; the lowest index breaks ties, as one after the
+    // other would.
+    struct alignas(64) TMemberBest
+    {
+        float cost = 0.0f;
+        std::int64_t index = -1;
+        std::vector<unsigned short> items;
+    };
+    std::vector<TMemberBest> best(static_cast<std::size_t>(trials->team.GetSize()));
+    trials->team.For(
+        TThreadTeam::ESchedule::Dynamic, static_cast<std::int64_t>(targets.size()), [](int) {},
+        [&](std::int64_t i, int thread) {
+            TGen& trial = *trials->genes[thread];
+            trial.SetItems(start.data(), length);
+            const int to = targets[static_cast<std::size_t>(i)];
+            if (!trial.AceptaInsercion(from, to))
+                return;
+            trial.Inserta(from, to);
+            TMemberBest& mine = best[static_cast<std::size_t>(thread)];
+            const float cost = trial.GetCoste();
+            if (mine.index < 0 || cost < mine.cost) {
+                mine.cost = cost;
+                mine.index = i;
+                mine.items.assign(trial.GetItems(), trial.GetItems() + length);
+            }
+        });
+    const TMemberBest* winner = nullptr;
+    for (const TMemberBest& member : best)
+        if (member.index >= 0 && (!winner || member.cost < winner->cost ||
+                                  (member.cost == winner->cost && member.index < winner->index)))
+            winner = &member;
+    if (!winner)
+        return false;
+    chosen = winner->items;
+    chosenCost = winner->cost;
+    return true;
+}
+
 // Moves each item of run, in turn, to the cheapest place right before or after one of its near
 // items, other than those of run still to move. False when an item finds no such place. The
 // gene ends evaluated.
 bool RelocateEach(TGen& gene, const std::vector<unsigned short>& run, const unsigned short* table,
-                  int near)
+                  int near, const TPlaceTrials* trials)
 {
     const int length = gene.GetLength();
     std::vector<unsigned short> start;
     std::vector<unsigned short> chosen;
+    std::vector<int> targets;
     float chosenCost = 0.0f;
     for (std::size_t m = 0; m < run.size(); ++m) {
         const unsigned short item = run[m];
@@ -1094,7 +1175,7 @@ bool RelocateEach(TGen& gene, const std::vector<unsigned short>& run, const unsi
         if (at == start.end())
             return false;
         const int from = static_cast<int>(at - start.begin());
-        bool placed = false;
+        targets.clear();
         for (int n = 0; n < 2 * near; ++n) {
             const unsigned short other = table[static_cast<std::size_t>(item) * near + n / 2];
             if (other == TGenEngine::kNoNearItem)
@@ -1104,20 +1185,12 @@ bool RelocateEach(TGen& gene, const std::vector<unsigned short>& run, const unsi
             const auto there = std::find(start.begin(), start.end(), other);
             if (there == start.end())
                 continue;
-            const int p = static_cast<int>(there - start.begin());
-            const int to = PositionBeside(from, p, n % 2 == 0);
-            if (to == from || !gene.AceptaInsercion(from, to))
-                continue;
-            gene.Inserta(from, to);
-            const float cost = gene.GetCoste();
-            if (!placed || cost < chosenCost) {
-                placed = true;
-                chosenCost = cost;
-                chosen.assign(gene.GetItems(), gene.GetItems() + length);
-            }
-            gene.SetItems(start.data(), length);
+            const int to =
+                PositionBeside(from, static_cast<int>(there - start.begin()), n % 2 == 0);
+            if (to != from)
+                targets.push_back(to);
         }
-        if (!placed)
+        if (!CheapestPlace(gene, start, from, targets, trials, chosen, chosenCost))
             return false;
         gene.SetItems(chosen.data(), length);
         gene.SetCoste(chosenCost);
@@ -1127,15 +1200,17 @@ bool RelocateEach(TGen& gene, const std::vector<unsigned short>& run, const unsi
 
 // Empties the run at first .. end - 1 of gene: its items go to places beside near items
 // outside the run (RelocateEach).
-bool EmptyRun(TGen& gene, int first, int end, const unsigned short* table, int near)
+bool EmptyRun(TGen& gene, int first, int end, const unsigned short* table, int near,
+              const TPlaceTrials* trials)
 {
     return RelocateEach(gene,
                         std::vector<unsigned short>(gene.GetItems() + first, gene.GetItems() + end),
-                        table, near);
+                        table, near, trials);
 }
 } // namespace
 
-bool EmptyRunOf(TGen& gene, unsigned short item, const unsigned short* table, int near)
+bool EmptyRunOf(TGen& gene, unsigned short item, const unsigned short* table, int near,
+                const TPlaceTrials* trials)
 {
     const int length = gene.GetLength();
     const unsigned short* items = gene.GetItems();
@@ -1148,7 +1223,7 @@ bool EmptyRunOf(TGen& gene, unsigned short item, const unsigned short* table, in
     int end = at + 1;
     while (end < length && !IsSeparator(items[end], table, near))
         ++end;
-    return EmptyRun(gene, first, end, table, near);
+    return EmptyRun(gene, first, end, table, near, trials);
 }
 
 bool OpenRunWith(TGen& gene, const std::vector<unsigned short>& moved, const unsigned short* table,
@@ -1211,14 +1286,16 @@ void TGenEngine::EmptyRuns()
         if (runs == 0)
             return;
         // Candidate k: the k-th shortest run of the round's start sequence.
-        LocalSearchPass(std::min(runs, kMostRunsEmptied), TThreadTeam::ESchedule::Dynamic,
-                        [this, table, near](TGen& gene, std::int64_t k) {
-                            const auto runs = RunsShortestFirst(gene, table, near, m_focus);
-                            if (k >= static_cast<std::int64_t>(runs.size()))
-                                return false;
-                            const auto [first, end] = runs[static_cast<std::size_t>(k)];
-                            return EmptyRun(gene, first, end, table, near);
-                        });
+        LocalSearchPass(
+            std::min(runs, kMostRunsEmptied), TThreadTeam::ESchedule::Dynamic,
+            [this, table, near](TGen& gene, std::int64_t k) {
+                const auto runs = RunsShortestFirst(gene, table, near, m_focus);
+                if (k >= static_cast<std::int64_t>(runs.size()))
+                    return false;
+                const auto [first, end] = runs[static_cast<std::size_t>(k)];
+                return EmptyRun(gene, first, end, table, near, PlaceTrials());
+            },
+            true);
         if (!(searched.GetCoste() < before) || m_current->GetStopFlag())
             return;
     }
@@ -1284,17 +1361,19 @@ void TGenEngine::Perturb()
     const int near = m_localSearchNeighbours;
     const unsigned short* table = m_nearItems.data();
     const EPerturbationKind kind = NextPerturbationKind();
-    LocalSearchPass(1, TThreadTeam::ESchedule::Dynamic,
-                    [&moved, table, near, kind](TGen& gene, std::int64_t) {
-                        switch (kind) {
-                        case EPerturbationKind::OpenVehicle:
-                            return OpenRunWith(gene, moved, table, near);
-                        case EPerturbationKind::EmptyVehicle:
-                            return EmptyRunOf(gene, moved.front(), table, near);
-                        default:
-                            return RelocateEach(gene, moved, table, near);
-                        }
-                    });
+    LocalSearchPass(
+        1, TThreadTeam::ESchedule::Dynamic,
+        [this, &moved, table, near, kind](TGen& gene, std::int64_t) {
+            switch (kind) {
+            case EPerturbationKind::OpenVehicle:
+                return OpenRunWith(gene, moved, table, near);
+            case EPerturbationKind::EmptyVehicle:
+                return EmptyRunOf(gene, moved.front(), table, near, PlaceTrials());
+            default:
+                return RelocateEach(gene, moved, table, near, PlaceTrials());
+            }
+        },
+        true);
     if (trial.GetCoste() == std::numeric_limits<float>::max()) {
         // No place for some item: the trial goes back to gene 0's sequence and cost.
         trial.Copia(gene0);

@@ -31,9 +31,17 @@ std::pair<int, int> InterchangePair(std::int64_t k, int length);
 // the gene's end): false without one. EmptyRunOf moves each item of the run holding item, in
 // turn, to its cheapest place beside a near item of another run: false for a separator, an
 // item out of gene or an item without such a place. Both leave the gene evaluated.
+// With trials, each item's places are costed side by side on the team, genes[t] serving member
+// t; without, on gene alone. Either way the cheapest place wins, the first of equal ones.
+struct TPlaceTrials
+{
+    const TThreadTeam& team;
+    const std::unique_ptr<TGen>* genes;
+};
 bool OpenRunWith(TGen& gene, const std::vector<unsigned short>& moved, const unsigned short* table,
                  int near);
-bool EmptyRunOf(TGen& gene, unsigned short item, const unsigned short* table, int near);
+bool EmptyRunOf(TGen& gene, unsigned short item, const unsigned short* table, int near,
+                const TPlaceTrials* trials = nullptr);
 
 // Linear rank selection over n genes sorted best first: index r with chance (n - r) / h,
 // h = n(n + 1)/2, from one draw 0..32767.
@@ -264,6 +272,7 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     }
     CMapGenToCola& GetCache() override { return m_cache; }
     TGenRandom& GetRandom() override { return m_random; }
+    void ForEachGene(int first, int last, const std::function<void(int, int)>& body) override;
     int GetThreadCount() const override { return static_cast<int>(m_workspaces.size()); }
     const std::shared_ptr<TEstructurasOptimizacion>& GetThreadWorkspace(int thread) override
     {
@@ -298,13 +307,19 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     int WatchedRank() const;
     void CreaGenesHilos();
     void ReiniciaEstructuras();
-    // Shared by both passes: count candidate moves, candidate k applied to a gene by move.
+    // Shared by both passes: count candidate moves, candidate k applied to a gene by move. With
+    // ownTrials, a round of fewer candidates than threads runs them one after the other on the
+    // calling thread, and each move spreads its own trials over the team (PlaceTrials): a few
+    // long moves on as many threads would leave the others idle.
     template <class Move>
-    void LocalSearchPass(std::int64_t count, TThreadTeam::ESchedule schedule, Move move);
-    // Each thread's gene for the local search's candidates, kept from pass to pass with what
-    // its evaluations keep of the best sequence (SetEvaluationReference) until the items or the
-    // data change.
+    void LocalSearchPass(std::int64_t count, TThreadTeam::ESchedule schedule, Move move,
+                         bool ownTrials = false);
+    // Per thread, a gene for the local search's candidates and one for a candidate's own trials
+    // (the second half), kept from pass to pass with what their evaluations keep of the best
+    // sequence (SetEvaluationReference) until the items or the data change.
     const std::vector<std::unique_ptr<TGen>>& SearchGenes();
+    // The team and trial genes while a move may spread its trials, else null.
+    const TPlaceTrials* PlaceTrials() const { return m_placeTrials; }
     // The near items of every item of gene 0 for the local search, made once per item set:
     // false when the passes try every move (no neighbour count, or the problem knows none).
     bool PrepareNearItems();
@@ -406,6 +421,7 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     std::vector<std::shared_ptr<TEstructurasOptimizacion>> m_workspaces;
     std::vector<std::unique_ptr<TGen>> m_threadGenes;
     std::vector<std::unique_ptr<TGen>> m_searchGenes;
+    const TPlaceTrials* m_placeTrials = nullptr;
 
     int m_initialisations = 0;
     int m_revalueRequest = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class CMapGenToCola;
@@ -45,6 +46,15 @@ class IGenEngine
 
     virtual int GetThreadCount() const = 0;
     virtual const std::shared_ptr<TEstructurasOptimizacion>& GetThreadWorkspace(int thread) = 0;
+
+    // body(k, thread) for each k of first .. last - 1: on the search's team, thread being the
+    // member (whose workspace a gene evaluated there must use), or here one after the other,
+    // thread -1 (the genes' own workspaces).
+    virtual void ForEachGene(int first, int last, const std::function<void(int, int)>& body)
+    {
+        for (int k = first; k < last; ++k)
+            body(k, -1);
+    }
 
     // Under the best-gene lock: the best gene becomes a copy of gene 0 of the current
     // population and the best-changed flag is set.

@@ -1,5 +1,6 @@
 #include "KLV/Poblacion.h"
 
+#include "KLV/GenRandom.h"
 #include "KLV/Trace.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 #define GEN_TRACE(level, method, ...)                                                              \
     WriteTrace("GenEngine.cpp", __LINE__, (method), (level), false, __VA_ARGS__)
@@ -265,12 +267,39 @@ void TPoblacion::Randomiza(bool full, bool bad, bool good)
 void TPoblacion::SeedAroundGene0(int first)
 {
     const int size = GetSize();
-    for (int k = std::max(first, 1); k < size; ++k) {
+    first = std::max(first, 1);
+    if (!m_engine) {
+        for (int k = first; k < size; ++k) {
+            m_genes[k]->Copia(*m_genes[0]);
+            for (int moves = 1 + k % kMostSeedMutations; moves > 0; --moves)
+                m_genes[k]->MutacionSegmento();
+        }
+        OrdenaBurbuja(size);
+        return;
+    }
+    // A gene's draws are as many as its moves make, whatever they move: each gene takes the
+    // stream where its turn would begin, and the genes are made side by side as one after the
+    // other would make them.
+    const int drawsPerMove = m_genes[0]->GetLength() < 2 ? 0 : TGen::kSegmentMutationDraws;
+    TGenRandom& random = m_engine->GetRandom();
+    std::vector<TGenRandom> streams;
+    streams.reserve(static_cast<std::size_t>(size - first));
+    for (int k = first; k < size; ++k) {
+        streams.push_back(random);
+        for (int draw = drawsPerMove * (1 + k % kMostSeedMutations); draw > 0; --draw)
+            random.Next();
+    }
+    auto seed = [&](int k, int thread) {
         TGen& gene = *m_genes[k];
+        gene.SetWorkspaceInUse(thread >= 0 ? m_engine->GetThreadWorkspace(thread).get() : nullptr);
+        gene.SetRandomStream(&streams[static_cast<std::size_t>(k - first)]);
         gene.Copia(*m_genes[0]);
         for (int moves = 1 + k % kMostSeedMutations; moves > 0; --moves)
             gene.MutacionSegmento();
-    }
+        gene.SetRandomStream(nullptr);
+        gene.SetWorkspaceInUse(nullptr);
+    };
+    m_engine->ForEachGene(first, size, seed);
     OrdenaBurbuja(size);
 }
 

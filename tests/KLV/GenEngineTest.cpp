@@ -313,6 +313,43 @@ TEST(GenEngineTest, ReseedsAroundTheBestKeepItAndStayNearIt)
     }
 }
 
+// The copies are made side by side, each from its own stretch of the engine's stream: the same
+// population on every team, and the stream left where one thread leaves it.
+TEST(GenEngineTest, ReseedsAroundTheBestAreTheSameOnEveryTeam)
+{
+    const CircleProblem problem(40);
+    Sequence circle(40);
+    for (int i = 0; i < 40; ++i)
+        circle[static_cast<std::size_t>(i)] = static_cast<unsigned short>(i);
+    std::vector<Sequence> alone;
+    int aloneDraw = -1;
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        CircleEngine engine(problem, threads);
+        TParametrosPoblacion block = SmallBlock();
+        block.reseedBest = 0;
+        engine.Start(block);
+        ASSERT_TRUE(engine.ImponeGen(circle.data(), 40));
+        engine.SetReseedAroundBest(true);
+        TPoblacion& population = *engine.GetCurrentPopulation();
+        population.Randomiza(false, false, false);
+        std::vector<Sequence> genes;
+        for (int i = 0; i < population.GetSize(); ++i) {
+            const TGen& gene = *population.GetGen(i);
+            genes.emplace_back(gene.GetItems(), gene.GetItems() + gene.GetLength());
+            EXPECT_FLOAT_EQ(gene.GetCoste(), problem.TourLength(gene.GetItems(), gene.GetLength()));
+        }
+        const int draw = engine.GetRandom().Next();
+        if (threads == 1) {
+            alone = genes;
+            aloneDraw = draw;
+            continue;
+        }
+        EXPECT_EQ(genes, alone);
+        EXPECT_EQ(draw, aloneDraw);
+    }
+}
+
 TEST(GenEngineTest, AroundTheBestAConvergedSearchGoesOnWithTheBestGeneNotSearchedYet)
 {
     const CircleProblem problem(40);

@@ -32,6 +32,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// The generations every test plans the sample company for, so that they share one kept plan:
+// the third is the first with the local search.
+inline constexpr int kSampleGenerations = 3;
+
 class BatchCompanyTest : public ::testing::Test
 {
   protected:

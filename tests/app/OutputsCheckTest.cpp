@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kSampleGenerations = 40;
 constexpr const char* kAgree = "all agree with the plan";
 
 using Rows = std::vector<std::vector<std::string>>;

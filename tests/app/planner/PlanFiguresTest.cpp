@@ -82,7 +82,7 @@ using PlanFiguresTest = PlannerWindowFixture;
 
 TEST_F(PlanFiguresTest, TheStatusBarAndTheStatisticsShowTheBatchsPrintedTotals)
 {
-    ASSERT_EQ(PlanSampleByProgram(40, "Demo.opt", printed), 0) << printed;
+    ASSERT_EQ(PlanSampleByProgram(kSampleGenerations, "Demo.opt", printed), 0) << printed;
     const std::string km = PrintedFigure(printed, "Total km");
     const std::string late = PrintedFigure(printed, "Late minutes");
     const std::string value = PrintedFigure(printed, "Plan value");
@@ -261,7 +261,7 @@ class PlanTextsTest : public PlanFiguresTest, public ::testing::WithParamInterfa
 
 TEST_P(PlanTextsTest, TheStopQuestionsTheParametersPageAndTheRouteDialogShowNoKey)
 {
-    ASSERT_EQ(PlanSampleByProgram(40, "Demo.opt", printed), 0) << printed;
+    ASSERT_EQ(PlanSampleByProgram(kSampleGenerations, "Demo.opt", printed), 0) << printed;
     const std::string km = PrintedFigure(printed, "Total km");
     SetKey("Config.ini", "Configuration", "LanguageID", GetParam().id);
     ASSERT_NO_FATAL_FAILURE(StartApplication());

@@ -313,7 +313,7 @@ TDropped DragAnOrder(CDlgInfo& panel)
 TEST_F(PlannerFlowTest, StopThenSaveAsKeepsThePlanTheWindowShowed)
 {
     TRV_REQUIRE_SCREENSHOT_DISPLAY();
-    ASSERT_EQ(PlanSampleByProgram(40, "Demo.opt", printed), 0) << printed;
+    ASSERT_EQ(PlanSampleByProgram(kSampleGenerations, "Demo.opt", printed), 0) << printed;
     trv::test::ReadPlanMembers(program.File("Demo.opt"), program.File("members/opened"));
     const int openedSeconds = trv::GetProfileInt("Info", "TiempoSolucion", -1,
                                                  program.File("members/opened/Trevantor.ini"));
@@ -423,7 +423,7 @@ std::string SampleOrderRecords(const std::string& orders, int first, int count,
 TEST_F(PlannerFlowTest, StopSavingFirstThenSaveAsWritesTheSamePlan)
 {
     TRV_REQUIRE_SCREENSHOT_DISPLAY();
-    ASSERT_EQ(PlanSampleByProgram(40, "Demo.opt", printed), 0) << printed;
+    ASSERT_EQ(PlanSampleByProgram(kSampleGenerations, "Demo.opt", printed), 0) << printed;
     const std::string plan = program.File("Demo.opt");
     ASSERT_NO_FATAL_FAILURE(StartApplication({plan}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Document().Engine() != nullptr; }, 60000));
@@ -468,7 +468,7 @@ TEST_F(PlannerFlowTest, StopSavingFirstThenSaveAsWritesTheSamePlan)
 TEST_F(PlannerFlowTest, AppendingOrdersAddsOnlyTheNewOnesIntoTheOpenPlan)
 {
     TRV_REQUIRE_SCREENSHOT_DISPLAY();
-    ASSERT_EQ(PlanSampleByProgram(40, "Demo.opt", printed), 0) << printed;
+    ASSERT_EQ(PlanSampleByProgram(kSampleGenerations, "Demo.opt", printed), 0) << printed;
     ASSERT_NO_FATAL_FAILURE(StartApplication({program.File("Demo.opt")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Document().Engine() != nullptr; }, 60000));
     ASSERT_TRUE(WaitForStatusOfPlan());
@@ -531,7 +531,7 @@ TEST_F(PlannerFlowTest, AppendingOrdersAddsOnlyTheNewOnesIntoTheOpenPlan)
 TEST_F(PlannerFlowTest, OpenRecentAndNewStopTheRunFirst)
 {
     TRV_REQUIRE_SCREENSHOT_DISPLAY();
-    ASSERT_EQ(PlanSampleByProgram(40, "Demo.opt", printed), 0) << printed;
+    ASSERT_EQ(PlanSampleByProgram(kSampleGenerations, "Demo.opt", printed), 0) << printed;
     const std::string other = program.File("Other.opt");
     std::filesystem::copy_file(program.File("Demo.opt"), other);
     AddToRecentFileList(other);

@@ -107,7 +107,7 @@ class PlannerWindowTest : public PlannerWindowFixture
     // plan is the same on every run.
     void PlanSampleHeadless(const std::string& file)
     {
-        ASSERT_EQ(PlanSampleByProgram(40, file, printed), 0) << printed;
+        ASSERT_EQ(PlanSampleByProgram(kSampleGenerations, file, printed), 0) << printed;
         ASSERT_FALSE(PrintedFigure(printed, "Total km").empty()) << printed;
     }
 

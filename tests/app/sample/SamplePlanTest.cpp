@@ -43,7 +43,7 @@
 namespace {
 
 // Enough for the search to change the first plan, few enough for a few seconds.
-constexpr int kGenerations = 40;
+constexpr int kGenerations = kSampleGenerations;
 
 // What one run leaves for the checks after its host is gone.
 struct TSampleRun
