@@ -134,10 +134,10 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     trv::ClearProfileCache();
     EXPECT_EQ(ReadInsertionOrder(), EInsertionOrder::DateThenCluster);
     EXPECT_EQ(ReadInsertionNeighbours(), 15);
-    EXPECT_EQ(ReadLocalSearchNeighbours(), 20);
+    EXPECT_EQ(ReadLocalSearchNeighbours(), 14);
     EXPECT_TRUE(ReadSearchAroundBest());
     EXPECT_EQ(ReadPerturbation(), 12);
-    EXPECT_EQ(ReadVehiclePerturbation(), 1);
+    EXPECT_EQ(ReadVehiclePerturbation(), 3);
     EXPECT_EQ(ReadPerturbationEmptying(), TGenEngine::EPerturbationEmptying::Once);
     EXPECT_TRUE(ReadThreadsJoinOnTime());
     EXPECT_TRUE(ReadMovesDecodedPerVehicle());
