@@ -121,6 +121,25 @@ static void BM_EvaluateThreads(benchmark::State& state)
 }
 BENCHMARK(BM_EvaluateThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 
+// A best sequence of state.range(0) orders left in gene, the evaluation reference when
+// state.range(1) is not 0: what the move benchmarks below start from.
+struct TMoveStart
+{
+    COptimiserFixture fixture;
+    CTrevantorGen gene;
+    std::vector<unsigned short> best;
+
+    explicit TMoveStart(const benchmark::State& state)
+    {
+        const int orders = static_cast<int>(state.range(0));
+        fixture.BuildRandom(orders, 1);
+        const int itemCount = fixture.PairCount() + orders;
+        best = BestSequence(gene, fixture, itemCount);
+        if (state.range(1) != 0)
+            gene.SetEvaluationReference(best.data(), itemCount);
+    }
+};
+
 // A local search's evaluation of one move of a best sequence (an item moved to a random place,
 // or with a third argument 1 to a place at most 8 away, as most near moves are) with the
 // decodings of that sequence kept (second argument 1) or without (0): what going on from the
@@ -129,14 +148,9 @@ BENCHMARK(BM_EvaluateThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 // engine's do.
 static void BM_EvaluateMove(benchmark::State& state)
 {
-    const int orders = static_cast<int>(state.range(0));
-    COptimiserFixture fixture;
-    fixture.BuildRandom(orders, 1);
-    const int itemCount = fixture.PairCount() + orders;
-    CTrevantorGen gene;
-    const std::vector<unsigned short> best = BestSequence(gene, fixture, itemCount);
-    if (state.range(1) != 0)
-        gene.SetEvaluationReference(best.data(), itemCount);
+    TMoveStart start(state);
+    CTrevantorGen& gene = start.gene;
+    const std::vector<unsigned short>& best = start.best;
     const bool perVehicle = GetMovesDecodedPerVehicle();
     SetMovesDecodedPerVehicle(state.range(1) == 2);
     std::mt19937 random(5);
@@ -153,14 +167,9 @@ BENCHMARK(BM_EvaluateMove)->ArgsProduct({{100, 1000, 5000}, {0, 1, 2}, {0, 1}});
 // the blocks it changed.
 static void BM_RepairMove(benchmark::State& state)
 {
-    const int orders = static_cast<int>(state.range(0));
-    COptimiserFixture fixture;
-    fixture.BuildRandom(orders, 1);
-    const int itemCount = fixture.PairCount() + orders;
-    CTrevantorGen gene;
-    const std::vector<unsigned short> best = BestSequence(gene, fixture, itemCount);
-    if (state.range(1) != 0)
-        gene.SetEvaluationReference(best.data(), itemCount);
+    TMoveStart start(state);
+    CTrevantorGen& gene = start.gene;
+    const std::vector<unsigned short>& best = start.best;
     std::mt19937 random(5);
     for (auto _ : state) {
         MoveOneItem(gene, best, random, state.range(2) != 0);
