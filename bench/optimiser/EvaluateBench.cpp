@@ -121,20 +121,29 @@ static void BM_EvaluateThreads(benchmark::State& state)
 }
 BENCHMARK(BM_EvaluateThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 
-// A best sequence of state.range(0) orders left in gene, the evaluation reference when
-// state.range(1) is not 0: what the move benchmarks below start from.
-struct TMoveStart
+// A random company of n orders, made before anything that reads its model is built.
+struct TRandomCompany
 {
     COptimiserFixture fixture;
+    const int itemCount;
+
+    explicit TRandomCompany(int orders)
+        : itemCount((fixture.BuildRandom(orders, 1), fixture.PairCount() + orders))
+    {
+    }
+};
+
+// A best sequence of state.range(0) orders left in gene, the evaluation reference when
+// state.range(1) is not 0: what the move benchmarks below start from.
+struct TMoveStart : TRandomCompany
+{
     CTrevantorGen gene;
-    std::vector<unsigned short> best;
+    const std::vector<unsigned short> best;
 
     explicit TMoveStart(const benchmark::State& state)
+        : TRandomCompany(static_cast<int>(state.range(0))),
+          best(BestSequence(gene, fixture, itemCount))
     {
-        const int orders = static_cast<int>(state.range(0));
-        fixture.BuildRandom(orders, 1);
-        const int itemCount = fixture.PairCount() + orders;
-        best = BestSequence(gene, fixture, itemCount);
         if (state.range(1) != 0)
             gene.SetEvaluationReference(best.data(), itemCount);
     }
