@@ -371,9 +371,9 @@ class TPool
     std::atomic<unsigned> m_round{0};
     std::atomic<std::uint64_t> m_gate{0};
     std::atomic<int> m_pending{0};
-    TLoop* m_loop = nullptr;  // published by m_round
-    bool m_stop = false;      // published by m_round, and under m_sitOutMutex
-    THeldShare m_callerShare; // the calling thread's own
+    TLoop* m_loop = nullptr;         // published by m_round
+    std::atomic<bool> m_stop{false}; // set under m_sitOutMutex, then published by m_round
+    THeldShare m_callerShare;        // the calling thread's own
     THeldShares m_shares;
     std::mutex m_sitOutMutex;
     std::condition_variable m_sitOutEnd;
