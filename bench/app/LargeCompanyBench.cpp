@@ -5,7 +5,8 @@
 // counters give each step's seconds (orders, fleet, distances, order tables, problem, first
 // plan: import_to_first_plan_s adds them), the search's seconds from its start (the engine's
 // start included) and how far past its running time it ended, the matrix's size and the peak
-// resident size. A size whose matrix the machine's free memory would not hold is skipped.
+// resident size, and the seconds from the search's end to the close (the save) with the resident
+// size at the close. A size whose matrix the machine's free memory would not hold is skipped.
 
 #include "../support/BenchPasses.h"
 #include "../support/ProgramFolder.h"
@@ -52,6 +53,10 @@ struct TRunFigures
     double searchSeconds = 0;
     double runningSeconds = 0;
     double matrixBytes = 0;
+    // From the search's end (the running time's stop) to the close: the save and what runs
+    // before the close is handled.
+    double saveToCloseSeconds = 0;
+    double residentAtCloseBytes = 0;
     int nodes = 0;
     int startOverran = 0;
     int exitCode = -1;
@@ -62,9 +67,20 @@ double Seconds(Clock::duration span)
     return std::chrono::duration<double>(span).count();
 }
 
+// The resident size of this process now, in bytes; 0 when unknown.
+double ResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmRSS:"))
+            return std::stod(line.substr(6)) * 1024;
+    return 0;
+}
+
 // The figures of the run, read as the program closes (the close empties the plan).
 void ReadFigures(const CTrevantorDoc& document, TRunFigures& figures)
 {
+    figures.residentAtCloseBytes = ResidentBytes();
     const CTrevantorDoc::TRunPhaseStarts& starts = document.GetRunPhaseStarts();
     const CTrevantorDoc::TBatchRunEnd& end = document.GetBatchRunEnd();
     for (int phase = 0; phase < kRunPhaseCount; ++phase) {
@@ -79,6 +95,8 @@ void ReadFigures(const CTrevantorDoc& document, TRunFigures& figures)
     const Clock::time_point search = starts[static_cast<std::size_t>(ERunPhase::Search)];
     figures.importToFirstPlanSeconds = Seconds(search - first);
     figures.searchSeconds = Seconds(end.searchEnd - end.searchStart);
+    if (end.searchEnd != Clock::time_point())
+        figures.saveToCloseSeconds = Seconds(Clock::now() - end.searchEnd);
     figures.startOverran = end.startOverran ? 1 : 0;
     for (const auto& matrix : RoutingContext().matrices)
         if (matrix) {
@@ -235,6 +253,8 @@ void RunLargeCompany(benchmark::State& state, int orders, double runningSeconds,
     state.counters["start_overran"] = figures.startOverran;
     state.counters["nodes"] = figures.nodes;
     state.counters["matrix_MB"] = figures.matrixBytes / 1e6;
+    state.counters["save_to_close_s"] = figures.saveToCloseSeconds;
+    state.counters["resident_at_close_MB"] = figures.residentAtCloseBytes / 1e6;
     state.counters["peak_MB"] = static_cast<double>(peakKilobytes) * 1024 / 1e6;
     state.counters["peak_over_matrix"] =
         figures.matrixBytes > 0 ? static_cast<double>(peakKilobytes) * 1024 / figures.matrixBytes

@@ -560,6 +560,12 @@ void CTrevantorDoc::OnRunningTimeLimitTimer()
     m_batchRunEnd.searchEnd =
         m_searchPausedAt >= fired ? m_searchPausedAt : std::chrono::steady_clock::now();
     bAskUser = 0;
+    // Without a window nobody is left to close the program.
+    const bool closes = UserParameters().StopAndClose != 0 || !m_views;
+    // The run is over: a refresh between the save and the close would decode the best plan
+    // again beside the saved one, and a backup or a pull would work on a plan about to close.
+    if (closes)
+        KillAllTimers();
     CTrevantorEngine* engine = pEngine.load();
     TIMER_TRACE(2, "OnTimer", "Evento ID_RUNNING_TIME pEngine=%p", static_cast<void*>(engine));
     {
@@ -574,10 +580,8 @@ void CTrevantorDoc::OnRunningTimeLimitTimer()
         if (!BatchSaveName.empty())
             OnFileSaveAs();
     }
-    // Without a window nobody is left to close the program.
-    if (UserParameters().StopAndClose == 0 && m_views)
-        return;
-    PostMainWindowCommand(kCloseCommand);
+    if (closes)
+        PostMainWindowCommand(kCloseCommand);
 }
 
 void CTrevantorDoc::PostMainWindowCommand(unsigned id)

@@ -25,6 +25,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -89,7 +90,15 @@ CTrevantorDoc::CSavePlanScope::~CSavePlanScope()
     if (!m_outermost)
         return;
     m_document.m_savePlan.reset();
+    m_document.m_saveStopPointsWritten = false;
     m_document.m_savePlanThread.store(std::thread::id());
+}
+
+bool CTrevantorDoc::ClaimSaveStopPoints()
+{
+    if (m_savePlanThread.load() != std::this_thread::get_id())
+        return true;
+    return !std::exchange(m_saveStopPointsWritten, true);
 }
 
 TPlanSnapshotPtr CTrevantorDoc::SavePlanSnapshot()

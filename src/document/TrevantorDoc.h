@@ -166,6 +166,10 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
         CTrevantorDoc& m_document;
         bool m_outermost = false;
     };
+    // True when the stop-point output is to be written now. A save writes it once, whichever of
+    // its results and its plan file asks first: both would write the same rows of the save's one
+    // plan, and with thousands of orders a writing is long. Outside a save, always.
+    bool ClaimSaveStopPoints();
     // Publishes the plan opened from a file as it was saved, without a run: an engine built from
     // the saved sequence and held still. False, with the reason, when it cannot start or its best
     // plan is not the saved sequence.
@@ -1049,6 +1053,8 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     // The open save's plan (CSavePlanScope): read and written on m_savePlanThread only.
     std::atomic<std::thread::id> m_savePlanThread{};
     TPlanSnapshotPtr m_savePlan;
+    // The open save has written (or tried) its stop points.
+    bool m_saveStopPointsWritten = false;
     std::vector<TVehicleTrack> m_vehicleTracks; // by pair row
     int bEngineRebuilding = 0;
     std::vector<unsigned short> LoadedSequence;

@@ -181,11 +181,17 @@ void CReports::WriteRouteFile(const std::string& driverCode, const trv::OleDate&
 
 void CReports::GeneraStopPointsOutput()
 {
+    if (!m_document.ClaimSaveStopPoints()) {
+        TRV_TRACE(2, "CReports::GeneraStopPointsOutput", "%s ya escrita en este grabado",
+                  kStopPointsName);
+        return;
+    }
     const bool withPauses =
         trv::GetProfileInt("Parameters", "ReportsWithStops", 0, ParamsFilePath) != 0;
     CFetch fetch;
     if (!fetch.IsDefined(kStopPointsName) || !fetch.Init(kStopPointsName, "", "", FETCH_MODE_WRITE))
         return;
+    int rows = 0;
     CTrevantorVariables& variables = TrevantorVariables();
     CFetchFieldRecord record(fetch);
     ForEachOutputPair(m_document, [&](CLorryDriver& pair, const TPlanSnapshot& plan, int row) {
@@ -205,9 +211,13 @@ void CReports::GeneraStopPointsOutput()
                 catalogue.WriteTripTotalsColumns(row, record);
                 catalogue.WriteLorryTotalsColumns(row, record);
                 fetch.WriteRecord();
+                ++rows;
             }
     });
-    if (!fetch.Close())
+    if (!fetch.Close()) {
         TRV_TRACE(1, "CReports::GeneraStopPointsOutput", "%s no se pudo completar",
                   kStopPointsName);
+        return;
+    }
+    TRV_TRACE(2, "CReports::GeneraStopPointsOutput", "%s escrita: %d filas", kStopPointsName, rows);
 }

@@ -17,6 +17,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <regex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -190,6 +192,35 @@ TEST_F(BatchHostTest, TheProgramPlansWithoutAnyDisplay)
     EXPECT_THAT(printed, ::testing::HasSubstr(" " + plan + "\n"));
     // The sample asks for straight lines: said, and no failure.
     EXPECT_THAT(printed, ::testing::HasSubstr("\nDistances: straight lines (the planner asked"));
+}
+
+// The program's save at the run's end writes the stop points once (its results and its plan file
+// read one plan), and after the run's end no refresh decodes the best plan again before the close.
+TEST_F(BatchHostTest, TheProgramsSaveWritesTheStopPointsOnceAndRefreshesNothingAfter)
+{
+    std::string printed;
+    ASSERT_EQ(RunProgram("-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
+                         "/BATCH /ACME / / /G3 /Once.opt", printed),
+              0)
+        << printed;
+    std::smatch traceLog;
+    ASSERT_TRUE(std::regex_search(printed, traceLog, std::regex(R"(\nTrace log:\s+(/\S.*)\n)")))
+        << printed;
+    const std::string trace = trv::test::ReadFileBytes(traceLog[1].str());
+    const auto count = [](const std::string& text, const std::string& line) {
+        std::size_t found = 0;
+        for (std::size_t at = text.find(line); at != std::string::npos;
+             at = text.find(line, at + 1))
+            ++found;
+        return found;
+    };
+    EXPECT_EQ(count(trace, "STOP_POINTS_OUTPUT escrita:"), 1u) << trace;
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(program.Path() / "ACME" / "Outputs" / "StopPoints.txt"));
+    const std::size_t runEnd = trace.find("Evento ID_RUNNING_TIME");
+    ASSERT_NE(runEnd, std::string::npos) << trace;
+    EXPECT_EQ(count(trace.substr(runEnd), "Called by: CTrevantorDoc::sacarNodosIncumbente"), 0u)
+        << trace.substr(runEnd);
 }
 
 // A reader that has gone (a closed pipe here, a closed mail or web connection elsewhere) fails

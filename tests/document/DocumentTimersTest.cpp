@@ -390,10 +390,12 @@ TEST_F(DocumentTimersTest, RunningTimeLimitStopsSavesAndClosesAsTheSettingsSay)
         int stopAndClose;
         std::vector<std::string> later;
         std::vector<unsigned> posted;
+        // The status refresh after the run's end: none once it closes, the planner's own else.
+        bool refreshes;
     };
     const Case cases[] = {
-        {"close", "", 1, {"SaveData(1)"}, {57602}},
-        {"save as, stay open", "plan.opt", 0, {"SaveData(1)", "OnFileSaveAs"}, {}},
+        {"close", "", 1, {"KillAllTimers", "SaveData(1)"}, {57602}, false},
+        {"save as, stay open", "plan.opt", 0, {"SaveData(1)", "OnFileSaveAs"}, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -416,6 +418,11 @@ TEST_F(DocumentTimersTest, RunningTimeLimitStopsSavesAndClosesAsTheSettingsSay)
         EXPECT_EQ(document->later, c.later);
         EXPECT_EQ(views.postedCommands, c.posted);
         EXPECT_FALSE(timers->IsArmed(115));
+        // Between the save and the close nothing fires: a refresh would decode the best plan
+        // once more beside the saved one.
+        EXPECT_EQ(timers->IsArmed(134), c.refreshes);
+        if (!c.refreshes)
+            EXPECT_EQ(timers->Advance(60000), 0);
         StopQuietly(*document);
     }
 }

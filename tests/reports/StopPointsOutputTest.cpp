@@ -1,6 +1,7 @@
 // The stop-point output: one row per stop of the published plan through "STOP_POINTS_OUTPUT".
 
 #include "OutputPlanFixture.h"
+#include "TempFolder.h"
 #include "TestPaths.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
@@ -117,6 +118,37 @@ TEST_F(StopPointsOutputTest, CopiedSweepDriverStopsAreWritten)
     const std::vector<std::string> rows = StopPointLines(output);
     ASSERT_EQ(rows.size(), 7u);
     EXPECT_EQ(rows[5], "North;SWEEP;DP2");
+}
+
+// The results and the plan file of one save read one plan: whichever asks first writes the stop
+// points, the same rows as a writing outside a save, and the other writes nothing. The next save
+// writes them again.
+TEST_F(StopPointsOutputTest, ASaveWritesTheStopPointsOnce)
+{
+    WithStops(0);
+    CTrevantorDoc document;
+    Publish(document);
+    CReports(document).GeneraStopPointsOutput();
+    const std::string outside = trv::test::ReadFileBytes(output);
+    ASSERT_FALSE(outside.empty());
+    TReportRequest results;
+    results.date = trv::OleDate(2026, 3, 9);
+    for (const bool resultsFirst : {true, false}) {
+        SCOPED_TRACE(resultsFirst ? "results first" : "plan file first");
+        std::filesystem::remove(output);
+        const CTrevantorDoc::CSavePlanScope save(document);
+        if (resultsFirst)
+            EXPECT_TRUE(CReports(document).Generate(0x08, results));
+        else
+            CReports(document).GeneraStopPointsOutput();
+        EXPECT_EQ(trv::test::ReadFileBytes(output), outside);
+        std::filesystem::remove(output);
+        if (resultsFirst)
+            CReports(document).GeneraStopPointsOutput();
+        else
+            EXPECT_TRUE(CReports(document).Generate(0x08, results));
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
 }
 
 // Without the definition nothing is written and the generation's result stands.
