@@ -189,6 +189,11 @@ void TGenEngine::StampImprovement()
 
 // ---- Run loop ----------------------------------------------------------------------------------
 
+int TGenEngine::GetNewPerGeneration() const
+{
+    return m_populationA ? m_populationA->GetSize() - m_populationA->GetSurvivors() : 0;
+}
+
 bool TGenEngine::StopRequested() const
 {
     return m_current && m_current->GetStopFlag() != 0;

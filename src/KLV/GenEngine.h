@@ -248,6 +248,9 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     int GetGeneration() const { return m_generation.load(); }
     // Generations the loop has run since Start, local search passes not counted.
     int GetGenerationsRun() const { return m_generationsRun.load(); }
+    // Genes made anew each generation, for the windows: read from the first population, which
+    // the search never swaps out (the current one changes at every generation's end).
+    int GetNewPerGeneration() const;
     float GetBestValue() const { return m_bestValue; }
     bool GetImproved() const { return m_improved != 0; }
     bool GetBestChanged() const { return m_bestChanged != 0; }

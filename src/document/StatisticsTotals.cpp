@@ -130,7 +130,6 @@ TStatisticsEngineFacts ReadStatisticsEngineFacts(CTrevantorEngine& engine)
 {
     TStatisticsEngineFacts facts;
     facts.threads = engine.GetThreadCount();
-    if (const TPoblacion* population = engine.GetCurrentPopulation())
-        facts.newPerGeneration = population->GetSize() - population->GetSurvivors();
+    facts.newPerGeneration = engine.GetNewPerGeneration();
     return facts;
 }
