@@ -283,6 +283,19 @@ TEST(GenEngineTest, NearItemsAreAskedAgainForNewItemsAndABadTableLeavesEveryMove
     EXPECT_GE(problem.evaluations.load() - before, 30 * 29 + 30 * 29 / 2);
 }
 
+// The population made anew from gene 0 = tour, its copies moved around it or random genes.
+TPoblacion& ReseedFrom(CircleEngine& engine, const Sequence& tour, bool around)
+{
+    TParametrosPoblacion block = SmallBlock();
+    block.reseedBest = 0;
+    engine.Start(block);
+    EXPECT_TRUE(engine.ImponeGen(tour.data(), static_cast<int>(tour.size())));
+    engine.SetReseedAroundBest(around);
+    TPoblacion& population = *engine.GetCurrentPopulation();
+    population.Randomiza(false, false, false);
+    return population;
+}
+
 TEST(GenEngineTest, ReseedsAroundTheBestKeepItAndStayNearIt)
 {
     // From the circle's optimum a mutated copy is at most 4 segment moves of 3 new edges (each
@@ -295,13 +308,7 @@ TEST(GenEngineTest, ReseedsAroundTheBestKeepItAndStayNearIt)
     for (bool around : {false, true}) {
         SCOPED_TRACE(around);
         CircleEngine engine(problem, 2);
-        TParametrosPoblacion block = SmallBlock();
-        block.reseedBest = 0;
-        engine.Start(block);
-        ASSERT_TRUE(engine.ImponeGen(circle.data(), 40));
-        engine.SetReseedAroundBest(around);
-        TPoblacion& population = *engine.GetCurrentPopulation();
-        population.Randomiza(false, false, false);
+        TPoblacion& population = ReseedFrom(engine, circle, around);
         const TGen& gene0 = *population.GetGen(0);
         EXPECT_EQ(Sequence(gene0.GetItems(), gene0.GetItems() + 40), circle);
         float worst = 0.0f;
@@ -326,13 +333,7 @@ TEST(GenEngineTest, ReseedsAroundTheBestAreTheSameOnEveryTeam)
     for (int threads : {1, 3}) {
         SCOPED_TRACE(threads);
         CircleEngine engine(problem, threads);
-        TParametrosPoblacion block = SmallBlock();
-        block.reseedBest = 0;
-        engine.Start(block);
-        ASSERT_TRUE(engine.ImponeGen(circle.data(), 40));
-        engine.SetReseedAroundBest(true);
-        TPoblacion& population = *engine.GetCurrentPopulation();
-        population.Randomiza(false, false, false);
+        TPoblacion& population = ReseedFrom(engine, circle, true);
         std::vector<Sequence> genes;
         for (int i = 0; i < population.GetSize(); ++i) {
             const TGen& gene = *population.GetGen(i);
