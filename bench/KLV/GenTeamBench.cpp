@@ -1,10 +1,13 @@
 #include "KLV/GenTeam.h"
+#include "KLV/ThreadPriority.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 // The search's loops on time on a team of 8, as on a machine where another program keeps 3 of
 // 8 processors busy at normal priority: the 3 members on them run for 3 ms at a time and are
@@ -18,10 +21,11 @@ constexpr int kMembers = 8;
 constexpr int kFirstHeld = 5;
 constexpr std::int64_t kIterations = 64;
 
-// About 20 us of the processor.
-std::uint64_t Work(std::uint64_t seed)
+// About 20 us of the processor per 6000 rounds.
+constexpr int kRoundsPerUs = 300;
+std::uint64_t Work(std::uint64_t seed, int rounds = 20 * kRoundsPerUs)
 {
-    for (int k = 0; k < 6000; ++k)
+    for (int k = 0; k < rounds; ++k)
         seed = seed * 6364136223846793005u + 1442695040888963407u;
     return seed;
 }
@@ -68,6 +72,76 @@ BENCHMARK(LoopsOnTimeWithBusyProcessors)
     ->ArgName("busy")
     ->Arg(0)
     ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// The first plan's shape: the calling thread works alone between short loops (one per
+// placement, a few dozen trials of about 20 us). Arg gap: its serial work between loops, in us;
+// busy: 1 with 3 threads at normal priority that keep processors busy while the team runs at the
+// search's lower priority (the shipped "Prioridad"), as other programs on a planner's desktop.
+// The team's calling thread is one of the benchmark's own, so that its lowered priority and its
+// helpers end with the benchmark.
+constexpr int kSearchPriority = -2;
+constexpr int kStepsPerRun = 16;
+constexpr std::int64_t kTrials = 32;
+
+void SerialStepsAndShortLoops(benchmark::State& state)
+{
+    const int gapRounds = static_cast<int>(state.range(0)) * kRoundsPerUs;
+    const bool busy = state.range(1) != 0;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> loads;
+    for (int k = 0; busy && k < 3; ++k)
+        loads.emplace_back([&stop] {
+            for (std::uint64_t seed = 1; !stop.load(std::memory_order_relaxed);)
+                seed = Work(seed, 1000);
+        });
+    std::atomic<int> asked{0};
+    std::atomic<int> done{0};
+    std::thread caller([&] {
+        SetWorkerThreadPriority(kSearchPriority);
+        TThreadTeam team(kMembers);
+        team.SetJoin(TThreadTeam::EJoin::OnTime);
+        std::uint64_t seed = 1;
+        for (int seen = 0;;) {
+            asked.wait(seen);
+            seen = asked.load();
+            if (seen < 0)
+                return;
+            for (int step = 0; step < kStepsPerRun; ++step) {
+                seed = Work(seed, gapRounds);
+                team.For(
+                    TThreadTeam::ESchedule::Dynamic, kTrials,
+                    [](int) { SetWorkerThreadPriority(kSearchPriority); },
+                    [](std::int64_t i, int) {
+                        benchmark::DoNotOptimize(Work(static_cast<std::uint64_t>(i)));
+                    });
+            }
+            done.fetch_add(1);
+            done.notify_one();
+        }
+    });
+    for (auto _ : state) {
+        const int before = done.load();
+        asked.fetch_add(1);
+        asked.notify_one();
+        while (done.load() == before)
+            done.wait(before);
+    }
+    asked.store(-1);
+    asked.notify_one();
+    caller.join();
+    stop = true;
+    for (std::thread& load : loads)
+        load.join();
+    // Seconds per step.
+    state.counters["step"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kStepsPerRun),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(SerialStepsAndShortLoops)
+    ->ArgNames({"gap", "busy"})
+    ->ArgsProduct({{20, 200, 1000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

@@ -155,19 +155,15 @@ void RunMember(TLoop& loop, int thread) noexcept
         RunBlock(loop, block, thread);
 }
 
-// Waits until value differs from seen and returns it: a short spin (a loop's members usually
-// finish close together), then looks that yield the processor to any other ready thread, then a
-// sleep in the kernel. A generation's loops follow each other within microseconds of the last
-// member's end, so the yielding looks catch the next loop without a wake-up: waking a sleeping
-// member costs its waker tens of microseconds (an interrupt per member on a virtual machine)
-// and the member as long again before it starts, every loop. The looks last a fifth of a
-// millisecond: a longer gap means the caller is held elsewhere (a machine loaded by other work
-// deschedules it), and a member that went on yielding would compete for the processors with
-// that work and with the team's own members.
+// Waits until value differs from seen and returns it: a short spin, then a sleep in the kernel.
+// The spin catches the next loop of a generation, which follows the last member's end within
+// microseconds, without a wake-up. A longer gap means the caller works alone (the serial steps,
+// the first plan's work between placements), and a member that went on spinning or yielding
+// would keep a processor from it: on a machine loaded by other work the system then leaves the
+// caller beside that work instead of moving it to the processor the member would have freed.
 template <class T> T AwaitChange(const std::atomic<T>& value, T seen)
 {
-    constexpr auto kSpin = std::chrono::microseconds(20);
-    constexpr auto kYieldingLooks = std::chrono::microseconds(200);
+    constexpr auto kSpin = std::chrono::microseconds(30);
     const auto start = std::chrono::steady_clock::now();
     for (int round = 1;; ++round) {
         const T now = value.load(std::memory_order_acquire);
@@ -178,12 +174,6 @@ template <class T> T AwaitChange(const std::atomic<T>& value, T seen)
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
-    }
-    while (std::chrono::steady_clock::now() < start + kYieldingLooks) {
-        std::this_thread::yield();
-        const T now = value.load(std::memory_order_acquire);
-        if (now != seen)
-            return now;
     }
     for (;;) {
         value.wait(seen, std::memory_order_acquire);

@@ -239,3 +239,23 @@ TEST(GenTeamTest, AHelperHeldInLoopsOnTimeStaysOutButAnswersALoopOfEveryMemberAt
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(128));
     EXPECT_EQ(record.member[1], 1);
 }
+
+TEST(GenTeamTest, HelpersAsleepBetweenLoopsAnswerEveryLoop)
+{
+    // The caller works alone between loops for longer than the helpers wait awake, so each loop
+    // must wake them; a wake-up lost leaves a loop of every member waiting for ever.
+    TThreadTeam team(4);
+    int wrong = 0;
+    for (int loop = 0; loop < 40; ++loop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        team.SetJoin(loop % 2 == 0 ? TThreadTeam::EJoin::Every : TThreadTeam::EJoin::OnTime);
+        TRecord record(8, 4);
+        Record(team, Schedule::Static, record);
+        for (const std::atomic<int>& runs : record.runs)
+            wrong += runs != 1;
+        // Each static block of a loop of every member is its own member's.
+        for (int thread = 0; loop % 2 == 0 && thread < 4; ++thread)
+            wrong += record.member[static_cast<std::size_t>(2 * thread)] != thread;
+    }
+    EXPECT_EQ(wrong, 0);
+}
