@@ -155,15 +155,20 @@ void RunMember(TLoop& loop, int thread) noexcept
         RunBlock(loop, block, thread);
 }
 
-// Waits until value differs from seen and returns it: a short spin, then a sleep in the kernel.
-// The spin catches the next loop of a generation, which follows the last member's end within
-// microseconds, without a wake-up. A longer gap means the caller works alone (the serial steps,
-// the first plan's work between placements), and a member that went on spinning or yielding
-// would keep a processor from it: on a machine loaded by other work the system then leaves the
-// caller beside that work instead of moving it to the processor the member would have freed.
-template <class T> T AwaitChange(const std::atomic<T>& value, T seen)
+// Waits until value differs from seen and returns it: a short spin (a loop's members usually
+// finish close together), then, on a machine that leaves the team its processors, looks that
+// yield the processor for a fifth of a millisecond, then a sleep in the kernel. A generation's
+// loops follow each other within microseconds of the last member's end, so the looks catch the
+// next loop without a wake-up, which costs the waker tens of microseconds per member (an
+// interrupt each on a virtual machine) and the member as long again. Where other work holds
+// the team's threads off their processors, a member that yields keeps a processor busy while
+// the caller works alone (the serial steps, the first plan between placements), and the system
+// then leaves the caller beside that work instead of moving it to the processor the member
+// would have freed: there the member sleeps right after the spin.
+template <class T> T AwaitChange(const std::atomic<T>& value, T seen, bool machineLoaded)
 {
-    constexpr auto kSpin = std::chrono::microseconds(30);
+    constexpr auto kSpin = std::chrono::microseconds(20);
+    constexpr auto kYieldingLooks = std::chrono::microseconds(200);
     const auto start = std::chrono::steady_clock::now();
     for (int round = 1;; ++round) {
         const T now = value.load(std::memory_order_acquire);
@@ -174,6 +179,12 @@ template <class T> T AwaitChange(const std::atomic<T>& value, T seen)
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
+    }
+    while (!machineLoaded && std::chrono::steady_clock::now() < start + kYieldingLooks) {
+        std::this_thread::yield();
+        const T now = value.load(std::memory_order_acquire);
+        if (now != seen)
+            return now;
     }
     for (;;) {
         value.wait(seen, std::memory_order_acquire);
@@ -259,25 +270,23 @@ class TPool
             m_pending.store(static_cast<int>(m_threads.size()), std::memory_order_relaxed);
         m_round.fetch_add(1, std::memory_order_release);
         m_round.notify_all();
-        if (!loop.onTime) {
+        if (!loop.onTime)
             EndSitOuts();
-            RunMember(loop, 0);
-        } else {
-            const TLoopClock clock;
-            RunMember(loop, 0);
-            m_callerShare.Add(clock.WallAndHeld());
-            m_shares.Set(0, m_callerShare.PerMille());
-        }
+        const TLoopClock clock;
+        RunMember(loop, 0);
+        m_callerShare.Add(clock.WallAndHeld());
+        m_shares.Set(0, m_callerShare.PerMille());
+        const bool loaded = Loaded(m_callerShare.PerMille());
         if (loop.onTime) {
             // Every member inside has let go of the loop before it leaves this frame.
             for (std::uint64_t gate = m_gate.fetch_or(kClosed, std::memory_order_acq_rel);
                  (gate & kInside) != 0;)
-                gate = AwaitChange(m_gate, gate);
+                gate = AwaitChange(m_gate, gate, loaded);
             return;
         }
         // Every helper, member or not, has let go of the loop before it leaves this frame.
         for (int pending = m_pending.load(std::memory_order_acquire); pending != 0;)
-            pending = AwaitChange(m_pending, pending);
+            pending = AwaitChange(m_pending, pending, loaded);
     }
 
   private:
@@ -286,12 +295,18 @@ class TPool
     static constexpr std::uint64_t kOnTime = std::uint64_t{1} << 30;
     static constexpr std::uint64_t kInside = kOnTime - 1;
 
+    // Whether a thread held off its processor for this share of its recent loop time, in
+    // thousandths, tells of other work on the machine: a quiet one holds the team's threads
+    // for a few thousandths.
+    static bool Loaded(int heldPerMille) { return heldPerMille >= 100; }
+
     void Serve(int index, unsigned round)
     {
         tInsideLoop = true;
         TTeamSitOut sitOut;
         for (;;) {
-            const unsigned seen = AwaitChange(m_round, round);
+            const unsigned seen =
+                AwaitChange(m_round, round, Loaded(std::max(m_shares.Get(0), sitOut.HeldShare())));
             if (m_stop)
                 return;
             round = seen;

@@ -38,6 +38,10 @@ class THeldShares
         if (member < kMostMembers)
             m_shares[member].store(perMille, std::memory_order_relaxed);
     }
+    int Get(int member) const
+    {
+        return member < kMostMembers ? m_shares[member].load(std::memory_order_relaxed) : 0;
+    }
 
     // The lower median of the first members' shares (members >= 1).
     int Median(int members) const
@@ -81,6 +85,9 @@ class TTeamSitOut
         m_loopsSince = 0;
         return m_length;
     }
+
+    // This member's share of its recent loop time held, in thousandths.
+    int HeldShare() const { return m_share.PerMille(); }
 
   private:
     static constexpr std::int64_t kHeld = 500'000; // ns off the processor inside one loop
