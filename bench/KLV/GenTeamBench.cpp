@@ -110,6 +110,7 @@ void SerialStepsAndShortLoops(benchmark::State& state)
                 return;
             for (int step = 0; step < kStepsPerRun; ++step) {
                 seed = Work(seed, gapRounds);
+                benchmark::DoNotOptimize(seed);
                 team.For(
                     TThreadTeam::ESchedule::Dynamic, kTrials,
                     [](int) { SetWorkerThreadPriority(kSearchPriority); },

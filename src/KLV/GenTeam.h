@@ -7,10 +7,13 @@
 // of the genetic search goes through it, so how its threads wait stays in one place.
 //
 // The calling thread is member 0; the others come from a pool the calling thread keeps for
-// its later loops. Idle members spin only for a few microseconds and then sleep in the kernel:
-// threads that spin or yield for long at each loop's end (as the OpenMP run time does unless
-// its environment says otherwise) take the processor from the members still working, and from
-// the caller's serial work between loops, whenever the machine carries other load.
+// its later loops. Idle members spin only for a few microseconds, then, while the team's
+// threads run freely, look for the next loop for a fifth of a millisecond yielding the
+// processor between looks, and then sleep in the kernel; once other work holds the team's
+// threads off their processors, they sleep right after the spin. Threads that spin or yield at
+// each loop's end (as the OpenMP run time does for milliseconds unless its environment says
+// otherwise) take the processor from the members still working, and from the caller's serial
+// work between loops, whenever the machine carries other load.
 class TThreadTeam
 {
   public:
