@@ -4,9 +4,10 @@
 // running time, each size in a forked child of its own so that its peak memory is its own. The
 // counters give each step's seconds (orders, fleet, distances, order tables, problem, first
 // plan: import_to_first_plan_s adds them), the search's seconds from its start (the engine's
-// start included) and how far past its running time it ended, the matrix's size and the peak
-// resident size, and the seconds from the search's end to the close (the save) with the resident
-// size at the close. A size whose matrix the machine's free memory would not hold is skipped.
+// start included) and how far past its running time it ended, the rejection passes' seconds and
+// cells (in whole passes' worth), the matrix's size and the peak resident size, and the seconds
+// from the search's end to the close (the save) with the resident size at the close. A size whose
+// matrix the machine's free memory would not hold is skipped.
 
 #include "../support/BenchPasses.h"
 #include "../support/ProgramFolder.h"
@@ -15,6 +16,8 @@
 #include "app/ProgramObjects.h"
 #include "app/TrevantorApp.h"
 #include "document/TrevantorDoc.h"
+#include "model/ModelContext.h"
+#include "model/Rejections.h"
 #include "platform/Profile.h"
 #include "routing/DistancesArray.h"
 #include "routing/RoutingContext.h"
@@ -57,6 +60,9 @@ struct TRunFigures
     // before the close is handled.
     double saveToCloseSeconds = 0;
     double residentAtCloseBytes = 0;
+    // Every rejection pass of the run, and the cells they computed in whole passes' worth.
+    double rejectionSeconds = 0;
+    double rejectionWholePasses = 0;
     int nodes = 0;
     int startOverran = 0;
     int exitCode = -1;
@@ -98,6 +104,11 @@ void ReadFigures(const CTrevantorDoc& document, TRunFigures& figures)
     if (end.searchEnd != Clock::time_point())
         figures.saveToCloseSeconds = Seconds(Clock::now() - end.searchEnd);
     figures.startOverran = end.startOverran ? 1 : 0;
+    const CRejections& rejections = ModelContext().rejectionModel;
+    figures.rejectionSeconds = rejections.GetPassSeconds();
+    const double cells = static_cast<double>(rejections.GetOrderCount()) * rejections.GetRowCount();
+    if (cells > 0)
+        figures.rejectionWholePasses = static_cast<double>(rejections.GetComputedCells()) / cells;
     for (const auto& matrix : RoutingContext().matrices)
         if (matrix) {
             figures.matrixBytes += static_cast<double>(matrix->GetCellCount()) * kCellBytes;
@@ -251,6 +262,8 @@ void RunLargeCompany(benchmark::State& state, int orders, double runningSeconds,
     if (runningSeconds > 0)
         state.counters["past_running_time_s"] = figures.searchSeconds - figures.runningSeconds;
     state.counters["start_overran"] = figures.startOverran;
+    state.counters["rejection_s"] = figures.rejectionSeconds;
+    state.counters["rejection_whole_passes"] = figures.rejectionWholePasses;
     state.counters["nodes"] = figures.nodes;
     state.counters["matrix_MB"] = figures.matrixBytes / 1e6;
     state.counters["save_to_close_s"] = figures.saveToCloseSeconds;

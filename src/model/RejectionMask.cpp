@@ -11,7 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
+#include <memory>
 
 namespace {
 
@@ -127,13 +127,14 @@ uint32_t CRejections::ComputeRejectionMask(int order, int row, bool dropUserBit,
 
 uint32_t CRejections::ComputeRejectionMask(const COrder& order, const CLorryDriver& pair,
                                            bool dropUserBit, bool keepNotLocated,
-                                           bool withLorryState, int requirementMode)
+                                           bool withLorryState, int requirementMode,
+                                           CRejectionGene::CTankTrial* trial)
 {
     const CTrailer* trailer = pair.GetTrailer();
     if (trailer && trailer->towedClass != 0)
         return 0;
     uint32_t mask = order.plan.deactivated ? REJECT_DEACTIVATED_ORDER : 0u;
-    mask |= CheckNoFit(order, pair);
+    mask |= CheckNoFit(order, pair, trial);
     mask |= CheckRequirements(order, pair, requirementMode);
     mask |= CheckOutOfDate(order, pair);
     mask |= CheckProductTypes(order, pair);
@@ -152,7 +153,8 @@ uint32_t CRejections::ComputeRejectionMask(const COrder& order, const CLorryDriv
     return mask | CheckWarehouseRejected(order, pair);
 }
 
-uint32_t CRejections::CheckNoFit(const COrder& order, const CLorryDriver& pair)
+uint32_t CRejections::CheckNoFit(const COrder& order, const CLorryDriver& pair,
+                                 CRejectionGene::CTankTrial* trial)
 {
     const CUserParameters& parameters = UserParameters();
     if (!pair.lorry || parameters.QuantitiesControl == 0)
@@ -167,7 +169,14 @@ uint32_t CRejections::CheckNoFit(const COrder& order, const CLorryDriver& pair)
     const TOrderLinesHeader& totals = order.lines.header;
 
     if (parameters.Tanks != 0 && trailer && trailer->inBulk) {
-        CTruckOrderLines onBoard;
+        // A trial of its own for a single test: callers on other threads never share one.
+        std::unique_ptr<CRejectionGene::CTankTrial> own;
+        if (!trial) {
+            own = m_gene->NewTankTrial();
+            trial = own.get();
+        }
+        CTruckOrderLines& onBoard = trial->OnBoard();
+        onBoard.Clear();
         m_gene->LoadOrderLinesIntoTanks(*trailer, onBoard, order.lines, trailer->mixBulk != 0);
         const bool volumeOverloadAllowed =
             parameters.OnlyOneProductOverload != 0 && onBoard.GetSize() <= 1;
@@ -176,11 +185,7 @@ uint32_t CRejections::CheckNoFit(const COrder& order, const CLorryDriver& pair)
             (totals.totalVolume > capacity[1] && !volumeOverloadAllowed) ||
             minimum[1] > totals.totalVolume || totals.packedVolume > trailer->notInBulkCapacity1)
             return REJECT_NO_FIT;
-        // The gene's trailer states are shared: a pass's workers try the compartments in turn.
-        static std::mutex tankLock;
-        const std::lock_guard<std::mutex> lock(tankLock);
-        m_gene->ClearUnfixedTankLoads(*trailer);
-        return m_gene->LoadOrderInTanks(*trailer, onBoard) ? 0 : REJECT_NO_FIT;
+        return trial->Fits(*trailer, onBoard) ? 0 : REJECT_NO_FIT;
     }
     if (totals.totalQuantity > capacity[0] || minimum[0] > totals.totalQuantity)
         return REJECT_NO_FIT;

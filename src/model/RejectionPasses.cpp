@@ -17,7 +17,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -33,9 +36,27 @@ static_assert(kOrderBlock % 32 == 0);
 // Below this many cells a pass runs on the calling thread alone.
 constexpr long long kParallelCells = 1 << 16;
 
-int PassThreads()
+// Adds the scope's wall time to a total.
+class CPassClock
 {
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  public:
+    explicit CPassClock(double& seconds) : m_seconds(seconds) {}
+    ~CPassClock()
+    {
+        m_seconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    }
+    CPassClock(const CPassClock&) = delete;
+    CPassClock& operator=(const CPassClock&) = delete;
+
+  private:
+    double& m_seconds;
+    const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
+
+int PassThreads(int asked)
+{
+    return asked > 0 ? asked : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 // An order already given to a row keeps only the reasons no assignment overrides.
@@ -338,14 +359,13 @@ bool CRejections::GroupFitsTogether(int order)
     const int groupKind = orders[members.front()]->plan.kind;
     const CUserParameters& parameters = UserParameters();
     static const float none[3] = {0, 0, 0};
+    const std::unique_ptr<CRejectionGene::CTankTrial> trial = m_gene->NewTankTrial();
 
     for (int row = 0; row < pairs.GetSize(); ++row) {
         const CLorryDriver& pair = *pairs[row];
         if (pair.flags != 0 || !pair.lorry || !HasLocatedStart(pair))
             continue;
         const CTrailer* trailer = pair.GetTrailer();
-        if (trailer)
-            m_gene->ClearUnfixedTankLoads(*trailer);
         float sums[3] = {0, 0, 0};
         CTruckOrderLines onBoard;
         bool rejected = false;
@@ -389,8 +409,7 @@ bool CRejections::GroupFitsTogether(int order)
         const float* capacity = trailer ? trailer->overloadedCapacity : none;
         if (sums[0] > capacity[0] || sums[1] > capacity[1] || sums[2] > capacity[2])
             continue;
-        if (parameters.Tanks != 0 && trailer && trailer->inBulk &&
-            !m_gene->LoadOrderInTanks(*trailer, onBoard))
+        if (parameters.Tanks != 0 && trailer && trailer->inBulk && !trial->Fits(*trailer, onBoard))
             continue;
         return true;
     }
@@ -494,10 +513,10 @@ void CRejections::DeactivateWareHouseRejectedLorries()
 // ---- The passes -----------------------------------------------------------------------------
 
 bool CRejections::RejectCell(const COrder& order, int i, const CLorryDriver& pair, int r,
-                             bool& found)
+                             bool& found, CRejectionGene::CTankTrial* trial)
 {
     const CListaCondicionantes& definitions = ModelContext().requirementDefinitions;
-    const uint32_t mask = ComputeRejectionMask(order, pair, false, true, true, 0);
+    const uint32_t mask = ComputeRejectionMask(order, pair, false, true, true, 0, trial);
     if (mask != 0)
         found = true;
     const bool rejected = AdjustedMask(order, pair, mask) != 0;
@@ -599,7 +618,19 @@ void CRejections::RejectCells(int orderFilter, int rowFilter)
     // words (a pass with an order filter has one order), so no two workers share a word.
     const int blocks = (endOrder - firstOrder + kOrderBlock - 1) / kOrderBlock;
     std::vector<char> found(static_cast<size_t>(blocks), 0);
-    auto rejectBlock = [&](std::int64_t block, int) {
+    const long long cells = static_cast<long long>(endOrder - firstOrder) * (endRow - firstRow);
+    m_computedCells += cells;
+    const TThreadTeam team(cells < kParallelCells ? 1 : PassThreads(m_passThreads));
+    // Each worker loads compartments on states of its own.
+    std::vector<std::unique_ptr<CRejectionGene::CTankTrial>> trials(
+        static_cast<size_t>(team.GetSize()));
+    auto newTrial = [&](int thread) {
+        std::unique_ptr<CRejectionGene::CTankTrial>& trial = trials[static_cast<size_t>(thread)];
+        if (!trial)
+            trial = m_gene->NewTankTrial();
+    };
+    auto rejectBlock = [&](std::int64_t block, int thread) {
+        CRejectionGene::CTankTrial* trial = trials[static_cast<size_t>(thread)].get();
         const int from = firstOrder + static_cast<int>(block) * kOrderBlock;
         const int to = std::min(endOrder, from + kOrderBlock);
         std::array<int, kOrderBlock> accepting{};
@@ -607,18 +638,14 @@ void CRejections::RejectCells(int orderFilter, int rowFilter)
         for (int r = firstRow; r < endRow; ++r) {
             const CLorryDriver& pair = *pairs[r];
             for (int i = from; i < to; ++i)
-                if (!RejectCell(*orders[i], i, pair, r, any))
+                if (!RejectCell(*orders[i], i, pair, r, any, trial))
                     ++accepting[static_cast<size_t>(i - from)];
         }
         for (int i = from; i < to; ++i)
             orders[i]->plan.acceptingRows = accepting[static_cast<size_t>(i - from)];
         found[static_cast<size_t>(block)] = any ? 1 : 0;
     };
-    const long long cells = static_cast<long long>(endOrder - firstOrder) * (endRow - firstRow);
-    m_computedCells += cells;
-    const TThreadTeam team(cells < kParallelCells ? 1 : PassThreads());
-    team.For(
-        TThreadTeam::ESchedule::Dynamic, blocks, [](int) {}, rejectBlock);
+    team.For(TThreadTeam::ESchedule::Dynamic, blocks, newTrial, rejectBlock);
     if (std::find(found.begin(), found.end(), 1) != found.end())
         m_foundRejection = true;
 }
@@ -882,6 +909,7 @@ int CRejections::SetRejections(bool report, int orderFilter, int rowFilter, bool
     CLorriesDrivers& pairs = Resources().pairs;
     const CListaCondicionantes& definitions = context.requirementDefinitions;
 
+    const CPassClock clock(m_passSeconds);
     TRV_TRACE(2, SetMethod, "Entro en la funcion SetRejections");
     m_foundRejection = false;
     std::vector<int> listed;
@@ -1020,6 +1048,7 @@ int CRejections::InitRejections(int orders, int rows, int warehouses, bool force
                                 bool splitGroups)
 {
     TRV_TRACE(2, InitMethod, "Entro en la funcion InitRejections");
+    std::optional<CPassClock> clock(std::in_place, m_passSeconds);
     if (force || !m_tablesAllocated || orders != m_orders || rows != m_rows) {
         if (orders > 0 && rows > 0) {
             TRV_TRACE(2, InitMethod, "Antes de BackupUserRejections");
@@ -1075,6 +1104,7 @@ int CRejections::InitRejections(int orders, int rows, int warehouses, bool force
     RestoreUserRejections();
     // Orders and pairs ask these tables from now on.
     Install();
+    clock.reset(); // the pass times itself
     TRV_TRACE(2, InitMethod, "Salgo de la funcion InitRejections");
     return SetRejections(report, -1, -1, splitGroups);
 }

@@ -2,6 +2,7 @@
 
 #include "containers/BoolTable.h"
 #include "containers/SmartArray.h"
+#include "model/OrderLine.h"
 #include "model/OrderServices.h"
 #include "model/RejectionMaskCache.h"
 #include "model/Resources.h"
@@ -13,9 +14,7 @@
 #include <vector>
 
 class COrder;
-class COrderLines;
 class CTrailer;
-class CTruckOrderLines;
 
 // Why an order may not go with a lorry-driver pair: one bit per reason, 0 when the pair may
 // serve the order.
@@ -57,19 +56,37 @@ struct TUserRejection
 class CRejectionGene
 {
   public:
+    // The states a compartment test loads, a trial's own: a pass gives each worker one, so
+    // that the workers test at once and never share a compartment.
+    class CTankTrial
+    {
+      public:
+        virtual ~CTankTrial() = default;
+        // Whether the lines on board fit the trailer's compartments, emptied of all but their
+        // fixed states.
+        virtual bool Fits(const CTrailer& /*trailer*/, const CTruckOrderLines& /*onBoard*/)
+        {
+            return true;
+        }
+        // The lines of the order being tested, kept between tests for their storage.
+        CTruckOrderLines& OnBoard() { return m_onBoard; }
+
+      private:
+        CTruckOrderLines m_onBoard;
+    };
+
     virtual ~CRejectionGene() = default;
     virtual void ResetInitialData() {}
-    virtual void ClearUnfixedTankLoads(const CTrailer& /*trailer*/) {}
+    // A new trial; safe on any thread.
+    virtual std::unique_ptr<CTankTrial> NewTankTrial() const
+    {
+        return std::make_unique<CTankTrial>();
+    }
     virtual void LoadOrderLinesIntoTanks(const CTrailer& trailer, CTruckOrderLines& onBoard,
                                          const COrderLines& lines, bool mixBulk);
     virtual void LoadVehicleLinesIntoTanks(const CTrailer& /*trailer*/,
                                            CTruckOrderLines& /*onBoard*/, bool /*mixBulk*/)
     {
-    }
-    // Whether every quantity on board fits the compartments.
-    virtual bool LoadOrderInTanks(const CTrailer& /*trailer*/, const CTruckOrderLines& /*onBoard*/)
-    {
-        return true;
     }
     // The relation groups changed: the optimiser collects them again.
     virtual void CollectRelationGroups() {}
@@ -100,9 +117,12 @@ class CRejections
     uint32_t GetRejectionMask(int order, int row, bool dropUserBit, bool keepNotLocated);
     uint32_t ComputeRejectionMask(int order, int row, bool dropUserBit, bool keepNotLocated,
                                   bool withLorryState, int requirementMode);
+    // A trial given is the caller's alone; without one the compartment test makes its own.
     uint32_t ComputeRejectionMask(const COrder& order, const CLorryDriver& pair, bool dropUserBit,
-                                  bool keepNotLocated, bool withLorryState, int requirementMode);
-    uint32_t CheckNoFit(const COrder& order, const CLorryDriver& pair);
+                                  bool keepNotLocated, bool withLorryState, int requirementMode,
+                                  CRejectionGene::CTankTrial* trial = nullptr);
+    uint32_t CheckNoFit(const COrder& order, const CLorryDriver& pair,
+                        CRejectionGene::CTankTrial* trial = nullptr);
     uint32_t CheckRequirements(const COrder& order, const CLorryDriver& pair,
                                int requirementMode) const;
     uint32_t CheckOutOfDate(const COrder& order, const CLorryDriver& pair) const;
@@ -176,6 +196,10 @@ class CRejections
     void EndCellReuse();
     // The cells the passes computed, reused ones not counted.
     long long GetComputedCells() const { return m_computedCells; }
+    // The wall time of every pass so far (their tables' building included), in seconds.
+    double GetPassSeconds() const { return m_passSeconds; }
+    // The workers of a pass large enough to share; 0 (the default) one per processor.
+    void SetPassThreads(int threads) { m_passThreads = threads; }
 
     // ---- State --------------------------------------------------------------------------------
     int GetOrderCount() const { return m_orders; }
@@ -223,7 +247,7 @@ class CRejections
     // One cell of a pass, every table written; true when the pair rejects the order. found is
     // set when any check failed.
     bool RejectCell(const COrder& order, int orderIndex, const CLorryDriver& pair, int row,
-                    bool& found);
+                    bool& found, CRejectionGene::CTankTrial* trial = nullptr);
     // The cells of a pass (every order and pair, or the filter's), on several threads when
     // there are many.
     void RejectCells(int orderFilter, int rowFilter);
@@ -268,6 +292,8 @@ class CRejections
     int m_reuseDepth = 0; // scopes of reuse may nest
     TKeptCells m_kept;
     long long m_computedCells = 0;
+    int m_passThreads = 0;
+    double m_passSeconds = 0;
     bool m_foundRejection = false;
     std::unique_ptr<CRejectionGene> m_gene;
     int m_orders = 0;

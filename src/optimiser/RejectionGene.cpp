@@ -2,7 +2,10 @@
 
 #include "model/ModelContext.h"
 #include "model/Trailer.h"
+#include "optimiser/TankLoading.h"
 #include "params/Parameters.h"
+
+#include <unordered_map>
 
 namespace {
 
@@ -11,6 +14,43 @@ void CopyLines(CTruckOrderLines& to, const CTruckOrderLines& from)
     to.Clear();
     to.LoadVehicleLinesIntoTanks(from, false);
 }
+
+// The trailers' states one trial loads, each made as a workspace makes it. A test reads only
+// what a state starts from (its compartments' fixed and initial groups) and resets the rest,
+// so these give what the workspace's shared states gave, without a lock.
+class COptimiserTankTrial final : public CRejectionGene::CTankTrial
+{
+  public:
+    bool Fits(const CTrailer& trailer, const CTruckOrderLines& onBoard) override
+    {
+        CTrailerGen& state = StateOf(trailer);
+        ::ClearUnfixedTankLoads(state);
+        CopyLines(m_lines, onBoard);
+        float excess = 0;
+        float free = 0;
+        const TTankLoadOptions trial{false, UserParameters().OnlyOneProductOverload != 0};
+        return ::LoadOrderInTanks(state, 0, m_lines, trial, excess, free) != TANKS_NO_FIT;
+    }
+
+  private:
+    CTrailerGen& StateOf(const CTrailer& trailer)
+    {
+        // A pass tests one trailer against a block of orders in a row.
+        if (m_last == nullptr || m_last->trailer != &trailer) {
+            std::unique_ptr<CTrailerGen>& state = m_states[&trailer];
+            if (!state)
+                state = std::make_unique<CTrailerGen>();
+            m_last = state.get();
+        }
+        if (m_last->trailer != &trailer || m_last->GetTankCount() != trailer.tanks.GetSize())
+            m_last->Init(trailer);
+        return *m_last;
+    }
+
+    std::unordered_map<const CTrailer*, std::unique_ptr<CTrailerGen>> m_states;
+    CTrailerGen* m_last = nullptr;
+    CTruckOrderLines m_lines;
+};
 
 } // namespace
 
@@ -21,21 +61,9 @@ void COptimiserRejectionGene::ResetInitialData()
     m_gene->Workspace().Prepare();
 }
 
-CTrailerGen& COptimiserRejectionGene::StateOf(const CTrailer& trailer)
+std::unique_ptr<CRejectionGene::CTankTrial> COptimiserRejectionGene::NewTankTrial() const
 {
-    CTrailerGen* state = m_gene->Workspace().TrailerStateOf(&trailer);
-    if (!state || state->trailer != &trailer || state->GetTankCount() != trailer.tanks.GetSize()) {
-        // A trailer the workspace was not prepared for: loaded without history.
-        state = &m_scratch;
-        if (m_scratch.trailer != &trailer || m_scratch.GetTankCount() != trailer.tanks.GetSize())
-            m_scratch.Init(trailer);
-    }
-    return *state;
-}
-
-void COptimiserRejectionGene::ClearUnfixedTankLoads(const CTrailer& trailer)
-{
-    ::ClearUnfixedTankLoads(StateOf(trailer));
+    return std::make_unique<COptimiserTankTrial>();
 }
 
 void COptimiserRejectionGene::LoadOrderLinesIntoTanks(const CTrailer& /*trailer*/,
@@ -52,16 +80,6 @@ void COptimiserRejectionGene::LoadVehicleLinesIntoTanks(const CTrailer& /*traile
     CopyLines(m_copy, onBoard);
     onBoard.Clear();
     onBoard.LoadVehicleLinesIntoTanks(m_copy, mixBulk);
-}
-
-bool COptimiserRejectionGene::LoadOrderInTanks(const CTrailer& trailer,
-                                               const CTruckOrderLines& onBoard)
-{
-    CopyLines(m_copy, onBoard);
-    float excess = 0;
-    float free = 0;
-    const TTankLoadOptions trial{false, UserParameters().OnlyOneProductOverload != 0};
-    return ::LoadOrderInTanks(StateOf(trailer), 0, m_copy, trial, excess, free) != TANKS_NO_FIT;
 }
 
 void InstallOptimiserRejectionGene()

@@ -1,11 +1,14 @@
 #include "optimiser/RejectionGene.h"
 
+#include "BulkCompany.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
 #include "model/Trailer.h"
 #include "params/Parameters.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -77,11 +80,59 @@ TEST_F(RejectionGeneTest, LinesThatFitTheCompartmentsAreNotRejected)
         Reset();
         const CLorryDriver& pair = Plan(c.volumes);
         InstallOptimiserRejectionGene();
-        // Without a reset the trailer is loaded on a scratch state.
+        // Before and after the workspace is prepared.
         EXPECT_EQ(NoFit(pair), c.expected);
         ModelContext().rejectionModel.GetGene().ResetInitialData();
         EXPECT_EQ(NoFit(pair), c.expected);
     }
+}
+
+// Enough cells of a bulk company for a pass on several workers.
+class BulkPassTest : public RejectionGeneTest
+{
+  protected:
+    static constexpr int kOrders = 700;
+    static constexpr int kPairs = 100;
+
+    void SetUp() override
+    {
+        RejectionGeneTest::SetUp();
+        trv::test::BuildBulkCompany(kOrders, kPairs);
+        InstallOptimiserRejectionGene();
+    }
+
+    // Every cell's mask after a full pass on that many workers.
+    static std::vector<uint32_t> PassMasks(int threads)
+    {
+        CRejections& rejections = ModelContext().rejectionModel;
+        rejections.SetPassThreads(threads);
+        rejections.InitRejections(kOrders, kPairs, 0, true, false, false);
+        std::vector<uint32_t> masks;
+        for (int i = 0; i < kOrders; ++i)
+            for (int r = 0; r < kPairs; ++r)
+                masks.push_back(rejections.GetRejectionMask(i, r, false, true));
+        return masks;
+    }
+};
+
+TEST_F(BulkPassTest, APassOnOneOrEightWorkersGivesEachCellItsOwnTest)
+{
+    const std::vector<uint32_t> serial = PassMasks(1);
+    int noFit = 0;
+    for (const uint32_t mask : serial)
+        noFit += (mask & REJECT_NO_FIT) != 0 ? 1 : 0;
+    // Not a fixture where every cell, or none, fits.
+    EXPECT_GT(noFit, kOrders * kPairs / 10);
+    EXPECT_LT(noFit, kOrders * kPairs * 9 / 10);
+
+    EXPECT_EQ(PassMasks(8), serial);
+    // Each cell alone, on compartments nothing else loaded.
+    CRejections& rejections = ModelContext().rejectionModel;
+    for (int i = 0; i < kOrders; ++i)
+        for (int r = 0; r < kPairs; ++r)
+            ASSERT_EQ(rejections.ComputeRejectionMask(i, r, false, true, true, 0),
+                      serial[static_cast<size_t>(i * kPairs + r)])
+                << i << "," << r;
 }
 
 } // namespace
