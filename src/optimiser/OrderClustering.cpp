@@ -20,9 +20,9 @@ namespace {
 
 constexpr float kUnreachable = std::numeric_limits<float>::infinity();
 constexpr double kLeastDepotMean = 0.01;
-// The rows of sums of a group of n orders hold at most n * n times this many floats (a sixteenth
-// of the matrix's bytes for as many nodes).
-constexpr double kSumRowShare = 1.0 / 8;
+// The rows of sums of a group of n orders hold at most n * n times this many floats (a 64th of
+// the matrix's bytes for as many nodes). More gained nothing at 20,000 orders and cost memory.
+constexpr double kSumRowShare = 1.0 / 32;
 // A merged cluster whose history has at least this many steps takes a row of sums.
 constexpr std::size_t kRowSteps = 3;
 

@@ -38,7 +38,7 @@ class COrderClustering
     COrderClustering& operator=(const COrderClustering&) = delete;
 
     // The rows of sums that spare merged clusters the walk of their history hold at most
-    // share * n * n floats for a group of n orders (0: none); an eighth unless set. The clusters
+    // share * n * n floats for a group of n orders (0: none); 1/32 unless set. The clusters
     // do not depend on it. Takes effect at the next BuildInitialClusters.
     void SetSumRowShare(double share) { m_sumRowShare = share; }
 
