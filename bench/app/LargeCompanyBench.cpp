@@ -3,14 +3,16 @@
 // about every 15 orders, four depots), planned headless on straight lines with 8 threads for a
 // running time, each size in a forked child of its own so that its peak memory is its own. The
 // counters give each step's seconds (orders, fleet, distances, order tables, problem, first
-// plan: import_to_first_plan_s adds them), the search's seconds from its start (the engine's
-// start included) and how far past its running time it ended, the rejection passes' seconds and
-// cells (in whole passes' worth), the matrix's size and the peak resident size, and the seconds
-// from the search's end to the close (the save) with the resident size at the close. A size whose
-// matrix the machine's free memory would not hold is skipped.
+// plan: import_to_first_plan_s adds them; clustering_s is the first plan's clustering), the
+// search's seconds from its start (the engine's start included) and how far past its running time
+// it ended, the rejection passes' seconds and cells (in whole passes' worth), the matrix's size and
+// the peak resident size, and the seconds from the search's end to the close (the save) with the
+// resident size at the close. A size whose matrix the machine's free memory would not hold is
+// skipped. BM_LargeCompanyClustering ends each run after the clustering, for that step alone.
 
 #include "../support/BenchPasses.h"
 #include "../support/ProgramFolder.h"
+#include "KLV/Translate.h"
 #include "ScaledCompany.h"
 #include "app/BatchHost.h"
 #include "app/ProgramObjects.h"
@@ -18,7 +20,10 @@
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"
 #include "model/Rejections.h"
+#include "optimiser/CheapestInsertion.h"
+#include "optimiser/OrderClustering.h"
 #include "platform/Profile.h"
+#include "platform/Progress.h"
 #include "routing/DistancesArray.h"
 #include "routing/RoutingContext.h"
 
@@ -28,14 +33,17 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace large_company {
@@ -63,6 +71,12 @@ struct TRunFigures
     // Every rejection pass of the run, and the cells they computed in whole passes' worth.
     double rejectionSeconds = 0;
     double rejectionWholePasses = 0;
+    // From the clustering's caption to the insertion's start, and the processor time of all
+    // threads in it.
+    double clusteringSeconds = 0;
+    double clusteringCpuSeconds = 0;
+    // A hash of the clustered list, when the run clusters again for it.
+    double listHash = 0;
     int nodes = 0;
     int startOverran = 0;
     int exitCode = -1;
@@ -151,21 +165,131 @@ class CMeasuringHost : public CBatchHost
     TRunFigures& m_figures;
 };
 
+// The processor seconds of every thread of this process so far.
+double ProcessCpuSeconds()
+{
+    struct rusage usage
+    {
+    };
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// A 32-bit FNV-1a hash of a list (exact in a counter), to see two builds list alike.
+double ListHash(const std::vector<int>& list)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const int index : list) {
+        hash ^= static_cast<std::uint32_t>(index);
+        hash *= 16777619u;
+    }
+    return static_cast<double>(hash);
+}
+
+// The orders clustered again as the insertion's clustering did, for the list's hash. Not inlined,
+// so that a profiler can count this clustering alone.
+[[gnu::noinline]] double HashOfClusteredList(int threads)
+{
+    std::vector<int> list;
+    COrderClustering(threads, 0).ClusterOrders(list, false);
+    return ListHash(list);
+}
+
+// Times the clustering from its caption to the insertion's start. With stopAfterClustering the
+// child clusters again for the list's hash (hashThreads > 0), hands its figures over and ends
+// there.
+class CClusteringWatch : public trv::Progress, public ICheapestObserver
+{
+  public:
+    struct TStop
+    {
+        bool stopAfterClustering = false;
+        int hashThreads = 0;
+        int pipeEnd = -1;
+        fs::path root; // removed before the child ends
+    };
+    CClusteringWatch(TRunFigures& figures, TStop stop) : m_figures(figures), m_stop(std::move(stop))
+    {
+        m_previousProgress = trv::InstallProgress(this);
+        m_previousObserver = InstallCheapestObserver(this);
+    }
+    ~CClusteringWatch() override
+    {
+        InstallCheapestObserver(m_previousObserver);
+        trv::InstallProgress(m_previousProgress);
+    }
+    CClusteringWatch(const CClusteringWatch&) = delete;
+    CClusteringWatch& operator=(const CClusteringWatch&) = delete;
+
+    void SetCaption(std::string_view caption) override
+    {
+        // Translated here: the program's dictionary is read after the watch is installed.
+        if (m_start == Clock::time_point() &&
+            caption == Translate("Clustering Orders By Distance")) {
+            m_start = Clock::now();
+            m_startCpu = ProcessCpuSeconds();
+        }
+    }
+    void OnStart(int, int) override
+    {
+        if (m_start == Clock::time_point() || m_figures.clusteringSeconds > 0)
+            return;
+        m_figures.clusteringSeconds = Seconds(Clock::now() - m_start);
+        m_figures.clusteringCpuSeconds = ProcessCpuSeconds() - m_startCpu;
+        if (!m_stop.stopAfterClustering)
+            return;
+        if (m_stop.hashThreads > 0)
+            m_figures.listHash = HashOfClusteredList(m_stop.hashThreads);
+        m_figures.exitCode = 0;
+        std::error_code ignored;
+        fs::remove_all(m_stop.root, ignored);
+        const ssize_t written = ::write(m_stop.pipeEnd, &m_figures, sizeof m_figures);
+        ::_exit(written == sizeof m_figures ? 0 : 1);
+    }
+    void OnProgress(int, double) override {}
+    void OnEnd() override {}
+    bool EndProcess() const override { return false; }
+    bool Cancelled() const override { return false; }
+
+  private:
+    TRunFigures& m_figures;
+    TStop m_stop;
+    Clock::time_point m_start;
+    double m_startCpu = 0;
+    trv::Progress* m_previousProgress = nullptr;
+    ICheapestObserver* m_previousObserver = nullptr;
+};
+
 // The program's files, the sample's program files and the grown company, as `make demo` lays
 // them out, in a folder of the child's own.
-fs::path MakeProgramFolder(int orders)
+fs::path MakeProgramFolder(int orders, int threads)
 {
-    const fs::path root = trv::bench::MakeProgramFolder("trv-large", kThreads);
+    const fs::path root = trv::bench::MakeProgramFolder("trv-large", threads);
     trv::test::WriteScaledCompany(fs::path(TRV_BENCH_SOURCE_DIR) / "samples" / "Demo",
                                   root / "Demo", orders);
     return root;
 }
 
-// One run in this (child) process, as `main` runs a batch; the figures go to the pipe.
-[[noreturn]] void RunChild(int orders, double runningSeconds, const std::string& runEnd,
-                           int pipeEnd)
+// What a child runs: orders planned on threads for runningSeconds (0: for runEnd, a count of
+// generations), or only up to the clustering's end; the clustering again on hashThreads for the
+// list's hash (0: not).
+struct TRunRequest
 {
-    const fs::path root = MakeProgramFolder(orders);
+    int orders = 0;
+    double runningSeconds = 0;
+    std::string runEnd;
+    int threads = kThreads;
+    bool stopAfterClustering = false;
+    int hashThreads = 0;
+};
+
+// One run in this (child) process, as `main` runs a batch; the figures go to the pipe.
+[[noreturn]] void RunChild(const TRunRequest& request, int pipeEnd)
+{
+    const fs::path root = MakeProgramFolder(request.orders, request.threads);
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         ::unsetenv(variable);
     static int argc = 1;
@@ -173,12 +297,14 @@ fs::path MakeProgramFolder(int orders)
     static char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
     TRunFigures figures;
-    figures.runningSeconds = runningSeconds;
+    figures.runningSeconds = request.runningSeconds;
     {
+        CClusteringWatch watch(figures,
+                               {request.stopAfterClustering, request.hashThreads, pipeEnd, root});
         ProgramObjects objects;
         CMeasuringHost host(objects.App(), figures);
-        const std::vector<std::string> words = {
-            "/BATCH", "/Distribuciones+Meseta", "/", "/", "/" + runEnd, "/Large.opt"};
+        const std::vector<std::string> words = {"/BATCH", "/Distribuciones+Meseta", "/",
+                                                "/",      "/" + request.runEnd,     "/Large.opt"};
         figures.exitCode = host.Start(words);
         if (figures.exitCode == 0 && !host.IsClosed())
             figures.exitCode = host.Exec();
@@ -210,11 +336,10 @@ double ExpectedMatrixBytes(int orders)
     return nodes * nodes * kCellBytes;
 }
 
-// The run of orders planned for runningSeconds (0: for runEnd, a count of generations).
-void RunLargeCompany(benchmark::State& state, int orders, double runningSeconds,
-                     const std::string& runEnd)
+// The run the request asks for, its figures as counters.
+void RunLargeCompany(benchmark::State& state, const TRunRequest& request)
 {
-    const double needed = 1.3 * ExpectedMatrixBytes(orders);
+    const double needed = 1.3 * ExpectedMatrixBytes(request.orders);
     if (const double available = AvailableBytes(); available > 0 && available < needed) {
         state.SkipWithError(("needs about " + std::to_string(static_cast<long>(needed / 1e6)) +
                              " MB free, the machine has " +
@@ -233,7 +358,7 @@ void RunLargeCompany(benchmark::State& state, int orders, double runningSeconds,
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(pipeEnds[0]);
-            RunChild(orders, runningSeconds, runEnd, pipeEnds[1]);
+            RunChild(request, pipeEnds[1]);
         }
         ::close(pipeEnds[1]);
         const bool read = child > 0 && ::read(pipeEnds[0], &figures, sizeof figures) ==
@@ -251,6 +376,16 @@ void RunLargeCompany(benchmark::State& state, int orders, double runningSeconds,
             return;
         }
     }
+    const double peakBytes = static_cast<double>(peakKilobytes) * 1024;
+    state.counters["clustering_s"] = figures.clusteringSeconds;
+    state.counters["clustering_cpu_s"] = figures.clusteringCpuSeconds;
+    state.counters["peak_MB"] = peakBytes / 1e6;
+    if (request.stopAfterClustering) {
+        state.counters["threads"] = request.threads;
+        if (request.hashThreads > 0)
+            state.counters["listHash"] = figures.listHash;
+        return;
+    }
     static constexpr std::array<const char*, kRunPhaseCount> kNames = {
         "orders_s",  "fleet_s",      "distances_s",   "order_tables_s",
         "problem_s", "first_plan_s", "search_phase_s"};
@@ -259,7 +394,7 @@ void RunLargeCompany(benchmark::State& state, int orders, double runningSeconds,
             figures.phaseSeconds[static_cast<std::size_t>(phase)];
     state.counters["import_to_first_plan_s"] = figures.importToFirstPlanSeconds;
     state.counters["search_s"] = figures.searchSeconds;
-    if (runningSeconds > 0)
+    if (request.runningSeconds > 0)
         state.counters["past_running_time_s"] = figures.searchSeconds - figures.runningSeconds;
     state.counters["start_overran"] = figures.startOverran;
     state.counters["rejection_s"] = figures.rejectionSeconds;
@@ -268,17 +403,16 @@ void RunLargeCompany(benchmark::State& state, int orders, double runningSeconds,
     state.counters["matrix_MB"] = figures.matrixBytes / 1e6;
     state.counters["save_to_close_s"] = figures.saveToCloseSeconds;
     state.counters["resident_at_close_MB"] = figures.residentAtCloseBytes / 1e6;
-    state.counters["peak_MB"] = static_cast<double>(peakKilobytes) * 1024 / 1e6;
     state.counters["peak_over_matrix"] =
-        figures.matrixBytes > 0 ? static_cast<double>(peakKilobytes) * 1024 / figures.matrixBytes
-                                : 0;
+        figures.matrixBytes > 0 ? peakBytes / figures.matrixBytes : 0;
 }
 
 void BM_LargeCompanyRun(benchmark::State& state)
 {
     const double runningSeconds = static_cast<double>(state.range(1));
-    RunLargeCompany(state, static_cast<int>(state.range(0)), runningSeconds,
-                    std::to_string(runningSeconds / 60.0));
+    RunLargeCompany(state, {.orders = static_cast<int>(state.range(0)),
+                            .runningSeconds = runningSeconds,
+                            .runEnd = std::to_string(runningSeconds / 60.0)});
 }
 
 // One generation instead of a running time: the first plan is not cut short to keep one, so its
@@ -286,7 +420,20 @@ void BM_LargeCompanyRun(benchmark::State& state)
 // by default: a first plan step of about that long was cut there).
 void BM_LargeCompanyFirstPlan(benchmark::State& state)
 {
-    RunLargeCompany(state, static_cast<int>(state.range(0)), 0, "G1");
+    RunLargeCompany(state, {.orders = static_cast<int>(state.range(0)), .runEnd = "G1"});
+}
+
+// The clustering alone, the program on the given threads; up to 5,000 orders the child clusters
+// again on those threads for the list's hash, to compare two builds.
+void BM_LargeCompanyClustering(benchmark::State& state)
+{
+    const auto orders = static_cast<int>(state.range(0));
+    const auto threads = static_cast<int>(state.range(1));
+    RunLargeCompany(state, {.orders = orders,
+                            .runEnd = "G1",
+                            .threads = threads,
+                            .stopAfterClustering = true,
+                            .hashThreads = orders <= 5000 ? threads : 0});
 }
 
 } // namespace large_company
@@ -312,6 +459,19 @@ BENCHMARK(large_company::BM_LargeCompanyFirstPlan)
 #ifndef TRV_BENCH_SINGLE_PASS
     ->Arg(5000)
     ->Arg(20000)
+#endif
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+BENCHMARK(large_company::BM_LargeCompanyClustering)
+    ->ArgNames({"orders", "threads"})
+    ->Args({trv::bench::SinglePassSize(1000, 200), 8})
+#ifndef TRV_BENCH_SINGLE_PASS
+    ->Args({1000, 1})
+    ->Args({5000, 8})
+    ->Args({5000, 1})
+    ->Args({20000, 8})
 #endif
     ->Iterations(1)
     ->Unit(benchmark::kSecond)

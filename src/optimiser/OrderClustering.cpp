@@ -20,6 +20,11 @@ namespace {
 
 constexpr float kUnreachable = std::numeric_limits<float>::infinity();
 constexpr double kLeastDepotMean = 0.01;
+// The rows of sums of a group of n orders hold at most n * n times this many floats (a 64th of
+// the matrix's bytes for as many nodes). More gained nothing at 20,000 orders and cost memory.
+constexpr double kSumRowShare = 1.0 / 32;
+// A merged cluster whose history has at least this many steps takes a row of sums.
+constexpr std::size_t kRowSteps = 3;
 
 // The matrix class of a node: the translation table's when the plan has one, else the single
 // matrix's (0); -1 for a node without a cell.
@@ -133,6 +138,12 @@ struct TCandidateList
 // slots, and each merged cluster's history as a program (its orders' nodes, and an addition where
 // two parts joined) that works out its sums with a cluster of one order from the matrix, adding
 // in the order the merges did. Two clusters of one order read the matrix.
+//
+// A program reads the matrix once per order of its cluster, and a cluster that grows is measured
+// against every cluster of one order after each of its merges. So merged clusters also keep, as
+// far as a budget allows, a row of their sums with the clusters of one order in both directions,
+// made merge by merge as the program would add them: one read instead of a walk. The rows'
+// columns are the clusters of one order, numbered again when half of them have merged.
 struct COrderClustering::TGroupTables
 {
     static constexpr int32_t kAdd = -1; // in a program: the last two sums are added
@@ -159,6 +170,14 @@ struct COrderClustering::TGroupTables
     int slotCapacity = 0;
     std::vector<int> freeSlots;
     int usedSlots = 0;
+    std::vector<int> columnOf;  // per id: its column while of one order
+    std::vector<int> columnIds; // per column: its id, -1 once merged
+    int liveColumns = 0;
+    std::vector<int> rowOf;                  // per id: its row of sums, -1 none
+    std::vector<std::vector<float>> sumRows; // per row: sums to each column, then from each
+    std::vector<int> freeRows;               // rows without a cluster, their memory given back
+    int rowsInUse = 0;
+    std::size_t rowBudget = 0; // the floats all rows together may hold
 
     float Km(int from, int to) const
     {
@@ -178,10 +197,21 @@ struct COrderClustering::TGroupTables
     // The sum of a merged cluster with the node of a cluster of one order, in either direction.
     float ProgramSum(int id, int node, bool fromCluster) const
     {
-        // One stack per thread, grown once: the scans run this for every pair.
-        thread_local std::vector<float> stack;
+        // A program holds no more sums at once than it has orders, half its steps: most fit on
+        // this thread's stack. The others take one stack per thread, grown once.
+        constexpr std::size_t kLocalSums = 64;
         const std::vector<int32_t>& program = programs[static_cast<std::size_t>(id)];
+        if (program.size() < 2 * kLocalSums) {
+            std::array<float, kLocalSums> stack;
+            return RunProgram(program, node, fromCluster, stack.data());
+        }
+        thread_local std::vector<float> stack;
         stack.resize(std::max(stack.size(), program.size()));
+        return RunProgram(program, node, fromCluster, stack.data());
+    }
+    float RunProgram(const std::vector<int32_t>& program, int node, bool fromCluster,
+                     float* stack) const
+    {
         std::size_t top = 0;
         for (const int32_t step : program) {
             if (step == kAdd) {
@@ -193,6 +223,26 @@ struct COrderClustering::TGroupTables
         }
         return stack[0];
     }
+    // The sum of a cluster, merged or not, with the node of a cluster of one order.
+    float PartSum(int id, int node, bool fromCluster) const
+    {
+        if (slots[static_cast<std::size_t>(id)] >= 0)
+            return ProgramSum(id, node, fromCluster);
+        const int own = nodes[static_cast<std::size_t>(id)];
+        return fromCluster ? Km(own, node) : Km(node, own);
+    }
+    std::size_t ColumnCount() const { return columnIds.size(); }
+    // The sum of a merged cluster with a cluster of one order (single), either direction.
+    float MergedSum(int merged, int single, bool fromCluster) const
+    {
+        const int row = rowOf[static_cast<std::size_t>(merged)];
+        if (row < 0)
+            return ProgramSum(merged, nodes[static_cast<std::size_t>(single)], fromCluster);
+        const std::size_t column =
+            static_cast<std::size_t>(columnOf[static_cast<std::size_t>(single)]);
+        return sumRows[static_cast<std::size_t>(row)]
+                      [fromCluster ? column : ColumnCount() + column];
+    }
     float Sum(int from, int to) const
     {
         const int fromSlot = slots[static_cast<std::size_t>(from)];
@@ -200,10 +250,48 @@ struct COrderClustering::TGroupTables
         if (fromSlot >= 0 && toSlot >= 0)
             return SlotSum(fromSlot, toSlot);
         if (fromSlot >= 0)
-            return ProgramSum(from, nodes[static_cast<std::size_t>(to)], true);
+            return MergedSum(from, to, true);
         if (toSlot >= 0)
-            return ProgramSum(to, nodes[static_cast<std::size_t>(from)], false);
+            return MergedSum(to, from, false);
         return Km(nodes[static_cast<std::size_t>(from)], nodes[static_cast<std::size_t>(to)]);
+    }
+    std::size_t ProgramLength(int id) const
+    {
+        const auto at = static_cast<std::size_t>(id);
+        return slots[at] >= 0 ? programs[at].size() : 1;
+    }
+    // Whether one more row stays within the budget.
+    bool RowFits() const
+    {
+        return static_cast<std::size_t>(rowsInUse + 1) * 2 * ColumnCount() <= rowBudget;
+    }
+    int TakeRow()
+    {
+        int row = 0;
+        if (freeRows.empty()) {
+            row = static_cast<int>(sumRows.size());
+            sumRows.emplace_back();
+        } else {
+            row = freeRows.back();
+            freeRows.pop_back();
+        }
+        sumRows[static_cast<std::size_t>(row)].resize(2 * ColumnCount());
+        ++rowsInUse;
+        return row;
+    }
+    void FreeRow(int row)
+    {
+        sumRows[static_cast<std::size_t>(row)] = {};
+        freeRows.push_back(row);
+        --rowsInUse;
+    }
+    // A cluster of one order that merges leaves the columns.
+    void CloseColumn(int id)
+    {
+        if (slots[static_cast<std::size_t>(id)] >= 0)
+            return;
+        columnIds[static_cast<std::size_t>(columnOf[static_cast<std::size_t>(id)])] = -1;
+        --liveColumns;
     }
     // A slot for a cluster that merges for the first time; the table grows by a quarter.
     int TakeSlot()
@@ -250,8 +338,8 @@ struct COrderClustering::TGroupTables
     // About how many matrix cells a distance involving the cluster reads.
     double Cost(int id) const
     {
-        const auto slot = static_cast<std::size_t>(id);
-        return slots[slot] >= 0 ? static_cast<double>(programs[slot].size()) : 1.0;
+        const auto at = static_cast<std::size_t>(id);
+        return rowOf[at] >= 0 ? 1.0 : static_cast<double>(ProgramLength(id));
     }
     // The row's best partner from its first candidate.
     void TakeFront(int id)
@@ -268,7 +356,8 @@ struct COrderClustering::TGroupTables
 };
 
 COrderClustering::COrderClustering(int threadCount, int threadPriority)
-    : m_threadCount(std::max(threadCount, 1)), m_threadPriority(threadPriority)
+    : m_threadCount(std::max(threadCount, 1)), m_threadPriority(threadPriority),
+      m_sumRowShare(kSumRowShare)
 {
 }
 
@@ -348,9 +437,16 @@ void COrderClustering::BuildInitialClusters()
         tables.measuredClusters = -1;
         tables.slots.assign(static_cast<std::size_t>(count), -1);
         tables.programs.assign(static_cast<std::size_t>(count), {});
+        tables.columnOf.resize(static_cast<std::size_t>(count));
+        tables.columnIds.resize(static_cast<std::size_t>(count));
+        tables.liveColumns = count;
+        tables.rowOf.assign(static_cast<std::size_t>(count), -1);
+        tables.rowBudget = static_cast<std::size_t>(m_sumRowShare * count * count);
         for (int id = 0; id < count; ++id) {
             const unsigned order = m_groups[group].clusters[static_cast<std::size_t>(id)].front();
             tables.alive[static_cast<std::size_t>(id)] = id;
+            tables.columnOf[static_cast<std::size_t>(id)] = id;
+            tables.columnIds[static_cast<std::size_t>(id)] = id;
             tables.depotSums[static_cast<std::size_t>(id)] =
                 DepotKm(distances, *orders[static_cast<int>(order)],
                         groupNodes[static_cast<std::size_t>(id)]);
@@ -368,15 +464,13 @@ double COrderClustering::ClusterDistance(int a, int b, int group, double& depotM
                            tables.alive[static_cast<std::size_t>(b)], depotMean);
 }
 
-namespace {
 // The distances from one cluster to every other of its group, pairs without one left out.
-struct TRowSums
+struct COrderClustering::TRowSums
 {
     double distance = 0;
     double depotMean = 0;
     long long pairs = 0;
 };
-} // namespace
 
 void COrderClustering::MeasureRows(TGroupTables& tables, bool firstScan) const
 {
@@ -389,18 +483,17 @@ void COrderClustering::MeasureRows(TGroupTables& tables, bool firstScan) const
             [priority](int) { SetWorkerThreadPriority(priority); },
             [&](std::int64_t row, int) {
                 TRowSums& sums = rows[static_cast<std::size_t>(row)];
+                if (firstScan) {
+                    MeasureFirstRow(tables, static_cast<int>(row), sums);
+                    return;
+                }
                 const int from = tables.alive[static_cast<std::size_t>(row)];
-                TCandidateList* list =
-                    firstScan ? &tables.candidates[static_cast<std::size_t>(from)] : nullptr;
                 for (int column = 0; column < count; ++column) {
                     if (column == row)
                         continue;
                     const int to = tables.alive[static_cast<std::size_t>(column)];
                     double mean = 0;
                     const double distance = tables.Distance(from, to, mean);
-                    // The first scan reads every pair anyway: it also finds each row's partners.
-                    if (list && column > row)
-                        list->Offer({distance, to, tables.versions[static_cast<std::size_t>(to)]});
                     // A pair without a distance would make every merge look close.
                     if (distance >= kNoDistance)
                         continue;
@@ -427,6 +520,33 @@ void COrderClustering::MeasureRows(TGroupTables& tables, bool firstScan) const
     if (firstScan)
         for (const int id : tables.alive)
             tables.TakeFront(id);
+}
+
+void COrderClustering::MeasureFirstRow(TGroupTables& tables, int row, TRowSums& sums) const
+{
+    // Every cluster has one order: a distance is the km over the two orders' mean depot km, as
+    // Distance works it out, without its look-ups of merged clusters.
+    const int count = static_cast<int>(tables.alive.size());
+    const int from = tables.alive[static_cast<std::size_t>(row)];
+    const int fromNode = tables.nodes[static_cast<std::size_t>(from)];
+    const double fromDepot = tables.depotSums[static_cast<std::size_t>(from)];
+    TCandidateList& list = tables.candidates[static_cast<std::size_t>(from)];
+    for (int column = 0; column < count; ++column) {
+        if (column == row)
+            continue;
+        // The first scan reads every pair anyway: it also finds each row's partners.
+        const auto to = static_cast<std::size_t>(tables.alive[static_cast<std::size_t>(column)]);
+        const float km = tables.Km(fromNode, tables.nodes[to]);
+        const double mean = std::max((fromDepot + tables.depotSums[to]) / 2.0, kLeastDepotMean);
+        const double distance = std::isinf(km) ? kNoDistance : km / mean;
+        if (column > row)
+            list.Offer({distance, static_cast<int>(to), tables.versions[to]});
+        if (distance >= kNoDistance)
+            continue;
+        sums.distance += distance;
+        sums.depotMean += mean;
+        ++sums.pairs;
+    }
 }
 
 double COrderClustering::MeanClusterDistance(int group, double& depotMean)
@@ -570,6 +690,7 @@ void COrderClustering::MergeSums(TGroupTables& tables, int kept, int gone) const
                       in += tables.Sum(other, gone);
                   }
               });
+    MergeRows(tables, kept, gone);
     tables.MakeProgram(kept);
     tables.MakeProgram(gone);
     std::vector<int32_t>& program = tables.programs[static_cast<std::size_t>(kept)];
@@ -582,6 +703,86 @@ void COrderClustering::MergeSums(TGroupTables& tables, int kept, int gone) const
         tables.slots[static_cast<std::size_t>(gone)] = -1;
         tables.freeSlots.push_back(goneSlot);
     }
+}
+
+void COrderClustering::MergeRows(TGroupTables& tables, int kept, int gone) const
+{
+    const int keptRow = tables.rowOf[static_cast<std::size_t>(kept)];
+    const int goneRow = tables.rowOf[static_cast<std::size_t>(gone)];
+    tables.CloseColumn(kept);
+    tables.CloseColumn(gone);
+    int row = keptRow >= 0 ? keptRow : goneRow;
+    if (row < 0) {
+        const std::size_t steps = tables.ProgramLength(kept) + tables.ProgramLength(gone) + 1;
+        if (steps < kRowSteps || !tables.RowFits())
+            return;
+        row = tables.TakeRow();
+    }
+    // Each column as the merged program adds it: kept's sum, then gone's.
+    const std::size_t columns = tables.ColumnCount();
+    const double work = static_cast<double>(tables.liveColumns) *
+                        (keptRow >= 0 ? 1.0 : tables.Cost(kept)) *
+                        (goneRow >= 0 ? 1.0 : tables.Cost(gone)) * 2;
+    ForRanges(static_cast<std::int64_t>(columns), work, [&](std::int64_t begin, std::int64_t end) {
+        float* sums = tables.sumRows[static_cast<std::size_t>(row)].data();
+        const float* keptSums =
+            keptRow >= 0 ? tables.sumRows[static_cast<std::size_t>(keptRow)].data() : nullptr;
+        const float* goneSums =
+            goneRow >= 0 ? tables.sumRows[static_cast<std::size_t>(goneRow)].data() : nullptr;
+        for (auto column = static_cast<std::size_t>(begin); column < static_cast<std::size_t>(end);
+             ++column) {
+            const int id = tables.columnIds[column];
+            if (id < 0)
+                continue;
+            const int node = tables.nodes[static_cast<std::size_t>(id)];
+            for (const bool out : {true, false}) {
+                const std::size_t at = out ? column : columns + column;
+                const float keptSum = keptSums ? keptSums[at] : tables.PartSum(kept, node, out);
+                const float goneSum = goneSums ? goneSums[at] : tables.PartSum(gone, node, out);
+                sums[at] = keptSum + goneSum;
+            }
+        }
+    });
+    if (keptRow >= 0 && goneRow >= 0)
+        tables.FreeRow(goneRow);
+    tables.rowOf[static_cast<std::size_t>(kept)] = row;
+    tables.rowOf[static_cast<std::size_t>(gone)] = -1;
+    if (tables.liveColumns * 2 < static_cast<int>(columns))
+        CompactColumns(tables);
+}
+
+void COrderClustering::CompactColumns(TGroupTables& tables) const
+{
+    std::vector<int> ids;
+    ids.reserve(static_cast<std::size_t>(tables.liveColumns));
+    for (const int id : tables.columnIds)
+        if (id >= 0)
+            ids.push_back(id);
+    const std::size_t columns = tables.ColumnCount();
+    const std::size_t kept = ids.size();
+    std::vector<int> rows;
+    for (std::size_t row = 0; row < tables.sumRows.size(); ++row)
+        if (!tables.sumRows[row].empty())
+            rows.push_back(static_cast<int>(row));
+    ForRanges(
+        static_cast<std::int64_t>(rows.size()), static_cast<double>(rows.size() * kept),
+        [&](std::int64_t begin, std::int64_t end) {
+            for (std::int64_t i = begin; i < end; ++i) {
+                std::vector<float>& sums =
+                    tables.sumRows[static_cast<std::size_t>(rows[static_cast<std::size_t>(i)])];
+                std::vector<float> compact(2 * kept);
+                for (std::size_t column = 0; column < kept; ++column) {
+                    const auto from = static_cast<std::size_t>(
+                        tables.columnOf[static_cast<std::size_t>(ids[column])]);
+                    compact[column] = sums[from];
+                    compact[kept + column] = sums[columns + from];
+                }
+                sums = std::move(compact);
+            }
+        });
+    for (std::size_t column = 0; column < kept; ++column)
+        tables.columnOf[static_cast<std::size_t>(ids[column])] = static_cast<int>(column);
+    tables.columnIds = std::move(ids);
 }
 
 void COrderClustering::ScanRows(TGroupTables& tables, const std::vector<int>& ids) const

@@ -37,6 +37,11 @@ class COrderClustering
     COrderClustering(const COrderClustering&) = delete;
     COrderClustering& operator=(const COrderClustering&) = delete;
 
+    // The rows of sums that spare merged clusters the walk of their history hold at most
+    // share * n * n floats for a group of n orders (0: none); 1/32 unless set. The clusters
+    // do not depend on it. Takes effect at the next BuildInitialClusters.
+    void SetSumRowShare(double share) { m_sumRowShare = share; }
+
     // Clusters the program-wide orders and appends the plannable ones to list, cluster by
     // cluster; in drip mode every listed order is deactivated (the drip feed brings it back).
     void ClusterOrders(std::vector<int>& list, bool dripMode);
@@ -67,14 +72,21 @@ class COrderClustering
 
   private:
     struct TGroupTables;
+    struct TRowSums;
 
     void ClusterGroup(int group);
     // The best later partner of each cluster of ids, by scanning its row.
     void ScanRows(TGroupTables& tables, const std::vector<int>& ids) const;
     // The mean distance of the group's clusters; the first scan also finds every row's partners.
     void MeasureRows(TGroupTables& tables, bool firstScan) const;
+    // The first scan's row at position row of a group whose clusters all have one order.
+    void MeasureFirstRow(TGroupTables& tables, int row, TRowSums& sums) const;
     // The sums of the cluster with id kept become those of kept and gone together.
     void MergeSums(TGroupTables& tables, int kept, int gone) const;
+    // The same for the rows of sums with the clusters of one order, where the budget allows.
+    void MergeRows(TGroupTables& tables, int kept, int gone) const;
+    // The rows' columns for the clusters of one order still alive only.
+    void CompactColumns(TGroupTables& tables) const;
     // After a merge into kept, the rows ahead of gone whose best partner may have changed: each
     // compared with kept, or (rescans) to be scanned again.
     void UpdateBestPartners(TGroupTables& tables, int kept, int gone,
@@ -89,6 +101,7 @@ class COrderClustering
 
     int m_threadCount = 1;
     int m_threadPriority = 0;
+    double m_sumRowShare;
     std::vector<TClusterGroup> m_groups;
     std::vector<TGroupTables> m_tables;
     std::unique_ptr<TLegView> m_legs;

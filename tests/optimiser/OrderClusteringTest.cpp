@@ -188,6 +188,50 @@ TEST_F(OrderClusteringTest, EveryMergeTakesTheClosestPairOfAllPairs)
     }
 }
 
+// Merged clusters read their sums from rows while the budget lasts and walk their history
+// otherwise. On real distances a sum added in another order differs in its last bits, so every
+// distance at every merge is compared to the bit with a clustering that only walks. Every fourth
+// order shares the node of the one before, as orders of one customer do.
+TEST_F(OrderClusteringTest, RowsOfSumsGiveEveryDistanceTheHistoryGives)
+{
+    fixture.BuildRandom(300, 11);
+    InstallFleetLookups();
+    for (int order = 3; order < 300; order += 4)
+        OrderAt(order).customer.location.nodeIndex = OrderAt(order - 1).customer.location.nodeIndex;
+    // Unbounded, and a budget that runs out and refills as clusters merge.
+    for (const double share : {1.0, 1.0 / 64}) {
+        for (const int threads : {1, 8}) {
+            SCOPED_TRACE(testing::Message() << share << " " << threads);
+            COrderClustering walking(1, 0);
+            walking.SetSumRowShare(0);
+            COrderClustering rows(threads, 0);
+            rows.SetSumRowShare(share);
+            walking.BuildInitialClusters();
+            rows.BuildInitialClusters();
+            int a = 0;
+            int b = 0;
+            while (walking.FindClosestClusters(a, b, 0)) {
+                const int count = static_cast<int>(walking.Groups()[0].clusters.size());
+                for (int first = 0; first < count; ++first)
+                    for (int second = first + 1; second < count; ++second) {
+                        double walkedMean = 0;
+                        double rowMean = 0;
+                        ASSERT_EQ(walking.ClusterDistance(first, second, 0, walkedMean),
+                                  rows.ClusterDistance(first, second, 0, rowMean))
+                            << count << " clusters: " << first << ", " << second;
+                    }
+                int rowA = 0;
+                int rowB = 0;
+                ASSERT_TRUE(rows.FindClosestClusters(rowA, rowB, 0));
+                ASSERT_EQ(std::make_pair(rowA, rowB), std::make_pair(a, b));
+                walking.MergeClusters(a, b, 0);
+                rows.MergeClusters(a, b, 0);
+            }
+            EXPECT_FALSE(rows.FindClosestClusters(a, b, 0));
+        }
+    }
+}
+
 TEST_F(OrderClusteringTest, OrdersOfTwoClassesNeverShareAClusterAndOrdersWithoutNodeAreLeftOut)
 {
     // Orders alternate between two matrix classes although the classes' points interleave;
