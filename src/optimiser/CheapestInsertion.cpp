@@ -968,7 +968,7 @@ void BlockStarts(const Items& items, std::vector<int>& starts)
 }
 
 // More changed blocks than this cost more made one by one than a whole recording.
-constexpr int kMostChangedBlocks = 4;
+constexpr std::size_t kMostChangedBlocks = 4;
 } // namespace
 
 bool CItemPlacement::UpdateRecord(CTrevantorGen& recorder)
@@ -983,28 +983,42 @@ bool CItemPlacement::UpdateRecord(CTrevantorGen& recorder)
     for (std::size_t k = 0; k < from.size(); ++k)
         if (before[static_cast<std::size_t>(from[k])] != m_base[static_cast<std::size_t>(to[k])])
             return false;
-    Items now;
-    int changed = 0;
+    std::vector<CTrevantorGen::TBlockChange> changes;
     for (std::size_t k = 0; k < from.size(); ++k) {
         const auto oldEnd = k + 1 < from.size() ? from[k + 1] : static_cast<int>(before.size());
         const auto newEnd = k + 1 < to.size() ? to[k + 1] : m_n;
         if (std::equal(before.begin() + from[k], before.begin() + oldEnd, m_base.begin() + to[k],
                        m_base.begin() + newEnd))
             continue;
-        if (++changed > kMostChangedBlocks)
+        if (changes.size() == kMostChangedBlocks)
             return false;
-        // A's blocks up to this one, the recorded ones behind it.
-        now.assign(m_base.begin(), m_base.begin() + newEnd);
-        now.insert(now.end(), before.begin() + oldEnd, before.end());
-        recorder.SetItems(now.data(), static_cast<int>(now.size()));
-        const int shift = (newEnd - to[k]) - (oldEnd - from[k]);
-        if (!recorder.RecordBlockChange(m_genes.record, static_cast<int>(k), shift,
-                                        m_genes.nextRecord))
+        changes.push_back({static_cast<int>(k), (newEnd - to[k]) - (oldEnd - from[k])});
+    }
+    recorder.SetItems(m_base.data(), m_n);
+    if (changes.empty())
+        return true;
+    const auto record = [&](std::span<const CTrevantorGen::TBlockChange> blocks) {
+        if (!recorder.RecordBlockChanges(m_genes.record, blocks, m_genes.nextRecord))
             return false;
         std::swap(m_genes.record, m_genes.nextRecord);
+        return true;
+    };
+    if (m_genes.record.daysAtEnd.IsEmpty())
+        return record(changes);
+    // With days off each block goes on from a record the blocks before it are in: A's blocks up
+    // to it, the recorded ones behind it.
+    Items now;
+    int shift = 0;
+    for (CTrevantorGen::TBlockChange change : changes) {
+        const auto k = static_cast<std::size_t>(change.open);
+        const auto oldEnd = k + 1 < from.size() ? from[k + 1] : static_cast<int>(before.size());
+        now.assign(m_base.begin(), m_base.begin() + oldEnd + shift + change.shift);
+        now.insert(now.end(), before.begin() + oldEnd, before.end());
+        recorder.SetItems(now.data(), static_cast<int>(now.size()));
+        if (!record({&change, 1}))
+            return false;
+        shift += change.shift;
     }
-    if (changed == 0)
-        recorder.SetItems(m_base.data(), m_n);
     return true;
 }
 

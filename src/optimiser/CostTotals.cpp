@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+constexpr uint32_t kNegativeZero = 0x80000000u;
+} // namespace
+
 void CCostJournal::Start(TCostTotals& totals)
 {
     Stop();
+    Rewind(0);
     m_totals = &totals;
-    m_changes.clear();
-    m_indexed = false;
     totals.journal = this;
 }
 
@@ -21,11 +24,64 @@ void CCostJournal::Continue(TCostTotals& totals)
     totals.journal = this;
 }
 
+void CCostJournal::Rewind(std::size_t mark)
+{
+    m_changes.resize(std::min(mark, m_changes.size()));
+    for (TTotalIndex& index : m_byTotal) {
+        const auto kept = static_cast<std::size_t>(
+            std::lower_bound(index.at.begin(), index.at.end(), mark) - index.at.begin());
+        index.at.resize(kept);
+        index.words.resize(kept);
+        index.sets.erase(std::lower_bound(index.sets.begin(), index.sets.end(), kept),
+                         index.sets.end());
+        // The kinds added stay (a total added both is only made again more slowly) but for a
+        // journal emptied.
+        if (mark == 0)
+            index.adds = TTotalIndex::kNone;
+    }
+}
+
+void CCostJournal::IndexChange(std::size_t place, const TChange& change)
+{
+    TTotalIndex& index = m_byTotal[change.total];
+    if (change.change == kSet) {
+        index.sets.push_back(static_cast<uint32_t>(index.at.size()));
+    } else {
+        index.adds = static_cast<TTotalIndex::EAdds>(
+            index.adds | (change.change == kAddInt ? TTotalIndex::kInts : TTotalIndex::kFloats));
+        if (change.change == kAddFloat && (change.word & ~kNegativeZero) == 0)
+            return;
+    }
+    index.at.push_back(static_cast<uint32_t>(place));
+    index.words.push_back(change.word);
+}
+
 void CCostJournal::Append(const CCostJournal& from, std::size_t begin, std::size_t end)
 {
+    const std::size_t size = m_changes.size();
     m_changes.insert(m_changes.end(), from.m_changes.begin() + static_cast<std::ptrdiff_t>(begin),
                      from.m_changes.begin() + static_cast<std::ptrdiff_t>(end));
-    m_indexed = false;
+    // from's index of the range, moved to where the range now stands.
+    const auto shift = static_cast<uint32_t>(size - begin);
+    for (std::size_t total = 0; total < m_byTotal.size(); ++total) {
+        const TTotalIndex& source = from.m_byTotal[total];
+        TTotalIndex& index = m_byTotal[total];
+        index.adds = static_cast<TTotalIndex::EAdds>(index.adds | source.adds);
+        const auto first = std::lower_bound(source.at.begin(), source.at.end(), begin);
+        const auto last = std::lower_bound(first, source.at.end(), end);
+        if (first == last)
+            continue;
+        const auto lo = static_cast<uint32_t>(first - source.at.begin());
+        const auto hi = static_cast<uint32_t>(last - source.at.begin());
+        const auto base = static_cast<uint32_t>(index.at.size());
+        index.at.reserve(index.at.size() + (hi - lo));
+        for (auto place = first; place != last; ++place)
+            index.at.push_back(*place + shift);
+        index.words.insert(index.words.end(), source.words.begin() + lo, source.words.begin() + hi);
+        for (auto set = std::lower_bound(source.sets.begin(), source.sets.end(), lo);
+             set != source.sets.end() && *set < hi; ++set)
+            index.sets.push_back(*set - lo + base);
+    }
 }
 
 void CCostJournal::Stop()
@@ -37,8 +93,9 @@ void CCostJournal::Stop()
 
 void CCostJournal::Note(int total, EChange change, uint32_t word)
 {
-    m_changes.push_back({word, static_cast<uint8_t>(total), change});
-    m_indexed = false;
+    const TChange noted{word, static_cast<uint8_t>(total), change};
+    m_changes.push_back(noted);
+    IndexChange(m_changes.size() - 1, noted);
 }
 
 void CCostJournal::Replay(TCostTotals& totals, std::size_t begin, std::size_t end) const
@@ -57,33 +114,6 @@ void CCostJournal::Replay(TCostTotals& totals, std::size_t begin, std::size_t en
             break;
         }
     }
-}
-
-void CCostJournal::IndexTotals()
-{
-    for (TTotalIndex& index : m_byTotal) {
-        index.at.clear();
-        index.words.clear();
-        index.sets.clear();
-        index.adds = TTotalIndex::kNone;
-    }
-    for (const TChange& change : m_changes)
-        if (change.change != kSet)
-            m_byTotal[change.total].adds = static_cast<TTotalIndex::EAdds>(
-                m_byTotal[change.total].adds |
-                (change.change == kAddInt ? TTotalIndex::kInts : TTotalIndex::kFloats));
-    constexpr uint32_t kNegativeZero = 0x80000000u;
-    for (std::size_t i = 0; i < m_changes.size(); ++i) {
-        const TChange& change = m_changes[i];
-        TTotalIndex& index = m_byTotal[change.total];
-        if (change.change == kSet)
-            index.sets.push_back(static_cast<uint32_t>(index.at.size()));
-        else if (index.adds == TTotalIndex::kFloats && (change.word & ~kNegativeZero) == 0)
-            continue;
-        index.at.push_back(static_cast<uint32_t>(i));
-        index.words.push_back(change.word);
-    }
-    m_indexed = true;
 }
 
 uint32_t CCostJournal::ReplayOneTotal(int total, uint32_t word, std::size_t begin,
@@ -155,11 +185,10 @@ void CCostJournal::ReplayBetween(TCostTotals& totals, std::size_t begin, std::si
     // A journal recording these totals notes every change made again; a few changes cost less
     // made again than looked up total by total.
     constexpr std::size_t kFewChanges = 64;
-    if (!m_indexed || totals.journal || end - begin < kFewChanges) {
+    if (totals.journal || end - begin < kFewChanges) {
         Replay(totals, begin, end);
         return;
     }
-    constexpr uint32_t kNegativeZero = 0x80000000u;
     std::array<TFloatChain, COST_TOTAL_COUNT> chains;
     std::size_t chainCount = 0;
     for (std::size_t total = 0; total < m_byTotal.size(); ++total) {
@@ -214,6 +243,79 @@ void CCostJournal::ReplayBetween(TCostTotals& totals, std::size_t begin, std::si
         }
     }
     AddFloatChains(chains.data(), chainCount);
+}
+
+void CCostJournal::ReplayThroughMarks(TCostTotals& totals, std::span<const std::size_t> marks,
+                                      std::span<const TTotalWords* const> recorded,
+                                      std::span<TTotalWords* const> at) const
+{
+    for (std::size_t total = 0; total < m_byTotal.size(); ++total) {
+        const uint32_t word = totals.words[total];
+        // Standing as recorded, a total goes on as recorded.
+        if (word == (*recorded[0])[total]) {
+            for (std::size_t k = 0; k < marks.size(); ++k)
+                (*at[k])[total] = (*recorded[k])[total];
+            continue;
+        }
+        TotalThroughMarks(total, word, marks, recorded, at);
+    }
+    totals.words = *at.back();
+}
+
+void CCostJournal::TotalThroughMarks(std::size_t total, uint32_t word,
+                                     std::span<const std::size_t> marks,
+                                     std::span<const TTotalWords* const> recorded,
+                                     std::span<TTotalWords* const> at) const
+{
+    const TTotalIndex& index = m_byTotal[total];
+    const std::size_t count = marks.size();
+    if (index.adds == TTotalIndex::kBoth ||
+        (index.adds == TTotalIndex::kFloats && word == kNegativeZero)) {
+        // Change by change, as Replay makes them.
+        TCostTotals one;
+        one.words[total] = word;
+        (*at[0])[total] = word;
+        for (std::size_t k = 1; k < count; ++k) {
+            one.words[total] =
+                ReplayOneTotal(static_cast<int>(total), one.words[total], marks[k - 1], marks[k]);
+            (*at[k])[total] = one.words[total];
+        }
+        return;
+    }
+    const auto first = static_cast<std::size_t>(
+        std::lower_bound(index.at.begin(), index.at.end(), marks.front()) - index.at.begin());
+    const auto last = static_cast<std::size_t>(
+        std::lower_bound(index.at.begin() + static_cast<std::ptrdiff_t>(first), index.at.end(),
+                         marks.back()) -
+        index.at.begin());
+    // From the first set on, the total does what it did on the recording.
+    const auto set = std::lower_bound(index.sets.begin(), index.sets.end(), first);
+    const std::size_t setAt = set != index.sets.end() && *set < last ? *set : last;
+    const std::size_t setPlace = setAt < last ? index.at[setAt] : marks.back() + 1;
+    const auto recordedFrom = [&](std::size_t k) {
+        for (; k < count; ++k)
+            (*at[k])[total] = (*recorded[k])[total];
+    };
+    if (index.adds != TTotalIndex::kFloats) {
+        // Integer additions wrap alike in any grouping; without additions the word stays.
+        const uint32_t moved = word - (*recorded[0])[total];
+        std::size_t k = 0;
+        for (; k < count && marks[k] <= setPlace; ++k)
+            (*at[k])[total] =
+                index.adds == TTotalIndex::kInts ? (*recorded[k])[total] + moved : word;
+        recordedFrom(k);
+        return;
+    }
+    float value = AsFloat(word);
+    std::size_t k = 0;
+    for (std::size_t i = first; i < setAt; ++i) {
+        for (; marks[k] <= index.at[i]; ++k)
+            (*at[k])[total] = std::bit_cast<uint32_t>(value);
+        value += AsFloat(index.words[i]);
+    }
+    for (; k < count && marks[k] <= setPlace; ++k)
+        (*at[k])[total] = std::bit_cast<uint32_t>(value);
+    recordedFrom(k);
 }
 
 namespace {

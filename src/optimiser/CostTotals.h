@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // The 37 cost totals of an evaluation, each 32 bits, some floats and some integers; the
@@ -52,8 +53,11 @@ enum CostTotal : int
 
 struct TCostTotals;
 
+using TTotalWords = std::array<uint32_t, COST_TOTAL_COUNT>;
+
 // The changes made to one totals block, in their order, so that they can be made again on
 // another block with the very same rounding (a float sum depends on the order of its terms).
+// Each total's changes are also kept apart as they come, for ReplayBetween.
 class CCostJournal
 {
   public:
@@ -70,25 +74,27 @@ class CCostJournal
     void Stop();
     std::size_t Size() const { return m_changes.size(); }
     // Forgets the changes from mark on: the block was put back as it stood at mark.
-    void Rewind(std::size_t mark)
-    {
-        m_changes.resize(mark);
-        m_indexed = false;
-    }
+    void Rewind(std::size_t mark);
     // Makes the changes [begin, end) again on totals.
     void Replay(TCostTotals& totals, std::size_t begin, std::size_t end) const;
     // Adds from's changes [begin, end) after the ones recorded.
     void Append(const CCostJournal& from, std::size_t begin, std::size_t end);
-    // Sorts the changes recorded by total, for ReplayBetween (until the journal changes).
-    void IndexTotals();
     // As Replay, where the totals stood as atBegin at begin and as atEnd at end on the
     // recording: a total that stands as it did at begin ends as recorded, and an integer total
     // only added to moves by the recorded difference, so only the other totals' changes are
     // made again. A change touches its own total alone, so the words are Replay's, to the bit.
     void ReplayBetween(TCostTotals& totals, std::size_t begin, std::size_t end,
-                       const std::array<uint32_t, COST_TOTAL_COUNT>& atBegin,
-                       const std::array<uint32_t, COST_TOTAL_COUNT>& atEnd) const;
-    bool operator==(const CCostJournal& other) const { return m_changes == other.m_changes; }
+                       const TTotalWords& atBegin, const TTotalWords& atEnd) const;
+    // As ReplayBetween from marks.front() to marks.back() (journal places, rising), where the
+    // recording stood as *recorded[k] at marks[k]: *at[k] receives the totals as they stand at
+    // marks[k]. One walk over each total's changes for all the marks.
+    void ReplayThroughMarks(TCostTotals& totals, std::span<const std::size_t> marks,
+                            std::span<const TTotalWords* const> recorded,
+                            std::span<TTotalWords* const> at) const;
+    bool operator==(const CCostJournal& other) const
+    {
+        return m_changes == other.m_changes && m_byTotal == other.m_byTotal;
+    }
     // Out of line and cold: the decodings' every addition passes by its call.
     [[gnu::cold, gnu::noinline]] void Note(int total, EChange change, uint32_t word);
 
@@ -100,8 +106,9 @@ class CCostJournal
         EChange change;
         bool operator==(const TChange&) const = default;
     };
-    // One total's changes in the journal's order. A float added ±0 stays as it was (but -0),
-    // so a total only ever added floats to keeps no such change.
+    // One total's changes in the journal's order, but for the floats added ±0: such an
+    // addition leaves a float as it was (but -0), so a total only ever added floats to needs
+    // none of them.
     struct TTotalIndex
     {
         enum EAdds : uint8_t
@@ -114,15 +121,22 @@ class CCostJournal
         std::vector<uint32_t> at; // the changes' places in the journal
         std::vector<uint32_t> words;
         std::vector<uint32_t> sets; // the indexes in `at` of the kSet changes
+        // The additions the journal has held since it last started: a total added both kinds
+        // is made again change by change.
         EAdds adds = kNone;
+        bool operator==(const TTotalIndex&) const = default;
     };
+    void IndexChange(std::size_t place, const TChange& change);
     // The word total ends with after Replay's changes [begin, end) to it alone, from word.
     uint32_t ReplayOneTotal(int total, uint32_t word, std::size_t begin, std::size_t end) const;
+    // ReplayThroughMarks for one total that stands otherwise than recorded at the first mark.
+    void TotalThroughMarks(std::size_t total, uint32_t word, std::span<const std::size_t> marks,
+                           std::span<const TTotalWords* const> recorded,
+                           std::span<TTotalWords* const> at) const;
 
     TCostTotals* m_totals = nullptr;
     std::vector<TChange> m_changes;
     std::array<TTotalIndex, COST_TOTAL_COUNT> m_byTotal;
-    bool m_indexed = false;
 };
 
 // The totals as raw words, read and added to through their type.

@@ -379,7 +379,6 @@ float CTrevantorGen::RecordDecoding(TDecodedSuffix& suffix)
         if (suffix.openOfRow[row] < 0)
             suffix.unopenedRows.push_back(static_cast<int>(row));
     const float cost = FinishDecoding();
-    suffix.journal.IndexTotals();
     if (!Workspace().dayAvailability.IsEmpty())
         suffix.daysAtEnd = Workspace().dayAvailability;
     return cost;
@@ -388,44 +387,83 @@ float CTrevantorGen::RecordDecoding(TDecodedSuffix& suffix)
 bool CTrevantorGen::RecordBlockChange(const TDecodedSuffix& old, int open, int shift,
                                       TDecodedSuffix& fresh)
 {
-    if (!RecordBlockAlone(old, open, shift, fresh))
-        return false;
-    RecordLaterBlocks(old, open, shift, fresh);
-    RecordCloses(old, open, fresh);
-    fresh.journal.IndexTotals();
-    return true;
+    const TBlockChange change{open, shift};
+    return RecordBlockChanges(old, {&change, 1}, fresh);
 }
 
-bool CTrevantorGen::RecordBlockAlone(const TDecodedSuffix& old, int open, int shift,
-                                     TDecodedSuffix& fresh)
+bool CTrevantorGen::RecordBlockChanges(const TDecodedSuffix& old,
+                                       std::span<const TBlockChange> changes, TDecodedSuffix& fresh)
 {
-    const TDecodedSuffix::TBlockOpen& block = old.opens[static_cast<std::size_t>(open)];
     const auto days = static_cast<std::size_t>(old.daysAtEnd.days);
+    // A block decoded after another would start from places the first one may have changed.
+    if (changes.empty() || (changes.size() > 1 && days > 0))
+        return false;
+    const TDecodedSuffix::TBlockOpen& first = old.opens[static_cast<std::size_t>(changes[0].open)];
     fresh.Clear();
     fresh.openOfRow = old.openOfRow;
     fresh.unopenedRows = old.unopenedRows;
     fresh.closes.resize(old.closes.size());
     fresh.totalsAtClose.resize(old.closes.size() + 1);
-    fresh.opens.assign(old.opens.begin(), old.opens.begin() + open);
+    fresh.opens.assign(old.opens.begin(), old.opens.begin() + changes[0].open);
     fresh.dayPlacesAtOpen.assign(
         old.dayPlacesAtOpen.begin(),
         old.dayPlacesAtOpen.begin() +
-            static_cast<std::ptrdiff_t>(static_cast<std::size_t>(open) * days));
-    fresh.journal.Append(old.journal, 0, block.change);
+            static_cast<std::ptrdiff_t>(static_cast<std::size_t>(changes[0].open) * days));
+    fresh.journal.Append(old.journal, 0, first.change);
     BeginDecoding(1);
-    TCostTotals& totals = Workspace().costTotals;
-    totals.words = block.totals;
-    if (const std::span<const int32_t> places = old.DayPlacesAt(open); !places.empty())
+    Workspace().costTotals.words = first.totals;
+    if (const std::span<const int32_t> places = old.DayPlacesAt(changes[0].open); !places.empty())
         std::copy(places.begin(), places.end(), Workspace().dayAvailability.places.begin());
-    position = block.position;
+    int shift = 0;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        if (i > 0)
+            RecordLaterBlocks(old, changes[i - 1].open + 1, changes[i].open, shift, {}, fresh);
+        if (!RecordBlockAlone(old, changes[i], shift, fresh))
+            return false;
+        shift += changes[i].shift;
+    }
+    const int last = changes.back().open;
+    // The block's bookings change every later block's places by the same count a day (the
+    // closes book none).
+    std::vector<int32_t> booked(days, 0);
+    const auto next = static_cast<std::size_t>(last) + 1;
+    const std::span<const int32_t> before = next < old.opens.size()
+                                                ? old.DayPlacesAt(static_cast<int>(next))
+                                                : std::span<const int32_t>(old.daysAtEnd.places);
+    const std::vector<int32_t>& places = Workspace().dayAvailability.places;
+    for (std::size_t day = 0; day < before.size(); ++day)
+        booked[day] = before[day] - places[day];
+    RecordLaterBlocks(old, last + 1, static_cast<int>(old.opens.size()), shift, booked, fresh);
+    if (days > 0) {
+        // Only the block's own pair holds other days than old recorded.
+        fresh.daysAtEnd = old.daysAtEnd;
+        const int row = GetItems()[old.opens[static_cast<std::size_t>(last)].position];
+        for (std::size_t day = 0; day < days; ++day) {
+            fresh.daysAtEnd.places[day] -= booked[day];
+            fresh.daysAtEnd.holders[static_cast<std::size_t>(row) * days + day] =
+                Workspace().dayAvailability.Holder(row, static_cast<int>(day));
+        }
+    }
+    RecordCloses(old, changes, fresh);
+    return true;
+}
+
+bool CTrevantorGen::RecordBlockAlone(const TDecodedSuffix& old, const TBlockChange& change,
+                                     int shiftBefore, TDecodedSuffix& fresh)
+{
+    const int at = old.opens[static_cast<std::size_t>(change.open)].position + shiftBefore;
+    const int row = GetItems()[at];
+    TCostTotals& totals = Workspace().costTotals;
+    position = at;
     m_recording = &fresh;
     fresh.journal.Continue(totals);
-    const int next = open + 1 < static_cast<int>(old.opens.size()) ? open + 1 : -1;
+    const int next = change.open + 1 < static_cast<int>(old.opens.size()) ? change.open + 1 : -1;
     bool alone = false;
     if (next >= 0) {
-        alone = DecodeUntilBlock(old.opens[static_cast<std::size_t>(next)].position + shift) &&
+        alone = DecodeUntilBlock(old.opens[static_cast<std::size_t>(next)].position + shiftBefore +
+                                 change.shift) &&
                 m_servedElsewhere == 0 && DecidingTotalsMatch(old, next) &&
-                old.LaterBookingsKept(GetItems()[block.position], Workspace().dayAvailability);
+                old.LaterBookingsKept(row, Workspace().dayAvailability);
     } else {
         DecodeUntil();
         alone = m_servedElsewhere == 0;
@@ -435,74 +473,93 @@ bool CTrevantorGen::RecordBlockAlone(const TDecodedSuffix& old, int open, int sh
     return alone;
 }
 
-void CTrevantorGen::RecordLaterBlocks(const TDecodedSuffix& old, int open, int shift,
-                                      TDecodedSuffix& fresh)
+void CTrevantorGen::RecordLaterBlocks(const TDecodedSuffix& old, int first, int end, int shift,
+                                      std::span<const int32_t> booked, TDecodedSuffix& fresh)
 {
     TCostTotals& totals = Workspace().costTotals;
-    const std::vector<int32_t>& places = Workspace().dayAvailability.places;
-    const auto days = static_cast<std::size_t>(old.daysAtEnd.days);
-    const auto next = static_cast<std::size_t>(open) + 1;
-    // The block's bookings change every later block's places by the same count a day (the
-    // closes book none).
-    std::vector<int32_t> booked(days, 0);
-    const std::span<const int32_t> before = next < old.opens.size()
-                                                ? old.DayPlacesAt(static_cast<int>(next))
-                                                : std::span<const int32_t>(old.daysAtEnd.places);
-    for (std::size_t day = 0; day < before.size(); ++day)
-        booked[day] = before[day] - places[day];
-    std::size_t from = next < old.opens.size() ? old.opens[next].change : old.itemsEnd;
-    const std::array<uint32_t, COST_TOTAL_COUNT>* fromTotals =
-        next < old.opens.size() ? &old.opens[next].totals : &old.totalsAtItemsEnd;
-    for (std::size_t k = next; k < old.opens.size(); ++k) {
-        TDecodedSuffix::TBlockOpen later = old.opens[k];
-        fresh.journal.Append(old.journal, from, later.change);
-        old.journal.ReplayBetween(totals, from, later.change, *fromTotals, later.totals);
-        from = later.change;
-        fromTotals = &old.opens[k].totals;
+    const auto count = static_cast<int>(old.opens.size());
+    const auto changeAt = [&](int k) {
+        return k < count ? old.opens[static_cast<std::size_t>(k)].change : old.itemsEnd;
+    };
+    // Old's changes in one piece, moved by what the blocks before changed.
+    const std::size_t from = changeAt(first);
+    const std::size_t to = fresh.journal.Size();
+    fresh.journal.Append(old.journal, from, changeAt(end));
+    const std::size_t firstMade = fresh.opens.size();
+    for (int k = first; k < end; ++k) {
+        TDecodedSuffix::TBlockOpen later = old.opens[static_cast<std::size_t>(k)];
         later.position += shift;
-        later.change = fresh.journal.Size();
-        later.totals = totals.words;
+        later.change = later.change - from + to;
         fresh.opens.push_back(later);
-        const std::span<const int32_t> placesThen = old.DayPlacesAt(static_cast<int>(k));
+        const std::span<const int32_t> placesThen = old.DayPlacesAt(k);
         for (std::size_t day = 0; day < placesThen.size(); ++day)
             fresh.dayPlacesAtOpen.push_back(placesThen[day] - booked[day]);
     }
-    fresh.journal.Append(old.journal, from, old.itemsEnd);
-    old.journal.ReplayBetween(totals, from, old.itemsEnd, *fromTotals, old.totalsAtItemsEnd);
-    fresh.itemsEnd = fresh.journal.Size();
-    fresh.totalsAtItemsEnd = totals.words;
-    if (days == 0)
-        return;
-    // Only the block's own pair holds other days than old recorded.
-    fresh.daysAtEnd = old.daysAtEnd;
-    const int row = GetItems()[old.opens[static_cast<std::size_t>(open)].position];
-    for (std::size_t day = 0; day < days; ++day) {
-        fresh.daysAtEnd.places[day] -= booked[day];
-        fresh.daysAtEnd.holders[static_cast<std::size_t>(row) * days + day] =
-            Workspace().dayAvailability.Holder(row, static_cast<int>(day));
+    // The totals as each of those blocks opened and where they end (the next changed block's
+    // opening, or the last item's end), in one replay of old's.
+    TTotalWords atEnd{};
+    const std::size_t marksCount = static_cast<std::size_t>(end - first) + 1;
+    std::vector<std::size_t> marks;
+    std::vector<const TTotalWords*> recorded;
+    std::vector<TTotalWords*> at;
+    marks.reserve(marksCount);
+    recorded.reserve(marksCount);
+    at.reserve(marksCount);
+    for (int k = first; k < end; ++k) {
+        marks.push_back(old.opens[static_cast<std::size_t>(k)].change);
+        recorded.push_back(&old.opens[static_cast<std::size_t>(k)].totals);
+        at.push_back(&fresh.opens[firstMade + static_cast<std::size_t>(k - first)].totals);
     }
+    marks.push_back(changeAt(end));
+    recorded.push_back(end < count ? &old.opens[static_cast<std::size_t>(end)].totals
+                                   : &old.totalsAtItemsEnd);
+    at.push_back(end < count ? &atEnd : &fresh.totalsAtItemsEnd);
+    old.journal.ReplayThroughMarks(totals, marks, recorded, at);
+    if (end == count)
+        fresh.itemsEnd = fresh.journal.Size();
 }
 
-void CTrevantorGen::RecordCloses(const TDecodedSuffix& old, int open, TDecodedSuffix& fresh)
+void CTrevantorGen::RecordCloses(const TDecodedSuffix& old, std::span<const TBlockChange> changes,
+                                 TDecodedSuffix& fresh)
 {
     TCostTotals& totals = Workspace().costTotals;
     const int pairs = Resources().pairs.GetSize();
+    // Old's closes that follow one another are taken over in one piece.
+    std::size_t runBegin = 0;
+    std::size_t runEnd = 0;
+    std::size_t size = fresh.journal.Size();
+    const auto takeRun = [&] {
+        if (runEnd > runBegin)
+            fresh.journal.Append(old.journal, runBegin, runEnd);
+        runBegin = runEnd = 0;
+    };
     for (int row = 0; row < pairs; ++row) {
         const auto slot = static_cast<std::size_t>(row);
-        const std::size_t first = fresh.journal.Size();
+        const std::size_t first = size;
         fresh.totalsAtClose[slot] = totals.words;
         const int recordedOpen = old.openOfRow[slot];
-        if (recordedOpen >= 0 && recordedOpen != open) {
+        if (recordedOpen >= 0 &&
+            std::none_of(changes.begin(), changes.end(), [recordedOpen](const TBlockChange& c) {
+                return c.open == recordedOpen;
+            })) {
             const auto [begin, end] = old.closes[slot];
-            fresh.journal.Append(old.journal, begin, end);
+            if (begin != runEnd)
+                takeRun();
+            if (runBegin == runEnd)
+                runBegin = begin;
+            runEnd = end;
             old.journal.Replay(totals, begin, end);
+            size += end - begin;
         } else {
+            takeRun();
             fresh.journal.Continue(totals);
             CloseVehicleAtEnd(row);
             fresh.journal.Stop();
+            size = fresh.journal.Size();
         }
-        fresh.closes[slot] = {first, fresh.journal.Size()};
+        fresh.closes[slot] = {first, size};
     }
+    takeRun();
     fresh.totalsAtClose[static_cast<std::size_t>(pairs)] = totals.words;
 }
 

@@ -195,6 +195,17 @@ class CTrevantorGen : public TGen
     // the others' changes are old's. The same record as RecordDecoding's, to the bit; false
     // (fresh unusable) where the block does not decode alone as EvaluateInsertionAlone asks.
     bool RecordBlockChange(const TDecodedSuffix& old, int open, int shift, TDecodedSuffix& fresh);
+    // A block of old's record that these items changed: its index in old's opens, and how many
+    // items more it holds.
+    struct TBlockChange
+    {
+        int open = 0;
+        int shift = 0;
+    };
+    // As RecordBlockChange for several blocks (rising) in one pass: old's changes are taken
+    // over once, not once a block. With days off planned by days, one block only (false).
+    bool RecordBlockChanges(const TDecodedSuffix& old, std::span<const TBlockChange> changes,
+                            TDecodedSuffix& fresh);
     // The orders this decoding served on their default pair, whichever block they were in.
     int ServedElsewhere() const { return m_servedElsewhere; }
 
@@ -258,12 +269,17 @@ class CTrevantorGen : public TGen
     bool DecodeBlockAlone(const TDecodedSuffix& suffix, const TChangedBlock& block);
     // RecordDecoding's note of the block opening at position.
     void NoteBlockOpen();
-    // RecordBlockChange's steps: the block open decoded into fresh after old's changes ahead of
-    // it (false where it does not decode alone); the blocks behind it as old recorded them; the
-    // closes, old's but for the pairs whose close is made again.
-    bool RecordBlockAlone(const TDecodedSuffix& old, int open, int shift, TDecodedSuffix& fresh);
-    void RecordLaterBlocks(const TDecodedSuffix& old, int open, int shift, TDecodedSuffix& fresh);
-    void RecordCloses(const TDecodedSuffix& old, int open, TDecodedSuffix& fresh);
+    // RecordBlockChanges' steps: a changed block decoded into fresh from where the blocks ahead
+    // left the totals, its items shiftBefore further on than old's (false where it does not
+    // decode alone); old's blocks [first, end) as recorded, their places less booked a day
+    // (empty: none), and the totals where they end; the closes, old's but for the pairs whose
+    // close is made again.
+    bool RecordBlockAlone(const TDecodedSuffix& old, const TBlockChange& change, int shiftBefore,
+                          TDecodedSuffix& fresh);
+    void RecordLaterBlocks(const TDecodedSuffix& old, int first, int end, int shift,
+                           std::span<const int32_t> booked, TDecodedSuffix& fresh);
+    void RecordCloses(const TDecodedSuffix& old, std::span<const TBlockChange> changes,
+                      TDecodedSuffix& fresh);
     // What becomes of the baseline's workspace: with store it becomes the program-wide plan
     // state (the problem is pictured again first), with resetWorkspace it is emptied afterwards.
     struct TBaseline

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <span>
 #include <vector>
 
 namespace {
@@ -147,9 +148,9 @@ TEST_F(CostTest, TotalsWeighedByTheParameters)
 }
 
 // A replay between two recorded points that makes again only the totals standing otherwise than
-// recorded gives Replay's words to the bit: floats whose sums round by their order, additions of
-// ±0 to -0 (one total is only ever added ±0), integers, sets amid the range, and a journal recorded
-// on after its index was made.
+// recorded gives Replay's words to the bit, at its end and at every recorded point on the way:
+// floats whose sums round by their order, additions of ±0 to -0 (one total is only ever added
+// ±0), integers, sets amid the range, and a journal recorded on after a replay.
 TEST(CostJournalTest, AReplayBetweenRecordedPointsIsTheWholeReplay)
 {
     std::mt19937 random(11);
@@ -182,7 +183,6 @@ TEST(CostJournalTest, AReplayBetweenRecordedPointsIsTheWholeReplay)
     };
     record(4000);
     journal.Stop();
-    journal.IndexTotals();
     ASSERT_GT(marks.size(), 40U);
 
     int differed = 0;
@@ -202,6 +202,24 @@ TEST(CostJournalTest, AReplayBetweenRecordedPointsIsTheWholeReplay)
         TCostTotals between = start;
         journal.ReplayBetween(between, marks[b], marks[e], atMark[b], atMark[e]);
         EXPECT_EQ(between.words, whole.words);
+        // Through every mark on the way, each as a replay up to it.
+        std::vector<TTotalWords> through(e - b + 1);
+        std::vector<const TTotalWords*> recordedAt;
+        std::vector<TTotalWords*> throughAt;
+        for (std::size_t k = b; k <= e; ++k) {
+            recordedAt.push_back(&atMark[k]);
+            throughAt.push_back(&through[k - b]);
+        }
+        TCostTotals walked = start;
+        journal.ReplayThroughMarks(walked, std::span(marks).subspan(b, e - b + 1), recordedAt,
+                                   throughAt);
+        EXPECT_EQ(walked.words, whole.words);
+        TCostTotals stepped = start;
+        for (std::size_t k = b; k <= e; ++k) {
+            if (k > b)
+                journal.Replay(stepped, marks[k - 1], marks[k]);
+            EXPECT_EQ(through[k - b], stepped.words) << "mark " << k;
+        }
     };
     for (int replay = 0; replay < 300; ++replay) {
         SCOPED_TRACE(replay);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -306,5 +307,79 @@ TEST(DayAvailabilityTest, ARecordMadeForOneChangedBlockIsTheWholeRecording)
     }
     EXPECT_GT(madeCount, 50);
     EXPECT_GT(movedPlaces, 0);
+    EXPECT_GT(lastBlock, 0);
+}
+
+// Without days off, the blocks several moves changed are made in one pass: orders of two or three
+// vehicles dealt again among them (blocks growing and shrinking, the last one among them) give,
+// to the bit, a whole recording.
+TEST(DayAvailabilityTest, ARecordMadeForSeveralChangedBlocksInOnePassIsTheWholeRecording)
+{
+    COptimiserFixture fixture;
+    std::mt19937 random(9);
+    fixture.BuildRandom(48, 11, 150.0);
+    RebuildPlanningProblem();
+    const int pairs = fixture.PairCount();
+    std::vector<std::vector<unsigned short>> dealt(static_cast<std::size_t>(pairs));
+    for (int order = 0; order < ModelContext().orders.GetSize(); ++order)
+        dealt[random() % static_cast<unsigned>(pairs)].push_back(fixture.OrderItem(order));
+    const auto itemsOf = [pairs](const std::vector<std::vector<unsigned short>>& blocks) {
+        std::vector<unsigned short> items;
+        for (int row = 0; row < pairs; ++row) {
+            items.push_back(static_cast<unsigned short>(row));
+            items.insert(items.end(), blocks[static_cast<std::size_t>(row)].begin(),
+                         blocks[static_cast<std::size_t>(row)].end());
+        }
+        return items;
+    };
+    std::vector<unsigned short> items = itemsOf(dealt);
+    CTrevantorGen gene;
+    TDecodedSuffix record;
+    gene.SetItems(items.data(), static_cast<int>(items.size()));
+    gene.RecordDecoding(record);
+    TDecodedSuffix made;
+    TDecodedSuffix whole;
+    int madeCount = 0;
+    int lastBlock = 0;
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<int> rows(static_cast<std::size_t>(pairs));
+        std::iota(rows.begin(), rows.end(), 0);
+        std::shuffle(rows.begin(), rows.end(), random);
+        rows.resize(2 + random() % 2);
+        std::sort(rows.begin(), rows.end());
+        std::vector<unsigned short> taken;
+        for (int row : rows) {
+            std::vector<unsigned short>& block = dealt[static_cast<std::size_t>(row)];
+            taken.insert(taken.end(), block.begin(), block.end());
+            block.clear();
+        }
+        std::shuffle(taken.begin(), taken.end(), random);
+        for (unsigned short item : taken)
+            dealt[static_cast<std::size_t>(rows[random() % rows.size()])].push_back(item);
+        std::vector<CTrevantorGen::TBlockChange> changes;
+        const std::vector<unsigned short> before = items;
+        items = itemsOf(dealt);
+        for (int row : rows) {
+            const int open = record.openOfRow[static_cast<std::size_t>(row)];
+            const int now = static_cast<int>(dealt[static_cast<std::size_t>(row)].size());
+            const int end = open + 1 < static_cast<int>(record.opens.size())
+                                ? record.opens[static_cast<std::size_t>(open) + 1].position
+                                : static_cast<int>(before.size());
+            changes.push_back(
+                {open, now - (end - record.opens[static_cast<std::size_t>(open)].position - 1)});
+        }
+        gene.SetItems(items.data(), static_cast<int>(items.size()));
+        CTrevantorGen wholeGene;
+        wholeGene.SetItems(items.data(), static_cast<int>(items.size()));
+        wholeGene.RecordDecoding(whole);
+        if (gene.RecordBlockChanges(record, changes, made)) {
+            ++madeCount;
+            lastBlock += rows.back() == pairs - 1 ? 1 : 0;
+            ExpectSameRecord(made, whole);
+        }
+        std::swap(record, whole);
+    }
+    EXPECT_GT(madeCount, 150);
     EXPECT_GT(lastBlock, 0);
 }
