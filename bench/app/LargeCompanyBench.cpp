@@ -14,6 +14,7 @@
 #include "app/BatchHost.h"
 #include "app/ProgramObjects.h"
 #include "app/TrevantorApp.h"
+#include "document/BatchRun.h"
 #include "document/TrevantorDoc.h"
 #include "platform/Profile.h"
 #include "routing/DistancesArray.h"
@@ -152,7 +153,7 @@ fs::path MakeProgramFolder(int orders)
 
 // One run in this (child) process, as `main` runs a batch; the figures go to the pipe.
 [[noreturn]] void RunChild(int orders, double runningSeconds, const std::string& runEnd,
-                           int pipeEnd)
+                           bool savesPlan, int pipeEnd)
 {
     const fs::path root = MakeProgramFolder(orders);
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -166,8 +167,10 @@ fs::path MakeProgramFolder(int orders)
     {
         ProgramObjects objects;
         CMeasuringHost host(objects.App(), figures);
-        const std::vector<std::string> words = {
-            "/BATCH", "/Distribuciones+Meseta", "/", "/", "/" + runEnd, "/Large.opt"};
+        std::vector<std::string> words = {"/BATCH", "/Distribuciones+Meseta", "/", "/",
+                                          "/" + runEnd};
+        if (savesPlan)
+            words.push_back("/Large.opt");
         figures.exitCode = host.Start(words);
         if (figures.exitCode == 0 && !host.IsClosed())
             figures.exitCode = host.Exec();
@@ -199,9 +202,10 @@ double ExpectedMatrixBytes(int orders)
     return nodes * nodes * kCellBytes;
 }
 
-// The run of orders planned for runningSeconds (0: for runEnd, a count of generations).
+// The run of orders planned for runningSeconds (0: for runEnd, a count of generations), saved
+// in a plan file at its end when savesPlan.
 void RunLargeCompany(benchmark::State& state, int orders, double runningSeconds,
-                     const std::string& runEnd)
+                     const std::string& runEnd, bool savesPlan = true)
 {
     const double needed = 1.3 * ExpectedMatrixBytes(orders);
     if (const double available = AvailableBytes(); available > 0 && available < needed) {
@@ -222,7 +226,7 @@ void RunLargeCompany(benchmark::State& state, int orders, double runningSeconds,
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(pipeEnds[0]);
-            RunChild(orders, runningSeconds, runEnd, pipeEnds[1]);
+            RunChild(orders, runningSeconds, runEnd, savesPlan, pipeEnds[1]);
         }
         ::close(pipeEnds[1]);
         const bool read = child > 0 && ::read(pipeEnds[0], &figures, sizeof figures) ==
@@ -235,7 +239,9 @@ void RunLargeCompany(benchmark::State& state, int orders, double runningSeconds,
         if (child > 0)
             ::wait4(child, &status, 0, &usage);
         peakKilobytes = usage.ru_maxrss;
-        if (!read || figures.exitCode != 0) {
+        // A run that saves no plan file ends with the code that says so.
+        const int expected = savesPlan ? 0 : kBatchExitPlanNotSaved;
+        if (!read || figures.exitCode != expected) {
             state.SkipWithError(("the run ended with " + std::to_string(figures.exitCode)).c_str());
             return;
         }
@@ -268,6 +274,15 @@ void BM_LargeCompanyRun(benchmark::State& state)
                     std::to_string(runningSeconds / 60.0));
 }
 
+// The same run without the plan file: at 20,000 orders that save takes minutes, while what is
+// measured here is how far past its running time the search ends.
+void BM_LargeCompanyRunUnsaved(benchmark::State& state)
+{
+    const double runningSeconds = static_cast<double>(state.range(1));
+    RunLargeCompany(state, static_cast<int>(state.range(0)), runningSeconds,
+                    std::to_string(runningSeconds / 60.0), false);
+}
+
 // One generation instead of a running time: the first plan is not cut short to keep one, so its
 // step times the insertion of every order, up to the insertion's own limit ("CheapestTime", 300 s
 // by default: a first plan step of about that long was cut there).
@@ -292,6 +307,17 @@ BENCHMARK(large_company::BM_LargeCompanyRun)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+// Running times shorter than the start at 20,000 orders: the start overruns them.
+#ifndef TRV_BENCH_SINGLE_PASS
+BENCHMARK(large_company::BM_LargeCompanyRunUnsaved)
+    ->ArgNames({"orders", "running_s"})
+    ->Args({20000, 30})
+    ->Args({20000, 90})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+#endif
 
 BENCHMARK(large_company::BM_LargeCompanyFirstPlan)
     ->ArgNames({"orders"})
