@@ -17,6 +17,7 @@
 #include "app/BatchHost.h"
 #include "app/ProgramObjects.h"
 #include "app/TrevantorApp.h"
+#include "document/BatchRun.h"
 #include "document/TrevantorDoc.h"
 #include "model/ModelContext.h"
 #include "model/Rejections.h"
@@ -284,6 +285,8 @@ struct TRunRequest
     int threads = kThreads;
     bool stopAfterClustering = false;
     int hashThreads = 0;
+    // The plan file at the run's end: at 20,000 orders that save takes minutes.
+    bool savesPlan = true;
 };
 
 // One run in this (child) process, as `main` runs a batch; the figures go to the pipe.
@@ -303,8 +306,10 @@ struct TRunRequest
                                {request.stopAfterClustering, request.hashThreads, pipeEnd, root});
         ProgramObjects objects;
         CMeasuringHost host(objects.App(), figures);
-        const std::vector<std::string> words = {"/BATCH", "/Distribuciones+Meseta", "/",
-                                                "/",      "/" + request.runEnd,     "/Large.opt"};
+        std::vector<std::string> words = {"/BATCH", "/Distribuciones+Meseta", "/", "/",
+                                          "/" + request.runEnd};
+        if (request.savesPlan)
+            words.push_back("/Large.opt");
         figures.exitCode = host.Start(words);
         if (figures.exitCode == 0 && !host.IsClosed())
             figures.exitCode = host.Exec();
@@ -371,7 +376,9 @@ void RunLargeCompany(benchmark::State& state, const TRunRequest& request)
         if (child > 0)
             ::wait4(child, &status, 0, &usage);
         peakKilobytes = usage.ru_maxrss;
-        if (!read || figures.exitCode != 0) {
+        // A run that saves no plan file ends with the code that says so.
+        const int expected = savesPlan ? 0 : kBatchExitPlanNotSaved;
+        if (!read || figures.exitCode != expected) {
             state.SkipWithError(("the run ended with " + std::to_string(figures.exitCode)).c_str());
             return;
         }
@@ -415,6 +422,17 @@ void BM_LargeCompanyRun(benchmark::State& state)
                             .runEnd = std::to_string(runningSeconds / 60.0)});
 }
 
+// The same run without the plan file: at 20,000 orders that save takes minutes, while what is
+// measured here is how far past its running time the search ends.
+void BM_LargeCompanyRunUnsaved(benchmark::State& state)
+{
+    const double runningSeconds = static_cast<double>(state.range(1));
+    RunLargeCompany(state, {.orders = static_cast<int>(state.range(0)),
+                            .runningSeconds = runningSeconds,
+                            .runEnd = std::to_string(runningSeconds / 60.0),
+                            .savesPlan = false});
+}
+
 // One generation instead of a running time: the first plan is not cut short to keep one, so its
 // step times the insertion of every order, up to the insertion's own limit ("CheapestTime", 300 s
 // by default: a first plan step of about that long was cut there).
@@ -452,6 +470,17 @@ BENCHMARK(large_company::BM_LargeCompanyRun)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+// Running times shorter than the start at 20,000 orders: the start overruns them.
+#ifndef TRV_BENCH_SINGLE_PASS
+BENCHMARK(large_company::BM_LargeCompanyRunUnsaved)
+    ->ArgNames({"orders", "running_s"})
+    ->Args({20000, 30})
+    ->Args({20000, 90})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+#endif
 
 BENCHMARK(large_company::BM_LargeCompanyFirstPlan)
     ->ArgNames({"orders"})

@@ -63,6 +63,9 @@ class IGenEngine
     virtual void EsperaPaso() = 0;
 
     virtual bool IsPaused() const = 0;
+    // The engine's start has outrun the time it was given: the genes of its first population
+    // not made yet are copies of the first gene, which cost no decoding.
+    virtual bool StartOverdue() const { return false; }
     // Tells the run loop that the populations were re-evaluated.
     virtual void SetImproved() = 0;
 

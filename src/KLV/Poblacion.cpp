@@ -60,6 +60,12 @@ void TPoblacion::Inicializa(bool loadFirst)
         m_genes[0]->Azar();
     for (int k = 1; k < size; ++k) {
         TGen& gene = *m_genes[k];
+        // Once the start is past its time the genes left are copies of the first: each drawn
+        // gene costs a whole decoding.
+        if (loadFirst && m_engine && m_engine->StartOverdue()) {
+            gene.Copia(*m_genes[0]);
+            continue;
+        }
         if (m_parameters.identityStart != 0) {
             unsigned short* items = gene.GetItems();
             for (int i = 0; i < gene.GetLength(); ++i)
@@ -294,8 +300,10 @@ void TPoblacion::SeedAroundGene0(int first)
         gene.SetWorkspaceInUse(thread >= 0 ? m_engine->GetThreadWorkspace(thread).get() : nullptr);
         gene.SetRandomStream(&streams[static_cast<std::size_t>(k - first)]);
         gene.Copia(*m_genes[0]);
-        for (int moves = 1 + k % kMostSeedMutations; moves > 0; --moves)
-            gene.MutacionSegmento();
+        // Past the start's time the gene stays a copy: each move costs a whole decoding.
+        if (!m_engine->StartOverdue())
+            for (int moves = 1 + k % kMostSeedMutations; moves > 0; --moves)
+                gene.MutacionSegmento();
         gene.SetRandomStream(nullptr);
         gene.SetWorkspaceInUse(nullptr);
     };

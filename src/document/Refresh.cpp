@@ -16,6 +16,7 @@
 #include "optimiser/TrevantorEngine.h"
 #include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
+#include "routing/Routing.h"
 
 #include <algorithm>
 #include <exception>
@@ -168,6 +169,10 @@ void CTrevantorDoc::StartRealDistancesForNewNodes()
     const bool routed = UserParameters().EuclideanInEffect != 1;
     if (UserParameters().VisualizarTrackVehiculos || (routed && m_views && !m_views->MapReady()) ||
         bAppExit || bCalculatingDistances || bCalculatingTracking)
+        return;
+    // Without road data no leg would be routed: the best plan is not decoded for them.
+    const CRouting* provider = RoutingProvider();
+    if (provider == nullptr || !provider->CalculatesRoutes())
         return;
     bCalculatingDistances = 1;
     PendingDistanceNodes.RemoveAll();

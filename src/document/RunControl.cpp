@@ -297,9 +297,12 @@ void CTrevantorDoc::StartRun()
     }
     engine->SetGenerationLimit(m_batchRunEnd.generationLimit);
     // A start that left the search less than a second ends with its first plan: a generation
-    // begun now could outlast the running time.
+    // begun now could outlast the running time. So does one whose first plan was cut short to
+    // keep it: what is left was kept for the first population, and on such a plan one generation
+    // can take minutes.
+    const bool firstPlanCut = LoadedSequence.empty() && ConstructionStoppedEarly();
     if (const auto deadline = BatchRunDeadline();
-        deadline && *deadline - std::chrono::steady_clock::now() < kLeastSearch) {
+        deadline && (firstPlanCut || *deadline - std::chrono::steady_clock::now() < kLeastSearch)) {
         m_batchRunEnd.startOverran = true;
         engine->SetPaused(true);
     }

@@ -275,6 +275,12 @@ bool UsableSequence(const unsigned short* items, int count, int itemBound)
 
 } // namespace
 
+bool ConstructionOverdue()
+{
+    const TConstructionDeadline deadline = GetConstructionDeadline();
+    return deadline && std::chrono::steady_clock::now() >= *deadline;
+}
+
 void BuildRunOrderTables()
 {
     COptimiserPlanState& plan = OptimiserPlanState();
@@ -459,7 +465,10 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     SetMovesDecodedPerVehicle(ReadMovesDecodedPerVehicle());
     if (ReadSearchAroundBest()) {
         engine->SetReseedAroundBest(true);
-        engine->SeedAroundBest();
+        // Past the deadline the population stays copies of the first plan: seeding around it
+        // would decode every gene after the running time.
+        if (!ConstructionOverdue())
+            engine->SeedAroundBest();
     }
     // From here the fleet's and the order list's changes reach the running search.
     engine->Install();

@@ -112,6 +112,10 @@ bool CheckPlanningItemBound(int pairs, int orders, int partitionCopies);
 std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
                                               const unsigned short* items);
 
+// Whether the first plan's deadline (SetConstructionDeadline) has passed: the start then makes
+// only what the first plan needs, and the plan is what the insertion cut at once gives.
+bool ConstructionOverdue();
+
 // The program-wide order tables of a run: partition copies, orders, indivisible groups.
 void BuildRunOrderTables();
 

@@ -4,6 +4,7 @@
 #include "model/ModelContext.h"
 #include "model/Resources.h"
 #include "optimiser/CheapestInsertion.h"
+#include "optimiser/EngineStart.h"
 #include "optimiser/GeneItems.h"
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/RepairPass.h"
@@ -90,7 +91,13 @@ void CTrevantorGen::FabricaGenMejor()
 
 void CTrevantorGen::CheapestInsertion()
 {
-    CCheapestInsertion(*this).CheapestInsertion();
+    CCheapestInsertion insertion(*this);
+    // Past its deadline the insertion places no order: clustering them for it would only add to
+    // a start already longer than the running time.
+    if (ConstructionOverdue())
+        insertion.CheapestInsertionFromClusters({});
+    else
+        insertion.CheapestInsertion();
 }
 
 bool CTrevantorGen::EsValido() const

@@ -4,6 +4,7 @@
 #include "KLV/Trace.h"
 #include "model/Distances.h"
 #include "model/ModelContext.h"
+#include "optimiser/EngineStart.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/TrevantorGen.h"
@@ -82,6 +83,11 @@ CTrevantorEngine::~CTrevantorEngine()
 std::unique_ptr<TPoblacion> CTrevantorEngine::CreaPoblacion(const TParametrosPoblacion& block)
 {
     return std::make_unique<CTrevantorPob>(block);
+}
+
+bool CTrevantorEngine::StartOverdue() const
+{
+    return ConstructionOverdue();
 }
 
 void CTrevantorEngine::Install()

@@ -65,6 +65,8 @@ class CTrevantorEngine : public TGenEngine, public CFleetEngine, public COrderLi
     ~CTrevantorEngine() override;
 
     std::unique_ptr<TPoblacion> CreaPoblacion(const TParametrosPoblacion& block) override;
+    // The first plan's deadline has passed (ConstructionOverdue).
+    bool StartOverdue() const override;
     // An order item's near items are the order items of gene nearest to it by the km both ways
     // between their nodes (a partition copy stands at its order's node); a separator and an
     // order without a node have none. On plans of SetNearByWindows' orders or more, nearest by

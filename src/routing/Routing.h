@@ -70,6 +70,9 @@ class CRouting
                                        const std::string& text) = 0;
     virtual bool CalculaDistanciaRealParaEuclideas(const std::vector<TRoutingPoint>& stations,
                                                    bool wait, int offset, int slice, int total) = 0;
+    // Whether routes can be calculated at all (false without road data): a caller spares the
+    // work of preparing them.
+    virtual bool CalculatesRoutes() const { return true; }
     virtual int GetRouteItinerary(int& route, TItinerary& itinerary) = 0;
     // The steps of the last single route: its stations and junctions with their roads, bearings
     // and turns; 0 on success. A provider without junctions lists the stations.

@@ -75,6 +75,7 @@ class CRoutingMapAndGuide : public CRouting, private RoutingEngineEvents
     bool EspabilaMatriz(const std::string& roadFolder = {},
                         const std::string& planRoadEditorDb = {});
     bool IsReady() const { return m_bInitialised.load() != 0; }
+    bool CalculatesRoutes() const override { return m_pRouting && IsReady(); }
     // Closes the road data so that the next EspabilaMatriz opens them anew (another folder named).
     void ReleaseRoadData();
     // Why EspabilaMatriz found no usable road data (empty when it opened them or was not called).

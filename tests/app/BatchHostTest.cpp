@@ -35,6 +35,15 @@ class BatchHostTest : public BatchCompanyTest
     }
 
     CManualTimerService* timers = nullptr;
+
+    // The trace the program named in what it printed.
+    static std::string PrintedTrace(const std::string& printed)
+    {
+        std::smatch traceLog;
+        if (!std::regex_search(printed, traceLog, std::regex(R"(\nTrace log:\s+(/\S.*)\n)")))
+            return std::string();
+        return trv::test::ReadFileBytes(traceLog[1].str());
+    }
 };
 
 TEST_F(BatchHostTest, RunsFromTheBatchTimerToTheCloseAndSavesUnderTheName)
@@ -203,10 +212,8 @@ TEST_F(BatchHostTest, TheProgramsSaveWritesTheStopPointsOnceAndRefreshesNothingA
                          "/BATCH /ACME / / /G3 /Once.opt", printed),
               0)
         << printed;
-    std::smatch traceLog;
-    ASSERT_TRUE(std::regex_search(printed, traceLog, std::regex(R"(\nTrace log:\s+(/\S.*)\n)")))
-        << printed;
-    const std::string trace = trv::test::ReadFileBytes(traceLog[1].str());
+    const std::string trace = PrintedTrace(printed);
+    ASSERT_FALSE(trace.empty()) << printed;
     const auto count = [](const std::string& text, const std::string& line) {
         std::size_t found = 0;
         for (std::size_t at = text.find(line); at != std::string::npos;
@@ -221,6 +228,25 @@ TEST_F(BatchHostTest, TheProgramsSaveWritesTheStopPointsOnceAndRefreshesNothingA
     ASSERT_NE(runEnd, std::string::npos) << trace;
     EXPECT_EQ(count(trace.substr(runEnd), "Called by: CTrevantorDoc::sacarNodosIncumbente"), 0u)
         << trace.substr(runEnd);
+}
+
+// Without road data the refreshes during a search (the first at the engine's start, then every 5 s)
+// route no legs, and so never decode the best plan for them.
+TEST_F(BatchHostTest, WithoutRoadDataTheRefreshesDecodeNoPlanForRoads)
+{
+    std::string printed;
+    ASSERT_EQ(RunProgram("-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
+                         "/BATCH /ACME / / /0.12 /Lines.opt", printed),
+              0)
+        << printed;
+    const std::string trace = PrintedTrace(printed);
+    ASSERT_FALSE(trace.empty()) << printed;
+    const std::size_t runEnd = trace.find("Evento ID_RUNNING_TIME");
+    ASSERT_NE(runEnd, std::string::npos) << trace;
+    // The status timer ran during the search.
+    EXPECT_NE(trace.substr(0, runEnd).find("Called by: CTrevantorDoc::CheckValue"),
+              std::string::npos);
+    EXPECT_EQ(trace.find("Called by: CTrevantorDoc::sacarNodosIncumbente"), std::string::npos);
 }
 
 // A reader that has gone (a closed pipe here, a closed mail or web connection elsewhere) fails

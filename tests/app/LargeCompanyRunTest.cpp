@@ -56,6 +56,20 @@ TEST_F(LargeCompanyRunTest, AThousandOrdersEndWithinASecondOfTheirRunningTime)
     EXPECT_LE(seconds, 31.0) << printed;
 }
 
+// A running time shorter than the start: the run says so and ends with its first plan within a
+// second of the running time, saved like any other.
+TEST_F(LargeCompanyRunTest, AStartLongerThanTheRunningTimeEndsWithTheFirstPlan)
+{
+    std::string printed;
+    ASSERT_EQ(RunProgram(kNoDisplay, "/BATCH /ACME / / /0.001 /Short.opt", printed), 0) << printed;
+    EXPECT_TRUE(std::filesystem::is_regular_file(program.Path() / "Short.opt"));
+    EXPECT_THAT(printed, HasSubstr("longer than the running time: the plan is the first plan\n"));
+    EXPECT_THAT(printed, HasSubstr(" s, 0 generations\n"));
+    const double seconds = SearchSeconds(printed);
+    EXPECT_GE(seconds, 0.0) << printed;
+    EXPECT_LE(seconds, 0.06 + 1.0) << printed;
+}
+
 // On a terminal (made by `script`) the batch program writes its steps on stderr; into a file
 // or a pipe it writes none.
 TEST_F(LargeCompanyRunTest, OnATerminalTheBatchSaysWhichStepRuns)

@@ -1,7 +1,9 @@
 #include "KLV/CriticalSection.h"
+#include "KLV/Translate.h"
 #include "NetPeers.h"
 #include "RunFixture.h"
 #include "TempFolder.h"
+#include "optimiser/CheapestInsertion.h"
 #include "optimiser/DayAvailability.h"
 #include "optimiser/EngineStart.h"
 #include "optimiser/PlanState.h"
@@ -10,10 +12,12 @@
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
 #include "platform/Profile.h"
+#include "platform/Progress.h"
 #include "platform/UserPrompt.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -319,6 +323,53 @@ TEST_F(EngineLifecycleTest, TwoStartsOnTheSameDataRunAlikeOnEightThreads)
     }
     EXPECT_EQ(firsts[0], firsts[1]);
     EXPECT_EQ(bests[0], bests[1]);
+}
+
+namespace {
+
+// The captions a start shows.
+class CCaptionsProgress : public trv::Progress
+{
+  public:
+    void SetCaption(std::string_view caption) override { captions.emplace_back(caption); }
+    std::vector<std::string> captions;
+};
+
+} // namespace
+
+// A start whose first plan's deadline has already passed makes only that plan: its orders are
+// not clustered, the insertion is cut at once, and the population (seeded around the best gene
+// or not) is copies of it, decoded once. In time, the same start clusters and draws its genes.
+TEST_F(EngineLifecycleTest, AStartPastItsDeadlineMakesOnlyTheFirstPlan)
+{
+    const std::string clustering = Translate("Clustering Orders By Distance");
+    for (const char* aroundBest : {"0", "1"})
+        for (const bool overdue : {true, false}) {
+            SCOPED_TRACE(std::string(aroundBest) + (overdue ? " overdue" : " in time"));
+            folder.Write("Config.ini", std::string(kSmallSearch) +
+                                           "Poblacion desde el mejor=" + aroundBest + "\n");
+            trv::ClearProfileCache();
+            ResetRoutingContext();
+            Build(20, 5);
+            CCaptionsProgress progress;
+            trv::Progress* previous = trv::InstallProgress(&progress);
+            if (overdue)
+                SetConstructionDeadline(std::chrono::steady_clock::now() - std::chrono::seconds(1));
+            auto engine = Start(context);
+            SetConstructionDeadline(std::nullopt);
+            trv::InstallProgress(previous);
+            ASSERT_NE(engine, nullptr);
+
+            EXPECT_EQ(ConstructionStoppedEarly(), overdue);
+            EXPECT_EQ(std::count(progress.captions.begin(), progress.captions.end(), clustering),
+                      overdue ? 0 : 1);
+            const TPoblacion& population = *engine->GetCurrentPopulation();
+            const Items first = LifecycleItemsOf(*population.GetGen(0));
+            int copies = 0;
+            for (int k = 1; k < population.GetSize(); ++k)
+                copies += LifecycleItemsOf(*population.GetGen(k)) == first ? 1 : 0;
+            EXPECT_EQ(copies == population.GetSize() - 1, overdue) << copies;
+        }
 }
 
 namespace {
