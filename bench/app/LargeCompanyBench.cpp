@@ -377,7 +377,7 @@ void RunLargeCompany(benchmark::State& state, const TRunRequest& request)
             ::wait4(child, &status, 0, &usage);
         peakKilobytes = usage.ru_maxrss;
         // A run that saves no plan file ends with the code that says so.
-        const int expected = savesPlan ? 0 : kBatchExitPlanNotSaved;
+        const int expected = request.savesPlan ? 0 : kBatchExitPlanNotSaved;
         if (!read || figures.exitCode != expected) {
             state.SkipWithError(("the run ended with " + std::to_string(figures.exitCode)).c_str());
             return;

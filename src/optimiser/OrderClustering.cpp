@@ -8,6 +8,7 @@
 #include "model/Distances.h"
 #include "model/ModelContext.h"
 #include "model/Orders.h"
+#include "optimiser/EngineStart.h"
 #include "platform/Progress.h"
 #include "routing/RoutingContext.h"
 
@@ -900,6 +901,10 @@ void COrderClustering::ClusterGroup(int group)
         }
         MergeClusters(a, b, group);
         progress.SetPosition(++merged, initial);
+        // Past the first plan's deadline the insertion places nothing: the clusters stay as
+        // they stand rather than hold a start already longer than the running time.
+        if (merged % 64 == 0 && ConstructionOverdue())
+            break;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "KLV/Translate.h"
 #include "OptimiserFixture.h"
+#include "optimiser/EngineStart.h"
 #include "platform/Progress.h"
 #include "routing/RoutingContext.h"
 
@@ -356,4 +357,30 @@ TEST_F(OrderClusteringTest, TheProgressShowsTheCaptionAndTheMergesOfEachGroup)
               (std::vector<std::string>{Translate("Clustering Orders By Distance")}));
     const std::vector<std::pair<long long, long long>> expected = {{0, 4}, {1, 4}, {2, 4}, {3, 4}};
     EXPECT_EQ(recording.positions, expected);
+}
+
+// A start already past its first plan's deadline stops merging within a few dozen merges, and
+// still lists every order once.
+TEST_F(OrderClusteringTest, PastTheFirstPlansDeadlineTheMergingStopsWithEveryOrderListed)
+{
+    fixture.BuildRandom(400, 5);
+    InstallFleetLookups();
+    class CRecording : public trv::Progress
+    {
+      public:
+        void SetCaption(std::string_view) override {}
+        void SetPosition(long long position, long long) override
+        {
+            last = std::max(last, position);
+        }
+        long long last = 0;
+    } recording;
+    trv::Progress* previous = trv::InstallProgress(&recording);
+    SetConstructionDeadline(std::chrono::steady_clock::now() - std::chrono::seconds(1));
+    const std::vector<int> list = Cluster(1);
+    SetConstructionDeadline(std::nullopt);
+    trv::InstallProgress(previous);
+    EXPECT_EQ(recording.last, 64);
+    EXPECT_EQ(std::set<int>(list.begin(), list.end()).size(), 400u) << "each order listed once";
+    EXPECT_EQ(list.size(), 400u);
 }
