@@ -1003,7 +1003,7 @@ void TGenEngine::NearInsertions()
     // Past the single moves, candidate k moves the chain of 1 + k / singles items from mover
     // (k mod singles) / span on, to slot k mod span (MoveChain).
     const std::int64_t singles = moverCount * span;
-    LocalSearchPass(singles * m_localSearchChains, TThreadTeam::ESchedule::Dynamic,
+    LocalSearchPass(singles * LocalSearchChains(), TThreadTeam::ESchedule::Dynamic,
                     [&movers, table, near, span, length, singles](TGen& gene, std::int64_t k) {
                         if (k >= singles)
                             return MoveChain(gene,
@@ -1353,6 +1353,12 @@ void TGenEngine::EmptyRuns()
         if (!(searched.GetCoste() < before) || m_current->GetStopFlag())
             return;
     }
+}
+
+int TGenEngine::LocalSearchChains() const
+{
+    const bool stalled = m_perturbationGrowth <= 0 || PerturbationStrength() > m_perturbation;
+    return stalled ? m_localSearchChains : 1;
 }
 
 int TGenEngine::PerturbationStrength() const

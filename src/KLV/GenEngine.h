@@ -162,9 +162,13 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // With longest above 1, the near insertions also move chains of 2 .. longest consecutive
     // items of a run into another run: right after a near item of the chain's first item, or
     // right before a near item of its last. A chain whose items each cost more alone than
-    // together goes by no single move. 1 or less: single items only.
+    // together goes by no single move. With SetPerturbationGrowth above 0 only while the
+    // perturbations have grown: until the search stalls, the time goes to the cheaper single
+    // moves. 1 or less: single items only.
     void SetLocalSearchChains(int longest) { m_localSearchChains = std::max(longest, 1); }
     int GetLocalSearchChains() const { return m_localSearchChains; }
+    // The longest chain the near insertions move now (SetLocalSearchChains).
+    int LocalSearchChains() const;
     // With items above 0, the search's emptying pass (EmptyRuns) tries only runs of at most that
     // many items: a long run rarely fits into the others, and emptying it costs an evaluation
     // per near place of each of its items. 0: every run. The perturbations that empty a run do

@@ -3,6 +3,7 @@
 #include "TempFolder.h"
 #include "TestPaths.h"
 #include "platform/Profile.h"
+#include "platform/ProgramFolder.h"
 #include "platform/UserPrompt.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,10 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     EXPECT_EQ(ReadPerturbationEmptying(), TGenEngine::EPerturbationEmptying::Once);
     EXPECT_TRUE(ReadThreadsJoinOnTime());
     EXPECT_TRUE(ReadMovesDecodedPerVehicle());
+    const std::string shipped = trv::GetProgramFolder() + "Config.ini";
+    EXPECT_EQ(ReadPerturbationGrowth(shipped), 10);
+    EXPECT_EQ(ReadLocalSearchChains(shipped), 3);
+    EXPECT_EQ(ReadLongestRunEmptied(shipped), 15);
 }
 
 // Large plans ("Pedidos plan grande") take their own insertion neighbours and, with "Vecinos por
