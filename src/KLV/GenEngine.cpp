@@ -176,6 +176,7 @@ void TGenEngine::ReiniciaEstructuras()
     m_nearItemsKnown = false;
     m_passReference.clear();
     m_searchGenes.clear();
+    m_fruitlessPerturbations = 0;
     for (TPoblacion* population : {m_current, m_next, m_betters.get()})
         population->AsignaEstructuras();
     for (TGen* gene : {m_incumbent.get(), m_best.get(), m_first.get()})
@@ -613,6 +614,7 @@ void TGenEngine::MutacionesGeneticas()
     }
 
     GEN_TRACE(3, kMethod, "Entering the genetic mutations");
+    m_fruitlessPerturbations = 0;
     m_localSearchPasses.fetch_add(1, std::memory_order_relaxed);
     m_lastLocalSearchStart = generation;
     auto bestCost = [&] { return m_current->GetGen(0)->GetCoste(); };
@@ -871,6 +873,47 @@ int PositionBeside(int from, int p, bool after)
         return from < p ? p : p + 1;
     return from < p ? p - 1 : p;
 }
+
+bool IsSeparator(unsigned short item, const unsigned short* table, int near)
+{
+    return table[static_cast<std::size_t>(item) * near] == TGenEngine::kNoNearItem;
+}
+
+// Moves the count items from item on, all of item's run, into another run: right after near
+// item slot / 2 of the chain's first item (slot even), or right before that of its last (odd).
+// False when the chain leaves its run, or the place is in it or refused.
+bool MoveChain(TGen& gene, unsigned short item, int count, int slot, const unsigned short* table,
+               int near)
+{
+    const int length = gene.GetLength();
+    const unsigned short* items = gene.GetItems();
+    const int first = gene.Posicion(item);
+    const int last = first + count - 1;
+    if (last >= length)
+        return false;
+    for (int p = first; p <= last; ++p)
+        if (IsSeparator(items[p], table, near))
+            return false;
+    const bool after = slot % 2 == 0;
+    const unsigned short end = items[after ? first : last];
+    const unsigned short other = table[static_cast<std::size_t>(end) * near + slot / 2];
+    if (other == TGenEngine::kNoNearItem)
+        return false;
+    const int p = gene.Posicion(other);
+    if (p >= length)
+        return false;
+    // Within its own run the single moves and interchanges already reorder a chain.
+    bool crossesRun = false;
+    for (int q = std::min(p, first); q <= std::max(p, last) && !crossesRun; ++q)
+        crossesRun = IsSeparator(items[q], table, near);
+    const int from = after ? first : last;
+    if (!crossesRun || !gene.AceptaInsercion(from, PositionBeside(from, p, after)))
+        return false;
+    // other's position once the chain is out.
+    const int rest = p < first ? p : p - count;
+    gene.MueveSegmento(first, last, after ? rest + 1 : rest, false);
+    return true;
+}
 } // namespace
 
 std::vector<unsigned short> TGenEngine::SearchedItems() const
@@ -961,8 +1004,16 @@ void TGenEngine::NearInsertions()
     // further on (s even) or back.
     const std::int64_t span = 2 * static_cast<std::int64_t>(near);
     const unsigned short* table = m_nearItems.data();
-    LocalSearchPass(moverCount * span, TThreadTeam::ESchedule::Dynamic,
-                    [&movers, table, near, span, length](TGen& gene, std::int64_t k) {
+    // Past the single moves, candidate k moves the chain of 1 + k / singles items from mover
+    // (k mod singles) / span on, to slot k mod span (MoveChain).
+    const std::int64_t singles = moverCount * span;
+    LocalSearchPass(singles * LocalSearchChains(), TThreadTeam::ESchedule::Dynamic,
+                    [&movers, table, near, span, length, singles](TGen& gene, std::int64_t k) {
+                        if (k >= singles)
+                            return MoveChain(gene,
+                                             movers[static_cast<std::size_t>(k % singles / span)],
+                                             static_cast<int>(1 + k / singles),
+                                             static_cast<int>(k % span), table, near);
                         const unsigned short item = movers[static_cast<std::size_t>(k / span)];
                         const int slot = static_cast<int>(k % span);
                         const int from = gene.Posicion(item);
@@ -1066,16 +1117,13 @@ void TGenEngine::NearInterchanges()
 }
 
 namespace {
-bool IsSeparator(unsigned short item, const unsigned short* table, int near)
-{
-    return table[static_cast<std::size_t>(item) * near] == TGenEngine::kNoNearItem;
-}
-
 // The runs of items between separators (a vehicle's orders), as first and one-past-last
 // positions, shortest first (equal lengths in sequence order); with a focus (by item value,
-// non-empty) only the runs holding an item of it.
+// non-empty) only the runs holding an item of it, and with longest above 0 only runs of at most
+// that many items.
 std::vector<std::pair<int, int>> RunsShortestFirst(const TGen& gene, const unsigned short* table,
-                                                   int near, const std::vector<char>& focus)
+                                                   int near, const std::vector<char>& focus,
+                                                   int longest = 0)
 {
     const int length = gene.GetLength();
     const unsigned short* items = gene.GetItems();
@@ -1091,7 +1139,7 @@ std::vector<std::pair<int, int>> RunsShortestFirst(const TGen& gene, const unsig
             focused = focused || (items[q] < focus.size() && focus[items[q]] != 0);
             ++q;
         }
-        if (focused)
+        if (focused && (longest <= 0 || q - p <= longest))
             runs.emplace_back(p, q);
         p = q;
     }
@@ -1290,15 +1338,16 @@ void TGenEngine::EmptyRuns()
         // A single run has nowhere else to go.
         if (RunsShortestFirst(searched, table, near, {}).size() < 2)
             return;
-        const auto runs =
-            static_cast<std::int64_t>(RunsShortestFirst(searched, table, near, m_focus).size());
+        const int longest = m_longestRunEmptied;
+        const auto runs = static_cast<std::int64_t>(
+            RunsShortestFirst(searched, table, near, m_focus, longest).size());
         if (runs == 0)
             return;
         // Candidate k: the k-th shortest run of the round's start sequence.
         LocalSearchPass(
             std::min(runs, kMostRunsEmptied), TThreadTeam::ESchedule::Dynamic,
-            [this, table, near](TGen& gene, std::int64_t k) {
-                const auto runs = RunsShortestFirst(gene, table, near, m_focus);
+            [this, table, near, longest](TGen& gene, std::int64_t k) {
+                const auto runs = RunsShortestFirst(gene, table, near, m_focus, longest);
                 if (k >= static_cast<std::int64_t>(runs.size()))
                     return false;
                 const auto [first, end] = runs[static_cast<std::size_t>(k)];
@@ -1310,7 +1359,21 @@ void TGenEngine::EmptyRuns()
     }
 }
 
-std::vector<unsigned short> TGenEngine::PerturbedItems(const TGen& gene)
+int TGenEngine::LocalSearchChains() const
+{
+    const bool stalled = m_perturbationGrowth <= 0 || PerturbationStrength() > m_perturbation;
+    return stalled ? m_localSearchChains : 1;
+}
+
+int TGenEngine::PerturbationStrength() const
+{
+    if (m_perturbationGrowth <= 0)
+        return m_perturbation;
+    const int step = m_fruitlessPerturbations / m_perturbationGrowth % kMostPerturbationSteps;
+    return m_perturbation * (1 + step);
+}
+
+std::vector<unsigned short> TGenEngine::PerturbedItems(const TGen& gene, int count)
 {
     const int near = m_localSearchNeighbours;
     const unsigned short* table = m_nearItems.data();
@@ -1324,11 +1387,16 @@ std::vector<unsigned short> TGenEngine::PerturbedItems(const TGen& gene)
     const unsigned short seed =
         movable[static_cast<std::size_t>(Scaled(draw, static_cast<int>(movable.size())))];
     std::vector<unsigned short> items{seed};
-    const unsigned short* row = table + static_cast<std::size_t>(seed) * near;
-    for (int n = 0;
-         n < near && row[n] != kNoNearItem && static_cast<int>(items.size()) < m_perturbation; ++n)
-        if (gene.Posicion(row[n]) < gene.GetLength())
-            items.push_back(row[n]);
+    // Breadth first from the seed, so that a strong perturbation stays one region of the plan.
+    for (std::size_t from = 0; from < items.size() && static_cast<int>(items.size()) < count;
+         ++from) {
+        const unsigned short* row = table + static_cast<std::size_t>(items[from]) * near;
+        for (int n = 0; n < near && row[n] != kNoNearItem && static_cast<int>(items.size()) < count;
+             ++n)
+            if (gene.Posicion(row[n]) < gene.GetLength() &&
+                std::find(items.begin(), items.end(), row[n]) == items.end())
+                items.push_back(row[n]);
+    }
     return items;
 }
 
@@ -1360,9 +1428,10 @@ void TGenEngine::Perturb()
     const int target = size - 1;
     TGen& trial = *population.GetGen(target);
     trial.SetItems(reference.data(), static_cast<int>(reference.size()));
-    const std::vector<unsigned short> moved = PerturbedItems(trial);
+    const std::vector<unsigned short> moved = PerturbedItems(trial, PerturbationStrength());
     if (moved.empty())
         return;
+    const float bestBefore = gene0.GetCoste();
     m_localSearchPasses.fetch_add(1, std::memory_order_relaxed);
     m_searchTarget = target;
     // The moves are forced: whatever they cost, the trial takes them.
@@ -1406,6 +1475,10 @@ void TGenEngine::Perturb()
     }
     m_searchTarget = 0;
     population.OrdenaBurbuja(size);
+    if (population.GetGen(0)->GetCoste() < bestBefore)
+        m_fruitlessPerturbations = 0;
+    else
+        ++m_fruitlessPerturbations;
     Estadisticas();
     // A cheaper gene 0 is the trial's searched result: no whole pass follows it.
     m_lastLocalSearchStart = m_lastLocalSearchEnd = m_generation.load();
@@ -1493,6 +1566,7 @@ void TGenEngine::Revalora()
     m_nearItemsKnown = false;
     m_passReference.clear();
     m_searchGenes.clear();
+    m_fruitlessPerturbations = 0;
     section.LeaveStepFunc("TGenEngine::Revalora");
     PublishBest();
 }

@@ -150,6 +150,31 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // relocates. A vehicle opened or emptied rarely pays by itself, only with the search after.
     void SetVehiclePerturbation(int every) { m_vehiclePerturbation = std::max(every, 0); }
     int GetVehiclePerturbation() const { return m_vehiclePerturbation; }
+    // With every above 0, a perturbation that follows every fruitless ones in a row (none made
+    // gene 0 cheaper) moves SetPerturbation's count more items, up to kMostPerturbationSteps
+    // times the count, then the count again: a converged plan a few moves cannot leave is shaken
+    // harder before the search starts over small. 0: always the count.
+    void SetPerturbationGrowth(int every) { m_perturbationGrowth = std::max(every, 0); }
+    int GetPerturbationGrowth() const { return m_perturbationGrowth; }
+    static constexpr int kMostPerturbationSteps = 4;
+    // The items the next perturbation moves (SetPerturbation, SetPerturbationGrowth).
+    int PerturbationStrength() const;
+    // With longest above 1, the near insertions also move chains of 2 .. longest consecutive
+    // items of a run into another run: right after a near item of the chain's first item, or
+    // right before a near item of its last. A chain whose items each cost more alone than
+    // together goes by no single move. With SetPerturbationGrowth above 0 only while the
+    // perturbations have grown: until the search stalls, the time goes to the cheaper single
+    // moves. 1 or less: single items only.
+    void SetLocalSearchChains(int longest) { m_localSearchChains = std::max(longest, 1); }
+    int GetLocalSearchChains() const { return m_localSearchChains; }
+    // The longest chain the near insertions move now (SetLocalSearchChains).
+    int LocalSearchChains() const;
+    // With items above 0, the search's emptying pass (EmptyRuns) tries only runs of at most that
+    // many items: a long run rarely fits into the others, and emptying it costs an evaluation
+    // per near place of each of its items. 0: every run. The perturbations that empty a run do
+    // so whatever this says.
+    void SetLongestRunEmptied(int items) { m_longestRunEmptied = std::max(items, 0); }
+    int GetLongestRunEmptied() const { return m_longestRunEmptied; }
     // With on, each parallel loop of the search waits only for the threads that came while it
     // was open (TThreadTeam::EJoin::OnTime); off, for every thread. What a loop computes does
     // not depend on which threads share it.
@@ -352,8 +377,9 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     };
     // The kind of the next perturbation (SetVehiclePerturbation).
     EPerturbationKind NextPerturbationKind();
-    // The perturbation's items of gene: a drawn item with near ones, then its nearest in gene.
-    std::vector<unsigned short> PerturbedItems(const TGen& gene);
+    // count items of gene for a perturbation: a drawn item with near ones, then its nearest in
+    // gene, then theirs, nearest first.
+    std::vector<unsigned short> PerturbedItems(const TGen& gene, int count);
     // The focus on the items of gene whose neighbours in the sequence differ from reference's,
     // whatever the focus setting.
     void FocusOnChanges(const TGen& gene, const std::vector<unsigned short>& reference);
@@ -409,6 +435,12 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     int m_vehiclePerturbation = 0;
     // Perturbations so far, for the kind of the next.
     int m_perturbations = 0;
+    int m_perturbationGrowth = 0;
+    // Perturbations in a row that left gene 0 as it was, since the items or gene 0's own search
+    // last changed it.
+    int m_fruitlessPerturbations = 0;
+    int m_localSearchChains = 1;
+    int m_longestRunEmptied = 0;
     EPerturbationEmptying m_perturbationEmptying = EPerturbationEmptying::EveryRound;
     // The gene the local search passes work on: 0 but in SearchAroundBest.
     int m_searchTarget = 0;

@@ -184,6 +184,21 @@ int ReadVehiclePerturbation()
     return ReadVehiclePerturbation(trv::GetProgramFolder() + "Config.ini");
 }
 
+int ReadPerturbationGrowth(const std::string& configFile)
+{
+    return ReadCount("Perturbacion creciente", configFile);
+}
+
+int ReadLocalSearchChains(const std::string& configFile)
+{
+    return std::max(ReadCount("Cadenas busqueda local", configFile), 1);
+}
+
+int ReadLongestRunEmptied(const std::string& configFile)
+{
+    return ReadCount("Vaciado pedidos maximo", configFile);
+}
+
 bool ReadThreadsJoinOnTime(const std::string& configFile)
 {
     return ReadCount("Hilos a tiempo", configFile) == 1;
@@ -461,6 +476,10 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetPerturbation(ReadPerturbation());
     engine->SetVehiclePerturbation(ReadVehiclePerturbation());
     engine->SetPerturbationEmptying(ReadPerturbationEmptying());
+    const std::string config = trv::GetProgramFolder() + "Config.ini";
+    engine->SetPerturbationGrowth(ReadPerturbationGrowth(config));
+    engine->SetLocalSearchChains(ReadLocalSearchChains(config));
+    engine->SetLongestRunEmptied(ReadLongestRunEmptied(config));
     engine->SetThreadsJoinOnTime(ReadThreadsJoinOnTime());
     SetMovesDecodedPerVehicle(ReadMovesDecodedPerVehicle());
     if (ReadSearchAroundBest()) {

@@ -79,6 +79,18 @@ int ReadPerturbation();
 // default, and any negative value) only relocates.
 int ReadVehiclePerturbation(const std::string& configFile);
 int ReadVehiclePerturbation();
+// Key "Perturbacion creciente" of the same section: with n above 0, after every n perturbations
+// in a row that leave the best gene as it was, the next ones move "Perturbacion" orders more
+// (TGenEngine::SetPerturbationGrowth); 0 (the default) always "Perturbacion" orders.
+int ReadPerturbationGrowth(const std::string& configFile);
+// Key "Cadenas busqueda local" of the same section: the local search also moves chains of up to
+// this many consecutive orders of a vehicle into another (TGenEngine::SetLocalSearchChains); 1
+// (the default, and any value below) single orders only.
+int ReadLocalSearchChains(const std::string& configFile);
+// Key "Vaciado pedidos maximo" of the same section: the local search tries to empty only
+// vehicles of at most this many orders (TGenEngine::SetLongestRunEmptied); 0 (the default)
+// every vehicle.
+int ReadLongestRunEmptied(const std::string& configFile);
 // Key "Hilos a tiempo" of the same section: 1 lets each parallel loop of the search wait only
 // for the threads that came while it was open (TGenEngine::SetThreadsJoinOnTime); 0 (the
 // default, and any other value) for every thread.

@@ -486,6 +486,51 @@ TEST(GenEngineTest, AVehicleThatNoSingleMovePaysForIsEmptiedIntoTheOthers)
     EXPECT_EQ(plans[0], plans[1]);
 }
 
+// The same middle vehicle with the emptying bounded below and at its length: a longer run is
+// not tried, and nothing else saves its vehicle.
+TEST(GenEngineTest, TheEmptyingTriesOnlyRunsUpToItsBound)
+{
+    const Sequence start{0, 3, 4, 5, 6, 1, 7, 8, 2, 9, 10, 11, 12};
+    for (int longest : {1, 2}) {
+        SCOPED_TRACE(longest);
+        VehicleEngine engine(2);
+        engine.SetLocalSearchNeighbours(4);
+        engine.SetLongestRunEmptied(longest);
+        TParametrosPoblacion block = LocalSearchOnly();
+        engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
+                          static_cast<int>(start.size()), static_cast<int>(start.size()), false,
+                          nullptr);
+        ASSERT_TRUE(engine.ImponeGen(start.data(), static_cast<int>(start.size())));
+        engine.Generacion();
+        const bool emptied = engine.GetCurrentPopulation()->GetGen(0)->GetCoste() < 30.0f;
+        EXPECT_EQ(emptied, longest == 2);
+    }
+}
+
+// Points 3-4 alone on the last vehicle, the others full or far: no single point pays for a
+// move, the pair moved whole behind point 2 saves the vehicle.
+TEST(GenEngineTest, ANearInsertionMovesAChainIntoAnotherVehicle)
+{
+    const Sequence start{0, 3, 4, 5, 2, 8, 9, 10, 11, 12, 1, 6, 7};
+    std::vector<float> costs;
+    for (int chains : {1, 3}) {
+        SCOPED_TRACE(chains);
+        VehicleEngine engine(2);
+        engine.SetLocalSearchNeighbours(4);
+        engine.SetLocalSearchChains(chains);
+        TParametrosPoblacion block = LocalSearchOnly();
+        engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
+                          static_cast<int>(start.size()), static_cast<int>(start.size()), false,
+                          nullptr);
+        ASSERT_TRUE(engine.ImponeGen(start.data(), static_cast<int>(start.size())));
+        TGen& gene0 = *engine.GetCurrentPopulation()->GetGen(0);
+        engine.Inserciones();
+        EXPECT_FLOAT_EQ(gene0.Evaluate(1), gene0.GetCoste());
+        costs.push_back(gene0.GetCoste());
+    }
+    EXPECT_LT(costs[1], costs[0] - 9.0f);
+}
+
 // A focused pass moves the items of the runs that changed since the reference, their
 // separators and the changed items' near items; nothing without a change, everything without a
 // reference or unfocused.
@@ -694,13 +739,22 @@ TEST(GenEngineTest, VehicleMovesOpenAnEmptyRunOrEmptyARunIntoTheOthers)
 }
 
 // Perturbations that open and empty vehicles keep gene 0 never worse than its best so far and
-// find the same plan on every team, whenever the search after each empties vehicles.
+// find the same plan on every team, whenever the search after each empties vehicles, and with
+// chain moves and growing perturbations.
 TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam)
 {
     const Sequence start{0, 3, 4, 5, 1, 6, 7, 8, 9, 10, 11, 12, 2};
     using Emptying = TGenEngine::EPerturbationEmptying;
-    for (Emptying emptying : {Emptying::EveryRound, Emptying::Never, Emptying::Once}) {
-        SCOPED_TRACE(static_cast<int>(emptying));
+    struct Case
+    {
+        Emptying emptying;
+        int chains;
+        int growth;
+    };
+    for (const Case& c : {Case{Emptying::EveryRound, 1, 0}, Case{Emptying::Never, 1, 0},
+                          Case{Emptying::Once, 1, 0}, Case{Emptying::Once, 3, 2}}) {
+        const Emptying emptying = c.emptying;
+        SCOPED_TRACE(static_cast<int>(emptying) * 100 + c.chains * 10 + c.growth);
         std::vector<Sequence> plans;
         for (int threads : {1, 3}) {
             SCOPED_TRACE(threads);
@@ -709,6 +763,8 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
             engine.SetPerturbation(3);
             engine.SetVehiclePerturbation(1);
             engine.SetPerturbationEmptying(emptying);
+            engine.SetLocalSearchChains(c.chains);
+            engine.SetPerturbationGrowth(c.growth);
             TParametrosPoblacion block = LocalSearchOnly();
             engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
                               static_cast<int>(start.size()), static_cast<int>(start.size()), false,
@@ -728,5 +784,33 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
         }
         EXPECT_EQ(plans[0], plans[1]);
     }
+}
+
+// On a plan no perturbation improves, every growth-th fruitless one in a row moves the count
+// more items, up to the most steps, then the count again.
+TEST(GenEngineTest, FruitlessPerturbationsGrowInStepsAndStartOverSmall)
+{
+    // Two full vehicles along the circle: nothing is cheaper.
+    const Sequence optimum{0, 3, 4, 5, 6, 7, 1, 8, 9, 10, 11, 12, 2};
+    VehicleEngine engine(1);
+    engine.SetLocalSearchNeighbours(4);
+    engine.SetPerturbation(2);
+    engine.SetPerturbationGrowth(2);
+    TParametrosPoblacion block = LocalSearchOnly();
+    engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
+                      static_cast<int>(optimum.size()), static_cast<int>(optimum.size()), false,
+                      nullptr);
+    ASSERT_TRUE(engine.ImponeGen(optimum.data(), static_cast<int>(optimum.size())));
+    const float best = engine.GetCurrentPopulation()->GetGen(0)->GetCoste();
+    // Gene 0's own searches first: nothing to gain.
+    for (int generation = 0; generation < 2; ++generation)
+        engine.Generacion();
+    std::vector<int> strengths;
+    for (int generation = 0; generation < 10; ++generation) {
+        strengths.push_back(engine.PerturbationStrength());
+        engine.Generacion();
+        ASSERT_EQ(engine.GetCurrentPopulation()->GetGen(0)->GetCoste(), best);
+    }
+    EXPECT_EQ(strengths, (std::vector<int>{2, 2, 4, 4, 6, 6, 8, 8, 2, 2}));
 }
 } // namespace
