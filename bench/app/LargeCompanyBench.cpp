@@ -11,6 +11,7 @@
 // skipped. BM_LargeCompanyClustering ends each run after the clustering, for that step alone.
 
 #include "../support/BenchPasses.h"
+#include "../support/ListHash.h"
 #include "../support/ProgramFolder.h"
 #include "KLV/Translate.h"
 #include "ScaledCompany.h"
@@ -177,17 +178,6 @@ double ProcessCpuSeconds()
         return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
     };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// A 32-bit FNV-1a hash of a list (exact in a counter), to see two builds list alike.
-double ListHash(const std::vector<int>& list)
-{
-    std::uint32_t hash = 2166136261u;
-    for (const int index : list) {
-        hash ^= static_cast<std::uint32_t>(index);
-        hash *= 16777619u;
-    }
-    return static_cast<double>(hash);
 }
 
 // The orders clustered again as the insertion's clustering did, for the list's hash. Not inlined,

@@ -1,3 +1,4 @@
+#include "../support/ListHash.h"
 #include "OptimiserFixture.h"
 #include "optimiser/OrderClustering.h"
 
@@ -26,16 +27,6 @@ void ResetPeakMemory()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// A 32-bit FNV-1a hash of the list (exact in a counter), to see two methods list alike.
-double ListHash(const std::vector<int>& list)
-{
-    std::uint32_t hash = 2166136261u;
-    for (const int index : list) {
-        hash ^= static_cast<std::uint32_t>(index);
-        hash *= 16777619u;
-    }
-    return static_cast<double>(hash);
-}
 } // namespace
 
 // The clustering of the order list (the cheapest insertion's tie-break order) over orders spread
