@@ -1,9 +1,6 @@
 #pragma once
 
-#include <array>
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -23,8 +20,6 @@ bool GetMovesDecodedPerVehicle();
 // evenly spaced positions and made as they are first asked for. A trial sequence that shares
 // the reference's first p items goes on from the one stopped furthest at or before p instead of
 // decoding that start again: a move's cost is then decoded from about where the move begins.
-// Genes evaluated at once on several threads may share one: each decoding is made once, by the
-// first trial that asks for it, and only read after; SetReference runs while none evaluates.
 class CDecodedPrefixes
 {
   public:
@@ -49,9 +44,7 @@ class CDecodedPrefixes
     const TDecodedSuffix* ChangedBlocks(const CTrevantorGen& trial,
                                         std::vector<TChangedBlock>& changed);
     // How many decodings stand made (for the tests).
-    int GetMadeCount() const { return m_made.load(std::memory_order_acquire); }
-    // Decodings kept at most, besides the whole one.
-    static constexpr int kMostDecodings = 16;
+    int GetMadeCount() const { return m_made; }
 
   private:
     // The decoding with index (stopped at (index + 1) times the spacing) made from the one
@@ -62,27 +55,21 @@ class CDecodedPrefixes
     // The reference's whole decoding, recorded when first asked for; null when the plan's
     // blocks do not decode alone or trial is of another length or construction mark.
     const TDecodedSuffix* Recorded(const CTrevantorGen& trial);
-    // Recorded's making of the record, under the lock.
-    void Record(int length, int pairs, const CTrevantorGen& trial);
 
-    // Taken to make a decoding or the record; what is made is published by m_made and
-    // m_suffixMade, so that trials read it without the lock.
-    std::mutex m_making;
     // The reference's whole decoding and its record (After), made again when the reference
     // changes; usable where the plan's blocks decode alone and no order went to another pair.
     std::unique_ptr<CTrevantorGen> m_whole;
     std::unique_ptr<TDecodedSuffix> m_suffix;
     bool m_wholeDecoded = false;
-    std::atomic<bool> m_suffixMade{false};
+    bool m_suffixMade = false;
     bool m_suffixUsable = false;
     // Whether every pair item of the reference opened a block of the record.
     bool m_everyPairOpens = false;
     std::vector<unsigned short> m_reference;
-    // Never resized while trials read it: its slots stay where they are.
-    std::array<std::unique_ptr<CTrevantorGen>, kMostDecodings> m_decodings;
+    std::vector<std::unique_ptr<CTrevantorGen>> m_decodings;
     int m_spacing = 0;
-    std::atomic<int> m_made{0};
+    int m_made = 0;
     // A decoding that read past its stop cannot be gone on from: none after it is made.
-    std::atomic<int> m_limit{0};
-    std::atomic<int> m_constructionMark{0};
+    int m_limit = 0;
+    int m_constructionMark = 0;
 };

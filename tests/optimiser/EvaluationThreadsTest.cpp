@@ -1,6 +1,5 @@
 #include "OptimiserFixture.h"
 #include "model/ModelContext.h"
-#include "optimiser/DecodedPrefixes.h"
 #include "optimiser/TrevantorEngine.h"
 #include "optimiser/TrevantorGen.h"
 
@@ -9,8 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <memory>
-#include <numeric>
 #include <random>
 #include <thread>
 #include <vector>
@@ -57,65 +54,6 @@ TEST(EvaluationThreadsTest, ThreadsGiveTheSequentialCosts)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(threaded, sequential);
-}
-
-// Genes on several threads at once that keep one set of decodings of their reference, as the
-// search's genes do, cost moves of it as whole decodings do, whichever gene made a decoding.
-TEST(EvaluationThreadsTest, GenesSharingTheirReferenceGiveTheWholeDecodingsCosts)
-{
-    COptimiserFixture fixture;
-    fixture.BuildRandom(60, 5);
-    const int itemCount = fixture.PairCount() + 60;
-    constexpr int kMoves = 800;
-    constexpr int kThreads = 8;
-
-    // A pair first, as a searched sequence has; each move swaps two items a few places apart.
-    std::mt19937 random(23);
-    std::vector<unsigned short> reference(static_cast<std::size_t>(itemCount));
-    std::iota(reference.begin(), reference.end(), static_cast<unsigned short>(0));
-    std::shuffle(reference.begin() + 1, reference.end(), random);
-    std::vector<std::vector<unsigned short>> moves(kMoves, reference);
-    for (auto& items : moves) {
-        const int a = std::uniform_int_distribution<int>(1, itemCount - 1)(random);
-        const int b =
-            std::clamp(a + std::uniform_int_distribution<int>(-8, 8)(random), 1, itemCount - 1);
-        std::swap(items[static_cast<std::size_t>(a)], items[static_cast<std::size_t>(b)]);
-    }
-    std::vector<float> whole(kMoves);
-    {
-        CTrevantorGen gene;
-        for (int i = 0; i < kMoves; ++i) {
-            gene.SetItems(moves[static_cast<std::size_t>(i)].data(), itemCount);
-            whole[static_cast<std::size_t>(i)] = gene.Evaluate(1);
-        }
-    }
-
-    const bool perVehicle = GetMovesDecodedPerVehicle();
-    for (const bool on : {false, true}) {
-        SCOPED_TRACE(on ? "per vehicle" : "from the move on");
-        SetMovesDecodedPerVehicle(on);
-        std::vector<std::unique_ptr<CTrevantorGen>> genes;
-        for (int t = 0; t < kThreads; ++t) {
-            genes.push_back(std::make_unique<CTrevantorGen>());
-            if (t > 0)
-                genes.back()->ShareEvaluationReference(*genes.front());
-            genes.back()->SetEvaluationReference(reference.data(), itemCount);
-        }
-        std::vector<float> threaded(kMoves);
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t)
-            threads.emplace_back([&, t] {
-                CTrevantorGen& gene = *genes[static_cast<std::size_t>(t)];
-                for (int i = t; i < kMoves; i += kThreads) {
-                    gene.SetItems(moves[static_cast<std::size_t>(i)].data(), itemCount);
-                    threaded[static_cast<std::size_t>(i)] = gene.Evaluate(1);
-                }
-            });
-        for (std::thread& thread : threads)
-            thread.join();
-        EXPECT_EQ(threaded, whole);
-    }
-    SetMovesDecodedPerVehicle(perVehicle);
 }
 
 namespace {
