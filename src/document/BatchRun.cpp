@@ -536,8 +536,8 @@ void PrintBatchSummary(const BatchSummary& summary, std::FILE* out)
     line("Late minutes:", trv::FormatC("%lld", summary.lateMinutes));
     line("Search:",
          trv::FormatC("%.1f s, %d generations", summary.searchSeconds, summary.generations));
-    // A first plan cut at its deadline still leaves the search its time: only a start that took
-    // the whole running time ends with the first plan.
+    // A start that overran, or cut its first plan to keep the running time, ends with that plan;
+    // a search that began anyway (a window's run) has generations to show.
     if (summary.startOverran)
         line("Start:", summary.generations == 0
                            ? "longer than the running time: the plan is the first plan"
