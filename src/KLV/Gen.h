@@ -75,6 +75,10 @@ class TGen
     // (a local search's best sequence): a problem whose decoding can go on from a stopped one
     // may keep decodings of that start to go on from. Costs do not change. Null forgets them.
     virtual void SetEvaluationReference(const unsigned short* /*items*/, int /*length*/) {}
+    // From now on the decodings kept of the reference are owner's (a gene of the same problem),
+    // made once for both: genes evaluated on several threads at once share one set instead of
+    // each keeping its own. The reference itself is still set on each gene.
+    virtual void ShareEvaluationReference(TGen& /*owner*/) {}
     // Whether the local search may move the item at from to position to.
     virtual bool AceptaInsercion(int /*from*/, int /*to*/) const { return true; }
     // Whether the local search may swap positions i and j (i < j).

@@ -799,8 +799,12 @@ const std::vector<std::unique_ptr<TGen>>& TGenEngine::SearchGenes()
     const int threads = m_team.GetSize();
     if (m_searchGenes.size() != 2 * static_cast<std::size_t>(threads)) {
         m_searchGenes.clear();
-        for (int t = 0; t < 2 * threads; ++t)
+        for (int t = 0; t < 2 * threads; ++t) {
             m_searchGenes.emplace_back(m_current->NuevoGen(m_workspaces[t % threads]));
+            // Every gene's evaluations start from the same best sequence.
+            if (t > 0)
+                m_searchGenes.back()->ShareEvaluationReference(*m_searchGenes.front());
+        }
     }
     return m_searchGenes;
 }

@@ -344,7 +344,8 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
                          bool ownTrials = false);
     // Per thread, a gene for the local search's candidates and one for a candidate's own trials
     // (the second half), kept from pass to pass with what their evaluations keep of the best
-    // sequence (SetEvaluationReference) until the items or the data change.
+    // sequence (SetEvaluationReference, one set shared by all) until the items or the data
+    // change.
     const std::vector<std::unique_ptr<TGen>>& SearchGenes();
     // The team and trial genes while a move may spread its trials, else null.
     const TPlaceTrials* PlaceTrials() const { return m_placeTrials; }

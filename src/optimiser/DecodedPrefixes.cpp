@@ -9,10 +9,9 @@
 #include <atomic>
 
 namespace {
-// Each decoding kept holds a workspace of its own: a few of them bound the memory, and a trial
-// then decodes on average half a spacing more than from its first changed position.
-constexpr int kMostDecodings = 16;
-// Below this a decoding more saves less than taking over its state costs.
+// Each decoding kept holds a workspace of its own: a few of them (kMostDecodings) bound the
+// memory, and a trial then decodes on average half a spacing more than from its first changed
+// position. Below this a decoding more saves less than taking over its state costs.
 constexpr int kLeastSpacing = 8;
 } // namespace
 
@@ -52,7 +51,7 @@ void CDecodedPrefixes::SetReference(const unsigned short* items, int length)
     if (shared == length)
         return;
     m_suffixMade = false;
-    m_made = std::min(m_made, static_cast<int>(shared) / m_spacing);
+    m_made = std::min(m_made.load(), static_cast<int>(shared) / m_spacing);
     m_limit = (length - 1) / m_spacing;
     std::copy_n(items, length, m_reference.begin());
 }
@@ -71,10 +70,17 @@ const CTrevantorGen* CDecodedPrefixes::Before(const CTrevantorGen& trial)
     const unsigned short* items = trial.GetItems();
     const auto shared =
         std::mismatch(m_reference.begin(), m_reference.end(), items).first - m_reference.begin();
-    const int wanted = std::min(static_cast<int>(shared) / m_spacing, m_limit);
-    while (m_made < wanted && Make(m_made, trial))
-        ++m_made;
-    const int index = std::min(wanted, m_made) - 1;
+    const int wanted = std::min(static_cast<int>(shared) / m_spacing, m_limit.load());
+    int made = m_made.load(std::memory_order_acquire);
+    // One trial at a time makes the missing decodings; one that finds them being made goes on
+    // from those made so far instead of waiting: its cost is the same, its decoding longer.
+    if (made < wanted)
+        if (const std::unique_lock lock(m_making, std::try_to_lock); lock.owns_lock()) {
+            made = m_made.load(std::memory_order_relaxed);
+            while (made < std::min(wanted, m_limit.load()) && Make(made, trial))
+                m_made.store(++made, std::memory_order_release);
+        }
+    const int index = std::min(wanted, made) - 1;
     return index >= 0 ? m_decodings[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
@@ -86,8 +92,6 @@ bool CDecodedPrefixes::Refuse(int index)
 
 bool CDecodedPrefixes::Make(int index, const CTrevantorGen& trial)
 {
-    if (m_decodings.size() <= static_cast<std::size_t>(index))
-        m_decodings.resize(static_cast<std::size_t>(index) + 1);
     std::unique_ptr<CTrevantorGen>& slot = m_decodings[static_cast<std::size_t>(index)];
     if (!slot)
         slot = std::make_unique<CTrevantorGen>(
@@ -113,31 +117,39 @@ const TDecodedSuffix* CDecodedPrefixes::Recorded(const CTrevantorGen& trial)
     const int pairs = Resources().pairs.GetSize();
     if (trial.GetItems()[0] >= pairs)
         return nullptr;
-    if (!m_suffixMade) {
-        m_suffixMade = true;
-        if (!m_whole)
-            m_whole = std::make_unique<CTrevantorGen>(
-                trial.GetEngine(), 0, std::make_shared<TEstructurasOptimizacionTrevantor>());
-        if (!m_suffix)
-            m_suffix = std::make_unique<TDecodedSuffix>();
-        m_whole->SetItems(m_reference.data(), length);
-        m_whole->constructionMark = m_constructionMark;
-        // The blocks are asked about on a workspace a decoding has filled: after the first
-        // recording, before the others, so that a plan whose blocks do not decode alone costs
-        // one decoding more, not one per reference.
-        m_suffixUsable =
-            m_reference[0] < pairs && (!m_wholeDecoded || m_whole->BlocksDecodeAlone());
-        if (m_suffixUsable) {
-            m_whole->RecordDecoding(*m_suffix);
-            m_wholeDecoded = true;
-            m_suffixUsable = m_whole->BlocksDecodeAlone() && m_whole->ServedElsewhere() == 0;
-            m_everyPairOpens =
-                std::count_if(m_reference.begin(), m_reference.end(), [pairs](unsigned short item) {
-                    return item < pairs;
-                }) == static_cast<std::ptrdiff_t>(m_suffix->opens.size());
-        }
+    if (!m_suffixMade.load(std::memory_order_acquire)) {
+        // As in Before: while one trial records, the others decode to their end.
+        const std::unique_lock lock(m_recording, std::try_to_lock);
+        if (!lock.owns_lock())
+            return nullptr;
+        if (!m_suffixMade.load(std::memory_order_relaxed))
+            Record(length, pairs, trial);
     }
     return m_suffixUsable ? m_suffix.get() : nullptr;
+}
+
+void CDecodedPrefixes::Record(int length, int pairs, const CTrevantorGen& trial)
+{
+    if (!m_whole)
+        m_whole = std::make_unique<CTrevantorGen>(
+            trial.GetEngine(), 0, std::make_shared<TEstructurasOptimizacionTrevantor>());
+    if (!m_suffix)
+        m_suffix = std::make_unique<TDecodedSuffix>();
+    m_whole->SetItems(m_reference.data(), length);
+    m_whole->constructionMark = m_constructionMark;
+    // The blocks are asked about on a workspace a decoding has filled: after the first
+    // recording, before the others, so that a plan whose blocks do not decode alone costs
+    // one decoding more, not one per reference.
+    m_suffixUsable = m_reference[0] < pairs && (!m_wholeDecoded || m_whole->BlocksDecodeAlone());
+    if (m_suffixUsable) {
+        m_whole->RecordDecoding(*m_suffix);
+        m_wholeDecoded = true;
+        m_suffixUsable = m_whole->BlocksDecodeAlone() && m_whole->ServedElsewhere() == 0;
+        m_everyPairOpens = std::count_if(m_reference.begin(), m_reference.end(),
+                                         [pairs](unsigned short item) { return item < pairs; }) ==
+                           static_cast<std::ptrdiff_t>(m_suffix->opens.size());
+    }
+    m_suffixMade.store(true, std::memory_order_release);
 }
 
 std::pair<const TDecodedSuffix*, int> CDecodedPrefixes::After(const CTrevantorGen& trial)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -20,6 +23,9 @@ bool GetMovesDecodedPerVehicle();
 // evenly spaced positions and made as they are first asked for. A trial sequence that shares
 // the reference's first p items goes on from the one stopped furthest at or before p instead of
 // decoding that start again: a move's cost is then decoded from about where the move begins.
+// Genes evaluated at once on several threads may share one: each decoding is made once, by the
+// first trial that asks for it, and only read after; a trial never waits for another's making.
+// SetReference, and a change of the trials' construction mark, come while none evaluates.
 class CDecodedPrefixes
 {
   public:
@@ -44,9 +50,12 @@ class CDecodedPrefixes
     const TDecodedSuffix* ChangedBlocks(const CTrevantorGen& trial,
                                         std::vector<TChangedBlock>& changed);
     // How many decodings stand made (for the tests).
-    int GetMadeCount() const { return m_made; }
+    int GetMadeCount() const { return m_made.load(std::memory_order_acquire); }
 
   private:
+    // Decodings kept at most, besides the whole one.
+    static constexpr int kMostDecodings = 16;
+
     // The decoding with index (stopped at (index + 1) times the spacing) made from the one
     // before it, or from the start when that cannot be taken over; false when the chain ends.
     bool Make(int index, const CTrevantorGen& trial);
@@ -55,21 +64,28 @@ class CDecodedPrefixes
     // The reference's whole decoding, recorded when first asked for; null when the plan's
     // blocks do not decode alone or trial is of another length or construction mark.
     const TDecodedSuffix* Recorded(const CTrevantorGen& trial);
+    // Recorded's making of the record, under m_recording.
+    void Record(int length, int pairs, const CTrevantorGen& trial);
 
+    // Tried, never waited for, to make the decodings and the record; what is made is published
+    // by m_made and m_suffixMade, so that trials read it without a lock.
+    std::mutex m_making;
+    std::mutex m_recording;
     // The reference's whole decoding and its record (After), made again when the reference
     // changes; usable where the plan's blocks decode alone and no order went to another pair.
     std::unique_ptr<CTrevantorGen> m_whole;
     std::unique_ptr<TDecodedSuffix> m_suffix;
     bool m_wholeDecoded = false;
-    bool m_suffixMade = false;
+    std::atomic<bool> m_suffixMade{false};
     bool m_suffixUsable = false;
     // Whether every pair item of the reference opened a block of the record.
     bool m_everyPairOpens = false;
     std::vector<unsigned short> m_reference;
-    std::vector<std::unique_ptr<CTrevantorGen>> m_decodings;
+    // Never resized while trials read it: its slots stay where they are.
+    std::array<std::unique_ptr<CTrevantorGen>, kMostDecodings> m_decodings;
     int m_spacing = 0;
-    int m_made = 0;
+    std::atomic<int> m_made{0};
     // A decoding that read past its stop cannot be gone on from: none after it is made.
-    int m_limit = 0;
-    int m_constructionMark = 0;
+    std::atomic<int> m_limit{0};
+    std::atomic<int> m_constructionMark{0};
 };

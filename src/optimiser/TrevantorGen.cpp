@@ -242,8 +242,18 @@ void CTrevantorGen::SetEvaluationReference(const unsigned short* items, int leng
     }
     m_repairReference.Set(items, length);
     if (!m_prefixes)
-        m_prefixes = std::make_unique<CDecodedPrefixes>();
+        m_prefixes = std::make_shared<CDecodedPrefixes>();
     m_prefixes->SetReference(items, length);
+}
+
+void CTrevantorGen::ShareEvaluationReference(TGen& owner)
+{
+    auto* other = dynamic_cast<CTrevantorGen*>(&owner);
+    if (!other || other == this)
+        return;
+    if (!other->m_prefixes)
+        other->m_prefixes = std::make_shared<CDecodedPrefixes>();
+    m_prefixes = other->m_prefixes;
 }
 
 std::shared_ptr<TEstructurasOptimizacion> CTrevantorGen::NuevaEstructura()

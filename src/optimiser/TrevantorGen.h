@@ -172,6 +172,7 @@ class CTrevantorGen : public TGen
     // Keeps decodings of items' start (CDecodedPrefixes) for the cost-only evaluations that
     // follow, each going on from the one that stops furthest before its first item unlike them.
     void SetEvaluationReference(const unsigned short* items, int length) override;
+    void ShareEvaluationReference(TGen& owner) override;
     // Whether the decoding read no item from where it was last asked to stop, so that another
     // may go on from it.
     bool ReadOnlyBeforeStop() const { return m_readAheadTo < m_stop; }
@@ -446,8 +447,8 @@ class CTrevantorGen : public TGen
     // pairs whose state blocks decoded alone read: those no block opened and the blocks' own.
     std::vector<TChangedBlock> m_changedBlocks;
     std::vector<int> m_decodedRows;
-    // Set by SetEvaluationReference.
-    std::unique_ptr<CDecodedPrefixes> m_prefixes;
+    // Set by SetEvaluationReference; shared by ShareEvaluationReference.
+    std::shared_ptr<CDecodedPrefixes> m_prefixes;
     // Set while RecordDecoding runs.
     TDecodedSuffix* m_recording = nullptr;
     int m_servedElsewhere = 0;

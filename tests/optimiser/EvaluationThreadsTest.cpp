@@ -1,5 +1,6 @@
 #include "OptimiserFixture.h"
 #include "model/ModelContext.h"
+#include "optimiser/DecodedPrefixes.h"
 #include "optimiser/TrevantorEngine.h"
 #include "optimiser/TrevantorGen.h"
 
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <numeric>
 #include <random>
 #include <thread>
 #include <vector>
@@ -54,6 +57,78 @@ TEST(EvaluationThreadsTest, ThreadsGiveTheSequentialCosts)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(threaded, sequential);
+}
+
+// Genes on several threads at once that keep one set of decodings of their reference, as the
+// search's genes do, cost moves of it as whole decodings do, whichever gene made a decoding or
+// found it being made. The reference moves between rounds, as the search's best does.
+TEST(EvaluationThreadsTest, GenesSharingTheirReferenceGiveTheWholeDecodingsCosts)
+{
+    COptimiserFixture fixture;
+    fixture.BuildRandom(150, 6);
+    const int itemCount = fixture.PairCount() + 150;
+    constexpr std::size_t kRounds = 4;
+    constexpr std::size_t kMoves = 240;
+    constexpr std::size_t kThreads = 8;
+    using Items = std::vector<unsigned short>;
+
+    // A pair first, as a searched sequence has; each move swaps two items a few places apart,
+    // and a round's last move is the next round's reference.
+    std::mt19937 random(23);
+    std::vector<Items> references(kRounds, Items(static_cast<std::size_t>(itemCount)));
+    std::iota(references[0].begin(), references[0].end(), static_cast<unsigned short>(0));
+    std::shuffle(references[0].begin() + 1, references[0].end(), random);
+    std::vector<std::vector<Items>> moves(kRounds);
+    for (std::size_t round = 0; round < kRounds; ++round) {
+        moves[round].assign(kMoves, references[round]);
+        for (Items& items : moves[round]) {
+            const int a = std::uniform_int_distribution<int>(1, itemCount - 1)(random);
+            const int b =
+                std::clamp(a + std::uniform_int_distribution<int>(-8, 8)(random), 1, itemCount - 1);
+            std::swap(items[static_cast<std::size_t>(a)], items[static_cast<std::size_t>(b)]);
+        }
+        if (round + 1 < kRounds)
+            references[round + 1] = moves[round].back();
+    }
+    std::vector<std::vector<float>> whole(kRounds, std::vector<float>(kMoves));
+    {
+        CTrevantorGen gene;
+        for (std::size_t round = 0; round < kRounds; ++round)
+            for (std::size_t i = 0; i < kMoves; ++i) {
+                gene.SetItems(moves[round][i].data(), itemCount);
+                whole[round][i] = gene.Evaluate(1);
+            }
+    }
+
+    const bool perVehicle = GetMovesDecodedPerVehicle();
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "per vehicle" : "from the move on");
+        SetMovesDecodedPerVehicle(on);
+        std::vector<std::unique_ptr<CTrevantorGen>> genes;
+        for (std::size_t t = 0; t < kThreads; ++t) {
+            genes.push_back(std::make_unique<CTrevantorGen>());
+            if (t > 0)
+                genes.back()->ShareEvaluationReference(*genes.front());
+        }
+        for (std::size_t round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(round);
+            for (const auto& gene : genes)
+                gene->SetEvaluationReference(references[round].data(), itemCount);
+            std::vector<float> threaded(kMoves);
+            std::vector<std::thread> threads;
+            for (std::size_t t = 0; t < kThreads; ++t)
+                threads.emplace_back([&, t] {
+                    for (std::size_t i = t; i < kMoves; i += kThreads) {
+                        genes[t]->SetItems(moves[round][i].data(), itemCount);
+                        threaded[i] = genes[t]->Evaluate(1);
+                    }
+                });
+            for (std::thread& thread : threads)
+                thread.join();
+            EXPECT_EQ(threaded, whole[round]);
+        }
+    }
+    SetMovesDecodedPerVehicle(perVehicle);
 }
 
 namespace {
