@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 
@@ -145,6 +147,11 @@ struct TCandidateList
 // far as a budget allows, a row of their sums with the clusters of one order in both directions,
 // made merge by merge as the program would add them: one read instead of a walk. The rows'
 // columns are the clusters of one order, numbered again when half of them have merged.
+//
+// Where every leg between the group's nodes is the same both ways (straight lines), every sum is
+// too, added in the same order: the rows keep one direction, and a distance is read from the side
+// whose memory the loop walks along (a merged cluster's own row, the matrix rows of its orders)
+// instead of across other clusters' rows.
 struct COrderClustering::TGroupTables
 {
     static constexpr int32_t kAdd = -1; // in a program: the last two sums are added
@@ -179,8 +186,9 @@ struct COrderClustering::TGroupTables
     std::vector<int> freeRows;               // rows without a cluster, their memory given back
     int rowsInUse = 0;
     std::size_t rowBudget = 0; // the floats all rows together may hold
+    bool symmetric = false;    // every sum the same both ways: one direction kept
 
-    float Km(int from, int to) const
+    [[gnu::always_inline]] float Km(int from, int to) const
     {
         if (legs)
             if (const TDistanceCell* cell = legs->Find(from, to))
@@ -233,6 +241,12 @@ struct COrderClustering::TGroupTables
         return fromCluster ? Km(own, node) : Km(node, own);
     }
     std::size_t ColumnCount() const { return columnIds.size(); }
+    std::size_t Directions() const { return symmetric ? 1 : 2; }
+    // Where a row keeps its sum with the cluster of one order at column, in that direction.
+    std::size_t RowIndex(std::size_t column, bool fromCluster) const
+    {
+        return fromCluster || symmetric ? column : ColumnCount() + column;
+    }
     // The sum of a merged cluster with a cluster of one order (single), either direction.
     float MergedSum(int merged, int single, bool fromCluster) const
     {
@@ -241,8 +255,7 @@ struct COrderClustering::TGroupTables
             return ProgramSum(merged, nodes[static_cast<std::size_t>(single)], fromCluster);
         const std::size_t column =
             static_cast<std::size_t>(columnOf[static_cast<std::size_t>(single)]);
-        return sumRows[static_cast<std::size_t>(row)]
-                      [fromCluster ? column : ColumnCount() + column];
+        return sumRows[static_cast<std::size_t>(row)][RowIndex(column, fromCluster)];
     }
     float Sum(int from, int to) const
     {
@@ -264,7 +277,7 @@ struct COrderClustering::TGroupTables
     // Whether one more row stays within the budget.
     bool RowFits() const
     {
-        return static_cast<std::size_t>(rowsInUse + 1) * 2 * ColumnCount() <= rowBudget;
+        return static_cast<std::size_t>(rowsInUse + 1) * Directions() * ColumnCount() <= rowBudget;
     }
     int TakeRow()
     {
@@ -276,7 +289,7 @@ struct COrderClustering::TGroupTables
             row = freeRows.back();
             freeRows.pop_back();
         }
-        sumRows[static_cast<std::size_t>(row)].resize(2 * ColumnCount());
+        sumRows[static_cast<std::size_t>(row)].resize(Directions() * ColumnCount());
         ++rowsInUse;
         return row;
     }
@@ -335,6 +348,12 @@ struct COrderClustering::TGroupTables
     {
         double depotMean = 0;
         return Distance(first, second, depotMean);
+    }
+    // The distance of the pair with other first, read from anchor's side where sums are the same
+    // both ways: a loop over many others with one anchor then walks along the anchor's memory.
+    double DistanceFrom(int anchor, int other) const
+    {
+        return symmetric ? Distance(anchor, other) : Distance(other, anchor);
     }
     // About how many matrix cells a distance involving the cluster reads.
     double Cost(int id) const
@@ -454,8 +473,57 @@ void COrderClustering::BuildInitialClusters()
         }
         if (distances == nullptr)
             continue; // no pair has a distance: nothing merges
+        tables.symmetric = m_symmetryCheck && LegsSymmetric(tables);
         MeasureRows(tables, true);
     }
+}
+
+bool COrderClustering::LegsSymmetric(const TGroupTables& tables) const
+{
+    // The group's nodes once each, in square tiles of pairs, so that both a tile's rows and its
+    // mirror's stay in the caches; a leg differing in any bit ends the check.
+    constexpr std::size_t kTile = 64;
+    std::vector<int> nodes = tables.nodes;
+    std::sort(nodes.begin(), nodes.end());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    const std::size_t tiles = (nodes.size() + kTile - 1) / kTile;
+    std::atomic<bool> differs{false};
+    // Each node's row and column in the matrices, where the view places it: the pairs are then
+    // two loads each.
+    std::vector<TLegView::TNode> places(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (tables.legs && static_cast<std::size_t>(nodes[i]) < tables.legs->nodes.size())
+            places[i] = tables.legs->nodes[static_cast<std::size_t>(nodes[i])];
+    const auto same = [&](std::size_t a, std::size_t b) {
+        const TDistanceCell* there = LegCellAt(places[a].row, places[b].column);
+        const TDistanceCell* back = LegCellAt(places[b].row, places[a].column);
+        const float km = there ? there->km : tables.Km(nodes[a], nodes[b]);
+        const float kmBack = back ? back->km : tables.Km(nodes[b], nodes[a]);
+        return std::bit_cast<std::uint32_t>(km) == std::bit_cast<std::uint32_t>(kmBack);
+    };
+    const auto pairs = static_cast<std::int64_t>(tiles * tiles);
+    ForRanges(
+        pairs, static_cast<double>(nodes.size() * nodes.size()),
+        [&](std::int64_t begin, std::int64_t end) {
+            for (std::int64_t pair = begin; pair < end; ++pair) {
+                const std::size_t rowTile = static_cast<std::size_t>(pair) / tiles;
+                const std::size_t columnTile = static_cast<std::size_t>(pair) % tiles;
+                if (columnTile < rowTile || differs.load(std::memory_order_relaxed))
+                    continue;
+                const std::size_t rowEnd = std::min(nodes.size(), (rowTile + 1) * kTile);
+                const std::size_t columnEnd = std::min(nodes.size(), (columnTile + 1) * kTile);
+                for (std::size_t a = rowTile * kTile; a < rowEnd; ++a)
+                    for (std::size_t b = std::max(a + 1, columnTile * kTile); b < columnEnd; ++b)
+                        if (!same(a, b))
+                            differs.store(true, std::memory_order_relaxed);
+            }
+        });
+    return !differs.load();
+}
+
+bool COrderClustering::SumsOneWay(int group) const
+{
+    return m_tables[static_cast<std::size_t>(group)].symmetric;
 }
 
 double COrderClustering::ClusterDistance(int a, int b, int group, double& depotMean) const
@@ -642,7 +710,7 @@ void COrderClustering::UpdateBestPartners(TGroupTables& tables, int kept, int go
                 continue;
             TCandidateList& list = tables.candidates[at];
             if (id < kept)
-                list.Offer({tables.Distance(id, kept), kept, keptVersion});
+                list.Offer({tables.DistanceFrom(kept, id), kept, keptVersion});
             if (const TCandidate* front = list.Front(tables.versions)) {
                 tables.bestPartner[at] = front->partner;
                 tables.bestDistance[at] = front->distance;
@@ -683,11 +751,15 @@ void COrderClustering::MergeSums(TGroupTables& tables, int kept, int gone) const
                       const int otherSlot = tables.slots[static_cast<std::size_t>(other)];
                       float& out = tables.SlotSum(keptSlot, otherSlot);
                       float& in = tables.SlotSum(otherSlot, keptSlot);
-                      if (fresh) {
+                      if (fresh)
                           out = tables.Sum(kept, other);
-                          in = tables.Sum(other, kept);
-                      }
                       out += tables.Sum(gone, other);
+                      if (tables.symmetric) {
+                          in = out;
+                          continue;
+                      }
+                      if (fresh)
+                          in = tables.Sum(other, kept);
                       in += tables.Sum(other, gone);
                   }
               });
@@ -721,9 +793,9 @@ void COrderClustering::MergeRows(TGroupTables& tables, int kept, int gone) const
     }
     // Each column as the merged program adds it: kept's sum, then gone's.
     const std::size_t columns = tables.ColumnCount();
-    const double work = static_cast<double>(tables.liveColumns) *
-                        (keptRow >= 0 ? 1.0 : tables.Cost(kept)) *
-                        (goneRow >= 0 ? 1.0 : tables.Cost(gone)) * 2;
+    const double work =
+        static_cast<double>(tables.liveColumns) * (keptRow >= 0 ? 1.0 : tables.Cost(kept)) *
+        (goneRow >= 0 ? 1.0 : tables.Cost(gone)) * static_cast<double>(tables.Directions());
     ForRanges(static_cast<std::int64_t>(columns), work, [&](std::int64_t begin, std::int64_t end) {
         float* sums = tables.sumRows[static_cast<std::size_t>(row)].data();
         const float* keptSums =
@@ -736,8 +808,9 @@ void COrderClustering::MergeRows(TGroupTables& tables, int kept, int gone) const
             if (id < 0)
                 continue;
             const int node = tables.nodes[static_cast<std::size_t>(id)];
-            for (const bool out : {true, false}) {
-                const std::size_t at = out ? column : columns + column;
+            for (std::size_t direction = 0; direction < tables.Directions(); ++direction) {
+                const bool out = direction == 0;
+                const std::size_t at = tables.RowIndex(column, out);
                 const float keptSum = keptSums ? keptSums[at] : tables.PartSum(kept, node, out);
                 const float goneSum = goneSums ? goneSums[at] : tables.PartSum(gone, node, out);
                 sums[at] = keptSum + goneSum;
@@ -771,12 +844,13 @@ void COrderClustering::CompactColumns(TGroupTables& tables) const
             for (std::int64_t i = begin; i < end; ++i) {
                 std::vector<float>& sums =
                     tables.sumRows[static_cast<std::size_t>(rows[static_cast<std::size_t>(i)])];
-                std::vector<float> compact(2 * kept);
+                std::vector<float> compact(tables.Directions() * kept);
                 for (std::size_t column = 0; column < kept; ++column) {
                     const auto from = static_cast<std::size_t>(
                         tables.columnOf[static_cast<std::size_t>(ids[column])]);
                     compact[column] = sums[from];
-                    compact[kept + column] = sums[columns + from];
+                    if (!tables.symmetric)
+                        compact[kept + column] = sums[columns + from];
                 }
                 sums = std::move(compact);
             }
