@@ -160,7 +160,8 @@ struct COrderClustering::TGroupTables
     // The matrices' cells read directly, where the distances offer them: the scans read
     // every pair of orders, many times over.
     const TLegView* legs = nullptr;
-    std::vector<int> nodes; // per id: the node of its first order
+    std::vector<int> nodes;          // per id: the node of its first order
+    std::vector<int32_t> legColumns; // per id: its node's column in the legs' view, -1 none
     std::vector<int> sizes;
     std::vector<double> depotSums;
     std::vector<int> alive;
@@ -188,6 +189,13 @@ struct COrderClustering::TGroupTables
     std::size_t rowBudget = 0; // the floats all rows together may hold
     bool symmetric = false;    // every sum the same both ways: one direction kept
 
+    // The node's row in the legs' view; none outside it.
+    TLegRow LegRowOf(int node) const
+    {
+        if (legs == nullptr || static_cast<std::size_t>(node) >= legs->nodes.size())
+            return {};
+        return legs->nodes[static_cast<std::size_t>(node)].row;
+    }
     [[gnu::always_inline]] float Km(int from, int to) const
     {
         if (legs)
@@ -268,6 +276,22 @@ struct COrderClustering::TGroupTables
         if (toSlot >= 0)
             return MergedSum(to, from, false);
         return Km(nodes[static_cast<std::size_t>(from)], nodes[static_cast<std::size_t>(to)]);
+    }
+    // Brings into the caches what a merge into keptSlot reads and writes of other: its slot
+    // sum with kept, and its row's sums with the merging clusters of one order (-1: none).
+    void PrefetchMergeCells(int other, int keptSlot, int keptSingle, int goneSingle) const
+    {
+        const auto at = static_cast<std::size_t>(other);
+        __builtin_prefetch(slotSums[static_cast<std::size_t>(slots[at])].data() + keptSlot, 1);
+        const int row = rowOf[at];
+        if (row < 0)
+            return;
+        const float* sums = sumRows[static_cast<std::size_t>(row)].data();
+        for (const int single : {keptSingle, goneSingle})
+            if (single >= 0 && slots[static_cast<std::size_t>(single)] < 0)
+                __builtin_prefetch(sums + RowIndex(static_cast<std::size_t>(
+                                                       columnOf[static_cast<std::size_t>(single)]),
+                                                   false));
     }
     std::size_t ProgramLength(int id) const
     {
@@ -447,6 +471,12 @@ void COrderClustering::BuildInitialClusters()
         tables.distances = distances;
         tables.legs = m_legs.get();
         tables.nodes = groupNodes;
+        tables.legColumns.resize(groupNodes.size());
+        for (std::size_t id = 0; id < groupNodes.size(); ++id) {
+            const auto node = static_cast<std::size_t>(groupNodes[id]);
+            tables.legColumns[id] =
+                m_legs && node < m_legs->nodes.size() ? m_legs->nodes[node].column : -1;
+        }
         tables.sizes.assign(static_cast<std::size_t>(count), 1);
         tables.depotSums.resize(static_cast<std::size_t>(count));
         tables.alive.resize(static_cast<std::size_t>(count));
@@ -600,12 +630,15 @@ void COrderClustering::MeasureFirstRow(TGroupTables& tables, int row, TRowSums& 
     const int fromNode = tables.nodes[static_cast<std::size_t>(from)];
     const double fromDepot = tables.depotSums[static_cast<std::size_t>(from)];
     TCandidateList& list = tables.candidates[static_cast<std::size_t>(from)];
+    // The row's matrix row once, and each order's column from one contiguous list.
+    const TLegRow legs = tables.LegRowOf(fromNode);
     for (int column = 0; column < count; ++column) {
         if (column == row)
             continue;
         // The first scan reads every pair anyway: it also finds each row's partners.
         const auto to = static_cast<std::size_t>(tables.alive[static_cast<std::size_t>(column)]);
-        const float km = tables.Km(fromNode, tables.nodes[to]);
+        const TDistanceCell* cell = LegCellAt(legs, tables.legColumns[to]);
+        const float km = cell ? cell->km : tables.Km(fromNode, tables.nodes[to]);
         const double mean = std::max((fromDepot + tables.depotSums[to]) / 2.0, kLeastDepotMean);
         const double distance = std::isinf(km) ? kNoDistance : km / mean;
         if (column > row)
@@ -743,10 +776,15 @@ void COrderClustering::MergeSums(TGroupTables& tables, int kept, int gone) const
             others.push_back(other);
             work += tables.Cost(other);
         }
-    // Each other merged cluster's two cells are its own: the sums come out as one by one.
+    // Each other merged cluster's two cells are its own: the sums come out as one by one. The
+    // cells of each are in rows of their own, so they are asked for a few clusters ahead.
+    constexpr std::int64_t kAhead = 8;
     ForRanges(static_cast<std::int64_t>(others.size()), 2 * work,
               [&](std::int64_t begin, std::int64_t end) {
                   for (std::int64_t i = begin; i < end; ++i) {
+                      if (i + kAhead < end)
+                          tables.PrefetchMergeCells(others[static_cast<std::size_t>(i + kAhead)],
+                                                    keptSlot, fresh ? kept : -1, gone);
                       const int other = others[static_cast<std::size_t>(i)];
                       const int otherSlot = tables.slots[static_cast<std::size_t>(other)];
                       float& out = tables.SlotSum(keptSlot, otherSlot);
