@@ -149,9 +149,10 @@ struct TCandidateList
 // columns are the clusters of one order, numbered again when half of them have merged.
 //
 // Where every leg between the group's nodes is the same both ways (straight lines), every sum is
-// too, added in the same order: the rows keep one direction, and a distance is read from the side
-// whose memory the loop walks along (a merged cluster's own row, the matrix rows of its orders)
-// instead of across other clusters' rows.
+// too, added in the same order: the rows keep one direction, the table of slots one half (a
+// slot's row with the slots before it), and a distance is read from the side whose memory the
+// loop walks along (a merged cluster's own row, the matrix rows of its orders) instead of across
+// other clusters' rows.
 struct COrderClustering::TGroupTables
 {
     static constexpr int32_t kAdd = -1; // in a program: the last two sums are added
@@ -175,7 +176,8 @@ struct COrderClustering::TGroupTables
     double meanDepotMean = 0;
     std::vector<int> slots;                     // per id: its slot once merged; -1 one order
     std::vector<std::vector<int32_t>> programs; // per id: its merge history once merged
-    std::vector<std::vector<float>> slotSums;   // per slot: its sums with every slot
+    // per slot: its sums with every slot; one way, with the slots up to its own only
+    std::vector<std::vector<float>> slotSums;
     int slotCapacity = 0;
     std::vector<int> freeSlots;
     int usedSlots = 0;
@@ -203,14 +205,15 @@ struct COrderClustering::TGroupTables
                 return cell->km;
         return distances == nullptr ? kUnreachable : NodeKm(*distances, from, to);
     }
-    float& SlotSum(int from, int to)
+    // The cell of the sum from one slot to another; one way, the later slot's row holds it.
+    const float* SlotCell(int from, int to) const
     {
-        return slotSums[static_cast<std::size_t>(from)][static_cast<std::size_t>(to)];
+        if (symmetric && from < to)
+            std::swap(from, to);
+        return slotSums[static_cast<std::size_t>(from)].data() + to;
     }
-    float SlotSum(int from, int to) const
-    {
-        return slotSums[static_cast<std::size_t>(from)][static_cast<std::size_t>(to)];
-    }
+    float& SlotSum(int from, int to) { return *const_cast<float*>(SlotCell(from, to)); }
+    float SlotSum(int from, int to) const { return *SlotCell(from, to); }
     // The sum of a merged cluster with the node of a cluster of one order, in either direction.
     float ProgramSum(int id, int node, bool fromCluster) const
     {
@@ -282,7 +285,7 @@ struct COrderClustering::TGroupTables
     void PrefetchMergeCells(int other, int keptSlot, int keptSingle, int goneSingle) const
     {
         const auto at = static_cast<std::size_t>(other);
-        __builtin_prefetch(slotSums[static_cast<std::size_t>(slots[at])].data() + keptSlot, 1);
+        __builtin_prefetch(SlotCell(slots[at], keptSlot), 1);
         const int row = rowOf[at];
         if (row < 0)
             return;
@@ -331,13 +334,18 @@ struct COrderClustering::TGroupTables
         columnIds[static_cast<std::size_t>(columnOf[static_cast<std::size_t>(id)])] = -1;
         --liveColumns;
     }
-    // A slot for a cluster that merges for the first time; the table grows by a quarter.
+    // A slot for a cluster that merges for the first time. One way, a new slot brings its row
+    // with the slots before it; both ways, the square table grows by a quarter.
     int TakeSlot()
     {
         if (!freeSlots.empty()) {
             const int slot = freeSlots.back();
             freeSlots.pop_back();
             return slot;
+        }
+        if (symmetric) {
+            slotSums.emplace_back(static_cast<std::size_t>(usedSlots) + 1);
+            return usedSlots++;
         }
         if (usedSlots == slotCapacity) {
             // Row by row, so the table is never held twice.
@@ -776,8 +784,8 @@ void COrderClustering::MergeSums(TGroupTables& tables, int kept, int gone) const
             others.push_back(other);
             work += tables.Cost(other);
         }
-    // Each other merged cluster's two cells are its own: the sums come out as one by one. The
-    // cells of each are in rows of their own, so they are asked for a few clusters ahead.
+    // Each other merged cluster's cells are its own: the sums come out as one by one. The cells
+    // of each are in rows of their own, so they are asked for a few clusters ahead.
     constexpr std::int64_t kAhead = 8;
     ForRanges(static_cast<std::int64_t>(others.size()), 2 * work,
               [&](std::int64_t begin, std::int64_t end) {
@@ -787,15 +795,14 @@ void COrderClustering::MergeSums(TGroupTables& tables, int kept, int gone) const
                                                     keptSlot, fresh ? kept : -1, gone);
                       const int other = others[static_cast<std::size_t>(i)];
                       const int otherSlot = tables.slots[static_cast<std::size_t>(other)];
+                      // One way, out and in are one cell.
                       float& out = tables.SlotSum(keptSlot, otherSlot);
-                      float& in = tables.SlotSum(otherSlot, keptSlot);
                       if (fresh)
                           out = tables.Sum(kept, other);
                       out += tables.Sum(gone, other);
-                      if (tables.symmetric) {
-                          in = out;
+                      if (tables.symmetric)
                           continue;
-                      }
+                      float& in = tables.SlotSum(otherSlot, keptSlot);
                       if (fresh)
                           in = tables.Sum(other, kept);
                       in += tables.Sum(other, gone);
