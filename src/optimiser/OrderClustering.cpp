@@ -28,6 +28,8 @@ constexpr double kLeastDepotMean = 0.01;
 constexpr double kSumRowShare = 1.0 / 32;
 // A merged cluster whose history has at least this many steps takes a row of sums.
 constexpr std::size_t kRowSteps = 3;
+// How many clusters ahead the loops over clusters ask for the cells they will read.
+constexpr int kAhead = 8;
 
 // The matrix class of a node: the translation table's when the plan has one, else the single
 // matrix's (0); -1 for a node without a cell.
@@ -280,21 +282,27 @@ struct COrderClustering::TGroupTables
             return MergedSum(to, from, false);
         return Km(nodes[static_cast<std::size_t>(from)], nodes[static_cast<std::size_t>(to)]);
     }
-    // Brings into the caches what a merge into keptSlot reads and writes of other: its slot
-    // sum with kept, and its row's sums with the merging clusters of one order (-1: none).
-    void PrefetchMergeCells(int other, int keptSlot, int keptSingle, int goneSingle) const
+    // Brings into the caches the cell Sum(from, to) reads, where it reads one: loops that ask
+    // for it a few pairs ahead read cells that lie in rows of their own.
+    void PrefetchSum(int from, int to) const
     {
-        const auto at = static_cast<std::size_t>(other);
-        __builtin_prefetch(SlotCell(slots[at], keptSlot), 1);
-        const int row = rowOf[at];
-        if (row < 0)
+        const int fromSlot = slots[static_cast<std::size_t>(from)];
+        const int toSlot = slots[static_cast<std::size_t>(to)];
+        if (fromSlot >= 0 && toSlot >= 0) {
+            __builtin_prefetch(SlotCell(fromSlot, toSlot));
             return;
-        const float* sums = sumRows[static_cast<std::size_t>(row)].data();
-        for (const int single : {keptSingle, goneSingle})
-            if (single >= 0 && slots[static_cast<std::size_t>(single)] < 0)
-                __builtin_prefetch(sums + RowIndex(static_cast<std::size_t>(
-                                                       columnOf[static_cast<std::size_t>(single)]),
-                                                   false));
+        }
+        if (fromSlot < 0 && toSlot < 0)
+            return;
+        const bool fromCluster = fromSlot >= 0;
+        const int merged = fromCluster ? from : to;
+        const int single = fromCluster ? to : from;
+        const int row = rowOf[static_cast<std::size_t>(merged)];
+        if (row >= 0)
+            __builtin_prefetch(
+                sumRows[static_cast<std::size_t>(row)].data() +
+                RowIndex(static_cast<std::size_t>(columnOf[static_cast<std::size_t>(single)]),
+                         fromCluster));
     }
     std::size_t ProgramLength(int id) const
     {
@@ -386,6 +394,13 @@ struct COrderClustering::TGroupTables
     double DistanceFrom(int anchor, int other) const
     {
         return symmetric ? Distance(anchor, other) : Distance(other, anchor);
+    }
+    void PrefetchDistanceFrom(int anchor, int other) const
+    {
+        if (symmetric)
+            PrefetchSum(anchor, other);
+        else
+            PrefetchSum(other, anchor);
     }
     // About how many matrix cells a distance involving the cluster reads.
     double Cost(int id) const
@@ -743,6 +758,9 @@ void COrderClustering::UpdateBestPartners(TGroupTables& tables, int kept, int go
     const int keptVersion = tables.versions[static_cast<std::size_t>(kept)];
     ForRanges(ahead, ahead * (tables.Cost(kept) + 1), [&](std::int64_t begin, std::int64_t end) {
         for (std::int64_t position = begin; position < end; ++position) {
+            if (position + kAhead < end)
+                tables.PrefetchDistanceFrom(
+                    kept, tables.alive[static_cast<std::size_t>(position + kAhead)]);
             const int id = tables.alive[static_cast<std::size_t>(position)];
             const auto at = static_cast<std::size_t>(id);
             const int partner = tables.bestPartner[at];
@@ -784,30 +802,35 @@ void COrderClustering::MergeSums(TGroupTables& tables, int kept, int gone) const
             others.push_back(other);
             work += tables.Cost(other);
         }
-    // Each other merged cluster's cells are its own: the sums come out as one by one. The cells
-    // of each are in rows of their own, so they are asked for a few clusters ahead.
-    constexpr std::int64_t kAhead = 8;
-    ForRanges(static_cast<std::int64_t>(others.size()), 2 * work,
-              [&](std::int64_t begin, std::int64_t end) {
-                  for (std::int64_t i = begin; i < end; ++i) {
-                      if (i + kAhead < end)
-                          tables.PrefetchMergeCells(others[static_cast<std::size_t>(i + kAhead)],
-                                                    keptSlot, fresh ? kept : -1, gone);
-                      const int other = others[static_cast<std::size_t>(i)];
-                      const int otherSlot = tables.slots[static_cast<std::size_t>(other)];
-                      // One way, out and in are one cell.
-                      float& out = tables.SlotSum(keptSlot, otherSlot);
-                      if (fresh)
-                          out = tables.Sum(kept, other);
-                      out += tables.Sum(gone, other);
-                      if (tables.symmetric)
-                          continue;
-                      float& in = tables.SlotSum(otherSlot, keptSlot);
-                      if (fresh)
-                          in = tables.Sum(other, kept);
-                      in += tables.Sum(other, gone);
-                  }
-              });
+    // Each other merged cluster's cells are its own: the sums come out as one by one.
+    ForRanges(
+        static_cast<std::int64_t>(others.size()), 2 * work,
+        [&](std::int64_t begin, std::int64_t end) {
+            for (std::int64_t i = begin; i < end; ++i) {
+                if (i + kAhead < end) {
+                    const int ahead = others[static_cast<std::size_t>(i + kAhead)];
+                    __builtin_prefetch(
+                        tables.SlotCell(tables.slots[static_cast<std::size_t>(ahead)], keptSlot),
+                        1);
+                    tables.PrefetchSum(gone, ahead);
+                    if (fresh)
+                        tables.PrefetchSum(kept, ahead);
+                }
+                const int other = others[static_cast<std::size_t>(i)];
+                const int otherSlot = tables.slots[static_cast<std::size_t>(other)];
+                // One way, out and in are one cell.
+                float& out = tables.SlotSum(keptSlot, otherSlot);
+                if (fresh)
+                    out = tables.Sum(kept, other);
+                out += tables.Sum(gone, other);
+                if (tables.symmetric)
+                    continue;
+                float& in = tables.SlotSum(otherSlot, keptSlot);
+                if (fresh)
+                    in = tables.Sum(other, kept);
+                in += tables.Sum(other, gone);
+            }
+        });
     MergeRows(tables, kept, gone);
     tables.MakeProgram(kept);
     tables.MakeProgram(gone);
@@ -940,6 +963,9 @@ void COrderClustering::ScanRows(TGroupTables& tables, const std::vector<int>& id
                       const int id = ids[part.row];
                       TCandidateList& best = bests[static_cast<std::size_t>(i)];
                       for (int position = part.from; position < part.to; ++position) {
+                          if (position + kAhead < part.to)
+                              tables.PrefetchSum(
+                                  id, tables.alive[static_cast<std::size_t>(position + kAhead)]);
                           const int other = tables.alive[static_cast<std::size_t>(position)];
                           best.Offer({tables.Distance(id, other), other,
                                       tables.versions[static_cast<std::size_t>(other)]});
