@@ -3,12 +3,13 @@
 // about every 15 orders, four depots), planned headless on straight lines with 8 threads for a
 // running time, each size in a forked child of its own so that its peak memory is its own. The
 // counters give each step's seconds (orders, fleet, distances, order tables, problem, first
-// plan: import_to_first_plan_s adds them; clustering_s is the first plan's clustering), the
-// search's seconds from its start (the engine's start included) and how far past its running time
-// it ended, the rejection passes' seconds and cells (in whole passes' worth), the matrix's size and
-// the peak resident size, and the seconds from the search's end to the close (the save) with the
-// resident size at the close. A size whose matrix the machine's free memory would not hold is
-// skipped. BM_LargeCompanyClustering ends each run after the clustering, for that step alone.
+// plan: import_to_first_plan_s adds them; clustering_s is the first plan's clustering and
+// clustering_extra_MB its peak over the resident size at its start), the search's seconds from its
+// start (the engine's start included) and how far past its running time it ended, the rejection
+// passes' seconds and cells (in whole passes' worth), the matrix's size and the peak resident size,
+// and the seconds from the search's end to the close (the save) with the resident size at the
+// close. A size whose matrix the machine's free memory would not hold is skipped.
+// BM_LargeCompanyClustering ends each run after the clustering, for that step alone.
 
 #include "../support/BenchPasses.h"
 #include "../support/ListHash.h"
@@ -33,6 +34,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -77,6 +79,10 @@ struct TRunFigures
     // threads in it.
     double clusteringSeconds = 0;
     double clusteringCpuSeconds = 0;
+    // The resident size as the clustering starts, the peak before it and the peak during it.
+    double residentBeforeClusteringBytes = 0;
+    double peakBeforeClusteringBytes = 0;
+    double clusteringPeakBytes = 0;
     // A hash of the clustered list, when the run clusters again for it.
     double listHash = 0;
     int nodes = 0;
@@ -89,14 +95,21 @@ double Seconds(Clock::duration span)
     return std::chrono::duration<double>(span).count();
 }
 
-// The resident size of this process now, in bytes; 0 when unknown.
-double ResidentBytes()
+// A size of this process from /proc/self/status ("VmRSS:" now, "VmHWM:" its peak), in bytes; 0
+// when unknown.
+double StatusBytes(std::string_view key)
 {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
-        if (line.starts_with("VmRSS:"))
-            return std::stod(line.substr(6)) * 1024;
+        if (line.starts_with(key))
+            return std::stod(line.substr(key.size())) * 1024;
     return 0;
+}
+
+// The resident size of this process now, in bytes; 0 when unknown.
+double ResidentBytes()
+{
+    return StatusBytes("VmRSS:");
 }
 
 // The figures of the run, read as the program closes (the close empties the plan).
@@ -222,6 +235,10 @@ class CClusteringWatch : public trv::Progress, public ICheapestObserver
             caption == Translate("Clustering Orders By Distance")) {
             m_start = Clock::now();
             m_startCpu = ProcessCpuSeconds();
+            // The peak starts again here, so that the clustering's own is read at its end.
+            m_figures.residentBeforeClusteringBytes = ResidentBytes();
+            m_figures.peakBeforeClusteringBytes = StatusBytes("VmHWM:");
+            std::ofstream("/proc/self/clear_refs") << "5";
         }
     }
     void OnStart(int, int) override
@@ -230,6 +247,7 @@ class CClusteringWatch : public trv::Progress, public ICheapestObserver
             return;
         m_figures.clusteringSeconds = Seconds(Clock::now() - m_start);
         m_figures.clusteringCpuSeconds = ProcessCpuSeconds() - m_startCpu;
+        m_figures.clusteringPeakBytes = StatusBytes("VmHWM:");
         if (!m_stop.stopAfterClustering)
             return;
         if (m_stop.hashThreads > 0)
@@ -373,9 +391,14 @@ void RunLargeCompany(benchmark::State& state, const TRunRequest& request)
             return;
         }
     }
-    const double peakBytes = static_cast<double>(peakKilobytes) * 1024;
+    // The clustering started the peak again: the one before it may have been higher.
+    const double peakBytes =
+        std::max(static_cast<double>(peakKilobytes) * 1024, figures.peakBeforeClusteringBytes);
     state.counters["clustering_s"] = figures.clusteringSeconds;
     state.counters["clustering_cpu_s"] = figures.clusteringCpuSeconds;
+    if (figures.clusteringPeakBytes > 0)
+        state.counters["clustering_extra_MB"] =
+            (figures.clusteringPeakBytes - figures.residentBeforeClusteringBytes) / 1e6;
     state.counters["peak_MB"] = peakBytes / 1e6;
     if (request.stopAfterClustering) {
         state.counters["threads"] = request.threads;

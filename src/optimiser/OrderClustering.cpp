@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 
@@ -26,6 +28,8 @@ constexpr double kLeastDepotMean = 0.01;
 constexpr double kSumRowShare = 1.0 / 32;
 // A merged cluster whose history has at least this many steps takes a row of sums.
 constexpr std::size_t kRowSteps = 3;
+// How many clusters ahead the loops over clusters ask for the cells they will read.
+constexpr int kAhead = 8;
 
 // The matrix class of a node: the translation table's when the plan has one, else the single
 // matrix's (0); -1 for a node without a cell.
@@ -145,6 +149,12 @@ struct TCandidateList
 // far as a budget allows, a row of their sums with the clusters of one order in both directions,
 // made merge by merge as the program would add them: one read instead of a walk. The rows'
 // columns are the clusters of one order, numbered again when half of them have merged.
+//
+// Where every leg between the group's nodes is the same both ways (straight lines), every sum is
+// too, added in the same order: the rows keep one direction, the table of slots one half (a
+// slot's row with the slots before it), and a distance is read from the side whose memory the
+// loop walks along (a merged cluster's own row, the matrix rows of its orders) instead of across
+// other clusters' rows.
 struct COrderClustering::TGroupTables
 {
     static constexpr int32_t kAdd = -1; // in a program: the last two sums are added
@@ -153,7 +163,8 @@ struct COrderClustering::TGroupTables
     // The matrices' cells read directly, where the distances offer them: the scans read
     // every pair of orders, many times over.
     const TLegView* legs = nullptr;
-    std::vector<int> nodes; // per id: the node of its first order
+    std::vector<int> nodes;          // per id: the node of its first order
+    std::vector<int32_t> legColumns; // per id: its node's column in the legs' view, -1 none
     std::vector<int> sizes;
     std::vector<double> depotSums;
     std::vector<int> alive;
@@ -167,7 +178,8 @@ struct COrderClustering::TGroupTables
     double meanDepotMean = 0;
     std::vector<int> slots;                     // per id: its slot once merged; -1 one order
     std::vector<std::vector<int32_t>> programs; // per id: its merge history once merged
-    std::vector<std::vector<float>> slotSums;   // per slot: its sums with every slot
+    // per slot: its sums with every slot; one way, with the slots up to its own only
+    std::vector<std::vector<float>> slotSums;
     int slotCapacity = 0;
     std::vector<int> freeSlots;
     int usedSlots = 0;
@@ -179,22 +191,31 @@ struct COrderClustering::TGroupTables
     std::vector<int> freeRows;               // rows without a cluster, their memory given back
     int rowsInUse = 0;
     std::size_t rowBudget = 0; // the floats all rows together may hold
+    bool symmetric = false;    // every sum the same both ways: one direction kept
 
-    float Km(int from, int to) const
+    // The node's row in the legs' view; none outside it.
+    TLegRow LegRowOf(int node) const
+    {
+        if (legs == nullptr || static_cast<std::size_t>(node) >= legs->nodes.size())
+            return {};
+        return legs->nodes[static_cast<std::size_t>(node)].row;
+    }
+    [[gnu::always_inline]] float Km(int from, int to) const
     {
         if (legs)
             if (const TDistanceCell* cell = legs->Find(from, to))
                 return cell->km;
         return distances == nullptr ? kUnreachable : NodeKm(*distances, from, to);
     }
-    float& SlotSum(int from, int to)
+    // The cell of the sum from one slot to another; one way, the later slot's row holds it.
+    const float* SlotCell(int from, int to) const
     {
-        return slotSums[static_cast<std::size_t>(from)][static_cast<std::size_t>(to)];
+        if (symmetric && from < to)
+            std::swap(from, to);
+        return slotSums[static_cast<std::size_t>(from)].data() + to;
     }
-    float SlotSum(int from, int to) const
-    {
-        return slotSums[static_cast<std::size_t>(from)][static_cast<std::size_t>(to)];
-    }
+    float& SlotSum(int from, int to) { return *const_cast<float*>(SlotCell(from, to)); }
+    float SlotSum(int from, int to) const { return *SlotCell(from, to); }
     // The sum of a merged cluster with the node of a cluster of one order, in either direction.
     float ProgramSum(int id, int node, bool fromCluster) const
     {
@@ -233,6 +254,12 @@ struct COrderClustering::TGroupTables
         return fromCluster ? Km(own, node) : Km(node, own);
     }
     std::size_t ColumnCount() const { return columnIds.size(); }
+    std::size_t Directions() const { return symmetric ? 1 : 2; }
+    // Where a row keeps its sum with the cluster of one order at column, in that direction.
+    std::size_t RowIndex(std::size_t column, bool fromCluster) const
+    {
+        return fromCluster || symmetric ? column : ColumnCount() + column;
+    }
     // The sum of a merged cluster with a cluster of one order (single), either direction.
     float MergedSum(int merged, int single, bool fromCluster) const
     {
@@ -241,8 +268,7 @@ struct COrderClustering::TGroupTables
             return ProgramSum(merged, nodes[static_cast<std::size_t>(single)], fromCluster);
         const std::size_t column =
             static_cast<std::size_t>(columnOf[static_cast<std::size_t>(single)]);
-        return sumRows[static_cast<std::size_t>(row)]
-                      [fromCluster ? column : ColumnCount() + column];
+        return sumRows[static_cast<std::size_t>(row)][RowIndex(column, fromCluster)];
     }
     float Sum(int from, int to) const
     {
@@ -256,6 +282,28 @@ struct COrderClustering::TGroupTables
             return MergedSum(to, from, false);
         return Km(nodes[static_cast<std::size_t>(from)], nodes[static_cast<std::size_t>(to)]);
     }
+    // Brings into the caches the cell Sum(from, to) reads, where it reads one: loops that ask
+    // for it a few pairs ahead read cells that lie in rows of their own.
+    void PrefetchSum(int from, int to) const
+    {
+        const int fromSlot = slots[static_cast<std::size_t>(from)];
+        const int toSlot = slots[static_cast<std::size_t>(to)];
+        if (fromSlot >= 0 && toSlot >= 0) {
+            __builtin_prefetch(SlotCell(fromSlot, toSlot));
+            return;
+        }
+        if (fromSlot < 0 && toSlot < 0)
+            return;
+        const bool fromCluster = fromSlot >= 0;
+        const int merged = fromCluster ? from : to;
+        const int single = fromCluster ? to : from;
+        const int row = rowOf[static_cast<std::size_t>(merged)];
+        if (row >= 0)
+            __builtin_prefetch(
+                sumRows[static_cast<std::size_t>(row)].data() +
+                RowIndex(static_cast<std::size_t>(columnOf[static_cast<std::size_t>(single)]),
+                         fromCluster));
+    }
     std::size_t ProgramLength(int id) const
     {
         const auto at = static_cast<std::size_t>(id);
@@ -264,7 +312,7 @@ struct COrderClustering::TGroupTables
     // Whether one more row stays within the budget.
     bool RowFits() const
     {
-        return static_cast<std::size_t>(rowsInUse + 1) * 2 * ColumnCount() <= rowBudget;
+        return static_cast<std::size_t>(rowsInUse + 1) * Directions() * ColumnCount() <= rowBudget;
     }
     int TakeRow()
     {
@@ -276,7 +324,7 @@ struct COrderClustering::TGroupTables
             row = freeRows.back();
             freeRows.pop_back();
         }
-        sumRows[static_cast<std::size_t>(row)].resize(2 * ColumnCount());
+        sumRows[static_cast<std::size_t>(row)].resize(Directions() * ColumnCount());
         ++rowsInUse;
         return row;
     }
@@ -294,13 +342,18 @@ struct COrderClustering::TGroupTables
         columnIds[static_cast<std::size_t>(columnOf[static_cast<std::size_t>(id)])] = -1;
         --liveColumns;
     }
-    // A slot for a cluster that merges for the first time; the table grows by a quarter.
+    // A slot for a cluster that merges for the first time. One way, a new slot brings its row
+    // with the slots before it; both ways, the square table grows by a quarter.
     int TakeSlot()
     {
         if (!freeSlots.empty()) {
             const int slot = freeSlots.back();
             freeSlots.pop_back();
             return slot;
+        }
+        if (symmetric) {
+            slotSums.emplace_back(static_cast<std::size_t>(usedSlots) + 1);
+            return usedSlots++;
         }
         if (usedSlots == slotCapacity) {
             // Row by row, so the table is never held twice.
@@ -335,6 +388,19 @@ struct COrderClustering::TGroupTables
     {
         double depotMean = 0;
         return Distance(first, second, depotMean);
+    }
+    // The distance of the pair with other first, read from anchor's side where sums are the same
+    // both ways: a loop over many others with one anchor then walks along the anchor's memory.
+    double DistanceFrom(int anchor, int other) const
+    {
+        return symmetric ? Distance(anchor, other) : Distance(other, anchor);
+    }
+    void PrefetchDistanceFrom(int anchor, int other) const
+    {
+        if (symmetric)
+            PrefetchSum(anchor, other);
+        else
+            PrefetchSum(other, anchor);
     }
     // About how many matrix cells a distance involving the cluster reads.
     double Cost(int id) const
@@ -428,6 +494,12 @@ void COrderClustering::BuildInitialClusters()
         tables.distances = distances;
         tables.legs = m_legs.get();
         tables.nodes = groupNodes;
+        tables.legColumns.resize(groupNodes.size());
+        for (std::size_t id = 0; id < groupNodes.size(); ++id) {
+            const auto node = static_cast<std::size_t>(groupNodes[id]);
+            tables.legColumns[id] =
+                m_legs && node < m_legs->nodes.size() ? m_legs->nodes[node].column : -1;
+        }
         tables.sizes.assign(static_cast<std::size_t>(count), 1);
         tables.depotSums.resize(static_cast<std::size_t>(count));
         tables.alive.resize(static_cast<std::size_t>(count));
@@ -454,8 +526,57 @@ void COrderClustering::BuildInitialClusters()
         }
         if (distances == nullptr)
             continue; // no pair has a distance: nothing merges
+        tables.symmetric = m_symmetryCheck && LegsSymmetric(tables);
         MeasureRows(tables, true);
     }
+}
+
+bool COrderClustering::LegsSymmetric(const TGroupTables& tables) const
+{
+    // The group's nodes once each, in square tiles of pairs, so that both a tile's rows and its
+    // mirror's stay in the caches; a leg differing in any bit ends the check.
+    constexpr std::size_t kTile = 64;
+    std::vector<int> nodes = tables.nodes;
+    std::sort(nodes.begin(), nodes.end());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    const std::size_t tiles = (nodes.size() + kTile - 1) / kTile;
+    std::atomic<bool> differs{false};
+    // Each node's row and column in the matrices, where the view places it: the pairs are then
+    // two loads each.
+    std::vector<TLegView::TNode> places(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (tables.legs && static_cast<std::size_t>(nodes[i]) < tables.legs->nodes.size())
+            places[i] = tables.legs->nodes[static_cast<std::size_t>(nodes[i])];
+    const auto same = [&](std::size_t a, std::size_t b) {
+        const TDistanceCell* there = LegCellAt(places[a].row, places[b].column);
+        const TDistanceCell* back = LegCellAt(places[b].row, places[a].column);
+        const float km = there ? there->km : tables.Km(nodes[a], nodes[b]);
+        const float kmBack = back ? back->km : tables.Km(nodes[b], nodes[a]);
+        return std::bit_cast<std::uint32_t>(km) == std::bit_cast<std::uint32_t>(kmBack);
+    };
+    const auto pairs = static_cast<std::int64_t>(tiles * tiles);
+    ForRanges(
+        pairs, static_cast<double>(nodes.size() * nodes.size()),
+        [&](std::int64_t begin, std::int64_t end) {
+            for (std::int64_t pair = begin; pair < end; ++pair) {
+                const std::size_t rowTile = static_cast<std::size_t>(pair) / tiles;
+                const std::size_t columnTile = static_cast<std::size_t>(pair) % tiles;
+                if (columnTile < rowTile || differs.load(std::memory_order_relaxed))
+                    continue;
+                const std::size_t rowEnd = std::min(nodes.size(), (rowTile + 1) * kTile);
+                const std::size_t columnEnd = std::min(nodes.size(), (columnTile + 1) * kTile);
+                for (std::size_t a = rowTile * kTile; a < rowEnd; ++a)
+                    for (std::size_t b = std::max(a + 1, columnTile * kTile); b < columnEnd; ++b)
+                        if (!same(a, b))
+                            differs.store(true, std::memory_order_relaxed);
+            }
+        });
+    return !differs.load();
+}
+
+bool COrderClustering::SumsOneWay(int group) const
+{
+    return m_tables[static_cast<std::size_t>(group)].symmetric;
 }
 
 double COrderClustering::ClusterDistance(int a, int b, int group, double& depotMean) const
@@ -532,12 +653,15 @@ void COrderClustering::MeasureFirstRow(TGroupTables& tables, int row, TRowSums& 
     const int fromNode = tables.nodes[static_cast<std::size_t>(from)];
     const double fromDepot = tables.depotSums[static_cast<std::size_t>(from)];
     TCandidateList& list = tables.candidates[static_cast<std::size_t>(from)];
+    // The row's matrix row once, and each order's column from one contiguous list.
+    const TLegRow legs = tables.LegRowOf(fromNode);
     for (int column = 0; column < count; ++column) {
         if (column == row)
             continue;
         // The first scan reads every pair anyway: it also finds each row's partners.
         const auto to = static_cast<std::size_t>(tables.alive[static_cast<std::size_t>(column)]);
-        const float km = tables.Km(fromNode, tables.nodes[to]);
+        const TDistanceCell* cell = LegCellAt(legs, tables.legColumns[to]);
+        const float km = cell ? cell->km : tables.Km(fromNode, tables.nodes[to]);
         const double mean = std::max((fromDepot + tables.depotSums[to]) / 2.0, kLeastDepotMean);
         const double distance = std::isinf(km) ? kNoDistance : km / mean;
         if (column > row)
@@ -634,6 +758,9 @@ void COrderClustering::UpdateBestPartners(TGroupTables& tables, int kept, int go
     const int keptVersion = tables.versions[static_cast<std::size_t>(kept)];
     ForRanges(ahead, ahead * (tables.Cost(kept) + 1), [&](std::int64_t begin, std::int64_t end) {
         for (std::int64_t position = begin; position < end; ++position) {
+            if (position + kAhead < end)
+                tables.PrefetchDistanceFrom(
+                    kept, tables.alive[static_cast<std::size_t>(position + kAhead)]);
             const int id = tables.alive[static_cast<std::size_t>(position)];
             const auto at = static_cast<std::size_t>(id);
             const int partner = tables.bestPartner[at];
@@ -642,7 +769,7 @@ void COrderClustering::UpdateBestPartners(TGroupTables& tables, int kept, int go
                 continue;
             TCandidateList& list = tables.candidates[at];
             if (id < kept)
-                list.Offer({tables.Distance(id, kept), kept, keptVersion});
+                list.Offer({tables.DistanceFrom(kept, id), kept, keptVersion});
             if (const TCandidate* front = list.Front(tables.versions)) {
                 tables.bestPartner[at] = front->partner;
                 tables.bestDistance[at] = front->distance;
@@ -675,22 +802,35 @@ void COrderClustering::MergeSums(TGroupTables& tables, int kept, int gone) const
             others.push_back(other);
             work += tables.Cost(other);
         }
-    // Each other merged cluster's two cells are its own: the sums come out as one by one.
-    ForRanges(static_cast<std::int64_t>(others.size()), 2 * work,
-              [&](std::int64_t begin, std::int64_t end) {
-                  for (std::int64_t i = begin; i < end; ++i) {
-                      const int other = others[static_cast<std::size_t>(i)];
-                      const int otherSlot = tables.slots[static_cast<std::size_t>(other)];
-                      float& out = tables.SlotSum(keptSlot, otherSlot);
-                      float& in = tables.SlotSum(otherSlot, keptSlot);
-                      if (fresh) {
-                          out = tables.Sum(kept, other);
-                          in = tables.Sum(other, kept);
-                      }
-                      out += tables.Sum(gone, other);
-                      in += tables.Sum(other, gone);
-                  }
-              });
+    // Each other merged cluster's cells are its own: the sums come out as one by one.
+    ForRanges(
+        static_cast<std::int64_t>(others.size()), 2 * work,
+        [&](std::int64_t begin, std::int64_t end) {
+            for (std::int64_t i = begin; i < end; ++i) {
+                if (i + kAhead < end) {
+                    const int ahead = others[static_cast<std::size_t>(i + kAhead)];
+                    __builtin_prefetch(
+                        tables.SlotCell(tables.slots[static_cast<std::size_t>(ahead)], keptSlot),
+                        1);
+                    tables.PrefetchSum(gone, ahead);
+                    if (fresh)
+                        tables.PrefetchSum(kept, ahead);
+                }
+                const int other = others[static_cast<std::size_t>(i)];
+                const int otherSlot = tables.slots[static_cast<std::size_t>(other)];
+                // One way, out and in are one cell.
+                float& out = tables.SlotSum(keptSlot, otherSlot);
+                if (fresh)
+                    out = tables.Sum(kept, other);
+                out += tables.Sum(gone, other);
+                if (tables.symmetric)
+                    continue;
+                float& in = tables.SlotSum(otherSlot, keptSlot);
+                if (fresh)
+                    in = tables.Sum(other, kept);
+                in += tables.Sum(other, gone);
+            }
+        });
     MergeRows(tables, kept, gone);
     tables.MakeProgram(kept);
     tables.MakeProgram(gone);
@@ -721,9 +861,9 @@ void COrderClustering::MergeRows(TGroupTables& tables, int kept, int gone) const
     }
     // Each column as the merged program adds it: kept's sum, then gone's.
     const std::size_t columns = tables.ColumnCount();
-    const double work = static_cast<double>(tables.liveColumns) *
-                        (keptRow >= 0 ? 1.0 : tables.Cost(kept)) *
-                        (goneRow >= 0 ? 1.0 : tables.Cost(gone)) * 2;
+    const double work =
+        static_cast<double>(tables.liveColumns) * (keptRow >= 0 ? 1.0 : tables.Cost(kept)) *
+        (goneRow >= 0 ? 1.0 : tables.Cost(gone)) * static_cast<double>(tables.Directions());
     ForRanges(static_cast<std::int64_t>(columns), work, [&](std::int64_t begin, std::int64_t end) {
         float* sums = tables.sumRows[static_cast<std::size_t>(row)].data();
         const float* keptSums =
@@ -736,8 +876,9 @@ void COrderClustering::MergeRows(TGroupTables& tables, int kept, int gone) const
             if (id < 0)
                 continue;
             const int node = tables.nodes[static_cast<std::size_t>(id)];
-            for (const bool out : {true, false}) {
-                const std::size_t at = out ? column : columns + column;
+            for (std::size_t direction = 0; direction < tables.Directions(); ++direction) {
+                const bool out = direction == 0;
+                const std::size_t at = tables.RowIndex(column, out);
                 const float keptSum = keptSums ? keptSums[at] : tables.PartSum(kept, node, out);
                 const float goneSum = goneSums ? goneSums[at] : tables.PartSum(gone, node, out);
                 sums[at] = keptSum + goneSum;
@@ -771,12 +912,13 @@ void COrderClustering::CompactColumns(TGroupTables& tables) const
             for (std::int64_t i = begin; i < end; ++i) {
                 std::vector<float>& sums =
                     tables.sumRows[static_cast<std::size_t>(rows[static_cast<std::size_t>(i)])];
-                std::vector<float> compact(2 * kept);
+                std::vector<float> compact(tables.Directions() * kept);
                 for (std::size_t column = 0; column < kept; ++column) {
                     const auto from = static_cast<std::size_t>(
                         tables.columnOf[static_cast<std::size_t>(ids[column])]);
                     compact[column] = sums[from];
-                    compact[kept + column] = sums[columns + from];
+                    if (!tables.symmetric)
+                        compact[kept + column] = sums[columns + from];
                 }
                 sums = std::move(compact);
             }
@@ -821,6 +963,9 @@ void COrderClustering::ScanRows(TGroupTables& tables, const std::vector<int>& id
                       const int id = ids[part.row];
                       TCandidateList& best = bests[static_cast<std::size_t>(i)];
                       for (int position = part.from; position < part.to; ++position) {
+                          if (position + kAhead < part.to)
+                              tables.PrefetchSum(
+                                  id, tables.alive[static_cast<std::size_t>(position + kAhead)]);
                           const int other = tables.alive[static_cast<std::size_t>(position)];
                           best.Offer({tables.Distance(id, other), other,
                                       tables.versions[static_cast<std::size_t>(other)]});

@@ -41,6 +41,9 @@ class COrderClustering
     // share * n * n floats for a group of n orders (0: none); 1/32 unless set. The clusters
     // do not depend on it. Takes effect at the next BuildInitialClusters.
     void SetSumRowShare(double share) { m_sumRowShare = share; }
+    // Whether a group whose legs are all the same both ways keeps its sums one way (on unless
+    // set). The clusters do not depend on it. Takes effect at the next BuildInitialClusters.
+    void SetSymmetryCheck(bool check) { m_symmetryCheck = check; }
 
     // Clusters the program-wide orders and appends the plannable ones to list, cluster by
     // cluster; in drip mode every listed order is deactivated (the drip feed brings it back).
@@ -67,6 +70,8 @@ class COrderClustering
     void StoreClusterNumbers() const;
 
     const std::vector<TClusterGroup>& Groups() const { return m_groups; }
+    // Whether the group keeps its sums one way: its legs are the same both ways.
+    bool SumsOneWay(int group) const;
     // Empties the groups and their distance tables.
     void Clear();
 
@@ -96,12 +101,15 @@ class COrderClustering
     // the results do not depend on the threads.
     template <class Body> void ForRanges(std::int64_t count, double work, Body&& body) const;
 
+    // Whether every leg between the group's nodes is the same both ways, to the bit.
+    bool LegsSymmetric(const TGroupTables& tables) const;
     // The matrices' cells for the distances' reads, where they offer them.
     void ReadLegs(const CModelDistances* distances);
 
     int m_threadCount = 1;
     int m_threadPriority = 0;
     double m_sumRowShare;
+    bool m_symmetryCheck = true;
     std::vector<TClusterGroup> m_groups;
     std::vector<TGroupTables> m_tables;
     std::unique_ptr<TLegView> m_legs;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <random>
@@ -189,48 +190,111 @@ TEST_F(OrderClusteringTest, EveryMergeTakesTheClosestPairOfAllPairs)
     }
 }
 
+// Merges two clusterings of the same orders side by side and compares, to the bit, every distance
+// of every pair at every merge and the pair each takes.
+void ExpectTheSameDistancesAtEveryMerge(COrderClustering& reference, COrderClustering& tested)
+{
+    reference.BuildInitialClusters();
+    tested.BuildInitialClusters();
+    int a = 0;
+    int b = 0;
+    while (reference.FindClosestClusters(a, b, 0)) {
+        const int count = static_cast<int>(reference.Groups()[0].clusters.size());
+        for (int first = 0; first < count; ++first)
+            for (int second = first + 1; second < count; ++second) {
+                double referenceMean = 0;
+                double testedMean = 0;
+                ASSERT_EQ(reference.ClusterDistance(first, second, 0, referenceMean),
+                          tested.ClusterDistance(first, second, 0, testedMean))
+                    << count << " clusters: " << first << ", " << second;
+            }
+        int testedA = 0;
+        int testedB = 0;
+        ASSERT_TRUE(tested.FindClosestClusters(testedA, testedB, 0));
+        ASSERT_EQ(std::make_pair(testedA, testedB), std::make_pair(a, b));
+        reference.MergeClusters(a, b, 0);
+        tested.MergeClusters(a, b, 0);
+    }
+    EXPECT_FALSE(tested.FindClosestClusters(a, b, 0));
+}
+
 // Merged clusters read their sums from rows while the budget lasts and walk their history
-// otherwise. On real distances a sum added in another order differs in its last bits, so every
-// distance at every merge is compared to the bit with a clustering that only walks. Every fourth
-// order shares the node of the one before, as orders of one customer do.
-TEST_F(OrderClusteringTest, RowsOfSumsGiveEveryDistanceTheHistoryGives)
+// otherwise; on legs the same both ways they keep and read the sums one way. On real distances a
+// sum added in another order differs in its last bits, so every distance at every merge is
+// compared to the bit with a clustering that only walks, both ways. Every fourth order shares the
+// node of the one before, as orders of one customer do.
+TEST_F(OrderClusteringTest, RowsOfSumsAndOneWaySumsGiveEveryDistanceTheHistoryGives)
 {
     fixture.BuildRandom(300, 11);
     InstallFleetLookups();
     for (int order = 3; order < 300; order += 4)
         OrderAt(order).customer.location.nodeIndex = OrderAt(order - 1).customer.location.nodeIndex;
     // Unbounded, and a budget that runs out and refills as clusters merge.
-    for (const double share : {1.0, 1.0 / 64}) {
-        for (const int threads : {1, 8}) {
-            SCOPED_TRACE(testing::Message() << share << " " << threads);
-            COrderClustering walking(1, 0);
-            walking.SetSumRowShare(0);
-            COrderClustering rows(threads, 0);
-            rows.SetSumRowShare(share);
-            walking.BuildInitialClusters();
-            rows.BuildInitialClusters();
-            int a = 0;
-            int b = 0;
-            while (walking.FindClosestClusters(a, b, 0)) {
-                const int count = static_cast<int>(walking.Groups()[0].clusters.size());
-                for (int first = 0; first < count; ++first)
-                    for (int second = first + 1; second < count; ++second) {
-                        double walkedMean = 0;
-                        double rowMean = 0;
-                        ASSERT_EQ(walking.ClusterDistance(first, second, 0, walkedMean),
-                                  rows.ClusterDistance(first, second, 0, rowMean))
-                            << count << " clusters: " << first << ", " << second;
-                    }
-                int rowA = 0;
-                int rowB = 0;
-                ASSERT_TRUE(rows.FindClosestClusters(rowA, rowB, 0));
-                ASSERT_EQ(std::make_pair(rowA, rowB), std::make_pair(a, b));
-                walking.MergeClusters(a, b, 0);
-                rows.MergeClusters(a, b, 0);
-            }
-            EXPECT_FALSE(rows.FindClosestClusters(a, b, 0));
-        }
+    struct TCase
+    {
+        double share;
+        int threads;
+        bool oneWay;
+    } const cases[] = {{1.0, 1, false},     {1.0 / 64, 8, false}, {1.0, 8, true},
+                       {1.0 / 64, 1, true}, {1.0 / 64, 8, true},  {0, 1, true}};
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.share << " " << test.threads << " " << test.oneWay);
+        COrderClustering walking(1, 0);
+        walking.SetSumRowShare(0);
+        walking.SetSymmetryCheck(false);
+        COrderClustering tested(test.threads, 0);
+        tested.SetSumRowShare(test.share);
+        tested.SetSymmetryCheck(test.oneWay);
+        ExpectTheSameDistancesAtEveryMerge(walking, tested);
+        EXPECT_EQ(tested.SumsOneWay(0), test.oneWay);
     }
+}
+
+// The fixture's legs, but for one that is a little longer one way.
+class CNudgedDistances : public CModelDistances
+{
+  public:
+    CNudgedDistances(const CModelDistances& legs, int from, int to)
+        : m_legs(legs), m_from(from), m_to(to)
+    {
+    }
+    bool MatricesExist() const override { return true; }
+    bool GetKmAndMinutes(int from, int to, float& km, int& minutes) const override
+    {
+        if (!m_legs.GetKmAndMinutes(from, to, km, minutes))
+            return false;
+        if (from == m_from && to == m_to)
+            km = std::nextafter(km, std::numeric_limits<float>::infinity());
+        return true;
+    }
+    int FindSpeedLevel(int) const override { return -1; }
+
+  private:
+    const CModelDistances& m_legs;
+    int m_from;
+    int m_to;
+};
+
+// A single leg one bit longer one way, wherever it lies among the group's nodes (the check reads
+// them in tiles of 64), keeps the sums both ways.
+TEST_F(OrderClusteringTest, ALegLongerOneWayByOneBitKeepsTheSumsBothWays)
+{
+    fixture.BuildRandom(150, 3);
+    InstallFleetLookups();
+    const auto node = [](int order) { return OrderAt(order).customer.location.nodeIndex; };
+    const std::pair<int, int> legs[] = {{0, 1}, {1, 0}, {5, 63}, {63, 64}, {2, 149}, {149, 100}};
+    for (const auto& [from, to] : legs) {
+        SCOPED_TRACE(testing::Message() << from << " -> " << to);
+        CNudgedDistances nudged(fixture.distances, node(from), node(to));
+        ModelContext().distances = &nudged;
+        COrderClustering clustering(8, 0);
+        clustering.BuildInitialClusters();
+        EXPECT_FALSE(clustering.SumsOneWay(0));
+    }
+    ModelContext().distances = &fixture.distances;
+    COrderClustering clustering(8, 0);
+    clustering.BuildInitialClusters();
+    EXPECT_TRUE(clustering.SumsOneWay(0));
 }
 
 TEST_F(OrderClusteringTest, OrdersOfTwoClassesNeverShareAClusterAndOrdersWithoutNodeAreLeftOut)
