@@ -29,6 +29,8 @@
 #include "platform/UserPrompt.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -132,11 +134,22 @@ int ReadLocalSearchNeighbours()
 
 TGenEngine::EFocus ReadFocusedLocalSearch(const std::string& configFile)
 {
+    return ReadFocusedLocalSearch(configFile, 0);
+}
+
+TGenEngine::EFocus ReadFocusedLocalSearch(const std::string& configFile, int orders)
+{
     switch (ReadCount("Busqueda local enfocada", configFile)) {
     case 1:
         return TGenEngine::EFocus::AroundBest;
     case 2:
         return TGenEngine::EFocus::All;
+    case 3: {
+        // A whole pass over a large plan costs seconds and finds little a pass around its
+        // last changes would not.
+        const int large = ReadLargePlanOrders(configFile);
+        return large > 0 && orders >= large ? TGenEngine::EFocus::All : TGenEngine::EFocus::None;
+    }
     default:
         return TGenEngine::EFocus::None;
     }
@@ -187,6 +200,18 @@ int ReadVehiclePerturbation()
 int ReadPerturbationGrowth(const std::string& configFile)
 {
     return ReadCount("Perturbacion creciente", configFile);
+}
+
+int ReadPerturbationGrowth(const std::string& configFile, int orders)
+{
+    // A perturbation stirs one region of the plan: a large plan has many, and a run of fruitless
+    // ones there says less about the whole.
+    const int growth = ReadPerturbationGrowth(configFile);
+    const int per = ReadCount("Perturbacion creciente pedidos", configFile);
+    if (per <= 0 || orders <= per)
+        return growth;
+    return static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(growth) * orders / per,
+                                                   std::numeric_limits<int>::max()));
 }
 
 int ReadLocalSearchChains(const std::string& configFile)
@@ -463,7 +488,8 @@ int StartGeneLength(IRunContext& context)
 // count is not 0.
 std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
                                              const TParametrosPoblacion& block, int geneLength,
-                                             int itemBound, int count, const unsigned short* items)
+                                             int itemBound, int count, const unsigned short* items,
+                                             int orders)
 {
     auto populationA = std::make_unique<CTrevantorPob>(block);
     auto populationB = std::make_unique<CTrevantorPob>(block);
@@ -471,13 +497,13 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
         context.ThreadCount(), std::move(populationB), std::move(populationA), geneLength,
         itemBound, count > 0, count > 0 ? items : nullptr, context.Seed());
     engine->SetLocalSearchNeighbours(ReadLocalSearchNeighbours());
-    engine->SetFocusedLocalSearch(ReadFocusedLocalSearch());
+    const std::string config = trv::GetProgramFolder() + "Config.ini";
+    engine->SetFocusedLocalSearch(ReadFocusedLocalSearch(config, orders));
     engine->SetNearByWindows(ReadNearByWindows());
     engine->SetPerturbation(ReadPerturbation());
     engine->SetVehiclePerturbation(ReadVehiclePerturbation());
     engine->SetPerturbationEmptying(ReadPerturbationEmptying());
-    const std::string config = trv::GetProgramFolder() + "Config.ini";
-    engine->SetPerturbationGrowth(ReadPerturbationGrowth(config));
+    engine->SetPerturbationGrowth(ReadPerturbationGrowth(config, orders));
     engine->SetLocalSearchChains(ReadLocalSearchChains(config));
     engine->SetLongestRunEmptied(ReadLongestRunEmptied(config));
     engine->SetThreadsJoinOnTime(ReadThreadsJoinOnTime());
@@ -531,8 +557,8 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
     reuse.reset();
     const int geneLength = StartGeneLength(context);
     // Only now are the orders the plan takes known (located, with a possible vehicle).
-    SetInsertionNeighbours(ReadInsertionNeighbours(trv::GetProgramFolder() + "Config.ini",
-                                                   model.orders.CountSchedulableOrders()));
+    const int orders = model.orders.CountSchedulableOrders();
+    SetInsertionNeighbours(ReadInsertionNeighbours(trv::GetProgramFolder() + "Config.ini", orders));
 
     START_TRACE(2, "GenLength=%d MaxNuc=%d FirstGenLong=%d", geneLength, itemBound, count);
     for (int k = 0; k < count; ++k)
@@ -545,7 +571,7 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
     context.SetRestartInProgress(false);
     START_TRACE(2, "GenLength=%d MaxNuc=%d FirstGenLong=%d", geneLength, itemBound, count);
     context.EnterRunPhase(ERunPhase::FirstPlan);
-    return MakeEngine(context, block, geneLength, itemBound, count, items);
+    return MakeEngine(context, block, geneLength, itemBound, count, items, orders);
 }
 
 // ---- Teardown -----------------------------------------------------------------------------------

@@ -58,9 +58,11 @@ bool ReadSearchAroundBest(const std::string& configFile);
 bool ReadSearchAroundBest();
 // Key "Busqueda local enfocada" of the same section: which local search passes move only the
 // orders around what changed (TGenEngine::EFocus): 1 those of a gene searched around the best
-// gene, 2 gene 0's own too; 0 (the default, and any other value) none.
+// gene, 2 gene 0's own too, 3 as 2 on large plans ("Pedidos plan grande") and none on the
+// others; 0 (the default, and any other value) none. Without the plan's orders 3 reads as none.
 TGenEngine::EFocus ReadFocusedLocalSearch(const std::string& configFile);
 TGenEngine::EFocus ReadFocusedLocalSearch();
+TGenEngine::EFocus ReadFocusedLocalSearch(const std::string& configFile, int orders);
 // Key "Vecinos por horario" of the same section: 1 makes an order's near orders those nearest by
 // travel minutes, forced waits and unavoidable lateness (NearByWindows), 2 only on large plans
 // ("Pedidos plan grande"); 0 (the default, and any other value) those nearest by the km both
@@ -83,6 +85,10 @@ int ReadVehiclePerturbation();
 // in a row that leave the best gene as it was, the next ones move "Perturbacion" orders more
 // (TGenEngine::SetPerturbationGrowth); 0 (the default) always "Perturbacion" orders.
 int ReadPerturbationGrowth(const std::string& configFile);
+// The same on a plan of orders: with key "Perturbacion creciente pedidos" above 0, a plan of more
+// orders than it waits as many times more perturbations (a plan twice as large, twice as many);
+// 0 (the default) the count as written whatever the plan.
+int ReadPerturbationGrowth(const std::string& configFile, int orders);
 // Key "Cadenas busqueda local" of the same section: the local search also moves chains of up to
 // this many consecutive orders of a vehicle into another (TGenEngine::SetLocalSearchChains); 1
 // (the default, and any value below) single orders only.

@@ -197,6 +197,55 @@ TEST(EngineStartTest, LargePlansTakeTheirOwnNeighbours)
     EXPECT_EQ(ReadInsertionNeighbours(shipped, 1000), 40);
 }
 
+// The search's choices that follow the plan's size: a focus on large plans only, and a gate of
+// growing perturbations that counts more of them on more orders; plans of the scale's size or
+// fewer keep the count as written.
+TEST(EngineStartTest, LargePlansFocusTheirPassesAndWaitLongerToGrow)
+{
+    TempFolder folder;
+    const std::string file = (folder.Path() / "Config.ini").string();
+    using Focus = TGenEngine::EFocus;
+    struct Case
+    {
+        const char* text;
+        int orders;
+        Focus focus;
+        int growth;
+    };
+    const char* const large = "[Algoritmo Genetico]\nPedidos plan grande=400\n"
+                              "Busqueda local enfocada=3\nPerturbacion creciente=10\n"
+                              "Perturbacion creciente pedidos=100\n";
+    const Case cases[] = {
+        {large, 100, Focus::None, 10},
+        {large, 399, Focus::None, 39},
+        {large, 400, Focus::All, 40},
+        {large, 1000, Focus::All, 100},
+        {"[Algoritmo Genetico]\nBusqueda local enfocada=3\nPerturbacion creciente=10\n", 1000,
+         Focus::None, 10},
+        {"[Algoritmo Genetico]\nBusqueda local enfocada=2\nPerturbacion creciente pedidos=100\n",
+         1000, Focus::All, 0},
+        {"[Algoritmo Genetico]\nPerturbacion creciente=2000000000\n"
+         "Perturbacion creciente pedidos=1\n",
+         60000, Focus::None, 2147483647},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + std::to_string(c.orders));
+        WriteFileBytes(file, c.text);
+        trv::ClearProfileCache();
+        EXPECT_EQ(ReadFocusedLocalSearch(file, c.orders), c.focus);
+        EXPECT_EQ(ReadPerturbationGrowth(file, c.orders), c.growth);
+    }
+    WriteFileBytes(file, large);
+    trv::ClearProfileCache();
+    EXPECT_EQ(ReadFocusedLocalSearch(file), Focus::None);
+    trv::ClearProfileCache();
+    const std::string shipped = trv::test::ProgramDir() + "/Config.ini";
+    EXPECT_EQ(ReadFocusedLocalSearch(shipped, 100), Focus::None);
+    EXPECT_EQ(ReadFocusedLocalSearch(shipped, 1000), Focus::All);
+    EXPECT_EQ(ReadPerturbationGrowth(shipped, 100), 10);
+    EXPECT_EQ(ReadPerturbationGrowth(shipped, 1000), 10);
+}
+
 TEST(EngineStartTest, PlansBeyondSixteenBitItemsAreRefused)
 {
     struct Case
