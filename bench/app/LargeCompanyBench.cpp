@@ -462,14 +462,16 @@ BENCHMARK(large_company::BM_LargeCompanyRun)
     ->UseRealTime();
 
 // Running times shorter than the start at 20,000 orders: the start overruns them. Then runs
-// whose search starts and is stopped within a generation: 5,000 orders for 60 s, and 20,000 for
-// long enough that the first plan completes.
+// whose search starts and is stopped within a generation: 5,000 orders for 60 s (on a busy
+// machine the first plan takes that long: 120 s), and 20,000 for long enough that the first plan
+// completes.
 #ifndef TRV_BENCH_SINGLE_PASS
 BENCHMARK(large_company::BM_LargeCompanyRunUnsaved)
     ->ArgNames({"orders", "running_s"})
     ->Args({20000, 30})
     ->Args({20000, 90})
     ->Args({5000, 60})
+    ->Args({5000, 120})
     ->Args({20000, 600})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
