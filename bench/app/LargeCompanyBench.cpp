@@ -65,6 +65,9 @@ struct TRunFigures
     double importToFirstPlanSeconds = 0;
     double searchSeconds = 0;
     double runningSeconds = 0;
+    // From the running time's end to its stop being asked, and from then to the search's end.
+    double stopLateSeconds = 0;
+    double stopWaitSeconds = 0;
     double matrixBytes = 0;
     // From the search's end (the running time's stop) to the close: the save and what runs
     // before the close is handled.
@@ -117,6 +120,11 @@ void ReadFigures(const CTrevantorDoc& document, TRunFigures& figures)
     const Clock::time_point search = starts[static_cast<std::size_t>(ERunPhase::Search)];
     figures.importToFirstPlanSeconds = Seconds(search - first);
     figures.searchSeconds = Seconds(end.searchEnd - end.searchStart);
+    if (end.stopAsked != Clock::time_point()) {
+        figures.stopWaitSeconds = Seconds(end.searchEnd - end.stopAsked);
+        if (const auto deadline = document.BatchRunDeadline())
+            figures.stopLateSeconds = Seconds(end.stopAsked - *deadline);
+    }
     if (end.searchEnd != Clock::time_point())
         figures.saveToCloseSeconds = Seconds(Clock::now() - end.searchEnd);
     figures.startOverran = end.startOverran ? 1 : 0;
@@ -393,6 +401,8 @@ void RunLargeCompany(benchmark::State& state, const TRunRequest& request)
     state.counters["search_s"] = figures.searchSeconds;
     if (request.runningSeconds > 0)
         state.counters["past_running_time_s"] = figures.searchSeconds - figures.runningSeconds;
+    state.counters["stop_late_s"] = figures.stopLateSeconds;
+    state.counters["stop_wait_s"] = figures.stopWaitSeconds;
     state.counters["start_overran"] = figures.startOverran;
     state.counters["rejection_s"] = figures.rejectionSeconds;
     state.counters["rejection_whole_passes"] = figures.rejectionWholePasses;
