@@ -67,6 +67,9 @@ struct TRunFigures
     double importToFirstPlanSeconds = 0;
     double searchSeconds = 0;
     double runningSeconds = 0;
+    // From the running time's end to its stop being asked, and from then to the search's end.
+    double stopLateSeconds = 0;
+    double stopWaitSeconds = 0;
     double matrixBytes = 0;
     // From the search's end (the running time's stop) to the close: the save and what runs
     // before the close is handled.
@@ -130,6 +133,11 @@ void ReadFigures(const CTrevantorDoc& document, TRunFigures& figures)
     const Clock::time_point search = starts[static_cast<std::size_t>(ERunPhase::Search)];
     figures.importToFirstPlanSeconds = Seconds(search - first);
     figures.searchSeconds = Seconds(end.searchEnd - end.searchStart);
+    if (end.stopAsked != Clock::time_point()) {
+        figures.stopWaitSeconds = Seconds(end.searchEnd - end.stopAsked);
+        if (const auto deadline = document.BatchRunDeadline())
+            figures.stopLateSeconds = Seconds(end.stopAsked - *deadline);
+    }
     if (end.searchEnd != Clock::time_point())
         figures.saveToCloseSeconds = Seconds(Clock::now() - end.searchEnd);
     figures.startOverran = end.startOverran ? 1 : 0;
@@ -416,6 +424,8 @@ void RunLargeCompany(benchmark::State& state, const TRunRequest& request)
     state.counters["search_s"] = figures.searchSeconds;
     if (request.runningSeconds > 0)
         state.counters["past_running_time_s"] = figures.searchSeconds - figures.runningSeconds;
+    state.counters["stop_late_s"] = figures.stopLateSeconds;
+    state.counters["stop_wait_s"] = figures.stopWaitSeconds;
     state.counters["start_overran"] = figures.startOverran;
     state.counters["rejection_s"] = figures.rejectionSeconds;
     state.counters["rejection_whole_passes"] = figures.rejectionWholePasses;
@@ -484,12 +494,18 @@ BENCHMARK(large_company::BM_LargeCompanyRun)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
-// Running times shorter than the start at 20,000 orders: the start overruns them.
+// Running times shorter than the start at 20,000 orders: the start overruns them. Then runs
+// whose search starts and is stopped within a generation: 5,000 orders for 60 s (on a busy
+// machine the first plan takes that long: 120 s), and 20,000 for long enough that the first plan
+// completes.
 #ifndef TRV_BENCH_SINGLE_PASS
 BENCHMARK(large_company::BM_LargeCompanyRunUnsaved)
     ->ArgNames({"orders", "running_s"})
     ->Args({20000, 30})
     ->Args({20000, 90})
+    ->Args({5000, 60})
+    ->Args({5000, 120})
+    ->Args({20000, 600})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

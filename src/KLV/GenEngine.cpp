@@ -247,9 +247,11 @@ void TGenEngine::Ejecuta(const std::atomic<int>& running)
         }
         MutacionesGeneticas();
         ReseedTest();
-        Breed();
+        // A generation a stop cut short is not counted: it changed nothing but gene 0's search.
+        const bool bred = Breed();
         Estadisticas();
-        CountGeneration();
+        if (bred)
+            CountGeneration();
         TraceProgress();
     }
 }
@@ -273,6 +275,7 @@ void TGenEngine::Generacion()
 {
     if (m_current->GetGen(0)->GetLength() == 0)
         return;
+    bool bred = false;
     {
         std::lock_guard step(m_generationLock);
         if (m_revalueRequest) {
@@ -283,10 +286,11 @@ void TGenEngine::Generacion()
         ReseedTest();
         if (m_hookRequest)
             PasoExtra();
-        Breed();
+        bred = Breed();
         Estadisticas();
     }
-    CountGeneration();
+    if (bred)
+        CountGeneration();
 }
 
 void TGenEngine::CountGeneration()
@@ -301,17 +305,21 @@ void TGenEngine::ReseedTest()
     m_correctedGeneration = generation;
     if (m_lastWatchedImprovement <= m_lastLocalSearchStart)
         m_correctedGeneration += m_lastLocalSearchStart - m_lastLocalSearchEnd;
+    // A re-seed decodes the whole population: under a stop it waits for the next generation.
     if (m_correctedGeneration - m_lastWatchedImprovement >=
-        m_current->Parametros().stagnationForReseed)
+            m_current->Parametros().stagnationForReseed &&
+        !StopRequested())
         Bombea();
 }
 
-void TGenEngine::Breed()
+bool TGenEngine::Breed()
 {
-    Reproduce();
+    if (!Reproduce())
+        return false;
     Fusiona();
     std::swap(m_current, m_next);
     m_current->Ordena();
+    return true;
 }
 
 // ---- Statistics and re-seeding
@@ -445,17 +453,24 @@ bool TGenEngine::IsDuplicate(const TGen& child, int slot, bool againstLowerSlots
     return false;
 }
 
-void TGenEngine::BreedChild(int slot, int thread, int& tries, bool againstLowerSlots)
+bool TGenEngine::BreedChild(int slot, int thread, int& tries, bool againstLowerSlots)
 {
     TGen& child = *m_next->GetGen(slot);
     child.SetWorkspaceInUse(m_workspaces[thread].get());
     child.SetRandomStream(&m_slotStreams[slot]);
     const TParametrosPoblacion& block = m_current->Parametros();
     const int size = m_current->GetSize();
+    bool bred = true;
     if (block.breedingRetries <= 0) {
         child.Azar();
     } else {
         for (;;) {
+            // Each try decodes a whole plan; on a large one many tries take longer than a stop
+            // may wait.
+            if (StopRequested()) {
+                bred = false;
+                break;
+            }
             const TGen* parent1 = m_current->GetGen(RankSelection(size, child.Rand()));
             if (PercentDraw(block.mutationPercent, child.Rand())) {
                 child.Copia(*parent1);
@@ -491,14 +506,15 @@ void TGenEngine::BreedChild(int slot, int thread, int& tries, bool againstLowerS
     }
     child.SetRandomStream(nullptr);
     child.SetWorkspaceInUse(nullptr);
+    return bred;
 }
 
-void TGenEngine::Reproduce()
+bool TGenEngine::Reproduce()
 {
     const int size = m_current->GetSize();
     const int survivors = m_current->GetSurvivors();
     if (survivors >= size)
-        return;
+        return true;
     if (static_cast<int>(m_slotStreams.size()) < size) {
         m_slotStreams.resize(static_cast<std::size_t>(size));
         m_slotTries.resize(static_cast<std::size_t>(size));
@@ -521,12 +537,16 @@ void TGenEngine::Reproduce()
         [priority](int) { SetWorkerThreadPriority(priority); },
         [&](std::int64_t i, int thread) {
             const int slot = survivors + static_cast<int>(i);
-            BreedChild(slot, thread, m_slotTries[slot], false);
+            // A slot left unbred stops the settling there, which tells the stop below.
+            if (StopRequested() || !BreedChild(slot, thread, m_slotTries[slot], false))
+                return;
             m_slotBred[slot].store(true);
             SettleBredSlots(thread);
         });
     SettleBredSlots(0);
-    assert(m_firstUnsettled.load() == size);
+    const bool complete = m_firstUnsettled.load() == size;
+    assert(complete || StopRequested());
+    return complete;
 }
 
 void TGenEngine::SettleBredSlots(int thread)
@@ -541,16 +561,20 @@ void TGenEngine::SettleBredSlots(int thread)
         if (m_settling.exchange(true))
             return;
         int slot = m_firstUnsettled.load();
+        bool cut = false;
         for (; slot < size && m_slotBred[slot].load(); ++slot)
-            SettleSlot(slot, thread);
+            if (!SettleSlot(slot, thread)) {
+                cut = true;
+                break;
+            }
         m_firstUnsettled.store(slot);
         m_settling.store(false);
-        if (slot >= size || !m_slotBred[slot].load())
+        if (cut || slot >= size || !m_slotBred[slot].load())
             return;
     }
 }
 
-void TGenEngine::SettleSlot(int slot, int thread)
+bool TGenEngine::SettleSlot(int slot, int thread)
 {
     // Children bred at the same time cannot see each other: a child that repeats a lower
     // slot's is bred again from its own stream once every lower slot is settled, so the outcome
@@ -558,7 +582,9 @@ void TGenEngine::SettleSlot(int slot, int thread)
     const int retries = m_current->Parametros().breedingRetries;
     int& tries = m_slotTries[slot];
     if (retries <= 0 || tries >= retries || !IsDuplicate(*m_next->GetGen(slot), slot, true))
-        return;
+        return true;
+    if (StopRequested())
+        return false;
     if (++tries >= retries) {
         TGen& child = *m_next->GetGen(slot);
         child.SetWorkspaceInUse(m_workspaces[thread].get());
@@ -566,9 +592,9 @@ void TGenEngine::SettleSlot(int slot, int thread)
         child.Azar();
         child.SetRandomStream(nullptr);
         child.SetWorkspaceInUse(nullptr);
-        return;
+        return true;
     }
-    BreedChild(slot, thread, tries, true);
+    return BreedChild(slot, thread, tries, true);
 }
 
 void TGenEngine::Fusiona()
@@ -595,6 +621,8 @@ void TGenEngine::MutacionesGeneticas()
     TParametrosPoblacion& block = population.Parametros();
     block.localSearchStateB = 1;
     block.localSearchStateA = 0;
+    if (StopRequested())
+        return;
     const int generation = m_generation.load();
     const int stagnant = generation - m_lastBestImprovement;
     if (stagnant > block.localSearchStart)
@@ -849,7 +877,15 @@ bool TGenEngine::PrepareNearItems()
     if (m_localSearchNeighbours <= 0)
         return false;
     if (!m_nearItemsKnown) {
+        // On a large plan the table takes seconds: under a stop it is made by a later pass, and
+        // one the stop cut short is not kept.
+        if (StopRequested())
+            return false;
         m_nearItems = NearItems(*m_current->GetGen(0), m_localSearchNeighbours);
+        if (StopRequested()) {
+            m_nearItems.clear();
+            return false;
+        }
         // A table of another shape than one row per item value would be read past its end.
         if (m_nearItems.size() != static_cast<std::size_t>(m_itemBound) *
                                       static_cast<std::size_t>(m_localSearchNeighbours))
@@ -1210,6 +1246,13 @@ bool CheapestPlace(TGen& gene, const std::vector<unsigned short>& start, int fro
     return true;
 }
 
+bool StopAsked(const TGen& gene)
+{
+    IGenEngine* engine = gene.GetEngine();
+    const TPoblacion* population = engine ? engine->GetCurrentPopulation() : nullptr;
+    return population && population->GetStopFlag() != 0;
+}
+
 // Moves each item of run, in turn, to the cheapest place right before or after one of its near
 // items, other than those of run still to move. False when an item finds no such place. The
 // gene ends evaluated.
@@ -1222,6 +1265,10 @@ bool RelocateEach(TGen& gene, const std::vector<unsigned short>& run, const unsi
     std::vector<int> targets;
     float chosenCost = 0.0f;
     for (std::size_t m = 0; m < run.size(); ++m) {
+        // Each item costs an evaluation per place beside its near items: a stop refuses the
+        // move here.
+        if (StopAsked(gene))
+            return false;
         const unsigned short item = run[m];
         auto inRun = [&](unsigned short other) {
             return std::find(run.begin() + static_cast<std::ptrdiff_t>(m), run.end(), other) !=

@@ -323,15 +323,17 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     void SetPopulationStopFlags(int value) override;
 
   private:
-    // One generation's work after the local search, under the generation lock.
+    // One generation's work after the local search, under the generation lock. A stop cuts the
+    // breeding short: Reproduce, BreedChild and SettleSlot then answer false, and Breed leaves
+    // the population as it was, the children bred so far unused.
     void ReseedTest();
-    void Reproduce();
-    void BreedChild(int slot, int thread, int& tries, bool againstLowerSlots);
+    bool Reproduce();
+    bool BreedChild(int slot, int thread, int& tries, bool againstLowerSlots);
     void SettleBredSlots(int thread);
-    void SettleSlot(int slot, int thread);
+    bool SettleSlot(int slot, int thread);
     bool IsDuplicate(const TGen& child, int slot, bool againstLowerSlots) const;
     void Fusiona();
-    void Breed();
+    bool Breed();
     int WatchedRank() const;
     void CreaGenesHilos();
     void ReiniciaEstructuras();

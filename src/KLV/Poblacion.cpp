@@ -239,7 +239,8 @@ void TPoblacion::Randomiza(bool full, bool bad, bool good)
     if (m_reseedAroundBest) {
         SeedAroundGene0(std::max(start, 1));
     } else {
-        for (int i = start; i < size; ++i)
+        // Under a stop the genes not drawn yet stay as they were: each draw is a whole decoding.
+        for (int i = start; i < size && !GetStopFlag(); ++i)
             m_genes[i]->Azar();
     }
 
@@ -300,8 +301,9 @@ void TPoblacion::SeedAroundGene0(int first)
         gene.SetWorkspaceInUse(thread >= 0 ? m_engine->GetThreadWorkspace(thread).get() : nullptr);
         gene.SetRandomStream(&streams[static_cast<std::size_t>(k - first)]);
         gene.Copia(*m_genes[0]);
-        // Past the start's time the gene stays a copy: each move costs a whole decoding.
-        if (!m_engine->StartOverdue())
+        // Past the start's time, or under a stop, the gene stays a copy: each move costs a whole
+        // decoding.
+        if (!m_engine->StartOverdue() && !GetStopFlag())
             for (int moves = 1 + k % kMostSeedMutations; moves > 0; --moves)
                 gene.MutacionSegmento();
         gene.SetRandomStream(nullptr);

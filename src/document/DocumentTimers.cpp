@@ -556,6 +556,7 @@ void CTrevantorDoc::OnRunningTimeLimitTimer()
     KillTimer(kRunningTimeLimitTimer);
     // The search has ended once the stop's pause holds it, before the views are refreshed.
     const auto fired = std::chrono::steady_clock::now();
+    m_batchRunEnd.stopAsked = fired;
     OnStop();
     m_batchRunEnd.searchEnd =
         m_searchPausedAt >= fired ? m_searchPausedAt : std::chrono::steady_clock::now();

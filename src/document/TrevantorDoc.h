@@ -593,6 +593,8 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
         // engine included.
         std::chrono::steady_clock::time_point searchStart;
         std::chrono::steady_clock::time_point searchEnd;
+        // When the running time's stop was asked: searchEnd less this is the wait for the search.
+        std::chrono::steady_clock::time_point stopAsked;
         // The start took the whole running time: the plan is the first plan.
         bool startOverran = false;
     };

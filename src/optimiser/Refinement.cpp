@@ -156,7 +156,9 @@ void CTrevantorPob::Refine()
     if (!UserParameters().ApuraHorarioFactoriaHastaElFinal && !GetRefinementAlways())
         return;
     auto* engine = dynamic_cast<TGenEngine*>(GetEngine());
-    if (!engine || GetGeneSlots() == 0)
+    // Under a stop not even the best gene's detail evaluation starts: on a large plan it takes
+    // seconds.
+    if (!engine || GetGeneSlots() == 0 || GetStopFlag())
         return;
 
     // One detail evaluation of the best gene lays its trips out; the moves are costed quickly.

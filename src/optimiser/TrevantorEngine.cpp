@@ -172,7 +172,12 @@ std::vector<unsigned short> CTrevantorEngine::NearItems(const TGen& gene, int co
         int result = 0;
         return distances->GetKmAndMinutes(from, to, value, result) ? result : -1;
     };
+    const TPoblacion* population = GetCurrentPopulation();
     for (std::size_t a = 0; a < placed.size(); ++a) {
+        // Every order against every other: seconds on a large plan, which a stop need not wait
+        // for (the engine keeps no table cut short).
+        if (a % 64 == 0 && population && population->GetStopFlag())
+            return {};
         const auto [item, node] = placed[a];
         around.clear();
         for (std::size_t b = 0; b < placed.size(); ++b) {

@@ -814,3 +814,116 @@ TEST(GenEngineTest, FruitlessPerturbationsGrowInStepsAndStartOverSmall)
     EXPECT_EQ(strengths, (std::vector<int>{2, 2, 4, 4, 6, 6, 8, 8, 2, 2}));
 }
 } // namespace
+
+namespace {
+// A population's genes in order, with their costs and items.
+struct TGeneState
+{
+    const TGen* gene;
+    float cost;
+    Sequence items;
+    bool operator==(const TGeneState&) const = default;
+};
+
+std::vector<TGeneState> StateOf(TPoblacion& population)
+{
+    std::vector<TGeneState> state;
+    for (int i = 0; i < population.GetSize(); ++i) {
+        const TGen& gene = *population.GetGen(i);
+        state.push_back({&gene, gene.GetCoste(),
+                         Sequence(gene.GetItems(), gene.GetItems() + gene.GetLength())});
+    }
+    return state;
+}
+} // namespace
+
+// A stop raised while the children are bred ends the generation after the evaluations already
+// begun: the children are dropped, the population and the best stay as they were, the generation
+// is not counted, and the next generation breeds as usual.
+TEST(GenEngineTest, AStopCutsTheBreedingShortAndLeavesThePopulationAsItWas)
+{
+    struct Case
+    {
+        int threads;
+        long stopAt; // evaluations of the generation before the one that raises the stop
+    };
+    for (const Case c : {Case{1, 0}, Case{1, 5}, Case{3, 0}, Case{3, 5}}) {
+        SCOPED_TRACE(c.threads * 100 + c.stopAt);
+        CircleProblem problem(30);
+        CircleEngine engine(problem, c.threads);
+        engine.Start(SmallBlock());
+        for (int generation = 0; generation < 3; ++generation)
+            engine.Generacion();
+        TPoblacion& population = *engine.GetCurrentPopulation();
+        const std::vector<TGeneState> before = StateOf(population);
+        const int generations = engine.GetGenerationsRun();
+        const long start = problem.evaluations.load();
+        problem.onEvaluation = [&](long evaluation) {
+            if (evaluation == start + c.stopAt)
+                engine.SetPopulationStopFlags(1);
+        };
+
+        engine.Generacion();
+
+        // The raising evaluation, and at most one begun on each other member.
+        EXPECT_LE(problem.evaluations.load() - start, c.stopAt + c.threads);
+        EXPECT_EQ(engine.GetCurrentPopulation(), &population);
+        EXPECT_EQ(StateOf(population), before);
+        EXPECT_EQ(engine.GetGenerationsRun(), generations);
+        EXPECT_EQ(engine.GetBestGene()->GetCoste(), before.front().cost);
+
+        problem.onEvaluation = nullptr;
+        engine.SetPopulationStopFlags(0);
+        engine.Generacion();
+        EXPECT_EQ(engine.GetGenerationsRun(), generations + 1);
+        EXPECT_NE(StateOf(*engine.GetCurrentPopulation()), before);
+        EXPECT_LE(engine.GetCurrentPopulation()->GetGen(0)->GetCoste(), before.front().cost);
+    }
+}
+
+// Under a raised stop a generation starts none of its long steps: no local search, no near
+// items table, no re-seed (random or around the best), no child, and a vehicle's emptying is
+// refused before its first trial.
+TEST(GenEngineTest, UnderAStopAGenerationDecodesNothingAndChangesNothing)
+{
+    for (bool around : {false, true}) {
+        SCOPED_TRACE(around);
+        CircleProblem problem(30);
+        NearCircleEngine engine(problem, 2);
+        engine.SetLocalSearchNeighbours(4);
+        engine.SetPerturbation(3);
+        engine.SetReseedAroundBest(around);
+        TParametrosPoblacion block = SmallBlock();
+        block.localSearchStart = -1;
+        block.localSearchStep = 0;
+        block.stagnationForReseed = 0;
+        engine.Start(block);
+        const std::vector<TGeneState> before = StateOf(*engine.GetCurrentPopulation());
+        const long evaluations = problem.evaluations.load();
+        engine.SetPopulationStopFlags(1);
+
+        engine.Generacion();
+
+        EXPECT_EQ(problem.evaluations.load(), evaluations);
+        EXPECT_EQ(engine.calls, 0);
+        EXPECT_EQ(engine.GetReseedCounter(), 0);
+        EXPECT_EQ(StateOf(*engine.GetCurrentPopulation()), before);
+        EXPECT_EQ(engine.GetGenerationsRun(), 0);
+    }
+
+    VehicleEngine engine(1);
+    engine.SetLocalSearchNeighbours(4);
+    TParametrosPoblacion block = LocalSearchOnly();
+    const Sequence start{0, 3, 4, 5, 1, 6, 7, 8, 9, 10, 11, 12, 2};
+    engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
+                      static_cast<int>(start.size()), static_cast<int>(start.size()), false,
+                      nullptr);
+    TGen& gene = *engine.GetCurrentPopulation()->GetGen(0);
+    gene.SetItems(start.data(), static_cast<int>(start.size()));
+    const unsigned short* table = engine.LocalSearchNearItems();
+    ASSERT_NE(table, nullptr);
+    const std::int64_t evaluations = engine.GetProgress().evaluations;
+    engine.SetPopulationStopFlags(1);
+    EXPECT_FALSE(EmptyRunOf(gene, 4, table, 4));
+    EXPECT_EQ(engine.GetProgress().evaluations, evaluations);
+}

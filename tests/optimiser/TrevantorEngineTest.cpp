@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -74,6 +75,65 @@ TEST_F(TrevantorEngineTest, TheSearchRunsGenerationsOnThePlanWithValidGenes)
     EXPECT_LE(best.GetCoste(), first);
     EXPECT_EQ(engine->GetGeneration(), 30);
     ForEachGene(*engine, [](TGen& gene) { EXPECT_TRUE(gene.EsValido()); });
+}
+
+// A stop raised at some evaluation of a generation (breeding, the local search of the best gene,
+// its perturbations): every gene stays valid with the cost its items decode to, the population
+// sorted and its best never dearer than before; the search goes on once the stop is lifted.
+TEST_F(TrevantorEngineTest, AStopAnywhereInAGenerationLeavesTheGenesValidAndTheBestKept)
+{
+    fixture.BuildRandom(100, 7);
+    // The planning engine raising its stop at the evaluation numbered stopAt.
+    class CStoppingEngine : public CTrevantorEngine
+    {
+      public:
+        using CTrevantorEngine::CTrevantorEngine;
+        void EnterEvaluation() override
+        {
+            if (++evaluations == stopAt)
+                SetPopulationStopFlags(1);
+            CTrevantorEngine::EnterEvaluation();
+        }
+        std::atomic<long> evaluations{0};
+        long stopAt = 0;
+    };
+    std::vector<unsigned short> pool;
+    FillRandomPool(pool);
+    const int length = static_cast<int>(pool.size());
+    TParametrosPoblacion block = SearchBlock();
+    block.localSearchStart = -1;
+    block.localSearchStep = 0;
+    CStoppingEngine engine(3, std::make_unique<CTrevantorPob>(block),
+                           std::make_unique<CTrevantorPob>(block), length,
+                           *std::max_element(pool.begin(), pool.end()) + 1, false, nullptr);
+    engine.SetLocalSearchNeighbours(6);
+    engine.SetPerturbation(3);
+    float best = engine.GetCurrentPopulation()->GetGen(0)->GetCoste();
+    for (const long after : {1, 7, 40, 150, 600, 2000}) {
+        SCOPED_TRACE(after);
+        engine.stopAt = engine.evaluations + after;
+        engine.Generacion();
+        engine.SetPopulationStopFlags(0);
+        TPoblacion& population = *engine.GetCurrentPopulation();
+        for (int i = 0; i < population.GetSize(); ++i) {
+            auto& gene = static_cast<CTrevantorGen&>(*population.GetGen(i));
+            ASSERT_TRUE(gene.EsValido());
+            if (i > 0)
+                ASSERT_LE(population.GetGen(i - 1)->GetCoste(), gene.GetCoste());
+        }
+        TGen& gene0 = *population.GetGen(0);
+        const float cost = gene0.GetCoste();
+        EXPECT_LE(cost, best);
+        EXPECT_EQ(engine.GetBestGene()->GetCoste(), cost);
+        EXPECT_EQ(gene0.EvaluateCost(1), cost);
+        best = cost;
+    }
+    engine.stopAt = 0;
+    const int generations = engine.GetGenerationsRun();
+    for (int generation = 0; generation < 3; ++generation)
+        engine.Generacion();
+    EXPECT_EQ(engine.GetGenerationsRun(), generations + 3);
+    EXPECT_LE(engine.GetCurrentPopulation()->GetGen(0)->GetCoste(), best);
 }
 
 // Same seed and eight threads: the same best gene, whatever the threads' timing.
