@@ -219,24 +219,6 @@ void CDistancesArray::Reset()
     m_valid = false;
 }
 
-namespace {
-
-// Zeroes the cells a huge page at a time on every core: the first write to a page also has the
-// kernel clear it, which for a matrix of gigabytes took seconds on one thread.
-void ZeroMatrixCells(TDistanceCell* cells, std::size_t count)
-{
-    auto* bytes = reinterpret_cast<unsigned char*>(cells);
-    const std::size_t size = count * sizeof(TDistanceCell);
-    const auto pages = static_cast<long long>((size + kHugePage - 1) / kHugePage);
-#pragma omp parallel for schedule(static) if (pages > 8)
-    for (long long page = 0; page < pages; ++page) {
-        const std::size_t from = static_cast<std::size_t>(page) * kHugePage;
-        std::memset(bytes + from, 0, std::min(kHugePage, size - from));
-    }
-}
-
-} // namespace
-
 void CDistancesArray::AllocateCells(std::size_t count, bool zeroFill)
 {
     m_cellCount = 0;
@@ -256,7 +238,7 @@ void CDistancesArray::AllocateCells(std::size_t count, bool zeroFill)
         m_cellCapacity = count;
     }
     if (zeroFill && count > 0)
-        ZeroMatrixCells(m_cells.get(), count);
+        std::memset(static_cast<void*>(m_cells.get()), 0, count * sizeof(TDistanceCell));
     m_cellCount = count;
 }
 
