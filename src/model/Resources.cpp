@@ -140,7 +140,7 @@ void CDriver::CalculateFields(int row)
 CDriver* CDrivers::FindDriver(const std::string& code) const
 {
     for (CDriver* driver : *this)
-        if (trv::CompareNoCase(driver->code, code) == 0)
+        if (trv::EqualsNoCase(driver->code, code))
             return driver;
     return nullptr;
 }
