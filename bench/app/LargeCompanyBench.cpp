@@ -115,20 +115,27 @@ double ResidentBytes()
     return StatusBytes("VmRSS:");
 }
 
+// Each phase's seconds, from its start to the next one's (the last one's to lastEnd).
+void ReadPhaseSeconds(const CTrevantorDoc& document, Clock::time_point lastEnd,
+                      TRunFigures& figures)
+{
+    const CTrevantorDoc::TRunPhaseStarts& starts = document.GetRunPhaseStarts();
+    for (int phase = 0; phase < kRunPhaseCount; ++phase) {
+        const Clock::time_point from = starts[static_cast<std::size_t>(phase)];
+        const Clock::time_point to =
+            phase + 1 < kRunPhaseCount ? starts[static_cast<std::size_t>(phase + 1)] : lastEnd;
+        if (from != Clock::time_point() && to != Clock::time_point())
+            figures.phaseSeconds[static_cast<std::size_t>(phase)] = Seconds(to - from);
+    }
+}
+
 // The figures of the run, read as the program closes (the close empties the plan).
 void ReadFigures(const CTrevantorDoc& document, TRunFigures& figures)
 {
     figures.residentAtCloseBytes = ResidentBytes();
     const CTrevantorDoc::TRunPhaseStarts& starts = document.GetRunPhaseStarts();
     const CTrevantorDoc::TBatchRunEnd& end = document.GetBatchRunEnd();
-    for (int phase = 0; phase < kRunPhaseCount; ++phase) {
-        const Clock::time_point from = starts[static_cast<std::size_t>(phase)];
-        const Clock::time_point to = phase + 1 < kRunPhaseCount
-                                         ? starts[static_cast<std::size_t>(phase + 1)]
-                                         : end.searchEnd;
-        if (from != Clock::time_point() && to != Clock::time_point())
-            figures.phaseSeconds[static_cast<std::size_t>(phase)] = Seconds(to - from);
-    }
+    ReadPhaseSeconds(document, end.searchEnd, figures);
     const Clock::time_point first = starts[static_cast<std::size_t>(ERunPhase::ImportOrders)];
     const Clock::time_point search = starts[static_cast<std::size_t>(ERunPhase::Search)];
     figures.importToFirstPlanSeconds = Seconds(search - first);
@@ -258,6 +265,9 @@ class CClusteringWatch : public trv::Progress, public ICheapestObserver
         m_figures.clusteringPeakBytes = StatusBytes("VmHWM:");
         if (!m_stop.stopAfterClustering)
             return;
+        // The phases before the first plan's, which the clustering is part of.
+        if (const CTrevantorDoc* document = m_host != nullptr ? m_host->Document() : nullptr)
+            ReadPhaseSeconds(*document, Clock::time_point(), m_figures);
         if (m_stop.hashThreads > 0)
             m_figures.listHash = HashOfClusteredList(m_stop.hashThreads);
         m_figures.exitCode = 0;
@@ -266,6 +276,8 @@ class CClusteringWatch : public trv::Progress, public ICheapestObserver
         const ssize_t written = ::write(m_stop.pipeEnd, &m_figures, sizeof m_figures);
         ::_exit(written == sizeof m_figures ? 0 : 1);
     }
+    // The host whose document's phases a run ended after the clustering reports.
+    void SetHost(const CBatchHost* host) { m_host = host; }
     void OnProgress(int, double) override {}
     void OnEnd() override {}
     bool EndProcess() const override { return false; }
@@ -278,6 +290,7 @@ class CClusteringWatch : public trv::Progress, public ICheapestObserver
     double m_startCpu = 0;
     trv::Progress* m_previousProgress = nullptr;
     ICheapestObserver* m_previousObserver = nullptr;
+    const CBatchHost* m_host = nullptr;
 };
 
 // The program's files, the sample's program files and the grown company, as `make demo` lays
@@ -322,6 +335,7 @@ struct TRunRequest
                                {request.stopAfterClustering, request.hashThreads, pipeEnd, root});
         ProgramObjects objects;
         CMeasuringHost host(objects.App(), figures);
+        watch.SetHost(&host);
         std::vector<std::string> words = {"/BATCH", "/Distribuciones+Meseta", "/", "/",
                                           "/" + request.runEnd};
         if (request.savesPlan)
@@ -408,15 +422,19 @@ void RunLargeCompany(benchmark::State& state, const TRunRequest& request)
         state.counters["clustering_extra_MB"] =
             (figures.clusteringPeakBytes - figures.residentBeforeClusteringBytes) / 1e6;
     state.counters["peak_MB"] = peakBytes / 1e6;
+    static constexpr std::array<const char*, kRunPhaseCount> kNames = {
+        "orders_s",  "fleet_s",      "distances_s",   "order_tables_s",
+        "problem_s", "first_plan_s", "search_phase_s"};
     if (request.stopAfterClustering) {
+        // The phases before the first plan's.
+        for (int phase = 0; phase < static_cast<int>(ERunPhase::FirstPlan); ++phase)
+            state.counters[kNames[static_cast<std::size_t>(phase)]] =
+                figures.phaseSeconds[static_cast<std::size_t>(phase)];
         state.counters["threads"] = request.threads;
         if (request.hashThreads > 0)
             state.counters["listHash"] = figures.listHash;
         return;
     }
-    static constexpr std::array<const char*, kRunPhaseCount> kNames = {
-        "orders_s",  "fleet_s",      "distances_s",   "order_tables_s",
-        "problem_s", "first_plan_s", "search_phase_s"};
     for (int phase = 0; phase < kRunPhaseCount; ++phase)
         state.counters[kNames[static_cast<std::size_t>(phase)]] =
             figures.phaseSeconds[static_cast<std::size_t>(phase)];

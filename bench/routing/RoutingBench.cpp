@@ -73,6 +73,24 @@ BENCHMARK(BM_StraightLineFill)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// A new matrix of n nodes, its cells zeroed: the first write to each page also has the kernel
+// clear it, the larger part of the time at the straight-line sizes of thousands of orders.
+void BM_NewMatrix(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        CDistancesArray matrix;
+        matrix.Allocate(n);
+        benchmark::DoNotOptimize(matrix.Cells());
+        state.PauseTiming();
+        matrix.Free();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(n) * n *
+                            static_cast<int64_t>(sizeof(TDistanceCell)));
+}
+BENCHMARK(BM_NewMatrix)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Reads the whole file in 1 MiB blocks into one block buffer.
 void PlainRead(const std::string& path, std::vector<char>& block)
 {

@@ -177,14 +177,12 @@ void CDateTable::CopyMatchingWindows(CDateTable& destination, const std::string&
                                      const std::string& city, const std::string& postcode,
                                      const trv::OleDate& reference) const
 {
-    const std::string upperCity = trv::ToUpper(city);
-    const std::string upperCustomerCode = trv::ToUpper(customerCode);
+    // Every order's derivation asks the company's whole table: compared in place, without an
+    // upper-cased copy of each window's code per order.
     for (const CDateWindow* window : *this) {
-        bool concerns = window->code.empty() || postcode.starts_with(window->code);
-        if (!concerns) {
-            const std::string upperCode = trv::ToUpper(window->code);
-            concerns = upperCode == upperCity || upperCode == upperCustomerCode;
-        }
+        const bool concerns = window->code.empty() || postcode.starts_with(window->code) ||
+                              trv::EqualsNoCase(window->code, city) ||
+                              trv::EqualsNoCase(window->code, customerCode);
         if (!concerns)
             continue;
         CDateWindow* copy = destination.NewWindow();

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 // ---- CDriver ------------------------------------------------------------------------------------
 
@@ -138,7 +140,7 @@ void CDriver::CalculateFields(int row)
 CDriver* CDrivers::FindDriver(const std::string& code) const
 {
     for (CDriver* driver : *this)
-        if (trv::CompareNoCase(driver->code, code) == 0)
+        if (trv::EqualsNoCase(driver->code, code))
             return driver;
     return nullptr;
 }
@@ -425,10 +427,7 @@ void CLorryDriver::UpdateFlags(int pack)
         frozen = (flags & PAIR_FROZEN) ? 1 : 0;
         warehouseRejected = (flags & PAIR_WAREHOUSE_REJECTED) ? 1 : 0;
     }
-    CLorriesDrivers& pairs = Resources().pairs;
-    for (int i = 0; i < pairs.GetSize(); ++i)
-        if (CDriver* other = pairs[i]->driver)
-            other->CalculateFields(i);
+    Resources().pairs.RecalculateDrivers();
 }
 
 void CLorryDriver::SetFlag(int bit, bool on)
@@ -590,6 +589,29 @@ void CLorriesDrivers::RemovePair(int row)
                 truck->highestRow = i;
         }
     }
+}
+
+void CLorriesDrivers::RecalculateDrivers()
+{
+    if (m_recalculationBatches > 0) {
+        m_recalculationPending = true;
+        return;
+    }
+    m_recalculationPending = false;
+    for (int i = 0; i < GetSize(); ++i)
+        if (CDriver* driver = (*this)[i]->driver)
+            driver->CalculateFields(i);
+}
+
+CDriverRecalculationBatch::CDriverRecalculationBatch(CLorriesDrivers& pairs) : m_pairs(pairs)
+{
+    ++m_pairs.m_recalculationBatches;
+}
+
+CDriverRecalculationBatch::~CDriverRecalculationBatch()
+{
+    if (--m_pairs.m_recalculationBatches == 0 && m_pairs.m_recalculationPending)
+        m_pairs.RecalculateDrivers();
 }
 
 void CLorriesDrivers::RemoveAllPairs()
@@ -771,33 +793,41 @@ int CLorriesDrivers::FindLorryDriver(const std::string& trailer, const std::stri
 
 void CLorriesDrivers::CalculateAll()
 {
+    // Each pair's calculation below calculates its own driver; the recalculation of every
+    // driver its flags ask for runs once, after the last pair.
+    const CDriverRecalculationBatch batch(*this);
     minimumCostPerDay = 0;
     minimumWorkingMinutesPerDay = 0;
     maximumAccumulatedDays = 0;
     AssignLorriesToDrivers();
 
     CDrivers& drivers = Resources().drivers;
-    for (int i = 0; i < drivers.GetSize(); ++i) {
-        CDriver& driver = *drivers[i];
-        driver.index = i;
+    // Each equal group's sums, added in the drivers' order.
+    struct TGroupSums
+    {
         float cost = 0;
         float minutes = 0;
         int count = 0;
-        for (const CDriver* other : drivers) {
-            if (other->equalGroup != driver.equalGroup || other->accumulatedDays == 0)
-                continue;
-            const auto days = static_cast<float>(other->accumulatedDays);
-            cost += other->accumulatedCost / days;
-            minutes += static_cast<float>(other->accumulatedWorkingMinutes) / days;
-            ++count;
-        }
-        if (count != 0) {
-            cost /= static_cast<float>(count);
-            minutes /= static_cast<float>(count);
-        }
-        driver.equalGroupCount = count;
-        driver.equalGroupCostPerDay = cost;
-        driver.equalGroupWorkingMinutesPerDay = minutes;
+    };
+    std::unordered_map<std::string, TGroupSums> groups;
+    for (const CDriver* driver : drivers) {
+        TGroupSums& sums = groups[driver->equalGroup];
+        if (driver->accumulatedDays == 0)
+            continue;
+        const auto days = static_cast<float>(driver->accumulatedDays);
+        sums.cost += driver->accumulatedCost / days;
+        sums.minutes += static_cast<float>(driver->accumulatedWorkingMinutes) / days;
+        ++sums.count;
+    }
+    for (int i = 0; i < drivers.GetSize(); ++i) {
+        CDriver& driver = *drivers[i];
+        driver.index = i;
+        const TGroupSums& sums = groups[driver.equalGroup];
+        const float count = static_cast<float>(sums.count);
+        driver.equalGroupCount = sums.count;
+        driver.equalGroupCostPerDay = sums.count != 0 ? sums.cost / count : sums.cost;
+        driver.equalGroupWorkingMinutesPerDay =
+            sums.count != 0 ? sums.minutes / count : sums.minutes;
     }
 
     for (int j = 0; j < GetSize(); ++j) {

@@ -195,7 +195,7 @@ class CLorryDriver
 
     // Derived fields; pack 1 builds the flag word from the booleans, 0 the booleans from it.
     void CalculateFields(int pack);
-    // Word and booleans agree, then every driver is recalculated.
+    // Word and booleans agree, then every driver is recalculated (see RecalculateDrivers).
     void UpdateFlags(int pack);
     void SetDeactivated(bool on) { SetFlag(PAIR_DEACTIVATED, on); }
     void SetFrozen(bool on) { SetFlag(PAIR_FROZEN, on); }
@@ -344,13 +344,34 @@ class CLorriesDrivers : public CSmartPtrArray<CLorryDriver>
     // Deletes every pair.
     void RemoveAllPairs();
 
+    // Every pair's driver calculated again with each of his rows, in row order; inside a batch
+    // (CDriverRecalculationBatch) once, when the outermost batch ends.
+    void RecalculateDrivers();
+
   private:
+    friend class CDriverRecalculationBatch;
     template <class Field>
     int FindRanged(const std::string& text, int start, int end, bool exact, bool backwards,
                    Field field) const;
     template <class Match> int FindFrom(int start, Match match) const;
 
     std::vector<int> m_driverlessRows;
+    int m_recalculationBatches = 0;
+    bool m_recalculationPending = false;
+};
+
+// Merges the drivers' recalculations asked for while it lives into one at its end: a pass that
+// calculates every pair would otherwise recalculate every driver once per pair.
+class CDriverRecalculationBatch
+{
+  public:
+    explicit CDriverRecalculationBatch(CLorriesDrivers& pairs);
+    ~CDriverRecalculationBatch();
+    CDriverRecalculationBatch(const CDriverRecalculationBatch&) = delete;
+    CDriverRecalculationBatch& operator=(const CDriverRecalculationBatch&) = delete;
+
+  private:
+    CLorriesDrivers& m_pairs;
 };
 
 // One allowed pairing: the driver of that code may drive the trailer of that code.

@@ -147,6 +147,8 @@ bool CResources::GeneralImport(CFieldRecordSource& definitions, TResourcesImport
         int sources = 0;
         long long total = 0;
         long long read = 0;
+        // Every pair read recalculates the drivers: once for the whole file instead.
+        const CDriverRecalculationBatch recalculation(pairs);
         while (!record->IsEOF() && !progress.IsCancelled()) {
             const TRecordSourcePosition source = record->GetSourcePosition();
             if (sources == 0 || source.name != currentSource) {

@@ -31,7 +31,7 @@ void CVehicle::ResolveSpeedAndWarehouse()
 
 bool CVehicle::HasPlate(const std::string& upperPlate) const
 {
-    return trv::ToUpper(plate) == upperPlate;
+    return trv::EqualsNoCase(plate, upperPlate);
 }
 
 // ---- CTruck -------------------------------------------------------------------------------------

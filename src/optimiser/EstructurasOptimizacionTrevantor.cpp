@@ -8,6 +8,7 @@
 #include "optimiser/TripChecks.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <numeric>
 
@@ -81,18 +82,41 @@ void TEstructurasOptimizacionTrevantor::Prepare()
     drivers.ResetPlanningData(Resources().drivers.GetSize());
     wareHouses.Reset();
     BuildTrailerGens(*this);
+    m_trailerPositions.clear();
+    for (int index = 0; index < fleet.trailers.GetSize(); ++index)
+        m_trailerPositions.emplace_back(fleet.trailers[index], index);
+    std::sort(m_trailerPositions.begin(), m_trailerPositions.end(),
+              [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
     productGroupColumns = ProductGroupColumns();
     Reset();
 }
 
 CTrailerGen* TEstructurasOptimizacionTrevantor::TrailerStateOf(const CTrailer* trailer)
 {
-    const CTrailers& fleet = Resources().trailers;
-    const auto found = std::find(fleet.begin(), fleet.end(), trailer);
-    if (!trailer || found == fleet.end())
+    if (!trailer)
         return nullptr;
-    const auto index = static_cast<int>(found - fleet.begin());
+    int index = PreparedTrailerPosition(trailer);
+    if (index < 0) {
+        // The fleet changed since Prepare: the trailer's position now.
+        const CTrailers& fleet = Resources().trailers;
+        const auto found = std::find(fleet.begin(), fleet.end(), trailer);
+        if (found == fleet.end())
+            return nullptr;
+        index = static_cast<int>(found - fleet.begin());
+    }
     return index < trailerGens.GetSize() ? trailerGens[index] : nullptr;
+}
+
+int TEstructurasOptimizacionTrevantor::PreparedTrailerPosition(const CTrailer* trailer) const
+{
+    const auto found = std::lower_bound(
+        m_trailerPositions.begin(), m_trailerPositions.end(), trailer,
+        [](const auto& entry, const CTrailer* key) { return std::less<>()(entry.first, key); });
+    if (found == m_trailerPositions.end() || found->first != trailer)
+        return -1;
+    const CTrailers& fleet = Resources().trailers;
+    const int index = found->second;
+    return index < fleet.GetSize() && fleet[index] == trailer ? index : -1;
 }
 
 TVehicleRun& TEstructurasOptimizacionTrevantor::GrowVehicleRuns(std::size_t row)

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 struct COptimiserPlanState;
@@ -146,5 +147,10 @@ class TEstructurasOptimizacionTrevantor : public TEstructurasOptimizacion,
     // The indivisible groups' tables as the plan state holds them, where the plan has groups.
     void RestoreIndivisibles(const COptimiserPlanState& plan);
     void LoadSharedState(int mode);
+    // The fleet's position of the trailer at Prepare; -1 when it was not there or has moved since.
+    int PreparedTrailerPosition(const CTrailer* trailer) const;
     std::vector<int> m_allRows;
+    // The fleet's trailers at Prepare with their positions, by address: every capacity check
+    // asks for a trailer's state, and a walk of the fleet per check grew with the fleet.
+    std::vector<std::pair<const CTrailer*, int>> m_trailerPositions;
 };

@@ -436,7 +436,22 @@ int CompareNoCase(std::string_view left, std::string_view right)
 
 bool EqualsNoCase(std::string_view left, std::string_view right)
 {
-    return CompareNoCase(left, right) == 0;
+    // A letter and its other case take as many bytes, so texts of other lengths differ. Look-ups
+    // compare many codes: ASCII is compared here, the rest by code point from its first byte.
+    if (left.size() != right.size())
+        return false;
+    const auto fold = [](unsigned char byte) {
+        return byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte;
+    };
+    for (std::size_t position = 0; position < left.size(); ++position) {
+        const auto a = static_cast<unsigned char>(left[position]);
+        const auto b = static_cast<unsigned char>(right[position]);
+        if (a >= 0x80 || b >= 0x80)
+            return CompareNoCase(left.substr(position), right.substr(position)) == 0;
+        if (fold(a) != fold(b))
+            return false;
+    }
+    return true;
 }
 
 // ---- Character counting ------------------------------------------------------------------

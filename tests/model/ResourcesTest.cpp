@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -411,6 +412,40 @@ TEST_F(FleetTest, RangedLookups)
     EXPECT_EQ(pairs.FindByDriverName("ana", 5, 3, true, true), -1);
     EXPECT_EQ(pairs.FindByDriverName("ana", 8, -2, true, false), -1);
     EXPECT_EQ(pairs.FindByDriverName("LUIS GIL", 0, 3, true, false), 2);
+}
+
+// A driver of several pairs prefers his first active one with the cheapest trailer, and lists
+// the pair calculated last first. A pair's flags changed inside a batch of recalculations reach
+// the drivers when the batch ends.
+TEST_F(FleetTest, EachDriverPrefersHisActivePairWithTheCheapestTrailer)
+{
+    CDriver* ana = Driver("ANA");
+    CDriver* luis = Driver("LUIS");
+    const std::pair<float, CDriver*> rows[] = {{2, ana}, {3, luis}, {1, ana}, {1, ana}, {1, luis}};
+    for (const auto& [kmCost, driver] : rows) {
+        const std::string plate = std::to_string(Resources().pairs.GetSize());
+        CTrailer* trailer = Trailer("R" + plate);
+        trailer->kmCost = kmCost;
+        Pair(Lorry(Truck("T" + plate), trailer), driver);
+    }
+    CLorriesDrivers& pairs = Resources().pairs;
+    pairs[4]->deactivated = 1;
+    pairs.CalculateAll();
+    auto listed = [](const CDriver* driver) {
+        return std::vector<unsigned>(driver->pairRows.begin(), driver->pairRows.end());
+    };
+    EXPECT_EQ(ana->pairRow, 2);
+    EXPECT_EQ(listed(ana), (std::vector<unsigned>{3, 0, 2}));
+    EXPECT_EQ(luis->pairRow, 1);
+    EXPECT_EQ(listed(luis), (std::vector<unsigned>{4, 1}));
+
+    {
+        const CDriverRecalculationBatch batch(pairs);
+        pairs[1]->SetDeactivated(true);
+        pairs[4]->SetDeactivated(false);
+    }
+    EXPECT_EQ(luis->pairRow, 4);
+    EXPECT_EQ(ana->pairRow, 2);
 }
 
 TEST_F(FleetTest, DriversSharingALorryListEachOtherAndCutTheirWindows)

@@ -132,10 +132,12 @@ TEST(Text, CaseInsensitiveCompare)
         int sign;
     };
     const Case cases[] = {
-        {"ñandú", "ÑANDÚ", 0}, {"Config.ini", "config.INI", 0},
-        {"abc", "ABD", -1},    {"a", "ab", -1},
-        {"Zeta", "alpha", 1},  {"", "", 0},
-        {"ñ", "n", 1},         {"Émile", "émile", 0},
+        {"ñandú", "ÑANDÚ", 0},  {"Config.ini", "config.INI", 0},
+        {"abc", "ABD", -1},     {"a", "ab", -1},
+        {"Zeta", "alpha", 1},   {"", "", 0},
+        {"ñ", "n", 1},          {"Émile", "émile", 0},
+        {"ÿ", "Ÿ", 0},          {"cli-7 año", "CLI-7 AÑO", 0},
+        {"cli-7", "CLI-8", -1}, {"a\xE9", "A\xE9", 0},
     };
     for (const Case& item : cases) {
         const int result = CompareNoCase(item.left, item.right);
