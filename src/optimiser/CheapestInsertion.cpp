@@ -959,10 +959,12 @@ void CItemPlacement::RecordBase(CTrevantorGen& trial)
     m_genes.recordRefused =
         !recorder->BlocksDecodeAlone(CTrevantorGen::EDayPlaces::ReplayedPerBlock);
     m_recordUsable = !m_genes.recordRefused && recorder->ServedElsewhere() == 0;
-    if (m_recordUsable)
+    if (m_recordUsable) {
         m_genes.recordedItems = m_base;
-    else
+        m_genes.record.PrepareStretches();
+    } else {
         m_genes.recordedItems.clear();
+    }
 }
 
 namespace {
