@@ -599,12 +599,21 @@ void CCheapestInsertion::AppendUnplacedItems(Items& a)
     const int orderCount = OrderCount();
     // The split pieces of the first orders, as the engine numbers them.
     const int partitions = std::min(ModelContext().partitionCopies.GetPartitionCount(), orderCount);
+    // The items a holds, marked: a search of a per item would take a plan of thousands of orders
+    // a square of them.
+    std::vector<char> held(std::numeric_limits<unsigned short>::max() + std::size_t{1}, 0);
+    for (unsigned short item : a)
+        held[item] = 1;
+    const auto appendMissing = [&](unsigned short item) {
+        if (!held[item]) {
+            held[item] = 1;
+            a.push_back(item);
+        }
+    };
     for (int index = 0; index < partitions; ++index) {
         const COrder& order = *list[index];
-        const auto item = static_cast<unsigned short>(pairCount + orderCount + index);
-        if (IsPlaceableOrder(order) && order.lines.header.maySplit &&
-            std::find(a.begin(), a.end(), item) == a.end())
-            a.push_back(item);
+        if (IsPlaceableOrder(order) && order.lines.header.maySplit)
+            appendMissing(static_cast<unsigned short>(pairCount + orderCount + index));
     }
 
     // Every gene of an engine holds the items of a random gene, so that all keep one length:
@@ -612,8 +621,7 @@ void CCheapestInsertion::AppendUnplacedItems(Items& a)
     Items pool;
     FillRandomPool(pool);
     for (unsigned short item : pool)
-        if (std::find(a.begin(), a.end(), item) == a.end())
-            a.push_back(item);
+        appendMissing(item);
 }
 
 void CCheapestInsertion::CheapestInsertionWithSortList(const std::vector<int>& orders,
@@ -951,10 +959,12 @@ void CItemPlacement::RecordBase(CTrevantorGen& trial)
     m_genes.recordRefused =
         !recorder->BlocksDecodeAlone(CTrevantorGen::EDayPlaces::ReplayedPerBlock);
     m_recordUsable = !m_genes.recordRefused && recorder->ServedElsewhere() == 0;
-    if (m_recordUsable)
+    if (m_recordUsable) {
         m_genes.recordedItems = m_base;
-    else
+        m_genes.record.PrepareStretches();
+    } else {
         m_genes.recordedItems.clear();
+    }
 }
 
 namespace {

@@ -3,7 +3,9 @@
 #include "params/Parameters.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 constexpr uint32_t kNegativeZero = 0x80000000u;
@@ -198,51 +200,242 @@ void CCostJournal::ReplayBetween(TCostTotals& totals, std::size_t begin, std::si
             continue;
         }
         const TTotalIndex& index = m_byTotal[total];
-        const auto first = static_cast<std::size_t>(
-            std::lower_bound(index.at.begin(), index.at.end(), begin) - index.at.begin());
-        const auto last = static_cast<std::size_t>(
-            std::lower_bound(index.at.begin() + static_cast<std::ptrdiff_t>(first), index.at.end(),
-                             end) -
-            index.at.begin());
-        // The last set in the range starts the total afresh.
-        std::size_t from = first;
-        uint32_t start = word;
-        const auto set = std::lower_bound(index.sets.begin(), index.sets.end(), last);
-        const bool setInRange = set != index.sets.begin() && *(set - 1) >= first;
-        if (setInRange) {
-            from = *(set - 1) + 1;
-            start = index.words[*(set - 1)];
+        if (index.adds != TTotalIndex::kFloats) {
+            word = ReplayTotalBetween(static_cast<int>(total), word, begin, end, atBegin[total],
+                                      atEnd[total]);
+            continue;
         }
-        switch (index.adds) {
-        case TTotalIndex::kNone:
-            word = start;
-            break;
-        case TTotalIndex::kInts:
-            // Integer additions wrap alike in any grouping.
-            if (!setInRange) {
-                word += atEnd[total] - atBegin[total];
-                break;
-            }
-            for (std::size_t i = from; i < last; ++i)
-                start += index.words[i];
-            word = start;
-            break;
-        case TTotalIndex::kFloats:
-            // -0 turns +0 with the additions of ±0 the index left out.
-            if (start == kNegativeZero) {
-                word = ReplayOneTotal(static_cast<int>(total), start,
-                                      setInRange ? index.at[from - 1] : begin, end);
-                break;
-            }
-            word = start;
-            chains[chainCount++] = {&word, AsFloat(start), index.words.data() + from, last - from};
-            break;
-        case TTotalIndex::kBoth:
-            word = ReplayOneTotal(static_cast<int>(total), word, begin, end);
-            break;
+        const TChainRange range = ChainRange(index, word, begin, end);
+        // -0 turns +0 with the additions of ±0 the index left out.
+        if (range.start == kNegativeZero) {
+            word = ReplayOneTotal(static_cast<int>(total), range.start, range.fromPlace, end);
+            continue;
         }
+        word = range.start;
+        chains[chainCount++] = {&word, AsFloat(range.start), index.words.data() + range.from,
+                                range.last - range.from};
     }
     AddFloatChains(chains.data(), chainCount);
+}
+
+CCostJournal::TChainRange CCostJournal::ChainRange(const TTotalIndex& index, uint32_t word,
+                                                   std::size_t begin, std::size_t end) const
+{
+    const auto first = static_cast<std::size_t>(
+        std::lower_bound(index.at.begin(), index.at.end(), begin) - index.at.begin());
+    const auto last = static_cast<std::size_t>(
+        std::lower_bound(index.at.begin() + static_cast<std::ptrdiff_t>(first), index.at.end(),
+                         end) -
+        index.at.begin());
+    // The last set in the range starts the total afresh.
+    TChainRange range{first, last, word, false, begin};
+    if (index.sets.empty())
+        return range;
+    const auto set = std::lower_bound(index.sets.begin(), index.sets.end(), last);
+    if (set != index.sets.begin() && *(set - 1) >= first) {
+        range.from = *(set - 1) + 1;
+        range.start = index.words[*(set - 1)];
+        range.afterSet = true;
+        range.fromPlace = index.at[*(set - 1)];
+    }
+    return range;
+}
+
+uint32_t CCostJournal::ReplayTotalBetween(int total, uint32_t word, std::size_t begin,
+                                          std::size_t end, uint32_t atBegin, uint32_t atEnd) const
+{
+    if (word == atBegin)
+        return atEnd;
+    const TTotalIndex& index = m_byTotal[Slot(total)];
+    // Never set: an integer total moves by the recorded difference, one never added to stays.
+    if (index.sets.empty() && index.adds == TTotalIndex::kInts)
+        return word + (atEnd - atBegin);
+    if (index.sets.empty() && index.adds == TTotalIndex::kNone)
+        return word;
+    TChainRange range = ChainRange(index, word, begin, end);
+    switch (index.adds) {
+    case TTotalIndex::kNone:
+        return range.start;
+    case TTotalIndex::kInts:
+        // Integer additions wrap alike in any grouping.
+        if (!range.afterSet)
+            return word + (atEnd - atBegin);
+        for (std::size_t i = range.from; i < range.last; ++i)
+            range.start += index.words[i];
+        return range.start;
+    case TTotalIndex::kFloats:
+        return FloatChain(Slot(total), word, begin, end);
+    case TTotalIndex::kBoth:
+        break;
+    }
+    return ReplayOneTotal(total, word, begin, end);
+}
+
+uint32_t CCostJournal::FloatChain(std::size_t total, uint32_t word, std::size_t begin,
+                                  std::size_t end) const
+{
+    const TTotalIndex& index = m_byTotal[total];
+    const TChainRange range = ChainRange(index, word, begin, end);
+    // -0 turns +0 with the additions of ±0 the index left out.
+    if (range.start == kNegativeZero)
+        return ReplayOneTotal(static_cast<int>(total), range.start, range.fromPlace, end);
+    float value = AsFloat(range.start);
+    for (std::size_t i = range.from; i < range.last; ++i)
+        value += AsFloat(index.words[i]);
+    return std::bit_cast<uint32_t>(value);
+}
+
+namespace {
+// 2 to the power exponent, for the exponents of doubles' normal numbers.
+double PowerOfTwo(int exponent)
+{
+    constexpr int kBias = std::numeric_limits<double>::max_exponent - 1;
+    return std::bit_cast<double>(static_cast<uint64_t>(exponent + kBias)
+                                 << (std::numeric_limits<double>::digits - 1));
+}
+
+// The float grid step of the order of magnitude [2^e, 2^(e+1)).
+double GridStep(int exponent)
+{
+    return PowerOfTwo(exponent - (std::numeric_limits<float>::digits - 1));
+}
+
+// A normal float's binary exponent; below them all (0, subnormals) a value under every normal's.
+int FloatExponent(float value)
+{
+    constexpr int kBias = std::numeric_limits<float>::max_exponent - 1;
+    constexpr int kMantissa = std::numeric_limits<float>::digits - 1;
+    const auto field = static_cast<int>((std::bit_cast<uint32_t>(value) >> kMantissa) & 0xFFu);
+    return field == 0 ? std::numeric_limits<int>::min() / 2 : field - kBias;
+}
+
+// Where a float sum is exact in a double: a zero term, or normal terms at most 29 binary orders
+// apart (a subnormal term is taken as not).
+bool SumIsExact(float a, float b)
+{
+    constexpr int kSpareDigits =
+        std::numeric_limits<double>::digits - std::numeric_limits<float>::digits;
+    if (a == 0 || b == 0)
+        return true;
+    const int ea = FloatExponent(a);
+    const int eb = FloatExponent(b);
+    const int smallest = std::numeric_limits<float>::min_exponent - 1;
+    return ea >= smallest && eb >= smallest && std::abs(ea - eb) <= kSpareDigits;
+}
+
+// A stretch's additions to one total, as SummariseTotal walks them.
+struct TShiftWalk
+{
+    float value = 0;
+    bool adds = false;
+    double lowest = 0;
+    double highest = 0;
+    TChainShift shift;
+
+    void Add(float added)
+    {
+        const float before = value;
+        value += added;
+        if (shift.kind == TChainShift::kSetAmid || shift.kind == TChainShift::kWalk)
+            return;
+        if (added == 0) {
+            if (shift.kind == TChainShift::kUntouched)
+                shift.kind = TChainShift::kZeroAdds;
+            return;
+        }
+        shift.kind = TChainShift::kShifted;
+        const double sum = static_cast<double>(before) + static_cast<double>(added);
+        if (!SumIsExact(before, added) || !(sum > 0) || !std::isfinite(sum)) {
+            shift.kind = TChainShift::kWalk;
+            return;
+        }
+        const int exponent = std::ilogb(sum);
+        if (!adds) {
+            adds = true;
+            shift.exponent = static_cast<int16_t>(exponent);
+            lowest = highest = sum;
+        } else if (exponent != shift.exponent) {
+            shift.kind = TChainShift::kWalk;
+            return;
+        }
+        lowest = std::min(lowest, sum);
+        highest = std::max(highest, sum);
+        const double steps = sum / GridStep(exponent);
+        shift.tie = shift.tie || steps - std::floor(steps) == 0.5;
+    }
+    // From a set on the total does what it did on the recording, whatever it stood at.
+    void Set() { shift.kind = TChainShift::kSetAmid; }
+    void Finish()
+    {
+        if (shift.kind != TChainShift::kShifted)
+            return;
+        const int exponent = shift.exponent;
+        // Normal floats only: below them the grid no longer follows the order of magnitude.
+        if (exponent < std::numeric_limits<float>::min_exponent - 1 ||
+            exponent >= std::numeric_limits<float>::max_exponent - 1) {
+            shift.kind = TChainShift::kWalk;
+            return;
+        }
+        // Both differences are exact (the sums lie within a factor 2 of the bounds).
+        shift.down = lowest - PowerOfTwo(exponent);
+        shift.up = PowerOfTwo(exponent + 1) - highest;
+    }
+};
+} // namespace
+
+bool TChainShift::Carry(uint32_t word, uint32_t recorded, uint32_t recordedEnd,
+                        uint32_t& result) const
+{
+    switch (kind) {
+    case kUntouched:
+        result = word;
+        return true;
+    case kSetAmid:
+        result = recordedEnd;
+        return true;
+    case kZeroAdds:
+        result = word;
+        return AsFloat(word) != 0;
+    case kWalk:
+        return false;
+    case kShifted:
+        break;
+    }
+    const float value = AsFloat(word);
+    const float from = AsFloat(recorded);
+    if (!std::isfinite(value) || !SumIsExact(value, from))
+        return false;
+    const double delta = static_cast<double>(value) - static_cast<double>(from);
+    if (-delta > down || delta >= up)
+        return false;
+    // On the grid, and on its even steps where a sum fell halfway (delta lies within 2^(e+1),
+    // so within 2^25 steps).
+    const double steps = delta / GridStep(exponent);
+    const auto whole = static_cast<int64_t>(steps);
+    if (static_cast<double>(whole) != steps || (tie && (whole & 1) != 0))
+        return false;
+    result = std::bit_cast<uint32_t>(
+        static_cast<float>(static_cast<double>(AsFloat(recordedEnd)) + delta));
+    return true;
+}
+
+TChainShift CCostJournal::SummariseTotal(int total, std::size_t begin, std::size_t end,
+                                         uint32_t atBegin) const
+{
+    const TTotalIndex& index = m_byTotal[Slot(total)];
+    const TChainRange range = ChainRange(index, atBegin, begin, end);
+    TShiftWalk walk;
+    if (range.afterSet) {
+        walk.Set();
+        return walk.shift;
+    }
+    // The index leaves out additions of ±0, which only a total standing at 0 would feel.
+    walk.shift.kind = TChainShift::kZeroAdds;
+    walk.value = AsFloat(atBegin);
+    for (std::size_t i = range.from; i < range.last; ++i)
+        walk.Add(AsFloat(index.words[i]));
+    walk.Finish();
+    return walk.shift;
 }
 
 void CCostJournal::ReplayThroughMarks(TCostTotals& totals, std::span<const std::size_t> marks,

@@ -55,6 +55,31 @@ struct TCostTotals;
 
 using TTotalWords = std::array<uint32_t, COST_TOTAL_COUNT>;
 
+// What a stretch of a journal does to one total, for a total that stands delta off the recording
+// as the stretch begins. Where every exact sum the recording's float additions made, and each
+// plus delta, lie in one binary order of magnitude [2^e, 2^(e+1)), each rounds onto the same grid
+// of floats, so the total ends exactly delta off the recording's end (a sum halfway between two
+// floats keeps delta only when delta is an even number of grid steps).
+struct TChainShift
+{
+    enum EKind : uint8_t
+    {
+        kUntouched, // no change to the total
+        kZeroAdds,  // only additions of ±0: a total that is not 0 stays as it is
+        kShifted,   // float additions, all sums in [2^e, 2^(e+1)): down, up and tie apply
+        kSetAmid,   // a set: the total ends as recorded
+        kWalk,      // anything else: the changes are made again one by one
+    };
+    double down = 0; // the lowest sum less 2^e: delta may go this far below 0
+    double up = 0;   // 2^(e+1) less the highest sum: delta stays below it
+    int16_t exponent = 0;
+    EKind kind = kUntouched;
+    bool tie = false; // a sum fell halfway between two floats
+    // The word a total at `word`, where the recording stood at `recorded` and ended at
+    // `recordedEnd`, ends with; false where the stretch must be made again change by change.
+    bool Carry(uint32_t word, uint32_t recorded, uint32_t recordedEnd, uint32_t& result) const;
+};
+
 // The changes made to one totals block, in their order, so that they can be made again on
 // another block with the very same rounding (a float sum depends on the order of its terms).
 // Each total's changes are also kept apart as they come, for ReplayBetween.
@@ -91,6 +116,20 @@ class CCostJournal
     void ReplayThroughMarks(TCostTotals& totals, std::span<const std::size_t> marks,
                             std::span<const TTotalWords* const> recorded,
                             std::span<TTotalWords* const> at) const;
+    // Whether the journal added only floats to total (sets aside): ReplayBetween's sums that
+    // depend on their order.
+    bool AddsFloatsOnly(int total) const
+    {
+        return m_byTotal[Slot(total)].adds == TTotalIndex::kFloats;
+    }
+    // ReplayBetween for one total: the word it ends with at end from word at begin, where the
+    // recording stood as atBegin and atEnd.
+    uint32_t ReplayTotalBetween(int total, uint32_t word, std::size_t begin, std::size_t end,
+                                uint32_t atBegin, uint32_t atEnd) const;
+    // What the changes [begin, end) do to a total only added floats to (AddsFloatsOnly), from
+    // the word it stood at at begin (TChainShift).
+    TChainShift SummariseTotal(int total, std::size_t begin, std::size_t end,
+                               uint32_t atBegin) const;
     bool operator==(const CCostJournal& other) const
     {
         return m_changes == other.m_changes && m_byTotal == other.m_byTotal;
@@ -126,7 +165,22 @@ class CCostJournal
         EAdds adds = kNone;
         bool operator==(const TTotalIndex&) const = default;
     };
+    static std::size_t Slot(int total) { return static_cast<std::size_t>(total); }
+    // A total's index entries in [begin, end) from the last set among them on, and the word
+    // they start from (the set's, else the one given) at journal place fromPlace.
+    struct TChainRange
+    {
+        std::size_t from = 0;
+        std::size_t last = 0;
+        uint32_t start = 0;
+        bool afterSet = false;
+        std::size_t fromPlace = 0;
+    };
+    TChainRange ChainRange(const TTotalIndex& index, uint32_t word, std::size_t begin,
+                           std::size_t end) const;
     void IndexChange(std::size_t place, const TChange& change);
+    // A float-only total's word at end from word at begin, its changes made one by one.
+    uint32_t FloatChain(std::size_t total, uint32_t word, std::size_t begin, std::size_t end) const;
     // The word total ends with after Replay's changes [begin, end) to it alone, from word.
     uint32_t ReplayOneTotal(int total, uint32_t word, std::size_t begin, std::size_t end) const;
     // ReplayThroughMarks for one total that stands otherwise than recorded at the first mark.

@@ -26,3 +26,133 @@ bool TDecodedSuffix::LaterBookingsKept(int pairRow, const TDayAvailability& held
             return false;
     return true;
 }
+
+void CStretchShifts::Reset(std::size_t stretches)
+{
+    const std::size_t cells = stretches * COST_TOTAL_COUNT;
+    if (cells > m_capacity) {
+        m_capacity = cells;
+        m_states = std::make_unique<std::atomic<uint8_t>[]>(cells);
+        m_shifts.resize(cells);
+    }
+    m_size = stretches;
+    for (std::size_t i = 0; i < cells; ++i)
+        m_states[i].store(kNone, std::memory_order_relaxed);
+}
+
+// A trial carries a total over a whole stretch in one step, and makes the changes of a stretch it
+// only partly replays, or where that step fails, one by one.
+void TDecodedSuffix::PrepareStretches(std::size_t stretchChanges)
+{
+    bool closesFollow = !closes.empty() && totalsAtClose.size() == closes.size() + 1;
+    for (std::size_t row = 1; closesFollow && row < closes.size(); ++row)
+        closesFollow = closes[row].first == closes[row - 1].second;
+    const std::size_t points = opens.size() + (closesFollow ? closes.size() : 0);
+    stretchStarts.clear();
+    stretchOfPoint.resize(points);
+    std::size_t changes = stretchChanges;
+    for (std::size_t i = 0; i < points; ++i) {
+        // The opens and the closes are stretched apart: no replay spans both.
+        if (changes >= stretchChanges || i == opens.size()) {
+            stretchStarts.push_back(i);
+            changes = 0;
+        }
+        changes += PointEnd(i) - PointBegin(i);
+        stretchOfPoint[i] = static_cast<uint32_t>(stretchStarts.size() - 1);
+    }
+    stretchStarts.push_back(points);
+    stretchShifts.Reset(stretchStarts.size() - 1);
+}
+
+std::size_t TDecodedSuffix::PointBegin(std::size_t i) const
+{
+    return i < opens.size() ? opens[i].change : closes[i - opens.size()].first;
+}
+
+std::size_t TDecodedSuffix::PointEnd(std::size_t i) const
+{
+    if (i >= opens.size())
+        return closes[i - opens.size()].second;
+    return i + 1 < opens.size() ? opens[i + 1].change : itemsEnd;
+}
+
+const TTotalWords& TDecodedSuffix::TotalsAtPoint(std::size_t i) const
+{
+    return i < opens.size() ? opens[i].totals : totalsAtClose[i - opens.size()];
+}
+
+const TTotalWords& TDecodedSuffix::TotalsAfterPoint(std::size_t i) const
+{
+    if (i >= opens.size())
+        return totalsAtClose[i - opens.size() + 1];
+    return i + 1 < opens.size() ? opens[i + 1].totals : totalsAtItemsEnd;
+}
+
+bool TDecodedSuffix::ReplayStretches(TCostTotals& totals, std::size_t first, std::size_t end) const
+{
+    // Both ends within one part: the opens' points end at the last item, the closes' after.
+    if (totals.journal || end > stretchOfPoint.size() || first >= end ||
+        (first < opens.size()) != (end <= opens.size()))
+        return false;
+    // Over less than two whole stretches the changes cost less made again side by side.
+    const std::size_t wholeFrom =
+        stretchOfPoint[first] + (stretchStarts[stretchOfPoint[first]] < first ? 1 : 0);
+    const std::size_t wholeEnd =
+        stretchOfPoint[end - 1] + (stretchStarts[stretchOfPoint[end - 1] + 1] == end ? 1 : 0);
+    if (wholeEnd < wholeFrom + 2)
+        return false;
+    const TTotalWords& atFirst = TotalsAtPoint(first);
+    const TTotalWords& atEnd = TotalsAfterPoint(end - 1);
+    for (std::size_t total = 0; total < totals.words.size(); ++total) {
+        uint32_t& word = totals.words[total];
+        if (word == atFirst[total])
+            word = atEnd[total];
+        else if (journal.AddsFloatsOnly(static_cast<int>(total)))
+            word = CarryTotal(static_cast<int>(total), word, first, end);
+        else
+            word = journal.ReplayTotalBetween(static_cast<int>(total), word, PointBegin(first),
+                                              PointEnd(end - 1), atFirst[total], atEnd[total]);
+    }
+    return true;
+}
+
+uint32_t TDecodedSuffix::CarryTotal(int total, uint32_t word, std::size_t first,
+                                    std::size_t end) const
+{
+    const auto slot = static_cast<std::size_t>(total);
+    // Points whose changes are made again one by one, from walkFrom up to i, in one walk.
+    std::size_t walkFrom = first;
+    const auto walk = [&](std::size_t to) {
+        if (walkFrom < to)
+            word = journal.ReplayTotalBetween(total, word, PointBegin(walkFrom), PointEnd(to - 1),
+                                              TotalsAtPoint(walkFrom)[slot],
+                                              TotalsAfterPoint(to - 1)[slot]);
+        walkFrom = to;
+    };
+    for (std::size_t i = first; i < end;) {
+        const std::size_t stretch = stretchOfPoint[i];
+        const std::size_t stretchEnd = stretchStarts[stretch + 1];
+        if (i == stretchStarts[stretch] && stretchEnd <= end) {
+            walk(i);
+            // Standing as recorded, the total goes on as recorded.
+            if (word == TotalsAtPoint(i)[slot])
+                return TotalsAfterPoint(end - 1)[slot];
+            if (Carry(stretchShifts, stretch, total, i, stretchEnd, word))
+                walkFrom = stretchEnd;
+        }
+        i = std::min(stretchEnd, end);
+    }
+    walk(end);
+    return word;
+}
+
+bool TDecodedSuffix::Carry(const CStretchShifts& shifts, std::size_t cell, int total,
+                           std::size_t first, std::size_t end, uint32_t& word) const
+{
+    const auto slot = static_cast<std::size_t>(total);
+    const uint32_t recorded = TotalsAtPoint(first)[slot];
+    const std::optional<TChainShift> shift = shifts.Get(cell, total, [&] {
+        return journal.SummariseTotal(total, PointBegin(first), PointEnd(end - 1), recorded);
+    });
+    return shift && shift->Carry(word, recorded, TotalsAfterPoint(end - 1)[slot], word);
+}

@@ -4,11 +4,63 @@
 #include "optimiser/DayAvailability.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
+
+// What each stretch of a record's journal does to each float total (TChainShift), worked out by
+// the first thread that needs it while others make that stretch's changes themselves: the trials
+// behind a block then carry such a total over most of the record in a few steps instead of
+// adding up every change after the block. A copy starts without any.
+class CStretchShifts
+{
+  public:
+    CStretchShifts() = default;
+    CStretchShifts(const CStretchShifts&) {}
+    CStretchShifts& operator=(const CStretchShifts&)
+    {
+        Reset(0);
+        return *this;
+    }
+    // Room for stretches, none worked out; only while no thread reads them.
+    void Reset(std::size_t stretches);
+    std::size_t Size() const { return m_size; }
+    // Stretch's shift of total, worked out by summarise() where none has been yet; empty while
+    // another thread works it out.
+    template <class TSummarise>
+    std::optional<TChainShift> Get(std::size_t stretch, int total, TSummarise&& summarise) const
+    {
+        const std::size_t cell = stretch * COST_TOTAL_COUNT + static_cast<std::size_t>(total);
+        std::atomic<uint8_t>& state = m_states[cell];
+        uint8_t seen = state.load(std::memory_order_acquire);
+        if (seen == kNone &&
+            state.compare_exchange_strong(seen, kBusy, std::memory_order_acquire)) {
+            m_shifts[cell] = summarise();
+            state.store(kReady, std::memory_order_release);
+            seen = kReady;
+        }
+        if (seen != kReady)
+            return std::nullopt;
+        return m_shifts[cell];
+    }
+
+  private:
+    enum : uint8_t
+    {
+        kNone,
+        kBusy,
+        kReady,
+    };
+    mutable std::vector<TChainShift> m_shifts;
+    mutable std::unique_ptr<std::atomic<uint8_t>[]> m_states;
+    std::size_t m_capacity = 0;
+    std::size_t m_size = 0;
+};
 
 // A vehicle's block a trial decodes itself while the others make their recorded changes: its
 // index in the record's opens, and the trial's positions of its pair and of the next block's
@@ -57,8 +109,19 @@ struct TDecodedSuffix
     std::vector<int32_t> dayPlacesAtOpen;
     TDayAvailability daysAtEnd;
 
+    // With PrepareStretches, the record's points: each block's opening (its changes up to the
+    // next one's, the last up to itemsEnd), then each pair row's close where the closes follow
+    // one another in the journal; the points at which stretches of some changes begin (and the
+    // end), each point's stretch, and the stretches' shifts.
+    std::vector<std::size_t> stretchStarts;
+    std::vector<uint32_t> stretchOfPoint;
+    CStretchShifts stretchShifts;
+
     void Clear()
     {
+        stretchStarts.clear();
+        stretchOfPoint.clear();
+        stretchShifts.Reset(0);
         journal.Rewind(0);
         opens.clear();
         itemsEnd = 0;
@@ -79,15 +142,24 @@ struct TDecodedSuffix
     bool LaterBookingsKept(int pairRow, const TDayAvailability& held) const;
     // The first block opened after position, or -1.
     int FirstOpenAfter(int position) const;
+    // Makes the replays below carry float totals over whole stretches of about stretchChanges
+    // changes once the record is complete and before any thread replays it.
+    static constexpr std::size_t kStretchChanges = 2048;
+    void PrepareStretches(std::size_t stretchChanges = kStretchChanges);
     // The recorded changes from block open's opening to the last item's, made on totals.
     void ReplayFromOpen(TCostTotals& totals, int open) const
     {
+        if (ReplayStretches(totals, static_cast<std::size_t>(open), opens.size()))
+            return;
         const TBlockOpen& from = opens[static_cast<std::size_t>(open)];
         journal.ReplayBetween(totals, from.change, itemsEnd, from.totals, totalsAtItemsEnd);
     }
     // The recorded closes of rows [first, end), one after the other in the journal.
     void ReplayCloses(TCostTotals& totals, int first, int end) const
     {
+        if (ReplayStretches(totals, opens.size() + static_cast<std::size_t>(first),
+                            opens.size() + static_cast<std::size_t>(end)))
+            return;
         const std::size_t begin = closes[static_cast<std::size_t>(first)].first;
         const std::size_t to = closes[static_cast<std::size_t>(end - 1)].second;
         const auto next = static_cast<std::size_t>(end);
@@ -101,8 +173,27 @@ struct TDecodedSuffix
     // Those from block first's opening to block last's.
     void ReplayBetweenOpens(TCostTotals& totals, int first, int last) const
     {
+        if (ReplayStretches(totals, static_cast<std::size_t>(first),
+                            static_cast<std::size_t>(last)))
+            return;
         const TBlockOpen& from = opens[static_cast<std::size_t>(first)];
         const TBlockOpen& to = opens[static_cast<std::size_t>(last)];
         journal.ReplayBetween(totals, from.change, to.change, from.totals, to.totals);
     }
+
+  private:
+    // Point i: its changes' places in the journal and the totals as they begin and end.
+    std::size_t PointBegin(std::size_t i) const;
+    std::size_t PointEnd(std::size_t i) const;
+    const TTotalWords& TotalsAtPoint(std::size_t i) const;
+    const TTotalWords& TotalsAfterPoint(std::size_t i) const;
+    // The changes of points [first, end) made on totals; false (nothing made) where the points
+    // are not prepared or a journal records the totals.
+    bool ReplayStretches(TCostTotals& totals, std::size_t first, std::size_t end) const;
+    // One float total from word as point first begins to point end - 1's end.
+    uint32_t CarryTotal(int total, uint32_t word, std::size_t first, std::size_t end) const;
+    // word carried over points [first, end) in one step by shifts' cell; false (word as it
+    // was) where that step does not keep it exact.
+    bool Carry(const CStretchShifts& shifts, std::size_t cell, int total, std::size_t first,
+               std::size_t end, uint32_t& word) const;
 };

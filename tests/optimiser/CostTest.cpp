@@ -236,3 +236,71 @@ TEST(CostJournalTest, AReplayBetweenRecordedPointsIsTheWholeReplay)
     journal.Stop();
     expectWholeReplay(indexed / 2, marks.size() - 1);
 }
+
+// A float total standing off the recording is carried over a stretch in one step only where that
+// ends it as the stretch's changes made again would, to the bit: sums that climb through orders
+// of magnitude, integer sums halfway between two floats (where only an even offset is kept),
+// sixteenths at a grid of eighths, and terms of both signs.
+TEST(CostJournalTest, ACarriedStretchEndsAsItsChangesMadeAgain)
+{
+    struct TCase
+    {
+        const char* name;
+        float start;
+        std::function<float(std::mt19937&)> term;
+    };
+    const std::vector<TCase> cases = {
+        {"climbing", 0.5f,
+         [](std::mt19937& r) { return std::uniform_real_distribution<float>(0, 50)(r); }},
+        {"integers halfway", 16776216.0f,
+         [](std::mt19937& r) { return static_cast<float>(r() % 9 + 1); }},
+        {"sixteenths", 1.5e6f,
+         [](std::mt19937& r) { return static_cast<float>(r() % 40) / 16.0f; }},
+        {"both signs", 1000.0f,
+         [](std::mt19937& r) { return std::uniform_real_distribution<float>(-5, 5)(r); }},
+    };
+    constexpr int kStretch = 25;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(3);
+        TCostTotals recorded;
+        recorded.SetFloat(COST_MONEY, c.start);
+        CCostJournal journal;
+        journal.Start(recorded);
+        std::vector<std::size_t> marks = {0};
+        std::vector<TTotalWords> atMark = {recorded.words};
+        for (int i = 1; i <= 3000; ++i) {
+            recorded.AddFloat(COST_MONEY, c.term(random));
+            if (i % kStretch == 0) {
+                marks.push_back(journal.Size());
+                atMark.push_back(recorded.words);
+            }
+        }
+        journal.Stop();
+        int carried = 0;
+        int walked = 0;
+        for (std::size_t s = 0; s + 1 < marks.size(); ++s) {
+            const TChainShift shift =
+                journal.SummariseTotal(COST_MONEY, marks[s], marks[s + 1], atMark[s][COST_MONEY]);
+            const float from = std::bit_cast<float>(atMark[s][COST_MONEY]);
+            const double step = std::abs(std::nextafter(from, 2 * from) - from);
+            for (const double offset : {1.0, -1.0, 2.0, -2.0, 3.0, 64.0, -1001.0, 4096.0 * 1024}) {
+                const auto start =
+                    std::bit_cast<uint32_t>(static_cast<float>(from + offset * step));
+                TCostTotals whole;
+                whole.words = atMark[s];
+                whole.words[COST_MONEY] = start;
+                journal.Replay(whole, marks[s], marks[s + 1]);
+                uint32_t word = 0;
+                if (shift.Carry(start, atMark[s][COST_MONEY], atMark[s + 1][COST_MONEY], word)) {
+                    ++carried;
+                    EXPECT_EQ(word, whole.words[COST_MONEY]) << "stretch " << s << " " << offset;
+                } else {
+                    ++walked;
+                }
+            }
+        }
+        EXPECT_GT(carried, (carried + walked) / 4);
+        EXPECT_GT(walked, 0);
+    }
+}

@@ -249,10 +249,17 @@ TEST(DayAvailabilityTest, AnInsertionDecodedAloneCostsWhatAWholeDecodingCosts)
             trial.SetItems(start.data(), n + 1);
             trial.Evaluate(1);
         }
-        trial.SetItems(inserted.data(), n + 1);
         whole.SetItems(inserted.data(), n + 1);
-        EXPECT_EQ(trial.EvaluateInsertionAlone(suffix, position), whole.Evaluate(1));
-        EXPECT_EQ(trial.Workspace().costTotals, whole.Workspace().costTotals);
+        const float wholeCost = whole.Evaluate(1);
+        // Replayed change by change, then carried over stretches of the record small enough
+        // for this plan to hold many.
+        for (const bool stretches : {false, true}) {
+            if (stretches)
+                suffix.PrepareStretches(8);
+            trial.SetItems(inserted.data(), n + 1);
+            EXPECT_EQ(trial.EvaluateInsertionAlone(suffix, position), wholeCost) << stretches;
+            EXPECT_EQ(trial.Workspace().costTotals, whole.Workspace().costTotals) << stretches;
+        }
     }
 }
 
