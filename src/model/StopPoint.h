@@ -4,6 +4,7 @@
 #include "model/TimeWindow.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -109,6 +110,47 @@ class CStopRejections
 // The user-rejection reason bit.
 inline constexpr uint32_t kUserRejectionReason = 0x1;
 
+// The texts a stop takes only from the planner or another system, never from the decoding.
+struct TStopTexts
+{
+    std::string realLoaded;        // "STOP_POINT_REAL_LOADED"
+    std::string realRemain;        // "STOP_POINT_REAL_REMAIN"
+    std::string productQuantities; // "STOP_POINT_PRODUCT_QUANTITIES"
+    std::string escobaDrivers;     // "STOP_POINT_CONDUCTORES_CON_ESCOBA"
+};
+
+// A stop's TStopTexts, held apart: a decoded plan has a stop per order and almost none has these
+// texts, so a stop without them keeps one null pointer instead of four strings. Copies are deep.
+class CStopTexts
+{
+  public:
+    CStopTexts() = default;
+    CStopTexts(const CStopTexts& other) { *this = other; }
+    CStopTexts(CStopTexts&&) noexcept = default;
+    CStopTexts& operator=(const CStopTexts& other)
+    {
+        if (this != &other)
+            m_texts = other.m_texts ? std::make_unique<TStopTexts>(*other.m_texts) : nullptr;
+        return *this;
+    }
+    CStopTexts& operator=(CStopTexts&&) noexcept = default;
+
+    // Empty texts when none were given.
+    const TStopTexts& Read() const { return m_texts ? *m_texts : kNone; }
+    // The texts to change, made on first use.
+    TStopTexts& Edit()
+    {
+        if (!m_texts)
+            m_texts = std::make_unique<TStopTexts>();
+        return *m_texts;
+    }
+    bool Any() const { return m_texts != nullptr; }
+
+  private:
+    static inline const TStopTexts kNone{};
+    std::unique_ptr<TStopTexts> m_texts;
+};
+
 // One stop of a trip: where, when, what is handled there and what went wrong. Times are minutes
 // from midnight of the planning day (kUnsetTime unset), distances km.
 class CStopPoint
@@ -132,20 +174,17 @@ class CStopPoint
     const TLocationData* place = nullptr; // not owned
     int32_t type = STOP_NONE;             // "STOP_POINT_TYPE"
     int32_t createdType = STOP_NONE;
-    float km = 0;                  // "STOP_POINT_KM": driven to reach the stop
-    float extraKm = 0;             // "STOP_POINT_EXTRA_KM"
-    int32_t start = kUnsetTime;    // "STOP_POINT_START"
-    int32_t end = kUnsetTime;      // "STOP_POINT_END"
-    int32_t order = -1;            // order reference
-    int32_t warehouse = -1;        // of a Load or Unload stop
-    int32_t validFlags = 0;        // "STOP_POINT_VALID"
-    int32_t tripNumber = 0;        // "STOP_POINT_TRIP_NUMBER"
-    int32_t subTripNumber = 0;     // "STOP_POINT_SUBTRIP_NUMBER"
-    std::string realLoaded;        // "STOP_POINT_REAL_LOADED"
-    std::string realRemain;        // "STOP_POINT_REAL_REMAIN"
-    std::string productQuantities; // "STOP_POINT_PRODUCT_QUANTITIES"
-    std::string escobaDrivers;     // "STOP_POINT_CONDUCTORES_CON_ESCOBA"
+    float km = 0;               // "STOP_POINT_KM": driven to reach the stop
+    float extraKm = 0;          // "STOP_POINT_EXTRA_KM"
+    int32_t start = kUnsetTime; // "STOP_POINT_START"
+    int32_t end = kUnsetTime;   // "STOP_POINT_END"
+    int32_t order = -1;         // order reference
+    int32_t warehouse = -1;     // of a Load or Unload stop
+    int32_t validFlags = 0;     // "STOP_POINT_VALID"
+    int32_t tripNumber = 0;     // "STOP_POINT_TRIP_NUMBER"
+    int32_t subTripNumber = 0;  // "STOP_POINT_SUBTRIP_NUMBER"
     int32_t reserved = 0;
+    CStopTexts texts;
     float quantity = 0;            // "STOP_POINT_QUANTITY"
     float volume = 0;              // "STOP_POINT_VOLUME"
     float surface = 0;             // "STOP_POINT_SURFACE"

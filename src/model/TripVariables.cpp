@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 
 using namespace model_variables;
@@ -62,6 +63,17 @@ template <class Storage> TVarAccessorPtr LoadState(Storage TVehicleLoadCounters:
 {
     return VarNestedField<CTruckTrips>([member](auto& plan) -> auto& {
         return plan.loadState.*member;
+    });
+}
+
+// A stop's kept-apart text: reading a stop without texts reads an empty one and makes none.
+TVarAccessorPtr StopText(std::string TStopTexts::*member)
+{
+    return VarField<CStopPoint>([member](auto& stop) -> auto& {
+        if constexpr (std::is_const_v<std::remove_reference_t<decltype(stop)>>)
+            return stop.texts.Read().*member;
+        else
+            return stop.texts.Edit().*member;
     });
 }
 
@@ -153,19 +165,19 @@ void InitStopPointVariables(CTrevantorVariables& catalogue, CTrevantorVariablesK
     const struct
     {
         const char* key;
-        std::string S::*member;
+        std::string TStopTexts::*member;
         const char* caption;
         const char* widthKey;
     } texts[] = {
-        {"STOP_POINT_REAL_LOADED", &S::realLoaded, "RealLoaded", "REAL_LOADED"},
-        {"STOP_POINT_REAL_REMAIN", &S::realRemain, "RealRemain", "REAL_REMAIN"},
-        {"STOP_POINT_PRODUCT_QUANTITIES", &S::productQuantities, "ProductQuantities",
+        {"STOP_POINT_REAL_LOADED", &TStopTexts::realLoaded, "RealLoaded", "REAL_LOADED"},
+        {"STOP_POINT_REAL_REMAIN", &TStopTexts::realRemain, "RealRemain", "REAL_REMAIN"},
+        {"STOP_POINT_PRODUCT_QUANTITIES", &TStopTexts::productQuantities, "ProductQuantities",
          "PRODUCT_QUANTITIES"},
-        {"STOP_POINT_CONDUCTORES_CON_ESCOBA", &S::escobaDrivers, "ConductoresConEscoba",
+        {"STOP_POINT_CONDUCTORES_CON_ESCOBA", &TStopTexts::escobaDrivers, "ConductoresConEscoba",
          "CONDUCTORES_CON_ESCOBA"},
     };
     for (const auto& text : texts)
-        keys.AddString(text.key, VarMember(text.member), catalogue.GetMaxChars(text.widthKey),
+        keys.AddString(text.key, StopText(text.member), catalogue.GetMaxChars(text.widthKey),
                        text.caption, "", "", 0, kWritten);
     AddFloats<S>(keys, {{"STOP_POINT_PORCENTAJE_LLENADO_CANTIDAD1", &S::fillingPercent1,
                          "PorcentajeLlenadoCantidad1"},

@@ -278,9 +278,10 @@ void CWorkspaceTrips::CopyEscobaStops()
         // Copies land in other pairs only, so this pair's trips stay as they are.
         for (int t = 0; t < plan.GetTripCount(); ++t) {
             for (const CStopPoint& stop : plan.GetTrip(t)->stops) {
-                if (stop.escobaDrivers.empty() || stop.escobaCopy)
+                const std::string& escobaDrivers = stop.texts.Read().escobaDrivers;
+                if (escobaDrivers.empty() || stop.escobaCopy)
                     continue;
-                const CDriver* driver = drivers.FindDriver(stop.escobaDrivers);
+                const CDriver* driver = drivers.FindDriver(escobaDrivers);
                 if (!driver || driver->pairRow == row || IsPauseStopType(stop.type))
                     continue;
                 CTruckTrips* target = GetPairPlan(driver->pairRow);

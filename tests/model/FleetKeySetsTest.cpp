@@ -240,6 +240,41 @@ TEST_F(FleetKeySetsTest, StopTypesShowTheirNamesAndSharedNamesLeadToTheStops)
     EXPECT_EQ(own->member->Locate(values), static_cast<void*>(&values.emptyKmPercent));
 }
 
+// The stop texts no decoding gives are held apart: a stop without them writes them empty and
+// gains none by being read; a text given through the catalogue is written, and a copy of the
+// stop carries a text of its own.
+TEST_F(FleetKeySetsTest, StopTextsAreWrittenWhenGivenAndCopiedApart)
+{
+    Build("");
+    CTrevantorVariables& catalogue = TrevantorVariables();
+    const CTrevantorVariablesKeys& stops = catalogue.GetKeySet(KEYS_STOP_POINT);
+    const char* const kKeys[] = {"STOP_POINT_REAL_LOADED", "STOP_POINT_REAL_REMAIN",
+                                 "STOP_POINT_PRODUCT_QUANTITIES",
+                                 "STOP_POINT_CONDUCTORES_CON_ESCOBA"};
+    CStopPoint stop;
+    CMemoryFieldRecord empty;
+    ASSERT_TRUE(catalogue.WriteEntity(ENTITY_STOP_POINT, stop, empty, 0));
+    int numeric = 0;
+    for (const char* key : kKeys) {
+        EXPECT_EQ(empty.Current()[key], "") << key;
+        EXPECT_EQ(stops.FormatValue(stops.FindVariable(key), stop, numeric), "") << key;
+    }
+    EXPECT_FALSE(stop.texts.Any());
+
+    for (const char* key : kKeys) {
+        const TVarKeyStruct* variable = stops.GetVariable(stops.FindVariable(key));
+        ASSERT_NE(variable, nullptr) << key;
+        *static_cast<std::string*>(variable->member->Locate(stop)) = std::string(key) + "!";
+    }
+    CStopPoint copy = stop;
+    copy.texts.Edit().escobaDrivers = "D8";
+    CMemoryFieldRecord given;
+    ASSERT_TRUE(catalogue.WriteEntity(ENTITY_STOP_POINT, stop, given, 0));
+    for (const char* key : kKeys)
+        EXPECT_EQ(given.Current()[key], std::string(key) + "!") << key;
+    EXPECT_EQ(copy.texts.Read().realRemain, "STOP_POINT_REAL_REMAIN!");
+}
+
 // What a plan's results write: a stop its day count and times but none of the dates computed
 // from them, a vehicle's load state its clock, its totals the average speed with every decimal.
 TEST_F(FleetKeySetsTest, ResultsWriteTheirOwnFields)

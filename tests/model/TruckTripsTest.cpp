@@ -217,10 +217,10 @@ TEST_F(TruckTripsTest, EscobaStopsGoToTheNamedDriversPairOnly)
     AddPair("2", "D2");
     workspace.ResetTruckTrips();
     CTrip& trip = workspace.GetPairPlan(0)->AddTrip();
-    AddStop(trip, STOP_DELIVERY, 600).escobaDrivers = "d2";
-    AddStop(trip, STOP_SLEEPING, 700).escobaDrivers = "D2";
-    AddStop(trip, STOP_DELIVERY, 800).escobaDrivers = "D1"; // its own pair
-    AddStop(trip, STOP_DELIVERY, 900).escobaDrivers = "NOBODY";
+    AddStop(trip, STOP_DELIVERY, 600).texts.Edit().escobaDrivers = "d2";
+    AddStop(trip, STOP_SLEEPING, 700).texts.Edit().escobaDrivers = "D2";
+    AddStop(trip, STOP_DELIVERY, 800).texts.Edit().escobaDrivers = "D1"; // its own pair
+    AddStop(trip, STOP_DELIVERY, 900).texts.Edit().escobaDrivers = "NOBODY";
     workspace.CopyEscobaStops();
 
     const CTruckTrips& target = *workspace.GetPairPlan(1);
@@ -228,7 +228,7 @@ TEST_F(TruckTripsTest, EscobaStopsGoToTheNamedDriversPairOnly)
     const CStopPoint& copy = target.GetTrip(1)->stops.front();
     EXPECT_EQ(copy.start, 600);
     EXPECT_EQ(copy.escobaCopy, 1);
-    EXPECT_EQ(copy.escobaDrivers, "d2");
+    EXPECT_EQ(copy.texts.Read().escobaDrivers, "d2");
     EXPECT_EQ(workspace.GetPairPlan(0)->GetTripCount(), 2);
 }
 
