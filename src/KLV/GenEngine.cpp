@@ -177,6 +177,7 @@ void TGenEngine::ReiniciaEstructuras()
     m_passReference.clear();
     m_searchGenes.clear();
     m_fruitlessPerturbations = 0;
+    m_fruitlessInAll = 0;
     for (TPoblacion* population : {m_current, m_next, m_betters.get()})
         population->AsignaEstructuras();
     for (TGen* gene : {m_incumbent.get(), m_best.get(), m_first.get()})
@@ -1408,6 +1409,8 @@ void TGenEngine::EmptyRuns()
 
 int TGenEngine::LocalSearchChains() const
 {
+    if (m_chainsAfterStall > 0)
+        return m_fruitlessInAll >= m_chainsAfterStall ? m_localSearchChains : 1;
     const bool stalled = m_perturbationGrowth <= 0 || PerturbationStrength() > m_perturbation;
     return stalled ? m_localSearchChains : 1;
 }
@@ -1524,8 +1527,10 @@ void TGenEngine::Perturb()
     population.OrdenaBurbuja(size);
     if (population.GetGen(0)->GetCoste() < bestBefore)
         m_fruitlessPerturbations = 0;
-    else
+    else {
         ++m_fruitlessPerturbations;
+        ++m_fruitlessInAll;
+    }
     Estadisticas();
     // A cheaper gene 0 is the trial's searched result: no whole pass follows it.
     m_lastLocalSearchStart = m_lastLocalSearchEnd = m_generation.load();
@@ -1614,6 +1619,7 @@ void TGenEngine::Revalora()
     m_passReference.clear();
     m_searchGenes.clear();
     m_fruitlessPerturbations = 0;
+    m_fruitlessInAll = 0;
     section.LeaveStepFunc("TGenEngine::Revalora");
     PublishBest();
 }

@@ -169,6 +169,12 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     int GetLocalSearchChains() const { return m_localSearchChains; }
     // The longest chain the near insertions move now (SetLocalSearchChains).
     int LocalSearchChains() const;
+    // With perturbations above 0, the chains run only once that many perturbations (in a row or
+    // not) have left gene 0 as it was, then on every pass until the items change: a short run
+    // keeps the cheaper single moves, a long one gets the chains everywhere. 0: while the
+    // perturbations have grown (SetPerturbationGrowth).
+    void SetChainsAfterStall(int perturbations) { m_chainsAfterStall = std::max(perturbations, 0); }
+    int GetChainsAfterStall() const { return m_chainsAfterStall; }
     // With items above 0, the search's emptying pass (EmptyRuns) tries only runs of at most that
     // many items: a long run rarely fits into the others, and emptying it costs an evaluation
     // per near place of each of its items. 0: every run. The perturbations that empty a run do
@@ -442,6 +448,9 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // last changed it.
     int m_fruitlessPerturbations = 0;
     int m_localSearchChains = 1;
+    int m_chainsAfterStall = 0;
+    // Perturbations that left gene 0 as it was since the items last changed, in a row or not.
+    int m_fruitlessInAll = 0;
     int m_longestRunEmptied = 0;
     EPerturbationEmptying m_perturbationEmptying = EPerturbationEmptying::EveryRound;
     // The gene the local search passes work on: 0 but in SearchAroundBest.

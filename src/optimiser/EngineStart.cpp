@@ -224,6 +224,11 @@ int ReadLongestRunEmptied(const std::string& configFile)
     return ReadCount("Vaciado pedidos maximo", configFile);
 }
 
+int ReadChainsAfterStall(const std::string& configFile)
+{
+    return ReadCount("Cadenas tras estancamiento", configFile);
+}
+
 bool ReadThreadsJoinOnTime(const std::string& configFile)
 {
     return ReadCount("Hilos a tiempo", configFile) == 1;
@@ -506,6 +511,7 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetPerturbationGrowth(ReadPerturbationGrowth(config, orders));
     engine->SetLocalSearchChains(ReadLocalSearchChains(config));
     engine->SetLongestRunEmptied(ReadLongestRunEmptied(config));
+    engine->SetChainsAfterStall(ReadChainsAfterStall(config));
     engine->SetThreadsJoinOnTime(ReadThreadsJoinOnTime());
     SetMovesDecodedPerVehicle(ReadMovesDecodedPerVehicle());
     if (ReadSearchAroundBest()) {

@@ -97,6 +97,11 @@ int ReadLocalSearchChains(const std::string& configFile);
 // vehicles of at most this many orders (TGenEngine::SetLongestRunEmptied); 0 (the default)
 // every vehicle.
 int ReadLongestRunEmptied(const std::string& configFile);
+// Key "Cadenas tras estancamiento" of the same section: with n above 0, the chains run only once
+// n perturbations have left the best gene as it was, then on every pass
+// (TGenEngine::SetChainsAfterStall); 0 (the default, and any negative value) while the
+// perturbations have grown.
+int ReadChainsAfterStall(const std::string& configFile);
 // Key "Hilos a tiempo" of the same section: 1 lets each parallel loop of the search wait only
 // for the threads that came while it was open (TGenEngine::SetThreadsJoinOnTime); 0 (the
 // default, and any other value) for every thread.

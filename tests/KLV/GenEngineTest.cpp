@@ -750,11 +750,13 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
         Emptying emptying;
         int chains;
         int growth;
+        int stall;
     };
-    for (const Case& c : {Case{Emptying::EveryRound, 1, 0}, Case{Emptying::Never, 1, 0},
-                          Case{Emptying::Once, 1, 0}, Case{Emptying::Once, 3, 2}}) {
+    for (const Case& c : {Case{Emptying::EveryRound, 1, 0, 0}, Case{Emptying::Never, 1, 0, 0},
+                          Case{Emptying::Once, 1, 0, 0}, Case{Emptying::Once, 3, 2, 0},
+                          Case{Emptying::Once, 3, 2, 3}}) {
         const Emptying emptying = c.emptying;
-        SCOPED_TRACE(static_cast<int>(emptying) * 100 + c.chains * 10 + c.growth);
+        SCOPED_TRACE(static_cast<int>(emptying) * 1000 + c.chains * 100 + c.growth * 10 + c.stall);
         std::vector<Sequence> plans;
         for (int threads : {1, 3}) {
             SCOPED_TRACE(threads);
@@ -765,6 +767,7 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
             engine.SetPerturbationEmptying(emptying);
             engine.SetLocalSearchChains(c.chains);
             engine.SetPerturbationGrowth(c.growth);
+            engine.SetChainsAfterStall(c.stall);
             TParametrosPoblacion block = LocalSearchOnly();
             engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
                               static_cast<int>(start.size()), static_cast<int>(start.size()), false,
@@ -787,31 +790,49 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
 }
 
 // On a plan no perturbation improves, every growth-th fruitless one in a row moves the count
-// more items, up to the most steps, then the count again.
+// more items, up to the most steps, then the count again. The chains follow the growth, or,
+// with a stall bound, wait for that many fruitless perturbations and then run on every pass,
+// also when the perturbations start over small; a change of the items starts the count again.
 TEST(GenEngineTest, FruitlessPerturbationsGrowInStepsAndStartOverSmall)
 {
     // Two full vehicles along the circle: nothing is cheaper.
     const Sequence optimum{0, 3, 4, 5, 6, 7, 1, 8, 9, 10, 11, 12, 2};
-    VehicleEngine engine(1);
-    engine.SetLocalSearchNeighbours(4);
-    engine.SetPerturbation(2);
-    engine.SetPerturbationGrowth(2);
-    TParametrosPoblacion block = LocalSearchOnly();
-    engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
-                      static_cast<int>(optimum.size()), static_cast<int>(optimum.size()), false,
-                      nullptr);
-    ASSERT_TRUE(engine.ImponeGen(optimum.data(), static_cast<int>(optimum.size())));
-    const float best = engine.GetCurrentPopulation()->GetGen(0)->GetCoste();
-    // Gene 0's own searches first: nothing to gain.
-    for (int generation = 0; generation < 2; ++generation)
-        engine.Generacion();
-    std::vector<int> strengths;
-    for (int generation = 0; generation < 10; ++generation) {
-        strengths.push_back(engine.PerturbationStrength());
-        engine.Generacion();
-        ASSERT_EQ(engine.GetCurrentPopulation()->GetGen(0)->GetCoste(), best);
+    struct Case
+    {
+        int stall;
+        std::vector<int> chains;
+    };
+    for (const Case& c :
+         {Case{0, {1, 1, 3, 3, 3, 3, 3, 3, 1, 1}}, Case{5, {1, 1, 1, 1, 1, 3, 3, 3, 3, 3}}}) {
+        SCOPED_TRACE(c.stall);
+        VehicleEngine engine(1);
+        engine.SetLocalSearchNeighbours(4);
+        engine.SetPerturbation(2);
+        engine.SetPerturbationGrowth(2);
+        engine.SetLocalSearchChains(3);
+        engine.SetChainsAfterStall(c.stall);
+        TParametrosPoblacion block = LocalSearchOnly();
+        engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
+                          static_cast<int>(optimum.size()), static_cast<int>(optimum.size()), false,
+                          nullptr);
+        ASSERT_TRUE(engine.ImponeGen(optimum.data(), static_cast<int>(optimum.size())));
+        const float best = engine.GetCurrentPopulation()->GetGen(0)->GetCoste();
+        // Gene 0's own searches first: nothing to gain.
+        for (int generation = 0; generation < 2; ++generation)
+            engine.Generacion();
+        std::vector<int> strengths;
+        std::vector<int> chains;
+        for (int generation = 0; generation < 10; ++generation) {
+            strengths.push_back(engine.PerturbationStrength());
+            chains.push_back(engine.LocalSearchChains());
+            engine.Generacion();
+            ASSERT_EQ(engine.GetCurrentPopulation()->GetGen(0)->GetCoste(), best);
+        }
+        EXPECT_EQ(strengths, (std::vector<int>{2, 2, 4, 4, 6, 6, 8, 8, 2, 2}));
+        EXPECT_EQ(chains, c.chains);
+        engine.Revalora();
+        EXPECT_EQ(engine.LocalSearchChains(), 1);
     }
-    EXPECT_EQ(strengths, (std::vector<int>{2, 2, 4, 4, 6, 6, 8, 8, 2, 2}));
 }
 } // namespace
 
