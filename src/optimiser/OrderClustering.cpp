@@ -1059,8 +1059,12 @@ void COrderClustering::ClusterOrders(std::vector<int>& list, bool dripMode)
     trv::Progress& progress = trv::GetProgress();
     progress.SetCaption(Translate("Clustering Orders By Distance"));
     BuildInitialClusters();
-    for (int group = 0; group < static_cast<int>(m_groups.size()); ++group)
+    for (int group = 0; group < static_cast<int>(m_groups.size()); ++group) {
         ClusterGroup(group);
+        // Its clusters are listed from the groups alone: the next group's sums need not be
+        // held on top of this one's.
+        m_tables[static_cast<std::size_t>(group)] = {};
+    }
     const std::size_t first = list.size();
     CollectClusteredOrders(list, dripMode);
     const COrders& orders = ModelContext().orders;

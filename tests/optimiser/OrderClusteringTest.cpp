@@ -315,6 +315,7 @@ TEST_F(OrderClusteringTest, OrdersOfTwoClassesNeverShareAClusterAndOrdersWithout
     COrderClustering clustering(2, 0);
     clustering.BuildInitialClusters();
     ASSERT_EQ(clustering.Groups().size(), 2u);
+    std::vector<int> stepwise;
     for (int group = 0; group < 2; ++group) {
         int a = 0;
         int b = 0;
@@ -323,10 +324,15 @@ TEST_F(OrderClusteringTest, OrdersOfTwoClassesNeverShareAClusterAndOrdersWithout
         const TClusterGroup& merged = clustering.Groups()[static_cast<std::size_t>(group)];
         EXPECT_EQ(merged.matrixClass, group);
         ASSERT_EQ(merged.clusters.size(), 1u);
-        for (const unsigned order : merged.clusters.front())
+        for (const unsigned order : merged.clusters.front()) {
             EXPECT_EQ(static_cast<int>(order) % 2, group) << order;
+            stepwise.push_back(static_cast<int>(order));
+        }
     }
+    // The whole run gives each group up once it is merged: the second group's list is still
+    // the one its own steps give.
     std::vector<int> list = Cluster(2);
+    EXPECT_EQ(list, stepwise);
     std::sort(list.begin(), list.end());
     EXPECT_EQ(list, (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
