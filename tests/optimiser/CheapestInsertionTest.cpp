@@ -346,8 +346,9 @@ TEST_F(CheapestInsertionTest, ConstructionChangesNoProgramWideData)
     }
 }
 
-// The first gene of a run: the same on one thread and on eight, holding exactly the items of
-// a random gene, repaired and far cheaper than random genes of the same plan.
+// The first gene of a run: the same on one thread and on eight, whether the loops wait for
+// every thread or only for those on time, holding exactly the items of a random gene, repaired
+// and far cheaper than random genes of the same plan.
 TEST_F(CheapestInsertionTest, TheFirstGeneIsTheSameOnOneAndEightThreads)
 {
     fixture.BuildRandom(40, 21);
@@ -359,8 +360,14 @@ TEST_F(CheapestInsertionTest, TheFirstGeneIsTheSameOnOneAndEightThreads)
     std::vector<Items> genes;
     std::vector<float> costs;
     float randomCost = 0;
-    for (int threads : {1, 8}) {
-        auto engine = MakeEngine(threads);
+    const struct
+    {
+        int threads;
+        bool onTime;
+    } cases[] = {{1, false}, {8, false}, {8, true}};
+    for (const auto& c : cases) {
+        auto engine = MakeEngine(c.threads);
+        engine->SetThreadsJoinOnTime(c.onTime);
         randomCost = engine->GetCurrentPopulation()->GetGen(0)->GetCoste();
         CTrevantorGen& gene = Gene0(*engine);
         engine->GetCurrentPopulation()->Parametros().randomFirstGene = 0;
@@ -372,8 +379,10 @@ TEST_F(CheapestInsertionTest, TheFirstGeneIsTheSameOnOneAndEightThreads)
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(sorted, pool);
     }
-    EXPECT_EQ(genes[0], genes[1]);
-    EXPECT_EQ(costs[0], costs[1]);
+    for (std::size_t k = 1; k < genes.size(); ++k) {
+        EXPECT_EQ(genes[0], genes[k]) << k;
+        EXPECT_EQ(costs[0], costs[k]) << k;
+    }
     EXPECT_LT(costs[0], randomCost * 0.8f);
 }
 
