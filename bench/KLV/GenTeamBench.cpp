@@ -78,7 +78,8 @@ BENCHMARK(LoopsOnTimeWithBusyProcessors)
 // The first plan's shape: the calling thread works alone between short loops (one per
 // placement, a few dozen trials of about 20 us). Arg gap: its serial work between loops, in us;
 // busy: 1 with 3 threads at normal priority that keep processors busy while the team runs at the
-// search's lower priority (the shipped "Prioridad"), as other programs on a planner's desktop.
+// search's lower priority (the shipped "Prioridad"), as other programs on a planner's desktop;
+// onTime: 1 for loops that wait only for the members on time, 0 for loops of every member.
 // The team's calling thread is one of the benchmark's own, so that its lowered priority and its
 // helpers end with the benchmark.
 constexpr int kSearchPriority = -2;
@@ -89,6 +90,7 @@ void SerialStepsAndShortLoops(benchmark::State& state)
 {
     const int gapRounds = static_cast<int>(state.range(0)) * kRoundsPerUs;
     const bool busy = state.range(1) != 0;
+    const bool onTime = state.range(2) != 0;
     std::atomic<bool> stop{false};
     std::vector<std::thread> loads;
     for (int k = 0; busy && k < 3; ++k)
@@ -101,7 +103,7 @@ void SerialStepsAndShortLoops(benchmark::State& state)
     std::thread caller([&] {
         SetWorkerThreadPriority(kSearchPriority);
         TThreadTeam team(kMembers);
-        team.SetJoin(TThreadTeam::EJoin::OnTime);
+        team.SetJoin(onTime ? TThreadTeam::EJoin::OnTime : TThreadTeam::EJoin::Every);
         std::uint64_t seed = 1;
         for (int seen = 0;;) {
             asked.wait(seen);
@@ -141,8 +143,9 @@ void SerialStepsAndShortLoops(benchmark::State& state)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(SerialStepsAndShortLoops)
-    ->ArgNames({"gap", "busy"})
-    ->ArgsProduct({{20, 200, 1000}, {0, 1}})
+    ->ArgNames({"gap", "busy", "onTime"})
+    ->ArgsProduct({{20, 200, 1000}, {0, 1}, {1}})
+    ->Args({200, 1, 0})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

@@ -20,7 +20,9 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <span>
 #include <utility>
 
 using pair_access::DriverOwnRow;
@@ -284,96 +286,261 @@ struct alignas(64) TShareBest
     Items work;
 };
 
-// The pair row of the block at each position of items, and the own row of the last driver
-// at or before it (a lorry-only pair after its driver keeps that driver); -1 where none.
+// The pair row of the block at each trial position (by its index among the positions), and the
+// own row of the last driver at or before it (a lorry-only pair after its driver keeps that
+// driver); -1 where none.
 struct TPlaceRows
 {
     std::vector<int> block;
     std::vector<int> driver;
 };
 
-TPlaceRows PlaceRowsOf(const Items& items)
+// Walks back from each position to its separator and the last driver's, or where those walks
+// would cost more than the items, one walk over them all.
+TPlaceRows PlaceRowsOf(const Items& items, const std::vector<int>& positions)
 {
     const int pairs = PairCount();
     TPlaceRows rows;
-    rows.block.resize(items.size());
-    rows.driver.resize(items.size());
+    rows.block.assign(positions.size(), -1);
+    rows.driver.assign(positions.size(), -1);
+    std::size_t steps = 0;
+    bool walked = positions.size() < items.size();
+    for (std::size_t k = 0; walked && k < positions.size(); ++k)
+        for (int p = positions[k]; p >= 0 && walked; --p) {
+            walked = ++steps <= items.size();
+            const int item = items[static_cast<std::size_t>(p)];
+            if (item >= pairs)
+                continue;
+            if (rows.block[k] < 0)
+                rows.block[k] = item;
+            if (PairAt(item).driver) {
+                rows.driver[k] = DriverOwnRow(item);
+                break;
+            }
+        }
+    if (walked)
+        return rows;
+    // The positions rise.
     int block = -1;
     int driver = -1;
-    for (std::size_t p = 0; p < items.size(); ++p) {
+    std::size_t k = 0;
+    for (std::size_t p = 0; p < items.size() && k < positions.size(); ++p) {
         if (items[p] < pairs) {
             block = items[p];
             if (PairAt(block).driver)
                 driver = DriverOwnRow(block);
         }
-        rows.block[p] = block;
-        rows.driver[p] = driver;
+        for (; k < positions.size() && positions[k] == static_cast<int>(p); ++k) {
+            rows.block[k] = block;
+            rows.driver[k] = driver;
+        }
     }
     return rows;
+}
+
+std::vector<int> AllPositions(int n)
+{
+    std::vector<int> all(static_cast<std::size_t>(n));
+    for (int p = 0; p < n; ++p)
+        all[static_cast<std::size_t>(p)] = p;
+    return all;
+}
+} // namespace
+
+// Each order's nearest orders by km, nearest first, ties by order index: a fixed count of them,
+// or every order with a km from it where that is fewer. The km are read through the matrices'
+// cells where they show them, as the decoding reads its legs.
+class CNearOrders
+{
+  public:
+    struct TEntry
+    {
+        float km = 0;
+        int order = -1;
+    };
+
+    CNearOrders(const TInsertionGenes& genes, int perOrder) : m_perOrder(perOrder)
+    {
+        m_distances = ModelContext().distances;
+        if (m_distances && m_distances->FillLegView(m_view)) {
+            m_view.Index();
+            m_viewed = true;
+        }
+        const std::vector<int>& nodes = genes.orderNodes;
+        const std::size_t orders = nodes.size();
+        m_entries.resize(orders * static_cast<std::size_t>(perOrder));
+        m_counts.assign(orders, 0);
+        m_whole.assign(orders, 0);
+        std::vector<std::vector<TEntry>> scratch(static_cast<std::size_t>(genes.team->GetSize()));
+        genes.team->For(
+            TThreadTeam::ESchedule::Dynamic, static_cast<std::int64_t>(orders),
+            [&](int) { SetWorkerThreadPriority(genes.priority); },
+            [&](std::int64_t order, int thread) {
+                List(nodes, static_cast<int>(order), scratch[static_cast<std::size_t>(thread)]);
+            });
+    }
+
+    int PerOrder() const { return m_perOrder; }
+    std::span<const TEntry> Of(int order) const
+    {
+        return {m_entries.data() + static_cast<std::size_t>(order) * PerOrderSize(),
+                static_cast<std::size_t>(m_counts[static_cast<std::size_t>(order)])};
+    }
+    // The order's entries are every order with a km from it.
+    bool Whole(int order) const { return m_whole[static_cast<std::size_t>(order)] != 0; }
+    // The km from one node to another; false where the matrices hold none.
+    bool Km(int from, int to, float& km) const
+    {
+        if (m_viewed) {
+            const TDistanceCell* cell = m_view.Find(from, to);
+            if (cell)
+                km = cell->km;
+            return cell != nullptr;
+        }
+        int minutes = 0;
+        return m_distances && m_distances->GetKmAndMinutes(from, to, km, minutes);
+    }
+
+  private:
+    std::size_t PerOrderSize() const { return static_cast<std::size_t>(m_perOrder); }
+
+    void List(const std::vector<int>& nodes, int order, std::vector<TEntry>& near)
+    {
+        const int node = nodes[static_cast<std::size_t>(order)];
+        near.clear();
+        for (std::size_t other = 0; node >= 0 && other < nodes.size(); ++other) {
+            float km = 0;
+            if (static_cast<int>(other) != order && nodes[other] >= 0 && Km(node, nodes[other], km))
+                near.push_back({km, static_cast<int>(other)});
+        }
+        const auto closer = [](const TEntry& a, const TEntry& b) {
+            return a.km < b.km || (a.km == b.km && a.order < b.order);
+        };
+        const std::size_t kept = std::min(near.size(), PerOrderSize());
+        std::nth_element(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(kept), near.end(),
+                         closer);
+        std::sort(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(kept), closer);
+        std::copy_n(near.begin(), kept,
+                    m_entries.begin() + static_cast<std::ptrdiff_t>(
+                                            static_cast<std::size_t>(order) * PerOrderSize()));
+        m_counts[static_cast<std::size_t>(order)] = static_cast<int>(kept);
+        m_whole[static_cast<std::size_t>(order)] = kept == near.size() ? 1 : 0;
+    }
+
+    const CModelDistances* m_distances = nullptr;
+    TLegView m_view;
+    bool m_viewed = false;
+    int m_perOrder;
+    std::vector<TEntry> m_entries; // m_perOrder per order
+    std::vector<int> m_counts;
+    std::vector<char> m_whole;
+};
+
+namespace {
+// Near lists this many times the neighbours long hold them once about a quarter of the orders are
+// placed; before that a placement asks the km of every placed order, few as they are.
+constexpr int kNearListsPerNeighbour = 4;
+
+// (km, position) of the `neighbours` nearest orders placed behind a separator in base, nearest
+// first, ties by position: taken from order's near list where that holds them all (every order
+// of the list as near as the last one taken is seen), else from the km of every placed order.
+std::vector<std::pair<float, int>> NearestPlaced(TInsertionGenes& genes, const Items& base,
+                                                 int order, int node, int neighbours)
+{
+    const int n = static_cast<int>(base.size());
+    const int pairs = PairCount();
+    if (!genes.nearOrders || genes.nearOrders->PerOrder() != kNearListsPerNeighbour * neighbours)
+        genes.nearOrders =
+            std::make_shared<CNearOrders>(genes, kNearListsPerNeighbour * neighbours);
+    const CNearOrders& near = *genes.nearOrders;
+    const auto wanted = static_cast<std::size_t>(neighbours);
+    const auto placedAt = [&](int other) {
+        const int p = genes.placeOfOrder[static_cast<std::size_t>(other)];
+        return p >= 0 && p < n && base[static_cast<std::size_t>(p)] == pairs + other ? p : -1;
+    };
+    std::vector<std::pair<float, int>> placed;
+    const bool listed = genes.orderNodes.size() == genes.placeOfOrder.size() &&
+                        order < static_cast<int>(genes.orderNodes.size()) &&
+                        node == genes.orderNodes[static_cast<std::size_t>(order)];
+    bool settled = listed && near.Whole(order);
+    if (listed)
+        for (const CNearOrders::TEntry& entry : near.Of(order)) {
+            // Every order of the list nearer than the last one taken was seen.
+            if (placed.size() >= wanted && entry.km != placed[wanted - 1].first) {
+                settled = true;
+                break;
+            }
+            if (const int p = placedAt(entry.order); p >= 0)
+                placed.emplace_back(entry.km, p);
+        }
+    if (!settled) {
+        placed.clear();
+        for (int p = 0; p < n; ++p) {
+            const int other = base[static_cast<std::size_t>(p)] - pairs;
+            if (other < 0 || other >= static_cast<int>(genes.placeOfOrder.size()) ||
+                placedAt(other) != p)
+                continue;
+            const int otherNode = genes.orderNodes[static_cast<std::size_t>(other)];
+            float km = 0;
+            if (otherNode >= 0 && near.Km(node, otherNode, km))
+                placed.emplace_back(km, p);
+        }
+    }
+    const std::size_t nearest = std::min(placed.size(), wanted);
+    std::partial_sort(placed.begin(), placed.begin() + static_cast<std::ptrdiff_t>(nearest),
+                      placed.end());
+    placed.resize(nearest);
+    return placed;
 }
 
 // The positions p (the item goes right after base[p]) an insertion of order tries, rising:
 // every position without a neighbour count or an order node; otherwise the places beside the
 // `neighbours` nearest orders placed behind a separator, right after the separator of every
 // vehicle with orders, and right after the last separator of an empty vehicle.
-std::vector<int> TrialPositions(const Items& base, const COrder* order, int neighbours,
-                                const std::vector<int>& nodes)
+std::vector<int> TrialPositions(TInsertionGenes& genes, const Items& base, unsigned short item,
+                                int neighbours)
 {
     const int n = static_cast<int>(base.size());
     const int pairs = PairCount();
     const int orders = OrderCount();
-    std::vector<int> all(static_cast<std::size_t>(n));
-    for (int p = 0; p < n; ++p)
-        all[static_cast<std::size_t>(p)] = p;
-    const CModelDistances* distances = ModelContext().distances;
+    const COrder* order = ListedOrder(item);
     const int node = order ? order->GetNode() : -1;
-    if (neighbours <= 0 || node < 0 || distances == nullptr)
-        return all;
-    auto isOrder = [&](int p) {
-        const int item = base[static_cast<std::size_t>(p)];
-        return item >= pairs && item < pairs + orders;
-    };
+    if (neighbours <= 0 || node < 0 || ModelContext().distances == nullptr)
+        return AllPositions(n);
     const bool nearStartsOnly = GetInsertionNearStartsOnly();
-    std::vector<std::pair<float, int>> placed;                 // km, position
-    std::vector<int> startOf(static_cast<std::size_t>(n), -1); // an order's vehicle's separator
+    // Each placed order's place and separator, in one walk that reads no km.
+    genes.placeOfOrder.resize(static_cast<std::size_t>(orders), -1);
+    genes.startOfOrder.resize(static_cast<std::size_t>(orders), -1);
+    std::vector<int> positions;
     int lastEmptySeparator = -1;
     int separator = -1;
-    std::vector<char> chosen(static_cast<std::size_t>(n), 0);
     for (int p = 0; p < n; ++p) {
-        const int item = base[static_cast<std::size_t>(p)];
-        if (item < pairs) {
+        const int here = base[static_cast<std::size_t>(p)];
+        if (here < pairs) {
             separator = p;
-            if (p + 1 < n && isOrder(p + 1))
-                chosen[static_cast<std::size_t>(p)] = nearStartsOnly ? 0 : 1;
-            else
+            const int next = p + 1 < n ? base[static_cast<std::size_t>(p + 1)] : -1;
+            if (next >= pairs && next < pairs + orders) {
+                if (!nearStartsOnly)
+                    positions.push_back(p);
+            } else {
                 lastEmptySeparator = p;
-            continue;
+            }
+        } else if (here < pairs + orders) {
+            genes.placeOfOrder[static_cast<std::size_t>(here - pairs)] = separator >= 0 ? p : -1;
+            genes.startOfOrder[static_cast<std::size_t>(here - pairs)] = separator;
         }
-        if (separator < 0 || !isOrder(p))
-            continue;
-        startOf[static_cast<std::size_t>(p)] = separator;
-        const int other = nodes[static_cast<std::size_t>(item - pairs)];
-        float km = 0;
-        int minutes = 0;
-        if (other < 0 || !distances->GetKmAndMinutes(node, other, km, minutes))
-            continue;
-        placed.emplace_back(km, p);
     }
     if (lastEmptySeparator >= 0)
-        chosen[static_cast<std::size_t>(lastEmptySeparator)] = 1;
-    const auto nearest = std::min(placed.size(), static_cast<std::size_t>(neighbours));
-    std::partial_sort(placed.begin(), placed.begin() + static_cast<std::ptrdiff_t>(nearest),
-                      placed.end());
-    for (std::size_t k = 0; k < nearest; ++k) {
-        const int p = placed[k].second;
-        chosen[static_cast<std::size_t>(p)] = 1;
-        chosen[static_cast<std::size_t>(p - 1)] = 1; // an order behind a separator has p >= 1
-        chosen[static_cast<std::size_t>(startOf[static_cast<std::size_t>(p)])] = 1;
+        positions.push_back(lastEmptySeparator);
+    for (const auto& [km, p] : NearestPlaced(genes, base, item - pairs, node, neighbours)) {
+        positions.push_back(p);
+        positions.push_back(p - 1); // an order behind a separator has p >= 1
+        positions.push_back(
+            genes
+                .startOfOrder[static_cast<std::size_t>(base[static_cast<std::size_t>(p)] - pairs)]);
     }
-    std::vector<int> positions;
-    for (int p = 0; p < n; ++p)
-        if (chosen[static_cast<std::size_t>(p)])
-            positions.push_back(p);
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     return positions;
 }
 
@@ -769,7 +936,7 @@ class CItemPlacement
   private:
     // A place the item may not take: a pair or driver that rejects the order, or (with
     // neighbourChecks) neighbours it may not share a vehicle with.
-    bool RefusedAt(int p, bool neighbourChecks, TShareBest& mine) const;
+    bool RefusedAt(std::size_t k, bool neighbourChecks, TShareBest& mine) const;
     bool NeighboursRefuse(int p, int row) const;
     // Whether the repair leaves a trial at position p as it is: A is left so and the item
     // stays in its block.
@@ -811,10 +978,10 @@ class CItemPlacement
     // changed, or one that refreshes the late orders, is decoded in full. The insertion runs
     // under the step lock, so no data changes between.
     const bool m_resumable;
-    const TPlaceRows m_rows;
     // With the repair on, A's blocks as the repair sees them; empty where it would move A.
     TRepairRows m_repairRows;
     std::vector<int> m_positions;
+    TPlaceRows m_rows; // of m_positions
     std::once_flag m_recordOnce;
     bool m_recordUsable = false;
 };
@@ -827,8 +994,9 @@ CItemPlacement::CItemPlacement(TInsertionGenes& genes, unsigned short item,
       m_alwaysTried(m_order && m_order->plan.mayStayUnserved && m_order->plan.assigned == 0 &&
                     m_order->plan.assignedPairRow < 0),
       m_checks(InsertionNeighbourChecks()), m_best(static_cast<std::size_t>(genes.team->GetSize())),
-      m_resumable(!late), m_rows(PlaceRowsOf(m_base)),
-      m_positions(TrialPositions(m_base, m_order, GetInsertionNeighbours(), genes.orderNodes))
+      m_resumable(!late),
+      m_positions(TrialPositions(genes, m_base, item, GetInsertionNeighbours())),
+      m_rows(PlaceRowsOf(m_base, m_positions))
 {
     // One walk over A here spares most trials a repair of the whole sequence each.
     if (m_genes.repair && m_n > 0 && (m_order || m_item >= PairCount()))
@@ -864,18 +1032,18 @@ bool CItemPlacement::RepairKeeps(int p) const
     return RepairKeepsOrder(m_orderIndex, m_repairRows.block[at], m_repairRows.driver[at]);
 }
 
-bool CItemPlacement::RefusedAt(int p, bool neighbourChecks, TShareBest& mine) const
+bool CItemPlacement::RefusedAt(std::size_t k, bool neighbourChecks, TShareBest& mine) const
 {
-    const int row = m_rows.block[static_cast<std::size_t>(p)];
+    const int row = m_rows.block[k];
     if (!m_order || m_alwaysTried || row < 0)
         return false;
-    const int driverRow = m_rows.driver[static_cast<std::size_t>(p)];
+    const int driverRow = m_rows.driver[k];
     if (PairRejected(m_orderIndex, row) ||
         (driverRow >= 0 && DriverRejected(m_orderIndex, driverRow)))
         return true;
     if (!neighbourChecks)
         return false;
-    const bool refused = NeighboursRefuse(p, row);
+    const bool refused = NeighboursRefuse(m_positions[k], row);
     mine.skippedByNeighbours = mine.skippedByNeighbours || refused;
     return refused;
 }
@@ -1062,10 +1230,9 @@ const TShareBest* CItemPlacement::Sweep(bool neighbourChecks, bool withFront)
         TThreadTeam::ESchedule::Dynamic, static_cast<std::int64_t>(m_positions.size()) - lowest,
         [&](int) { SetWorkerThreadPriority(m_genes.priority); },
         [&](std::int64_t iteration, int thread) {
-            const int p = iteration + lowest < 0
-                              ? -1
-                              : m_positions[static_cast<std::size_t>(iteration + lowest)];
-            if (p >= 0 && RefusedAt(p, neighbourChecks, m_best[static_cast<std::size_t>(thread)]))
+            const auto k = static_cast<std::size_t>(iteration + lowest);
+            const int p = iteration + lowest < 0 ? -1 : m_positions[k];
+            if (p >= 0 && RefusedAt(k, neighbourChecks, m_best[static_cast<std::size_t>(thread)]))
                 return;
             Try(p, thread);
         });
@@ -1094,7 +1261,8 @@ const TShareBest& CItemPlacement::Place()
     // The places beside the nearest orders all refused or dearer than the front: the order
     // may still fit a vehicle they left out, so every position is tried before it stays out.
     if (!winner && static_cast<int>(m_positions.size()) < m_n) {
-        m_positions = TrialPositions(m_base, m_order, 0, m_genes.orderNodes);
+        m_positions = AllPositions(m_n);
+        m_rows = PlaceRowsOf(m_base, m_positions);
         winner = PlaceAmong();
     }
     const TShareBest& taken = winner ? *winner : m_front;

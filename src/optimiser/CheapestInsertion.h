@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class CNearOrders;
 class COrder;
 class CSortedVehicles;
 class CTrevantorGen;
@@ -168,6 +169,13 @@ struct TInsertionGenes
     // Per order index, its node (COrder::GetNode), read once: the trial places ask it of every
     // placed order.
     std::vector<int> orderNodes;
+    // Made when a placement first looks for near orders: each order's nearest orders by km, so
+    // that a placement finds its near placed orders among a few instead of asking the km of
+    // every placed one. Per order index, its place in A and its vehicle's separator's, as the
+    // last placement's walk over A found them (stale for an order no longer in A).
+    std::shared_ptr<CNearOrders> nearOrders;
+    std::vector<int> placeOfOrder;
+    std::vector<int> startOfOrder;
     // A whole decoding's seconds per item, of the longest A timed, and the genes of the
     // engine's first population: what the engine's start still does once the insertion ends
     // costs about their product times the items of the whole plan.

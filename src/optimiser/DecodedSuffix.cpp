@@ -44,7 +44,7 @@ void CStretchShifts::Reset(std::size_t stretches)
 // only partly replays, or where that step fails, one by one.
 void TDecodedSuffix::PrepareStretches(std::size_t stretchChanges)
 {
-    bool closesFollow = !closes.empty() && totalsAtClose.size() == closes.size() + 1;
+    closesFollow = !closes.empty() && totalsAtClose.size() == closes.size() + 1;
     for (std::size_t row = 1; closesFollow && row < closes.size(); ++row)
         closesFollow = closes[row].first == closes[row - 1].second;
     const std::size_t points = opens.size() + (closesFollow ? closes.size() : 0);

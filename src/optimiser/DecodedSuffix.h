@@ -116,12 +116,15 @@ struct TDecodedSuffix
     std::vector<std::size_t> stretchStarts;
     std::vector<uint32_t> stretchOfPoint;
     CStretchShifts stretchShifts;
+    // With PrepareStretches, whether each pair row's close follows the one before in the journal.
+    bool closesFollow = false;
 
     void Clear()
     {
         stretchStarts.clear();
         stretchOfPoint.clear();
         stretchShifts.Reset(0);
+        closesFollow = false;
         journal.Rewind(0);
         opens.clear();
         itemsEnd = 0;

@@ -500,7 +500,7 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     auto populationB = std::make_unique<CTrevantorPob>(block);
     auto engine = std::make_unique<CTrevantorEngine>(
         context.ThreadCount(), std::move(populationB), std::move(populationA), geneLength,
-        itemBound, count > 0, count > 0 ? items : nullptr, context.Seed());
+        itemBound, count > 0, count > 0 ? items : nullptr, context.Seed(), ReadThreadsJoinOnTime());
     engine->SetLocalSearchNeighbours(ReadLocalSearchNeighbours());
     const std::string config = trv::GetProgramFolder() + "Config.ini";
     engine->SetFocusedLocalSearch(ReadFocusedLocalSearch(config, orders));
@@ -512,7 +512,6 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetLocalSearchChains(ReadLocalSearchChains(config));
     engine->SetLongestRunEmptied(ReadLongestRunEmptied(config));
     engine->SetChainsAfterStall(ReadChainsAfterStall(config));
-    engine->SetThreadsJoinOnTime(ReadThreadsJoinOnTime());
     SetMovesDecodedPerVehicle(ReadMovesDecodedPerVehicle());
     if (ReadSearchAroundBest()) {
         engine->SetReseedAroundBest(true);

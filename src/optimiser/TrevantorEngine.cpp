@@ -48,12 +48,16 @@ CTrevantorEngine::CTrevantorEngine(int threadCount) : TGenEngine(threadCount) {}
 CTrevantorEngine::CTrevantorEngine(int threadCount, std::unique_ptr<TPoblacion> populationA,
                                    std::unique_ptr<TPoblacion> populationB, int geneLength,
                                    int itemBound, bool firstGiven,
-                                   const unsigned short* firstSequence, std::uint64_t seed)
+                                   const unsigned short* firstSequence, std::uint64_t seed,
+                                   bool threadsJoinOnTime)
     : TGenEngine(threadCount)
 {
     constexpr const char* kMethod = "CTrevantorEngine::CTrevantorEngine";
     ENGINE_TRACE(2, kMethod, "Inicio constructor TrevantorEngine");
     SetSeed(seed);
+    // Inicializa builds the first plan on the team: a loop of every member there waits, on a
+    // busy machine, for the members the system runs late.
+    SetThreadsJoinOnTime(threadsJoinOnTime);
     if (firstGiven && firstSequence && geneLength > 0)
         m_firstSequence.assign(firstSequence, firstSequence + geneLength);
     Inicializa(std::move(populationA), std::move(populationB), geneLength, itemBound,

@@ -57,11 +57,12 @@ class CTrevantorEngine : public TGenEngine, public CFleetEngine, public COrderLi
     explicit CTrevantorEngine(int threadCount);
     // An engine with its populations built from both (Inicializa), every thread's workspace
     // prepared for the current plan and gene 0's decoding tables made in each. The first
-    // sequence is copied; the run's stream starts from seed.
+    // sequence is copied; the run's stream starts from seed. threadsJoinOnTime is
+    // SetThreadsJoinOnTime's, already for the first plan's loops.
     CTrevantorEngine(int threadCount, std::unique_ptr<TPoblacion> populationA,
                      std::unique_ptr<TPoblacion> populationB, int geneLength, int itemBound,
                      bool firstGiven, const unsigned short* firstSequence,
-                     std::uint64_t seed = TGenRandom::kDefaultSeed);
+                     std::uint64_t seed = TGenRandom::kDefaultSeed, bool threadsJoinOnTime = false);
     ~CTrevantorEngine() override;
 
     std::unique_ptr<TPoblacion> CreaPoblacion(const TParametrosPoblacion& block) override;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -1377,6 +1378,9 @@ void CTrevantorGen::CloseTrip(CTruckTrips& trips, int vehicle, const TTripClose&
 
 void CTrevantorGen::CloseAllVehicles(const TDecodedSuffix* replay, int fromOpen)
 {
+    if (replay && fromOpen == std::numeric_limits<int>::max() && !m_decodedAlone.empty() &&
+        CloseAroundAlone(*replay))
+        return;
     // Behind the decoded blocks, and around blocks decoded alone, the pairs that opened a block
     // close as recorded; the others close afresh from their own state.
     const std::span<const TChangedBlock> alone = m_decodedAlone;
@@ -1416,6 +1420,43 @@ void CTrevantorGen::CloseAllVehicles(const TDecodedSuffix* replay, int fromOpen)
     closeRecorded(pairs);
     if (m_recording) [[unlikely]]
         m_recording->totalsAtClose[static_cast<std::size_t>(pairs)] = totals.words;
+}
+
+bool CTrevantorGen::CloseAroundAlone(const TDecodedSuffix& replay)
+{
+    const auto pairs = static_cast<std::size_t>(Resources().pairs.GetSize());
+    if (m_recording || !replay.closesFollow || replay.openOfRow.size() != pairs ||
+        replay.closes.size() != pairs)
+        return false;
+    m_aloneRows.clear();
+    for (const TChangedBlock& block : m_decodedAlone) {
+        const std::size_t row = GetItems()[block.at];
+        if (row >= pairs || replay.openOfRow[row] != block.open)
+            return false;
+        m_aloneRows.push_back(static_cast<int>(row));
+    }
+    std::sort(m_aloneRows.begin(), m_aloneRows.end());
+    TCostTotals& totals = Workspace().costTotals;
+    int from = 0;
+    const auto closeAfresh = [&](int row) {
+        if (from < row)
+            replay.ReplayCloses(totals, from, row);
+        CloseVehicleAtEnd(row);
+        from = row + 1;
+    };
+    // Both lists rise, and no row is in both: an unopened row has no block.
+    const std::vector<int>& unopened = replay.unopenedRows;
+    auto next = unopened.begin();
+    for (const int row : m_aloneRows) {
+        for (; next != unopened.end() && *next < row; ++next)
+            closeAfresh(*next);
+        closeAfresh(row);
+    }
+    for (; next != unopened.end(); ++next)
+        closeAfresh(*next);
+    if (from < static_cast<int>(pairs))
+        replay.ReplayCloses(totals, from, static_cast<int>(pairs));
+    return true;
 }
 
 void CTrevantorGen::CloseVehicleAtEnd(int row)

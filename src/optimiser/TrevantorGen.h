@@ -248,6 +248,11 @@ class CTrevantorGen : public TGen
     // Closes every vehicle at the plan's end, in row order; the rows whose blocks open at or
     // after replay's block fromOpen make the reference's changes instead.
     void CloseAllVehicles(const TDecodedSuffix* replay = nullptr, int fromOpen = 0);
+    // CloseAllVehicles around the blocks decoded alone where replay's closes follow one another:
+    // only the pairs that close afresh are visited, the recorded closes between them made in
+    // runs, so that a trial's close costs what it changes rather than a step per pair. False
+    // (nothing done) where the record does not allow it.
+    bool CloseAroundAlone(const TDecodedSuffix& replay);
     void CloseVehicleAtEnd(int row);
     // Decodes the items before position and closes the block they end in; false when the
     // decoding does not stand there with no block open (it can still go on to the end).
@@ -447,6 +452,7 @@ class CTrevantorGen : public TGen
     // pairs whose state blocks decoded alone read: those no block opened and the blocks' own.
     std::vector<TChangedBlock> m_changedBlocks;
     std::vector<int> m_decodedRows;
+    std::vector<int> m_aloneRows; // CloseAroundAlone's, rising
     // Set by SetEvaluationReference; shared by ShareEvaluationReference.
     std::shared_ptr<CDecodedPrefixes> m_prefixes;
     // Set while RecordDecoding runs.

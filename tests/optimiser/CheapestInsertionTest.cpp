@@ -115,6 +115,71 @@ class CheapestInsertionTest : public ::testing::Test
         return winner;
     }
 
+    // The place the insertion's rule with neighbours gives order in base, found by costing the
+    // rule's places one by one; every position (BruteForce) where none is as cheap as the front.
+    Items RuleChoice(const Items& base, int order, int neighbours, bool nearStartsOnly)
+    {
+        const int pairs = fixture.PairCount();
+        const CModelDistances& distances = *ModelContext().distances;
+        struct TPlaced
+        {
+            float km;
+            int position;
+            int start;
+        };
+        std::vector<TPlaced> placed;
+        std::vector<int> places;
+        int separator = -1;
+        int lastEmpty = -1;
+        for (int p = 0; p < static_cast<int>(base.size()); ++p) {
+            const int item = base[static_cast<std::size_t>(p)];
+            if (item < pairs) {
+                separator = p;
+                const bool serves = p + 1 < static_cast<int>(base.size()) &&
+                                    base[static_cast<std::size_t>(p) + 1] >= pairs;
+                if (!serves)
+                    lastEmpty = p;
+                else if (!nearStartsOnly)
+                    places.push_back(p);
+            } else if (separator >= 0) {
+                float km = 0;
+                int minutes = 0;
+                distances.GetKmAndMinutes(OrderAt(order).GetNode(), OrderAt(item - pairs).GetNode(),
+                                          km, minutes);
+                placed.push_back({km, p, separator});
+            }
+        }
+        if (lastEmpty >= 0)
+            places.push_back(lastEmpty);
+        std::sort(placed.begin(), placed.end(), [](const TPlaced& a, const TPlaced& b) {
+            return a.km < b.km || (a.km == b.km && a.position < b.position);
+        });
+        for (std::size_t k = 0; k < placed.size() && k < static_cast<std::size_t>(neighbours); ++k)
+            places.insert(places.end(),
+                          {placed[k].position, placed[k].position - 1, placed[k].start});
+        std::sort(places.begin(), places.end());
+        places.erase(std::unique(places.begin(), places.end()), places.end());
+
+        CTrevantorGen gene;
+        Items winner{Item(order)};
+        winner.insert(winner.end(), base.begin(), base.end());
+        gene.SetItems(winner.data(), static_cast<int>(winner.size()));
+        const float front = gene.EvaluateCost(1);
+        float best = front;
+        bool found = false;
+        for (const int p : places) {
+            Items trial = base;
+            trial.insert(trial.begin() + static_cast<std::ptrdiff_t>(p) + 1, Item(order));
+            gene.SetItems(trial.data(), static_cast<int>(trial.size()));
+            if (const float cost = gene.EvaluateCost(1); cost <= best) {
+                best = cost;
+                winner = trial;
+                found = true;
+            }
+        }
+        return found ? winner : BruteForce(base, Item(order));
+    }
+
     COptimiserFixture fixture;
 };
 
@@ -346,8 +411,9 @@ TEST_F(CheapestInsertionTest, ConstructionChangesNoProgramWideData)
     }
 }
 
-// The first gene of a run: the same on one thread and on eight, holding exactly the items of
-// a random gene, repaired and far cheaper than random genes of the same plan.
+// The first gene of a run: the same on one thread and on eight, whether the loops wait for
+// every thread or only for those on time, holding exactly the items of a random gene, repaired
+// and far cheaper than random genes of the same plan.
 TEST_F(CheapestInsertionTest, TheFirstGeneIsTheSameOnOneAndEightThreads)
 {
     fixture.BuildRandom(40, 21);
@@ -359,8 +425,14 @@ TEST_F(CheapestInsertionTest, TheFirstGeneIsTheSameOnOneAndEightThreads)
     std::vector<Items> genes;
     std::vector<float> costs;
     float randomCost = 0;
-    for (int threads : {1, 8}) {
-        auto engine = MakeEngine(threads);
+    const struct
+    {
+        int threads;
+        bool onTime;
+    } cases[] = {{1, false}, {8, false}, {8, true}};
+    for (const auto& c : cases) {
+        auto engine = MakeEngine(c.threads);
+        engine->SetThreadsJoinOnTime(c.onTime);
         randomCost = engine->GetCurrentPopulation()->GetGen(0)->GetCoste();
         CTrevantorGen& gene = Gene0(*engine);
         engine->GetCurrentPopulation()->Parametros().randomFirstGene = 0;
@@ -372,8 +444,10 @@ TEST_F(CheapestInsertionTest, TheFirstGeneIsTheSameOnOneAndEightThreads)
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(sorted, pool);
     }
-    EXPECT_EQ(genes[0], genes[1]);
-    EXPECT_EQ(costs[0], costs[1]);
+    for (std::size_t k = 1; k < genes.size(); ++k) {
+        EXPECT_EQ(genes[0], genes[k]) << k;
+        EXPECT_EQ(costs[0], costs[k]) << k;
+    }
     EXPECT_LT(costs[0], randomCost * 0.8f);
 }
 
@@ -597,4 +671,42 @@ TEST_F(CheapestInsertionTest, WithNeighboursARefusedOrderStillFindsItsOnlyVehicl
     genes.a = {0, 1, 2};
     InsertaYPruebaNuevoNucleotido(genes, Item(0));
     EXPECT_EQ(genes.a, (Items{0, Item(0), 1, 2}));
+}
+
+// Orders four to a spot, so that many lie equally near: each placement with neighbours takes the
+// place the rule gives, against a search of exactly the rule's places (the k nearest orders
+// placed behind a separator, ties by position, each with the place before it and its vehicle's
+// start; the starts of the vehicles with orders unless only near starts; the last empty
+// vehicle's start), every position where none of those is as cheap as the front.
+TEST_F(CheapestInsertionTest, WithNeighboursTiedNearOrdersAreTakenByPosition)
+{
+    struct TCase
+    {
+        int neighbours;
+        bool nearStartsOnly;
+    };
+    constexpr int kOrders = 28;
+    constexpr int kPairs = 4;
+    for (const TCase c : {TCase{2, false}, TCase{3, true}, TCase{5, true}}) {
+        SCOPED_TRACE(testing::Message() << c.neighbours << " " << c.nearStartsOnly);
+        fixture.Clear();
+        for (int row = 0; row < kPairs; ++row)
+            fixture.AddPair();
+        for (int order = 0; order < kOrders; ++order) {
+            const int spot = (order * 5) % 7;
+            fixture.AddOrder(10.0 * spot - 30.0, 7.0 * (spot % 3), order % kPairs);
+        }
+        fixture.Finish();
+        SetInsertionNeighbours(c.neighbours);
+        SetInsertionNearStartsOnly(c.nearStartsOnly);
+        auto engine = MakeEngine(4);
+        TInsertionGenes genes = MakeInsertionGenes(Gene0(*engine));
+        for (int row = 0; row < kPairs; ++row)
+            genes.a.push_back(static_cast<unsigned short>(row));
+        for (int order = 0; order < kOrders; ++order) {
+            const Items expected = RuleChoice(genes.a, order, c.neighbours, c.nearStartsOnly);
+            InsertaYPruebaNuevoNucleotido(genes, Item(order));
+            ASSERT_EQ(genes.a, expected) << "order " << order;
+        }
+    }
 }
