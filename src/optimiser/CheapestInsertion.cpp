@@ -282,6 +282,9 @@ struct alignas(64) TShareBest
     int position = -1;
     bool skippedByNeighbours = false;
     bool decoding = false;
+    // Where the item stands in the thread's trial gene, which holds A with it (-1: the gene
+    // holds something else): the next trial moves the item instead of copying A again.
+    int itemAt = -1;
     Items items;
     Items work;
 };
@@ -947,6 +950,8 @@ class CItemPlacement
     // One trial at position p on thread's genes, kept when it beats the thread's best.
     void Try(int p, int thread);
     float TrialCost(int p, int thread);
+    // The thread's trial gene as A with the item right after position p.
+    void PutItemAt(CTrevantorGen& trial, TShareBest& mine, int p) const;
     // The position of A's items the item follows in the trial's, where those are A's with the
     // item alone added (-1 ahead of them all); -2 where the repair changed more.
     int PlaceOfItem(const unsigned short* items, int length) const;
@@ -1066,13 +1071,12 @@ float CItemPlacement::TrialCost(int p, int thread)
 {
     TShareBest& mine = m_best[static_cast<std::size_t>(thread)];
     CTrevantorGen& trial = *m_genes.trials[static_cast<std::size_t>(thread)];
-    Items& work = mine.work;
-    work.assign(m_base.begin(), m_base.end());
-    work.insert(work.begin() + p + 1, m_item);
-    trial.SetItems(work.data(), static_cast<int>(work.size()));
+    PutItemAt(trial, mine, p);
     const bool repairs = p < 0 || (m_genes.repair && !RepairKeeps(p));
-    if (repairs)
+    if (repairs) {
         trial.Repara();
+        mine.itemAt = -1;
+    }
     // A repair that moved nothing but the item (the front's goes to its pair's block) leaves
     // A's items with the one more.
     const int after = repairs ? PlaceOfItem(trial.GetItems(), trial.GetLength()) : p;
@@ -1092,6 +1096,27 @@ float CItemPlacement::TrialCost(int p, int thread)
     }
     decoded.DecodeUntil(p + 1);
     return trial.EvaluateCostFrom(decoded);
+}
+
+void CItemPlacement::PutItemAt(CTrevantorGen& trial, TShareBest& mine, int p) const
+{
+    const int at = p + 1;
+    const int from = mine.itemAt;
+    mine.itemAt = at;
+    if (from < 0 || trial.GetLength() != m_n + 1) {
+        Items& work = mine.work;
+        work.assign(m_base.begin(), m_base.end());
+        work.insert(work.begin() + at, m_item);
+        trial.SetItems(work.data(), m_n + 1);
+        return;
+    }
+    // Only A's items between the two places shift by one.
+    unsigned short* items = trial.GetItems();
+    if (from < at)
+        std::copy(m_base.begin() + from, m_base.begin() + at, items + from);
+    else
+        std::copy(m_base.begin() + at, m_base.begin() + from, items + at + 1);
+    items[at] = m_item;
 }
 
 int CItemPlacement::PlaceOfItem(const unsigned short* items, int length) const
@@ -1205,6 +1230,8 @@ void CItemPlacement::Try(int p, int thread)
     const float cost = TrialCost(p, thread);
     CTrevantorGen& trial = *m_genes.trials[static_cast<std::size_t>(thread)];
     if (m_late) {
+        // A detail evaluation repairs the gene first.
+        m_best[static_cast<std::size_t>(thread)].itemAt = -1;
         trial.EvaluateCost(0);
         m_late(trial, m_orderIndex);
     }

@@ -264,18 +264,17 @@ uint32_t CCostJournal::ReplayTotalBetween(int total, uint32_t word, std::size_t 
             range.start += index.words[i];
         return range.start;
     case TTotalIndex::kFloats:
-        return FloatChain(Slot(total), word, begin, end);
+        return FloatChain(Slot(total), range, end);
     case TTotalIndex::kBoth:
         break;
     }
     return ReplayOneTotal(total, word, begin, end);
 }
 
-uint32_t CCostJournal::FloatChain(std::size_t total, uint32_t word, std::size_t begin,
+uint32_t CCostJournal::FloatChain(std::size_t total, const TChainRange& range,
                                   std::size_t end) const
 {
     const TTotalIndex& index = m_byTotal[total];
-    const TChainRange range = ChainRange(index, word, begin, end);
     // -0 turns +0 with the additions of ±0 the index left out.
     if (range.start == kNegativeZero)
         return ReplayOneTotal(static_cast<int>(total), range.start, range.fromPlace, end);

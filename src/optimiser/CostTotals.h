@@ -179,8 +179,8 @@ class CCostJournal
     TChainRange ChainRange(const TTotalIndex& index, uint32_t word, std::size_t begin,
                            std::size_t end) const;
     void IndexChange(std::size_t place, const TChange& change);
-    // A float-only total's word at end from word at begin, its changes made one by one.
-    uint32_t FloatChain(std::size_t total, uint32_t word, std::size_t begin, std::size_t end) const;
+    // A float-only total's word at end from its range's start, its changes made one by one.
+    uint32_t FloatChain(std::size_t total, const TChainRange& range, std::size_t end) const;
     // The word total ends with after Replay's changes [begin, end) to it alone, from word.
     uint32_t ReplayOneTotal(int total, uint32_t word, std::size_t begin, std::size_t end) const;
     // ReplayThroughMarks for one total that stands otherwise than recorded at the first mark.

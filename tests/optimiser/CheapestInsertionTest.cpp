@@ -508,6 +508,57 @@ TEST_F(CheapestInsertionTest, NeighbourChecksSkipPlacesUnlessNoneIsLeft)
     EXPECT_EQ(genes.a, (Items{0, Item(1), 1, Item(2), Item(0)}));
 }
 
+// A thread's trials reuse its gene, moving the item from its last place. With the vehicles
+// that serve orders refused by the neighbour checks, the first sweep tries the front (which the
+// repair moves into its pair's block) and the empty vehicle at the end; where that vehicle is
+// dearer than the front, the second sweep goes back to the first positions on the same thread
+// and takes the cheapest of every position (the one nearest the end of equal costs) where
+// that is as cheap as the front.
+TEST_F(CheapestInsertionTest, ASecondSweepOnOneThreadTakesTheCheapestOfEveryPosition)
+{
+    fixture.BuildRandom(16, 3);
+    RebuildPlanningProblem();
+    CTrevantorGen gene;
+    TInsertionGenes genes = MakeInsertionGenes(gene);
+    const Items base{0,       Item(0), Item(1), Item(2), 1,       Item(3),
+                     Item(4), Item(5), 2,       Item(6), Item(7), 3};
+    InsertionNeighbourChecks().mayShare = [](int, const COrder&, const COrder&) { return false; };
+    const auto cost = [](Items items, bool repaired) {
+        CTrevantorGen whole;
+        whole.constructionMark = 1;
+        whole.SetItems(items.data(), static_cast<int>(items.size()));
+        if (repaired)
+            whole.Repara();
+        return whole.EvaluateCost(1);
+    };
+    int checked = 0;
+    for (int order = 8; order < 16; ++order) {
+        const unsigned short item = Item(order);
+        Items front{item};
+        front.insert(front.end(), base.begin(), base.end());
+        const float frontCost = cost(front, true);
+        Items last = base;
+        last.push_back(item);
+        Items best;
+        float bestCost = 0;
+        for (std::size_t p = 0; p < base.size(); ++p) {
+            Items trial = base;
+            trial.insert(trial.begin() + static_cast<std::ptrdiff_t>(p) + 1, item);
+            if (const float trialCost = cost(trial, false); best.empty() || trialCost <= bestCost) {
+                best = trial;
+                bestCost = trialCost;
+            }
+        }
+        if (!(cost(last, false) > frontCost) || !(bestCost <= frontCost))
+            continue;
+        genes.a = base;
+        InsertaYPruebaNuevoNucleotido(genes, item);
+        EXPECT_EQ(genes.a, best) << "order " << order;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
 // A lorry waiting for a driver carries the orders of the driver waiting ahead of it, so the
 // place behind it is refused when that driver is, with one thread and with eight alike (where
 // that place is the first an eight-thread sweep gives one of its threads). Left unserved the
