@@ -1314,20 +1314,30 @@ bool EmptyRun(TGen& gene, int first, int end, const unsigned short* table, int n
 }
 } // namespace
 
-bool EmptyRunOf(TGen& gene, unsigned short item, const unsigned short* table, int near,
-                const TPlaceTrials* trials)
+namespace {
+// The run holding the item at position at (not a separator), as first and one-past-last
+// positions.
+std::pair<int, int> RunAt(const TGen& gene, int at, const unsigned short* table, int near)
 {
     const int length = gene.GetLength();
     const unsigned short* items = gene.GetItems();
-    const int at = gene.Posicion(item);
-    if (at >= length || IsSeparator(item, table, near))
-        return false;
     int first = at;
     while (first > 0 && !IsSeparator(items[first - 1], table, near))
         --first;
     int end = at + 1;
     while (end < length && !IsSeparator(items[end], table, near))
         ++end;
+    return {first, end};
+}
+} // namespace
+
+bool EmptyRunOf(TGen& gene, unsigned short item, const unsigned short* table, int near,
+                const TPlaceTrials* trials)
+{
+    const int at = gene.Posicion(item);
+    if (at >= gene.GetLength() || IsSeparator(item, table, near))
+        return false;
+    const auto [first, end] = RunAt(gene, at, table, near);
     return EmptyRun(gene, first, end, table, near, trials);
 }
 
@@ -1371,6 +1381,47 @@ TGenEngine::EPerturbationKind TGenEngine::NextPerturbationKind()
     if (phase == 2 * every + 1)
         return EPerturbationKind::EmptyVehicle;
     return EPerturbationKind::Relocate;
+}
+
+unsigned short ShortestRunOf(const TGen& gene, const std::vector<unsigned short>& items,
+                             const unsigned short* table, int near)
+{
+    unsigned short chosen = items.front();
+    int shortest = std::numeric_limits<int>::max();
+    for (const unsigned short item : items) {
+        const int at = gene.Posicion(item);
+        if (at >= gene.GetLength() || IsSeparator(item, table, near))
+            continue;
+        const auto [first, end] = RunAt(gene, at, table, near);
+        if (end - first < shortest) {
+            shortest = end - first;
+            chosen = item;
+        }
+    }
+    return chosen;
+}
+
+unsigned short TGenEngine::EmptiedRunItem(const TGen& gene,
+                                          const std::vector<unsigned short>& moved)
+{
+    const int near = m_localSearchNeighbours;
+    const unsigned short* table = m_nearItems.data();
+    switch (m_emptiedVehicle) {
+    case EEmptiedVehicle::ShortestNear:
+        return ShortestRunOf(gene, moved, table, near);
+    case EEmptiedVehicle::ShortestDrawn: {
+        const auto runs = RunsShortestFirst(gene, table, near, {});
+        std::vector<unsigned short> drawn;
+        for (int draw = 0; draw < kEmptiedVehicleDraws; ++draw) {
+            const auto run =
+                static_cast<std::size_t>(Scaled(m_random.Next(), static_cast<int>(runs.size())));
+            drawn.push_back(gene.GetItems()[runs[run].first]);
+        }
+        return ShortestRunOf(gene, drawn, table, near);
+    }
+    default:
+        return moved.front();
+    }
 }
 
 void TGenEngine::EmptyRuns()
@@ -1489,14 +1540,16 @@ void TGenEngine::Perturb()
     const int near = m_localSearchNeighbours;
     const unsigned short* table = m_nearItems.data();
     const EPerturbationKind kind = NextPerturbationKind();
+    const unsigned short emptied =
+        kind == EPerturbationKind::EmptyVehicle ? EmptiedRunItem(trial, moved) : moved.front();
     LocalSearchPass(
         1, TThreadTeam::ESchedule::Dynamic,
-        [this, &moved, table, near, kind](TGen& gene, std::int64_t) {
+        [this, &moved, table, near, kind, emptied](TGen& gene, std::int64_t) {
             switch (kind) {
             case EPerturbationKind::OpenVehicle:
                 return OpenRunWith(gene, moved, table, near);
             case EPerturbationKind::EmptyVehicle:
-                return EmptyRunOf(gene, moved.front(), table, near, PlaceTrials());
+                return EmptyRunOf(gene, emptied, table, near, PlaceTrials());
             default:
                 return RelocateEach(gene, moved, table, near, PlaceTrials());
             }

@@ -42,6 +42,10 @@ bool OpenRunWith(TGen& gene, const std::vector<unsigned short>& moved, const uns
                  int near);
 bool EmptyRunOf(TGen& gene, unsigned short item, const unsigned short* table, int near,
                 const TPlaceTrials* trials = nullptr);
+// The item of items whose run is the shortest, the first of equally short ones; items.front()
+// when none is in a run. items is not empty.
+unsigned short ShortestRunOf(const TGen& gene, const std::vector<unsigned short>& items,
+                             const unsigned short* table, int near);
 
 // Linear rank selection over n genes sorted best first: index r with chance (n - r) / h,
 // h = n(n + 1)/2, from one draw 0..32767.
@@ -150,6 +154,17 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // relocates. A vehicle opened or emptied rarely pays by itself, only with the search after.
     void SetVehiclePerturbation(int every) { m_vehiclePerturbation = std::max(every, 0); }
     int GetVehiclePerturbation() const { return m_vehiclePerturbation; }
+    // The run the emptying perturbation empties (SetVehiclePerturbation). A long run rarely
+    // goes into the others even with the search after it; a short one often does.
+    enum class EEmptiedVehicle
+    {
+        DrawnItem,     // the run of the perturbation's drawn item
+        ShortestNear,  // the shortest run holding one of the perturbation's items
+        ShortestDrawn, // the shortest of kEmptiedVehicleDraws runs drawn from the whole gene
+    };
+    void SetEmptiedVehicle(EEmptiedVehicle which) { m_emptiedVehicle = which; }
+    EEmptiedVehicle GetEmptiedVehicle() const { return m_emptiedVehicle; }
+    static constexpr int kEmptiedVehicleDraws = 3;
     // With every above 0, a perturbation that follows every fruitless ones in a row (none made
     // gene 0 cheaper) moves SetPerturbation's count more items, up to kMostPerturbationSteps
     // times the count, then the count again: a converged plan a few moves cannot leave is shaken
@@ -385,6 +400,9 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     };
     // The kind of the next perturbation (SetVehiclePerturbation).
     EPerturbationKind NextPerturbationKind();
+    // An item of the run the emptying perturbation empties on gene, moved the perturbation's
+    // items (SetEmptiedVehicle).
+    unsigned short EmptiedRunItem(const TGen& gene, const std::vector<unsigned short>& moved);
     // count items of gene for a perturbation: a drawn item with near ones, then its nearest in
     // gene, then theirs, nearest first.
     std::vector<unsigned short> PerturbedItems(const TGen& gene, int count);
@@ -441,6 +459,7 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     int m_localSearchNeighbours = 0;
     int m_perturbation = 0;
     int m_vehiclePerturbation = 0;
+    EEmptiedVehicle m_emptiedVehicle = EEmptiedVehicle::DrawnItem;
     // Perturbations so far, for the kind of the next.
     int m_perturbations = 0;
     int m_perturbationGrowth = 0;

@@ -197,6 +197,18 @@ int ReadVehiclePerturbation()
     return ReadVehiclePerturbation(trv::GetProgramFolder() + "Config.ini");
 }
 
+TGenEngine::EEmptiedVehicle ReadEmptiedVehicle(const std::string& configFile)
+{
+    switch (ReadCount("Vehiculo vaciado", configFile)) {
+    case 1:
+        return TGenEngine::EEmptiedVehicle::ShortestNear;
+    case 2:
+        return TGenEngine::EEmptiedVehicle::ShortestDrawn;
+    default:
+        return TGenEngine::EEmptiedVehicle::DrawnItem;
+    }
+}
+
 int ReadPerturbationGrowth(const std::string& configFile)
 {
     return ReadCount("Perturbacion creciente", configFile);
@@ -508,6 +520,7 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetPerturbation(ReadPerturbation());
     engine->SetVehiclePerturbation(ReadVehiclePerturbation());
     engine->SetPerturbationEmptying(ReadPerturbationEmptying());
+    engine->SetEmptiedVehicle(ReadEmptiedVehicle(config));
     engine->SetPerturbationGrowth(ReadPerturbationGrowth(config, orders));
     engine->SetLocalSearchChains(ReadLocalSearchChains(config));
     engine->SetLongestRunEmptied(ReadLongestRunEmptied(config));

@@ -81,6 +81,11 @@ int ReadPerturbation();
 // default, and any negative value) only relocates.
 int ReadVehiclePerturbation(const std::string& configFile);
 int ReadVehiclePerturbation();
+// Key "Vehiculo vaciado" of the same section: the vehicle the emptying perturbation empties
+// (TGenEngine::SetEmptiedVehicle): 1 the one of fewest orders among those serving the
+// perturbation's orders, 2 the one of fewest orders of 3 drawn; 0 (the default, and any other
+// value) the vehicle of its drawn order.
+TGenEngine::EEmptiedVehicle ReadEmptiedVehicle(const std::string& configFile);
 // Key "Perturbacion creciente" of the same section: with n above 0, after every n perturbations
 // in a row that leave the best gene as it was, the next ones move "Perturbacion" orders more
 // (TGenEngine::SetPerturbationGrowth); 0 (the default) always "Perturbacion" orders.

@@ -738,25 +738,63 @@ TEST(GenEngineTest, VehicleMovesOpenAnEmptyRunOrEmptyARunIntoTheOthers)
     }
 }
 
+// Vehicles 0 .. 2 and points 3 .. 12 (VehicleGen), runs of 4, 2 and 4 points: the item of the
+// shortest run among the given ones, separators passed over.
+TEST(GenEngineTest, TheShortestRunIsTheFirstOfEquallyShortOnesAndSeparatorsHaveNone)
+{
+    const Sequence start{0, 3, 4, 5, 6, 1, 7, 8, 2, 9, 10, 11, 12};
+    struct Case
+    {
+        const char* name;
+        Sequence items;
+        unsigned short expected;
+    };
+    const Case cases[] = {
+        {"the short middle run", {3, 9, 8}, 8},
+        {"the first of equal runs", {10, 4}, 10},
+        {"the first item of one run", {8, 7, 3}, 8},
+        {"a separator passed over", {1, 5}, 5},
+        {"only separators", {2, 0}, 2},
+    };
+    VehicleEngine engine(1);
+    TParametrosPoblacion block = LocalSearchOnly();
+    engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
+                      static_cast<int>(start.size()), static_cast<int>(start.size()), false,
+                      nullptr);
+    ASSERT_TRUE(engine.ImponeGen(start.data(), static_cast<int>(start.size())));
+    const TGen& gene = *engine.GetCurrentPopulation()->GetGen(0);
+    constexpr int kNear = 4;
+    const std::vector<unsigned short> table = engine.NearItems(gene, kNear);
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(ShortestRunOf(gene, testCase.items, table.data(), kNear), testCase.expected);
+    }
+}
+
 // Perturbations that open and empty vehicles keep gene 0 never worse than its best so far and
-// find the same plan on every team, whenever the search after each empties vehicles, and with
-// chain moves and growing perturbations.
+// find the same plan on every team, whenever the search after each empties vehicles, with
+// chain moves and growing perturbations, and whichever vehicle the emptying takes.
 TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam)
 {
     const Sequence start{0, 3, 4, 5, 1, 6, 7, 8, 9, 10, 11, 12, 2};
     using Emptying = TGenEngine::EPerturbationEmptying;
+    using Emptied = TGenEngine::EEmptiedVehicle;
     struct Case
     {
         Emptying emptying;
         int chains;
         int growth;
         int stall;
+        Emptied emptied = Emptied::DrawnItem;
     };
-    for (const Case& c : {Case{Emptying::EveryRound, 1, 0, 0}, Case{Emptying::Never, 1, 0, 0},
-                          Case{Emptying::Once, 1, 0, 0}, Case{Emptying::Once, 3, 2, 0},
-                          Case{Emptying::Once, 3, 2, 3}}) {
+    for (const Case& c :
+         {Case{Emptying::EveryRound, 1, 0, 0}, Case{Emptying::Never, 1, 0, 0},
+          Case{Emptying::Once, 1, 0, 0}, Case{Emptying::Once, 3, 2, 0},
+          Case{Emptying::Once, 3, 2, 3}, Case{Emptying::Once, 1, 0, 0, Emptied::ShortestNear},
+          Case{Emptying::Once, 3, 2, 3, Emptied::ShortestDrawn}}) {
         const Emptying emptying = c.emptying;
-        SCOPED_TRACE(static_cast<int>(emptying) * 1000 + c.chains * 100 + c.growth * 10 + c.stall);
+        SCOPED_TRACE(static_cast<int>(c.emptied) * 10000 + static_cast<int>(emptying) * 1000 +
+                     c.chains * 100 + c.growth * 10 + c.stall);
         std::vector<Sequence> plans;
         for (int threads : {1, 3}) {
             SCOPED_TRACE(threads);
@@ -768,6 +806,7 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
             engine.SetLocalSearchChains(c.chains);
             engine.SetPerturbationGrowth(c.growth);
             engine.SetChainsAfterStall(c.stall);
+            engine.SetEmptiedVehicle(c.emptied);
             TParametrosPoblacion block = LocalSearchOnly();
             engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
                               static_cast<int>(start.size()), static_cast<int>(start.size()), false,

@@ -159,6 +159,36 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     EXPECT_EQ(ReadChainsAfterStall(shipped), 150);
 }
 
+// The vehicle the emptying perturbation takes: the drawn order's without the key, in the shipped
+// file and for an unknown value, a short one otherwise.
+TEST(EngineStartTest, TheEmptiedVehicleComesFromTheGeneticSection)
+{
+    using Emptied = TGenEngine::EEmptiedVehicle;
+    TempFolder folder;
+    const std::string file = (folder.Path() / "Config.ini").string();
+    struct Case
+    {
+        const char* text;
+        Emptied emptied;
+    };
+    const Case cases[] = {
+        {"[Algoritmo Genetico]\nPoblacion=30\n", Emptied::DrawnItem},
+        {"[Algoritmo Genetico]\nVehiculo vaciado=0\n", Emptied::DrawnItem},
+        {"[Algoritmo Genetico]\nVehiculo vaciado=1\n", Emptied::ShortestNear},
+        {"[Algoritmo Genetico]\nVehiculo vaciado=2\n", Emptied::ShortestDrawn},
+        {"[Algoritmo Genetico]\nVehiculo vaciado=3\n", Emptied::DrawnItem},
+        {"[Algoritmo Genetico]\nVehiculo vaciado=-1\n", Emptied::DrawnItem},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteFileBytes(file, c.text);
+        trv::ClearProfileCache();
+        EXPECT_EQ(ReadEmptiedVehicle(file), c.emptied);
+    }
+    trv::ClearProfileCache();
+    EXPECT_EQ(ReadEmptiedVehicle(trv::GetProgramFolder() + "Config.ini"), Emptied::DrawnItem);
+}
+
 // Large plans ("Pedidos plan grande") take their own insertion neighbours and, with "Vecinos por
 // horario" 2, near orders that weigh the windows; smaller ones keep the others' choices.
 TEST(EngineStartTest, LargePlansTakeTheirOwnNeighbours)
