@@ -366,6 +366,7 @@ PlannedRoutes PlanWithEngine(const VrptwInstance& instance, const RunOptions& op
         engine.SetGenerationLimit(options.generations);
         engine.Ejecuta(running);
     } else {
+        engine.SetKnownRunningSeconds(options.seconds);
         std::mutex mutex;
         std::condition_variable finished;
         bool done = false;

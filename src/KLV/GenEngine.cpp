@@ -1458,10 +1458,16 @@ void TGenEngine::EmptyRuns()
     }
 }
 
+int TGenEngine::ChainsAfterStall() const
+{
+    const bool longRun = m_longRunSeconds > 0.0 && m_knownRunningSeconds >= m_longRunSeconds;
+    return longRun ? m_longRunChainsAfterStall : m_chainsAfterStall;
+}
+
 int TGenEngine::LocalSearchChains() const
 {
-    if (m_chainsAfterStall > 0)
-        return m_fruitlessInAll >= m_chainsAfterStall ? m_localSearchChains : 1;
+    if (const int stall = ChainsAfterStall(); stall > 0)
+        return m_fruitlessInAll >= stall ? m_localSearchChains : 1;
     const bool stalled = m_perturbationGrowth <= 0 || PerturbationStrength() > m_perturbation;
     return stalled ? m_localSearchChains : 1;
 }

@@ -190,6 +190,20 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // perturbations have grown (SetPerturbationGrowth).
     void SetChainsAfterStall(int perturbations) { m_chainsAfterStall = std::max(perturbations, 0); }
     int GetChainsAfterStall() const { return m_chainsAfterStall; }
+    // With seconds above 0, a run known at its start to last at least that long
+    // (SetKnownRunningSeconds) waits for perturbations fruitless ones instead of
+    // SetChainsAfterStall's count: the chains make a short run longer but pay over a long one.
+    // 0 seconds: every run waits for SetChainsAfterStall's count.
+    void SetLongRunChains(double seconds, int perturbations)
+    {
+        m_longRunSeconds = std::max(seconds, 0.0);
+        m_longRunChainsAfterStall = std::max(perturbations, 0);
+    }
+    // The running time a run is known at its start to have; 0 (the default) when none is, as in
+    // a run by generations or one the planner stops, which then never counts as long.
+    void SetKnownRunningSeconds(double seconds) { m_knownRunningSeconds = std::max(seconds, 0.0); }
+    // The fruitless perturbations the chains wait for in this run (0: the growth decides).
+    int ChainsAfterStall() const;
     // With items above 0, the search's emptying pass (EmptyRuns) tries only runs of at most that
     // many items: a long run rarely fits into the others, and emptying it costs an evaluation
     // per near place of each of its items. 0: every run. The perturbations that empty a run do
@@ -468,6 +482,9 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     int m_fruitlessPerturbations = 0;
     int m_localSearchChains = 1;
     int m_chainsAfterStall = 0;
+    double m_longRunSeconds = 0.0;
+    int m_longRunChainsAfterStall = 0;
+    double m_knownRunningSeconds = 0.0;
     // Perturbations that left gene 0 as it was since the items last changed, in a row or not.
     int m_fruitlessInAll = 0;
     int m_longestRunEmptied = 0;

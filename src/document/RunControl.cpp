@@ -32,6 +32,7 @@
 #include "routing/RoutingMapAndGuideClient.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #define RUN_TRACE(level, method, ...) TRV_TRACE(level, "CTrevantorDoc::" method, __VA_ARGS__)
@@ -296,6 +297,10 @@ void CTrevantorDoc::StartRun()
         return;
     }
     engine->SetGenerationLimit(m_batchRunEnd.generationLimit);
+    // A batch's running time is known from its start: a long one searches as long runs pay.
+    if (const auto deadline = BatchRunDeadline())
+        engine->SetKnownRunningSeconds(
+            std::chrono::duration<double>(*deadline - m_batchRunEnd.searchStart).count());
     // A start that left the search less than a second ends with its first plan: a generation
     // begun now could outlast the running time. So does one whose first plan was cut short to
     // keep it: what is left was kept for the first population, and on such a plan one generation

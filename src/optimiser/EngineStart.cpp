@@ -241,6 +241,14 @@ int ReadChainsAfterStall(const std::string& configFile)
     return ReadCount("Cadenas tras estancamiento", configFile);
 }
 
+TLongRunChains ReadLongRunChains(const std::string& configFile, int orders)
+{
+    // A plan of more orders needs as many more perturbations to be stirred all over.
+    const double perHundred = ReadCount("Cadenas ejecucion larga", configFile);
+    return {perHundred * std::max(orders, 0) / 100.0,
+            ReadCount("Cadenas tras estancamiento ejecucion larga", configFile)};
+}
+
 bool ReadThreadsJoinOnTime(const std::string& configFile)
 {
     return ReadCount("Hilos a tiempo", configFile) == 1;
@@ -525,6 +533,8 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetLocalSearchChains(ReadLocalSearchChains(config));
     engine->SetLongestRunEmptied(ReadLongestRunEmptied(config));
     engine->SetChainsAfterStall(ReadChainsAfterStall(config));
+    const TLongRunChains longRun = ReadLongRunChains(config, orders);
+    engine->SetLongRunChains(longRun.seconds, longRun.chainsAfterStall);
     SetMovesDecodedPerVehicle(ReadMovesDecodedPerVehicle());
     if (ReadSearchAroundBest()) {
         engine->SetReseedAroundBest(true);

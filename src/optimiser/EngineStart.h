@@ -107,6 +107,16 @@ int ReadLongestRunEmptied(const std::string& configFile);
 // (TGenEngine::SetChainsAfterStall); 0 (the default, and any negative value) while the
 // perturbations have grown.
 int ReadChainsAfterStall(const std::string& configFile);
+// Keys "Cadenas ejecucion larga" (seconds per 100 orders) and "Cadenas tras estancamiento ejecucion
+// larga" of the same section: on a plan of orders, a run known at its start to last at least that
+// many seconds per 100 orders waits for the second count of perturbations instead
+// (TGenEngine::SetLongRunChains); 0 (the default, and any negative value): no run is long.
+struct TLongRunChains
+{
+    double seconds = 0.0;
+    int chainsAfterStall = 0;
+};
+TLongRunChains ReadLongRunChains(const std::string& configFile, int orders);
 // Key "Hilos a tiempo" of the same section: 1 lets each parallel loop of the search wait only
 // for the threads that came while it was open (TGenEngine::SetThreadsJoinOnTime); 0 (the
 // default, and any other value) for every thread.

@@ -832,6 +832,8 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
 // more items, up to the most steps, then the count again. The chains follow the growth, or,
 // with a stall bound, wait for that many fruitless perturbations and then run on every pass,
 // also when the perturbations start over small; a change of the items starts the count again.
+// A run known to last the long run's seconds or more waits for the long run's bound instead; a
+// shorter one, or one of unknown length, for the other.
 TEST(GenEngineTest, FruitlessPerturbationsGrowInStepsAndStartOverSmall)
 {
     // Two full vehicles along the circle: nothing is cheaper.
@@ -839,17 +841,28 @@ TEST(GenEngineTest, FruitlessPerturbationsGrowInStepsAndStartOverSmall)
     struct Case
     {
         int stall;
+        double longRunSeconds;
+        int longRunStall;
+        double knownSeconds;
         std::vector<int> chains;
     };
+    const std::vector<int> afterFive{1, 1, 1, 1, 1, 3, 3, 3, 3, 3};
+    const std::vector<int> afterOne{1, 3, 3, 3, 3, 3, 3, 3, 3, 3};
     for (const Case& c :
-         {Case{0, {1, 1, 3, 3, 3, 3, 3, 3, 1, 1}}, Case{5, {1, 1, 1, 1, 1, 3, 3, 3, 3, 3}}}) {
-        SCOPED_TRACE(c.stall);
+         {Case{0, 0, 0, 0, {1, 1, 3, 3, 3, 3, 3, 3, 1, 1}}, Case{5, 0, 0, 0, afterFive},
+          Case{5, 0, 1, 30, afterFive}, Case{5, 20, 1, 30, afterOne}, Case{5, 20, 1, 20, afterOne},
+          Case{5, 20, 1, 19.5, afterFive}, Case{5, 20, 1, 0, afterFive},
+          Case{0, 20, 5, 30, afterFive}}) {
+        SCOPED_TRACE(testing::Message() << c.stall << " " << c.longRunSeconds << " "
+                                        << c.longRunStall << " " << c.knownSeconds);
         VehicleEngine engine(1);
         engine.SetLocalSearchNeighbours(4);
         engine.SetPerturbation(2);
         engine.SetPerturbationGrowth(2);
         engine.SetLocalSearchChains(3);
         engine.SetChainsAfterStall(c.stall);
+        engine.SetLongRunChains(c.longRunSeconds, c.longRunStall);
+        engine.SetKnownRunningSeconds(c.knownSeconds);
         TParametrosPoblacion block = LocalSearchOnly();
         engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
                           static_cast<int>(optimum.size()), static_cast<int>(optimum.size()), false,

@@ -105,24 +105,28 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
         int chains;
         int longestEmptied;
         int stall;
+        double longRunSeconds;
+        int longRunStall;
     };
     const Case cases[] = {
         {"[Algoritmo Genetico]\nPoblacion=30\n", EInsertionOrder::DateThenCapacity, 0, 0, false, 0,
-         0, TGenEngine::EPerturbationEmptying::EveryRound, false, false, 0, 1, 0, 0},
+         0, TGenEngine::EPerturbationEmptying::EveryRound, false, false, 0, 1, 0, 0, 0, 0},
         {"[Algoritmo Genetico]\nOrden insercion=1\nVecinos insercion=8\n"
          "Vecinos busqueda local=12\nPoblacion desde el mejor=1\nPerturbacion=9\n"
          "Perturbacion vehiculos=3\nVaciado tras perturbacion=2\nHilos a tiempo=1\n"
          "Evaluacion por vehiculo=1\nPerturbacion creciente=20\nCadenas busqueda local=3\n"
-         "Vaciado pedidos maximo=15\nCadenas tras estancamiento=40\n",
+         "Vaciado pedidos maximo=15\nCadenas tras estancamiento=40\n"
+         "Cadenas ejecucion larga=25\nCadenas tras estancamiento ejecucion larga=2\n",
          EInsertionOrder::DateThenCluster, 8, 12, true, 9, 3,
-         TGenEngine::EPerturbationEmptying::Once, true, true, 20, 3, 15, 40},
+         TGenEngine::EPerturbationEmptying::Once, true, true, 20, 3, 15, 40, 25, 2},
         {"[Algoritmo Genetico]\nOrden insercion=7\nVecinos insercion=-3\n"
          "Vecinos busqueda local=-1\nPoblacion desde el mejor=2\nPerturbacion=-4\n"
          "Perturbacion vehiculos=-2\nVaciado tras perturbacion=3\nHilos a tiempo=2\n"
          "Evaluacion por vehiculo=2\nPerturbacion creciente=-1\nCadenas busqueda local=-2\n"
-         "Vaciado pedidos maximo=-3\nCadenas tras estancamiento=-5\n",
+         "Vaciado pedidos maximo=-3\nCadenas tras estancamiento=-5\n"
+         "Cadenas ejecucion larga=-20\nCadenas tras estancamiento ejecucion larga=-1\n",
          EInsertionOrder::DateThenCapacity, 0, 0, false, 0, 0,
-         TGenEngine::EPerturbationEmptying::EveryRound, false, false, 0, 1, 0, 0},
+         TGenEngine::EPerturbationEmptying::EveryRound, false, false, 0, 1, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -141,6 +145,11 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
         EXPECT_EQ(ReadLocalSearchChains(file), c.chains);
         EXPECT_EQ(ReadLongestRunEmptied(file), c.longestEmptied);
         EXPECT_EQ(ReadChainsAfterStall(file), c.stall);
+        // The long run's seconds are per 100 orders.
+        const TLongRunChains longRun = ReadLongRunChains(file, 100);
+        EXPECT_EQ(longRun.seconds, c.longRunSeconds);
+        EXPECT_EQ(longRun.chainsAfterStall, c.longRunStall);
+        EXPECT_EQ(ReadLongRunChains(file, 250).seconds, c.longRunSeconds * 2.5);
     }
     trv::ClearProfileCache();
     EXPECT_EQ(ReadInsertionOrder(), EInsertionOrder::DateThenCluster);
@@ -157,6 +166,7 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     EXPECT_EQ(ReadLocalSearchChains(shipped), 3);
     EXPECT_EQ(ReadLongestRunEmptied(shipped), 15);
     EXPECT_EQ(ReadChainsAfterStall(shipped), 150);
+    EXPECT_EQ(ReadLongRunChains(shipped, 100).seconds, 0.0);
 }
 
 // The vehicle the emptying perturbation takes: the drawn order's without the key, in the shipped
