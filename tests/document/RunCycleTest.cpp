@@ -42,7 +42,9 @@ TEST_F(RunDocumentTest, TwoHundredCyclesOfPlayPauseResumeAndStopLeaveNoThread)
         if (cycle == 0)
             threadsAfterFirst = ProcessThreads();
     }
-    EXPECT_EQ(ProcessThreads(), threadsAfterFirst);
+    // A thread still ending when the first cycle was counted may be gone by now; none may
+    // have been added.
+    EXPECT_LE(ProcessThreads(), threadsAfterFirst);
     trv::InstallDispatcher(queued);
 }
 
