@@ -12,13 +12,64 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 const std::uint64_t kMaxZipSize = 0xFFFFFFFFull;
 const int kFileNotTooLarge = 27; // errno EFBIG: "File too large"
+// A piece of a file deflated on its own; fixed, so that the bytes do not depend on the threads.
+const std::size_t kDeflatePieceBytes = std::size_t(1) << 20;
+
+// One piece of an entry's data and what deflating it gave.
+struct TDeflatedPiece
+{
+    const Bytef* input = nullptr;
+    std::size_t inputSize = 0;
+    std::vector<Bytef> output;
+    uLong crc = 0;
+    int error = Z_OK;
+};
+
+// Deflates a piece into raw blocks that end on a byte boundary (a sync flush) with no final
+// block, so that pieces written one after another and then a final block make one stream that
+// any reader inflates. The piece starts with an empty window: it needs nothing of the one before.
+void DeflatePiece(TDeflatedPiece& piece, int level) noexcept
+{
+    piece.crc = crc32(0, piece.input, uInt(piece.inputSize));
+    z_stream stream{};
+    piece.error = deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    if (piece.error != Z_OK) {
+        return;
+    }
+    try {
+        piece.output.resize(deflateBound(&stream, uLong(piece.inputSize)) + 64);
+        stream.next_in = const_cast<Bytef*>(piece.input);
+        stream.avail_in = uInt(piece.inputSize);
+        for (;;) {
+            stream.next_out = piece.output.data() + stream.total_out;
+            stream.avail_out = uInt(piece.output.size() - stream.total_out);
+            const int error = deflate(&stream, Z_SYNC_FLUSH);
+            if (error != Z_OK && error != Z_BUF_ERROR) {
+                piece.error = error;
+                break;
+            }
+            // Room left over means the flush is complete.
+            if (stream.avail_out > 0) {
+                break;
+            }
+            piece.output.resize(piece.output.size() * 2);
+        }
+        piece.output.resize(stream.total_out);
+    } catch (const std::bad_alloc&) {
+        piece.error = Z_MEM_ERROR;
+    }
+    deflateEnd(&stream);
+}
 
 std::string WithoutTrailingSeparators(std::string path)
 {
@@ -448,6 +499,12 @@ bool CZipArchive::AddDirect(const CZipAddFileInfo& info, CZipFileHeader& header,
     if (callback != nullptr) {
         callback->SetTotal(size);
     }
+    if (info.threads > 0 && callback == nullptr && m_password.GetSize() == 0 &&
+        m_reservedEnd == 0 && m_centralDir.GetOpenedHeader()->m_method == 8) {
+        WriteDeflatedPieces(*source, info.threads, level, size);
+        CloseNewEntry(false);
+        return true;
+    }
     const unsigned chunk = info.bufferSize == 0 ? 65536u : info.bufferSize;
     m_readBuffer.Allocate(chunk);
     for (;;) {
@@ -567,6 +624,11 @@ void CZipArchive::FlushEntryBuffer(std::size_t count)
     if (m_password.GetSize() > 0) {
         CryptEncode(m_info.buffer.GetBuffer(), count);
     }
+    WriteEntryOutput(m_info.buffer.GetBuffer(), count);
+}
+
+void CZipArchive::WriteEntryOutput(const void* bytes, std::size_t count)
+{
     m_entryOutput += count;
     if (m_entryOutput > kMaxZipSize) {
         AbandonNewEntry();
@@ -576,7 +638,56 @@ void CZipArchive::FlushEntryBuffer(std::size_t count)
         // The source grew after its size was measured: it no longer fits its place.
         throw CZipException(CZipException::internalError, GetArchivePath());
     }
-    m_storage.Write(m_info.buffer.GetBuffer(), count, false);
+    m_storage.Write(bytes, count, false);
+}
+
+void CZipArchive::WriteDeflatedPieces(CZipAbstractFile& source, int threads, int level,
+                                      std::uint64_t size)
+{
+    // A window of one piece a thread (no more than the size needs) is read, deflated and written
+    // in order; the entry's own stream, fed nothing, then adds the final block as the entry
+    // closes.
+    const std::uint64_t needed =
+        std::max<std::uint64_t>(1, (size + kDeflatePieceBytes - 1) / kDeflatePieceBytes);
+    const auto pieceCount =
+        static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t(threads), needed));
+    const std::size_t windowBytes = pieceCount * kDeflatePieceBytes;
+    const std::unique_ptr<Bytef[]> window(new Bytef[windowBytes]);
+    std::vector<TDeflatedPiece> pieces(pieceCount);
+    for (;;) {
+        const std::size_t read = source.Read(window.get(), windowBytes);
+        const std::size_t count = (read + kDeflatePieceBytes - 1) / kDeflatePieceBytes;
+        for (std::size_t i = 0; i < count; ++i) {
+            pieces[i].input = window.get() + i * kDeflatePieceBytes;
+            pieces[i].inputSize = std::min(kDeflatePieceBytes, read - i * kDeflatePieceBytes);
+        }
+        {
+            std::vector<std::jthread> helpers;
+            for (std::size_t i = 1; i < count; ++i) {
+                helpers.emplace_back(DeflatePiece, std::ref(pieces[i]), level);
+            }
+            if (count > 0) {
+                DeflatePiece(pieces[0], level);
+            }
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const TDeflatedPiece& piece = pieces[i];
+            if (piece.error != Z_OK) {
+                throw CZipException(CZipException::ZlibErrorToCause(piece.error), GetArchivePath());
+            }
+            m_entryInput += piece.inputSize;
+            if (m_entryInput > kMaxZipSize) {
+                AbandonNewEntry();
+                throw CZipException(kFileNotTooLarge, GetArchivePath());
+            }
+            m_info.crc =
+                std::uint32_t(crc32_combine(m_info.crc, piece.crc, z_off_t(piece.inputSize)));
+            WriteEntryOutput(piece.output.data(), piece.output.size());
+        }
+        if (read < windowBytes) {
+            return;
+        }
+    }
 }
 
 bool CZipArchive::WriteNewEntryData(const void* data, std::size_t count)

@@ -29,6 +29,10 @@ struct CZipAddFileInfo
     int replaceIndex = -1;     // entry to replace; -1 none; -2 the entry of the same name
     unsigned bufferSize = 65536;
     CZipAbstractFile* sourceFile = nullptr; // read from this open file instead of `path`
+    // Above 0: deflated in independent pieces, that many at once on threads of their own, for
+    // large files; the archive's bytes are the same for any count. 0: one stream. Only where
+    // nothing asks more of the entry (no password, callback or replacement).
+    int threads = 0;
 };
 
 // An archive in the ZIP format: one object per archive file, used by one thread. Adds files from
@@ -151,6 +155,11 @@ class CZipArchive
     int AddThroughTemporary(const CZipAddFileInfo& info, const std::string& name, int level,
                             std::uint64_t size, int replaceIndex, bool compressCheck);
     void FlushEntryBuffer(std::size_t count);
+    // Deflates the rest of `source` (about `size` bytes) in pieces on up to `threads` threads into
+    // the open entry.
+    void WriteDeflatedPieces(CZipAbstractFile& source, int threads, int level, std::uint64_t size);
+    // Counts and writes bytes of the open entry's data (already compressed and encrypted).
+    void WriteEntryOutput(const void* bytes, std::size_t count);
     void AbandonNewEntry();
     void MakeSpaceForReplace(int replaceIndex, std::uint64_t needed, const std::string& name);
     void MoveData(std::uint64_t from, std::uint64_t to, std::int64_t delta);

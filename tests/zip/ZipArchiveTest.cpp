@@ -250,6 +250,48 @@ TEST_F(ZipArchiveTest, CompressionLevelsSetOptionBits)
     archive.CloseArchive();
 }
 
+// Files deflated in pieces on threads, at the fastest and the default level, read back whole
+// and pass other readers; the archive is the same for any count of threads, and not the one of
+// a single stream (the pieces were taken).
+TEST_F(ZipArchiveTest, PiecesDeflatedOnThreadsMakeOneStream)
+{
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    const std::map<std::string, std::string> files = {{"empty.dat", ""},
+                                                      {"small.txt", Text(1000)},
+                                                      {"piece.txt", Text(kPiece)},
+                                                      {"noise.bin", RandomBytes(kPiece - 1, 4)},
+                                                      {"long.txt", Text(3 * kPiece + 17)}};
+    for (const auto& [name, content] : files) {
+        WriteFile(Path("src/" + name), content);
+    }
+    const auto archiveWith = [&](int threads, int level) {
+        const std::string archivePath =
+            Path("t" + std::to_string(threads) + "l" + std::to_string(level) + ".zip");
+        CZipArchive archive;
+        archive.OpenArchive(archivePath, CZipArchive::zipCreate);
+        for (const auto& entry : files) {
+            CZipAddFileInfo info(Path("src/" + entry.first));
+            info.fullPath = false;
+            info.level = level;
+            info.threads = threads;
+            EXPECT_TRUE(archive.AddFileFromDisk(info)) << entry.first;
+        }
+        archive.CloseArchive();
+        return archivePath;
+    };
+    for (int level : {1, -1}) {
+        const std::string single = archiveWith(0, level);
+        const std::string oneThread = archiveWith(1, level);
+        const std::string threeThreads = archiveWith(3, level);
+        for (const std::string& archivePath : {oneThread, threeThreads}) {
+            EXPECT_TRUE(PassesExternalChecks(archivePath)) << archivePath;
+            EXPECT_EQ(ExtractAll(archivePath, archivePath + ".out"), files) << archivePath;
+        }
+        EXPECT_EQ(ReadFile(oneThread), ReadFile(threeThreads)) << "level " << level;
+        EXPECT_NE(ReadFile(oneThread), ReadFile(single)) << "level " << level;
+    }
+}
+
 TEST_F(ZipArchiveTest, NamesThatLeaveTheFolderAreRefused)
 {
     ASSERT_EQ(Run("/usr/bin/python3 -c \"import zipfile; z = zipfile.ZipFile('" + Path("evil.zip") +
