@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #define DOC_TRACE(level, method, ...) TRV_TRACE(level, "CTrevantorDoc::" method, __VA_ARGS__)
@@ -105,27 +106,41 @@ bool ExtractEntry(CZipArchive& archive, int index, const std::string& target,
     return complete && file.flush();
 }
 
+// The class matrices and pair tables grow with the square of the nodes, most of a large plan's
+// bytes: they are deflated at the fastest level (a plan of 5,000 orders spent most of a minute in
+// them at the default level on one thread). Every component is deflated in pieces on several
+// threads.
+constexpr int kClassFileLevel = 1;
+
+int DeflateThreads()
+{
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
 // The components under `base` in the archive's order, each stored under its bare name.
 void AddComponents(CZipArchive& archive, const std::string& base)
 {
-    const auto add = [&](const std::string& suffix) {
+    const auto add = [&](const std::string& suffix, bool classFile) {
         const std::string path = base + suffix;
         if (!IsFile(path))
             return;
         CZipAddFileInfo info(path);
         info.nameInArchive = kPlanComponentBase + suffix;
         info.fullPath = false;
+        info.threads = DeflateThreads();
+        if (classFile)
+            info.level = kClassFileLevel;
         archive.AddFileFromDisk(info);
     };
     for (const char* suffix : kPlanComponentSuffixes)
-        add(suffix);
+        add(suffix, false);
     for (const char* extension : {".dst", ".dyc"}) {
         const std::size_t count = std::string(extension) == ".dst"
                                       ? RoutingContext().matrices.size()
                                       : RoutingContext().routedPairs.size();
         for (std::size_t c = 0; c < count; ++c)
             // Appended rather than "_" + ..., which GCC 12 misreads as overlapping copies.
-            add(std::string("_").append(std::to_string(c)).append(extension));
+            add(std::string("_").append(std::to_string(c)).append(extension), true);
     }
 }
 
