@@ -64,6 +64,15 @@ double DepotKm(const CModelDistances* distances, const COrder& order, int node)
     return std::isinf(km) ? 0 : km;
 }
 
+// A team whose loops wait only for the members that came while they were open, so that a member
+// the system runs late holds nothing back (as the ranges' teams of ForRanges).
+TThreadTeam OnTimeTeam(int size)
+{
+    TThreadTeam team(size);
+    team.SetJoin(TThreadTeam::EJoin::OnTime);
+    return team;
+}
+
 } // namespace
 
 int ClusterNode(const COrder& order)
@@ -599,7 +608,7 @@ void COrderClustering::MeasureRows(TGroupTables& tables, bool firstScan) const
     const int count = static_cast<int>(tables.alive.size());
     std::vector<TRowSums> rows(static_cast<std::size_t>(count));
     const int priority = m_threadPriority;
-    TThreadTeam(m_threadCount)
+    OnTimeTeam(m_threadCount)
         .For(
             TThreadTeam::ESchedule::Dynamic, count,
             [priority](int) { SetWorkerThreadPriority(priority); },
