@@ -130,7 +130,9 @@ void AddComponents(CZipArchive& archive, const std::string& base)
         info.threads = DeflateThreads();
         if (classFile)
             info.level = kClassFileLevel;
-        archive.AddFileFromDisk(info);
+        // A component left out would make a plan that opens without it: the save fails instead.
+        if (!archive.AddFileFromDisk(info))
+            throw CZipException(CZipException::generic, path);
     };
     for (const char* suffix : kPlanComponentSuffixes)
         add(suffix, false);
