@@ -17,6 +17,7 @@
 #include "params/Parameters.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <limits>
@@ -1144,7 +1145,8 @@ void CItemPlacement::RecordBase(CTrevantorGen& trial)
     if (!recorder)
         recorder = std::make_unique<CTrevantorGen>(trial.GetEngine(), 0, trial.NuevaEstructura());
     recorder->constructionMark = trial.constructionMark;
-    if (!UpdateRecord(*recorder)) {
+    const bool updated = UpdateRecord(*recorder);
+    if (!updated) {
         recorder->SetItems(m_base.data(), m_n);
         recorder->RecordDecoding(m_genes.record);
     }
@@ -1154,7 +1156,8 @@ void CItemPlacement::RecordBase(CTrevantorGen& trial)
     m_recordUsable = !m_genes.recordRefused && recorder->ServedElsewhere() == 0;
     if (m_recordUsable) {
         m_genes.recordedItems = m_base;
-        m_genes.record.PrepareStretches();
+        if (!updated)
+            m_genes.record.PrepareStretches();
     } else {
         m_genes.recordedItems.clear();
     }
@@ -1201,13 +1204,18 @@ bool CItemPlacement::UpdateRecord(CTrevantorGen& recorder)
     if (changes.empty())
         return true;
     const auto record = [&](std::span<const CTrevantorGen::TBlockChange> blocks) {
-        if (!recorder.RecordBlockChanges(m_genes.record, blocks, m_genes.nextRecord))
-            return false;
-        std::swap(m_genes.record, m_genes.nextRecord);
+        return recorder.RecordBlockChanges(m_genes.record, blocks, m_genes.recordScratch);
+    };
+    // The stretches of the blocks the changes left alone keep what they do to the totals.
+    const auto restretch = [&] {
+        std::array<int, kMostChangedBlocks> remade{};
+        for (std::size_t k = 0; k < changes.size(); ++k)
+            remade[k] = changes[k].open;
+        m_genes.record.PrepareStretchesAfter({remade.data(), changes.size()});
         return true;
     };
     if (m_genes.record.daysAtEnd.IsEmpty())
-        return record(changes);
+        return record(changes) && restretch();
     // With days off each block goes on from a record the blocks before it are in: A's blocks up
     // to it, the recorded ones behind it.
     Items now;
@@ -1222,7 +1230,7 @@ bool CItemPlacement::UpdateRecord(CTrevantorGen& recorder)
             return false;
         shift += change.shift;
     }
-    return true;
+    return restretch();
 }
 
 void CItemPlacement::Try(int p, int thread)

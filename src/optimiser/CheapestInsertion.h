@@ -159,10 +159,10 @@ struct TInsertionGenes
     std::unique_ptr<CTrevantorGen> recorder;
     TDecodedSuffix record;
     bool recordRefused = false;
-    // The items record holds while it is usable (else empty), and a second record the next is
-    // made in from it where only some blocks changed.
+    // The items record holds while it is usable (else empty), and where the blocks that
+    // changed are decoded before they take their place in it.
     std::vector<unsigned short> recordedItems;
-    TDecodedSuffix nextRecord;
+    TDecodedSuffix recordScratch;
     // Items the repair is known to leave as they are (empty: none), so that the next placement
     // needs no walk over them.
     std::vector<unsigned short> repairedItems;

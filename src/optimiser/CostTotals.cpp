@@ -86,6 +86,64 @@ void CCostJournal::Append(const CCostJournal& from, std::size_t begin, std::size
     }
 }
 
+namespace {
+// v with its elements [lo, hi) made count, unset, those behind moving along.
+template <class T>
+void ResizeRange(std::vector<T>& v, std::size_t lo, std::size_t hi, std::size_t count)
+{
+    const auto at = [&v](std::size_t k) { return v.begin() + static_cast<std::ptrdiff_t>(k); };
+    if (count > hi - lo)
+        v.insert(at(hi), count - (hi - lo), T{});
+    else
+        v.erase(at(lo + count), at(hi));
+}
+} // namespace
+
+void CCostJournal::Replace(std::size_t begin, std::size_t end, const CCostJournal& from)
+{
+    const std::size_t count = from.m_changes.size();
+    ResizeRange(m_changes, begin, end, count);
+    std::copy(from.m_changes.begin(), from.m_changes.end(),
+              m_changes.begin() + static_cast<std::ptrdiff_t>(begin));
+    // Places wrap alike whichever way they move.
+    const auto moved = static_cast<uint32_t>(count - (end - begin));
+    for (std::size_t total = 0; total < m_byTotal.size(); ++total) {
+        const TTotalIndex& source = from.m_byTotal[total];
+        TTotalIndex& index = m_byTotal[total];
+        index.adds = static_cast<TTotalIndex::EAdds>(index.adds | source.adds);
+        const auto lo = static_cast<std::size_t>(
+            std::lower_bound(index.at.begin(), index.at.end(), begin) - index.at.begin());
+        const auto hi = static_cast<std::size_t>(
+            std::lower_bound(index.at.begin() + static_cast<std::ptrdiff_t>(lo), index.at.end(),
+                             end) -
+            index.at.begin());
+        const std::size_t added = source.at.size();
+        if (hi == lo && added == 0 && moved == 0)
+            continue;
+        ResizeRange(index.at, lo, hi, added);
+        ResizeRange(index.words, lo, hi, added);
+        for (std::size_t k = 0; k < added; ++k) {
+            index.at[lo + k] = source.at[k] + static_cast<uint32_t>(begin);
+            index.words[lo + k] = source.words[k];
+        }
+        for (std::size_t k = lo + added; k < index.at.size(); ++k)
+            index.at[k] += moved;
+        // The sets count entries of `at`: those behind move by the entries added less removed.
+        const auto setLo = static_cast<std::size_t>(
+            std::lower_bound(index.sets.begin(), index.sets.end(), lo) - index.sets.begin());
+        const auto setHi = static_cast<std::size_t>(
+            std::lower_bound(index.sets.begin() + static_cast<std::ptrdiff_t>(setLo),
+                             index.sets.end(), hi) -
+            index.sets.begin());
+        ResizeRange(index.sets, setLo, setHi, source.sets.size());
+        for (std::size_t k = 0; k < source.sets.size(); ++k)
+            index.sets[setLo + k] = source.sets[k] + static_cast<uint32_t>(lo);
+        const auto entriesMoved = static_cast<uint32_t>(added - (hi - lo));
+        for (std::size_t k = setLo + source.sets.size(); k < index.sets.size(); ++k)
+            index.sets[k] += entriesMoved;
+    }
+}
+
 void CCostJournal::Stop()
 {
     if (m_totals && m_totals->journal == this)
@@ -415,6 +473,43 @@ bool TChainShift::Carry(uint32_t word, uint32_t recorded, uint32_t recordedEnd,
         return false;
     result = std::bit_cast<uint32_t>(
         static_cast<float>(static_cast<double>(AsFloat(recordedEnd)) + delta));
+    return true;
+}
+
+namespace {
+// Whether sum is a + b to the last digit (the error of the rounded sum is 0).
+bool ExactSum(double a, double b, double sum)
+{
+    const double bPart = sum - a;
+    return (a - (sum - bPart)) + (b - bPart) == 0;
+}
+} // namespace
+
+bool TChainShift::Reshift(uint32_t from, uint32_t to)
+{
+    if (from == to)
+        return true;
+    switch (kind) {
+    case kUntouched:
+    case kZeroAdds:
+    case kSetAmid:
+        return true;
+    case kWalk:
+        return false;
+    case kShifted:
+        break;
+    }
+    // Carried from `to`, every sum moves by the same delta, exactly.
+    uint32_t carried = 0;
+    if (!Carry(to, from, from, carried))
+        return false;
+    const double delta = static_cast<double>(AsFloat(to)) - static_cast<double>(AsFloat(from));
+    const double newDown = down + delta;
+    const double newUp = up - delta;
+    if (!ExactSum(down, delta, newDown) || !ExactSum(up, -delta, newUp))
+        return false;
+    down = newDown;
+    up = newUp;
     return true;
 }
 

@@ -78,6 +78,10 @@ struct TChainShift
     // The word a total at `word`, where the recording stood at `recorded` and ended at
     // `recordedEnd`, ends with; false where the stretch must be made again change by change.
     bool Carry(uint32_t word, uint32_t recorded, uint32_t recordedEnd, uint32_t& result) const;
+    // Made the shift of the same changes recorded from `to` instead of `from`; false where their
+    // sums would not all move by the difference, or the bounds not exactly (to be worked out
+    // again).
+    bool Reshift(uint32_t from, uint32_t to);
 };
 
 // The changes made to one totals block, in their order, so that they can be made again on
@@ -104,6 +108,9 @@ class CCostJournal
     void Replay(TCostTotals& totals, std::size_t begin, std::size_t end) const;
     // Adds from's changes [begin, end) after the ones recorded.
     void Append(const CCostJournal& from, std::size_t begin, std::size_t end);
+    // Puts all of from's changes in place of the changes [begin, end), those behind moving
+    // along: a stretch recorded again costs what it and the moves take, not a copy of the rest.
+    void Replace(std::size_t begin, std::size_t end, const CCostJournal& from);
     // As Replay, where the totals stood as atBegin at begin and as atEnd at end on the
     // recording: a total that stands as it did at begin ends as recorded, and an integer total
     // only added to moves by the recorded difference, so only the other totals' changes are
@@ -112,7 +119,8 @@ class CCostJournal
                        const TTotalWords& atBegin, const TTotalWords& atEnd) const;
     // As ReplayBetween from marks.front() to marks.back() (journal places, rising), where the
     // recording stood as *recorded[k] at marks[k]: *at[k] receives the totals as they stand at
-    // marks[k]. One walk over each total's changes for all the marks.
+    // marks[k]. One walk over each total's changes for all the marks. at[k] may be recorded[k]:
+    // each total's recorded words are read before its own are written.
     void ReplayThroughMarks(TCostTotals& totals, std::span<const std::size_t> marks,
                             std::span<const TTotalWords* const> recorded,
                             std::span<TTotalWords* const> at) const;

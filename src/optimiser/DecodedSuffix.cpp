@@ -40,18 +40,47 @@ void CStretchShifts::Reset(std::size_t stretches)
         m_states[i].store(kNone, std::memory_order_relaxed);
 }
 
+void CStretchShifts::Resize(std::size_t stretches, std::size_t kept)
+{
+    const std::size_t cells = stretches * COST_TOTAL_COUNT;
+    const std::size_t keptCells = std::min(std::min(kept, m_size) * COST_TOTAL_COUNT, cells);
+    if (cells > m_capacity) {
+        auto states = std::make_unique<std::atomic<uint8_t>[]>(cells);
+        for (std::size_t i = 0; i < keptCells; ++i)
+            states[i].store(m_states[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
+        m_states = std::move(states);
+        m_capacity = cells;
+        m_shifts.resize(cells);
+    }
+    m_size = stretches;
+    for (std::size_t i = keptCells; i < cells; ++i)
+        m_states[i].store(kNone, std::memory_order_relaxed);
+}
+
 // A trial carries a total over a whole stretch in one step, and makes the changes of a stretch it
 // only partly replays, or where that step fails, one by one.
 void TDecodedSuffix::PrepareStretches(std::size_t stretchChanges)
+{
+    stretchStarts.clear();
+    StretchFrom(0, stretchChanges);
+    stretchShifts.Reset(stretchStarts.size() - 1);
+    NoteStretchedOpens();
+}
+
+void TDecodedSuffix::StretchFrom(std::size_t from, std::size_t stretchChanges)
 {
     closesFollow = !closes.empty() && totalsAtClose.size() == closes.size() + 1;
     for (std::size_t row = 1; closesFollow && row < closes.size(); ++row)
         closesFollow = closes[row].first == closes[row - 1].second;
     const std::size_t points = opens.size() + (closesFollow ? closes.size() : 0);
-    stretchStarts.clear();
     stretchOfPoint.resize(points);
+    for (std::size_t i = 0, stretch = 0; i < from; ++i) {
+        while (stretch + 1 < stretchStarts.size() && stretchStarts[stretch + 1] <= i)
+            ++stretch;
+        stretchOfPoint[i] = static_cast<uint32_t>(stretch);
+    }
     std::size_t changes = stretchChanges;
-    for (std::size_t i = 0; i < points; ++i) {
+    for (std::size_t i = from; i < points; ++i) {
         // The opens and the closes are stretched apart: no replay spans both.
         if (changes >= stretchChanges || i == opens.size()) {
             stretchStarts.push_back(i);
@@ -61,7 +90,47 @@ void TDecodedSuffix::PrepareStretches(std::size_t stretchChanges)
         stretchOfPoint[i] = static_cast<uint32_t>(stretchStarts.size() - 1);
     }
     stretchStarts.push_back(points);
-    stretchShifts.Reset(stretchStarts.size() - 1);
+}
+
+void TDecodedSuffix::NoteStretchedOpens()
+{
+    stretchedOpens = opens.size();
+    totalsAtStretch.clear();
+    for (std::size_t s = 0; s + 1 < stretchStarts.size() && stretchStarts[s] < opens.size(); ++s)
+        totalsAtStretch.push_back(TotalsAtPoint(stretchStarts[s]));
+}
+
+void TDecodedSuffix::PrepareStretchesAfter(std::span<const int> remade, std::size_t stretchChanges)
+{
+    const std::size_t kept = totalsAtStretch.size();
+    bool keeps = kept > 0 && stretchedOpens == opens.size() && stretchStarts.size() > kept;
+    // A stretch of several blocks grown past twice its size is split again.
+    for (std::size_t s = 0; keeps && s < kept; ++s) {
+        const std::size_t end = s + 1 < kept ? stretchStarts[s + 1] : opens.size();
+        keeps = end - stretchStarts[s] == 1 ||
+                PointEnd(end - 1) - PointBegin(stretchStarts[s]) <= 2 * stretchChanges;
+    }
+    if (!keeps) {
+        PrepareStretches(stretchChanges);
+        return;
+    }
+    // The closes all begin from other totals: they are stretched afresh.
+    stretchStarts.resize(kept);
+    StretchFrom(opens.size(), stretchChanges);
+    stretchShifts.Resize(stretchStarts.size() - 1, kept);
+    for (std::size_t s = 0; s < kept; ++s) {
+        const std::size_t first = stretchStarts[s];
+        const std::size_t end = stretchStarts[s + 1];
+        const bool changed = std::any_of(remade.begin(), remade.end(), [&](int open) {
+            return first <= static_cast<std::size_t>(open) && static_cast<std::size_t>(open) < end;
+        });
+        const TTotalWords& now = TotalsAtPoint(first);
+        stretchShifts.Adjust(s, [&](int total, TChainShift& shift) {
+            const auto slot = static_cast<std::size_t>(total);
+            return !changed && shift.Reshift(totalsAtStretch[s][slot], now[slot]);
+        });
+        totalsAtStretch[s] = now;
+    }
 }
 
 std::size_t TDecodedSuffix::PointBegin(std::size_t i) const

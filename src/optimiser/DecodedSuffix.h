@@ -29,6 +29,19 @@ class CStretchShifts
     }
     // Room for stretches, none worked out; only while no thread reads them.
     void Reset(std::size_t stretches);
+    // As Reset, the first `kept` stretches' shifts kept.
+    void Resize(std::size_t stretches, std::size_t kept);
+    // Each shift of stretch worked out made what adjust(total, shift) makes it, or forgotten
+    // where that returns false; only while no thread reads them.
+    template <class TAdjust> void Adjust(std::size_t stretch, TAdjust&& adjust)
+    {
+        for (int total = 0; total < COST_TOTAL_COUNT; ++total) {
+            const std::size_t cell = stretch * COST_TOTAL_COUNT + static_cast<std::size_t>(total);
+            if (m_states[cell].load(std::memory_order_relaxed) == kReady &&
+                !adjust(total, m_shifts[cell]))
+                m_states[cell].store(kNone, std::memory_order_relaxed);
+        }
+    }
     std::size_t Size() const { return m_size; }
     // Stretch's shift of total, worked out by summarise() where none has been yet; empty while
     // another thread works it out.
@@ -116,15 +129,27 @@ struct TDecodedSuffix
     std::vector<std::size_t> stretchStarts;
     std::vector<uint32_t> stretchOfPoint;
     CStretchShifts stretchShifts;
+    // The totals each stretch of the opens began with as its shifts were worked out, and how
+    // many blocks had opened: a record updated in place keeps the shifts that still hold.
+    std::vector<TTotalWords> totalsAtStretch;
+    std::size_t stretchedOpens = 0;
     // With PrepareStretches, whether each pair row's close follows the one before in the journal.
     bool closesFollow = false;
 
+    // While the record is updated in place no replay takes the stretches, which are kept for
+    // PrepareStretchesAfter.
+    void SetStretchesAside()
+    {
+        stretchOfPoint.clear();
+        closesFollow = false;
+    }
     void Clear()
     {
+        SetStretchesAside();
         stretchStarts.clear();
-        stretchOfPoint.clear();
         stretchShifts.Reset(0);
-        closesFollow = false;
+        totalsAtStretch.clear();
+        stretchedOpens = 0;
         journal.Rewind(0);
         opens.clear();
         itemsEnd = 0;
@@ -149,6 +174,11 @@ struct TDecodedSuffix
     // changes once the record is complete and before any thread replays it.
     static constexpr std::size_t kStretchChanges = 2048;
     void PrepareStretches(std::size_t stretchChanges = kStretchChanges);
+    // As PrepareStretches once the changes of the blocks `remade` were made again in place, the
+    // same blocks opening: the opens' stretches stay, their shifts kept where they still hold
+    // (all made again where a stretch of several blocks grew past twice its size).
+    void PrepareStretchesAfter(std::span<const int> remade,
+                               std::size_t stretchChanges = kStretchChanges);
     // The recorded changes from block open's opening to the last item's, made on totals.
     void ReplayFromOpen(TCostTotals& totals, int open) const
     {
@@ -185,6 +215,9 @@ struct TDecodedSuffix
     }
 
   private:
+    // The stretches from point `from` on, after those that start before it.
+    void StretchFrom(std::size_t from, std::size_t stretchChanges);
+    void NoteStretchedOpens();
     // Point i: its changes' places in the journal and the totals as they begin and end.
     std::size_t PointBegin(std::size_t i) const;
     std::size_t PointEnd(std::size_t i) const;

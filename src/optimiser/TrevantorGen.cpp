@@ -387,119 +387,121 @@ float CTrevantorGen::RecordDecoding(TDecodedSuffix& suffix)
     return cost;
 }
 
-bool CTrevantorGen::RecordBlockChange(const TDecodedSuffix& old, int open, int shift,
-                                      TDecodedSuffix& fresh)
+bool CTrevantorGen::RecordBlockChange(TDecodedSuffix& record, int open, int shift,
+                                      TDecodedSuffix& scratch)
 {
     const TBlockChange change{open, shift};
-    return RecordBlockChanges(old, {&change, 1}, fresh);
+    return RecordBlockChanges(record, {&change, 1}, scratch);
 }
 
-bool CTrevantorGen::RecordBlockChanges(const TDecodedSuffix& old,
-                                       std::span<const TBlockChange> changes, TDecodedSuffix& fresh)
+bool CTrevantorGen::RecordBlockChanges(TDecodedSuffix& record,
+                                       std::span<const TBlockChange> changes,
+                                       TDecodedSuffix& scratch)
 {
-    const auto days = static_cast<std::size_t>(old.daysAtEnd.days);
+    const auto days = static_cast<std::size_t>(record.daysAtEnd.days);
     // A block decoded after another would start from places the first one may have changed.
     if (changes.empty() || (changes.size() > 1 && days > 0))
         return false;
-    const TDecodedSuffix::TBlockOpen& first = old.opens[static_cast<std::size_t>(changes[0].open)];
-    fresh.Clear();
-    fresh.openOfRow = old.openOfRow;
-    fresh.unopenedRows = old.unopenedRows;
-    fresh.closes.resize(old.closes.size());
-    fresh.totalsAtClose.resize(old.closes.size() + 1);
-    fresh.opens.assign(old.opens.begin(), old.opens.begin() + changes[0].open);
-    fresh.dayPlacesAtOpen.assign(
-        old.dayPlacesAtOpen.begin(),
-        old.dayPlacesAtOpen.begin() +
-            static_cast<std::ptrdiff_t>(static_cast<std::size_t>(changes[0].open) * days));
-    fresh.journal.Append(old.journal, 0, first.change);
+    record.SetStretchesAside();
+    const std::size_t oldItemsEnd = record.itemsEnd;
     BeginDecoding(1);
-    Workspace().costTotals.words = first.totals;
-    if (const std::span<const int32_t> places = old.DayPlacesAt(changes[0].open); !places.empty())
+    Workspace().costTotals.words = record.opens[static_cast<std::size_t>(changes[0].open)].totals;
+    if (const std::span<const int32_t> places = record.DayPlacesAt(changes[0].open);
+        !places.empty())
         std::copy(places.begin(), places.end(), Workspace().dayAvailability.places.begin());
-    int shift = 0;
     for (std::size_t i = 0; i < changes.size(); ++i) {
         if (i > 0)
-            RecordLaterBlocks(old, changes[i - 1].open + 1, changes[i].open, shift, {}, fresh);
-        if (!RecordBlockAlone(old, changes[i], shift, fresh))
+            RecordLaterBlocks(record, changes[i - 1].open + 1, changes[i].open, {});
+        if (!RecordBlockAlone(record, changes[i], scratch))
             return false;
-        shift += changes[i].shift;
     }
     const int last = changes.back().open;
     // The block's bookings change every later block's places by the same count a day (the
     // closes book none).
     std::vector<int32_t> booked(days, 0);
     const auto next = static_cast<std::size_t>(last) + 1;
-    const std::span<const int32_t> before = next < old.opens.size()
-                                                ? old.DayPlacesAt(static_cast<int>(next))
-                                                : std::span<const int32_t>(old.daysAtEnd.places);
+    const std::span<const int32_t> before = next < record.opens.size()
+                                                ? record.DayPlacesAt(static_cast<int>(next))
+                                                : std::span<const int32_t>(record.daysAtEnd.places);
     const std::vector<int32_t>& places = Workspace().dayAvailability.places;
     for (std::size_t day = 0; day < before.size(); ++day)
         booked[day] = before[day] - places[day];
-    RecordLaterBlocks(old, last + 1, static_cast<int>(old.opens.size()), shift, booked, fresh);
+    RecordLaterBlocks(record, last + 1, static_cast<int>(record.opens.size()), booked);
     if (days > 0) {
-        // Only the block's own pair holds other days than old recorded.
-        fresh.daysAtEnd = old.daysAtEnd;
-        const int row = GetItems()[old.opens[static_cast<std::size_t>(last)].position];
+        // Only the block's own pair holds other days than recorded.
+        const int row = GetItems()[record.opens[static_cast<std::size_t>(last)].position];
         for (std::size_t day = 0; day < days; ++day) {
-            fresh.daysAtEnd.places[day] -= booked[day];
-            fresh.daysAtEnd.holders[static_cast<std::size_t>(row) * days + day] =
+            record.daysAtEnd.places[day] -= booked[day];
+            record.daysAtEnd.holders[static_cast<std::size_t>(row) * days + day] =
                 Workspace().dayAvailability.Holder(row, static_cast<int>(day));
         }
     }
-    RecordCloses(old, changes, fresh);
+    // The recorded closes set aside, to be taken over from there.
+    scratch.Clear();
+    scratch.journal.Append(record.journal, record.itemsEnd, record.journal.Size());
+    scratch.closes.resize(record.closes.size());
+    for (std::size_t row = 0; row < record.closes.size(); ++row)
+        scratch.closes[row] = {record.closes[row].first - oldItemsEnd,
+                               record.closes[row].second - oldItemsEnd};
+    scratch.openOfRow = record.openOfRow;
+    record.journal.Rewind(record.itemsEnd);
+    RecordCloses(scratch, changes, record);
     return true;
 }
 
-bool CTrevantorGen::RecordBlockAlone(const TDecodedSuffix& old, const TBlockChange& change,
-                                     int shiftBefore, TDecodedSuffix& fresh)
+bool CTrevantorGen::RecordBlockAlone(TDecodedSuffix& record, const TBlockChange& change,
+                                     TDecodedSuffix& scratch)
 {
-    const int at = old.opens[static_cast<std::size_t>(change.open)].position + shiftBefore;
+    const auto open = static_cast<std::size_t>(change.open);
+    const bool lastBlock = open + 1 == record.opens.size();
+    const int at = record.opens[open].position;
     const int row = GetItems()[at];
     TCostTotals& totals = Workspace().costTotals;
     position = at;
-    m_recording = &fresh;
-    fresh.journal.Continue(totals);
-    const int next = change.open + 1 < static_cast<int>(old.opens.size()) ? change.open + 1 : -1;
+    scratch.Clear();
+    m_recording = &scratch;
+    scratch.journal.Start(totals);
     bool alone = false;
-    if (next >= 0) {
-        alone = DecodeUntilBlock(old.opens[static_cast<std::size_t>(next)].position + shiftBefore +
-                                 change.shift) &&
-                m_servedElsewhere == 0 && DecidingTotalsMatch(old, next) &&
-                old.LaterBookingsKept(row, Workspace().dayAvailability);
+    if (!lastBlock) {
+        alone = DecodeUntilBlock(record.opens[open + 1].position + change.shift) &&
+                m_servedElsewhere == 0 && DecidingTotalsMatch(record, change.open + 1) &&
+                record.LaterBookingsKept(row, Workspace().dayAvailability);
     } else {
         DecodeUntil();
         alone = m_servedElsewhere == 0;
     }
-    fresh.journal.Stop();
+    scratch.journal.Stop();
     m_recording = nullptr;
-    return alone;
+    if (!alone || scratch.opens.size() != 1)
+        return false;
+    // The block's new changes in place of its recorded ones, the blocks behind moving along.
+    const std::size_t begin = record.opens[open].change;
+    const std::size_t end = lastBlock ? record.itemsEnd : record.opens[open + 1].change;
+    record.journal.Replace(begin, end, scratch.journal);
+    const std::size_t moved = scratch.journal.Size() - (end - begin);
+    record.opens[open] = scratch.opens.front();
+    record.opens[open].change = begin;
+    for (std::size_t k = open + 1; k < record.opens.size(); ++k) {
+        record.opens[k].position += change.shift;
+        record.opens[k].change += moved;
+    }
+    record.itemsEnd += moved;
+    return true;
 }
 
-void CTrevantorGen::RecordLaterBlocks(const TDecodedSuffix& old, int first, int end, int shift,
-                                      std::span<const int32_t> booked, TDecodedSuffix& fresh)
+void CTrevantorGen::RecordLaterBlocks(TDecodedSuffix& record, int first, int end,
+                                      std::span<const int32_t> booked)
 {
     TCostTotals& totals = Workspace().costTotals;
-    const auto count = static_cast<int>(old.opens.size());
-    const auto changeAt = [&](int k) {
-        return k < count ? old.opens[static_cast<std::size_t>(k)].change : old.itemsEnd;
-    };
-    // Old's changes in one piece, moved by what the blocks before changed.
-    const std::size_t from = changeAt(first);
-    const std::size_t to = fresh.journal.Size();
-    fresh.journal.Append(old.journal, from, changeAt(end));
-    const std::size_t firstMade = fresh.opens.size();
-    for (int k = first; k < end; ++k) {
-        TDecodedSuffix::TBlockOpen later = old.opens[static_cast<std::size_t>(k)];
-        later.position += shift;
-        later.change = later.change - from + to;
-        fresh.opens.push_back(later);
-        const std::span<const int32_t> placesThen = old.DayPlacesAt(k);
-        for (std::size_t day = 0; day < placesThen.size(); ++day)
-            fresh.dayPlacesAtOpen.push_back(placesThen[day] - booked[day]);
-    }
-    // The totals as each of those blocks opened and where they end (the next changed block's
-    // opening, or the last item's end), in one replay of old's.
+    const auto count = static_cast<int>(record.opens.size());
+    for (int k = first; k < end && !booked.empty(); ++k)
+        if (!record.DayPlacesAt(k).empty())
+            for (std::size_t day = 0; day < booked.size(); ++day)
+                record.dayPlacesAtOpen[static_cast<std::size_t>(k) * booked.size() + day] -=
+                    booked[day];
+    // The totals as each of those blocks opens, each recorded one read before it is replaced,
+    // and where they end (the next changed block's opening, or the last item's end), in one
+    // replay of their changes.
     TTotalWords atEnd{};
     const std::size_t marksCount = static_cast<std::size_t>(end - first) + 1;
     std::vector<std::size_t> marks;
@@ -509,17 +511,17 @@ void CTrevantorGen::RecordLaterBlocks(const TDecodedSuffix& old, int first, int 
     recorded.reserve(marksCount);
     at.reserve(marksCount);
     for (int k = first; k < end; ++k) {
-        marks.push_back(old.opens[static_cast<std::size_t>(k)].change);
-        recorded.push_back(&old.opens[static_cast<std::size_t>(k)].totals);
-        at.push_back(&fresh.opens[firstMade + static_cast<std::size_t>(k - first)].totals);
+        TDecodedSuffix::TBlockOpen& later = record.opens[static_cast<std::size_t>(k)];
+        marks.push_back(later.change);
+        recorded.push_back(&later.totals);
+        at.push_back(&later.totals);
     }
-    marks.push_back(changeAt(end));
-    recorded.push_back(end < count ? &old.opens[static_cast<std::size_t>(end)].totals
-                                   : &old.totalsAtItemsEnd);
-    at.push_back(end < count ? &atEnd : &fresh.totalsAtItemsEnd);
-    old.journal.ReplayThroughMarks(totals, marks, recorded, at);
-    if (end == count)
-        fresh.itemsEnd = fresh.journal.Size();
+    marks.push_back(end < count ? record.opens[static_cast<std::size_t>(end)].change
+                                : record.itemsEnd);
+    recorded.push_back(end < count ? &record.opens[static_cast<std::size_t>(end)].totals
+                                   : &record.totalsAtItemsEnd);
+    at.push_back(end < count ? &atEnd : &record.totalsAtItemsEnd);
+    record.journal.ReplayThroughMarks(totals, marks, recorded, at);
 }
 
 void CTrevantorGen::RecordCloses(const TDecodedSuffix& old, std::span<const TBlockChange> changes,

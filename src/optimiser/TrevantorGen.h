@@ -190,22 +190,23 @@ class CTrevantorGen : public TGen
     bool BlocksDecodeAlone(EDayPlaces dayPlaces = EDayPlaces::Shared) const;
     // A whole cost-only decoding whose changes to the totals go into suffix.
     float RecordDecoding(TDecodedSuffix& suffix);
-    // The record of these items made into fresh from old, the record of items that differ from
-    // them only inside old's block open (shift items more there): that block alone is decoded,
-    // the others' changes are old's. The same record as RecordDecoding's, to the bit; false
-    // (fresh unusable) where the block does not decode alone as EvaluateInsertionAlone asks.
-    bool RecordBlockChange(const TDecodedSuffix& old, int open, int shift, TDecodedSuffix& fresh);
-    // A block of old's record that these items changed: its index in old's opens, and how many
-    // items more it holds.
+    // Makes record, of items that differ from these only inside its block open (shift items
+    // fewer there), the record of these: that block alone is decoded into scratch and put in
+    // place of its recorded changes, the blocks behind move along and take the totals it leaves.
+    // The same record as RecordDecoding's, to the bit; false (record unusable) where the block
+    // does not decode alone as EvaluateInsertionAlone asks.
+    bool RecordBlockChange(TDecodedSuffix& record, int open, int shift, TDecodedSuffix& scratch);
+    // A block of a record that these items changed: its index in the record's opens, and how
+    // many items more it holds.
     struct TBlockChange
     {
         int open = 0;
         int shift = 0;
     };
-    // As RecordBlockChange for several blocks (rising) in one pass: old's changes are taken
-    // over once, not once a block. With days off planned by days, one block only (false).
-    bool RecordBlockChanges(const TDecodedSuffix& old, std::span<const TBlockChange> changes,
-                            TDecodedSuffix& fresh);
+    // As RecordBlockChange for several blocks (rising) in one pass over the blocks behind them.
+    // With days off planned by days, one block only (false).
+    bool RecordBlockChanges(TDecodedSuffix& record, std::span<const TBlockChange> changes,
+                            TDecodedSuffix& scratch);
     // The orders this decoding served on their default pair, whichever block they were in.
     int ServedElsewhere() const { return m_servedElsewhere; }
 
@@ -274,15 +275,15 @@ class CTrevantorGen : public TGen
     bool DecodeBlockAlone(const TDecodedSuffix& suffix, const TChangedBlock& block);
     // RecordDecoding's note of the block opening at position.
     void NoteBlockOpen();
-    // RecordBlockChanges' steps: a changed block decoded into fresh from where the blocks ahead
-    // left the totals, its items shiftBefore further on than old's (false where it does not
-    // decode alone); old's blocks [first, end) as recorded, their places less booked a day
-    // (empty: none), and the totals where they end; the closes, old's but for the pairs whose
-    // close is made again.
-    bool RecordBlockAlone(const TDecodedSuffix& old, const TBlockChange& change, int shiftBefore,
-                          TDecodedSuffix& fresh);
-    void RecordLaterBlocks(const TDecodedSuffix& old, int first, int end, int shift,
-                           std::span<const int32_t> booked, TDecodedSuffix& fresh);
+    // RecordBlockChanges' steps: a changed block decoded into scratch from where the blocks
+    // ahead left the totals and put in place of its recorded changes (false where it does not
+    // decode alone); the record's blocks [first, end) as recorded, their places less booked a
+    // day (empty: none), and the totals where they end; the closes, old's but for the pairs
+    // whose close is made again.
+    bool RecordBlockAlone(TDecodedSuffix& record, const TBlockChange& change,
+                          TDecodedSuffix& scratch);
+    void RecordLaterBlocks(TDecodedSuffix& record, int first, int end,
+                           std::span<const int32_t> booked);
     void RecordCloses(const TDecodedSuffix& old, std::span<const TBlockChange> changes,
                       TDecodedSuffix& fresh);
     // What becomes of the baseline's workspace: with store it becomes the program-wide plan

@@ -1,6 +1,7 @@
 #include "optimiser/CheapestInsertion.h"
 
 #include "OptimiserFixture.h"
+#include "SameRecord.h"
 #include "optimiser/GeneItems.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/TrevantorEngine.h"
@@ -222,6 +223,33 @@ TEST_F(CheapestInsertionTest, EachOrderTakesTheCheapestPositionNearestTheEnd)
             EXPECT_EQ(row, separator);
         }
     }
+}
+
+// The record the placements keep up to date block by block is, after each placement, to the bit
+// the whole recording of the items it was made for.
+TEST_F(CheapestInsertionTest, TheRecordFollowsEachPlacementToTheBit)
+{
+    constexpr int kOrders = 60;
+    fixture.BuildRandom(kOrders, 5);
+    RebuildPlanningProblem();
+    auto engine = MakeEngine(1);
+    TInsertionGenes genes = MakeInsertionGenes(Gene0(*engine));
+    for (int row = 0; row < fixture.PairCount(); ++row)
+        genes.a.push_back(static_cast<unsigned short>(row));
+    int compared = 0;
+    for (int order = 0; order < kOrders; ++order) {
+        SCOPED_TRACE(order);
+        InsertaYPruebaNuevoNucleotido(genes, Item(order));
+        if (genes.recordedItems.empty())
+            continue;
+        CTrevantorGen whole;
+        TDecodedSuffix recorded;
+        whole.SetItems(genes.recordedItems.data(), static_cast<int>(genes.recordedItems.size()));
+        whole.RecordDecoding(recorded);
+        ExpectSameRecord(genes.record, recorded);
+        ++compared;
+    }
+    EXPECT_GT(compared, kOrders / 2);
 }
 
 // An order that may stay unserved costs nothing ahead of every separator: no place is as

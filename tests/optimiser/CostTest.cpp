@@ -220,6 +220,17 @@ TEST(CostJournalTest, AReplayBetweenRecordedPointsIsTheWholeReplay)
                 journal.Replay(stepped, marks[k - 1], marks[k]);
             EXPECT_EQ(through[k - b], stepped.words) << "mark " << k;
         }
+        // The recorded words replaced by the walk's own, as a record updated in place.
+        std::vector<TTotalWords> inPlace(atMark.begin() + static_cast<std::ptrdiff_t>(b),
+                                         atMark.begin() + static_cast<std::ptrdiff_t>(e) + 1);
+        std::vector<TTotalWords*> inPlaceAt;
+        for (TTotalWords& words : inPlace)
+            inPlaceAt.push_back(&words);
+        TCostTotals walkedInPlace = start;
+        journal.ReplayThroughMarks(
+            walkedInPlace, std::span(marks).subspan(b, e - b + 1),
+            std::vector<const TTotalWords*>(inPlaceAt.begin(), inPlaceAt.end()), inPlaceAt);
+        EXPECT_EQ(inPlace, through);
     };
     for (int replay = 0; replay < 300; ++replay) {
         SCOPED_TRACE(replay);
@@ -235,6 +246,59 @@ TEST(CostJournalTest, AReplayBetweenRecordedPointsIsTheWholeReplay)
     record(500);
     journal.Stop();
     expectWholeReplay(indexed / 2, marks.size() - 1);
+}
+
+// A stretch of a journal replaced by another journal's changes is, index and all, the journal
+// recorded with those changes there: stretches grown, shrunk, emptied, made from nothing, at the
+// start and at the end, with sets and additions of ±0 among them.
+TEST(CostJournalTest, AReplacedStretchIsTheJournalRecordedSo)
+{
+    // Changes drawn from seed, of each total's own kind: even totals floats, odd ones integers.
+    const auto changes = [](unsigned seed, int count) {
+        return [seed, count](TCostTotals& totals) {
+            std::mt19937 random(seed);
+            for (int i = 0; i < count; ++i) {
+                const int total =
+                    std::uniform_int_distribution<int>(0, COST_TOTAL_COUNT - 1)(random);
+                const unsigned kind = random() % 20;
+                if (kind == 0 && total % 2 == 0)
+                    totals.SetFloat(total, 2.5f);
+                else if (kind == 0)
+                    totals.SetInt(total, 7);
+                else if (total % 2 == 0)
+                    totals.AddFloat(total, kind < 4 ? -0.0f : static_cast<float>(kind) * 1.5f);
+                else
+                    totals.AddInt(total, static_cast<int32_t>(kind) - 10);
+            }
+        };
+    };
+    const auto recordOf = [](std::initializer_list<std::function<void(TCostTotals&)>> parts) {
+        TCostTotals totals;
+        CCostJournal journal;
+        journal.Start(totals);
+        for (const auto& part : parts)
+            part(totals);
+        journal.Stop();
+        return journal;
+    };
+    struct TCase
+    {
+        const char* name;
+        int ahead, old, made, behind;
+    };
+    for (const TCase& c :
+         {TCase{"grown", 400, 30, 90, 500}, TCase{"shrunk", 400, 90, 30, 500},
+          TCase{"emptied", 400, 60, 0, 500}, TCase{"from nothing", 400, 0, 60, 500},
+          TCase{"at the start", 0, 50, 70, 600}, TCase{"at the end", 600, 70, 50, 0}}) {
+        SCOPED_TRACE(c.name);
+        const auto ahead = changes(1, c.ahead);
+        const auto behind = changes(2, c.behind);
+        CCostJournal journal = recordOf({ahead, changes(3, c.old), behind});
+        const CCostJournal made = recordOf({changes(4, c.made)});
+        const auto begin = static_cast<std::size_t>(c.ahead);
+        journal.Replace(begin, begin + static_cast<std::size_t>(c.old), made);
+        EXPECT_TRUE(journal == recordOf({ahead, changes(4, c.made), behind}));
+    }
 }
 
 // A float total standing off the recording is carried over a stretch in one step only where that

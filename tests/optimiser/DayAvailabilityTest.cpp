@@ -1,6 +1,7 @@
 #include "optimiser/DayAvailability.h"
 
 #include "OptimiserFixture.h"
+#include "SameRecord.h"
 #include "model/ModelContext.h"
 #include "optimiser/DecodedSuffix.h"
 #include "optimiser/PlanState.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -192,19 +194,6 @@ int OpenAt(const TDecodedSuffix& record, int position)
     return (next >= 0 ? next : static_cast<int>(record.opens.size())) - 1;
 }
 
-void ExpectSameRecord(const TDecodedSuffix& made, const TDecodedSuffix& recorded)
-{
-    EXPECT_TRUE(made.journal == recorded.journal);
-    EXPECT_EQ(made.opens, recorded.opens);
-    EXPECT_EQ(made.itemsEnd, recorded.itemsEnd);
-    EXPECT_EQ(made.totalsAtItemsEnd, recorded.totalsAtItemsEnd);
-    EXPECT_EQ(made.closes, recorded.closes);
-    EXPECT_EQ(made.totalsAtClose, recorded.totalsAtClose);
-    EXPECT_EQ(made.openOfRow, recorded.openOfRow);
-    EXPECT_EQ(made.dayPlacesAtOpen, recorded.dayPlacesAtOpen);
-    EXPECT_EQ(made.daysAtEnd.places, recorded.daysAtEnd.places);
-    EXPECT_EQ(made.daysAtEnd.holders, recorded.daysAtEnd.holders);
-}
 } // namespace
 
 // Few places a day tie the vehicles together: a vehicle takes the first day with a place left.
@@ -282,6 +271,7 @@ TEST(DayAvailabilityTest, ARecordMadeForOneChangedBlockIsTheWholeRecording)
     gene.RecordDecoding(whole);
     TDecodedSuffix fewer;
     TDecodedSuffix made;
+    TDecodedSuffix scratch;
     int madeCount = 0;
     int movedPlaces = 0;
     int lastBlock = 0;
@@ -302,14 +292,16 @@ TEST(DayAvailabilityTest, ARecordMadeForOneChangedBlockIsTheWholeRecording)
         gene.RecordDecoding(fewer);
         // The orders come in, and leave again.
         gene.SetItems(full.data(), n);
-        if (gene.RecordBlockChange(fewer, open, taken, made)) {
+        made = fewer;
+        if (gene.RecordBlockChange(made, open, taken, scratch)) {
             ++madeCount;
             ExpectSameRecord(made, whole);
             movedPlaces += made.daysAtEnd.places != fewer.daysAtEnd.places ? 1 : 0;
             lastBlock += open + 1 == static_cast<int>(whole.opens.size()) ? 1 : 0;
         }
         gene.SetItems(rest.data(), n - taken);
-        if (gene.RecordBlockChange(whole, open, -taken, made))
+        made = whole;
+        if (gene.RecordBlockChange(made, open, -taken, scratch))
             ExpectSameRecord(made, fewer);
     }
     EXPECT_GT(madeCount, 50);
@@ -345,6 +337,7 @@ TEST(DayAvailabilityTest, ARecordMadeForSeveralChangedBlocksInOnePassIsTheWholeR
     gene.SetItems(items.data(), static_cast<int>(items.size()));
     gene.RecordDecoding(record);
     TDecodedSuffix made;
+    TDecodedSuffix scratch;
     TDecodedSuffix whole;
     int madeCount = 0;
     int lastBlock = 0;
@@ -380,7 +373,8 @@ TEST(DayAvailabilityTest, ARecordMadeForSeveralChangedBlocksInOnePassIsTheWholeR
         CTrevantorGen wholeGene;
         wholeGene.SetItems(items.data(), static_cast<int>(items.size()));
         wholeGene.RecordDecoding(whole);
-        if (gene.RecordBlockChanges(record, changes, made)) {
+        made = record;
+        if (gene.RecordBlockChanges(made, changes, scratch)) {
             ++madeCount;
             lastBlock += rows.back() == pairs - 1 ? 1 : 0;
             ExpectSameRecord(made, whole);
@@ -389,4 +383,81 @@ TEST(DayAvailabilityTest, ARecordMadeForSeveralChangedBlocksInOnePassIsTheWholeR
     }
     EXPECT_GT(madeCount, 150);
     EXPECT_GT(lastBlock, 0);
+}
+
+// A record kept up to date in place keeps what its stretches do to the totals where that still
+// holds: an order moved between two vehicles at a time, insertions into the record cost what whole
+// decodings cost, on stretches small enough for this plan to hold many.
+TEST(DayAvailabilityTest, InsertionsIntoARecordUpdatedInPlaceCostWhatWholeDecodingsCost)
+{
+    COptimiserFixture fixture;
+    std::mt19937 random(13);
+    fixture.BuildRandom(48, 11, 150.0);
+    RebuildPlanningProblem();
+    const int pairs = fixture.PairCount();
+    // Every order but the last dealt; the last is the one the trials insert.
+    std::vector<std::vector<unsigned short>> dealt(static_cast<std::size_t>(pairs));
+    const int orders = ModelContext().orders.GetSize();
+    for (int order = 0; order + 1 < orders; ++order)
+        dealt[random() % static_cast<unsigned>(pairs)].push_back(fixture.OrderItem(order));
+    const unsigned short item = fixture.OrderItem(orders - 1);
+    const auto itemsOf = [&dealt, pairs] {
+        std::vector<unsigned short> items;
+        for (int row = 0; row < pairs; ++row) {
+            items.push_back(static_cast<unsigned short>(row));
+            items.insert(items.end(), dealt[static_cast<std::size_t>(row)].begin(),
+                         dealt[static_cast<std::size_t>(row)].end());
+        }
+        return items;
+    };
+    constexpr std::size_t kStretch = 8;
+    std::vector<unsigned short> items = itemsOf();
+    CTrevantorGen gene;
+    CTrevantorGen trial;
+    CTrevantorGen whole;
+    TDecodedSuffix record;
+    TDecodedSuffix scratch;
+    gene.SetItems(items.data(), static_cast<int>(items.size()));
+    gene.RecordDecoding(record);
+    record.PrepareStretches(kStretch);
+    int updated = 0;
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE(round);
+        const auto n = static_cast<int>(items.size());
+        for (int t = 0; t < 4; ++t) {
+            const int position = std::uniform_int_distribution<int>(0, n - 1)(random);
+            std::vector<unsigned short> inserted = items;
+            inserted.insert(inserted.begin() + position + 1, item);
+            whole.SetItems(inserted.data(), n + 1);
+            const float wholeCost = whole.Evaluate(1);
+            trial.SetItems(inserted.data(), n + 1);
+            EXPECT_EQ(trial.EvaluateInsertionAlone(record, position), wholeCost) << position;
+        }
+        // One order moved from a vehicle to another.
+        const auto from = static_cast<std::size_t>(random() % static_cast<unsigned>(pairs));
+        const auto to = static_cast<std::size_t>(random() % static_cast<unsigned>(pairs));
+        if (from == to || dealt[from].empty())
+            continue;
+        const auto taken = random() % dealt[from].size();
+        const unsigned short moved = dealt[from][taken];
+        dealt[from].erase(dealt[from].begin() + static_cast<std::ptrdiff_t>(taken));
+        dealt[to].insert(dealt[to].begin() +
+                             static_cast<std::ptrdiff_t>(random() % (dealt[to].size() + 1)),
+                         moved);
+        std::vector<CTrevantorGen::TBlockChange> changes = {{record.openOfRow[from], -1},
+                                                            {record.openOfRow[to], 1}};
+        std::sort(changes.begin(), changes.end(),
+                  [](const auto& a, const auto& b) { return a.open < b.open; });
+        items = itemsOf();
+        gene.SetItems(items.data(), static_cast<int>(items.size()));
+        if (gene.RecordBlockChanges(record, changes, scratch)) {
+            const std::array<int, 2> remade = {changes[0].open, changes[1].open};
+            record.PrepareStretchesAfter(remade, kStretch);
+            ++updated;
+        } else {
+            gene.RecordDecoding(record);
+            record.PrepareStretches(kStretch);
+        }
+    }
+    EXPECT_GT(updated, 60);
 }
