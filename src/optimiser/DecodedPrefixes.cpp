@@ -165,6 +165,18 @@ std::pair<const TDecodedSuffix*, int> CDecodedPrefixes::After(const CTrevantorGe
     return open < 0 ? std::pair<const TDecodedSuffix*, int>{} : std::pair{suffix, open};
 }
 
+int CDecodedPrefixes::UnchangedOpens(const CTrevantorGen& trial, const TDecodedSuffix& suffix) const
+{
+    const unsigned short* items = trial.GetItems();
+    const auto first = static_cast<int>(
+        std::mismatch(items, items + trial.GetLength(), m_reference.begin()).first - items);
+    // A block reads the item after its last to see it ends there: the blocks opened before
+    // first but the last of them.
+    const int before = suffix.FirstOpenAfter(first - 1);
+    const int opened = before < 0 ? static_cast<int>(suffix.opens.size()) : before;
+    return std::max(opened - 1, 0);
+}
+
 const TDecodedSuffix* CDecodedPrefixes::ChangedBlocks(const CTrevantorGen& trial,
                                                       std::vector<TChangedBlock>& changed)
 {

@@ -44,6 +44,10 @@ class CDecodedPrefixes
     // opens after the last item where trial differs from the reference; null when the plan's
     // blocks do not decode alone or no block follows the change.
     std::pair<const TDecodedSuffix*, int> After(const CTrevantorGen& trial);
+    // How many of suffix's first blocks (After's record) trial decodes as the reference did:
+    // those whose items and the pair item ending them lie before trial's first item unlike the
+    // reference's. Their pairs close as recorded.
+    int UnchangedOpens(const CTrevantorGen& trial, const TDecodedSuffix& suffix) const;
     // The reference's whole decoding, with changed filled with the blocks trial changes, in the
     // items' order; null (changed empty) when the plan's blocks do not decode alone, trial
     // equals the reference or does not keep its vehicles in their order.

@@ -302,14 +302,19 @@ float CTrevantorGen::Evaluate(int mode)
         resumeFrom = m_prefixes->Before(*this);
     if (mode == 0 || !resumeFrom || !ResumeDecodingFrom(*resumeFrom))
         BeginDecoding(mode);
-    // A move leaves the reference's last blocks as they were: their changes are made again.
+    // A move leaves the reference's last blocks as they were: their changes are made again, and
+    // so are the closes of the pairs whose blocks lie ahead of the move.
+    bool move = false;
     if (mode == 1 && !replay.suffix && m_prefixes)
-        if (const auto [suffix, open] = m_prefixes->After(*this); suffix)
+        if (const auto [suffix, open] = m_prefixes->After(*this); suffix) {
             replay = {suffix, open, 0};
+            move = true;
+        }
     if (mode == 1 && replay.suffix) {
         const int at = replay.suffix->opens[static_cast<std::size_t>(replay.open)].position;
         if (DecodeUntilBlock(at + replay.shift) && m_servedElsewhere == 0)
-            return FinishWithSuffix(*replay.suffix, replay.open);
+            return FinishWithSuffix(*replay.suffix, replay.open,
+                                    move ? m_prefixes->UnchangedOpens(*this, *replay.suffix) : 0);
     }
     DecodeUntil();
     return FinishDecoding();
@@ -338,7 +343,7 @@ bool CTrevantorGen::DecidingTotalsMatch(const TDecodedSuffix& suffix, int open) 
     return true;
 }
 
-float CTrevantorGen::FinishWithSuffix(const TDecodedSuffix& suffix, int open)
+float CTrevantorGen::FinishWithSuffix(const TDecodedSuffix& suffix, int open, int keptBefore)
 {
     TCostTotals& totals = Workspace().costTotals;
     if (!DecidingTotalsMatch(suffix, open)) {
@@ -346,7 +351,7 @@ float CTrevantorGen::FinishWithSuffix(const TDecodedSuffix& suffix, int open)
         return FinishDecoding();
     }
     suffix.ReplayFromOpen(totals, open);
-    CloseAllVehicles(&suffix, open);
+    CloseAllVehicles(&suffix, open, keptBefore);
     const float cost = ComputeCost();
     SetCoste(cost);
     evaluated = 1;
@@ -1378,16 +1383,17 @@ void CTrevantorGen::CloseTrip(CTruckTrips& trips, int vehicle, const TTripClose&
     ::MarkDriverOccupancy(scope, Index(trips, VEHICLE_TRIP_START));
 }
 
-void CTrevantorGen::CloseAllVehicles(const TDecodedSuffix* replay, int fromOpen)
+void CTrevantorGen::CloseAllVehicles(const TDecodedSuffix* replay, int fromOpen, int keptBefore)
 {
     if (replay && fromOpen == std::numeric_limits<int>::max() && !m_decodedAlone.empty() &&
         CloseAroundAlone(*replay))
         return;
-    // Behind the decoded blocks, and around blocks decoded alone, the pairs that opened a block
-    // close as recorded; the others close afresh from their own state.
+    // Behind the decoded blocks, ahead of them where they follow the recorded items, and around
+    // blocks decoded alone, the pairs that opened a block close as recorded; the others close
+    // afresh from their own state.
     const std::span<const TChangedBlock> alone = m_decodedAlone;
     const auto asRecorded = [&](int recordedOpen) {
-        return recordedOpen >= fromOpen ||
+        return recordedOpen >= fromOpen || (recordedOpen >= 0 && recordedOpen < keptBefore) ||
                (!alone.empty() && recordedOpen >= 0 &&
                 std::none_of(alone.begin(), alone.end(), [recordedOpen](const TChangedBlock& b) {
                     return b.open == recordedOpen;

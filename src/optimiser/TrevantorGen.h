@@ -247,8 +247,10 @@ class CTrevantorGen : public TGen
     // Closes the open trip with its return leg to the base.
     void CloseTrip(CTruckTrips& trips, int vehicle, const TTripClose& how = {});
     // Closes every vehicle at the plan's end, in row order; the rows whose blocks open at or
-    // after replay's block fromOpen make the reference's changes instead.
-    void CloseAllVehicles(const TDecodedSuffix* replay = nullptr, int fromOpen = 0);
+    // after replay's block fromOpen, or before its block keptBefore, make the reference's changes
+    // instead.
+    void CloseAllVehicles(const TDecodedSuffix* replay = nullptr, int fromOpen = 0,
+                          int keptBefore = 0);
     // CloseAllVehicles around the blocks decoded alone where replay's closes follow one another:
     // only the pairs that close afresh are visited, the recorded closes between them made in
     // runs, so that a trial's close costs what it changes rather than a step per pair. False
@@ -258,8 +260,9 @@ class CTrevantorGen : public TGen
     // Decodes the items before position and closes the block they end in; false when the
     // decoding does not stand there with no block open (it can still go on to the end).
     bool DecodeUntilBlock(int position);
-    // The cost of a decoding standing at suffix's block open with the same items from there on.
-    float FinishWithSuffix(const TDecodedSuffix& suffix, int open);
+    // The cost of a decoding standing at suffix's block open with the same items from there on,
+    // whose blocks before keptBefore decoded the very items of suffix's.
+    float FinishWithSuffix(const TDecodedSuffix& suffix, int open, int keptBefore = 0);
     // Whether the totals a decoding decides by stand as they stood at suffix's block open.
     bool DecidingTotalsMatch(const TDecodedSuffix& suffix, int open) const;
     // EvaluateInsertionAlone's decoding of the block open alone; false when the trial needs a

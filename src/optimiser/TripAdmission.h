@@ -90,6 +90,33 @@ struct TTripAdmission : TTripAdmissionFigures
     std::string vehicleText; // the vehicle's warning text, detail only
     TPendingWarning pending;
 
+    TTripAdmission() = default;
+    TTripAdmission(const TTripAdmission&) = default;
+    TTripAdmission(TTripAdmission&&) noexcept = default;
+    TTripAdmission& operator=(TTripAdmission&&) noexcept = default;
+    // A decoding's state is copied for every vehicle at once (CopyDecodingState), most of these
+    // lists empty on both sides: those are passed over without a call. Every member is copied
+    // here: a new one goes here too.
+    TTripAdmission& operator=(const TTripAdmission& other)
+    {
+        static_cast<TTripAdmissionFigures&>(*this) = other;
+        AssignList(specialCodeOnBoard, other.specialCodeOnBoard);
+        AssignList(sequenceValues, other.sequenceValues);
+        AssignList(orders, other.orders);
+        dayLines = other.dayLines;
+        AssignList(servedOrders, other.servedOrders);
+        AssignList(servedMinutes, other.servedMinutes);
+        AssignList(lastTripLoaded, other.lastTripLoaded);
+        lastTripLoadedKnown = other.lastTripLoadedKnown;
+        vehicleFlags = other.vehicleFlags;
+        vehicleState = other.vehicleState;
+        AssignList(vehicleText, other.vehicleText);
+        pending.flags = other.pending.flags;
+        pending.reason = other.pending.reason;
+        AssignList(pending.text, other.pending.text);
+        return *this;
+    }
+
     // Back to an empty trip; the lists keep their storage and take the given sizes.
     void StartTrip(std::size_t specialCodes, std::size_t sequenceGroups)
     {
@@ -110,6 +137,13 @@ struct TTripAdmission : TTripAdmissionFigures
         vehicleState = 0;
         vehicleText.clear();
         pending.Clear();
+    }
+
+  private:
+    template <class TList> static void AssignList(TList& to, const TList& from)
+    {
+        if (!to.empty() || !from.empty())
+            to = from;
     }
 };
 

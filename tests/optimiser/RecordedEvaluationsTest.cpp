@@ -569,6 +569,49 @@ TEST(RecordedEvaluationsTest, AMoveChangesTheBlocksItTouches)
     });
 }
 
+// A move's pairs ahead of its first change close as recorded, but for the block that reads the
+// changed item to see where it ends.
+TEST(RecordedEvaluationsTest, AMoveKeepsTheBlocksAheadOfItsFirstChange)
+{
+    OnFirstSequences([](const Items& start) {
+        const int pairs = Resources().pairs.GetSize();
+        std::vector<int> separators;
+        for (int p = 0; p < static_cast<int>(start.size()); ++p)
+            if (start[static_cast<std::size_t>(p)] < pairs)
+                separators.push_back(p);
+        // A block of at least two orders, not the first, with a block after it.
+        std::size_t b = 1;
+        while (b + 1 < separators.size() && separators[b + 1] - separators[b] < 3)
+            ++b;
+        ASSERT_LT(b + 1, separators.size());
+        const int at = separators[b];
+        struct TCase
+        {
+            const char* name;
+            int swapped; // the position swapped with the next one
+            int kept;
+        };
+        const TCase cases[] = {
+            {"two orders of the block", at + 1, static_cast<int>(b)},
+            {"its pair and its first order", at, static_cast<int>(b) - 1},
+        };
+        const auto n = static_cast<int>(start.size());
+        CDecodedPrefixes prefixes;
+        prefixes.SetReference(start.data(), n);
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            Items moved = start;
+            std::swap(moved[static_cast<std::size_t>(c.swapped)],
+                      moved[static_cast<std::size_t>(c.swapped) + 1]);
+            CTrevantorGen trial;
+            trial.SetItems(moved.data(), n);
+            const TDecodedSuffix* suffix = prefixes.After(trial).first;
+            ASSERT_NE(suffix, nullptr);
+            EXPECT_EQ(prefixes.UnchangedOpens(trial, *suffix), c.kept);
+        }
+    });
+}
+
 TEST(RecordedEvaluationsTest, InsertionsCostWhatWholeDecodingsCost)
 {
     OnFirstSequences([](const Items& start) { CompareInsertionsWithWholeDecodings(start, 300); });
