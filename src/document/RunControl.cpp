@@ -23,6 +23,7 @@
 #include "params/ParameterTimers.h"
 #include "params/Parameters.h"
 #include "platform/Dispatcher.h"
+#include "platform/Memory.h"
 #include "platform/Path.h"
 #include "platform/Profile.h"
 #include "platform/ProgramFolder.h"
@@ -331,6 +332,9 @@ void CTrevantorDoc::StartRun()
     CompleteStatistics();
     LoadStatisticsPosition();
 
+    // The first plan's working tables are freed by now, but their pages stay resident until
+    // given back, and the search's own growth would add to them past the first plan's peak.
+    trv::ReleaseFreeMemory();
     EnterRunPhase(ERunPhase::Search);
     trv::SetCurrentStepEngine(engine.get());
     pEngine.store(engine.release());
