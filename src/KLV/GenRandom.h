@@ -32,6 +32,9 @@ class TGenRandom
         return static_cast<int>(output >> 17u);
     }
 
+    // Same state: the same draws from here on.
+    bool operator==(const TGenRandom&) const = default;
+
   private:
     void Start(std::uint64_t state, std::uint64_t sequence);
 

@@ -58,7 +58,10 @@ void TPoblacion::Inicializa(bool loadFirst)
         m_genes[0]->FabricaPrimerGen();
     else
         m_genes[0]->Azar();
-    for (int k = 1; k < size; ++k) {
+    auto [k, draw] = m_parameters.identityStart == 0 && m_engine && m_engine->GetThreadCount() > 1
+                         ? DrawSideBySide(1, loadFirst)
+                         : std::pair{1, 1};
+    for (; k < size; ++k, draw = 1) {
         TGen& gene = *m_genes[k];
         // Once the start is past its time the genes left are copies of the first: each drawn
         // gene costs a whole decoding.
@@ -73,13 +76,9 @@ void TPoblacion::Inicializa(bool loadFirst)
             gene.SetCoste(0.0f);
             continue;
         }
-        for (int draw = 1;; ++draw) {
+        for (;; ++draw) {
             gene.Azar();
-            const float cost = gene.GetCoste();
-            const bool repeated =
-                std::any_of(m_genes.begin(), m_genes.begin() + k,
-                            [cost](TGen* other) { return other->GetCoste() == cost; });
-            if (!repeated || draw == kMostDrawsPerGene)
+            if (!CostMetBefore(k) || draw >= kMostDrawsPerGene)
                 break;
         }
     }
@@ -90,6 +89,65 @@ void TPoblacion::Inicializa(bool loadFirst)
             betters->GetGen(0)->Copia(*m_genes[0]);
     }
     OrdenaBurbuja(size);
+}
+
+bool TPoblacion::CostMetBefore(int k) const
+{
+    const float cost = m_genes[k]->GetCoste();
+    return std::any_of(m_genes.begin(), m_genes.begin() + k,
+                       [cost](TGen* other) { return other->GetCoste() == cost; });
+}
+
+std::pair<int, int> TPoblacion::DrawSideBySide(int first, bool loadFirst)
+{
+    const int size = GetSize();
+    if (first >= size)
+        return {size, 1};
+    // A random gene takes one number per item: gene k's draw begins where the draws of the genes
+    // before it, once each, end.
+    const int numbers = m_genes[first]->GetLength();
+    TGenRandom& random = m_engine->GetRandom();
+    std::vector<TGenRandom> starts;
+    starts.reserve(static_cast<std::size_t>(size - first + 1));
+    for (int k = first; k <= size; ++k) {
+        starts.push_back(random);
+        for (int n = 0; k < size && n < numbers; ++n)
+            random.Next();
+    }
+    std::vector<TGenRandom> ends(starts.begin(), starts.end() - 1);
+    std::vector<char> copied(ends.size(), 0);
+    m_engine->ForEachGene(first, size, [&](int k, int thread) {
+        TGen& gene = *m_genes[k];
+        const auto at = static_cast<std::size_t>(k - first);
+        if (loadFirst && m_engine->StartOverdue()) {
+            gene.Copia(*m_genes[0]);
+            copied[at] = 1;
+            return;
+        }
+        gene.SetWorkspaceInUse(thread >= 0 ? m_engine->GetThreadWorkspace(thread).get() : nullptr);
+        gene.SetRandomStream(&ends[at]);
+        gene.Azar();
+        gene.SetRandomStream(nullptr);
+        gene.SetWorkspaceInUse(nullptr);
+    });
+    // In turn, a gene whose cost an earlier gene has would be drawn again, and one that took
+    // another count of numbers would leave the genes after it other numbers: from there the
+    // genes are drawn in turn.
+    for (int k = first; k < size; ++k) {
+        const auto at = static_cast<std::size_t>(k - first);
+        if (copied[at])
+            continue;
+        if (ends[at] != starts[at + 1]) {
+            random = starts[at];
+            return {k, 1};
+        }
+        if (CostMetBefore(k)) {
+            random = starts[at + 1];
+            return {k, 2};
+        }
+    }
+    random = starts.back();
+    return {size, 1};
 }
 
 template <class WeightOf> void TPoblacion::CumulativeWeights(WeightOf weightOf)

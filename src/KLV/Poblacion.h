@@ -66,7 +66,8 @@ class TPoblacion
 
     virtual ~TPoblacion() = default;
     // Fills the population: gene 0 the first gene of the run (loadFirst) or random, the others
-    // random and, as far as 12 draws allow, of costs not yet met; then sorts.
+    // random and, as far as 12 draws allow, of costs not yet met; then sorts. On an engine of
+    // several threads the random genes are drawn side by side, the same genes as in turn.
     virtual void Inicializa(bool loadFirst);
     // Cumulative selection weights from the squared distance to the worst cost.
     virtual void PesosCuadraticos();
@@ -153,6 +154,13 @@ class TPoblacion
   private:
     // The selection weights as running sums of each gene's weight over the total.
     template <class WeightOf> void CumulativeWeights(WeightOf weightOf);
+    // Whether an earlier gene has gene k's cost.
+    bool CostMetBefore(int k) const;
+    // Genes first .. N - 1 drawn at random side by side on the engine's team, each from the
+    // stream where its turn would begin, so that the population is the one drawing them in turn
+    // makes. Returns the first gene still to draw in turn and its draw number (N, 1 when none),
+    // the engine's stream standing where that draw begins.
+    std::pair<int, int> DrawSideBySide(int first, bool loadFirst);
     void UpdateGeneLength();
     void TraceCosts() const;
 

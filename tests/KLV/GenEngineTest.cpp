@@ -351,6 +351,52 @@ TEST(GenEngineTest, ReseedsAroundTheBestAreTheSameOnEveryTeam)
     }
 }
 
+// The first population's random genes are drawn side by side, each from where its turn would
+// begin in the engine's stream: the same genes and stream on every team, also where a cost
+// repeats (a constant one from the first gene on) and the genes are drawn again in turn.
+TEST(GenEngineTest, TheFirstPopulationIsTheSameOnEveryTeam)
+{
+    const struct
+    {
+        int points;
+        bool constantCost;
+    } cases[] = {{40, false}, {6, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.points << " points, constant " << c.constantCost);
+        const CircleProblem problem(c.points, c.constantCost);
+        std::vector<Sequence> alone;
+        int aloneDraw = -1;
+        long aloneDraws = 0;
+        for (int threads : {1, 3}) {
+            SCOPED_TRACE(threads);
+            const long drawsBefore = problem.randomDraws.load();
+            CircleEngine engine(problem, threads);
+            engine.Start(SmallBlock());
+            const TPoblacion& population = *engine.GetCurrentPopulation();
+            std::vector<Sequence> genes;
+            for (int i = 0; i < population.GetSize(); ++i) {
+                const TGen& gene = *population.GetGen(i);
+                genes.emplace_back(gene.GetItems(), gene.GetItems() + gene.GetLength());
+                EXPECT_FLOAT_EQ(gene.GetCoste(),
+                                problem.TourLength(gene.GetItems(), gene.GetLength()));
+            }
+            const int draw = engine.GetRandom().Next();
+            const long draws = problem.randomDraws.load() - drawsBefore;
+            if (threads == 1) {
+                alone = genes;
+                aloneDraw = draw;
+                aloneDraws = draws;
+                continue;
+            }
+            EXPECT_EQ(genes, alone);
+            EXPECT_EQ(draw, aloneDraw);
+            // Side by side, a gene drawn again in turn was drawn once more for nothing: at most
+            // one draw per gene.
+            EXPECT_LE(draws, aloneDraws + population.GetSize());
+        }
+    }
+}
+
 TEST(GenEngineTest, AroundTheBestAConvergedSearchGoesOnWithTheBestGeneNotSearchedYet)
 {
     const CircleProblem problem(40);
