@@ -882,15 +882,23 @@ bool TGenEngine::PrepareNearItems()
         // one the stop cut short is not kept.
         if (StopRequested())
             return false;
-        m_nearItems = NearItems(*m_current->GetGen(0), m_localSearchNeighbours);
+        const TGen& gene0 = *m_current->GetGen(0);
+        m_nearItems = NearItems(gene0, m_localSearchNeighbours);
+        m_reinsertionItems.clear();
+        if (m_reinsertionPlaces != EReinsertionPlaces::Near && !StopRequested())
+            m_reinsertionItems = ReinsertionNearItems(gene0, m_localSearchNeighbours);
         if (StopRequested()) {
             m_nearItems.clear();
+            m_reinsertionItems.clear();
             return false;
         }
+        const std::size_t shape = static_cast<std::size_t>(m_itemBound) *
+                                  static_cast<std::size_t>(m_localSearchNeighbours);
         // A table of another shape than one row per item value would be read past its end.
-        if (m_nearItems.size() != static_cast<std::size_t>(m_itemBound) *
-                                      static_cast<std::size_t>(m_localSearchNeighbours))
+        if (m_nearItems.size() != shape)
             m_nearItems.clear();
+        if (m_nearItems.empty() || m_reinsertionItems.size() != shape)
+            m_reinsertionItems.clear();
         m_nearItemsKnown = true;
     }
     return !m_nearItems.empty();
@@ -899,6 +907,15 @@ bool TGenEngine::PrepareNearItems()
 const unsigned short* TGenEngine::LocalSearchNearItems()
 {
     return PrepareNearItems() ? m_nearItems.data() : nullptr;
+}
+
+TPlaceTables TGenEngine::ReinsertionPlaces() const
+{
+    if (m_reinsertionItems.empty())
+        return {m_nearItems.data()};
+    if (m_reinsertionPlaces == EReinsertionPlaces::Reinsertion)
+        return {m_reinsertionItems.data()};
+    return {m_nearItems.data(), m_reinsertionItems.data()};
 }
 
 namespace {
@@ -1254,10 +1271,32 @@ bool StopAsked(const TGen& gene)
     return population && population->GetStopFlag() != 0;
 }
 
+// The places right before and after each near item of row (near of them) in start, but those of
+// skipped, added to targets unless there already.
+template <class Skipped>
+void AddPlacesBeside(const std::vector<unsigned short>& start, int from, const unsigned short* row,
+                     int near, Skipped skipped, std::vector<int>& targets)
+{
+    for (int n = 0; n < 2 * near; ++n) {
+        const unsigned short other = row[n / 2];
+        if (other == TGenEngine::kNoNearItem)
+            break;
+        if (skipped(other))
+            continue;
+        const auto there = std::find(start.begin(), start.end(), other);
+        if (there == start.end())
+            continue;
+        const int to = PositionBeside(from, static_cast<int>(there - start.begin()), n % 2 == 0);
+        // Right after one item is right before the next: the same gene, costed once.
+        if (to != from && std::find(targets.begin(), targets.end(), to) == targets.end())
+            targets.push_back(to);
+    }
+}
+
 // Moves each item of run, in turn, to the cheapest place right before or after one of its near
-// items, other than those of run still to move. False when an item finds no such place. The
-// gene ends evaluated.
-bool RelocateEach(TGen& gene, const std::vector<unsigned short>& run, const unsigned short* table,
+// items of places, other than those of run still to move. False when an item finds no such
+// place. The gene ends evaluated.
+bool RelocateEach(TGen& gene, const std::vector<unsigned short>& run, const TPlaceTables& places,
                   int near, const TPlaceTrials* trials)
 {
     const int length = gene.GetLength();
@@ -1281,20 +1320,10 @@ bool RelocateEach(TGen& gene, const std::vector<unsigned short>& run, const unsi
             return false;
         const int from = static_cast<int>(at - start.begin());
         targets.clear();
-        for (int n = 0; n < 2 * near; ++n) {
-            const unsigned short other = table[static_cast<std::size_t>(item) * near + n / 2];
-            if (other == TGenEngine::kNoNearItem)
-                break;
-            if (inRun(other))
-                continue;
-            const auto there = std::find(start.begin(), start.end(), other);
-            if (there == start.end())
-                continue;
-            const int to =
-                PositionBeside(from, static_cast<int>(there - start.begin()), n % 2 == 0);
-            if (to != from)
-                targets.push_back(to);
-        }
+        const auto row = static_cast<std::size_t>(item) * near;
+        AddPlacesBeside(start, from, places.first + row, near, inRun, targets);
+        if (places.second)
+            AddPlacesBeside(start, from, places.second + row, near, inRun, targets);
         if (!CheapestPlace(gene, start, from, targets, trials, chosen, chosenCost))
             return false;
         gene.SetItems(chosen.data(), length);
@@ -1305,12 +1334,12 @@ bool RelocateEach(TGen& gene, const std::vector<unsigned short>& run, const unsi
 
 // Empties the run at first .. end - 1 of gene: its items go to places beside near items
 // outside the run (RelocateEach).
-bool EmptyRun(TGen& gene, int first, int end, const unsigned short* table, int near,
+bool EmptyRun(TGen& gene, int first, int end, const TPlaceTables& places, int near,
               const TPlaceTrials* trials)
 {
     return RelocateEach(gene,
                         std::vector<unsigned short>(gene.GetItems() + first, gene.GetItems() + end),
-                        table, near, trials);
+                        places, near, trials);
 }
 } // namespace
 
@@ -1332,13 +1361,13 @@ std::pair<int, int> RunAt(const TGen& gene, int at, const unsigned short* table,
 } // namespace
 
 bool EmptyRunOf(TGen& gene, unsigned short item, const unsigned short* table, int near,
-                const TPlaceTrials* trials)
+                const TPlaceTrials* trials, const TPlaceTables* places)
 {
     const int at = gene.Posicion(item);
     if (at >= gene.GetLength() || IsSeparator(item, table, near))
         return false;
     const auto [first, end] = RunAt(gene, at, table, near);
-    return EmptyRun(gene, first, end, table, near, trials);
+    return EmptyRun(gene, first, end, places ? *places : TPlaceTables{table}, near, trials);
 }
 
 bool OpenRunWith(TGen& gene, const std::vector<unsigned short>& moved, const unsigned short* table,
@@ -1450,7 +1479,7 @@ void TGenEngine::EmptyRuns()
                 if (k >= static_cast<std::int64_t>(runs.size()))
                     return false;
                 const auto [first, end] = runs[static_cast<std::size_t>(k)];
-                return EmptyRun(gene, first, end, table, near, PlaceTrials());
+                return EmptyRun(gene, first, end, ReinsertionPlaces(), near, PlaceTrials());
             },
             true);
         if (!(searched.GetCoste() < before) || m_current->GetStopFlag())
@@ -1548,16 +1577,17 @@ void TGenEngine::Perturb()
     const EPerturbationKind kind = NextPerturbationKind();
     const unsigned short emptied =
         kind == EPerturbationKind::EmptyVehicle ? EmptiedRunItem(trial, moved) : moved.front();
+    const TPlaceTables places = ReinsertionPlaces();
     LocalSearchPass(
         1, TThreadTeam::ESchedule::Dynamic,
-        [this, &moved, table, near, kind, emptied](TGen& gene, std::int64_t) {
+        [this, &moved, table, near, kind, emptied, &places](TGen& gene, std::int64_t) {
             switch (kind) {
             case EPerturbationKind::OpenVehicle:
                 return OpenRunWith(gene, moved, table, near);
             case EPerturbationKind::EmptyVehicle:
-                return EmptyRunOf(gene, emptied, table, near, PlaceTrials());
+                return EmptyRunOf(gene, emptied, table, near, PlaceTrials(), &places);
             default:
-                return RelocateEach(gene, moved, table, near, PlaceTrials());
+                return RelocateEach(gene, moved, places, near, PlaceTrials());
             }
         },
         true);

@@ -33,15 +33,22 @@ std::pair<int, int> InterchangePair(std::int64_t k, int length);
 // item out of gene or an item without such a place. Both leave the gene evaluated.
 // With trials, each item's places are costed side by side on the team, genes[t] serving member
 // t; without, on gene alone. Either way the cheapest place wins, the first of equal ones.
+// With places, EmptyRunOf tries each item beside its near items of those tables (of table's
+// shape) instead, a place both give once.
 struct TPlaceTrials
 {
     const TThreadTeam& team;
     const std::unique_ptr<TGen>* genes;
 };
+struct TPlaceTables
+{
+    const unsigned short* first = nullptr;
+    const unsigned short* second = nullptr; // null: none
+};
 bool OpenRunWith(TGen& gene, const std::vector<unsigned short>& moved, const unsigned short* table,
                  int near);
 bool EmptyRunOf(TGen& gene, unsigned short item, const unsigned short* table, int near,
-                const TPlaceTrials* trials = nullptr);
+                const TPlaceTrials* trials = nullptr, const TPlaceTables* places = nullptr);
 // The item of items whose run is the shortest, the first of equally short ones; items.front()
 // when none is in a run. items is not empty.
 unsigned short ShortestRunOf(const TGen& gene, const std::vector<unsigned short>& items,
@@ -92,6 +99,13 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // gene, nearest first, padded with kNoNearItem (one flat row of count per value); empty
     // when the problem has no notion of nearness, and the local search tries every move.
     virtual std::vector<unsigned short> NearItems(const TGen& /*gene*/, int /*count*/)
+    {
+        return {};
+    }
+    // The near items by another measure, beside which the reinsertions may also put an item
+    // (SetReinsertionPlaces), in NearItems' shape; empty when the problem knows none other than
+    // NearItems'.
+    virtual std::vector<unsigned short> ReinsertionNearItems(const TGen& /*gene*/, int /*count*/)
     {
         return {};
     }
@@ -165,6 +179,18 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     void SetEmptiedVehicle(EEmptiedVehicle which) { m_emptiedVehicle = which; }
     EEmptiedVehicle GetEmptiedVehicle() const { return m_emptiedVehicle; }
     static constexpr int kEmptiedVehicleDraws = 3;
+    // The places an item goes to when the perturbations move it or a run is emptied: beside its
+    // near items (NearItems), or also or only beside those of ReinsertionNearItems. An item
+    // moved by force or out of a run may have no good place beside the items the single moves
+    // search by.
+    enum class EReinsertionPlaces
+    {
+        Near,        // beside its near items only
+        Both,        // beside its near items, then beside its reinsertion near items
+        Reinsertion, // beside its reinsertion near items only
+    };
+    void SetReinsertionPlaces(EReinsertionPlaces places) { m_reinsertionPlaces = places; }
+    EReinsertionPlaces GetReinsertionPlaces() const { return m_reinsertionPlaces; }
     // With every above 0, a perturbation that follows every fruitless ones in a row (none made
     // gene 0 cheaper) moves SetPerturbation's count more items, up to kMostPerturbationSteps
     // times the count, then the count again: a converged plan a few moves cannot leave is shaken
@@ -267,6 +293,9 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // The local search's near items, GetLocalSearchNeighbours() a row per item value (rows of
     // items without near ones start with kNoNearItem); null when the passes try every move.
     const unsigned short* LocalSearchNearItems();
+    // The tables the reinsertions place items by (SetReinsertionPlaces): the near items alone
+    // when the problem gives no others.
+    TPlaceTables ReinsertionPlaces() const;
 
     // ---- The result -----------------------------------------------------------------------
 
@@ -496,6 +525,9 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // items or of the data).
     std::vector<unsigned short> m_nearItems;
     bool m_nearItemsKnown = false;
+    // ReinsertionNearItems for the same item set when the reinsertions use them, else empty.
+    std::vector<unsigned short> m_reinsertionItems;
+    EReinsertionPlaces m_reinsertionPlaces = EReinsertionPlaces::Near;
     EFocus m_focusedLocalSearch = EFocus::None;
     // Gene 0 at the start of its last local search pass (empty: none since the items or the
     // data changed), and the current passes' items by value (empty: every item).

@@ -209,6 +209,18 @@ TGenEngine::EEmptiedVehicle ReadEmptiedVehicle(const std::string& configFile)
     }
 }
 
+TGenEngine::EReinsertionPlaces ReadReinsertionPlaces(const std::string& configFile)
+{
+    switch (ReadCount("Reinsercion por horario", configFile)) {
+    case 1:
+        return TGenEngine::EReinsertionPlaces::Both;
+    case 2:
+        return TGenEngine::EReinsertionPlaces::Reinsertion;
+    default:
+        return TGenEngine::EReinsertionPlaces::Near;
+    }
+}
+
 int ReadPerturbationGrowth(const std::string& configFile)
 {
     return ReadCount("Perturbacion creciente", configFile);
@@ -529,6 +541,7 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetVehiclePerturbation(ReadVehiclePerturbation());
     engine->SetPerturbationEmptying(ReadPerturbationEmptying());
     engine->SetEmptiedVehicle(ReadEmptiedVehicle(config));
+    engine->SetReinsertionPlaces(ReadReinsertionPlaces(config));
     engine->SetPerturbationGrowth(ReadPerturbationGrowth(config, orders));
     engine->SetLocalSearchChains(ReadLocalSearchChains(config));
     engine->SetLongestRunEmptied(ReadLongestRunEmptied(config));

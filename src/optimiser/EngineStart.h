@@ -86,6 +86,11 @@ int ReadVehiclePerturbation();
 // perturbation's orders, 2 the one of fewest orders of 3 drawn; 0 (the default, and any other
 // value) the vehicle of its drawn order.
 TGenEngine::EEmptiedVehicle ReadEmptiedVehicle(const std::string& configFile);
+// Key "Reinsercion por horario" of the same section: 1 lets the perturbations and the emptying
+// of vehicles also place an order beside its nearest by windows (TGenEngine::SetReinsertionPlaces,
+// NearByWindows) where the near orders go by km, 2 only there; 0 (the default, and any other
+// value) beside its near orders only.
+TGenEngine::EReinsertionPlaces ReadReinsertionPlaces(const std::string& configFile);
 // Key "Perturbacion creciente" of the same section: with n above 0, after every n perturbations
 // in a row that leave the best gene as it was, the next ones move "Perturbacion" orders more
 // (TGenEngine::SetPerturbationGrowth); 0 (the default) always "Perturbacion" orders.

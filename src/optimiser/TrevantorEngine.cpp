@@ -133,7 +133,8 @@ float NearByWindows(const TNearOrder& a, const TNearOrder& b, int minutesThere, 
     return std::min(directed(a, b, minutesThere), directed(b, a, minutesBack));
 }
 
-std::vector<unsigned short> CTrevantorEngine::NearItems(const TGen& gene, int count)
+std::vector<unsigned short> CTrevantorEngine::NearTable(const TGen& gene, int count,
+                                                        bool reinsertion)
 {
     const CModelDistances* distances = ModelContext().distances;
     const int bound = GetItemBound();
@@ -158,8 +159,11 @@ std::vector<unsigned short> CTrevantorEngine::NearItems(const TGen& gene, int co
     }
     // On small plans the km alone searched better; on large ones, near by km are often orders
     // that cannot follow each other on time.
-    const bool byWindows =
+    const bool plansByWindows =
         m_nearByWindowsFrom > 0 && placed.size() >= static_cast<std::size_t>(m_nearByWindowsFrom);
+    if (reinsertion && plansByWindows)
+        return {};
+    const bool byWindows = reinsertion || plansByWindows;
     std::vector<TNearOrder> near; // beside placed: their windows, for a plan near by windows
     if (byWindows)
         for (const auto& [item, node] : placed)

@@ -72,7 +72,16 @@ class CTrevantorEngine : public TGenEngine, public CFleetEngine, public COrderLi
     // between their nodes (a partition copy stands at its order's node); a separator and an
     // order without a node have none. On plans of SetNearByWindows' orders or more, nearest by
     // the closeness of NearByWindows instead.
-    std::vector<unsigned short> NearItems(const TGen& gene, int count) override;
+    std::vector<unsigned short> NearItems(const TGen& gene, int count) override
+    {
+        return NearTable(gene, count, false);
+    }
+    // The order items nearest by the closeness of NearByWindows, where NearItems goes by the km;
+    // none where it already goes by the windows.
+    std::vector<unsigned short> ReinsertionNearItems(const TGen& gene, int count) override
+    {
+        return NearTable(gene, count, true);
+    }
     // Near items weigh the orders' windows beside the travel on plans of at least fromOrders
     // order items (key "Vecinos por horario"); 0 never.
     void SetNearByWindows(int fromOrders) { m_nearByWindowsFrom = std::max(fromOrders, 0); }
@@ -134,6 +143,8 @@ class CTrevantorEngine : public TGenEngine, public CFleetEngine, public COrderLi
     std::vector<TEstructurasOptimizacionTrevantor*> Workspaces();
 
   private:
+    // NearItems' table, or with reinsertion ReinsertionNearItems'.
+    std::vector<unsigned short> NearTable(const TGen& gene, int count, bool reinsertion);
     // The baseline every evaluation starts from, prepared in gene 0's workspace.
     void CalculateAssignedOnGene0();
 

@@ -492,11 +492,23 @@ class VehicleEngine : public TGenEngine
     // A point's 4 nearest on the circle; vehicles have none.
     std::vector<unsigned short> NearItems(const TGen&, int count) override
     {
+        return Ring(count, 1);
+    }
+    // By another measure, the points 3 and 4 steps away either way.
+    std::vector<unsigned short> ReinsertionNearItems(const TGen&, int count) override
+    {
+        return Ring(count, 3);
+    }
+
+  private:
+    // Per point, the points first, first + 1 .. steps away, alternately ahead and behind.
+    static std::vector<unsigned short> Ring(int count, int first)
+    {
         const int bound = VehicleGen::kVehicles + VehicleGen::kPoints;
         std::vector<unsigned short> table(static_cast<std::size_t>(bound) * count, kNoNearItem);
         for (int point = 0; point < VehicleGen::kPoints; ++point)
             for (int k = 0; k < count && k < 4; ++k) {
-                const int step = k / 2 + 1;
+                const int step = k / 2 + first;
                 const int other = (point + (k % 2 == 0 ? step : VehicleGen::kPoints - step)) %
                                   VehicleGen::kPoints;
                 table[static_cast<std::size_t>(VehicleGen::kVehicles + point) * count + k] =
@@ -784,6 +796,37 @@ TEST(GenEngineTest, VehicleMovesOpenAnEmptyRunOrEmptyARunIntoTheOthers)
     }
 }
 
+// Vehicles 0 .. 2 and points 3 .. 12 (VehicleGen). Point 0 alone on vehicle 1; its 4 nearest (1,
+// 2, 8, 9) fill vehicle 0, where a sixth point costs 100; vehicle 2 holds 4 points 3 to 6 steps
+// away. Emptying vehicle 1 beside the near points alone overloads vehicle 0; beside the second
+// table's points too, point 0 joins vehicle 2.
+TEST(GenEngineTest, AnEmptiedRunAlsoGoesBesideTheSecondTablesNearItems)
+{
+    const Sequence start{0, 10, 11, 12, 4, 5, 1, 3, 2, 6, 7, 8, 9};
+    VehicleEngine engine(1);
+    TParametrosPoblacion block = LocalSearchOnly();
+    engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
+                      static_cast<int>(start.size()), static_cast<int>(start.size()), false,
+                      nullptr);
+    ASSERT_TRUE(engine.ImponeGen(start.data(), static_cast<int>(start.size())));
+    TGen& gene = *engine.GetCurrentPopulation()->GetGen(0);
+    constexpr int kNear = 4;
+    const std::vector<unsigned short> table = engine.NearItems(gene, kNear);
+    const std::vector<unsigned short> extra = engine.ReinsertionNearItems(gene, kNear);
+    for (const bool withExtra : {false, true}) {
+        SCOPED_TRACE(withExtra);
+        gene.SetItems(start.data(), static_cast<int>(start.size()));
+        gene.EvaluateCost(1);
+        const TPlaceTables places{table.data(), withExtra ? extra.data() : nullptr};
+        ASSERT_TRUE(EmptyRunOf(gene, 3, table.data(), kNear, nullptr, &places));
+        // Vehicle 2's run follows its separator at the gene's end.
+        const bool joinedVehicle2 = gene.Posicion(3) > gene.Posicion(2);
+        EXPECT_EQ(joinedVehicle2, withExtra);
+        EXPECT_EQ(gene.GetCoste() < 100.0f, withExtra);
+        EXPECT_FLOAT_EQ(gene.Evaluate(1), gene.GetCoste());
+    }
+}
+
 // Vehicles 0 .. 2 and points 3 .. 12 (VehicleGen), runs of 4, 2 and 4 points: the item of the
 // shortest run among the given ones, separators passed over.
 TEST(GenEngineTest, TheShortestRunIsTheFirstOfEquallyShortOnesAndSeparatorsHaveNone)
@@ -819,12 +862,14 @@ TEST(GenEngineTest, TheShortestRunIsTheFirstOfEquallyShortOnesAndSeparatorsHaveN
 
 // Perturbations that open and empty vehicles keep gene 0 never worse than its best so far and
 // find the same plan on every team, whenever the search after each empties vehicles, with
-// chain moves and growing perturbations, and whichever vehicle the emptying takes.
+// chain moves and growing perturbations, whichever vehicle the emptying takes and wherever
+// the moved points may go.
 TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam)
 {
     const Sequence start{0, 3, 4, 5, 1, 6, 7, 8, 9, 10, 11, 12, 2};
     using Emptying = TGenEngine::EPerturbationEmptying;
     using Emptied = TGenEngine::EEmptiedVehicle;
+    using Places = TGenEngine::EReinsertionPlaces;
     struct Case
     {
         Emptying emptying;
@@ -832,15 +877,17 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
         int growth;
         int stall;
         Emptied emptied = Emptied::DrawnItem;
+        Places places = Places::Near;
     };
     for (const Case& c :
          {Case{Emptying::EveryRound, 1, 0, 0}, Case{Emptying::Never, 1, 0, 0},
           Case{Emptying::Once, 1, 0, 0}, Case{Emptying::Once, 3, 2, 0},
           Case{Emptying::Once, 3, 2, 3}, Case{Emptying::Once, 1, 0, 0, Emptied::ShortestNear},
-          Case{Emptying::Once, 3, 2, 3, Emptied::ShortestDrawn}}) {
+          Case{Emptying::Once, 3, 2, 3, Emptied::ShortestDrawn},
+          Case{Emptying::EveryRound, 3, 2, 3, Emptied::DrawnItem, Places::Both}}) {
         const Emptying emptying = c.emptying;
-        SCOPED_TRACE(static_cast<int>(c.emptied) * 10000 + static_cast<int>(emptying) * 1000 +
-                     c.chains * 100 + c.growth * 10 + c.stall);
+        SCOPED_TRACE(static_cast<int>(c.places) * 100000 + static_cast<int>(c.emptied) * 10000 +
+                     static_cast<int>(emptying) * 1000 + c.chains * 100 + c.growth * 10 + c.stall);
         std::vector<Sequence> plans;
         for (int threads : {1, 3}) {
             SCOPED_TRACE(threads);
@@ -853,6 +900,7 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
             engine.SetPerturbationGrowth(c.growth);
             engine.SetChainsAfterStall(c.stall);
             engine.SetEmptiedVehicle(c.emptied);
+            engine.SetReinsertionPlaces(c.places);
             TParametrosPoblacion block = LocalSearchOnly();
             engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
                               static_cast<int>(start.size()), static_cast<int>(start.size()), false,

@@ -199,6 +199,37 @@ TEST(EngineStartTest, TheEmptiedVehicleComesFromTheGeneticSection)
     EXPECT_EQ(ReadEmptiedVehicle(trv::GetProgramFolder() + "Config.ini"), Emptied::DrawnItem);
 }
 
+// Where the perturbations and the emptying put an order: also beside its nearest by windows at
+// 1, only there at 2, beside its near orders alone without the key, in the shipped file and for
+// another value.
+TEST(EngineStartTest, TheReinsertionPlacesComeFromTheGeneticSection)
+{
+    using Places = TGenEngine::EReinsertionPlaces;
+    TempFolder folder;
+    const std::string file = (folder.Path() / "Config.ini").string();
+    struct Case
+    {
+        const char* text;
+        Places places;
+    };
+    const Case cases[] = {
+        {"[Algoritmo Genetico]\nPoblacion=30\n", Places::Near},
+        {"[Algoritmo Genetico]\nReinsercion por horario=0\n", Places::Near},
+        {"[Algoritmo Genetico]\nReinsercion por horario=1\n", Places::Both},
+        {"[Algoritmo Genetico]\nReinsercion por horario=2\n", Places::Reinsertion},
+        {"[Algoritmo Genetico]\nReinsercion por horario=3\n", Places::Near},
+        {"[Algoritmo Genetico]\nReinsercion por horario=-1\n", Places::Near},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteFileBytes(file, c.text);
+        trv::ClearProfileCache();
+        EXPECT_EQ(ReadReinsertionPlaces(file), c.places);
+    }
+    trv::ClearProfileCache();
+    EXPECT_EQ(ReadReinsertionPlaces(trv::GetProgramFolder() + "Config.ini"), Places::Near);
+}
+
 // Large plans ("Pedidos plan grande") take their own insertion neighbours and, with "Vecinos por
 // horario" 2, near orders that weigh the windows; smaller ones keep the others' choices.
 TEST(EngineStartTest, LargePlansTakeTheirOwnNeighbours)

@@ -293,6 +293,21 @@ TEST_F(TrevantorEngineTest, PairTripsFollowThePairsInEveryWorkspace)
         EXPECT_EQ(workspace->trips.GetPairCount(), pairs);
 }
 
+// The reinsertions' near orders are those the plan's would be by windows, and none where the
+// plan's already go by windows.
+TEST_F(TrevantorEngineTest, ReinsertionNearOrdersGoByWindowsWhereThePlansGoByKm)
+{
+    fixture.BuildRandom(40, 5);
+    auto engine = MakeThreadedEngine(1);
+    const TGen& gene = *engine->GetCurrentPopulation()->GetGen(0);
+    constexpr int kNear = 6;
+    const Items reinsertion = engine->ReinsertionNearItems(gene, kNear);
+    ASSERT_FALSE(reinsertion.empty());
+    engine->SetNearByWindows(1);
+    EXPECT_EQ(reinsertion, engine->NearItems(gene, kNear));
+    EXPECT_TRUE(engine->ReinsertionNearItems(gene, kNear).empty());
+}
+
 // Near orders for the local search: travel alone without windows; a leg that must wait counts a
 // fifth of the wait, one that cannot arrive in time all its lateness; the cheaper way round.
 TEST(NearByWindowsTest, TravelWaitsAndLatenessEitherWayRound)
