@@ -206,7 +206,11 @@ void FillStraightLineRows(CDistancesArray& matrix, const std::vector<TStraightLi
     const int tiles = (count + kTileSize - 1) / kTileSize;
     const long long tileCount = static_cast<long long>(tiles) * (tiles + 1) / 2;
     std::atomic<long long> tilesDone{0};
-#pragma omp parallel for schedule(dynamic, 1)
+    // Fewer tiles than threads (up to 192 places on 8 threads) take the calling thread less than
+    // a millisecond, less than starting the team, whose threads then go on spinning for
+    // milliseconds after the loop, taking the processors from the work after it.
+    const bool onTeam = tileCount >= omp_get_max_threads();
+#pragma omp parallel for schedule(dynamic, 1) if (onTeam)
     for (long long tile = 0; tile < tileCount; ++tile) {
         // Tile number -> (I, J) with J <= I, row by row of the lower triangle.
         int tileRow =
