@@ -1293,17 +1293,78 @@ void AddPlacesBeside(const std::vector<unsigned short>& start, int from, const u
     }
 }
 
+// The places beside the near items of item in both tables of places (AddPlacesBeside).
+template <class Skipped>
+void PlacesOf(const std::vector<unsigned short>& start, int from, const TPlaceTables& places,
+              int near, Skipped skipped, std::vector<int>& targets)
+{
+    const auto row = static_cast<std::size_t>(start[static_cast<std::size_t>(from)]) * near;
+    targets.clear();
+    AddPlacesBeside(start, from, places.first + row, near, skipped, targets);
+    if (places.second)
+        AddPlacesBeside(start, from, places.second + row, near, skipped, targets);
+}
+
+// The cheapest ejection for the item at from on a gene holding start: it takes the place of one
+// of its near items (first table, none of skipped), which goes to its cheapest place beside its
+// own near items (PlacesOf). Whether one was accepted, and then its items and cost in chosen and
+// chosenCost (the first of equal costs). The gene ends holding start.
+template <class Skipped>
+bool CheapestEjection(TGen& gene, const std::vector<unsigned short>& start, int from,
+                      const TPlaceTables& places, int near, Skipped skipped,
+                      const TPlaceTrials* trials, std::vector<unsigned short>& chosen,
+                      float& chosenCost)
+{
+    const int length = static_cast<int>(start.size());
+    const unsigned short* row =
+        places.first + static_cast<std::size_t>(start[static_cast<std::size_t>(from)]) * near;
+    std::vector<unsigned short> swapped;
+    std::vector<unsigned short> placed;
+    std::vector<int> targets;
+    float placedCost = 0.0f;
+    bool found = false;
+    for (int n = 0; n < near && row[n] != TGenEngine::kNoNearItem; ++n) {
+        const auto there = std::find(start.begin(), start.end(), row[n]);
+        if (skipped(row[n]) || there == start.end())
+            continue;
+        const int at = static_cast<int>(there - start.begin());
+        gene.SetItems(start.data(), length);
+        if (!gene.AceptaIntercambio(std::min(from, at), std::max(from, at)))
+            continue;
+        // The ejected item now stands where the placed one was.
+        swapped = start;
+        std::swap(swapped[static_cast<std::size_t>(from)], swapped[static_cast<std::size_t>(at)]);
+        PlacesOf(swapped, from, places, near, skipped, targets);
+        gene.SetItems(swapped.data(), length);
+        if (CheapestPlace(gene, swapped, from, targets, trials, placed, placedCost) &&
+            (!found || placedCost < chosenCost)) {
+            found = true;
+            chosen = placed;
+            chosenCost = placedCost;
+        }
+    }
+    gene.SetItems(start.data(), length);
+    return found;
+}
+
 // Moves each item of run, in turn, to the cheapest place right before or after one of its near
 // items of places, other than those of run still to move. False when an item finds no such
-// place. The gene ends evaluated.
+// place. The gene ends evaluated. With eject, an item whose cheapest place raises the cost by
+// more than the whole gene cost at the start (a broken rule, not a detour) may instead take the
+// place of a near item that fits elsewhere (CheapestEjection), when that is cheaper, and where
+// neither keeps to the rules the answer is false at once.
 bool RelocateEach(TGen& gene, const std::vector<unsigned short>& run, const TPlaceTables& places,
-                  int near, const TPlaceTrials* trials)
+                  int near, const TPlaceTrials* trials, bool eject = false)
 {
     const int length = gene.GetLength();
     std::vector<unsigned short> start;
     std::vector<unsigned short> chosen;
+    std::vector<unsigned short> ejection;
     std::vector<int> targets;
     float chosenCost = 0.0f;
+    float ejectionCost = 0.0f;
+    const float startCost = eject ? gene.EvaluateCost(1) : 0.0f;
+    float cost = startCost;
     for (std::size_t m = 0; m < run.size(); ++m) {
         // Each item costs an evaluation per place beside its near items: a stop refuses the
         // move here.
@@ -1319,15 +1380,22 @@ bool RelocateEach(TGen& gene, const std::vector<unsigned short>& run, const TPla
         if (at == start.end())
             return false;
         const int from = static_cast<int>(at - start.begin());
-        targets.clear();
-        const auto row = static_cast<std::size_t>(item) * near;
-        AddPlacesBeside(start, from, places.first + row, near, inRun, targets);
-        if (places.second)
-            AddPlacesBeside(start, from, places.second + row, near, inRun, targets);
-        if (!CheapestPlace(gene, start, from, targets, trials, chosen, chosenCost))
+        PlacesOf(start, from, places, near, inRun, targets);
+        bool placed = CheapestPlace(gene, start, from, targets, trials, chosen, chosenCost);
+        if (eject && (!placed || chosenCost - cost > startCost) &&
+            CheapestEjection(gene, start, from, places, near, inRun, trials, ejection,
+                             ejectionCost) &&
+            (!placed || ejectionCost < chosenCost)) {
+            placed = true;
+            chosen.swap(ejection);
+            chosenCost = ejectionCost;
+        }
+        // Where even an ejection breaks a rule the emptying cannot pay: the rest is not tried.
+        if (!placed || (eject && chosenCost - cost > startCost))
             return false;
         gene.SetItems(chosen.data(), length);
         gene.SetCoste(chosenCost);
+        cost = chosenCost;
     }
     return true;
 }
@@ -1335,11 +1403,11 @@ bool RelocateEach(TGen& gene, const std::vector<unsigned short>& run, const TPla
 // Empties the run at first .. end - 1 of gene: its items go to places beside near items
 // outside the run (RelocateEach).
 bool EmptyRun(TGen& gene, int first, int end, const TPlaceTables& places, int near,
-              const TPlaceTrials* trials)
+              const TPlaceTrials* trials, bool eject = false)
 {
     return RelocateEach(gene,
                         std::vector<unsigned short>(gene.GetItems() + first, gene.GetItems() + end),
-                        places, near, trials);
+                        places, near, trials, eject);
 }
 } // namespace
 
@@ -1361,13 +1429,13 @@ std::pair<int, int> RunAt(const TGen& gene, int at, const unsigned short* table,
 } // namespace
 
 bool EmptyRunOf(TGen& gene, unsigned short item, const unsigned short* table, int near,
-                const TPlaceTrials* trials, const TPlaceTables* places)
+                const TPlaceTrials* trials, const TPlaceTables* places, bool eject)
 {
     const int at = gene.Posicion(item);
     if (at >= gene.GetLength() || IsSeparator(item, table, near))
         return false;
     const auto [first, end] = RunAt(gene, at, table, near);
-    return EmptyRun(gene, first, end, places ? *places : TPlaceTables{table}, near, trials);
+    return EmptyRun(gene, first, end, places ? *places : TPlaceTables{table}, near, trials, eject);
 }
 
 bool OpenRunWith(TGen& gene, const std::vector<unsigned short>& moved, const unsigned short* table,
@@ -1479,7 +1547,8 @@ void TGenEngine::EmptyRuns()
                 if (k >= static_cast<std::int64_t>(runs.size()))
                     return false;
                 const auto [first, end] = runs[static_cast<std::size_t>(k)];
-                return EmptyRun(gene, first, end, ReinsertionPlaces(), near, PlaceTrials());
+                return EmptyRun(gene, first, end, ReinsertionPlaces(), near, PlaceTrials(),
+                                m_emptyingEjection);
             },
             true);
         if (!(searched.GetCoste() < before) || m_current->GetStopFlag())

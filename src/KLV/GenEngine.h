@@ -34,7 +34,10 @@ std::pair<int, int> InterchangePair(std::int64_t k, int length);
 // With trials, each item's places are costed side by side on the team, genes[t] serving member
 // t; without, on gene alone. Either way the cheapest place wins, the first of equal ones.
 // With places, EmptyRunOf tries each item beside its near items of those tables (of table's
-// shape) instead, a place both give once.
+// shape) instead, a place both give once. With eject, an item whose cheapest place raises the
+// cost by more than the whole gene cost before the emptying (a broken rule, not a detour) may
+// instead take the place of one of its near items, which goes to its own cheapest place; where
+// neither keeps to the rules EmptyRunOf stops there and answers false.
 struct TPlaceTrials
 {
     const TThreadTeam& team;
@@ -48,7 +51,8 @@ struct TPlaceTables
 bool OpenRunWith(TGen& gene, const std::vector<unsigned short>& moved, const unsigned short* table,
                  int near);
 bool EmptyRunOf(TGen& gene, unsigned short item, const unsigned short* table, int near,
-                const TPlaceTrials* trials = nullptr, const TPlaceTables* places = nullptr);
+                const TPlaceTrials* trials = nullptr, const TPlaceTables* places = nullptr,
+                bool eject = false);
 // The item of items whose run is the shortest, the first of equally short ones; items.front()
 // when none is in a run. items is not empty.
 unsigned short ShortestRunOf(const TGen& gene, const std::vector<unsigned short>& items,
@@ -236,6 +240,14 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // so whatever this says.
     void SetLongestRunEmptied(int items) { m_longestRunEmptied = std::max(items, 0); }
     int GetLongestRunEmptied() const { return m_longestRunEmptied; }
+    // With on, an item of a run the search's emptying pass (EmptyRuns) empties whose cheapest
+    // place breaks a rule rather than makes a detour may take the place of one of its near
+    // items, which goes to its own cheapest place (EmptyRunOf's eject): a vehicle whose orders
+    // fit nowhere as the others stand may still go. An emptying that breaks a rule all the
+    // same stops there, since only a cheaper gene is kept. Off: every item to its cheapest
+    // place. The perturbations' forced emptying is the same either way.
+    void SetEmptyingEjection(bool on) { m_emptyingEjection = on; }
+    bool GetEmptyingEjection() const { return m_emptyingEjection; }
     // With on, each parallel loop of the search waits only for the threads that came while it
     // was open (TThreadTeam::EJoin::OnTime); off, for every thread. What a loop computes does
     // not depend on which threads share it.
@@ -517,6 +529,7 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     // Perturbations that left gene 0 as it was since the items last changed, in a row or not.
     int m_fruitlessInAll = 0;
     int m_longestRunEmptied = 0;
+    bool m_emptyingEjection = false;
     EPerturbationEmptying m_perturbationEmptying = EPerturbationEmptying::EveryRound;
     // The gene the local search passes work on: 0 but in SearchAroundBest.
     int m_searchTarget = 0;

@@ -248,6 +248,11 @@ int ReadLongestRunEmptied(const std::string& configFile)
     return ReadCount("Vaciado pedidos maximo", configFile);
 }
 
+bool ReadEmptyingEjection(const std::string& configFile)
+{
+    return ReadCount("Vaciado con expulsion", configFile) == 1;
+}
+
 int ReadChainsAfterStall(const std::string& configFile)
 {
     return ReadCount("Cadenas tras estancamiento", configFile);
@@ -545,6 +550,7 @@ std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
     engine->SetPerturbationGrowth(ReadPerturbationGrowth(config, orders));
     engine->SetLocalSearchChains(ReadLocalSearchChains(config));
     engine->SetLongestRunEmptied(ReadLongestRunEmptied(config));
+    engine->SetEmptyingEjection(ReadEmptyingEjection(config));
     engine->SetChainsAfterStall(ReadChainsAfterStall(config));
     const TLongRunChains longRun = ReadLongRunChains(config, orders);
     engine->SetLongRunChains(longRun.seconds, longRun.chainsAfterStall);

@@ -107,6 +107,11 @@ int ReadLocalSearchChains(const std::string& configFile);
 // vehicles of at most this many orders (TGenEngine::SetLongestRunEmptied); 0 (the default)
 // every vehicle.
 int ReadLongestRunEmptied(const std::string& configFile);
+// Key "Vaciado con expulsion" of the same section: 1 lets an order of a vehicle the local search
+// empties whose cheapest place breaks a rule take the place of one of its near orders, which goes
+// to its own cheapest place (TGenEngine::SetEmptyingEjection); 0 (the default, and any other
+// value) every order goes to its cheapest place.
+bool ReadEmptyingEjection(const std::string& configFile);
 // Key "Cadenas tras estancamiento" of the same section: with n above 0, the chains run only once
 // n perturbations have left the best gene as it was, then on every pass
 // (TGenEngine::SetChainsAfterStall); 0 (the default, and any negative value) while the

@@ -827,6 +827,48 @@ TEST(GenEngineTest, AnEmptiedRunAlsoGoesBesideTheSecondTablesNearItems)
     }
 }
 
+// Vehicles 0 .. 2 and points 3 .. 12 (VehicleGen): vehicle 0 full with points 1, 2, 4, 5, 6,
+// vehicle 1 with point 3 alone, vehicle 2 with points 7, 8, 9, 0. Point 3's near points all
+// ride on vehicle 0, where a sixth costs 100; with ejection point 3 takes the place of point 1,
+// which joins vehicle 2 beside point 0, the same on every team.
+TEST(GenEngineTest, AnEmptiedOrderThatFitsNowhereTakesThePlaceOfANearOneThatFitsElsewhere)
+{
+    const Sequence start{0, 4, 5, 7, 8, 9, 1, 6, 2, 10, 11, 12, 3};
+    constexpr int kNear = 4;
+    const auto setUp = [&start](VehicleEngine& engine) -> TGen& {
+        engine.SetLocalSearchNeighbours(kNear);
+        TParametrosPoblacion block = LocalSearchOnly();
+        engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
+                          static_cast<int>(start.size()), static_cast<int>(start.size()), false,
+                          nullptr);
+        EXPECT_TRUE(engine.ImponeGen(start.data(), static_cast<int>(start.size())));
+        return *engine.GetCurrentPopulation()->GetGen(0);
+    };
+    for (const bool eject : {false, true}) {
+        SCOPED_TRACE(eject);
+        VehicleEngine engine(1);
+        TGen& gene = setUp(engine);
+        const std::vector<unsigned short> table = engine.NearItems(gene, kNear);
+        ASSERT_TRUE(EmptyRunOf(gene, 6, table.data(), kNear, nullptr, nullptr, eject));
+        EXPECT_EQ(gene.Posicion(2), gene.Posicion(1) + 1);
+        EXPECT_EQ(gene.GetCoste() < 30.0f, eject);
+        EXPECT_EQ(gene.Posicion(4) > gene.Posicion(2), eject);
+        EXPECT_FLOAT_EQ(gene.Evaluate(1), gene.GetCoste());
+    }
+    std::vector<Sequence> plans;
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        VehicleEngine engine(threads);
+        engine.SetEmptyingEjection(true);
+        setUp(engine);
+        engine.Generacion();
+        const TGen& best = *engine.GetCurrentPopulation()->GetGen(0);
+        EXPECT_LT(best.GetCoste(), 30.0f); // two vehicles, none over 5 points
+        plans.emplace_back(best.GetItems(), best.GetItems() + best.GetLength());
+    }
+    EXPECT_EQ(plans[0], plans[1]);
+}
+
 // Vehicles 0 .. 2 and points 3 .. 12 (VehicleGen), runs of 4, 2 and 4 points: the item of the
 // shortest run among the given ones, separators passed over.
 TEST(GenEngineTest, TheShortestRunIsTheFirstOfEquallyShortOnesAndSeparatorsHaveNone)
@@ -862,8 +904,8 @@ TEST(GenEngineTest, TheShortestRunIsTheFirstOfEquallyShortOnesAndSeparatorsHaveN
 
 // Perturbations that open and empty vehicles keep gene 0 never worse than its best so far and
 // find the same plan on every team, whenever the search after each empties vehicles, with
-// chain moves and growing perturbations, whichever vehicle the emptying takes and wherever
-// the moved points may go.
+// chain moves and growing perturbations, whichever vehicle the emptying takes, wherever
+// the moved points may go and whether an emptied point may eject another.
 TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam)
 {
     const Sequence start{0, 3, 4, 5, 1, 6, 7, 8, 9, 10, 11, 12, 2};
@@ -878,16 +920,19 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
         int stall;
         Emptied emptied = Emptied::DrawnItem;
         Places places = Places::Near;
+        bool eject = false;
     };
     for (const Case& c :
          {Case{Emptying::EveryRound, 1, 0, 0}, Case{Emptying::Never, 1, 0, 0},
           Case{Emptying::Once, 1, 0, 0}, Case{Emptying::Once, 3, 2, 0},
           Case{Emptying::Once, 3, 2, 3}, Case{Emptying::Once, 1, 0, 0, Emptied::ShortestNear},
           Case{Emptying::Once, 3, 2, 3, Emptied::ShortestDrawn},
-          Case{Emptying::EveryRound, 3, 2, 3, Emptied::DrawnItem, Places::Both}}) {
+          Case{Emptying::EveryRound, 3, 2, 3, Emptied::DrawnItem, Places::Both},
+          Case{Emptying::EveryRound, 3, 2, 3, Emptied::ShortestNear, Places::Both, true}}) {
         const Emptying emptying = c.emptying;
-        SCOPED_TRACE(static_cast<int>(c.places) * 100000 + static_cast<int>(c.emptied) * 10000 +
-                     static_cast<int>(emptying) * 1000 + c.chains * 100 + c.growth * 10 + c.stall);
+        SCOPED_TRACE(c.eject * 1000000 + static_cast<int>(c.places) * 100000 +
+                     static_cast<int>(c.emptied) * 10000 + static_cast<int>(emptying) * 1000 +
+                     c.chains * 100 + c.growth * 10 + c.stall);
         std::vector<Sequence> plans;
         for (int threads : {1, 3}) {
             SCOPED_TRACE(threads);
@@ -901,6 +946,7 @@ TEST(GenEngineTest, VehiclePerturbationsNeverLoseTheBestAndAreTheSameOnEveryTeam
             engine.SetChainsAfterStall(c.stall);
             engine.SetEmptiedVehicle(c.emptied);
             engine.SetReinsertionPlaces(c.places);
+            engine.SetEmptyingEjection(c.eject);
             TParametrosPoblacion block = LocalSearchOnly();
             engine.Inicializa(engine.CreaPoblacion(block), engine.CreaPoblacion(block),
                               static_cast<int>(start.size()), static_cast<int>(start.size()), false,

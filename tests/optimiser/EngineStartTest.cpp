@@ -165,8 +165,33 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     EXPECT_EQ(ReadPerturbationGrowth(shipped), 10);
     EXPECT_EQ(ReadLocalSearchChains(shipped), 3);
     EXPECT_EQ(ReadLongestRunEmptied(shipped), 15);
+    EXPECT_TRUE(ReadEmptyingEjection(shipped));
     EXPECT_EQ(ReadChainsAfterStall(shipped), 150);
     EXPECT_EQ(ReadLongRunChains(shipped, 100).seconds, 0.0);
+}
+
+// An emptied vehicle's orders that fit nowhere may eject a near order only with the key at 1.
+TEST(EngineStartTest, TheEmptyingEjectionComesFromTheGeneticSection)
+{
+    TempFolder folder;
+    const std::string file = (folder.Path() / "Config.ini").string();
+    const struct
+    {
+        const char* text;
+        bool eject;
+    } cases[] = {
+        {"[Algoritmo Genetico]\nPoblacion=30\n", false},
+        {"[Algoritmo Genetico]\nVaciado con expulsion=0\n", false},
+        {"[Algoritmo Genetico]\nVaciado con expulsion=1\n", true},
+        {"[Algoritmo Genetico]\nVaciado con expulsion=2\n", false},
+        {"[Algoritmo Genetico]\nVaciado con expulsion=-1\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteFileBytes(file, c.text);
+        trv::ClearProfileCache();
+        EXPECT_EQ(ReadEmptyingEjection(file), c.eject);
+    }
 }
 
 // The vehicle the emptying perturbation takes: the drawn order's without the key, in the shipped
