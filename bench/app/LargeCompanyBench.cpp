@@ -534,6 +534,7 @@ BENCHMARK(large_company::BM_LargeCompanyFirstPlan)
     ->Arg(trv::bench::SinglePassSize(1000, 200))
 #ifndef TRV_BENCH_SINGLE_PASS
     ->Arg(5000)
+    ->Arg(10000)
     ->Arg(20000)
 #endif
     ->Iterations(1)
@@ -547,6 +548,7 @@ BENCHMARK(large_company::BM_LargeCompanyClustering)
     ->Args({1000, 1})
     ->Args({5000, 8})
     ->Args({5000, 1})
+    ->Args({10000, 8})
     ->Args({20000, 8})
 #endif
     ->Iterations(1)

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -173,13 +176,113 @@ int CDateTable::WriteDaysOff(CFieldRecord& definition, const std::string& code) 
     return 1;
 }
 
+namespace {
+bool IsAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// ASCII letters in lower case: two ASCII texts equal ignoring case fold alike.
+std::string FoldedAscii(std::string_view text)
+{
+    std::string folded(text);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
+struct TTextHash
+{
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const
+    {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+using TPositionsByText =
+    std::unordered_map<std::string, std::vector<int>, TTextHash, std::equal_to<>>;
+
+thread_local const CDaysOffLookupPass* tInnermostPass = nullptr;
+} // namespace
+
+// The windows' positions by code. The index only narrows the windows down: each is still
+// compared as the walk of the table compares it.
+struct CDaysOffLookupPass::TIndex
+{
+    const CDateTable* table = nullptr;
+    int windowCount = 0; // a table of another size changed since: it is walked
+    // Compared for every customer: no code, or one not all ASCII (which an ASCII text never
+    // equals ignoring case, and which a fold of ASCII letters would not find).
+    std::vector<int> always;
+    TPositionsByText byCode;       // for the postcode's prefixes, exactly
+    TPositionsByText byFoldedCode; // for the city and the customer code, ignoring case
+
+    void AddFound(const TPositionsByText& positions, std::string_view key,
+                  std::vector<int>& found) const
+    {
+        if (const auto hit = positions.find(key); hit != positions.end())
+            found.insert(found.end(), hit->second.begin(), hit->second.end());
+    }
+};
+
+CDaysOffLookupPass::CDaysOffLookupPass(const CDateTable& table)
+    : m_index(std::make_unique<TIndex>()), m_previous(tInnermostPass)
+{
+    m_index->table = &table;
+    m_index->windowCount = table.GetSize();
+    for (int position = 0; position < table.GetSize(); ++position) {
+        const std::string& code = table[position]->code;
+        if (code.empty() || !IsAscii(code)) {
+            m_index->always.push_back(position);
+            continue;
+        }
+        m_index->byCode[code].push_back(position);
+        m_index->byFoldedCode[FoldedAscii(code)].push_back(position);
+    }
+    tInnermostPass = this;
+}
+
+CDaysOffLookupPass::~CDaysOffLookupPass()
+{
+    tInnermostPass = m_previous;
+}
+
+std::vector<int> CDaysOffLookupPass::Candidates(const CDateTable& table,
+                                                const std::string& customerCode,
+                                                const std::string& city,
+                                                const std::string& postcode)
+{
+    const TIndex* index = nullptr;
+    for (const CDaysOffLookupPass* pass = tInnermostPass; pass && !index; pass = pass->m_previous)
+        if (pass->m_index->table == &table)
+            index = pass->m_index.get();
+    std::vector<int> found;
+    if (index == nullptr || index->windowCount != table.GetSize() || !IsAscii(city) ||
+        !IsAscii(customerCode)) {
+        found.resize(static_cast<std::size_t>(table.GetSize()));
+        for (std::size_t position = 0; position < found.size(); ++position)
+            found[position] = static_cast<int>(position);
+        return found;
+    }
+    found = index->always;
+    for (std::size_t length = 1; length <= postcode.size(); ++length)
+        index->AddFound(index->byCode, std::string_view(postcode).substr(0, length), found);
+    index->AddFound(index->byFoldedCode, FoldedAscii(city), found);
+    index->AddFound(index->byFoldedCode, FoldedAscii(customerCode), found);
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
 void CDateTable::CopyMatchingWindows(CDateTable& destination, const std::string& customerCode,
                                      const std::string& city, const std::string& postcode,
                                      const trv::OleDate& reference) const
 {
-    // Every order's derivation asks the company's whole table: compared in place, without an
-    // upper-cased copy of each window's code per order.
-    for (const CDateWindow* window : *this) {
+    // Compared in place, without an upper-cased copy of each window's code per order.
+    for (const int position : CDaysOffLookupPass::Candidates(*this, customerCode, city, postcode)) {
+        const CDateWindow* window = (*this)[position];
         const bool concerns = window->code.empty() || postcode.starts_with(window->code) ||
                               trv::EqualsNoCase(window->code, city) ||
                               trv::EqualsNoCase(window->code, customerCode);

@@ -5,6 +5,7 @@
 #include "platform/OleDate.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,7 @@ class CDateTable : public CSmartPtrArray<CDateWindow>
 
     // Appends to destination the windows that concern a customer (empty code, a prefix of the
     // postcode, the city or the customer code, the last two ignoring case), then merges it.
+    // Within a CDaysOffLookupPass over this table the windows are looked up by code.
     void CopyMatchingWindows(CDateTable& destination, const std::string& customerCode,
                              const std::string& city, const std::string& postcode,
                              const trv::OleDate& reference) const;
@@ -110,4 +112,28 @@ class CDateTable : public CSmartPtrArray<CDateWindow>
   private:
     // Whether a window has these dates, now or as it was read.
     bool HasDates(const trv::OleDate& start, const trv::OleDate& end) const;
+};
+
+// While one stands, CopyMatchingWindows of its table on this thread finds the windows by their
+// codes instead of comparing every window: a pass over thousands of orders would otherwise take
+// the orders times the table's windows. The table must not change while it stands.
+class CDaysOffLookupPass
+{
+  public:
+    explicit CDaysOffLookupPass(const CDateTable& table);
+    ~CDaysOffLookupPass();
+    CDaysOffLookupPass(const CDaysOffLookupPass&) = delete;
+    CDaysOffLookupPass& operator=(const CDaysOffLookupPass&) = delete;
+
+  private:
+    friend class CDateTable;
+    struct TIndex;
+
+    // The positions of the windows of table that may concern the customer, rising: those the
+    // innermost pass over it on this thread finds by code, or every window without one.
+    static std::vector<int> Candidates(const CDateTable& table, const std::string& customerCode,
+                                       const std::string& city, const std::string& postcode);
+
+    std::unique_ptr<TIndex> m_index;
+    const CDaysOffLookupPass* m_previous;
 };

@@ -4,6 +4,7 @@
 
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
+#include "model/DateTable.h"
 #include "model/EnginePause.h"
 #include "model/ModelContext.h"
 #include "model/OrderServices.h"
@@ -220,6 +221,7 @@ void COrders::CalculateFields(const trv::OleDate& planningDate, bool append, boo
 
     TRV_TRACE(2, kCaller, "Inicio bucle MisRelacionados/CalculateFields.");
     const CLineRoutePass measuring(context.lineRouteMeasurement);
+    const CDaysOffLookupPass daysOff(customerDaysOff);
     const long long total =
         static_cast<long long>(GetSize()) * (parameters.ApuraHorarioFactoriaHastaElFinal ? 2 : 1);
     long long done = 0;
@@ -889,6 +891,7 @@ void CTruckOrderLines::FillFromOrderLines(const COrderLines& source)
 
 void COrders::ApplyCustomerDaysOff(const trv::OleDate& date)
 {
+    const CDaysOffLookupPass lookup(customerDaysOff);
     for (COrder* order : *this)
         order->LoadCustomerDaysOff(customerDaysOff, false, date);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -232,6 +233,55 @@ TEST(DateTable, CopyMatchingWindowsByCodePostcodeAndCity)
     all.CopyMatchingWindows(lettered, "C1", "Lisboa", "AB12", PlanningDate());
     ASSERT_EQ(lettered.GetSize(), 1);
     EXPECT_EQ(lettered[0]->code, "");
+}
+
+// What a lookup pass copies for each customer is what the walk of the table copies, in the same
+// order: codes that match in several ways, repeated codes, letter cases, texts beyond ASCII.
+TEST(DateTable, ALookupPassCopiesWhatTheWalkOfTheTableCopies)
+{
+    CDateTable all;
+    const std::vector<std::string> codes = {"28",    "",       "MADRID", "c7",   "28001", "Ávila",
+                                            "ávila", "madrid", "C7",     "2800", "M",     "28"};
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const int day = 2 + 3 * static_cast<int>(i);
+        all.AddNewWindow(January(day), January(day), codes[i], codes[i], 1);
+    }
+    struct TCustomer
+    {
+        std::string code;
+        std::string city;
+        std::string postcode;
+    };
+    const std::vector<TCustomer> customers = {{"c7", "Madrid", "28001"}, {"C7", "mAdRiD", "2800"},
+                                              {"x", "Ávila", "05001"},   {"x", "ÁVILA", "28"},
+                                              {"m", "avila", ""},        {"", "", "M28"},
+                                              {"c8", "Toledo", "45001"}};
+    const auto copied = [&](const TCustomer& customer) {
+        CDateTable copy;
+        all.CopyMatchingWindows(copy, customer.code, customer.city, customer.postcode,
+                                PlanningDate());
+        std::vector<std::pair<std::string, int>> windows;
+        for (const CDateWindow* window : copy)
+            windows.emplace_back(window->code, window->firstDay);
+        return windows;
+    };
+    std::vector<std::vector<std::pair<std::string, int>>> walked;
+    for (const TCustomer& customer : customers)
+        walked.push_back(copied(customer));
+    // "28" twice, "", "MADRID", "c7", "28001", "madrid", "C7", "2800".
+    ASSERT_EQ(walked[0].size(), 9u);
+
+    CDateTable other;
+    other.AddNewWindow(January(3), January(3), "", "", 1);
+    const CDaysOffLookupPass pass(all);
+    {
+        // A pass over another table leaves this one's lookups to the pass above.
+        const CDaysOffLookupPass inner(other);
+        for (std::size_t i = 0; i < customers.size(); ++i)
+            EXPECT_EQ(copied(customers[i]), walked[i]) << "customer " << i;
+    }
+    for (std::size_t i = 0; i < customers.size(); ++i)
+        EXPECT_EQ(copied(customers[i]), walked[i]) << "customer " << i;
 }
 
 TEST(DateTable, DelayToAvailableFromStartIndex)
