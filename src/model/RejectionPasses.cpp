@@ -575,6 +575,8 @@ bool CRejections::WeighsRequirements()
 void CRejections::SizePassTables()
 {
     const size_t cells = static_cast<size_t>(m_rows) * static_cast<size_t>(m_orders);
+    // The pass's workers write cells side by side: each row needs its own copy.
+    m_masks.Expand();
     if (m_masks.size() < cells)
         m_masks.Resize(cells);
     if (!WeighsRequirements()) {
@@ -857,7 +859,7 @@ bool CRejections::ReuseKeptCells(const TCellInputs& inputs, std::vector<int>& ch
     if (!m_kept.valid || m_kept.inputs.shared != inputs.shared ||
         m_kept.inputs.orders.size() != inputs.orders.size() ||
         inputs.orders.size() != static_cast<std::size_t>(m_orders) || !PassTablesSized() ||
-        m_kept.user != m_userRejections || m_kept.wareHouse != m_wareHouseRejections)
+        !UserRejectionsAsKept() || m_kept.wareHouse != m_wareHouseRejections)
         return false;
     for (int i = 0; i < orders.GetSize(); ++i)
         if (m_kept.inputs.orders[static_cast<std::size_t>(i)] !=
@@ -883,9 +885,7 @@ bool CRejections::ReuseKeptCells(const TCellInputs& inputs, std::vector<int>& ch
     }
     m_computedCells += static_cast<long long>(changed.size()) * rowCount;
     // As a whole pass finds it: some cell of some order has a reason.
-    const std::vector<std::uint8_t>& cells = m_masks.Cells();
-    m_foundRejection =
-        std::any_of(cells.begin(), cells.end(), [](std::uint8_t c) { return c != 0; });
+    m_foundRejection = m_masks.AnyReason();
     return true;
 }
 
@@ -895,11 +895,21 @@ void CRejections::KeepCells(TCellInputs inputs)
     m_kept.valid = true;
     m_kept.inputs = std::move(inputs);
     m_kept.all = m_allRejections;
-    m_kept.user = m_userRejections;
+    m_kept.userColumns = m_userRejections.GetColumns();
+    m_kept.userRows = m_userRejections.GetRows();
+    m_kept.user = m_userRejections.AnySet() ? m_userRejections : CBoolTable();
     m_kept.wareHouse = m_wareHouseRejections;
     m_kept.accepting.resize(static_cast<std::size_t>(orders.GetSize()));
     for (int i = 0; i < orders.GetSize(); ++i)
         m_kept.accepting[static_cast<std::size_t>(i)] = orders[i]->plan.acceptingRows;
+}
+
+bool CRejections::UserRejectionsAsKept() const
+{
+    if (m_kept.user.GetRows() > 0)
+        return m_kept.user == m_userRejections;
+    return m_userRejections.GetColumns() == m_kept.userColumns &&
+           m_userRejections.GetRows() == m_kept.userRows && !m_userRejections.AnySet();
 }
 
 int CRejections::SetRejections(bool report, int orderFilter, int rowFilter, bool splitGroups)
@@ -951,6 +961,7 @@ int CRejections::SetRejections(bool report, int orderFilter, int rowFilter, bool
         SizePassTables();
         RejectCells(orderFilter, rowFilter);
     }
+    m_masks.ShareEqualRows(static_cast<std::size_t>(m_orders));
 
     TRV_TRACE(2, SetMethod, "Antes del CompruebaRelacionados");
     CompruebaRelacionados(-1);

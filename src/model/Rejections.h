@@ -277,7 +277,11 @@ class CRejections
         bool valid = false;
         TCellInputs inputs;
         CBoolTable all; // before the relation groups' bits are added
+        // The user rejections; an empty table of their size when none was set, the usual case
+        // (a copy would hold a bit per cell).
         CBoolTable user;
+        int userColumns = 0;
+        int userRows = 0;
         CBoolTable wareHouse;
         std::vector<int32_t> accepting;
     };
@@ -286,6 +290,7 @@ class CRejections
     // (listed in changed); false when the whole pass must compute them.
     bool ReuseKeptCells(const TCellInputs& inputs, std::vector<int>& changed);
     void KeepCells(TCellInputs inputs);
+    bool UserRejectionsAsKept() const;
     void ForgetKeptCells() { m_kept = TKeptCells(); }
 
     bool m_reuseCells = false;

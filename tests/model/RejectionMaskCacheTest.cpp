@@ -74,4 +74,74 @@ TEST(RejectionMaskCacheTest, ThreadsSettingTheirOwnCellsAgreeOnEveryMask)
         ASSERT_EQ(Cached(cache, cell), maskOf(cell)) << cell;
 }
 
+// Rows of equal cells kept once read as before; a write, or the codes asked for, gives every
+// row its own copy again, and only the written cell changes.
+TEST(RejectionMaskCacheTest, SharedRowsReadAsTheirOwnUntilWritten)
+{
+    constexpr std::size_t kRowLength = 3;
+    const std::vector<std::vector<std::uint32_t>> rows = {
+        {0x4, 0x0, 0x10}, {0x4, 0x0, 0x10}, {0x0, 0x0, 0x0}, {0x4, 0x0, 0x10}, {0x0, 0x0, 0x0}};
+    auto fill = [&](CRejectionMaskCache& cache) {
+        cache.Assign(rows.size() * kRowLength);
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            for (std::size_t column = 0; column < kRowLength; ++column)
+                cache.Set(row * kRowLength + column, rows[row][column]);
+        cache.ShareEqualRows(kRowLength);
+    };
+    auto expectRows = [&](const CRejectionMaskCache& cache, std::size_t written,
+                          std::uint32_t writtenMask) {
+        ASSERT_EQ(cache.size(), rows.size() * kRowLength);
+        for (std::size_t cell = 0; cell < cache.size(); ++cell)
+            EXPECT_EQ(Cached(cache, cell),
+                      cell == written ? writtenMask : rows[cell / kRowLength][cell % kRowLength])
+                << cell;
+    };
+    const std::size_t none = rows.size() * kRowLength;
+    struct Case
+    {
+        const char* name;
+        std::size_t written; // none: nothing written
+        std::uint32_t mask;
+        bool viaCells;
+    };
+    for (const Case& c : {Case{"read shared", none, 0, false},
+                          Case{"a shared row written", 3 * kRowLength + 1, 0x1, false},
+                          Case{"an empty row written", 4 * kRowLength, 0x10, false},
+                          Case{"codes asked for", none, 0, true}}) {
+        SCOPED_TRACE(c.name);
+        CRejectionMaskCache cache;
+        fill(cache);
+        EXPECT_TRUE(cache.IsShared());
+        EXPECT_TRUE(cache.AnyReason());
+        if (c.written != none)
+            cache.Set(c.written, c.mask);
+        if (c.viaCells)
+            EXPECT_EQ(cache.Cells().size(), rows.size() * kRowLength);
+        EXPECT_EQ(cache.IsShared(), c.written == none && !c.viaCells);
+        expectRows(cache, c.written, c.mask);
+    }
+}
+
+TEST(RejectionMaskCacheTest, RowsAllDifferentOrAllClearShareAsTheyCan)
+{
+    CRejectionMaskCache distinct;
+    distinct.Assign(4);
+    distinct.Set(0, 0x4);
+    distinct.Set(3, 0x4);
+    distinct.ShareEqualRows(2);
+    EXPECT_FALSE(distinct.IsShared()) << "no two rows equal: nothing to share";
+    EXPECT_EQ(Cached(distinct, 3), 0x4u);
+
+    CRejectionMaskCache clear;
+    clear.Assign(6);
+    clear.ShareEqualRows(2);
+    EXPECT_TRUE(clear.IsShared());
+    EXPECT_FALSE(clear.AnyReason());
+    clear.Resize(8);
+    EXPECT_FALSE(clear.IsShared());
+    EXPECT_EQ(Cached(clear, 7), 0u);
+    clear.ShareEqualRows(3);
+    EXPECT_FALSE(clear.IsShared()) << "cells that are not whole rows stay as they are";
+}
+
 } // namespace
