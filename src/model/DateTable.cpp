@@ -193,17 +193,6 @@ std::string FoldedAscii(std::string_view text)
     return folded;
 }
 
-struct TTextHash
-{
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const
-    {
-        return std::hash<std::string_view>{}(text);
-    }
-};
-using TPositionsByText =
-    std::unordered_map<std::string, std::vector<int>, TTextHash, std::equal_to<>>;
-
 thread_local const CDaysOffLookupPass* tInnermostPass = nullptr;
 } // namespace
 
@@ -211,6 +200,18 @@ thread_local const CDaysOffLookupPass* tInnermostPass = nullptr;
 // compared as the walk of the table compares it.
 struct CDaysOffLookupPass::TIndex
 {
+    // Nested, not file-local: a member of file-local type warns in a unity build.
+    struct TTextHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const
+        {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    using TPositionsByText =
+        std::unordered_map<std::string, std::vector<int>, TTextHash, std::equal_to<>>;
+
     const CDateTable* table = nullptr;
     int windowCount = 0; // a table of another size changed since: it is walked
     // Compared for every customer: no code, or one not all ASCII (which an ASCII text never
