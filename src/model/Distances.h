@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -65,6 +67,14 @@ inline int32_t LegColumnOf(TTranslationEntry entry)
                                                                              : nullptr;
 }
 
+// A stamp no node list has had before. Whoever writes a node list's entries takes a new one, so
+// that a view tells the list it indexed, as it stood, from any other list or later state.
+inline std::uint64_t NewEntriesStamp()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 // The matrices' cells as they stand, read without a call per leg: valid while nothing changes
 // the matrices or their node list (one decoding). The matrices fill entries and matrices
 // (CModelDistances::FillLegView); Index then works out each node's row and column, so that a
@@ -79,9 +89,13 @@ struct TLegView
 
     const TTranslationEntry* entries = nullptr;
     std::size_t entryCount = 0;
+    // The entries' stamp (NewEntriesStamp); 0: none, the entries are compared one by one.
+    std::uint64_t entriesStamp = 0;
     std::vector<TLegMatrix> matrices; // by class
     std::vector<TNode> nodes;
     // What nodes were worked out from.
+    const TTranslationEntry* indexedEntriesData = nullptr;
+    std::uint64_t indexedStamp = 0;
     std::vector<TTranslationEntry> indexedEntries;
     std::vector<TLegMatrix> indexedMatrices;
 
@@ -91,6 +105,8 @@ struct TLegView
         // one, finds its nodes worked out already.
         if (IndexStands())
             return;
+        indexedEntriesData = entries;
+        indexedStamp = entriesStamp;
         indexedEntries.assign(entries, entries + entryCount);
         indexedMatrices = matrices;
         nodes.resize(entryCount);
@@ -101,7 +117,8 @@ struct TLegView
                 LegColumnOf(entries[node])};
     }
     // True when nodes were worked out from these very entries and matrices (their places and
-    // sizes: what the cells hold does not matter to a row or a column).
+    // sizes: what the cells hold does not matter to a row or a column). A stamped list that
+    // kept its stamp, place and size is not compared entry by entry.
     bool IndexStands() const
     {
         if (indexedEntries.size() != entryCount || indexedMatrices.size() != matrices.size())
@@ -110,10 +127,20 @@ struct TLegView
             if (matrices[c].cells != indexedMatrices[c].cells ||
                 matrices[c].nodes != indexedMatrices[c].nodes)
                 return false;
+        if (entriesStamp == 0)
+            return EntriesStand();
+        const bool stands = entriesStamp == indexedStamp && entries == indexedEntriesData;
+        assert(!stands || EntriesStand()); // a writer that took no new stamp
+        return stands;
+    }
+    // True when the entries are those nodes were worked out from, compared one by one.
+    bool EntriesStand() const
+    {
         static_assert(std::has_unique_object_representations_v<TTranslationEntry>,
                       "entries compare as bytes");
-        return entryCount == 0 ||
-               std::memcmp(entries, indexedEntries.data(), entryCount * sizeof(*entries)) == 0;
+        return indexedEntries.size() == entryCount &&
+               (entryCount == 0 ||
+                std::memcmp(entries, indexedEntries.data(), entryCount * sizeof(*entries)) == 0);
     }
     // The cell of the leg in the matrix of the first node, or null when either has no place there.
     [[gnu::always_inline]] const TDistanceCell* Find(int fromNode, int toNode) const

@@ -174,6 +174,7 @@ void CClasificacionNodos::SetSingleMatrixTranslation(const CSchNodesList& nodes)
 
 TTranslationEntry& CClasificacionNodos::GetEntry(int node)
 {
+    m_entriesStamp = NewEntriesStamp();
     if (static_cast<std::size_t>(node) >= m_entries.size())
         m_entries.resize(static_cast<std::size_t>(node) + 1);
     TTranslationEntry& entry = m_entries[static_cast<std::size_t>(node)];
@@ -232,6 +233,7 @@ bool CClasificacionNodos::Load(const std::string& path)
 bool CClasificacionNodos::Init(const std::string& planPath)
 {
     m_entries.clear();
+    m_entriesStamp = NewEntriesStamp();
     const std::string path = PlanFileStem(planPath) + ".ttm";
     if (!Load(path)) {
         TRV_TRACE(1, "CClasificacionNodos::Init",
@@ -265,6 +267,7 @@ const TNodeClass* CClasificacionNodos::GetClass(int position) const
 void CClasificacionNodos::Clear()
 {
     m_entries.clear();
+    m_entriesStamp = NewEntriesStamp();
     m_allNodes.clear();
 }
 

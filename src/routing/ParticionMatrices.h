@@ -46,7 +46,8 @@ class CClasificacionNodos
     // Empties the table, loads the plan's ".ttm" and keeps a copy in the per-process folder.
     bool Init(const std::string& planPath);
 
-    // The entry of a node, created as {0, 0} when missing.
+    // The entry of a node, created as {0, 0} when missing; the caller writes it at once (the
+    // entries take a new stamp).
     TTranslationEntry& GetEntry(int node);
     // The entry of a node; {-1, -1} when it has none.
     TTranslationEntry FindEntry(int node) const
@@ -56,6 +57,8 @@ class CClasificacionNodos
         return m_entries[static_cast<std::size_t>(node)];
     }
     const std::vector<TTranslationEntry>& Entries() const { return m_entries; }
+    // Changes whenever the entries may have changed (NewEntriesStamp).
+    std::uint64_t EntriesStamp() const { return m_entriesStamp; }
 
     int GetClassCount() const { return static_cast<int>(m_classes.size()); }
     // The node list of the class at a position; null past the end.
@@ -82,6 +85,7 @@ class CClasificacionNodos
 
     std::vector<std::unique_ptr<TNodeClass>> m_classes;
     std::vector<TTranslationEntry> m_entries;
+    std::uint64_t m_entriesStamp = NewEntriesStamp();
     std::vector<int> m_allNodes;
     std::vector<int> m_orderClass;
     std::vector<int> m_pairClass;

@@ -64,6 +64,7 @@ bool CRoutingDistances::FillLegView(TLegView& view) const
     const std::vector<TTranslationEntry>& entries = context.partition.Entries();
     view.entries = entries.data();
     view.entryCount = entries.size();
+    view.entriesStamp = context.partition.EntriesStamp();
     view.matrices.resize(context.matrices.size());
     for (std::size_t c = 0; c < context.matrices.size(); ++c)
         view.matrices[c] = context.MatrixCells(static_cast<int32_t>(c));

@@ -1,8 +1,10 @@
+#include "TempFolder.h"
 #include "routing/DistancesArray.h"
 #include "routing/RoutingContext.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -74,8 +76,8 @@ TEST_F(LegViewTest, FindsTheCellsTheContextReads)
 }
 
 // A view kept from one decoding to the next reuses its nodes only while the node list and the
-// matrices stand as they were: a node moved in place, a matrix made anew and a node added are
-// each found where the context finds them.
+// matrices stand as they were: after each kind of change it works them out again and finds every
+// cell where the context finds it.
 TEST_F(LegViewTest, AKeptViewFollowsEveryChangeOfNodesAndMatrices)
 {
     CRoutingContext& context = RoutingContext();
@@ -86,15 +88,55 @@ TEST_F(LegViewTest, AKeptViewFollowsEveryChangeOfNodesAndMatrices)
         view.Index();
         for (int from = -1; from < 10; ++from)
             for (int to = -1; to < 10; ++to)
-                EXPECT_EQ(view.Find(from, to), context.FindCell(from, to))
+                EXPECT_EQ(view.Find(from, to), RoutingContext().FindCell(from, to))
                     << step << ": " << from << " -> " << to;
     };
     expectSameAsContext("first");
-    expectSameAsContext("unchanged");
-    context.partition.GetEntry(0) = {1, 1};
-    expectSameAsContext("a node moved in place");
-    context.matrices[1]->Allocate(4);
-    expectSameAsContext("a matrix made anew");
-    context.partition.GetEntry(8) = {0, 1};
-    expectSameAsContext("a node added");
+    ASSERT_TRUE(distances.FillLegView(view));
+    EXPECT_TRUE(view.IndexStands()) << "unchanged";
+
+    const trv::test::TempFolder folder;
+    const std::string translation = folder.Write("plan.ttm", "1\t1\n0\t0\n");
+    const auto refill = [] {
+        for (int node = 0; node < 8; ++node)
+            RoutingContext().partition.GetEntry(node) = {0, node % 3};
+    };
+    const struct
+    {
+        const char* step;
+        std::function<void()> change;
+    } changes[] = {
+        {"a node moved in place",
+         [&] {
+             context.partition.GetEntry(0) = {1, 1};
+         }},
+        {"a matrix made anew", [&] { context.matrices[1]->Allocate(4); }},
+        {"a node added",
+         [&] {
+             context.partition.GetEntry(8) = {0, 1};
+         }},
+        {"nodes loaded", [&] { ASSERT_TRUE(context.partition.Load(translation)); }},
+        {"emptied and filled alike",
+         [&] {
+             context.partition.Clear();
+             refill();
+         }},
+        {"everything emptied and filled alike",
+         [&] {
+             context.partition.RemoveAll();
+             refill();
+         }},
+        {"the context made anew",
+         [&] {
+             ResetRoutingContext();
+             RoutingContext().AddMatrix()->Allocate(3);
+             refill();
+         }},
+    };
+    for (const auto& c : changes) {
+        c.change();
+        ASSERT_TRUE(distances.FillLegView(view));
+        EXPECT_FALSE(view.IndexStands()) << c.step;
+        expectSameAsContext(c.step);
+    }
 }

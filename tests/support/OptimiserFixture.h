@@ -49,6 +49,7 @@ class CPlaneDistances : public CModelDistances
         m_entries.resize(count);
         for (std::size_t node = 0; node < count; ++node)
             m_entries[node] = {0, static_cast<int32_t>(node)};
+        m_entriesStamp = NewEntriesStamp();
     }
     bool MatricesExist() const override { return true; }
     bool GetKmAndMinutes(int fromNode, int toNode, float& km, int& minutes) const override
@@ -80,6 +81,7 @@ class CPlaneDistances : public CModelDistances
             return false;
         view.entries = m_entries.data();
         view.entryCount = m_tableNodes;
+        view.entriesStamp = m_entriesStamp;
         view.matrices.assign(1, {m_table.Cells(), m_table.GetNodeCount()});
         return true;
     }
@@ -97,6 +99,7 @@ class CPlaneDistances : public CModelDistances
     // A plan's matrix type, so that its cells lie in memory as a plan's do.
     CDistancesArray m_table;
     std::vector<TTranslationEntry> m_entries;
+    std::uint64_t m_entriesStamp = 0;
     std::size_t m_tableNodes = 0;
 };
 
