@@ -198,6 +198,7 @@ struct COrderClustering::TGroupTables
     std::vector<int> rowOf;                  // per id: its row of sums, -1 none
     std::vector<std::vector<float>> sumRows; // per row: sums to each column, then from each
     std::vector<int> freeRows;               // rows without a cluster, their memory given back
+    int lentRow = -1;                        // the row a merge lends, -1 none yet
     int rowsInUse = 0;
     std::size_t rowBudget = 0; // the floats all rows together may hold
     bool symmetric = false;    // every sum the same both ways: one direction kept
@@ -342,6 +343,175 @@ struct COrderClustering::TGroupTables
         sumRows[static_cast<std::size_t>(row)] = {};
         freeRows.push_back(row);
         --rowsInUse;
+    }
+    // The row lent to a merged cluster that has none for the rest of its merge, outside the
+    // budget: its scans then read it instead of walking the history once per cluster of one
+    // order. Its memory stays for the next merge.
+    int LendRow()
+    {
+        if (lentRow < 0) {
+            lentRow = static_cast<int>(sumRows.size());
+            sumRows.emplace_back();
+        }
+        sumRows[static_cast<std::size_t>(lentRow)].resize(Directions() * ColumnCount());
+        return lentRow;
+    }
+    void ReturnLentRow(int id)
+    {
+        if (lentRow >= 0 && rowOf[static_cast<std::size_t>(id)] == lentRow)
+            rowOf[static_cast<std::size_t>(id)] = -1;
+    }
+    // Where a merge adds the two clusters' sums with the clusters of one order.
+    struct TRowMerge
+    {
+        int row = -1; // the merged cluster's row
+        int keptRow = -1;
+        int goneRow = -1;
+        bool lent = false;
+    };
+    // Some live columns, resolved once for the loops that take the sums of one cluster with
+    // each of them.
+    struct TColumnBlock
+    {
+        static constexpr std::size_t kWidth = 256;
+
+        std::size_t count = 0;
+        std::array<std::size_t, kWidth> columns;
+        std::array<int, kWidth> nodes;
+        std::array<int32_t, kWidth> legColumns;
+        std::array<TLegRow, kWidth> legRows;
+    };
+    // The live columns first .. last - 1 whose ids lie in [fromId, toId); their matrix rows for
+    // the km to a cluster only.
+    void GatherColumns(std::size_t first, std::size_t last, int fromId, int toId, bool toCluster,
+                       TColumnBlock& block) const
+    {
+        block.count = 0;
+        for (std::size_t column = first; column < last; ++column) {
+            const int id = columnIds[column];
+            if (id < fromId || id >= toId)
+                continue;
+            const auto at = static_cast<std::size_t>(id);
+            block.columns[block.count] = column;
+            block.nodes[block.count] = nodes[at];
+            block.legColumns[block.count] = legColumns[at];
+            if (toCluster)
+                block.legRows[block.count] = LegRowOf(nodes[at]);
+            ++block.count;
+        }
+    }
+    // The km between node and each of the block's clusters, from node or to it, into out.
+    void BlockKm(int node, const TColumnBlock& block, bool fromCluster, float* out) const
+    {
+        if (fromCluster) {
+            const TLegRow row = LegRowOf(node);
+            for (std::size_t i = 0; i < block.count; ++i) {
+                const TDistanceCell* cell = LegCellAt(row, block.legColumns[i]);
+                out[i] = cell ? cell->km : Km(node, block.nodes[i]);
+            }
+            return;
+        }
+        const int32_t column = legs && static_cast<std::size_t>(node) < legs->nodes.size()
+                                   ? legs->nodes[static_cast<std::size_t>(node)].column
+                                   : -1;
+        for (std::size_t i = 0; i < block.count; ++i) {
+            const TDistanceCell* cell = LegCellAt(block.legRows[i], column);
+            out[i] = cell ? cell->km : Km(block.nodes[i], node);
+        }
+    }
+    // PartSum of the cluster with each of the block's clusters, into out: a merged cluster's
+    // history is walked once for the whole block, each sum added as the walk per column adds it.
+    void BlockPartSums(int id, const TColumnBlock& block, bool fromCluster, float* out) const
+    {
+        const auto at = static_cast<std::size_t>(id);
+        if (slots[at] < 0) {
+            BlockKm(nodes[at], block, fromCluster, out);
+            return;
+        }
+        // The stack's bottom is out; the levels above it one block each, on this thread.
+        thread_local std::vector<float> stack;
+        const std::size_t width = block.count;
+        const auto level = [&](std::size_t depth) {
+            return depth == 0 ? out : stack.data() + (depth - 1) * width;
+        };
+        std::size_t top = 0;
+        for (const int32_t step : programs[at]) {
+            if (step == kAdd) {
+                --top;
+                float* sums = level(top - 1);
+                const float* added = level(top);
+                for (std::size_t i = 0; i < width; ++i)
+                    sums[i] += added[i];
+                continue;
+            }
+            if (stack.size() < top * width)
+                stack.resize(top * width);
+            BlockKm(step, block, fromCluster, level(top));
+            ++top;
+        }
+    }
+    // The sums of a part (kept or gone) of a merge with the block's clusters: its row's, or
+    // its history's.
+    void PartRowSums(int id, int row, const TColumnBlock& block, bool fromCluster, float* out) const
+    {
+        if (row < 0) {
+            BlockPartSums(id, block, fromCluster, out);
+            return;
+        }
+        const float* sums = sumRows[static_cast<std::size_t>(row)].data();
+        for (std::size_t i = 0; i < block.count; ++i)
+            out[i] = sums[RowIndex(block.columns[i], fromCluster)];
+    }
+    // The merged row's columns first .. last - 1: kept's sum, then gone's, as the merged
+    // history adds them. A lent row both ways takes only the direction its merge's scans read:
+    // to the merged cluster from the clusters before it, from it to those after it.
+    void MergeRowBlock(const TRowMerge& merge, int kept, int gone, std::size_t first,
+                       std::size_t last)
+    {
+        TColumnBlock block;
+        std::array<float, TColumnBlock::kWidth> keptSums;
+        std::array<float, TColumnBlock::kWidth> goneSums;
+        float* sums = sumRows[static_cast<std::size_t>(merge.row)].data();
+        for (std::size_t direction = 0; direction < Directions(); ++direction) {
+            const bool out = direction == 0;
+            const bool halved = merge.lent && !symmetric;
+            GatherColumns(first, last, halved && out ? kept + 1 : 0,
+                          halved && !out ? kept : std::numeric_limits<int>::max(), !out, block);
+            PartRowSums(kept, merge.keptRow, block, out, keptSums.data());
+            PartRowSums(gone, merge.goneRow, block, out, goneSums.data());
+            for (std::size_t i = 0; i < block.count; ++i)
+                sums[RowIndex(block.columns[i], out)] = keptSums[i] + goneSums[i];
+        }
+    }
+    // The row the merge of gone into kept fills; the two leave the columns.
+    TRowMerge StartRowMerge(int kept, int gone)
+    {
+        TRowMerge merge{-1, rowOf[static_cast<std::size_t>(kept)],
+                        rowOf[static_cast<std::size_t>(gone)], false};
+        CloseColumn(kept);
+        CloseColumn(gone);
+        merge.row = merge.keptRow >= 0 ? merge.keptRow : merge.goneRow;
+        if (merge.row >= 0)
+            return merge;
+        const std::size_t steps = ProgramLength(kept) + ProgramLength(gone) + 1;
+        merge.lent = steps < kRowSteps || !RowFits();
+        merge.row = merge.lent ? LendRow() : TakeRow();
+        return merge;
+    }
+    // About how many matrix cells filling the merged row reads.
+    double RowMergeWork(const TRowMerge& merge, int kept, int gone) const
+    {
+        const double keptCost = merge.keptRow >= 0 ? 1.0 : Cost(kept);
+        const double goneCost = merge.goneRow >= 0 ? 1.0 : Cost(gone);
+        return static_cast<double>(liveColumns) * (keptCost + goneCost) *
+               static_cast<double>(Directions());
+    }
+    void FinishRowMerge(const TRowMerge& merge, int kept, int gone)
+    {
+        if (merge.keptRow >= 0 && merge.goneRow >= 0)
+            FreeRow(merge.goneRow);
+        rowOf[static_cast<std::size_t>(kept)] = merge.row;
+        rowOf[static_cast<std::size_t>(gone)] = -1;
     }
     // A cluster of one order that merges leaves the columns.
     void CloseColumn(int id)
@@ -754,6 +924,7 @@ void COrderClustering::MergeClusters(int a, int b, int group)
     std::vector<int> rescans{kept};
     UpdateBestPartners(tables, kept, gone, rescans);
     ScanRows(tables, rescans);
+    tables.ReturnLentRow(kept);
 }
 
 void COrderClustering::UpdateBestPartners(TGroupTables& tables, int kept, int gone,
@@ -798,7 +969,7 @@ void COrderClustering::UpdateBestPartners(TGroupTables& tables, int kept, int go
 void COrderClustering::MergeSums(TGroupTables& tables, int kept, int gone) const
 {
     // The sums with the other merged clusters are kept; those with clusters of one order follow
-    // from the merged cluster's history.
+    // from the merged cluster's history, or its row.
     int keptSlot = tables.slots[static_cast<std::size_t>(kept)];
     const int goneSlot = tables.slots[static_cast<std::size_t>(gone)];
     const bool fresh = keptSlot < 0;
@@ -809,38 +980,32 @@ void COrderClustering::MergeSums(TGroupTables& tables, int kept, int gone) const
     for (const int other : tables.alive)
         if (tables.slots[static_cast<std::size_t>(other)] >= 0 && other != kept && other != gone) {
             others.push_back(other);
-            work += tables.Cost(other);
+            work += 2 * tables.Cost(other);
         }
-    // Each other merged cluster's cells are its own: the sums come out as one by one.
-    ForRanges(
-        static_cast<std::int64_t>(others.size()), 2 * work,
-        [&](std::int64_t begin, std::int64_t end) {
-            for (std::int64_t i = begin; i < end; ++i) {
-                if (i + kAhead < end) {
-                    const int ahead = others[static_cast<std::size_t>(i + kAhead)];
-                    __builtin_prefetch(
-                        tables.SlotCell(tables.slots[static_cast<std::size_t>(ahead)], keptSlot),
-                        1);
-                    tables.PrefetchSum(gone, ahead);
-                    if (fresh)
-                        tables.PrefetchSum(kept, ahead);
-                }
-                const int other = others[static_cast<std::size_t>(i)];
-                const int otherSlot = tables.slots[static_cast<std::size_t>(other)];
-                // One way, out and in are one cell.
-                float& out = tables.SlotSum(keptSlot, otherSlot);
-                if (fresh)
-                    out = tables.Sum(kept, other);
-                out += tables.Sum(gone, other);
-                if (tables.symmetric)
-                    continue;
-                float& in = tables.SlotSum(otherSlot, keptSlot);
-                if (fresh)
-                    in = tables.Sum(other, kept);
-                in += tables.Sum(other, gone);
+    const TGroupTables::TRowMerge rowMerge = tables.StartRowMerge(kept, gone);
+    // One loop for both: a task is a block of the merged row's columns or as many other merged
+    // clusters, each with cells of its own.
+    constexpr std::size_t kWidth = TGroupTables::TColumnBlock::kWidth;
+    const std::size_t columns = tables.ColumnCount();
+    const auto blocks = static_cast<std::int64_t>((columns + kWidth - 1) / kWidth);
+    const auto runs = static_cast<std::int64_t>((others.size() + kWidth - 1) / kWidth);
+    work += tables.RowMergeWork(rowMerge, kept, gone);
+    ForRanges(blocks + runs, work, [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t task = begin; task < end; ++task) {
+            if (task < blocks) {
+                const auto first = static_cast<std::size_t>(task) * kWidth;
+                tables.MergeRowBlock(rowMerge, kept, gone, first,
+                                     std::min(columns, first + kWidth));
+                continue;
             }
-        });
-    MergeRows(tables, kept, gone);
+            const auto first = static_cast<std::size_t>(task - blocks) * kWidth;
+            MergeSlotSums(tables, kept, gone, keptSlot, fresh, others, first,
+                          std::min(others.size(), first + kWidth));
+        }
+    });
+    tables.FinishRowMerge(rowMerge, kept, gone);
+    if (tables.liveColumns * 2 < static_cast<int>(columns))
+        CompactColumns(tables);
     tables.MakeProgram(kept);
     tables.MakeProgram(gone);
     std::vector<int32_t>& program = tables.programs[static_cast<std::size_t>(kept)];
@@ -855,51 +1020,33 @@ void COrderClustering::MergeSums(TGroupTables& tables, int kept, int gone) const
     }
 }
 
-void COrderClustering::MergeRows(TGroupTables& tables, int kept, int gone) const
+void COrderClustering::MergeSlotSums(TGroupTables& tables, int kept, int gone, int keptSlot,
+                                     bool fresh, const std::vector<int>& others, std::size_t first,
+                                     std::size_t last) const
 {
-    const int keptRow = tables.rowOf[static_cast<std::size_t>(kept)];
-    const int goneRow = tables.rowOf[static_cast<std::size_t>(gone)];
-    tables.CloseColumn(kept);
-    tables.CloseColumn(gone);
-    int row = keptRow >= 0 ? keptRow : goneRow;
-    if (row < 0) {
-        const std::size_t steps = tables.ProgramLength(kept) + tables.ProgramLength(gone) + 1;
-        if (steps < kRowSteps || !tables.RowFits())
-            return;
-        row = tables.TakeRow();
-    }
-    // Each column as the merged program adds it: kept's sum, then gone's.
-    const std::size_t columns = tables.ColumnCount();
-    const double work =
-        static_cast<double>(tables.liveColumns) * (keptRow >= 0 ? 1.0 : tables.Cost(kept)) *
-        (goneRow >= 0 ? 1.0 : tables.Cost(gone)) * static_cast<double>(tables.Directions());
-    ForRanges(static_cast<std::int64_t>(columns), work, [&](std::int64_t begin, std::int64_t end) {
-        float* sums = tables.sumRows[static_cast<std::size_t>(row)].data();
-        const float* keptSums =
-            keptRow >= 0 ? tables.sumRows[static_cast<std::size_t>(keptRow)].data() : nullptr;
-        const float* goneSums =
-            goneRow >= 0 ? tables.sumRows[static_cast<std::size_t>(goneRow)].data() : nullptr;
-        for (auto column = static_cast<std::size_t>(begin); column < static_cast<std::size_t>(end);
-             ++column) {
-            const int id = tables.columnIds[column];
-            if (id < 0)
-                continue;
-            const int node = tables.nodes[static_cast<std::size_t>(id)];
-            for (std::size_t direction = 0; direction < tables.Directions(); ++direction) {
-                const bool out = direction == 0;
-                const std::size_t at = tables.RowIndex(column, out);
-                const float keptSum = keptSums ? keptSums[at] : tables.PartSum(kept, node, out);
-                const float goneSum = goneSums ? goneSums[at] : tables.PartSum(gone, node, out);
-                sums[at] = keptSum + goneSum;
-            }
+    for (std::size_t i = first; i < last; ++i) {
+        if (i + kAhead < last) {
+            const int ahead = others[i + kAhead];
+            __builtin_prefetch(
+                tables.SlotCell(tables.slots[static_cast<std::size_t>(ahead)], keptSlot), 1);
+            tables.PrefetchSum(gone, ahead);
+            if (fresh)
+                tables.PrefetchSum(kept, ahead);
         }
-    });
-    if (keptRow >= 0 && goneRow >= 0)
-        tables.FreeRow(goneRow);
-    tables.rowOf[static_cast<std::size_t>(kept)] = row;
-    tables.rowOf[static_cast<std::size_t>(gone)] = -1;
-    if (tables.liveColumns * 2 < static_cast<int>(columns))
-        CompactColumns(tables);
+        const int other = others[i];
+        const int otherSlot = tables.slots[static_cast<std::size_t>(other)];
+        // One way, out and in are one cell.
+        float& out = tables.SlotSum(keptSlot, otherSlot);
+        if (fresh)
+            out = tables.Sum(kept, other);
+        out += tables.Sum(gone, other);
+        if (tables.symmetric)
+            continue;
+        float& in = tables.SlotSum(otherSlot, keptSlot);
+        if (fresh)
+            in = tables.Sum(other, kept);
+        in += tables.Sum(other, gone);
+    }
 }
 
 void COrderClustering::CompactColumns(TGroupTables& tables) const

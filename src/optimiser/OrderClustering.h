@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -38,8 +39,9 @@ class COrderClustering
     COrderClustering& operator=(const COrderClustering&) = delete;
 
     // The rows of sums that spare merged clusters the walk of their history hold at most
-    // share * n * n floats for a group of n orders (0: none); 1/32 unless set. The clusters
-    // do not depend on it. Takes effect at the next BuildInitialClusters.
+    // share * n * n floats for a group of n orders (0: none), and one row more that each merge
+    // lends; 1/32 unless set. The clusters do not depend on it. Takes effect at the next
+    // BuildInitialClusters.
     void SetSumRowShare(double share) { m_sumRowShare = share; }
     // Whether a group whose legs are all the same both ways keeps its sums one way (on unless
     // set). The clusters do not depend on it. Takes effect at the next BuildInitialClusters.
@@ -86,10 +88,13 @@ class COrderClustering
     void MeasureRows(TGroupTables& tables, bool firstScan) const;
     // The first scan's row at position row of a group whose clusters all have one order.
     void MeasureFirstRow(TGroupTables& tables, int row, TRowSums& sums) const;
-    // The sums of the cluster with id kept become those of kept and gone together.
+    // The sums of the cluster with id kept become those of kept and gone together: with the
+    // other merged clusters, and in its row of sums with the clusters of one order (a row of its
+    // own where the budget allows, else one lent until the merge's scans are done).
     void MergeSums(TGroupTables& tables, int kept, int gone) const;
-    // The same for the rows of sums with the clusters of one order, where the budget allows.
-    void MergeRows(TGroupTables& tables, int kept, int gone) const;
+    // MergeSums' sums with the other merged clusters first .. last - 1.
+    void MergeSlotSums(TGroupTables& tables, int kept, int gone, int keptSlot, bool fresh,
+                       const std::vector<int>& others, std::size_t first, std::size_t last) const;
     // The rows' columns for the clusters of one order still alive only.
     void CompactColumns(TGroupTables& tables) const;
     // After a merge into kept, the rows ahead of gone whose best partner may have changed: each
