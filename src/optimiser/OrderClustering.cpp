@@ -80,7 +80,9 @@ int ClusterNode(const COrder& order)
     return order.GetNode();
 }
 
-namespace {
+// Named, not file-local: the group tables hold these, and a member of file-local type warns in
+// a unity build.
+namespace order_clustering {
 // A later cluster as a partner of a row, measured at its version; rows order them by distance,
 // then by id, as a scan in id order that keeps only strictly closer ones.
 struct TCandidate
@@ -141,7 +143,9 @@ struct TCandidateList
     }
     bool LeftSomethingOut() const { return bound.distance < COrderClustering::kNoDistance; }
 };
-} // namespace
+} // namespace order_clustering
+using order_clustering::TCandidate;
+using order_clustering::TCandidateList;
 
 // Distance tables of a group, by cluster id (its first position). Ids keep the clusters' order,
 // so the clusters alive are ids in increasing order. Sum(i, j) is the km from every order of i
