@@ -138,7 +138,7 @@ bool TEstructurasOptimizacionTrevantor::CoversOrder(const COrder& order) const
 
 void TEstructurasOptimizacionTrevantor::RefreshOrderQuantities(const COrder& order)
 {
-    ordersData.quantities[static_cast<std::size_t>(order.plan.index)].Fill(order, 0);
+    ordersData.quantities.Refill(static_cast<std::size_t>(order.plan.index), order);
 }
 
 void TEstructurasOptimizacionTrevantor::Reset()

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
+#include <utility>
 
 namespace {
 // A line's value for a day: its per-day entry at the day or the nearest non-zero one before it,
@@ -77,6 +79,53 @@ void COrderQuantity::Fill(const COrder& order, int unitIndex)
     }
 }
 
+namespace {
+using TQuantityTable = std::vector<COrderQuantity>;
+
+// The table built last, or an equal one built before, so that every table built from the same
+// orders shares it. Only the storage is kept alive by its holders.
+std::shared_ptr<TQuantityTable> SharedQuantityTable(std::shared_ptr<TQuantityTable> built)
+{
+    static std::mutex lock;
+    static std::weak_ptr<TQuantityTable> last;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (std::shared_ptr<TQuantityTable> shared = last.lock(); shared && *shared == *built)
+        return shared;
+    last = built;
+    return built;
+}
+} // namespace
+
+void COrderQuantities::Build(const COrders& orders, int slotCount)
+{
+    auto built = std::make_shared<TQuantityTable>(static_cast<std::size_t>(slotCount));
+    for (int i = 0; i < orders.GetSize() && i < slotCount; ++i)
+        (*built)[static_cast<std::size_t>(i)].Fill(*orders[i], 0);
+    m_table = SharedQuantityTable(std::move(built));
+    m_own = false;
+}
+
+void COrderQuantities::clear()
+{
+    m_table.reset();
+    m_own = false;
+}
+
+void COrderQuantities::Refill(std::size_t slot, const COrder& order)
+{
+    if (slot >= size())
+        return;
+    COrderQuantity amounts;
+    amounts.Fill(order, 0);
+    if ((*m_table)[slot] == amounts)
+        return;
+    if (!m_own || m_table.use_count() > 1) {
+        m_table = std::make_shared<TQuantityTable>(*m_table);
+        m_own = true;
+    }
+    (*m_table)[slot] = std::move(amounts);
+}
+
 // ---- Relation-group records -----------------------------------------------------------------
 
 int IndivisibleSlotCount(const TDecodeRules& rules)
@@ -132,12 +181,11 @@ template <class Group> void TOrdersData<Group>::Build()
     const int slotCount = orderCount + 2 * ModelContext().partitionCopies.GetPartitionCount();
     int highestHead = -1;
     int highestCode = -1;
-    quantities.resize(static_cast<std::size_t>(slotCount));
+    quantities.Build(orders, slotCount);
     for (int i = 0; i < orderCount; ++i) {
         const COrder& order = *orders[i];
         highestHead = std::max(highestHead, order.plan.relatedOrderIndex);
         highestCode = std::max(highestCode, order.plan.partitionCodeIndex);
-        quantities[static_cast<std::size_t>(i)].Fill(order, 0);
     }
     recordedMinutes.assign(static_cast<std::size_t>(highestCode + 1), 0);
     for (int i = 0; i < orderCount; ++i)

@@ -7,7 +7,9 @@
 #include "optimiser/OptimiserRecords.h"
 #include "optimiser/PlanningProblem.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The running tables an evaluation keeps per relation group, per indivisible group and per order
@@ -35,6 +37,30 @@ struct COrderQuantity
     bool operator==(const COrderQuantity&) const = default;
 };
 
+// The amounts of every order slot. Tables built from the same orders hold one copy, read-only,
+// instead of one each (a workspace per thread and per gene multiplied it); a table that is
+// written gets a copy of its own first.
+class COrderQuantities
+{
+  public:
+    std::size_t size() const { return m_table ? m_table->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const COrderQuantity& operator[](std::size_t slot) const { return (*m_table)[slot]; }
+    // slotCount slots, the orders' first; the table built last is taken where it is equal.
+    void Build(const COrders& orders, int slotCount);
+    void clear();
+    // The slot's amounts from the order as it stands now; equal amounts cost no copy.
+    void Refill(std::size_t slot, const COrder& order);
+    bool SharesStorageWith(const COrderQuantities& other) const
+    {
+        return m_table && m_table == other.m_table;
+    }
+
+  private:
+    std::shared_ptr<std::vector<COrderQuantity>> m_table;
+    bool m_own = false; // copied for a write: no other table is given it
+};
+
 // The slot count of a record whose group holds an order of an indivisible group: the plan's
 // days of five-minute slots.
 int IndivisibleSlotCount(const TDecodeRules& rules);
@@ -51,7 +77,7 @@ void ResetRelationGroup(Group& record, const COrder* order, int obliged, const T
 template <class Group> struct TOrdersData
 {
     std::vector<Group> relationGroups;
-    std::vector<COrderQuantity> quantities;
+    COrderQuantities quantities;
     // Indexed by the orders' partition code index.
     std::vector<int32_t> recordedMinutes;
     std::vector<uint8_t> relatedOrdersHandled;

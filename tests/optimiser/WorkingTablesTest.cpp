@@ -2,6 +2,7 @@
 
 #include "KLV/Utils.h"
 #include "OptimiserFixture.h"
+#include "optimiser/EstructurasOptimizacionTrevantor.h"
 #include "optimiser/PlanState.h"
 #include "optimiser/TrevantorEngine.h"
 
@@ -103,6 +104,39 @@ TEST(WorkingTablesTest, AmountsCoverEveryOrderSlot)
     tables.Build();
     ASSERT_EQ(tables.quantities.size(), 12u);
     EXPECT_EQ(tables.quantities[11], COrderQuantity{}) << "partition slots start empty";
+}
+
+// Workspaces built from the same orders read one table of amounts as their own. A workspace that
+// takes an order's changed amounts gets its own copy: no other workspace sees them, while a
+// workspace built after the change reads them.
+TEST(WorkingTablesTest, WorkspacesShareAmountsUntilOneTakesAChange)
+{
+    COptimiserFixture fixture;
+    fixture.BuildRandom(3, 1);
+    COrder& order = *ModelContext().orders[1];
+    AddLine(order, 10, 2, 1);
+    TEstructurasOptimizacionTrevantor first;
+    TEstructurasOptimizacionTrevantor second;
+    const COrderQuantities& firstAmounts = first.ordersData.quantities;
+    const COrderQuantities& secondAmounts = second.ordersData.quantities;
+    EXPECT_TRUE(firstAmounts.SharesStorageWith(secondAmounts));
+    second.RefreshOrderQuantities(order);
+    EXPECT_TRUE(firstAmounts.SharesStorageWith(secondAmounts)) << "unchanged amounts";
+
+    order.lines[0]->quantity = 4;
+    second.RefreshOrderQuantities(order);
+    EXPECT_FLOAT_EQ(secondAmounts[1].quantity, 4);
+    EXPECT_FLOAT_EQ(firstAmounts[1].quantity, 10);
+    TEstructurasOptimizacionTrevantor third;
+    EXPECT_FLOAT_EQ(third.ordersData.quantities[1].quantity, 4);
+    EXPECT_FLOAT_EQ(firstAmounts[1].quantity, 10);
+
+    // A copy of a workspace's own table is shared again: a write into either stays there.
+    COrdersData copied = second.ordersData;
+    order.lines[0]->quantity = 6;
+    second.RefreshOrderQuantities(order);
+    EXPECT_FLOAT_EQ(secondAmounts[1].quantity, 6);
+    EXPECT_FLOAT_EQ(copied.quantities[1].quantity, 4);
 }
 
 // With every line planned on its own, a line counts its value for the day: the nearest non-zero
