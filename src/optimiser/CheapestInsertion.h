@@ -130,6 +130,20 @@ int GetInsertionNeighbours();
 // serving one of the k nearest orders, so a plan of many vehicles costs some k trials per order.
 void SetInsertionNearStartsOnly(bool only);
 bool GetInsertionNearStartsOnly();
+// With k > 0 above, where an order goes once none of those places beats the front: key
+// "Ampliacion insercion" of the same section.
+enum class EInsertionWidening
+{
+    // Every position of the partial sequence.
+    AllPositions = 0,
+    // Beside the 4k nearest placed orders, then every position: each step stops at a place that
+    // beats the front, so a large plan seldom pays a trial per position.
+    NearerFirst = 1,
+    // Right after every vehicle's separator and its last order, then as NearerFirst.
+    VehicleEndsFirst = 2,
+};
+void SetInsertionWidening(EInsertionWidening widening);
+EInsertionWidening GetInsertionWidening();
 
 // Whether the plan takes its orders one by one (drip mode): its first genes are then random.
 // The plan document installs the query; without one the plan is not in drip mode.
