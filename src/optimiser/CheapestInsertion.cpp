@@ -1374,17 +1374,16 @@ const TShareBest* CItemPlacement::Widen()
     std::vector<char> tried(static_cast<std::size_t>(m_n), 0);
     for (const int p : m_positions)
         tried[static_cast<std::size_t>(p)] = 1;
-    if (GetInsertionWidening() == EInsertionWidening::VehicleEndsFirst)
-        if (const TShareBest* found = PlaceAmongUntried(VehicleEnds(m_base), tried))
-            return found;
+    // One sweep over them all: a step that stopped at its first place beating the front would
+    // keep a dearer place than the next step's.
+    std::vector<int> wider = VehicleEnds(m_base);
     const int neighbours = GetInsertionNeighbours();
-    std::vector<int> beside;
     AddPlacesBeside(m_genes, m_base,
                     NearestPlaced(m_genes, m_base, m_item - PairCount(), m_order->GetNode(),
                                   neighbours, kWiderNeighboursPerNeighbour * neighbours),
-                    beside);
-    SortUnique(beside);
-    if (const TShareBest* found = PlaceAmongUntried(beside, tried))
+                    wider);
+    SortUnique(wider);
+    if (const TShareBest* found = PlaceAmongUntried(wider, tried))
         return found;
     return PlaceAmongUntried(AllPositions(m_n), tried);
 }

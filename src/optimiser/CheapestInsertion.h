@@ -136,11 +136,10 @@ enum class EInsertionWidening
 {
     // Every position of the partial sequence.
     AllPositions = 0,
-    // Beside the 4k nearest placed orders, then every position: each step stops at a place that
-    // beats the front, so a large plan seldom pays a trial per position.
-    NearerFirst = 1,
-    // Right after every vehicle's separator and its last order, then as NearerFirst.
-    VehicleEndsFirst = 2,
+    // First, in one sweep, where the position's winner mostly lies: right after every vehicle's
+    // separator and its last order, and beside the 4k nearest placed orders; every position
+    // only where none of those beats the front either.
+    EndsAndNearer = 1,
 };
 void SetInsertionWidening(EInsertionWidening widening);
 EInsertionWidening GetInsertionWidening();

@@ -124,14 +124,8 @@ bool ReadInsertionNearStartsOnly()
 
 EInsertionWidening ReadInsertionWidening(const std::string& configFile)
 {
-    switch (ReadCount("Ampliacion insercion", configFile)) {
-    case 1:
-        return EInsertionWidening::NearerFirst;
-    case 2:
-        return EInsertionWidening::VehicleEndsFirst;
-    default:
-        return EInsertionWidening::AllPositions;
-    }
+    return ReadCount("Ampliacion insercion", configFile) == 1 ? EInsertionWidening::EndsAndNearer
+                                                              : EInsertionWidening::AllPositions;
 }
 
 int ReadLocalSearchNeighbours(const std::string& configFile)

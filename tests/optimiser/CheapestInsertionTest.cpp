@@ -753,11 +753,11 @@ TEST_F(CheapestInsertionTest, WithNeighboursARefusedOrderStillFindsItsOnlyVehicl
     EXPECT_EQ(genes.a, (Items{0, Item(0), 1, 2}));
 }
 
-// An order whose nearest order's vehicle refuses it, so that no near place beats the front: a
-// widened step stops at the first place it finds, after the last order of the vehicle of its next
-// nearest orders, where every position finds the far vehicle whose two orders lie either side of
-// it.
-TEST_F(CheapestInsertionTest, AWidenedStepStopsBeforeEveryPosition)
+// An order whose nearest order's vehicle refuses it, so that no near place beats the front: the
+// widened places (vehicle ends, beside more near orders) find it a place after the last order of
+// the vehicle of its next nearest orders, where every position finds the far vehicle whose two
+// orders lie either side of it.
+TEST_F(CheapestInsertionTest, TheWidenedPlacesComeBeforeEveryPosition)
 {
     fixture.Clear();
     for (int row = 0; row < 3; ++row)
@@ -785,8 +785,7 @@ TEST_F(CheapestInsertionTest, AWidenedStepStopsBeforeEveryPosition)
         Items expected;
     } cases[] = {
         {EInsertionWidening::AllPositions, BruteForce(base, Item(order))},
-        {EInsertionWidening::NearerFirst, afterVehicle1},
-        {EInsertionWidening::VehicleEndsFirst, afterVehicle1},
+        {EInsertionWidening::EndsAndNearer, afterVehicle1},
     };
     ASSERT_EQ(cases[0].expected,
               (Items{0, Item(0), 1, Item(1), Item(2), Item(3), 2, Item(4), Item(order), Item(5)}));

@@ -206,8 +206,8 @@ TEST(EngineStartTest, TheInsertionWideningComesFromTheGeneticSection)
     } cases[] = {
         {"[Algoritmo Genetico]\nPoblacion=30\n", EInsertionWidening::AllPositions},
         {"[Algoritmo Genetico]\nAmpliacion insercion=0\n", EInsertionWidening::AllPositions},
-        {"[Algoritmo Genetico]\nAmpliacion insercion=1\n", EInsertionWidening::NearerFirst},
-        {"[Algoritmo Genetico]\nAmpliacion insercion=2\n", EInsertionWidening::VehicleEndsFirst},
+        {"[Algoritmo Genetico]\nAmpliacion insercion=1\n", EInsertionWidening::EndsAndNearer},
+        {"[Algoritmo Genetico]\nAmpliacion insercion=2\n", EInsertionWidening::AllPositions},
         {"[Algoritmo Genetico]\nAmpliacion insercion=3\n", EInsertionWidening::AllPositions},
         {"[Algoritmo Genetico]\nAmpliacion insercion=-1\n", EInsertionWidening::AllPositions},
     };
@@ -219,7 +219,7 @@ TEST(EngineStartTest, TheInsertionWideningComesFromTheGeneticSection)
     }
     trv::ClearProfileCache();
     EXPECT_EQ(ReadInsertionWidening(trv::GetProgramFolder() + "Config.ini"),
-              EInsertionWidening::AllPositions);
+              EInsertionWidening::EndsAndNearer);
 }
 
 // The vehicle the emptying perturbation takes: the drawn order's without the key, in the shipped
