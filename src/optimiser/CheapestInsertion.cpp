@@ -175,6 +175,24 @@ bool GetInsertionNearStartsOnly()
     return InsertionNearStartsOnly();
 }
 
+namespace {
+EInsertionWidening& InsertionWidening()
+{
+    static EInsertionWidening widening = EInsertionWidening::AllPositions;
+    return widening;
+}
+} // namespace
+
+void SetInsertionWidening(EInsertionWidening widening)
+{
+    InsertionWidening() = widening;
+}
+
+EInsertionWidening GetInsertionWidening()
+{
+    return InsertionWidening();
+}
+
 void SetInsertionOrder(EInsertionOrder order)
 {
     InsertionOrder() = order;
@@ -445,11 +463,12 @@ namespace {
 // placed; before that a placement asks the km of every placed order, few as they are.
 constexpr int kNearListsPerNeighbour = 4;
 
-// (km, position) of the `neighbours` nearest orders placed behind a separator in base, nearest
-// first, ties by position: taken from order's near list where that holds them all (every order
-// of the list as near as the last one taken is seen), else from the km of every placed order.
+// (km, position) of the `wanted` nearest orders placed behind a separator in base, nearest
+// first, ties by position: taken from order's near list (sized by the neighbours) where that holds
+// them all (every order of the list as near as the last one taken is seen), else from the km of
+// every placed order.
 std::vector<std::pair<float, int>> NearestPlaced(TInsertionGenes& genes, const Items& base,
-                                                 int order, int node, int neighbours)
+                                                 int order, int node, int neighbours, int wanted)
 {
     const int n = static_cast<int>(base.size());
     const int pairs = PairCount();
@@ -457,7 +476,7 @@ std::vector<std::pair<float, int>> NearestPlaced(TInsertionGenes& genes, const I
         genes.nearOrders =
             std::make_shared<CNearOrders>(genes, kNearListsPerNeighbour * neighbours);
     const CNearOrders& near = *genes.nearOrders;
-    const auto wanted = static_cast<std::size_t>(neighbours);
+    const auto wantedCount = static_cast<std::size_t>(wanted);
     const auto placedAt = [&](int other) {
         const int p = genes.placeOfOrder[static_cast<std::size_t>(other)];
         return p >= 0 && p < n && base[static_cast<std::size_t>(p)] == pairs + other ? p : -1;
@@ -470,7 +489,7 @@ std::vector<std::pair<float, int>> NearestPlaced(TInsertionGenes& genes, const I
     if (listed)
         for (const CNearOrders::TEntry& entry : near.Of(order)) {
             // Every order of the list nearer than the last one taken was seen.
-            if (placed.size() >= wanted && entry.km != placed[wanted - 1].first) {
+            if (placed.size() >= wantedCount && entry.km != placed[wantedCount - 1].first) {
                 settled = true;
                 break;
             }
@@ -490,11 +509,32 @@ std::vector<std::pair<float, int>> NearestPlaced(TInsertionGenes& genes, const I
                 placed.emplace_back(km, p);
         }
     }
-    const std::size_t nearest = std::min(placed.size(), wanted);
+    const std::size_t nearest = std::min(placed.size(), wantedCount);
     std::partial_sort(placed.begin(), placed.begin() + static_cast<std::ptrdiff_t>(nearest),
                       placed.end());
     placed.resize(nearest);
     return placed;
+}
+
+// The places beside each of the nearest placed orders (km, position): right before and right
+// after it, and right after its vehicle's separator, as the last walk over base found it.
+void AddPlacesBeside(const TInsertionGenes& genes, const Items& base,
+                     const std::vector<std::pair<float, int>>& nearest, std::vector<int>& positions)
+{
+    const int pairs = PairCount();
+    for (const auto& [km, p] : nearest) {
+        positions.push_back(p);
+        positions.push_back(p - 1); // an order behind a separator has p >= 1
+        positions.push_back(
+            genes
+                .startOfOrder[static_cast<std::size_t>(base[static_cast<std::size_t>(p)] - pairs)]);
+    }
+}
+
+void SortUnique(std::vector<int>& positions)
+{
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
 }
 
 // The positions p (the item goes right after base[p]) an insertion of order tries, rising:
@@ -536,15 +576,28 @@ std::vector<int> TrialPositions(TInsertionGenes& genes, const Items& base, unsig
     }
     if (lastEmptySeparator >= 0)
         positions.push_back(lastEmptySeparator);
-    for (const auto& [km, p] : NearestPlaced(genes, base, item - pairs, node, neighbours)) {
-        positions.push_back(p);
-        positions.push_back(p - 1); // an order behind a separator has p >= 1
-        positions.push_back(
-            genes
-                .startOfOrder[static_cast<std::size_t>(base[static_cast<std::size_t>(p)] - pairs)]);
-    }
-    std::sort(positions.begin(), positions.end());
-    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    AddPlacesBeside(genes, base,
+                    NearestPlaced(genes, base, item - pairs, node, neighbours, neighbours),
+                    positions);
+    SortUnique(positions);
+    return positions;
+}
+
+// Right after every separator and after the last item of its vehicle, rising: where an order
+// opens any vehicle, empty or not, or closes one.
+std::vector<int> VehicleEnds(const Items& base)
+{
+    const int n = static_cast<int>(base.size());
+    const int pairs = PairCount();
+    std::vector<int> positions;
+    for (int p = 0; p < n; ++p)
+        if (base[static_cast<std::size_t>(p)] < pairs) {
+            if (p > 0)
+                positions.push_back(p - 1);
+            positions.push_back(p);
+        }
+    positions.push_back(n - 1);
+    SortUnique(positions);
     return positions;
 }
 
@@ -967,6 +1020,11 @@ class CItemPlacement
     // takes fewer; each thread's decoding of the base only moves on to its next position.
     const TShareBest* Sweep(bool neighbourChecks, bool withFront);
     const TShareBest* PlaceAmong();
+    // The same over those of positions not tried yet, which it marks tried; null where none is.
+    const TShareBest* PlaceAmongUntried(const std::vector<int>& positions,
+                                        std::vector<char>& tried);
+    // Where the near places all failed: the widening's steps, then every position.
+    const TShareBest* Widen();
 
     TInsertionGenes& m_genes;
     const unsigned short m_item;
@@ -1290,15 +1348,59 @@ const TShareBest* CItemPlacement::PlaceAmong()
     return found;
 }
 
+const TShareBest* CItemPlacement::PlaceAmongUntried(const std::vector<int>& positions,
+                                                    std::vector<char>& tried)
+{
+    m_positions.clear();
+    for (const int p : positions)
+        if (!tried[static_cast<std::size_t>(p)]) {
+            tried[static_cast<std::size_t>(p)] = 1;
+            m_positions.push_back(p);
+        }
+    if (m_positions.empty())
+        return nullptr;
+    m_rows = PlaceRowsOf(m_base, m_positions);
+    return PlaceAmong();
+}
+
+namespace {
+// The widened step beside the nearest orders takes this many times the neighbours.
+constexpr int kWiderNeighboursPerNeighbour = 4;
+} // namespace
+
+const TShareBest* CItemPlacement::Widen()
+{
+    // A place tried already was refused or dearer than the front: it cannot win now.
+    std::vector<char> tried(static_cast<std::size_t>(m_n), 0);
+    for (const int p : m_positions)
+        tried[static_cast<std::size_t>(p)] = 1;
+    // One sweep over them all: a step that stopped at its first place beating the front would
+    // keep a dearer place than the next step's.
+    std::vector<int> wider = VehicleEnds(m_base);
+    const int neighbours = GetInsertionNeighbours();
+    AddPlacesBeside(m_genes, m_base,
+                    NearestPlaced(m_genes, m_base, m_item - PairCount(), m_order->GetNode(),
+                                  neighbours, kWiderNeighboursPerNeighbour * neighbours),
+                    wider);
+    SortUnique(wider);
+    if (const TShareBest* found = PlaceAmongUntried(wider, tried))
+        return found;
+    return PlaceAmongUntried(AllPositions(m_n), tried);
+}
+
 const TShareBest& CItemPlacement::Place()
 {
     const TShareBest* winner = PlaceAmong();
     // The places beside the nearest orders all refused or dearer than the front: the order
     // may still fit a vehicle they left out, so every position is tried before it stays out.
     if (!winner && static_cast<int>(m_positions.size()) < m_n) {
-        m_positions = AllPositions(m_n);
-        m_rows = PlaceRowsOf(m_base, m_positions);
-        winner = PlaceAmong();
+        if (GetInsertionWidening() != EInsertionWidening::AllPositions && m_order) {
+            winner = Widen();
+        } else {
+            m_positions = AllPositions(m_n);
+            m_rows = PlaceRowsOf(m_base, m_positions);
+            winner = PlaceAmong();
+        }
     }
     const TShareBest& taken = winner ? *winner : m_front;
     // A trial the repair kept is a sequence it leaves as it is.

@@ -130,6 +130,19 @@ int GetInsertionNeighbours();
 // serving one of the k nearest orders, so a plan of many vehicles costs some k trials per order.
 void SetInsertionNearStartsOnly(bool only);
 bool GetInsertionNearStartsOnly();
+// With k > 0 above, where an order goes once none of those places beats the front: key
+// "Ampliacion insercion" of the same section.
+enum class EInsertionWidening
+{
+    // Every position of the partial sequence.
+    AllPositions = 0,
+    // First, in one sweep, where the position's winner mostly lies: right after every vehicle's
+    // separator and its last order, and beside the 4k nearest placed orders; every position
+    // only where none of those beats the front either.
+    EndsAndNearer = 1,
+};
+void SetInsertionWidening(EInsertionWidening widening);
+EInsertionWidening GetInsertionWidening();
 
 // Whether the plan takes its orders one by one (drip mode): its first genes are then random.
 // The plan document installs the query; without one the plan is not in drip mode.

@@ -122,6 +122,12 @@ bool ReadInsertionNearStartsOnly()
     return ReadInsertionNearStartsOnly(trv::GetProgramFolder() + "Config.ini");
 }
 
+EInsertionWidening ReadInsertionWidening(const std::string& configFile)
+{
+    return ReadCount("Ampliacion insercion", configFile) == 1 ? EInsertionWidening::EndsAndNearer
+                                                              : EInsertionWidening::AllPositions;
+}
+
 int ReadLocalSearchNeighbours(const std::string& configFile)
 {
     return ReadCount("Vecinos busqueda local", configFile);
@@ -394,11 +400,13 @@ bool CheckDataIntegrity(IRunContext& context, std::vector<std::string>& warnings
 }
 
 namespace {
-// The construction's settings of the search section: insertion order, near starts, refinement.
+// The construction's settings of the search section: insertion order, near starts, widening,
+// refinement.
 void ReadConstructionSettings()
 {
     SetInsertionOrder(ReadInsertionOrder());
     SetInsertionNearStartsOnly(ReadInsertionNearStartsOnly());
+    SetInsertionWidening(ReadInsertionWidening(trv::GetProgramFolder() + "Config.ini"));
     SetRefinementAlways(trv::GetProfileInt(kGeneticSection, "Refinamiento", 0,
                                            trv::GetProgramFolder() + "Config.ini") == 1);
 }

@@ -89,6 +89,7 @@ class CheapestInsertionTest : public ::testing::Test
         SetInsertionOrder(EInsertionOrder::DateThenCapacity);
         SetInsertionNeighbours(0);
         SetInsertionNearStartsOnly(false);
+        SetInsertionWidening(EInsertionWidening::AllPositions);
     }
 
     unsigned short Item(int order) const { return fixture.OrderItem(order); }
@@ -750,6 +751,52 @@ TEST_F(CheapestInsertionTest, WithNeighboursARefusedOrderStillFindsItsOnlyVehicl
     genes.a = {0, 1, 2};
     InsertaYPruebaNuevoNucleotido(genes, Item(0));
     EXPECT_EQ(genes.a, (Items{0, Item(0), 1, 2}));
+}
+
+// An order whose nearest order's vehicle refuses it, so that no near place beats the front: the
+// widened places (vehicle ends, beside more near orders) find it a place after the last order of
+// the vehicle of its next nearest orders, where every position finds the far vehicle whose two
+// orders lie either side of it.
+TEST_F(CheapestInsertionTest, TheWidenedPlacesComeBeforeEveryPosition)
+{
+    fixture.Clear();
+    for (int row = 0; row < 3; ++row)
+        fixture.AddPair();
+    // One order of vehicle 0, three of vehicle 1, two of vehicle 2, then the order placed.
+    for (const auto& [x, y] : {std::pair{1.0, 52.0},
+                               {-8.0, 56.0},
+                               {0.0, 60.0},
+                               {8.0, 57.0},
+                               {-30.0, 50.0},
+                               {30.0, 50.0}})
+        fixture.AddOrder(x, y, 0);
+    const int order = fixture.AddOrder(0.0, 50.0, 1);
+    fixture.Finish();
+    Reject(fixture, {{order, 0}});
+    SetInsertionNeighbours(1);
+    SetInsertionNearStartsOnly(true);
+    auto engine = MakeEngine(2);
+    const Items base{0, Item(0), 1, Item(1), Item(2), Item(3), 2, Item(4), Item(5)};
+    const Items afterVehicle1{0,       Item(0),     1, Item(1), Item(2),
+                              Item(3), Item(order), 2, Item(4), Item(5)};
+    const struct
+    {
+        EInsertionWidening widening;
+        Items expected;
+    } cases[] = {
+        {EInsertionWidening::AllPositions, BruteForce(base, Item(order))},
+        {EInsertionWidening::EndsAndNearer, afterVehicle1},
+    };
+    ASSERT_EQ(cases[0].expected,
+              (Items{0, Item(0), 1, Item(1), Item(2), Item(3), 2, Item(4), Item(order), Item(5)}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.widening));
+        SetInsertionWidening(c.widening);
+        TInsertionGenes genes = MakeInsertionGenes(Gene0(*engine));
+        genes.a = base;
+        InsertaYPruebaNuevoNucleotido(genes, Item(order));
+        EXPECT_EQ(genes.a, c.expected);
+    }
 }
 
 // Orders four to a spot, so that many lie equally near: each placement with neighbours takes the

@@ -194,6 +194,34 @@ TEST(EngineStartTest, TheEmptyingEjectionComesFromTheGeneticSection)
     }
 }
 
+// The insertion's fallback widens in steps only with the key at 1 or 2; shipped at 0.
+TEST(EngineStartTest, TheInsertionWideningComesFromTheGeneticSection)
+{
+    TempFolder folder;
+    const std::string file = (folder.Path() / "Config.ini").string();
+    const struct
+    {
+        const char* text;
+        EInsertionWidening widening;
+    } cases[] = {
+        {"[Algoritmo Genetico]\nPoblacion=30\n", EInsertionWidening::AllPositions},
+        {"[Algoritmo Genetico]\nAmpliacion insercion=0\n", EInsertionWidening::AllPositions},
+        {"[Algoritmo Genetico]\nAmpliacion insercion=1\n", EInsertionWidening::EndsAndNearer},
+        {"[Algoritmo Genetico]\nAmpliacion insercion=2\n", EInsertionWidening::AllPositions},
+        {"[Algoritmo Genetico]\nAmpliacion insercion=3\n", EInsertionWidening::AllPositions},
+        {"[Algoritmo Genetico]\nAmpliacion insercion=-1\n", EInsertionWidening::AllPositions},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteFileBytes(file, c.text);
+        trv::ClearProfileCache();
+        EXPECT_EQ(ReadInsertionWidening(file), c.widening);
+    }
+    trv::ClearProfileCache();
+    EXPECT_EQ(ReadInsertionWidening(trv::GetProgramFolder() + "Config.ini"),
+              EInsertionWidening::EndsAndNearer);
+}
+
 // The vehicle the emptying perturbation takes: the drawn order's without the key, in the shipped
 // file and for an unknown value, a short one otherwise.
 TEST(EngineStartTest, TheEmptiedVehicleComesFromTheGeneticSection)
