@@ -930,6 +930,7 @@ void COrders::SortOrderLines()
     trv::Progress& progress = trv::GetProgress();
     progress.SetCaption(Translate("SortingCustomers"));
     const CLineRoutePass measuring(ModelContext().lineRouteMeasurement);
+    const CDaysOffLookupPass daysOff(customerDaysOff);
     int sorted = 0;
     for (int i = 0; i < GetSize(); ++i) {
         COrder& order = *(*this)[i];

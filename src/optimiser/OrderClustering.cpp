@@ -605,6 +605,21 @@ struct COrderClustering::TGroupTables
     }
 };
 
+// A scan of rows in parts, planned, run part by part, then gathered row by row.
+struct COrderClustering::TRowScan
+{
+    struct TPart
+    {
+        std::size_t row = 0; // in ids
+        int from = 0;        // positions in alive
+        int to = 0;
+    };
+    std::vector<int> ids;
+    std::vector<TPart> parts;
+    std::vector<TCandidateList> bests; // per part
+    double work = 0;
+};
+
 COrderClustering::COrderClustering(int threadCount, int threadPriority)
     : m_threadCount(std::max(threadCount, 1)), m_threadPriority(threadPriority),
       m_sumRowShare(kSumRowShare)
@@ -748,10 +763,22 @@ bool COrderClustering::LegsSymmetric(const TGroupTables& tables) const
                     continue;
                 const std::size_t rowEnd = std::min(nodes.size(), (rowTile + 1) * kTile);
                 const std::size_t columnEnd = std::min(nodes.size(), (columnTile + 1) * kTile);
-                for (std::size_t a = rowTile * kTile; a < rowEnd; ++a)
-                    for (std::size_t b = std::max(a + 1, columnTile * kTile); b < columnEnd; ++b)
-                        if (!same(a, b))
-                            differs.store(true, std::memory_order_relaxed);
+                bool tileDiffers = false;
+                for (std::size_t a = rowTile * kTile; a < rowEnd; ++a) {
+                    const TLegView::TNode& place = places[a];
+                    for (std::size_t b = std::max(a + 1, columnTile * kTile); b < columnEnd; ++b) {
+                        const TDistanceCell* there = LegCellAt(place.row, places[b].column);
+                        const TDistanceCell* back = LegCellAt(places[b].row, place.column);
+                        // Both cells in the matrices, the usual case: their bits compared.
+                        if (there && back)
+                            tileDiffers |= std::bit_cast<std::uint32_t>(there->km) !=
+                                           std::bit_cast<std::uint32_t>(back->km);
+                        else
+                            tileDiffers |= !same(a, b);
+                    }
+                }
+                if (tileDiffers)
+                    differs.store(true, std::memory_order_relaxed);
             }
         });
     return !differs.load();
@@ -829,32 +856,60 @@ void COrderClustering::MeasureRows(TGroupTables& tables, bool firstScan) const
 
 void COrderClustering::MeasureFirstRow(TGroupTables& tables, int row, TRowSums& sums) const
 {
-    // Every cluster has one order: a distance is the km over the two orders' mean depot km, as
-    // Distance works it out, without its look-ups of merged clusters.
+    // Every cluster has one order and its id is its position: a distance is the km over the two
+    // orders' mean depot km, as Distance works it out, without its look-ups of merged clusters.
+    // A block's distances first, in a loop the compiler vectorises, then added in column order.
+    constexpr int kBlock = 256;
     const int count = static_cast<int>(tables.alive.size());
-    const int from = tables.alive[static_cast<std::size_t>(row)];
-    const int fromNode = tables.nodes[static_cast<std::size_t>(from)];
-    const double fromDepot = tables.depotSums[static_cast<std::size_t>(from)];
-    TCandidateList& list = tables.candidates[static_cast<std::size_t>(from)];
+    const auto from = static_cast<std::size_t>(row);
+    const int fromNode = tables.nodes[from];
+    const double fromDepot = tables.depotSums[from];
+    TCandidateList& list = tables.candidates[from];
     // The row's matrix row once, and each order's column from one contiguous list.
     const TLegRow legs = tables.LegRowOf(fromNode);
-    for (int column = 0; column < count; ++column) {
-        if (column == row)
-            continue;
-        // The first scan reads every pair anyway: it also finds each row's partners.
-        const auto to = static_cast<std::size_t>(tables.alive[static_cast<std::size_t>(column)]);
-        const TDistanceCell* cell = LegCellAt(legs, tables.legColumns[to]);
-        const float km = cell ? cell->km : tables.Km(fromNode, tables.nodes[to]);
-        const double mean = std::max((fromDepot + tables.depotSums[to]) / 2.0, kLeastDepotMean);
-        const double distance = std::isinf(km) ? kNoDistance : km / mean;
-        if (column > row)
-            list.Offer({distance, static_cast<int>(to), tables.versions[to]});
+    std::array<float, kBlock> km;
+    std::array<double, kBlock> means;
+    std::array<double, kBlock> distances;
+    // Added up in a local, which the compiler keeps in registers.
+    TRowSums total = sums;
+    const auto add = [&total](double distance, double mean) {
         if (distance >= kNoDistance)
-            continue;
-        sums.distance += distance;
-        sums.depotMean += mean;
-        ++sums.pairs;
+            return;
+        total.distance += distance;
+        total.depotMean += mean;
+        ++total.pairs;
+    };
+    for (int first = 0; first < count; first += kBlock) {
+        const int size = std::min(kBlock, count - first);
+        const auto at = static_cast<std::size_t>(first);
+        for (int i = 0; i < size; ++i) {
+            const TDistanceCell* cell = LegCellAt(legs, tables.legColumns[at + i]);
+            km[i] = cell ? cell->km : tables.Km(fromNode, tables.nodes[at + i]);
+        }
+        // Two loops without a branch: one that chose between a division and none would not be
+        // vectorised.
+        for (int i = 0; i < size; ++i) {
+            const double mean = (fromDepot + tables.depotSums[at + i]) / 2.0;
+            means[i] = mean < kLeastDepotMean ? kLeastDepotMean : mean;
+            distances[i] = km[i] / means[i];
+        }
+        for (int i = 0; i < size; ++i)
+            distances[i] = std::isinf(km[i]) ? kNoDistance : distances[i];
+        // The first scan reads every pair anyway: it also finds each row's later partners.
+        const int own = std::clamp(row - first, 0, size);
+        for (int i = 0; i < own; ++i)
+            add(distances[i], means[i]);
+        for (int i = own; i < size; ++i) {
+            const int column = first + i;
+            if (column == row)
+                continue;
+            if (distances[i] <= list.bound.distance)
+                list.Offer(
+                    {distances[i], column, tables.versions[static_cast<std::size_t>(column)]});
+            add(distances[i], means[i]);
+        }
     }
+    sums = total;
 }
 
 double COrderClustering::MeanClusterDistance(int group, double& depotMean)
@@ -886,6 +941,23 @@ void COrderClustering::ForRanges(std::int64_t count, double work, Body&& body) c
         TThreadTeam::ESchedule::Dynamic, (count + size - 1) / size,
         [priority](int) { SetWorkerThreadPriority(priority); },
         [&](std::int64_t range, int) { body(range * size, std::min(count, (range + 1) * size)); });
+}
+
+template <class Body>
+void COrderClustering::ForTasks(std::int64_t count, double work, Body&& body) const
+{
+    constexpr double kParallelWork = 1 << 12; // as ForRanges
+    if (m_threadCount == 1 || count < 2 || work < kParallelWork) {
+        for (std::int64_t task = 0; task < count; ++task)
+            body(task);
+        return;
+    }
+    const int priority = m_threadPriority;
+    OnTimeTeam(static_cast<int>(std::min<std::int64_t>(m_threadCount, count)))
+        .For(
+            TThreadTeam::ESchedule::Dynamic, count,
+            [priority](int) { SetWorkerThreadPriority(priority); },
+            [&](std::int64_t task, int) { body(task); });
 }
 
 bool COrderClustering::FindClosestClusters(int& a, int& b, int group) const
@@ -925,9 +997,10 @@ void COrderClustering::MergeClusters(int a, int b, int group)
 
     ++tables.versions[static_cast<std::size_t>(kept)];
     ++tables.versions[static_cast<std::size_t>(gone)];
-    std::vector<int> rescans{kept};
+    std::vector<int> rescans;
     UpdateBestPartners(tables, kept, gone, rescans);
-    ScanRows(tables, rescans);
+    if (!rescans.empty())
+        ScanRows(tables, rescans);
     tables.ReturnLentRow(kept);
 }
 
@@ -936,11 +1009,14 @@ void COrderClustering::UpdateBestPartners(TGroupTables& tables, int kept, int go
 {
     // Only pairs with the merged cluster changed: rows ahead of it are offered its new distance,
     // and rows whose best partner was one of the two take their next candidate. Only a row whose
-    // candidates ran out while some were left out is scanned again.
+    // candidates ran out while some were left out is scanned again. Kept's own row is scanned in
+    // the same loop: one loop on the team less a merge.
     const int ahead = tables.PositionOf(gone);
     std::vector<char> rescan(static_cast<std::size_t>(ahead), 0);
     const int keptVersion = tables.versions[static_cast<std::size_t>(kept)];
-    ForRanges(ahead, ahead * (tables.Cost(kept) + 1), [&](std::int64_t begin, std::int64_t end) {
+    TRowScan keptScan;
+    PlanScan(tables, {kept}, keptScan);
+    const auto update = [&](std::int64_t begin, std::int64_t end) {
         for (std::int64_t position = begin; position < end; ++position) {
             if (position + kAhead < end)
                 tables.PrefetchDistanceFrom(
@@ -964,7 +1040,20 @@ void COrderClustering::UpdateBestPartners(TGroupTables& tables, int kept, int go
                 tables.bestDistance[at] = kNoDistance;
             }
         }
-    });
+    };
+    // The update in a few ranges a thread, then kept's parts: a task each.
+    const std::int64_t ranges = std::min<std::int64_t>(ahead, 4 * m_threadCount);
+    const std::int64_t size = ranges > 0 ? (ahead + ranges - 1) / ranges : 1;
+    const std::int64_t updates = ranges > 0 ? (ahead + size - 1) / size : 0;
+    const auto parts = static_cast<std::int64_t>(keptScan.parts.size());
+    ForTasks(updates + parts, ahead * (tables.Cost(kept) + 1) + keptScan.work,
+             [&](std::int64_t task) {
+                 if (task < updates)
+                     update(task * size, std::min<std::int64_t>(ahead, (task + 1) * size));
+                 else
+                     ScanPart(tables, keptScan, static_cast<std::size_t>(task - updates));
+             });
+    FinishScan(tables, keptScan);
     for (int position = 0; position < ahead; ++position)
         if (rescan[static_cast<std::size_t>(position)])
             rescans.push_back(tables.alive[static_cast<std::size_t>(position)]);
@@ -1088,66 +1177,76 @@ void COrderClustering::CompactColumns(TGroupTables& tables) const
     tables.columnIds = std::move(ids);
 }
 
-void COrderClustering::ScanRows(TGroupTables& tables, const std::vector<int>& ids) const
+void COrderClustering::PlanScan(const TGroupTables& tables, std::vector<int> ids,
+                                TRowScan& scan) const
 {
     // Each row in parts of about this many distances, so that a few long rows (a large cluster
     // scanned again after its merge) still share the threads.
     constexpr double kPartWork = 1 << 13;
-    struct TPart
-    {
-        std::size_t row = 0; // in ids
-        int from = 0;        // positions in alive
-        int to = 0;
-    };
-    std::vector<TPart> parts;
-    double work = 0;
     const auto alive = static_cast<int>(tables.alive.size());
     for (std::size_t row = 0; row < ids.size(); ++row) {
         const int from = tables.PositionOf(ids[row] + 1);
         const double rowWork = (alive - from) * (tables.Cost(ids[row]) + 1);
-        work += rowWork;
+        scan.work += rowWork;
         const int length = alive - from;
         const int count = std::clamp(static_cast<int>(rowWork / kPartWork), 1, std::max(length, 1));
         const int size = std::max((length + count - 1) / count, 1);
         int start = from;
         do {
-            parts.push_back({row, start, std::min(alive, start + size)});
+            scan.parts.push_back({row, start, std::min(alive, start + size)});
             start += size;
         } while (start < alive);
     }
-    std::vector<TCandidateList> bests(parts.size());
-    ForRanges(static_cast<std::int64_t>(parts.size()), work,
-              [&](std::int64_t begin, std::int64_t end) {
-                  for (std::int64_t i = begin; i < end; ++i) {
-                      const TPart& part = parts[static_cast<std::size_t>(i)];
-                      const int id = ids[part.row];
-                      TCandidateList& best = bests[static_cast<std::size_t>(i)];
-                      for (int position = part.from; position < part.to; ++position) {
-                          if (position + kAhead < part.to)
-                              tables.PrefetchSum(
-                                  id, tables.alive[static_cast<std::size_t>(position + kAhead)]);
-                          const int other = tables.alive[static_cast<std::size_t>(position)];
-                          best.Offer({tables.Distance(id, other), other,
-                                      tables.versions[static_cast<std::size_t>(other)]});
-                      }
-                  }
-              });
+    scan.ids = std::move(ids);
+    scan.bests.resize(scan.parts.size());
+}
+
+void COrderClustering::ScanPart(const TGroupTables& tables, TRowScan& scan, std::size_t part) const
+{
+    const TRowScan::TPart& range = scan.parts[part];
+    const int id = scan.ids[range.row];
+    TCandidateList& best = scan.bests[part];
+    for (int position = range.from; position < range.to; ++position) {
+        if (position + kAhead < range.to)
+            tables.PrefetchSum(id, tables.alive[static_cast<std::size_t>(position + kAhead)]);
+        const int other = tables.alive[static_cast<std::size_t>(position)];
+        best.Offer(
+            {tables.Distance(id, other), other, tables.versions[static_cast<std::size_t>(other)]});
+    }
+}
+
+void COrderClustering::FinishScan(TGroupTables& tables, const TRowScan& scan) const
+{
     // The parts of a row together: the order of candidates is total, so the row's list is one
     // scan's whatever the parts. The bounds first, so that none is raised by a later part.
-    for (std::size_t row = 0; row < ids.size(); ++row)
-        tables.candidates[static_cast<std::size_t>(ids[row])] = {};
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        TCandidate& bound = tables.candidates[static_cast<std::size_t>(ids[parts[i].row])].bound;
-        bound = std::min(bound, bests[i].bound);
+    const std::vector<int>& ids = scan.ids;
+    for (const int id : ids)
+        tables.candidates[static_cast<std::size_t>(id)] = {};
+    for (std::size_t i = 0; i < scan.parts.size(); ++i) {
+        TCandidate& bound =
+            tables.candidates[static_cast<std::size_t>(ids[scan.parts[i].row])].bound;
+        bound = std::min(bound, scan.bests[i].bound);
     }
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        TCandidateList& list = tables.candidates[static_cast<std::size_t>(ids[parts[i].row])];
-        const TCandidateList& part = bests[i];
+    for (std::size_t i = 0; i < scan.parts.size(); ++i) {
+        TCandidateList& list = tables.candidates[static_cast<std::size_t>(ids[scan.parts[i].row])];
+        const TCandidateList& part = scan.bests[i];
         for (int item = 0; item < part.count; ++item)
             list.Offer(part.items[static_cast<std::size_t>(item)]);
     }
     for (const int id : ids)
         tables.TakeFront(id);
+}
+
+void COrderClustering::ScanRows(TGroupTables& tables, const std::vector<int>& ids) const
+{
+    TRowScan scan;
+    PlanScan(tables, ids, scan);
+    ForRanges(static_cast<std::int64_t>(scan.parts.size()), scan.work,
+              [&](std::int64_t begin, std::int64_t end) {
+                  for (std::int64_t part = begin; part < end; ++part)
+                      ScanPart(tables, scan, static_cast<std::size_t>(part));
+              });
+    FinishScan(tables, scan);
 }
 
 void COrderClustering::StoreClusterNumbers() const

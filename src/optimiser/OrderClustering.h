@@ -80,10 +80,15 @@ class COrderClustering
   private:
     struct TGroupTables;
     struct TRowSums;
+    struct TRowScan;
 
     void ClusterGroup(int group);
     // The best later partner of each cluster of ids, by scanning its row.
     void ScanRows(TGroupTables& tables, const std::vector<int>& ids) const;
+    // ScanRows in three steps: the parts of the rows, one part's scan, the rows' candidates.
+    void PlanScan(const TGroupTables& tables, std::vector<int> ids, TRowScan& scan) const;
+    void ScanPart(const TGroupTables& tables, TRowScan& scan, std::size_t part) const;
+    void FinishScan(TGroupTables& tables, const TRowScan& scan) const;
     // The mean distance of the group's clusters; the first scan also finds every row's partners.
     void MeasureRows(TGroupTables& tables, bool firstScan) const;
     // The first scan's row at position row of a group whose clusters all have one order.
@@ -97,14 +102,17 @@ class COrderClustering
                        const std::vector<int>& others, std::size_t first, std::size_t last) const;
     // The rows' columns for the clusters of one order still alive only.
     void CompactColumns(TGroupTables& tables) const;
-    // After a merge into kept, the rows ahead of gone whose best partner may have changed: each
-    // compared with kept, or (rescans) to be scanned again.
+    // After a merge into kept, kept's row scanned and the rows ahead of gone whose best partner
+    // may have changed: each compared with kept, or (rescans) to be scanned again.
     void UpdateBestPartners(TGroupTables& tables, int kept, int gone,
                             std::vector<int>& rescans) const;
     // body(begin, end) over the ranges of 0 .. count - 1, on the team when work (about one
     // distance each) pays for it, on this thread otherwise. Each index is one task's alone, so
     // the results do not depend on the threads.
     template <class Body> void ForRanges(std::int64_t count, double work, Body&& body) const;
+    // body(task) for each task 0 .. count - 1 as ForRanges, a task at a time to whichever
+    // thread is free: for tasks of unequal work.
+    template <class Body> void ForTasks(std::int64_t count, double work, Body&& body) const;
 
     // Whether every leg between the group's nodes is the same both ways, to the bit.
     bool LegsSymmetric(const TGroupTables& tables) const;
