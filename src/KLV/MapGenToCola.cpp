@@ -98,6 +98,17 @@ void CMapGenToCola::Vacia()
     ClearLocked();
 }
 
+void CMapGenToCola::Libera()
+{
+    std::lock_guard lock(m_mutex);
+    ClearLocked();
+    m_buckets.reset();
+    // Empty entries tell AllocateLocked to set the queue up again.
+    std::vector<TEntry>().swap(m_entries);
+    std::vector<unsigned short>().swap(m_keys);
+    std::vector<int>().swap(m_freeSlots);
+}
+
 bool CMapGenToCola::Borra(const unsigned short* items)
 {
     const unsigned hash = Hash(items, GetKeyLength());

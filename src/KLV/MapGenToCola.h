@@ -58,6 +58,10 @@ class CMapGenToCola
     // Removes every entry.
     void Vacia();
 
+    // Removes every entry and gives back its storage, for a search that has ended; an insertion
+    // after it allocates again.
+    void Libera();
+
     // Removes the sequence's entry; true when it was present.
     bool Borra(const unsigned short* items);
 

@@ -1,4 +1,5 @@
 #include "KLV/AppGlobals.h"
+#include "KLV/MapGenToCola.h"
 #include "KLV/Trace.h"
 #include "KLV/Translate.h"
 #include "document/BatchRun.h"
@@ -569,6 +570,10 @@ void CTrevantorDoc::OnRunningTimeLimitTimer()
         KillAllTimers();
     CTrevantorEngine* engine = pEngine.load();
     TIMER_TRACE(2, "OnTimer", "Evento ID_RUNNING_TIME pEngine=%p", static_cast<void*>(engine));
+    // Nothing searches after the close: the fitness cache's tens of megabytes of keys go before
+    // the save's plan and outputs are built beside them.
+    if (closes && engine != nullptr)
+        engine->GetCache().Libera();
     {
         // The outputs and the plan file's stop points are written from one plan.
         const CSavePlanScope savePlan(*this);

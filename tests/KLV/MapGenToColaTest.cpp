@@ -150,6 +150,31 @@ TEST(MapGenToColaTest, EmptiedCacheMissesEverything)
     EXPECT_TRUE(Has(fresh, KeyNumber(1)));
 }
 
+// A cache whose storage was given back at a search's end misses what it held and, should a
+// search use it again, fills up to its bound as a fresh one does.
+TEST(MapGenToColaTest, ReleasedCacheMissesAndFillsAgain)
+{
+    CMapGenToCola cache;
+    cache.Inicializa(3);
+    const int capacity = cache.GetCapacity();
+    for (int n = 0; n < 50; ++n)
+        Insert(cache, KeyNumber(n), 1.0f);
+    cache.Libera();
+    EXPECT_EQ(cache.GetCount(), 0);
+    EXPECT_TRUE(cache.Comprueba());
+    for (int n = 0; n < 50; ++n)
+        EXPECT_FALSE(Has(cache, KeyNumber(n))) << n;
+    EXPECT_FALSE(cache.Borra(KeyNumber(1).data()));
+    for (int n = 0; n <= capacity; ++n)
+        Insert(cache, KeyNumber(n), static_cast<float>(n));
+    EXPECT_EQ(cache.GetCount(), capacity);
+    EXPECT_FALSE(Has(cache, KeyNumber(0)));
+    float cost = 0.0f;
+    EXPECT_TRUE(Has(cache, KeyNumber(capacity), &cost));
+    EXPECT_EQ(cost, static_cast<float>(capacity));
+    EXPECT_TRUE(cache.Comprueba());
+}
+
 // A random run against a plain model of the same bounded LRU map; the queue checks itself
 // after every step.
 TEST(MapGenToColaTest, RandomRunMatchesAModelAndStaysConsistent)
