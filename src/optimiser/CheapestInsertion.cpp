@@ -1044,6 +1044,10 @@ class CItemPlacement
     const bool m_resumable;
     // With the repair on, A's blocks as the repair sees them; empty where it would move A.
     TRepairRows m_repairRows;
+    // Where the repair takes the item from the front (RepairFrontPlace), -2 unknown.
+    int m_frontPlace = -2;
+    // The front was costed by a sweep: later sweeps of the item compare with that cost.
+    bool m_frontCosted = false;
     std::vector<int> m_positions;
     TPlaceRows m_rows; // of m_positions
     std::once_flag m_recordOnce;
@@ -1066,6 +1070,8 @@ CItemPlacement::CItemPlacement(TInsertionGenes& genes, unsigned short item,
     if (m_genes.repair && m_n > 0 && (m_order || m_item >= PairCount()))
         if (RepairLeavesBase())
             RepairRowsOf(m_base.data(), m_n, m_repairRows);
+    if (m_order && !m_repairRows.block.empty())
+        m_frontPlace = RepairFrontPlace(m_orderIndex, m_repairRows, m_base.data(), m_n);
 }
 
 bool CItemPlacement::RepairLeavesBase() const
@@ -1130,15 +1136,18 @@ float CItemPlacement::TrialCost(int p, int thread)
 {
     TShareBest& mine = m_best[static_cast<std::size_t>(thread)];
     CTrevantorGen& trial = *m_genes.trials[static_cast<std::size_t>(thread)];
-    PutItemAt(trial, mine, p);
-    const bool repairs = p < 0 || (m_genes.repair && !RepairKeeps(p));
+    // The front's place known, the item goes there without a pass over the whole of A.
+    const bool frontKnown = p < 0 && m_frontPlace >= -1;
+    const int at = frontKnown ? m_frontPlace : p;
+    PutItemAt(trial, mine, at);
+    const bool repairs = !frontKnown && (p < 0 || (m_genes.repair && !RepairKeeps(p)));
     if (repairs) {
         trial.Repara();
         mine.itemAt = -1;
     }
     // A repair that moved nothing but the item (the front's goes to its pair's block) leaves
     // A's items with the one more.
-    const int after = repairs ? PlaceOfItem(trial.GetItems(), trial.GetLength()) : p;
+    const int after = repairs ? PlaceOfItem(trial.GetItems(), trial.GetLength()) : at;
     if (!m_resumable || after < 0)
         return trial.EvaluateCost(1);
     if (const TDecodedSuffix* suffix = RecordedBase(trial))
@@ -1341,7 +1350,9 @@ const TShareBest* CItemPlacement::Sweep(bool neighbourChecks, bool withFront)
 
 const TShareBest* CItemPlacement::PlaceAmong()
 {
-    const TShareBest* found = Sweep(true, true);
+    // A late-orders refresh follows every trial, the front's too.
+    const TShareBest* found = Sweep(true, !m_frontCosted || m_late);
+    m_frontCosted = true;
     if (!found && std::any_of(m_best.begin(), m_best.end(),
                               [](const TShareBest& share) { return share.skippedByNeighbours; }))
         found = Sweep(false, false);

@@ -470,6 +470,26 @@ bool RepairKeepsOrder(int index, int row, int driverRow)
     return !test.rejected || StaysUnplanned(order);
 }
 
+int RepairFrontPlace(int index, const TRepairRows& rows, const unsigned short* items, int length)
+{
+    const COrder& order = *ModelContext().orders[index];
+    if (order.plan.relatedOrderIndex >= 0)
+        return -2;
+    // The pass moves it to its pair's block end; without that block it stays where it is.
+    const int row = order.plan.possibleRow;
+    if (StaysUnplanned(order) || row < 0)
+        return -1;
+    int opened = 0;
+    int end = -1;
+    for (int p = 0; p < length; ++p) {
+        if (rows.block[static_cast<std::size_t>(p)] != row)
+            continue;
+        opened += items[p] == row ? 1 : 0;
+        end = p;
+    }
+    return opened > 1 ? -2 : end;
+}
+
 namespace {
 // The block a reference's order that is always asked about gets: no walk meets it.
 constexpr int kAskAlways = -2;

@@ -358,6 +358,58 @@ TEST_F(GeneFrameworkTest, ATrialPredictedToNeedNoRepairIsLeftAsItIs)
     }
 }
 
+// A trial ahead of every block goes where the repair would take it, without the pass: each order
+// at the front of a sequence the repair leaves, the predicted place against the repair itself.
+// Order 2 may stay unserved, order 3's pair opens no block, order 5's pair opens the last one,
+// orders 4 and 6 are a group of one truck (never predicted).
+TEST_F(GeneFrameworkTest, AnOrderAtTheFrontGoesWhereTheRepairTakesIt)
+{
+    const int a = fixture.AddPair();
+    const int b = fixture.AddPair();
+    const int c = fixture.AddPair();
+    const int d = fixture.AddPair();
+    for (const int row : {a, c, a, d, a, c, c})
+        fixture.AddOrder(ModelContext().orders.GetSize() + 1, 0, row);
+    fixture.Finish();
+    Order(2).plan.mayStayUnserved = 1;
+    for (int i : {4, 6}) {
+        Order(i).plan.relatedOrderIndex = 4;
+        Order(i).plan.sameVehicleType = 1;
+    }
+    ModelContext().orders.sameVehicleRelation = 1;
+    const Items base{Sep(a), Item(1), Sep(b), Sep(c)};
+    CTrevantorGen gene;
+    SetFrameworkItems(gene, base);
+    ASSERT_FALSE(gene.RepairWouldMove());
+    TRepairRows rows;
+    RepairRowsOf(base.data(), static_cast<int>(base.size()), rows);
+    const int n = static_cast<int>(base.size());
+    struct Case
+    {
+        int order;
+        int place;
+    };
+    for (const Case& test : {Case{0, 1}, Case{2, -1}, Case{3, -1}, Case{5, 3}, Case{4, -2}}) {
+        EXPECT_EQ(RepairFrontPlace(test.order, rows, base.data(), n), test.place)
+            << "order " << test.order;
+        if (test.place < -1)
+            continue;
+        Items front = base;
+        front.insert(front.begin(), Item(test.order));
+        SetFrameworkItems(gene, front);
+        gene.Repara();
+        Items expected = base;
+        expected.insert(expected.begin() + test.place + 1, Item(test.order));
+        EXPECT_EQ(FrameworkItemsOf(gene), expected) << "order " << test.order;
+    }
+    // A pair that opens two blocks is left to the pass.
+    const Items twice{Sep(a), Item(1), Sep(b), Sep(a)};
+    SetFrameworkItems(gene, twice);
+    ASSERT_FALSE(gene.RepairWouldMove());
+    RepairRowsOf(twice.data(), n, rows);
+    EXPECT_EQ(RepairFrontPlace(0, rows, twice.data(), n), -2);
+}
+
 // A move of the search's reference is repaired as the full pass repairs it, whether Repara spares
 // the pass or not: many random moves of a repaired sequence, against a gene without a
 // reference. The prediction behind the sparing is checked on its own: never wrong where it
