@@ -572,6 +572,54 @@ struct COrderClustering::TGroupTables
         double depotMean = 0;
         return Distance(first, second, depotMean);
     }
+    // Distance(id, other) for one id and many others, what depends on id read once: the scan of
+    // a row then reads only the others' cells.
+    struct TRowReader
+    {
+        TRowReader(const TGroupTables& of, int from)
+            : tables(of), id(from), slot(of.slots[static_cast<std::size_t>(from)]),
+              node(of.nodes[static_cast<std::size_t>(from)]),
+              size(of.sizes[static_cast<std::size_t>(from)]),
+              depotSum(of.depotSums[static_cast<std::size_t>(from)])
+        {
+            const int rowIndex = of.rowOf[static_cast<std::size_t>(from)];
+            if (slot >= 0 && rowIndex >= 0)
+                row = of.sumRows[static_cast<std::size_t>(rowIndex)].data();
+        }
+        // Sum(id, other).
+        float Sum(int other) const
+        {
+            const auto at = static_cast<std::size_t>(other);
+            const int otherSlot = tables.slots[at];
+            if (slot >= 0 && otherSlot >= 0)
+                return tables.SlotSum(slot, otherSlot);
+            if (slot >= 0)
+                return row ? row[tables.columnOf[at]]
+                           : tables.ProgramSum(id, tables.nodes[at], true);
+            if (otherSlot >= 0)
+                return tables.MergedSum(other, id, false);
+            return tables.Km(node, tables.nodes[at]);
+        }
+        double Distance(int other) const
+        {
+            const auto at = static_cast<std::size_t>(other);
+            const double members = size + tables.sizes[at];
+            const double depotMean =
+                std::max((depotSum + tables.depotSums[at]) / members, kLeastDepotMean);
+            const float sum = Sum(other);
+            if (std::isinf(sum))
+                return kNoDistance;
+            return sum / (size * tables.sizes[at] * depotMean);
+        }
+
+        const TGroupTables& tables;
+        int id;
+        int slot;
+        int node;
+        double size;
+        double depotSum;
+        const float* row = nullptr; // id's row of sums with the clusters of one order, if any
+    };
     // The distance of the pair with other first, read from anchor's side where sums are the same
     // both ways: a loop over many others with one anchor then walks along the anchor's memory.
     double DistanceFrom(int anchor, int other) const
@@ -633,6 +681,7 @@ void COrderClustering::Clear()
     m_groups.clear();
     m_tables.clear();
     m_legs.reset();
+    m_keptScan.reset();
 }
 
 void COrderClustering::ReadLegs(const CModelDistances* distances)
@@ -1014,7 +1063,11 @@ void COrderClustering::UpdateBestPartners(TGroupTables& tables, int kept, int go
     const int ahead = tables.PositionOf(gone);
     std::vector<char> rescan(static_cast<std::size_t>(ahead), 0);
     const int keptVersion = tables.versions[static_cast<std::size_t>(kept)];
-    TRowScan keptScan;
+    // Its tables kept from merge to merge: new ones each time leave holes in the heap between
+    // the rows of sums.
+    if (!m_keptScan)
+        m_keptScan = std::make_unique<TRowScan>();
+    TRowScan& keptScan = *m_keptScan;
     PlanScan(tables, {kept}, keptScan);
     const auto update = [&](std::int64_t begin, std::int64_t end) {
         for (std::int64_t position = begin; position < end; ++position) {
@@ -1184,6 +1237,8 @@ void COrderClustering::PlanScan(const TGroupTables& tables, std::vector<int> ids
     // scanned again after its merge) still share the threads.
     constexpr double kPartWork = 1 << 13;
     const auto alive = static_cast<int>(tables.alive.size());
+    scan.parts.clear();
+    scan.work = 0;
     for (std::size_t row = 0; row < ids.size(); ++row) {
         const int from = tables.PositionOf(ids[row] + 1);
         const double rowWork = (alive - from) * (tables.Cost(ids[row]) + 1);
@@ -1198,7 +1253,7 @@ void COrderClustering::PlanScan(const TGroupTables& tables, std::vector<int> ids
         } while (start < alive);
     }
     scan.ids = std::move(ids);
-    scan.bests.resize(scan.parts.size());
+    scan.bests.assign(scan.parts.size(), {});
 }
 
 void COrderClustering::ScanPart(const TGroupTables& tables, TRowScan& scan, std::size_t part) const
@@ -1206,12 +1261,13 @@ void COrderClustering::ScanPart(const TGroupTables& tables, TRowScan& scan, std:
     const TRowScan::TPart& range = scan.parts[part];
     const int id = scan.ids[range.row];
     TCandidateList& best = scan.bests[part];
+    const TGroupTables::TRowReader reader(tables, id);
     for (int position = range.from; position < range.to; ++position) {
         if (position + kAhead < range.to)
             tables.PrefetchSum(id, tables.alive[static_cast<std::size_t>(position + kAhead)]);
         const int other = tables.alive[static_cast<std::size_t>(position)];
         best.Offer(
-            {tables.Distance(id, other), other, tables.versions[static_cast<std::size_t>(other)]});
+            {reader.Distance(other), other, tables.versions[static_cast<std::size_t>(other)]});
     }
 }
 

@@ -126,6 +126,7 @@ class COrderClustering
     std::vector<TClusterGroup> m_groups;
     std::vector<TGroupTables> m_tables;
     std::unique_ptr<TLegView> m_legs;
+    mutable std::unique_ptr<TRowScan> m_keptScan; // UpdateBestPartners' scan of kept's row
 };
 
 // The node an order is clustered by: its own, or in line mode the first line's when every line

@@ -156,6 +156,47 @@ TEST_F(OrderClusteringTest, TheListIsTheSameWithOneAndEightThreads)
     EXPECT_EQ(Cluster(8), one);
 }
 
+// The first scan works a row out in blocks of columns: its mean must still add every ordered
+// pair, row by row in column order, as a scan of the pairs one by one adds them. 600 orders put
+// rows in several blocks, the last one partly filled.
+TEST_F(OrderClusteringTest, TheFirstScansMeanAddsEveryOrderedPairOnce)
+{
+    fixture.BuildRandom(600, 23);
+    InstallFleetLookups();
+    for (int order = 0; order < 600; order += 7)
+        OrderAt(order).plan.kind = ORDER_DELIVERY_LOOSE;
+    for (const int threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        COrderClustering clustering(threads, 0);
+        clustering.BuildInitialClusters();
+        const int count = static_cast<int>(clustering.Groups()[0].clusters.size());
+        double distances = 0;
+        double depotMeans = 0;
+        long long pairs = 0;
+        for (int row = 0; row < count; ++row) {
+            double rowDistances = 0;
+            double rowDepotMeans = 0;
+            for (int column = 0; column < count; ++column) {
+                double depotMean = 0;
+                const double distance = column == row
+                                            ? COrderClustering::kNoDistance
+                                            : clustering.ClusterDistance(row, column, 0, depotMean);
+                if (distance >= COrderClustering::kNoDistance)
+                    continue;
+                rowDistances += distance;
+                rowDepotMeans += depotMean;
+                ++pairs;
+            }
+            distances += rowDistances;
+            depotMeans += rowDepotMeans;
+        }
+        ASSERT_EQ(pairs, 600LL * 599);
+        double depotMean = 0;
+        EXPECT_EQ(clustering.MeanClusterDistance(0, depotMean), distances / pairs);
+        EXPECT_EQ(depotMean, depotMeans / pairs);
+    }
+}
+
 // The closest pair kept up merge by merge against a search of every pair, at every merge: rows
 // that lose their closest partner, run out of candidates and grow large all have to agree.
 TEST_F(OrderClusteringTest, EveryMergeTakesTheClosestPairOfAllPairs)
