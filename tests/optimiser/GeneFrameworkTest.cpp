@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -78,6 +79,26 @@ void RejectCells(COptimiserFixture& fixture, const std::vector<std::pair<int, in
 void RejectCell(COptimiserFixture& fixture, int order, int row)
 {
     RejectCells(fixture, {{order, row}});
+}
+
+// Orders of one group headed by the first, kept on one truck.
+void GroupInOneTruck(std::initializer_list<int> orders)
+{
+    for (int i : orders) {
+        Order(i).plan.relatedOrderIndex = *orders.begin();
+        Order(i).plan.sameVehicleType = 1;
+    }
+    ModelContext().orders.sameVehicleRelation = 1;
+}
+
+// The repair's rows of items, a sequence the repair leaves as it is.
+TRepairRows RowsOfRepaired(CTrevantorGen& gene, const Items& items)
+{
+    SetFrameworkItems(gene, items);
+    EXPECT_FALSE(gene.RepairWouldMove());
+    TRepairRows rows;
+    RepairRowsOf(items.data(), static_cast<int>(items.size()), rows);
+    return rows;
 }
 } // namespace
 
@@ -290,11 +311,7 @@ TEST_F(GeneFrameworkTest, RepairMovesWhatABlockMayNotServe)
             RejectCell(fixture, c.rejectOrder, b);
         if (c.groupOfOneTruck) {
             // Orders 0 and 1 are one group headed by order 0, kept on one truck.
-            for (int i : {0, 1}) {
-                Order(i).plan.relatedOrderIndex = 0;
-                Order(i).plan.sameVehicleType = 1;
-            }
-            ModelContext().orders.sameVehicleRelation = 1;
+            GroupInOneTruck({0, 1});
         }
         CTrevantorGen gene;
         SetFrameworkItems(gene, c.sequence);
@@ -316,17 +333,10 @@ TEST_F(GeneFrameworkTest, ATrialPredictedToNeedNoRepairIsLeftAsItIs)
     fixture.Finish();
     RejectCells(fixture, {{0, b}, {3, b}});
     Order(2).plan.mayStayUnserved = 1;
-    for (int i : {4, 5}) {
-        Order(i).plan.relatedOrderIndex = 4;
-        Order(i).plan.sameVehicleType = 1;
-    }
-    ModelContext().orders.sameVehicleRelation = 1;
+    GroupInOneTruck({4, 5});
     const Items base{Sep(a), Item(1), Sep(b), Sep(c)};
     CTrevantorGen gene;
-    SetFrameworkItems(gene, base);
-    ASSERT_FALSE(gene.RepairWouldMove());
-    TRepairRows rows;
-    RepairRowsOf(base.data(), static_cast<int>(base.size()), rows);
+    const TRepairRows rows = RowsOfRepaired(gene, base);
     int kept = 0;
     int moved = 0;
     for (int order : {0, 2, 3, 4, 5}) {
@@ -372,17 +382,10 @@ TEST_F(GeneFrameworkTest, AnOrderAtTheFrontGoesWhereTheRepairTakesIt)
         fixture.AddOrder(ModelContext().orders.GetSize() + 1, 0, row);
     fixture.Finish();
     Order(2).plan.mayStayUnserved = 1;
-    for (int i : {4, 6}) {
-        Order(i).plan.relatedOrderIndex = 4;
-        Order(i).plan.sameVehicleType = 1;
-    }
-    ModelContext().orders.sameVehicleRelation = 1;
+    GroupInOneTruck({4, 6});
     const Items base{Sep(a), Item(1), Sep(b), Sep(c)};
     CTrevantorGen gene;
-    SetFrameworkItems(gene, base);
-    ASSERT_FALSE(gene.RepairWouldMove());
-    TRepairRows rows;
-    RepairRowsOf(base.data(), static_cast<int>(base.size()), rows);
+    TRepairRows rows = RowsOfRepaired(gene, base);
     const int n = static_cast<int>(base.size());
     struct Case
     {
@@ -404,9 +407,7 @@ TEST_F(GeneFrameworkTest, AnOrderAtTheFrontGoesWhereTheRepairTakesIt)
     }
     // A pair that opens two blocks is left to the pass.
     const Items twice{Sep(a), Item(1), Sep(b), Sep(a)};
-    SetFrameworkItems(gene, twice);
-    ASSERT_FALSE(gene.RepairWouldMove());
-    RepairRowsOf(twice.data(), n, rows);
+    rows = RowsOfRepaired(gene, twice);
     EXPECT_EQ(RepairFrontPlace(0, rows, twice.data(), n), -2);
 }
 
@@ -425,13 +426,6 @@ TEST_F(GeneFrameworkTest, AMoveOfTheReferenceIsRepairedAsByTheFullPass)
         // The moves' start, repaired; none: a random sequence repaired.
         std::function<Items(int a, int b, int c)> reference;
     };
-    const auto groupOfOneTruck = [](std::initializer_list<int> members) {
-        for (int i : members) {
-            Order(i).plan.relatedOrderIndex = *members.begin();
-            Order(i).plan.sameVehicleType = 1;
-        }
-        ModelContext().orders.sameVehicleRelation = 1;
-    };
     const std::vector<Case> cases{
         {"plain orders", true, [&](int, int, int) { BuildRejections(fixture, {}); }},
         {"rejected orders, some that may stay unserved", true,
@@ -443,8 +437,8 @@ TEST_F(GeneFrameworkTest, AMoveOfTheReferenceIsRepairedAsByTheFullPass)
         {"groups of one truck", false,
          [&](int, int b, int) {
              RejectCells(fixture, {{1, b}});
-             groupOfOneTruck({4, 5, 6});
-             groupOfOneTruck({8, 9});
+             GroupInOneTruck({4, 5, 6});
+             GroupInOneTruck({8, 9});
          },
          // Members ahead of their heads on another truck: kept until a head comes first.
          [&](int a, int b, int c) {
