@@ -13,11 +13,14 @@
 #include "QueuePeer.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <mqueue.h>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -55,6 +58,22 @@ struct Waits
     long milliseconds;
 };
 
+// Creates the reply queue; while the user's queue budget is spent (EMFILE: every queue of a user
+// counts against one limit, and the tests running beside this one hold theirs) it waits up to
+// `milliseconds` for them to give some back instead of failing at once.
+mqd_t CreateWithinBudget(const std::string& name, const mq_attr& attributes, long milliseconds)
+{
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        const mqd_t queue = mq_open(name.c_str(), O_RDONLY | O_CREAT | O_EXCL, 0600, &attributes);
+        if (queue != static_cast<mqd_t>(-1) || errno != EMFILE ||
+            std::chrono::steady_clock::now() > deadline)
+            return queue;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 int Run(const std::string& server, const std::string& reply, Waits waits, int expected,
         int requestCount, char** requests)
 {
@@ -62,9 +81,16 @@ int Run(const std::string& server, const std::string& reply, Waits waits, int ex
     attributes.mq_maxmsg = 10;
     attributes.mq_msgsize = kReplyBytes;
     mq_unlink(reply.c_str());
-    const mqd_t replies = mq_open(reply.c_str(), O_RDONLY | O_CREAT | O_EXCL, 0600, &attributes);
+    const mqd_t replies = CreateWithinBudget(reply, attributes, waits.firstMilliseconds);
+    if (replies == static_cast<mqd_t>(-1)) {
+        std::perror("queue-client");
+        return 3;
+    }
+    // Whatever the way out, the reply queue goes: a queue left behind holds the user's budget.
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> removal(
+        &reply, [](const std::string* name) { mq_unlink(name->c_str()); });
     const mqd_t requestQueue = mq_open(server.c_str(), O_WRONLY);
-    if (replies == static_cast<mqd_t>(-1) || requestQueue == static_cast<mqd_t>(-1)) {
+    if (requestQueue == static_cast<mqd_t>(-1)) {
         std::perror("queue-client");
         return 3;
     }
@@ -88,7 +114,6 @@ int Run(const std::string& server, const std::string& reply, Waits waits, int ex
         }
     }
     mq_close(replies);
-    mq_unlink(reply.c_str());
     return answered < expected ? 2 : 0;
 }
 
