@@ -1217,9 +1217,13 @@ void CItemPlacement::RecordBase(CTrevantorGen& trial)
         recorder->SetItems(m_base.data(), m_n);
         recorder->RecordDecoding(m_genes.record);
     }
-    // The rules that tie vehicles together stay for the whole construction.
+    // The rules that tie vehicles together stay for the whole construction; the pairs, asked
+    // once, too.
+    if (m_genes.pairsDecodeAlone < 0)
+        m_genes.pairsDecodeAlone = recorder->PairsDecodeAlone() ? 1 : 0;
     m_genes.recordRefused =
-        !recorder->BlocksDecodeAlone(CTrevantorGen::EDayPlaces::ReplayedPerBlock);
+        !recorder->RulesLetBlocksDecodeAlone(CTrevantorGen::EDayPlaces::ReplayedPerBlock) ||
+        m_genes.pairsDecodeAlone == 0;
     m_recordUsable = !m_genes.recordRefused && recorder->ServedElsewhere() == 0;
     if (m_recordUsable) {
         m_genes.recordedItems = m_base;

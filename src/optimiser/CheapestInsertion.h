@@ -172,6 +172,8 @@ struct TInsertionGenes
     std::unique_ptr<CTrevantorGen> recorder;
     TDecodedSuffix record;
     bool recordRefused = false;
+    // Whether the pairs let blocks decode alone (CTrevantorGen::PairsDecodeAlone), -1 not asked.
+    int pairsDecodeAlone = -1;
     // The items record holds while it is usable (else empty), and where the blocks that
     // changed are decoded before they take their place in it.
     std::vector<unsigned short> recordedItems;

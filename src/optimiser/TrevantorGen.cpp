@@ -409,7 +409,7 @@ bool CTrevantorGen::RecordBlockChanges(TDecodedSuffix& record,
         return false;
     record.SetStretchesAside();
     const std::size_t oldItemsEnd = record.itemsEnd;
-    BeginDecoding(1);
+    BeginRecordUpdate(record, changes);
     Workspace().costTotals.words = record.opens[static_cast<std::size_t>(changes[0].open)].totals;
     if (const std::span<const int32_t> places = record.DayPlacesAt(changes[0].open);
         !places.empty())
@@ -452,6 +452,22 @@ bool CTrevantorGen::RecordBlockChanges(TDecodedSuffix& record,
     record.journal.Rewind(record.itemsEnd);
     RecordCloses(scratch, changes, record);
     return true;
+}
+
+void CTrevantorGen::BeginRecordUpdate(const TDecodedSuffix& record,
+                                      std::span<const TBlockChange> changes)
+{
+    // Only the changed blocks' pairs and those closed afresh read their state: the others' close
+    // is taken from the record.
+    m_decodedRows.assign(record.unopenedRows.begin(), record.unopenedRows.end());
+    int shift = 0;
+    for (const TBlockChange& change : changes) {
+        const int at = record.opens[static_cast<std::size_t>(change.open)].position + shift;
+        m_decodedRows.push_back(GetItems()[at]);
+        shift += change.shift;
+    }
+    if (!BeginDecodingOf(m_decodedRows))
+        BeginDecoding(1);
 }
 
 bool CTrevantorGen::RecordBlockAlone(TDecodedSuffix& record, const TBlockChange& change,
@@ -575,16 +591,25 @@ void CTrevantorGen::RecordCloses(const TDecodedSuffix& old, std::span<const TBlo
 
 bool CTrevantorGen::BlocksDecodeAlone(EDayPlaces dayPlaces) const
 {
+    return RulesLetBlocksDecodeAlone(dayPlaces) && PairsDecodeAlone();
+}
+
+bool CTrevantorGen::RulesLetBlocksDecodeAlone(EDayPlaces dayPlaces) const
+{
     const TPlanningProblem& problem = PlanningProblem();
     const TEstructurasOptimizacionTrevantor& workspace = Workspace();
     const COptimiserPlanState& plan = OptimiserPlanState();
-    if (problem.rules.sweepers != ESweepers::None || workspace.splitPieces.GetSize() > 0 ||
-        workspace.warehouseStocks.GetCount() > 0 || workspace.wareHouses.HasCapacities() ||
-        (dayPlaces == EDayPlaces::Shared && !workspace.dayAvailability.IsEmpty()) ||
-        workspace.specialCodeCount > 0 || !workspace.indivisibleData.groups.empty() ||
-        plan.relationGroupList.GetSize() > 0 ||
-        (problem.rules.samePieceSameMinute && !plan.ordersData.recordedMinutes.empty()))
-        return false;
+    return problem.rules.sweepers == ESweepers::None && workspace.splitPieces.GetSize() == 0 &&
+           workspace.warehouseStocks.GetCount() == 0 && !workspace.wareHouses.HasCapacities() &&
+           (dayPlaces != EDayPlaces::Shared || workspace.dayAvailability.IsEmpty()) &&
+           workspace.specialCodeCount == 0 && workspace.indivisibleData.groups.empty() &&
+           plan.relationGroupList.GetSize() == 0 &&
+           !(problem.rules.samePieceSameMinute && !plan.ordersData.recordedMinutes.empty());
+}
+
+bool CTrevantorGen::PairsDecodeAlone() const
+{
+    const TPlanningProblem& problem = PlanningProblem();
     // An order the planner put on a pair is served on another vehicle than its block's.
     const int pairs = Resources().pairs.GetSize();
     for (const TProblemOrder& order : problem.orders)

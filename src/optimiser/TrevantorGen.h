@@ -188,6 +188,10 @@ class CTrevantorGen : public TGen
     // before it did: every pair a lorry with a driver of its own, no truck, driver or trailer
     // shared, and none of the rules that tie vehicles together (TDecodedSuffix).
     bool BlocksDecodeAlone(EDayPlaces dayPlaces = EDayPlaces::Shared) const;
+    // Its two halves: the rules and the workspace's tables, and the pairs and the orders put on
+    // them, which stay as they are while the problem does.
+    bool RulesLetBlocksDecodeAlone(EDayPlaces dayPlaces) const;
+    bool PairsDecodeAlone() const;
     // A whole cost-only decoding whose changes to the totals go into suffix.
     float RecordDecoding(TDecodedSuffix& suffix);
     // Makes record, of items that differ from these only inside its block open (shift items
@@ -278,7 +282,10 @@ class CTrevantorGen : public TGen
     bool DecodeBlockAlone(const TDecodedSuffix& suffix, const TChangedBlock& block);
     // RecordDecoding's note of the block opening at position.
     void NoteBlockOpen();
-    // RecordBlockChanges' steps: a changed block decoded into scratch from where the blocks
+    // RecordBlockChanges' steps: the decoding begun for the changed blocks' pairs and those
+    // no block opened (every pair where the plan does not allow that);
+    void BeginRecordUpdate(const TDecodedSuffix& record, std::span<const TBlockChange> changes);
+    // a changed block decoded into scratch from where the blocks
     // ahead left the totals and put in place of its recorded changes (false where it does not
     // decode alone); the record's blocks [first, end) as recorded, their places less booked a
     // day (empty: none), and the totals where they end; the closes, old's but for the pairs

@@ -227,30 +227,37 @@ TEST_F(CheapestInsertionTest, EachOrderTakesTheCheapestPositionNearestTheEnd)
 }
 
 // The record the placements keep up to date block by block is, after each placement, to the bit
-// the whole recording of the items it was made for.
+// the whole recording of the items it was made for. An update reads only the changed blocks'
+// pairs and those no block opened (a pair left out of the items): the others' state in the
+// recorder's workspace is what its last update left.
 TEST_F(CheapestInsertionTest, TheRecordFollowsEachPlacementToTheBit)
 {
     constexpr int kOrders = 60;
-    fixture.BuildRandom(kOrders, 5);
-    RebuildPlanningProblem();
-    auto engine = MakeEngine(1);
-    TInsertionGenes genes = MakeInsertionGenes(Gene0(*engine));
-    for (int row = 0; row < fixture.PairCount(); ++row)
-        genes.a.push_back(static_cast<unsigned short>(row));
-    int compared = 0;
-    for (int order = 0; order < kOrders; ++order) {
-        SCOPED_TRACE(order);
-        InsertaYPruebaNuevoNucleotido(genes, Item(order));
-        if (genes.recordedItems.empty())
-            continue;
-        CTrevantorGen whole;
-        TDecodedSuffix recorded;
-        whole.SetItems(genes.recordedItems.data(), static_cast<int>(genes.recordedItems.size()));
-        whole.RecordDecoding(recorded);
-        ExpectSameRecord(genes.record, recorded);
-        ++compared;
+    for (const int leftOut : {0, 1}) {
+        SCOPED_TRACE(leftOut);
+        fixture.BuildRandom(kOrders, 5);
+        RebuildPlanningProblem();
+        auto engine = MakeEngine(1);
+        TInsertionGenes genes = MakeInsertionGenes(Gene0(*engine));
+        for (int row = 0; row < fixture.PairCount() - leftOut; ++row)
+            genes.a.push_back(static_cast<unsigned short>(row));
+        int compared = 0;
+        for (int order = 0; order < kOrders; ++order) {
+            SCOPED_TRACE(order);
+            InsertaYPruebaNuevoNucleotido(genes, Item(order));
+            if (genes.recordedItems.empty())
+                continue;
+            CTrevantorGen whole;
+            TDecodedSuffix recorded;
+            whole.SetItems(genes.recordedItems.data(),
+                           static_cast<int>(genes.recordedItems.size()));
+            whole.RecordDecoding(recorded);
+            ExpectSameRecord(genes.record, recorded);
+            EXPECT_EQ(recorded.unopenedRows.size(), static_cast<std::size_t>(leftOut));
+            ++compared;
+        }
+        EXPECT_GT(compared, kOrders / 2);
     }
-    EXPECT_GT(compared, kOrders / 2);
 }
 
 // An order that may stay unserved costs nothing ahead of every separator: no place is as
