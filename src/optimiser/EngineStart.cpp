@@ -534,6 +534,14 @@ int StartGeneLength(IRunContext& context)
     return geneLength;
 }
 
+// Whether the engine's first plan is the insertion of the clustered orders: not in drip mode,
+// not from a saved sequence or at random, and not past the first plan's deadline.
+bool FirstPlanClusters(IRunContext& context, const TParametrosPoblacion& block, int count)
+{
+    return !context.DripMode() && count == 0 && block.randomFirstGene == 0 &&
+           !ConstructionOverdue();
+}
+
 // The engine over two populations of the search block, seeded with the saved sequence when
 // count is not 0.
 std::unique_ptr<CTrevantorEngine> MakeEngine(IRunContext& context,
@@ -626,6 +634,9 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
     context.SetRestartInProgress(false);
     START_TRACE(2, "GenLength=%d MaxNuc=%d FirstGenLong=%d", geneLength, itemBound, count);
     context.EnterRunPhase(ERunPhase::FirstPlan);
+    std::optional<CClusteredAhead> clustered;
+    if (FirstPlanClusters(context, block, count))
+        clustered.emplace(context.ThreadCount(), block.workerThreadPriority);
     return MakeEngine(context, block, geneLength, itemBound, count, items, orders);
 }
 

@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 
@@ -23,9 +24,10 @@ namespace {
 
 constexpr float kUnreachable = std::numeric_limits<float>::infinity();
 constexpr double kLeastDepotMean = 0.01;
-// The rows of sums of a group of n orders hold at most n * n times this many floats (a 64th of
-// the matrix's bytes for as many nodes). More gained nothing at 20,000 orders and cost memory.
-constexpr double kSumRowShare = 1.0 / 32;
+// The rows of sums of a group of n orders hold at most n * n times this many floats. None but
+// the row each merge lends: at 5,000 and 20,000 orders a 32nd of n * n (a 64th of the matrix's
+// bytes) took no less processor time and held 50 MB at the clustering's peak at 20,000.
+constexpr double kSumRowShare = 0;
 // A merged cluster whose history has at least this many steps takes a row of sums.
 constexpr std::size_t kRowSteps = 3;
 // How many clusters ahead the loops over clusters ask for the cells they will read.
@@ -1315,10 +1317,16 @@ void COrderClustering::StoreClusterNumbers() const
                     static_cast<int32_t>(position);
 }
 
-void COrderClustering::CollectClusteredOrders(std::vector<int>& list, bool dripMode) const
+namespace {
+// The groups of the live CClusteredAhead; null when none lives.
+const std::vector<TClusterGroup>* g_groupsAhead = nullptr;
+
+// Every plannable order of groups, group by group, cluster by cluster.
+void CollectClustered(const std::vector<TClusterGroup>& groups, std::vector<int>& list,
+                      bool dripMode)
 {
     COrders& orders = ModelContext().orders;
-    for (const TClusterGroup& group : m_groups)
+    for (const TClusterGroup& group : groups)
         for (const TCluster& cluster : group.clusters)
             for (const unsigned index : cluster) {
                 COrder& order = *orders[static_cast<int>(index)];
@@ -1328,6 +1336,23 @@ void COrderClustering::CollectClusteredOrders(std::vector<int>& list, bool dripM
                 if (dripMode)
                     order.plan.deactivated = 1;
             }
+}
+
+void TraceListed(const std::vector<int>& list, std::size_t first)
+{
+    const COrders& orders = ModelContext().orders;
+    for (std::size_t i = first; i < list.size(); ++i) {
+        const TLocationData& place = orders[list[i]]->customer.location;
+        TRV_TRACE(3, "COrderClustering::ClusterOrders",
+                  "Pedido: %d Poblacion: %s CP: %s Cliente: %s", list[i], place.city.c_str(),
+                  place.postcode.c_str(), place.name.c_str());
+    }
+}
+} // namespace
+
+void COrderClustering::CollectClusteredOrders(std::vector<int>& list, bool dripMode) const
+{
+    CollectClustered(m_groups, list, dripMode);
 }
 
 void COrderClustering::ClusterGroup(int group)
@@ -1368,7 +1393,7 @@ void COrderClustering::ClusterGroup(int group)
     }
 }
 
-void COrderClustering::ClusterOrders(std::vector<int>& list, bool dripMode)
+void COrderClustering::Cluster()
 {
     TRV_TRACE(2, "COrderClustering::ClusterOrders", "Inicio Clusters");
     trv::Progress& progress = trv::GetProgress();
@@ -1380,21 +1405,26 @@ void COrderClustering::ClusterOrders(std::vector<int>& list, bool dripMode)
         // held on top of this one's.
         m_tables[static_cast<std::size_t>(group)] = {};
     }
+}
+
+void COrderClustering::ClusterOrders(std::vector<int>& list, bool dripMode)
+{
+    Cluster();
     const std::size_t first = list.size();
     CollectClusteredOrders(list, dripMode);
-    const COrders& orders = ModelContext().orders;
-    for (std::size_t i = first; i < list.size(); ++i) {
-        const TLocationData& place = orders[list[i]]->customer.location;
-        TRV_TRACE(3, "COrderClustering::ClusterOrders",
-                  "Pedido: %d Poblacion: %s CP: %s Cliente: %s", list[i], place.city.c_str(),
-                  place.postcode.c_str(), place.name.c_str());
-    }
+    TraceListed(list, first);
     Clear();
     TRV_TRACE(2, "COrderClustering::ClusterOrders", "Fin Clusters");
 }
 
 void ClusterOrders(IGenEngine* engine, std::vector<int>& list, bool dripMode)
 {
+    if (g_groupsAhead != nullptr && !dripMode) {
+        const std::size_t first = list.size();
+        CollectClustered(*g_groupsAhead, list, false);
+        TraceListed(list, first);
+        return;
+    }
     int threads = 1;
     int priority = 0;
     if (engine) {
@@ -1403,4 +1433,18 @@ void ClusterOrders(IGenEngine* engine, std::vector<int>& list, bool dripMode)
             priority = population->Parametros().workerThreadPriority;
     }
     COrderClustering(threads, priority).ClusterOrders(list, dripMode);
+}
+
+CClusteredAhead::CClusteredAhead(int threadCount, int threadPriority)
+{
+    assert(g_groupsAhead == nullptr && "one clustering ahead at a time");
+    COrderClustering clustering(threadCount, threadPriority);
+    clustering.Cluster();
+    m_groups = clustering.Groups();
+    g_groupsAhead = &m_groups;
+}
+
+CClusteredAhead::~CClusteredAhead()
+{
+    g_groupsAhead = nullptr;
 }

@@ -40,7 +40,7 @@ class COrderClustering
 
     // The rows of sums that spare merged clusters the walk of their history hold at most
     // share * n * n floats for a group of n orders (0: none), and one row more that each merge
-    // lends; 1/32 unless set. The clusters do not depend on it. Takes effect at the next
+    // lends; 0 unless set. The clusters do not depend on it. Takes effect at the next
     // BuildInitialClusters.
     void SetSumRowShare(double share) { m_sumRowShare = share; }
     // Whether a group whose legs are all the same both ways keeps its sums one way (on unless
@@ -50,6 +50,8 @@ class COrderClustering
     // Clusters the program-wide orders and appends the plannable ones to list, cluster by
     // cluster; in drip mode every listed order is deactivated (the drip feed brings it back).
     void ClusterOrders(std::vector<int>& list, bool dripMode);
+    // Clusters the program-wide orders into Groups(), each group's tables given back as it ends.
+    void Cluster();
 
     // ---- Steps ---------------------------------------------------------------------------------
     // One group per matrix class, each order with a node a cluster of its own, by order index.
@@ -135,5 +137,20 @@ int ClusterNode(const COrder& order);
 
 // Appends the plannable orders to list with near orders next to each other; in drip mode the
 // listed orders are deactivated. The engine's threads (one without an engine) share the
-// distances.
+// distances. While a CClusteredAhead lives, the list outside drip mode comes from its clusters.
 void ClusterOrders(IGenEngine* engine, std::vector<int>& list, bool dripMode = false);
+
+// The orders clustered before the engine is made, for its first plan's insertion while this
+// lives: the clustering's tables and the engine's genes and workspaces are never held at once.
+// The orders must not change meanwhile.
+class CClusteredAhead
+{
+  public:
+    CClusteredAhead(int threadCount, int threadPriority);
+    ~CClusteredAhead();
+    CClusteredAhead(const CClusteredAhead&) = delete;
+    CClusteredAhead& operator=(const CClusteredAhead&) = delete;
+
+  private:
+    std::vector<TClusterGroup> m_groups;
+};

@@ -409,6 +409,37 @@ TEST_F(OrderClusteringTest, LooseOrdersAddNothingToTheDepotMean)
     }
 }
 
+// The engine's first plan takes the orders clustered before the engine was made, as they stand
+// when it lists them; drip mode and any clustering after that one ends read the orders afresh.
+TEST_F(OrderClusteringTest, OrdersClusteredAheadServeOnlyWhileTheirClusteringLives)
+{
+    fixture.BuildRandom(300, 5);
+    InstallFleetLookups();
+    const std::vector<int> expected = Cluster(1);
+    const auto listed = [](bool drip) {
+        std::vector<int> list;
+        ClusterOrders(nullptr, list, drip);
+        return list;
+    };
+    {
+        const CClusteredAhead ahead(8, 0);
+        EXPECT_EQ(listed(false), expected);
+        OrderAt(expected.front()).plan.deactivated = 1;
+        EXPECT_EQ(listed(false), std::vector<int>(expected.begin() + 1, expected.end()));
+        OrderAt(expected.front()).plan.deactivated = 0;
+        EXPECT_EQ(listed(true), expected);
+        for (const COrder* order : ModelContext().orders)
+            EXPECT_EQ(order->plan.deactivated, 1);
+        for (COrder* order : ModelContext().orders)
+            order->plan.deactivated = 0;
+    }
+    std::swap(OrderAt(expected.front()).customer.location.nodeIndex,
+              OrderAt(expected[150]).customer.location.nodeIndex);
+    const std::vector<int> moved = listed(false);
+    EXPECT_NE(moved, expected);
+    EXPECT_EQ(moved, Cluster(1));
+}
+
 TEST_F(OrderClusteringTest, OnlyPlannableOrdersAreListedAndDripModeDeactivatesThem)
 {
     for (int i = 0; i < 5; ++i)
