@@ -760,3 +760,27 @@ TEST_F(GeneFrameworkTest, OverSeveralDaysAnInterchangeKeepsTheDatesInOrder)
     Order(3).plan.allowPastDates = 1;
     EXPECT_TRUE(gene.AceptaIntercambio(1, 3));
 }
+
+// The word-wise comparison must find the same ends as an item-by-item one, wherever the
+// differences fall against the groups of four and the tail.
+TEST(GeneItemsTest, FirstAndLastDifferenceMatchAPlainScan)
+{
+    for (int length = 0; length <= 11; ++length)
+        for (int first = 0; first <= length; ++first)
+            for (int last = first; last <= length; ++last) {
+                Items reference(static_cast<std::size_t>(length));
+                for (int p = 0; p < length; ++p)
+                    reference[static_cast<std::size_t>(p)] = static_cast<unsigned short>(p + 1);
+                Items items = reference;
+                if (first < length)
+                    items[static_cast<std::size_t>(first)] ^= 0x8000;
+                if (last < length)
+                    items[static_cast<std::size_t>(last)] ^= 0x0100;
+                const int expectedFirst = first < length ? first : length;
+                const int expectedLast = last < length ? last : (first < length ? first : -1);
+                EXPECT_EQ(FirstDifference(items.data(), reference.data(), length), expectedFirst)
+                    << length << " " << first << " " << last;
+                EXPECT_EQ(LastDifference(items.data(), reference.data(), length), expectedLast)
+                    << length << " " << first << " " << last;
+            }
+}
