@@ -210,10 +210,10 @@ const TDecodedSuffix* CDecodedPrefixes::ChangedBlocks(const CTrevantorGen& trial
     if (items[at] != reference[at])
         return refuse();
     for (int p = at + 1;; ++p) {
-        if (p < stop && items[p] >= pairs)
-            continue;
+        p = FirstItemBelow(items, p, stop, pairs);
         const int from = opens[static_cast<std::size_t>(open)].position;
-        if (p - at != blockEnd(open) - from || !std::equal(items + at, items + p, reference + from))
+        if (p - at != blockEnd(open) - from ||
+            FirstDifference(items + at, reference + from, p - at) != p - at)
             changed.push_back({open, at, p});
         if (p == stop)
             break;

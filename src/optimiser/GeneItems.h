@@ -50,3 +50,26 @@ inline int LastDifference(const unsigned short* items, const unsigned short* ref
         --end;
     return end - 1;
 }
+
+// The first position from first on, before end, whose item is below bound (end when none): the
+// next pair separator of a sequence, with the pair count as bound. Four items at a time.
+inline int FirstItemBelow(const unsigned short* items, int first, int end, int bound)
+{
+    constexpr std::uint64_t kLows = 0x0001000100010001u;
+    constexpr std::uint64_t kHighs = 0x8000800080008000u;
+    int p = first;
+    // The lowest lane flagged is always one below bound while bound keeps to 15 bits.
+    if (bound > 0 && bound <= 0x8000) {
+        const std::uint64_t below = kLows * static_cast<std::uint64_t>(bound);
+        for (; p + 4 <= end; p += 4) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, items + p, sizeof word);
+            const std::uint64_t flags = (word - below) & ~word & kHighs;
+            if (flags != 0)
+                return p + std::countr_zero(flags) / 16;
+        }
+    }
+    while (p < end && items[p] >= bound)
+        ++p;
+    return p;
+}

@@ -784,3 +784,18 @@ TEST(GeneItemsTest, FirstAndLastDifferenceMatchAPlainScan)
                     << length << " " << first << " " << last;
             }
 }
+
+TEST(GeneItemsTest, FirstItemBelowMatchesAPlainScan)
+{
+    const Items items{9, 0x8000, 12, 3, 0xFFFF, 40, 7, 0x7FFF, 2, 0, 11};
+    const int length = static_cast<int>(items.size());
+    for (const int bound : {0, 1, 3, 4, 8, 12, 41, 0x7FFF, 0x8000, 0x8001, 0x10000})
+        for (int first = 0; first <= length; ++first)
+            for (int end = first; end <= length; ++end) {
+                int expected = first;
+                while (expected < end && items[static_cast<std::size_t>(expected)] >= bound)
+                    ++expected;
+                EXPECT_EQ(FirstItemBelow(items.data(), first, end, bound), expected)
+                    << bound << " " << first << " " << end;
+            }
+}
