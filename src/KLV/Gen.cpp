@@ -9,6 +9,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <mutex>
 #include <ostream>
@@ -265,9 +266,30 @@ bool TGen::Contiene(unsigned short item) const
     return Posicion(item) != GetLength();
 }
 
+int ItemPosition(const unsigned short* items, int count, unsigned short item)
+{
+    static_assert(std::endian::native == std::endian::little, "items are read as words");
+    constexpr std::uint64_t kLows = 0x0001000100010001u;
+    constexpr std::uint64_t kHighs = 0x8000800080008000u;
+    const std::uint64_t pattern = kLows * item;
+    int p = 0;
+    for (; p + 4 <= count; p += 4) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, items + p, sizeof word);
+        // A zero lane of word ^ pattern is the item; the lowest flagged lane is always a zero one.
+        const std::uint64_t equal = word ^ pattern;
+        const std::uint64_t flags = (equal - kLows) & ~equal & kHighs;
+        if (flags != 0)
+            return p + std::countr_zero(flags) / 16;
+    }
+    while (p < count && items[p] != item)
+        ++p;
+    return p;
+}
+
 int TGen::Posicion(unsigned short item) const
 {
-    return static_cast<int>(std::find(m_items.begin(), m_items.end(), item) - m_items.begin());
+    return ItemPosition(m_items.begin(), GetLength(), item);
 }
 
 void TGen::Intercambia(int i, int j)

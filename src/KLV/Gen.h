@@ -14,6 +14,10 @@
 //
 // A gene is changed by one thread at a time and is not locked. Its cost may be read by other
 // threads while it changes (breeding's duplicate test), so the cost is an atomic.
+// The position of item among count items, or count when it is absent. Four items are looked at
+// a time: the local search asks where its near items stand for every move it tries.
+int ItemPosition(const unsigned short* items, int count, unsigned short item);
+
 class TGen
 {
   public:

@@ -1277,19 +1277,19 @@ template <class Skipped>
 void AddPlacesBeside(const std::vector<unsigned short>& start, int from, const unsigned short* row,
                      int near, Skipped skipped, std::vector<int>& targets)
 {
-    for (int n = 0; n < 2 * near; ++n) {
-        const unsigned short other = row[n / 2];
-        if (other == TGenEngine::kNoNearItem)
-            break;
-        if (skipped(other))
+    const int length = static_cast<int>(start.size());
+    for (int n = 0; n < near && row[n] != TGenEngine::kNoNearItem; ++n) {
+        if (skipped(row[n]))
             continue;
-        const auto there = std::find(start.begin(), start.end(), other);
-        if (there == start.end())
+        const int there = ItemPosition(start.data(), length, row[n]);
+        if (there == length)
             continue;
-        const int to = PositionBeside(from, static_cast<int>(there - start.begin()), n % 2 == 0);
-        // Right after one item is right before the next: the same gene, costed once.
-        if (to != from && std::find(targets.begin(), targets.end(), to) == targets.end())
-            targets.push_back(to);
+        for (const bool after : {true, false}) {
+            const int to = PositionBeside(from, there, after);
+            // Right after one item is right before the next: the same gene, costed once.
+            if (to != from && std::find(targets.begin(), targets.end(), to) == targets.end())
+                targets.push_back(to);
+        }
     }
 }
 
@@ -1324,10 +1324,9 @@ bool CheapestEjection(TGen& gene, const std::vector<unsigned short>& start, int 
     float placedCost = 0.0f;
     bool found = false;
     for (int n = 0; n < near && row[n] != TGenEngine::kNoNearItem; ++n) {
-        const auto there = std::find(start.begin(), start.end(), row[n]);
-        if (skipped(row[n]) || there == start.end())
+        const int at = ItemPosition(start.data(), length, row[n]);
+        if (skipped(row[n]) || at == length)
             continue;
-        const int at = static_cast<int>(there - start.begin());
         gene.SetItems(start.data(), length);
         if (!gene.AceptaIntercambio(std::min(from, at), std::max(from, at)))
             continue;

@@ -3,6 +3,7 @@
 #include "model/Resources.h"
 #include "optimiser/DecodedSuffix.h"
 #include "optimiser/EstructurasOptimizacionTrevantor.h"
+#include "optimiser/GeneItems.h"
 #include "optimiser/TrevantorGen.h"
 
 #include <algorithm>
@@ -157,19 +158,14 @@ std::pair<const TDecodedSuffix*, int> CDecodedPrefixes::After(const CTrevantorGe
     const TDecodedSuffix* suffix = Recorded(trial);
     if (!suffix)
         return {};
-    const unsigned short* items = trial.GetItems();
-    int last = trial.GetLength() - 1;
-    while (last >= 0 && items[last] == m_reference[static_cast<std::size_t>(last)])
-        --last;
+    const int last = LastDifference(trial.GetItems(), m_reference.data(), trial.GetLength());
     const int open = suffix->FirstOpenAfter(last);
     return open < 0 ? std::pair<const TDecodedSuffix*, int>{} : std::pair{suffix, open};
 }
 
 int CDecodedPrefixes::UnchangedOpens(const CTrevantorGen& trial, const TDecodedSuffix& suffix) const
 {
-    const unsigned short* items = trial.GetItems();
-    const auto first = static_cast<int>(
-        std::mismatch(items, items + trial.GetLength(), m_reference.begin()).first - items);
+    const int first = FirstDifference(trial.GetItems(), m_reference.data(), trial.GetLength());
     // A block reads the item after its last to see it ends there: the blocks opened before
     // first but the last of them.
     const int before = suffix.FirstOpenAfter(first - 1);
@@ -187,13 +183,10 @@ const TDecodedSuffix* CDecodedPrefixes::ChangedBlocks(const CTrevantorGen& trial
     const unsigned short* items = trial.GetItems();
     const unsigned short* reference = m_reference.data();
     const int length = trial.GetLength();
-    const int first =
-        static_cast<int>(std::mismatch(items, items + length, reference).first - items);
+    const int first = FirstDifference(items, reference, length);
     if (first == length)
         return nullptr;
-    int last = length - 1;
-    while (items[last] == reference[last])
-        --last;
+    const int last = LastDifference(items, reference, length);
     // Outside first .. last the trial is the reference: only the blocks from the one holding
     // first to the one holding last may differ, and the trial must keep their pairs in order.
     const std::vector<TDecodedSuffix::TBlockOpen>& opens = suffix->opens;
@@ -217,10 +210,10 @@ const TDecodedSuffix* CDecodedPrefixes::ChangedBlocks(const CTrevantorGen& trial
     if (items[at] != reference[at])
         return refuse();
     for (int p = at + 1;; ++p) {
-        if (p < stop && items[p] >= pairs)
-            continue;
+        p = FirstItemBelow(items, p, stop, pairs);
         const int from = opens[static_cast<std::size_t>(open)].position;
-        if (p - at != blockEnd(open) - from || !std::equal(items + at, items + p, reference + from))
+        if (p - at != blockEnd(open) - from ||
+            FirstDifference(items + at, reference + from, p - at) != p - at)
             changed.push_back({open, at, p});
         if (p == stop)
             break;

@@ -5,6 +5,7 @@
 
 #include "model/ModelContext.h"
 #include "model/Resources.h"
+#include "optimiser/GeneItems.h"
 #include "optimiser/PairAccess.h"
 #include "optimiser/PlanningProblem.h"
 #include "optimiser/TrevantorGen.h"
@@ -566,14 +567,10 @@ bool CRepairReference::LeavesAsItIs(CTrevantorGen& gene)
         return false;
     const unsigned short* items = gene.GetItems();
     const unsigned short* reference = m_items.data();
-    int first = 0;
-    while (first < length && items[first] == reference[first])
-        ++first;
+    const int first = FirstDifference(items, reference, length);
     if (first == length)
         return true;
-    int last = length - 1;
-    while (items[last] == reference[last])
-        --last;
+    const int last = LastDifference(items, reference, length);
     // With shifts the order of the separators decides which blocks move.
     if (PlanningProblem().rules.shifts && !SameSeparators(items, first, last))
         return false;

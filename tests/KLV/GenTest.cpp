@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -222,6 +223,20 @@ TEST(GenTest, ItemOperations)
         EXPECT_EQ(c.operation(gene), c.result) << c.name;
         EXPECT_EQ(ItemsOf(gene), c.after) << c.name;
     }
+}
+
+// The word-wise search must answer as a plain one wherever the item falls against the groups
+// of four, with lanes of high values beside it, repeats and no match.
+TEST(GenTest, ItemPositionFindsTheFirstOccurrence)
+{
+    const Items items{0x8000, 7, 0xFFFF, 0, 7, 0x7FFF, 1, 0x8001, 9, 0xFFFF, 2};
+    for (int count = 0; count <= static_cast<int>(items.size()); ++count)
+        for (const unsigned short item : {0, 1, 2, 7, 9, 0x7FFF, 0x8000, 0x8001, 0xFFFF, 3}) {
+            const auto end = items.begin() + count;
+            const auto expected =
+                static_cast<int>(std::find(items.begin(), end, item) - items.begin());
+            EXPECT_EQ(ItemPosition(items.data(), count, item), expected) << count << " " << item;
+        }
 }
 
 TEST(GenTest, AddingARaisesTheItemBoundAndTheUsedFlags)

@@ -760,3 +760,42 @@ TEST_F(GeneFrameworkTest, OverSeveralDaysAnInterchangeKeepsTheDatesInOrder)
     Order(3).plan.allowPastDates = 1;
     EXPECT_TRUE(gene.AceptaIntercambio(1, 3));
 }
+
+// The word-wise comparison must find the same ends as an item-by-item one, wherever the
+// differences fall against the groups of four and the tail.
+TEST(GeneItemsTest, FirstAndLastDifferenceMatchAPlainScan)
+{
+    for (int length = 0; length <= 11; ++length)
+        for (int first = 0; first <= length; ++first)
+            for (int last = first; last <= length; ++last) {
+                Items reference(static_cast<std::size_t>(length));
+                for (int p = 0; p < length; ++p)
+                    reference[static_cast<std::size_t>(p)] = static_cast<unsigned short>(p + 1);
+                Items items = reference;
+                if (first < length)
+                    items[static_cast<std::size_t>(first)] ^= 0x8000;
+                if (last < length)
+                    items[static_cast<std::size_t>(last)] ^= 0x0100;
+                const int expectedFirst = first < length ? first : length;
+                const int expectedLast = last < length ? last : (first < length ? first : -1);
+                EXPECT_EQ(FirstDifference(items.data(), reference.data(), length), expectedFirst)
+                    << length << " " << first << " " << last;
+                EXPECT_EQ(LastDifference(items.data(), reference.data(), length), expectedLast)
+                    << length << " " << first << " " << last;
+            }
+}
+
+TEST(GeneItemsTest, FirstItemBelowMatchesAPlainScan)
+{
+    const Items items{9, 0x8000, 12, 3, 0xFFFF, 40, 7, 0x7FFF, 2, 0, 11};
+    const int length = static_cast<int>(items.size());
+    for (const int bound : {0, 1, 3, 4, 8, 12, 41, 0x7FFF, 0x8000, 0x8001, 0x10000})
+        for (int first = 0; first <= length; ++first)
+            for (int end = first; end <= length; ++end) {
+                int expected = first;
+                while (expected < end && items[static_cast<std::size_t>(expected)] >= bound)
+                    ++expected;
+                EXPECT_EQ(FirstItemBelow(items.data(), first, end, bound), expected)
+                    << bound << " " << first << " " << end;
+            }
+}
