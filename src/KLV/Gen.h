@@ -8,16 +8,16 @@
 #include <iosfwd>
 #include <memory>
 
+// The position of item among count items, or count when it is absent. Four items are looked at
+// a time: the local search asks where its near items stand for every move it tries.
+int ItemPosition(const unsigned short* items, int count, unsigned short item);
+
 // One candidate solution of the genetic search: a sequence of 16-bit items and its cost. The
 // framework never knows what an item means; a problem class derives its gene, gives it an
 // Evaluate and, where it needs to, its own construction, repair and move filters.
 //
 // A gene is changed by one thread at a time and is not locked. Its cost may be read by other
 // threads while it changes (breeding's duplicate test), so the cost is an atomic.
-// The position of item among count items, or count when it is absent. Four items are looked at
-// a time: the local search asks where its near items stand for every move it tries.
-int ItemPosition(const unsigned short* items, int count, unsigned short item);
-
 class TGen
 {
   public:
