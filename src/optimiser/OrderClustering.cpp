@@ -24,10 +24,9 @@ namespace {
 
 constexpr float kUnreachable = std::numeric_limits<float>::infinity();
 constexpr double kLeastDepotMean = 0.01;
-// The rows of sums of a group of n orders hold at most n * n times this many floats. None but
-// the row each merge lends: at 5,000 and 20,000 orders a 32nd of n * n (a 64th of the matrix's
-// bytes) took no less processor time and held 50 MB at the clustering's peak at 20,000.
-constexpr double kSumRowShare = 0;
+// The rows of sums of a group of n orders hold at most n * n times this many floats (a 64th of
+// the matrix's bytes for as many nodes). More gained nothing at 20,000 orders and cost memory.
+constexpr double kSumRowShare = 1.0 / 32;
 // A merged cluster whose history has at least this many steps takes a row of sums.
 constexpr std::size_t kRowSteps = 3;
 // How many clusters ahead the loops over clusters ask for the cells they will read.

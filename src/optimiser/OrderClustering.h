@@ -40,7 +40,7 @@ class COrderClustering
 
     // The rows of sums that spare merged clusters the walk of their history hold at most
     // share * n * n floats for a group of n orders (0: none), and one row more that each merge
-    // lends; 0 unless set. The clusters do not depend on it. Takes effect at the next
+    // lends; 1/32 unless set. The clusters do not depend on it. Takes effect at the next
     // BuildInitialClusters.
     void SetSumRowShare(double share) { m_sumRowShare = share; }
     // Whether a group whose legs are all the same both ways keeps its sums one way (on unless
