@@ -282,10 +282,10 @@ class CTrevantorGen : public TGen
     bool DecodeBlockAlone(const TDecodedSuffix& suffix, const TChangedBlock& block);
     // RecordDecoding's note of the block opening at position.
     void NoteBlockOpen();
-    // RecordBlockChanges' steps: the decoding begun for the changed blocks' pairs and those
-    // no block opened (every pair where the plan does not allow that);
+    // RecordBlockChanges' first step: the decoding begun for the changed blocks' pairs and those
+    // no block opened (every pair where the plan does not allow that).
     void BeginRecordUpdate(const TDecodedSuffix& record, std::span<const TBlockChange> changes);
-    // a changed block decoded into scratch from where the blocks
+    // Its further steps: a changed block decoded into scratch from where the blocks
     // ahead left the totals and put in place of its recorded changes (false where it does not
     // decode alone); the record's blocks [first, end) as recorded, their places less booked a
     // day (empty: none), and the totals where they end; the closes, old's but for the pairs
