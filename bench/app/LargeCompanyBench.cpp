@@ -536,6 +536,7 @@ BENCHMARK(large_company::BM_LargeCompanyFirstPlan)
     ->Arg(5000)
     ->Arg(10000)
     ->Arg(20000)
+    ->Arg(50000)
 #endif
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
