@@ -476,10 +476,12 @@ void BM_LargeCompanyRunUnsaved(benchmark::State& state)
 
 // One generation instead of a running time: the first plan is not cut short to keep one, so its
 // step times the insertion of every order, up to the insertion's own limit ("CheapestTime", 300 s
-// by default: a first plan step of about that long was cut there).
+// by default: a first plan step of about that long was cut there). The plan file of 50,000 orders
+// holds a matrix past the zip's 4 GiB, so that size is not saved.
 void BM_LargeCompanyFirstPlan(benchmark::State& state)
 {
-    RunLargeCompany(state, {.orders = static_cast<int>(state.range(0)), .runEnd = "G1"});
+    const auto orders = static_cast<int>(state.range(0));
+    RunLargeCompany(state, {.orders = orders, .runEnd = "G1", .savesPlan = orders < 50000});
 }
 
 // The clustering alone, the program on the given threads; up to 5,000 orders the child clusters
