@@ -22,7 +22,6 @@
 #include <chrono>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <utility>
 
@@ -1009,10 +1008,14 @@ class CItemPlacement
     // The position of A's items the item follows in the trial's, where those are A's with the
     // item alone added (-1 ahead of them all); -2 where the repair changed more.
     int PlaceOfItem(const unsigned short* items, int length) const;
-    // The record of a whole decoding of A, made by the first thread that asks for it while the
-    // others wait; null where A's blocks do not decode alone.
-    const TDecodedSuffix* RecordedBase(CTrevantorGen& trial);
-    void RecordBase(CTrevantorGen& trial);
+    // The record of a whole decoding of A; null where A's blocks do not decode alone.
+    const TDecodedSuffix* RecordedBase() const
+    {
+        return m_recordUsable ? &m_genes.record : nullptr;
+    }
+    // Made before the first sweep: inside one, the first thread to ask made it while the others
+    // waited.
+    void RecordBase();
     // The record of A made from the last one block by block, where only a few blocks' orders
     // changed; false where a whole recording is needed.
     bool UpdateRecord(CTrevantorGen& recorder);
@@ -1050,7 +1053,6 @@ class CItemPlacement
     bool m_frontCosted = false;
     std::vector<int> m_positions;
     TPlaceRows m_rows; // of m_positions
-    std::once_flag m_recordOnce;
     bool m_recordUsable = false;
 };
 
@@ -1150,7 +1152,7 @@ float CItemPlacement::TrialCost(int p, int thread)
     const int after = repairs ? PlaceOfItem(trial.GetItems(), trial.GetLength()) : at;
     if (!m_resumable || after < 0)
         return trial.EvaluateCost(1);
-    if (const TDecodedSuffix* suffix = RecordedBase(trial))
+    if (const TDecodedSuffix* suffix = RecordedBase())
         return trial.EvaluateInsertionAlone(*suffix, after);
     // The thread's decoding of A only moves on.
     if (after != p)
@@ -1197,17 +1199,12 @@ int CItemPlacement::PlaceOfItem(const unsigned short* items, int length) const
     return static_cast<int>(at) - 1;
 }
 
-const TDecodedSuffix* CItemPlacement::RecordedBase(CTrevantorGen& trial)
-{
-    std::call_once(m_recordOnce, [&] { RecordBase(trial); });
-    return m_recordUsable ? &m_genes.record : nullptr;
-}
-
-void CItemPlacement::RecordBase(CTrevantorGen& trial)
+void CItemPlacement::RecordBase()
 {
     // An order ahead of every pair is served on whichever pair it falls to.
     if (m_genes.recordRefused || m_n == 0 || m_base[0] >= PairCount())
         return;
+    CTrevantorGen& trial = *m_genes.trials.front();
     std::unique_ptr<CTrevantorGen>& recorder = m_genes.recorder;
     if (!recorder)
         recorder = std::make_unique<CTrevantorGen>(trial.GetEngine(), 0, trial.NuevaEstructura());
@@ -1405,6 +1402,8 @@ const TShareBest* CItemPlacement::Widen()
 
 const TShareBest& CItemPlacement::Place()
 {
+    if (m_resumable)
+        RecordBase();
     const TShareBest* winner = PlaceAmong();
     // The places beside the nearest orders all refused or dearer than the front: the order
     // may still fit a vehicle they left out, so every position is tried before it stays out.

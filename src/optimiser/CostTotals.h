@@ -124,6 +124,10 @@ class CCostJournal
     void ReplayThroughMarks(TCostTotals& totals, std::span<const std::size_t> marks,
                             std::span<const TTotalWords* const> recorded,
                             std::span<TTotalWords* const> at) const;
+    // ReplayThroughMarks for one total that stands otherwise than recorded at the first mark.
+    void TotalThroughMarks(std::size_t total, uint32_t word, std::span<const std::size_t> marks,
+                           std::span<const TTotalWords* const> recorded,
+                           std::span<TTotalWords* const> at) const;
     // Whether the journal added only floats to total (sets aside): ReplayBetween's sums that
     // depend on their order.
     bool AddsFloatsOnly(int total) const
@@ -191,10 +195,6 @@ class CCostJournal
     uint32_t FloatChain(std::size_t total, const TChainRange& range, std::size_t end) const;
     // The word total ends with after Replay's changes [begin, end) to it alone, from word.
     uint32_t ReplayOneTotal(int total, uint32_t word, std::size_t begin, std::size_t end) const;
-    // ReplayThroughMarks for one total that stands otherwise than recorded at the first mark.
-    void TotalThroughMarks(std::size_t total, uint32_t word, std::span<const std::size_t> marks,
-                           std::span<const TTotalWords* const> recorded,
-                           std::span<TTotalWords* const> at) const;
 
     TCostTotals* m_totals = nullptr;
     std::vector<TChange> m_changes;

@@ -1,6 +1,7 @@
 #include "optimiser/DecodedSuffix.h"
 
 #include <algorithm>
+#include <bit>
 
 int TDecodedSuffix::FirstOpenAfter(int position) const
 {
@@ -224,4 +225,116 @@ bool TDecodedSuffix::Carry(const CStretchShifts& shifts, std::size_t cell, int t
         return journal.SummariseTotal(total, PointBegin(first), PointEnd(end - 1), recorded);
     });
     return shift && shift->Carry(word, recorded, TotalsAfterPoint(end - 1)[slot], word);
+}
+
+void TDecodedSuffix::ReplayThroughOpens(TCostTotals& totals, int first,
+                                        std::span<const std::size_t> marks,
+                                        std::span<const TTotalWords* const> recorded,
+                                        std::span<TTotalWords* const> at) const
+{
+    constexpr uint32_t kNegativeZero = 0x80000000u;
+    // The same blocks open as when the stretches were made.
+    const bool stretched = stretchedOpens == opens.size() && !totalsAtStretch.empty();
+    for (std::size_t total = 0; total < totals.words.size(); ++total) {
+        const uint32_t word = totals.words[total];
+        if (word == (*recorded[0])[total]) {
+            for (std::size_t k = 0; k < marks.size(); ++k)
+                (*at[k])[total] = (*recorded[k])[total];
+        } else if (stretched && word != kNegativeZero &&
+                   journal.AddsFloatsOnly(static_cast<int>(total))) {
+            CarryThroughOpens(static_cast<int>(total), word, first, marks, recorded, at);
+        } else {
+            journal.TotalThroughMarks(total, word, marks, recorded, at);
+        }
+    }
+    totals.words = *at.back();
+}
+
+void TDecodedSuffix::CarryThroughOpens(int total, uint32_t word, int first,
+                                       std::span<const std::size_t> marks,
+                                       std::span<const TTotalWords* const> recorded,
+                                       std::span<TTotalWords* const> at) const
+{
+    const auto slot = static_cast<std::size_t>(total);
+    const std::size_t last = marks.size() - 1;
+    const auto firstOpen = static_cast<std::size_t>(first);
+    // The opens' stretches come first.
+    const auto starts = std::span(stretchStarts).first(totalsAtStretch.size());
+    // at[k] may be recorded[k]: each recorded word is read before its own is written.
+    uint32_t recordedHere = (*recorded[0])[slot];
+    std::size_t k = 0;
+    while (k < last) {
+        // Standing as recorded, the total goes on as recorded.
+        if (word == recordedHere) {
+            (*at[k])[slot] = word;
+            for (++k; k <= last; ++k)
+                (*at[k])[slot] = (*recorded[k])[slot];
+            return;
+        }
+        const std::size_t open = firstOpen + k;
+        const auto start = std::lower_bound(starts.begin(), starts.end(), open);
+        std::size_t to = last;
+        if (start != starts.end() && *start == open) {
+            const auto stretch = static_cast<std::size_t>(start - starts.begin());
+            const std::size_t endK = stretchStarts[stretch + 1] - firstOpen;
+            if (endK <= last) {
+                const uint32_t recordedEnd = (*recorded[endK])[slot];
+                if (CarryOverStretch(stretch, total, recordedHere, word, k, recorded, at, endK)) {
+                    recordedHere = recordedEnd;
+                    k = endK;
+                    continue;
+                }
+            }
+            to = std::min(last, endK);
+        } else if (start != starts.end()) {
+            to = std::min(last, *start - firstOpen);
+        }
+        // Change by change up to the next stretch's start.
+        const std::size_t count = to - k + 1;
+        const uint32_t recordedTo = (*recorded[to])[slot];
+        journal.TotalThroughMarks(slot, word, marks.subspan(k, count), recorded.subspan(k, count),
+                                  at.subspan(k, count));
+        word = (*at[to])[slot];
+        recordedHere = recordedTo;
+        k = to;
+    }
+    (*at[last])[slot] = word;
+}
+
+bool TDecodedSuffix::CarryOverStretch(std::size_t stretch, int total, uint32_t recorded,
+                                      uint32_t& word, std::size_t k,
+                                      std::span<const TTotalWords* const> recordedAt,
+                                      std::span<TTotalWords* const> at, std::size_t endK) const
+{
+    const auto slot = static_cast<std::size_t>(total);
+    // The shift holds for the totals the stretch began with as it was worked out.
+    if (totalsAtStretch[stretch][slot] != recorded)
+        return false;
+    const std::optional<TChainShift> shift = stretchShifts.Ready(stretch, total);
+    uint32_t carried = 0;
+    if (!shift || !shift->Carry(word, recorded, (*recordedAt[endK])[slot], carried))
+        return false;
+    switch (shift->kind) {
+    case TChainShift::kUntouched:
+    case TChainShift::kZeroAdds:
+        for (std::size_t j = k; j < endK; ++j)
+            (*at[j])[slot] = word;
+        break;
+    case TChainShift::kShifted: {
+        // Every sum on the way moved by the same delta, exactly (Carry checked it).
+        const double delta = static_cast<double>(std::bit_cast<float>(word)) -
+                             static_cast<double>(std::bit_cast<float>(recorded));
+        (*at[k])[slot] = word;
+        for (std::size_t j = k + 1; j < endK; ++j) {
+            const double was = std::bit_cast<float>((*recordedAt[j])[slot]);
+            (*at[j])[slot] = std::bit_cast<uint32_t>(static_cast<float>(was + delta));
+        }
+        break;
+    }
+    default:
+        // A set amid the stretch: the words ahead of it are not known.
+        return false;
+    }
+    word = carried;
+    return true;
 }

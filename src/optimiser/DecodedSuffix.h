@@ -43,6 +43,14 @@ class CStretchShifts
         }
     }
     std::size_t Size() const { return m_size; }
+    // Stretch's shift of total where one is worked out; only while no thread works one out.
+    std::optional<TChainShift> Ready(std::size_t stretch, int total) const
+    {
+        const std::size_t cell = stretch * COST_TOTAL_COUNT + static_cast<std::size_t>(total);
+        if (stretch >= m_size || m_states[cell].load(std::memory_order_acquire) != kReady)
+            return std::nullopt;
+        return m_shifts[cell];
+    }
     // Stretch's shift of total, worked out by summarise() where none has been yet; empty while
     // another thread works it out.
     template <class TSummarise>
@@ -214,7 +222,26 @@ struct TDecodedSuffix
         journal.ReplayBetween(totals, from.change, to.change, from.totals, to.totals);
     }
 
+    // As the journal's ReplayThroughMarks where marks are the openings of blocks first, first + 1
+    // ... and an end (the next open's or the last item's): while the record is updated in
+    // place, a float total is carried over each whole stretch of those blocks whose shift is
+    // worked out, its words at the openings within moving by the same delta, instead of being
+    // added up change by change. Only while no thread replays the record.
+    void ReplayThroughOpens(TCostTotals& totals, int first, std::span<const std::size_t> marks,
+                            std::span<const TTotalWords* const> recorded,
+                            std::span<TTotalWords* const> at) const;
+
   private:
+    // ReplayThroughOpens for one float-only total standing otherwise than recorded.
+    void CarryThroughOpens(int total, uint32_t word, int first, std::span<const std::size_t> marks,
+                           std::span<const TTotalWords* const> recorded,
+                           std::span<TTotalWords* const> at) const;
+    // Total carried over the opens' stretch, from mark k (where it stands at word, recorded at
+    // recorded) to mark endK: its words at the marks between written to `at` and word made the
+    // one at endK; false where the stretch's changes must be made again one by one.
+    bool CarryOverStretch(std::size_t stretch, int total, uint32_t recorded, uint32_t& word,
+                          std::size_t k, std::span<const TTotalWords* const> recordedAt,
+                          std::span<TTotalWords* const> at, std::size_t endK) const;
     // The stretches from point `from` on, after those that start before it.
     void StretchFrom(std::size_t from, std::size_t stretchChanges);
     void NoteStretchedOpens();

@@ -522,7 +522,7 @@ void CTrevantorGen::RecordLaterBlocks(TDecodedSuffix& record, int first, int end
                     booked[day];
     // The totals as each of those blocks opens, each recorded one read before it is replaced,
     // and where they end (the next changed block's opening, or the last item's end), in one
-    // replay of their changes.
+    // replay of their changes (over the stretches worked out, a float total in one step).
     TTotalWords atEnd{};
     const std::size_t marksCount = static_cast<std::size_t>(end - first) + 1;
     std::vector<std::size_t> marks;
@@ -542,7 +542,7 @@ void CTrevantorGen::RecordLaterBlocks(TDecodedSuffix& record, int first, int end
     recorded.push_back(end < count ? &record.opens[static_cast<std::size_t>(end)].totals
                                    : &record.totalsAtItemsEnd);
     at.push_back(end < count ? &atEnd : &record.totalsAtItemsEnd);
-    record.journal.ReplayThroughMarks(totals, marks, recorded, at);
+    record.ReplayThroughOpens(totals, first, marks, recorded, at);
 }
 
 void CTrevantorGen::RecordCloses(const TDecodedSuffix& old, std::span<const TBlockChange> changes,

@@ -386,8 +386,9 @@ TEST(DayAvailabilityTest, ARecordMadeForSeveralChangedBlocksInOnePassIsTheWholeR
 }
 
 // A record kept up to date in place keeps what its stretches do to the totals where that still
-// holds: an order moved between two vehicles at a time, insertions into the record cost what whole
-// decodings cost, on stretches small enough for this plan to hold many.
+// holds: an order moved between two vehicles at a time, the record is a whole recording's and
+// insertions into it cost what whole decodings cost, on stretches small enough for this plan to
+// hold many.
 TEST(DayAvailabilityTest, InsertionsIntoARecordUpdatedInPlaceCostWhatWholeDecodingsCost)
 {
     COptimiserFixture fixture;
@@ -451,6 +452,11 @@ TEST(DayAvailabilityTest, InsertionsIntoARecordUpdatedInPlaceCostWhatWholeDecodi
         items = itemsOf();
         gene.SetItems(items.data(), static_cast<int>(items.size()));
         if (gene.RecordBlockChanges(record, changes, scratch)) {
+            // The blocks behind the changes carried over the stretches the trials worked out.
+            TDecodedSuffix recorded;
+            whole.SetItems(items.data(), static_cast<int>(items.size()));
+            whole.RecordDecoding(recorded);
+            ExpectSameRecord(record, recorded);
             const std::array<int, 2> remade = {changes[0].open, changes[1].open};
             record.PrepareStretchesAfter(remade, kStretch);
             ++updated;
