@@ -1926,20 +1926,37 @@ TGenEngine::TProgress TGenEngine::GetProgress() const
 {
     TProgress progress;
     progress.generations = m_generationsRun.load();
-    progress.evaluations = m_evaluations.load(std::memory_order_relaxed);
+    for (const TEvaluationCounters& counters : m_counters)
+        progress.evaluations += counters.evaluations.load(std::memory_order_relaxed);
     progress.localSearchPasses = m_localSearchPasses.load(std::memory_order_relaxed);
     progress.bestCost = m_best ? m_best->GetCoste() : TGen::kNotEvaluated;
     return progress;
 }
 
+TGenEngine::TEvaluationCounters& TGenEngine::ThreadCounters()
+{
+    static std::atomic<int> nextLine{0};
+    thread_local const int line = nextLine.fetch_add(1, std::memory_order_relaxed) % kCounterLines;
+    return m_counters[static_cast<std::size_t>(line)];
+}
+
+int TGenEngine::InFlight() const
+{
+    int inFlight = 0;
+    for (const TEvaluationCounters& counters : m_counters)
+        inFlight += counters.inFlight.load();
+    return inFlight;
+}
+
 void TGenEngine::EnterEvaluation()
 {
-    m_evaluations.fetch_add(1, std::memory_order_relaxed);
+    TEvaluationCounters& mine = ThreadCounters();
+    mine.evaluations.fetch_add(1, std::memory_order_relaxed);
     // Every evaluation of every team thread passes here, so the common case takes no lock: count
     // in, then look for a pause. A pause counts itself in before it looks at the evaluations in
     // flight (both sequentially consistent), so one of the two always sees the other.
     if (m_pauseCounter.load() == 0) {
-        m_inFlight.fetch_add(1);
+        mine.inFlight.fetch_add(1);
         if (m_pauseCounter.load() == 0)
             return;
         LeaveEvaluation();
@@ -1948,12 +1965,12 @@ void TGenEngine::EnterEvaluation()
     const auto self = std::this_thread::get_id();
     // The gate's holder evaluates freely: it changed the data and waits for nobody.
     m_gateChanged.wait(lock, [&] { return m_pauseCounter.load() == 0 || m_gateOwner == self; });
-    m_inFlight.fetch_add(1);
+    mine.inFlight.fetch_add(1);
 }
 
 void TGenEngine::LeaveEvaluation()
 {
-    m_inFlight.fetch_sub(1);
+    ThreadCounters().inFlight.fetch_sub(1);
     // Only a pause waits for the evaluations in flight to drain.
     if (m_pauseCounter.load() == 0)
         return;
@@ -1971,7 +1988,7 @@ bool TGenEngine::EntraPausa()
     ++m_pauseCounter;
     const auto self = std::this_thread::get_id();
     if (m_gateDepth == 0 || m_gateOwner != self)
-        m_gateChanged.wait(lock, [&] { return m_gateDepth == 0 && m_inFlight.load() == 0; });
+        m_gateChanged.wait(lock, [&] { return m_gateDepth == 0 && InFlight() == 0; });
     m_gateOwner = self;
     ++m_gateDepth;
     return true;
@@ -1998,7 +2015,7 @@ int TGenEngine::GetPauseCounter() const
 
 int TGenEngine::GetEvaluationsInFlight() const
 {
-    return m_inFlight.load();
+    return InFlight();
 }
 
 void TGenEngine::SetPaused(bool paused)

@@ -9,6 +9,7 @@
 #include "KLV/Poblacion.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -481,14 +482,26 @@ class TGenEngine : public IGenEngine, public IStepLockEngine
     std::recursive_mutex m_fullEvaluationLock;
     std::recursive_mutex m_generationLock;
 
-    // Evaluation gate: in-flight evaluations and the holder of the gate. The two counters are
+    // One thread's evaluations so far and in flight, on a cache line of its own: every
+    // evaluation of every team thread counts in and out, and one line passed between the
+    // threads at each would slow them all. Threads past the lines' count share them.
+    struct alignas(64) TEvaluationCounters
+    {
+        std::atomic<std::int64_t> evaluations{0};
+        std::atomic<int> inFlight{0};
+    };
+    static constexpr int kCounterLines = 64;
+    TEvaluationCounters& ThreadCounters();
+    int InFlight() const;
+
+    // Evaluation gate: in-flight evaluations and the holder of the gate. The counters are
     // atomic so that an evaluation enters and leaves without the mutex while no pause is asked;
-    // they change under the mutex otherwise, so that waiters are woken.
+    // they change under the mutex otherwise, so that waiters are woken. The pause counter, read
+    // at each evaluation, keeps a line of its own too.
     mutable std::mutex m_gateMutex;
     std::condition_variable m_gateChanged;
-    std::atomic<int> m_pauseCounter{0};
-    std::atomic<int> m_inFlight{0};
-    std::atomic<std::int64_t> m_evaluations{0};
+    alignas(64) std::atomic<int> m_pauseCounter{0};
+    std::array<TEvaluationCounters, kCounterLines> m_counters{};
     std::atomic<int> m_localSearchPasses{0};
     // The run loop's trace of its progress, once a second.
     std::chrono::steady_clock::time_point m_nextProgressTrace{};

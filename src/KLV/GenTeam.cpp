@@ -201,22 +201,28 @@ std::int64_t ThreadCpuNs()
     return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
-// The wall and CPU time a thread spends inside a loop.
+// The wall and CPU time a thread spends inside a loop. The thread's CPU clock is a system call
+// (microseconds on a virtual machine), so a member stops the wall clock as it leaves the loop
+// and reads its CPU time after, when no one waits for it; the few instructions between count as
+// run, never as held.
 class TLoopClock
 {
   public:
     TLoopClock() : m_wall(NowNs()), m_cpu(ThreadCpuNs()) {}
 
-    // Wall time so far, and how much of it the system held the thread off its processor.
+    void Stop() { m_end = NowNs(); }
+
+    // Wall time until Stop, and how much of it the system held the thread off its processor.
     std::pair<std::int64_t, std::int64_t> WallAndHeld() const
     {
-        const std::int64_t wall = NowNs() - m_wall;
+        const std::int64_t wall = m_end - m_wall;
         return {wall, std::max<std::int64_t>(0, wall - (ThreadCpuNs() - m_cpu))};
     }
 
   private:
     std::int64_t m_wall;
     std::int64_t m_cpu;
+    std::int64_t m_end = 0;
 };
 
 // A forked child holds copies of its parent's thread handles but none of the threads: joining or
@@ -272,15 +278,16 @@ class TPool
         m_round.notify_all();
         if (!loop.onTime)
             EndSitOuts();
-        const TLoopClock clock;
+        TLoopClock clock;
         RunMember(loop, 0);
+        clock.Stop();
+        std::uint64_t gate = loop.onTime ? m_gate.fetch_or(kClosed, std::memory_order_acq_rel) : 0;
         m_callerShare.Add(clock.WallAndHeld());
         m_shares.Set(0, m_callerShare.PerMille());
         const bool loaded = Loaded(m_callerShare.PerMille());
         if (loop.onTime) {
             // Every member inside has let go of the loop before it leaves this frame.
-            for (std::uint64_t gate = m_gate.fetch_or(kClosed, std::memory_order_acq_rel);
-                 (gate & kInside) != 0;)
+            while ((gate & kInside) != 0)
                 gate = AwaitChange(m_gate, gate, loaded);
             return;
         }
@@ -325,19 +332,19 @@ class TPool
             }
             if (!Enter(gate))
                 continue;
-            const TLoopClock clock;
+            TLoopClock clock;
             TLoop& loop = *m_loop;
             if (index + 1 < loop.members) {
                 if (loop.paces)
                     loop.inLoop.fetch_add(1, std::memory_order_relaxed);
                 RunMember(loop, index + 1);
             }
-            const auto wallAndHeld = clock.WallAndHeld();
+            clock.Stop();
             const int members = loop.members;
             const std::uint64_t left = m_gate.fetch_sub(1, std::memory_order_acq_rel) - 1;
             if ((left & kClosed) != 0 && (left & kInside) == 0)
                 m_gate.notify_all();
-            SitOut(sitOut.AfterLoop(wallAndHeld, index + 1, members, m_shares));
+            SitOut(sitOut.AfterLoop(clock.WallAndHeld(), index + 1, members, m_shares));
         }
     }
 

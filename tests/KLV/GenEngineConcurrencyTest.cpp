@@ -383,6 +383,33 @@ TEST(GenEngineConcurrencyTest, EntraPausaWaitsForEvaluationsInFlightAndHoldsNewO
     EXPECT_EQ(engine.GetEvaluationsInFlight(), 0);
 }
 
+// Each thread counts its evaluations apart: the progress adds up every thread's, team members
+// and others alike, and none is left in flight.
+TEST(GenEngineConcurrencyTest, EvaluationsOfEveryThreadAddUpInTheProgress)
+{
+    const CircleProblem problem(12);
+    CircleEngine engine(problem, kEngineThreads);
+    engine.Start(ToyBlock());
+    const std::int64_t before = engine.GetProgress().evaluations;
+    constexpr int kLoops = 20;
+    constexpr int kGenes = 37;
+    std::thread outsider([&] {
+        CircleGen gene(&engine, problem);
+        for (int i = 0; i < kLoops * kGenes; ++i)
+            gene.EvaluateCost(1);
+    });
+    for (int loop = 0; loop < kLoops; ++loop)
+        engine.GetTeam().For(
+            TThreadTeam::ESchedule::Dynamic, kGenes, [](int) {},
+            [&](std::int64_t, int) {
+                CircleGen gene(&engine, problem);
+                gene.EvaluateCost(1);
+            });
+    outsider.join();
+    EXPECT_EQ(engine.GetProgress().evaluations - before, 2 * kLoops * kGenes);
+    EXPECT_EQ(engine.GetEvaluationsInFlight(), 0);
+}
+
 TEST(GenEngineConcurrencyTest, AGateTakenBeforeAPauseIsReleasedAfterIt)
 {
     const CircleProblem problem(12);
