@@ -401,6 +401,14 @@ void CTrevantorEngine::RecreateFirstWorkspaceTrips()
     PlanningWorkspace(*GetCurrentPopulation()->GetGen(0))->trips.ResetTruckTrips();
 }
 
+void CTrevantorEngine::ReleaseIncumbentTrips()
+{
+    const std::lock_guard<std::recursive_mutex> readers(GetReadersLock());
+    const std::lock_guard<std::recursive_mutex> full(GetFullEvaluationLock());
+    if (TGen* incumbent = Incumbente("CTrevantorEngine::ReleaseIncumbentTrips", false, false))
+        PlanningWorkspace(*incumbent)->trips.ResetTruckTrips();
+}
+
 void CTrevantorEngine::InsertItems(int count)
 {
     if (count <= 0)

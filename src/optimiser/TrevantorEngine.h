@@ -133,6 +133,9 @@ class CTrevantorEngine : public TGenEngine, public CFleetEngine, public COrderLi
     void RebuildWorkspaces() override { RebuildWorkingTables(); }
     // The workspace of the current population's first gene starts its trips over.
     void RecreateFirstWorkspaceTrips() override;
+    // The incumbent's workspace starts its trips over, letting go of its last detail decoding's
+    // stops: for a search that has ended, whose plan is read from then on where it was published.
+    void ReleaseIncumbentTrips();
     // New orders appended to the list: their items join every gene, before any partition item.
     void InsertItems(int count) override;
     // Whether orders returning to the same place are marked: no part of the search sets it.
