@@ -2,12 +2,14 @@
 // them, the additional applications around saves and loads, and the fleet-service upload.
 
 #include "FinishFixture.h"
+#include "KLV/Poblacion.h"
 #include "KLV/TomTomWork.h"
 #include "document/BatchRun.h"
 #include "document/IncumbentTrips.h"
 #include "document/PlanDecoding.h"
 #include "model/TruckTrips.h"
 #include "optimiser/TrevantorEngine.h"
+#include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +181,9 @@ TEST_F(SaveAtStopTest, TheRunsEndPublishesThePlanThatLaterReadersFindAgain)
     const std::vector<std::vector<std::size_t>> before =
         PlanShape(GeneTripsOf(DecodedIncumbent(engine, "test")));
     ASSERT_GT(before.size(), 0u);
+    auto& first = static_cast<CTrevantorGen&>(*engine.GetCurrentPopulation()->GetGen(0));
+    const bool firstWouldMove = first.RepairWouldMove();
+    const float firstCost = first.GetCoste();
     UserParameters().StopAndClose = 1;
     // A run with a running time finishes without the stop options.
     document->SetRunningTimeLimit(1);
@@ -199,6 +204,10 @@ TEST_F(SaveAtStopTest, TheRunsEndPublishesThePlanThatLaterReadersFindAgain)
     EXPECT_EQ(PlanShape(*DecodedTrips(*saved)), before);
     EXPECT_EQ(saved->totals.km, published->totals.km);
     EXPECT_EQ(saved->totals.cost, published->totals.cost);
+    // The genes' repair tables went at the end: a repair after it sizes them again.
+    EXPECT_EQ(first.RepairWouldMove(), firstWouldMove);
+    first.Repara();
+    EXPECT_EQ(first.EvaluateCost(1), firstCost);
     StopQuietly(*document);
 }
 
