@@ -21,6 +21,7 @@
 #include "params/ParameterTimers.h"
 #include "params/Parameters.h"
 #include "platform/Dispatcher.h"
+#include "platform/Memory.h"
 #include "platform/OleDate.h"
 #include "platform/Profile.h"
 #include "platform/Text.h"
@@ -571,9 +572,16 @@ void CTrevantorDoc::OnRunningTimeLimitTimer()
     CTrevantorEngine* engine = pEngine.load();
     TIMER_TRACE(2, "OnTimer", "Evento ID_RUNNING_TIME pEngine=%p", static_cast<void*>(engine));
     // Nothing searches after the close: the fitness cache's tens of megabytes of keys go before
-    // the save's plan and outputs are built beside them.
-    if (closes && engine != nullptr)
+    // the save's plan and outputs are built beside them, and so do the trips the stop's value
+    // check decoded (the save decodes the same plan for the one it publishes, which everything
+    // after reads) and the genes' repair tables. The search's threads freed most of that: its
+    // pages are given back, as the save's thread would not reuse them.
+    if (closes && engine != nullptr) {
         engine->GetCache().Libera();
+        engine->ReleaseIncumbentTrips();
+        engine->ReleaseRepairTables();
+        trv::ReleaseFreeMemory();
+    }
     {
         // The outputs and the plan file's stop points are written from one plan.
         const CSavePlanScope savePlan(*this);

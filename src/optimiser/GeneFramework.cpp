@@ -168,6 +168,17 @@ void CTrevantorGen::EnsureDecodingTables()
         m_followerRows.assign(static_cast<std::size_t>(positions.GetCount()) + 2, -1);
 }
 
+void CTrevantorGen::ReleaseRepairTables()
+{
+    // Swapped with empty ones, so that their storage goes too.
+    std::vector<TMovedOrder>().swap(movedOrders);
+    std::vector<int>().swap(groupRows);
+    std::vector<int>().swap(blockStarts);
+    std::vector<int>().swap(blockEnds);
+    std::vector<int>().swap(rowsInOrder);
+    std::vector<int>().swap(m_followerRows);
+}
+
 // ---- Repair -------------------------------------------------------------------------------------
 
 void CTrevantorGen::Repara()

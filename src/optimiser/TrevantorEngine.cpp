@@ -278,15 +278,23 @@ std::vector<TEstructurasOptimizacionTrevantor*> CTrevantorEngine::Workspaces()
     };
     for (int thread = 0; thread < GetThreadCount(); ++thread)
         add(static_cast<TEstructurasOptimizacionTrevantor*>(GetThreadWorkspace(thread).get()));
+    for (TGen* gene : KeptGenes())
+        add(PlanningWorkspace(*gene));
+    return workspaces;
+}
+
+std::vector<TGen*> CTrevantorEngine::KeptGenes()
+{
+    std::vector<TGen*> genes;
     for (TPoblacion* population : {GetCurrentPopulation(), GetNextPopulation(), GetBetters()})
         if (population)
             for (int i = 0; i < population->GetGeneSlots(); ++i)
-                add(PlanningWorkspace(*population->GetGen(i)));
+                genes.push_back(population->GetGen(i));
     for (TGen* gene :
-         {Incumbente("CTrevantorEngine::Workspaces", false, false), GetBestGene(), GetFirstGene()})
+         {Incumbente("CTrevantorEngine::KeptGenes", false, false), GetBestGene(), GetFirstGene()})
         if (gene)
-            add(PlanningWorkspace(*gene));
-    return workspaces;
+            genes.push_back(gene);
+    return genes;
 }
 
 void CTrevantorEngine::ReconstruyeElementos()
@@ -399,6 +407,21 @@ bool CTrevantorEngine::RemoveItem(int item)
 void CTrevantorEngine::RecreateFirstWorkspaceTrips()
 {
     PlanningWorkspace(*GetCurrentPopulation()->GetGen(0))->trips.ResetTruckTrips();
+}
+
+void CTrevantorEngine::ReleaseIncumbentTrips()
+{
+    const std::lock_guard<std::recursive_mutex> readers(GetReadersLock());
+    const std::lock_guard<std::recursive_mutex> full(GetFullEvaluationLock());
+    if (TGen* incumbent = Incumbente("CTrevantorEngine::ReleaseIncumbentTrips", false, false))
+        PlanningWorkspace(*incumbent)->trips.ResetTruckTrips();
+}
+
+void CTrevantorEngine::ReleaseRepairTables()
+{
+    const std::lock_guard<std::recursive_mutex> readers(GetReadersLock());
+    for (TGen* gene : KeptGenes())
+        static_cast<CTrevantorGen&>(*gene).ReleaseRepairTables();
 }
 
 void CTrevantorEngine::InsertItems(int count)

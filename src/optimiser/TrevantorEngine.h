@@ -133,6 +133,11 @@ class CTrevantorEngine : public TGenEngine, public CFleetEngine, public COrderLi
     void RebuildWorkspaces() override { RebuildWorkingTables(); }
     // The workspace of the current population's first gene starts its trips over.
     void RecreateFirstWorkspaceTrips() override;
+    // The incumbent's workspace starts its trips over, letting go of its last detail decoding's
+    // stops: for a search that has ended, whose plan is read from then on where it was published.
+    void ReleaseIncumbentTrips();
+    // Every kept gene's repair tables freed, for a search that has ended.
+    void ReleaseRepairTables();
     // New orders appended to the list: their items join every gene, before any partition item.
     void InsertItems(int count) override;
     // Whether orders returning to the same place are marked: no part of the search sets it.
@@ -143,6 +148,8 @@ class CTrevantorEngine : public TGenEngine, public CFleetEngine, public COrderLi
     std::vector<TEstructurasOptimizacionTrevantor*> Workspaces();
 
   private:
+    // The genes of the populations and the betters, then the incumbent, the best and the first.
+    std::vector<TGen*> KeptGenes();
     // NearItems' table, or with reinsertion ReinsertionNearItems'.
     std::vector<unsigned short> NearTable(const TGen& gene, int count, bool reinsertion);
     // The baseline every evaluation starts from, prepared in gene 0's workspace.

@@ -135,6 +135,9 @@ class CTrevantorGen : public TGen
     std::vector<int> rowsInOrder; // pair rows in the order their separators appear
     // Frees the decoding tables above and empties the workspace's tables, sizes kept.
     void ResetGeneWorkspace();
+    // Frees the repair's tables (Repara sizes them again when it next runs): for the genes of a
+    // search that has ended.
+    void ReleaseRepairTables();
     // Mode 0 is the detail evaluation that leaves trips, stops and the unassigned list for the
     // views; any other mode only costs.
     float Evaluate(int mode) override;

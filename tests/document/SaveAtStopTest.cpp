@@ -2,8 +2,14 @@
 // them, the additional applications around saves and loads, and the fleet-service upload.
 
 #include "FinishFixture.h"
+#include "KLV/Poblacion.h"
 #include "KLV/TomTomWork.h"
 #include "document/BatchRun.h"
+#include "document/IncumbentTrips.h"
+#include "document/PlanDecoding.h"
+#include "model/TruckTrips.h"
+#include "optimiser/TrevantorEngine.h"
+#include "optimiser/TrevantorGen.h"
 #include "params/Parameters.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +34,19 @@ std::vector<std::string> Keys(const trv::RecordingUserPrompt& prompt)
     for (const auto& call : prompt.calls)
         keys.push_back(call.key);
     return keys;
+}
+
+// Per pair, its trips and their stops: a plan's shape to compare two decodings by.
+std::vector<std::vector<std::size_t>> PlanShape(const CWorkspaceTrips& plan)
+{
+    std::vector<std::vector<std::size_t>> shape;
+    for (int row = 0; row < plan.GetPairCount(); ++row) {
+        const CTruckTrips& trips = *plan.GetPairPlan(row);
+        std::vector<std::size_t>& stops = shape.emplace_back();
+        for (int trip = 0; trip < trips.GetTripCount(); ++trip)
+            stops.push_back(trips.GetTrip(trip)->stops.size());
+    }
+    return shape;
 }
 
 using SaveAtStopTest = FinishTest;
@@ -151,6 +170,44 @@ TEST_F(SaveAtStopTest, EveryOutputOfASaveReadsThePlanItPublishesOnce)
     const TPlanSnapshotPtr after = document->IncumbentPlanSnapshot();
     EXPECT_NE(after, published);
     EXPECT_EQ(after->totals.km, published->totals.km);
+    StopQuietly(*document);
+}
+
+TEST_F(SaveAtStopTest, TheRunsEndPublishesThePlanThatLaterReadersFindAgain)
+{
+    auto document = StartPausedPlan();
+    CTrevantorEngine& engine = *document->Engine();
+    // As the stop's value check leaves it: the incumbent decoded in detail.
+    const std::vector<std::vector<std::size_t>> before =
+        PlanShape(GeneTripsOf(DecodedIncumbent(engine, "test")));
+    ASSERT_GT(before.size(), 0u);
+    auto& first = static_cast<CTrevantorGen&>(*engine.GetCurrentPopulation()->GetGen(0));
+    const bool firstWouldMove = first.RepairWouldMove();
+    const float firstCost = first.GetCoste();
+    UserParameters().StopAndClose = 1;
+    // A run with a running time finishes without the stop options.
+    document->SetRunningTimeLimit(1);
+
+    document->OnTimer(115);
+
+    const TPlanSnapshotPtr published = document->PlanSnapshot();
+    ASSERT_NE(published, nullptr);
+    ASSERT_NE(DecodedTrips(*published), nullptr);
+    EXPECT_EQ(PlanShape(*DecodedTrips(*published)), before);
+    ASSERT_FALSE(outputs->plans.empty());
+    EXPECT_EQ(outputs->plans,
+              std::vector<const TPlanSnapshot*>(outputs->plans.size(), published.get()))
+        << "every output of the save reads the published plan";
+    // A reader after the end decodes the incumbent again, and a save reads the same plan.
+    EXPECT_EQ(PlanShape(GeneTripsOf(DecodedIncumbent(engine, "test"))), before);
+    const TPlanSnapshotPtr saved = document->IncumbentPlanSnapshot();
+    EXPECT_EQ(PlanShape(*DecodedTrips(*saved)), before);
+    EXPECT_EQ(saved->totals.km, published->totals.km);
+    EXPECT_EQ(saved->totals.cost, published->totals.cost);
+    // The genes' repair tables went at the end: a repair after it sizes them again.
+    EXPECT_EQ(first.RepairWouldMove(), firstWouldMove);
+    first.Repara();
+    EXPECT_EQ(first.EvaluateCost(1), firstCost);
     StopQuietly(*document);
 }
 
