@@ -52,23 +52,38 @@ inline int DriverOwnRow(int row)
 }
 
 // The rejection tables address (order column, pair row); without them every pair may serve.
-inline bool RowRejected(const CBoolTable& table, int order, int row)
+inline bool RowRejected(const CRejections& rejections, const CBoolTable& table, int order, int row)
 {
-    const CRejections& rejections = ModelContext().rejectionModel;
     if (!rejections.MatricesExist() || order < 0 || order >= rejections.GetOrderCount() ||
         row < 0 || row >= rejections.GetRowCount())
         return false;
     return table.GetBit(order, row) != 0;
 }
 
+inline bool RowRejected(const CBoolTable& table, int order, int row)
+{
+    return RowRejected(ModelContext().rejectionModel, table, order, row);
+}
+
+// The decoding asks these per served order with the rejections at hand: one look-up fewer.
+inline bool PairRejected(const CRejections& rejections, int order, int row)
+{
+    return RowRejected(rejections, rejections.GetAllRejections(), order, row);
+}
+
+inline bool DriverRejected(const CRejections& rejections, int order, int row)
+{
+    return RowRejected(rejections, rejections.GetDriverRejections(), order, row);
+}
+
 inline bool PairRejected(int order, int row)
 {
-    return RowRejected(ModelContext().rejectionModel.GetAllRejections(), order, row);
+    return PairRejected(ModelContext().rejectionModel, order, row);
 }
 
 inline bool DriverRejected(int order, int row)
 {
-    return RowRejected(ModelContext().rejectionModel.GetDriverRejections(), order, row);
+    return DriverRejected(ModelContext().rejectionModel, order, row);
 }
 
 // The truck's speed ratio for travel times; 1 without a truck.

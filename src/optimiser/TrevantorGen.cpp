@@ -993,7 +993,7 @@ CTrevantorGen::TBlockServing CTrevantorGen::BlockServing(const TSlotOrder& serve
     // serves, and nothing else need be asked.
     CRejections& rejections = ModelContext().rejectionModel;
     if (rejections.MatricesExist()) {
-        if (DriverRejected(served.index, block.driverRow))
+        if (DriverRejected(rejections, served.index, block.driverRow))
             return {.row = block.vehicle, .loose = true, .counted = 0};
         if (!ServingWithRejections(rejections, served.index, result))
             return result;
@@ -1021,15 +1021,15 @@ bool CTrevantorGen::ServingWithRejections(CRejections& rejections, int orderInde
         const int changes = Workspace().costTotals.Int(COST_PREASSIGNED_CHANGES);
         return static_cast<float>(changes + 1) <= allowedChanges;
     };
-    if (!PairRejected(orderIndex, vehicle)) {
+    if (!PairRejected(rejections, orderIndex, vehicle)) {
         if ((mask & REJECT_PREFIXED_RESOURCE) == 0 || mayChange() || sweeperFits())
             return true;
         result.loose = true;
     } else if (sweeperFits()) {
         return true;
-    } else if (!PairRejected(orderIndex, block.driverRow)) {
+    } else if (!PairRejected(rejections, orderIndex, block.driverRow)) {
         result.row = block.driverRow;
-    } else if (!PairRejected(orderIndex, block.firstVehicle)) {
+    } else if (!PairRejected(rejections, orderIndex, block.firstVehicle)) {
         result.row = block.firstVehicle;
     } else {
         result.loose = true;

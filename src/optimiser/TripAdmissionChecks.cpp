@@ -135,6 +135,21 @@ bool SameCustomerNode(const TLocationData* a, int32_t aNode, const TLocationData
 }
 } // namespace
 
+namespace {
+// Whether CanCombine can refuse anything now: customers per line ask the rules, the others the
+// matrices, which refuse nothing while no bit of them can be set. Asked once per decision, so
+// that the trip's orders are not looked up for tables that hold nothing.
+bool NonCombinableMayRefuse(const TDecodeRules& rules)
+{
+    if (!rules.nonCombinableCustomers)
+        return false;
+    const CNoCombinable& tables = ModelContext().noCombinable;
+    if (rules.customersPerLine)
+        return !tables.GetRules().empty();
+    return tables.GetMatrixCount() != 0 && tables.MayMarkPairs();
+}
+} // namespace
+
 bool CanCombine(TCheckScope& scope, const COrder* first, const COrder& second)
 {
     if (!first)
@@ -439,11 +454,11 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
     TTripAdmission& trip = scope.trip;
     const CDecisionMemo memo(scope.memo, scope.pairRow);
     const TProblemOrder& picture = PictureOf(scope, order);
+    const bool nonCombinable = NonCombinableMayRefuse(rules);
     // The trip's last order, for the checks that read it; those switched off never ask.
-    const COrder* last =
-        rules.sequenceGroups || rules.BackwardsChecked() || rules.nonCombinableCustomers
-            ? AdmittedOrderAt(trip.lastOrder)
-            : nullptr;
+    const COrder* last = rules.sequenceGroups || rules.BackwardsChecked() || nonCombinable
+                             ? AdmittedOrderAt(trip.lastOrder)
+                             : nullptr;
     const bool dayOrderBroken = CheckOrdenDia(scope, last, order);
 
     if (TripGroupsRefuse(scope, picture, order))
@@ -462,7 +477,7 @@ int CanJoinTrip(TCheckScope& scope, const COrder& order)
     if (TripLimitsRefuse(scope, order, picture))
         return 1;
     // 17. Customers that may not share the trip.
-    if (rules.nonCombinableCustomers) {
+    if (nonCombinable) {
         const COrder* first = AdmittedOrderAt(trip.firstCollection);
         if (!first)
             first = AdmittedOrderAt(trip.platformDelivery);
