@@ -32,6 +32,7 @@ void CHeadlessFrame::OnMainWindowCommand(unsigned id)
         return;
     TRV_TRACE(2, "CHeadlessFrame::OnMainWindowCommand", "Cierre del programa del lote");
     int exitCode = m_document.GetBatchExitCode();
+    std::string detail = m_document.GetBatchExitDetail();
     // After the running-time end's save, before the close tears the run down.
     if (exitCode == kBatchExitOk && RunEndRan(m_document)) {
         BatchSummary summary;
@@ -45,9 +46,10 @@ void CHeadlessFrame::OnMainWindowCommand(unsigned id)
             std::printf("Places on straight lines: %s\n",
                         StraightLinePlacesFile(summary.planPath).c_str());
         std::fflush(stdout);
-        if (summary.planPath.empty())
+        if (summary.planPath.empty()) {
             exitCode = kBatchExitPlanNotSaved;
-        else if (distances.Incomplete())
+            detail = summary.planProblem;
+        } else if (distances.Incomplete())
             exitCode =
                 distances.allStraight ? kBatchExitStraightLines : kBatchExitPlacesOnStraightLines;
     }
@@ -57,8 +59,6 @@ void CHeadlessFrame::OnMainWindowCommand(unsigned id)
     if (m_exitCode != kBatchExitOk) {
         TRV_TRACE(1, "CHeadlessFrame::OnMainWindowCommand", "Fin del lote con código %d: %s",
                   m_exitCode, BatchExitReason(m_exitCode));
-        const std::string detail =
-            m_exitCode == m_document.GetBatchExitCode() ? m_document.GetBatchExitDetail() : "";
         std::fprintf(stderr, "trevantor: %s%s%s\n", BatchExitReason(m_exitCode),
                      detail.empty() ? "" : ": ", detail.c_str());
     }

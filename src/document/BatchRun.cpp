@@ -469,13 +469,23 @@ void CountServedOrders(const CWorkspaceTrips& decoded, BatchSummary& summary)
     summary.ordersNotServed = summary.orders - summary.ordersServed;
 }
 
+// The summary's plan: its file, or why there is none.
+std::string PlanText(const BatchSummary& summary)
+{
+    if (!summary.planPath.empty())
+        return summary.planPath;
+    return summary.planProblem.empty() ? "not written" : "not written: " + summary.planProblem;
+}
+
 } // namespace
 
 bool CollectBatchSummary(CTrevantorDoc& document, BatchSummary& summary)
 {
     summary = BatchSummary();
+    // A failed save leaves the path of the plan before it, which this run did not write.
+    summary.planProblem = document.SaveProblem();
     const std::string plan = AbsolutePath(document.GetPathName());
-    if (!plan.empty() && std::filesystem::is_regular_file(plan))
+    if (summary.planProblem.empty() && !plan.empty() && std::filesystem::is_regular_file(plan))
         summary.planPath = plan;
     summary.traceLogPath = AbsolutePath(trv::GetTraceLogPath());
     summary.outputs = document.Reports().WrittenTargets();
@@ -542,7 +552,7 @@ void PrintBatchSummary(const BatchSummary& summary, std::FILE* out)
         line("Start:", summary.generations == 0
                            ? "longer than the running time: the plan is the first plan"
                            : "the first plan was cut short to keep the running time");
-    line("Plan:", summary.planPath.empty() ? "not written" : summary.planPath);
+    line("Plan:", PlanText(summary));
     line("Trace log:",
          summary.traceLogPath.empty() ? "none (the trace is off)" : summary.traceLogPath);
     for (const TReportTarget& output : summary.outputs)

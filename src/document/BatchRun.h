@@ -116,6 +116,8 @@ struct BatchSummary
     bool startOverran = false;
     // Absolute; empty when no plan file was written.
     std::string planPath;
+    // Why the run's save of the plan failed ("<path>: <cause>"); empty when it did not fail.
+    std::string planProblem;
     std::string traceLogPath;
     // The result outputs the run wrote: files absolute, addresses as they stand.
     std::vector<TReportTarget> outputs;

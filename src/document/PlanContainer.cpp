@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -163,6 +164,16 @@ void RemoveStaleClassFiles(const std::string& stem, const std::string& written)
         fs::remove(path, error);
 }
 
+// Fails a save: 1, with its cause for the caller that asked for it.
+int SaveFailed(std::string* cause, const std::string& why)
+{
+    if (cause != nullptr)
+        *cause = why;
+    return 1;
+}
+
+constexpr const char* kComponentsNotWritten = "its components could not be written (see the trace)";
+
 } // namespace
 
 // ---- The containers
@@ -230,20 +241,20 @@ bool ExtractPlanArchive(const std::string& archivePath, const std::string& folde
     }
 }
 
-int CTrevantorDoc::GrabaUnSoloArchivoZIP(const std::string& path)
+int CTrevantorDoc::GrabaUnSoloArchivoZIP(const std::string& path, std::string* cause)
 {
     CStagingFolder staging("PlanSave");
     if (SaveSolutionFiles(staging.Base()) != 0) {
         DOC_TRACE(1, "GrabaUnSoloArchivoZIP",
                   "GrabaUnSoloArchivoZIP, La función SaveSolutionFiles %s ha devuelto Error!",
                   staging.Base().c_str());
-        return 1;
+        return SaveFailed(cause, kComponentsNotWritten);
     }
     std::string reason;
     if (!WritePlanArchive(path, staging.Base(), reason)) {
         DOC_TRACE(1, "GrabaUnSoloArchivoZIP", "No se ha podido escribir %s: %s", path.c_str(),
                   reason.c_str());
-        return 1;
+        return SaveFailed(cause, reason);
     }
     return 0;
 }
@@ -268,36 +279,47 @@ int CTrevantorDoc::CargaUnSoloArchivoZIP(const std::string& path)
     return result;
 }
 
-int CTrevantorDoc::GrabaMultiplesArchivos(const std::string& path)
+int CTrevantorDoc::GrabaMultiplesArchivos(const std::string& path, std::string* cause)
 {
     CStagingFolder staging("PlanSave");
     if (SaveSolutionFiles(staging.Base()) != 0) {
         DOC_TRACE(1, "GrabaMultiplesArchivos",
                   "GrabaMultiplesArchivos, La función SaveSolutionFiles ha devuelto error");
-        return 1;
+        return SaveFailed(cause, kComponentsNotWritten);
     }
+    // Every file is tried; the first that failed says why, naming it when it is a component.
+    std::string firstFailure;
+    const auto place = [&](const std::string& target,
+                           const std::function<bool(const std::string&)>& write) {
+        std::string reason;
+        if (trv::ReplaceFileDurably(target, write, &reason))
+            return true;
+        if (firstFailure.empty())
+            firstFailure = target == path ? reason : trv::GetPathFileName(target) + ": " + reason;
+        return false;
+    };
     // The named file stays empty; the components, written whole, then take their places.
     const std::string stem = PlanFileStem(path);
-    bool placed = trv::ReplaceFileDurably(path, [](const std::string& temporary) {
+    bool placed = place(path, [](const std::string& temporary) {
         return static_cast<bool>(std::ofstream(temporary, std::ios::binary));
     });
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(staging.Path(), error)) {
         const std::string name = entry.path().filename().string();
         const std::string target = stem + name.substr(std::string(kPlanComponentBase).size());
-        placed =
-            trv::ReplaceFileDurably(target,
-                                    [&entry](const std::string& temporary) {
-                                        std::error_code copyError;
-                                        return fs::copy_file(entry.path(), temporary, copyError);
-                                    }) &&
-            placed;
+        placed = place(target,
+                       [&entry](const std::string& temporary) {
+                           std::error_code copyError;
+                           return fs::copy_file(entry.path(), temporary, copyError);
+                       }) &&
+                 placed;
     }
     RemoveStaleClassFiles(stem, staging.Base());
-    if (!placed)
-        DOC_TRACE(1, "GrabaMultiplesArchivos", "No se han podido colocar los ficheros de %s",
-                  path.c_str());
-    return placed ? 0 : 1;
+    if (placed)
+        return 0;
+    DOC_TRACE(1, "GrabaMultiplesArchivos", "No se han podido colocar los ficheros de %s: %s",
+              path.c_str(), firstFailure.c_str());
+    return SaveFailed(cause, firstFailure);
 }
 
 int CTrevantorDoc::CargaMultiplesArchivos(const std::string& path)
@@ -373,11 +395,15 @@ void CTrevantorDoc::StartLoadedPlan()
 
 bool CTrevantorDoc::StorePlan(const std::string& path)
 {
-    const int result =
-        IsZipPlanPath(path) ? GrabaUnSoloArchivoZIP(path) : GrabaMultiplesArchivos(path);
+    std::string cause;
+    const int result = IsZipPlanPath(path) ? GrabaUnSoloArchivoZIP(path, &cause)
+                                           : GrabaMultiplesArchivos(path, &cause);
+    m_saveProblem.clear();
     if (result != 0) {
-        trv::GetUserPrompt().ShowMessage(
-            "ErrorSavingPlan", TranslateFormat("ErrorSavingPlan", path), trv::MessageKind::Error);
+        m_saveProblem = path + ": " + cause;
+        trv::GetUserPrompt().ShowMessage("ErrorSavingPlan",
+                                         TranslateFormat("ErrorSavingPlan", path) + "\n" + cause,
+                                         trv::MessageKind::Error);
         return false;
     }
     if (pEngine)

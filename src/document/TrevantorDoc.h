@@ -621,13 +621,16 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     bool LoadDistanceFiles(const std::string& base);
     // Why the last open failed, naming the member at fault; empty after one that succeeded.
     const std::string& OpenProblem() const { return m_openProblem; }
+    // Why the last save of the plan failed, "<path>: <cause>"; empty after one that succeeded.
+    const std::string& SaveProblem() const { return m_saveProblem; }
     // Loads the plan at `path` into an emptied document, or stores it there; a zip for an "opt"
     // extension, else components beside the path. False, shown to the planner, when it failed:
     // a failed store leaves the previous plan untouched.
     bool Serialize(const std::string& path, bool loading);
-    int GrabaUnSoloArchivoZIP(const std::string& path);
+    // The writes of a save: 0, or 1 with `cause` (when given) saying why.
+    int GrabaUnSoloArchivoZIP(const std::string& path, std::string* cause = nullptr);
     int CargaUnSoloArchivoZIP(const std::string& path);
-    int GrabaMultiplesArchivos(const std::string& path);
+    int GrabaMultiplesArchivos(const std::string& path, std::string* cause = nullptr);
     int CargaMultiplesArchivos(const std::string& path);
     // The framework's save and open of a path: Serialize, then the modified flag cleared on
     // success.
@@ -1140,6 +1143,7 @@ class CTrevantorDoc : public QObject, public IRunContext, public CRouteEvents
     std::optional<TStoppedLists> m_stoppedLists;
     std::string m_planParametersCopy;
     std::string m_openProblem;
+    std::string m_saveProblem;
     // The plan's parameters file was read as one (a batch run refuses to plan on defaults).
     bool m_planParametersRead = true;
     bool m_loadingPlan = false;

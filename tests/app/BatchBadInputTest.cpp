@@ -360,6 +360,52 @@ TEST_F(BatchBadInputTest, APlanGivenOnTheCommandLineIsPlannedFurther)
     EXPECT_EQ(run.err, "");
 }
 
+// A run whose plan cannot be saved ends with its code and says why, on stderr and in its
+// summary; a plan it went on from is not reported as its plan.
+TEST_F(BatchBadInputTest, APlanThatCannotBeSavedSaysWhy)
+{
+    struct TCase
+    {
+        const char* name;
+        // The save's folder is a file, else a read-only folder.
+        bool folderIsAFile;
+        bool afterAnOpenedPlan;
+        const char* cause;
+    };
+    const TCase cases[] = {
+        {"FolderIsAFile", true, false, "Not a directory"},
+        {"FolderIsAFileAfterAnOpenedPlan", true, true, "Not a directory"},
+        {"ReadOnlyFolder", false, false, "Permission denied"},
+    };
+    const fs::path blocked = program.Path() / "Blocked";
+    const auto unblock = [&] {
+        fs::permissions(blocked, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(blocked);
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string opened = c.afterAnOpenedPlan ? " '" + MakePlan("First.opt") + "'" : "";
+        if (c.folderIsAFile) {
+            program.Write("Blocked", "");
+        } else {
+            fs::create_directories(blocked);
+            fs::permissions(blocked, fs::perms::owner_read | fs::perms::owner_exec);
+        }
+        // Root writes into a read-only folder.
+        if (!c.folderIsAFile && ::access(blocked.c_str(), W_OK) == 0) {
+            unblock();
+            continue;
+        }
+        const TRun run = Run("/BATCH /ACME / / /G2 /Blocked/Out.opt" + opened);
+        unblock();
+        const std::string why = std::string("Blocked/Out.opt: ") + c.cause;
+        EXPECT_EQ(run.exitCode, kBatchExitPlanNotSaved) << run.out << run.err;
+        EXPECT_EQ(run.err, "trevantor: " + std::string(BatchExitReason(kBatchExitPlanNotSaved)) +
+                               ": " + why + "\n");
+        EXPECT_THAT(run.out, HasSubstr("not written: " + why + "\n"));
+    }
+}
+
 // Dates in ISO 8601 are read whatever the definition's format says (nobody reads them another
 // way), and a product type of 0 is a line without one: the run plans.
 TEST_F(BatchBadInputTest, IsoDatesAndNoProductTypeAreRead)

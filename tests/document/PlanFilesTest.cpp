@@ -636,6 +636,30 @@ TEST_F(PlanFilesTest, AFailedComponentLeavesThePreviousPlan)
     EXPECT_EQ(prompt.calls.back().key, "ErrorSavingPlan");
 }
 
+// A save that cannot be written says why, in the planner's message and to the batch, in either
+// container; the next save that succeeds forgets it.
+TEST_F(PlanFilesTest, AFailedSaveSaysWhy)
+{
+    auto document = NewDocument();
+    BuildStartedPlan(*document, false);
+    AddMatrices(1, 4);
+    // The plan's folder is a file.
+    const std::string folderAsFile = folder.File("plans");
+    WriteFileBytes(folderAsFile, "");
+    for (const char* name : {"f.opt", "f.sch"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folderAsFile + "/" + name;
+        trv::RecordingUserPrompt prompt;
+        EXPECT_FALSE(document->OnSaveDocument(path));
+        EXPECT_EQ(document->SaveProblem(), path + ": Not a directory");
+        ASSERT_FALSE(prompt.calls.empty());
+        EXPECT_EQ(prompt.calls.back().key, "ErrorSavingPlan");
+        EXPECT_THAT(prompt.calls.back().text, ::testing::EndsWith("\nNot a directory"));
+    }
+    ASSERT_TRUE(document->OnSaveDocument(folder.File("f.opt")));
+    EXPECT_EQ(document->SaveProblem(), "");
+}
+
 // Opening B after A gives exactly B's matrices, and Save then writes B, not A.
 TEST_F(PlanFilesTest, SaveAfterOpenWritesTheOpenedPlan)
 {

@@ -222,6 +222,29 @@ TEST_F(ZipArchiveTest, FailuresGiveTheirCauses)
     EXPECT_EQ(ReadFile(Path("crc.zip")), before);
 }
 
+// Without ZIP64 an entry of 4 GiB cannot be described: it is refused from its size, before a
+// byte of it is read (the file is sparse), and the archive keeps what it had.
+TEST_F(ZipArchiveTest, AnEntryOf4GiBIsRefusedAsTooLarge)
+{
+    WriteFile(Path("src/small.txt"), "kept");
+    WriteFile(Path("src/big.dst"), "");
+    fs::resize_file(Path("src/big.dst"), std::uint64_t(1) << 32);
+    CZipArchive archive;
+    archive.OpenArchive(Path("big.zip"), CZipArchive::zipCreate);
+    ASSERT_TRUE(archive.AddFileFromDisk(Path("src/small.txt")));
+    try {
+        archive.AddFileFromDisk(Path("src/big.dst"));
+        ADD_FAILURE() << "no exception";
+    } catch (const CZipException& error) {
+        EXPECT_EQ(error.GetCause(), EFBIG);
+        EXPECT_EQ(error.GetErrorDescription(), "File too large");
+    }
+    EXPECT_EQ(archive.GetCount(), 1);
+    archive.CloseArchive();
+    EXPECT_LT(fs::file_size(Path("big.zip")), 1024u);
+    EXPECT_EQ(ExtractAll(Path("big.zip"), Path("out")).size(), 1u);
+}
+
 TEST_F(ZipArchiveTest, CompressionLevelsSetOptionBits)
 {
     const struct
