@@ -1747,12 +1747,7 @@ bool CTrevantorGen::OrdersAheadAllow(TOrderTest allows, const void* context)
 
 void CTrevantorGen::ResetGeneWorkspace()
 {
-    // Swapped with empty ones, so that their storage goes too.
-    std::vector<TMovedOrder>().swap(movedOrders);
-    std::vector<int>().swap(groupRows);
-    std::vector<int>().swap(blockStarts);
-    std::vector<int>().swap(blockEnds);
-    std::vector<int>().swap(rowsInOrder);
+    ReleaseRepairTables();
     Workspace().Reset();
 }
 
