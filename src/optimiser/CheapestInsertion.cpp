@@ -1013,9 +1013,15 @@ class CItemPlacement
     {
         return m_recordUsable ? &m_genes.record : nullptr;
     }
+    // The trial positions, their rows and what the repair keeps of A.
+    void SetUpTrials();
     // Made before the first sweep: inside one, the first thread to ask made it while the others
     // waited.
     void RecordBase();
+    // The trials' set-up and the record of A (resumable trials only). Neither writes what the
+    // other reads, so they run as two jobs of one team loop: the record's update no longer
+    // waits for the set-up's walks over A.
+    void Prepare();
     // The record of A made from the last one block by block, where only a few blocks' orders
     // changed; false where a whole recording is needed.
     bool UpdateRecord(CTrevantorGen& recorder);
@@ -1064,16 +1070,42 @@ CItemPlacement::CItemPlacement(TInsertionGenes& genes, unsigned short item,
       m_alwaysTried(m_order && m_order->plan.mayStayUnserved && m_order->plan.assigned == 0 &&
                     m_order->plan.assignedPairRow < 0),
       m_checks(InsertionNeighbourChecks()), m_best(static_cast<std::size_t>(genes.team->GetSize())),
-      m_resumable(!late),
-      m_positions(TrialPositions(genes, m_base, item, GetInsertionNeighbours())),
-      m_rows(PlaceRowsOf(m_base, m_positions))
+      m_resumable(!late)
 {
+}
+
+void CItemPlacement::SetUpTrials()
+{
+    m_positions = TrialPositions(m_genes, m_base, m_item, GetInsertionNeighbours());
+    m_rows = PlaceRowsOf(m_base, m_positions);
     // One walk over A here spares most trials a repair of the whole sequence each.
     if (m_genes.repair && m_n > 0 && (m_order || m_item >= PairCount()))
         if (RepairLeavesBase())
             RepairRowsOf(m_base.data(), m_n, m_repairRows);
     if (m_order && !m_repairRows.block.empty())
         m_frontPlace = RepairFrontPlace(m_orderIndex, m_repairRows, m_base.data(), m_n);
+}
+
+void CItemPlacement::Prepare()
+{
+    if (!m_resumable) {
+        SetUpTrials();
+        return;
+    }
+    // The first near lists are made on the whole team, not inside one member's job.
+    if (GetInsertionNeighbours() > 0 && !m_genes.nearOrders) {
+        SetUpTrials();
+        RecordBase();
+        return;
+    }
+    m_genes.team->For(
+        TThreadTeam::ESchedule::Dynamic, 2, [&](int) { SetWorkerThreadPriority(m_genes.priority); },
+        [&](std::int64_t job, int) {
+            if (job == 0)
+                RecordBase();
+            else
+                SetUpTrials();
+        });
 }
 
 bool CItemPlacement::RepairLeavesBase() const
@@ -1402,8 +1434,7 @@ const TShareBest* CItemPlacement::Widen()
 
 const TShareBest& CItemPlacement::Place()
 {
-    if (m_resumable)
-        RecordBase();
+    Prepare();
     const TShareBest* winner = PlaceAmong();
     // The places beside the nearest orders all refused or dearer than the front: the order
     // may still fit a vehicle they left out, so every position is tried before it stays out.

@@ -182,6 +182,9 @@ class CheapestInsertionTest : public ::testing::Test
         return found ? winner : BruteForce(base, Item(order));
     }
 
+    // The first gene built on one thread, on eight and on eight that join on time.
+    void ExpectSameFirstGeneOnEveryThreadCount();
+
     COptimiserFixture fixture;
 };
 
@@ -229,15 +232,25 @@ TEST_F(CheapestInsertionTest, EachOrderTakesTheCheapestPositionNearestTheEnd)
 // The record the placements keep up to date block by block is, after each placement, to the bit
 // the whole recording of the items it was made for. An update reads only the changed blocks'
 // pairs and those no block opened (a pair left out of the items): the others' state in the
-// recorder's workspace is what its last update left.
+// recorder's workspace is what its last update left. On eight threads the update runs beside the
+// trials' set-up (with a rejection, the repair's walks too).
 TEST_F(CheapestInsertionTest, TheRecordFollowsEachPlacementToTheBit)
 {
     constexpr int kOrders = 60;
-    for (const int leftOut : {0, 1}) {
-        SCOPED_TRACE(leftOut);
+    const struct
+    {
+        int leftOut;
+        int threads;
+        bool repair;
+    } cases[] = {{0, 1, false}, {1, 1, false}, {0, 8, false}, {1, 8, false}, {0, 8, true}};
+    for (const auto& c : cases) {
+        const int leftOut = c.leftOut;
+        SCOPED_TRACE(testing::Message() << leftOut << " " << c.threads << " " << c.repair);
         fixture.BuildRandom(kOrders, 5);
+        if (c.repair)
+            Reject(fixture, {{kOrders - 1, 0}});
         RebuildPlanningProblem();
-        auto engine = MakeEngine(1);
+        auto engine = MakeEngine(c.threads);
         TInsertionGenes genes = MakeInsertionGenes(Gene0(*engine));
         for (int row = 0; row < fixture.PairCount() - leftOut; ++row)
             genes.a.push_back(static_cast<unsigned short>(row));
@@ -449,12 +462,27 @@ TEST_F(CheapestInsertionTest, ConstructionChangesNoProgramWideData)
 
 // The first gene of a run: the same on one thread and on eight, whether the loops wait for
 // every thread or only for those on time, holding exactly the items of a random gene, repaired
-// and far cheaper than random genes of the same plan.
+// and far cheaper than random genes of the same plan. Also with neighbours, the earlier orders
+// placed again and a rejection, where each placement's record, trial places and repair walks are
+// made side by side on eight threads.
 TEST_F(CheapestInsertionTest, TheFirstGeneIsTheSameOnOneAndEightThreads)
 {
-    fixture.BuildRandom(40, 21);
-    UserParameters().FastestCheapest = 1;
-    RebuildPlanningProblem();
+    for (const bool fastest : {true, false}) {
+        SCOPED_TRACE(fastest);
+        fixture.BuildRandom(40, 21);
+        UserParameters().FastestCheapest = fastest ? 1 : 0;
+        if (!fastest) {
+            Reject(fixture, {{3, 0}, {7, 1}});
+            SetInsertionNeighbours(3);
+            SetInsertionWidening(EInsertionWidening::EndsAndNearer);
+        }
+        RebuildPlanningProblem();
+        ExpectSameFirstGeneOnEveryThreadCount();
+    }
+}
+
+void CheapestInsertionTest::ExpectSameFirstGeneOnEveryThreadCount()
+{
     Items pool;
     FillRandomPool(pool);
     std::sort(pool.begin(), pool.end());
