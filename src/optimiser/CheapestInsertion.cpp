@@ -303,7 +303,10 @@ struct alignas(64) TShareBest
     // Where the item stands in the thread's trial gene, which holds A with it (-1: the gene
     // holds something else): the next trial moves the item instead of copying A again.
     int itemAt = -1;
-    Items items;
+    // The best place's items: A with the item alone added at index plainAt (written out only for
+    // the winner), or, where plainAt is -1, items as the trial left them.
+    int plainAt = -1;
+    mutable Items items;
     Items work;
 };
 
@@ -986,7 +989,7 @@ class CItemPlacement
 {
   public:
     CItemPlacement(TInsertionGenes& genes, unsigned short item, const TLateOrdersRefresh& late);
-    // The winning trial: a thread's best place, or the front.
+    // The winning trial: a thread's best place, or the front, its items written out.
     const TShareBest& Place();
 
   private:
@@ -1005,6 +1008,8 @@ class CItemPlacement
     float TrialCost(int p, int thread);
     // The thread's trial gene as A with the item right after position p.
     void PutItemAt(CTrevantorGen& trial, TShareBest& mine, int p) const;
+    // share with its items written out.
+    const TShareBest& Settled(const TShareBest& share) const;
     // The position of A's items the item follows in the trial's, where those are A's with the
     // item alone added (-1 ahead of them all); -2 where the repair changed more.
     int PlaceOfItem(const unsigned short* items, int length) const;
@@ -1051,8 +1056,9 @@ class CItemPlacement
     // changed, or one that refreshes the late orders, is decoded in full. The insertion runs
     // under the step lock, so no data changes between.
     const bool m_resumable;
-    // With the repair on, A's blocks as the repair sees them; empty where it would move A.
-    TRepairRows m_repairRows;
+    // With the repair on, whether it leaves A as it is: its rows are then walked back from each
+    // position asked, not over the whole of A.
+    bool m_repairLeavesBase = false;
     // Where the repair takes the item from the front (RepairFrontPlace), -2 unknown.
     int m_frontPlace = -2;
     // The front was costed by a sweep: later sweeps of the item compare with that cost.
@@ -1080,10 +1086,9 @@ void CItemPlacement::SetUpTrials()
     m_rows = PlaceRowsOf(m_base, m_positions);
     // One walk over A here spares most trials a repair of the whole sequence each.
     if (m_genes.repair && m_n > 0 && (m_order || m_item >= PairCount()))
-        if (RepairLeavesBase())
-            RepairRowsOf(m_base.data(), m_n, m_repairRows);
-    if (m_order && !m_repairRows.block.empty())
-        m_frontPlace = RepairFrontPlace(m_orderIndex, m_repairRows, m_base.data(), m_n);
+        m_repairLeavesBase = RepairLeavesBase();
+    if (m_order && m_repairLeavesBase)
+        m_frontPlace = RepairFrontPlace(m_orderIndex, m_base.data(), m_n);
 }
 
 void CItemPlacement::Prepare()
@@ -1127,13 +1132,15 @@ bool CItemPlacement::RepairLeavesBase() const
 
 bool CItemPlacement::RepairKeeps(int p) const
 {
-    if (p < 0 || m_repairRows.block.empty())
+    if (p < 0 || !m_repairLeavesBase)
         return false;
     // A split piece stays where the repair finds it.
     if (!m_order)
         return true;
-    const auto at = static_cast<std::size_t>(p);
-    return RepairKeepsOrder(m_orderIndex, m_repairRows.block[at], m_repairRows.driver[at]);
+    int block = -1;
+    int driver = -1;
+    RepairRowsAt(m_base.data(), p, block, driver);
+    return RepairKeepsOrder(m_orderIndex, block, driver);
 }
 
 bool CItemPlacement::RefusedAt(std::size_t k, bool neighbourChecks, TShareBest& mine) const
@@ -1343,14 +1350,27 @@ void CItemPlacement::Try(int p, int thread)
         trial.EvaluateCost(0);
         m_late(trial, m_orderIndex);
     }
+    const int plainAt = m_best[static_cast<std::size_t>(thread)].itemAt;
     TShareBest& slot = p < 0 ? m_front : m_best[static_cast<std::size_t>(thread)];
     // Equal costs go to the position nearest the end.
     if (p < 0 || slot.position < 0 || cost < slot.cost ||
         (cost == slot.cost && p > slot.position)) {
         slot.cost = cost;
         slot.position = p;
-        slot.items.assign(trial.GetItems(), trial.GetItems() + trial.GetLength());
+        // A copy of the whole of A per better trial would cost the square of the plan.
+        slot.plainAt = plainAt;
+        if (plainAt < 0)
+            slot.items.assign(trial.GetItems(), trial.GetItems() + trial.GetLength());
     }
+}
+
+const TShareBest& CItemPlacement::Settled(const TShareBest& share) const
+{
+    if (share.plainAt >= 0) {
+        share.items.assign(m_base.begin(), m_base.end());
+        share.items.insert(share.items.begin() + share.plainAt, m_item);
+    }
+    return share;
 }
 
 const TShareBest* CItemPlacement::Sweep(bool neighbourChecks, bool withFront)
@@ -1447,7 +1467,7 @@ const TShareBest& CItemPlacement::Place()
             winner = PlaceAmong();
         }
     }
-    const TShareBest& taken = winner ? *winner : m_front;
+    const TShareBest& taken = Settled(winner ? *winner : m_front);
     // A trial the repair kept is a sequence it leaves as it is.
     m_genes.repairedItems.clear();
     if (taken.position >= 0 && RepairKeeps(taken.position) &&

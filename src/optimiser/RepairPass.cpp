@@ -456,6 +456,24 @@ void RepairRowsOf(const unsigned short* items, int length, TRepairRows& rows)
     }
 }
 
+void RepairRowsAt(const unsigned short* items, int position, int& block, int& driver)
+{
+    const int pairs = Resources().pairs.GetSize();
+    block = -1;
+    driver = -1;
+    for (int p = position; p >= 0; --p) {
+        const int item = items[p];
+        if (item >= pairs || IgnoresSeparator(item))
+            continue;
+        if (block < 0)
+            block = item;
+        if (PairAt(item).driver) {
+            driver = DriverOwnRow(item);
+            return;
+        }
+    }
+}
+
 bool RepairKeepsOrder(int index, int row, int driverRow)
 {
     const COrder& order = *ModelContext().orders[index];
@@ -471,24 +489,28 @@ bool RepairKeepsOrder(int index, int row, int driverRow)
     return !test.rejected || StaysUnplanned(order);
 }
 
-int RepairFrontPlace(int index, const TRepairRows& rows, const unsigned short* items, int length)
+int RepairFrontPlace(int index, const unsigned short* items, int length)
 {
     const COrder& order = *ModelContext().orders[index];
     if (order.plan.relatedOrderIndex >= 0)
         return -2;
-    // The pass moves it to its pair's block end; without that block it stays where it is.
+    // The pass moves it to its pair's block end; without that block it stays where it is (a
+    // towed trailer's separator opens none).
     const int row = order.plan.possibleRow;
-    if (StaysUnplanned(order) || row < 0)
+    const int pairs = Resources().pairs.GetSize();
+    if (StaysUnplanned(order) || row < 0 || row >= pairs || IgnoresSeparator(row))
         return -1;
-    int opened = 0;
-    int end = -1;
-    for (int p = 0; p < length; ++p) {
-        if (rows.block[static_cast<std::size_t>(p)] != row)
-            continue;
-        opened += items[p] == row ? 1 : 0;
-        end = p;
-    }
-    return opened > 1 ? -2 : end;
+    const unsigned short* end = items + length;
+    const unsigned short* opened = std::find(items, end, row);
+    if (opened == end)
+        return -1;
+    if (std::find(opened + 1, end, row) != end)
+        return -2;
+    // The block ends ahead of the next separator that opens one.
+    const unsigned short* next = std::find_if(opened + 1, end, [pairs](unsigned short item) {
+        return item < pairs && !IgnoresSeparator(item);
+    });
+    return static_cast<int>(next - items) - 1;
 }
 
 namespace {

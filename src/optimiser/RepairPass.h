@@ -24,15 +24,18 @@ struct TRepairRows
     std::vector<int> driver;
 };
 void RepairRowsOf(const unsigned short* items, int length, TRepairRows& rows);
+// RepairRowsOf's rows of one position, walked back from it: a placement asks a few positions of
+// a long sequence.
+void RepairRowsAt(const unsigned short* items, int position, int& block, int& driver);
 // Whether the order (index), put in the block of pair row (its driver's own row driverRow) of a
 // sequence a pass leaves as it is, leaves the sequence so as well: then a trial insertion of it
 // needs no repair.
 bool RepairKeepsOrder(int index, int row, int driverRow);
 // Where a pass puts the order (index) found ahead of every block of items, a sequence it leaves
-// as it is (rows: its RepairRowsOf): the position of items the order then follows, -1 where it
-// stays ahead of them, -2 where only the pass can tell (an order of a group, or its pair opens
-// more than one block). A trial at the front so needs no pass over the whole sequence.
-int RepairFrontPlace(int index, const TRepairRows& rows, const unsigned short* items, int length);
+// as it is: the position of items the order then follows, -1 where it stays ahead of them, -2
+// where only the pass can tell (an order of a group, or its pair opens more than one block). A
+// trial at the front so needs no pass over the whole sequence.
+int RepairFrontPlace(int index, const unsigned short* items, int length);
 
 // The sequence a search's moves start from, for telling without a pass over a whole moved
 // sequence that the pass would leave it as it is: the reference itself is walked once, then a

@@ -368,6 +368,44 @@ TEST_F(GeneFrameworkTest, ATrialPredictedToNeedNoRepairIsLeftAsItIs)
     }
 }
 
+// The rows a placement walks back from one position are those of the walk over the whole
+// sequence, at every position: behind a lorry waiting for a driver the driver is the last one
+// met, and a towed trailer's separator opens no block.
+TEST_F(GeneFrameworkTest, RowsWalkedBackFromAPositionAreTheWholeWalksRows)
+{
+    const int a = fixture.AddPair();
+    const int lorry = fixture.AddPair(false, true);
+    const int towed = fixture.AddPair(false, true);
+    const int b = fixture.AddPair();
+    Resources().pairs[towed]->GetTrailer()->towedClass = 2;
+    for (const int row : {a, a, b})
+        fixture.AddOrder(ModelContext().orders.GetSize() + 1, 0, row);
+    fixture.Finish();
+    for (const Items& items :
+         {Items{Item(0), Sep(a), Item(1), Sep(lorry), Item(2), Sep(towed), Sep(b)},
+          Items{Sep(lorry), Item(0), Sep(a), Sep(towed), Item(1), Sep(b), Item(2)}}) {
+        TRepairRows rows;
+        RepairRowsOf(items.data(), static_cast<int>(items.size()), rows);
+        for (int p = 0; p < static_cast<int>(items.size()); ++p) {
+            int block = 0;
+            int driver = 0;
+            RepairRowsAt(items.data(), p, block, driver);
+            EXPECT_EQ(block, rows.block[static_cast<std::size_t>(p)]) << "position " << p;
+            EXPECT_EQ(driver, rows.driver[static_cast<std::size_t>(p)]) << "position " << p;
+        }
+        // An order ahead of them all goes to the end of its pair's one block, read off the rows.
+        for (const int order : {0, 2}) {
+            const int row = Order(order).plan.possibleRow;
+            int last = -1;
+            for (int p = 0; p < static_cast<int>(items.size()); ++p)
+                if (rows.block[static_cast<std::size_t>(p)] == row)
+                    last = p;
+            EXPECT_EQ(RepairFrontPlace(order, items.data(), static_cast<int>(items.size())), last)
+                << "order " << order;
+        }
+    }
+}
+
 // A trial ahead of every block goes where the repair would take it, without the pass: each order
 // at the front of a sequence the repair leaves, the predicted place against the repair itself.
 // Order 2 may stay unserved, order 3's pair opens no block, order 5's pair opens the last one,
@@ -393,7 +431,7 @@ TEST_F(GeneFrameworkTest, AnOrderAtTheFrontGoesWhereTheRepairTakesIt)
         int place;
     };
     for (const Case& test : {Case{0, 1}, Case{2, -1}, Case{3, -1}, Case{5, 3}, Case{4, -2}}) {
-        EXPECT_EQ(RepairFrontPlace(test.order, rows, base.data(), n), test.place)
+        EXPECT_EQ(RepairFrontPlace(test.order, base.data(), n), test.place)
             << "order " << test.order;
         if (test.place < -1)
             continue;
@@ -407,8 +445,8 @@ TEST_F(GeneFrameworkTest, AnOrderAtTheFrontGoesWhereTheRepairTakesIt)
     }
     // A pair that opens two blocks is left to the pass.
     const Items twice{Sep(a), Item(1), Sep(b), Sep(a)};
-    rows = RowsOfRepaired(gene, twice);
-    EXPECT_EQ(RepairFrontPlace(0, rows, twice.data(), n), -2);
+    RowsOfRepaired(gene, twice);
+    EXPECT_EQ(RepairFrontPlace(0, twice.data(), n), -2);
 }
 
 // A move of the search's reference is repaired as the full pass repairs it, whether Repara spares
