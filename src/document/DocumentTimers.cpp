@@ -559,6 +559,10 @@ void CTrevantorDoc::OnRunningTimeLimitTimer()
     // The search has ended once the stop's pause holds it, before the views are refreshed.
     const auto fired = std::chrono::steady_clock::now();
     m_batchRunEnd.stopAsked = fired;
+    // Headless, nothing reads the published plan before the save publishes the best one again:
+    // it goes before the stop's value check decodes that plan beside it.
+    if (!m_views && pEngine.load() != nullptr)
+        m_planSnapshot.store(nullptr);
     OnStop();
     m_batchRunEnd.searchEnd =
         m_searchPausedAt >= fired ? m_searchPausedAt : std::chrono::steady_clock::now();

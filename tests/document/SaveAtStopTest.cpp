@@ -187,13 +187,25 @@ TEST_F(SaveAtStopTest, TheRunsEndPublishesThePlanThatLaterReadersFindAgain)
     UserParameters().StopAndClose = 1;
     // A run with a running time finishes without the stop options.
     document->SetRunningTimeLimit(1);
+    // A plan published before the end, marked: it goes as the run ends, and nothing after reads it.
+    ASSERT_TRUE(document->PublishPlanSnapshot());
+    auto marked = std::make_shared<TPlanSnapshot>(*document->PlanSnapshot());
+    marked->totals.km = 12345.5f;
+    document->PublishPlanSnapshot(marked);
+    const std::weak_ptr<TPlanSnapshot> stale = marked;
+    marked.reset();
 
     document->OnTimer(115);
 
+    EXPECT_TRUE(stale.expired());
     const TPlanSnapshotPtr published = document->PlanSnapshot();
     ASSERT_NE(published, nullptr);
     ASSERT_NE(DecodedTrips(*published), nullptr);
     EXPECT_EQ(PlanShape(*DecodedTrips(*published)), before);
+    EXPECT_NE(published->totals.km, 12345.5f);
+    BatchSummary summary;
+    ASSERT_TRUE(CollectBatchSummary(*document, summary));
+    EXPECT_EQ(summary.totalKm, published->totals.km);
     ASSERT_FALSE(outputs->plans.empty());
     EXPECT_EQ(outputs->plans,
               std::vector<const TPlanSnapshot*>(outputs->plans.size(), published.get()))
