@@ -3,6 +3,8 @@
 #include "KLV/Trace.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cassert>
 #include <chrono>
 #include <cmath>
@@ -17,6 +19,9 @@ namespace {
 // Candidates of one local search round: all are evaluated from the round's start sequence, so
 // the move taken does not depend on which thread evaluated what.
 constexpr std::int64_t kRoundCandidates = 64;
+// Rounds one team loop hands out: a round without a winner leaves the start sequence as it was,
+// so the threads go on to the next round's candidates instead of waiting for its last one.
+constexpr std::int64_t kMostBatchRounds = 8;
 // Costs of the genes searched around the best gene that are remembered, so that a gene is not
 // searched twice.
 constexpr std::size_t kMostSearchedCosts = 256;
@@ -46,6 +51,14 @@ std::int64_t IntegerSqrt(std::int64_t x)
     while ((root + 1) * (root + 1) <= x)
         ++root;
     return root;
+}
+
+// The batch's candidates at and past end are not evaluated any more.
+void LowerEnd(std::atomic<std::int64_t>& end, std::int64_t value)
+{
+    for (std::int64_t seen = end.load(std::memory_order_relaxed);
+         value < seen && !end.compare_exchange_weak(seen, value, std::memory_order_relaxed);)
+        ;
 }
 
 } // namespace
@@ -737,14 +750,32 @@ void TGenEngine::LocalSearchPass(std::int64_t count, TThreadTeam::ESchedule sche
     const std::int64_t period = static_cast<std::int64_t>(children) * 10;
     const int threads = m_team.GetSize();
 
-    // Each thread's cheapest strict improvement of the round, padded so threads do not share
-    // a cache line.
+    // One thread's share of a batch of rounds, padded so threads do not share a cache line: its
+    // candidates evaluated per round, and its cheapest strict improvement of the first round where
+    // it found one (a later round's never counts: the batch ends with the first round that has a
+    // winner).
     struct alignas(64) TThreadBest
     {
         float cost = 0.0f;
         std::int64_t candidate = -1;
-        std::int64_t evaluated = 0;
+        std::int64_t round = 0;
+        std::array<std::int64_t, kMostBatchRounds> evaluated{};
         std::vector<unsigned short> items;
+
+        void Clear()
+        {
+            candidate = -1;
+            evaluated.fill(0);
+        }
+
+        // Whether candidate k of round at cost is taken before what this share holds: the lower
+        // round, then the lower cost, then the lower candidate.
+        bool TakenBefore(std::int64_t otherRound, float otherCost, std::int64_t k) const
+        {
+            if (candidate < 0 || otherRound != round)
+                return candidate < 0 || otherRound < round;
+            return otherCost < cost || (otherCost == cost && k < candidate);
+        }
     };
     std::vector<TThreadBest> found(static_cast<std::size_t>(threads));
     for (int t = 0; t < threads; ++t)
@@ -764,60 +795,76 @@ void TGenEngine::LocalSearchPass(std::int64_t count, TThreadTeam::ESchedule sche
     };
 
     const int priority = population.Parametros().workerThreadPriority;
-    for (std::int64_t first = 0; first < count && !population.GetStopFlag();
-         first += kRoundCandidates) {
-        for (TThreadBest& threadBest : found) {
-            threadBest.cost = bestCost;
-            threadBest.candidate = -1;
-            threadBest.evaluated = 0;
-        }
-        // Every candidate of the round is a move of best: its cost is decoded from about
+    for (std::int64_t first = 0; first < count && !population.GetStopFlag();) {
+        const std::int64_t left = count - first;
+        // A round of its own trials runs alone; static blocks would leave a batch's first round
+        // to one thread.
+        const bool alone = ownTrials && threads > 1 && std::min(kRoundCandidates, left) < threads;
+        const std::int64_t rounds =
+            alone || schedule == TThreadTeam::ESchedule::Static
+                ? 1
+                : std::min(kMostBatchRounds, (left + kRoundCandidates - 1) / kRoundCandidates);
+        for (TThreadBest& threadBest : found)
+            threadBest.Clear();
+        const std::int64_t candidates = std::min(rounds * kRoundCandidates, left);
+        std::atomic<std::int64_t> end{candidates};
+        // Every candidate of the batch is a move of best: its cost is decoded from about
         // where the move begins.
         for (const std::unique_ptr<TGen>& gene : genes)
             gene->SetEvaluationReference(best.data(), length);
         const auto evaluate = [&](std::int64_t i, int thread) {
-            if (population.GetStopFlag())
+            if (i >= end.load(std::memory_order_relaxed) || population.GetStopFlag())
                 return;
             TGen& candidate = *genes[thread];
             candidate.SetItems(best.data(), length);
             const std::int64_t k = first + i;
             if (!move(candidate, k))
                 return;
+            const std::int64_t round = i / kRoundCandidates;
             TThreadBest& mine = found[thread];
-            ++mine.evaluated;
+            ++mine.evaluated[round];
             const float cost = candidate.GetCoste();
-            if (cost < mine.cost || (cost == mine.cost && mine.candidate > k)) {
-                mine.cost = cost;
-                mine.candidate = k;
-                mine.items.assign(candidate.GetItems(), candidate.GetItems() + length);
-            }
+            if (!(cost < bestCost) || !mine.TakenBefore(round, cost, k))
+                return;
+            mine.cost = cost;
+            mine.candidate = k;
+            mine.round = round;
+            mine.items.assign(candidate.GetItems(), candidate.GetItems() + length);
+            LowerEnd(end, (round + 1) * kRoundCandidates);
         };
-        const std::int64_t round = std::min(kRoundCandidates, count - first);
-        if (ownTrials && threads > 1 && round < threads) {
+        if (alone) {
             const TPlaceTrials trials{m_team, genes.data() + threads};
             m_placeTrials = &trials;
-            for (std::int64_t i = 0; i < round; ++i)
+            for (std::int64_t i = 0; i < candidates; ++i)
                 evaluate(i, 0);
             m_placeTrials = nullptr;
         } else {
             m_team.For(
-                schedule, round, [priority](int) { SetWorkerThreadPriority(priority); }, evaluate);
+                schedule, candidates, [priority](int) { SetWorkerThreadPriority(priority); },
+                evaluate, &end);
         }
         const TThreadBest* winner = nullptr;
-        for (const TThreadBest& threadBest : found) {
-            counter += threadBest.evaluated;
-            if (threadBest.candidate < 0)
-                continue;
-            if (!winner || threadBest.cost < winner->cost ||
-                (threadBest.cost == winner->cost && threadBest.candidate < winner->candidate))
+        for (const TThreadBest& threadBest : found)
+            if (threadBest.candidate >= 0 &&
+                (!winner ||
+                 winner->TakenBefore(threadBest.round, threadBest.cost, threadBest.candidate)))
                 winner = &threadBest;
+        // The rounds in order, as if each had waited for the one before: the evaluations past
+        // the winner's round are dropped, and a stop ends the pass before the next round.
+        const std::int64_t lastRound = winner ? winner->round : rounds - 1;
+        for (std::int64_t round = 0; round <= lastRound; ++round) {
+            if (round > 0 && population.GetStopFlag())
+                break;
+            for (const TThreadBest& threadBest : found)
+                counter += threadBest.evaluated[round];
+            if (round == lastRound && winner) {
+                best = winner->items;
+                bestCost = winner->cost;
+            }
+            if (counter >= period)
+                takeIntoSearched();
+            first = std::min(first + kRoundCandidates, count);
         }
-        if (winner) {
-            best = winner->items;
-            bestCost = winner->cost;
-        }
-        if (counter >= period)
-            takeIntoSearched();
     }
     takeIntoSearched();
     population.SetLocalSearchRunning(0);

@@ -49,7 +49,14 @@ struct TLoop
     std::atomic<int> inLoop{0};        // members that have not left it early
     bool onTime = false;               // TThreadTeam::EJoin::OnTime
     std::atomic<int> nextBlock{0};     // a static loop's next block, when members come on time
+    const std::atomic<std::int64_t>* end = nullptr; // lowered by the body to cut the loop short
 };
+
+// Where the loop's iterations end now.
+std::int64_t LoopEnd(const TLoop& loop)
+{
+    return loop.end ? std::min(loop.count, loop.end->load(std::memory_order_relaxed)) : loop.count;
+}
 
 // How many iterations the other members still in the loop would finish, from their paces so
 // far, before this member could finish one more. A member long past its expected end (held by
@@ -89,7 +96,8 @@ void RunDynamic(TLoop& loop, int thread)
     // surely has work, and reading them costs a cache miss per member.
     constexpr std::int64_t kTailWindow = 16;
     if (!loop.paces) {
-        for (std::int64_t i; (i = loop.next.fetch_add(1, std::memory_order_relaxed)) < loop.count;)
+        for (std::int64_t i;
+             (i = loop.next.fetch_add(1, std::memory_order_relaxed)) < LoopEnd(loop);)
             loop.body(loop.context, i, thread);
         return;
     }
@@ -99,14 +107,14 @@ void RunDynamic(TLoop& loop, int thread)
     for (;;) {
         const std::int64_t now = NowNs();
         const std::int64_t pace = done > 0 ? (now - firstStart) / done : 0;
-        const std::int64_t left = loop.count - loop.next.load(std::memory_order_relaxed);
+        const std::int64_t left = LoopEnd(loop) - loop.next.load(std::memory_order_relaxed);
         if (left <= 0)
             break;
         if (pace > 0 && left <= kTailWindow * loop.members &&
             IterationsOthersFinishFirst(loop, thread, now, pace) >= left && LeaveLoop(loop))
             break;
         const std::int64_t i = loop.next.fetch_add(1, std::memory_order_relaxed);
-        if (i >= loop.count)
+        if (i >= LoopEnd(loop))
             break;
         if (done == 0)
             firstStart = now;
@@ -133,7 +141,7 @@ void RunBlock(TLoop& loop, int block, int thread)
         longer = 0;
     }
     const std::int64_t first = size * block + longer;
-    for (std::int64_t i = first; i < first + size; ++i)
+    for (std::int64_t i = first; i < first + size && i < LoopEnd(loop); ++i)
         loop.body(loop.context, i, thread);
 }
 
@@ -396,10 +404,12 @@ class TPool
 
 TThreadTeam::TThreadTeam(int size) : m_size(std::max(size, 1)) {}
 
-void TThreadTeam::RunLoop(ESchedule schedule, std::int64_t count, void* context, TStartFn start,
+void TThreadTeam::RunLoop(ESchedule schedule, std::int64_t count,
+                          const std::atomic<std::int64_t>* end, void* context, TStartFn start,
                           TBodyFn body) const
 {
     TLoop loop{schedule, count, tInsideLoop ? 1 : m_size, context, start, body};
+    loop.end = end;
     loop.onTime = m_join == EJoin::OnTime;
     if (loop.members == 1) {
         RunMember(loop, 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // The optimiser's thread team: a fixed team of threads that share the iterations of a loop,
@@ -48,9 +49,11 @@ class TThreadTeam
     // body(iteration, thread) for each iteration 0 .. count - 1, each exactly once; returns when
     // all are done. Static gives member t the t-th of the contiguous blocks (the first
     // count % size blocks one longer; on time, the blocks in turn to the members that come). A
-    // loop started inside a member's body runs on that member alone.
+    // loop started inside a member's body runs on that member alone. With end, the iterations
+    // at and past *end are not begun: a body may lower it to cut the loop short.
     template <class Start, class Body>
-    void For(ESchedule schedule, std::int64_t count, Start&& start, Body&& body) const
+    void For(ESchedule schedule, std::int64_t count, Start&& start, Body&& body,
+             const std::atomic<std::int64_t>* end = nullptr) const
     {
         struct TCalls
         {
@@ -58,7 +61,7 @@ class TThreadTeam
             Body& body;
         } calls{start, body};
         RunLoop(
-            schedule, count, &calls,
+            schedule, count, end, &calls,
             [](void* context, int thread) { static_cast<TCalls*>(context)->start(thread); },
             [](void* context, std::int64_t iteration, int thread) {
                 static_cast<TCalls*>(context)->body(iteration, thread);
@@ -68,8 +71,8 @@ class TThreadTeam
   private:
     using TStartFn = void (*)(void*, int);
     using TBodyFn = void (*)(void*, std::int64_t, int);
-    void RunLoop(ESchedule schedule, std::int64_t count, void* context, TStartFn start,
-                 TBodyFn body) const;
+    void RunLoop(ESchedule schedule, std::int64_t count, const std::atomic<std::int64_t>* end,
+                 void* context, TStartFn start, TBodyFn body) const;
 
     int m_size;
     EJoin m_join = EJoin::Every;

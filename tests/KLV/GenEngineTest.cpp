@@ -8,9 +8,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The search engine run generation by generation in the test's thread.
@@ -258,6 +260,92 @@ TEST(GenEngineTest, NearPassesGiveTheSameTourOnEveryTeam)
         tours.emplace_back(best.GetItems(), best.GetItems() + best.GetLength());
     }
     EXPECT_EQ(tours[0], tours[1]);
+}
+
+// Candidate k of a swap pass over n positions: positions k / n and k % n when the first comes
+// first and k is no multiple of 5, so that a round also holds moves that cannot be made.
+bool SwapOf(std::int64_t k, int n, int& i, int& j)
+{
+    i = static_cast<int>(k / n);
+    j = static_cast<int>(k % n);
+    return i < j && k % 5 != 0;
+}
+
+struct TRoundsOutcome
+{
+    Sequence tour;
+    long counted = 0; // moves made
+};
+
+// The swap pass by the plain rule: rounds of 64 candidates, each move made on the round's
+// start tour, the round's cheapest strict improvement taken (the first of equal ones).
+TRoundsOutcome PlainSwapRounds(const CircleProblem& problem, Sequence tour)
+{
+    const int n = static_cast<int>(tour.size());
+    const std::int64_t count = std::int64_t{n} * n;
+    float cost = problem.TourLength(tour.data(), n);
+    long counted = 0;
+    for (std::int64_t first = 0; first < count; first += 64) {
+        Sequence winner;
+        float winnerCost = cost;
+        for (std::int64_t k = first; k < std::min(first + 64, count); ++k) {
+            int i = 0;
+            int j = 0;
+            if (!SwapOf(k, n, i, j))
+                continue;
+            ++counted;
+            Sequence candidate = tour;
+            std::swap(candidate[i], candidate[j]);
+            const float candidateCost = problem.TourLength(candidate.data(), n);
+            if (candidateCost < winnerCost) {
+                winnerCost = candidateCost;
+                winner = candidate;
+            }
+        }
+        if (!winner.empty()) {
+            tour = winner;
+            cost = winnerCost;
+        }
+    }
+    return {tour, counted};
+}
+
+TEST(GenEngineTest, LocalSearchRoundsTakeTheRoundByRoundWinnersAndCountEveryMoveOnceOnEveryTeam)
+{
+    // A star polygon: the first passes find a winner in most rounds, the last in none, and the
+    // team hands out the rounds' candidates without waiting for each round's end.
+    constexpr int kPoints = 40;
+    const CircleProblem problem(kPoints);
+    Sequence star(kPoints);
+    for (int p = 0; p < kPoints; ++p)
+        star[p] = static_cast<unsigned short>(p * 17 % kPoints);
+    TParametrosPoblacion block = SmallBlock();
+    block.survivors = block.populationSize - 1; // the generations count the moves made
+    const auto swap = [](TGen& gene, std::int64_t k) {
+        int i = 0;
+        int j = 0;
+        if (!SwapOf(k, gene.GetLength(), i, j))
+            return false;
+        gene.Intercambia(i, j);
+        return true;
+    };
+    for (int threads : {1, 3, 8}) {
+        SCOPED_TRACE(threads);
+        CircleEngine engine(problem, threads);
+        engine.Start(block);
+        ASSERT_TRUE(engine.ImponeGen(star.data(), kPoints));
+        Sequence start;
+        for (TRoundsOutcome plain{star}; plain.tour != start;) {
+            start = plain.tour;
+            plain = PlainSwapRounds(problem, start);
+            const int generation = engine.GetGeneration();
+            engine.LocalSearchRounds(std::int64_t{kPoints} * kPoints,
+                                     TThreadTeam::ESchedule::Dynamic, swap);
+            const TGen& best = *engine.GetCurrentPopulation()->GetGen(0);
+            ASSERT_EQ(Sequence(best.GetItems(), best.GetItems() + kPoints), plain.tour);
+            ASSERT_EQ(engine.GetGeneration() - generation, plain.counted);
+        }
+    }
 }
 
 TEST(GenEngineTest, NearItemsAreAskedAgainForNewItemsAndABadTableLeavesEveryMove)
