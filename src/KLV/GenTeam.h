@@ -49,8 +49,9 @@ class TThreadTeam
     // body(iteration, thread) for each iteration 0 .. count - 1, each exactly once; returns when
     // all are done. Static gives member t the t-th of the contiguous blocks (the first
     // count % size blocks one longer; on time, the blocks in turn to the members that come). A
-    // loop started inside a member's body runs on that member alone. With end, the iterations
-    // at and past *end are not begun: a body may lower it to cut the loop short.
+    // loop started inside a member's body runs on that member alone. With end, a body may lower
+    // *end to cut the loop short: iterations at and past it are no longer handed out (those
+    // already handed out still run, so the body checks).
     template <class Start, class Body>
     void For(ESchedule schedule, std::int64_t count, Start&& start, Body&& body,
              const std::atomic<std::int64_t>* end = nullptr) const

@@ -315,7 +315,7 @@ TEST(GenEngineTest, LocalSearchRoundsTakeTheRoundByRoundWinnersAndCountEveryMove
     // A star polygon: the first passes find a winner in most rounds, the last in none, and the
     // team hands out the rounds' candidates without waiting for each round's end.
     constexpr int kPoints = 40;
-    const CircleProblem problem(kPoints);
+    CircleProblem problem(kPoints);
     Sequence star(kPoints);
     for (int p = 0; p < kPoints; ++p)
         star[p] = static_cast<unsigned short>(p * 17 % kPoints);
@@ -334,13 +334,20 @@ TEST(GenEngineTest, LocalSearchRoundsTakeTheRoundByRoundWinnersAndCountEveryMove
         CircleEngine engine(problem, threads);
         engine.Start(block);
         ASSERT_TRUE(engine.ImponeGen(star.data(), kPoints));
+
         Sequence start;
         for (TRoundsOutcome plain{star}; plain.tour != start;) {
             start = plain.tour;
             plain = PlainSwapRounds(problem, start);
             const int generation = engine.GetGeneration();
+            // Slow evaluations: threads are still in a round when others find improvements in
+            // the next one.
+            problem.onEvaluation = [](long) {
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            };
             engine.LocalSearchRounds(std::int64_t{kPoints} * kPoints,
                                      TThreadTeam::ESchedule::Dynamic, swap);
+            problem.onEvaluation = nullptr;
             const TGen& best = *engine.GetCurrentPopulation()->GetGen(0);
             ASSERT_EQ(Sequence(best.GetItems(), best.GetItems() + kPoints), plain.tour);
             ASSERT_EQ(engine.GetGeneration() - generation, plain.counted);

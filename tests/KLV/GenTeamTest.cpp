@@ -89,6 +89,36 @@ TEST(GenTeamTest, EveryIterationRunsOnceAndStaticBlocksAreContiguous)
         }
 }
 
+TEST(GenTeamTest, ALoweredEndCutsADynamicLoopAndKeepsEveryIterationBeforeIt)
+{
+    constexpr std::int64_t kCount = 100000;
+    constexpr std::int64_t kCut = 300;
+    for (const int size : {1, 3, 8}) {
+        SCOPED_TRACE(size);
+        TThreadTeam team(size);
+        std::vector<std::atomic<int>> runs(kCount);
+        std::atomic<std::int64_t> end{kCount};
+        team.For(
+            Schedule::Dynamic, kCount, [](int) {},
+            [&](std::int64_t i, int) {
+                ++runs[static_cast<std::size_t>(i)];
+                if (i == kCut)
+                    end = kCut;
+            },
+            &end);
+        std::int64_t past = 0;
+        for (std::int64_t i = 0; i < kCount; ++i) {
+            ASSERT_LE(runs[static_cast<std::size_t>(i)], 1) << i;
+            if (i <= kCut)
+                ASSERT_EQ(runs[static_cast<std::size_t>(i)], 1) << i;
+            else
+                past += runs[static_cast<std::size_t>(i)];
+        }
+        // Only iterations handed out before the cut ran past it.
+        EXPECT_LT(past, kCount - kCut - 1);
+    }
+}
+
 TEST(GenTeamTest, LoopsOnTimeAndLoopsOfEveryMemberFollowEachOther)
 {
     // Many short loops, the two ways in turn from one team: a helper that came late to one loop
