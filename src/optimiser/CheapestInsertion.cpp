@@ -15,6 +15,7 @@
 #include "optimiser/TrevantorGen.h"
 #include "optimiser/WorkingTables.h"
 #include "params/Parameters.h"
+#include "platform/Memory.h"
 
 #include <algorithm>
 #include <array>
@@ -853,6 +854,20 @@ void CCheapestInsertion::AppendUnplacedItems(Items& a)
 void CCheapestInsertion::CheapestInsertionWithSortList(const std::vector<int>& orders,
                                                        CDlgCheapest& window)
 {
+    // The insertion's genes, near lists and record are gone by now, and their pages given back:
+    // at a large plan's start the detail decoding below and the first population would
+    // otherwise be made on top of them.
+    Items a = InsertOrders(orders, window);
+    trv::ReleaseFreeMemory();
+    AppendUnplacedItems(a);
+    m_gene.SetItems(a.data(), static_cast<int>(a.size()));
+    m_gene.Reinicia();
+    m_gene.Repara();
+    m_gene.EvaluateCost(1);
+}
+
+Items CCheapestInsertion::InsertOrders(const std::vector<int>& orders, CDlgCheapest& window)
+{
     TInsertionGenes genes = MakeInsertionGenes(m_gene);
     const CLorriesDrivers& pairs = Resources().pairs;
     CSortedVehicles sorted;
@@ -883,12 +898,7 @@ void CCheapestInsertion::CheapestInsertionWithSortList(const std::vector<int>& o
         genes.aCost = genes.scratch->EvaluateCost(1);
         InsertWithSortOrderList(genes, orders, window, EInsertionPass::HeldCarriers);
     }
-
-    AppendUnplacedItems(a);
-    m_gene.SetItems(a.data(), static_cast<int>(a.size()));
-    m_gene.Reinicia();
-    m_gene.Repara();
-    m_gene.EvaluateCost(1);
+    return std::move(a);
 }
 
 namespace {

@@ -260,6 +260,9 @@ class CCheapestInsertion
     // earlier ones placed again while that pays.
     void InsertWithSortOrderList(TInsertionGenes& genes, const std::vector<int>& orders,
                                  CDlgCheapest& window, EInsertionPass pass);
+    // The separators and the orders of the list at their cheapest places, on working genes that
+    // are gone when it returns.
+    std::vector<unsigned short> InsertOrders(const std::vector<int>& orders, CDlgCheapest& window);
     // The split pieces and the random gene's items the insertion left out, at the end.
     static void AppendUnplacedItems(std::vector<unsigned short>& items);
 

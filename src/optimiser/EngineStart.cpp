@@ -24,6 +24,7 @@
 #include "optimiser/TrevantorGen.h"
 #include "params/ParameterFiles.h"
 #include "params/Parameters.h"
+#include "platform/Memory.h"
 #include "platform/Profile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/UserPrompt.h"
@@ -635,8 +636,12 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
     START_TRACE(2, "GenLength=%d MaxNuc=%d FirstGenLong=%d", geneLength, itemBound, count);
     context.EnterRunPhase(ERunPhase::FirstPlan);
     std::optional<CClusteredAhead> clustered;
-    if (FirstPlanClusters(context, block, count))
+    if (FirstPlanClusters(context, block, count)) {
         clustered.emplace(context.ThreadCount(), block.workerThreadPriority);
+        // The clustering's tables (a large plan's tens of megabytes of rows, freed on the team's
+        // threads) stay resident in the allocator unless given back before the engine grows.
+        trv::ReleaseFreeMemory();
+    }
     return MakeEngine(context, block, geneLength, itemBound, count, items, orders);
 }
 

@@ -48,25 +48,33 @@ TEST_F(RunDocumentTest, TwoHundredCyclesOfPlayPauseResumeAndStopLeaveNoThread)
     trv::InstallDispatcher(queued);
 }
 
-// A second plan of the same data opened in the same process, whatever the first left behind,
-// builds the same first gene: same seed, same plan.
+// A second plan of the same data opened in the same process, and a second play of the same
+// document after its stop, whatever the first left behind, build the same first gene: same
+// seed, same plan.
 TEST_F(RunDocumentTest, ASecondPlanOfTheSameDataBuildsTheSameFirstGene)
 {
     trv::Dispatcher* queued = trv::InstallDispatcher(nullptr);
     std::vector<std::vector<unsigned short>> firsts;
+    std::vector<float> costs;
     for (int run = 0; run < 2; ++run) {
-        SCOPED_TRACE(run);
         auto document = Open();
         document->SetAskUser(false);
-        document->OnPlay();
-        CTrevantorEngine* engine = document->Engine();
-        ASSERT_NE(engine, nullptr);
-        const TGen& first = *engine->GetFirstGene();
-        firsts.emplace_back(first.GetItems(), first.GetItems() + first.GetLength());
-        document->StopStop();
-        trv::GetDispatcher().Pump();
+        for (int play = 0; play < 2; ++play) {
+            SCOPED_TRACE(testing::Message() << "document " << run << " play " << play);
+            document->OnPlay();
+            CTrevantorEngine* engine = document->Engine();
+            ASSERT_NE(engine, nullptr);
+            const TGen& first = *engine->GetFirstGene();
+            firsts.emplace_back(first.GetItems(), first.GetItems() + first.GetLength());
+            costs.push_back(first.GetCoste());
+            document->StopStop();
+            trv::GetDispatcher().Pump();
+        }
         document.reset();
     }
-    EXPECT_EQ(firsts[0], firsts[1]);
+    for (std::size_t k = 1; k < firsts.size(); ++k) {
+        EXPECT_EQ(firsts[0], firsts[k]) << k;
+        EXPECT_EQ(costs[0], costs[k]) << k;
+    }
     trv::InstallDispatcher(queued);
 }

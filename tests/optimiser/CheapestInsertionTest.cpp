@@ -464,7 +464,7 @@ TEST_F(CheapestInsertionTest, ConstructionChangesNoProgramWideData)
 // every thread or only for those on time, holding exactly the items of a random gene, repaired
 // and far cheaper than random genes of the same plan. Also with neighbours, the earlier orders
 // placed again and a rejection, where each placement's record, trial places and repair walks are
-// made side by side on eight threads.
+// made side by side on eight threads. The gene's cost is its items' on a fresh workspace.
 TEST_F(CheapestInsertionTest, TheFirstGeneIsTheSameOnOneAndEightThreads)
 {
     for (const bool fastest : {true, false}) {
@@ -504,6 +504,11 @@ void CheapestInsertionTest::ExpectSameFirstGeneOnEveryThreadCount()
         genes.push_back(ItemsOf(gene));
         costs.push_back(gene.GetCoste());
         EXPECT_TRUE(gene.EsValido());
+        // The insertion's working genes are gone before the gene's own decoding: the same items
+        // decoded on a fresh workspace cost the same.
+        CTrevantorGen fresh(engine.get(), gene.GetLength(), gene.NuevaEstructura());
+        fresh.SetItems(gene.GetItems(), gene.GetLength());
+        EXPECT_EQ(fresh.EvaluateCost(1), costs.back());
         Items sorted = genes.back();
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(sorted, pool);
