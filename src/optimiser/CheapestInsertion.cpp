@@ -20,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -400,6 +401,19 @@ class CPlacedIndex
         if (m_pairs != PairCount() || m_orders != OrderCount() || !Update(items))
             Build(items);
     }
+    // Changes with every change of the items indexed.
+    std::uint64_t Version() const { return m_version; }
+
+    // The last full search's km from a node to every order placed behind a separator, with its
+    // place, rising: a second search from that node over the same items reads no km again.
+    struct TScan
+    {
+        std::uint64_t version = 0;
+        int node = -1;
+        const CNearOrders* near = nullptr;
+        std::vector<std::pair<float, int>> km;
+    };
+    TScan scan;
     // The order's place in the items and its block's separator's; -1 where it is not behind a
     // separator.
     int PlaceOf(int order) const
@@ -436,6 +450,7 @@ class CPlacedIndex
 
     int m_pairs = -1;
     int m_orders = -1;
+    std::uint64_t m_version = 0;
     Items m_items;
     std::vector<int> m_starts;
     std::vector<int> m_rows;
@@ -448,6 +463,7 @@ class CPlacedIndex
 
 void CPlacedIndex::Build(const Items& items)
 {
+    ++m_version;
     m_pairs = PairCount();
     m_orders = OrderCount();
     m_items = items;
@@ -485,6 +501,7 @@ bool CPlacedIndex::Update(const Items& items)
     const std::size_t newEnd = items.size() - same;
     if (!SameSeparators(m_items, lo, oldEnd, items, lo, newEnd))
         return false;
+    ++m_version;
     for (std::size_t p = lo; p < oldEnd; ++p)
         if (IsOrder(m_items[p]))
             m_blockOf[m_items[p] - static_cast<std::size_t>(m_pairs)] = -1;
@@ -532,10 +549,8 @@ CPlacedIndex& SyncedIndex(TInsertionGenes& genes, const Items& items)
     return *genes.placed;
 }
 
-TPlaceRows PlaceRowsOf(TInsertionGenes& genes, const Items& items,
-                       const std::vector<int>& positions)
+TPlaceRows PlaceRowsOf(const CPlacedIndex& index, const std::vector<int>& positions)
 {
-    const CPlacedIndex& index = SyncedIndex(genes, items);
     TPlaceRows rows;
     rows.block.assign(positions.size(), -1);
     rows.driver.assign(positions.size(), -1);
@@ -655,8 +670,9 @@ constexpr int kNearListsPerNeighbour = 4;
 // first, ties by position: taken from order's near list (sized by the neighbours) where that holds
 // them all (every order of the list as near as the last one taken is seen), else from the km of
 // every placed order.
-std::vector<std::pair<float, int>> NearestPlaced(TInsertionGenes& genes, const Items& base,
-                                                 int order, int node, int neighbours, int wanted)
+std::vector<std::pair<float, int>> NearestPlaced(TInsertionGenes& genes, CPlacedIndex& index,
+                                                 const Items& base, int order, int node,
+                                                 int neighbours, int wanted)
 {
     const int n = static_cast<int>(base.size());
     const int pairs = PairCount();
@@ -664,7 +680,6 @@ std::vector<std::pair<float, int>> NearestPlaced(TInsertionGenes& genes, const I
         genes.nearOrders =
             std::make_shared<CNearOrders>(genes, kNearListsPerNeighbour * neighbours);
     const CNearOrders& near = *genes.nearOrders;
-    const CPlacedIndex& index = SyncedIndex(genes, base);
     const auto wantedCount = static_cast<std::size_t>(wanted);
     std::vector<std::pair<float, int>> placed;
     const bool listed = genes.orderNodes.size() == static_cast<std::size_t>(OrderCount()) &&
@@ -682,18 +697,25 @@ std::vector<std::pair<float, int>> NearestPlaced(TInsertionGenes& genes, const I
                 placed.emplace_back(entry.km, p);
         }
     if (!settled) {
-        placed.clear();
-        const int orders = static_cast<int>(genes.orderNodes.size());
-        // The orders behind the first separator.
-        for (int p = index.Blocks() > 0 ? index.Start(0) : n; p < n; ++p) {
-            const int other = base[static_cast<std::size_t>(p)] - pairs;
-            if (other < 0 || other >= orders)
-                continue;
-            const int otherNode = genes.orderNodes[static_cast<std::size_t>(other)];
-            float km = 0;
-            if (otherNode >= 0 && near.Km(node, otherNode, km))
-                placed.emplace_back(km, p);
+        CPlacedIndex::TScan& scan = index.scan;
+        if (scan.version != index.Version() || scan.node != node || scan.near != &near) {
+            scan.version = index.Version();
+            scan.node = node;
+            scan.near = &near;
+            scan.km.clear();
+            const int orders = static_cast<int>(genes.orderNodes.size());
+            // The orders behind the first separator.
+            for (int p = index.Blocks() > 0 ? index.Start(0) : n; p < n; ++p) {
+                const int other = base[static_cast<std::size_t>(p)] - pairs;
+                if (other < 0 || other >= orders)
+                    continue;
+                const int otherNode = genes.orderNodes[static_cast<std::size_t>(other)];
+                float km = 0;
+                if (otherNode >= 0 && near.Km(node, otherNode, km))
+                    scan.km.emplace_back(km, p);
+            }
         }
+        placed = scan.km;
     }
     const std::size_t nearest = std::min(placed.size(), wantedCount);
     std::partial_sort(placed.begin(), placed.begin() + static_cast<std::ptrdiff_t>(nearest),
@@ -704,11 +726,10 @@ std::vector<std::pair<float, int>> NearestPlaced(TInsertionGenes& genes, const I
 
 // The places beside each of the nearest placed orders (km, position): right before and right
 // after it, and right after its vehicle's separator, as the last walk over base found it.
-void AddPlacesBeside(TInsertionGenes& genes, const Items& base,
+void AddPlacesBeside(const CPlacedIndex& index, const Items& base,
                      const std::vector<std::pair<float, int>>& nearest, std::vector<int>& positions)
 {
     const int pairs = PairCount();
-    const CPlacedIndex& index = SyncedIndex(genes, base);
     for (const auto& [km, p] : nearest) {
         positions.push_back(p);
         positions.push_back(p - 1); // an order behind a separator has p >= 1
@@ -726,8 +747,8 @@ void SortUnique(std::vector<int>& positions)
 // every position without a neighbour count or an order node; otherwise the places beside the
 // `neighbours` nearest orders placed behind a separator, right after the separator of every
 // vehicle with orders, and right after the last separator of an empty vehicle.
-std::vector<int> TrialPositions(TInsertionGenes& genes, const Items& base, unsigned short item,
-                                int neighbours)
+std::vector<int> TrialPositions(TInsertionGenes& genes, CPlacedIndex& index, const Items& base,
+                                unsigned short item, int neighbours)
 {
     const int n = static_cast<int>(base.size());
     const int pairs = PairCount();
@@ -736,7 +757,6 @@ std::vector<int> TrialPositions(TInsertionGenes& genes, const Items& base, unsig
     if (neighbours <= 0 || node < 0 || ModelContext().distances == nullptr)
         return AllPositions(n);
     const bool nearStartsOnly = GetInsertionNearStartsOnly();
-    const CPlacedIndex& index = SyncedIndex(genes, base);
     std::vector<int> positions;
     int lastEmptySeparator = -1;
     for (int block = 0; block < index.Blocks(); ++block) {
@@ -747,8 +767,8 @@ std::vector<int> TrialPositions(TInsertionGenes& genes, const Items& base, unsig
     }
     if (lastEmptySeparator >= 0)
         positions.push_back(lastEmptySeparator);
-    AddPlacesBeside(genes, base,
-                    NearestPlaced(genes, base, item - pairs, node, neighbours, neighbours),
+    AddPlacesBeside(index, base,
+                    NearestPlaced(genes, index, base, item - pairs, node, neighbours, neighbours),
                     positions);
     SortUnique(positions);
     return positions;
@@ -756,17 +776,15 @@ std::vector<int> TrialPositions(TInsertionGenes& genes, const Items& base, unsig
 
 // Right after every separator and after the last item of its vehicle, rising: where an order
 // opens any vehicle, empty or not, or closes one.
-std::vector<int> VehicleEnds(const Items& base)
+std::vector<int> VehicleEnds(const CPlacedIndex& index, int n)
 {
-    const int n = static_cast<int>(base.size());
-    const int pairs = PairCount();
     std::vector<int> positions;
-    for (int p = 0; p < n; ++p)
-        if (base[static_cast<std::size_t>(p)] < pairs) {
-            if (p > 0)
-                positions.push_back(p - 1);
-            positions.push_back(p);
-        }
+    for (int block = 0; block < index.Blocks(); ++block) {
+        const int p = index.Start(block);
+        if (p > 0)
+            positions.push_back(p - 1);
+        positions.push_back(p);
+    }
     positions.push_back(n - 1);
     SortUnique(positions);
     return positions;
@@ -1251,8 +1269,10 @@ CItemPlacement::CItemPlacement(TInsertionGenes& genes, unsigned short item,
 
 void CItemPlacement::SetUpTrials()
 {
-    m_positions = TrialPositions(m_genes, m_base, m_item, GetInsertionNeighbours());
-    m_rows = PlaceRowsOf(m_genes, m_base, m_positions);
+    // The one walk of the placement over A: the index follows its changes.
+    CPlacedIndex& index = SyncedIndex(m_genes, m_base);
+    m_positions = TrialPositions(m_genes, index, m_base, m_item, GetInsertionNeighbours());
+    m_rows = PlaceRowsOf(index, m_positions);
     // One walk over A here spares most trials a repair of the whole sequence each.
     if (m_genes.repair && m_n > 0 && (m_order || m_item >= PairCount()))
         m_repairLeavesBase = RepairLeavesBase();
@@ -1627,7 +1647,7 @@ const TShareBest* CItemPlacement::PlaceAmongUntried(const std::vector<int>& posi
         }
     if (m_positions.empty())
         return nullptr;
-    m_rows = PlaceRowsOf(m_genes, m_base, m_positions);
+    m_rows = PlaceRowsOf(*m_genes.placed, m_positions);
     return PlaceAmong();
 }
 
@@ -1644,11 +1664,12 @@ const TShareBest* CItemPlacement::Widen()
         tried[static_cast<std::size_t>(p)] = 1;
     // One sweep over them all: a step that stopped at its first place beating the front would
     // keep a dearer place than the next step's.
-    std::vector<int> wider = VehicleEnds(m_base);
+    std::vector<int> wider = VehicleEnds(*m_genes.placed, m_n);
     const int neighbours = GetInsertionNeighbours();
-    AddPlacesBeside(m_genes, m_base,
-                    NearestPlaced(m_genes, m_base, m_item - PairCount(), m_order->GetNode(),
-                                  neighbours, kWiderNeighboursPerNeighbour * neighbours),
+    AddPlacesBeside(*m_genes.placed, m_base,
+                    NearestPlaced(m_genes, *m_genes.placed, m_base, m_item - PairCount(),
+                                  m_order->GetNode(), neighbours,
+                                  kWiderNeighboursPerNeighbour * neighbours),
                     wider);
     SortUnique(wider);
     if (const TShareBest* found = PlaceAmongUntried(wider, tried))
@@ -1667,7 +1688,7 @@ const TShareBest& CItemPlacement::Place()
             winner = Widen();
         } else {
             m_positions = AllPositions(m_n);
-            m_rows = PlaceRowsOf(m_genes, m_base, m_positions);
+            m_rows = PlaceRowsOf(*m_genes.placed, m_positions);
             winner = PlaceAmong();
         }
     }
