@@ -715,7 +715,10 @@ std::vector<std::pair<float, int>> NearestPlaced(TInsertionGenes& genes, CPlaced
                     scan.km.emplace_back(km, p);
             }
         }
-        placed = scan.km;
+        // The nearest of them, without a copy of them all.
+        placed.resize(std::min(scan.km.size(), wantedCount));
+        std::partial_sort_copy(scan.km.begin(), scan.km.end(), placed.begin(), placed.end());
+        return placed;
     }
     const std::size_t nearest = std::min(placed.size(), wantedCount);
     std::partial_sort(placed.begin(), placed.begin() + static_cast<std::ptrdiff_t>(nearest),
