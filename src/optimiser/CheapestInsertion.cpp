@@ -21,6 +21,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <span>
@@ -320,47 +322,61 @@ struct TPlaceRows
     std::vector<int> driver;
 };
 
-// Walks back from each position to its separator and the last driver's, or where those walks
-// would cost more than the items, one walk over them all.
-TPlaceRows PlaceRowsOf(const Items& items, const std::vector<int>& positions)
+// The length of the stretch a and b share from their starts (limit at most), compared a chunk
+// at a time.
+std::size_t CommonPrefix(const unsigned short* a, const unsigned short* b, std::size_t limit)
+{
+    constexpr std::size_t kChunk = 64;
+    std::size_t same = 0;
+    while (same + kChunk <= limit && std::memcmp(a + same, b + same, kChunk * sizeof(*a)) == 0)
+        same += kChunk;
+    while (same < limit && a[same] == b[same])
+        ++same;
+    return same;
+}
+
+// The same from their ends (one past the last item).
+std::size_t CommonSuffix(const unsigned short* aEnd, const unsigned short* bEnd, std::size_t limit)
+{
+    constexpr std::size_t kChunk = 64;
+    std::size_t same = 0;
+    while (same + kChunk <= limit &&
+           std::memcmp(aEnd - same - kChunk, bEnd - same - kChunk, kChunk * sizeof(*aEnd)) == 0)
+        same += kChunk;
+    while (same < limit && aEnd[-1 - static_cast<std::ptrdiff_t>(same)] ==
+                               bEnd[-1 - static_cast<std::ptrdiff_t>(same)])
+        ++same;
+    return same;
+}
+
+// The next separator of items at or after from (before to), else to.
+std::size_t NextSeparator(const Items& items, std::size_t from, std::size_t to)
 {
     const int pairs = PairCount();
-    TPlaceRows rows;
-    rows.block.assign(positions.size(), -1);
-    rows.driver.assign(positions.size(), -1);
-    std::size_t steps = 0;
-    bool walked = positions.size() < items.size();
-    for (std::size_t k = 0; walked && k < positions.size(); ++k)
-        for (int p = positions[k]; p >= 0 && walked; --p) {
-            walked = ++steps <= items.size();
-            const int item = items[static_cast<std::size_t>(p)];
-            if (item >= pairs)
-                continue;
-            if (rows.block[k] < 0)
-                rows.block[k] = item;
-            if (PairAt(item).driver) {
-                rows.driver[k] = DriverOwnRow(item);
-                break;
-            }
-        }
-    if (walked)
-        return rows;
-    // The positions rise.
-    int block = -1;
-    int driver = -1;
-    std::size_t k = 0;
-    for (std::size_t p = 0; p < items.size() && k < positions.size(); ++p) {
-        if (items[p] < pairs) {
-            block = items[p];
-            if (PairAt(block).driver)
-                driver = DriverOwnRow(block);
-        }
-        for (; k < positions.size() && positions[k] == static_cast<int>(p); ++k) {
-            rows.block[k] = block;
-            rows.driver[k] = driver;
-        }
+    while (from < to && items[from] >= pairs)
+        ++from;
+    return from;
+}
+
+// Whether a[aFrom, aTo) and b[bFrom, bTo) hold the same separators in the same order.
+bool SameSeparators(const Items& a, std::size_t aFrom, std::size_t aTo, const Items& b,
+                    std::size_t bFrom, std::size_t bTo)
+{
+    for (;;) {
+        aFrom = NextSeparator(a, aFrom, aTo);
+        bFrom = NextSeparator(b, bFrom, bTo);
+        if (aFrom == aTo || bFrom == bTo)
+            return aFrom == aTo && bFrom == bTo;
+        if (a[aFrom++] != b[bFrom++])
+            return false;
     }
-    return rows;
+}
+
+std::size_t CountSeparators(const unsigned short* from, const unsigned short* to)
+{
+    const auto pairs = static_cast<unsigned short>(PairCount());
+    return static_cast<std::size_t>(
+        std::count_if(from, to, [pairs](unsigned short item) { return item < pairs; }));
 }
 
 std::vector<int> AllPositions(int n)
@@ -371,6 +387,191 @@ std::vector<int> AllPositions(int n)
     return all;
 }
 } // namespace
+
+// Where each placed order and each vehicle block stands in the insertion's items, kept from one
+// placement to the next: a change is found against the items last indexed and only the blocks it
+// touched are walked again; the blocks behind it keep their orders' offsets and move by the
+// change's length. Orders ahead of every separator count as not placed.
+class CPlacedIndex
+{
+  public:
+    // The index of items: from the last one where the separators keep their order, else walked
+    // whole.
+    void Sync(const Items& items)
+    {
+        if (m_pairs != PairCount() || m_orders != OrderCount() || !Update(items))
+            Build(items);
+    }
+    // Changes with every change of the items indexed.
+    std::uint64_t Version() const { return m_version; }
+
+    // The last full search's km from a node to every order placed behind a separator, with its
+    // place, rising: a second search from that node over the same items reads no km again.
+    struct TScan
+    {
+        std::uint64_t version = 0;
+        int node = -1;
+        const CNearOrders* near = nullptr;
+        std::vector<std::pair<float, int>> km;
+    };
+    TScan scan;
+    // The order's place in the items and its block's separator's; -1 where it is not behind a
+    // separator.
+    int PlaceOf(int order) const
+    {
+        const int block = m_blockOf[static_cast<std::size_t>(order)];
+        return block < 0 ? -1 : Start(block) + m_offsetOf[static_cast<std::size_t>(order)];
+    }
+    int StartOf(int order) const
+    {
+        const int block = m_blockOf[static_cast<std::size_t>(order)];
+        return block < 0 ? -1 : Start(block);
+    }
+    int Blocks() const { return static_cast<int>(m_starts.size()); }
+    int Start(int block) const { return m_starts[static_cast<std::size_t>(block)]; }
+    int Row(int block) const { return m_rows[static_cast<std::size_t>(block)]; }
+    // The own row of the last driver at or before the block; -1 none.
+    int DriverRow(int block) const { return m_drivers[static_cast<std::size_t>(block)]; }
+    // An order follows the block's separator.
+    bool Serves(int block) const { return m_serves[static_cast<std::size_t>(block)] != 0; }
+    // The block that holds position: the last separator at or before it; -1 none.
+    int BlockAt(int position) const
+    {
+        return static_cast<int>(std::upper_bound(m_starts.begin(), m_starts.end(), position) -
+                                m_starts.begin()) -
+               1;
+    }
+
+  private:
+    bool IsOrder(int item) const { return item >= m_pairs && item < m_pairs + m_orders; }
+    void Build(const Items& items);
+    bool Update(const Items& items);
+    // The block's serving and its orders' places, from its start in m_items.
+    void Walk(int block);
+
+    int m_pairs = -1;
+    int m_orders = -1;
+    std::uint64_t m_version = 0;
+    Items m_items;
+    std::vector<int> m_starts;
+    std::vector<int> m_rows;
+    std::vector<int> m_drivers;
+    std::vector<char> m_serves;
+    // Per order: its block (-1 none) and its place's distance from the block's start.
+    std::vector<int> m_blockOf;
+    std::vector<int> m_offsetOf;
+};
+
+void CPlacedIndex::Build(const Items& items)
+{
+    ++m_version;
+    m_pairs = PairCount();
+    m_orders = OrderCount();
+    m_items = items;
+    m_starts.clear();
+    m_rows.clear();
+    m_drivers.clear();
+    m_blockOf.assign(static_cast<std::size_t>(m_orders), -1);
+    m_offsetOf.assign(static_cast<std::size_t>(m_orders), 0);
+    int driver = -1;
+    for (std::size_t p = 0; p < items.size(); ++p) {
+        const int item = items[p];
+        if (item >= m_pairs)
+            continue;
+        if (PairAt(item).driver)
+            driver = DriverOwnRow(item);
+        m_starts.push_back(static_cast<int>(p));
+        m_rows.push_back(item);
+        m_drivers.push_back(driver);
+    }
+    m_serves.assign(m_starts.size(), 0);
+    for (int block = 0; block < Blocks(); ++block)
+        Walk(block);
+}
+
+bool CPlacedIndex::Update(const Items& items)
+{
+    const std::size_t oldSize = m_items.size();
+    const std::size_t common = std::min(oldSize, items.size());
+    const std::size_t lo = CommonPrefix(m_items.data(), items.data(), common);
+    if (lo == oldSize && lo == items.size())
+        return true;
+    const std::size_t same =
+        CommonSuffix(m_items.data() + oldSize, items.data() + items.size(), common - lo);
+    const std::size_t oldEnd = oldSize - same;
+    const std::size_t newEnd = items.size() - same;
+    if (!SameSeparators(m_items, lo, oldEnd, items, lo, newEnd))
+        return false;
+    ++m_version;
+    for (std::size_t p = lo; p < oldEnd; ++p)
+        if (IsOrder(m_items[p]))
+            m_blockOf[m_items[p] - static_cast<std::size_t>(m_pairs)] = -1;
+    // The separators inside the change take their new places; those behind it move by its length.
+    const auto delta = static_cast<int>(items.size()) - static_cast<int>(oldSize);
+    auto block = static_cast<std::size_t>(
+        std::lower_bound(m_starts.begin(), m_starts.end(), static_cast<int>(lo)) -
+        m_starts.begin());
+    for (std::size_t p = lo; block < m_starts.size() && m_starts[block] < static_cast<int>(oldEnd);
+         ++block, ++p) {
+        p = NextSeparator(items, p, newEnd);
+        m_starts[block] = static_cast<int>(p);
+    }
+    for (; block < m_starts.size(); ++block)
+        m_starts[block] += delta;
+    m_items = items;
+    // From the block that holds the item before the change to the one that holds its last.
+    const int first = std::max(lo > 0 ? BlockAt(static_cast<int>(lo) - 1) : 0, 0);
+    const int last = newEnd > lo ? BlockAt(static_cast<int>(newEnd) - 1)
+                                 : (lo > 0 ? BlockAt(static_cast<int>(lo) - 1) : -1);
+    for (int walked = first; walked <= last; ++walked)
+        Walk(walked);
+    return true;
+}
+
+void CPlacedIndex::Walk(int block)
+{
+    const auto start = static_cast<std::size_t>(Start(block));
+    const std::size_t n = m_items.size();
+    m_serves[static_cast<std::size_t>(block)] = start + 1 < n && IsOrder(m_items[start + 1]);
+    for (std::size_t p = start + 1; p < n && m_items[p] >= m_pairs; ++p)
+        if (IsOrder(m_items[p])) {
+            const std::size_t order = m_items[p] - static_cast<std::size_t>(m_pairs);
+            m_blockOf[order] = block;
+            m_offsetOf[order] = static_cast<int>(p - start);
+        }
+}
+
+namespace {
+CPlacedIndex& SyncedIndex(TInsertionGenes& genes, const Items& items)
+{
+    if (!genes.placed)
+        genes.placed = std::make_shared<CPlacedIndex>();
+    genes.placed->Sync(items);
+    return *genes.placed;
+}
+
+TPlaceRows PlaceRowsOf(const CPlacedIndex& index, const std::vector<int>& positions)
+{
+    TPlaceRows rows;
+    rows.block.assign(positions.size(), -1);
+    rows.driver.assign(positions.size(), -1);
+    for (std::size_t k = 0; k < positions.size(); ++k)
+        if (const int block = index.BlockAt(positions[k]); block >= 0) {
+            rows.block[k] = index.Row(block);
+            rows.driver[k] = index.DriverRow(block);
+        }
+    return rows;
+}
+} // namespace
+
+std::vector<std::pair<int, int>> PlacedOrders(TInsertionGenes& genes)
+{
+    const CPlacedIndex& index = SyncedIndex(genes, genes.a);
+    std::vector<std::pair<int, int>> placed;
+    for (int order = 0; order < OrderCount(); ++order)
+        placed.emplace_back(index.PlaceOf(order), index.StartOf(order));
+    return placed;
+}
 
 // Each order's nearest orders by km, nearest first, ties by order index: a fixed count of them,
 // or every order with a km from it where that is fewer. The km are read through the matrices'
@@ -470,8 +671,9 @@ constexpr int kNearListsPerNeighbour = 4;
 // first, ties by position: taken from order's near list (sized by the neighbours) where that holds
 // them all (every order of the list as near as the last one taken is seen), else from the km of
 // every placed order.
-std::vector<std::pair<float, int>> NearestPlaced(TInsertionGenes& genes, const Items& base,
-                                                 int order, int node, int neighbours, int wanted)
+std::vector<std::pair<float, int>> NearestPlaced(TInsertionGenes& genes, CPlacedIndex& index,
+                                                 const Items& base, int order, int node,
+                                                 int neighbours, int wanted)
 {
     const int n = static_cast<int>(base.size());
     const int pairs = PairCount();
@@ -480,12 +682,8 @@ std::vector<std::pair<float, int>> NearestPlaced(TInsertionGenes& genes, const I
             std::make_shared<CNearOrders>(genes, kNearListsPerNeighbour * neighbours);
     const CNearOrders& near = *genes.nearOrders;
     const auto wantedCount = static_cast<std::size_t>(wanted);
-    const auto placedAt = [&](int other) {
-        const int p = genes.placeOfOrder[static_cast<std::size_t>(other)];
-        return p >= 0 && p < n && base[static_cast<std::size_t>(p)] == pairs + other ? p : -1;
-    };
     std::vector<std::pair<float, int>> placed;
-    const bool listed = genes.orderNodes.size() == genes.placeOfOrder.size() &&
+    const bool listed = genes.orderNodes.size() == static_cast<std::size_t>(OrderCount()) &&
                         order < static_cast<int>(genes.orderNodes.size()) &&
                         node == genes.orderNodes[static_cast<std::size_t>(order)];
     bool settled = listed && near.Whole(order);
@@ -496,21 +694,32 @@ std::vector<std::pair<float, int>> NearestPlaced(TInsertionGenes& genes, const I
                 settled = true;
                 break;
             }
-            if (const int p = placedAt(entry.order); p >= 0)
+            if (const int p = index.PlaceOf(entry.order); p >= 0)
                 placed.emplace_back(entry.km, p);
         }
     if (!settled) {
-        placed.clear();
-        for (int p = 0; p < n; ++p) {
-            const int other = base[static_cast<std::size_t>(p)] - pairs;
-            if (other < 0 || other >= static_cast<int>(genes.placeOfOrder.size()) ||
-                placedAt(other) != p)
-                continue;
-            const int otherNode = genes.orderNodes[static_cast<std::size_t>(other)];
-            float km = 0;
-            if (otherNode >= 0 && near.Km(node, otherNode, km))
-                placed.emplace_back(km, p);
+        CPlacedIndex::TScan& scan = index.scan;
+        if (scan.version != index.Version() || scan.node != node || scan.near != &near) {
+            scan.version = index.Version();
+            scan.node = node;
+            scan.near = &near;
+            scan.km.clear();
+            const int orders = static_cast<int>(genes.orderNodes.size());
+            // The orders behind the first separator.
+            for (int p = index.Blocks() > 0 ? index.Start(0) : n; p < n; ++p) {
+                const int other = base[static_cast<std::size_t>(p)] - pairs;
+                if (other < 0 || other >= orders)
+                    continue;
+                const int otherNode = genes.orderNodes[static_cast<std::size_t>(other)];
+                float km = 0;
+                if (otherNode >= 0 && near.Km(node, otherNode, km))
+                    scan.km.emplace_back(km, p);
+            }
         }
+        // The nearest of them, without a copy of them all.
+        placed.resize(std::min(scan.km.size(), wantedCount));
+        std::partial_sort_copy(scan.km.begin(), scan.km.end(), placed.begin(), placed.end());
+        return placed;
     }
     const std::size_t nearest = std::min(placed.size(), wantedCount);
     std::partial_sort(placed.begin(), placed.begin() + static_cast<std::ptrdiff_t>(nearest),
@@ -521,16 +730,14 @@ std::vector<std::pair<float, int>> NearestPlaced(TInsertionGenes& genes, const I
 
 // The places beside each of the nearest placed orders (km, position): right before and right
 // after it, and right after its vehicle's separator, as the last walk over base found it.
-void AddPlacesBeside(const TInsertionGenes& genes, const Items& base,
+void AddPlacesBeside(const CPlacedIndex& index, const Items& base,
                      const std::vector<std::pair<float, int>>& nearest, std::vector<int>& positions)
 {
     const int pairs = PairCount();
     for (const auto& [km, p] : nearest) {
         positions.push_back(p);
         positions.push_back(p - 1); // an order behind a separator has p >= 1
-        positions.push_back(
-            genes
-                .startOfOrder[static_cast<std::size_t>(base[static_cast<std::size_t>(p)] - pairs)]);
+        positions.push_back(index.StartOf(base[static_cast<std::size_t>(p)] - pairs));
     }
 }
 
@@ -544,43 +751,28 @@ void SortUnique(std::vector<int>& positions)
 // every position without a neighbour count or an order node; otherwise the places beside the
 // `neighbours` nearest orders placed behind a separator, right after the separator of every
 // vehicle with orders, and right after the last separator of an empty vehicle.
-std::vector<int> TrialPositions(TInsertionGenes& genes, const Items& base, unsigned short item,
-                                int neighbours)
+std::vector<int> TrialPositions(TInsertionGenes& genes, CPlacedIndex& index, const Items& base,
+                                unsigned short item, int neighbours)
 {
     const int n = static_cast<int>(base.size());
     const int pairs = PairCount();
-    const int orders = OrderCount();
     const COrder* order = ListedOrder(item);
     const int node = order ? order->GetNode() : -1;
     if (neighbours <= 0 || node < 0 || ModelContext().distances == nullptr)
         return AllPositions(n);
     const bool nearStartsOnly = GetInsertionNearStartsOnly();
-    // Each placed order's place and separator, in one walk that reads no km.
-    genes.placeOfOrder.resize(static_cast<std::size_t>(orders), -1);
-    genes.startOfOrder.resize(static_cast<std::size_t>(orders), -1);
     std::vector<int> positions;
     int lastEmptySeparator = -1;
-    int separator = -1;
-    for (int p = 0; p < n; ++p) {
-        const int here = base[static_cast<std::size_t>(p)];
-        if (here < pairs) {
-            separator = p;
-            const int next = p + 1 < n ? base[static_cast<std::size_t>(p + 1)] : -1;
-            if (next >= pairs && next < pairs + orders) {
-                if (!nearStartsOnly)
-                    positions.push_back(p);
-            } else {
-                lastEmptySeparator = p;
-            }
-        } else if (here < pairs + orders) {
-            genes.placeOfOrder[static_cast<std::size_t>(here - pairs)] = separator >= 0 ? p : -1;
-            genes.startOfOrder[static_cast<std::size_t>(here - pairs)] = separator;
-        }
+    for (int block = 0; block < index.Blocks(); ++block) {
+        if (!index.Serves(block))
+            lastEmptySeparator = index.Start(block);
+        else if (!nearStartsOnly)
+            positions.push_back(index.Start(block));
     }
     if (lastEmptySeparator >= 0)
         positions.push_back(lastEmptySeparator);
-    AddPlacesBeside(genes, base,
-                    NearestPlaced(genes, base, item - pairs, node, neighbours, neighbours),
+    AddPlacesBeside(index, base,
+                    NearestPlaced(genes, index, base, item - pairs, node, neighbours, neighbours),
                     positions);
     SortUnique(positions);
     return positions;
@@ -588,17 +780,15 @@ std::vector<int> TrialPositions(TInsertionGenes& genes, const Items& base, unsig
 
 // Right after every separator and after the last item of its vehicle, rising: where an order
 // opens any vehicle, empty or not, or closes one.
-std::vector<int> VehicleEnds(const Items& base)
+std::vector<int> VehicleEnds(const CPlacedIndex& index, int n)
 {
-    const int n = static_cast<int>(base.size());
-    const int pairs = PairCount();
     std::vector<int> positions;
-    for (int p = 0; p < n; ++p)
-        if (base[static_cast<std::size_t>(p)] < pairs) {
-            if (p > 0)
-                positions.push_back(p - 1);
-            positions.push_back(p);
-        }
+    for (int block = 0; block < index.Blocks(); ++block) {
+        const int p = index.Start(block);
+        if (p > 0)
+            positions.push_back(p - 1);
+        positions.push_back(p);
+    }
     positions.push_back(n - 1);
     SortUnique(positions);
     return positions;
@@ -1092,8 +1282,10 @@ CItemPlacement::CItemPlacement(TInsertionGenes& genes, unsigned short item,
 
 void CItemPlacement::SetUpTrials()
 {
-    m_positions = TrialPositions(m_genes, m_base, m_item, GetInsertionNeighbours());
-    m_rows = PlaceRowsOf(m_base, m_positions);
+    // The one walk of the placement over A: the index follows its changes.
+    CPlacedIndex& index = SyncedIndex(m_genes, m_base);
+    m_positions = TrialPositions(m_genes, index, m_base, m_item, GetInsertionNeighbours());
+    m_rows = PlaceRowsOf(index, m_positions);
     // One walk over A here spares most trials a repair of the whole sequence each.
     if (m_genes.repair && m_n > 0 && (m_order || m_item >= PairCount()))
         m_repairLeavesBase = RepairLeavesBase();
@@ -1281,42 +1473,77 @@ void CItemPlacement::RecordBase()
 }
 
 namespace {
-// Where items' vehicle blocks start: the separators' positions.
-void BlockStarts(const Items& items, std::vector<int>& starts)
-{
-    starts.clear();
-    for (std::size_t p = 0; p < items.size(); ++p)
-        if (items[p] < PairCount())
-            starts.push_back(static_cast<int>(p));
-}
-
 // More changed blocks than this cost more made one by one than a whole recording.
 constexpr std::size_t kMostChangedBlocks = 4;
+
+// The blocks whose items differ from before to after, in order: each block's index and change of
+// length, and its end in before. False where the two do not hold `blocks` separators in the same
+// order, or more than kMostChangedBlocks blocks changed. Only the blocks that hold the stretch
+// between the items' common start and common end are walked.
+struct TChangedBlocks
+{
+    std::array<CTrevantorGen::TBlockChange, kMostChangedBlocks> changes{};
+    std::array<int, kMostChangedBlocks> oldEnds{};
+    std::size_t count = 0;
+};
+
+bool FindChangedBlocks(const Items& before, const Items& after, std::size_t blocks,
+                       TChangedBlocks& changed)
+{
+    if (before.empty() || CountSeparators(before.data(), before.data() + before.size()) != blocks)
+        return false;
+    const std::size_t common = std::min(before.size(), after.size());
+    const std::size_t lo = CommonPrefix(before.data(), after.data(), common);
+    const std::size_t oldEnd =
+        before.size() -
+        CommonSuffix(before.data() + before.size(), after.data() + after.size(), common - lo);
+    const std::size_t newEnd = after.size() - (before.size() - oldEnd);
+    if (!SameSeparators(before, lo, oldEnd, after, lo, newEnd))
+        return false;
+    if (lo == before.size() && lo == after.size())
+        return true;
+    // From the block that holds the item before the stretch (the first where none does).
+    const std::size_t ahead = lo > 0 ? CountSeparators(before.data(), before.data() + lo) : 0;
+    std::size_t from = 0;
+    std::size_t to = 0;
+    if (ahead > 0) {
+        from = lo - 1;
+        while (before[from] >= PairCount())
+            --from;
+        to = from;
+    } else {
+        from = NextSeparator(before, 0, before.size());
+        to = NextSeparator(after, 0, after.size());
+    }
+    // A block that starts behind the stretch is as it was.
+    for (int block = std::max(static_cast<int>(ahead) - 1, 0); from < oldEnd; ++block) {
+        const std::size_t fromEnd = NextSeparator(before, from + 1, before.size());
+        const std::size_t toEnd = NextSeparator(after, to + 1, after.size());
+        if (!std::equal(before.begin() + static_cast<std::ptrdiff_t>(from),
+                        before.begin() + static_cast<std::ptrdiff_t>(fromEnd),
+                        after.begin() + static_cast<std::ptrdiff_t>(to),
+                        after.begin() + static_cast<std::ptrdiff_t>(toEnd))) {
+            if (changed.count == kMostChangedBlocks)
+                return false;
+            changed.changes[changed.count] = {block, static_cast<int>(toEnd - to) -
+                                                         static_cast<int>(fromEnd - from)};
+            changed.oldEnds[changed.count++] = static_cast<int>(fromEnd);
+        }
+        from = fromEnd;
+        to = toEnd;
+    }
+    return true;
+}
 } // namespace
 
 bool CItemPlacement::UpdateRecord(CTrevantorGen& recorder)
 {
     const Items& before = m_genes.recordedItems;
-    std::vector<int> from;
-    std::vector<int> to;
-    BlockStarts(before, from);
-    BlockStarts(m_base, to);
-    if (before.empty() || from.size() != to.size() || from.size() != m_genes.record.opens.size())
+    TChangedBlocks changed;
+    if (!FindChangedBlocks(before, m_base, m_genes.record.opens.size(), changed))
         return false;
-    for (std::size_t k = 0; k < from.size(); ++k)
-        if (before[static_cast<std::size_t>(from[k])] != m_base[static_cast<std::size_t>(to[k])])
-            return false;
-    std::vector<CTrevantorGen::TBlockChange> changes;
-    for (std::size_t k = 0; k < from.size(); ++k) {
-        const auto oldEnd = k + 1 < from.size() ? from[k + 1] : static_cast<int>(before.size());
-        const auto newEnd = k + 1 < to.size() ? to[k + 1] : m_n;
-        if (std::equal(before.begin() + from[k], before.begin() + oldEnd, m_base.begin() + to[k],
-                       m_base.begin() + newEnd))
-            continue;
-        if (changes.size() == kMostChangedBlocks)
-            return false;
-        changes.push_back({static_cast<int>(k), (newEnd - to[k]) - (oldEnd - from[k])});
-    }
+    const std::span<const CTrevantorGen::TBlockChange> changes(changed.changes.data(),
+                                                               changed.count);
     recorder.SetItems(m_base.data(), m_n);
     if (changes.empty())
         return true;
@@ -1337,9 +1564,9 @@ bool CItemPlacement::UpdateRecord(CTrevantorGen& recorder)
     // to it, the recorded ones behind it.
     Items now;
     int shift = 0;
-    for (CTrevantorGen::TBlockChange change : changes) {
-        const auto k = static_cast<std::size_t>(change.open);
-        const auto oldEnd = k + 1 < from.size() ? from[k + 1] : static_cast<int>(before.size());
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+        const CTrevantorGen::TBlockChange change = changes[k];
+        const int oldEnd = changed.oldEnds[k];
         now.assign(m_base.begin(), m_base.begin() + oldEnd + shift + change.shift);
         now.insert(now.end(), before.begin() + oldEnd, before.end());
         recorder.SetItems(now.data(), static_cast<int>(now.size()));
@@ -1433,7 +1660,7 @@ const TShareBest* CItemPlacement::PlaceAmongUntried(const std::vector<int>& posi
         }
     if (m_positions.empty())
         return nullptr;
-    m_rows = PlaceRowsOf(m_base, m_positions);
+    m_rows = PlaceRowsOf(*m_genes.placed, m_positions);
     return PlaceAmong();
 }
 
@@ -1450,11 +1677,12 @@ const TShareBest* CItemPlacement::Widen()
         tried[static_cast<std::size_t>(p)] = 1;
     // One sweep over them all: a step that stopped at its first place beating the front would
     // keep a dearer place than the next step's.
-    std::vector<int> wider = VehicleEnds(m_base);
+    std::vector<int> wider = VehicleEnds(*m_genes.placed, m_n);
     const int neighbours = GetInsertionNeighbours();
-    AddPlacesBeside(m_genes, m_base,
-                    NearestPlaced(m_genes, m_base, m_item - PairCount(), m_order->GetNode(),
-                                  neighbours, kWiderNeighboursPerNeighbour * neighbours),
+    AddPlacesBeside(*m_genes.placed, m_base,
+                    NearestPlaced(m_genes, *m_genes.placed, m_base, m_item - PairCount(),
+                                  m_order->GetNode(), neighbours,
+                                  kWiderNeighboursPerNeighbour * neighbours),
                     wider);
     SortUnique(wider);
     if (const TShareBest* found = PlaceAmongUntried(wider, tried))
@@ -1473,7 +1701,7 @@ const TShareBest& CItemPlacement::Place()
             winner = Widen();
         } else {
             m_positions = AllPositions(m_n);
-            m_rows = PlaceRowsOf(m_base, m_positions);
+            m_rows = PlaceRowsOf(*m_genes.placed, m_positions);
             winner = PlaceAmong();
         }
     }

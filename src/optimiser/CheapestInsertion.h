@@ -9,9 +9,11 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class CNearOrders;
+class CPlacedIndex;
 class COrder;
 class CSortedVehicles;
 class CTrevantorGen;
@@ -186,11 +188,10 @@ struct TInsertionGenes
     std::vector<int> orderNodes;
     // Made when a placement first looks for near orders: each order's nearest orders by km, so
     // that a placement finds its near placed orders among a few instead of asking the km of
-    // every placed one. Per order index, its place in A and its vehicle's separator's, as the
-    // last placement's walk over A found them (stale for an order no longer in A).
+    // every placed one. And where each order and vehicle block stands in A, kept up to date
+    // from one placement to the next by walking only the blocks that changed.
     std::shared_ptr<CNearOrders> nearOrders;
-    std::vector<int> placeOfOrder;
-    std::vector<int> startOfOrder;
+    std::shared_ptr<CPlacedIndex> placed;
     // A whole decoding's seconds per item, of the longest A timed, and the genes of the
     // engine's first population: what the engine's start still does once the insertion ends
     // costs about their product times the items of the whole plan.
@@ -222,6 +223,11 @@ TInsertionGenes MakeInsertionGenes(CTrevantorGen& gene);
 // every separator).
 int InsertaYPruebaNuevoNucleotido(TInsertionGenes& genes, unsigned short item,
                                   const TLateOrdersRefresh& late = {});
+
+// Per order index, its place in genes.a and its vehicle's separator's (-1 for both where it is
+// not behind a separator), as the places the insertion keeps from one placement to the next hold
+// them.
+std::vector<std::pair<int, int>> PlacedOrders(TInsertionGenes& genes);
 
 // Which carriers a pass of the insertion places: first those of the pairs it inserts, then
 // those of the pairs kept out of it, whose separators stand at the front.

@@ -190,17 +190,22 @@ class CheapestInsertionTest : public ::testing::Test
 
 // Each order in turn at its cheapest place, against a sequential search of every position,
 // with one thread and with eight; with every cost equal the item goes to the last position. The
-// cost kept is a whole decoding's, to the bit, however the trials were decoded.
+// cost kept is a whole decoding's, to the bit, however the trials were decoded. Placing an
+// earlier order again, as the back passes do, takes it out of one block and may put it in
+// another: the blocks' record and places follow both changes.
 TEST_F(CheapestInsertionTest, EachOrderTakesTheCheapestPositionNearestTheEnd)
 {
     struct TCase
     {
         const char* name;
         int threads;
-        bool flat; // every place costs the same
+        bool flat;       // every place costs the same
+        int placedAgain; // this many orders back, once each order is placed (0: none)
     };
-    for (const TCase& c : {TCase{"one thread", 1, false}, TCase{"eight threads", 8, false},
-                           TCase{"ties, one thread", 1, true}, TCase{"ties, eight", 8, true}}) {
+    for (const TCase& c : {TCase{"one thread", 1, false, 0}, TCase{"eight threads", 8, false, 0},
+                           TCase{"ties, one thread", 1, true, 0}, TCase{"ties, eight", 8, true, 0},
+                           TCase{"placed again, one thread", 1, false, 5},
+                           TCase{"placed again, eight", 8, false, 2}}) {
         SCOPED_TRACE(c.name);
         fixture.BuildRandom(16, 3);
         if (c.flat)
@@ -209,13 +214,21 @@ TEST_F(CheapestInsertionTest, EachOrderTakesTheCheapestPositionNearestTheEnd)
         auto engine = MakeEngine(c.threads);
         TInsertionGenes genes = MakeInsertionGenes(Gene0(*engine));
         genes.a = {0, 1, 2, 3};
-        for (int order = 0; order < 16; ++order) {
+        // The orders placed again start one in each vehicle, so that later ones go to any.
+        if (c.placedAgain > 0)
+            genes.a = {0, Item(0), 1, Item(1), 2, Item(2), 3, Item(3)};
+        const auto place = [&](int order) {
+            genes.a.erase(std::remove(genes.a.begin(), genes.a.end(), Item(order)), genes.a.end());
             const Items expected = BruteForce(genes.a, Item(order));
             const int row = InsertaYPruebaNuevoNucleotido(genes, Item(order));
-            ASSERT_EQ(genes.a, expected) << "order " << order;
+            EXPECT_EQ(genes.a, expected) << "order " << order;
             CTrevantorGen whole;
             whole.SetItems(genes.a.data(), static_cast<int>(genes.a.size()));
             EXPECT_EQ(genes.aCost, whole.EvaluateCost(1)) << "order " << order;
+            return row;
+        };
+        for (int order = c.placedAgain > 0 ? 4 : 0; order < 16; ++order) {
+            const int row = place(order);
             if (c.flat) {
                 EXPECT_EQ(genes.a.back(), Item(order));
             }
@@ -225,6 +238,8 @@ TEST_F(CheapestInsertionTest, EachOrderTakesTheCheapestPositionNearestTheEnd)
                 if (*it < 4)
                     separator = *it;
             EXPECT_EQ(row, separator);
+            if (c.placedAgain > 0 && order >= c.placedAgain)
+                place(order - c.placedAgain);
         }
     }
 }
@@ -843,18 +858,23 @@ TEST_F(CheapestInsertionTest, TheWidenedPlacesComeBeforeEveryPosition)
 // place the rule gives, against a search of exactly the rule's places (the k nearest orders
 // placed behind a separator, ties by position, each with the place before it and its vehicle's
 // start; the starts of the vehicles with orders unless only near starts; the last empty
-// vehicle's start), every position where none of those is as cheap as the front.
+// vehicle's start), every position where none of those is as cheap as the front. Each order
+// also placed again some orders later, out of its vehicle first, as the back passes do: the
+// places kept from one placement to the next follow it out of one vehicle and into another.
 TEST_F(CheapestInsertionTest, WithNeighboursTiedNearOrdersAreTakenByPosition)
 {
     struct TCase
     {
         int neighbours;
         bool nearStartsOnly;
+        int placedAgain; // this many orders back (0: none)
     };
     constexpr int kOrders = 28;
     constexpr int kPairs = 4;
-    for (const TCase c : {TCase{2, false}, TCase{3, true}, TCase{5, true}}) {
-        SCOPED_TRACE(testing::Message() << c.neighbours << " " << c.nearStartsOnly);
+    for (const TCase c : {TCase{2, false, 0}, TCase{3, true, 0}, TCase{5, true, 0},
+                          TCase{2, false, 5}, TCase{3, true, 2}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.neighbours << " " << c.nearStartsOnly << " " << c.placedAgain);
         fixture.Clear();
         for (int row = 0; row < kPairs; ++row)
             fixture.AddPair();
@@ -867,12 +887,71 @@ TEST_F(CheapestInsertionTest, WithNeighboursTiedNearOrdersAreTakenByPosition)
         SetInsertionNearStartsOnly(c.nearStartsOnly);
         auto engine = MakeEngine(4);
         TInsertionGenes genes = MakeInsertionGenes(Gene0(*engine));
-        for (int row = 0; row < kPairs; ++row)
+        // The orders placed again start one in each vehicle, so that later ones go to any.
+        for (int row = 0; row < kPairs; ++row) {
             genes.a.push_back(static_cast<unsigned short>(row));
-        for (int order = 0; order < kOrders; ++order) {
+            if (c.placedAgain > 0)
+                genes.a.push_back(Item(row));
+        }
+        const auto place = [&](int order) {
+            genes.a.erase(std::remove(genes.a.begin(), genes.a.end(), Item(order)), genes.a.end());
             const Items expected = RuleChoice(genes.a, order, c.neighbours, c.nearStartsOnly);
             InsertaYPruebaNuevoNucleotido(genes, Item(order));
             ASSERT_EQ(genes.a, expected) << "order " << order;
+        };
+        for (int order = c.placedAgain > 0 ? kPairs : 0; order < kOrders; ++order) {
+            place(order);
+            if (c.placedAgain > 0 && order >= c.placedAgain)
+                place(order - c.placedAgain);
+        }
+    }
+}
+
+// The places the insertion keeps from one placement to the next (each order's and its vehicle
+// start's) against a walk over the items: after placements, orders placed again from another
+// vehicle, an order taken out, one put ahead of every separator, and two separators swapped.
+TEST_F(CheapestInsertionTest, ThePlacesKeptFollowEveryChangeOfTheItems)
+{
+    constexpr int kOrders = 40;
+    fixture.BuildRandom(kOrders, 5);
+    const int pairs = fixture.PairCount();
+    SetInsertionNeighbours(2);
+    auto engine = MakeEngine(2);
+    TInsertionGenes genes = MakeInsertionGenes(Gene0(*engine));
+    for (int row = 0; row < pairs; ++row) {
+        genes.a.push_back(static_cast<unsigned short>(row));
+        genes.a.push_back(Item(row));
+    }
+    const auto expectWalked = [&](const char* step) {
+        std::vector<std::pair<int, int>> walked(kOrders, {-1, -1});
+        int separator = -1;
+        for (int p = 0; p < static_cast<int>(genes.a.size()); ++p) {
+            const int item = genes.a[static_cast<std::size_t>(p)];
+            if (item < pairs)
+                separator = p;
+            else if (separator >= 0)
+                walked[static_cast<std::size_t>(item - pairs)] = {p, separator};
+        }
+        EXPECT_EQ(PlacedOrders(genes), walked) << step;
+    };
+    const auto takeOut = [&](int order) {
+        genes.a.erase(std::find(genes.a.begin(), genes.a.end(), Item(order)));
+    };
+    for (int order = pairs; order < kOrders; ++order) {
+        SCOPED_TRACE(order);
+        InsertaYPruebaNuevoNucleotido(genes, Item(order));
+        expectWalked("placed");
+        InsertaYPruebaNuevoNucleotido(genes, Item(order - pairs));
+        expectWalked("placed again");
+        if (order % 3 == 0) {
+            takeOut(order - 1);
+            expectWalked("taken out");
+            genes.a.insert(genes.a.begin(), Item(order - 1));
+            expectWalked("ahead of every separator");
+        } else if (order % 3 == 1) {
+            std::iter_swap(std::find(genes.a.begin(), genes.a.end(), 1),
+                           std::find(genes.a.begin(), genes.a.end(), 2));
+            expectWalked("separators swapped");
         }
     }
 }
