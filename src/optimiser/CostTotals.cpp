@@ -513,6 +513,30 @@ bool TChainShift::Reshift(uint32_t from, uint32_t to)
     return true;
 }
 
+TChainShift TChainShift::Then(const TChainShift& first, const TChainShift& second)
+{
+    // A set ends the total as recorded, and from a word standing as recorded it goes on so.
+    if (first.kind == kSetAmid || second.kind == kSetAmid)
+        return {.kind = kSetAmid};
+    if (first.kind == kWalk || second.kind == kWalk)
+        return {.kind = kWalk};
+    // Additions of ±0 leave a total that is not 0 as it is, and one that is 0 too for the first
+    // addition that is not (its sum is that term): a shift after them is carried alone, and a
+    // shifted total ends at 2^e or more.
+    if (first.kind == kUntouched || (first.kind == kZeroAdds && second.kind != kUntouched))
+        return second;
+    if (second.kind != kShifted)
+        return first;
+    if (first.exponent != second.exponent)
+        return {.kind = kWalk};
+    // Every sum of both on one grid: delta stays within the tighter bounds.
+    TChainShift both = first;
+    both.down = std::min(first.down, second.down);
+    both.up = std::min(first.up, second.up);
+    both.tie = first.tie || second.tie;
+    return both;
+}
+
 TChainShift CCostJournal::SummariseTotal(int total, std::size_t begin, std::size_t end,
                                          uint32_t atBegin) const
 {

@@ -82,6 +82,9 @@ struct TChainShift
     // sums would not all move by the difference, or the bounds not exactly (to be worked out
     // again).
     bool Reshift(uint32_t from, uint32_t to);
+    // The shift of first's changes followed by second's, recorded one after the other: kWalk
+    // where no single step carries a total over both exactly.
+    static TChainShift Then(const TChainShift& first, const TChainShift& second);
 };
 
 // The changes made to one totals block, in their order, so that they can be made again on

@@ -65,6 +65,7 @@ void TDecodedSuffix::PrepareStretches(std::size_t stretchChanges)
     stretchStarts.clear();
     StretchFrom(0, stretchChanges);
     stretchShifts.Reset(stretchStarts.size() - 1);
+    runShifts.Reset(2 * (stretchStarts.size() - 1));
     NoteStretchedOpens();
 }
 
@@ -118,19 +119,45 @@ void TDecodedSuffix::PrepareStretchesAfter(std::span<const int> remade, std::siz
     // The closes all begin from other totals: they are stretched afresh.
     stretchStarts.resize(kept);
     StretchFrom(opens.size(), stretchChanges);
-    stretchShifts.Resize(stretchStarts.size() - 1, kept);
+    const std::size_t stretches = stretchStarts.size() - 1;
+    stretchShifts.Resize(stretches, kept);
+    runShifts.Resize(2 * stretches, 2 * kept);
+    std::vector<std::size_t> changedBefore(kept + 1, 0);
     for (std::size_t s = 0; s < kept; ++s) {
         const std::size_t first = stretchStarts[s];
         const std::size_t end = stretchStarts[s + 1];
         const bool changed = std::any_of(remade.begin(), remade.end(), [&](int open) {
             return first <= static_cast<std::size_t>(open) && static_cast<std::size_t>(open) < end;
         });
-        const TTotalWords& now = TotalsAtPoint(first);
+        changedBefore[s + 1] = changedBefore[s] + (changed ? 1 : 0);
+    }
+    AdjustRuns(changedBefore);
+    for (std::size_t s = 0; s < kept; ++s) {
+        const bool changed = changedBefore[s + 1] != changedBefore[s];
+        const TTotalWords& now = TotalsAtPoint(stretchStarts[s]);
         stretchShifts.Adjust(s, [&](int total, TChainShift& shift) {
             const auto slot = static_cast<std::size_t>(total);
             return !changed && shift.Reshift(totalsAtStretch[s][slot], now[slot]);
         });
         totalsAtStretch[s] = now;
+    }
+}
+
+void TDecodedSuffix::AdjustRuns(std::span<const std::size_t> changedBefore)
+{
+    const std::size_t kept = changedBefore.size() - 1;
+    for (int level = 1; (std::size_t{1} << level) <= 2 * kept; ++level) {
+        const std::size_t width = std::size_t{1} << level;
+        for (std::size_t start = 0; RunSlot(start, level) < 2 * kept; start += width) {
+            const bool holds =
+                start + width <= kept && changedBefore[start + width] == changedBefore[start];
+            const TTotalWords& was = totalsAtStretch[start];
+            const TTotalWords& now = TotalsAtPoint(stretchStarts[start]);
+            runShifts.Adjust(RunSlot(start, level), [&](int total, TChainShift& shift) {
+                const auto slot = static_cast<std::size_t>(total);
+                return holds && shift.Reshift(was[slot], now[slot]);
+            });
+        }
     }
 }
 
@@ -189,42 +216,80 @@ bool TDecodedSuffix::ReplayStretches(TCostTotals& totals, std::size_t first, std
 uint32_t TDecodedSuffix::CarryTotal(int total, uint32_t word, std::size_t first,
                                     std::size_t end) const
 {
-    const auto slot = static_cast<std::size_t>(total);
-    // Points whose changes are made again one by one, from walkFrom up to i, in one walk.
-    std::size_t walkFrom = first;
-    const auto walk = [&](std::size_t to) {
-        if (walkFrom < to)
-            word = journal.ReplayTotalBetween(total, word, PointBegin(walkFrom), PointEnd(to - 1),
-                                              TotalsAtPoint(walkFrom)[slot],
-                                              TotalsAfterPoint(to - 1)[slot]);
-        walkFrom = to;
-    };
-    for (std::size_t i = first; i < end;) {
-        const std::size_t stretch = stretchOfPoint[i];
-        const std::size_t stretchEnd = stretchStarts[stretch + 1];
-        if (i == stretchStarts[stretch] && stretchEnd <= end) {
-            walk(i);
-            // Standing as recorded, the total goes on as recorded.
-            if (word == TotalsAtPoint(i)[slot])
-                return TotalsAfterPoint(end - 1)[slot];
-            if (Carry(stretchShifts, stretch, total, i, stretchEnd, word))
-                walkFrom = stretchEnd;
-        }
-        i = std::min(stretchEnd, end);
+    // The whole stretches within the points, in the widest aligned runs that fit, in order.
+    const std::size_t firstStretch = stretchOfPoint[first];
+    const std::size_t lastStretch = stretchOfPoint[end - 1];
+    std::size_t stretch = firstStretch + (stretchStarts[firstStretch] < first ? 1 : 0);
+    const std::size_t wholeEnd = lastStretch + (stretchStarts[lastStretch + 1] == end ? 1 : 0);
+    TCarry carry{total, word, first};
+    while (stretch < wholeEnd && !carry.asRecorded) {
+        int level = 0;
+        while (stretch % (std::size_t{2} << level) == 0 &&
+               stretch + (std::size_t{2} << level) <= wholeEnd)
+            ++level;
+        CarryRun(carry, stretch, level);
+        stretch += std::size_t{1} << level;
     }
-    walk(end);
-    return word;
+    if (carry.asRecorded)
+        return TotalsAfterPoint(end - 1)[static_cast<std::size_t>(total)];
+    Walk(carry, end);
+    return carry.word;
 }
 
-bool TDecodedSuffix::Carry(const CStretchShifts& shifts, std::size_t cell, int total,
-                           std::size_t first, std::size_t end, uint32_t& word) const
+void TDecodedSuffix::Walk(TCarry& carry, std::size_t to) const
 {
-    const auto slot = static_cast<std::size_t>(total);
+    const auto slot = static_cast<std::size_t>(carry.total);
+    if (carry.walkFrom < to)
+        carry.word = journal.ReplayTotalBetween(
+            carry.total, carry.word, PointBegin(carry.walkFrom), PointEnd(to - 1),
+            TotalsAtPoint(carry.walkFrom)[slot], TotalsAfterPoint(to - 1)[slot]);
+    carry.walkFrom = to;
+}
+
+void TDecodedSuffix::CarryRun(TCarry& carry, std::size_t start, int level) const
+{
+    const auto slot = static_cast<std::size_t>(carry.total);
+    const std::size_t first = stretchStarts[start];
+    const std::size_t end = stretchStarts[start + (std::size_t{1} << level)];
+    Walk(carry, first);
     const uint32_t recorded = TotalsAtPoint(first)[slot];
-    const std::optional<TChainShift> shift = shifts.Get(cell, total, [&] {
-        return journal.SummariseTotal(total, PointBegin(first), PointEnd(end - 1), recorded);
+    // Standing as recorded, the total goes on as recorded.
+    if (carry.word == recorded) {
+        carry.asRecorded = true;
+        return;
+    }
+    const std::optional<TChainShift> shift = RunShift(carry.total, start, level);
+    if (shift && shift->Carry(carry.word, recorded, TotalsAfterPoint(end - 1)[slot], carry.word)) {
+        carry.walkFrom = end;
+        return;
+    }
+    if (level == 0)
+        return;
+    CarryRun(carry, start, level - 1);
+    if (!carry.asRecorded)
+        CarryRun(carry, start + (std::size_t{1} << (level - 1)), level - 1);
+}
+
+std::optional<TChainShift> TDecodedSuffix::RunShift(int total, std::size_t start, int level) const
+{
+    if (level == 0) {
+        const std::size_t first = stretchStarts[start];
+        const std::size_t end = stretchStarts[start + 1];
+        return stretchShifts.Get(start, total, [&] {
+            return journal.SummariseTotal(total, PointBegin(first), PointEnd(end - 1),
+                                          TotalsAtPoint(first)[static_cast<std::size_t>(total)]);
+        });
+    }
+    return runShifts.Get(RunSlot(start, level), total, [&]() -> std::optional<TChainShift> {
+        const std::optional<TChainShift> low = RunShift(total, start, level - 1);
+        if (!low)
+            return std::nullopt;
+        const std::optional<TChainShift> high =
+            RunShift(total, start + (std::size_t{1} << (level - 1)), level - 1);
+        if (!high)
+            return std::nullopt;
+        return TChainShift::Then(*low, *high);
     });
-    return shift && shift->Carry(word, recorded, TotalsAfterPoint(end - 1)[slot], word);
 }
 
 void TDecodedSuffix::ReplayThroughOpens(TCostTotals& totals, int first,

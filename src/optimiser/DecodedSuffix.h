@@ -52,7 +52,7 @@ class CStretchShifts
         return m_shifts[cell];
     }
     // Stretch's shift of total, worked out by summarise() where none has been yet; empty while
-    // another thread works it out.
+    // another thread works it out, or where summarise() gives none (left to work out later).
     template <class TSummarise>
     std::optional<TChainShift> Get(std::size_t stretch, int total, TSummarise&& summarise) const
     {
@@ -61,7 +61,12 @@ class CStretchShifts
         uint8_t seen = state.load(std::memory_order_acquire);
         if (seen == kNone &&
             state.compare_exchange_strong(seen, kBusy, std::memory_order_acquire)) {
-            m_shifts[cell] = summarise();
+            const std::optional<TChainShift> shift = summarise();
+            if (!shift) {
+                state.store(kNone, std::memory_order_release);
+                return std::nullopt;
+            }
+            m_shifts[cell] = *shift;
             state.store(kReady, std::memory_order_release);
             seen = kReady;
         }
@@ -137,12 +142,22 @@ struct TDecodedSuffix
     std::vector<std::size_t> stretchStarts;
     std::vector<uint32_t> stretchOfPoint;
     CStretchShifts stretchShifts;
+    // What each aligned run of 2^L stretches [a, a + 2^L) (L from 1) does to each float total,
+    // its halves' shifts made one (TChainShift::Then), at RunSlot: a trial carries a total
+    // over the rest of the record in a few runs, descending into those that do not carry it.
+    CStretchShifts runShifts;
     // The totals each stretch of the opens began with as its shifts were worked out, and how
     // many blocks had opened: a record updated in place keeps the shifts that still hold.
     std::vector<TTotalWords> totalsAtStretch;
     std::size_t stretchedOpens = 0;
     // With PrepareStretches, whether each pair row's close follows the one before in the journal.
     bool closesFollow = false;
+    // The slot in runShifts of the run of 2^level stretches from stretch start: each in the
+    // middle of its run's twice, so a run keeps its slot as stretches are added behind it.
+    static std::size_t RunSlot(std::size_t start, int level)
+    {
+        return 2 * start + (std::size_t{1} << level) - 1;
+    }
 
     // While the record is updated in place no replay takes the stretches, which are kept for
     // PrepareStretchesAfter.
@@ -156,6 +171,7 @@ struct TDecodedSuffix
         SetStretchesAside();
         stretchStarts.clear();
         stretchShifts.Reset(0);
+        runShifts.Reset(0);
         totalsAtStretch.clear();
         stretchedOpens = 0;
         journal.Rewind(0);
@@ -255,8 +271,25 @@ struct TDecodedSuffix
     bool ReplayStretches(TCostTotals& totals, std::size_t first, std::size_t end) const;
     // One float total from word as point first begins to point end - 1's end.
     uint32_t CarryTotal(int total, uint32_t word, std::size_t first, std::size_t end) const;
-    // word carried over points [first, end) in one step by shifts' cell; false (word as it
-    // was) where that step does not keep it exact.
-    bool Carry(const CStretchShifts& shifts, std::size_t cell, int total, std::size_t first,
-               std::size_t end, uint32_t& word) const;
+    // A total on its way over points: its word at point walkFrom, the changes from there not yet
+    // made; asRecorded once it stands as recorded (and so goes on).
+    struct TCarry
+    {
+        int total = 0;
+        uint32_t word = 0;
+        std::size_t walkFrom = 0;
+        bool asRecorded = false;
+    };
+    // The changes of the points from carry.walkFrom up to point `to` made on the total.
+    void Walk(TCarry& carry, std::size_t to) const;
+    // The total carried over the run of 2^level stretches from stretch start: in one step where
+    // its shift keeps it exact, else over its halves; a stretch that does not carry it is left to
+    // the walk.
+    void CarryRun(TCarry& carry, std::size_t start, int level) const;
+    // The run's shift of total, worked out where it is not yet; empty while another thread works
+    // it or a part of it out.
+    std::optional<TChainShift> RunShift(int total, std::size_t start, int level) const;
+    // The runs within the opens' kept stretches made to hold for the totals they now begin with,
+    // those over a remade stretch (changedBefore: how many before each) or past kept forgotten.
+    void AdjustRuns(std::span<const std::size_t> changedBefore);
 };

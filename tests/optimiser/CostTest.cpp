@@ -368,3 +368,109 @@ TEST(CostJournalTest, ACarriedStretchEndsAsItsChangesMadeAgain)
         EXPECT_GT(walked, 0);
     }
 }
+
+namespace {
+TChainShift Shifted(int16_t exponent, double down, double up, bool tie)
+{
+    return {
+        .down = down, .up = up, .exponent = exponent, .kind = TChainShift::kShifted, .tie = tie};
+}
+
+void ExpectSameShift(const TChainShift& actual, const TChainShift& expected)
+{
+    ASSERT_EQ(actual.kind, expected.kind);
+    if (expected.kind != TChainShift::kShifted)
+        return;
+    EXPECT_EQ(actual.exponent, expected.exponent);
+    EXPECT_EQ(actual.down, expected.down);
+    EXPECT_EQ(actual.up, expected.up);
+    EXPECT_EQ(actual.tie, expected.tie);
+}
+} // namespace
+
+// Two neighbouring stretches' shifts make one only where a single step carries a total over both
+// exactly: shifts on one grid take the tighter bounds, a set wins over everything, additions of
+// ±0 give way to a shift; on a journal the shift made of its halves' is the whole range's
+// summary, through orders of magnitude, sums halfway, ±0 added and sets.
+TEST(CostJournalTest, NeighbouringShiftsMakeTheShiftOfBoth)
+{
+    using S = TChainShift;
+    const S untouched{};
+    const S zeros{.kind = S::kZeroAdds};
+    const S set{.kind = S::kSetAmid};
+    const S walk{.kind = S::kWalk};
+    const S low = Shifted(10, 3, 5, false);
+    const S high = Shifted(10, 1, 8, true);
+    struct TCase
+    {
+        const char* name;
+        S first;
+        S second;
+        S both;
+    };
+    const std::vector<TCase> cases = {
+        {"one grid", low, high, Shifted(10, 1, 5, true)},
+        {"one grid, other way", high, low, Shifted(10, 1, 5, true)},
+        {"two grids", low, Shifted(11, 3, 5, false), walk},
+        {"untouched first", untouched, low, low},
+        {"untouched after", low, untouched, low},
+        {"zeros first", zeros, low, low},
+        {"zeros after", low, zeros, low},
+        {"zeros twice", zeros, zeros, zeros},
+        {"zeros untouched", zeros, untouched, zeros},
+        {"untouched zeros", untouched, zeros, zeros},
+        {"untouched twice", untouched, untouched, untouched},
+        {"set first", set, low, set},
+        {"set after", low, set, set},
+        {"set after a walk", walk, set, set},
+        {"walk after a set", set, walk, set},
+        {"walk first", walk, low, walk},
+        {"walk after", low, walk, walk},
+        {"walk after zeros", zeros, walk, walk},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectSameShift(S::Then(c.first, c.second), c.both);
+    }
+
+    std::mt19937 random(5);
+    TCostTotals recorded;
+    recorded.SetFloat(COST_MONEY, 0.5f);
+    CCostJournal journal;
+    journal.Start(recorded);
+    std::vector<std::size_t> marks = {0};
+    std::vector<uint32_t> atMark = {recorded.words[COST_MONEY]};
+    for (int i = 1; i <= 6000; ++i) {
+        const int kind = static_cast<int>(random() % 100);
+        if (kind == 0)
+            recorded.SetFloat(COST_MONEY, 16776000.0f);
+        else if (kind < 10)
+            recorded.AddFloat(COST_MONEY, kind % 2 ? 0.0f : -0.0f);
+        else if (recorded.Float(COST_MONEY) > 1e6f)
+            recorded.AddFloat(COST_MONEY, static_cast<float>(random() % 9 + 1));
+        else
+            recorded.AddFloat(COST_MONEY, std::uniform_real_distribution<float>(0, 50)(random));
+        if (i % 20 == 0) {
+            marks.push_back(journal.Size());
+            atMark.push_back(recorded.words[COST_MONEY]);
+        }
+    }
+    journal.Stop();
+    const auto summary = [&](std::size_t from, std::size_t to) {
+        return journal.SummariseTotal(COST_MONEY, marks[from], marks[to], atMark[from]);
+    };
+    std::array<int, 5> kinds{};
+    int ties = 0;
+    for (std::size_t s = 0; s + 4 < marks.size(); ++s) {
+        SCOPED_TRACE(s);
+        const S both = S::Then(summary(s, s + 1), summary(s + 1, s + 2));
+        ExpectSameShift(both, summary(s, s + 2));
+        ExpectSameShift(S::Then(both, S::Then(summary(s + 2, s + 3), summary(s + 3, s + 4))),
+                        summary(s, s + 4));
+        ++kinds[both.kind];
+        ties += both.kind == S::kShifted && both.tie ? 1 : 0;
+    }
+    for (const S::EKind kind : {S::kShifted, S::kSetAmid, S::kWalk})
+        EXPECT_GT(kinds[kind], 0) << kind;
+    EXPECT_GT(ties, 0);
+}
