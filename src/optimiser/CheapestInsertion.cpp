@@ -5,6 +5,7 @@
 #include "model/Distances.h"
 #include "model/ModelContext.h"
 #include "model/Resources.h"
+#include "optimiser/EngineStart.h"
 #include "optimiser/GeneItems.h"
 #include "optimiser/OrderClustering.h"
 #include "optimiser/PairAccess.h"
@@ -15,7 +16,6 @@
 #include "optimiser/TrevantorGen.h"
 #include "optimiser/WorkingTables.h"
 #include "params/Parameters.h"
-#include "platform/Memory.h"
 
 #include <algorithm>
 #include <array>
@@ -1048,7 +1048,7 @@ void CCheapestInsertion::CheapestInsertionWithSortList(const std::vector<int>& o
     // at a large plan's start the detail decoding below and the first population would
     // otherwise be made on top of them.
     Items a = InsertOrders(orders, window);
-    trv::ReleaseFreeMemory();
+    ReleaseFreeMemoryOfLargePlan(a.size());
     AppendUnplacedItems(a);
     m_gene.SetItems(a.data(), static_cast<int>(a.size()));
     m_gene.Reinicia();

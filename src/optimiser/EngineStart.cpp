@@ -370,6 +370,13 @@ bool ConstructionOverdue()
     return deadline && std::chrono::steady_clock::now() >= *deadline;
 }
 
+void ReleaseFreeMemoryOfLargePlan(std::size_t items)
+{
+    constexpr std::size_t kLargePlanItems = 2000;
+    if (items >= kLargePlanItems)
+        trv::ReleaseFreeMemory();
+}
+
 void BuildRunOrderTables()
 {
     COptimiserPlanState& plan = OptimiserPlanState();
@@ -640,7 +647,7 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
         clustered.emplace(context.ThreadCount(), block.workerThreadPriority);
         // The clustering's tables (a large plan's tens of megabytes of rows, freed on the team's
         // threads) stay resident in the allocator unless given back before the engine grows.
-        trv::ReleaseFreeMemory();
+        ReleaseFreeMemoryOfLargePlan(static_cast<std::size_t>(geneLength));
     }
     return MakeEngine(context, block, geneLength, itemBound, count, items, orders);
 }

@@ -5,6 +5,7 @@
 #include "optimiser/CheapestInsertion.h"
 #include "optimiser/DataIntegrity.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -168,6 +169,11 @@ std::unique_ptr<CTrevantorEngine> StartEngine(IRunContext& context, int count,
 // Whether the first plan's deadline (SetConstructionDeadline) has passed: the start then makes
 // only what the first plan needs, and the plan is what the insertion cut at once gives.
 bool ConstructionOverdue();
+
+// Gives the allocator's free pages back to the system where a plan of `items` is large enough
+// for them to matter: the trim walks every thread's arena, which on a small plan costs its
+// search more than it gives back.
+void ReleaseFreeMemoryOfLargePlan(std::size_t items);
 
 // The program-wide order tables of a run: partition copies, orders, indivisible groups.
 void BuildRunOrderTables();
