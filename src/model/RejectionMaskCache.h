@@ -33,15 +33,11 @@ class CRejectionMaskCache
     // False when the cell's mask is not cached. Safe beside other readers in either form.
     bool Get(std::size_t index, std::uint32_t& mask) const
     {
-        return Known(IsShared() ? SharedCode(index) : m_cells[index], mask);
-    }
-    // Get of the cell at column of row, in rows of columns cells: shared rows of that length
-    // are read without dividing the index back into its row.
-    bool Get(std::size_t row, std::size_t column, std::size_t columns, std::uint32_t& mask) const
-    {
-        if (IsShared() && columns == m_rowLength)
-            return Known(m_distinctRows[m_rowOf[row] * m_rowLength + column], mask);
-        return Get(row * columns + column, mask);
+        const std::uint8_t code = IsShared() ? SharedCode(index) : m_cells[index];
+        if (code == kUncached)
+            return false;
+        mask = m_masks[code];
+        return true;
     }
     // Workers may set distinct cells at once, once the rows are expanded (Expand); a single
     // writer may set a cell of shared rows, which expands them.
@@ -66,13 +62,6 @@ class CRejectionMaskCache
     }
 
   private:
-    bool Known(std::uint8_t code, std::uint32_t& mask) const
-    {
-        if (code == kUncached)
-            return false;
-        mask = m_masks[code];
-        return true;
-    }
     std::uint8_t CodeOf(std::uint32_t mask);
     std::uint8_t FindCode(std::uint32_t mask, int count) const;
     std::uint8_t SharedCode(std::size_t index) const

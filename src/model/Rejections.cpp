@@ -139,6 +139,23 @@ void CRejections::Install()
 
 // ---- Masks ----------------------------------------------------------------------------------
 
+uint32_t CRejections::GetRejectionMask(int order, int row, bool dropUserBit, bool keepNotLocated)
+{
+    // An order beyond the stored columns would read another pair's cell.
+    if (order >= 0 && row >= 0 && order < m_orders) {
+        const size_t index =
+            static_cast<size_t>(row) * static_cast<size_t>(m_orders) + static_cast<size_t>(order);
+        if (uint32_t mask = 0; index < m_masks.size() && m_masks.Get(index, mask)) {
+            if (!keepNotLocated)
+                mask &= ~REJECT_NOT_LOCATED;
+            if (dropUserBit)
+                mask &= ~REJECT_USER;
+            return mask;
+        }
+    }
+    return ComputeRejectionMask(order, row, dropUserBit, keepNotLocated, true, 0);
+}
+
 int CRejections::GetPreferentRejection(int order, int row) const
 {
     const size_t index =

@@ -113,26 +113,8 @@ class CRejections
     CRejections& operator=(const CRejections&) = delete;
 
     // ---- Masks (mask of a pair) ----------------------------------------------------------------
-    // From the cache when it covers the pair, else computed with the lorry state. Inline: the
-    // decoding asks it at every served order.
-    uint32_t GetRejectionMask(int order, int row, bool dropUserBit, bool keepNotLocated)
-    {
-        // An order beyond the stored columns would read another pair's cell.
-        if (order >= 0 && row >= 0 && order < m_orders) {
-            const auto at = static_cast<size_t>(row);
-            const auto column = static_cast<size_t>(order);
-            const auto columns = static_cast<size_t>(m_orders);
-            if (uint32_t mask = 0;
-                at * columns + column < m_masks.size() && m_masks.Get(at, column, columns, mask)) {
-                if (!keepNotLocated)
-                    mask &= ~REJECT_NOT_LOCATED;
-                if (dropUserBit)
-                    mask &= ~REJECT_USER;
-                return mask;
-            }
-        }
-        return ComputeRejectionMask(order, row, dropUserBit, keepNotLocated, true, 0);
-    }
+    // From the cache when it covers the pair, else computed with the lorry state.
+    uint32_t GetRejectionMask(int order, int row, bool dropUserBit, bool keepNotLocated);
     uint32_t ComputeRejectionMask(int order, int row, bool dropUserBit, bool keepNotLocated,
                                   bool withLorryState, int requirementMode);
     // A trial given is the caller's alone; without one the compartment test makes its own.

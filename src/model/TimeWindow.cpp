@@ -197,6 +197,16 @@ int ScanWindows(const TWindowTableView& table, int32_t minute, int32_t startLimi
 
 } // namespace
 
+int32_t FirstStart(const TWindowTableView& table)
+{
+    return table.windows.empty() ? CTimeTable::EmptyFirstStart : table.windows.front().start;
+}
+
+int32_t LastEnd(const TWindowTableView& table)
+{
+    return table.windows.empty() ? CTimeTable::EmptyLastEnd : table.windows.back().end;
+}
+
 // Pushes the arrival (plus a wait already found; -1 none) to the next opening week day: 1 when
 // service is possible, 0 when not (the wait then the lateness, or -1 when no day opens).
 int DelayToAllowedDay(const TWindowTableView& table, int32_t arrivalMinute, int weekDayOfDayZero,

@@ -77,10 +77,9 @@ struct TServiceStartQuery
     int32_t earliestRestartMinute = 0;
 };
 
-// As CTimeTable's members of the same names, over a view; the first two are inline (below the
-// class): every served order asks them.
-inline int32_t FirstStart(const TWindowTableView& table);
-inline int32_t LastEnd(const TWindowTableView& table);
+// As CTimeTable's members of the same names, over a view.
+int32_t FirstStart(const TWindowTableView& table);
+int32_t LastEnd(const TWindowTableView& table);
 int32_t ClosingTime(const TWindowTableView& table, int32_t minute);
 int DelayToAllowedDay(const TWindowTableView& table, int32_t arrivalMinute, int weekDayOfDayZero,
                       int32_t& waitMinutes, int32_t lastAllowedDay);
@@ -158,13 +157,3 @@ class CTimeTable : public CSmartArray<CTimeWindow, CTimeWindow, 0, 0>
     // The table seen as a view over its own windows.
     TWindowTableView View() const;
 };
-
-inline int32_t FirstStart(const TWindowTableView& table)
-{
-    return table.windows.empty() ? CTimeTable::EmptyFirstStart : table.windows.front().start;
-}
-
-inline int32_t LastEnd(const TWindowTableView& table)
-{
-    return table.windows.empty() ? CTimeTable::EmptyLastEnd : table.windows.back().end;
-}

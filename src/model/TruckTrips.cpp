@@ -166,6 +166,13 @@ bool CTruckTrips::WriteRecord(CFieldRecord& record, CLorryDriver& pair)
 // ---- CWorkspaceTrips
 // -------------------------------------------------------------------------------
 
+CTruckTrips* CWorkspaceTrips::GetPairPlan(int row) const
+{
+    if (row < 0 || row >= GetPairCount())
+        return nullptr;
+    return m_pairPlans[static_cast<size_t>(row)].get();
+}
+
 void CWorkspaceTrips::ResetTruckTrips()
 {
     m_sizes = CurrentLoadStateSizes();

@@ -198,13 +198,7 @@ class CWorkspaceTrips
     void CopyTwinStops();
 
     int GetPairCount() const { return static_cast<int>(m_pairPlans.size()); }
-    // Inline: the decoding asks it at every served order.
-    CTruckTrips* GetPairPlan(int row) const
-    {
-        if (row < 0 || row >= GetPairCount())
-            return nullptr;
-        return m_pairPlans[static_cast<size_t>(row)].get();
-    }
+    CTruckTrips* GetPairPlan(int row) const;
     const TLoadStateSizes& GetSizes() const { return m_sizes; }
 
     // ---- Queries over the whole plan -----------------------------------------------------------

@@ -91,18 +91,10 @@ TEST(RejectionMaskCacheTest, SharedRowsReadAsTheirOwnUntilWritten)
     auto expectRows = [&](const CRejectionMaskCache& cache, std::size_t written,
                           std::uint32_t writtenMask) {
         ASSERT_EQ(cache.size(), rows.size() * kRowLength);
-        for (std::size_t cell = 0; cell < cache.size(); ++cell) {
+        for (std::size_t cell = 0; cell < cache.size(); ++cell)
             EXPECT_EQ(Cached(cache, cell),
                       cell == written ? writtenMask : rows[cell / kRowLength][cell % kRowLength])
                 << cell;
-            // Read by row and column, in rows of the shared length and of another.
-            std::uint32_t byRow = 0xDEADBEEF;
-            std::uint32_t flat = 0xDEADBEEF;
-            EXPECT_TRUE(cache.Get(cell / kRowLength, cell % kRowLength, kRowLength, byRow));
-            EXPECT_TRUE(cache.Get(cell, 0, 1, flat));
-            EXPECT_EQ(byRow, Cached(cache, cell)) << cell;
-            EXPECT_EQ(flat, Cached(cache, cell)) << cell;
-        }
     };
     const std::size_t none = rows.size() * kRowLength;
     struct Case
