@@ -24,9 +24,10 @@ namespace {
 
 constexpr float kUnreachable = std::numeric_limits<float>::infinity();
 constexpr double kLeastDepotMean = 0.01;
-// The rows of sums of a group of n orders hold at most n * n times this many floats (a 64th of
-// the matrix's bytes for as many nodes). More gained nothing at 20,000 orders and cost memory.
-constexpr double kSumRowShare = 1.0 / 32;
+// The rows of sums of a group of n orders hold at most n * n times this many floats (a 256th of
+// the matrix's bytes for as many nodes). They stand beside the slots' table at its largest: at
+// 20,000 orders a 32nd held 40 MB more there and clustered no faster.
+constexpr double kSumRowShare = 1.0 / 128;
 // A merged cluster whose history has at least this many steps takes a row of sums.
 constexpr std::size_t kRowSteps = 3;
 // How many clusters ahead the loops over clusters ask for the cells they will read.
@@ -1209,23 +1210,31 @@ void COrderClustering::CompactColumns(TGroupTables& tables) const
     for (std::size_t row = 0; row < tables.sumRows.size(); ++row)
         if (!tables.sumRows[row].empty())
             rows.push_back(static_cast<int>(row));
+    // In place on the team: a column only moves forward (kept columns keep their order), each
+    // direction's into a range below its source. A compact copy made on a team thread would
+    // live in that thread's arena, where the slots this thread takes later could not reuse it
+    // once freed.
+    const auto compact = [&](float* sums) {
+        for (std::size_t direction = 0; direction < tables.Directions(); ++direction)
+            for (std::size_t column = 0; column < kept; ++column) {
+                const auto from = static_cast<std::size_t>(
+                    tables.columnOf[static_cast<std::size_t>(ids[column])]);
+                sums[direction * kept + column] = sums[direction * columns + from];
+            }
+    };
     ForRanges(
         static_cast<std::int64_t>(rows.size()), static_cast<double>(rows.size() * kept),
         [&](std::int64_t begin, std::int64_t end) {
-            for (std::int64_t i = begin; i < end; ++i) {
-                std::vector<float>& sums =
-                    tables.sumRows[static_cast<std::size_t>(rows[static_cast<std::size_t>(i)])];
-                std::vector<float> compact(tables.Directions() * kept);
-                for (std::size_t column = 0; column < kept; ++column) {
-                    const auto from = static_cast<std::size_t>(
-                        tables.columnOf[static_cast<std::size_t>(ids[column])]);
-                    compact[column] = sums[from];
-                    if (!tables.symmetric)
-                        compact[kept + column] = sums[columns + from];
-                }
-                sums = std::move(compact);
-            }
+            for (std::int64_t i = begin; i < end; ++i)
+                compact(tables.sumRows[static_cast<std::size_t>(rows[static_cast<std::size_t>(i)])]
+                            .data());
         });
+    // Shrunk here, one row at a time: the rows stay in this thread's arena.
+    for (const int row : rows) {
+        std::vector<float>& sums = tables.sumRows[static_cast<std::size_t>(row)];
+        sums.resize(tables.Directions() * kept);
+        sums.shrink_to_fit();
+    }
     for (std::size_t column = 0; column < kept; ++column)
         tables.columnOf[static_cast<std::size_t>(ids[column])] = static_cast<int>(column);
     tables.columnIds = std::move(ids);
