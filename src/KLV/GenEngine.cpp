@@ -137,7 +137,6 @@ void TGenEngine::Inicializa(std::unique_ptr<TPoblacion> populationA,
     m_incumbent.reset(m_current->NuevoGen(m_first->NuevaEstructura()));
     CreaGenesHilos();
     m_current->CreaGenes();
-    m_next->CreaGenes();
 
     TParametrosPoblacion bettersBlock = m_current->Parametros();
     bettersBlock.survivors = 0;
@@ -151,6 +150,8 @@ void TGenEngine::Inicializa(std::unique_ptr<TPoblacion> populationA,
     m_hookRequest = 0;
     m_current->Inicializa(true);
     m_paused = 0;
+    // Made only now: on a large plan its genes would stand idle beside the first plan's tables.
+    m_next->CreaGenes();
     m_next->CopiaDe(*m_current);
     {
         std::lock_guard lock(m_bestGeneLock);
