@@ -956,8 +956,9 @@ TInsertionGenes MakeInsertionGenes(CTrevantorGen& gene)
         else
             workspace = gene.NuevaEstructura();
         genes.trials.push_back(makeGene(std::move(workspace)));
-        genes.bases.push_back(makeGene(gene.NuevaEstructura()));
     }
+    // Made by the first placement that needs them (MakeBases).
+    genes.bases.resize(static_cast<std::size_t>(threads));
     genes.repair = ShouldRepair();
     genes.orderNodes.reserve(static_cast<std::size_t>(OrderCount()));
     for (const COrder* order : ModelContext().orders)
@@ -1223,6 +1224,9 @@ class CItemPlacement
     // Made before the first sweep: inside one, the first thread to ask made it while the others
     // waited.
     void RecordBase();
+    // The threads' decodings of A, made the first time a placement's trials go on from them:
+    // while A's record serves the trials none is needed, and each holds a workspace.
+    void MakeBases();
     // The trials' set-up and the record of A (resumable trials only). Neither writes what the
     // other reads, so they run as two jobs of one team loop: the record's update no longer
     // waits for the set-up's walks over A.
@@ -1690,9 +1694,21 @@ const TShareBest* CItemPlacement::Widen()
     return PlaceAmongUntried(AllPositions(m_n), tried);
 }
 
+void CItemPlacement::MakeBases()
+{
+    CTrevantorGen& trial = *m_genes.trials.front();
+    for (std::unique_ptr<CTrevantorGen>& base : m_genes.bases)
+        if (!base) {
+            base = std::make_unique<CTrevantorGen>(trial.GetEngine(), 0, trial.NuevaEstructura());
+            base->constructionMark = 1;
+        }
+}
+
 const TShareBest& CItemPlacement::Place()
 {
     Prepare();
+    if (m_resumable && !RecordedBase())
+        MakeBases();
     const TShareBest* winner = PlaceAmong();
     // The places beside the nearest orders all refused or dearer than the front: the order
     // may still fit a vehicle they left out, so every position is tried before it stays out.
