@@ -26,6 +26,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <thread>
 #include <utility>
 
 using pair_access::DriverOwnRow;
@@ -1227,17 +1228,28 @@ class CItemPlacement
     // The threads' decodings of A, made the first time a placement's trials go on from them:
     // while A's record serves the trials none is needed, and each holds a workspace.
     void MakeBases();
-    // The trials' set-up and the record of A (resumable trials only). Neither writes what the
-    // other reads, so they run as two jobs of one team loop: the record's update no longer
-    // waits for the set-up's walks over A.
-    void Prepare();
+    // The trials' set-up and the record of A (resumable trials only), then the first sweep.
+    // Neither job writes what the other reads and every trial reads both: the jobs are the first
+    // two iterations of the sweep's team loop, and a trial handed out before they end waits for
+    // them there. One loop per placement instead of one for the jobs and one for the trials,
+    // whose members came only once the slower job's member had left the first.
+    const TShareBest* PrepareAndPlace();
+    const TShareBest* PrepareWithFirstSweep();
     // The record of A made from the last one block by block, where only a few blocks' orders
     // changed; false where a whole recording is needed.
     bool UpdateRecord(CTrevantorGen& recorder);
     // The positions go one at a time, rising, to whichever thread is free, so a slow processor
     // takes fewer; each thread's decoding of the base only moves on to its next position.
     const TShareBest* Sweep(bool neighbourChecks, bool withFront);
+    void ClearShares();
+    // The trial at index k of the positions (-1: the front).
+    void TryTrial(std::int64_t k, bool neighbourChecks, int thread);
+    // The threads' cheapest place, where it is as cheap as the front.
+    const TShareBest* Winner() const;
     const TShareBest* PlaceAmong();
+    // After the first sweep found found: where none was found for the neighbours alone, a sweep
+    // without their checks.
+    const TShareBest* AfterFirstSweep(const TShareBest* found);
     // The same over those of positions not tried yet, which it marks tried; null where none is.
     const TShareBest* PlaceAmongUntried(const std::vector<int>& positions,
                                         std::vector<char>& tried);
@@ -1297,26 +1309,69 @@ void CItemPlacement::SetUpTrials()
         m_frontPlace = RepairFrontPlace(m_orderIndex, m_base.data(), m_n);
 }
 
-void CItemPlacement::Prepare()
+const TShareBest* CItemPlacement::PrepareAndPlace()
 {
-    if (!m_resumable) {
-        SetUpTrials();
-        return;
-    }
     // The first near lists are made on the whole team, not inside one member's job.
-    if (GetInsertionNeighbours() > 0 && !m_genes.nearOrders) {
-        SetUpTrials();
+    if (m_resumable && (GetInsertionNeighbours() <= 0 || m_genes.nearOrders))
+        return PrepareWithFirstSweep();
+    SetUpTrials();
+    if (m_resumable) {
         RecordBase();
-        return;
+        if (!RecordedBase())
+            MakeBases();
     }
+    return PlaceAmong();
+}
+
+namespace {
+// Waits for a short while on the processor: the team takes a member asleep inside a loop for one
+// held off it by other work.
+void AwaitNoneLeft(const std::atomic<int>& left)
+{
+    constexpr int kSpins = 1024;
+    for (int round = 0; left.load(std::memory_order_acquire) > 0; ++round) {
+        if (round >= kSpins)
+            std::this_thread::yield();
+#if defined(__x86_64__) || defined(__i386__)
+        else
+            __builtin_ia32_pause();
+#endif
+    }
+}
+} // namespace
+
+const TShareBest* CItemPlacement::PrepareWithFirstSweep()
+{
+    ClearShares();
+    // The record, the set-up, then the front and at most every position: the set-up lowers the
+    // end to the trials it found.
+    constexpr std::int64_t kJobs = 2;
+    std::atomic<std::int64_t> end{kJobs + 1 + m_n};
+    std::atomic<int> jobsLeft{kJobs};
     m_genes.team->For(
-        TThreadTeam::ESchedule::Dynamic, 2, [&](int) { SetWorkerThreadPriority(m_genes.priority); },
-        [&](std::int64_t job, int) {
-            if (job == 0)
+        TThreadTeam::ESchedule::Dynamic, end.load(),
+        [&](int) { SetWorkerThreadPriority(m_genes.priority); },
+        [&](std::int64_t iteration, int thread) {
+            if (iteration == 0) {
                 RecordBase();
-            else
+                if (!RecordedBase())
+                    MakeBases();
+            }
+            if (iteration == 1) {
                 SetUpTrials();
-        });
+                end.store(kJobs + 1 + static_cast<std::int64_t>(m_positions.size()),
+                          std::memory_order_relaxed);
+            }
+            if (iteration < kJobs) {
+                jobsLeft.fetch_sub(1, std::memory_order_release);
+                return;
+            }
+            AwaitNoneLeft(jobsLeft);
+            if (iteration < end.load(std::memory_order_relaxed))
+                TryTrial(iteration - kJobs - 1, true, thread);
+        },
+        &end);
+    return AfterFirstSweep(Winner());
 }
 
 bool CItemPlacement::RepairLeavesBase() const
@@ -1614,24 +1669,39 @@ const TShareBest& CItemPlacement::Settled(const TShareBest& share) const
     return share;
 }
 
-const TShareBest* CItemPlacement::Sweep(bool neighbourChecks, bool withFront)
+void CItemPlacement::ClearShares()
 {
     for (TShareBest& share : m_best) {
         share.position = -1;
         share.skippedByNeighbours = false;
         share.decoding = false;
     }
+}
+
+void CItemPlacement::TryTrial(std::int64_t k, bool neighbourChecks, int thread)
+{
+    const int p = k < 0 ? -1 : m_positions[static_cast<std::size_t>(k)];
+    if (p >= 0 && RefusedAt(static_cast<std::size_t>(k), neighbourChecks,
+                            m_best[static_cast<std::size_t>(thread)]))
+        return;
+    Try(p, thread);
+}
+
+const TShareBest* CItemPlacement::Sweep(bool neighbourChecks, bool withFront)
+{
+    ClearShares();
     const int lowest = withFront ? -1 : 0;
     m_genes.team->For(
         TThreadTeam::ESchedule::Dynamic, static_cast<std::int64_t>(m_positions.size()) - lowest,
         [&](int) { SetWorkerThreadPriority(m_genes.priority); },
         [&](std::int64_t iteration, int thread) {
-            const auto k = static_cast<std::size_t>(iteration + lowest);
-            const int p = iteration + lowest < 0 ? -1 : m_positions[k];
-            if (p >= 0 && RefusedAt(k, neighbourChecks, m_best[static_cast<std::size_t>(thread)]))
-                return;
-            Try(p, thread);
+            TryTrial(iteration + lowest, neighbourChecks, thread);
         });
+    return Winner();
+}
+
+const TShareBest* CItemPlacement::Winner() const
+{
     const TShareBest* winner = nullptr;
     for (const TShareBest& share : m_best)
         if (share.position >= 0 &&
@@ -1645,7 +1715,11 @@ const TShareBest* CItemPlacement::Sweep(bool neighbourChecks, bool withFront)
 const TShareBest* CItemPlacement::PlaceAmong()
 {
     // A late-orders refresh follows every trial, the front's too.
-    const TShareBest* found = Sweep(true, !m_frontCosted || m_late);
+    return AfterFirstSweep(Sweep(true, !m_frontCosted || m_late));
+}
+
+const TShareBest* CItemPlacement::AfterFirstSweep(const TShareBest* found)
+{
     m_frontCosted = true;
     if (!found && std::any_of(m_best.begin(), m_best.end(),
                               [](const TShareBest& share) { return share.skippedByNeighbours; }))
@@ -1706,10 +1780,7 @@ void CItemPlacement::MakeBases()
 
 const TShareBest& CItemPlacement::Place()
 {
-    Prepare();
-    if (m_resumable && !RecordedBase())
-        MakeBases();
-    const TShareBest* winner = PlaceAmong();
+    const TShareBest* winner = PrepareAndPlace();
     // The places beside the nearest orders all refused or dearer than the front: the order
     // may still fit a vehicle they left out, so every position is tried before it stays out.
     if (!winner && static_cast<int>(m_positions.size()) < m_n) {

@@ -480,7 +480,7 @@ TEST_F(CheapestInsertionTest, ConstructionChangesNoProgramWideData)
 // and far cheaper than random genes of the same plan. Also with neighbours, the earlier orders
 // placed again and a rejection, where each placement's record, trial places and repair walks are
 // made side by side on eight threads. The gene's cost is its items' on a fresh workspace.
-TEST_F(CheapestInsertionTest, TheFirstGeneIsTheSameOnOneAndEightThreads)
+TEST_F(CheapestInsertionTest, TheFirstGeneIsTheSameOnOneThreeAndEightThreads)
 {
     for (const bool fastest : {true, false}) {
         SCOPED_TRACE(fastest);
@@ -508,7 +508,7 @@ void CheapestInsertionTest::ExpectSameFirstGeneOnEveryThreadCount()
     {
         int threads;
         bool onTime;
-    } cases[] = {{1, false}, {8, false}, {8, true}};
+    } cases[] = {{1, false}, {3, false}, {8, false}, {8, true}};
     for (const auto& c : cases) {
         auto engine = MakeEngine(c.threads);
         engine->SetThreadsJoinOnTime(c.onTime);
