@@ -167,7 +167,7 @@ TEST(EngineStartTest, TheConstructionChoicesComeFromTheGeneticSection)
     EXPECT_EQ(ReadLongestRunEmptied(shipped), 15);
     EXPECT_TRUE(ReadEmptyingEjection(shipped));
     EXPECT_EQ(ReadChainsAfterStall(shipped), 150);
-    EXPECT_EQ(ReadStallWalk(shipped), 0);
+    EXPECT_EQ(ReadStallWalk(shipped), 30);
     EXPECT_EQ(ReadLongRunChains(shipped, 100).seconds, 0.0);
 }
 
